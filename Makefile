@@ -1,0 +1,43 @@
+# Set-up and everyday commands; see README.md.
+BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps configure build test run bench fuzz clean
+
+deps:
+	@bash tools/setup.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	@bash tools/run.sh $(BUILD)
+
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target benches
+	@set -e; for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -g" \
+	  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -g" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@set -e; for f in $(FUZZ_BUILD)/bin/*_fuzz; do \
+	  name=$$(basename $$f _fuzz); mkdir -p $(FUZZ_BUILD)/found/$$name fuzz/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/found/ $(FUZZ_BUILD)/found/$$name fuzz/corpus/$$name; \
+	done
+
+clean:
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,102 @@
+#pragma once
+// Exceptions with run-time class names and ancestor look-up, as the module's code
+// tests them by name ("EOleError") as well as by type.
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message = {}) : FMessage(std::move(message)) {}
+
+    const std::string& Message() const { return FMessage; }
+    void SetMessage(std::string message) { FMessage = std::move(message); }
+    const char* what() const noexcept override { return FMessage.c_str(); }
+
+    virtual const char* ClassName() const { return "Exception"; }
+    // True when this class or one of its ancestors has the name (ASCII case folded).
+    virtual bool InheritsFrom(std::string_view className) const;
+
+protected:
+    static bool ClassNameIs(std::string_view a, std::string_view b);
+
+private:
+    std::string FMessage;
+};
+
+// Declares an exception class with its run-time name. The one way to add a class to the family.
+#define VELMORA_EXCEPTION_CLASS(Name, Parent)                                        \
+    class Name : public Parent {                                                     \
+    public:                                                                          \
+        using Parent::Parent;                                                        \
+        const char* ClassName() const override { return #Name; }                     \
+        bool InheritsFrom(std::string_view className) const override {               \
+            return ClassNameIs(className, #Name) || Parent::InheritsFrom(className); \
+        }                                                                            \
+    };
+
+// The runtime's own classes, parents before children.
+#define VELMORA_RTL_EXCEPTIONS(X)              \
+    X(EAbort, Exception)                       \
+    X(EHeapException, Exception)               \
+    X(EOutOfMemory, EHeapException)            \
+    X(EInvalidPointer, EHeapException)         \
+    X(EInOutError, Exception)                  \
+    X(EExternal, Exception)                    \
+    X(EAccessViolation, EExternal)             \
+    X(EStackOverflow, EExternal)               \
+    X(EPrivilege, EExternal)                   \
+    X(EControlC, EExternal)                    \
+    X(EExternalException, EExternal)           \
+    X(EIntError, EExternal)                    \
+    X(EDivByZero, EIntError)                   \
+    X(ERangeError, EIntError)                  \
+    X(EIntOverflow, EIntError)                 \
+    X(EMathError, EExternal)                   \
+    X(EInvalidOp, EMathError)                  \
+    X(EZeroDivide, EMathError)                 \
+    X(EOverflow, EMathError)                   \
+    X(EUnderflow, EMathError)                  \
+    X(EInvalidCast, Exception)                 \
+    X(EConvertError, Exception)                \
+    X(EVariantError, Exception)                \
+    X(EAssertionFailed, Exception)             \
+    X(EAbstractError, Exception)               \
+    X(EIntfCastError, Exception)               \
+    X(ESafecallException, Exception)           \
+    X(EOSError, Exception)                     \
+    X(EThread, Exception)                      \
+    X(EListError, Exception)                   \
+    X(EStringListError, Exception)             \
+    X(EInvalidOperation, Exception)            \
+    X(EOutOfResources, Exception)              \
+    X(EResNotFound, Exception)                 \
+    X(EComponentError, Exception)              \
+    X(EParserError, Exception)                 \
+    X(EBitsError, Exception)                   \
+    X(EStreamError, Exception)                 \
+    X(EFileStreamError, EStreamError)          \
+    X(EFCreateError, EFileStreamError)         \
+    X(EFOpenError, EFileStreamError)           \
+    X(EFilerError, EStreamError)               \
+    X(EReadError, EFilerError)                 \
+    X(EWriteError, EFilerError)                \
+    X(EClassNotFound, EFilerError)             \
+    X(EMethodNotFound, EFilerError)            \
+    X(EInvalidImage, EFilerError)              \
+    X(EOleError, Exception)                    \
+    X(EOleSysError, EOleError)                 \
+    X(EOleException, EOleSysError)             \
+    X(ERegistryException, Exception)           \
+    X(EIniFileException, Exception)            \
+    X(EInvalidGraphic, Exception)              \
+    X(EInvalidGraphicOperation, Exception)     \
+    X(EMenuError, Exception)                   \
+    X(EPrinter, Exception)
+
+VELMORA_RTL_EXCEPTIONS(VELMORA_EXCEPTION_CLASS)
+
+// Raises EOSError for the last system error (errno), with its text.
+[[noreturn]] void RaiseLastOSError();
+[[noreturn]] void RaiseLastOSError(int errorCode);

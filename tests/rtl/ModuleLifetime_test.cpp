@@ -1,0 +1,54 @@
+#include "rtl/ModuleLifetime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+using namespace velmora;
+
+std::string Trace;
+
+// Registered out of order on purpose: the lists must run by position.
+TEST(ModuleLifetime, StartupsRunByPositionAndFinalizeInReverse) {
+    Trace.clear();
+    RegisterUnitStartup(TStartupStep::PortalClasses, "t-portal", [] { Trace += "+portal"; }, [] { Trace += "-portal"; });
+    RegisterUnitStartup(TStartupStep::VFSBindings, "t-vfs", [] { Trace += "+vfs"; }, [] { Trace += "-vfs"; });
+    RegisterUnitStartup(TStartupStep::XMLUnit, "t-xml", [] { Trace += "+xml"; }, nullptr);
+
+    RunUnitStartups();
+    RunUnitStartups();  // already started: nothing runs twice
+    EXPECT_EQ("+vfs+xml+portal", Trace);
+    const std::string started = StartedUnits();
+    EXPECT_LT(started.find("t-vfs"), started.find("t-xml"));
+    EXPECT_LT(started.find("t-xml"), started.find("t-portal"));
+
+    Trace.clear();
+    RunUnitFinalizations();
+    EXPECT_EQ("-portal-vfs", Trace);
+    EXPECT_EQ("", StartedUnits());
+}
+
+TEST(ModuleLifetime, ReleaseRoutinesRunInFixedOrderAndFindNothingTheSecondTime) {
+    static int* lifeCycle = nullptr;
+    static int* fileProvider = nullptr;
+    static std::string order;
+    lifeCycle = new int(1);
+    fileProvider = new int(2);
+    order.clear();
+    RegisterReleaseRoutine(TReleaseStep::FreeAmazonFileProvider, "t-s3", [] {
+        if (fileProvider) order += "s3,";
+        delete fileProvider;
+        fileProvider = nullptr;
+    });
+    RegisterReleaseRoutine(TReleaseStep::FreeLifeCycleManager, "t-lcm", [] {
+        if (lifeCycle) order += "lcm,";
+        delete lifeCycle;
+        lifeCycle = nullptr;
+    });
+    RunReleaseRoutines();
+    RunReleaseRoutines();
+    EXPECT_EQ("lcm,s3,", order);
+}
+
+}  // namespace
