@@ -1,36 +1,14 @@
 #include "platform/rtl/DateTime.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/ZoneGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <limits>
-#include <optional>
 
 namespace {
-
-// Sets the process time zone for one test and puts the old one back.
-class TZoneGuard {
-public:
-    explicit TZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) FOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TZoneGuard() {
-        if (FOld)
-            setenv("TZ", FOld->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> FOld;
-};
 
 // Pins the clock Now() reads.
 class TClockPin {
@@ -45,8 +23,8 @@ private:
     static inline int64_t FPinned = 0;
 };
 
-// Central European rules written out, so the test needs no zone database.
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+using velmora::test::TZoneGuard;
+constexpr const char* kBerlin = velmora::test::kCentralEuropeanZone;
 
 struct TParts {
     int y, m, d, h, n, s, ms;
