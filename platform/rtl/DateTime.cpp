@@ -86,6 +86,12 @@ int64_t OffsetAt(int64_t unixSeconds) {
     return int64_t(tm.tm_gmtoff);
 }
 
+struct TDateTimeParts {
+    int Year, Month, Day, Hour, Minute, Second, MilliSecond;
+};
+
+TDateTimeParts Parts(TDateTime value);
+
 constexpr int64_t kUnixDeltaMs = int64_t(UnixDateDelta) * MSecsPerDay;
 
 }  // namespace
@@ -177,6 +183,14 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& milli
     hour = int(time / 3600000);
 }
 
+namespace {
+TDateTimeParts Parts(TDateTime value) {
+    TDateTimeParts p;
+    DecodeDateTime(value, p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MilliSecond);
+    return p;
+}
+}  // namespace
+
 int DayOfWeek(TDateTime value) {
     int64_t days, time;
     SplitLinear(ToLinearMs(value), days, time);
@@ -186,47 +200,13 @@ int DayOfWeek(TDateTime value) {
 
 int DayOfTheWeek(TDateTime value) { return (DayOfWeek(value) + 5) % 7 + 1; }
 
-int YearOf(TDateTime value) {
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    return y;
-}
-
-int MonthOf(TDateTime value) {
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    return m;
-}
-
-int DayOf(TDateTime value) {
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    return d;
-}
-
-int HourOf(TDateTime value) {
-    int h, n, s, ms;
-    DecodeTime(value, h, n, s, ms);
-    return h;
-}
-
-int MinuteOf(TDateTime value) {
-    int h, n, s, ms;
-    DecodeTime(value, h, n, s, ms);
-    return n;
-}
-
-int SecondOf(TDateTime value) {
-    int h, n, s, ms;
-    DecodeTime(value, h, n, s, ms);
-    return s;
-}
-
-int MilliSecondOf(TDateTime value) {
-    int h, n, s, ms;
-    DecodeTime(value, h, n, s, ms);
-    return ms;
-}
+int YearOf(TDateTime value) { return Parts(value).Year; }
+int MonthOf(TDateTime value) { return Parts(value).Month; }
+int DayOf(TDateTime value) { return Parts(value).Day; }
+int HourOf(TDateTime value) { return Parts(value).Hour; }
+int MinuteOf(TDateTime value) { return Parts(value).Minute; }
+int SecondOf(TDateTime value) { return Parts(value).Second; }
+int MilliSecondOf(TDateTime value) { return Parts(value).MilliSecond; }
 
 TDateTime DateOf(TDateTime value) { return std::trunc(value); }
 TDateTime TimeOf(TDateTime value) { return value - std::trunc(value); }
