@@ -8,8 +8,18 @@
 namespace velmora {
 namespace {
 
-// The text a pair would compose to, for error messages.
-std::string PairText(const TParameter& p) { return p.Name() + "=" + p.Value(); }
+// The text a pair would compose to, for error messages; a zero byte shows as "#0" so the
+// message is not cut there.
+std::string PairText(const TParameter& p) {
+    std::string text;
+    for (char ch : p.Name() + "=" + p.Value()) {
+        if (ch == '\0')
+            text += "#0";
+        else
+            text += ch;
+    }
+    return text;
+}
 
 // A reader of the composed text would otherwise see other pairs than the list holds; a zero byte
 // would end the host's copy of the text there.

@@ -192,7 +192,7 @@ TEST(RT_Param, ComposingRefusesNamesAndValuesThatWouldReadBackAsOtherPairs) {
         {"Description", "|", "Description=|"},
         {"Mode=1|Path", "x", "Mode=1|Path=x"},
         {"Lib=evil", "x", "Lib=evil=x"},
-        {"Name", std::string("cut\0off", 7), "Name=cut"},
+        {"Name", std::string("cut\0off", 7), "Name=cut#0off"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Pair);
