@@ -1,5 +1,6 @@
 #include "rtl/RT_StringUtils.h"
 
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
 
@@ -122,12 +123,12 @@ int NaturalCompareText(std::string_view S1, std::string_view S2, bool CaseSensit
 
 std::string AddTrailingBackslash(std::string_view Text) {
     std::string result(Text);
-    if (!result.empty() && result.back() != PathDelimiter) result += PathDelimiter;
+    if (!result.empty() && result.back() != PathDelim) result += PathDelim;
     return result;
 }
 
 std::string StripTrailingBackslash(std::string_view Text) {
-    if (!Text.empty() && Text.back() == PathDelimiter) Text.remove_suffix(1);
+    if (!Text.empty() && Text.back() == PathDelim) Text.remove_suffix(1);
     return std::string(Text);
 }
 

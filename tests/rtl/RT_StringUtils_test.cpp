@@ -97,6 +97,7 @@ TEST(RT_StringUtils, TrailingPathDelimiter) {
     EXPECT_EQ("/tmp/", StripTrailingBackslash("/tmp//"));  // one only
     EXPECT_EQ("/tmp", StripTrailingBackslash("/tmp"));
     EXPECT_EQ("", StripTrailingBackslash(""));
+    EXPECT_EQ("", StripTrailingBackslash("/"));
 }
 
 TEST(RT_StringUtils, SplitAtSeparator) {
