@@ -2,8 +2,8 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
+#include "platform/win/Clock.h"
 
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <algorithm>
@@ -16,12 +16,7 @@ constexpr double kDayLimit = 3.0e6;
 
 velmora::rtl::TNowProvider gNowProvider = nullptr;
 
-int64_t SystemUtcNowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-int64_t UtcNowMs() { return gNowProvider ? gNowProvider() : SystemUtcNowMs(); }
+int64_t UtcNowMs() { return gNowProvider ? gNowProvider() : velmora::win::UtcNowMs(); }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 

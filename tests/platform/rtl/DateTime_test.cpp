@@ -1,6 +1,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win/Clock.h"
 #include "tests/support/ZoneGuard.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,6 @@
 #include <limits>
 
 namespace {
-
-// Pins the clock Now() reads.
-class TClockPin {
-public:
-    explicit TClockPin(int64_t unixMs) {
-        FPinned = unixMs;
-        velmora::rtl::SetNowProvider([] { return FPinned; });
-    }
-    ~TClockPin() { velmora::rtl::SetNowProvider(nullptr); }
-
-private:
-    static inline int64_t FPinned = 0;
-};
 
 using velmora::test::TZoneGuard;
 constexpr const char* kBerlin = velmora::test::kCentralEuropeanZone;
@@ -223,11 +211,13 @@ TEST(DateTime, UtcAndLocalUseTheRulesInForceAtThatInstant) {
 
 TEST(DateTime, NowReadsTheClock) {
     TZoneGuard zone(kBerlin);
-    TClockPin pin(1774747800000 + 250);  // 2026-03-29 01:30:00.250 UTC
+    velmora::win::TVirtualClockScope clock(1000, 1774747800000 + 250);  // 2026-03-29 01:30:00.250 UTC
     EXPECT_EQ((TParts{2026, 3, 29, 1, 30, 0, 250}), Decoded(NowUTC()));
     EXPECT_EQ((TParts{2026, 3, 29, 3, 30, 0, 250}), Decoded(Now()));
     EXPECT_EQ(EncodeDate(2026, 3, 29), Date());
     EXPECT_EQ((TParts{1899, 12, 30, 3, 30, 0, 250}), Decoded(Time()));
+    clock.Advance(21 * 3600000);
+    EXPECT_EQ((TParts{2026, 3, 30, 0, 30, 0, 250}), Decoded(Now()));
 }
 
 // ---- Texts -----------------------------------------------------------------------------
@@ -292,7 +282,7 @@ TEST(DateTimeText, FormatDateTimeEdges) {
 }
 
 TEST(DateTimeText, StrToDateTimeReadsTheSettingsOrder) {
-    TClockPin pin(1774747800000);  // the year 2026 for texts without one
+    velmora::win::TVirtualClockScope clock(1000, 1774747800000);  // the year 2026 for texts without one
     struct Case {
         const char* text;
         TParts parts;
