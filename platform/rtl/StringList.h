@@ -107,12 +107,28 @@ protected:
     [[noreturn]] static void Error(const char* message, int data);
 
 private:
+    std::string FormatDelimited(char delimiter, char quoteChar) const;
+    void ParseDelimited(std::string_view text, char delimiter, char quoteChar);
+
     int FUpdateCount = 0;
     char FDelimiter = ',';
     char FQuoteChar = '"';
     char FNameValueSeparator = '=';
     bool FStrictDelimiter = false;
     std::string FLineBreak = "\r\n";
+};
+
+// Holds a list in its update state for a scope: one notification when the scope ends.
+class TStringsUpdate {
+public:
+    explicit TStringsUpdate(TStrings& strings) : FStrings(strings) { FStrings.BeginUpdate(); }
+    // The notification may raise, as any change of the list may.
+    ~TStringsUpdate() noexcept(false) { FStrings.EndUpdate(); }
+    TStringsUpdate(const TStringsUpdate&) = delete;
+    TStringsUpdate& operator=(const TStringsUpdate&) = delete;
+
+private:
+    TStrings& FStrings;
 };
 
 class TStringList : public TStrings {

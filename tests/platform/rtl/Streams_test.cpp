@@ -285,3 +285,20 @@ TEST(SaveFileAtomically, AMissingFolderRaisesCreateError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MoveFileAside, TakesTheFirstFreeNameAndKeepsTheBytes) {
+    TTempFolder dir;
+    const std::string name = dir.File("reg.dat");
+    TTempFolder::Write(name, "first");
+    EXPECT_EQ(name + ".bad", MoveFileAside(name));
+    TTempFolder::Write(name, "second");
+    EXPECT_EQ(name + ".bad1", MoveFileAside(name));
+    EXPECT_EQ("reg.dat.bad reg.dat.bad1", dir.Listing());
+    EXPECT_EQ("first", TTempFolder::Read(name + ".bad"));
+    EXPECT_EQ("second", TTempFolder::Read(name + ".bad1"));
+    EXPECT_THROW(MoveFileAside(name), EOSError);
+}
+
+}  // namespace
