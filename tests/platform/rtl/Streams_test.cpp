@@ -1,19 +1,19 @@
 #include "platform/rtl/Streams.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
 namespace {
 
+using velmora::test::TFileSizeLimit;
 using velmora::test::TTempFolder;
 
 std::string ReadAll(TStream& stream) {
@@ -246,26 +246,6 @@ TEST(SaveFileAtomically, ALinkKeepsPointingAtTheReplacedTarget) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
     EXPECT_EQ("new", TTempFolder::Read(dir.File("real.txt")));
 }
-
-// A file-size limit makes the write fail part way, as a full disk would.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int);
-};
 
 TEST(SaveFileAtomically, AFailedWriteLeavesTheOldFileWholeAndNoPartialFile) {
     TTempFolder dir;
