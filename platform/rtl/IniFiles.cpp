@@ -1,5 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -98,10 +99,7 @@ bool TCustomIniFile::ValueExists(const std::string& section, const std::string& 
 }
 
 int TCustomIniFile::ReadInteger(const std::string& section, const std::string& ident, int defaultValue) {
-    std::string text = ReadString(section, ident, "");
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = "$" + text.substr(2);
-    int value;
-    return TryStrToInt(text, value) ? value : defaultValue;
+    return StrToIntDef(ReadString(section, ident, ""), defaultValue);
 }
 
 void TCustomIniFile::WriteInteger(const std::string& section, const std::string& ident, int value) {
@@ -114,6 +112,42 @@ bool TCustomIniFile::ReadBool(const std::string& section, const std::string& ide
 
 void TCustomIniFile::WriteBool(const std::string& section, const std::string& ident, bool value) {
     WriteString(section, ident, value ? "1" : "0");
+}
+
+double TCustomIniFile::ReadFloat(const std::string& section, const std::string& ident, double defaultValue) {
+    double value;
+    return TryStrToFloat(ReadString(section, ident, ""), value) ? value : defaultValue;
+}
+
+void TCustomIniFile::WriteFloat(const std::string& section, const std::string& ident, double value) {
+    WriteString(section, ident, FloatToStr(value));
+}
+
+TDateTime TCustomIniFile::ReadDate(const std::string& section, const std::string& ident, TDateTime defaultValue) {
+    TDateTime value;
+    return TryStrToDate(ReadString(section, ident, ""), value) ? value : defaultValue;
+}
+
+TDateTime TCustomIniFile::ReadDateTime(const std::string& section, const std::string& ident, TDateTime defaultValue) {
+    TDateTime value;
+    return TryStrToDateTime(ReadString(section, ident, ""), value) ? value : defaultValue;
+}
+
+TDateTime TCustomIniFile::ReadTime(const std::string& section, const std::string& ident, TDateTime defaultValue) {
+    TDateTime value;
+    return TryStrToTime(ReadString(section, ident, ""), value) ? value : defaultValue;
+}
+
+void TCustomIniFile::WriteDate(const std::string& section, const std::string& ident, TDateTime value) {
+    WriteString(section, ident, DateToStr(value));
+}
+
+void TCustomIniFile::WriteDateTime(const std::string& section, const std::string& ident, TDateTime value) {
+    WriteString(section, ident, DateTimeToStr(value));
+}
+
+void TCustomIniFile::WriteTime(const std::string& section, const std::string& ident, TDateTime value) {
+    WriteString(section, ident, TimeToStr(value));
 }
 
 int TCustomIniFile::ReadBinaryStream(const std::string& section, const std::string& name, TStream& value) {
@@ -352,7 +386,7 @@ void TIniFile::Save() {
 int TIniFile::FindSection(const std::string& section) const {
     for (size_t i = 0; i < FLines.size(); ++i) {
         const TProfileLine line = ParseProfileLine(FLines[i]);
-        if (line.Kind == TProfileLine::Section && SameText(line.Name, Trim(section))) return int(i);
+        if (line.Kind == TProfileLine::Section && AnsiSameText(line.Name, Trim(section))) return int(i);
     }
     return -1;
 }
@@ -367,7 +401,7 @@ int TIniFile::FindKey(int header, const std::string& ident) const {
     const int end = SectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
         const TProfileLine line = ParseProfileLine(FLines[size_t(i)]);
-        if (line.Kind == TProfileLine::Key && SameText(line.Name, Trim(ident))) return i;
+        if (line.Kind == TProfileLine::Key && AnsiSameText(line.Name, Trim(ident))) return i;
     }
     return -1;
 }

@@ -8,6 +8,7 @@
 // A file that cannot be read (missing rights, a folder, bytes that are not text) reads as empty:
 // every read gives its default, LoadError() tells why, and the file is left alone until a write
 // is asked for; the first save then moves it aside (MoveFileAside) before writing the new one.
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 
 #include <string>
@@ -50,6 +51,19 @@ public:
     virtual bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue);
     // Writes "1" or "0".
     virtual void WriteBool(const std::string& section, const std::string& ident, bool value);
+
+    // Numbers with "." as decimal separator, FloatToStr's 15 significant digits when written.
+    // Malformed text gives the default.
+    virtual double ReadFloat(const std::string& section, const std::string& ident, double defaultValue);
+    virtual void WriteFloat(const std::string& section, const std::string& ident, double value);
+    // In the process's FormatSettings (DateToStr, DateTimeToStr, TimeToStr); malformed text gives
+    // the default.
+    virtual TDateTime ReadDate(const std::string& section, const std::string& ident, TDateTime defaultValue);
+    virtual TDateTime ReadDateTime(const std::string& section, const std::string& ident, TDateTime defaultValue);
+    virtual TDateTime ReadTime(const std::string& section, const std::string& ident, TDateTime defaultValue);
+    virtual void WriteDate(const std::string& section, const std::string& ident, TDateTime value);
+    virtual void WriteDateTime(const std::string& section, const std::string& ident, TDateTime value);
+    virtual void WriteTime(const std::string& section, const std::string& ident, TDateTime value);
 
     // Bytes written as two upper-case hexadecimal digits each. Reading appends the decoded bytes
     // at the stream's position and answers their count; text that is no such hex gives 0 and

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
 
 #include <algorithm>
@@ -15,23 +16,6 @@ const char* const SSortedListError = "Operation not allowed on sorted list";
 const char* const SListCapacityError = "List capacity out of bounds (%d)";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-// Upper-case folding, so that '_' sorts after the letters as the runtime's comparison has it.
-int CompareTextAscii(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x -= 32;
-        if (y >= 'a' && y <= 'z') y -= 32;
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-int CompareBytes(std::string_view a, std::string_view b) {
-    const int c = a.compare(b);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
 
 std::string Quoted(const std::string& s, char quote) {
     std::string result;
@@ -179,7 +163,7 @@ bool TStrings::Equals(const TStrings& other) const {
     return true;
 }
 
-int TStrings::CompareStrings(const std::string& s1, const std::string& s2) const { return CompareTextAscii(s1, s2); }
+int TStrings::CompareStrings(const std::string& s1, const std::string& s2) const { return AnsiCompareText(s1, s2); }
 
 std::string TStrings::Text() const {
     std::string result;
@@ -493,5 +477,5 @@ void TStringList::SetCaseSensitive(bool value) {
 }
 
 int TStringList::CompareStrings(const std::string& s1, const std::string& s2) const {
-    return FCaseSensitive ? CompareBytes(s1, s2) : CompareTextAscii(s1, s2);
+    return FCaseSensitive ? AnsiCompareStr(s1, s2) : AnsiCompareText(s1, s2);
 }

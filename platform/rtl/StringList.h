@@ -102,6 +102,7 @@ public:
 protected:
     // Called with true when the first BeginUpdate starts and false when the last EndUpdate ends.
     virtual void SetUpdateState(bool updating) {}
+    // AnsiCompareText: case-insensitive.
     virtual int CompareStrings(const std::string& s1, const std::string& s2) const;
     // Raises EStringListError with message, "%d" replaced by data.
     [[noreturn]] static void Error(const char* message, int data);
@@ -177,7 +178,8 @@ protected:
     void SetUpdateState(bool updating) override;
     // Every insertion, Add included, ends here.
     virtual void InsertItem(int index, const std::string& s, void* object);
-    // Case-insensitive with ASCII folding unless CaseSensitive; then byte order.
+    // AnsiCompareText, or AnsiCompareStr when CaseSensitive (case decides only between texts
+    // that are otherwise equal, lower case first).
     int CompareStrings(const std::string& s1, const std::string& s2) const override;
 
 private:

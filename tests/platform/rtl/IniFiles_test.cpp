@@ -129,6 +129,35 @@ TEST_P(IniFileKinds, WrittenValuesReadBackAfterReopening) {
     }
 }
 
+TEST_P(IniFileKinds, FloatsAndDatesReadBackAndMalformedTextGivesTheDefault) {
+    auto ini = OpenSample();
+    ini->WriteFloat("N", "Pi", 3.14159265358979);
+    ini->WriteFloat("N", "Tenth", 0.1);
+    EXPECT_EQ("3.14159265358979", ini->ReadString("N", "Pi", ""));
+    EXPECT_EQ("0.1", ini->ReadString("N", "Tenth", ""));
+    EXPECT_DOUBLE_EQ(3.14159265358979, ini->ReadFloat("n", "pi", 0));
+    for (const char* bad : {"1,5", "abc", "1.5x"}) {
+        ini->WriteString("N", "Bad", bad);
+        EXPECT_EQ(-1.0, ini->ReadFloat("N", "Bad", -1.0)) << bad;
+    }
+    EXPECT_EQ(-1.0, ini->ReadFloat("N", "Missing", -1.0));
+
+    const TDateTime when = EncodeDateTime(2024, 5, 6, 7, 8, 9, 0);
+    ini->WriteDateTime("D", "When", when);
+    ini->WriteDate("D", "Day", when);
+    ini->WriteTime("D", "Time", when);
+    EXPECT_EQ("2024-05-06 07:08:09", ini->ReadString("D", "When", ""));
+    EXPECT_EQ("2024-05-06", ini->ReadString("D", "Day", ""));
+    EXPECT_EQ("07:08:09", ini->ReadString("D", "Time", ""));
+    EXPECT_NEAR(when, ini->ReadDateTime("D", "When", 0), 1e-8);
+    EXPECT_EQ(EncodeDate(2024, 5, 6), ini->ReadDate("D", "Day", 0));
+    EXPECT_NEAR(EncodeTime(7, 8, 9, 0), ini->ReadTime("D", "Time", 0), 1e-8);
+    ini->WriteString("D", "Bad", "2024-13-01");
+    EXPECT_EQ(42.0, ini->ReadDate("D", "Bad", 42.0));
+    EXPECT_EQ(42.0, ini->ReadDateTime("D", "Missing", 42.0));
+    EXPECT_EQ(42.0, ini->ReadTime("D", "Bad", 42.0));
+}
+
 TEST_P(IniFileKinds, BinaryStreamsAreWrittenAsHex) {
     auto ini = OpenSample();
     TStringStream bytes(std::string("\x00\xFF" "A", 3));
@@ -316,15 +345,20 @@ TEST(IniFile, WritesThroughKeepingCommentsAndLayout) {
 }
 
 TEST(IniFile, QuotedValuesReadWithoutTheirQuotes) {
+    const struct {
+        const char* Stored;
+        const char* Read;
+    } cases[] = {
+        {"\"two words\"", "two words"}, {"'single'", "single"}, {"\"mixed'", "\"mixed'"},
+        {"\"", "\""},                  {"a\"b\"", "a\"b\""},   {" \" padded \" ", " padded "},
+    };
     TTempFolder dir;
     const std::string name = dir.File("q.ini");
-    TTempFolder::Write(name, "[Q]\nd=\"two words\"\ns='single'\nm=\"mixed'\nq=\"\nin=a\"b\"\n");
-    TIniFile ini(name);
-    EXPECT_EQ("two words", ini.ReadString("Q", "d", ""));
-    EXPECT_EQ("single", ini.ReadString("Q", "s", ""));
-    EXPECT_EQ("\"mixed'", ini.ReadString("Q", "m", ""));
-    EXPECT_EQ("\"", ini.ReadString("Q", "q", ""));
-    EXPECT_EQ("a\"b\"", ini.ReadString("Q", "in", ""));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TTempFolder::Write(name, std::string("[Q]\nk=") + c.Stored + "\n");
+        EXPECT_EQ(c.Read, TIniFile(name).ReadString("Q", "k", ""));
+    }
 }
 
 TEST(IniFile, SeesChangesMadeByOtherWriters) {
