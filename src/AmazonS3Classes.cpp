@@ -1,6 +1,7 @@
 #include "src/AmazonS3Classes.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "src/AmazonS3Rest.h"
 #include "src/AmazonS3Soap.h"
 
@@ -135,6 +136,11 @@ bool TAmazonStoredObject::Put(const TAmazonAccount& account, TDateTime& date) {
 }
 
 // ---- TAmazonBucket ---------------------------------------------------------------------------
+
+bool TAmazonKeyLess::operator()(const std::string& a, const std::string& b) const {
+    const int order = AnsiCompareStr(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
 
 bool TAmazonBucket::List(const TAmazonAccount& account, const std::string& delimiter) {
     Clear();
