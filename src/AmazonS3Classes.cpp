@@ -177,13 +177,7 @@ std::string KeyNamePart(const std::string& key) {
 }
 
 bool IsFolderKey(const std::string& key) {
-    const size_t n = std::min(key.size(), FolderSuffix.size());
-    const std::string tail = key.substr(key.size() - n);
-    if (tail.size() != FolderSuffix.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        if (std::tolower((unsigned char)tail[i]) != FolderSuffix[i]) return false;
-    }
-    return true;
+    return key.size() >= FolderSuffix.size() && SameText(key.substr(key.size() - FolderSuffix.size()), FolderSuffix);
 }
 
 std::string FolderNameFromKey(const std::string& key) {

@@ -29,7 +29,7 @@ struct TAmazonS3Settings {
 };
 
 // Where a conversation shows what it is doing: the host's status bar, cursor and progress,
-// and its error box. The default sends everything to the host; tests record it.
+// and its error box. A conversation without one shows nothing; tests record it.
 class IAmazonS3Feedback {
 public:
     virtual void BeginRequest() = 0;  // a temporary status text and the hourglass cursor
@@ -47,7 +47,7 @@ protected:
     ~IAmazonS3Feedback() = default;
 };
 
-// Sends nowhere: the default, and for the command-line tool.
+// Shows nothing: the default, and the command-line tool's.
 IAmazonS3Feedback& SilentAmazonS3Feedback();
 
 // One conversation with S3.
