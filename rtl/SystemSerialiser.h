@@ -21,9 +21,6 @@ class TSerializable;
 class TSerializableList;
 class TSerializer;
 
-using rtl::TDateTime;
-using rtl::TStrings;
-
 // A class reference: the run-time name of a serializable class, its parent and the way to
 // make an instance. Every serializable class has exactly one, from SerializableClass<>.
 class TSerializableClass {
@@ -184,8 +181,9 @@ private:
     bool FOwnsItems = false;
 };
 
-// The unset value of every type in serializer text: byte 255, "NIL", byte 255.
-inline constexpr std::string_view NullMarker{"\xFF" "NIL" "\xFF", 5};
+// The unset value of every type in serializer text: the character 255 (y with diaeresis, the
+// byte 255 of windows-1252), "NIL" and the character 255 again; in UTF-8 inside, as every text.
+inline constexpr std::string_view NullMarker{"\xC3\xBF" "NIL" "\xC3\xBF", 7};
 // What an unset value is inside an object.
 inline constexpr int32_t NullInteger = INT32_MIN;
 inline constexpr uint8_t NullBoolean = 255;

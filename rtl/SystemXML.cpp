@@ -109,6 +109,8 @@ const TSerializableClass& TXMLElement::StaticClass() {
     return SerializableClass<TXMLElement, TSerializer>("TXMLElement");
 }
 
+TXMLElement::TXMLElement() = default;
+
 TXMLElement::TXMLElement(std::string_view descriptor, TXMLElement* parent, std::string_view text)
     : FName(TextBeforeBlank(descriptor)), FParent(parent), FText(text) {
     if (std::string_view attributes = DescriptorAttributes(descriptor); !attributes.empty())

@@ -62,7 +62,7 @@ public:
     static const TSerializableClass& StaticClass();
     const TSerializableClass& ClassType() const override { return StaticClass(); }
 
-    TXMLElement() = default;
+    TXMLElement();
     // Name from the descriptor's name part; the attributes after its first blank.
     explicit TXMLElement(std::string_view descriptor, TXMLElement* parent = nullptr, std::string_view text = {});
 
@@ -275,6 +275,9 @@ public:
     void SkipProlog();
     void SeekElement(std::string_view name);
     void ExpectEndTag(std::string_view name);
+    // Input bytes as UTF-8 text, without the control characters XML cannot hold (each one
+    // noted as a diagnostic of `where` unless that is empty).
+    std::string DecodeRaw(std::string_view bytes, std::string_view where);
     const std::string& Token() const { return FToken; }
     int LineNumber() const { return FLineNumber; }
 
@@ -312,7 +315,6 @@ protected:
     void SkipProcessingInstruction();
     // Token bytes as UTF-8 text, entity and character references decoded.
     std::string DecodeText(std::string_view bytes, std::string_view where);
-    std::string DecodeRaw(std::string_view bytes, std::string_view where);
     // The token that a matching element's content is made of, and the blanks the tokenizer
     // dropped before the last "<" (the whole content of an element holding only blanks).
     std::string TakeDroppedWhitespace();

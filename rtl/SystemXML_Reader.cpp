@@ -296,6 +296,20 @@ std::string TXMLTextSerializer::DecodeText(std::string_view bytes, std::string_v
     return UnescapeXMLText(DecodeRaw(bytes, where));
 }
 
+// Lines are taken from a read position, so reading a long text stays linear.
+bool TXMLStringSerializer::InputLine(std::string& line) {
+    if (FReadPos >= FText.size()) {
+        line.clear();
+        return true;
+    }
+    size_t end = FText.find('\n', FReadPos);
+    if (end == std::string::npos) end = FText.size();
+    line.assign(FText, FReadPos, end - FReadPos);
+    FReadPos = end < FText.size() ? end + 1 : end;
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    return false;
+}
+
 // --- The text serializer's own reading ---
 
 void TXMLTextSerializer::ReadString(std::string_view name, std::string& value) {
@@ -404,9 +418,9 @@ void TXMLElement::ReadContent(TXMLTextSerializer& in) {
         if (in.FToken == "<?") {
             in.SkipProcessingInstruction();
         } else if (in.FToken == "<![CDATA[") {
-            AddCData({})->ReadXML(in);
+            static_cast<TXMLElement*>(AddCData({}))->ReadXML(in);
         } else if (in.FToken == "<!--") {
-            AddComment({})->ReadXML(in);
+            static_cast<TXMLElement*>(AddComment({}))->ReadXML(in);
         } else if (in.FToken == "<") {
             AdoptChild(CreateSerializable<TXMLElement>())->ReadXML(in);
         } else {
@@ -454,7 +468,7 @@ void TXMLDocument::ReadXML(TXMLTextSerializer& in) {
             }
             in.ScanToken();
         } else if (in.FToken == "<!--") {
-            AddLeadingComment({})->ReadXML(in);
+            static_cast<TXMLElement*>(AddLeadingComment({}))->ReadXML(in);
         } else {
             break;
         }

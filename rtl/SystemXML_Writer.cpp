@@ -136,7 +136,7 @@ void TXMLTextSerializer::AppendText(std::string_view text, bool attribute, std::
             drop(uint32_t(code));
         } else if (utf8) {
             rtl::AppendUtf8(out, code);
-        } else if (const int byte = rtl::UnicodeToCp1252(code); byte >= 0) {
+        } else if (uint8_t byte; rtl::UnicodeToCp1252(code, byte)) {
             out += char(byte);
         } else {
             AppendCharRef(out, uint32_t(code));
@@ -341,7 +341,7 @@ void TXMLCDataSection::WriteXML(TXMLTextSerializer& out) {
     out.FPending += "<![CDATA[";
     out.EndLine();
     const bool utf8 = out.OutputEncoding() == TXMLEncoding::Utf8;
-    for (std::string_view line : SectionLines(FText)) {
+    for (std::string_view line : SectionLines(GetText())) {
         if (!line.empty()) out.AppendIndent(level);
         size_t i = 0;
         while (i < line.size()) {
@@ -366,7 +366,7 @@ void TXMLCDataSection::WriteXML(TXMLTextSerializer& out) {
                                                                  " cannot be stored in XML and was left out of CDATA");
             } else if (utf8) {
                 rtl::AppendUtf8(out.FPending, code);
-            } else if (const int byte = rtl::UnicodeToCp1252(code); byte >= 0) {
+            } else if (uint8_t byte; rtl::UnicodeToCp1252(code, byte)) {
                 out.FPending += char(byte);
             } else {
                 out.FPending += "]]>";
@@ -387,7 +387,7 @@ void TXmlCommentSection::WriteXML(TXMLTextSerializer& out) {
     out.AppendIndent(level);
     out.FPending += "<!--";
     out.EndLine();
-    for (std::string_view line : SectionLines(FText)) {
+    for (std::string_view line : SectionLines(GetText())) {
         out.AppendIndent(level);
         const std::string safe = CommentSafe(line);
         size_t i = 0;
@@ -404,9 +404,10 @@ void TXmlCommentSection::WriteXML(TXMLTextSerializer& out) {
                 continue;
             }
             const char32_t code = rtl::DecodeUtf8(safe, i);
+            uint8_t byte;
             if (utf8 && IsXMLChar(code))
                 rtl::AppendUtf8(out.FPending, code);
-            else if (const int byte = utf8 ? -1 : rtl::UnicodeToCp1252(code); byte >= 0)
+            else if (!utf8 && rtl::UnicodeToCp1252(code, byte))
                 out.FPending += char(byte);
             else
                 out.FPending += '?';  // a comment has no way to name the character
@@ -429,7 +430,7 @@ void TXMLDocument::WriteXML(TXMLTextSerializer& out) {
     out.FPending += FEncoding;
     out.FPending += "\"?>";
     out.EndLine();
-    for (TXmlCommentSection* comment : FLeadingComments) comment->WriteXML(out);
+    for (TXmlCommentSection* comment : FLeadingComments) static_cast<TXMLElement*>(comment)->WriteXML(out);
     TXMLElement::WriteXML(out);
 }
 
