@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class Exception : public std::exception {
 public:
@@ -86,8 +87,6 @@ private:
     X(EMethodNotFound, EFilerError)            \
     X(EInvalidImage, EFilerError)              \
     X(EOleError, Exception)                    \
-    X(EOleSysError, EOleError)                 \
-    X(EOleException, EOleSysError)             \
     X(ERegistryException, Exception)           \
     X(EIniFileException, Exception)            \
     X(EInvalidGraphic, Exception)              \
@@ -96,6 +95,42 @@ private:
     X(EPrinter, Exception)
 
 VELMORA_RTL_EXCEPTIONS(VELMORA_EXCEPTION_CLASS)
+
+// A failed interface call: the result code it returned.
+class EOleSysError : public EOleError {
+public:
+    EOleSysError(std::string message, int32_t errorCode, int helpContext = 0)
+        : EOleError(std::move(message)), FErrorCode(errorCode), FHelpContext(helpContext) {}
+    int32_t ErrorCode() const { return FErrorCode; }
+    int HelpContext() const { return FHelpContext; }
+    const char* ClassName() const override { return "EOleSysError"; }
+    bool InheritsFrom(std::string_view className) const override {
+        return ClassNameIs(className, "EOleSysError") || EOleError::InheritsFrom(className);
+    }
+
+private:
+    int32_t FErrorCode;
+    int FHelpContext;
+};
+
+// A failed interface call that left error information: its source and help file as well.
+class EOleException : public EOleSysError {
+public:
+    EOleException(std::string message, int32_t errorCode, std::string source, std::string helpFile,
+                  int helpContext = 0)
+        : EOleSysError(std::move(message), errorCode, helpContext), FSource(std::move(source)),
+          FHelpFile(std::move(helpFile)) {}
+    const std::string& Source() const { return FSource; }
+    const std::string& HelpFile() const { return FHelpFile; }
+    const char* ClassName() const override { return "EOleException"; }
+    bool InheritsFrom(std::string_view className) const override {
+        return ClassNameIs(className, "EOleException") || EOleSysError::InheritsFrom(className);
+    }
+
+private:
+    std::string FSource;
+    std::string FHelpFile;
+};
 
 // Raises EOSError for the last system error (errno), with its text.
 [[noreturn]] void RaiseLastOSError();

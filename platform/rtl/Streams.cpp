@@ -1,0 +1,336 @@
+#include "platform/rtl/Streams.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+constexpr int64_t CopyChunk = 64 * 1024;
+
+std::string QuotedFileError(const char* what, const std::string& fileName, int error) {
+    return std::string(what) + " \"" + fileName + "\". " + std::strerror(error);
+}
+
+// The new position of a stream of the given size, or -1 when it would fall before the start.
+int64_t SeekTarget(int64_t position, int64_t size, int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+        case soBeginning: return offset;
+        case soCurrent: return position + offset;
+        case soEnd: return size + offset;
+    }
+    return position;
+}
+
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int fd) : FFd(fd) {}
+    ~TFileDescriptor() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    int Get() const { return FFd; }
+    int Release() { return std::exchange(FFd, -1); }
+
+private:
+    int FFd;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TStream
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    const int64_t result = count;
+    std::vector<char> buffer(size_t(std::min(count, CopyChunk)));
+    while (count > 0) {
+        const int64_t n = std::min(count, CopyChunk);
+        source.ReadBuffer(buffer.data(), n);
+        WriteBuffer(buffer.data(), n);
+        count -= n;
+    }
+    return result;
+}
+
+int64_t TStream::Position() { return Seek(0, soCurrent); }
+
+void TStream::SetPosition(int64_t position) { Seek(position, soBeginning); }
+
+int64_t TStream::Size() {
+    const int64_t position = Seek(0, soCurrent);
+    const int64_t size = Seek(0, soEnd);
+    Seek(position, soBeginning);
+    return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError("Stream size cannot be changed"); }
+
+// ---------------------------------------------------------------- THandleStream
+
+int64_t THandleStream::Read(void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    auto* out = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(FHandle, out + done, size_t(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t THandleStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    const auto* in = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(FHandle, in + done, size_t(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
+    static constexpr int Whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    const off_t result = ::lseek(FHandle, off_t(offset), Whence[origin]);
+    return result < 0 ? -1 : int64_t(result);
+}
+
+void THandleStream::SetSize(int64_t newSize) {
+    const int64_t position = Position();
+    if (::ftruncate(FHandle, off_t(newSize)) != 0) RaiseLastOSError();
+    if (position > newSize) Seek(newSize, soBeginning);
+}
+
+// ---------------------------------------------------------------- TFileStream
+
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : THandleStream(-1), FFileName(fileName) {
+    if ((mode & fmCreate) == fmCreate) {
+        FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (FHandle < 0) throw EFCreateError(QuotedFileError("Cannot create file", fileName, errno));
+        return;
+    }
+    int flags;
+    switch (mode & 0x3) {
+        case fmOpenWrite: flags = O_WRONLY; break;
+        case fmOpenReadWrite: flags = O_RDWR; break;
+        default: flags = O_RDONLY; break;
+    }
+    FHandle = ::open(fileName.c_str(), flags | O_CLOEXEC);
+    if (FHandle < 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    struct stat info;
+    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        throw EFOpenError(QuotedFileError("Cannot open file", fileName, EISDIR));
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+// ---------------------------------------------------------------- TCustomMemoryStream
+
+void TCustomMemoryStream::SetPointer(void* memory, int64_t size) {
+    FMemory = memory;
+    FSize = size;
+}
+
+int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
+    if (FPosition < 0 || count <= 0) return 0;
+    const int64_t n = std::min(count, FSize - FPosition);
+    if (n <= 0) return 0;
+    std::memcpy(buffer, static_cast<const char*>(FMemory) + FPosition, size_t(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TCustomMemoryStream::Write(const void* buffer, int64_t count) {
+    if (FPosition < 0 || count <= 0) return 0;
+    const int64_t n = std::min(count, FSize - FPosition);
+    if (n <= 0) return 0;
+    std::memcpy(static_cast<char*>(FMemory) + FPosition, buffer, size_t(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    FPosition = SeekTarget(FPosition, FSize, offset, origin);
+    return FPosition;
+}
+
+void TCustomMemoryStream::SaveToStream(TStream& stream) { stream.WriteBuffer(FMemory, FSize); }
+
+void TCustomMemoryStream::SaveToFile(const std::string& fileName) {
+    SaveFileAtomically(fileName, std::string_view(static_cast<const char*>(FMemory), size_t(FSize)));
+}
+
+// ---------------------------------------------------------------- TMemoryStream
+
+void TMemoryStream::SetCapacity(int64_t newCapacity) {
+    if (newCapacity < Size()) newCapacity = Size();
+    FBuffer.resize(size_t(newCapacity));
+    FBuffer.shrink_to_fit();
+    SetPointer(FBuffer.data(), Size());
+}
+
+void TMemoryStream::SetSize(int64_t newSize) {
+    if (newSize < 0) throw EStreamError("Stream size cannot be negative");
+    const int64_t oldSize = Size();
+    if (newSize > int64_t(FBuffer.size())) {
+        // Grow geometrically so that a run of small writes stays linear.
+        FBuffer.resize(size_t(std::max(newSize, int64_t(FBuffer.size()) * 3 / 2)));
+    }
+    if (newSize > oldSize) std::memset(FBuffer.data() + oldSize, 0, size_t(newSize - oldSize));
+    SetPointer(FBuffer.data(), newSize);
+    if (FPosition > newSize) FPosition = newSize;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (FPosition < 0 || count <= 0) return 0;
+    const int64_t end = FPosition + count;
+    if (end > Size()) {
+        const int64_t position = FPosition;
+        SetSize(end);
+        FPosition = position;
+    }
+    std::memcpy(FBuffer.data() + FPosition, buffer, size_t(count));
+    FPosition = end;
+    return count;
+}
+
+void TMemoryStream::Clear() {
+    FBuffer.clear();
+    FBuffer.shrink_to_fit();
+    SetPointer(nullptr, 0);
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& stream) {
+    stream.SetPosition(0);
+    const int64_t count = stream.Size();
+    SetSize(count);
+    if (count != 0) stream.ReadBuffer(FBuffer.data(), count);
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file);
+}
+
+// ---------------------------------------------------------------- TStringStream
+
+int64_t TStringStream::Read(void* buffer, int64_t count) {
+    if (FPosition < 0 || count <= 0) return 0;
+    const int64_t n = std::min(count, Size() - FPosition);
+    if (n <= 0) return 0;
+    std::memcpy(buffer, FDataString.data() + FPosition, size_t(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TStringStream::Write(const void* buffer, int64_t count) {
+    if (FPosition < 0 || count <= 0) return 0;
+    if (FPosition + count > Size()) FDataString.resize(size_t(FPosition + count));
+    std::memcpy(FDataString.data() + FPosition, buffer, size_t(count));
+    FPosition += count;
+    return count;
+}
+
+int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
+    FPosition = SeekTarget(FPosition, Size(), offset, origin);
+    return FPosition;
+}
+
+void TStringStream::SetSize(int64_t newSize) {
+    if (newSize < 0) throw EStreamError("Stream size cannot be negative");
+    FDataString.resize(size_t(newSize));
+    if (FPosition > newSize) FPosition = newSize;
+}
+
+std::string TStringStream::ReadString(int64_t count) {
+    std::string result;
+    if (FPosition < 0 || count <= 0) return result;
+    const int64_t n = std::min(count, Size() - FPosition);
+    if (n <= 0) return result;
+    result.assign(FDataString, size_t(FPosition), size_t(n));
+    FPosition += n;
+    return result;
+}
+
+void TStringStream::WriteString(std::string_view text) { Write(text.data(), int64_t(text.size())); }
+
+// ---------------------------------------------------------------- atomic file replacement
+
+void SaveFileAtomically(const std::string& fileName, std::string_view data) {
+    namespace fs = std::filesystem;
+    fs::path target(fileName);
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    struct stat existing;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+
+    std::string tempName = target.string() + ".XXXXXX";
+    TFileDescriptor fd(::mkstemp(tempName.data()));
+    if (fd.Get() < 0) throw EFCreateError(QuotedFileError("Cannot create file", tempName, errno));
+    // mkstemp makes the file private; give it the permissions the file has or a new file would get.
+    if (exists) {
+        ::fchmod(fd.Get(), existing.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd.Get(), 0666 & ~mask);
+    }
+    const bool written = WriteAll(fd.Get(), data.data(), data.size()) && ::fsync(fd.Get()) == 0;
+    const int writeError = errno;
+    const bool closed = ::close(fd.Release()) == 0;
+    if (!written || !closed) {
+        ::unlink(tempName.c_str());
+        throw EWriteError(QuotedFileError("Cannot write file", fileName, written ? errno : writeError));
+    }
+    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(tempName.c_str());
+        throw EWriteError(QuotedFileError("Cannot write file", fileName, renameError));
+    }
+}

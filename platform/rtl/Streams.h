@@ -1,0 +1,148 @@
+#pragma once
+// Byte streams with the runtime's semantics: memory, file handle, file and string streams.
+// Positions and sizes are 64-bit; a short Read or Write is not an error, ReadBuffer and
+// WriteBuffer turn one into EReadError / EWriteError.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+// The older origin names; the same values, so either set serves every Seek.
+constexpr TSeekOrigin soFromBeginning = soBeginning;
+constexpr TSeekOrigin soFromCurrent = soCurrent;
+constexpr TSeekOrigin soFromEnd = soEnd;
+
+// File modes: one access mode, optionally or-ed with one share mode.
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareCompat = 0x0000;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+// Creates or truncates the file and opens it for reading and writing.
+constexpr uint16_t fmCreate = 0xFF00;
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    // Transfer at most count bytes; the result is the number moved (0 at the end).
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    // Returns the new position.
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    // Exactly count bytes or EReadError "Stream read error" / EWriteError "Stream write error".
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+    // Copies count bytes from source's position; count 0 copies the whole of source from its start.
+    int64_t CopyFrom(TStream& source, int64_t count);
+
+    int64_t Position();
+    void SetPosition(int64_t position);
+    virtual int64_t Size();
+    // Streams that cannot change size (a read-only file) raise EStreamError.
+    virtual void SetSize(int64_t newSize);
+};
+
+// A stream over an open POSIX file descriptor that it does not own.
+class THandleStream : public TStream {
+public:
+    explicit THandleStream(int handle) : FHandle(handle) {}
+    int Handle() const { return FHandle; }
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t newSize) override;
+
+protected:
+    int FHandle;
+};
+
+// Share modes have no equivalent on this platform and are accepted without effect.
+class TFileStream : public THandleStream {
+public:
+    // EFCreateError "Cannot create file "<name>". <reason>" with fmCreate,
+    // EFOpenError "Cannot open file "<name>". <reason>" otherwise.
+    TFileStream(const std::string& fileName, uint16_t mode);
+    ~TFileStream() override;
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+};
+
+// A stream over a block of memory it does not manage; TMemoryStream manages its own.
+class TCustomMemoryStream : public TStream {
+public:
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return FSize; }
+
+    void* Memory() const { return FMemory; }
+    void SaveToStream(TStream& stream);
+    // Replaces the file through a temporary file, so a failed save leaves the old one intact.
+    void SaveToFile(const std::string& fileName);
+
+protected:
+    void SetPointer(void* memory, int64_t size);
+    int64_t FPosition = 0;
+
+private:
+    void* FMemory = nullptr;
+    int64_t FSize = 0;
+};
+
+class TMemoryStream : public TCustomMemoryStream {
+public:
+    TMemoryStream() = default;
+    int64_t Write(const void* buffer, int64_t count) override;
+    // Growing adds zero bytes; shrinking moves the position back to the new end when past it.
+    void SetSize(int64_t newSize) override;
+    void Clear();
+    // Replaces the contents with the whole of stream, read from its start.
+    void LoadFromStream(TStream& stream);
+    void LoadFromFile(const std::string& fileName);
+
+    int64_t Capacity() const { return static_cast<int64_t>(FBuffer.size()); }
+    void SetCapacity(int64_t newCapacity);
+
+private:
+    std::vector<uint8_t> FBuffer;
+};
+
+// A stream over an 8-bit string (UTF-8 text or raw bytes).
+class TStringStream : public TStream {
+public:
+    explicit TStringStream(std::string data = {}) : FDataString(std::move(data)) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(FDataString.size()); }
+    void SetSize(int64_t newSize) override;
+
+    const std::string& DataString() const { return FDataString; }
+    // Up to count bytes from the position, which moves past them.
+    std::string ReadString(int64_t count);
+    void WriteString(std::string_view text);
+
+private:
+    std::string FDataString;
+    int64_t FPosition = 0;
+};
+
+// Writes data to fileName through a temporary file in the same folder, flushed and then renamed
+// over the old file, so readers see the old or the new contents and never a partial file.
+// A symbolic link is followed and its target replaced; an existing file keeps its permissions.
+// Raises EFCreateError when the temporary file cannot be made and EWriteError when writing fails;
+// the temporary file is removed on failure.
+void SaveFileAtomically(const std::string& fileName, std::string_view data);

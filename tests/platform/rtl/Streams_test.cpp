@@ -1,0 +1,287 @@
+#include "platform/rtl/Streams.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using velmora::test::TTempFolder;
+
+std::string ReadAll(TStream& stream) {
+    std::string s(size_t(stream.Size() - stream.Position()), '\0');
+    stream.ReadBuffer(s.data(), int64_t(s.size()));
+    return s;
+}
+
+TEST(MemoryStream, WriteSeekReadAndSizeFollowThePosition) {
+    TMemoryStream m;
+    m.WriteBuffer("hello world", 11);
+    EXPECT_EQ(11, m.Size());
+    EXPECT_EQ(11, m.Position());
+
+    EXPECT_EQ(6, m.Seek(-5, soFromEnd));
+    m.WriteBuffer("WORLD!", 6);
+    EXPECT_EQ(12, m.Size());
+    EXPECT_EQ(7, m.Seek(-5, soCurrent));
+    char buf[16] = {};
+    EXPECT_EQ(5, m.Read(buf, 16));  // short read at the end is not an error
+    EXPECT_STREQ("ORLD!", buf);
+    EXPECT_EQ(0, m.Read(buf, 16));
+    EXPECT_EQ(0, std::memcmp("hello WORLD!", m.Memory(), 12));
+}
+
+TEST(MemoryStream, WritingPastTheEndFillsTheGapWithZeros) {
+    TMemoryStream m;
+    m.WriteBuffer("ab", 2);
+    m.SetPosition(5);
+    m.WriteBuffer("c", 1);
+    ASSERT_EQ(6, m.Size());
+    EXPECT_EQ(std::string("ab\0\0\0c", 6), std::string(static_cast<const char*>(m.Memory()), 6));
+}
+
+TEST(MemoryStream, SetSizeGrowsWithZerosAndShrinkingPullsThePositionBack) {
+    TMemoryStream m;
+    m.WriteBuffer("abcdef", 6);
+    m.SetSize(3);
+    EXPECT_EQ(3, m.Position());
+    m.SetSize(5);
+    m.SetPosition(0);
+    EXPECT_EQ(std::string("abc\0\0", 5), ReadAll(m));
+    EXPECT_THROW(m.SetSize(-1), EStreamError);
+}
+
+TEST(MemoryStream, NegativePositionReadsAndWritesNothing) {
+    TMemoryStream m;
+    m.WriteBuffer("abc", 3);
+    EXPECT_EQ(-2, m.Seek(-5, soFromEnd));
+    char c;
+    EXPECT_EQ(0, m.Read(&c, 1));
+    EXPECT_EQ(0, m.Write("x", 1));
+    EXPECT_EQ(3, m.Size());
+}
+
+TEST(MemoryStream, PositionsBeyondFourGigabytesAreKept) {
+    TMemoryStream m;
+    const int64_t far = int64_t(5) << 30;
+    EXPECT_EQ(far, m.Seek(far, soBeginning));
+    EXPECT_EQ(far, m.Position());
+    char c;
+    EXPECT_EQ(0, m.Read(&c, 1));
+}
+
+TEST(MemoryStream, ClearEmptiesAndLoadFromStreamTakesTheWholeSource) {
+    TStringStream source("0123456789");
+    source.SetPosition(7);
+    TMemoryStream m;
+    m.WriteBuffer("old", 3);
+    m.LoadFromStream(source);
+    EXPECT_EQ(10, m.Size());
+    EXPECT_EQ(0, m.Position());
+    EXPECT_EQ("0123456789", ReadAll(m));
+    m.Clear();
+    EXPECT_EQ(0, m.Size());
+    EXPECT_EQ(0, m.Position());
+}
+
+TEST(Stream, ReadBufferAndWriteBufferRaiseOnAShortTransfer) {
+    TStringStream s("abc");
+    char buf[8];
+    try {
+        s.ReadBuffer(buf, 4);
+        FAIL() << "no exception";
+    } catch (const EReadError& e) {
+        EXPECT_EQ("Stream read error", e.Message());
+        EXPECT_TRUE(e.InheritsFrom("EStreamError"));
+    }
+    TTempFolder dir;
+    TTempFolder::Write(dir.File("r.bin"), "x");
+    TFileStream readOnly(dir.File("r.bin"), fmOpenRead);
+    try {
+        readOnly.WriteBuffer("y", 1);
+        FAIL() << "no exception";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ("Stream write error", e.Message());
+    }
+}
+
+TEST(Stream, CopyFromZeroCopiesTheWholeSourceFromItsStart) {
+    TStringStream source("abcdef");
+    source.SetPosition(4);
+    TMemoryStream target;
+    target.WriteBuffer(">", 1);
+    EXPECT_EQ(6, target.CopyFrom(source, 0));
+    target.SetPosition(0);
+    EXPECT_EQ(">abcdef", ReadAll(target));
+}
+
+TEST(Stream, CopyFromCountCopiesFromTheCurrentPositionAndFailsWhenShort) {
+    TStringStream source("abcdef");
+    source.SetPosition(2);
+    TStringStream target;
+    EXPECT_EQ(3, target.CopyFrom(source, 3));
+    EXPECT_EQ("cde", target.DataString());
+    EXPECT_THROW(target.CopyFrom(source, 2), EReadError);
+}
+
+TEST(Stream, CopyFromMovesMoreThanOneChunk) {
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 251);
+    TStringStream source(big);
+    TMemoryStream target;
+    target.CopyFrom(source, 0);
+    ASSERT_EQ(int64_t(big.size()), target.Size());
+    EXPECT_EQ(0, std::memcmp(big.data(), target.Memory(), big.size()));
+}
+
+TEST(StringStream, WritesOverwriteAtThePositionAndReadStringStopsAtTheEnd) {
+    TStringStream s("hello");
+    s.SetPosition(1);
+    s.WriteString("EL");
+    EXPECT_EQ("hELlo", s.DataString());
+    EXPECT_EQ("lo", s.ReadString(10));
+    s.WriteString("!!");
+    EXPECT_EQ("hELlo!!", s.DataString());
+    s.SetSize(2);
+    EXPECT_EQ(2, s.Position());
+    EXPECT_EQ("hE", s.DataString());
+}
+
+TEST(FileStream, CreateWriteReopenAndRead) {
+    TTempFolder dir;
+    const std::string name = dir.File("data.bin");
+    {
+        TFileStream f(name, fmCreate);
+        f.WriteBuffer("0123456789", 10);
+        EXPECT_EQ(10, f.Size());
+        f.SetSize(4);
+        EXPECT_EQ(4, f.Position());
+    }
+    EXPECT_EQ("0123", TTempFolder::Read(name));
+    {
+        TFileStream f(name, fmOpenReadWrite | fmShareExclusive);
+        EXPECT_EQ(2, f.Seek(2, soFromBeginning));
+        f.WriteBuffer("ab", 2);
+        f.SetPosition(0);
+        EXPECT_EQ("01ab", ReadAll(f));
+    }
+    {
+        TFileStream f(name, fmCreate);  // truncates
+        EXPECT_EQ(0, f.Size());
+    }
+    EXPECT_EQ("", TTempFolder::Read(name));
+}
+
+TEST(FileStream, SizesAndPositionsBeyondFourGigabytes) {
+    TTempFolder dir;
+    TFileStream f(dir.File("sparse.bin"), fmCreate);
+    const int64_t far = (int64_t(5) << 30) + 3;
+    EXPECT_EQ(far, f.Seek(far, soBeginning));
+    f.WriteBuffer("z", 1);
+    EXPECT_EQ(far + 1, f.Size());
+    f.SetPosition(far);
+    char c = 0;
+    f.ReadBuffer(&c, 1);
+    EXPECT_EQ('z', c);
+}
+
+TEST(FileStream, OpenAndCreateErrorsNameTheFileAndTheReason) {
+    TTempFolder dir;
+    const std::string missing = dir.File("missing.txt");
+    try {
+        TFileStream f(missing, fmOpenRead);
+        FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ("Cannot open file \"" + missing + "\". " + std::strerror(ENOENT), e.Message());
+        EXPECT_TRUE(e.InheritsFrom("EFileStreamError"));
+    }
+    const std::string inMissingFolder = dir.File("no/such/file.txt");
+    try {
+        TFileStream f(inMissingFolder, fmCreate);
+        FAIL() << "no exception";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ("Cannot create file \"" + inMissingFolder + "\". " + std::strerror(ENOENT), e.Message());
+    }
+    EXPECT_THROW(TFileStream(dir.Path().string(), fmOpenRead), EFOpenError);
+}
+
+TEST(MemoryStream, SaveToFileAndLoadFromFileRoundTripBinary) {
+    TTempFolder dir;
+    const std::string bytes("\0\x01\xFFtext\r\n", 9);
+    TMemoryStream out;
+    out.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    out.SaveToFile(dir.File("m.bin"));
+    TMemoryStream in;
+    in.LoadFromFile(dir.File("m.bin"));
+    EXPECT_EQ(bytes, ReadAll(in));
+    EXPECT_THROW(in.LoadFromFile(dir.File("none.bin")), EFOpenError);
+}
+
+TEST(SaveFileAtomically, ReplacesContentsKeepingPermissionsAndLeavesNoTemporaryFile) {
+    TTempFolder dir;
+    const std::string name = dir.File("options.ini");
+    TTempFolder::Write(name, "old contents that are longer");
+    ASSERT_EQ(0, ::chmod(name.c_str(), 0640));
+    SaveFileAtomically(name, "new");
+    EXPECT_EQ("new", TTempFolder::Read(name));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(name.c_str(), &info));
+    EXPECT_EQ(0640u, info.st_mode & 0777);
+    EXPECT_EQ("options.ini", dir.Listing());
+}
+
+TEST(SaveFileAtomically, ALinkKeepsPointingAtTheReplacedTarget) {
+    TTempFolder dir;
+    TTempFolder::Write(dir.File("real.txt"), "old");
+    std::filesystem::create_symlink(dir.File("real.txt"), dir.File("link.txt"));
+    SaveFileAtomically(dir.File("link.txt"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
+    EXPECT_EQ("new", TTempFolder::Read(dir.File("real.txt")));
+}
+
+// A file-size limit makes the write fail part way, as a full disk would.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int);
+};
+
+TEST(SaveFileAtomically, AFailedWriteLeavesTheOldFileWholeAndNoPartialFile) {
+    TTempFolder dir;
+    const std::string name = dir.File("list.txt");
+    TTempFolder::Write(name, "old");
+    {
+        TFileSizeLimit limit(16);
+        EXPECT_THROW(SaveFileAtomically(name, std::string(4096, 'x')), EWriteError);
+    }
+    EXPECT_EQ("old", TTempFolder::Read(name));
+    EXPECT_EQ("list.txt", dir.Listing());
+}
+
+TEST(SaveFileAtomically, AMissingFolderRaisesCreateError) {
+    TTempFolder dir;
+    EXPECT_THROW(SaveFileAtomically(dir.File("none/x.txt"), "x"), EFCreateError);
+}
+
+}  // namespace

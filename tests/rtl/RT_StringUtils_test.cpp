@@ -1,0 +1,119 @@
+#include "rtl/RT_StringUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora {
+namespace {
+
+TEST(RT_StringUtils, Base64KnownAnswers) {
+    struct {
+        std::string Bytes;
+        const char* Text;
+    } cases[] = {
+        {"", ""},
+        {"a", "YQ=="},
+        {"ab", "YWI="},
+        {"abc", "YWJj"},
+        {"Man", "TWFu"},
+        {"foobar", "Zm9vYmFy"},
+        {"fooba", "Zm9vYmE="},
+        {std::string("\0\0\0", 3), "AAAA"},
+        {"\xFB\xFF\xBF", "+/+/"},
+        {"any carnal pleasure.", "YW55IGNhcm5hbCBwbGVhc3VyZS4="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(c.Text, Base64EncodeString(c.Bytes));
+        EXPECT_EQ(c.Text, Base64EncodeToString(c.Bytes.data(), c.Bytes.size()));
+    }
+}
+
+TEST(RT_StringUtils, Base64BufferWritesOnlyWhatFits) {
+    const std::string source = "foobar!";  // "Zm9vYmFyIQ=="
+    char dest[16];
+    for (size_t room = 0; room <= 14; ++room) {
+        SCOPED_TRACE(room);
+        std::fill(std::begin(dest), std::end(dest), '#');
+        const size_t written = Base64EncodeBuffer(source.data(), source.size(), dest, room);
+        EXPECT_EQ(std::min<size_t>(room, 12), written);
+        EXPECT_EQ(std::string("Zm9vYmFyIQ==").substr(0, written), std::string(dest, written));
+        EXPECT_EQ('#', dest[written]);  // nothing beyond what it reports
+    }
+    EXPECT_EQ(0u, Base64EncodeBuffer(source.data(), 0, dest, sizeof dest));
+}
+
+TEST(RT_StringUtils, TrailingPathDelimiter) {
+    EXPECT_EQ("", AddTrailingBackslash(""));
+    EXPECT_EQ("/tmp/", AddTrailingBackslash("/tmp"));
+    EXPECT_EQ("/tmp/", AddTrailingBackslash("/tmp/"));
+    EXPECT_EQ("/tmp", StripTrailingBackslash("/tmp/"));
+    EXPECT_EQ("/tmp/", StripTrailingBackslash("/tmp//"));  // one only
+    EXPECT_EQ("/tmp", StripTrailingBackslash("/tmp"));
+    EXPECT_EQ("", StripTrailingBackslash(""));
+}
+
+TEST(RT_StringUtils, SplitAtSeparator) {
+    struct {
+        const char* Text;
+        const char* Separator;
+        const char* Head;
+        const char* Rest;
+    } cases[] = {
+        {"1033=1031", "=", "1033", "1031"},
+        {"1033", "=", "1033", ""},
+        {"a\r\nb\r\nc", "\r\n", "a", "b\r\nc"},
+        {"=x", "=", "", "x"},
+        {"x=", "=", "x", ""},
+        {"abc", "", "abc", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::string text = c.Text, head = "stale";
+        SplitAtSeparator(text, c.Separator, head);
+        EXPECT_EQ(c.Head, head);
+        EXPECT_EQ(c.Rest, text);
+
+        const std::string original = c.Text, sep = c.Separator;
+        std::u16string wide(original.begin(), original.end()), wideHead;
+        SplitWideAtSeparator(wide, std::u16string(sep.begin(), sep.end()), wideHead);
+        EXPECT_EQ(std::u16string(head.begin(), head.end()), wideHead);
+        EXPECT_EQ(std::u16string(text.begin(), text.end()), wide);
+    }
+}
+
+TEST(RT_StringUtils, CursorsOverBlanks) {
+    const char* text = "  a \tb   ";
+    const char* cursor = text;
+    SkipBlanks(cursor);
+    EXPECT_EQ(text + 2, cursor);
+    EXPECT_EQ('a', NextNonBlank(cursor));
+    EXPECT_EQ(text + 3, cursor);
+    EXPECT_EQ('\t', NextNonBlank(cursor));  // only " " is a blank
+    EXPECT_EQ('b', NextNonBlank(cursor));
+    EXPECT_EQ('\0', NextNonBlank(cursor));
+    EXPECT_EQ(text + 9, cursor);  // stays on the terminator
+    EXPECT_EQ('\0', NextNonBlank(cursor));
+    EXPECT_EQ(text + 9, cursor);
+}
+
+TEST(RT_StringUtils, CharSets) {
+    const TCharSet set = MakeCharSet("az\xE9");
+    EXPECT_TRUE(IsCharInSet('a', set));
+    EXPECT_TRUE(IsCharInSet('z', set));
+    EXPECT_TRUE(IsCharInSet('\xE9', set));
+    EXPECT_FALSE(IsCharInSet('A', set));
+    EXPECT_FALSE(IsCharInSet('\0', set));
+    EXPECT_FALSE(IsCharInSet('\xC9', set));
+}
+
+TEST(RT_StringUtils, WideTextToTheThreadCodePage) {
+    EXPECT_EQ("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", WideToAnsiThreadCP(u"Gr\u00FC\u00DFe \u20AC"));
+    EXPECT_EQ("", WideToAnsiThreadCP(u""));
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+    EXPECT_EQ("a\xEF\xBF\xBD" "b", WideToAnsiThreadCP(lone));
+}
+
+}  // namespace
+}  // namespace velmora
