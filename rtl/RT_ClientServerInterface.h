@@ -492,6 +492,12 @@ struct IHostWorkspace : IUnknown {
     virtual HRESULT WorkspaceReserved60() = 0;  // 60
 };
 
+// A receiver of the host's notification objects, registered with IClient::AddNotificationHandler.
+struct IHostNotificationHandler : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{4A034642-D79F-4203-B159-9B53757CEEB6}");
+    virtual HRESULT HandleNotification(IUnknown* Notification) = 0;  // 3
+};
+
 // The export of "Halvane.DLL" that answers the workspace manager.
 using TGetWorkspaceProc = HRESULT (*)(IHostWorkspace** Workspace);
 
@@ -523,6 +529,7 @@ inline constexpr GUID IID_IOptionsManager = IOptionsManager::IID;
 inline constexpr GUID IID_IPortalAccountService = IPortalAccountService::IID;
 inline constexpr GUID IID_IClient = IClient::IID;
 inline constexpr GUID IID_IHostWorkspace = IHostWorkspace::IID;
+inline constexpr GUID IID_IHostNotificationHandler = IHostNotificationHandler::IID;
 
 // ---------------------------------------------------------------------------------------------
 // The module's side: the process-wide client and server module (plain pointers: the host
