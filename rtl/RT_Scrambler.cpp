@@ -1,5 +1,6 @@
 #include "rtl/RT_Scrambler.h"
 
+#include "platform/com/Guid.h"
 #include "platform/rtl/Exceptions.h"
 #include "rtl/RT_StringUtils.h"
 
@@ -37,15 +38,9 @@ const TScrambleKeyTable& DefaultScrambleKeys() { return BuiltInKeys; }
 
 bool TryParseScrambleKeys(std::string_view Text, TScrambleKeyTable& Keys) {
     if (Text.size() != Keys.size() * 2) return false;
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     TScrambleKeyTable parsed{};
     for (size_t i = 0; i < parsed.size(); ++i) {
-        const int high = hex(Text[2 * i]), low = hex(Text[2 * i + 1]);
+        const int high = com::HexDigit(Text[2 * i]), low = com::HexDigit(Text[2 * i + 1]);
         if (high < 0 || low < 0) return false;
         parsed[i] = uint8_t(high * 16 + low);
     }

@@ -10,8 +10,6 @@
 namespace velmora {
 
 // Paths are native here: the trailing "backslash" of a folder is the path delimiter "/".
-inline constexpr char PathDelimiter = '/';
-
 // Text with the path delimiter appended unless it is empty or already ends with one.
 std::string AddTrailingBackslash(std::string_view Text);
 // Text without its last character when that is the path delimiter.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -44,6 +46,49 @@ TEST(RT_StringUtils, Base64BufferWritesOnlyWhatFits) {
     EXPECT_EQ(0u, Base64EncodeBuffer(source.data(), 0, dest, sizeof dest));
 }
 
+TEST(RT_StringUtils, NaturalCompareText) {
+    struct {
+        const char* S1;
+        const char* S2;
+        bool CaseSensitive;
+        int Expected;
+    } cases[] = {
+        {"file9", "file10", false, -1},
+        {"file10", "file10", false, 0},
+        {"ABC", "abc", false, 0},
+        {"ABC", "abc", true, -1},    // "A" (41) before "a" (61)
+        {"B", "a", false, 1},        // folded
+        {"B", "a", true, -1},
+        {"", "x", false, -1},
+        {"", "", false, 0},
+        {"a 2", "a2", false, -1},    // the blank is skipped; then " " (20) before "2" (32)
+        {"a01", "a1", false, -1},    // equal as numbers; "0" before "1"
+        {"  b", "a", false, 1},      // leading blanks skipped
+        {"abc", "abc1", false, -1},  // a used-up text gives character 0
+        {"item 10", "item 9", false, 1},
+        {"x2y", "x10y", false, -1},
+        {"x1", "xa", false, -1},     // "1" (31) before "a" (61)
+        {"1 000", "999", false, 1},  // the blank inside a run of digits is skipped
+        {"v1.10", "v1.9", false, 1},
+        {"R10", "r9", false, 1},
+        {"R10", "r9", true, -1},     // case decides first: "R" (52) before "r" (72)
+        {"\xE9", "z", false, 1},    // bytes above 127 compare by their code
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.S1) + " | " + c.S2);
+        EXPECT_EQ(c.Expected, NaturalCompareText(c.S1, c.S2, c.CaseSensitive));
+        EXPECT_EQ(-c.Expected, NaturalCompareText(c.S2, c.S1, c.CaseSensitive));
+    }
+}
+
+TEST(RT_StringUtils, NaturalOrderSortsNumberedNames) {
+    std::vector<std::string> names = {"img12.png", "IMG10.png", "img2.png", "img1.png", "img 3.png", "b", "A"};
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return NaturalCompareText(a, b, false) < 0; });
+    EXPECT_EQ((std::vector<std::string>{"A", "b", "img1.png", "img2.png", "img 3.png", "IMG10.png", "img12.png"}),
+              names);
+}
+
 TEST(RT_StringUtils, TrailingPathDelimiter) {
     EXPECT_EQ("", AddTrailingBackslash(""));
     EXPECT_EQ("/tmp/", AddTrailingBackslash("/tmp"));
@@ -52,6 +97,7 @@ TEST(RT_StringUtils, TrailingPathDelimiter) {
     EXPECT_EQ("/tmp/", StripTrailingBackslash("/tmp//"));  // one only
     EXPECT_EQ("/tmp", StripTrailingBackslash("/tmp"));
     EXPECT_EQ("", StripTrailingBackslash(""));
+    EXPECT_EQ("", StripTrailingBackslash("/"));
 }
 
 TEST(RT_StringUtils, SplitAtSeparator) {

@@ -1,0 +1,44 @@
+// Parsing and composing parameter strings must stay linear in the number of pairs.
+#include "rtl/RT_Param.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+std::string MakeText(int64_t pairs) {
+    std::string text;
+    for (int64_t i = 0; i < pairs; ++i) {
+        if (i) text += '|';
+        text += "Parameter" + std::to_string(i) + " = Value of parameter " + std::to_string(i);
+    }
+    return text;
+}
+
+void BM_ParseParameterString(benchmark::State& state) {
+    const std::string text = MakeText(state.range(0));
+    velmora::TParameterList list;
+    for (auto _ : state) {
+        list.LoadFromString(text);
+        benchmark::DoNotOptimize(list.Count());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
+
+void BM_ComposeParameterString(benchmark::State& state) {
+    velmora::TParameterList list;
+    list.LoadFromString(MakeText(state.range(0)));
+    for (auto _ : state) {
+        std::string text = list.ComposeToString();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ComposeParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();

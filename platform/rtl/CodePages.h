@@ -1,0 +1,26 @@
+#pragma once
+// 8-bit code pages next to the UTF-8 the module keeps its text in. windows-1252 maps its
+// five undefined bytes (0x81 0x8D 0x8F 0x90 0x9D) to the C1 controls of the same number,
+// as the system converter does, so every byte survives a round trip.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velmora::rtl {
+
+char32_t Cp1252ToUnicode(uint8_t byte);
+// False for a code point windows-1252 lacks.
+bool UnicodeToCp1252(char32_t cp, uint8_t& out);
+std::string Cp1252ToUtf8(std::string_view cp1252);
+// Code points windows-1252 lacks (and malformed UTF-8) become `replacement`.
+std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
+// The same, with the text for each missing code point from `unmappable` (a character
+// reference such as "&#8364;", say).
+std::string Utf8ToCp1252(std::string_view utf8, const std::function<std::string(char32_t)>& unmappable);
+
+// ISO-8859-1: bytes are the first 256 code points.
+std::string Latin1ToUtf8(std::string_view latin1);
+std::string Utf8ToLatin1(std::string_view utf8, char replacement = '?');
+
+}  // namespace velmora::rtl

@@ -1,0 +1,34 @@
+#pragma once
+// Hooks: filters the message queue runs before a message reaches its window. The most recently
+// installed hook runs first and passes the message on with CallNextHookEx; a WH_GETMESSAGE hook
+// may change the message it is given (WM_NULL leaves nothing to dispatch).
+//   WH_GETMESSAGE: on GetMessage/PeekMessage, wParam = PM_REMOVE or PM_NOREMOVE, lParam = MSG*.
+//   WH_CALLWNDPROC: on SendMessage before the window sees it, wParam = 1, lParam = CWPSTRUCT*.
+// The window system runs the hooks of the input it delivers (WH_MOUSE, WH_KEYBOARD) through CallHooks.
+#include "platform/win/Messages.h"
+#include "platform/win/WinTypes.h"
+
+#include <functional>
+
+using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+
+struct CWPSTRUCT {
+    LPARAM lParam = 0;
+    WPARAM wParam = 0;
+    UINT message = 0;
+    HWND hwnd = nullptr;
+};
+
+// threadId is 0 or the UI thread's: there is no other.
+HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+
+namespace velmora::win {
+using THookMethod = std::function<LRESULT(int code, WPARAM wParam, LPARAM lParam)>;
+// A hook that carries its own context; removed with UnhookWindowsHookEx.
+HHOOK SetHook(int idHook, THookMethod method);
+// Runs the chain of idHook from its newest hook; 0 when it has none.
+LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam);
+bool HasHooks(int idHook);
+}  // namespace velmora::win

@@ -1,0 +1,64 @@
+#include "platform/rtl/CodePages.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+using namespace velmora::rtl;
+
+TEST(CodePages, Cp1252KnownBytes) {
+    struct Case {
+        uint8_t byte;
+        char32_t cp;
+    };
+    const Case cases[] = {
+        {0x41, U'A'},     {0x00, 0},        {0x7F, 0x7F},     {0x80, 0x20AC},   {0x82, 0x201A},
+        {0x8A, 0x0160},   {0x8C, 0x0152},   {0x91, 0x2018},   {0x96, 0x2013},   {0x99, 0x2122},
+        {0x9F, 0x0178},   {0xA0, 0xA0},     {0xE9, 0xE9},     {0xFF, 0xFF},
+        // The five bytes the code page leaves undefined stand for the C1 controls.
+        {0x81, 0x81},     {0x8D, 0x8D},     {0x8F, 0x8F},     {0x90, 0x90},     {0x9D, 0x9D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.byte));
+        EXPECT_EQ(c.cp, Cp1252ToUnicode(c.byte));
+        uint8_t back = 0;
+        ASSERT_TRUE(UnicodeToCp1252(c.cp, back));
+        EXPECT_EQ(c.byte, back);
+    }
+}
+
+TEST(CodePages, EveryCp1252ByteMapsToItsOwnCodePointAndBack) {
+    std::string all;
+    std::set<char32_t> seen;
+    for (int b = 0; b < 256; ++b) {
+        all += char(b);
+        EXPECT_TRUE(seen.insert(Cp1252ToUnicode(uint8_t(b))).second) << b;
+    }
+    const std::string utf8 = Cp1252ToUtf8(all);
+    EXPECT_EQ(all, Utf8ToCp1252(utf8));
+    EXPECT_EQ("\xE2\x82\xAC", Cp1252ToUtf8("\x80"));
+    EXPECT_EQ("\xC2\x81", Cp1252ToUtf8("\x81"));
+}
+
+TEST(CodePages, CodePointsOutsideCp1252AreReplaced) {
+    uint8_t b;
+    // U+0080 is not the euro's byte: 0x80 belongs to U+20AC.
+    EXPECT_FALSE(UnicodeToCp1252(0x80, b));
+    EXPECT_FALSE(UnicodeToCp1252(0x9F, b));
+    EXPECT_FALSE(UnicodeToCp1252(0x100, b));
+    EXPECT_FALSE(UnicodeToCp1252(0x1F600, b));
+    EXPECT_EQ("\x80 ?", Utf8ToCp1252("\xE2\x82\xAC \xE2\x9C\x93"));
+    EXPECT_EQ("a_b", Utf8ToCp1252("a\xFF" "b", '_'));
+    const std::string withReferences = Utf8ToCp1252("\xE2\x9C\x93 \xC3\xA9", [](char32_t cp) {
+        return "&#" + std::to_string(uint32_t(cp)) + ";";
+    });
+    EXPECT_EQ("&#10003; \xE9", withReferences);
+}
+
+TEST(CodePages, Latin1) {
+    EXPECT_EQ("\xC3\xA9\xC2\x80", Latin1ToUtf8("\xE9\x80"));
+    EXPECT_EQ("\xE9\x80?", Utf8ToLatin1("\xC3\xA9\xC2\x80\xE2\x82\xAC"));
+}
+
+}  // namespace
