@@ -25,12 +25,17 @@ public:
     ~THostApplication();
 
     THostClient& Client() { return *FClient; }
+    // The host's application window and main window: message targets the module may post to.
+    HWND ApplicationWindow() const { return FApplicationWindow; }
+    HWND MainWindow() const { return FMainWindow; }
 
     // Loads the module library (its units start), calls ServerFactory and keeps the module.
     // False, with the reason in the log, when the library or its entry is missing or fails.
     bool LoadModule(const std::string& path);
     bool ModuleLoaded() const { return FLibrary != nullptr; }
     IServerModule* Module() const { return FModule.Get(); }
+    // The name the module reported when it was created.
+    const std::string& ModuleName() const { return FModuleName; }
 
     // A notification for the module and every handler registered with the host.
     void SendNotification(IUnknown* notification);
@@ -52,6 +57,9 @@ public:
 
 private:
     ComPtr<THostClient> FClient;
+    HWND FApplicationWindow = nullptr;
+    HWND FMainWindow = nullptr;
+    std::string FModuleName;
     void* FLibrary = nullptr;
     std::string FModulePath;
     ComPtr<IServerModule> FModule;

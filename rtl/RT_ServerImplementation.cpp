@@ -2,6 +2,7 @@
 
 #include "platform/com/SafeCall.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/win/MessageQueue.h"
 
 #include <dlfcn.h>
 
@@ -99,7 +100,13 @@ TServerModule::~TServerModule() {
     if (current.Get() == static_cast<IServerModule*>(this)) SetServerModule(nullptr);
 }
 
-void TServerModule::DoIdle() {}
+// A message already waiting gets a posted companion, so that the idle step's closing wait for
+// a new message returns at once instead of delaying it.
+void TServerModule::DoIdle() {
+    MSG waiting;
+    if (PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE)) PostMessage(FApplicationHandle, WM_USER, 0, 0);
+    if (velmora::win::RunIdle()) WaitMessage();
+}
 
 ComPtr<IServerDocument> TServerModule::DoOpenDocument(const WideString& Kind, const WideString& Path) {
     return DoCreateDocument(Kind, Path, true);
