@@ -4,17 +4,9 @@
 
 #include <atomic>
 #include <cstdio>
-#include <dlfcn.h>
 
 namespace {
 std::atomic<velmora::com::TSafeCallExceptionHook> SafeCallHook{nullptr};
-
-std::string ModuleNameOf(const void* address) {
-    Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname) return {};
-    std::string path = info.dli_fname;
-    return path.substr(path.find_last_of('/') + 1);
-}
 
 struct TResultText {
     HRESULT Code;
@@ -57,7 +49,7 @@ HRESULT velmora::com::HandleSafeCallException(const void* moduleAddress) noexcep
         TSafeCallException failure;
         failure.Exception = std::current_exception();
         failure.Message = ExceptionMessage(failure.Exception);
-        failure.ModuleName = ModuleNameOf(moduleAddress);
+        failure.ModuleName = velmora::win::ModuleBaseName(velmora::win::ModuleOfAddress(moduleAddress));
         if (auto hook = SafeCallHook.load()) {
             try {
                 hook(failure);

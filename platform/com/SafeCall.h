@@ -16,6 +16,7 @@
 // carrying the thread's error information when the callee left some.
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/HResult.h"
+#include "platform/win/Modules.h"
 
 #include <exception>
 #include <string>
@@ -44,10 +45,6 @@ HRESULT HandleSafeCallException(const void* moduleAddress) noexcept;
 // The message an exception object carries, whatever its type.
 std::string ExceptionMessage(const std::exception_ptr& exception);
 
-// One byte per shared object (hidden visibility keeps a copy in each): its address tells the
-// boundary which module it runs in.
-[[gnu::visibility("hidden")]] inline const char ModuleAnchor = 0;
-
 template <class T>
 inline void ClearOut(T* out) {
     if (out) *out = T{};
@@ -71,7 +68,7 @@ template <class Body, class... Outs>
         return S_OK;
     } catch (...) {
         ClearOutParams(outs...);
-        return velmora::com::HandleSafeCallException(&velmora::com::ModuleAnchor);
+        return velmora::com::HandleSafeCallException(&velmora::win::ModuleAnchor);
     }
 }
 
@@ -85,7 +82,7 @@ template <class Body, class... Outs>
         return body();
     } catch (...) {
         ClearOutParams(outs...);
-        return velmora::com::HandleSafeCallException(&velmora::com::ModuleAnchor);
+        return velmora::com::HandleSafeCallException(&velmora::win::ModuleAnchor);
     }
 }
 

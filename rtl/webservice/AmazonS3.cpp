@@ -1,0 +1,349 @@
+#include "rtl/webservice/AmazonS3.h"
+
+#include <expat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora {
+
+const char* const AmazonS3Namespace = "http://s3.amazonaws.com/doc/2006-03-01/";
+const char* const AmazonS3AllUsersURI = "http://acs.amazonaws.com/groups/global/AllUsers";
+const char* const AmazonS3AuthenticatedUsersURI = "http://acs.amazonaws.com/groups/global/AuthenticatedUsers";
+
+namespace {
+
+constexpr int MaxDepth = 64;
+
+std::string LocalName(const char* name) {
+    // expat without namespace processing hands "prefix:local".
+    const char* colon = std::strrchr(name, ':');
+    return colon ? std::string(colon + 1) : std::string(name);
+}
+
+struct TParseState {
+    XML_Parser Parser = nullptr;
+    std::unique_ptr<TSoapNode> Root;
+    std::vector<TSoapNode*> Stack;
+    std::string Error;
+};
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**) {
+    auto* st = static_cast<TParseState*>(data);
+    if (int(st->Stack.size()) >= MaxDepth) {
+        st->Error = "XML nested too deeply";
+        XML_StopParser(st->Parser, XML_FALSE);
+        return;
+    }
+    auto node = std::make_unique<TSoapNode>();
+    node->Name = LocalName(name);
+    TSoapNode* raw = node.get();
+    if (st->Stack.empty()) {
+        if (st->Root) {
+            st->Error = "more than one root element";
+            XML_StopParser(st->Parser, XML_FALSE);
+            return;
+        }
+        st->Root = std::move(node);
+    } else {
+        st->Stack.back()->Children.push_back(std::move(node));
+    }
+    st->Stack.push_back(raw);
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char*) {
+    auto* st = static_cast<TParseState*>(data);
+    if (!st->Stack.empty()) st->Stack.pop_back();
+}
+
+void XMLCALL OnText(void* data, const XML_Char* s, int len) {
+    auto* st = static_cast<TParseState*>(data);
+    if (!st->Stack.empty()) st->Stack.back()->Text.append(s, size_t(len));
+}
+
+void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto* st = static_cast<TParseState*>(data);
+    st->Error = "document type declarations are not accepted";
+    XML_StopParser(st->Parser, XML_FALSE);
+}
+
+void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                      const XML_Char*, const XML_Char*) {
+    auto* st = static_cast<TParseState*>(data);
+    st->Error = "entity declarations are not accepted";
+    XML_StopParser(st->Parser, XML_FALSE);
+}
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Element(const char* name, const std::string& value) {
+    return std::string("<") + name + ">" + Escape(value) + "</" + name + ">";
+}
+
+std::string Envelope(const char* operation, const std::string& parameters) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                       "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body><") +
+           operation + " xmlns=\"" + AmazonS3Namespace + "\">" + parameters + "</" + operation +
+           "></soap:Body></soap:Envelope>";
+}
+
+std::string Credentials(const TSoapCredentials& c) {
+    return Element("AWSAccessKeyId", c.AWSAccessKeyId) + Element("Timestamp", c.Timestamp) +
+           Element("Signature", c.Signature);
+}
+
+const char* PermissionName(Permission p) {
+    switch (p) {
+        case Permission::READ: return "READ";
+        case Permission::WRITE: return "WRITE";
+        case Permission::READ_ACP: return "READ_ACP";
+        case Permission::WRITE_ACP: return "WRITE_ACP";
+        case Permission::FULL_CONTROL: return "FULL_CONTROL";
+    }
+    return "READ";
+}
+
+// The operation's answer element inside the SOAP body; a fault raises.
+const TSoapNode& AnswerBody(const TSoapNode& root, const char* responseName) {
+    if (root.Name != "Envelope") throw ESOAPFault("The S3 answer is not a SOAP envelope.");
+    const TSoapNode* body = root.Child("Body");
+    if (!body) throw ESOAPFault("The S3 answer has no SOAP body.");
+    if (const TSoapNode* fault = body->Child("Fault")) {
+        const std::string text = fault->ChildText("faultstring");
+        const std::string code = LocalName(fault->ChildText("faultcode").c_str());
+        throw ESOAPFault(code.empty() ? text : code + ": " + text);
+    }
+    const TSoapNode* answer = body->Child(responseName);
+    if (!answer) throw ESOAPFault(std::string("The S3 answer holds no ") + responseName + ".");
+    return *answer;
+}
+
+bool ReadInt64(const std::string& text, int64_t& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno || *end) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+const TSoapNode* TSoapNode::Child(const std::string& name) const {
+    for (const auto& c : Children) {
+        if (c->Name == name) return c.get();
+    }
+    return nullptr;
+}
+
+std::vector<const TSoapNode*> TSoapNode::ChildrenNamed(const std::string& name) const {
+    std::vector<const TSoapNode*> out;
+    for (const auto& c : Children) {
+        if (c->Name == name) out.push_back(c.get());
+    }
+    return out;
+}
+
+std::string TSoapNode::ChildText(const std::string& name, const std::string& fallback) const {
+    const TSoapNode* c = Child(name);
+    return c ? c->Text : fallback;
+}
+
+std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, size_t maxSize) {
+    if (text.size() > maxSize) throw ESOAPFault("The XML answer is too large.");
+    TParseState st;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) throw ESOAPFault("The XML parser could not be created.");
+    st.Parser = parser;
+    XML_SetUserData(parser, &st);
+    XML_SetElementHandler(parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(parser, OnText);
+    XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
+    XML_SetEntityDeclHandler(parser, OnEntity);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    const XML_Status status = XML_Parse(parser, text.data(), int(text.size()), XML_TRUE);
+    std::string reason;
+    if (!st.Error.empty()) {
+        reason = st.Error;
+    } else if (status != XML_STATUS_OK) {
+        reason = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                 std::to_string(XML_GetCurrentLineNumber(parser));
+    } else if (!st.Root) {
+        reason = "no root element";
+    }
+    XML_ParserFree(parser);
+    if (!reason.empty()) throw ESOAPFault("Malformed XML from the server: " + reason + ".");
+    return std::move(st.Root);
+}
+
+std::string ListBucketRequest(const std::string& bucket, const std::string& prefix, const std::string& marker,
+                              int maxKeys, const std::string& delimiter, const TSoapCredentials& credentials) {
+    return Envelope("ListBucket", Element("Bucket", bucket) + Element("Prefix", prefix) + Element("Marker", marker) +
+                                      Element("MaxKeys", std::to_string(maxKeys)) + Element("Delimiter", delimiter) +
+                                      Credentials(credentials));
+}
+
+std::string DeleteObjectRequest(const std::string& bucket, const std::string& key, const TSoapCredentials& credentials) {
+    return Envelope("DeleteObject", Element("Bucket", bucket) + Element("Key", key) + Credentials(credentials));
+}
+
+std::string CopyObjectRequest(const std::string& sourceBucket, const std::string& sourceKey,
+                              const std::string& destinationBucket, const std::string& destinationKey,
+                              MetadataDirective directive, const std::vector<MetadataEntry>& metadata,
+                              const std::vector<Grant>& accessControlList, const TSoapCredentials& credentials) {
+    std::string p = Element("SourceBucket", sourceBucket) + Element("SourceKey", sourceKey) +
+                    Element("DestinationBucket", destinationBucket) + Element("DestinationKey", destinationKey) +
+                    Element("MetadataDirective", directive == MetadataDirective::COPY ? "COPY" : "REPLACE");
+    for (const MetadataEntry& m : metadata) p += "<Metadata>" + Element("Name", m.Name) + Element("Value", m.Value) + "</Metadata>";
+    if (!accessControlList.empty()) {
+        p += "<AccessControlList>";
+        for (const Grant& g : accessControlList) {
+            p += "<Grant><Grantee xsi:type=\"Group\">" + Element("URI", g.GroupURI) + "</Grantee>" +
+                 Element("Permission", PermissionName(g.Permission_)) + "</Grant>";
+        }
+        p += "</AccessControlList>";
+    }
+    return Envelope("CopyObject", p + Credentials(credentials));
+}
+
+ListBucketResult ReadListBucketResponse(const std::string& text) {
+    const auto root = ParseSoapXml(text);
+    const TSoapNode& outer = AnswerBody(*root, "ListBucketResponse");
+    // The document-style answer wraps the result in an element of the same name.
+    const TSoapNode* inner = outer.Child("ListBucketResponse");
+    const TSoapNode& r = inner ? *inner : outer;
+    ListBucketResult result;
+    result.Name = r.ChildText("Name");
+    result.Prefix = r.ChildText("Prefix");
+    result.Marker = r.ChildText("Marker");
+    if (const TSoapNode* n = r.Child("NextMarker")) result.NextMarker = n->Text;
+    if (const TSoapNode* n = r.Child("Delimiter")) result.Delimiter = n->Text;
+    int64_t maxKeys = 0;
+    if (ReadInt64(r.ChildText("MaxKeys"), maxKeys)) result.MaxKeys = int(maxKeys);
+    const std::string truncated = r.ChildText("IsTruncated");
+    if (truncated != "true" && truncated != "false" && truncated != "1" && truncated != "0") {
+        throw ESOAPFault("The S3 listing has no valid IsTruncated.");
+    }
+    result.IsTruncated = truncated == "true" || truncated == "1";
+    for (const TSoapNode* c : r.ChildrenNamed("Contents")) {
+        ListEntry e;
+        const TSoapNode* key = c->Child("Key");
+        if (!key) throw ESOAPFault("An S3 listing entry has no Key.");
+        e.Key = key->Text;
+        if (!ParseSoapDateTime(c->ChildText("LastModified"), e.LastModified)) {
+            throw ESOAPFault("The S3 listing entry \"" + e.Key + "\" has no valid LastModified.");
+        }
+        e.ETag = c->ChildText("ETag");
+        if (!ReadInt64(c->ChildText("Size"), e.Size) || e.Size < 0) {
+            throw ESOAPFault("The S3 listing entry \"" + e.Key + "\" has no valid Size.");
+        }
+        if (const TSoapNode* owner = c->Child("Owner")) e.OwnerID = owner->ChildText("ID");
+        e.StorageClass = c->ChildText("StorageClass");
+        result.Contents.push_back(std::move(e));
+    }
+    for (const TSoapNode* p : r.ChildrenNamed("CommonPrefixes")) result.CommonPrefixes.push_back({p->ChildText("Prefix")});
+    return result;
+}
+
+Status ReadDeleteObjectResponse(const std::string& text) {
+    const auto root = ParseSoapXml(text);
+    const TSoapNode& outer = AnswerBody(*root, "DeleteObjectResponse");
+    const TSoapNode* inner = outer.Child("DeleteObjectResponse");
+    const TSoapNode& r = inner ? *inner : outer;
+    Status status;
+    int64_t code = 0;
+    if (!ReadInt64(r.ChildText("Code"), code)) throw ESOAPFault("The S3 delete answer has no valid status code.");
+    status.Code = int(code);
+    status.Description = r.ChildText("Description");
+    return status;
+}
+
+CopyObjectResult ReadCopyObjectResponse(const std::string& text) {
+    const auto root = ParseSoapXml(text);
+    const TSoapNode& outer = AnswerBody(*root, "CopyObjectResponse");
+    const TSoapNode* inner = outer.Child("CopyObjectResult");
+    if (!inner) inner = outer.Child("CopyObjectResponse");
+    CopyObjectResult result;
+    if (inner) {
+        ParseSoapDateTime(inner->ChildText("LastModified"), result.LastModified);
+        result.ETag = inner->ChildText("ETag");
+    }
+    return result;
+}
+
+std::string SoapFaultCode(const std::string& text) {
+    try {
+        const auto root = ParseSoapXml(text);
+        const TSoapNode* body = root->Child("Body");
+        const TSoapNode* fault = body ? body->Child("Fault") : nullptr;
+        return fault ? LocalName(fault->ChildText("faultcode").c_str()) : std::string();
+    } catch (const ESOAPFault&) {
+        return {};
+    }
+}
+
+std::string SoapDateTimeText(TDateTime utc) {
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(utc, y, mo, d, h, mi, s, ms);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned(y), unsigned(mo), unsigned(d),
+                  unsigned(h), unsigned(mi), unsigned(s), unsigned(ms));
+    return buf;
+}
+
+bool ParseSoapDateTime(const std::string& text, TDateTime& utc) {
+    // yyyy-mm-ddThh:nn:ss[.fff...](Z|+hh:mm|-hh:mm)
+    int y, mo, d, h, mi, s, n = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &n) != 6 || n != 19) return false;
+    size_t pos = 19;
+    int ms = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        int digits = 0;
+        while (pos < text.size() && std::isdigit((unsigned char)text[pos])) {
+            if (digits < 3) ms = ms * 10 + (text[pos] - '0');
+            ++digits;
+            ++pos;
+        }
+        if (!digits) return false;
+        for (; digits < 3; ++digits) ms *= 10;
+    }
+    int offsetMinutes = 0;
+    if (pos < text.size() && text[pos] == 'Z') {
+        ++pos;
+    } else if (pos + 6 == text.size() && (text[pos] == '+' || text[pos] == '-') && text[pos + 3] == ':') {
+        const int oh = std::atoi(text.substr(pos + 1, 2).c_str());
+        const int om = std::atoi(text.substr(pos + 4, 2).c_str());
+        offsetMinutes = (text[pos] == '-' ? -1 : 1) * (oh * 60 + om);
+        pos += 6;
+    }
+    if (pos != text.size()) return false;
+    TDateTime value;
+    if (!TryEncodeDateTime(y, mo, d, h, mi, s, ms, value)) {
+        return false;
+    }
+    utc = value - offsetMinutes / 1440.0;
+    return true;
+}
+
+}  // namespace velmora

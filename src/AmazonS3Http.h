@@ -1,0 +1,80 @@
+#pragma once
+// The HTTP client under the S3 REST and SOAP requests: one blocking request over libcurl with
+// connect and read timeouts, events for status and transfer progress, and the answer's status,
+// headers and (for error answers) body.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TStream;
+
+namespace velmora {
+
+// Connection states, in the order of HttpStatusNames.
+enum THttpStatus {
+    hsResolving, hsConnecting, hsConnected, hsDisconnecting, hsDisconnected,
+    hsStatusText, ftpTransfer, ftpReady, ftpAborted
+};
+
+// What a request reports while it runs. Work positions are running totals of the current
+// direction (request body, then response body), each direction in its own begin/end bracket.
+class IRestHttpEvents {
+public:
+    virtual void HttpStatus(THttpStatus state, const std::string& text) = 0;
+    virtual void HttpWorkBegin(int64_t count) = 0;
+    virtual void HttpWork(int64_t position) = 0;
+    virtual void HttpWorkEnd() = 0;
+
+protected:
+    ~IRestHttpEvents() = default;
+};
+
+struct THttpTimeouts {
+    int ConnectMs = 30000;
+    // Longest time without a byte moving in either direction once connected.
+    int ReadMs = 60000;
+};
+
+class TRestHttp {
+public:
+    explicit TRestHttp(IRestHttpEvents* events = nullptr);
+    ~TRestHttp();
+    TRestHttp(const TRestHttp&) = delete;
+    TRestHttp& operator=(const TRestHttp&) = delete;
+
+    void SetTimeouts(const THttpTimeouts& timeouts) { FTimeouts = timeouts; }
+    // Request headers in the order they are added, each "Name: value" (or "Name:value").
+    void AddHeader(std::string line) { FHeaders.push_back(std::move(line)); }
+    // A file of trusted certificates for HTTPS endpoints with a private authority; empty uses
+    // the system's.
+    void SetCACertFile(std::string path) { FCACertFile = std::move(path); }
+
+    // Sends Method to Url. Body, when given, is sent from its current position to its end.
+    // A 2xx answer's body goes to Target (when given); any other answer's body, up to 64 KiB,
+    // is kept in ErrorBody. True when an answer arrived, whatever its status; false on a
+    // transport failure or time-out, with the reason in ErrorMessage.
+    bool Execute(const std::string& method, const std::string& url, TStream* body, TStream* target);
+
+    int ResponseCode() const { return FResponseCode; }
+    // The answer's status line without the line end, "HTTP/1.1 403 Forbidden".
+    const std::string& ResponseStatusLine() const { return FStatusLine; }
+    // The last value of a response header, looked up without regard to case; empty when absent.
+    std::string ResponseHeader(const std::string& name) const;
+    const std::string& ErrorBody() const { return FErrorBody; }
+    const std::string& ErrorMessage() const { return FErrorMessage; }
+
+private:
+    struct TTransfer;
+    IRestHttpEvents* FEvents;
+    THttpTimeouts FTimeouts;
+    std::vector<std::string> FHeaders;
+    std::string FCACertFile;
+    int FResponseCode = 0;
+    std::string FStatusLine;
+    std::vector<std::pair<std::string, std::string>> FResponseHeaders;
+    std::string FErrorBody;
+    std::string FErrorMessage;
+};
+
+}  // namespace velmora

@@ -1,0 +1,146 @@
+#include "rtl/webservice/AmazonS3.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+const TSoapCredentials Credentials{"AKID", "2007-06-05T09:03:04.250Z", "c2lnbmF0dXJl"};
+
+std::string Fault(const std::string& code, const std::string& text) {
+    return "<?xml version=\"1.0\"?><soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+           "<soapenv:Body><soapenv:Fault><faultcode xmlns:aws=\"http://s3.amazonaws.com/doc/2006-03-01/\">aws:" +
+           code + "</faultcode><faultstring>" + text + "</faultstring></soapenv:Fault></soapenv:Body></soapenv:Envelope>";
+}
+
+std::string Wrap(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+           "<s:Body>" + body + "</s:Body></s:Envelope>";
+}
+
+TEST(SoapDateTime, WritesAndReadsTheTimestampText) {
+    EXPECT_EQ(SoapDateTimeText(EncodeDateTime(2007, 6, 5, 9, 3, 4, 250)), "2007-06-05T09:03:04.250Z");
+    EXPECT_EQ(SoapDateTimeText(EncodeDateTime(2007, 1, 1, 0, 0, 0, 0)), "2007-01-01T00:00:00.000Z");
+    const struct {
+        const char* Text;
+        TDateTime Expected;
+    } cases[] = {
+        {"2007-06-05T09:03:04.250Z", EncodeDateTime(2007, 6, 5, 9, 3, 4, 250)},
+        {"2007-06-05T09:03:04Z", EncodeDateTime(2007, 6, 5, 9, 3, 4, 0)},
+        {"2007-06-05T09:03:04.2Z", EncodeDateTime(2007, 6, 5, 9, 3, 4, 200)},
+        {"2007-06-05T11:03:04.000+02:00", EncodeDateTime(2007, 6, 5, 9, 3, 4, 0)},
+    };
+    for (const auto& c : cases) {
+        TDateTime value = 0;
+        ASSERT_TRUE(ParseSoapDateTime(c.Text, value)) << c.Text;
+        EXPECT_NEAR(value, c.Expected, 1e-9) << c.Text;
+    }
+    for (const char* bad : {"", "2007-06-05", "2007-13-05T09:03:04Z", "2007-06-05T09:03:04.Z", "2007-06-05T09:03:04Zjunk"}) {
+        TDateTime value = 0;
+        EXPECT_FALSE(ParseSoapDateTime(bad, value)) << bad;
+    }
+}
+
+TEST(AmazonS3Soap, WritesTheListBucketRequest) {
+    EXPECT_EQ(ListBucketRequest("bucket", "ws/a&b<", "", 5000, "/", Credentials),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+              "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+              "<soap:Body><ListBucket xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
+              "<Bucket>bucket</Bucket><Prefix>ws/a&amp;b&lt;</Prefix><Marker></Marker><MaxKeys>5000</MaxKeys>"
+              "<Delimiter>/</Delimiter><AWSAccessKeyId>AKID</AWSAccessKeyId>"
+              "<Timestamp>2007-06-05T09:03:04.250Z</Timestamp><Signature>c2lnbmF0dXJl</Signature>"
+              "</ListBucket></soap:Body></soap:Envelope>");
+}
+
+TEST(AmazonS3Soap, WritesTheCopyObjectRequestWithItsGrants) {
+    const std::string withGrant = CopyObjectRequest("src", "a/1", "dst", "b/1", MetadataDirective::COPY, {},
+                                                    {{AmazonS3AllUsersURI, Permission::READ}}, Credentials);
+    EXPECT_NE(withGrant.find("<SourceBucket>src</SourceBucket><SourceKey>a/1</SourceKey>"
+                             "<DestinationBucket>dst</DestinationBucket><DestinationKey>b/1</DestinationKey>"
+                             "<MetadataDirective>COPY</MetadataDirective>"
+                             "<AccessControlList><Grant><Grantee xsi:type=\"Group\">"
+                             "<URI>http://acs.amazonaws.com/groups/global/AllUsers</URI></Grantee>"
+                             "<Permission>READ</Permission></Grant></AccessControlList><AWSAccessKeyId>"),
+              std::string::npos)
+        << withGrant;
+    const std::string privateCopy = CopyObjectRequest("src", "a/1", "dst", "b/1", MetadataDirective::COPY, {}, {}, Credentials);
+    EXPECT_EQ(privateCopy.find("AccessControlList"), std::string::npos);
+}
+
+TEST(AmazonS3Soap, ReadsAListingPage) {
+    const ListBucketResult r = ReadListBucketResponse(Wrap(
+        "<ListBucketResponse xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><ListBucketResponse>"
+        "<Name>b</Name><Prefix>ws/</Prefix><Marker></Marker><NextMarker>ws/b</NextMarker><MaxKeys>2</MaxKeys>"
+        "<Delimiter>/</Delimiter><IsTruncated>true</IsTruncated>"
+        "<Contents><Key>ws/a &amp; b</Key><LastModified>2007-06-05T09:03:04.000Z</LastModified><ETag>\"e1\"</ETag>"
+        "<Size>5368709120</Size><Owner><ID>42</ID></Owner><StorageClass>STANDARD</StorageClass></Contents>"
+        "<Contents><Key>ws/b</Key><LastModified>2007-06-05T09:03:05.000Z</LastModified><ETag>\"e2\"</ETag>"
+        "<Size>0</Size></Contents><CommonPrefixes><Prefix>ws/sub/</Prefix></CommonPrefixes>"
+        "</ListBucketResponse></ListBucketResponse>"));
+    EXPECT_TRUE(r.IsTruncated);
+    ASSERT_TRUE(r.NextMarker.has_value());
+    EXPECT_EQ(*r.NextMarker, "ws/b");
+    ASSERT_EQ(r.Contents.size(), 2u);
+    EXPECT_EQ(r.Contents[0].Key, "ws/a & b");
+    EXPECT_EQ(r.Contents[0].Size, int64_t(5368709120));
+    EXPECT_EQ(r.Contents[0].ETag, "\"e1\"");
+    EXPECT_EQ(r.Contents[0].OwnerID.value_or(""), "42");
+    EXPECT_FALSE(r.Contents[1].OwnerID.has_value());
+    EXPECT_NEAR(r.Contents[1].LastModified, EncodeDateTime(2007, 6, 5, 9, 3, 5, 0), 1e-9);
+    ASSERT_EQ(r.CommonPrefixes.size(), 1u);
+    EXPECT_EQ(r.CommonPrefixes[0].Prefix, "ws/sub/");
+
+    const ListBucketResult last = ReadListBucketResponse(Wrap(
+        "<ListBucketResponse><ListBucketResponse><Name>b</Name><IsTruncated>false</IsTruncated></ListBucketResponse>"
+        "</ListBucketResponse>"));
+    EXPECT_FALSE(last.IsTruncated);
+    EXPECT_FALSE(last.NextMarker.has_value());
+}
+
+TEST(AmazonS3Soap, ReadsTheDeleteStatus) {
+    const Status s = ReadDeleteObjectResponse(Wrap(
+        "<DeleteObjectResponse><DeleteObjectResponse><Code>204</Code><Description>No Content</Description>"
+        "</DeleteObjectResponse></DeleteObjectResponse>"));
+    EXPECT_EQ(s.Code, 204);
+    EXPECT_EQ(s.Description, "No Content");
+}
+
+// Every kind of bad answer raises ESOAPFault with a reason, never anything else.
+TEST(AmazonS3Soap, RefusesFaultsAndBadAnswersWithAReason) {
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "<a>";
+    for (int i = 0; i < 100; ++i) deep += "</a>";
+    const struct {
+        std::string Answer;
+        const char* MessageStart;
+    } cases[] = {
+        {Fault("Client.NoSuchBucket", "The specified bucket does not exist"),
+         "Client.NoSuchBucket: The specified bucket does not exist"},
+        {"<soap:Envelope><broken", "Malformed XML from the server: "},
+        {"<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;\">]><Envelope><Body>&lol2;</Body></Envelope>",
+         "Malformed XML from the server: document type declarations are not accepted"},
+        {Wrap(deep), "Malformed XML from the server: XML nested too deeply"},
+        {"<html><body>Bad gateway</body></html>", "The S3 answer is not a SOAP envelope."},
+        {Wrap("<Other/>"), "The S3 answer holds no ListBucketResponse."},
+        {Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>maybe</IsTruncated></ListBucketResponse></ListBucketResponse>"),
+         "The S3 listing has no valid IsTruncated."},
+        {Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated><Contents><Key>k</Key>"
+              "<LastModified>2007-06-05T09:03:04Z</LastModified><Size>-1</Size></Contents></ListBucketResponse>"
+              "</ListBucketResponse>"),
+         "The S3 listing entry \"k\" has no valid Size."},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadListBucketResponse(c.Answer);
+            ADD_FAILURE() << "accepted: " << c.Answer;
+        } catch (const ESOAPFault& e) {
+            EXPECT_EQ(e.Message().rfind(c.MessageStart, 0), 0u) << e.Message();
+        }
+    }
+    EXPECT_EQ(SoapFaultCode(Fault("Client.NoSuchKey", "gone")), "Client.NoSuchKey");
+    EXPECT_EQ(SoapFaultCode("<not xml"), "");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,253 @@
+#include "tests/support/S3TestServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+namespace velmora::test {
+
+namespace {
+
+std::string ToolsFolder() { return std::string(VELMORA_SOURCE_DIR) + "/tools/s3server/"; }
+
+// Just enough JSON for the request log: objects, arrays, strings and numbers.
+class TJsonReader {
+public:
+    explicit TJsonReader(const std::string& text) : FText(text) {}
+
+    struct TValue {
+        std::string Text;  // string or number
+        std::vector<TValue> Items;
+        std::map<std::string, TValue> Fields;
+    };
+
+    TValue Read() {
+        Blank();
+        TValue v;
+        if (Peek() == '{') {
+            ++FPos;
+            for (Blank(); Peek() != '}'; Blank()) {
+                const std::string name = String();
+                Blank();
+                Expect(':');
+                v.Fields[name] = Read();
+                Blank();
+                if (Peek() == ',') ++FPos;
+                Blank();
+            }
+            ++FPos;
+        } else if (Peek() == '[') {
+            ++FPos;
+            for (Blank(); Peek() != ']'; Blank()) {
+                v.Items.push_back(Read());
+                Blank();
+                if (Peek() == ',') ++FPos;
+                Blank();
+            }
+            ++FPos;
+        } else if (Peek() == '"') {
+            v.Text = String();
+        } else {
+            while (FPos < FText.size() && FText[FPos] && std::strchr("-+.0123456789eEtruefalsn", FText[FPos])) v.Text += FText[FPos++];
+        }
+        return v;
+    }
+
+private:
+    char Peek() const {
+        if (FPos >= FText.size()) throw std::runtime_error("request log: unexpected end");
+        return FText[FPos];
+    }
+    void Blank() {
+        while (FPos < FText.size() && std::isspace((unsigned char)FText[FPos])) ++FPos;
+    }
+    void Expect(char c) {
+        if (Peek() != c) throw std::runtime_error(std::string("request log: expected ") + c);
+        ++FPos;
+    }
+    std::string String() {
+        Expect('"');
+        std::string out;
+        while (Peek() != '"') {
+            char c = FText[FPos++];
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            c = FText[FPos++];
+            switch (c) {
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'u': {
+                    const unsigned code = unsigned(std::stoul(FText.substr(FPos, 4), nullptr, 16));
+                    FPos += 4;
+                    // The log holds UTF-8 text; escapes come only for control characters.
+                    if (code < 0x80) out += char(code);
+                    else if (code < 0x800) out += char(0xC0 | code >> 6), out += char(0x80 | (code & 0x3F));
+                    else out += char(0xE0 | code >> 12), out += char(0x80 | (code >> 6 & 0x3F)), out += char(0x80 | (code & 0x3F));
+                    break;
+                }
+                default: out += c;
+            }
+        }
+        ++FPos;
+        return out;
+    }
+
+    const std::string& FText;
+    size_t FPos = 0;
+};
+
+bool SameTextAscii(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+}  // namespace
+
+TNodeServer::TNodeServer(const std::string& script, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const pid_t parent = getpid();
+    FPid = fork();
+    if (FPid < 0) throw std::runtime_error("fork failed");
+    if (FPid == 0) {
+        // The server must not outlive a test program that dies.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        for (const std::string& e : environment) putenv(strdup(e.c_str()));
+        std::vector<std::string> args{"node", ToolsFolder() + script};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("node", argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (seen.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{out[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, int(left)) <= 0) break;
+        char buf[256];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, size_t(n));
+    }
+    close(out[0]);
+    const size_t at = seen.find("listening on http://127.0.0.1:");
+    if (at == std::string::npos) {
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+        FPid = -1;
+        throw std::runtime_error("the local server " + script + " did not start (run `make deps` for its npm packages): " + seen);
+    }
+    FPort = std::stoi(seen.substr(at + std::strlen("listening on http://127.0.0.1:")));
+}
+
+TNodeServer::~TNodeServer() {
+    if (FPid > 0) {
+        kill(FPid, SIGTERM);
+        waitpid(FPid, nullptr, 0);
+    }
+}
+
+std::vector<std::string> TLoggedRequest::HeaderNames() const {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < Headers.size(); i += 2) names.push_back(Headers[i]);
+    return names;
+}
+
+std::string TLoggedRequest::Header(const std::string& name) const {
+    for (size_t i = 0; i + 1 < Headers.size(); i += 2) {
+        if (SameTextAscii(Headers[i], name)) return Headers[i + 1];
+    }
+    return {};
+}
+
+namespace {
+
+std::vector<std::string> ServerArguments(const TS3ServerOptions& options, const std::string& store, const std::string& log) {
+    std::vector<std::string> args{"--port", "0", "--directory", store, "--log", log, "--page-size", std::to_string(options.PageSize)};
+    for (const std::string& b : options.Buckets) args.insert(args.end(), {"--bucket", b});
+    if (!options.NextMarker) args.push_back("--no-next-marker");
+    return args;
+}
+
+}  // namespace
+
+TS3TestServer::TS3TestServer(const TS3ServerOptions& options)
+    : FLogFile(FStore.File("requests.log")),
+      FServer("server.js", ServerArguments(options, FStore.File("store"), FLogFile),
+              {std::string("VELMORA_S3SERVER_KEYS=") + AccessKeyId + ":" + SecretKey}) {}
+
+std::vector<TLoggedRequest> TS3TestServer::Log() const {
+    std::vector<TLoggedRequest> out;
+    std::ifstream in(FLogFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const TJsonReader::TValue v = TJsonReader(line).Read();
+        TLoggedRequest r;
+        auto field = [&](const char* name) -> const TJsonReader::TValue* {
+            auto it = v.Fields.find(name);
+            return it == v.Fields.end() ? nullptr : &it->second;
+        };
+        if (auto f = field("method")) r.Method = f->Text;
+        if (auto f = field("url")) r.Url = f->Text;
+        if (auto f = field("stringToSign")) r.StringToSign = f->Text;
+        if (auto f = field("operation")) r.Operation = f->Text;
+        if (auto f = field("params")) {
+            for (const auto& [name, value] : f->Fields) r.Params[name] = value.Text;
+        }
+        if (auto f = field("status")) r.Status = std::atoi(f->Text.c_str());
+        if (auto f = field("headers")) {
+            for (const auto& h : f->Items) r.Headers.push_back(h.Text);
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+TCannedHttpServer::TCannedHttpServer(const std::string& response)
+    : FServer("canned.js", {"--response", (TTempFolder::Write(FFolder.File("answer"), response), FFolder.File("answer"))}) {}
+
+TSilentSocket::TSilentSocket() {
+    FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(FSocket, 8) != 0 ||
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        throw std::runtime_error("cannot open a listening socket on 127.0.0.1");
+    }
+    FPort = ntohs(addr.sin_port);
+}
+
+TSilentSocket::~TSilentSocket() {
+    if (FSocket >= 0) close(FSocket);
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,97 @@
+#pragma once
+// Local servers for the S3 client tests, all on 127.0.0.1 and stopped with the fixture:
+// the S3 server of tools/s3server (s3rver behind our signature check, with the SOAP stand-in
+// and a request log), a server that answers every request with fixed bytes, and a socket
+// that accepts connections and never answers.
+#include "tests/support/TempFolder.h"
+
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace velmora::test {
+
+// A node program of tools/s3server started with arguments; waits for its "listening on" line.
+class TNodeServer {
+public:
+    TNodeServer(const std::string& script, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment = {});
+    ~TNodeServer();
+    TNodeServer(const TNodeServer&) = delete;
+    TNodeServer& operator=(const TNodeServer&) = delete;
+
+    int Port() const { return FPort; }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+
+private:
+    pid_t FPid = -1;
+    int FPort = 0;
+};
+
+// One logged request of the S3 server.
+struct TLoggedRequest {
+    std::string Method;
+    std::string Url;
+    std::vector<std::string> Headers;  // name, value, name, value... as received
+    std::string StringToSign;
+    int Status = 0;
+    std::string Operation;  // SOAP requests
+    std::map<std::string, std::string> Params;  // SOAP parameters but the signature
+
+    // The header names in the order received.
+    std::vector<std::string> HeaderNames() const;
+    std::string Header(const std::string& name) const;
+};
+
+struct TS3ServerOptions {
+    std::vector<std::string> Buckets{"velmora-test"};
+    int PageSize = 1000;
+    bool NextMarker = true;
+};
+
+class TS3TestServer {
+public:
+    static constexpr const char* AccessKeyId = "AKIDVELMORATEST00001";
+    static constexpr const char* SecretKey = "Vm9yYWxlc3Rlc3RTZWNyZXQva2V5K2Zvcit0ZXN0";
+
+    explicit TS3TestServer(const TS3ServerOptions& options = {});
+
+    std::string RestEndpoint() const { return FServer.BaseUrl(); }
+    std::string SoapEndpoint() const { return FServer.BaseUrl() + "/soap"; }
+    // The folder the server keeps its objects in.
+    std::string StoreFolder() const { return FStore.Path().string(); }
+    std::vector<TLoggedRequest> Log() const;
+
+private:
+    TTempFolder FStore;
+    std::string FLogFile;
+    TNodeServer FServer;
+};
+
+// Answers every request with Response (raw HTTP bytes, status line first).
+class TCannedHttpServer {
+public:
+    explicit TCannedHttpServer(const std::string& response);
+    std::string BaseUrl() const { return FServer.BaseUrl(); }
+
+private:
+    TTempFolder FFolder;
+    TNodeServer FServer;
+};
+
+// A listening socket that never accepts: connections succeed and then hear nothing.
+class TSilentSocket {
+public:
+    TSilentSocket();
+    ~TSilentSocket();
+    TSilentSocket(const TSilentSocket&) = delete;
+    TSilentSocket& operator=(const TSilentSocket&) = delete;
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+};
+
+}  // namespace velmora::test

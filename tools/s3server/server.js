@@ -1,0 +1,362 @@
+#!/usr/bin/env node
+'use strict';
+// Local S3-compatible server for tests and the local run: s3rver holds the objects, a strict
+// SigV2 check in front decides who gets in, every request is logged, and the SOAP 2006-03-01
+// operations ListBucket, DeleteObject and CopyObject are served from the same store.
+//
+//   node server.js [--port N] [--directory DIR] [--bucket NAME]... [--page-size N]
+//                  [--log FILE] [--no-next-marker] [--soap-path /soap]
+//
+// Keys come from the environment only: VELMORA_S3SERVER_KEYS="ACCESSKEY:SECRET[,ACCESSKEY:SECRET]".
+// Prints "listening on http://127.0.0.1:PORT" once it accepts requests.
+
+const crypto = require('crypto');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const S3rver = require('s3rver');
+const AWSAccount = require('s3rver/lib/models/account');
+const xmlParser = require('fast-xml-parser');
+
+const MAX_SKEW_MS = 15 * 60 * 1000;
+const MAX_SOAP_BODY = 1024 * 1024;
+const SOAP_NS = 'http://s3.amazonaws.com/doc/2006-03-01/';
+const SUBRESOURCES = new Set(['acl', 'location', 'logging', 'torrent', 'versioning', 'versionId',
+  'uploads', 'uploadId', 'partNumber', 'website', 'cors', 'lifecycle', 'policy', 'tagging', 'delete']);
+
+function parseArgs(argv) {
+  const opts = { port: 0, directory: '', buckets: [], pageSize: 1000, log: '',
+    nextMarker: true, soapPath: '/soap' };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const value = () => {
+      if (i + 1 >= argv.length) throw new Error(`${a} needs a value`);
+      return argv[++i];
+    };
+    switch (a) {
+      case '--port': opts.port = Number(value()); break;
+      case '--directory': opts.directory = value(); break;
+      case '--bucket': opts.buckets.push(value()); break;
+      case '--page-size': opts.pageSize = Math.max(1, Number(value())); break;
+      case '--log': opts.log = value(); break;
+      case '--no-next-marker': opts.nextMarker = false; break;
+      case '--soap-path': opts.soapPath = value(); break;
+      default: throw new Error(`unknown option ${a}`);
+    }
+  }
+  if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new Error('bad --port');
+  return opts;
+}
+
+function loadKeys() {
+  const keys = new Map();
+  for (const pair of (process.env.VELMORA_S3SERVER_KEYS || '').split(',')) {
+    const at = pair.indexOf(':');
+    if (at > 0) keys.set(pair.slice(0, at), pair.slice(at + 1));
+  }
+  if (!keys.size) throw new Error('VELMORA_S3SERVER_KEYS holds no ACCESSKEY:SECRET pair');
+  return keys;
+}
+
+function hmacSha1Base64(secret, text) {
+  return crypto.createHmac('sha1', Buffer.from(secret, 'utf8')).update(Buffer.from(text, 'utf8')).digest('base64');
+}
+
+function sameText(a, b) {
+  const x = Buffer.from(a || '', 'utf8');
+  const y = Buffer.from(b || '', 'utf8');
+  return x.length === y.length && crypto.timingSafeEqual(x, y);
+}
+
+function xmlEscape(s) {
+  return String(s).replace(/[&<>"']/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' }[c]));
+}
+
+// --- request log: one JSON line per request -------------------------------------------------
+function makeLog(file) {
+  if (!file) return () => {};
+  const fd = fs.openSync(file, 'a');
+  return entry => fs.writeSync(fd, JSON.stringify(entry) + '\n');
+}
+
+// --- strict SigV2 check of REST requests -----------------------------------------------------
+function restStringToSign(req) {
+  const [rawPath, rawQuery = ''] = req.url.split('?');
+  const h = req.headers;
+  const amz = {};
+  for (let i = 0; i < req.rawHeaders.length; i += 2) {
+    const name = req.rawHeaders[i].toLowerCase();
+    if (!name.startsWith('x-amz-')) continue;
+    const v = req.rawHeaders[i + 1].trim().replace(/\s+/g, ' ');
+    amz[name] = name in amz ? `${amz[name]},${v}` : v;
+  }
+  const amzBlock = Object.keys(amz).sort().map(n => `${n}:${amz[n]}\n`).join('');
+  const sub = rawQuery.split('&').filter(Boolean)
+    .filter(p => SUBRESOURCES.has(decodeURIComponent(p.split('=')[0])))
+    .sort();
+  const resource = rawPath + (sub.length ? `?${sub.join('&')}` : '');
+  const dateLine = 'x-amz-date' in h ? '' : (h['date'] || '');
+  return [req.method, h['content-md5'] || '', h['content-type'] || '', dateLine].join('\n') + '\n' +
+    amzBlock + resource;
+}
+
+function restError(res, status, code, message, extra = {}) {
+  const detail = Object.entries(extra).map(([k, v]) => `<${k}>${xmlEscape(v)}</${k}>`).join('');
+  const body = `<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>${code}</Code>` +
+    `<Message>${xmlEscape(message)}</Message>${detail}</Error>`;
+  res.writeHead(status, { 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(body),
+    'Date': new Date().toUTCString() });
+  res.end(body);
+}
+
+function checkRest(req, keys) {
+  const auth = req.headers['authorization'];
+  const stringToSign = restStringToSign(req);
+  if (!auth) return { stringToSign, error: [403, 'AccessDenied', 'Access Denied'] };
+  const m = /^AWS ([^:\s]+):(\S+)$/.exec(auth);
+  if (!m) return { stringToSign, error: [400, 'InvalidArgument', 'AWS authorization header is invalid.  Expected AwsAccessKeyId:signature'] };
+  const secret = keys.get(m[1]);
+  if (secret === undefined) {
+    return { stringToSign, error: [403, 'InvalidAccessKeyId', 'The AWS Access Key Id you provided does not exist in our records.'] };
+  }
+  const stamp = req.headers['x-amz-date'] || req.headers['date'];
+  const when = stamp ? new Date(stamp) : new Date(NaN);
+  if (isNaN(when)) {
+    return { stringToSign, error: [403, 'AccessDenied', 'AWS authentication requires a valid Date or x-amz-date header'] };
+  }
+  if (Math.abs(Date.now() - when) > MAX_SKEW_MS) {
+    return { stringToSign, error: [403, 'RequestTimeTooSkewed', 'The difference between the request time and the current time is too large.',
+      { RequestTime: stamp, ServerTime: new Date().toUTCString() }] };
+  }
+  if (!sameText(hmacSha1Base64(secret, stringToSign), m[2])) {
+    return { stringToSign, error: [403, 'SignatureDoesNotMatch',
+      'The request signature we calculated does not match the signature you provided. Check your key and signing method.',
+      { StringToSign: stringToSign }] };
+  }
+  return { stringToSign, error: null };
+}
+
+// --- SOAP 2006-03-01 stand-in ---------------------------------------------------------------
+class SoapFault extends Error {
+  constructor(code, message) { super(message); this.code = code; }
+}
+
+function soapEnvelope(inner) {
+  return '<?xml version="1.0" encoding="UTF-8"?>\n' +
+    '<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" ' +
+    'xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">' +
+    `<soapenv:Body>${inner}</soapenv:Body></soapenv:Envelope>`;
+}
+
+function soapFault(fault) {
+  return soapEnvelope('<soapenv:Fault>' +
+    `<faultcode xmlns:aws="${SOAP_NS}">aws:${xmlEscape(fault.code)}</faultcode>` +
+    `<faultstring>${xmlEscape(fault.message)}</faultstring></soapenv:Fault>`);
+}
+
+// Strips namespace prefixes so that any prefix choice of the client reads the same.
+function localName(name) {
+  const at = name.indexOf(':');
+  return at < 0 ? name : name.slice(at + 1);
+}
+
+function parseSoap(text) {
+  if (/<!DOCTYPE|<!ENTITY/i.test(text)) throw new SoapFault('Client.MalformedXML', 'DTDs are not accepted');
+  const valid = xmlParser.validate(text);
+  if (valid !== true) throw new SoapFault('Client.MalformedXML', 'The XML you provided was not well-formed');
+  const doc = xmlParser.parse(text, { ignoreAttributes: true, ignoreNameSpace: true, parseNodeValue: false,
+    trimValues: false, arrayMode: false });
+  const env = doc.Envelope;
+  const body = env && env.Body;
+  if (!body || typeof body !== 'object') throw new SoapFault('Client.MalformedXML', 'No SOAP body');
+  const ops = Object.keys(body);
+  if (ops.length !== 1) throw new SoapFault('Client.InvalidRequest', 'Exactly one operation expected');
+  const op = localName(ops[0]);
+  const params = body[ops[0]] || {};
+  const str = v => (v === undefined || v === null) ? '' : (typeof v === 'object' ? '' : String(v));
+  return { op, params, str };
+}
+
+function checkSoap(op, params, str, keys) {
+  const keyId = str(params.AWSAccessKeyId);
+  const stamp = str(params.Timestamp);
+  const secret = keys.get(keyId);
+  if (secret === undefined) throw new SoapFault('Client.InvalidAccessKeyId', 'The AWS Access Key Id you provided does not exist in our records.');
+  const when = new Date(stamp);
+  if (!/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z$/.test(stamp) || isNaN(when)) {
+    throw new SoapFault('Client.InvalidArgument', 'Invalid Timestamp');
+  }
+  if (Math.abs(Date.now() - when) > MAX_SKEW_MS) {
+    throw new SoapFault('Client.RequestTimeTooSkewed', 'The difference between the request time and the current time is too large.');
+  }
+  const expected = hmacSha1Base64(secret, 'AmazonS3' + op + stamp);
+  if (!sameText(expected, str(params.Signature))) {
+    throw new SoapFault('Client.SignatureDoesNotMatch', 'The request signature we calculated does not match the signature you provided. Check your key and signing method.');
+  }
+  return 'AmazonS3' + op + stamp;
+}
+
+function byteCompare(a, b) {
+  return Buffer.compare(Buffer.from(a, 'utf8'), Buffer.from(b, 'utf8'));
+}
+
+async function soapListBucket(store, opts, p, str) {
+  const bucket = str(p.Bucket);
+  if (!(await store.getBucket(bucket))) throw new SoapFault('Client.NoSuchBucket', 'The specified bucket does not exist');
+  const prefix = str(p.Prefix);
+  const marker = str(p.Marker);
+  const delimiter = str(p.Delimiter);
+  const asked = p.MaxKeys === undefined || str(p.MaxKeys) === '' ? 1000 : Number(str(p.MaxKeys));
+  if (!Number.isInteger(asked) || asked < 0) throw new SoapFault('Client.InvalidArgument', 'Invalid MaxKeys');
+  const maxKeys = Math.min(asked, opts.pageSize);
+  const all = await store.listObjects(bucket, { prefix, delimiter, startAfter: '', maxKeys: Infinity });
+  // One sorted run of keys and common prefixes, as S3 pages through them.
+  const items = [
+    ...all.objects.map(o => ({ key: o.key, object: o })),
+    ...all.commonPrefixes.map(cp => ({ key: cp, prefix: true })),
+  ].filter(i => byteCompare(i.key, marker) > 0).sort((a, b) => byteCompare(a.key, b.key));
+  const page = items.slice(0, maxKeys);
+  const truncated = items.length > page.length;
+  let xml = `<ListBucketResponse xmlns="${SOAP_NS}"><ListBucketResponse>` +
+    `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(prefix)}</Prefix><Marker>${xmlEscape(marker)}</Marker>`;
+  if (truncated && delimiter && opts.nextMarker && page.length) {
+    xml += `<NextMarker>${xmlEscape(page[page.length - 1].key)}</NextMarker>`;
+  }
+  xml += `<MaxKeys>${maxKeys}</MaxKeys>`;
+  if (delimiter) xml += `<Delimiter>${xmlEscape(delimiter)}</Delimiter>`;
+  xml += `<IsTruncated>${truncated}</IsTruncated>`;
+  for (const item of page) {
+    if (item.prefix) {
+      xml += `<CommonPrefixes><Prefix>${xmlEscape(item.key)}</Prefix></CommonPrefixes>`;
+      continue;
+    }
+    const o = item.object;
+    xml += `<Contents><Key>${xmlEscape(o.key)}</Key>` +
+      `<LastModified>${o.lastModifiedDate.toISOString()}</LastModified>` +
+      `<ETag>${xmlEscape(o.metadata.etag || '')}</ETag><Size>${o.size}</Size>` +
+      '<Owner><ID>123456789000</ID><DisplayName>S3rver</DisplayName></Owner>' +
+      '<StorageClass>STANDARD</StorageClass></Contents>';
+  }
+  return xml + '</ListBucketResponse></ListBucketResponse>';
+}
+
+async function soapDeleteObject(store, p, str) {
+  const bucket = str(p.Bucket);
+  const key = str(p.Key);
+  if (!(await store.getBucket(bucket))) throw new SoapFault('Client.NoSuchBucket', 'The specified bucket does not exist');
+  if (!(await store.existsObject(bucket, key))) throw new SoapFault('Client.NoSuchKey', 'The specified key does not exist.');
+  await store.deleteObject(bucket, key);
+  return `<DeleteObjectResponse xmlns="${SOAP_NS}"><DeleteObjectResponse>` +
+    '<Code>204</Code><Description>No Content</Description></DeleteObjectResponse></DeleteObjectResponse>';
+}
+
+async function soapCopyObject(store, p, str) {
+  const [sb, sk, db, dk] = [p.SourceBucket, p.SourceKey, p.DestinationBucket, p.DestinationKey].map(str);
+  for (const b of [sb, db]) {
+    if (!(await store.getBucket(b))) throw new SoapFault('Client.NoSuchBucket', 'The specified bucket does not exist');
+  }
+  if (!(await store.existsObject(sb, sk))) throw new SoapFault('Client.NoSuchKey', 'The specified key does not exist.');
+  const meta = await store.copyObject(sb, sk, db, dk, null);
+  const copied = await store.getMetadata(db, dk);
+  const modified = new Date((copied && copied['last-modified']) || Date.now());
+  return `<CopyObjectResponse xmlns="${SOAP_NS}"><CopyObjectResult>` +
+    `<LastModified>${modified.toISOString()}</LastModified><ETag>${xmlEscape((meta && meta.etag) || '')}</ETag>` +
+    '</CopyObjectResult></CopyObjectResponse>';
+}
+
+function readBody(req, limit) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on('data', c => {
+      size += c.length;
+      if (size > limit) { reject(new SoapFault('Client.MaxMessageLengthExceeded', 'Request too large')); req.destroy(); return; }
+      chunks.push(c);
+    });
+    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('error', reject);
+  });
+}
+
+async function handleSoap(req, res, store, opts, keys, log, entry) {
+  let status = 200;
+  let out;
+  try {
+    if (req.method !== 'POST') throw new SoapFault('Client.InvalidRequest', 'SOAP requests are POSTed');
+    const text = await readBody(req, MAX_SOAP_BODY);
+    const { op, params, str } = parseSoap(text);
+    entry.operation = op;
+    entry.params = {};
+    for (const name of ['Bucket', 'Prefix', 'Marker', 'MaxKeys', 'Delimiter', 'Key', 'SourceBucket', 'SourceKey',
+      'DestinationBucket', 'DestinationKey', 'MetadataDirective', 'Timestamp']) {
+      if (params[name] !== undefined) entry.params[name] = str(params[name]);
+    }
+    if (params.AccessControlList !== undefined) entry.params.AccessControlList = JSON.stringify(params.AccessControlList);
+    entry.stringToSign = checkSoap(op, params, str, keys);
+    switch (op) {
+      case 'ListBucket': out = soapEnvelope(await soapListBucket(store, opts, params, str)); break;
+      case 'DeleteObject': out = soapEnvelope(await soapDeleteObject(store, params, str)); break;
+      case 'CopyObject': out = soapEnvelope(await soapCopyObject(store, params, str)); break;
+      default: throw new SoapFault('Client.NotImplemented', `${op} is not served here`);
+    }
+  } catch (err) {
+    const fault = err instanceof SoapFault ? err : new SoapFault('Server.InternalError', 'We encountered an internal error. Please try again.');
+    status = 500;
+    out = soapFault(fault);
+    entry.fault = fault.code;
+  }
+  entry.status = status;
+  log(entry);
+  res.writeHead(status, { 'Content-Type': 'text/xml; charset=utf-8', 'Content-Length': Buffer.byteLength(out),
+    'Date': new Date().toUTCString() });
+  res.end(out);
+}
+
+async function main() {
+  const opts = parseArgs(process.argv.slice(2));
+  const keys = loadKeys();
+  const directory = opts.directory || fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-s3-'));
+  fs.mkdirSync(directory, { recursive: true });
+  const log = makeLog(opts.log);
+
+  const s3 = new S3rver({
+    silent: true,
+    directory,
+    // s3rver's own SigV2 check signs a blank Date line and the decoded path, so it rejects
+    // correct requests: ours below decides, and s3rver only needs to know the key ids.
+    allowMismatchedSignatures: true,
+    vhostBuckets: false,
+  });
+  for (const [id, secret] of keys) AWSAccount.DUMMY_ACCOUNT.createKeyPair(id, secret);
+  for (const b of opts.buckets) await s3.store.putBucket(b);
+  const s3Handler = s3.callback();
+
+  const server = http.createServer((req, res) => {
+    const entry = { method: req.method, url: req.url, headers: req.rawHeaders.slice() };
+    if (req.url.split('?')[0] === opts.soapPath) {
+      handleSoap(req, res, s3.store, opts, keys, log, entry);
+      return;
+    }
+    const verdict = checkRest(req, keys);
+    entry.stringToSign = verdict.stringToSign;
+    res.on('finish', () => { entry.status = res.statusCode; log(entry); });
+    if (verdict.error) {
+      req.resume();
+      restError(res, ...verdict.error);
+      return;
+    }
+    s3Handler(req, res);
+  });
+  server.listen(opts.port, '127.0.0.1', () => {
+    process.stdout.write(`listening on http://127.0.0.1:${server.address().port}\n`);
+  });
+  const stop = () => process.exit(0);
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+}
+
+main().catch(err => {
+  process.stderr.write(`s3server: ${err.message}\n`);
+  process.exit(2);
+});
