@@ -26,7 +26,7 @@ void BM_ParseParameterString(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_ParseParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
+BENCHMARK(BM_ParseParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 void BM_ComposeParameterString(benchmark::State& state) {
     velmora::TParameterList list;
@@ -37,7 +37,7 @@ void BM_ComposeParameterString(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ComposeParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
+BENCHMARK(BM_ComposeParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 }  // namespace
 

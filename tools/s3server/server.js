@@ -340,7 +340,13 @@ async function main() {
     }
     const verdict = checkRest(req, keys);
     entry.stringToSign = verdict.stringToSign;
-    res.on('finish', () => { entry.status = res.statusCode; log(entry); });
+    // Logged as the answer's head goes out, so the entry is there before the client has it.
+    const writeHead = res.writeHead;
+    res.writeHead = function (status, ...rest) {
+      entry.status = status;
+      log(entry);
+      return writeHead.call(this, status, ...rest);
+    };
     if (verdict.error) {
       req.resume();
       restError(res, ...verdict.error);

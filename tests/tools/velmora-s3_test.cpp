@@ -1,0 +1,129 @@
+// The velmora-s3 command against the local S3 server.
+#include "tests/support/S3TestServer.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace velmora {
+namespace {
+
+using test::TS3TestServer;
+using test::TTempFolder;
+
+struct TRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs the command with exactly the given environment, capturing its output in files.
+TRun RunCommand(const std::vector<std::string>& args, const std::vector<std::string>& env, const TTempFolder& folder) {
+    const std::string out = folder.File("stdout"), err = folder.File("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all{std::string(VELMORA_BINARY_DIR) + "/bin/velmora-s3"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envCopy = env;
+    for (auto& e : envCopy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    TRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = TTempFolder::Read(out);
+    run.Err = TTempFolder::Read(err);
+    return run;
+}
+
+class VelmoraS3Command : public ::testing::Test {
+protected:
+    TS3TestServer Server;
+    TTempFolder Folder;
+    std::vector<std::string> Keys{std::string("VELMORA_S3_ACCESS_KEY_ID=") + TS3TestServer::AccessKeyId,
+                                  std::string("VELMORA_S3_SECRET_KEY=") + TS3TestServer::SecretKey};
+
+    std::vector<std::string> With(std::vector<std::string> args) const {
+        std::vector<std::string> all{"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "ws 1"};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+};
+
+TEST_F(VelmoraS3Command, PutsListsGetsCopiesAndDeletes) {
+    TTempFolder::Write(Folder.File("doc.bin"), std::string("binary\0bytes", 12));
+    TRun put = RunCommand(With({"put", Folder.File("doc.bin"), "{GUID-1}"}), Keys, Folder);
+    ASSERT_EQ(put.Exit, 0) << put.Err;
+    EXPECT_EQ(put.Out.rfind("ws 1/{GUID-1}\t", 0), 0u) << put.Out;
+
+    TRun list = RunCommand(With({"list"}), Keys, Folder);
+    ASSERT_EQ(list.Exit, 0) << list.Err;
+    EXPECT_EQ(list.Out.rfind("ws 1/{GUID-1}\t12\t", 0), 0u) << list.Out;
+
+    TRun get = RunCommand(With({"get", "{GUID-1}", Folder.File("back.bin")}), Keys, Folder);
+    ASSERT_EQ(get.Exit, 0) << get.Err;
+    EXPECT_EQ(TTempFolder::Read(Folder.File("back.bin")), std::string("binary\0bytes", 12));
+
+    TRun copy = RunCommand(With({"copy", "{GUID-1}", "{GUID-1}", "--dest-prefix", "ws 2"}), Keys, Folder);
+    ASSERT_EQ(copy.Exit, 0) << copy.Err;
+    TRun del = RunCommand(With({"delete", "{GUID-1}"}), Keys, Folder);
+    ASSERT_EQ(del.Exit, 0) << del.Err;
+
+    EXPECT_EQ(RunCommand(With({"list"}), Keys, Folder).Out, "");
+    TRun moved = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "ws 2", "list"}, Keys, Folder);
+    EXPECT_EQ(moved.Out.rfind("ws 2/{GUID-1}\t12\t", 0), 0u) << moved.Out;
+
+    TRun missing = RunCommand(With({"get", "{GUID-1}", Folder.File("back.bin")}), Keys, Folder);
+    EXPECT_EQ(missing.Exit, 1);
+    EXPECT_NE(missing.Err.find("NoSuchKey"), std::string::npos) << missing.Err;
+    EXPECT_EQ(TTempFolder::Read(Folder.File("back.bin")), std::string("binary\0bytes", 12));
+}
+
+TEST_F(VelmoraS3Command, TakesKeysOnlyFromTheEnvironmentOrAnOwnerOnlyFile) {
+    TRun none = RunCommand(With({"list"}), {}, Folder);
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_NE(none.Err.find("no S3 keys"), std::string::npos) << none.Err;
+
+    TRun onLine = RunCommand(With({"--secret-key", "x", "list"}), Keys, Folder);
+    EXPECT_EQ(onLine.Exit, 2);
+    EXPECT_NE(onLine.Err.find("unknown option --secret-key"), std::string::npos) << onLine.Err;
+
+    const std::string keys = Folder.File("keys");
+    TTempFolder::Write(keys, std::string("AccessKeyId = ") + TS3TestServer::AccessKeyId + "\nSecretKey=" + TS3TestServer::SecretKey + "\n");
+    chmod(keys.c_str(), 0644);
+    TRun open = RunCommand(With({"--keys-file", keys, "list"}), {}, Folder);
+    EXPECT_EQ(open.Exit, 1);
+    EXPECT_NE(open.Err.find("may be read by others"), std::string::npos) << open.Err;
+
+    chmod(keys.c_str(), 0600);
+    TRun ok = RunCommand(With({"--keys-file", keys, "list"}), {}, Folder);
+    EXPECT_EQ(ok.Exit, 0) << ok.Err;
+
+    // A wrong secret fails with the service's reason and never shows the secret.
+    TRun wrong = RunCommand(With({"list"}), {Keys[0], "VELMORA_S3_SECRET_KEY=not-the-secret"}, Folder);
+    EXPECT_EQ(wrong.Exit, 1);
+    EXPECT_NE(wrong.Err.find("SignatureDoesNotMatch"), std::string::npos) << wrong.Err;
+    EXPECT_EQ(wrong.Err.find("not-the-secret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora

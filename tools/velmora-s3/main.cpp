@@ -1,0 +1,253 @@
+// velmora-s3: looks at a workspace's S3 storage from the shell with the module's own clients.
+//
+//   velmora-s3 [options] put LOCAL-FILE NAME
+//   velmora-s3 [options] get NAME LOCAL-FILE
+//   velmora-s3 [options] list
+//   velmora-s3 [options] delete NAME
+//   velmora-s3 [options] copy NAME DEST-NAME [--dest-bucket B] [--dest-prefix P]
+//
+// NAME is an object name under the key prefix, as the module names a document revision's file.
+// Keys come from VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or from --keys-file, a file
+// of "AccessKeyId=..." and "SecretKey=..." lines that only its owner may read; never from the
+// command line.
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "src/AmazonS3Classes.h"
+#include "src/AmazonS3Rest.h"
+#include "src/AmazonS3Soap.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+const char* const Usage =
+    "usage: velmora-s3 [options] put LOCAL-FILE NAME | get NAME LOCAL-FILE | list | delete NAME |\n"
+    "                            copy NAME DEST-NAME\n"
+    "options:\n"
+    "  --endpoint URL          REST endpoint (default https://s3.amazonaws.com)\n"
+    "  --soap-endpoint URL     SOAP endpoint (default: the REST endpoint followed by /soap)\n"
+    "  --bucket NAME           bucket (required)\n"
+    "  --prefix PREFIX         key prefix of the workspace (default none)\n"
+    "  --access NAME           canned access of uploads and copies: private (default), public-read,\n"
+    "                          public-read-write, authenticated-read\n"
+    "  --dest-bucket NAME      copy: target bucket (default the bucket)\n"
+    "  --dest-prefix PREFIX    copy: target key prefix (default the prefix)\n"
+    "  --keys-file FILE        keys file readable by its owner alone\n"
+    "  --ca-file FILE          trusted certificates for an HTTPS endpoint with a private authority\n"
+    "  --connect-timeout MS    (default 30000)\n"
+    "  --read-timeout MS       (default 60000)\n"
+    "keys: VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or --keys-file\n";
+
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOptions {
+    std::string Endpoint = "https://s3.amazonaws.com";
+    std::string SoapEndpoint;
+    std::string Bucket;
+    std::string Prefix;
+    std::string DestBucket;
+    std::string DestPrefix;
+    bool HasDestPrefix = false;
+    std::string KeysFile;
+    std::string CAFile;
+    TS3CannedAccess Access = s3caPrivate;
+    int ConnectMs = 30000;
+    int ReadMs = 60000;
+    std::vector<std::string> Words;
+};
+
+int Milliseconds(const std::string& text, const char* option) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v <= 0 || v > 24L * 3600 * 1000) throw EUsage(std::string(option) + " needs a positive number of milliseconds");
+    return int(v);
+}
+
+TOptions ReadOptions(int argc, char** argv) {
+    TOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw EUsage(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--endpoint") o.Endpoint = value();
+        else if (a == "--soap-endpoint") o.SoapEndpoint = value();
+        else if (a == "--bucket") o.Bucket = value();
+        else if (a == "--prefix") o.Prefix = value();
+        else if (a == "--dest-bucket") o.DestBucket = value();
+        else if (a == "--dest-prefix") o.DestPrefix = value(), o.HasDestPrefix = true;
+        else if (a == "--keys-file") o.KeysFile = value();
+        else if (a == "--ca-file") o.CAFile = value();
+        else if (a == "--connect-timeout") o.ConnectMs = Milliseconds(value(), "--connect-timeout");
+        else if (a == "--read-timeout") o.ReadMs = Milliseconds(value(), "--read-timeout");
+        else if (a == "--access") {
+            const std::string name = value();
+            bool found = false;
+            for (int k = 0; k < 4; ++k) {
+                if (name == S3CannedAccessNames[k]) o.Access = TS3CannedAccess(k), found = true;
+            }
+            if (!found) throw EUsage("unknown canned access \"" + name + "\"");
+        } else if (a == "--help" || a == "-h") {
+            throw EUsage("");
+        } else if (a.rfind("--", 0) == 0) {
+            throw EUsage("unknown option " + a);
+        } else {
+            o.Words.push_back(a);
+        }
+    }
+    if (o.Words.empty()) throw EUsage("no command given");
+    if (o.Bucket.empty()) throw EUsage("--bucket is required");
+    if (o.SoapEndpoint.empty()) {
+        std::string base = o.Endpoint;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        o.SoapEndpoint = base + "/soap";
+    }
+    return o;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return s.substr(i);
+}
+
+// Keys from the environment, else from a file that no one but its owner can read or change.
+void ReadKeys(const TOptions& o, TAmazonAccount& account) {
+    if (!o.KeysFile.empty()) {
+        struct stat st {};
+        if (stat(o.KeysFile.c_str(), &st) != 0) throw std::runtime_error("cannot read the keys file \"" + o.KeysFile + "\": " + std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) throw std::runtime_error("the keys file \"" + o.KeysFile + "\" is not a regular file");
+        if (st.st_uid != geteuid()) throw std::runtime_error("the keys file \"" + o.KeysFile + "\" belongs to someone else");
+        if (st.st_mode & 077) {
+            throw std::runtime_error("the keys file \"" + o.KeysFile + "\" may be read by others; make it readable by its owner alone (chmod 600)");
+        }
+        std::ifstream in(o.KeysFile);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string name = Trimmed(line.substr(0, eq));
+            const std::string value = Trimmed(line.substr(eq + 1));
+            if (name == "AccessKeyId") account.AccessKeyId = value;
+            else if (name == "SecretKey") account.SecretKey = value;
+        }
+    } else {
+        const char* id = std::getenv("VELMORA_S3_ACCESS_KEY_ID");
+        const char* secret = std::getenv("VELMORA_S3_SECRET_KEY");
+        if (id) account.AccessKeyId = id;
+        if (secret) account.SecretKey = secret;
+    }
+    if (account.AccessKeyId.empty() || account.SecretKey.empty()) {
+        throw std::runtime_error("no S3 keys: set VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or give --keys-file");
+    }
+}
+
+void Fill(const TOptions& o, TAmazonAccount& account, const std::string& prefix) {
+    account.Name = "velmora-s3";
+    account.KeyPrefix = prefix;
+    account.Settings.RestEndpoint = o.Endpoint;
+    account.Settings.SoapEndpoint = o.SoapEndpoint;
+    account.Settings.CannedAccess = o.Access;
+    account.Settings.Timeouts = {o.ConnectMs, o.ReadMs};
+    account.Settings.CACertFile = o.CAFile;
+}
+
+void Need(const TOptions& o, size_t words) {
+    if (o.Words.size() != words) throw EUsage("\"" + o.Words[0] + "\" takes " + std::to_string(words - 1) + " argument(s)");
+}
+
+std::string LocalText(TDateTime local) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", local); }
+
+int Fail(const std::string& what, const std::string& reason) {
+    std::fprintf(stderr, "velmora-s3: %s failed: %s\n", what.c_str(), reason.empty() ? "Unspecified Error" : reason.c_str());
+    return 1;
+}
+
+int Run(const TOptions& o) {
+    TAmazonAccount account;
+    ReadKeys(o, account);
+    Fill(o, account, o.Prefix);
+    const std::string& command = o.Words[0];
+    TAmazonConnection connection;
+
+    if (command == "put") {
+        Need(o, 3);
+        TFileStream source(o.Words[1], fmOpenRead);
+        TDateTime date = 0;
+        const std::string key = JoinKeyPrefix(o.Prefix, o.Words[2]);
+        if (!S3PutObject(connection, account, o.Bucket, key, o.Access, source, date)) return Fail("put " + key, connection.LastError());
+        std::printf("%s\t%s\n", key.c_str(), LocalText(date).c_str());
+        return 0;
+    }
+    if (command == "get") {
+        Need(o, 3);
+        TDateTime modified = 0;
+        const std::string key = JoinKeyPrefix(o.Prefix, o.Words[1]);
+        if (S3GetObjectToFile(connection, account, o.Bucket, key, o.Words[2], modified) / 100 != 2) {
+            return Fail("get " + key, connection.LastError());
+        }
+        std::printf("%s\t%s\n", key.c_str(), LocalText(modified).c_str());
+        return 0;
+    }
+    if (command == "list") {
+        Need(o, 1);
+        TAmazonBucket bucket(o.Bucket);
+        if (!bucket.List(account, "/")) return Fail("list", bucket.GetLastError());
+        for (int i = 0; i < bucket.Count(); ++i) {
+            const TAmazonStoredObject* obj = bucket.GetObject(i);
+            std::printf("%s\t%lld\t%s\t%s%s\n", obj->Key.c_str(), static_cast<long long>(obj->Size),
+                        LocalText(obj->LastModified).c_str(), obj->ETag.c_str(), obj->Kind == okFolder ? "\tfolder" : "");
+        }
+        return 0;
+    }
+    if (command == "delete") {
+        Need(o, 2);
+        const std::string key = JoinKeyPrefix(o.Prefix, o.Words[1]);
+        if (!S3DeleteObject(connection, account, o.Bucket, key)) return Fail("delete " + key, connection.LastError());
+        return 0;
+    }
+    if (command == "copy") {
+        Need(o, 3);
+        const std::string from = JoinKeyPrefix(o.Prefix, o.Words[1]);
+        const std::string to = JoinKeyPrefix(o.HasDestPrefix ? o.DestPrefix : o.Prefix, o.Words[2]);
+        const std::string toBucket = o.DestBucket.empty() ? o.Bucket : o.DestBucket;
+        if (!S3CopyObject(connection, account, o.Bucket, from, toBucket, to)) return Fail("copy " + from, connection.LastError());
+        return 0;
+    }
+    throw EUsage("unknown command \"" + command + "\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(ReadOptions(argc, argv));
+    } catch (const EUsage& e) {
+        if (*e.what()) std::fprintf(stderr, "velmora-s3: %s\n", e.what());
+        std::fputs(Usage, stderr);
+        return 2;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "velmora-s3: %s\n", e.Message().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora-s3: %s\n", e.what());
+        return 1;
+    }
+}
