@@ -44,7 +44,6 @@ THostApplication::THostApplication() {
     FClient = MakeInterfaced<THostClient>();
     FApplicationWindow = AllocateWindow("application");
     FMainWindow = AllocateWindow("main-window");
-    RegisterWorkspaceModule();
 }
 
 THostApplication::~THostApplication() {
@@ -62,6 +61,8 @@ THostApplication::~THostApplication() {
 
 bool THostApplication::LoadModule(const std::string& path) {
     FModulePath = path;
+    // The host's own sibling modules are in place before the module looks for them.
+    RegisterWorkspaceModule();
     HostLog().Write("host loads " + Quoted(FileNameOf(path)));
     FLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!FLibrary) {

@@ -22,8 +22,11 @@ bool Preference(const char* name) {
     return it != preferences.end() && it->second;
 }
 
-void* ExportAddress(const char* name, void* implementation) {
-    return HostSettings().IsExportOmitted(name) ? nullptr : implementation;
+// What an export's resolver answers: its implementation, or nil for an export left out.
+using TExportAddress = void (*)();
+template <class TProc>
+TExportAddress ExportAddress(const char* name, TProc implementation) {
+    return HostSettings().IsExportOmitted(name) ? nullptr : reinterpret_cast<TExportAddress>(implementation);
 }
 
 // The host's part of a file record.
@@ -135,7 +138,7 @@ static void HostImpl_VFSAPI_VFS_ExtractFileName(const char* Path, char* Buffer) 
 #define VELMORA_HOST_CHECK_Unwrapped(Name)
 #define VELMORA_HOST_EXPORT(Name, Kind)                                                      \
     VELMORA_HOST_BODY_##Kind(Name) VELMORA_HOST_CHECK_##Kind(Name)                           \
-    static void* HostResolve_##Name() { return ExportAddress(#Name, (void*)&HostImpl_##Name); } \
+    static TExportAddress HostResolve_##Name() { return ExportAddress(#Name, &HostImpl_##Name); } \
     [[gnu::visibility("default")]] void Name() __attribute__((ifunc("HostResolve_" #Name)));
 
 VELMORA_CLIENTAPI_EXPORTS(VELMORA_HOST_EXPORT)

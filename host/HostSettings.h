@@ -33,6 +33,8 @@ struct THostSettings {
     std::map<std::string, HRESULT> FailingMethods;
     // When the module calls this IClient method, the host begins to shut down.
     std::string ShutDownDuring;
+    // Where the host keeps its options files, one per server name.
+    std::string OptionsFolder;
     // What "Client:RunCommonDialog" writes back into its buffer.
     std::string CommonDialogResult;
 

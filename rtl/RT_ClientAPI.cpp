@@ -2,7 +2,7 @@
 
 #include "rtl/ModuleLifetime.h"
 
-#include <dlfcn.h>
+#include "platform/win/Modules.h"
 
 #include <vector>
 
@@ -24,11 +24,8 @@ const char* const ClientAPINames[ClientAPICount] = {
 void* Cells[ClientAPICount] = {};
 bool Bound = false;
 
-// The executable's own handle: dlopen with no name loads nothing.
-void* LookUpInHostExecutable(const char* Name) {
-    static void* executable = dlopen(nullptr, RTLD_LAZY);
-    return executable ? dlsym(executable, Name) : nullptr;
-}
+// The executable's own exports; looking them up loads nothing.
+void* LookUpInHostExecutable(const char* Name) { return GetProcAddress(velmora::win::HostModule(), Name); }
 
 THostSymbolLookup Lookup = &LookUpInHostExecutable;
 

@@ -3,8 +3,8 @@
 #include "platform/com/SafeCall.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/Modules.h"
 
-#include <dlfcn.h>
 
 namespace {
 
@@ -195,10 +195,7 @@ HRESULT TServerModule::GetDocument(int32_t Index, IServerDocument** Document) {
 
 HRESULT TServerModule::GetModuleHandle(HINSTANCE* Handle) {
     return SafeCallBoundary(
-        [&] {
-            Dl_info info{};
-            if (dladdr(&velmora::com::ModuleAnchor, &info)) *Handle = static_cast<HINSTANCE>(info.dli_fbase);
-        },
+        [&] { *Handle = velmora::win::ThisModule(); },
         Handle);
 }
 

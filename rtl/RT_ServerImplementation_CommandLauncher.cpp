@@ -67,6 +67,6 @@ HRESULT TCommandLauncher::GetCommandState(const char* Name, int32_t A, int32_t B
         if (handler && handler->StateProc) handler->StateProc(B, A, *Out1, *Out2, *Out3, *Out4, *Out5);
         return S_OK;
     } catch (...) {
-        return velmora::com::HandleSafeCallException(&velmora::com::ModuleAnchor);
+        return velmora::com::HandleSafeCallException(&velmora::win::ModuleAnchor);
     }
 }

@@ -1,10 +1,10 @@
 #include "platform/com/SafeCall.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/win/Modules.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/RT_ClientAPI.h"
 #include "rtl/Rt_forms.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,12 +46,7 @@ std::string Hex8(uintptr_t value) {
 }
 
 // The file name, without folder, of the module this code is part of.
-std::string OwnModuleName() {
-    Dl_info info{};
-    if (!dladdr(&velmora::com::ModuleAnchor, &info) || !info.dli_fname) return {};
-    std::string path = info.dli_fname;
-    return path.substr(path.find_last_of('/') + 1);
-}
+std::string OwnModuleName() { return velmora::win::ModuleBaseName(velmora::win::ThisModule()); }
 
 std::string ClassNameOf(const std::exception& E) {
     if (auto* own = dynamic_cast<const Exception*>(&E)) return own->ClassName();

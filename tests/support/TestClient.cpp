@@ -1,0 +1,87 @@
+#include "tests/support/TestClient.h"
+
+#include "platform/com/WideString.h"
+
+#include <cstring>
+
+namespace velmora::test {
+
+HRESULT TTestView::CommandCompleted() {
+    ++CommandsCompleted;
+    return S_OK;
+}
+
+std::vector<int32_t> TTestClient::StatusCodes() const {
+    std::vector<int32_t> codes;
+    for (const auto& status : Statuses) codes.push_back(status.first);
+    return codes;
+}
+
+HRESULT TTestClient::Enter(const char* method) {
+    Calls.emplace_back(method);
+    auto it = Failing.find(method);
+    return it == Failing.end() ? S_OK : it->second;
+}
+
+HRESULT TTestClient::Unused(const char* method) {
+    Calls.emplace_back(method);
+    return E_NOTIMPL;
+}
+
+HRESULT TTestClient::RunProcess(const char* Process, const char* Parameters, int32_t Size, IUnknown*) {
+    if (HRESULT r = Enter("RunProcess"); FAILED(r)) return r;
+    Processes.push_back({Process ? Process : "", Parameters ? Parameters : "", Size, false});
+    return S_OK;
+}
+
+HRESULT TTestClient::RunProcessWithResults(const char* Process, char* Buffer, int32_t Capacity, IUnknown*) {
+    if (HRESULT r = Enter("RunProcessWithResults"); FAILED(r)) return r;
+    Processes.push_back({Process ? Process : "", Buffer ? std::string(Buffer, strnlen(Buffer, size_t(Capacity))) : "",
+                         Capacity, true});
+    if (Buffer && ProcessResults.size() + 1 <= size_t(Capacity))
+        std::memcpy(Buffer, ProcessResults.c_str(), ProcessResults.size() + 1);
+    return S_OK;
+}
+
+HRESULT TTestClient::SendStatus(int32_t Code, BSTR Text) {
+    if (HRESULT r = Enter("SendStatus"); FAILED(r)) return r;
+    Statuses.emplace_back(Code, WideString::FromBSTR(Text).ToUtf8());
+    return S_OK;
+}
+
+HRESULT TTestClient::GetApplicationHandle(HWND* Handle) {
+    *Handle = nullptr;
+    if (HRESULT r = Enter("GetApplicationHandle"); FAILED(r)) return r;
+    *Handle = ApplicationHandle;
+    return S_OK;
+}
+
+HRESULT TTestClient::GetCurrentView(IServerDocumentView** View) {
+    *View = nullptr;
+    if (HRESULT r = Enter("GetCurrentView"); FAILED(r)) return r;
+    *View = ComPtr<IServerDocumentView>(CurrentView.Get()).Detach();
+    return S_OK;
+}
+
+HRESULT TTestClient::GetUserInterfaceService(IUserInterfaceService** Service) {
+    *Service = nullptr;
+    if (HRESULT r = Enter("GetUserInterfaceService"); FAILED(r)) return r;
+    *Service = ComPtr<IUserInterfaceService>(static_cast<IUserInterfaceService*>(this)).Detach();
+    return S_OK;
+}
+
+HRESULT TTestClient::GetIsShuttingDown(bool* Flag) {
+    *Flag = false;
+    if (HRESULT r = Enter("GetIsShuttingDown"); FAILED(r)) return r;
+    *Flag = ShuttingDown;
+    return S_OK;
+}
+
+HRESULT TTestClient::GetNotificationsSuppressed(int32_t* Value) {
+    *Value = 0;
+    if (HRESULT r = Enter("GetNotificationsSuppressed"); FAILED(r)) return r;
+    *Value = NotificationsSuppressed;
+    return S_OK;
+}
+
+}  // namespace velmora::test
