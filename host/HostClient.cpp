@@ -64,11 +64,8 @@ HRESULT THostClient::NotImplemented(const char* method) {
 
 IServerDocumentView* THostClient::CurrentView() {
     if (!HostSettings().CurrentView) return nullptr;
-    if (!FCurrentView) {
-        ComPtr<THostDocument> document = MakeInterfaced<THostDocument>("Sheet1.SchDoc", "SCH");
-        FCurrentView = document->View();
-    }
-    return FCurrentView.Get();
+    if (!FCurrentDocument) FCurrentDocument = MakeInterfaced<THostDocument>("Sheet1.SchDoc", "SCH");
+    return FCurrentDocument->View();
 }
 
 // --- IProcessLauncher --------------------------------------------------------------------------

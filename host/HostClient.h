@@ -10,6 +10,7 @@
 class THostUserInterfaceService;
 class THostCallbackService;
 class THostOptionsManager;
+class THostDocument;
 
 class THostClient : public TImplements<TInterfacedObject, IClient, IProcessLauncher> {
 public:
@@ -111,5 +112,5 @@ private:
     ComPtr<THostUserInterfaceService> FUserInterfaceService;
     ComPtr<THostCallbackService> FCallbackService;
     ComPtr<THostOptionsManager> FOptionsManager;
-    ComPtr<IServerDocumentView> FCurrentView;
+    ComPtr<THostDocument> FCurrentDocument;
 };

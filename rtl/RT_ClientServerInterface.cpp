@@ -33,6 +33,9 @@ ComPtr<IClient> GetClient() { return ComPtr<IClient>(Client); }
 void SetClient(IClient* NewClient) { Client = NewClient; }
 ComPtr<IServerModule> GetServerModule() { return ComPtr<IServerModule>(ServerModule); }
 void SetServerModule(IServerModule* Module) { ServerModule = Module; }
+void ClearServerModule(IServerModule* Module) {
+    if (ServerModule == Module) ServerModule = nullptr;
+}
 
 HWND GetHostMainWindow() {
     ComPtr<IClient> client = GetClient();

@@ -541,6 +541,8 @@ void SetClient(IClient* Client);
 // The module's own server module while one exists.
 ComPtr<IServerModule> GetServerModule();
 void SetServerModule(IServerModule* Module);
+// Clears the process-wide module when it is Module (a module going away clears only itself).
+void ClearServerModule(IServerModule* Module);
 // The host's main window, 0 without a client.
 HWND GetHostMainWindow();
 

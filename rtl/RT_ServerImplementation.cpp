@@ -96,8 +96,7 @@ TServerModule::~TServerModule() {
     FDocuments = nullptr;
     delete FProcessControl;
     FProcessControl = nullptr;
-    ComPtr<IServerModule> current = ::GetServerModule();
-    if (current.Get() == static_cast<IServerModule*>(this)) SetServerModule(nullptr);
+    ClearServerModule(static_cast<IServerModule*>(this));
 }
 
 // A message already waiting gets a posted companion, so that the idle step's closing wait for

@@ -98,3 +98,42 @@ TEST(HostContract, MethodsSitInTheSlotsTheHostCalls) {
 }
 
 }  // namespace
+
+#include "platform/rtl/Exceptions.h"
+#include "tests/support/TestClient.h"
+
+namespace {
+
+using velmora::test::TTestClient;
+
+TEST(HostProcesses, WithoutAClientNothingIsRun) {
+    SetClient(nullptr);
+    RunHostProcess("Halvane:OpenObject", "/a.SchDoc", 0);
+    char buffer[8] = "x";
+    RunHostProcessWithResults("Client:RunCommonDialog", buffer, sizeof buffer);
+    EXPECT_EQ(nullptr, GetHostMainWindow());
+}
+
+TEST(HostProcesses, RunThroughTheClientsProcessLauncher) {
+    auto client = MakeInterfaced<TTestClient>();
+    client->ProcessResults = "FileName=/b.PcbDoc";
+    SetClient(client.Get());
+
+    RunHostProcess("Halvane:OpenObject", "/a.SchDoc", 0);
+    char buffer[64] = "Dialog=Open";
+    RunHostProcessWithResults("Client:RunCommonDialog", buffer, sizeof buffer);
+
+    ASSERT_EQ(2u, client->Processes.size());
+    EXPECT_EQ("Halvane:OpenObject", client->Processes[0].Process);
+    EXPECT_EQ("/a.SchDoc", client->Processes[0].Parameters);
+    EXPECT_FALSE(client->Processes[0].WithResults);
+    EXPECT_EQ("Dialog=Open", client->Processes[1].Parameters);
+    EXPECT_EQ(64, client->Processes[1].SizeOrCapacity);
+    EXPECT_STREQ("FileName=/b.PcbDoc", buffer);
+
+    client->Failing["RunProcess"] = E_FAIL;
+    EXPECT_THROW(RunHostProcess("Halvane:OpenObject", "", 0), EOleSysError);
+    SetClient(nullptr);
+}
+
+}  // namespace

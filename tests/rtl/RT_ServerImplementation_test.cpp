@@ -1,6 +1,7 @@
 #include "rtl/RT_ServerImplementation.h"
 
 #include "platform/com/ErrorInfo.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Modules.h"
@@ -333,7 +334,7 @@ TEST_F(ServerModule, AnIndexOutsideTheListsAnswersUnexpectedWithErrorInformation
     info->GetSource(source.Put());
     info->GetDescription(description.Put());
     EXPECT_EQ(velmora::win::ModuleBaseName(velmora::win::ThisModule()), source.ToUtf8());
-    EXPECT_NE(std::string::npos, description.ToUtf8().find("0")) << description.ToUtf8();
+    EXPECT_EQ("List index out of bounds (0)", description.ToUtf8());
 
     IServerDocument* document = nullptr;
     EXPECT_EQ(E_UNEXPECTED, module->GetDocument(-1, &document));

@@ -1,6 +1,7 @@
 #include "tests/support/TestClient.h"
 
 #include "platform/com/WideString.h"
+#include "platform/win/Modules.h"
 
 #include <cstring>
 
@@ -82,6 +83,45 @@ HRESULT TTestClient::GetNotificationsSuppressed(int32_t* Value) {
     if (HRESULT r = Enter("GetNotificationsSuppressed"); FAILED(r)) return r;
     *Value = NotificationsSuppressed;
     return S_OK;
+}
+
+int TTestWorkspace::AnswersHeld() const {
+    int held = 0;
+    for (const auto& answer : FAnswers) {
+        answer->AddRef();
+        if (answer->Release() > 1) ++held;
+    }
+    return held;
+}
+
+HRESULT TTestWorkspace::DocumentChanged(BSTR FileName, IUnknown** Result) {
+    *Result = nullptr;
+    DocumentsChanged.push_back(WideString::FromBSTR(FileName).ToUtf8());
+    if (FAILED(DocumentChangedResult)) return DocumentChangedResult;
+    ComPtr<TTestView> answer = MakeInterfaced<TTestView>();
+    FAnswers.emplace_back(static_cast<IServerDocumentView*>(answer.Get()));
+    *Result = ComPtr<IUnknown>(static_cast<IServerDocumentView*>(answer.Get())).Detach();
+    return S_OK;
+}
+
+HRESULT TTestWorkspace::GetHandlerAddress(BSTR, BSTR* Address) {
+    *Address = nullptr;
+    return S_OK;
+}
+
+namespace {
+TTestWorkspace* RegisteredWorkspace = nullptr;
+HRESULT AnswerTestWorkspace(IHostWorkspace** Workspace) {
+    *Workspace = ComPtr<IHostWorkspace>(RegisteredWorkspace).Detach();
+    return S_OK;
+}
+}  // namespace
+
+void RegisterTestWorkspaceModule(TTestWorkspace* Workspace) {
+    RegisteredWorkspace = Workspace;
+    velmora::win::RegisterInProcessModule(
+        "Halvane.DLL",
+        {{"GetWorkspace", reinterpret_cast<void*>(static_cast<TGetWorkspaceProc>(&AnswerTestWorkspace))}});
 }
 
 }  // namespace velmora::test

@@ -165,4 +165,81 @@ private:
     HRESULT Unused(const char* method);
 };
 
+// The host's workspace manager: records the documents it is told about and whether the module
+// let go of what it answered.
+class TTestWorkspace : public TImplements<TInterfacedObject, IHostWorkspace> {
+public:
+    std::vector<std::string> DocumentsChanged;
+    // The answers handed out that are still held by someone besides this workspace.
+    int AnswersHeld() const;
+    HRESULT DocumentChangedResult = S_OK;
+
+    HRESULT WorkspaceReserved03() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved04() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved05() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved06() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved07() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved08() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved09() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved10() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved11() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved12() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved13() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved14() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved15() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved16() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved17() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved18() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved19() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved20() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved21() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved22() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved23() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved24() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved25() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved26() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved27() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved28() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved29() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved30() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved31() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved32() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved33() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved34() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved35() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved36() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved37() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved38() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved39() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved40() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved41() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved42() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved43() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved44() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved45() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved46() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved47() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved48() override { return E_NOTIMPL; }
+    HRESULT DocumentChanged(BSTR FileName, IUnknown** Result) override;
+    HRESULT WorkspaceReserved50() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved51() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved52() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved53() override { return E_NOTIMPL; }
+    HRESULT GetHandlerAddress(BSTR Name, BSTR* Address) override;
+    HRESULT WorkspaceReserved55() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved56() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved57() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved58() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved59() override { return E_NOTIMPL; }
+    HRESULT WorkspaceReserved60() override { return E_NOTIMPL; }
+
+
+private:
+    std::vector<ComPtr<IUnknown>> FAnswers;
+};
+
+// Registers "Halvane.DLL" with an export "GetWorkspace" answering Workspace (once per process:
+// the module keeps the export once found).
+void RegisterTestWorkspaceModule(TTestWorkspace* Workspace);
+
 }  // namespace velmora::test
