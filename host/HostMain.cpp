@@ -8,6 +8,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Modules.h"
+#include "platform/win/SpecialFolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +36,9 @@ std::string DefaultModulePath() {
     return IncludeTrailingPathDelimiter(ExtractFileDir(velmora::win::ModuleFileName(nullptr))) + "libvelmora.so";
 }
 
+// The host keeps its options under the user's preference folder.
 std::string DefaultOptionsFolder() {
-    std::string root;
-    if (const char* velmoraRoot = std::getenv("VELMORA_ROOT"); velmoraRoot && *velmoraRoot) root = velmoraRoot;
-    else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) root = config;
-    else if (const char* home = std::getenv("HOME"); home && *home) root = std::string(home) + "/.config";
-    else root = "/tmp";
-    return IncludeTrailingPathDelimiter(root) + "Korvex2004/HostOptions";
+    return IncludeTrailingPathDelimiter(velmora::win::SpecialFolderPath(CSIDL_APPDATA)) + "Korvex2004/Options";
 }
 
 }  // namespace

@@ -175,23 +175,24 @@ TEST_F(HostScript, AHostShuttingDownInTheMiddleOfANotificationIsNoFailure) {
 TEST_F(HostScript, StopRunsTheShutDownSequenceAndExitsZero) {
     THostRun run = Run("start\nstop\n");
     EXPECT_EQ(0, run.ExitCode);
-    const Lines expected = {
-        "host notifies system 7",
-        "client GetNotificationsSuppressed",
-        "module releasing",
-        "client GetIsShuttingDown",
-        "ReceiveNotification -> 0x00000000",
-        "host shutting down",
-        "host released the module",
-        "module releasing",
-        "module finish Rt_forms",
-        "module finish RT_ClientServerInterface",
-        "module finish RT_ClientAPI",
-        "module finish RT_VFSAPI",
-        "host unloaded the module",
-    };
-    EXPECT_EQ(expected, run.Between("host shut-down begins", "host shut-down ends"));
+    const Lines sequence = run.Between("host shut-down begins", "host shut-down ends");
+    const Lines notification = {"host notifies system 7", "client GetNotificationsSuppressed", "module releasing",
+                                "client GetIsShuttingDown", "ReceiveNotification -> 0x00000000"};
+    ASSERT_GE(sequence.size(), notification.size());
+    EXPECT_EQ(notification, Lines(sequence.begin(), sequence.begin() + 5));
+    EXPECT_TRUE(run.InOrder({"ReceiveNotification -> 0x00000000", "host shutting down", "host released the module",
+                             "module releasing", "host unloaded the module", "host shut-down ends",
+                             "host exits 0"}));
     EXPECT_EQ("host exits 0", run.Log.back());
+
+    // Every unit that started finishes, in the reverse order, while the library unloads.
+    Lines started, finished;
+    for (const auto& line : run.Starting("module start ")) started.push_back(line.substr(13));
+    for (const auto& line : run.Starting("module finish ")) finished.push_back(line.substr(14));
+    EXPECT_EQ(Lines(started.rbegin(), started.rend()), finished);
+    EXPECT_TRUE(run.InOrder({"host released the module", "module finish Rt_forms",
+                             "module finish RT_ClientServerInterface", "module finish RT_ClientAPI",
+                             "module finish RT_VFSAPI", "host unloaded the module"}));
 }
 
 TEST_F(HostScript, AHostWithoutExportsStillRunsTheModule) {

@@ -35,6 +35,16 @@ std::vector<std::string> THostRun::Between(const std::string& begin, const std::
     return std::vector<std::string>(Log.begin() + first + 1, Log.begin() + last);
 }
 
+bool THostRun::InOrder(const std::vector<std::string>& lines) const {
+    int at = 0;
+    for (const auto& line : lines) {
+        at = IndexOf(line, at);
+        if (at < 0) return false;
+        ++at;
+    }
+    return true;
+}
+
 std::string THostRun::Text() const {
     std::string text;
     for (const auto& line : Log) text += line + "\n";

@@ -24,6 +24,8 @@ struct THostRun {
     // The lines between the first line equal to begin and the next line equal to end (both
     // excluded): what one command caused.
     std::vector<std::string> Between(const std::string& begin, const std::string& end) const;
+    // True when every one of lines is in the log, in this order (other lines may come between).
+    bool InOrder(const std::vector<std::string>& lines) const;
     std::string Text() const;
 };
 
