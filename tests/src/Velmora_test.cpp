@@ -12,6 +12,7 @@
 namespace {
 
 using velmora::test::TTestClient;
+using velmora::test::TTestDocument;
 using velmora::test::TTestWorkspace;
 
 // Two services of other subsystems, released by the module on the host's shut-down signal.
@@ -44,59 +45,6 @@ TTestWorkspace& Workspace() {
     }();
     return *workspace;
 }
-
-// A host document with a file name.
-class TNamedDocument : public TImplements<TInterfacedObject, IServerDocument> {
-public:
-    explicit TNamedDocument(std::string name) : FName(std::move(name)) {}
-    HRESULT NameResult = S_OK;
-    HRESULT GetFileName(BSTR* FileName) override {
-        *FileName = WideString(FName).Detach();
-        return NameResult;
-    }
-    HRESULT GetViewCount(int32_t*) override { return E_NOTIMPL; }
-    HRESULT GetView(int32_t, IServerDocumentView**) override { return E_NOTIMPL; }
-    HRESULT PrepareToDestroy() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved03() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved04() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved05() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved06() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved07() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved08() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved09() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved10() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved11() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved14() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved15() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved16() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved17() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved18() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved19() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved20() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved21() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved23() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved24() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved25() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved26() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved27() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved28() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved29() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved31() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved32() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved33() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved34() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved35() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved36() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved37() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved38() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved39() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved40() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved41() override { return E_NOTIMPL; }
-    HRESULT DocumentReserved42() override { return E_NOTIMPL; }
-
-private:
-    std::string FName;
-};
 
 class TSystemNotification : public TImplements<TInterfacedObject, ISystemNotification> {
 public:
@@ -151,8 +99,8 @@ protected:
         return Module->ReceiveNotification(static_cast<ISystemNotification*>(notification.Get()));
     }
     HRESULT NotifyDocument(int32_t code, const char* fileName) {
-        ComPtr<TNamedDocument> document;
-        if (fileName) document = MakeInterfaced<TNamedDocument>(fileName);
+        ComPtr<TTestDocument> document;
+        if (fileName) document = MakeInterfaced<TTestDocument>(fileName);
         auto notification =
             MakeInterfaced<TDocumentNotification>(code, static_cast<IServerDocument*>(document.Get()));
         return Module->ReceiveNotification(static_cast<IDocumentNotification*>(notification.Get()));

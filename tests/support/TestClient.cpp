@@ -12,6 +12,18 @@ HRESULT TTestView::CommandCompleted() {
     return S_OK;
 }
 
+HRESULT TTestDocument::GetFileName(BSTR* Name) {
+    *Name = nullptr;
+    if (FAILED(FileNameResult)) return FileNameResult;
+    *Name = WideString(FileName).Detach();
+    return S_OK;
+}
+
+HRESULT TTestDocument::PrepareToDestroy() {
+    ++Destroyed;
+    return DestroyResult;
+}
+
 std::vector<int32_t> TTestClient::StatusCodes() const {
     std::vector<int32_t> codes;
     for (const auto& status : Statuses) codes.push_back(status.first);

@@ -42,6 +42,58 @@ public:
     HRESULT ViewReserved25() override { return E_NOTIMPL; }
 };
 
+// A host document with a file name whose destruction step may fail.
+class TTestDocument : public TImplements<TInterfacedObject, IServerDocument> {
+public:
+    explicit TTestDocument(std::string FileName = {}) : FileName(std::move(FileName)) {}
+    std::string FileName;
+    HRESULT FileNameResult = S_OK;
+    HRESULT DestroyResult = S_OK;
+    int Destroyed = 0;
+
+    HRESULT DocumentReserved03() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved04() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved05() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved06() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved07() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved08() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved09() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved10() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved11() override { return E_NOTIMPL; }
+    HRESULT GetViewCount(int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetFileName(BSTR* Name) override;
+    HRESULT DocumentReserved14() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved15() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved16() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved17() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved18() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved19() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved20() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved21() override { return E_NOTIMPL; }
+    HRESULT GetView(int32_t, IServerDocumentView**) override { return E_NOTIMPL; }
+    HRESULT DocumentReserved23() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved24() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved25() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved26() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved27() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved28() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved29() override { return E_NOTIMPL; }
+    HRESULT PrepareToDestroy() override;
+    HRESULT DocumentReserved31() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved32() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved33() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved34() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved35() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved36() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved37() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved38() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved39() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved40() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved41() override { return E_NOTIMPL; }
+    HRESULT DocumentReserved42() override { return E_NOTIMPL; }
+
+};
+
 class TTestClient : public TImplements<TInterfacedObject, IClient, IProcessLauncher, IUserInterfaceService> {
 public:
     // What the client answers.
