@@ -4,6 +4,7 @@
 // keyboard and mouse state, carets, monitors, system metrics, cursors, the clipboard, scroll
 // bars and dropped files. Everything runs on the one UI thread; a stale handle makes a call
 // fail (FALSE, 0 or nullptr) instead of crashing.
+#include "platform/gdi/GdiTypes.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinTypes.h"
@@ -443,6 +444,8 @@ constexpr int SM_CYFOCUSBORDER = 84;
 
 // SystemParametersInfo.
 constexpr UINT SPI_GETBEEP = 0x0001;
+constexpr UINT SPI_GETICONTITLELOGFONT = 0x001F;
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 constexpr UINT SPI_GETKEYBOARDSPEED = 0x000A;
 constexpr UINT SPI_GETKEYBOARDDELAY = 0x0016;
 constexpr UINT SPI_GETDRAGFULLWINDOWS = 0x0026;
@@ -708,6 +711,24 @@ struct OSVERSIONINFOW {
     WCHAR szCSDVersion[128] = {};
 };
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+struct NONCLIENTMETRICSW {
+    UINT cbSize = sizeof(NONCLIENTMETRICSW);
+    int iBorderWidth = 0;
+    int iScrollWidth = 0;
+    int iScrollHeight = 0;
+    int iCaptionWidth = 0;
+    int iCaptionHeight = 0;
+    LOGFONTW lfCaptionFont;
+    int iSmCaptionWidth = 0;
+    int iSmCaptionHeight = 0;
+    LOGFONTW lfSmCaptionFont;
+    int iMenuWidth = 0;
+    int iMenuHeight = 0;
+    LOGFONTW lfMenuFont;
+    LOGFONTW lfStatusFont;
+    LOGFONTW lfMessageFont;
+};
 
 struct COMPOSITIONFORM {
     DWORD dwStyle = 0;

@@ -3,8 +3,6 @@
 // Not for use outside platform/win: other code goes through WinUser.h and WindowSystem.h.
 #include "platform/win/WinUser.h"
 
-#include <pixman.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -12,34 +10,35 @@
 
 namespace velmora::win {
 
-// A set of whole pixels (pixman), for update regions and visible areas.
-class TPixelRegion {
+// An owned region handle: empty when made, copied by value, deleted with the holder.
+class TRgn {
 public:
-    TPixelRegion() { pixman_region32_init(&FRegion); }
-    explicit TPixelRegion(const RECT& r);
-    TPixelRegion(const TPixelRegion& other);
-    TPixelRegion& operator=(const TPixelRegion& other);
-    ~TPixelRegion() { pixman_region32_fini(&FRegion); }
+    TRgn();
+    explicit TRgn(const RECT& r);
+    TRgn(const TRgn& other);
+    TRgn& operator=(const TRgn& other);
+    ~TRgn();
 
-    bool Empty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&FRegion)); }
+    HRGN Handle() const { return FHandle; }
+    bool Empty() const;
     RECT Bounds() const;
-    std::vector<RECT> Rects() const;
     bool Contains(POINT pt) const;
     bool Intersects(const RECT& r) const;
     void Clear();
-    void Unite(const TPixelRegion& other);
+    void Unite(const TRgn& other);
     void Unite(const RECT& r);
-    void Intersect(const TPixelRegion& other);
+    void Unite(HRGN other);
+    void Intersect(const TRgn& other);
     void Intersect(const RECT& r);
-    void Subtract(const TPixelRegion& other);
+    void Intersect(HRGN other);
+    void Subtract(const TRgn& other);
     void Subtract(const RECT& r);
     void Offset(int dx, int dy);
-    bool operator==(const TPixelRegion& other) const;
-    pixman_region32_t* Raw() { return &FRegion; }
-    const pixman_region32_t* Raw() const { return &FRegion; }
+    // Copies into an existing region handle.
+    void CopyTo(HRGN target) const;
 
 private:
-    pixman_region32_t FRegion;
+    HRGN FHandle;
 };
 
 struct TWindowClass {
@@ -87,12 +86,11 @@ struct TWindow {
     LONG_PTR UserData = 0;
     std::vector<uint8_t> Extra;
     std::map<std::u16string, HANDLE> Props;
-    // The window region in window coordinates (owned handle) and its pixels.
+    // The window region in window coordinates (owned handle).
     HRGN Region = nullptr;
-    std::unique_ptr<TPixelRegion> RegionPixels;
-
+    
     // Painting: the client update region (client coordinates), and what the next BeginPaint does.
-    TPixelRegion Update;
+    TRgn Update;
     bool EraseNeeded = false;
     bool NcPaintNeeded = false;
     bool InternalPaint = false;
@@ -145,7 +143,7 @@ LRESULT SendTo(TWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
 RECT DefaultClientRect(DWORD style, DWORD exStyle, const RECT& windowRect);
 
 // Painting (WindowPaint.cpp).
-void InvalidateWindowArea(TWindow* window, const TPixelRegion* clientArea, UINT flags);
+void InvalidateWindowArea(TWindow* window, const TRgn* clientArea, UINT flags);
 void InvalidateExposed(TWindow* parent, const RECT& areaInParentClient);
 void ForgetWindowPaint(TWindow* window);
 void ResizeSurface(TWindow* window);
@@ -154,10 +152,21 @@ void NoteWindowGone(TWindow* window);
 
 // Input and focus (WindowInput.cpp).
 void ForgetInputWindow(TWindow* window);
+void ResetInputState();
+// Interactive moving and sizing of a top-level window from a non-client button press.
+void TrackMoveSize(TWindow* window, LRESULT hitCode);
+bool InContextHelpMode();
+void EnterContextHelpMode();
 void ActivateAfterHide(TWindow* window);
 void InstallInputCooker();
 
+void NotifyWindowChanged(TWindow* window);
+void AfterPaintMessage();
+struct TWindowSystemObserver;
+const TWindowSystemObserver& WindowSystemObserver();
+
 // Positions (WindowPos.cpp).
+MINMAXINFO QueryMinMaxInfo(TWindow* window);
 bool SetWindowPosImpl(TWindow* window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 void RecalcNonClient(TWindow* window);
 

@@ -56,8 +56,17 @@ struct TWindowSystemObserver {
     std::function<void(HWND topLevel, RECT area)> WindowPainted;
     std::function<void(HCURSOR cursor)> CursorChanged;
     std::function<void(bool active, RECT caret)> TextInputChanged;
+    std::function<void()> ClipboardChanged;
 };
 void SetWindowSystemObserver(TWindowSystemObserver observer);
+
+// The clipboard's text (CF_UNICODETEXT, or CF_TEXT read as UTF-8), for a presenter that mirrors
+// the desktop's clipboard; setting it replaces the clipboard's contents with that text.
+std::u16string ClipboardText();
+void SetClipboardTextFromOutside(const std::u16string& text);
+
+// How often the system beeped (MessageBeep, clicks on disabled windows).
+int BeepCount();
 
 // The numbers of the standard cursors (IDC_ARROW ...) behind a cursor handle; 0 for others.
 uintptr_t StandardCursorId(HCURSOR cursor);
