@@ -50,6 +50,12 @@ int PenModeToRop2(TPenMode m) {
 
 }  // namespace
 
+const TClassInfo TGraphicsObject::Class = ClassInfoOf<TGraphicsObject>("TGraphicsObject", &TPersistent::Class);
+const TClassInfo TFont::Class = ClassInfoOf<TFont>("TFont", &TGraphicsObject::Class);
+const TClassInfo TPen::Class = ClassInfoOf<TPen>("TPen", &TGraphicsObject::Class);
+const TClassInfo TBrush::Class = ClassInfoOf<TBrush>("TBrush", &TGraphicsObject::Class);
+const TClassInfo TCanvas::Class = ClassInfoOf<TCanvas>("TCanvas", &TPersistent::Class);
+
 int MulDiv(int a, int b, int c) {
     if (c == 0) return -1;
     const int64_t p = int64_t(a) * b;
@@ -206,10 +212,10 @@ void TFont::SetHandle(HFONT font) {
     FHandle = font;
     FHeight = lf.lfHeight;
     TFontStyles s;
-    if (lf.lfWeight >= 600) s = s + fsBold;
-    if (lf.lfItalic) s = s + fsItalic;
-    if (lf.lfUnderline) s = s + fsUnderline;
-    if (lf.lfStrikeOut) s = s + fsStrikeOut;
+    s.Set(fsBold, lf.lfWeight >= 600);
+    s.Set(fsItalic, lf.lfItalic != 0);
+    s.Set(fsUnderline, lf.lfUnderline != 0);
+    s.Set(fsStrikeOut, lf.lfStrikeOut != 0);
     FStyle = s;
     FCharset = lf.lfCharSet;
     FQuality = lf.lfQuality;

@@ -4,7 +4,7 @@
 // pictures and bitmaps.
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/vcl/Persistent.h"
+#include "platform/vcl/Classes.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,27 +84,7 @@ TColor StringToColor(std::string_view text);
 
 // ---- Styles ----
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-class TFontStyles {
-public:
-    constexpr TFontStyles() = default;
-    constexpr TFontStyles(std::initializer_list<TFontStyle> styles) {
-        for (TFontStyle s : styles) FBits = uint8_t(FBits | (1u << s));
-    }
-    constexpr bool Contains(TFontStyle s) const { return (FBits >> s) & 1; }
-    constexpr TFontStyles operator+(TFontStyle s) const { return Bits(uint8_t(FBits | (1u << s))); }
-    constexpr TFontStyles operator-(TFontStyle s) const { return Bits(uint8_t(FBits & ~(1u << s))); }
-    constexpr bool Empty() const { return FBits == 0; }
-    constexpr uint8_t Raw() const { return FBits; }
-    friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
-
-private:
-    static constexpr TFontStyles Bits(uint8_t b) {
-        TFontStyles s;
-        s.FBits = b;
-        return s;
-    }
-    uint8_t FBits = 0;
-};
+using TFontStyles = TSet<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode {
@@ -118,6 +98,8 @@ class TBitmap;
 // A font, pen or brush: properties with a system object made when first asked for.
 class TGraphicsObject : public TPersistent {
 public:
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
     TNotifyEvent OnChange;
 
 protected:
@@ -128,7 +110,8 @@ class TFont : public TGraphicsObject {
 public:
     TFont();
     ~TFont() override;
-    const char* ClassName() const override { return "TFont"; }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
     void Assign(const TPersistent* source) override;
 
     const std::string& Name() const { return FName; }
@@ -174,7 +157,8 @@ private:
 class TPen : public TGraphicsObject {
 public:
     ~TPen() override;
-    const char* ClassName() const override { return "TPen"; }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
     void Assign(const TPersistent* source) override;
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
@@ -198,7 +182,8 @@ private:
 class TBrush : public TGraphicsObject {
 public:
     ~TBrush() override;
-    const char* ClassName() const override { return "TBrush"; }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
     void Assign(const TPersistent* source) override;
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
@@ -224,7 +209,8 @@ class TCanvas : public TPersistent {
 public:
     TCanvas();
     ~TCanvas() override;
-    const char* ClassName() const override { return "TCanvas"; }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
 
     // The DC, made by CreateHandle when the canvas has none.
     HDC Handle();
@@ -295,15 +281,16 @@ private:
 
 // ---- Graphics and their class registry ----
 struct TGraphicClassInfo {
-    const char* Name;
+    const char* Name;  // the class's TClassInfo name
     TGraphic* (*Create)();
 };
 using TGraphicClass = const TGraphicClassInfo*;
 
 class TGraphic : public TPersistent {
 public:
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
     virtual TGraphicClass GraphicClass() const = 0;
-    const char* ClassName() const override { return GraphicClass()->Name; }
 
     virtual void Draw(TCanvas& canvas, const RECT& rect) = 0;
     virtual bool Empty() const = 0;
@@ -324,9 +311,11 @@ public:
     virtual void LoadFromClipboardFormat(WORD format, HANDLE data, HPALETTE palette);
     virtual void SaveToClipboardFormat(WORD& format, HANDLE& data, HPALETTE& palette);
 
-    // The graphic's part of form data (after the class name a picture writes).
+    // The graphic's part of form data (after the class name a picture writes), and its "Data"
+    // property where a graphic is itself a property.
     virtual void ReadData(TStream& stream) { LoadFromStream(stream); }
     virtual void WriteData(TStream& stream) { SaveToStream(stream); }
+    void DefineProperties(TFiler& filer) override;
 
     TNotifyEvent OnChange;
 
@@ -342,7 +331,8 @@ class TPicture : public TPersistent {
 public:
     TPicture();
     ~TPicture() override;
-    const char* ClassName() const override { return "TPicture"; }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
     void Assign(const TPersistent* source) override;
 
     TGraphic* Graphic() const { return FGraphic.get(); }
@@ -357,6 +347,8 @@ public:
     // Form data: the class name (one length byte and the name), then the graphic's data.
     void ReadData(TStream& stream);
     void WriteData(TStream& stream);
+    // The "Data" property of form files.
+    void DefineProperties(TFiler& filer) override;
 
     TNotifyEvent OnChange;
 
@@ -387,8 +379,10 @@ public:
     TBitmap();
     TBitmap(int width, int height);
     ~TBitmap() override;
-    static TGraphicClass Class();
-    TGraphicClass GraphicClass() const override { return Class(); }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    static TGraphicClass GraphicClassOf();
+    TGraphicClass GraphicClass() const override { return GraphicClassOf(); }
     void Assign(const TPersistent* source) override;
 
     void Draw(TCanvas& canvas, const RECT& rect) override;
@@ -442,6 +436,8 @@ class TBitmapCanvas : public TCanvas {
 public:
     explicit TBitmapCanvas(TBitmap& bitmap) : FBitmap(bitmap) {}
     ~TBitmapCanvas() override;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
     void FreeContext();
 
 protected:

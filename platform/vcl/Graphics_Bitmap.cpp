@@ -57,7 +57,10 @@ TPixelFormat FormatOfBits(int bits) {
 
 }  // namespace
 
-TGraphicClass TBitmap::Class() { return &BitmapClassInfo; }
+const TClassInfo TBitmap::Class = ClassInfoOf<TBitmap>("TBitmap", &TGraphic::Class);
+const TClassInfo TBitmapCanvas::Class = ClassInfoOf<TBitmapCanvas>("TBitmapCanvas", &TCanvas::Class);
+
+TGraphicClass TBitmap::GraphicClassOf() { return &BitmapClassInfo; }
 
 TBitmap::TBitmap() = default;
 

@@ -21,7 +21,7 @@ std::string Lower(std::string_view s) {
 }
 
 std::vector<TFileFormat>& Formats() {
-    static std::vector<TFileFormat> formats = {{"bmp", "Bitmaps", TBitmap::Class()}};
+    static std::vector<TFileFormat> formats = {{"bmp", "Bitmaps", TBitmap::GraphicClassOf()}};
     return formats;
 }
 
@@ -33,6 +33,19 @@ std::string ExtensionOf(const std::string& fileName) {
 }
 
 }  // namespace
+
+const TClassInfo TGraphic::Class = ClassInfoOf<TGraphic>("TGraphic", &TPersistent::Class);
+const TClassInfo TPicture::Class = ClassInfoOf<TPicture>("TPicture", &TPersistent::Class);
+
+void TGraphic::DefineProperties(TFiler& filer) {
+    filer.DefineBinaryProperty(
+        "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, !Empty());
+}
+
+void TPicture::DefineProperties(TFiler& filer) {
+    filer.DefineBinaryProperty(
+        "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, FGraphic != nullptr);
+}
 
 void TGraphic::SetTransparent(bool value) {
     if (value == FTransparent) return;
@@ -64,11 +77,11 @@ void TGraphic::SaveToFile(const std::string& fileName) {
 }
 
 void TGraphic::LoadFromClipboardFormat(WORD, HANDLE, HPALETTE) {
-    throw EInvalidGraphicOperation("Clipboard does not support " + std::string(ClassName()));
+    throw EInvalidGraphicOperation("Clipboard does not support " + ClassName());
 }
 
 void TGraphic::SaveToClipboardFormat(WORD&, HANDLE&, HPALETTE&) {
-    throw EInvalidGraphicOperation("Clipboard does not support " + std::string(ClassName()));
+    throw EInvalidGraphicOperation("Clipboard does not support " + ClassName());
 }
 
 TPicture::TPicture() = default;
@@ -142,7 +155,7 @@ void TPicture::ReadData(TStream& stream) {
 }
 
 void TPicture::WriteData(TStream& stream) {
-    const std::string name = FGraphic ? FGraphic->ClassName() : "";
+    const std::string name = FGraphic ? FGraphic->GraphicClass()->Name : "";
     const uint8_t length = uint8_t(std::min<size_t>(name.size(), 255));
     stream.WriteBuffer(&length, 1);
     stream.WriteBuffer(name.data(), length);

@@ -5,9 +5,18 @@
 
 #include <algorithm>
 
-TCustomImageList::TCustomImageList() = default;
+const TClassInfo TCustomImageList::Class = ClassInfoOf<TCustomImageList>("TCustomImageList", &TComponent::Class);
+const TClassInfo TImageList::Class = ClassInfoOf<TImageList>("TImageList", &TCustomImageList::Class);
 
-TCustomImageList::TCustomImageList(int width, int height) : FWidth(width), FHeight(height) {}
+TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
+
+TCustomImageList::TCustomImageList(TComponent* owner, int width, int height)
+    : TComponent(owner), FWidth(width), FHeight(height) {}
+
+void TCustomImageList::DefineProperties(TFiler& filer) {
+    filer.DefineBinaryProperty(
+        "Bitmap", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, Count() > 0);
+}
 
 TCustomImageList::~TCustomImageList() {
     if (FHandle) ImageList_Destroy(FHandle);

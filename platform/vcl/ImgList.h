@@ -8,13 +8,17 @@
 enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
 enum TImageType { itImage, itMask };
 
-class TCustomImageList : public TPersistent {
+class TCustomImageList : public TComponent {
 public:
-    TCustomImageList();
-    TCustomImageList(int width, int height);
+    explicit TCustomImageList(TComponent* owner);
+    // The list with images of the given size.
+    TCustomImageList(TComponent* owner, int width, int height);
     ~TCustomImageList() override;
-    const char* ClassName() const override { return "TCustomImageList"; }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
     void Assign(const TPersistent* source) override;
+    // The "Bitmap" property of form files holds the images.
+    void DefineProperties(TFiler& filer) override;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -78,5 +82,6 @@ private:
 class TImageList : public TCustomImageList {
 public:
     using TCustomImageList::TCustomImageList;
-    const char* ClassName() const override { return "TImageList"; }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
 };

@@ -209,6 +209,14 @@ TEST_F(VelmoraModule, DocumentNotificationsReachTheWorkspaceAsTheirCodesSay) {
     EXPECT_EQ(0, Workspace().AnswersHeld());
 }
 
+TEST_F(VelmoraModule, ANotificationOfAnUnknownKindOrNoneDoesNothing) {
+    auto unknown = MakeInterfaced<velmora::test::TTestView>();
+    EXPECT_EQ(S_OK, Module->ReceiveNotification(static_cast<IServerDocumentView*>(unknown.Get())));
+    EXPECT_EQ(S_OK, Module->ReceiveNotification(nullptr));
+    EXPECT_EQ("", ReleaseTrace);
+    EXPECT_TRUE(Workspace().DocumentsChanged.empty());
+}
+
 TEST_F(VelmoraModule, AFailingHostCallEndsTheNotificationWithUnexpected) {
     Client->Failing["GetIsShuttingDown"] = E_FAIL;
     EXPECT_EQ(E_UNEXPECTED, NotifySystem(7));
@@ -217,6 +225,15 @@ TEST_F(VelmoraModule, AFailingHostCallEndsTheNotificationWithUnexpected) {
     Client->Failing.clear();
     Workspace().DocumentChangedResult = E_ACCESSDENIED;
     EXPECT_EQ(E_UNEXPECTED, NotifyDocument(1, "/p/a"));
+    Workspace().DocumentChangedResult = S_OK;
+
+    // A document whose name cannot be read stops the handler before the workspace is told.
+    auto document = MakeInterfaced<TTestDocument>("/p/b");
+    document->FileNameResult = E_FAIL;
+    auto notification = MakeInterfaced<TDocumentNotification>(1, static_cast<IServerDocument*>(document.Get()));
+    Workspace().DocumentsChanged.clear();
+    EXPECT_EQ(E_UNEXPECTED, Module->ReceiveNotification(static_cast<IDocumentNotification*>(notification.Get())));
+    EXPECT_TRUE(Workspace().DocumentsChanged.empty());
 }
 
 }  // namespace

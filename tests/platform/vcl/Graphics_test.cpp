@@ -49,7 +49,7 @@ TEST(Fonts, HandleCarriesTheStyleAndChangesMakeANewOne) {
     EXPECT_EQ(1, lf.lfUnderline);
     EXPECT_EQ(0, lf.lfItalic);
     EXPECT_EQ(std::u16string(u"Tahoma"), std::u16string(lf.lfFaceName));
-    f.SetStyle(f.Style() - fsBold);
+    f.SetStyle(f.Style() - TFontStyles{fsBold});
     GetObjectW(f.Handle(), sizeof lf, &lf);
     EXPECT_EQ(FW_NORMAL, lf.lfWeight);
     EXPECT_EQ(3, changes);
@@ -251,10 +251,10 @@ TEST(Bitmaps, EightBitPalettedFilesLoad) {
 }
 
 TEST(Pictures, FileFormatsAndFormDataFindTheirClass) {
-    EXPECT_EQ(TBitmap::Class(), TPicture::FindFileFormat("BMP"));
-    EXPECT_EQ(TBitmap::Class(), TPicture::FindFileFormat(".bmp"));
+    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindFileFormat("BMP"));
+    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindFileFormat(".bmp"));
     EXPECT_EQ(nullptr, TPicture::FindFileFormat("xyz"));
-    EXPECT_EQ(TBitmap::Class(), TPicture::FindClassName("TBitmap"));
+    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindClassName("TBitmap"));
     TPicture p;
     p.Bitmap()->SetSize(3, 2);
     p.Bitmap()->Canvas().SetPixel(2, 1, clOlive);
@@ -273,15 +273,15 @@ TEST(Pictures, FileFormatsAndFormDataFindTheirClass) {
 }
 
 TEST(Pictures, WithdrawnClassesAreNoLongerFound) {
-    TPicture::RegisterFileFormat("bmq", "Test bitmaps", TBitmap::Class());
-    EXPECT_EQ(TBitmap::Class(), TPicture::FindFileFormat("bmq"));
+    TPicture::RegisterFileFormat("bmq", "Test bitmaps", TBitmap::GraphicClassOf());
+    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindFileFormat("bmq"));
     EXPECT_EQ("Test bitmaps", TPicture::FileFormatDescription("bmq"));
-    TPicture::UnregisterGraphicClass(TBitmap::Class());
+    TPicture::UnregisterGraphicClass(TBitmap::GraphicClassOf());
     EXPECT_EQ(nullptr, TPicture::FindFileFormat("bmq"));
     EXPECT_EQ(nullptr, TPicture::FindFileFormat("bmp"));
     EXPECT_EQ(nullptr, TPicture::FindClassName("TBitmap"));
-    TPicture::RegisterFileFormat("bmp", "Bitmaps", TBitmap::Class());
-    EXPECT_EQ(TBitmap::Class(), TPicture::FindFileFormat("bmp"));
+    TPicture::RegisterFileFormat("bmp", "Bitmaps", TBitmap::GraphicClassOf());
+    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindFileFormat("bmp"));
 }
 
 }  // namespace

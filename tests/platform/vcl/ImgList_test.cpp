@@ -21,7 +21,7 @@ TBitmap* Strip() {
 
 TEST(ImageLists, MaskedImagesLeaveTheirMaskColourTransparent) {
     std::unique_ptr<TBitmap> strip(Strip());
-    TImageList list(4, 4);
+    TImageList list(nullptr, 4, 4);
     EXPECT_EQ(0, list.AddMasked(strip.get(), clFuchsia));
     EXPECT_EQ(2, list.Count());
     TBitmap target(8, 4);
@@ -39,7 +39,7 @@ TEST(ImageLists, MaskedImagesLeaveTheirMaskColourTransparent) {
 
 TEST(ImageLists, StreamRoundTripKeepsImagesMasksAndSize) {
     std::unique_ptr<TBitmap> strip(Strip());
-    TImageList list(4, 4);
+    TImageList list(nullptr, 4, 4);
     list.AddMasked(strip.get(), clFuchsia);
     list.AddMasked(strip.get(), clFuchsia);
     list.AddMasked(strip.get(), clFuchsia);  // six images: two rows of the grid
@@ -55,7 +55,7 @@ TEST(ImageLists, StreamRoundTripKeepsImagesMasksAndSize) {
     EXPECT_EQ(4, cx);
     EXPECT_EQ('B', bytes[28]);
     s.SetPosition(0);
-    TImageList back;
+    TImageList back(nullptr);
     back.ReadData(s);
     EXPECT_EQ(6, back.Count());
     EXPECT_EQ(4, back.Width());
@@ -71,7 +71,7 @@ TEST(ImageLists, StreamRoundTripKeepsImagesMasksAndSize) {
 
 TEST(ImageLists, DamagedStreamsAreRefusedWithTheReadError) {
     std::unique_ptr<TBitmap> strip(Strip());
-    TImageList list(4, 4);
+    TImageList list(nullptr, 4, 4);
     list.AddMasked(strip.get(), clFuchsia);
     TMemoryStream good;
     list.WriteData(good);
@@ -85,7 +85,7 @@ TEST(ImageLists, DamagedStreamsAreRefusedWithTheReadError) {
                                  std::string(28, 'x')};
     for (const std::string& bytes : cases) {
         TStringStream s(bytes);
-        TImageList target;
+        TImageList target(nullptr);
         try {
             target.ReadData(s);
             ADD_FAILURE() << "read " << bytes.size() << " bytes";
@@ -97,7 +97,7 @@ TEST(ImageLists, DamagedStreamsAreRefusedWithTheReadError) {
 
 TEST(ImageLists, DisabledImagesAreEmbossedInShadowAndHighlight) {
     std::unique_ptr<TBitmap> strip(Strip());
-    TImageList list(4, 4);
+    TImageList list(nullptr, 4, 4);
     list.AddMasked(strip.get(), clFuchsia);
     TBitmap target(6, 6);
     target.Canvas().Brush().SetColor(clBtnFace);
@@ -110,9 +110,9 @@ TEST(ImageLists, DisabledImagesAreEmbossedInShadowAndHighlight) {
 
 TEST(ImageLists, AssignCopiesAndGetBitmapDrawsOnTheBackground) {
     std::unique_ptr<TBitmap> strip(Strip());
-    TImageList list(4, 4);
+    TImageList list(nullptr, 4, 4);
     list.AddMasked(strip.get(), clFuchsia);
-    TImageList copy;
+    TImageList copy(nullptr);
     copy.Assign(&list);
     EXPECT_EQ(2, copy.Count());
     TBitmap image;
