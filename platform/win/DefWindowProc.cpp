@@ -435,11 +435,14 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND: return SysCommand(w, wParam, lParam);
         case WM_NCLBUTTONDOWN: return NcButtonDown(w, LRESULT(wParam), lParam);
         case WM_NCLBUTTONDBLCLK:
-            if (wParam == HTCAPTION && w->IsTopLevel() && (w->Style & WS_MAXIMIZEBOX))
-                SendTo(w, WM_SYSCOMMAND, w->Maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
-            else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
-                return NcButtonDown(w, LRESULT(wParam), lParam);
-            return 0;
+            // A second press on a caption button or scroll bar acts as a press.
+            if (wParam == HTCAPTION) {
+                if (w->IsTopLevel() && (w->Style & WS_MAXIMIZEBOX))
+                    SendTo(w, WM_SYSCOMMAND, w->Maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+                return 0;
+            }
+            if (wParam == HTSYSMENU) return SendTo(w, WM_SYSCOMMAND, SC_CLOSE, lParam);
+            return NcButtonDown(w, LRESULT(wParam), lParam);
         case WM_NCRBUTTONUP:
             if (wParam == HTCAPTION || wParam == HTSYSMENU) SendTo(w, WM_CONTEXTMENU, WPARAM(hwnd), lParam);
             return 0;

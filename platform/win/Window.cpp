@@ -1,9 +1,11 @@
 // Window classes, creation and destruction, the tree and its queries, window values, text,
 // properties and procedures.
+#include "platform/gdi/Gdi.h"
 #include "platform/win/WindowInternal.h"
 #include "platform/win/WindowSystem.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace velmora::win {
@@ -119,7 +121,6 @@ void Finish(TWindow* window) {
     UnregisterMessageTarget(window->Handle);
     if (window->Class) --window->Class->WindowCount;
     if (window->Region) {
-        extern BOOL DeleteObject(HGDIOBJ);
         DeleteObject(window->Region);
         window->Region = nullptr;
     }
