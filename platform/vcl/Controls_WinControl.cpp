@@ -241,11 +241,14 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
     if (FHandle && !IsIconic(FHandle)) {
         SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
+        const bool sized = width != FWidth || height != FHeight;
         FLeft = left;
         FTop = top;
         FWidth = std::max(0, width);
         FHeight = std::max(0, height);
         if (FHandle) UpdateBounds();
+        // Without a window no size message will come: the children follow now.
+        if (sized && !FHandle && !FComponentState.Contains(csLoading)) Realign();
     }
     UpdateAnchorRules();
     RequestAlign();

@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Hooks.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -574,6 +575,17 @@ void TPopupMenu::Popup(int x, int y) {
     TModalObserver* observer = ModalObserver();
     bool run = observer ? observer->MenuStarted(*this) : !win::Clock().IsVirtual();
     if (!run) loop.Done = true;
+    // Input reaches the menu whoever retrieves it, also a step that pumps messages itself.
+    HHOOK filter = win::SetHook(WH_GETMESSAGE, [](int code, WPARAM removing, LPARAM param) -> LRESULT {
+        auto* m = reinterpret_cast<MSG*>(param);
+        const bool input = (m->message >= WM_MOUSEFIRST && m->message <= WM_MOUSELAST) ||
+                           (m->message >= WM_KEYFIRST && m->message <= WM_KEYLAST);
+        if (RunningLoop && removing == PM_REMOVE && input) {
+            HandleMenuInput(*m);
+            m->message = WM_NULL;
+        }
+        return 0;
+    });
     MSG msg;
     while (!loop.Done) {
         if (GetCapture() != first) {
@@ -585,10 +597,7 @@ void TPopupMenu::Popup(int x, int y) {
                 PostQuitMessage(int(msg.wParam));
                 break;
             }
-            const bool input = (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
-                               (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST);
-            if (input) HandleMenuInput(msg);
-            else DispatchMessage(&msg);
+            if (msg.message != WM_NULL) DispatchMessage(&msg);
             continue;
         }
         if (observer) {
@@ -597,6 +606,7 @@ void TPopupMenu::Popup(int x, int y) {
             break;
         }
     }
+    UnhookWindowsHookEx(filter);
     if (GetCapture() == first) ReleaseCapture();
     for (auto it = loop.Levels.rbegin(); it != loop.Levels.rend(); ++it) DestroyWindow(it->Window);
     loop.Levels.clear();
