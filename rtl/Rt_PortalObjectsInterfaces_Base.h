@@ -65,29 +65,33 @@ struct IPortalObject : IUnknown {
 };
 inline constexpr GUID IID_IPortalObject = IPortalObject::IID;
 
-// Every portal record.
-struct IPRT_Object : IPortalObject {
-    static constexpr GUID IID = velmora::com::MakeGuid("{7CAFBF0A-1195-4E9E-8C28-18357500EEB3}");
-    virtual HRESULT SetLastModifiedDate(TPortalDateTime value) = 0;
-    virtual HRESULT SetLastRefreshed(TPortalDateTime value) = 0;
-    virtual HRESULT SetGUID(BSTR value) = 0;
-    virtual HRESULT SetOwnerGUID(BSTR value) = 0;
-    virtual HRESULT GetLastModifiedDate(TPortalDateTime* value) = 0;
-    virtual HRESULT GetLastRefreshed(TPortalDateTime* value) = 0;
-    virtual HRESULT GetGUID(BSTR* value) = 0;
-    virtual HRESULT GetOwnerGUID(BSTR* value) = 0;
-};
-inline constexpr GUID IID_IPRT_Object = IPRT_Object::IID;
+#define VELMORA_PORTAL_SETTER_DECL(P, Kind, Field) virtual HRESULT Set##Field(velmora::portal::Kind::TArg value) = 0;
+#define VELMORA_PORTAL_GETTER_DECL(P, Kind, Field) virtual HRESULT Get##Field(velmora::portal::Kind::TArg* value) = 0;
 
-// Every portal result and container.
-struct IPRT_Result : IPortalObject {
-    static constexpr GUID IID = velmora::com::MakeGuid("{73D4F9A4-8F4D-4E14-A3DE-204455484D2D}");
-    virtual HRESULT SetMessage(BSTR value) = 0;
-    virtual HRESULT SetSuccess(TPortalBoolean value) = 0;
-    virtual HRESULT GetMessage(BSTR* value) = 0;
-    virtual HRESULT GetSuccess(TPortalBoolean* value) = 0;
-};
-inline constexpr GUID IID_IPRT_Result = IPRT_Result::IID;
+// I<Name> with parent I<Parent>: the setters of VELMORA_<Name>_FIELDS in field order, then the getters.
+#define VELMORA_PORTAL_RECORD_INTERFACE(Name, Parent, Iid)              \
+    struct I##Name : I##Parent {                                        \
+        static constexpr GUID IID = velmora::com::MakeGuid(Iid);        \
+        VELMORA_##Name##_FIELDS(VELMORA_PORTAL_SETTER_DECL, Name)       \
+        VELMORA_##Name##_FIELDS(VELMORA_PORTAL_GETTER_DECL, Name)       \
+    };                                                                  \
+    inline constexpr GUID IID_I##Name = I##Name::IID;
+
+// The fields every portal record carries before its own: the portal's time of the last change,
+// the time the local copy was last refreshed, the record's identity and its owner as the portal fills it.
+#define VELMORA_PRT_Object_FIELDS(F, ...)           \
+    F(__VA_ARGS__, DateTime, LastModifiedDate)      \
+    F(__VA_ARGS__, DateTime, LastRefreshed)         \
+    F(__VA_ARGS__, String, GUID)                    \
+    F(__VA_ARGS__, String, OwnerGUID)
+
+// The fields every portal result and container carries before its own.
+#define VELMORA_PRT_Result_FIELDS(F, ...) \
+    F(__VA_ARGS__, String, Message)       \
+    F(__VA_ARGS__, Boolean, Success)
+
+VELMORA_PORTAL_RECORD_INTERFACE(PRT_Object, PortalObject, "{7CAFBF0A-1195-4E9E-8C28-18357500EEB3}")
+VELMORA_PORTAL_RECORD_INTERFACE(PRT_Result, PortalObject, "{73D4F9A4-8F4D-4E14-A3DE-204455484D2D}")
 
 // The answer to a query of one record kind. GetRecord delivers nil for an entry that does not
 // answer IRecord; Add appends any pointer as passed, nil included.
@@ -113,18 +117,6 @@ struct IPortalListResult : IPRT_Result {
     virtual HRESULT Add(IRecord* record) = 0;
     virtual HRESULT Delete(int32_t index) = 0;
 };
-
-#define VELMORA_PORTAL_SETTER_DECL(P, Kind, Field) virtual HRESULT Set##Field(velmora::portal::Kind::TArg value) = 0;
-#define VELMORA_PORTAL_GETTER_DECL(P, Kind, Field) virtual HRESULT Get##Field(velmora::portal::Kind::TArg* value) = 0;
-
-// I<Name> with parent I<Parent>: the setters of VELMORA_<Name>_FIELDS in field order, then the getters.
-#define VELMORA_PORTAL_RECORD_INTERFACE(Name, Parent, Iid)              \
-    struct I##Name : I##Parent {                                        \
-        static constexpr GUID IID = velmora::com::MakeGuid(Iid);        \
-        VELMORA_##Name##_FIELDS(VELMORA_PORTAL_SETTER_DECL, Name)       \
-        VELMORA_##Name##_FIELDS(VELMORA_PORTAL_GETTER_DECL, Name)       \
-    };                                                                  \
-    inline constexpr GUID IID_I##Name = I##Name::IID;
 
 // I<Name>, the query result over records I<Record>.
 #define VELMORA_PORTAL_QUERY_INTERFACE(Name, Record, Iid)               \
