@@ -45,7 +45,9 @@ function(velmora_add_tests)
           endif()
         endforeach()
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-          PROPERTIES ENVIRONMENT "VELMORA_TEST_ROOT=${CMAKE_BINARY_DIR}/test-root")
+          PROPERTIES ENVIRONMENT "VELMORA_TEST_ROOT=${CMAKE_BINARY_DIR}/test-root"
+          # Special folders and registry hives of every test stay out of the user's home.
+          ENVIRONMENT_MODIFICATION "VELMORA_ROOT=set:${CMAKE_BINARY_DIR}/test-root/home")
       endif()
     endif()
   endforeach()

@@ -334,3 +334,13 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data) {
         throw EWriteError(QuotedFileError("Cannot write file", fileName, renameError));
     }
 }
+
+std::string MoveFileAside(const std::string& fileName) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string aside = fileName + ".bad" + (attempt == 0 ? std::string() : std::to_string(attempt));
+        struct stat info;
+        if (::lstat(aside.c_str(), &info) == 0) continue;
+        if (::rename(fileName.c_str(), aside.c_str()) != 0) RaiseLastOSError();
+        return aside;
+    }
+}

@@ -146,3 +146,7 @@ private:
 // Raises EFCreateError when the temporary file cannot be made and EWriteError when writing fails;
 // the temporary file is removed on failure.
 void SaveFileAtomically(const std::string& fileName, std::string_view data);
+
+// Renames an unreadable file out of the way (fileName + ".bad", or ".bad1", ".bad2"... when taken)
+// so that what replaces it destroys nothing. Returns the new name; raises EOSError when it fails.
+std::string MoveFileAside(const std::string& fileName);

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
 
 #include <algorithm>
@@ -15,23 +16,6 @@ const char* const SSortedListError = "Operation not allowed on sorted list";
 const char* const SListCapacityError = "List capacity out of bounds (%d)";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-// Upper-case folding, so that '_' sorts after the letters as the runtime's comparison has it.
-int CompareTextAscii(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x -= 32;
-        if (y >= 'a' && y <= 'z') y -= 32;
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-int CompareBytes(std::string_view a, std::string_view b) {
-    const int c = a.compare(b);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
 
 std::string Quoted(const std::string& s, char quote) {
     std::string result;
@@ -121,58 +105,34 @@ int TStrings::AddObject(const std::string& s, void* object) {
 }
 
 void TStrings::AddStrings(const TStrings& strings) {
-    BeginUpdate();
-    try {
-        for (int i = 0; i < strings.GetCount(); ++i) AddObject(strings.Get(i), strings.GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TStringsUpdate update(*this);
+    for (int i = 0; i < strings.GetCount(); ++i) AddObject(strings.Get(i), strings.GetObject(i));
 }
 
 void TStrings::Assign(const TStrings& source) {
     if (&source == this) return;
-    BeginUpdate();
-    try {
-        Clear();
-        AddStrings(source);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TStringsUpdate update(*this);
+    Clear();
+    AddStrings(source);
 }
 
 void TStrings::Exchange(int index1, int index2) {
-    BeginUpdate();
-    try {
-        const std::string s = Get(index1);
-        void* object = GetObject(index1);
-        Put(index1, Get(index2));
-        PutObject(index1, GetObject(index2));
-        Put(index2, s);
-        PutObject(index2, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TStringsUpdate update(*this);
+    const std::string s = Get(index1);
+    void* object = GetObject(index1);
+    Put(index1, Get(index2));
+    PutObject(index1, GetObject(index2));
+    Put(index2, s);
+    PutObject(index2, object);
 }
 
 void TStrings::Move(int curIndex, int newIndex) {
     if (curIndex == newIndex) return;
-    BeginUpdate();
-    try {
-        const std::string s = Get(curIndex);
-        void* object = GetObject(curIndex);
-        Delete(curIndex);
-        InsertObject(newIndex, s, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TStringsUpdate update(*this);
+    const std::string s = Get(curIndex);
+    void* object = GetObject(curIndex);
+    Delete(curIndex);
+    InsertObject(newIndex, s, object);
 }
 
 int TStrings::IndexOf(const std::string& s) const {
@@ -203,7 +163,7 @@ bool TStrings::Equals(const TStrings& other) const {
     return true;
 }
 
-int TStrings::CompareStrings(const std::string& s1, const std::string& s2) const { return CompareTextAscii(s1, s2); }
+int TStrings::CompareStrings(const std::string& s1, const std::string& s2) const { return AnsiCompareText(s1, s2); }
 
 std::string TStrings::Text() const {
     std::string result;
@@ -215,106 +175,69 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view text) {
-    BeginUpdate();
-    try {
-        Clear();
-        size_t pos = 0;
-        while (pos < text.size()) {
-            const size_t start = pos;
-            while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
-            Add(std::string(text.substr(start, pos - start)));
-            if (pos < text.size() && text[pos] == '\r') ++pos;
-            if (pos < text.size() && text[pos] == '\n') ++pos;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TStringsUpdate update(*this);
+    Clear();
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
+        Add(std::string(text.substr(start, pos - start)));
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
     }
-    EndUpdate();
 }
 
-std::string TStrings::DelimitedText() const {
+std::string TStrings::DelimitedText() const { return FormatDelimited(FDelimiter, FQuoteChar); }
+
+void TStrings::SetDelimitedText(std::string_view text) { ParseDelimited(text, FDelimiter, FQuoteChar); }
+
+std::string TStrings::CommaText() const { return FormatDelimited(',', '"'); }
+
+void TStrings::SetCommaText(std::string_view text) { ParseDelimited(text, ',', '"'); }
+
+std::string TStrings::FormatDelimited(char delimiter, char quoteChar) const {
     const int count = GetCount();
-    if (count == 1 && Get(0).empty()) return std::string(2, FQuoteChar);
+    if (count == 1 && Get(0).empty()) return std::string(2, quoteChar);
     std::string result;
     for (int i = 0; i < count; ++i) {
         const std::string s = Get(i);
         const bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
-            return c == FQuoteChar || c == FDelimiter || (!FStrictDelimiter && IsBlank(c)) || c == '\0';
+            return c == quoteChar || c == delimiter || (!FStrictDelimiter && IsBlank(c)) || c == '\0';
         });
-        if (i > 0) result += FDelimiter;
-        result += quote ? Quoted(s, FQuoteChar) : s;
+        if (i > 0) result += delimiter;
+        result += quote ? Quoted(s, quoteChar) : s;
     }
     return result;
 }
 
-void TStrings::SetDelimitedText(std::string_view text) {
+void TStrings::ParseDelimited(std::string_view text, char delimiter, char quoteChar) {
     const bool strict = FStrictDelimiter;
     auto skipBlanks = [&](size_t& pos) {
         if (!strict)
             while (pos < text.size() && IsBlank(text[pos])) ++pos;
     };
-    BeginUpdate();
-    try {
-        Clear();
-        size_t pos = 0;
-        skipBlanks(pos);
-        while (pos < text.size()) {
-            std::string item;
-            if (text[pos] == FQuoteChar) {
-                item = ExtractQuoted(text, pos, FQuoteChar);
-            } else {
-                const size_t start = pos;
-                while (pos < text.size() && text[pos] != FDelimiter && (strict || !IsBlank(text[pos]))) ++pos;
-                item.assign(text.substr(start, pos - start));
-            }
-            Add(item);
-            skipBlanks(pos);
-            if (pos < text.size() && text[pos] == FDelimiter) {
-                // A delimiter at the very end still separates an empty last item.
-                if (pos + 1 == text.size()) Add(std::string());
-                ++pos;
-                skipBlanks(pos);
-            }
+    TStringsUpdate update(*this);
+    Clear();
+    size_t pos = 0;
+    skipBlanks(pos);
+    while (pos < text.size()) {
+        std::string item;
+        if (text[pos] == quoteChar) {
+            item = ExtractQuoted(text, pos, quoteChar);
+        } else {
+            const size_t start = pos;
+            while (pos < text.size() && text[pos] != delimiter && (strict || !IsBlank(text[pos]))) ++pos;
+            item.assign(text.substr(start, pos - start));
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
+        Add(item);
+        skipBlanks(pos);
+        if (pos < text.size() && text[pos] == delimiter) {
+            // A delimiter at the very end still separates an empty last item.
+            if (pos + 1 == text.size()) Add(std::string());
+            ++pos;
+            skipBlanks(pos);
+        }
     }
-    EndUpdate();
-}
-
-std::string TStrings::CommaText() const {
-    auto* self = const_cast<TStrings*>(this);
-    const char delimiter = FDelimiter, quote = FQuoteChar;
-    self->FDelimiter = ',';
-    self->FQuoteChar = '"';
-    std::string result;
-    try {
-        result = DelimitedText();
-    } catch (...) {
-        self->FDelimiter = delimiter;
-        self->FQuoteChar = quote;
-        throw;
-    }
-    self->FDelimiter = delimiter;
-    self->FQuoteChar = quote;
-    return result;
-}
-
-void TStrings::SetCommaText(std::string_view text) {
-    const char delimiter = FDelimiter, quote = FQuoteChar;
-    FDelimiter = ',';
-    FQuoteChar = '"';
-    try {
-        SetDelimitedText(text);
-    } catch (...) {
-        FDelimiter = delimiter;
-        FQuoteChar = quote;
-        throw;
-    }
-    FDelimiter = delimiter;
-    FQuoteChar = quote;
 }
 
 std::string TStrings::Names(int index) const {
@@ -554,5 +477,5 @@ void TStringList::SetCaseSensitive(bool value) {
 }
 
 int TStringList::CompareStrings(const std::string& s1, const std::string& s2) const {
-    return FCaseSensitive ? CompareBytes(s1, s2) : CompareTextAscii(s1, s2);
+    return FCaseSensitive ? AnsiCompareStr(s1, s2) : AnsiCompareText(s1, s2);
 }

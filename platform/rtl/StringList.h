@@ -102,17 +102,34 @@ public:
 protected:
     // Called with true when the first BeginUpdate starts and false when the last EndUpdate ends.
     virtual void SetUpdateState(bool updating) {}
+    // AnsiCompareText: case-insensitive.
     virtual int CompareStrings(const std::string& s1, const std::string& s2) const;
     // Raises EStringListError with message, "%d" replaced by data.
     [[noreturn]] static void Error(const char* message, int data);
 
 private:
+    std::string FormatDelimited(char delimiter, char quoteChar) const;
+    void ParseDelimited(std::string_view text, char delimiter, char quoteChar);
+
     int FUpdateCount = 0;
     char FDelimiter = ',';
     char FQuoteChar = '"';
     char FNameValueSeparator = '=';
     bool FStrictDelimiter = false;
     std::string FLineBreak = "\r\n";
+};
+
+// Holds a list in its update state for a scope: one notification when the scope ends.
+class TStringsUpdate {
+public:
+    explicit TStringsUpdate(TStrings& strings) : FStrings(strings) { FStrings.BeginUpdate(); }
+    // The notification may raise, as any change of the list may.
+    ~TStringsUpdate() noexcept(false) { FStrings.EndUpdate(); }
+    TStringsUpdate(const TStringsUpdate&) = delete;
+    TStringsUpdate& operator=(const TStringsUpdate&) = delete;
+
+private:
+    TStrings& FStrings;
 };
 
 class TStringList : public TStrings {
@@ -161,7 +178,8 @@ protected:
     void SetUpdateState(bool updating) override;
     // Every insertion, Add included, ends here.
     virtual void InsertItem(int index, const std::string& s, void* object);
-    // Case-insensitive with ASCII folding unless CaseSensitive; then byte order.
+    // AnsiCompareText, or AnsiCompareStr when CaseSensitive (case decides only between texts
+    // that are otherwise equal, lower case first).
     int CompareStrings(const std::string& s1, const std::string& s2) const override;
 
 private:

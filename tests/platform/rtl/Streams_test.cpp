@@ -1,19 +1,19 @@
 #include "platform/rtl/Streams.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
 namespace {
 
+using velmora::test::TFileSizeLimit;
 using velmora::test::TTempFolder;
 
 std::string ReadAll(TStream& stream) {
@@ -247,26 +247,6 @@ TEST(SaveFileAtomically, ALinkKeepsPointingAtTheReplacedTarget) {
     EXPECT_EQ("new", TTempFolder::Read(dir.File("real.txt")));
 }
 
-// A file-size limit makes the write fail part way, as a full disk would.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int);
-};
-
 TEST(SaveFileAtomically, AFailedWriteLeavesTheOldFileWholeAndNoPartialFile) {
     TTempFolder dir;
     const std::string name = dir.File("list.txt");
@@ -282,6 +262,23 @@ TEST(SaveFileAtomically, AFailedWriteLeavesTheOldFileWholeAndNoPartialFile) {
 TEST(SaveFileAtomically, AMissingFolderRaisesCreateError) {
     TTempFolder dir;
     EXPECT_THROW(SaveFileAtomically(dir.File("none/x.txt"), "x"), EFCreateError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MoveFileAside, TakesTheFirstFreeNameAndKeepsTheBytes) {
+    TTempFolder dir;
+    const std::string name = dir.File("reg.dat");
+    TTempFolder::Write(name, "first");
+    EXPECT_EQ(name + ".bad", MoveFileAside(name));
+    TTempFolder::Write(name, "second");
+    EXPECT_EQ(name + ".bad1", MoveFileAside(name));
+    EXPECT_EQ("reg.dat.bad reg.dat.bad1", dir.Listing());
+    EXPECT_EQ("first", TTempFolder::Read(name + ".bad"));
+    EXPECT_EQ("second", TTempFolder::Read(name + ".bad1"));
+    EXPECT_THROW(MoveFileAside(name), EOSError);
 }
 
 }  // namespace

@@ -178,11 +178,12 @@ TEST(StringListSorted, KeepsCaseInsensitiveOrderAndFindsByBinarySearch) {
     EXPECT_EQ(-1, list.IndexOf("echo"));
 }
 
-TEST(StringListSorted, FoldsToUpperCaseSoUnderscoreSortsAfterLetters) {
+TEST(StringListSorted, ComparesAsTextSoPunctuationComesFirstAndAccentedLettersFold) {
     TStringList list;
-    Fill(list, {"a_", "aB", "Ab"});
+    Fill(list, {"aB", "a_", "AC", "\xC3\xA9t\xC3\xA9"});
     list.Sort();
-    EXPECT_EQ((Items{"aB", "Ab", "a_"}), ItemsOf(list));
+    EXPECT_EQ((Items{"a_", "aB", "AC", "\xC3\xA9t\xC3\xA9"}), ItemsOf(list));
+    EXPECT_EQ(3, list.IndexOf("\xC3\x89T\xC3\x89"));
 }
 
 TEST(StringListSorted, DuplicatesRule) {
@@ -255,9 +256,10 @@ TEST(StringListSorted, SwitchingCaseSensitivityResortsASortedList) {
     list.SetDuplicates(dupAccept);
     Fill(list, {"b", "B", "a", "A"});
     list.SetCaseSensitive(true);
-    EXPECT_EQ((Items{"A", "B", "a", "b"}), ItemsOf(list));
+    EXPECT_EQ((Items{"a", "A", "b", "B"}), ItemsOf(list));
     EXPECT_EQ(-1, list.IndexOf("c"));
-    EXPECT_EQ(2, list.IndexOf("a"));
+    EXPECT_EQ(1, list.IndexOf("A"));
+    EXPECT_EQ(2, list.IndexOf("b"));
 }
 
 TEST(StringListSorted, CustomSortOrdersAnUnsortedListAndKeepsObjectsWithTheirStrings) {
