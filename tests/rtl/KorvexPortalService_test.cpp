@@ -450,3 +450,50 @@ TEST(KorvexPortalService, AssignToAnIndependentImplementationCallsItsSettersInFi
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Typed XML from outside: unknown or foreign types, fields holding elements, lists holding
+// text, values that are no values. Nothing crashes or leaks, and what can be read is read.
+TEST(KorvexPortalService, BadTypedXMLReadsWhatItCan) {
+    const std::string head = "<?xml version=\"1.0\"?>\r\n<Portal xmlns:xsi=\"x\">\r\n";
+    const std::string tail = "</Portal>\r\n";
+    EXPECT_FALSE(test::ReadTypedXML(head + "<Object xsi:type=\"ns1:ULB_Nowhere\"><GUID>1</GUID></Object>" + tail));
+    EXPECT_FALSE(test::ReadTypedXML(head + "<Object xsi:type=\"ns1:schema\">x</Object>" + tail));
+
+    ComPtr<IPortalObject> category = test::ReadTypedXML(
+        head +
+        "<Object xsi:type=\"ns1:ULB_Category\"><GUID><x>nested</x></GUID>"
+        "<CategoryName>a&#13;&#10;b</CategoryName><Unknown/><Prefix>P-</Prefix><Prefix>second</Prefix></Object>" +
+        tail);
+    ASSERT_TRUE(category);
+    ComPtr<IULB_Category> read = category.As<IULB_Category>();
+    EXPECT_EQ(u"", Text(read.Get(), &IULB_Category::GetGUID));
+    EXPECT_EQ(u"a\r\nb", Text(read.Get(), &IULB_Category::GetCategoryName));
+    EXPECT_EQ(u"P-", Text(read.Get(), &IULB_Category::GetPrefix));
+
+    ComPtr<IPortalObject> result = test::ReadTypedXML(
+        head +
+        "<Object xsi:type=\"ns1:Result_GetULB_Categories\"><Success>maybe</Success>"
+        "<ExecutionDate>not a date</ExecutionDate><Records><item><CategoryName>one</CategoryName></item>"
+        "<item>text only</item><other/></Records></Object>" +
+        tail);
+    ASSERT_TRUE(result);
+    ComPtr<IResult_GetULB_Categories> categories = result.As<IResult_GetULB_Categories>();
+    TPortalBoolean success = 9;
+    categories->GetSuccess(&success);
+    EXPECT_EQ(0, success);
+    TPortalDateTime date = -1;
+    categories->GetExecutionDate(&date);
+    EXPECT_EQ(0, date);
+    int32_t count = 0;
+    categories->GetCount(&count);
+    ASSERT_EQ(3, count);
+    ComPtr<IULB_Category> first;
+    categories->GetRecord(0, first.Put());
+    EXPECT_EQ(u"one", Text(first.Get(), &IULB_Category::GetCategoryName));
+}
+
+}  // namespace
+}  // namespace velmora
