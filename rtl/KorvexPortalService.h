@@ -4,15 +4,19 @@
 // XML type name, cloned, copied field by field into any object that implements the same
 // interface (the portal-cache library's included) and written to and read from a serializer.
 //
-// The classes come from the tables of Rt_PortalObjectsInterfaces_*.h through the generators of
-// KorvexPortalService_Shapes.h; this header holds what they are built on:
+// The classes come from the tables of Rt_PortalObjectsInterfaces_*.h through the generators
+// here (record shape) and in KorvexPortalService_Shapes.h (lists and members). This header
+// holds what they are built on:
 //   TPortalSerializable     IPortalObject: clone, copy, implementing object, class name
 //   TPRT_Object             the base of every record (IPRT_Object)
 //   TPRT_Result             the base of every result and container (IPRT_Result)
 //   TPortalList             a list field: counted references guarded by a lock
-//   TPortalQueryResult      a query result (execution date and a list of records)
-//   TPortalListResult       a result over one list
-// and the registration of the classes under their XML type names.
+// and the registration of the classes under their XML type names, service by service.
+//
+// A new family (a service of records, query results, containers) writes its table in an
+// Rt_PortalObjectsInterfaces_<Family>.h, expands it into classes in KorvexPortalService_<Family>.h
+// and .cpp, lists its classes in their order of registration there, and adds that list to
+// the services of KorvexPortalService.cpp in its place.
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceList.h"
 #include "platform/com/SafeCall.h"
