@@ -298,6 +298,32 @@ TEST_F(RegistryTest, UnreadableHiveIsMovedAsideAndTheHiveStartsEmpty) {
     }
 }
 
+TEST_F(RegistryTest, AHandWrittenHiveWithEveryKindOfValueReads) {
+    ForceDirectories(RegistryFolder());
+    TTempFolder::Write(HiveFile("HKEY_CURRENT_USER"),
+                       TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/registry/AllKinds.reg"));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\", false));
+    EXPECT_EQ("root default", reg.ReadString(""));
+    ASSERT_TRUE(reg.OpenKey("Software", false));
+    EXPECT_EQ((std::vector<std::string>{"a", "Korvex2004"}), reg.KeyNames());
+    ASSERT_TRUE(reg.OpenKey("Korvex2004", false));
+    EXPECT_EQ((std::vector<std::string>{"Left", "Caption", "Blob", "Empty"}), reg.ValueNames());
+    EXPECT_EQ(-1, reg.ReadInteger("Left"));
+    EXPECT_EQ("Grüße \"q\" \\ \n\x01", reg.ReadString("Caption"));
+    unsigned char blob[3] = {};
+    EXPECT_EQ(3, reg.ReadBinaryData("Blob", blob, sizeof blob));
+    EXPECT_EQ(0x00, blob[0]);
+    EXPECT_EQ(0xFF, blob[1]);
+    EXPECT_EQ(0x7F, blob[2]);
+    EXPECT_EQ(0, reg.GetDataSize("Empty"));
+    EXPECT_EQ(TRegDataType::rdUnknown, reg.GetDataType("Empty"));
+    // Written back unchanged.
+    reg.WriteInteger("Left", -1);
+    EXPECT_EQ(TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/registry/AllKinds.reg"),
+              TTempFolder::Read(HiveFile("HKEY_CURRENT_USER")));
+}
+
 TEST_F(RegistryTest, AHiveRewrittenByAnotherProcessIsReadAgain) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Shared", true));
