@@ -53,6 +53,7 @@ inline std::vector<std::string> ChildNames(const TXMLElement& element) {
 
 // The typed XML document of one object: a root holding it as a typed element.
 inline std::string TypedXML(IPortalObject* object, std::string_view root = "Portal", std::string_view name = "Object") {
+    RunUnitStartups();  // the type names come from the registry
     auto document = MakeSerializable<TXMLDocument>(root);
     document->WriteTypedObject(name, ObjectOf(object));
     return document->GetXMLText();
