@@ -251,8 +251,9 @@ TEST(Bitmaps, EightBitPalettedFilesLoad) {
 }
 
 TEST(Pictures, FileFormatsAndFormDataFindTheirClass) {
-    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindFileFormat("BMP"));
-    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindFileFormat(".bmp"));
+    // Which class ".bmp" makes depends on the units loaded; bitmaps are always known by name.
+    EXPECT_NE(nullptr, TPicture::FindFileFormat("BMP"));
+    EXPECT_EQ(TPicture::FindFileFormat("bmp"), TPicture::FindFileFormat(".bmp"));
     EXPECT_EQ(nullptr, TPicture::FindFileFormat("xyz"));
     EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindClassName("TBitmap"));
     TPicture p;
@@ -272,16 +273,21 @@ TEST(Pictures, FileFormatsAndFormDataFindTheirClass) {
     EXPECT_THROW(back.ReadData(unknown), EInvalidGraphic);
 }
 
+TGraphic* NewTestGraphic() { return new TBitmap; }
+const TGraphicClassInfo TestGraphicClass{"TTestGraphic", &NewTestGraphic};
+
 TEST(Pictures, WithdrawnClassesAreNoLongerFound) {
-    TPicture::RegisterFileFormat("bmq", "Test bitmaps", TBitmap::GraphicClassOf());
-    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindFileFormat("bmq"));
-    EXPECT_EQ("Test bitmaps", TPicture::FileFormatDescription("bmq"));
-    TPicture::UnregisterGraphicClass(TBitmap::GraphicClassOf());
-    EXPECT_EQ(nullptr, TPicture::FindFileFormat("bmq"));
-    EXPECT_EQ(nullptr, TPicture::FindFileFormat("bmp"));
-    EXPECT_EQ(nullptr, TPicture::FindClassName("TBitmap"));
-    TPicture::RegisterFileFormat("bmp", "Bitmaps", TBitmap::GraphicClassOf());
-    EXPECT_EQ(TBitmap::GraphicClassOf(), TPicture::FindFileFormat("bmp"));
+    TPicture::RegisterFileFormat("tg1", "Test graphics", &TestGraphicClass);
+    TPicture::RegisterFileFormat("TG2", "More test graphics", &TestGraphicClass);
+    EXPECT_EQ(&TestGraphicClass, TPicture::FindFileFormat("tg1"));
+    EXPECT_EQ(&TestGraphicClass, TPicture::FindFileFormat("tg2"));
+    EXPECT_EQ(&TestGraphicClass, TPicture::FindClassName("ttestgraphic"));
+    EXPECT_EQ("Test graphics", TPicture::FileFormatDescription("tg1"));
+    TPicture::UnregisterGraphicClass(&TestGraphicClass);
+    EXPECT_EQ(nullptr, TPicture::FindFileFormat("tg1"));
+    EXPECT_EQ(nullptr, TPicture::FindFileFormat("tg2"));
+    EXPECT_EQ(nullptr, TPicture::FindClassName("TTestGraphic"));
+    EXPECT_EQ("", TPicture::FileFormatDescription("tg1"));
 }
 
 }  // namespace
