@@ -313,6 +313,7 @@ protected:
     void ScanToken();
     void Classify();
     void SkipProcessingInstruction();
+    void SkipToTag();
     // Token bytes as UTF-8 text, entity and character references decoded.
     std::string DecodeText(std::string_view bytes, std::string_view where);
     // The token that a matching element's content is made of, and the blanks the tokenizer

@@ -329,7 +329,7 @@ std::string_view WithoutControls(std::string_view text, std::string& storage, TS
     auto first = std::find_if(text.begin(), text.end(), [&](char c) { return bad(static_cast<unsigned char>(c)); });
     if (first == text.end()) return text;
     storage.reserve(text.size());
-    int line = 1 + int(std::count(text.begin(), first, '\n'));
+    int line = 1;
     for (auto it = text.begin(); it != text.end(); ++it) {
         const auto c = static_cast<unsigned char>(*it);
         if (c == '\n') ++line;
@@ -373,8 +373,11 @@ void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* 
 
     const XML_Status status = XML_Parse(state.Parser, text.data(), int(text.size()), XML_TRUE);
     if (status != XML_STATUS_OK || !state.Failure.empty()) {
-        const std::string message =
-            !state.Failure.empty() ? state.Failure : XML_ErrorString(XML_GetErrorCode(state.Parser));
+        std::string message = !state.Failure.empty() ? state.Failure : XML_ErrorString(XML_GetErrorCode(state.Parser));
+        // A cut-off file is the usual case of this; say where it stopped.
+        if (state.Failure.empty() && XML_GetErrorCode(state.Parser) == XML_ERROR_NO_ELEMENTS && !state.Stack.empty())
+            message = "the text ends inside the element \"" +
+                      (state.Stack.size() > 1 ? state.Stack.back().Element->Name() : state.RootName) + "\"";
         RaiseParseError(text, message, CurrentLine(state), int(XML_GetCurrentColumnNumber(state.Parser)));
     }
     if (state.RootName.empty()) RaiseParseError(text, "no root element", CurrentLine(state), 0);
