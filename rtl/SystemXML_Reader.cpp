@@ -381,7 +381,7 @@ void TXMLElement::ReadFrom(TSerializer& serializer) {
 void TXMLAttributes::ReadFrom(TSerializer& serializer) {
     auto* in = dynamic_cast<TXMLTextSerializer*>(&serializer);
     if (!in) return;
-    FItems.clear();
+    FItems.reset();
     while (in->FToken != ">" && in->FToken != "/>" && in->FToken != EndToken) {
         const std::string name = in->FToken;
         if (!StartsName(name)) in->Error("identifier expected.");
@@ -467,7 +467,9 @@ void TXMLDocument::ReadXML(TXMLTextSerializer& in) {
                     in.ScanToken();
                     if (in.FToken == "=") {
                         in.ScanToken();
-                        FEncoding = in.DecodeRaw(AttributeBytes(in.FToken), {});
+                        const std::string encoding = in.DecodeRaw(AttributeBytes(in.FToken), {});
+                        if (!IsReadableXMLEncoding(encoding)) in.Error("unsupported encoding " + Quoted(encoding));
+                        FEncoding = encoding;
                         in.SetInputEncoding(XMLEncodingOf(FEncoding));
                     }
                     continue;

@@ -116,6 +116,12 @@ TEST(SystemXMLReader, DeclarationNamesTheEncoding) {
     EXPECT_EQ("\xC3\xA9", utf8->GetText());
     auto cp = ReadDocument("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<r>\xC3\xA9</r>\r\n");
     EXPECT_EQ("\xC3\x83\xC2\xA9", cp->GetText());
+    // A subset of windows-1252 reads as it, and is written as windows-1252, which it then is.
+    auto latin = ReadDocument("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r>\xE9</r>\r\n");
+    EXPECT_EQ("\xC3\xA9", latin->GetText());
+    EXPECT_EQ(0u, latin->GetXMLText().find("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"));
+    EXPECT_EQ(ParseError("unsupported encoding \"shift_jis\"", 1, "<?xml version=\"1.0\" encoding=\"shift_jis\"?>"),
+              ErrorOf([] { ReadDocument("<?xml version=\"1.0\" encoding=\"shift_jis\"?>\r\n<r/>"); }));
 }
 
 TEST(SystemXMLReader, ControlCharactersInTheInputAreLeftOutWithADiagnostic) {
