@@ -163,6 +163,40 @@ TEST(SystemXMLReader, TextSerializerReadsStringsAndObjects) {
     EXPECT_EQ("2", pair->B);
 }
 
+TEST(SystemXMLReader, Tokens) {
+    auto in = MakeSerializable<TXMLStringSerializer>(
+        "<?xml a=\"1\"?>\r\n<r x='y z' -->\r\n  text &amp; more\r\n<!--\r\nc--><![CDATA[d]]></r>");
+    std::vector<std::string> tokens;
+    for (std::string token; tokens.size() < 40;) {
+        in->NextToken(token);
+        tokens.push_back(token);
+        if (token == "\x1A") break;
+    }
+    EXPECT_EQ((std::vector<std::string>{"<?", "xml", "a", "=", "\"1\"", "?>", "<", "r", "x", "=", "'y z'", "-->",
+                                        "\n  text &amp; more\n", "<!--", "c", "<![CDATA[", "d", "</", "r", ">", "\n",
+                                        "\x1A"}),
+              tokens);
+    EXPECT_EQ(5, in->LineNumber());
+    std::string current;
+    in->CurrentToken(current);
+    EXPECT_EQ("\x1A", current);
+    EXPECT_FALSE(in->Accept("<"));
+    EXPECT_TRUE(in->Accept("\x1A"));
+}
+
+TEST(SystemXMLReader, ReadLineRestTakesWhatIsLeftOfTheLine) {
+    auto in = MakeSerializable<TXMLStringSerializer>("<a>first line\r\nsecond\r\n");
+    std::string token, rest;
+    in->NextToken(token);
+    EXPECT_EQ("<", token);
+    in->ReadLineRest(rest);
+    EXPECT_EQ(">first line", rest);
+    in->ReadLineRest(rest);
+    EXPECT_EQ("second", rest);
+    in->ReadLineRest(rest);
+    EXPECT_EQ("\x1A", rest);
+}
+
 TEST(SystemXMLReader, ErrorTextsNameTheLine) {
     struct {
         const char* Text;

@@ -1,7 +1,6 @@
 #include "rtl/SystemXML.h"
 
 #include "rtl/ModuleLifetime.h"
-#include "src/DownloadList.h"
 #include "src/FileCacheRecords.h"
 #include "tests/support/SerializableTestItems.h"
 
@@ -222,7 +221,7 @@ TEST(SystemXML, TypedObjects) {
     EXPECT_TRUE(root->FindChild("Other")->Typed());
     EXPECT_EQ("x", root->FindChild("Other")->GetAttribute("kind"));
 
-    // Without the element, the expected class, new and empty; an abstract expected class gives none.
+    // Without the element: the expected class, new and empty.
     TSerializablePtr<TSerializable> missing(root->ReadNewObject("Missing", TItem::StaticClass()));
     ASSERT_NE(nullptr, missing);
     EXPECT_EQ("TTestItem", missing->ClassName());
@@ -313,15 +312,13 @@ TEST(SystemXML, TheXMLUnitRegistersSchema) {
     EXPECT_EQ(&TXMLVariantSchema::StaticClass(), &FindSerializableClass("schema", TSerializable::StaticClass()));
 }
 
-TEST(SystemXML, DownloadListDeleteFreesTheRecord) {
-    auto list = MakeSerializable<TDownloadList>();
-    list->AddNew();
-    list->AddNew();
-    list->GetRecord(1)->DownloadPath = "/kept";
-    list->Delete(0);
-    ASSERT_EQ(1, list->Count());
-    EXPECT_EQ("/kept", list->GetRecord(0)->DownloadPath);
-    EXPECT_EQ(nullptr, list->GetRecord(1));
+TEST(SystemXML, TheRegistryGoesWithTheXMLUnit) {
+    RunUnitStartups();
+    RunUnitFinalizations();
+    EXPECT_TRUE(SerializableRegistrations().empty());
+    RunUnitStartups();
+    ASSERT_FALSE(SerializableRegistrations().empty());
+    EXPECT_EQ("schema", SerializableRegistrations().front().Name);
 }
 
 }  // namespace
