@@ -7,14 +7,15 @@
 // and the hive starts empty.
 //
 // The functions answer the system's error codes (WinError.h). TRegistry is the runtime's class
-// over them, raising ERegistryException where the runtime's does.
+// over them, raising ERegistryException where the runtime's does; TRegistryIniFile offers a
+// registry key through the INI-file interface.
+#include "platform/rtl/IniFiles.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
-
-class TStrings;
 
 using REGSAM = DWORD;
 using LSTATUS = LONG;
@@ -153,8 +154,63 @@ protected:
     void PutData(const std::string& name, const void* buffer, int bufferSize, TRegDataType regData);
 
 private:
+    friend class TRegistryIniFile;
+
     HKEY FRootKey;
     HKEY FCurrentKey = nullptr;
     std::string FCurrentPath;
     REGSAM FAccess;
+};
+
+// The INI-file interface over the registry: the key FileName under HKEY_CURRENT_USER (created
+// unless the access is read-only) holds one subkey per section and one value per key.
+// Integers are stored as integers, floats and dates as 8-byte binary numbers, unless the value
+// is a string already, which then stays a string.
+class TRegistryIniFile : public TCustomIniFile {
+public:
+    explicit TRegistryIniFile(const std::string& fileName, REGSAM access = KEY_ALL_ACCESS);
+
+    // The registry object: its root key may be changed before use.
+    TRegistry& RegIniFile() { return FRegIniFile; }
+
+    // A value that is not a string raises ERegistryException "Invalid data type for '<ident>'".
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& defaultValue) override;
+    void WriteString(const std::string& section, const std::string& ident, const std::string& value) override;
+    void ReadSection(const std::string& section, TStrings& strings) override;
+    void ReadSections(TStrings& strings) override;
+    // Integers are listed as their decimal text.
+    void ReadSectionValues(const std::string& section, TStrings& strings) override;
+    void EraseSection(const std::string& section) override;
+    void DeleteKey(const std::string& section, const std::string& ident) override;
+    // Every change is in the registry already.
+    void UpdateFile() override {}
+
+    // A string value is read as text (malformed text gives the default).
+    int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) override;
+    void WriteInteger(const std::string& section, const std::string& ident, int value) override;
+    double ReadFloat(const std::string& section, const std::string& ident, double defaultValue) override;
+    void WriteFloat(const std::string& section, const std::string& ident, double value) override;
+    TDateTime ReadDate(const std::string& section, const std::string& ident, TDateTime defaultValue) override;
+    TDateTime ReadDateTime(const std::string& section, const std::string& ident, TDateTime defaultValue) override;
+    TDateTime ReadTime(const std::string& section, const std::string& ident, TDateTime defaultValue) override;
+    void WriteDate(const std::string& section, const std::string& ident, TDateTime value) override;
+    void WriteDateTime(const std::string& section, const std::string& ident, TDateTime value) override;
+    void WriteTime(const std::string& section, const std::string& ident, TDateTime value) override;
+    // Binary values as their bytes; a string value as hexadecimal text.
+    int ReadBinaryStream(const std::string& section, const std::string& name, TStream& value) override;
+    void WriteBinaryStream(const std::string& section, const std::string& name, TStream& value) override;
+
+private:
+    // Runs action with the section's key as the current key; false when the section is missing
+    // (and create is not asked for).
+    bool InSection(const std::string& section, bool create, const std::function<void()>& action);
+    // A binary number, or for a string value what readText (TCustomIniFile's reading) makes of it.
+    double ReadNumber(const std::string& section, const std::string& ident, double defaultValue,
+                      const std::function<double()>& readText);
+    // A binary number, unless the value is a string already: then writeText writes it as text.
+    void WriteNumber(const std::string& section, const std::string& ident, double value,
+                     const std::function<void()>& writeText);
+
+    TRegistry FRegIniFile;
 };

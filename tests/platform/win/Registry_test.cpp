@@ -1,6 +1,7 @@
 #include "platform/win/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/SpecialFolders.h"
 #include "tests/support/TempFolder.h"
@@ -297,6 +298,32 @@ TEST_F(RegistryTest, UnreadableHiveIsMovedAsideAndTheHiveStartsEmpty) {
     }
 }
 
+TEST_F(RegistryTest, AHandWrittenHiveWithEveryKindOfValueReads) {
+    ForceDirectories(RegistryFolder());
+    TTempFolder::Write(HiveFile("HKEY_CURRENT_USER"),
+                       TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/registry/AllKinds.reg"));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\", false));
+    EXPECT_EQ("root default", reg.ReadString(""));
+    ASSERT_TRUE(reg.OpenKey("Software", false));
+    EXPECT_EQ((std::vector<std::string>{"a", "Korvex2004"}), reg.KeyNames());
+    ASSERT_TRUE(reg.OpenKey("Korvex2004", false));
+    EXPECT_EQ((std::vector<std::string>{"Left", "Caption", "Blob", "Empty"}), reg.ValueNames());
+    EXPECT_EQ(-1, reg.ReadInteger("Left"));
+    EXPECT_EQ("Grüße \"q\" \\ \n\x01", reg.ReadString("Caption"));
+    unsigned char blob[3] = {};
+    EXPECT_EQ(3, reg.ReadBinaryData("Blob", blob, sizeof blob));
+    EXPECT_EQ(0x00, blob[0]);
+    EXPECT_EQ(0xFF, blob[1]);
+    EXPECT_EQ(0x7F, blob[2]);
+    EXPECT_EQ(0, reg.GetDataSize("Empty"));
+    EXPECT_EQ(TRegDataType::rdUnknown, reg.GetDataType("Empty"));
+    // Written back unchanged.
+    reg.WriteInteger("Left", -1);
+    EXPECT_EQ(TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/registry/AllKinds.reg"),
+              TTempFolder::Read(HiveFile("HKEY_CURRENT_USER")));
+}
+
 TEST_F(RegistryTest, AHiveRewrittenByAnotherProcessIsReadAgain) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Shared", true));
@@ -304,6 +331,106 @@ TEST_F(RegistryTest, AHiveRewrittenByAnotherProcessIsReadAgain) {
     TTempFolder::Write(HiveFile("HKEY_CURRENT_USER"),
                        "VELMORA REGISTRY HIVE 1\nkey \"Software\" \"Shared\"\nvalue \"Count\" dword 42\nend\n");
     EXPECT_EQ(42, reg.ReadInteger("Count"));
+}
+
+TEST_F(RegistryTest, IniFileSectionsAreSubkeysOfItsKey) {
+    {
+        TRegistryIniFile ini("Software\\Korvex2004\\Velmora");
+        ini.WriteString("Layout", "Width", "100");
+        ini.WriteInteger("Layout", "Count", 3);
+        ini.WriteBool("Layout", "Visible", true);
+        ini.WriteString("Other", "Name", "x");
+        ini.WriteString("Other", "Gone", "y");
+        ini.DeleteKey("Other", "Gone");
+    }
+    DiscardRegistryCache();
+    TRegistryIniFile ini("Software\\Korvex2004\\Velmora");
+    TStringList list;
+    ini.ReadSections(list);
+    EXPECT_EQ("Layout,Other", list.CommaText());
+    ini.ReadSection("Layout", list);
+    EXPECT_EQ("Width,Count,Visible", list.CommaText());
+    ini.ReadSectionValues("Layout", list);
+    EXPECT_EQ("Width=100,Count=3,Visible=1", list.CommaText());
+    EXPECT_EQ("100", ini.ReadString("layout", "width", "d"));
+    EXPECT_EQ(3, ini.ReadInteger("Layout", "Count", 0));
+    EXPECT_TRUE(ini.ReadBool("Layout", "Visible", false));
+    EXPECT_TRUE(ini.ValueExists("Other", "Name"));
+    EXPECT_FALSE(ini.ValueExists("Other", "Gone"));
+    EXPECT_EQ("d", ini.ReadString("Missing", "Width", "d"));
+    EXPECT_EQ(7, ini.ReadInteger("Layout", "Missing", 7));
+    // Integers are integers in the registry.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Korvex2004\\Velmora\\Layout"));
+    EXPECT_EQ(TRegDataType::rdInteger, reg.GetDataType("Count"));
+    EXPECT_EQ(TRegDataType::rdString, reg.GetDataType("Width"));
+    // Integers are not strings to ReadString.
+    EXPECT_EQ("Invalid data type for 'Count'", RegistryError([&] { ini.ReadString("Layout", "Count", ""); }));
+
+    ini.EraseSection("Layout");
+    EXPECT_FALSE(ini.SectionExists("Layout"));
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Korvex2004\\Velmora\\Layout"));
+    EXPECT_TRUE(ini.SectionExists("Other"));
+}
+
+TEST_F(RegistryTest, IniFileKeepsStringValuesStringsAndStoresNumbersBinary) {
+    TRegistryIniFile ini("Software\\Numbers");
+    ini.WriteString("S", "N", "7");
+    ini.WriteInteger("S", "N", 8);
+    ini.WriteString("S", "F", "1.5");
+    ini.WriteString("S", "Bad", "abc");
+    ini.WriteFloat("S", "Binary", 0.1);
+    ini.WriteDateTime("S", "When", 45000.25);
+    EXPECT_EQ("8", ini.ReadString("S", "N", ""));
+    EXPECT_EQ(8, ini.ReadInteger("S", "N", 0));
+    EXPECT_EQ(1.5, ini.ReadFloat("S", "F", 0));
+    EXPECT_EQ(-1, ini.ReadInteger("S", "Bad", -1));
+    EXPECT_EQ(2.5, ini.ReadFloat("S", "Bad", 2.5));
+    EXPECT_EQ(0.1, ini.ReadFloat("S", "Binary", 0));
+    EXPECT_EQ(45000.25, ini.ReadDateTime("S", "When", 0));
+    EXPECT_EQ(3.0, ini.ReadDate("S", "Missing", 3.0));
+    ini.WriteFloat("S", "F", 2.25);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Numbers\\S", false));
+    EXPECT_EQ(TRegDataType::rdString, reg.GetDataType("N"));
+    EXPECT_EQ(TRegDataType::rdString, reg.GetDataType("F"));
+    EXPECT_EQ("2.25", reg.ReadString("F"));
+    EXPECT_EQ(TRegDataType::rdBinary, reg.GetDataType("Binary"));
+    EXPECT_EQ(8, reg.GetDataSize("When"));
+}
+
+TEST_F(RegistryTest, IniFileBinaryStreamsRoundTrip) {
+    TRegistryIniFile ini("Software\\Streams");
+    TMemoryStream out;
+    const char bytes[] = {'\0', 'a', '\xFF'};
+    out.WriteBuffer(bytes, sizeof bytes);
+    out.SetPosition(1);
+    ini.WriteBinaryStream("S", "Data", out);
+    ini.WriteString("S", "Hex", "0AFF");
+    TMemoryStream in;
+    EXPECT_EQ(2, ini.ReadBinaryStream("S", "Data", in));
+    EXPECT_EQ(2, ini.ReadBinaryStream("S", "Hex", in));
+    EXPECT_EQ(0, ini.ReadBinaryStream("S", "Missing", in));
+    ASSERT_EQ(4, in.Size());
+    in.SetPosition(0);
+    char back[4];
+    in.ReadBuffer(back, 4);
+    EXPECT_EQ(std::string("a\xFF\x0A\xFF", 4), std::string(back, 4));
+}
+
+TEST_F(RegistryTest, ReadOnlyIniFileOfAMissingKeyHasNoSections) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Layout", true));
+    reg.WriteString("Width", "at the root");
+    TRegistryIniFile ini("Software\\Nothing", KEY_READ);
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Nothing"));
+    EXPECT_EQ("d", ini.ReadString("Layout", "Width", "d"));
+    TStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(0, sections.Count());
+    ini.WriteString("Layout", "Width", "x");
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Nothing"));
+    EXPECT_EQ("at the root", reg.ReadString("Width"));
 }
 
 }  // namespace
