@@ -144,10 +144,12 @@ BOOL RopBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     const TPattern pattern = RopUsesPattern(op) ? ResolveBrush(dest, dest->S.Brush) : TPattern{};
     TBlitSource s = SourceOf(src, xSrc, ySrc, srcWidth, srcHeight);
     if (!s.Bitmap) return FALSE;
-    Transfer(dest, x, y, width, height, s, dest->S.StretchMode, [&](int px, int py, uint32_t sp, uint32_t dp) {
+    auto combine = [&](int px, int py, uint32_t sp, uint32_t dp) {
         const uint32_t p = pattern.Null ? 0 : pattern.At(px, py);
         return ApplyRop3(op, p, sp, dp);
-    });
+    };
+    if (!TransferUnscaled(dest, x, y, width, height, s, combine))
+        Transfer(dest, x, y, width, height, s, dest->S.StretchMode, combine);
     return TRUE;
 }
 

@@ -13,6 +13,8 @@ inline uint32_t Div255(uint32_t v) { return (v + 127) / 255; }
 // Source-over of a premultiplied pixel scaled by the constant alpha.
 uint32_t BlendPremultiplied(uint32_t s, uint32_t d, uint32_t constant) {
     uint32_t sa = s >> 24;
+    if (sa == 255 && constant == 255) return s;
+    if (sa == 0 && constant == 255 && (s & 0xFFFFFF) == 0) return d;
     uint32_t sc[3] = {s & 0xFF, (s >> 8) & 0xFF, (s >> 16) & 0xFF};
     if (constant != 255) {
         for (uint32_t& c : sc) c = Div255(c * constant);
@@ -127,9 +129,10 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     if (s.X < 0 || s.Y < 0 || s.X + s.Width > s.Bitmap->Width || s.Y + s.Height > s.Bitmap->Height) return FALSE;
     const uint32_t constant = blend.SourceConstantAlpha;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-    Transfer(dest, x, y, width, height, s, HALFTONE, [&](int, int, uint32_t sp, uint32_t dp) {
+    auto mix = [&](int, int, uint32_t sp, uint32_t dp) {
         return perPixel ? BlendPremultiplied(sp, dp, constant) : BlendConstant(sp, dp, constant);
-    });
+    };
+    if (!TransferUnscaled(dest, x, y, width, height, s, mix)) Transfer(dest, x, y, width, height, s, HALFTONE, mix);
     return TRUE;
 }
 

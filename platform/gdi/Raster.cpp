@@ -208,8 +208,21 @@ void PaintRegion(HDC dc, const TRegion& rgn, const TPattern& pattern, uint8_t ro
         const pixman_box32_t& b = boxes[i];
         for (int y = b.y1; y < b.y2; ++y) {
             uint32_t* row = target->Row(y);
-            if (pattern.Solid && rop == 0xF0) {
-                std::fill(row + b.x1, row + b.x2, pattern.Color);
+            if (pattern.Solid && !mono) {
+                // One colour: the operation runs over the span without looking up the pattern.
+                const uint32_t p = pattern.Color;
+                switch (rop) {
+                    case 0xF0: std::fill(row + b.x1, row + b.x2, p); break;
+                    case 0x5A:
+                        for (int x = b.x1; x < b.x2; ++x) row[x] ^= p;
+                        break;
+                    case 0x55:
+                        for (int x = b.x1; x < b.x2; ++x) row[x] = ~row[x];
+                        break;
+                    default:
+                        for (int x = b.x1; x < b.x2; ++x) row[x] = ApplyRop3(rop, p, 0, row[x]);
+                        break;
+                }
                 continue;
             }
             for (int x = b.x1; x < b.x2; ++x) {
