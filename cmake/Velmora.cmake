@@ -37,6 +37,9 @@ function(velmora_add_tests)
         set(target ${name}_tests)
         add_executable(${target} ${srcs} ${support})
         target_link_libraries(${target} PRIVATE velmora-objs GTest::gtest GTest::gmock GTest::gtest_main)
+        if(name STREQUAL "host" AND TARGET velmora-host-objs)
+          target_link_libraries(${target} PRIVATE velmora-host-objs)
+        endif()
         target_compile_definitions(${target} PRIVATE
           VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
         foreach(dep velmora velmora-portalcache velmora-host)
@@ -45,7 +48,9 @@ function(velmora_add_tests)
           endif()
         endforeach()
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-          PROPERTIES ENVIRONMENT "VELMORA_TEST_ROOT=${CMAKE_BINARY_DIR}/test-root")
+          PROPERTIES ENVIRONMENT "VELMORA_TEST_ROOT=${CMAKE_BINARY_DIR}/test-root"
+          # Special folders and registry hives of every test stay out of the user's home.
+          ENVIRONMENT_MODIFICATION "VELMORA_ROOT=set:${CMAKE_BINARY_DIR}/test-root/home")
       endif()
     endif()
   endforeach()

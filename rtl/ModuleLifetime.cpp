@@ -32,6 +32,12 @@ std::vector<TReleaseEntry>& Releases() {
     return list;
 }
 
+TUnitObserver Observer = nullptr;
+
+void Tell(const char* event, const char* name) {
+    if (Observer) Observer(event, name);
+}
+
 std::vector<TStartupEntry*>& StartedOrder() {
     static std::vector<TStartupEntry*> list;
     return list;
@@ -64,6 +70,7 @@ void RunUnitStartups() {
         if (e.Started) continue;
         e.Started = true;
         StartedOrder().push_back(&e);
+        Tell("start", e.Name);
         if (e.Initialization) e.Initialization();
     }
 }
@@ -74,14 +81,21 @@ void RunUnitFinalizations() {
         TStartupEntry* e = started.back();
         started.pop_back();
         e->Started = false;
+        Tell("finish", e->Name);
         if (e->Finalization) e->Finalization();
     }
 }
 
 void RunReleaseRoutines() {
-    for (auto& e : Releases())
-        if (e.Release) e.Release();
+    Tell("releasing", "");
+    for (auto& e : Releases()) {
+        if (!e.Release) continue;
+        Tell("release", e.Name);
+        e.Release();
+    }
 }
+
+void SetUnitObserver(TUnitObserver NewObserver) { Observer = NewObserver; }
 
 std::string StartedUnits() {
     std::string names;

@@ -48,6 +48,11 @@ void RunReleaseRoutines();
 // Names of the start-ups that have run, in order (for the host's log and for tests).
 std::string StartedUnits();
 
+// Told of every step as it runs: "start" and "finish" with a unit's name, "releasing" (empty
+// name) when the release list begins, "release" with each routine's name. Nil: nobody is told.
+using TUnitObserver = void (*)(const char* Event, const char* Name);
+void SetUnitObserver(TUnitObserver Observer);
+
 // For static registration at namespace scope in a unit's source.
 struct TUnitStartupRegistrar {
     TUnitStartupRegistrar(TStartupStep step, const char* name, TUnitRoutine initialization,

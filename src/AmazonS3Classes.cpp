@@ -1,6 +1,7 @@
 #include "src/AmazonS3Classes.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "src/AmazonS3Rest.h"
 #include "src/AmazonS3Soap.h"
 
@@ -136,6 +137,11 @@ bool TAmazonStoredObject::Put(const TAmazonAccount& account, TDateTime& date) {
 
 // ---- TAmazonBucket ---------------------------------------------------------------------------
 
+bool TAmazonKeyLess::operator()(const std::string& a, const std::string& b) const {
+    const int order = AnsiCompareStr(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
 bool TAmazonBucket::List(const TAmazonAccount& account, const std::string& delimiter) {
     Clear();
     TAmazonConnection& connection = GetConnection();
@@ -171,13 +177,7 @@ std::string KeyNamePart(const std::string& key) {
 }
 
 bool IsFolderKey(const std::string& key) {
-    const size_t n = std::min(key.size(), FolderSuffix.size());
-    const std::string tail = key.substr(key.size() - n);
-    if (tail.size() != FolderSuffix.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        if (std::tolower((unsigned char)tail[i]) != FolderSuffix[i]) return false;
-    }
-    return true;
+    return key.size() >= FolderSuffix.size() && SameText(key.substr(key.size() - FolderSuffix.size()), FolderSuffix);
 }
 
 std::string FolderNameFromKey(const std::string& key) {

@@ -29,7 +29,7 @@ struct TAmazonS3Settings {
 };
 
 // Where a conversation shows what it is doing: the host's status bar, cursor and progress,
-// and its error box. The default sends everything to the host; tests record it.
+// and its error box. A conversation without one shows nothing; tests record it.
 class IAmazonS3Feedback {
 public:
     virtual void BeginRequest() = 0;  // a temporary status text and the hourglass cursor
@@ -47,7 +47,7 @@ protected:
     ~IAmazonS3Feedback() = default;
 };
 
-// Sends nowhere: the default, and for the command-line tool.
+// Shows nothing: the default, and the command-line tool's.
 IAmazonS3Feedback& SilentAmazonS3Feedback();
 
 // One conversation with S3.
@@ -134,13 +134,20 @@ public:
     bool Put(const TAmazonAccount& account, TDateTime& date);
 };
 
+// Orders keys as the listing shows them: letters in the locale's order, case deciding only
+// between keys that are otherwise equal; bytes decide what that leaves equal.
+struct TAmazonKeyLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using TAmazonObjectMap = std::map<std::string, std::unique_ptr<TAmazonStoredObject>, TAmazonKeyLess>;
+
 class TAmazonBucket : public TAmazonAbstract {
 public:
     explicit TAmazonBucket(std::string name = {}) : Name(std::move(name)) {}
 
     std::string Name;
-    // Key -> object, in byte order of the keys, duplicates ignored.
-    std::map<std::string, std::unique_ptr<TAmazonStoredObject>> Objects;
+    // Key -> object, sorted case-sensitively with the locale's letter order, duplicates ignored.
+    TAmazonObjectMap Objects;
 
     // Lists the objects under the account's key prefix. A failure is shown as
     // "Amazon S3: " + message, stays in the connection's LastError, and leaves what was listed
@@ -150,8 +157,8 @@ public:
     int Count() const { return int(Objects.size()); }
     // In key order; nullptr outside 0..Count()-1.
     TAmazonStoredObject* GetObject(int index) const;
+    // Exact, case-sensitive look-up; nullptr when absent.
     TAmazonStoredObject* FindObject(const std::string& key) const;
-    // Object keys compare byte by byte, the order in which S3 lists them.
 };
 
 // Base of the file provider.

@@ -1,12 +1,12 @@
 #include "src/AmazonS3Http.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <cstring>
 
 namespace velmora {
@@ -17,18 +17,6 @@ constexpr size_t MaxErrorBody = 64 * 1024;
 // Work events between whole transfers are thinned out to this granularity, so that
 // progress and paint dispatch stay a small part of a large transfer's cost.
 constexpr int64_t WorkEventBytes = 256 * 1024;
-
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
-}
-
-std::string TrimLine(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    size_t start = 0;
-    while (start < s.size() && (s[start] == ' ' || s[start] == '\t')) ++start;
-    return s.substr(start);
-}
 
 struct TCurlGlobal {
     TCurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -132,13 +120,13 @@ struct TRestHttp::TTransfer {
         std::string line(data, n);
         if (line.rfind("HTTP/", 0) == 0) {
             // A new answer (after "100 Continue" or a redirect) replaces what came before.
-            t->Owner->FStatusLine = TrimLine(line);
+            t->Owner->FStatusLine = Trim(line);
             t->Owner->FResponseHeaders.clear();
             return n;
         }
         const size_t colon = line.find(':');
         if (colon != std::string::npos) {
-            t->Owner->FResponseHeaders.emplace_back(TrimLine(line.substr(0, colon)), TrimLine(line.substr(colon + 1)));
+            t->Owner->FResponseHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
         }
         return n;
     }
@@ -173,7 +161,7 @@ TRestHttp::~TRestHttp() = default;
 
 std::string TRestHttp::ResponseHeader(const std::string& name) const {
     for (auto it = FResponseHeaders.rbegin(); it != FResponseHeaders.rend(); ++it) {
-        if (SameTextAscii(it->first, name)) return it->second;
+        if (SameText(it->first, name)) return it->second;
     }
     return {};
 }

@@ -66,7 +66,7 @@ std::string S3SoapSignature(const TAmazonAccount& account, const std::string& op
 std::string NewSoapTimestamp() { return SoapDateTimeText(NowUTC()); }
 
 bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
-                  std::map<std::string, std::unique_ptr<TAmazonStoredObject>>& objects, const std::string& bucket,
+                  TAmazonObjectMap& objects, const std::string& bucket,
                   const std::string& prefix, const std::string& delimiter) {
     const std::string p = prefix.empty() || prefix.back() == '/' ? prefix : prefix + "/";
     const std::string d = delimiter.empty() ? "/" : delimiter;

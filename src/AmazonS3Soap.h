@@ -23,7 +23,7 @@ std::string NewSoapTimestamp();
 // page; a key already present keeps its first object. Delimiter "" means "/". False on any
 // failure, with the reason in the connection's LastError and the pages before it kept.
 bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
-                  std::map<std::string, std::unique_ptr<TAmazonStoredObject>>& objects, const std::string& bucket,
+                  TAmazonObjectMap& objects, const std::string& bucket,
                   const std::string& prefix, const std::string& delimiter);
 // True when the service answers a 2xx status, or reports the key missing (it is gone either
 // way). Otherwise false with the status description or the fault in LastError; nothing raises.

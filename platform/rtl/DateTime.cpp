@@ -2,8 +2,8 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Rounding.h"
+#include "platform/win/Clock.h"
 
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <algorithm>
@@ -16,12 +16,7 @@ constexpr double kDayLimit = 3.0e6;
 
 velmora::rtl::TNowProvider gNowProvider = nullptr;
 
-int64_t SystemUtcNowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-int64_t UtcNowMs() { return gNowProvider ? gNowProvider() : SystemUtcNowMs(); }
+int64_t UtcNowMs() { return gNowProvider ? gNowProvider() : velmora::win::UtcNowMs(); }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -85,6 +80,12 @@ int64_t OffsetAt(int64_t unixSeconds) {
     localtime_r(&t, &tm);
     return int64_t(tm.tm_gmtoff);
 }
+
+struct TDateTimeParts {
+    int Year, Month, Day, Hour, Minute, Second, MilliSecond;
+};
+
+TDateTimeParts Parts(TDateTime value);
 
 constexpr int64_t kUnixDeltaMs = int64_t(UnixDateDelta) * MSecsPerDay;
 
@@ -177,6 +178,14 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& milli
     hour = int(time / 3600000);
 }
 
+namespace {
+TDateTimeParts Parts(TDateTime value) {
+    TDateTimeParts p;
+    DecodeDateTime(value, p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MilliSecond);
+    return p;
+}
+}  // namespace
+
 int DayOfWeek(TDateTime value) {
     int64_t days, time;
     SplitLinear(ToLinearMs(value), days, time);
@@ -186,47 +195,13 @@ int DayOfWeek(TDateTime value) {
 
 int DayOfTheWeek(TDateTime value) { return (DayOfWeek(value) + 5) % 7 + 1; }
 
-int YearOf(TDateTime value) {
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    return y;
-}
-
-int MonthOf(TDateTime value) {
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    return m;
-}
-
-int DayOf(TDateTime value) {
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    return d;
-}
-
-int HourOf(TDateTime value) {
-    int h, n, s, ms;
-    DecodeTime(value, h, n, s, ms);
-    return h;
-}
-
-int MinuteOf(TDateTime value) {
-    int h, n, s, ms;
-    DecodeTime(value, h, n, s, ms);
-    return n;
-}
-
-int SecondOf(TDateTime value) {
-    int h, n, s, ms;
-    DecodeTime(value, h, n, s, ms);
-    return s;
-}
-
-int MilliSecondOf(TDateTime value) {
-    int h, n, s, ms;
-    DecodeTime(value, h, n, s, ms);
-    return ms;
-}
+int YearOf(TDateTime value) { return Parts(value).Year; }
+int MonthOf(TDateTime value) { return Parts(value).Month; }
+int DayOf(TDateTime value) { return Parts(value).Day; }
+int HourOf(TDateTime value) { return Parts(value).Hour; }
+int MinuteOf(TDateTime value) { return Parts(value).Minute; }
+int SecondOf(TDateTime value) { return Parts(value).Second; }
+int MilliSecondOf(TDateTime value) { return Parts(value).MilliSecond; }
 
 TDateTime DateOf(TDateTime value) { return std::trunc(value); }
 TDateTime TimeOf(TDateTime value) { return value - std::trunc(value); }

@@ -79,7 +79,8 @@ int64_t DaysBetween(TDateTime a, TDateTime b);
 int CompareDateTime(TDateTime a, TDateTime b);
 bool SameDateTime(TDateTime a, TDateTime b);
 
-// The clock's time, local (with the zone rules of the process TZ) or UTC.
+// The platform clock's time (platform/win/Clock.h, virtual in tests), local with the zone
+// rules of the process TZ, or UTC.
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
@@ -122,7 +123,10 @@ TDateTime StrToDateTimeDef(std::string_view s, TDateTime defaultValue,
                            const TFormatSettings& settings = FormatSettings);
 
 namespace velmora::rtl {
-// Milliseconds since 1970-01-01 UTC for Now() and NowUTC(); nullptr restores the system clock.
+// Overrides the platform clock for Now() and NowUTC() only (milliseconds since 1970-01-01
+// UTC); nullptr removes the override. Left for tests written before the platform clock
+// existed: new code installs a virtual clock (velmora::win::TVirtualClockScope) instead,
+// which moves every time source together.
 using TNowProvider = int64_t (*)();
 void SetNowProvider(TNowProvider provider);
 }  // namespace velmora::rtl

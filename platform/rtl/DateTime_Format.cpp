@@ -184,7 +184,6 @@ public:
         SkipBlanks();
         return FPos >= FText.size();
     }
-    void Rewind() { FPos = 0; }
 
     bool Date(TDateTime& value) {
         int n[3] = {0, 0, 0};
@@ -311,6 +310,16 @@ private:
     }
 };
 
+// The whole text must be one date (or one time); value changes only on success.
+bool ScanWhole(std::string_view s, TDateTime& value, const TFormatSettings& settings,
+               bool (TScanner::*part)(TDateTime&)) {
+    TScanner scanner(s, settings);
+    TDateTime v;
+    if (!(scanner.*part)(v) || !scanner.AtEnd()) return false;
+    value = v;
+    return true;
+}
+
 TDateTime Combine(TDateTime date, TDateTime time) { return date >= 0 ? date + time : date - time; }
 
 }  // namespace
@@ -324,19 +333,11 @@ std::string DateToStr(TDateTime value, const TFormatSettings& settings) { return
 std::string TimeToStr(TDateTime value, const TFormatSettings& settings) { return FormatDateTime("tt", value, settings); }
 
 bool TryStrToDate(std::string_view s, TDateTime& value, const TFormatSettings& settings) {
-    TScanner scanner(s, settings);
-    TDateTime v;
-    if (!scanner.Date(v) || !scanner.AtEnd()) return false;
-    value = v;
-    return true;
+    return ScanWhole(s, value, settings, &TScanner::Date);
 }
 
 bool TryStrToTime(std::string_view s, TDateTime& value, const TFormatSettings& settings) {
-    TScanner scanner(s, settings);
-    TDateTime v;
-    if (!scanner.Time(v) || !scanner.AtEnd()) return false;
-    value = v;
-    return true;
+    return ScanWhole(s, value, settings, &TScanner::Time);
 }
 
 bool TryStrToDateTime(std::string_view s, TDateTime& value, const TFormatSettings& settings) {

@@ -27,6 +27,11 @@ struct TTimer {
 
 struct TQueue {
     std::deque<MSG> Posted;
+    std::deque<TInputRecord> RawInput;
+    std::deque<MSG> CookedInput;
+    TInputCooker Cooker;
+    TPaintOrder PaintOrder;
+    std::unordered_map<UINT, TPostedRelease> Counted;
     bool Quit = false;
     int QuitCode = 0;
     std::vector<HWND> PaintPending;
@@ -63,7 +68,44 @@ struct TFilter {
 // What to do on reaching a pending WM_QUIT.
 enum class TQuitRule { Retrieve, StopAt, Ignore };
 
-enum class TSource { Posted, Quit, Paint, Timer };
+enum class TSource { Posted, Quit, Input, Paint, Timer };
+
+// Cooks records until a message comes out or none are left; cooked messages are taken first.
+void CookInput() {
+    TQueue& q = Queue();
+    while (q.CookedInput.empty() && !q.RawInput.empty()) {
+        TInputRecord record = std::move(q.RawInput.front());
+        q.RawInput.pop_front();
+        if (!q.Cooker) continue;
+        std::vector<MSG> messages;
+        TInputCooker cooker = q.Cooker;
+        cooker(record, messages);
+        for (MSG& m : messages) {
+            if (!m.time) m.time = record.Time;
+            m.pt = record.Pt;
+            q.CookedInput.push_back(m);
+        }
+    }
+}
+
+// The pending paint target that the filter accepts and that no other accepted one precedes.
+std::optional<size_t> NextPaint(const TFilter& filter) {
+    TQueue& q = Queue();
+    std::optional<size_t> best;
+    for (size_t i = 0; i < q.PaintPending.size(); ++i) {
+        if (!filter.MatchesTarget(q.PaintPending[i])) continue;
+        if (!best || (q.PaintOrder && q.PaintOrder(q.PaintPending[i], q.PaintPending[*best]))) best = i;
+    }
+    return best;
+}
+
+void ReleaseCounted(const MSG& m) {
+    TQueue& q = Queue();
+    auto it = q.Counted.find(m.message);
+    if (it == q.Counted.end()) return;
+    TPostedRelease release = it->second;
+    release(m);
+}
 struct TFound {
     TSource Source;
     size_t Index;
@@ -75,9 +117,11 @@ std::optional<TFound> Find(const TFilter& filter, TQuitRule quitRule) {
         if (filter.Matches(q.Posted[i].hwnd, q.Posted[i].message)) return TFound{TSource::Posted, i};
     if (q.Quit && quitRule == TQuitRule::Retrieve) return TFound{TSource::Quit, 0};
     if (q.Quit && quitRule == TQuitRule::StopAt) return std::nullopt;
+    CookInput();
+    for (size_t i = 0; i < q.CookedInput.size(); ++i)
+        if (filter.Matches(q.CookedInput[i].hwnd, q.CookedInput[i].message)) return TFound{TSource::Input, i};
     if (filter.MatchesMessage(WM_PAINT)) {
-        for (size_t i = 0; i < q.PaintPending.size(); ++i)
-            if (filter.MatchesTarget(q.PaintPending[i])) return TFound{TSource::Paint, i};
+        if (std::optional<size_t> i = NextPaint(filter)) return TFound{TSource::Paint, *i};
     }
     if (filter.MatchesMessage(WM_TIMER)) {
         const uint64_t now = TickCountMs();
@@ -101,6 +145,10 @@ MSG Take(const TFound& found, bool remove) {
         case TSource::Posted:
             msg = q.Posted[found.Index];
             if (remove) q.Posted.erase(q.Posted.begin() + ptrdiff_t(found.Index));
+            break;
+        case TSource::Input:
+            msg = q.CookedInput[found.Index];
+            if (remove) q.CookedInput.erase(q.CookedInput.begin() + ptrdiff_t(found.Index));
             break;
         case TSource::Quit:
             msg.message = WM_QUIT;
@@ -193,7 +241,14 @@ void RegisterMessageTarget(HWND hwnd, TWndMethod method) {
 void UnregisterMessageTarget(HWND hwnd) {
     TQueue& q = Queue();
     if (!q.Targets.erase(hwnd)) return;
-    std::erase_if(q.Posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+    std::vector<MSG> dropped;
+    std::erase_if(q.Posted, [&](const MSG& m) {
+        if (m.hwnd != hwnd) return false;
+        dropped.push_back(m);
+        return true;
+    });
+    std::erase_if(q.CookedInput, [&](const MSG& m) { return m.hwnd == hwnd; });
+    for (const MSG& m : dropped) ReleaseCounted(m);
     std::erase_if(q.Timers, [&](const TTimer& t) { return t.Hwnd == hwnd; });
     std::erase(q.PaintPending, hwnd);
 }
@@ -262,7 +317,46 @@ int RunMessageLoop() {
 
 TWaitSource SetWaitSource(TWaitSource source) { return std::exchange(Queue().WaitSource, std::move(source)); }
 
-void ResetMessageQueue() { Queue() = TQueue(); }
+void ResetMessageQueue() {
+    TQueue& q = Queue();
+    std::deque<MSG> posted = std::move(q.Posted);
+    for (const MSG& m : posted)
+        if (m.hwnd) ReleaseCounted(m);
+    // The window system's cooker, paint order and counted messages are set-up, not contents.
+    TInputCooker cooker = std::move(q.Cooker);
+    TPaintOrder order = std::move(q.PaintOrder);
+    auto counted = std::move(q.Counted);
+    q = TQueue();
+    q.Cooker = std::move(cooker);
+    q.PaintOrder = std::move(order);
+    q.Counted = std::move(counted);
+}
+
+void PostInputRecord(TInputRecord record) {
+    if (!record.Time) record.Time = DWORD(TickCountMs());
+    Queue().RawInput.push_back(std::move(record));
+}
+
+TInputCooker SetInputCooker(TInputCooker cooker) { return std::exchange(Queue().Cooker, std::move(cooker)); }
+
+bool InputPending() { return !Queue().RawInput.empty() || !Queue().CookedInput.empty(); }
+
+TPaintOrder SetPaintOrder(TPaintOrder paintsBefore) {
+    return std::exchange(Queue().PaintOrder, std::move(paintsBefore));
+}
+
+bool PaintPending(HWND hwnd) {
+    const auto& list = Queue().PaintPending;
+    return std::find(list.begin(), list.end(), hwnd) != list.end();
+}
+
+bool AnyPaintPending() { return !Queue().PaintPending.empty(); }
+
+void RegisterCountedMessage(UINT message, TPostedRelease release) {
+    if (release) Queue().Counted[message] = std::move(release);
+}
+
+void UnregisterCountedMessage(UINT message) { Queue().Counted.erase(message); }
 
 }  // namespace velmora::win
 

@@ -3,8 +3,13 @@
 // the loops that pump them. Everything runs on that one thread (nothing starts another).
 //
 // Retrieval order, as the system's: posted messages (first in, first out), then WM_QUIT once
-// PostQuitMessage asked for it, then WM_PAINT for targets marked as needing paint, then WM_TIMER
-// for the due timer with the earliest due time (creation order among equals). GetMessage and
+// PostQuitMessage asked for it, then input (mouse and keyboard, in arrival order), then WM_PAINT
+// for targets marked as needing paint (in paint order), then WM_TIMER for the due timer with the
+// earliest due time (creation order among equals).
+//
+// Input: the backend queues raw input records; the window system's cooker turns the record at
+// the head of the line into the messages it becomes only when a retrieval reaches it, so capture,
+// focus and key state are those of that moment. GetMessage and
 // PeekMessage filter by target (nil: all; HWND(-1): thread messages only) and by message range
 // (0, 0: all); WM_QUIT is retrieved whatever the range.
 //
@@ -22,6 +27,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 using TIMERPROC = void (*)(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD time);
@@ -97,7 +104,49 @@ int RunMessageLoop();
 using TWaitSource = std::function<void(uint64_t timeoutMs)>;
 TWaitSource SetWaitSource(TWaitSource source);
 
-// Drops every message, timer, target, paint mark and quit request (a fresh start for tests).
+// Drops every message, timer, target, paint mark, input record and quit request (a fresh start
+// for tests); the references of counted posted parameters are released. The input cooker, the
+// paint order and the counted-message registrations stay.
 void ResetMessageQueue();
+
+// ---- Input ----
+
+// One event of outside input, as the backend reports it; what Kind and the data mean is the
+// cooker's business.
+struct TInputRecord {
+    UINT Kind = 0;
+    WPARAM Data1 = 0;
+    LPARAM Data2 = 0;
+    POINT Pt;
+    DWORD Time = 0;
+    std::u16string Text;
+};
+// Queues a record (Time is set to the tick count when 0).
+void PostInputRecord(TInputRecord record);
+// Turns one record into the messages it delivers (none when it is swallowed). Messages come out
+// one by one before the next record is cooked.
+using TInputCooker = std::function<void(const TInputRecord& record, std::vector<MSG>& messages)>;
+TInputCooker SetInputCooker(TInputCooker cooker);
+// True while records or cooked messages wait.
+bool InputPending();
+
+// ---- Paint order ----
+
+// Decides which of two targets marked for paint gets WM_PAINT first (a parent before its
+// children); without one, marking order decides.
+using TPaintOrder = std::function<bool(HWND first, HWND second)>;
+TPaintOrder SetPaintOrder(TPaintOrder paintsBefore);
+bool PaintPending(HWND hwnd);
+bool AnyPaintPending();
+
+// ---- Counted posted parameters ----
+
+// Messages of this number carry a counted reference in their parameters: the poster took it and
+// the handler takes it over. When the queue drops such a message unhandled because its target
+// is gone, it calls release with the message. PostMessage answering FALSE leaves the reference
+// with the poster.
+using TPostedRelease = std::function<void(const MSG& msg)>;
+void RegisterCountedMessage(UINT message, TPostedRelease release);
+void UnregisterCountedMessage(UINT message);
 
 }  // namespace velmora::win

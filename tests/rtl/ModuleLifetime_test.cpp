@@ -51,4 +51,29 @@ TEST(ModuleLifetime, ReleaseRoutinesRunInFixedOrderAndFindNothingTheSecondTime) 
     EXPECT_EQ("lcm,s3,", order);
 }
 
+std::string Observed;
+void Observe(const char* event, const char* name) { Observed += std::string(event) + ":" + name + " "; }
+
+TEST(ModuleLifetime, AnObserverIsToldOfEveryStepAsItRuns) {
+    Observed.clear();
+    RegisterUnitStartup(TStartupStep::PCBEntryPoints, "t-pcb", nullptr, nullptr);
+    RegisterReleaseRoutine(TReleaseStep::FreeDocumentManager, "t-documents", [] {});
+    SetUnitObserver(Observe);
+    RunUnitStartups();
+    RunReleaseRoutines();
+    RunUnitFinalizations();
+    SetUnitObserver(nullptr);
+    RunUnitStartups();
+    RunUnitFinalizations();
+
+    EXPECT_NE(std::string::npos, Observed.find("start:t-pcb "));
+    EXPECT_NE(std::string::npos, Observed.find("releasing: "));
+    EXPECT_NE(std::string::npos, Observed.find("release:t-documents "));
+    EXPECT_NE(std::string::npos, Observed.find("finish:t-pcb "));
+    EXPECT_LT(Observed.find("start:t-pcb "), Observed.find("releasing: "));
+    EXPECT_LT(Observed.find("releasing: "), Observed.find("finish:t-pcb "));
+    // Nobody is told once the observer is gone.
+    EXPECT_EQ(Observed.find("start:t-pcb "), Observed.rfind("start:t-pcb "));
+}
+
 }  // namespace

@@ -108,3 +108,26 @@ TEST(TAmazonStoredObject, PutsAndGetsItsStreamWithTheAccountsCannedAccess) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(TAmazonBucket, KeepsKeysInLetterOrderWithCaseDecidingLastAndFindsThemExactly) {
+    TAmazonBucket bucket("b");
+    for (const char* key : {"ws/B", "ws/b", "ws/A", "ws/a", "ws/a"}) {
+        auto object = std::make_unique<TAmazonStoredObject>();
+        object->Key = key;
+        bucket.Objects.emplace(key, std::move(object));
+    }
+    std::vector<std::string> keys;
+    for (int i = 0; i < bucket.Count(); ++i) keys.push_back(bucket.GetObject(i)->Key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"ws/a", "ws/A", "ws/b", "ws/B"}));
+    EXPECT_EQ(bucket.GetObject(4), nullptr);
+    EXPECT_EQ(bucket.GetObject(-1), nullptr);
+    ASSERT_NE(bucket.FindObject("ws/B"), nullptr);
+    EXPECT_EQ(bucket.FindObject("ws/B")->Key, "ws/B");
+    EXPECT_EQ(bucket.FindObject("WS/B"), nullptr);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -5,6 +5,7 @@
 #include "tests/support/RecordingS3Feedback.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ZoneGuard.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -52,27 +53,6 @@ private:
     }
 };
 
-// Sets the process time zone for one test.
-class TZone {
-public:
-    explicit TZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        FHad = old != nullptr;
-        if (old) FOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TZone() {
-        if (FHad) setenv("TZ", FOld.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool FHad = false;
-    std::string FOld;
-};
-
 TEST(S3UrlEncode, KeepsLettersAndDigitsAndEscapesEveryOtherByte) {
     const struct {
         const char* Text;
@@ -98,7 +78,7 @@ TEST(S3HttpDate, WritesEnglishNamesAndAOneDigitDay) {
 
 // A local time converts with the offset in force at that instant, not the one of today.
 TEST(S3HttpDate, ConvertsLocalTimeWithTheRulesOfThatInstant) {
-    TZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    test::TZoneGuard zone(test::kCentralEuropeanZone);
     EXPECT_EQ(S3HttpDate(EncodeDateTime(2007, 6, 5, 11, 3, 4, 0)), "Tue, 5 Jun 2007 09:03:04 GMT");
     EXPECT_EQ(S3HttpDate(EncodeDateTime(2007, 1, 1, 1, 0, 0, 0)), "Mon, 1 Jan 2007 00:00:00 GMT");
     EXPECT_NEAR(UTCToLocal(EncodeDateTime(2007, 6, 5, 9, 3, 4, 0)), EncodeDateTime(2007, 6, 5, 11, 3, 4, 0), 1e-8);

@@ -1,5 +1,7 @@
 #include "tests/support/S3TestServer.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -113,10 +115,6 @@ private:
     size_t FPos = 0;
 };
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
 }  // namespace
 
 TNodeServer::TNodeServer(const std::string& script, const std::vector<std::string>& arguments,
@@ -180,7 +178,7 @@ std::vector<std::string> TLoggedRequest::HeaderNames() const {
 
 std::string TLoggedRequest::Header(const std::string& name) const {
     for (size_t i = 0; i + 1 < Headers.size(); i += 2) {
-        if (SameTextAscii(Headers[i], name)) return Headers[i + 1];
+        if (SameText(Headers[i], name)) return Headers[i + 1];
     }
     return {};
 }

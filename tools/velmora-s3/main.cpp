@@ -13,6 +13,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "src/AmazonS3Classes.h"
 #include "src/AmazonS3Rest.h"
 #include "src/AmazonS3Soap.h"
@@ -121,13 +122,6 @@ TOptions ReadOptions(int argc, char** argv) {
     return o;
 }
 
-std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    return s.substr(i);
-}
-
 // Keys from the environment, else from a file that no one but its owner can read or change.
 void ReadKeys(const TOptions& o, TAmazonAccount& account) {
     if (!o.KeysFile.empty()) {
@@ -143,8 +137,8 @@ void ReadKeys(const TOptions& o, TAmazonAccount& account) {
         while (std::getline(in, line)) {
             const size_t eq = line.find('=');
             if (eq == std::string::npos) continue;
-            const std::string name = Trimmed(line.substr(0, eq));
-            const std::string value = Trimmed(line.substr(eq + 1));
+            const std::string name = Trim(line.substr(0, eq));
+            const std::string value = Trim(line.substr(eq + 1));
             if (name == "AccessKeyId") account.AccessKeyId = value;
             else if (name == "SecretKey") account.SecretKey = value;
         }

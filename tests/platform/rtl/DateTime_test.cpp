@@ -1,52 +1,18 @@
 #include "platform/rtl/DateTime.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win/Clock.h"
+#include "tests/support/ZoneGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <limits>
-#include <optional>
 
 namespace {
 
-// Sets the process time zone for one test and puts the old one back.
-class TZoneGuard {
-public:
-    explicit TZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) FOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TZoneGuard() {
-        if (FOld)
-            setenv("TZ", FOld->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> FOld;
-};
-
-// Pins the clock Now() reads.
-class TClockPin {
-public:
-    explicit TClockPin(int64_t unixMs) {
-        FPinned = unixMs;
-        velmora::rtl::SetNowProvider([] { return FPinned; });
-    }
-    ~TClockPin() { velmora::rtl::SetNowProvider(nullptr); }
-
-private:
-    static inline int64_t FPinned = 0;
-};
-
-// Central European rules written out, so the test needs no zone database.
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+using velmora::test::TZoneGuard;
+constexpr const char* kBerlin = velmora::test::kCentralEuropeanZone;
 
 struct TParts {
     int y, m, d, h, n, s, ms;
@@ -245,11 +211,13 @@ TEST(DateTime, UtcAndLocalUseTheRulesInForceAtThatInstant) {
 
 TEST(DateTime, NowReadsTheClock) {
     TZoneGuard zone(kBerlin);
-    TClockPin pin(1774747800000 + 250);  // 2026-03-29 01:30:00.250 UTC
+    velmora::win::TVirtualClockScope clock(1000, 1774747800000 + 250);  // 2026-03-29 01:30:00.250 UTC
     EXPECT_EQ((TParts{2026, 3, 29, 1, 30, 0, 250}), Decoded(NowUTC()));
     EXPECT_EQ((TParts{2026, 3, 29, 3, 30, 0, 250}), Decoded(Now()));
     EXPECT_EQ(EncodeDate(2026, 3, 29), Date());
     EXPECT_EQ((TParts{1899, 12, 30, 3, 30, 0, 250}), Decoded(Time()));
+    clock.Advance(21 * 3600000);
+    EXPECT_EQ((TParts{2026, 3, 30, 0, 30, 0, 250}), Decoded(Now()));
 }
 
 // ---- Texts -----------------------------------------------------------------------------
@@ -314,7 +282,7 @@ TEST(DateTimeText, FormatDateTimeEdges) {
 }
 
 TEST(DateTimeText, StrToDateTimeReadsTheSettingsOrder) {
-    TClockPin pin(1774747800000);  // the year 2026 for texts without one
+    velmora::win::TVirtualClockScope clock(1000, 1774747800000);  // the year 2026 for texts without one
     struct Case {
         const char* text;
         TParts parts;

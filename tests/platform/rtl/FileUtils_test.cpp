@@ -1,17 +1,15 @@
 #include "platform/rtl/FileUtils.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ZoneGuard.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 namespace {
-namespace fs = std::filesystem;
 
 TEST(FileUtilsPaths, SplittingAPath) {
     struct Case {
@@ -61,21 +59,12 @@ TEST(FileUtilsPaths, DelimitersAndExtensions) {
 
 class FileUtilsFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velmora-fileutils-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        FRoot = pattern;
-    }
-    void TearDown() override { fs::remove_all(FRoot); }
+    std::string PathOf(const std::string& name) const { return FFolder.File(name); }
+    void Write(const std::string& name, const std::string& text) const { velmora::test::TTempFolder::Write(PathOf(name), text); }
+    std::string Read(const std::string& name) const { return velmora::test::TTempFolder::Read(PathOf(name)); }
 
-    std::string PathOf(const std::string& name) const { return FRoot + "/" + name; }
-    void Write(const std::string& name, const std::string& text) const { std::ofstream(PathOf(name)) << text; }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(PathOf(name));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string FRoot;
+    velmora::test::TTempFolder FFolder;
+    const std::string FRoot = FFolder.Path().string();
 };
 
 TEST_F(FileUtilsFiles, ExistenceTellsFilesFromFolders) {
@@ -120,23 +109,15 @@ TEST_F(FileUtilsFiles, DeleteAndRename) {
 }
 
 TEST_F(FileUtilsFiles, FileAgeIsTheLocalLastWriteTime) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string saved = oldTz ? oldTz : "";
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    velmora::test::TZoneGuard zone(velmora::test::kCentralEuropeanZone);
     Write("f", "x");
-    // 2001-09-09 01:46:40.5 UTC, summer time in the zone above.
+    // 2001-09-09 01:46:40.5 UTC, summer time in that zone.
     const timespec times[2] = {{1000000000, 500000000}, {1000000000, 500000000}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, PathOf("f").c_str(), times, 0));
     TDateTime age = 0;
     EXPECT_TRUE(FileAge(PathOf("f"), age));
     EXPECT_TRUE(SameDateTime(EncodeDateTime(2001, 9, 9, 3, 46, 40, 500), age));
     EXPECT_FALSE(FileAge(PathOf("missing"), age));
-    if (oldTz)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 }  // namespace

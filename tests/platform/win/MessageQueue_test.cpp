@@ -357,4 +357,79 @@ TEST_F(MessageQueueTest, RealClockWaitsThroughTheWaitSource) {
     EXPECT_LE(timeouts[1], 60000u);
 }
 
+TEST_F(MessageQueueTest, InputComesAfterPostedMessagesAndIsCookedOnlyWhenReached) {
+    HWND hwnd = Target("w");
+    std::string state = "before";
+    std::vector<std::string> cookedIn;
+    TInputCooker previous = SetInputCooker([&](const TInputRecord& r, std::vector<MSG>& out) {
+        cookedIn.push_back(state);
+        if (r.Kind == 0) return;  // swallowed
+        for (WPARAM i = 0; i < r.Data1; ++i) {
+            MSG m;
+            m.hwnd = hwnd;
+            m.message = WM_CHAR;
+            m.wParam = 'a' + i;
+            out.push_back(m);
+        }
+    });
+    auto record = [](UINT kind, WPARAM count) {
+        TInputRecord r;
+        r.Kind = kind;
+        r.Data1 = count;
+        return r;
+    };
+    PostInputRecord(record(1, 2));
+    PostInputRecord(record(0, 0));
+    PostInputRecord(record(1, 1));
+    PostMessage(hwnd, WM_USER, 1, 0);
+    EXPECT_TRUE(InputPending());
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(WM_USER, msg.message);  // posted first, although queued last
+    EXPECT_TRUE(cookedIn.empty());    // and nothing cooked for it
+    state = "after";
+    ProcessMessages();
+    EXPECT_EQ("w:258:97 w:258:98 w:258:97", Received());
+    // Each record was cooked when the retrieval reached it, in the state of that moment.
+    EXPECT_EQ((std::vector<std::string>{"after", "after", "after"}), cookedIn);
+    EXPECT_FALSE(InputPending());
+    SetInputCooker(previous);
+}
+
+TEST_F(MessageQueueTest, PaintOrderPutsAParentBeforeAChildMarkedEarlier) {
+    HWND parent = Target("parent");
+    HWND child = Target("child");
+    HWND other = Target("other");
+    TPaintOrder previous = SetPaintOrder([&](HWND a, HWND b) { return a == parent && b == child; });
+    SetPaintPending(child, true);
+    SetPaintPending(other, true);
+    SetPaintPending(parent, true);
+    EXPECT_TRUE(PaintPending(child));
+    ProcessPaintMessages();
+    EXPECT_EQ("parent:15:0 child:15:0 other:15:0", Received());
+    EXPECT_FALSE(AnyPaintPending());
+    SetPaintOrder(previous);
+}
+
+TEST_F(MessageQueueTest, CountedParametersAreReleasedWhenTheTargetGoesButNotWhenHandled) {
+    constexpr UINT counted = WM_APP + 400;
+    std::vector<LPARAM> released;
+    RegisterCountedMessage(counted, [&](const MSG& m) { released.push_back(m.lParam); });
+    HWND a = Target("a");
+    HWND b = Target("b");
+    PostMessage(a, counted, 0, 11);
+    PostMessage(b, counted, 0, 22);
+    PostMessage(b, WM_APP + 1, 0, 33);  // not counted
+    UnregisterMessageTarget(b);
+    EXPECT_EQ((std::vector<LPARAM>{22}), released);
+    ProcessMessages();  // a's handler takes its reference over
+    EXPECT_EQ((std::vector<LPARAM>{22}), released);
+    // A target that is gone refuses the post, and the reference stays with the poster.
+    EXPECT_FALSE(PostMessage(b, counted, 0, 44));
+    PostMessage(a, counted, 0, 55);
+    ResetMessageQueue();
+    EXPECT_EQ((std::vector<LPARAM>{22, 55}), released);
+    UnregisterCountedMessage(counted);
+}
+
 }  // namespace

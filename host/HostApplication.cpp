@@ -1,0 +1,175 @@
+#include "host/HostApplication.h"
+
+#include "host/HostClient.h"
+#include "host/HostDocuments.h"
+#include "host/HostLog.h"
+#include "host/HostServices.h"
+#include "host/HostSettings.h"
+#include "host/HostWorkspace.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/win/MessageQueue.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+namespace {
+
+using TServerFactory = HRESULT (*)(IClient* Client, IServerModule** Module);
+
+THostApplication* Current = nullptr;
+
+HWND AllocateWindow(const char* name) {
+    return velmora::win::AllocateHWnd([name](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        HostLog().Write(std::string(name) + " message " + HexResult(long(message)));
+        return 0;
+    });
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+THostErrorReport& HostErrorReport() {
+    static THostErrorReport report;
+    return report;
+}
+
+IClient* HostClientInterface() { return Current ? static_cast<IClient*>(&Current->Client()) : nullptr; }
+
+THostApplication& HostApplication() { return *Current; }
+
+THostApplication::THostApplication() {
+    Current = this;
+    FClient = MakeInterfaced<THostClient>();
+    FApplicationWindow = AllocateWindow("application");
+    FMainWindow = AllocateWindow("main-window");
+}
+
+THostApplication::~THostApplication() {
+    FPanelViews.clear();
+    FNotificationHandlers.clear();
+    FModule = nullptr;
+    UnloadModule();
+    UnregisterWorkspaceModule();
+    velmora::win::DeallocateHWnd(FApplicationWindow);
+    velmora::win::DeallocateHWnd(FMainWindow);
+    FClient->CallbackService().Clear();
+    FClient = nullptr;
+    Current = nullptr;
+}
+
+bool THostApplication::LoadModule(const std::string& path) {
+    FModulePath = path;
+    // The host's own sibling modules are in place before the module looks for them.
+    RegisterWorkspaceModule();
+    HostLog().Write("host loads " + Quoted(FileNameOf(path)));
+    FLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!FLibrary) {
+        const char* error = dlerror();
+        HostLog().Write("host cannot load the module: " + std::string(error ? error : "unknown reason"));
+        return false;
+    }
+    auto factory = reinterpret_cast<TServerFactory>(dlsym(FLibrary, "ServerFactory"));
+    if (!factory) {
+        HostLog().Write("host finds no ServerFactory");
+        return false;
+    }
+    IServerModule* module = nullptr;
+    HRESULT result = factory(FClient.Get(), &module);
+    FModule = ComPtr<IServerModule>::Adopt(module);
+    HostLog().Write("ServerFactory -> " + HexResult(result) + (module ? "" : " module=nil"));
+    if (FAILED(result) || !module) {
+        LogErrorInfo();
+        FModule = nullptr;
+        return false;
+    }
+    WideString name;
+    if (SUCCEEDED(FModule->GetModuleName(name.Put()))) FModuleName = name.ToUtf8();
+    HostLog().Write("module name " + Quoted(FModuleName));
+    return true;
+}
+
+void THostApplication::LogErrorInfo() {
+    ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, info.Put()) != S_OK || !info) {
+        HostLog().Write("error-info none");
+        return;
+    }
+    WideString source, description;
+    info->GetSource(source.Put());
+    info->GetDescription(description.Put());
+    HostLog().Write("error-info source=" + Quoted(source.ToUtf8()) + " description=" + Quoted(description.ToUtf8()));
+}
+
+void THostApplication::SendNotification(IUnknown* notification) {
+    if (FModule) {
+        ComPtr<IServerModule> module = FModule;  // the module may be released during the call
+        HRESULT result = module->ReceiveNotification(notification);
+        HostLog().Write("ReceiveNotification -> " + HexResult(result));
+        if (FAILED(result)) LogErrorInfo();
+    }
+    std::vector<ComPtr<IUnknown>> handlers = FNotificationHandlers;
+    for (const auto& handler : handlers) {
+        ComPtr<IHostNotificationHandler> receiver;
+        if (!Supports<IHostNotificationHandler>(handler.Get(), &receiver)) continue;
+        HRESULT result = receiver->HandleNotification(notification);
+        HostLog().Write("HandleNotification -> " + HexResult(result));
+    }
+}
+
+void THostApplication::SendSystemNotification(int32_t code) {
+    HostLog().Write("host notifies system " + std::to_string(code));
+    ComPtr<THostSystemNotification> notification = MakeInterfaced<THostSystemNotification>(code);
+    SendNotification(static_cast<ISystemNotification*>(notification.Get()));
+}
+
+void THostApplication::SendDocumentNotification(int32_t code, const std::string& fileName) {
+    HostLog().Write("host notifies document " + std::to_string(code) + " " + Quoted(fileName));
+    ComPtr<THostDocument> document;
+    if (!fileName.empty()) document = MakeInterfaced<THostDocument>(fileName, "");
+    ComPtr<THostDocumentNotification> notification =
+        MakeInterfaced<THostDocumentNotification>(code, static_cast<IServerDocument*>(document.Get()));
+    SendNotification(static_cast<IDocumentNotification*>(notification.Get()));
+}
+
+void THostApplication::RegisterPanelView(IServerView* view) {
+    WideString name;
+    view->GetViewName(name.Put());
+    HostLog().Write("host docks panel view " + Quoted(name.ToUtf8()));
+    FPanelViews.emplace_back(view);
+}
+
+void THostApplication::AddNotificationHandler(IUnknown* handler) { FNotificationHandlers.emplace_back(handler); }
+
+void THostApplication::RemoveNotificationHandler(IUnknown* handler) {
+    auto it = std::find_if(FNotificationHandlers.begin(), FNotificationHandlers.end(),
+                           [&](const ComPtr<IUnknown>& h) { return h.Get() == handler; });
+    if (it != FNotificationHandlers.end()) FNotificationHandlers.erase(it);
+}
+
+void THostApplication::ShutDown() {
+    HostLog().Write("host shut-down begins");
+    if (FModule) SendSystemNotification(7);
+    HostSettings().ShuttingDown = true;
+    HostLog().Write("host shutting down");
+    ReleaseModule();
+    UnloadModule();
+    HostLog().Write("host shut-down ends");
+}
+
+void THostApplication::ReleaseModule() {
+    if (!FModule && FPanelViews.empty()) return;
+    FPanelViews.clear();
+    FModule = nullptr;
+    HostLog().Write("host released the module");
+}
+
+void THostApplication::UnloadModule() {
+    if (!FLibrary) return;
+    FNotificationHandlers.clear();
+    FClient->CallbackService().Clear();
+    dlclose(FLibrary);
+    FLibrary = nullptr;
+    HostLog().Write("host unloaded the module");
+}

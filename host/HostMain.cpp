@@ -1,0 +1,99 @@
+// velmora-host: the stand-in of the host application. It loads the module, hands it its client
+// interface and drives it: headless from a script (tests, automation), which logs every request
+// the module makes of the host.
+#include "host/HostApplication.h"
+#include "host/HostLog.h"
+#include "host/HostScript.h"
+#include "host/HostSettings.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Modules.h"
+#include "platform/win/SpecialFolders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char* const Usage =
+    "usage: velmora-host [--headless] [--script FILE|-] [--module PATH] [--options-folder DIR]\n"
+    "  --headless        no window; the log of the module's requests goes to standard output\n"
+    "  --script FILE     runs the commands of FILE (\"-\": standard input); without a script the\n"
+    "                    host starts the module and shuts it down again\n"
+    "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
+    "  --options-folder  where the host keeps its options files\n"
+    "Script commands (one per line, \"#\" starts a comment):\n";
+
+// What a host run does without a script: the module comes up, says who it is, and goes.
+const char* const DefaultScript = "start\npump\nstop\n";
+
+std::string DefaultModulePath() {
+    return IncludeTrailingPathDelimiter(ExtractFileDir(velmora::win::ModuleFileName(nullptr))) + "libvelmora.so";
+}
+
+// The host keeps its options under the user's preference folder.
+std::string DefaultOptionsFolder() {
+    return IncludeTrailingPathDelimiter(velmora::win::SpecialFolderPath(CSIDL_APPDATA)) + "Korvex2004/Options";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool headless = false;
+    std::string scriptFile;
+    std::string modulePath = DefaultModulePath();
+    std::string optionsFolder = DefaultOptionsFolder();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 < argc) return argv[++i];
+            std::fprintf(stderr, "velmora-host: %s needs a value\n", name);
+            std::exit(2);
+        };
+        if (arg == "--headless") headless = true;
+        else if (arg == "--script") scriptFile = value("--script");
+        else if (arg == "--module") modulePath = value("--module");
+        else if (arg == "--options-folder") optionsFolder = value("--options-folder");
+        else if (arg == "--help" || arg == "-h") {
+            std::printf("%s%s", Usage, ScriptCommandHelp().c_str());
+            return 0;
+        } else {
+            std::fprintf(stderr, "velmora-host: unknown argument %s\n%s", arg.c_str(), Usage);
+            return 2;
+        }
+    }
+    if (!headless)
+        std::fprintf(stderr, "velmora-host: the window front end comes with the window system; running headless\n");
+
+    // Scripted runs are repeatable: time moves only when the script pumps.
+    velmora::win::TVirtualClock clock;
+    velmora::win::TClockScope clockScope(clock);
+    HostSettings().OptionsFolder = optionsFolder;
+    HostLog().SetOutput(stdout);
+
+    int exitCode = 0;
+    {
+        THostApplication host;
+        THostScript script(host, modulePath);
+        if (scriptFile.empty()) {
+            std::istringstream lines(DefaultScript);
+            exitCode = script.Run(lines, "(default)");
+        } else if (scriptFile == "-") {
+            exitCode = script.Run(std::cin, "(standard input)");
+        } else {
+            std::ifstream lines(scriptFile);
+            if (!lines) {
+                std::fprintf(stderr, "velmora-host: cannot read %s\n", scriptFile.c_str());
+                return 2;
+            }
+            exitCode = script.Run(lines, scriptFile);
+        }
+    }
+    HostLog().Write("host exits " + std::to_string(exitCode));
+    return exitCode;
+}

@@ -1,0 +1,57 @@
+#include "host/HostProcesses.h"
+
+#include "host/HostLog.h"
+#include "host/HostSettings.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cstring>
+
+namespace {
+
+using TProcessRoutine = HRESULT (*)(const std::string& parameters, char* buffer, int32_t capacity);
+
+HRESULT RunCommonDialog(const std::string&, char* buffer, int32_t capacity) {
+    const std::string& answer = HostSettings().CommonDialogResult;
+    if (!WriteProcessResults(answer, buffer, capacity))
+        HostLog().Write("process results do not fit: " + std::to_string(answer.size() + 1) + " bytes, capacity " +
+                        std::to_string(capacity));
+    return S_OK;
+}
+
+HRESULT RunWithoutResults(const std::string&, char*, int32_t) { return S_OK; }
+
+struct TNamedProcess {
+    const char* Name;
+    TProcessRoutine Run;
+};
+
+const TNamedProcess Processes[] = {
+    {"Client:RunCommonDialog", RunCommonDialog},
+    {"Client:CustomizeResources", RunWithoutResults},
+    {"Halvane:OpenObject", RunWithoutResults},
+    {"Pellow:ShowDynamicHelp", RunWithoutResults},
+};
+
+}  // namespace
+
+bool WriteProcessResults(const std::string& results, char* buffer, int32_t capacity) {
+    if (!buffer || capacity <= 0) return results.empty();
+    if (results.size() + 1 > size_t(capacity)) {
+        buffer[0] = '\0';
+        return false;
+    }
+    std::memcpy(buffer, results.c_str(), results.size() + 1);
+    return true;
+}
+
+HRESULT RunNamedHostProcess(const std::string& process, const std::string& parameters, char* buffer,
+                            int32_t capacity) {
+    for (const auto& entry : Processes) {
+        if (!SameText(entry.Name, process)) continue;
+        HostLog().Write("process " + std::string(entry.Name) + " " + Quoted(parameters) +
+                        (buffer ? " capacity=" + std::to_string(capacity) : std::string()));
+        return entry.Run(parameters, buffer, capacity);
+    }
+    HostLog().Write("process " + Quoted(process) + " unknown");
+    return E_INVALIDARG;
+}

@@ -1,0 +1,470 @@
+#include "host/HostScript.h"
+
+#include "host/HostApplication.h"
+#include "host/HostClient.h"
+#include "host/HostLog.h"
+#include "host/HostSettings.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/WideString.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/Clock.h"
+#include "platform/win/MessageQueue.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using TWords = std::vector<std::string>;
+
+bool ParseInt(const std::string& text, int32_t& value, std::string& error) {
+    if (TryStrToInt(text, value)) return true;
+    error = "not a number: " + text;
+    return false;
+}
+
+bool ParseSwitch(const std::string& text, bool& value, std::string& error) {
+    if (SameText(text, "on")) value = true;
+    else if (SameText(text, "off")) value = false;
+    else {
+        error = "expected on or off: " + text;
+        return false;
+    }
+    return true;
+}
+
+// A module method the script can call: answers its result code and a description of its outputs.
+struct TModuleCall {
+    const char* Name;
+    int Arguments;  // words after the method name
+    std::function<HRESULT(IServerModule& module, const TWords& args, std::string& outputs)> Run;
+};
+
+std::string NilOrSet(const void* p) { return p ? "set" : "nil"; }
+
+std::string ProcessDepthOf(IServerModule& module) {
+    ComPtr<IProcessControl> control;
+    int32_t depth = 0;
+    if (SUCCEEDED(module.GetProcessControl(control.Put())) && control) control->GetProcessDepth(&depth);
+    return "depth=" + std::to_string(depth);
+}
+
+template <class F>
+HRESULT WithProcessControl(IServerModule& module, std::string& outputs, F&& f) {
+    ComPtr<IProcessControl> control;
+    HRESULT result = module.GetProcessControl(control.Put());
+    if (FAILED(result)) return result;
+    result = f(*control);
+    outputs = ProcessDepthOf(module);
+    return result;
+}
+
+int32_t IntArg(const TWords& args, size_t i) { return StrToIntDef(args[i], 0); }
+
+const TModuleCall ModuleCalls[] = {
+    {"Idle", 0, [](IServerModule& m, const TWords&, std::string&) { return m.Idle(); }},
+    {"GetModuleName", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         WideString name;
+         HRESULT r = m.GetModuleName(name.Put());
+         out = Quoted(name.ToUtf8());
+         return r;
+     }},
+    {"GetDocumentCount", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         int32_t count = -1;
+         HRESULT r = m.GetDocumentCount(&count);
+         out = std::to_string(count);
+         return r;
+     }},
+    {"GetDocument", 1,
+     [](IServerModule& m, const TWords& a, std::string& out) {
+         ComPtr<IServerDocument> document;
+         HRESULT r = m.GetDocument(IntArg(a, 0), document.Put());
+         out = NilOrSet(document.Get());
+         return r;
+     }},
+    {"GetViewCount", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         int32_t count = -1;
+         HRESULT r = m.GetViewCount(&count);
+         out = std::to_string(count);
+         return r;
+     }},
+    {"GetView", 1,
+     [](IServerModule& m, const TWords& a, std::string& out) {
+         ComPtr<IServerView> view;
+         HRESULT r = m.GetView(IntArg(a, 0), view.Put());
+         out = NilOrSet(view.Get());
+         return r;
+     }},
+    {"GetModuleHandle", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         HINSTANCE handle = nullptr;
+         HRESULT r = m.GetModuleHandle(&handle);
+         out = NilOrSet(handle);
+         return r;
+     }},
+    {"GetClient", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         ComPtr<IClient> client;
+         HRESULT r = m.GetClient(client.Put());
+         out = client.Get() == HostClientInterface() ? "host-client" : NilOrSet(client.Get());
+         return r;
+     }},
+    {"GetCommandLauncher", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         ComPtr<ICommandLauncher> launcher;
+         HRESULT r = m.GetCommandLauncher(launcher.Put());
+         out = NilOrSet(launcher.Get());
+         return r;
+     }},
+    {"CreateOptionsPage", 1,
+     [](IServerModule& m, const TWords& a, std::string& out) {
+         ComPtr<IServerOptionsPages> pages;
+         HRESULT r = m.QueryInterface(IID_IServerOptionsPages, pages.PutVoid());
+         if (FAILED(r)) return r;
+         ComPtr<IOptionsPage> page;
+         r = pages->CreateOptionsPage(WideString(a[0]).c_bstr(), page.Put());
+         out = NilOrSet(page.Get());
+         return r;
+     }},
+    {"CreateDocumentOptionsView", 1,
+     [](IServerModule& m, const TWords& a, std::string& out) {
+         ComPtr<IDocumentOptionsView> view;
+         HRESULT r = m.CreateDocumentOptionsView(WideString(a[0]).c_bstr(), view.Put());
+         out = NilOrSet(view.Get());
+         return r;
+     }},
+    {"OpenDocument", 2,
+     [](IServerModule& m, const TWords& a, std::string& out) {
+         ComPtr<IServerDocument> document;
+         HRESULT r = m.OpenDocument(WideString(a[0]).c_bstr(), WideString(a[1]).c_bstr(), document.Put());
+         out = NilOrSet(document.Get());
+         return r;
+     }},
+    {"ReservedCreateA", 1,
+     [](IServerModule& m, const TWords& a, std::string& out) {
+         ComPtr<IUnknown> result;
+         HRESULT r = m.ReservedCreateA(IntArg(a, 0), result.Put());
+         out = NilOrSet(result.Get());
+         return r;
+     }},
+    {"GetProcessDepth", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         return WithProcessControl(m, out, [](IProcessControl&) { return S_OK; });
+     }},
+    {"IncrementProcessDepth", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         return WithProcessControl(m, out, [](IProcessControl& c) { return c.IncrementProcessDepth(0, 0); });
+     }},
+    {"DecrementProcessDepth", 0,
+     [](IServerModule& m, const TWords&, std::string& out) {
+         return WithProcessControl(m, out, [](IProcessControl& c) { return c.DecrementProcessDepth(0, 0); });
+     }},
+    {"SetProcessDepth", 1,
+     [](IServerModule& m, const TWords& a, std::string& out) {
+         return WithProcessControl(m, out, [&](IProcessControl& c) { return c.SetProcessDepth(IntArg(a, 0)); });
+     }},
+};
+
+// Runs the queue for a span of virtual time: every message and every timer due on the way, in
+// order of due time; a helper timer at the span's end keeps the wait from passing it.
+void PumpFor(unsigned long long milliseconds) {
+    auto& clock = velmora::win::Clock();
+    const unsigned long long end = clock.TickCountMs() + milliseconds;
+    HWND marker = velmora::win::AllocateHWnd([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    velmora::win::ProcessMessages();
+    while (clock.TickCountMs() < end) {
+        SetTimer(marker, 1, UINT(end - clock.TickCountMs()), nullptr);
+        if (!WaitMessage()) break;
+        velmora::win::ProcessMessages();
+    }
+    KillTimer(marker, 1);
+    velmora::win::DeallocateHWnd(marker);
+}
+
+}  // namespace
+
+struct THostScript::TCommand {
+    const char* Name;
+    const char* Usage;
+    const char* Help;
+    int MinArguments;
+    int MaxArguments;
+    bool NeedsModule;
+    bool (*Run)(THostScript& script, const TWords& args, std::string& error);
+};
+
+namespace {
+
+bool ConfigurationOpen(THostApplication& host, std::string& error) {
+    if (!host.ModuleLoaded()) return true;
+    error = "only before the module is loaded";
+    return false;
+}
+
+}  // namespace
+
+static const THostScript::TCommand Commands[] = {
+    {"omit-export", "NAME | PREFIX*", "the host does not export NAME (or any name beginning with PREFIX)", 1, 1, false,
+     [](THostScript& s, const TWords& a, std::string& error) {
+         if (!ConfigurationOpen(s.Host(), error)) return false;
+         if (!a[0].empty() && a[0].back() == '*')
+             HostSettings().OmittedExportPrefixes.push_back(a[0].substr(0, a[0].size() - 1));
+         else
+             HostSettings().OmittedExports.insert(a[0]);
+         return true;
+     }},
+    {"workspace-module", "loaded | absent", "whether the workspace manager's module \"Halvane.DLL\" is loaded", 1, 1,
+     false,
+     [](THostScript& s, const TWords& a, std::string& error) {
+         if (!ConfigurationOpen(s.Host(), error)) return false;
+         if (SameText(a[0], "loaded")) HostSettings().WorkspaceModuleLoaded = true;
+         else if (SameText(a[0], "absent")) HostSettings().WorkspaceModuleLoaded = false;
+         else {
+             error = "expected loaded or absent";
+             return false;
+         }
+         return true;
+     }},
+    {"preference", "NAME on|off", "the answer of the host's preference export ClientAPI_GetNAME", 2, 2, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         auto& preferences = HostSettings().Preferences;
+         if (!preferences.count(a[0])) {
+             error = "no such preference: " + a[0];
+             return false;
+         }
+         return ParseSwitch(a[1], preferences[a[0]], error);
+     }},
+    {"start", "", "loads the module and creates it with ServerFactory", 0, 0, true,
+     [](THostScript&, const TWords&, std::string&) { return true; }},
+    {"launch", "NAME [PARAMETERS]", "runs the module's command NAME through its command launcher", 1, 2, true,
+     [](THostScript& s, const TWords& a, std::string&) {
+         ComPtr<ICommandLauncher> launcher;
+         HRESULT r = s.Host().Module()->GetCommandLauncher(launcher.Put());
+         if (SUCCEEDED(r) && launcher) {
+             const std::string parameters = a.size() > 1 ? a[1] : std::string();
+             r = launcher->LaunchCommand(a[0].c_str(), intptr_t(parameters.c_str()), 0, 0);
+         }
+         HostLog().Write("launch " + Quoted(a[0]) + " -> " + HexResult(r));
+         if (FAILED(r)) s.Host().LogErrorInfo();
+         return true;
+     }},
+    {"command-state", "NAME [A B]", "asks the module's command launcher for the state of NAME", 1, 3, true,
+     [](THostScript& s, const TWords& a, std::string& error) {
+         int32_t in1 = 0, in2 = 0;
+         if (a.size() > 1 && !ParseInt(a[1], in1, error)) return false;
+         if (a.size() > 2 && !ParseInt(a[2], in2, error)) return false;
+         ComPtr<ICommandLauncher> launcher;
+         HRESULT r = s.Host().Module()->GetCommandLauncher(launcher.Put());
+         int32_t out1 = 7, out2 = 7, out3 = 7;
+         bool out4 = true, out5 = true;
+         if (SUCCEEDED(r) && launcher)
+             r = launcher->GetCommandState(a[0].c_str(), in1, in2, &out1, &out2, &out3, &out4, &out5);
+         HostLog().Write("command-state " + Quoted(a[0]) + " -> " + HexResult(r) + " " + std::to_string(out1) + " " +
+                         std::to_string(out2) + " " + std::to_string(out3) + " " + (out4 ? "true" : "false") + " " +
+                         (out5 ? "true" : "false"));
+         return true;
+     }},
+    {"notify", "system CODE | document CODE [FILE]", "sends the module a system or document notification", 2, 3, true,
+     [](THostScript& s, const TWords& a, std::string& error) {
+         int32_t code = 0;
+         if (!ParseInt(a[1], code, error)) return false;
+         if (SameText(a[0], "system") && a.size() == 2) s.Host().SendSystemNotification(code);
+         else if (SameText(a[0], "document")) s.Host().SendDocumentNotification(code, a.size() > 2 ? a[2] : "");
+         else {
+             error = "expected system CODE or document CODE [FILE]";
+             return false;
+         }
+         return true;
+     }},
+    {"suppress-notifications", "on|off", "what the host answers to GetNotificationsSuppressed", 1, 1, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         bool on = false;
+         if (!ParseSwitch(a[0], on, error)) return false;
+         HostSettings().NotificationsSuppressed = on ? 1 : 0;
+         return true;
+     }},
+    {"current-view", "on|off", "whether the host has a current document view", 1, 1, false,
+     [](THostScript&, const TWords& a, std::string& error) { return ParseSwitch(a[0], HostSettings().CurrentView, error); }},
+    {"fail", "METHOD [CODE|off]", "the host's IClient METHOD answers CODE (E_FAIL when none) until off", 1, 2, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         if (a.size() > 1 && SameText(a[1], "off")) {
+             HostSettings().FailingMethods.erase(a[0]);
+             return true;
+         }
+         int64_t code = int64_t(uint32_t(E_FAIL));
+         if (a.size() > 1 && !TryStrToInt64(a[1], code)) {
+             error = "not a result code: " + a[1];
+             return false;
+         }
+         HostSettings().FailingMethods[a[0]] = HRESULT(uint32_t(code));
+         return true;
+     }},
+    {"shut-down-during", "METHOD", "the host begins shutting down when the module next calls its IClient METHOD", 1,
+     1, false,
+     [](THostScript&, const TWords& a, std::string&) {
+         HostSettings().ShutDownDuring = a[0];
+         return true;
+     }},
+    {"dialog-result", "TEXT", "what the host's common dialog writes back (result pairs)", 1, 1, false,
+     [](THostScript&, const TWords& a, std::string&) {
+         HostSettings().CommonDialogResult = a[0];
+         return true;
+     }},
+    {"call", "METHOD [ARGUMENTS]", "calls a method of the module's IServerModule (or its process control)", 1, 3,
+     true, [](THostScript& s, const TWords& a, std::string& error) { return s.CallModule(a, error); }},
+    {"pump", "[MILLISECONDS]", "runs the message queue for that much virtual time (0: what is waiting)", 0, 1, false,
+     [](THostScript& s, const TWords& a, std::string& error) {
+         int32_t ms = 0;
+         if (!a.empty() && (!ParseInt(a[0], ms, error) || ms < 0)) {
+             if (error.empty()) error = "a negative time";
+             return false;
+         }
+         s.Pump(static_cast<unsigned long long>(ms));
+         return true;
+     }},
+    {"echo", "TEXT", "writes TEXT into the log", 1, 1, false,
+     [](THostScript&, const TWords& a, std::string&) {
+         HostLog().Write("echo " + a[0]);
+         return true;
+     }},
+    {"stop", "", "the host's shut-down: system notification 7, shutting down, the module released and unloaded", 0,
+     0, false,
+     [](THostScript& s, const TWords&, std::string&) {
+         s.Stop();
+         return true;
+     }},
+};
+
+THostScript::THostScript(THostApplication& host, std::string modulePath)
+    : FHost(host), FModulePath(std::move(modulePath)) {}
+
+bool THostScript::SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) c = line[i++];
+                word += c;
+            }
+            if (!closed) {
+                error = "a quote is not closed";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+bool THostScript::EnsureModule(std::string& error) {
+    if (FHost.Module()) return true;
+    if (FHost.ModuleLoaded() || FLoadFailed) {
+        error = "the module is not available";
+        return false;
+    }
+    if (!FHost.LoadModule(FModulePath)) {
+        FLoadFailed = true;
+        error = "the module could not be loaded";
+        return false;
+    }
+    return true;
+}
+
+bool THostScript::CallModule(const std::vector<std::string>& words, std::string& error) {
+    const std::string& method = words[0];
+    for (const auto& call : ModuleCalls) {
+        if (method != call.Name) continue;
+        if (int(words.size()) - 1 != call.Arguments) {
+            error = method + " takes " + std::to_string(call.Arguments) + " argument(s)";
+            return false;
+        }
+        std::string outputs;
+        const TWords args(words.begin() + 1, words.end());
+        ComPtr<IServerModule> module(FHost.Module());
+        HRESULT r = call.Run(*module, args, outputs);
+        HostLog().Write("call " + method + " -> " + HexResult(r) + (outputs.empty() ? "" : " " + outputs));
+        if (FAILED(r)) FHost.LogErrorInfo();
+        return true;
+    }
+    error = "no such module method: " + method;
+    return false;
+}
+
+void THostScript::Stop() {
+    FHost.ShutDown();
+    FStopped = true;
+}
+
+void THostScript::Pump(unsigned long long milliseconds) {
+    HostLog().Write("pump " + std::to_string(milliseconds));
+    PumpFor(milliseconds);
+}
+
+bool THostScript::Execute(const std::vector<std::string>& words, std::string& error) {
+    for (const auto& command : Commands) {
+        if (words[0] != command.Name) continue;
+        const int arguments = int(words.size()) - 1;
+        if (arguments < command.MinArguments || arguments > command.MaxArguments) {
+            error = std::string("usage: ") + command.Name + " " + command.Usage;
+            return false;
+        }
+        if (FStopped) {
+            error = "the host has stopped";
+            return false;
+        }
+        if (command.NeedsModule && !EnsureModule(error)) return false;
+        return command.Run(*this, TWords(words.begin() + 1, words.end()), error);
+    }
+    error = "unknown command: " + words[0];
+    return false;
+}
+
+int THostScript::Run(std::istream& lines, const std::string& scriptName) {
+    std::string line;
+    int lineNumber = 0;
+    int exitCode = 0;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        std::vector<std::string> words;
+        std::string error;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        if (!SplitWords(line, words, error) || !Execute(words, error)) {
+            const std::string where = scriptName + ":" + std::to_string(lineNumber);
+            HostLog().Write("script error " + where + ": " + error);
+            std::fprintf(stderr, "velmora-host: %s: %s\n", where.c_str(), error.c_str());
+            exitCode = FLoadFailed ? 1 : 2;
+            break;
+        }
+    }
+    if (!FStopped) FHost.ShutDown();
+    return exitCode;
+}
+
+std::string ScriptCommandHelp() {
+    std::string text;
+    for (const auto& command : Commands) {
+        std::string head = std::string("  ") + command.Name + (command.Usage[0] ? " " : "") + command.Usage;
+        text += head + "\n      " + command.Help + "\n";
+    }
+    text += "  call methods:";
+    for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
+    text += "\n";
+    return text;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The headless mode's script language: one command per line, words separated by blanks, a word
+// in double quotes may hold blanks (\" and \\ inside), "#" starts a comment line. Commands that
+// need the module load it first. Every command logs what the module asked of the host.
+#include <istream>
+#include <string>
+#include <vector>
+
+class THostApplication;
+
+class THostScript {
+public:
+    THostScript(THostApplication& host, std::string modulePath);
+
+    // Runs every line, then shuts the host down (when no "stop" did). Answers the exit code:
+    // 0 after a clean run, 1 when the module could not be loaded, 2 for a script error.
+    int Run(std::istream& lines, const std::string& scriptName);
+
+    // Splits a line into words; false with a reason for an unterminated quote.
+    static bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
+
+    // What the commands work on.
+    struct TCommand;
+    THostApplication& Host() { return FHost; }
+    // Calls a method of the module by name; false with a reason for an unknown one.
+    bool CallModule(const std::vector<std::string>& words, std::string& error);
+    void Pump(unsigned long long milliseconds);
+    // The host's shut-down; nothing runs after it.
+    void Stop();
+
+private:
+    // False with a reason when the command is unknown or its words are wrong.
+    bool Execute(const std::vector<std::string>& words, std::string& error);
+    bool EnsureModule(std::string& error);
+
+    THostApplication& FHost;
+    std::string FModulePath;
+    bool FStopped = false;
+    bool FLoadFailed = false;
+};
+
+// The text of the command list (velmora-host --help).
+std::string ScriptCommandHelp();

@@ -1,0 +1,45 @@
+#pragma once
+// How the host stand-in behaves: which exports it leaves out, its preferences, which of its
+// methods fail, and its state that scripts change (notifications suppressed, shutting down).
+#include "platform/com/HResult.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct THostSettings {
+    // Names the executable does not export, and prefixes ("ClientAPI_") of names it leaves out.
+    std::set<std::string> OmittedExports;
+    std::vector<std::string> OmittedExportPrefixes;
+    // The answers of the preference exports, by the name after "ClientAPI_Get" ("PrefUseLuna").
+    std::map<std::string, bool> Preferences = {
+        {"PrefUseLuna", true},
+        {"PrefHideFloatingPanels", false},
+        {"AutoShowComponentSymbols", true},
+        {"UseExternalWebBrowser", true},
+        {"VudirezovoHelpSystem", false},
+        {"UseSystemLocaleLanguage", false},
+        {"UseLocalizedDialogs", false},
+    };
+    // The workspace manager's module "Halvane.DLL" is loaded.
+    bool WorkspaceModuleLoaded = true;
+    // The host shows a document view that is current.
+    bool CurrentView = false;
+    int NotificationsSuppressed = 0;
+    bool ShuttingDown = false;
+    // IClient methods that answer a failure, with the code they answer.
+    std::map<std::string, HRESULT> FailingMethods;
+    // When the module calls this IClient method, the host begins to shut down.
+    std::string ShutDownDuring;
+    // Where the host keeps its options files, one per server name.
+    std::string OptionsFolder;
+    // What "Client:RunCommonDialog" writes back into its buffer.
+    std::string CommonDialogResult;
+
+    bool IsExportOmitted(const std::string& name) const;
+    std::optional<HRESULT> FailureOf(const std::string& method) const;
+};
+
+THostSettings& HostSettings();

@@ -1,0 +1,338 @@
+// Font look-up through fontconfig and glyph rendering through FreeType.
+#include "platform/gdi/FontEngine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <list>
+#include <map>
+#include <memory>
+
+namespace velmora::gdi {
+namespace {
+
+FT_Library Library() {
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+        return lib;
+    }();
+    return library;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Narrow(std::u16string_view name) {
+    std::string out;
+    for (char16_t c : name) {
+        if (c == 0) break;
+        out += c < 0x80 ? char(c) : '?';
+    }
+    return out;
+}
+
+// The families of the module's forms and the system's stock fonts, mapped to the DejaVu fonts
+// every machine of the project installs, so pictures do not depend on what else is present.
+const std::map<std::string, std::string>& NameMap() {
+    static const std::map<std::string, std::string> map = {
+        {"ms sans serif", "DejaVu Sans"},   {"microsoft sans serif", "DejaVu Sans"},
+        {"ms shell dlg", "DejaVu Sans"},    {"ms shell dlg 2", "DejaVu Sans"},
+        {"tahoma", "DejaVu Sans"},          {"verdana", "DejaVu Sans"},
+        {"arial", "DejaVu Sans"},           {"trebuchet ms", "DejaVu Sans"},
+        {"segoe ui", "DejaVu Sans"},        {"system", "DejaVu Sans"},
+        {"small fonts", "DejaVu Sans"},     {"helvetica", "DejaVu Sans"},
+        {"courier", "DejaVu Sans Mono"},    {"courier new", "DejaVu Sans Mono"},
+        {"lucida console", "DejaVu Sans Mono"}, {"fixedsys", "DejaVu Sans Mono"},
+        {"terminal", "DejaVu Sans Mono"},   {"consolas", "DejaVu Sans Mono"},
+        {"times new roman", "DejaVu Serif"}, {"times", "DejaVu Serif"},
+        {"georgia", "DejaVu Serif"},        {"ms serif", "DejaVu Serif"},
+    };
+    return map;
+}
+
+struct TMatch {
+    std::string File;
+    int Index = 0;
+    std::string Family;
+    bool Bold = false;
+    bool Italic = false;
+};
+
+bool MatchFamily(const std::string& family, bool bold, bool italic, TMatch& out) {
+    if (!FcInit()) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    FcChar8* file = nullptr;
+    FcChar8* matched = nullptr;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+              FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch;
+    if (ok) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        out.File = reinterpret_cast<const char*>(file);
+        out.Index = index;
+        out.Family = reinterpret_cast<const char*>(matched);
+        out.Bold = weight >= FC_WEIGHT_DEMIBOLD;
+        out.Italic = slant != FC_SLANT_ROMAN;
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+LONG Scale(long units, int em, int unitsPerEm) {
+    if (unitsPerEm <= 0) return 0;
+    return LONG(std::lround(double(units) * em / unitsPerEm));
+}
+
+void FillMetrics(TFontFace& f, const LOGFONTW& lf, bool bold) {
+    TEXTMETRICW& m = f.Metrics;
+    auto* face = static_cast<FT_Face>(f.Face);
+    const int em = f.EmPixels;
+    if (face) {
+        const int upem = face->units_per_EM;
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+        const long ascent = os2 && os2->usWinAscent ? long(os2->usWinAscent) : face->ascender;
+        const long descent = os2 && os2->usWinDescent ? long(os2->usWinDescent) : -face->descender;
+        m.tmAscent = Scale(ascent, em, upem);
+        m.tmDescent = Scale(descent, em, upem);
+        if (hhea) {
+            const long gap = hhea->Line_Gap - ((ascent + descent) - (hhea->Ascender - hhea->Descender));
+            m.tmExternalLeading = std::max<LONG>(0, Scale(gap, em, upem));
+        }
+        m.tmAveCharWidth = os2 ? Scale(os2->xAvgCharWidth, em, upem) : em / 2;
+        m.tmMaxCharWidth = Scale(face->bbox.xMax - face->bbox.xMin, em, upem);
+        f.UnderlineOffset = std::max(1, int(Scale(-face->underline_position, em, upem)));
+        f.UnderlineThickness = std::max(1, int(Scale(face->underline_thickness, em, upem)));
+        if (os2) {
+            f.StrikeOffset = std::max(1, int(Scale(os2->yStrikeoutPosition, em, upem)));
+            f.StrikeThickness = std::max(1, int(Scale(os2->yStrikeoutSize, em, upem)));
+        }
+        m.tmPitchAndFamily = BYTE((FT_IS_FIXED_WIDTH(face) ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE);
+    } else {
+        // No font at all: metrics of the requested size so layout still works, and no ink.
+        m.tmAscent = (em * 4 + 2) / 5;
+        m.tmDescent = em - m.tmAscent;
+        m.tmAveCharWidth = em / 2;
+        m.tmMaxCharWidth = em;
+        m.tmPitchAndFamily = TMPF_FIXED_PITCH;
+    }
+    m.tmHeight = m.tmAscent + m.tmDescent;
+    m.tmInternalLeading = std::max<LONG>(0, m.tmHeight - em);
+    m.tmWeight = bold ? FW_BOLD : FW_NORMAL;
+    m.tmOverhang = 0;
+    m.tmDigitizedAspectX = m.tmDigitizedAspectY = 96;
+    m.tmFirstChar = 0x20;
+    m.tmLastChar = 0xFFFC;
+    m.tmDefaultChar = 0x1F;
+    m.tmBreakChar = 0x20;
+    m.tmItalic = lf.lfItalic ? 255 : 0;
+    m.tmUnderlined = lf.lfUnderline ? 255 : 0;
+    m.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
+    m.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
+}
+
+std::unique_ptr<TFontFace> MakeFace(const LOGFONTW& lf) {
+    auto f = std::make_unique<TFontFace>();
+    const bool bold = lf.lfWeight >= 600;
+    const bool italic = lf.lfItalic != 0;
+    f->Antialias = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
+    std::u16string_view faceName(lf.lfFaceName);
+    faceName = faceName.substr(0, std::min<size_t>(faceName.find(u'\0'), LF_FACESIZE));
+    TMatch match;
+    const std::string wanted = MappedFamily(faceName);
+    bool found = MatchFamily(wanted, bold, italic, match) && Lower(match.Family) == Lower(wanted);
+    // A family that is not installed falls back to the default face, as the system does.
+    if (!found) found = MatchFamily("DejaVu Sans", bold, italic, match);
+    FT_Face face = nullptr;
+    if (found && Library() && FT_New_Face(Library(), match.File.c_str(), match.Index, &face) != 0) face = nullptr;
+    f->Face = face;
+    for (char c : found ? match.Family : wanted) f->FamilyName += char16_t(static_cast<unsigned char>(c));
+    f->SyntheticBold = face && bold && !match.Bold;
+    f->SyntheticItalic = face && italic && !match.Italic;
+    // A negative height is the character height; a positive one the cell height.
+    int em = 12;
+    if (lf.lfHeight < 0) {
+        em = -lf.lfHeight;
+    } else if (lf.lfHeight > 0) {
+        em = lf.lfHeight;
+        if (face) {
+            auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+            const long cell = os2 && os2->usWinAscent ? long(os2->usWinAscent) + os2->usWinDescent
+                                                      : face->ascender - face->descender;
+            if (cell > 0) em = std::max(1, int(std::lround(double(lf.lfHeight) * face->units_per_EM / cell)));
+        }
+    }
+    em = std::clamp(em, 1, 2000);
+    f->EmPixels = em;
+    if (face && FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) {
+        FT_Done_Face(face);
+        f->Face = nullptr;
+    }
+    FillMetrics(*f, lf, bold);
+    return f;
+}
+
+struct TFaceKey {
+    std::string Name;
+    LONG Height, Weight;
+    BYTE Italic, Underline, StrikeOut, Antialias;
+    bool operator<(const TFaceKey& o) const {
+        return std::tie(Name, Height, Weight, Italic, Underline, StrikeOut, Antialias) <
+               std::tie(o.Name, o.Height, o.Weight, o.Italic, o.Underline, o.StrikeOut, o.Antialias);
+    }
+};
+
+// Faces are kept while in use; beyond the limit the least recently used go.
+struct TFaceCache {
+    static constexpr size_t Limit = 64;
+    std::map<TFaceKey, std::pair<std::unique_ptr<TFontFace>, std::list<TFaceKey>::iterator>> Faces;
+    std::list<TFaceKey> Order;
+};
+
+TFaceCache& Cache() {
+    static TFaceCache cache;
+    return cache;
+}
+
+// Retired faces stay allocated until the cache is released: callers may still hold them
+// during one drawing call.
+std::vector<std::unique_ptr<TFontFace>>& Retired() {
+    static std::vector<std::unique_ptr<TFontFace>> retired;
+    return retired;
+}
+
+}  // namespace
+
+TFontFace::~TFontFace() {
+    if (Face) FT_Done_Face(static_cast<FT_Face>(Face));
+}
+
+std::string MappedFamily(std::u16string_view faceName) {
+    const std::string name = Narrow(faceName);
+    auto it = NameMap().find(Lower(name));
+    if (it != NameMap().end()) return it->second;
+    return name.empty() ? "DejaVu Sans" : name;
+}
+
+const TFontFace& FaceFor(const LOGFONTW& lf) {
+    std::u16string_view faceName(lf.lfFaceName);
+    faceName = faceName.substr(0, std::min<size_t>(faceName.find(u'\0'), LF_FACESIZE));
+    const bool aa = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
+    TFaceKey key{Lower(MappedFamily(faceName)), lf.lfHeight, lf.lfWeight >= 600 ? 700 : 400, BYTE(lf.lfItalic != 0),
+                 BYTE(lf.lfUnderline != 0), BYTE(lf.lfStrikeOut != 0), BYTE(aa)};
+    TFaceCache& cache = Cache();
+    auto it = cache.Faces.find(key);
+    if (it != cache.Faces.end()) {
+        cache.Order.splice(cache.Order.begin(), cache.Order, it->second.second);
+        return *it->second.first;
+    }
+    if (cache.Faces.size() >= TFaceCache::Limit) {
+        auto last = cache.Faces.find(cache.Order.back());
+        Retired().push_back(std::move(last->second.first));
+        cache.Faces.erase(last);
+        cache.Order.pop_back();
+        if (Retired().size() > TFaceCache::Limit) Retired().erase(Retired().begin());
+    }
+    cache.Order.push_front(key);
+    auto& slot = cache.Faces[key];
+    slot.first = MakeFace(lf);
+    slot.second = cache.Order.begin();
+    return *slot.first;
+}
+
+void ReleaseFontCache() {
+    Cache().Faces.clear();
+    Cache().Order.clear();
+    Retired().clear();
+}
+
+const TGlyph& TFontFace::Glyph(char32_t cp) const {
+    auto it = FGlyphs.find(cp);
+    if (it != FGlyphs.end()) return it->second;
+    TGlyph& g = FGlyphs[cp];
+    // Control characters take no room and leave no ink; layout handles tabs and breaks.
+    if (cp < 0x20) return g;
+    auto* face = static_cast<FT_Face>(Face);
+    if (!face) {
+        g.Advance = Metrics.tmAveCharWidth;
+        return g;
+    }
+    FT_UInt index = FT_Get_Char_Index(face, cp);
+    const FT_Int32 load = Antialias ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) : (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO);
+    if (FT_Load_Glyph(face, index, load) != 0) return g;
+    FT_GlyphSlot slot = face->glyph;
+    if (SyntheticItalic) FT_GlyphSlot_Oblique(slot);
+    if (SyntheticBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&slot->outline, 1 << 6);
+    g.Advance = int((slot->advance.x + 32) >> 6) + (SyntheticBold ? 1 : 0);
+    if (FT_Render_Glyph(slot, Antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return g;
+    const FT_Bitmap& bm = slot->bitmap;
+    g.Left = slot->bitmap_left;
+    g.Top = slot->bitmap_top;
+    g.Width = int(bm.width);
+    g.Rows = int(bm.rows);
+    g.Coverage.assign(size_t(g.Width) * g.Rows, 0);
+    for (int y = 0; y < g.Rows; ++y) {
+        const unsigned char* row = bm.buffer + ptrdiff_t(y) * bm.pitch;
+        for (int x = 0; x < g.Width; ++x) {
+            uint8_t v;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                v = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+            else
+                v = row[x];
+            g.Coverage[size_t(y) * g.Width + x] = v;
+        }
+    }
+    return g;
+}
+
+std::vector<TCodePoint> CodePoints(const WCHAR* text, int count) {
+    std::vector<TCodePoint> out;
+    out.reserve(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            out.push_back({0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00), i, 2});
+            ++i;
+        } else {
+            out.push_back({char32_t(c), i, 1});
+        }
+    }
+    return out;
+}
+
+std::vector<int> UnitAdvances(const TFontFace& face, const WCHAR* text, int count) {
+    std::vector<int> adv(size_t(std::max(count, 0)), 0);
+    for (const TCodePoint& cp : CodePoints(text, count)) adv[size_t(cp.Index)] = face.Glyph(cp.Cp).Advance;
+    return adv;
+}
+
+int TextWidth(const TFontFace& face, const WCHAR* text, int count) {
+    int w = 0;
+    for (const TCodePoint& cp : CodePoints(text, count)) w += face.Glyph(cp.Cp).Advance;
+    return w;
+}
+
+}  // namespace velmora::gdi

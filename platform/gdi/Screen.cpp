@@ -1,0 +1,111 @@
+// The screen surface, its overlay, surface bitmaps and direct pixel access.
+#include "platform/gdi/GdiInternal.h"
+#include "platform/gdi/Surface.h"
+
+#include <algorithm>
+
+namespace velmora::gdi {
+namespace {
+
+struct TScreen {
+    HBITMAP Surface = nullptr;
+    HBITMAP Overlay = nullptr;
+    int Width = 1024;
+    int Height = 768;
+};
+
+TScreen& Screen() {
+    static TScreen screen;
+    return screen;
+}
+
+void MakeScreen() {
+    TScreen& s = Screen();
+    if (s.Surface) return;
+    s.Surface = CreateSurfaceBitmap(s.Width, s.Height);
+    s.Overlay = CreateSurfaceBitmap(s.Width, s.Height);
+    AsBitmap(s.Surface)->Stock = true;
+    AsBitmap(s.Overlay)->Stock = true;
+    ClearScreenOverlay();
+    // The desktop shows its colour until windows cover it.
+    TPixelAccess px = BitmapPixels(s.Surface);
+    const uint32_t desktop = ColorToPixel(GetSysColor(COLOR_DESKTOP));
+    for (int y = 0; y < px.Height; ++y) std::fill(px.Row(y), px.Row(y) + px.Width, desktop);
+}
+
+}  // namespace
+
+uint32_t* TPixelAccess::Row(int y) const { return static_cast<TBitmapObject*>(Object)->Row(y); }
+
+COLORREF TPixelAccess::ColorAt(int x, int y) const { return PixelToColor(At(x, y)); }
+
+TPixelAccess BitmapPixels(HBITMAP bitmap) {
+    TPixelAccess access;
+    auto* b = AsBitmap(bitmap);
+    if (!b) return access;
+    access.Width = b->Width;
+    access.Height = b->Height;
+    access.BitCount = b->BitCount;
+    access.Object = b;
+    return access;
+}
+
+TPixelAccess DCPixels(HDC dc) {
+    TBitmapObject* b = TargetOf(dc);
+    return b ? BitmapPixels(b) : TPixelAccess{};
+}
+
+HBITMAP CreateSurfaceBitmap(int width, int height) {
+    TBitmapObject* b = NewBitmap(width, height, 32);
+    if (b) std::fill(b->Storage.begin(), b->Storage.end(), 0xFF000000u);
+    return b;
+}
+
+void SetScreenSize(int width, int height) {
+    TScreen& s = Screen();
+    if (width <= 0 || height <= 0) return;
+    for (HBITMAP* b : {&s.Surface, &s.Overlay}) {
+        if (*b) {
+            AsBitmap(*b)->Stock = false;
+            DeleteObject(*b);
+            *b = nullptr;
+        }
+    }
+    s.Width = width;
+    s.Height = height;
+    MakeScreen();
+}
+
+SIZE GetScreenSize() { return SIZE{Screen().Width, Screen().Height}; }
+
+HBITMAP GetScreenSurface() {
+    MakeScreen();
+    return Screen().Surface;
+}
+
+HBITMAP GetScreenOverlay() {
+    MakeScreen();
+    return Screen().Overlay;
+}
+
+HDC CreateScreenOverlayDC() { return CreateSurfaceDC(GetScreenOverlay(), POINT{0, 0}, nullptr); }
+
+void ClearScreenOverlay() {
+    TPixelAccess px = BitmapPixels(Screen().Overlay);
+    for (int y = 0; y < px.Height; ++y) std::fill(px.Row(y), px.Row(y) + px.Width, 0u);
+}
+
+HBITMAP CaptureScreen() {
+    MakeScreen();
+    const TScreen& s = Screen();
+    HBITMAP out = CreateSurfaceBitmap(s.Width, s.Height);
+    TPixelAccess dst = BitmapPixels(out), base = BitmapPixels(s.Surface), over = BitmapPixels(s.Overlay);
+    for (int y = 0; y < s.Height; ++y)
+        for (int x = 0; x < s.Width; ++x) {
+            const uint32_t o = over.At(x, y);
+            dst.Row(y)[x] = (o >> 24) ? (o | 0xFF000000u) : (base.At(x, y) | 0xFF000000u);
+        }
+    return out;
+}
+
+}  // namespace velmora::gdi

@@ -1,0 +1,118 @@
+// Cursors and icons: the standard shapes by number, cursors of module resources by name, the
+// current cursor (which the presenter shows) and the show count.
+#include "platform/gdi/Resources.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/WindowInternal.h"
+#include "platform/win/WindowSystem.h"
+
+#include <map>
+#include <memory>
+
+struct HICON__ {
+    uintptr_t StandardId = 0;
+    HMODULE Module = nullptr;
+    std::string Name;
+    bool Icon = false;
+};
+
+namespace velmora::win {
+namespace {
+
+struct TCursorState {
+    std::map<uintptr_t, std::unique_ptr<HICON__>> Standard;
+    std::map<uintptr_t, std::unique_ptr<HICON__>> StandardIcons;
+    std::map<std::pair<HMODULE, std::string>, std::unique_ptr<HICON__>> Loaded;
+    HCURSOR Current = nullptr;
+    int ShowCount = 0;
+    int Beeps = 0;
+};
+
+TCursorState& Cursors() {
+    static TCursorState state;
+    return state;
+}
+
+bool IsStandardCursor(uintptr_t id) {
+    return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651 && id != 32647);
+}
+
+std::string ResourceName(LPCWSTR name) {
+    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    std::string s;
+    for (; *name; ++name) s.push_back(char(*name < 128 ? *name : '?'));
+    return UpperCase(s);
+}
+
+}  // namespace
+
+uintptr_t StandardCursorId(HCURSOR cursor) { return cursor ? cursor->StandardId : 0; }
+
+int BeepCount() { return Cursors().Beeps; }
+
+}  // namespace velmora::win
+
+using namespace velmora::win;
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+    TCursorState& s = Cursors();
+    if (!instance && IS_INTRESOURCE(name)) {
+        const uintptr_t id = reinterpret_cast<uintptr_t>(name);
+        if (!IsStandardCursor(id)) return nullptr;
+        auto& slot = s.Standard[id];
+        if (!slot) {
+            slot = std::make_unique<HICON__>();
+            slot->StandardId = id;
+        }
+        return slot.get();
+    }
+    if (!name) return nullptr;
+    const std::string key = ResourceName(name);
+    const std::string lookup = IS_INTRESOURCE(name) ? key : key;
+    if (!FindResourceA(instance, lookup, RT_GROUP_CURSOR) && !FindResourceA(instance, lookup, RT_CURSOR)) return nullptr;
+    auto& slot = s.Loaded[{instance, key}];
+    if (!slot) {
+        slot = std::make_unique<HICON__>();
+        slot->Module = instance;
+        slot->Name = key;
+    }
+    return slot.get();
+}
+
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+    TCursorState& s = Cursors();
+    if (!instance && IS_INTRESOURCE(name)) {
+        const uintptr_t id = reinterpret_cast<uintptr_t>(name);
+        if (id < 32512 || id > 32517) return nullptr;
+        auto& slot = s.StandardIcons[id];
+        if (!slot) {
+            slot = std::make_unique<HICON__>();
+            slot->StandardId = id;
+            slot->Icon = true;
+        }
+        return slot.get();
+    }
+    return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    TCursorState& s = Cursors();
+    const HCURSOR previous = s.Current;
+    if (cursor == previous) return previous;
+    s.Current = cursor;
+    if (WindowSystemObserver().CursorChanged) WindowSystemObserver().CursorChanged(cursor);
+    return previous;
+}
+
+HCURSOR GetCursor() { return Cursors().Current; }
+
+int ShowCursor(BOOL show) { return show ? ++Cursors().ShowCount : --Cursors().ShowCount; }
+
+// Shared cursors and icons live as long as the process.
+BOOL DestroyCursor(HCURSOR cursor) { return cursor ? TRUE : FALSE; }
+BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }
+HICON CopyIcon(HICON icon) { return icon; }
+
+BOOL MessageBeep(UINT type) {
+    ++Cursors().Beeps;
+    return TRUE;
+}

@@ -1,0 +1,77 @@
+// The input method: one context per window, whose composition result is the text the backend
+// reported; the composition window tells the presenter where text input happens.
+#include "platform/win/WindowInternal.h"
+#include "platform/win/WindowSystem.h"
+
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+struct HIMC__ {
+    COMPOSITIONFORM Form;
+};
+
+namespace velmora::win {
+namespace {
+
+struct TImeState {
+    std::unordered_map<HWND, std::unique_ptr<HIMC__>> Contexts;
+    std::unordered_map<HWND, HIMC> Associated;
+    std::u16string Result;
+};
+
+TImeState& Ime() {
+    static TImeState state;
+    return state;
+}
+
+}  // namespace
+
+void SetImeResult(std::u16string text) { Ime().Result = std::move(text); }
+
+void ResetIme() { Ime() = TImeState{}; }
+
+}  // namespace velmora::win
+
+using namespace velmora::win;
+
+HIMC ImmGetContext(HWND hwnd) {
+    if (!IsWindow(hwnd)) return nullptr;
+    TImeState& s = Ime();
+    auto associated = s.Associated.find(hwnd);
+    if (associated != s.Associated.end()) return associated->second;
+    auto& context = s.Contexts[hwnd];
+    if (!context) context = std::make_unique<HIMC__>();
+    return context.get();
+}
+
+BOOL ImmReleaseContext(HWND hwnd, HIMC context) { return context ? TRUE : FALSE; }
+
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD bufferBytes) {
+    if (!context || index != GCS_RESULTSTR) return 0;
+    const std::u16string& text = Ime().Result;
+    const LONG bytes = LONG(text.size() * 2);
+    if (!buffer) return bytes;
+    const LONG n = std::min<LONG>(bytes, LONG(bufferBytes) & ~1);
+    std::memcpy(buffer, text.data(), size_t(n));
+    return n;
+}
+
+BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
+    if (!context || !form) return FALSE;
+    context->Form = *form;
+    return TRUE;
+}
+
+BOOL ImmGetCompositionWindow(HIMC context, COMPOSITIONFORM* form) {
+    if (!context || !form) return FALSE;
+    *form = context->Form;
+    return TRUE;
+}
+
+HIMC ImmAssociateContext(HWND hwnd, HIMC context) {
+    if (!IsWindow(hwnd)) return nullptr;
+    HIMC previous = ImmGetContext(hwnd);
+    Ime().Associated[hwnd] = context;
+    return previous;
+}

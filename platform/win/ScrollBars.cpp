@@ -1,0 +1,281 @@
+// The standard scroll bars of windows (WS_HSCROLL, WS_VSCROLL): range, page and position, their
+// place in the non-client area, drawing, and the clicks that turn into WM_HSCROLL / WM_VSCROLL.
+#include "platform/gdi/Gdi.h"
+#include "platform/win/WindowInternal.h"
+#include "platform/win/WindowSystem.h"
+
+#include <algorithm>
+
+namespace velmora::win {
+namespace {
+
+TScrollBarState* StateOf(TWindow* w, int bar) {
+    if (bar == SB_HORZ) return &w->HScroll;
+    if (bar == SB_VERT) return &w->VScroll;
+    return nullptr;
+}
+
+DWORD StyleBit(int bar) { return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL; }
+
+int MaxPos(const TScrollBarState& s) {
+    const int page = s.Page ? int(s.Page) - 1 : 0;
+    return std::max(s.Min, s.Max - page);
+}
+
+// Shows or hides the bar by its style bit, which changes the client area.
+void ShowBar(TWindow* w, int bar, bool show) {
+    const DWORD bit = StyleBit(bar);
+    if (bool(w->Style & bit) == show) return;
+    if (show) w->Style |= bit;
+    else w->Style &= ~bit;
+    SetWindowPosImpl(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+struct TBarGeometry {
+    RECT Bar;
+    RECT Arrow1, Arrow2, Thumb;
+    int Track = 0;      // pixels between the arrows
+    int ThumbSize = 0;
+    bool Vertical = true;
+};
+
+bool Geometry(const TWindow* w, int bar, TBarGeometry& g) {
+    if (!ScrollBarRect(w, bar, g.Bar)) return false;
+    g.Vertical = bar == SB_VERT;
+    const TScrollBarState& s = bar == SB_VERT ? w->VScroll : w->HScroll;
+    const int length = g.Vertical ? g.Bar.bottom - g.Bar.top : g.Bar.right - g.Bar.left;
+    const int arrow = std::min(GetSystemMetrics(g.Vertical ? SM_CYVSCROLL : SM_CXHSCROLL), length / 2);
+    g.Arrow1 = g.Bar;
+    g.Arrow2 = g.Bar;
+    if (g.Vertical) {
+        g.Arrow1.bottom = g.Arrow1.top + arrow;
+        g.Arrow2.top = g.Arrow2.bottom - arrow;
+    } else {
+        g.Arrow1.right = g.Arrow1.left + arrow;
+        g.Arrow2.left = g.Arrow2.right - arrow;
+    }
+    g.Track = std::max(0, length - 2 * arrow);
+    const int range = s.Max - s.Min + 1;
+    g.ThumbSize = s.Page ? std::max(8, int(int64_t(g.Track) * int(s.Page) / std::max(1, range))) : arrow;
+    g.ThumbSize = std::min(g.ThumbSize, g.Track);
+    const int span = MaxPos(s) - s.Min;
+    const int offset = span > 0 ? int(int64_t(g.Track - g.ThumbSize) * (s.Pos - s.Min) / span) : 0;
+    g.Thumb = g.Bar;
+    if (g.Vertical) {
+        g.Thumb.top = g.Arrow1.bottom + offset;
+        g.Thumb.bottom = g.Thumb.top + g.ThumbSize;
+    } else {
+        g.Thumb.left = g.Arrow1.right + offset;
+        g.Thumb.right = g.Thumb.left + g.ThumbSize;
+    }
+    return true;
+}
+
+void RedrawBars(TWindow* w) {
+    if (!IsShowing(w)) return;
+    HDC dc = GetWindowDC(w->Handle);
+    if (!dc) return;
+    DrawScrollBars(w, dc);
+    ReleaseDC(w->Handle, dc);
+}
+
+int PosFromPoint(const TWindow* w, int bar, const TBarGeometry& g, int coordinate, int grab) {
+    const TScrollBarState& s = bar == SB_VERT ? w->VScroll : w->HScroll;
+    const int start = g.Vertical ? g.Arrow1.bottom : g.Arrow1.right;
+    const int free = g.Track - g.ThumbSize;
+    if (free <= 0) return s.Min;
+    const int offset = std::clamp(coordinate - grab - start, 0, free);
+    return s.Min + int(int64_t(offset) * (MaxPos(s) - s.Min) / free);
+}
+
+}  // namespace
+
+bool ScrollBarRect(const TWindow* w, int bar, RECT& rect) {
+    if (!(w->Style & StyleBit(bar))) return false;
+    const RECT& c = w->Client;
+    if (bar == SB_VERT) {
+        const int x = (w->ExStyle & WS_EX_LEFTSCROLLBAR) ? c.left - GetSystemMetrics(SM_CXVSCROLL) : c.right;
+        rect = RECT{x, c.top, x + GetSystemMetrics(SM_CXVSCROLL), c.bottom};
+    } else {
+        rect = RECT{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+    }
+    return rect.right > rect.left && rect.bottom > rect.top;
+}
+
+void DrawScrollBars(TWindow* w, HDC dc) {
+    for (int bar : {SB_VERT, SB_HORZ}) {
+        TBarGeometry g;
+        if (!Geometry(w, bar, g)) continue;
+        const TScrollBarState& s = bar == SB_VERT ? w->VScroll : w->HScroll;
+        const bool disabled = s.Disabled == ESB_DISABLE_BOTH || MaxPos(s) <= s.Min;
+        const UINT inactive = disabled ? DFCS_INACTIVE : 0;
+        DrawFrameControl(dc, &g.Arrow1, DFC_SCROLL, (g.Vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive |
+                                                        ((s.Disabled & ESB_DISABLE_LTUP) ? DFCS_INACTIVE : 0));
+        DrawFrameControl(dc, &g.Arrow2, DFC_SCROLL, (g.Vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive |
+                                                        ((s.Disabled & ESB_DISABLE_RTDN) ? DFCS_INACTIVE : 0));
+        RECT track = g.Bar;
+        if (g.Vertical) {
+            track.top = g.Arrow1.bottom;
+            track.bottom = g.Arrow2.top;
+        } else {
+            track.left = g.Arrow1.right;
+            track.right = g.Arrow2.left;
+        }
+        FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+        if (!disabled && g.ThumbSize > 0) {
+            RECT thumb = g.Thumb;
+            FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+        }
+    }
+    RECT v, h;
+    if (ScrollBarRect(w, SB_VERT, v) && ScrollBarRect(w, SB_HORZ, h)) {
+        RECT box{v.left, h.top, v.right, h.bottom};
+        FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+    }
+}
+
+void TrackScrollBar(TWindow* w, int bar, POINT screenPt) {
+    TBarGeometry g;
+    if (!Geometry(w, bar, g)) return;
+    const TScrollBarState& s = bar == SB_VERT ? w->VScroll : w->HScroll;
+    if (s.Disabled == ESB_DISABLE_BOTH) return;
+    const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    const RECT wr = ScreenWindowRect(w);
+    const POINT p{screenPt.x - wr.left, screenPt.y - wr.top};
+    const int along = g.Vertical ? p.y : p.x;
+    std::shared_ptr<TWindow> hold = HoldWindow(w);
+    auto send = [&](WORD code, int pos) { SendTo(w, message, MAKELONG(code, WORD(int16_t(pos))), 0); };
+    if (PtInRect(&g.Arrow1, p)) {
+        send(SB_LINEUP, 0);
+    } else if (PtInRect(&g.Arrow2, p)) {
+        send(SB_LINEDOWN, 0);
+    } else if (PtInRect(&g.Thumb, p)) {
+        const int grab = along - (g.Vertical ? g.Thumb.top : g.Thumb.left);
+        int pos = s.Pos;
+        SetCapture(w->Handle);
+        MSG msg;
+        while (!w->Destroyed && GetCapture() == w->Handle) {
+            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (!WaitMessage()) break;
+                continue;
+            }
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(int(msg.wParam));
+                break;
+            }
+            if (msg.hwnd == w->Handle && (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP)) {
+                POINT c{int16_t(LOWORD(uintptr_t(msg.lParam))), int16_t(HIWORD(uintptr_t(msg.lParam)))};
+                const int coordinate = (g.Vertical ? c.y + w->Client.top : c.x + w->Client.left);
+                pos = PosFromPoint(w, bar, g, coordinate, grab);
+                TScrollBarState* state = StateOf(w, bar);
+                state->TrackPos = pos;
+                if (msg.message == WM_LBUTTONUP) break;
+                send(SB_THUMBTRACK, pos);
+                continue;
+            }
+            DispatchMessage(&msg);
+        }
+        if (GetCapture() == w->Handle) ReleaseCapture();
+        if (w->Destroyed) return;
+        send(SB_THUMBPOSITION, pos);
+    } else {
+        const bool before = g.Vertical ? p.y < g.Thumb.top : p.x < g.Thumb.left;
+        send(before ? SB_PAGEUP : SB_PAGEDOWN, 0);
+    }
+    if (!w->Destroyed) send(SB_ENDSCROLL, 0);
+}
+
+}  // namespace velmora::win
+
+using namespace velmora::win;
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
+    TWindow* w = FindWindowOf(hwnd);
+    TScrollBarState* s = w ? StateOf(w, bar) : nullptr;
+    if (!s || !info) return 0;
+    if (info->fMask & SIF_RANGE) {
+        s->Min = info->nMin;
+        s->Max = std::max(info->nMin, info->nMax);
+    }
+    if (info->fMask & SIF_PAGE) s->Page = std::min<UINT>(info->nPage, UINT(s->Max - s->Min + 1));
+    if (info->fMask & SIF_POS) s->Pos = info->nPos;
+    s->Pos = std::clamp(s->Pos, s->Min, MaxPos(*s));
+    if (info->fMask & (SIF_RANGE | SIF_PAGE)) {
+        const bool scrollable = MaxPos(*s) > s->Min;
+        if (info->fMask & SIF_DISABLENOSCROLL) {
+            ShowBar(w, bar, true);
+            s->Disabled = scrollable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+        } else {
+            ShowBar(w, bar, scrollable);
+        }
+    }
+    if (redraw) RedrawBars(w);
+    return s->Pos;
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
+    TWindow* w = FindWindowOf(hwnd);
+    TScrollBarState* s = w ? StateOf(w, bar) : nullptr;
+    if (!s || !info) return FALSE;
+    if (info->fMask & SIF_RANGE) {
+        info->nMin = s->Min;
+        info->nMax = s->Max;
+    }
+    if (info->fMask & SIF_PAGE) info->nPage = s->Page;
+    if (info->fMask & SIF_POS) info->nPos = s->Pos;
+    if (info->fMask & SIF_TRACKPOS) info->nTrackPos = s->TrackPos;
+    return TRUE;
+}
+
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
+    TWindow* w = FindWindowOf(hwnd);
+    TScrollBarState* s = w ? StateOf(w, bar) : nullptr;
+    if (!s) return 0;
+    const int previous = s->Pos;
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    info.nPos = pos;
+    SetScrollInfo(hwnd, bar, &info, redraw);
+    return previous;
+}
+
+int GetScrollPos(HWND hwnd, int bar) {
+    TWindow* w = FindWindowOf(hwnd);
+    TScrollBarState* s = w ? StateOf(w, bar) : nullptr;
+    return s ? s->Pos : 0;
+}
+
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE;
+    info.nMin = minPos;
+    info.nMax = maxPos;
+    return FindWindowOf(hwnd) && StateOf(FindWindowOf(hwnd), bar) ? (SetScrollInfo(hwnd, bar, &info, redraw), TRUE) : FALSE;
+}
+
+BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
+    TWindow* w = FindWindowOf(hwnd);
+    TScrollBarState* s = w ? StateOf(w, bar) : nullptr;
+    if (!s) return FALSE;
+    if (minPos) *minPos = s->Min;
+    if (maxPos) *maxPos = s->Max;
+    return TRUE;
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+    TWindow* w = FindWindowOf(hwnd);
+    if (!w) return FALSE;
+    if (bar == SB_BOTH || bar == SB_HORZ) ShowBar(w, SB_HORZ, show);
+    if (bar == SB_BOTH || bar == SB_VERT) ShowBar(w, SB_VERT, show);
+    return TRUE;
+}
+
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
+    TWindow* w = FindWindowOf(hwnd);
+    if (!w) return FALSE;
+    if (bar == SB_BOTH || bar == SB_HORZ) w->HScroll.Disabled = arrows;
+    if (bar == SB_BOTH || bar == SB_VERT) w->VScroll.Disabled = arrows;
+    RedrawBars(w);
+    return TRUE;
+}

@@ -1,0 +1,184 @@
+#pragma once
+// The window tree behind the handles, shared by the units of the window system.
+// Not for use outside platform/win: other code goes through WinUser.h and WindowSystem.h.
+#include "platform/win/WinUser.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::win {
+
+// An owned region handle: empty when made, copied by value, deleted with the holder.
+class TRgn {
+public:
+    TRgn();
+    explicit TRgn(const RECT& r);
+    TRgn(const TRgn& other);
+    TRgn& operator=(const TRgn& other);
+    ~TRgn();
+
+    HRGN Handle() const { return FHandle; }
+    bool Empty() const;
+    RECT Bounds() const;
+    bool Contains(POINT pt) const;
+    bool Intersects(const RECT& r) const;
+    void Clear();
+    void Unite(const TRgn& other);
+    void Unite(const RECT& r);
+    void Unite(HRGN other);
+    void Intersect(const TRgn& other);
+    void Intersect(const RECT& r);
+    void Intersect(HRGN other);
+    void Subtract(const TRgn& other);
+    void Subtract(const RECT& r);
+    void Offset(int dx, int dy);
+    // Copies into an existing region handle.
+    void CopyTo(HRGN target) const;
+
+private:
+    HRGN FHandle;
+};
+
+struct TWindowClass {
+    std::u16string Name;
+    UINT Style = 0;
+    WNDPROC WndProc = nullptr;
+    int ClsExtra = 0;
+    int WndExtra = 0;
+    HINSTANCE Instance = nullptr;
+    HICON Icon = nullptr;
+    HICON IconSm = nullptr;
+    HCURSOR Cursor = nullptr;
+    HBRUSH Background = nullptr;
+    ATOM Atom = 0;
+    int WindowCount = 0;
+};
+
+struct TScrollBarState {
+    int Min = 0;
+    int Max = 100;
+    UINT Page = 0;
+    int Pos = 0;
+    int TrackPos = 0;
+    UINT Disabled = ESB_ENABLE_BOTH;
+};
+
+struct TWindow {
+    HWND Handle = nullptr;
+    TWindowClass* Class = nullptr;
+    std::u16string Text;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    // The tree: the desktop is the parent of every top-level window.
+    TWindow* Parent = nullptr;
+    TWindow* Owner = nullptr;
+    // Front first.
+    std::vector<TWindow*> Children;
+    // The window rectangle in the parent's client coordinates (the screen for top-level windows)
+    // and the client rectangle in window coordinates.
+    RECT Rect;
+    RECT Client;
+    WNDPROC Proc = nullptr;
+    HINSTANCE Instance = nullptr;
+    LONG_PTR Id = 0;
+    LONG_PTR UserData = 0;
+    std::vector<uint8_t> Extra;
+    std::map<std::u16string, HANDLE> Props;
+    // The window region in window coordinates (owned handle).
+    HRGN Region = nullptr;
+    
+    // Painting: the client update region (client coordinates), and what the next BeginPaint does.
+    TRgn Update;
+    bool EraseNeeded = false;
+    bool NcPaintNeeded = false;
+    bool InternalPaint = false;
+    unsigned PaintedInPass = 0;
+
+    TScrollBarState HScroll;
+    TScrollBarState VScroll;
+
+    bool Created = false;    // WM_CREATE answered
+    bool Destroying = false; // DestroyWindow under way
+    bool Destroyed = false;  // gone: the handle no longer answers
+    bool Minimized = false;
+    bool Maximized = false;
+    RECT NormalRect;         // restore position of a minimised or maximised top-level window
+    HBITMAP Surface = nullptr;  // top-level windows: the picture of the window
+    HWND LastActivePopup = nullptr;
+    HIMC InputContext = nullptr;
+
+    bool IsDesktop() const { return Parent == nullptr; }
+    bool IsChild() const { return (Style & WS_CHILD) != 0 && Parent && !Parent->IsDesktop(); }
+    bool IsTopLevel() const { return Parent && Parent->IsDesktop(); }
+    int Width() const { return Rect.right - Rect.left; }
+    int Height() const { return Rect.bottom - Rect.top; }
+};
+
+// The live window of a handle (nil for stale or foreign handles, and for the desktop unless
+// allowDesktop).
+TWindow* FindWindowOf(HWND hwnd, bool allowDesktop = false);
+TWindow* Desktop();
+// The window keeps existing in memory while a reference is held, though destroyed.
+std::shared_ptr<TWindow> HoldWindow(TWindow* window);
+// The top-level window of a window (the window itself when top-level).
+TWindow* TopLevelOf(TWindow* window);
+bool IsAncestorOf(const TWindow* ancestor, const TWindow* window);
+// Visible: WS_VISIBLE on the window and every ancestor.
+bool IsShowing(const TWindow* window);
+bool IsEnabledWindow(const TWindow* window);
+
+// Screen position of the window's top-left corner and of its client area's top-left corner.
+POINT WindowOrigin(const TWindow* window);
+POINT ClientOrigin(const TWindow* window);
+RECT ScreenWindowRect(const TWindow* window);
+RECT ScreenClientRect(const TWindow* window);
+// Position within the top-level window's picture.
+POINT OriginInTopLevel(const TWindow* window, bool client);
+
+LRESULT SendTo(TWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The non-client frame of a style: the client rectangle inside a window rectangle.
+RECT DefaultClientRect(DWORD style, DWORD exStyle, const RECT& windowRect);
+
+// Painting (WindowPaint.cpp).
+void InvalidateWindowArea(TWindow* window, const TRgn* clientArea, UINT flags);
+void InvalidateExposed(TWindow* parent, const RECT& areaInParentClient);
+void ForgetWindowPaint(TWindow* window);
+void ResizeSurface(TWindow* window);
+void ReleaseWindowDCs(TWindow* window);
+void NoteWindowGone(TWindow* window);
+
+// Input and focus (WindowInput.cpp).
+void ForgetInputWindow(TWindow* window);
+void ResetInputState();
+// Interactive moving and sizing of a top-level window from a non-client button press.
+void TrackMoveSize(TWindow* window, LRESULT hitCode);
+bool InContextHelpMode();
+void EnterContextHelpMode();
+void ActivateAfterHide(TWindow* window);
+void InstallInputCooker();
+
+void NotifyWindowChanged(TWindow* window);
+void AfterPaintMessage();
+struct TWindowSystemObserver;
+const TWindowSystemObserver& WindowSystemObserver();
+
+// Positions (WindowPos.cpp).
+MINMAXINFO QueryMinMaxInfo(TWindow* window);
+bool SetWindowPosImpl(TWindow* window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+void RecalcNonClient(TWindow* window);
+
+// Caret (Caret.cpp).
+void HideCaretForPaint(TWindow* window);
+void ShowCaretAfterPaint(TWindow* window);
+void ForgetCaret(TWindow* window);
+
+// Scroll bars (ScrollBars.cpp): their rectangles in window coordinates, and the default
+// handling of a click on one.
+bool ScrollBarRect(const TWindow* window, int bar, RECT& rect);
+void TrackScrollBar(TWindow* window, int bar, POINT screenPt);
+void DrawScrollBars(TWindow* window, HDC windowDC);
+
+}  // namespace velmora::win

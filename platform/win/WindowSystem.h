@@ -1,0 +1,82 @@
+#pragma once
+// What the presenters (headless and SDL2) and tests need of the window system beyond the
+// system's interface: outside input, the monitor layout, the composed screen and the top-level
+// windows with their pictures, and a fresh start.
+#include "platform/win/WinUser.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora::win {
+
+// ---- Outside input (queued; cooked when the queue reaches it) ----
+enum class TMouseButton { Left, Right, Middle };
+void PostMouseMove(POINT screenPt);
+void PostMouseButton(TMouseButton button, bool down, POINT screenPt);
+// delta in multiples of WHEEL_DELTA for one notch.
+void PostMouseWheel(int delta, POINT screenPt);
+// A key going down or up. A key going down that the system turns into a character (Backspace,
+// Tab, Enter, Escape, Ctrl with a letter) brings its WM_CHAR as well.
+void PostKey(WORD virtualKey, bool down);
+// Typed text: one WM_CHAR per UTF-16 unit, to the window with the focus.
+void PostText(const std::u16string& text);
+// The result of an input-method composition, delivered as one WM_IME_COMPOSITION.
+void PostImeResult(const std::u16string& text);
+// Files dropped at a screen point: WM_DROPFILES to the window under it that accepts files.
+void PostFileDrop(POINT screenPt, std::vector<std::string> paths);
+
+// ---- Monitors ----
+struct TMonitorLayout {
+    RECT Monitor;
+    RECT Work;
+};
+// The first monitor is the primary one. The screen surface covers them all. Without a layout:
+// one monitor of 1024 x 768 whose work area leaves 30 pixels at the bottom.
+void SetMonitorLayout(const std::vector<TMonitorLayout>& monitors);
+std::vector<TMonitorLayout> MonitorLayout();
+// The rectangle around every monitor.
+RECT VirtualScreenRect();
+
+// ---- Windows and pictures ----
+// Top-level windows front first (shown or not).
+std::vector<HWND> TopLevelWindows();
+// The picture of a top-level window (window coordinates; nil for other windows). It stays valid
+// until the window is resized or destroyed.
+HBITMAP WindowSurface(HWND topLevel);
+// Paints what is pending and composes the shown top-level windows, back to front, onto the
+// screen surface; answers the screen surface.
+HBITMAP ComposeScreen();
+
+// What a presenter hears: a top-level window was shown, hidden, moved, resized, retitled or
+// destroyed (changed), its picture changed (painted, in window coordinates), the cursor shape
+// changed, or text input should start or stop at a caret rectangle (screen coordinates).
+struct TWindowSystemObserver {
+    std::function<void(HWND topLevel)> WindowChanged;
+    std::function<void(HWND topLevel, RECT area)> WindowPainted;
+    std::function<void(HCURSOR cursor)> CursorChanged;
+    std::function<void(bool active, RECT caret)> TextInputChanged;
+    std::function<void()> ClipboardChanged;
+};
+void SetWindowSystemObserver(TWindowSystemObserver observer);
+
+// The clipboard's text (CF_UNICODETEXT, or CF_TEXT read as UTF-8), for a presenter that mirrors
+// the desktop's clipboard; setting it replaces the clipboard's contents with that text.
+std::u16string ClipboardText();
+void SetClipboardTextFromOutside(const std::u16string& text);
+
+// How often the system beeped (MessageBeep, clicks on disabled windows).
+int BeepCount();
+
+// The numbers of the standard cursors (IDC_ARROW ...) behind a cursor handle; 0 for others.
+uintptr_t StandardCursorId(HCURSOR cursor);
+
+// Destroys every window and forgets focus, capture, key state, caret, clipboard, locks and the
+// message queue's contents (a fresh start for tests). The monitor layout goes back to the default.
+void ResetWindowSystem();
+
+// A window procedure that is an object's method, for CallWindowProc and window classes.
+WNDPROC MakeObjectInstance(TWndMethod method);
+void FreeObjectInstance(WNDPROC proc);
+
+}  // namespace velmora::win

@@ -1,0 +1,614 @@
+#include "rtl/SystemXML.h"
+
+#include "rtl/ModuleLifetime.h"
+#include "rtl/XmlParsers.h"
+
+#include <unordered_map>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::string_view ListItemName = "_listitem_";
+constexpr std::string_view TypeAttribute = "xsi:type";
+constexpr std::string_view SchemaNamespace = "http://www.w3.org/2001/XMLSchema";
+constexpr std::string_view SchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+
+// Below this many children a scan is cheaper than an index.
+constexpr size_t IndexThreshold = 16;
+
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The attribute part of a descriptor (after its first blank); empty without one.
+std::string_view DescriptorAttributes(std::string_view descriptor) {
+    const size_t blank = descriptor.find(' ');
+    return blank == std::string_view::npos ? std::string_view() : descriptor.substr(blank + 1);
+}
+
+bool IsElementNode(const TXMLElement* node) { return node->Kind() == TXMLNodeKind::Element; }
+
+TXMLElement* CloneNode(const TXMLElement& source, TXMLElement* parent);
+
+void InitializeSystemXML() { RegisterSerializableClass("schema", TXMLVariantSchema::StaticClass()); }
+// The registry is the first thing registered and the last thing used; it goes with this unit.
+void FinalizeSystemXML() { FreeSerializableRegistrations(); }
+TUnitStartupRegistrar SystemXMLStartup(TStartupStep::XMLUnit, "SystemXML", InitializeSystemXML, FinalizeSystemXML);
+
+}  // namespace
+
+TXMLEncoding XMLEncodingOf(std::string_view name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    std::string folded;
+    for (char c : name) folded += lower(c);
+    return folded == "utf-8" || folded == "utf8" ? TXMLEncoding::Utf8 : TXMLEncoding::Windows1252;
+}
+
+// --- TXMLAttributes ---
+
+const TSerializableClass& TXMLAttributes::StaticClass() {
+    return SerializableClass<TXMLAttributes, TSerializable>("TXMLAttributes");
+}
+
+TXMLAttribute* TXMLAttributes::Find(std::string_view name) {
+    for (auto& a : FItems)
+        if (a.Name == name) return &a;
+    return nullptr;
+}
+
+const TXMLAttribute* TXMLAttributes::Find(std::string_view name) const {
+    return const_cast<TXMLAttributes*>(this)->Find(name);
+}
+
+void TXMLAttributes::Add(std::string_view name, std::string_view value) {
+    FItems.push_back({std::string(name), std::string(value)});
+}
+
+void TXMLAttributes::Set(std::string_view name, std::string_view value) {
+    if (TXMLAttribute* a = Find(name))
+        a->Value = value;
+    else
+        Add(name, value);
+}
+
+void TXMLAttributes::Remove(std::string_view name) {
+    std::erase_if(FItems, [&](const TXMLAttribute& a) { return a.Name == name; });
+}
+
+void TXMLAttributes::ParseAttributes(std::string_view text) {
+    FItems.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t blank = text.find(' ', start);
+        if (blank == std::string_view::npos) blank = text.size();
+        std::string_view piece = text.substr(start, blank - start);
+        start = blank + 1;
+        if (piece.empty()) continue;
+        const size_t eq = piece.find('=');
+        std::string_view name = piece.substr(0, eq);
+        std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        Add(name, value);
+    }
+}
+
+// --- TXMLElement ---
+
+struct TXMLElement::TChildIndex {
+    // Positions of the children by whole name and by local name, in child order.
+    std::unordered_map<std::string_view, std::vector<uint32_t>> Whole;
+    std::unordered_map<std::string_view, std::vector<uint32_t>> Local;
+
+    void Add(const TXMLElement& child, uint32_t position) {
+        if (!IsElementNode(&child) || child.Name().empty()) return;
+        Whole[child.Name()].push_back(position);
+        Local[child.LocalName()].push_back(position);
+    }
+};
+
+const TSerializableClass& TXMLElement::StaticClass() {
+    return SerializableClass<TXMLElement, TSerializer>("TXMLElement");
+}
+
+TXMLElement::TXMLElement() = default;
+
+TXMLElement::TXMLElement(std::string_view descriptor, TXMLElement* parent, std::string_view text)
+    : FName(TextBeforeBlank(descriptor)), FParent(parent), FText(text) {
+    if (std::string_view attributes = DescriptorAttributes(descriptor); !attributes.empty())
+        SetAttributesText(attributes);
+}
+
+TXMLElement::~TXMLElement() = default;
+
+void TXMLElement::Destroy() {
+    Clear();
+    TSerializer::Destroy();
+}
+
+void TXMLElement::Clear() {
+    DropIndex();
+    std::vector<TXMLElement*> children;
+    children.swap(FChildren);
+    for (TXMLElement* child : children) child->Destroy();
+    FAttributes.reset();
+}
+
+void TXMLElement::SetName(std::string_view name) {
+    if (FName == name) return;
+    FName = name;
+    if (FParent) FParent->DropIndex();
+}
+
+std::string_view TXMLElement::LocalName() const {
+    const size_t colon = FName.find(':');
+    return colon == std::string::npos ? std::string_view(FName) : std::string_view(FName).substr(colon + 1);
+}
+
+const TXMLElement::TChildIndex& TXMLElement::Index() const {
+    if (!FIndex) {
+        FIndex = std::make_unique<TChildIndex>();
+        for (size_t i = 0; i < FChildren.size(); ++i) FIndex->Add(*FChildren[i], uint32_t(i));
+    }
+    return *FIndex;
+}
+
+void TXMLElement::DropIndex() const { FIndex.reset(); }
+
+bool TXMLElement::NameMatches(const TXMLElement& child, std::string_view key, bool whole) {
+    if (!IsElementNode(&child)) return false;
+    return whole ? child.FName == key : child.LocalName() == key;
+}
+
+TXMLElement* TXMLElement::FindChildN(std::string_view descriptor, int n) const {
+    const std::string_view key = TextBeforeBlank(descriptor);
+    if (key.empty() || FChildren.empty() || n < 0) return nullptr;
+    const bool whole = key.find(':') != std::string_view::npos;
+    if (FChildren.size() < IndexThreshold) {
+        for (TXMLElement* child : FChildren)
+            if (NameMatches(*child, key, whole) && n-- == 0) return child;
+        return nullptr;
+    }
+    const auto& map = whole ? Index().Whole : Index().Local;
+    auto it = map.find(key);
+    if (it == map.end() || size_t(n) >= it->second.size()) return nullptr;
+    return FChildren[it->second[size_t(n)]];
+}
+
+TXMLElement* TXMLElement::FindChild(std::string_view descriptor) const { return FindChildN(descriptor, 0); }
+
+int TXMLElement::CountChildren(std::string_view descriptor) const {
+    const std::string_view key = TextBeforeBlank(descriptor);
+    if (key.empty() || FChildren.empty()) return 0;
+    const bool whole = key.find(':') != std::string_view::npos;
+    if (FChildren.size() < IndexThreshold) {
+        int count = 0;
+        for (TXMLElement* child : FChildren)
+            if (NameMatches(*child, key, whole)) ++count;
+        return count;
+    }
+    const auto& map = whole ? Index().Whole : Index().Local;
+    auto it = map.find(key);
+    return it == map.end() ? 0 : int(it->second.size());
+}
+
+TXMLElement* TXMLElement::GetChild(int index) const {
+    if (index < 0 || size_t(index) >= FChildren.size())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return FChildren[size_t(index)];
+}
+
+std::string TXMLElement::GetChildText(std::string_view descriptor) const {
+    const TXMLElement* child = FindChild(descriptor);
+    return child ? child->FText : std::string();
+}
+
+void TXMLElement::SetChildText(std::string_view descriptor, std::string_view text) {
+    if (TXMLElement* child = FindChild(descriptor))
+        child->FText = text;
+    else
+        AddChild(descriptor, text);
+}
+
+TXMLElement* TXMLElement::AdoptChild(TXMLElement* child) {
+    child->FParent = this;
+    FChildren.push_back(child);
+    if (FIndex) FIndex->Add(*child, uint32_t(FChildren.size() - 1));
+    return child;
+}
+
+void TXMLElement::MoveChildrenTo(TXMLElement& target) {
+    DropIndex();
+    std::vector<TXMLElement*> children;
+    children.swap(FChildren);
+    target.FChildren.reserve(target.FChildren.size() + children.size());
+    for (TXMLElement* child : children) target.AdoptChild(child);
+}
+
+TXMLElement* TXMLElement::AddChild(std::string_view descriptor, std::string_view text) {
+    return AdoptChild(CreateSerializable<TXMLElement>(descriptor, this, text));
+}
+
+TXMLCDataSection* TXMLElement::AddCData(std::string_view text) {
+    auto* section = CreateSerializable<TXMLCDataSection>();
+    section->SetText(text);
+    AdoptChild(section);
+    return section;
+}
+
+TXmlCommentSection* TXMLElement::AddComment(std::string_view text) {
+    auto* section = CreateSerializable<TXmlCommentSection>();
+    section->SetText(text);
+    AdoptChild(section);
+    return section;
+}
+
+const TXMLAttribute* TXMLElement::FindAttribute(std::string_view name) const {
+    return FAttributes ? FAttributes->Find(name) : nullptr;
+}
+
+std::string TXMLElement::GetAttribute(std::string_view name) const {
+    const TXMLAttribute* a = FindAttribute(name);
+    return a ? a->Value : std::string();
+}
+
+void TXMLElement::SetAttribute(std::string_view name, std::string_view value) {
+    if (!FAttributes) FAttributes.reset(CreateSerializable<TXMLAttributes>());
+    FAttributes->Set(name, value);
+}
+
+void TXMLElement::RemoveAttribute(std::string_view name) {
+    if (FAttributes) FAttributes->Remove(name);
+}
+
+void TXMLElement::SetAttributesText(std::string_view text) {
+    if (text.empty()) return;
+    if (!FAttributes) FAttributes.reset(CreateSerializable<TXMLAttributes>());
+    FAttributes->ParseAttributes(text);
+}
+
+std::string TXMLElement::TypedDescriptor(std::string_view descriptor, const TSerializable* object) {
+    const std::string name = GetSerializableClassName(object);
+    if (name.empty()) return std::string(descriptor);
+    std::string result(TextBeforeBlank(descriptor));
+    result += " xsi:type=\"ns1:";
+    result += name;
+    result += '"';
+    return result;
+}
+
+const TSerializableClass& TXMLElement::ClassOfChild(const TXMLElement* child, const TSerializableClass& expected) {
+    if (!child) return expected;
+    const TXMLAttribute* type = child->FindAttribute(TypeAttribute);
+    if (!type) return expected;
+    return FindSerializableClass(TypeLocalName(type->Value), expected);
+}
+
+namespace {
+
+TXMLElement* NewNodeLike(const TXMLElement& source) {
+    switch (source.Kind()) {
+        case TXMLNodeKind::CData: return CreateSerializable<TXMLCDataSection>();
+        case TXMLNodeKind::Comment: return CreateSerializable<TXmlCommentSection>();
+        case TXMLNodeKind::Element: break;
+    }
+    return CreateSerializable<TXMLElement>();
+}
+
+TXMLElement* CloneNode(const TXMLElement& source, TXMLElement* parent) {
+    TXMLElement* copy = NewNodeLike(source);
+    copy->SetName(source.Name());
+    copy->AssignContent(source);
+    copy->SetTyped(source.Typed());
+    copy->SetLine(source.Line());
+    return copy;
+}
+
+}  // namespace
+
+void TXMLElement::AssignContent(const TXMLElement& source) {
+    if (&source == this) return;
+    DropIndex();
+    std::vector<TXMLElement*> children;
+    children.swap(FChildren);
+    for (TXMLElement* child : children) child->Destroy();
+    FText = source.FText;
+    if (const TXMLAttributes* attributes = source.Attributes())
+        for (int i = 0; i < attributes->Count(); ++i)
+            SetAttribute(attributes->Get(i).Name, attributes->Get(i).Value);
+    for (const TXMLElement* child : source.FChildren) AdoptChild(CloneNode(*child, this));
+}
+
+void TXMLElement::AddDiagnostic(int line, std::string text) {
+    if (FParent)
+        FParent->AddDiagnostic(line, std::move(text));
+    else if (Diagnostics())
+        TSerializer::AddDiagnostic(line, std::move(text));
+    else
+        DebugOutput(text);
+}
+
+int TXMLElement::ValueLine(std::string_view name) {
+    if (name == ListItemName) return FLine;
+    const TXMLElement* child = FindChild(name);
+    return child ? child->FLine : FLine;
+}
+
+bool TXMLElement::HasValue(std::string_view name) { return FindChild(name) != nullptr; }
+
+void TXMLElement::ReadString(std::string_view name, std::string& value) {
+    value = name == ListItemName ? FText : GetChildText(name);
+}
+
+void TXMLElement::WriteString(std::string_view name, std::string_view value) {
+    if (value == NullMarker) return;
+    if (name == ListItemName)
+        FText = value;
+    else
+        SetChildText(name, value);
+}
+
+void TXMLElement::ReadObject(std::string_view name, TSerializable* object) {
+    if (!object) return;
+    if (TXMLElement* child = FindChild(name)) object->ReadFrom(*child);
+}
+
+void TXMLElement::WriteObject(std::string_view name, TSerializable* object) {
+    if (!object) return;
+    TXMLElement* child = FindChild(name);
+    if (!child) child = AddChild(name);
+    object->WriteTo(*child);
+}
+
+TSerializable* TXMLElement::ReadNewObject(std::string_view name, const TSerializableClass& baseClass) {
+    TSerializable* object = CreateSerializable(ClassOfChild(FindChild(name), baseClass));
+    if (!object) return nullptr;
+    try {
+        ReadObject(name, object);
+    } catch (...) {
+        object->Destroy();
+        throw;
+    }
+    return object;
+}
+
+namespace {
+
+// A child written again under a typed descriptor takes that descriptor's type, so an
+// object of another class never leaves the old xsi:type behind.
+void RetypeChild(TXMLElement& child, std::string_view descriptor) {
+    auto attributes = MakeSerializable<TXMLAttributes>();
+    attributes->ParseAttributes(DescriptorAttributes(descriptor));
+    const TXMLAttribute* type = attributes->Find(TypeAttribute);
+    if (type)
+        child.SetAttribute(type->Name, type->Value);
+    else
+        child.RemoveAttribute(TypeAttribute);
+}
+
+}  // namespace
+
+void TXMLElement::WriteTypedObject(std::string_view name, TSerializable* object) {
+    if (!object) return;
+    const std::string descriptor = TypedDescriptor(name, object);
+    TXMLElement* child = FindChild(descriptor);
+    if (child)
+        RetypeChild(*child, descriptor);
+    else
+        child = AddChild(descriptor);
+    child->FTyped = true;
+    object->WriteTo(*child);
+}
+
+void TXMLElement::WriteList(std::string_view name, TSerializableList* list) {
+    if (!list) return;
+    TXMLElement* child = FindChild(name);
+    if (!child) child = AddChild(name);
+    child->Clear();
+    for (int i = 0; i < list->Count(); ++i) list->WriteItem(ListItemName, i, *child->AddChild("item"));
+}
+
+void TXMLElement::ReadList(std::string_view name, TSerializableList* list) {
+    if (!list) return;
+    list->Clear();
+    const TXMLElement* child = FindChild(name);
+    if (!child) return;
+    // Comments and CDATA inside a list element are no items; every element is, whatever its name.
+    for (TXMLElement* item : child->FChildren) {
+        if (!IsElementNode(item)) continue;
+        const int before = list->Count();
+        list->AddNew();
+        if (list->Count() > before) list->ReadItem(ListItemName, list->Count() - 1, *item);
+    }
+}
+
+namespace {
+
+std::vector<TXMLElement*> MatchingChildren(const TXMLElement& parent, std::string_view name) {
+    std::vector<TXMLElement*> result;
+    const int count = parent.CountChildren(name);
+    result.reserve(size_t(count));
+    const std::string_view key = TextBeforeBlank(name);
+    const bool whole = key.find(':') != std::string_view::npos;
+    for (int i = 0, n = parent.ChildCount(); i < n && int(result.size()) < count; ++i) {
+        TXMLElement* child = parent.GetChild(i);
+        if (child->Kind() != TXMLNodeKind::Element) continue;
+        if (whole ? child->Name() == key : child->LocalName() == key) result.push_back(child);
+    }
+    return result;
+}
+
+void AppendRead(TSerializableList& list, const TSerializableClass& cls, TXMLElement& source) {
+    TSerializable* object = CreateSerializable(cls);
+    if (!object) return;
+    try {
+        object->ReadFrom(source);
+    } catch (...) {
+        object->Destroy();
+        throw;
+    }
+    list.Add(object);
+}
+
+}  // namespace
+
+void TXMLElement::WriteRepeatedList(std::string_view name, TSerializableList* list) {
+    if (!list) return;
+    std::vector<TXMLElement*> existing = MatchingChildren(*this, name);
+    for (int i = 0; i < list->Count(); ++i) {
+        TXMLElement* child = size_t(i) < existing.size() ? existing[size_t(i)] : AddChild(name);
+        if (TSerializable* item = list->GetItem(i)) item->WriteTo(*child);
+    }
+}
+
+void TXMLElement::ReadRepeatedList(std::string_view name, TSerializableList* list) {
+    if (!list) return;
+    list->ClearOwned();
+    if (!list->ItemClass()) return;
+    for (TXMLElement* child : MatchingChildren(*this, name)) AppendRead(*list, *list->ItemClass(), *child);
+}
+
+void TXMLElement::WriteTypedList(std::string_view name, TSerializableList* list) {
+    if (!list) return;
+    std::vector<TXMLElement*> existing = MatchingChildren(*this, name);
+    for (int i = 0; i < list->Count(); ++i) {
+        TSerializable* item = list->GetItem(i);
+        if (!item) continue;
+        const std::string descriptor = TypedDescriptor(name, item);
+        TXMLElement* child;
+        if (size_t(i) < existing.size()) {
+            child = existing[size_t(i)];
+            RetypeChild(*child, descriptor);
+        } else {
+            child = AddChild(descriptor);
+        }
+        child->FTyped = true;
+        item->WriteTo(*child);
+    }
+}
+
+void TXMLElement::ReadTypedList(std::string_view name, TSerializableList* list) {
+    if (!list) return;
+    list->ClearOwned();
+    if (!list->ItemClass()) return;
+    for (TXMLElement* child : MatchingChildren(*this, name))
+        AppendRead(*list, ClassOfChild(child, *list->ItemClass()), *child);
+}
+
+void TXMLElement::WriteRepeatedStrings(std::string_view name, TStrings* strings) {
+    if (!strings) return;
+    std::vector<TXMLElement*> existing = MatchingChildren(*this, name);
+    for (int i = 0; i < strings->Count(); ++i) {
+        TXMLElement* child = size_t(i) < existing.size() ? existing[size_t(i)] : AddChild(name);
+        child->FText = strings->Get(i);
+    }
+}
+
+void TXMLElement::ReadRepeatedStrings(std::string_view name, TStrings* strings) {
+    if (!strings) return;
+    strings->Clear();
+    for (TXMLElement* child : MatchingChildren(*this, name)) strings->Add(child->FText);
+}
+
+void TXMLElement::WriteStringList(std::string_view name, TStrings* strings) {
+    if (!strings) return;
+    TXMLElement* child = FindChild(name);
+    if (!child) child = AddChild(name);
+    child->Clear();
+    for (int i = 0; i < strings->Count(); ++i) child->AddChild("item", strings->Get(i));
+}
+
+void TXMLElement::ReadStringList(std::string_view name, TStrings* strings) {
+    if (!strings) return;
+    strings->Clear();
+    const TXMLElement* child = FindChild(name);
+    if (!child) return;
+    for (const TXMLElement* item : child->FChildren)
+        if (IsElementNode(item)) strings->Add(item->FText);
+}
+
+// --- Sections and document ---
+
+const TSerializableClass& TXMLCDataSection::StaticClass() {
+    return SerializableClass<TXMLCDataSection, TXMLElement>("TXMLCDataSection");
+}
+
+const TSerializableClass& TXmlCommentSection::StaticClass() {
+    return SerializableClass<TXmlCommentSection, TXMLElement>("TXmlCommentSection");
+}
+
+const TSerializableClass& TXMLDocument::StaticClass() {
+    return SerializableClass<TXMLDocument, TXMLElement>("TXMLDocument");
+}
+
+TXMLDocument::TXMLDocument(std::string_view descriptor) : TXMLElement(descriptor) {
+    SetAttribute("xmlns:xsd", SchemaNamespace);
+    SetAttribute("xmlns:xsi", SchemaInstanceNamespace);
+}
+
+void TXMLDocument::FreeLeadingComments() {
+    std::vector<TXmlCommentSection*> comments;
+    comments.swap(FLeadingComments);
+    for (TXmlCommentSection* c : comments) c->Destroy();
+}
+
+void TXMLDocument::Clear() {
+    FreeLeadingComments();
+    TXMLElement::Clear();
+}
+
+TXmlCommentSection* TXMLDocument::AddLeadingComment(std::string_view text) {
+    auto* comment = CreateSerializable<TXmlCommentSection>();
+    comment->SetText(text);
+    FLeadingComments.push_back(comment);
+    return comment;
+}
+
+// --- TXMLVariantSchema ---
+
+const TSerializableClass& TXMLVariantSchema::StaticClass() {
+    return SerializableClass<TXMLVariantSchema, TSerializable>("TXMLVariantSchema");
+}
+
+void TXMLVariantSchema::Initialize() {
+    FText.clear();
+    FElement = nullptr;
+}
+
+void TXMLVariantSchema::Finalize() { FreeAndNil(FElement); }
+
+void TXMLVariantSchema::SetText(std::string_view text) {
+    if (text == FText) return;
+    FText = text;
+    FreeAndNil(FElement);
+}
+
+TXMLElement* TXMLVariantSchema::Element() {
+    if (!FElement) Parse();
+    return FElement;
+}
+
+void TXMLVariantSchema::Parse() {
+    FreeAndNil(FElement);
+    TSerializablePtr<TXMLElement> element(CreateSerializable<TXMLElement>());
+    TSerializablePtr<TXMLStringSerializer> reader(CreateSerializable<TXMLStringSerializer>(FText));
+    element->ReadFrom(*reader);
+    FElement = element.release();
+}
+
+void TXMLVariantSchema::WriteTo(TSerializer& serializer) {
+    if (dynamic_cast<TXMLTextSerializer*>(&serializer)) {
+        Element()->WriteTo(serializer);
+    } else if (auto* target = dynamic_cast<TXMLElement*>(&serializer)) {
+        // Into a tree the fragment's content is copied, so a typed "schema" object written
+        // into a document keeps what it holds.
+        target->AssignContent(*Element());
+    }
+}
+
+void TXMLVariantSchema::ReadFrom(TSerializer& serializer) {
+    TSerializablePtr<TXMLStringSerializer> text(CreateSerializable<TXMLStringSerializer>());
+    serializer.WriteTo(*text);
+    text->Flush();
+    SetText(text->TakeText());
+}
+
+}  // namespace velmora

@@ -1,0 +1,46 @@
+#pragma once
+// Reading whole XML texts into the element tree, and the text routines of the readers.
+#include "rtl/SystemXML.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Limits of both readers: deeper nesting or longer text is refused with a clear error.
+inline constexpr int MaxXMLDepth = 256;
+inline constexpr size_t MaxXMLTextSize = size_t(512) << 20;
+
+// What ParseXMLText learnt besides the tree.
+struct TXMLParseInfo {
+    std::string RootName;
+    std::string Encoding;  // as the declaration names it; empty without one
+    TSerializerDiagnostics Diagnostics;  // characters XML cannot hold, dropped
+};
+
+// Parses Text (bytes in the encoding its declaration names; windows-1252 is understood) and
+// appends the children of its root element to Document; the root's own name and attributes
+// are not copied. No DTD is processed. Raises EPortalServiceError with the line of the fault,
+// and then nothing is appended.
+void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* info = nullptr);
+
+// Named entities ("&amp;", "&lt;", "&gt;", "&apos;", "&quot;") and character references
+// ("&#65;", "&#x41;") replaced; other "&" sequences stay. A replaced character never starts
+// a new reference (&amp;lt; gives &lt;).
+std::string UnescapeXMLText(std::string_view text);
+// The text of a CDATA or comment body as read (the line break right after the opening marker
+// already left out): the indentation of the first line is taken from every line that has it, a last
+// line of blanks goes, and every line ends with CR LF. Empty for an empty body.
+std::string SectionBodyText(std::string_view body);
+// Removes one pair of double quotes around a text of two or more characters.
+std::string UnquoteText(std::string_view text);
+
+// Sends text to the debugger output in pieces of at most 200 characters, ending at line
+// breaks and, for longer lines, after the last blank of a piece.
+void DebugOutput(std::string_view text);
+// Where the debugger output goes; none by default. Returns the previous sink.
+using TDebugOutputSink = std::function<void(std::string_view piece)>;
+TDebugOutputSink SetDebugOutputSink(TDebugOutputSink sink);
+
+}  // namespace velmora

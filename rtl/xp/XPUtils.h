@@ -1,0 +1,55 @@
+#pragma once
+// What every control of the library shares: the theme mode and the palette it picks, the size of
+// the system check box, colour conversions, and the images that follow the system colours.
+#include "platform/vcl/Graphics.h"
+
+#include <vector>
+
+class TAlphaImage;
+
+// ---- Theme mode ----
+// The host's preference for the emulated XP look; the form runtime sets it at start-up.
+extern bool UseLuna;
+// 0 classic, 1 emulated XP look, 2 visual styles; computed on every call.
+int GetXPThemeMode();
+// The theme-mode rule itself, for a platform with or without visual styles and a Windows version.
+int XPThemeModeFor(bool visualStylesEnabled, bool useLuna, bool windowsXPOrLater);
+bool IsWindowsXPOrLater();
+bool IsWindowsXPOrLaterVersion(int major, int minor);
+
+// ---- Palette ----
+struct TXPPalette {
+    int ButtonSize = 17;
+    TColor WindowColor = clWhite;
+    TColor FaceColor = 0xDEEBEF;
+    TColor HighlightColor = 0xC56A31;
+    TColor HighlightTextColor = clWhite;
+    TColor ShadowColor = 0xBFC3C4;
+    TColor LightColor = 0xEDF1F1;
+    TColor GrayTextColor = 0x92A1A1;
+};
+extern TXPPalette XPPalette;
+// Fills the palette for the current theme mode.
+void UpdateXPPalette();
+// The palette of a mode: the XP colours for mode 1, the system colours otherwise.
+TXPPalette XPPaletteForMode(int mode);
+
+// The size of one glyph of the system check-box bitmap (X width, Y height), read once.
+POINT GetCheckBoxSize();
+
+// ---- Colours ----
+// Hue, saturation and lightness of ColorToRGB(color), each 0..255. A grey leaves hue as it was.
+void ColorToHSL(TColor color, BYTE& h, BYTE& s, BYTE& l);
+TColor HSLToColor(BYTE h, BYTE s, BYTE l);
+BYTE GrayLevel(BYTE r, BYTE g, BYTE b);
+TColor GrayColor(TColor color);
+TColor MixColors(TColor color1, TColor color2, double fraction);
+
+// ---- Images that follow the system colours ----
+// The images registered by CreateSysColorAlphaImage, in registration order (not owned).
+const std::vector<TAlphaImage*>& SysColorAlphaImages();
+void AddSysColorAlphaImage(TAlphaImage* image);
+void RemoveSysColorAlphaImage(TAlphaImage* image);
+// What the library does when the system colours change: the palette is filled again and every
+// registered image is reloaded from its resource with the colours of that moment.
+void XPSysColorsChanged();

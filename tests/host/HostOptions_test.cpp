@@ -1,0 +1,118 @@
+#include "host/HostOptions.h"
+
+#include "host/HostLog.h"
+#include "host/HostSettings.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using velmora::test::TTempFolder;
+
+class HostOptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostSettings().OptionsFolder = Folder.File("Options");
+        HostLog().Clear();
+        Manager = MakeInterfaced<THostOptionsManager>();
+    }
+    ComPtr<IOptionsWriter> Writer(const char* server) {
+        ComPtr<IOptionsWriter> writer;
+        EXPECT_EQ(S_OK, Manager->GetOptionsWriter(WideString(server).c_bstr(), writer.Put()));
+        return writer;
+    }
+    ComPtr<IOptionsReader> Reader(const char* server, const std::string& file = {}) {
+        ComPtr<IOptionsReader> reader;
+        EXPECT_EQ(S_OK, Manager->GetOptionsReader(WideString(server).c_bstr(), WideString(file).c_bstr(), reader.Put()));
+        return reader;
+    }
+    static BSTR B(const WideString& text) { return text.c_bstr(); }
+
+    TTempFolder Folder;
+    ComPtr<THostOptionsManager> Manager;
+};
+
+TEST_F(HostOptions, WhatAWriterStoresAReaderOfTheSameServerReads) {
+    const WideString section("DesignLibraryForm");
+    {
+        ComPtr<IOptionsWriter> writer = Writer("Velmora");
+        EXPECT_EQ(S_OK, writer->WriteOptionString(B(section), B(WideString("PreferredCurrency")), B(WideString("EUR"))));
+        EXPECT_EQ(S_OK, writer->WriteOptionInteger(B(section), B(WideString("ProductionQuantity")), 250));
+        EXPECT_EQ(S_OK, writer->WriteOptionBoolean(B(section), B(WideString("SupplierQuotes")), 1));
+        EXPECT_EQ(S_OK, writer->WriteOptionDouble(B(section), B(WideString("Lifetime")), 2.5));
+    }
+    EXPECT_EQ("[DesignLibraryForm]\r\nPreferredCurrency=EUR\r\nProductionQuantity=250\r\nSupplierQuotes=-1\r\nLifetime=2.5\r\n",
+              TTempFolder::Read(Folder.File("Options/Velmora.ini")));
+    EXPECT_EQ("option Velmora [DesignLibraryForm] PreferredCurrency=\"EUR\"", HostLog().Lines().front());
+
+    ComPtr<IOptionsReader> reader = Reader("Velmora");
+    WideString text;
+    EXPECT_EQ(S_OK, reader->ReadOptionString(B(section), B(WideString("PreferredCurrency")), B(WideString("USD")), text.Put()));
+    EXPECT_EQ(WideString("EUR"), text);
+    int32_t value = 0;
+    reader->ReadOptionInteger(B(section), B(WideString("productionquantity")), 1, &value);
+    EXPECT_EQ(250, value);
+    reader->ReadOptionBoolean(B(section), B(WideString("SupplierQuotes")), 0, &value);
+    EXPECT_EQ(-1, value);
+    double number = 0;
+    reader->ReadOptionDouble(B(section), B(WideString("Lifetime")), 0, &number);
+    EXPECT_EQ(2.5, number);
+}
+
+TEST_F(HostOptions, MissingKeysAnswerTheirDefaults) {
+    ComPtr<IOptionsReader> reader = Reader("Velmora");
+    const WideString section("S"), key("K");
+    WideString text;
+    reader->ReadOptionString(B(section), B(key), B(WideString("default")), text.Put());
+    EXPECT_EQ(WideString("default"), text);
+    int32_t value = 0;
+    reader->ReadOptionBoolean(B(section), B(key), -1, &value);
+    EXPECT_EQ(-1, value);
+    reader->ReadOptionInteger(B(section), B(key), 17, &value);
+    EXPECT_EQ(17, value);
+    double number = 0;
+    reader->ReadOptionDouble(B(section), B(key), 1.25, &number);
+    EXPECT_EQ(1.25, number);
+}
+
+TEST_F(HostOptions, ClearingASectionRemovesItsKeysOnly) {
+    ComPtr<IOptionsWriter> writer = Writer("Velmora");
+    writer->WriteOptionString(B(WideString("A")), B(WideString("k")), B(WideString("1")));
+    writer->WriteOptionString(B(WideString("B")), B(WideString("k")), B(WideString("2")));
+    EXPECT_EQ(S_OK, writer->ClearOptionSection(B(WideString("A"))));
+    EXPECT_EQ("[B]\r\nk=2\r\n", TTempFolder::Read(Folder.File("Options/Velmora.ini")));
+}
+
+TEST_F(HostOptions, AReaderMayReadAnotherFileByName) {
+    const std::string file = Folder.File("Velmora.INI");
+    TTempFolder::Write(file, "[Tree]\nExpandedNodes=a,b\n");
+    int32_t exists = 0;
+    EXPECT_EQ(S_OK, Manager->OptionsExist(B(WideString("Velmora")), B(WideString(file)), &exists));
+    EXPECT_EQ(1, exists);
+    EXPECT_EQ(S_OK, Manager->OptionsExist(B(WideString("Velmora")), nullptr, &exists));
+    EXPECT_EQ(0, exists);
+
+    WideString text;
+    Reader("Velmora", file)->ReadOptionString(B(WideString("Tree")), B(WideString("ExpandedNodes")), nullptr, text.Put());
+    EXPECT_EQ(WideString("a,b"), text);
+    // A text file that is no INI file reads as empty.
+    TTempFolder::Write(Folder.File("Filters.Txt"), "Name = 'x'\n\n");
+    Reader("Velmora", Folder.File("Filters.Txt"))
+        ->ReadOptionString(B(WideString("Filters")), B(WideString("NewFileFormat")), nullptr, text.Put());
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST_F(HostOptions, BadNamesAreRefusedWithoutTouchingAnyFile) {
+    ComPtr<IOptionsWriter> writer;
+    EXPECT_EQ(E_INVALIDARG, Manager->GetOptionsWriter(B(WideString("../Escape")), writer.Put()));
+    EXPECT_EQ(E_INVALIDARG, Manager->GetOptionsWriter(B(WideString("")), writer.Put()));
+    EXPECT_FALSE(writer);
+
+    writer = Writer("Velmora");
+    EXPECT_EQ(E_FAIL, writer->WriteOptionString(B(WideString("Bad]Section")), B(WideString("k")), B(WideString("v"))));
+    EXPECT_EQ(E_FAIL, writer->WriteOptionString(B(WideString("S")), B(WideString("k")), B(WideString("two\nlines"))));
+    EXPECT_EQ("", TTempFolder::Read(Folder.File("Options/Velmora.ini")));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "host/HostProcesses.h"
+
+#include "host/HostLog.h"
+#include "host/HostSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct TCapacityCase {
+    const char* Results;
+    int32_t Capacity;
+    bool Fits;
+    const char* Buffer;  // what the buffer holds afterwards
+};
+
+TEST(HostProcesses, ResultsAreWrittenOnlyWithinTheCapacity) {
+    const TCapacityCase cases[] = {
+        {"FileName=/a", 12, true, "FileName=/a"},  // exactly the text and its zero
+        {"FileName=/a", 11, false, ""},
+        {"FileName=/a", 1, false, ""},
+        {"", 1, true, ""},
+    };
+    for (const auto& c : cases) {
+        char buffer[32];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(c.Fits, WriteProcessResults(c.Results, buffer, c.Capacity)) << c.Capacity;
+        EXPECT_STREQ(c.Buffer, buffer) << c.Capacity;
+        // Nothing beyond the capacity was touched.
+        for (int32_t i = c.Capacity; i < int32_t(sizeof buffer); ++i) EXPECT_EQ('#', buffer[i]) << c.Capacity;
+    }
+    char untouched = '#';
+    EXPECT_FALSE(WriteProcessResults("x", &untouched, 0));
+    EXPECT_EQ('#', untouched);
+}
+
+TEST(HostProcesses, NamedProcessesAreFoundWhateverTheCase) {
+    HostLog().Clear();
+    HostSettings().CommonDialogResult = "FileName=/b.SchDoc";
+    char buffer[64] = "Dialog=Open";
+    EXPECT_EQ(S_OK, RunNamedHostProcess("client:runcommondialog", buffer, buffer, sizeof buffer));
+    EXPECT_STREQ("FileName=/b.SchDoc", buffer);
+    EXPECT_EQ(S_OK, RunNamedHostProcess("Halvane:OpenObject", "/a.SchDoc", nullptr, 0));
+    EXPECT_EQ(S_OK, RunNamedHostProcess("Pellow:ShowDynamicHelp", "Address=x", nullptr, 0));
+    EXPECT_EQ(S_OK, RunNamedHostProcess("Client:CustomizeResources", "ObjectKind=Panel", nullptr, 0));
+    EXPECT_EQ(E_INVALIDARG, RunNamedHostProcess("Sch:Nothing", "", nullptr, 0));
+    const std::vector<std::string> expected = {
+        "process Client:RunCommonDialog \"Dialog=Open\" capacity=64",
+        "process Halvane:OpenObject \"/a.SchDoc\"",
+        "process Pellow:ShowDynamicHelp \"Address=x\"",
+        "process Client:CustomizeResources \"ObjectKind=Panel\"",
+        "process \"Sch:Nothing\" unknown",
+    };
+    EXPECT_EQ(expected, HostLog().Lines());
+    HostSettings().CommonDialogResult.clear();
+}
+
+}  // namespace

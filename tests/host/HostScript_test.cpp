@@ -1,0 +1,283 @@
+// The host stand-in with the module, end to end: each test runs velmora-host headless with a
+// script and reads what the module asked of the host from its log.
+#include "host/HostScript.h"
+
+#include "tests/support/HostRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+using Lines = std::vector<std::string>;
+
+const std::string LaunchOk(const std::string& name) { return "launch \"" + name + "\" -> 0x00000000"; }
+
+class HostScript : public ::testing::Test {
+protected:
+    THostRun Run(const std::string& script) {
+        THostRun run = Runner.Run(script);
+        if (HasFailure()) ADD_FAILURE() << run.Text() << run.Errors;
+        return run;
+    }
+    THostRunner Runner;
+};
+
+TEST_F(HostScript, TheModuleLoadsTakesTheClientAndReportsItsName) {
+    THostRun run = Run("start\n");
+    EXPECT_EQ(0, run.ExitCode);
+    // The units start in their fixed order; the first client comes from the host's export
+    // before the host calls the entry.
+    const int vfs = run.IndexOf("module start RT_VFSAPI");
+    const int clientApi = run.IndexOf("module start RT_ClientAPI");
+    const int clientServer = run.IndexOf("module start RT_ClientServerInterface");
+    const int firstClient = run.IndexOf("export ClientAPI_GetClientInterface");
+    const int forms = run.IndexOf("module start Rt_forms");
+    const int factory = run.IndexOf("ServerFactory -> 0x00000000");
+    EXPECT_GE(vfs, 0);
+    EXPECT_LT(vfs, clientApi);
+    EXPECT_LT(clientApi, clientServer);
+    EXPECT_LT(clientServer, firstClient);
+    EXPECT_LT(firstClient, forms);
+    EXPECT_LT(forms, factory);
+    EXPECT_TRUE(run.Has("module name \"Velmora\""));
+    EXPECT_EQ(1, run.Count("client GetApplicationHandle"));
+}
+
+TEST_F(HostScript, LaunchingACommandInAnyCaseAnswersZeroAndSendsTheStatusCodes) {
+    THostRun run = Run(
+        "launch REFRESH\n"
+        "launch refresh\n"
+        "launch Report \"Param=1\"\n"
+        "launch Nothing\n"
+        "stop\n");
+    EXPECT_EQ(0, run.ExitCode);
+    const Lines statuses = {"client GetCurrentView", "client GetUserInterfaceService", "status 1 \"\"",
+                            "client GetUserInterfaceService", "status 2 \"\"", "client GetUserInterfaceService",
+                            "status 3 \"\""};
+    const int refresh = run.IndexOf(LaunchOk("REFRESH"));
+    ASSERT_GE(refresh, 7);
+    EXPECT_EQ(statuses, Lines(run.Log.begin() + refresh - 7, run.Log.begin() + refresh));
+    EXPECT_EQ(statuses, run.Between(LaunchOk("REFRESH"), LaunchOk("refresh")));
+    EXPECT_EQ(statuses, run.Between(LaunchOk("refresh"), LaunchOk("Report")));
+    // An unknown command is no failure and asks nothing of the host.
+    EXPECT_EQ(Lines{}, run.Between(LaunchOk("Report"), LaunchOk("Nothing")));
+}
+
+TEST_F(HostScript, WithACurrentViewTheViewIsToldInsteadOfTheStatusBar) {
+    THostRun run = Run(
+        "current-view on\n"
+        "launch Place\n"
+        "echo done\n");
+    EXPECT_EQ((Lines{"client GetCurrentView", "view CommandCompleted \"Sheet1.SchDoc\"", LaunchOk("Place")}),
+              run.Between("module name \"Velmora\"", "echo done"));
+}
+
+TEST_F(HostScript, CommandStateAnswersTheLaunchersPresets) {
+    THostRun run = Run("command-state Refresh 1 2\ncommand-state Unknown\n");
+    EXPECT_TRUE(run.Has("command-state \"Refresh\" -> 0x00000000 -1 0 -1 false false"));
+    EXPECT_TRUE(run.Has("command-state \"Unknown\" -> 0x00000000 -1 0 -1 false false"));
+}
+
+TEST_F(HostScript, DocumentNotificationsOneAndNineReachTheWorkspace) {
+    THostRun run = Run(
+        "notify document 1 /projects/Board.PcbDoc\n"
+        "echo a\n"
+        "notify document 9 /projects/Sheet.SchDoc\n"
+        "echo b\n"
+        "notify document 1\n"
+        "echo c\n"
+        "notify document 9\n"
+        "echo d\n");
+    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "client GetIsShuttingDown",
+                     "workspace DocumentChanged \"/projects/Board.PcbDoc\"",
+                     "workspace entry released \"/projects/Board.PcbDoc\"", "ReceiveNotification -> 0x00000000"}),
+              run.Between("host notifies document 1 \"/projects/Board.PcbDoc\"", "echo a"));
+    EXPECT_TRUE(run.Has("workspace DocumentChanged \"/projects/Sheet.SchDoc\""));
+    // Code 1 without a document still tells the workspace, with an empty name; code 9 does not.
+    EXPECT_EQ(1, run.Count("workspace DocumentChanged \"\""));
+    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "client GetIsShuttingDown",
+                     "ReceiveNotification -> 0x00000000"}),
+              run.Between("host notifies document 9 \"\"", "echo d"));
+}
+
+TEST_F(HostScript, OtherDocumentCodesAndAMissingWorkspaceModuleDoNothing) {
+    THostRun run = Run(
+        "echo begin\n"
+        "notify document 2 /a\nnotify document 4 /a\nnotify document 10 /a\n"
+        "notify document 11 /a\nnotify document 15 /a\nnotify system 3\n"
+        "echo end\n");
+    EXPECT_EQ(Lines{}, run.Starting("workspace "));
+    int answered = 0;
+    for (const auto& line : run.Between("echo begin", "echo end"))
+        if (line == "ReceiveNotification -> 0x00000000") ++answered;
+    EXPECT_EQ(6, answered);
+
+    THostRun absent = Run("workspace-module absent\nnotify document 1 /a\n");
+    EXPECT_EQ(Lines{}, absent.Starting("workspace "));
+    EXPECT_TRUE(absent.Has("ReceiveNotification -> 0x00000000"));
+}
+
+TEST_F(HostScript, ShutDownCodeSevenReleasesAndASecondOneFindsNothingNew) {
+    THostRun run = Run("notify system 7\nnotify system 7\necho sent\n");
+    const Lines second = {"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
+                          "ReceiveNotification -> 0x00000000"};
+    const int first = run.IndexOf("host notifies system 7");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(second, Lines(run.Log.begin() + first + 6, run.Log.begin() + first + 10));
+    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
+                     "ReceiveNotification -> 0x00000000"}),
+              run.Between("host notifies system 7", "host notifies system 7"));
+}
+
+TEST_F(HostScript, SuppressedNotificationsChangeNothingAndTheUnloadStillReleases) {
+    THostRun run = Run(
+        "suppress-notifications on\n"
+        "notify system 7\n"
+        "notify document 1 /a\n"
+        "echo sent\n");
+    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "ReceiveNotification -> 0x00000000"}),
+              run.Between("host notifies system 7", "host notifies document 1 \"/a\""));
+    EXPECT_EQ(Lines{}, run.Starting("workspace "));
+    // The host's own code 7 at stop is suppressed as well: only the unload releases, once.
+    EXPECT_EQ(1, run.Count("module releasing"));
+    EXPECT_LT(run.IndexOf("host released the module"), run.IndexOf("module releasing"));
+}
+
+TEST_F(HostScript, AThrowingMethodAnswersUnexpectedAndLeavesErrorInformation) {
+    THostRun run = Run("call GetDocument 3\n");
+    EXPECT_TRUE(run.Has("call GetDocument -> 0x8000FFFF nil"));
+    EXPECT_TRUE(run.Has("error-info source=\"libvelmora.so\" description=\"List index out of bounds (3)\""));
+    const Lines reports = run.Starting("export ClientAPI_SetErrorInfo message=\"List index out of bounds (3)\"");
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_NE(std::string::npos, reports[0].find("exception class   : EListError")) << reports[0];
+}
+
+TEST_F(HostScript, AFailingHostMethodEndsTheNotificationWithUnexpected) {
+    THostRun run = Run("fail GetNotificationsSuppressed\nnotify system 7\n");
+    EXPECT_TRUE(run.Has("ReceiveNotification -> 0x8000FFFF"));
+    EXPECT_TRUE(run.Has("error-info source=\"libvelmora.so\" description=\"Unspecified error\""));
+    EXPECT_EQ(1, run.Count("module releasing"));  // only the unload's
+}
+
+TEST_F(HostScript, AHostShuttingDownInTheMiddleOfANotificationIsNoFailure) {
+    THostRun run = Run("shut-down-during GetNotificationsSuppressed\nnotify document 1 /a\n");
+    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "host shutting down", "client GetIsShuttingDown",
+                     "ReceiveNotification -> 0x00000000"}),
+              run.Between("host notifies document 1 \"/a\"", "host shut-down begins"));
+    EXPECT_EQ(0, run.ExitCode);
+}
+
+TEST_F(HostScript, StopRunsTheShutDownSequenceAndExitsZero) {
+    THostRun run = Run("start\nstop\n");
+    EXPECT_EQ(0, run.ExitCode);
+    const Lines sequence = run.Between("host shut-down begins", "host shut-down ends");
+    const Lines notification = {"host notifies system 7", "client GetNotificationsSuppressed", "module releasing",
+                                "client GetIsShuttingDown", "ReceiveNotification -> 0x00000000"};
+    ASSERT_GE(sequence.size(), notification.size());
+    EXPECT_EQ(notification, Lines(sequence.begin(), sequence.begin() + 5));
+    EXPECT_TRUE(run.InOrder({"ReceiveNotification -> 0x00000000", "host shutting down", "host released the module",
+                             "module releasing", "host unloaded the module", "host shut-down ends",
+                             "host exits 0"}));
+    EXPECT_EQ("host exits 0", run.Log.back());
+
+    // Every unit that started finishes, in the reverse order, while the library unloads.
+    Lines started, finished;
+    for (const auto& line : run.Starting("module start ")) started.push_back(line.substr(13));
+    for (const auto& line : run.Starting("module finish ")) finished.push_back(line.substr(14));
+    EXPECT_EQ(Lines(started.rbegin(), started.rend()), finished);
+    EXPECT_TRUE(run.InOrder({"host released the module", "module finish Rt_forms",
+                             "module finish RT_ClientServerInterface", "module finish RT_ClientAPI",
+                             "module finish RT_VFSAPI", "host unloaded the module"}));
+}
+
+TEST_F(HostScript, AHostWithoutExportsStillRunsTheModule) {
+    THostRun run = Run("omit-export ClientAPI_*\nomit-export VFSAPI_*\ncall GetDocument 0\n");
+    EXPECT_EQ(0, run.ExitCode);
+    EXPECT_FALSE(run.Has("export ClientAPI_GetClientInterface"));
+    EXPECT_TRUE(run.Has("ServerFactory -> 0x00000000"));
+    // Without ClientAPI_SetErrorInfo the report is dropped; the error information stays.
+    EXPECT_EQ(Lines{}, run.Starting("export "));
+    EXPECT_TRUE(run.Has("error-info source=\"libvelmora.so\" description=\"List index out of bounds (0)\""));
+}
+
+TEST_F(HostScript, AClientWhoseCallsFailGetsNoModule) {
+    THostRun run = Run("fail GetApplicationHandle\nstart\n");
+    EXPECT_EQ(1, run.ExitCode);
+    EXPECT_TRUE(run.Has("ServerFactory -> 0x8000FFFF module=nil"));
+    EXPECT_TRUE(run.Has("error-info source=\"libvelmora.so\" description=\"Unspecified error\""));
+    EXPECT_TRUE(run.Has("host unloaded the module"));
+}
+
+TEST_F(HostScript, ModuleMethodsAnswerAsTheServerModuleBaseSays) {
+    THostRun run = Run(
+        "call GetDocumentCount\n"
+        "call GetViewCount\n"
+        "call CreateOptionsPage General\n"
+        "call CreateDocumentOptionsView SCH\n"
+        "call OpenDocument SCH /a.SchDoc\n"
+        "call IncrementProcessDepth\ncall IncrementProcessDepth\n"
+        "call DecrementProcessDepth\ncall DecrementProcessDepth\ncall DecrementProcessDepth\n"
+        "call GetClient\ncall Idle\n");
+    EXPECT_TRUE(run.Has("call GetDocumentCount -> 0x00000000 0"));
+    EXPECT_TRUE(run.Has("call GetViewCount -> 0x00000000 0"));
+    EXPECT_TRUE(run.Has("call CreateOptionsPage -> 0x00000000 nil"));
+    EXPECT_TRUE(run.Has("call CreateDocumentOptionsView -> 0x00000000 nil"));
+    EXPECT_TRUE(run.Has("call OpenDocument -> 0x00000000 nil"));
+    EXPECT_TRUE(run.Has("call DecrementProcessDepth -> 0x00000000 depth=-1"));
+    EXPECT_TRUE(run.Has("call GetClient -> 0x00000000 host-client"));
+    EXPECT_TRUE(run.Has("call Idle -> 0x00000000"));
+}
+
+TEST_F(HostScript, ScriptErrorsEndTheRunWithTwoAfterAShutDown) {
+    THostRun run = Run("start\nfrobnicate\nlaunch Refresh\n");
+    EXPECT_EQ(2, run.ExitCode);
+    EXPECT_NE(std::string::npos, run.Errors.find("unknown command: frobnicate")) << run.Errors;
+    EXPECT_FALSE(run.Has(LaunchOk("Refresh")));
+    EXPECT_TRUE(run.Has("host unloaded the module"));
+
+    THostRun late = Run("start\nomit-export ClientAPI_GetPrefUseLuna\n");
+    EXPECT_EQ(2, late.ExitCode);
+    EXPECT_NE(std::string::npos, late.Errors.find("only before the module is loaded")) << late.Errors;
+
+    THostRun quote = Run("echo \"unterminated\n");
+    EXPECT_EQ(2, quote.ExitCode);
+}
+
+TEST_F(HostScript, AMissingModuleLibraryEndsWithOne) {
+    THostRun run = Runner.Run("start\n", {"--module", Runner.Root().File("nowhere/libvelmora.so")});
+    EXPECT_EQ(1, run.ExitCode);
+    EXPECT_EQ(1u, run.Starting("host cannot load the module").size());
+}
+
+struct TSplitCase {
+    const char* Line;
+    std::vector<std::string> Words;
+};
+
+TEST(HostScriptWords, SplitsAtBlanksAndKeepsQuotedTextWhole) {
+    const TSplitCase cases[] = {
+        {"launch Refresh", {"launch", "Refresh"}},
+        {"  notify   document 1\t/a  ", {"notify", "document", "1", "/a"}},
+        {"echo \"two words\" x", {"echo", "two words", "x"}},
+        {"echo \"a \\\"quoted\\\" \\\\ text\"", {"echo", "a \"quoted\" \\ text"}},
+        {"echo \"\"", {"echo", ""}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words;
+        std::string error;
+        EXPECT_TRUE(THostScript::SplitWords(c.Line, words, error)) << c.Line;
+        EXPECT_EQ(c.Words, words) << c.Line;
+    }
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_FALSE(THostScript::SplitWords("echo \"open", words, error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "platform/gdi/FontEngine.h"
+#include "platform/gdi/Gdi.h"
+#include "tests/platform/gdi/GdiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+using velmora::gdi::test::TCanvasDC;
+using velmora::gdi::test::TFontHolder;
+
+constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF Black = RGB(0, 0, 0);
+
+SIZE Extent(HDC dc, std::u16string_view s) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, s.data(), int(s.size()), &size);
+    return size;
+}
+
+TEST(FontNames, TheFormsFamiliesMapToInstalledFonts) {
+    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"MS Sans Serif"));
+    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"Tahoma"));
+    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"verdana"));
+    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"Arial"));
+    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"Trebuchet MS"));
+    EXPECT_EQ("DejaVu Sans Mono", velmora::gdi::MappedFamily(u"Courier"));
+    EXPECT_EQ("Unknown Face", velmora::gdi::MappedFamily(u"Unknown Face"));
+}
+
+TEST(TextMetrics, CharacterHeightGivesTheEmAndCellHeightTheCell) {
+    TCanvasDC c(4, 4);
+    TFontHolder font(u"MS Sans Serif", -11);
+    SelectObject(c.DC(), font.Handle());
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(c.DC(), &tm));
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_EQ(tm.tmHeight - 11, tm.tmInternalLeading);
+    EXPECT_GE(tm.tmHeight, 12);
+    EXPECT_LE(tm.tmHeight, 15);
+    EXPECT_EQ(0, tm.tmOverhang);
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    EXPECT_NE(0, tm.tmPitchAndFamily & TMPF_FIXED_PITCH);  // proportional
+    TFontHolder cell(u"Tahoma", 20);
+    SelectObject(c.DC(), cell.Handle());
+    GetTextMetricsW(c.DC(), &tm);
+    EXPECT_NEAR(20, tm.tmHeight, 1);
+    TFontHolder mono(u"Courier", -13);
+    SelectObject(c.DC(), mono.Handle());
+    GetTextMetricsW(c.DC(), &tm);
+    EXPECT_EQ(0, tm.tmPitchAndFamily & TMPF_FIXED_PITCH);
+    EXPECT_EQ(Extent(c.DC(), u"iiii").cx, Extent(c.DC(), u"WWWW").cx);
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(TextMetrics, ExtentsAddUpAndPartialExtentsFit) {
+    TCanvasDC c(4, 4);
+    TFontHolder font(u"Tahoma", -11);
+    SelectObject(c.DC(), font.Handle());
+    const SIZE ab = Extent(c.DC(), u"ab"), a = Extent(c.DC(), u"a"), b = Extent(c.DC(), u"b");
+    EXPECT_EQ(a.cx + b.cx, ab.cx);
+    TEXTMETRICW tm;
+    GetTextMetricsW(c.DC(), &tm);
+    EXPECT_EQ(tm.tmHeight, ab.cy);
+    const std::u16string abc = u"abc";
+    int dx[3] = {};
+    int fit = -1;
+    SIZE size;
+    const int full = Extent(c.DC(), abc).cx;
+    GetTextExtentExPointW(c.DC(), abc.data(), 3, full, &fit, dx, &size);
+    EXPECT_EQ(3, fit);
+    EXPECT_EQ(full, dx[2]);
+    EXPECT_EQ(a.cx, dx[0]);
+    GetTextExtentExPointW(c.DC(), abc.data(), 3, full - 1, &fit, nullptr, &size);
+    EXPECT_EQ(2, fit);
+    GetTextExtentExPointW(c.DC(), abc.data(), 3, 0, &fit, nullptr, &size);
+    EXPECT_EQ(0, fit);
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(TextMetrics, AbcWidthsSumToTheAdvance) {
+    TCanvasDC c(4, 4);
+    TFontHolder font(u"Verdana", -12);
+    SelectObject(c.DC(), font.Handle());
+    ABC abc[26];
+    int widths[26];
+    ASSERT_TRUE(GetCharABCWidthsW(c.DC(), 'A', 'Z', abc));
+    ASSERT_TRUE(GetCharWidth32W(c.DC(), 'A', 'Z', widths));
+    for (int i = 0; i < 26; ++i) {
+        EXPECT_EQ(widths[i], abc[i].abcA + int(abc[i].abcB) + abc[i].abcC) << char('A' + i);
+        EXPECT_GT(abc[i].abcB, 0u);
+    }
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(TextOut, InkLiesInTheCellInTheTextColour) {
+    TCanvasDC c(60, 30);
+    TFontHolder font(u"MS Sans Serif", -11);
+    SelectObject(c.DC(), font.Handle());
+    SetTextColor(c.DC(), RGB(200, 0, 0));
+    SetBkMode(c.DC(), TRANSPARENT);
+    ASSERT_TRUE(TextOutW(c.DC(), 5, 7, u"Hello", 5));
+    const SIZE s = Extent(c.DC(), u"Hello");
+    const RECT ink = c.InkBox(White);
+    EXPECT_GE(ink.left, 5);
+    EXPECT_LE(ink.right, 5 + s.cx + 1);
+    EXPECT_GE(ink.top, 7);
+    EXPECT_LE(ink.bottom, 7 + s.cy);
+    EXPECT_GT(ink.right - ink.left, s.cx / 2);
+    // Aliased by default: every pixel is the text colour or untouched.
+    std::set<COLORREF> colours;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) colours.insert(c.At(x, y));
+    EXPECT_EQ((std::set<COLORREF>{White, RGB(200, 0, 0)}), colours);
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(TextOut, AntialiasedQualityBlendsEdges) {
+    TCanvasDC c(60, 30);
+    TFontHolder font(u"Arial", -16, FW_NORMAL, ANTIALIASED_QUALITY);
+    SelectObject(c.DC(), font.Handle());
+    SetBkMode(c.DC(), TRANSPARENT);
+    TextOutW(c.DC(), 2, 2, u"Sw", 2);
+    std::set<COLORREF> colours;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) colours.insert(c.At(x, y));
+    EXPECT_GT(colours.size(), 3u);
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(TextOut, AlignmentOpaqueBackgroundAndClipping) {
+    TCanvasDC c(80, 40);
+    TFontHolder font(u"Tahoma", -11);
+    SelectObject(c.DC(), font.Handle());
+    TEXTMETRICW tm;
+    GetTextMetricsW(c.DC(), &tm);
+    const SIZE s = Extent(c.DC(), u"Ab");
+    SetBkColor(c.DC(), RGB(0, 0, 255));
+    SetBkMode(c.DC(), OPAQUE);
+    SetTextAlign(c.DC(), TA_RIGHT | TA_BASELINE);
+    TextOutW(c.DC(), 50, 30, u"Ab", 2);
+    // The background cell ends at the reference point and its baseline is at y 30.
+    EXPECT_EQ((RECT{50 - s.cx, 30 - tm.tmAscent, 50, 30 + tm.tmDescent}), c.InkBox(White));
+    TCanvasDC clip(40, 20);
+    SelectObject(clip.DC(), font.Handle());
+    SetBkMode(clip.DC(), TRANSPARENT);
+    RECT r{0, 0, 4, 20};
+    ExtTextOutW(clip.DC(), 0, 0, ETO_CLIPPED, &r, u"WWW", 3, nullptr);
+    EXPECT_LE(clip.InkBox(White).right, 4);
+    RECT opaque{10, 2, 20, 6};
+    SetBkColor(clip.DC(), RGB(0, 255, 0));
+    ExtTextOutW(clip.DC(), 0, 0, ETO_OPAQUE, &opaque, u"", 0, nullptr);
+    EXPECT_EQ(RGB(0, 255, 0), clip.At(15, 4));
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+    SelectObject(clip.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(TextOut, UpdateCurrentPositionAdvancesThePen) {
+    TCanvasDC c(60, 20);
+    TFontHolder font(u"Tahoma", -11);
+    SelectObject(c.DC(), font.Handle());
+    SetTextAlign(c.DC(), TA_UPDATECP);
+    MoveToEx(c.DC(), 3, 0, nullptr);
+    TextOutW(c.DC(), 0, 0, u"ab", 2);
+    POINT p;
+    GetCurrentPositionEx(c.DC(), &p);
+    EXPECT_EQ(3 + Extent(c.DC(), u"ab").cx, p.x);
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(TextOut, AFaceThatIsNotInstalledFallsBackToTheDefaultFace) {
+    TCanvasDC a(60, 20), b(60, 20);
+    TFontHolder missing(u"No Such Face 1234", -11), fallback(u"DejaVu Sans", -11);
+    SelectObject(a.DC(), missing.Handle());
+    SelectObject(b.DC(), fallback.Handle());
+    TextOutW(a.DC(), 1, 1, u"Text", 4);
+    TextOutW(b.DC(), 1, 1, u"Text", 4);
+    EXPECT_NE(0, a.CountNot(White, RECT{0, 0, 60, 20}));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x) ASSERT_EQ(b.At(x, y), a.At(x, y));
+    SelectObject(a.DC(), GetStockObject(SYSTEM_FONT));
+    SelectObject(b.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(TextOut, QuarterTurnDrawsTextUpwards) {
+    TCanvasDC c(40, 60);
+    TFontHolder font(u"Tahoma", -11);
+    SelectObject(c.DC(), font.Handle());
+    SetGraphicsMode(c.DC(), GM_ADVANCED);
+    const XFORM ccw{0, -1, 1, 0, 5, 55};  // x' = y + 5, y' = -x + 55
+    SetWorldTransform(c.DC(), &ccw);
+    TextOutW(c.DC(), 0, 0, u"Sideways", 8);
+    const RECT ink = c.InkBox(White);
+    EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
+    EXPECT_LE(ink.bottom, 56);
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(StringTypes, ClassifiesLettersDigitsBlanksAndPunctuation) {
+    const std::u16string s = u"aZ5 _\u00E9\u0416\t";
+    WORD t[8] = {};
+    ASSERT_TRUE(GetStringTypeW(CT_CTYPE1, s.data(), int(s.size()), t));
+    EXPECT_EQ(C1_ALPHA | C1_LOWER | C1_XDIGIT | C1_DEFINED, t[0]);
+    EXPECT_EQ(C1_ALPHA | C1_UPPER | C1_DEFINED, t[1]);
+    EXPECT_EQ(C1_DIGIT | C1_XDIGIT | C1_DEFINED, t[2]);
+    EXPECT_EQ(C1_SPACE | C1_BLANK | C1_DEFINED, t[3]);
+    EXPECT_EQ(C1_PUNCT | C1_DEFINED, t[4]);
+    EXPECT_TRUE(t[5] & C1_ALPHA);
+    EXPECT_TRUE(t[6] & C1_ALPHA);
+    EXPECT_TRUE(t[7] & C1_CNTRL);
+    EXPECT_FALSE(t[7] & C1_ALPHA);
+    EXPECT_FALSE(GetStringTypeW(2, s.data(), 1, t));
+}
+
+}  // namespace

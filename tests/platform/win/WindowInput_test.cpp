@@ -1,0 +1,403 @@
+#include "platform/win/Hooks.h"
+#include "tests/platform/win/WindowTestSupport.h"
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::win;
+using namespace velmora::win::test;
+
+constexpr DWORD Popup = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+constexpr DWORD Child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+
+
+TEST_F(WindowTest, AClickActivatesTheWindowAndGivesItTheFocusBeforeTheButtonMessages) {
+    HWND other = Create("other", Popup, RECT{300, 0, 400, 100});
+    HWND top = Create("top", WS_POPUP | WS_CLIPCHILDREN, RECT{0, 0, 200, 200});
+    HWND child = Create("child", Child, RECT{10, 10, 60, 60}, top);
+    ShowWindow(top, SW_SHOWNA);
+    EXPECT_EQ(other, GetActiveWindow());
+    Watch({WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_LBUTTONDOWN, WM_LBUTTONUP,
+           WM_ACTIVATEAPP});
+    LPARAM downAt = 0;
+    On(child, WM_LBUTTONDOWN, [&](HWND, UINT, WPARAM, LPARAM l, LRESULT&) {
+        downAt = l;
+        return false;
+    });
+    Click(Pt(25, 30));
+    EXPECT_EQ("child:WM_MOUSEACTIVATE top:WM_MOUSEACTIVATE other:WM_NCACTIVATE other:WM_ACTIVATE top:WM_NCACTIVATE "
+              "top:WM_ACTIVATE other:WM_KILLFOCUS top:WM_SETFOCUS child:WM_LBUTTONDOWN child:WM_LBUTTONUP",
+              Log());
+    EXPECT_EQ(MAKELONG(15, 20), downAt);
+    EXPECT_EQ(top, GetActiveWindow());
+    EXPECT_EQ(top, GetFocus());
+}
+
+TEST_F(WindowTest, APopupThatNeverActivatesTakesClicksWithoutTakingActivation) {
+    HWND main = Create("main", Popup, RECT{0, 0, 200, 200});
+    HWND popup = Create("popup", WS_POPUP | WS_VISIBLE, RECT{300, 0, 400, 100}, main, WS_EX_NOACTIVATE);
+    EXPECT_EQ(main, GetActiveWindow());
+    Watch({WM_LBUTTONDOWN});
+    Click(Pt(310, 10));
+    EXPECT_EQ("popup:WM_LBUTTONDOWN", Log());
+    EXPECT_EQ(main, GetActiveWindow());
+    // Nor does one whose answer to WM_MOUSEACTIVATE declines, and it may swallow the click.
+    HWND dropDown = Create("dropDown", WS_POPUP | WS_VISIBLE, RECT{500, 0, 600, 100}, main);
+    SetActiveWindow(main);
+    On(dropDown, WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM, LRESULT& r) {
+        r = MA_NOACTIVATEANDEAT;
+        return true;
+    });
+    Watch({WM_LBUTTONDOWN});
+    Click(Pt(510, 10));
+    EXPECT_EQ("", Log());
+    EXPECT_EQ(main, GetActiveWindow());
+    (void)popup;
+}
+
+TEST_F(WindowTest, DoubleClicksNeedTheClassStyleTheTimeAndThePlace) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND plain = Create("plain", Child, RECT{50, 50, 100, 100}, top, 0, u"VelmoraTestPlain");
+    Watch({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+    Click(Pt(10, 10));
+    FClock.Advance(200);
+    Click(Pt(11, 11));
+    Click(Pt(11, 11));  // a third click starts again
+    EXPECT_EQ("top:WM_LBUTTONDOWN top:WM_LBUTTONDBLCLK top:WM_LBUTTONDOWN", Log());
+    FClock.Advance(600);
+    Click(Pt(11, 11));
+    EXPECT_EQ("top:WM_LBUTTONDOWN", Log());
+    FClock.Advance(600);
+    Click(Pt(10, 10));
+    Click(Pt(30, 30));  // too far away
+    EXPECT_EQ("top:WM_LBUTTONDOWN top:WM_LBUTTONDOWN", Log());
+    Click(Pt(60, 60));
+    Click(Pt(60, 60));
+    EXPECT_EQ("plain:WM_LBUTTONDOWN plain:WM_LBUTTONDOWN", Log());
+}
+
+TEST_F(WindowTest, TheCaptureSetByAHandlerRoutesInputQueuedBeforeIt) {
+    HWND top = Create("top", Popup, RECT{0, 0, 200, 200});
+    HWND child = Create("child", Child, RECT{10, 10, 60, 60}, top);
+    On(child, WM_LBUTTONDOWN, [](HWND h, UINT, WPARAM, LPARAM, LRESULT&) {
+        SetCapture(h);
+        return true;
+    });
+    LPARAM movedTo = 0;
+    On(child, WM_MOUSEMOVE, [&](HWND, UINT, WPARAM, LPARAM l, LRESULT&) {
+        movedTo = l;
+        return true;
+    });
+    Watch({WM_MOUSEMOVE, WM_LBUTTONUP, WM_CAPTURECHANGED});
+    // Everything is queued at once: the move is cooked after the press was handled.
+    PostMouseButton(TMouseButton::Left, true, Pt(20, 20));
+    PostMouseMove(Pt(150, 5));
+    PostMouseButton(TMouseButton::Left, false, Pt(150, 5));
+    Pump();
+    EXPECT_EQ("child:WM_MOUSEMOVE child:WM_LBUTTONUP", Log());
+    EXPECT_EQ(MAKELONG(WORD(140), WORD(int16_t(-5))), movedTo);
+    EXPECT_EQ(child, GetCapture());
+    ReleaseCapture();
+    EXPECT_EQ("child:WM_CAPTURECHANGED", Log());
+    EXPECT_EQ(nullptr, GetCapture());
+}
+
+TEST_F(WindowTest, KeysGoToTheFocusWithTheCharactersTheSystemTranslates) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND edit = Create("edit", Child, RECT{0, 0, 50, 20}, top);
+    SetFocus(edit);
+    std::vector<WPARAM> chars;
+    On(edit, WM_CHAR, [&](HWND, UINT, WPARAM w, LPARAM, LRESULT&) {
+        chars.push_back(w);
+        return true;
+    });
+    Watch({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR});
+    for (WORD vk : {VK_RETURN, VK_TAB, VK_BACK, VK_ESCAPE, WORD('A')}) {
+        PostKey(vk, true);
+        PostKey(vk, false);
+    }
+    PostKey(VK_CONTROL, true);
+    PostKey('C', true);
+    PostKey('C', false);
+    PostKey(VK_CONTROL, false);
+    PostText(u"é\U0001F600");
+    Pump();
+    EXPECT_EQ((std::vector<WPARAM>{13, 9, 8, 27, 3, 0xE9, 0xD83D, 0xDE00}), chars);
+    const std::string log = Log();
+    EXPECT_EQ(0u, log.find("edit:WM_KEYDOWN edit:WM_KEYUP"));
+    EXPECT_EQ(std::string::npos, log.find("WM_SYSKEYDOWN"));
+    // Alt turns keys into system keys.
+    PostKey(VK_MENU, true);
+    PostKey('F', true);
+    PostKey('F', false);
+    PostKey(VK_MENU, false);
+    Pump();
+    EXPECT_EQ("edit:WM_SYSKEYDOWN edit:WM_SYSKEYDOWN edit:WM_SYSKEYUP edit:WM_SYSKEYUP", Log());
+}
+
+TEST_F(WindowTest, KeyStateFollowsRetrievedInputAndTogglesOnEachPress) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    SetFocus(top);
+    PostKey(VK_SHIFT, true);
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);  // not yet retrieved
+    Pump();
+    EXPECT_TRUE(GetKeyState(VK_SHIFT) & 0x8000);
+    EXPECT_EQ(1, GetKeyState(VK_SHIFT) & 1);
+    PostKey(VK_SHIFT, false);
+    PostKey(VK_SHIFT, true);
+    PostKey(VK_SHIFT, false);
+    Pump();
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+    EXPECT_EQ(0, GetKeyState(VK_SHIFT) & 1);
+}
+
+TEST_F(WindowTest, MouseAndKeyboardHooksSeeInputFirstAndMaySwallowIt) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    SetFocus(top);
+    std::vector<std::string> seen;
+    HHOOK mouse = SetHook(WH_MOUSE, [&](int code, WPARAM w, LPARAM l) -> LRESULT {
+        auto* info = reinterpret_cast<MOUSEHOOKSTRUCT*>(l);
+        seen.push_back(MessageName(UINT(w)) + "@" + std::to_string(info->pt.x));
+        return w == WM_LBUTTONUP ? 1 : 0;
+    });
+    HHOOK keyboard = SetHook(WH_KEYBOARD, [&](int code, WPARAM w, LPARAM l) -> LRESULT { return w == 'X' ? 1 : 0; });
+    Watch({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN});
+    Click(Pt(7, 7));
+    PostKey('X', true);
+    PostKey('Y', true);
+    Pump();
+    EXPECT_EQ("top:WM_LBUTTONDOWN top:WM_KEYDOWN", Log());
+    EXPECT_EQ((std::vector<std::string>{"WM_MOUSEMOVE@7", "WM_LBUTTONDOWN@7", "WM_LBUTTONUP@7"}), seen);
+    UnhookWindowsHookEx(mouse);
+    UnhookWindowsHookEx(keyboard);
+}
+
+TEST_F(WindowTest, TrackedMouseHearsOfLeavingAndOfHoveringOnTheVirtualClock) {
+    HWND top = Create("top", Popup, RECT{0, 0, 200, 100});
+    HWND left = Create("left", Child, RECT{0, 0, 100, 100}, top);
+    Create("right", Child, RECT{100, 0, 200, 100}, top);
+    PostMouseMove(Pt(50, 50));
+    Pump();
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_LEAVE | TME_HOVER;
+    track.hwndTrack = left;
+    track.dwHoverTime = 300;
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    Watch({WM_MOUSELEAVE, WM_MOUSEHOVER});
+    FClock.Advance(299);
+    Pump();
+    EXPECT_EQ("", Log());
+    FClock.Advance(1);
+    Pump();
+    EXPECT_EQ("left:WM_MOUSEHOVER", Log());
+    PostMouseMove(Pt(150, 50));
+    Pump();
+    EXPECT_EQ("left:WM_MOUSELEAVE", Log());
+    PostMouseMove(Pt(50, 50));
+    Pump();
+    EXPECT_EQ("", Log());  // tracking ended with the leave
+    // Asking while the mouse is elsewhere reports the leave at once.
+    PostMouseMove(Pt(150, 50));
+    Pump();
+    track.dwFlags = TME_LEAVE;
+    TrackMouseEvent(&track);
+    Pump();
+    EXPECT_EQ("left:WM_MOUSELEAVE", Log());
+}
+
+TEST_F(WindowTest, AClickOnADisabledOwnerBeepsAndBringsItsPopupForward) {
+    HWND owner = Create("owner", Popup, RECT{0, 0, 200, 200});
+    HWND dialog = Create("dialog", Popup, RECT{300, 0, 400, 100}, owner);
+    EnableWindow(owner, FALSE);
+    SetActiveWindow(owner);
+    EXPECT_EQ(dialog, GetActiveWindow());  // a disabled window cannot be activated
+    HWND elsewhere = Create("elsewhere", Popup, RECT{500, 0, 600, 100});
+    EXPECT_EQ(elsewhere, GetActiveWindow());
+    const int beeps = BeepCount();
+    Watch({WM_LBUTTONDOWN});
+    Click(Pt(50, 50));
+    EXPECT_EQ("", Log());
+    EXPECT_EQ(beeps + 1, BeepCount());
+    EXPECT_EQ(dialog, GetActiveWindow());
+}
+
+TEST_F(WindowTest, FocusMovesWithKillAndSetPairsAndLeavesAHiddenChildForItsParent) {
+    HWND top = Create("top", Popup, RECT{0, 0, 200, 200});
+    HWND a = Create("a", Child, RECT{0, 0, 10, 10}, top);
+    HWND b = Create("b", Child, RECT{20, 0, 30, 10}, top);
+    SetFocus(a);
+    Watch({WM_SETFOCUS, WM_KILLFOCUS});
+    EXPECT_EQ(a, SetFocus(b));
+    EXPECT_EQ("a:WM_KILLFOCUS b:WM_SETFOCUS", Log());
+    ShowWindow(b, SW_HIDE);
+    EXPECT_EQ(top, GetFocus());
+    EXPECT_EQ("b:WM_KILLFOCUS top:WM_SETFOCUS", Log());
+    EnableWindow(a, FALSE);
+    EXPECT_EQ(nullptr, SetFocus(a));
+    EXPECT_EQ(top, GetFocus());
+    DestroyWindow(top);
+    EXPECT_EQ(nullptr, GetFocus());
+    EXPECT_EQ(nullptr, GetActiveWindow());
+}
+
+TEST_F(WindowTest, AnInputMethodResultArrivesAsOneCompositionAndBecomesCharacters) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    SetFocus(top);
+    std::u16string typed;
+    On(top, WM_CHAR, [&](HWND, UINT, WPARAM w, LPARAM, LRESULT&) {
+        typed.push_back(char16_t(w));
+        return true;
+    });
+    Watch({WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION});
+    PostImeResult(u"日本語");
+    Pump();
+    EXPECT_EQ("top:WM_IME_STARTCOMPOSITION top:WM_IME_COMPOSITION top:WM_IME_ENDCOMPOSITION", Log());
+    EXPECT_EQ(u"日本語", typed);
+}
+
+TEST_F(WindowTest, DroppedFilesReachTheWindowThatAcceptsThem) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND child = Create("child", Child, RECT{10, 10, 50, 50}, top);
+    std::vector<std::u16string> names;
+    POINT where{};
+    On(top, WM_DROPFILES, [&](HWND, UINT, WPARAM w, LPARAM, LRESULT&) {
+        HDROP drop = reinterpret_cast<HDROP>(w);
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::u16string name(DragQueryFileW(drop, i, nullptr, 0) + 1, u'\0');
+            DragQueryFileW(drop, i, name.data(), UINT(name.size()));
+            name.pop_back();
+            names.push_back(name);
+        }
+        DragQueryPoint(drop, &where);
+        DragFinish(drop);
+        return true;
+    });
+    PostFileDrop(Pt(20, 20), {"/tmp/a.txt", "/tmp/ü.pdf"});
+    Pump();
+    EXPECT_TRUE(names.empty());  // nobody accepts files yet
+    DragAcceptFiles(top, TRUE);
+    PostFileDrop(Pt(20, 20), {"/tmp/a.txt", "/tmp/ü.pdf"});
+    Pump();
+    EXPECT_EQ((std::vector<std::u16string>{u"/tmp/a.txt", u"/tmp/ü.pdf"}), names);
+    EXPECT_EQ((POINT{20, 20}), where);
+    (void)child;
+}
+
+TEST_F(WindowTest, ContextHelpModeTurnsTheNextClickIntoAHelpRequest) {
+    HWND top = Create("top", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr, WS_EX_CONTEXTHELP);
+    HWND child = Create("child", Child, RECT{10, 10, 60, 60}, top);
+    HANDLE helped = nullptr;
+    On(top, WM_HELP, [&](HWND, UINT, WPARAM, LPARAM l, LRESULT&) {
+        helped = reinterpret_cast<HELPINFO*>(l)->hItemHandle;
+        return true;
+    });
+    SendMessage(top, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+    Watch({WM_LBUTTONDOWN});
+    POINT pt{20, 20};
+    ClientToScreen(child, &pt);
+    Click(pt);
+    EXPECT_EQ(child, helped);  // the child's request went up to its parent
+    EXPECT_EQ("", Log());
+    Click(pt);
+    EXPECT_EQ("child:WM_LBUTTONDOWN", Log());
+}
+
+TEST_F(WindowTest, TheCaretBlinksOnTheVirtualClockAndStaysOutOfPaints) {
+    HWND top = Create("top", Popup, RECT{0, 0, 50, 50});
+    PaintWith(top, RGB(255, 255, 255));
+    Pump();
+    ASSERT_TRUE(CreateCaret(top, nullptr, 2, 10));
+    SetCaretPos(5, 5);
+    EXPECT_EQ(RGB(255, 255, 255), SurfacePixel(top, 5, 5));  // hidden until shown
+    ShowCaret(top);
+    EXPECT_EQ(RGB(0, 0, 0), SurfacePixel(top, 5, 5));
+    FClock.Advance(GetCaretBlinkTime());
+    Pump();
+    EXPECT_EQ(RGB(255, 255, 255), SurfacePixel(top, 5, 5));
+    FClock.Advance(GetCaretBlinkTime());
+    Pump();
+    EXPECT_EQ(RGB(0, 0, 0), SurfacePixel(top, 5, 5));
+    // A paint over the caret keeps it drawn once, not inverted twice.
+    InvalidateRect(top, nullptr, FALSE);
+    Pump();
+    EXPECT_EQ(RGB(0, 0, 0), SurfacePixel(top, 5, 5));
+    HideCaret(top);
+    EXPECT_EQ(RGB(255, 255, 255), SurfacePixel(top, 5, 5));
+    DestroyCaret();
+    EXPECT_FALSE(ShowCaret(top));
+}
+
+TEST_F(WindowTest, ClipboardTextIsOfferedInBothFormsAndBelongsToWhoeverEmptiedIt) {
+    HWND top = Create("top", Popup, RECT{0, 0, 50, 50});
+    ASSERT_TRUE(OpenClipboard(top));
+    EXPECT_FALSE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const std::u16string text = u"Grüße";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<char16_t*>(GlobalLock(block)));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    EXPECT_EQ(top, GetClipboardOwner());
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    ASSERT_NE(nullptr, ansi);
+    EXPECT_EQ(std::string("Grüße"), std::string(static_cast<const char*>(GlobalLock(ansi))));
+    GlobalUnlock(ansi);
+    CloseClipboard();
+    EXPECT_EQ(text, ClipboardText());
+    SetClipboardTextFromOutside(u"outside");
+    EXPECT_EQ(u"outside", ClipboardText());
+    EXPECT_EQ(nullptr, GetClipboardOwner());
+}
+
+TEST_F(WindowTest, ScrollBarsShowWithARangeClampTheirPositionAndSendScrollMessages) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    RECT client;
+    GetClientRect(top, &client);
+    EXPECT_EQ(100, client.right);
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = 99;
+    info.nPage = 20;
+    info.nPos = 95;
+    EXPECT_EQ(80, SetScrollInfo(top, SB_VERT, &info, TRUE));
+    EXPECT_TRUE(GetWindowLongW(top, GWL_STYLE) & WS_VSCROLL);
+    GetClientRect(top, &client);
+    EXPECT_EQ(100 - GetSystemMetrics(SM_CXVSCROLL), client.right);
+    std::vector<WORD> codes;
+    On(top, WM_VSCROLL, [&](HWND, UINT, WPARAM w, LPARAM, LRESULT&) {
+        codes.push_back(LOWORD(w));
+        return true;
+    });
+    Click(Pt(92, 95));  // the down arrow
+    Click(Pt(92, 20));  // the track above the thumb
+    EXPECT_EQ((std::vector<WORD>{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEUP, SB_ENDSCROLL}), codes);
+    // A range that fits hides the bar again.
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMax = 10;
+    SetScrollInfo(top, SB_VERT, &info, TRUE);
+    EXPECT_FALSE(GetWindowLongW(top, GWL_STYLE) & WS_VSCROLL);
+}
+
+TEST_F(WindowTest, TheCloseButtonOfTheCaptionClosesTheWindowWhenReleasedOverIt) {
+    HWND top = Create("top", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, RECT{0, 0, 200, 100});
+    Watch({WM_CLOSE});
+    const POINT close{188, 12};
+    ASSERT_EQ(HTCLOSE, SendMessage(top, WM_NCHITTEST, 0, MAKELONG(close.x, close.y)));
+    // Pressed, moved off and released elsewhere: nothing.
+    PostMouseMove(close);
+    PostMouseButton(TMouseButton::Left, true, close);
+    PostMouseMove(Pt(100, 50));
+    PostMouseButton(TMouseButton::Left, false, Pt(100, 50));
+    Pump();
+    EXPECT_EQ("", Log());
+    Click(close);
+    EXPECT_EQ("top:WM_CLOSE", Log());
+    EXPECT_FALSE(IsWindow(top));
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "tests/platform/win/WindowTestSupport.h"
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::win;
+using namespace velmora::win::test;
+
+constexpr DWORD Popup = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+constexpr DWORD Child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+constexpr COLORREF Red = RGB(255, 0, 0);
+constexpr COLORREF Green = RGB(0, 255, 0);
+constexpr COLORREF Blue = RGB(0, 0, 255);
+
+TEST_F(WindowTest, InvalidationsCoalesceIntoOnePaintOfTheirUnion) {
+    HWND top = Create("top", Popup, RECT{0, 0, 200, 200});
+    Pump();
+    RECT painted{};
+    BOOL erase = FALSE;
+    int paints = 0;
+    On(top, WM_PAINT, [&](HWND h, UINT, WPARAM, LPARAM, LRESULT&) {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        painted = ps.rcPaint;
+        erase = ps.fErase;
+        EndPaint(h, &ps);
+        ++paints;
+        return true;
+    });
+    Watch({WM_ERASEBKGND});
+    InvalidateRect(top, Rc(10, 10, 20, 20), FALSE);
+    InvalidateRect(top, Rc(50, 40, 60, 70), FALSE);
+    RECT pending;
+    EXPECT_TRUE(GetUpdateRect(top, &pending, FALSE));
+    EXPECT_EQ((RECT{10, 10, 60, 70}), pending);
+    Pump();
+    EXPECT_EQ(1, paints);
+    EXPECT_EQ((RECT{10, 10, 60, 70}), painted);
+    EXPECT_EQ("", Log());  // nobody asked for erasing
+    EXPECT_FALSE(GetUpdateRect(top, &pending, FALSE));
+    InvalidateRect(top, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ("top:WM_ERASEBKGND", Log());
+    EXPECT_EQ(2, paints);
+    EXPECT_FALSE(erase);  // the class brush erased
+    ValidateRect(top, nullptr);
+    InvalidateRect(top, Rc(0, 0, 5, 5), FALSE);
+    ValidateRect(top, Rc(0, 0, 5, 5));
+    Pump();
+    EXPECT_EQ(2, paints);
+}
+
+TEST_F(WindowTest, AParentPaintsBeforeItsChildrenAndDrawingLandsInTheTopLevelPicture) {
+    HWND top = Create("top", WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
+    HWND child = Create("child", Child, RECT{20, 30, 70, 80}, top);
+    PaintWith(top, Red);
+    PaintWith(child, Green);
+    Watch({WM_PAINT});
+    // The child is marked first; without clipping its children the parent paints over them, so
+    // the parent must paint first.
+    InvalidateRect(child, nullptr, FALSE);
+    InvalidateRect(top, nullptr, FALSE);
+    Pump();
+    EXPECT_EQ("top:WM_PAINT child:WM_PAINT", Log());
+    EXPECT_EQ(Red, SurfacePixel(top, 10, 10));
+    EXPECT_EQ(Green, SurfacePixel(top, 20, 30));
+    EXPECT_EQ(Green, SurfacePixel(top, 69, 79));
+    EXPECT_EQ(Red, SurfacePixel(top, 70, 80));
+    EXPECT_EQ(Green, ScreenPixel(125, 135));
+}
+
+TEST_F(WindowTest, ClipChildrenKeepsAParentOffItsChildrenUnlessItDrawsThroughAnUnclippedDC) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND child = Create("child", Child, RECT{10, 10, 30, 30}, top);
+    PaintWith(child, Green);
+    PaintWith(top, Red);
+    Pump();
+    EXPECT_EQ(Green, SurfacePixel(top, 15, 15));
+    Watch({WM_PAINT});
+    InvalidateRect(top, nullptr, FALSE);
+    Pump();
+    EXPECT_EQ("top:WM_PAINT", Log());  // the child was not touched
+    EXPECT_EQ(Green, SurfacePixel(top, 15, 15));
+    // A parent's DC without clipping draws over its children, as the drag lines of splitters do.
+    HDC dc = GetDCEx(top, nullptr, DCX_PARENTCLIP);
+    HBRUSH blue = CreateSolidBrush(Blue);
+    FillRect(dc, Rc(0, 0, 100, 100), blue);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(Blue, SurfacePixel(top, 15, 15));
+    dc = GetDC(top);
+    FillRect(dc, Rc(0, 0, 100, 100), GetStockObject(WHITE_BRUSH));
+    ReleaseDC(top, dc);
+    EXPECT_EQ(Blue, SurfacePixel(top, 15, 15));
+    EXPECT_EQ(RGB(255, 255, 255), SurfacePixel(top, 5, 5));
+    DeleteObject(blue);
+}
+
+TEST_F(WindowTest, InvalidationBetweenATransparentControlAndItsParentEndsInOnePass) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND panel = Create("panel", Child, RECT{0, 0, 100, 100}, top);
+    HWND glass = Create("glass", Child, RECT{10, 10, 50, 50}, panel);
+    int panelPaints = 0, glassPaints = 0;
+    // Each asks the other to paint again while it paints, as a transparent control and its
+    // background would.
+    On(panel, WM_PAINT, [&](HWND h, UINT, WPARAM, LPARAM, LRESULT&) {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        ++panelPaints;
+        InvalidateRect(glass, nullptr, TRUE);
+        EndPaint(h, &ps);
+        return true;
+    });
+    On(glass, WM_PAINT, [&](HWND h, UINT, WPARAM, LPARAM, LRESULT&) {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        ++glassPaints;
+        InvalidateRect(panel, nullptr, TRUE);
+        InvalidateRect(glass, nullptr, TRUE);
+        EndPaint(h, &ps);
+        return true;
+    });
+    Pump();
+    panelPaints = glassPaints = 0;
+    InvalidateRect(panel, nullptr, TRUE);
+    for (int i = 0; i < 10 && AnyPaintPending(); ++i) ProcessPaintMessages();
+    EXPECT_FALSE(AnyPaintPending());
+    EXPECT_EQ(1, panelPaints);
+    EXPECT_EQ(1, glassPaints);
+    // A change from outside painting still repaints both.
+    InvalidateRect(glass, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(2, glassPaints);
+    EXPECT_EQ(2, panelPaints);
+}
+
+TEST_F(WindowTest, HidingOrMovingAChildRepaintsOnlyTheUncoveredPartOfItsParent) {
+    HWND top = Create("top", Popup, RECT{0, 0, 200, 200});
+    HWND child = Create("child", Child, RECT{10, 10, 60, 60}, top);
+    RECT painted{};
+    On(top, WM_PAINT, [&](HWND h, UINT, WPARAM, LPARAM, LRESULT&) {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        painted = ps.rcPaint;
+        EndPaint(h, &ps);
+        return true;
+    });
+    Pump();
+    ShowWindow(child, SW_HIDE);
+    Pump();
+    EXPECT_EQ((RECT{10, 10, 60, 60}), painted);
+    ShowWindow(child, SW_SHOW);
+    Pump();
+    painted = RECT{};
+    SetWindowPos(child, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ((RECT{10, 10, 60, 60}), painted);
+}
+
+TEST_F(WindowTest, AWindowRegionClipsDrawingAndTheComposedScreen) {
+    HWND top = Create("top", WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50});
+    PaintWith(top, Red);
+    SetWindowRgn(top, CreateRectRgn(10, 10, 40, 40), TRUE);
+    Pump();
+    EXPECT_EQ(Red, ScreenPixel(20, 20));
+    EXPECT_EQ(GetSysColor(COLOR_DESKTOP), ScreenPixel(5, 5));
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_NE(ERROR, GetWindowRgn(top, copy));
+    RECT box;
+    GetRgnBox(copy, &box);
+    EXPECT_EQ((RECT{10, 10, 40, 40}), box);
+    DeleteObject(copy);
+}
+
+TEST_F(WindowTest, TheScreenShowsTopLevelWindowsBackToFrontOverTheDesktop) {
+    HWND back = Create("back", WS_POPUP | WS_VISIBLE, RECT{0, 0, 60, 60});
+    HWND front = Create("front", WS_POPUP | WS_VISIBLE, RECT{40, 40, 100, 100});
+    PaintWith(back, Red);
+    PaintWith(front, Blue);
+    InvalidateRect(back, nullptr, FALSE);
+    InvalidateRect(front, nullptr, FALSE);
+    EXPECT_EQ(Red, ScreenPixel(10, 10));
+    EXPECT_EQ(Blue, ScreenPixel(50, 50));
+    EXPECT_EQ(GetSysColor(COLOR_DESKTOP), ScreenPixel(200, 200));
+    SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(Red, ScreenPixel(50, 50));
+    // Moving a top-level window moves its picture without painting it again.
+    int paints = 0;
+    PaintWith(front, Blue, &paints);
+    SetWindowPos(front, nullptr, 200, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(Blue, ScreenPixel(210, 210));
+    EXPECT_EQ(0, paints);
+}
+
+TEST_F(WindowTest, LockedWindowsTakeNoDrawingUntilUnlockedExceptThroughALockDC) {
+    HWND top = Create("top", Popup, RECT{0, 0, 50, 50});
+    PaintWith(top, Red);
+    Pump();
+    ASSERT_TRUE(LockWindowUpdate(top));
+    EXPECT_FALSE(LockWindowUpdate(Create("other", Popup, RECT{0, 0, 5, 5})));
+    HBRUSH blue = CreateSolidBrush(Blue);
+    HDC dc = GetDC(top);
+    FillRect(dc, Rc(0, 0, 50, 50), blue);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(Red, SurfacePixel(top, 5, 5));
+    dc = GetDCEx(top, nullptr, DCX_LOCKWINDOWUPDATE);
+    FillRect(dc, Rc(0, 0, 10, 10), blue);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(Blue, SurfacePixel(top, 5, 5));
+    LockWindowUpdate(nullptr);
+    Pump();
+    EXPECT_EQ(Red, SurfacePixel(top, 5, 5));
+    DeleteObject(blue);
+}
+
+TEST_F(WindowTest, ScrollingMovesPixelsAndLeavesTheUncoveredStripToPaint) {
+    HWND top = Create("top", Popup, RECT{0, 0, 40, 40});
+    Pump();
+    HDC dc = GetDC(top);
+    HBRUSH blue = CreateSolidBrush(Blue);
+    FillRect(dc, Rc(0, 0, 40, 40), GetStockObject(WHITE_BRUSH));
+    FillRect(dc, Rc(0, 20, 40, 40), blue);
+    ReleaseDC(top, dc);
+    RECT uncovered;
+    ScrollWindowEx(top, 0, -10, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE);
+    EXPECT_EQ((RECT{0, 30, 40, 40}), uncovered);
+    EXPECT_EQ(Blue, SurfacePixel(top, 5, 15));
+    EXPECT_EQ(RGB(255, 255, 255), SurfacePixel(top, 5, 5));
+    RECT pending;
+    EXPECT_TRUE(GetUpdateRect(top, &pending, FALSE));
+    EXPECT_EQ((RECT{0, 30, 40, 40}), pending);
+    DeleteObject(blue);
+}
+
+TEST_F(WindowTest, TheDefaultFrameDrawsACaptionAndLeavesTheClientAreaToTheWindow) {
+    HWND top = Create("top", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, RECT{0, 0, 200, 100});
+    PaintWith(top, Green);
+    SetWindowTextW(top, u"Caption");
+    Pump();
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    EXPECT_EQ(Green, SurfacePixel(top, origin.x, origin.y));
+    // The caption bar starts in the active caption colour, the window being active.
+    EXPECT_EQ(top, GetActiveWindow());
+    EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), SurfacePixel(top, 3, 10));
+    EXPECT_NE(Green, SurfacePixel(top, 1, 1));
+}
+
+TEST_F(WindowTest, PrintingAWindowDrawsItsFrameAndClientIntoAnyDC) {
+    HWND top = Create("top", WS_POPUP | WS_BORDER | WS_VISIBLE, RECT{0, 0, 30, 30});
+    Watch({WM_PRINTCLIENT, WM_ERASEBKGND});
+    HBITMAP bitmap = gdi::CreateSurfaceBitmap(30, 30);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+    EXPECT_EQ("top:WM_ERASEBKGND top:WM_PRINTCLIENT", Log());
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWFRAME), gdi::BitmapPixels(bitmap).ColorAt(0, 0));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), gdi::BitmapPixels(bitmap).ColorAt(5, 5));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bitmap);
+}
+
+}  // namespace

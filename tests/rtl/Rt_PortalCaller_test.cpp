@@ -1,0 +1,393 @@
+#include "rtl/Rt_PortalCaller.h"
+
+#include "platform/com/SafeCall.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/win/Clock.h"
+#include "tests/support/ZoneGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A caller that records what reaches it and may act on it.
+class TRecordingCaller : public TPortalCaller {
+public:
+    using TPortalCaller::TPortalCaller;
+    std::vector<std::string> Received;
+    std::function<void()> OnReceive;
+
+protected:
+    void DoHandleNotification(IPortalNotification* Notification) override {
+        WideString name;
+        OleCheck(Notification->GetName(name.Put()));
+        Received.push_back(name.ToUtf8());
+        if (OnReceive) OnReceive();
+    }
+};
+
+ComPtr<TRecordingCaller> NewCaller(const char* name, IPortalCallManager* manager) {
+    return MakeInterfaced<TRecordingCaller>(WideString(name), manager);
+}
+
+ComPtr<IPortalNotification> NewNotification(const char* name, IInterfaceList* data = nullptr) {
+    return MakeInterfaced<TPortalNotification>(WideString(name), data);
+}
+
+ComPtr<IPortalCallManager> ManagerOf(TPortalCaller* caller) {
+    ComPtr<IPortalCallManager> manager;
+    EXPECT_EQ(S_OK, caller->GetManager(manager.Put()));
+    return manager;
+}
+
+std::vector<std::string> RegisteredNames(const TPortalCallManager& manager) {
+    std::vector<std::string> names;
+    for (int i = 0; i < manager.Count(); ++i) {
+        WideString name;
+        manager.GetCaller(i)->GetName(name.Put());
+        names.push_back(name.ToUtf8());
+    }
+    return names;
+}
+
+TEST(PortalCallManager, RegistersCallersByNameWithTheLettersAToZFolded) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto first = NewCaller("TFrame20070305T140307.250", manager.Get());
+    EXPECT_EQ(manager.Get(), static_cast<TPortalCallManager*>(ManagerOf(first.Get()).Get()));
+
+    struct {
+        const char* Name;
+        bool Registered;
+    } cases[] = {
+        {"TFRAME20070305t140307.250", false},  // differs in A-Z case only: taken
+        {"TFrame20070305T140307.251", true},
+        {"Ärger", true},
+        {"ärger", true},  // accented letters fold to nothing
+        {"tframe20070305T140307.251", false},
+    };
+    for (const auto& c : cases) {
+        auto caller = NewCaller(c.Name, manager.Get());
+        EXPECT_EQ(c.Registered, bool(ManagerOf(caller.Get()))) << c.Name;
+        EXPECT_EQ(c.Registered, caller->IsRegistered()) << c.Name;
+    }
+    EXPECT_EQ((std::vector<std::string>{"TFrame20070305T140307.250", "TFrame20070305T140307.251", "Ärger", "ärger"}),
+              RegisteredNames(*manager));
+
+    int index = -2;
+    EXPECT_FALSE(manager->IndexOfName(WideString("öRGER"), index));
+    EXPECT_EQ(-1, index);
+    EXPECT_TRUE(manager->IndexOfName(WideString("ÄRGER"), index));
+    EXPECT_EQ(2, index);
+    EXPECT_TRUE(manager->IndexOfName(WideString("tframe20070305t140307.251"), index));
+    EXPECT_EQ(1, index);
+}
+
+TEST(PortalCallManager, AnUnregisteredCallerIsNotDeliveredTo) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto owner = NewCaller("Same", manager.Get());
+    auto second = NewCaller("same", manager.Get());
+    ASSERT_FALSE(ManagerOf(second.Get()));
+
+    bool delivered = true;
+    EXPECT_EQ(S_OK, second->Notify(NewNotification("x").Get(), &delivered));
+    EXPECT_FALSE(delivered);
+
+    // Nil notification, even to a registered caller.
+    delivered = true;
+    EXPECT_EQ(S_OK, owner->Notify(nullptr, &delivered));
+    EXPECT_FALSE(delivered);
+
+    EXPECT_EQ(S_OK, owner->Notify(NewNotification("done").Get(), &delivered));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(std::vector<std::string>{"done"}, owner->Received);
+    EXPECT_TRUE(second->Received.empty());
+}
+
+TEST(PortalCallManager, DispatchCallsTheObjectPassedInWhenItsNameIsRegistered) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto registered = NewCaller("Owner", manager.Get());
+    auto impostor = NewCaller("OWNER", nullptr);
+
+    bool delivered = false;
+    EXPECT_EQ(S_OK, manager->DispatchToCaller(impostor.Get(), NewNotification("n").Get(), &delivered));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(std::vector<std::string>{"n"}, impostor->Received);
+    EXPECT_TRUE(registered->Received.empty());
+
+    struct {
+        IPortalCaller* Caller;
+        bool WithNotification;
+    } undelivered[] = {{nullptr, true}, {registered.Get(), false}};
+    for (const auto& c : undelivered) {
+        delivered = true;
+        EXPECT_EQ(S_OK, manager->DispatchToCaller(c.Caller, c.WithNotification ? NewNotification("m").Get() : nullptr,
+                                                  &delivered));
+        EXPECT_FALSE(delivered);
+    }
+    auto stranger = NewCaller("Stranger", nullptr);
+    delivered = true;
+    EXPECT_EQ(S_OK, manager->DispatchToCaller(stranger.Get(), NewNotification("m").Get(), &delivered));
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(stranger->Received.empty());
+}
+
+TEST(PortalCallManager, AFailingReceiverBecomesAFailureCode) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto caller = NewCaller("Failing", manager.Get());
+    caller->OnReceive = [] { throw Exception("receiver broke"); };
+    EXPECT_EQ(E_UNEXPECTED, caller->HandleNotification(NewNotification("n").Get()));
+    bool delivered = false;
+    EXPECT_EQ(E_UNEXPECTED, manager->DispatchToCaller(caller.Get(), NewNotification("n").Get(), &delivered));
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(E_UNEXPECTED, caller->Notify(NewNotification("n").Get(), &delivered));
+}
+
+TEST(PortalCallManager, DisconnectUnregistersOnceAndBreaksTheCycle) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto caller = NewCaller("A", manager.Get());
+    auto other = NewCaller("B", manager.Get());
+    const LONG managerRefs = manager->RefCount();
+
+    EXPECT_EQ(S_OK, caller->Disconnect());
+    EXPECT_FALSE(ManagerOf(caller.Get()));
+    EXPECT_EQ(std::vector<std::string>{"B"}, RegisteredNames(*manager));
+    EXPECT_EQ(managerRefs - 1, manager->RefCount());
+    EXPECT_EQ(1, caller->RefCount());
+
+    // Nothing more happens on a second disconnect or on one of a caller never registered.
+    EXPECT_EQ(S_OK, caller->Disconnect());
+    EXPECT_EQ(S_OK, NewCaller("Loose", nullptr)->Disconnect());
+    EXPECT_EQ(std::vector<std::string>{"B"}, RegisteredNames(*manager));
+
+    // A new caller may take the freed name.
+    auto again = NewCaller("a", manager.Get());
+    EXPECT_TRUE(again->IsRegistered());
+}
+
+TEST(PortalCallManager, UnregisterGoesByNameAndLeavesTheListWhenTheNameIsUnknown) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto caller = NewCaller("First", manager.Get());
+    NewCaller("Second", manager.Get());
+
+    bool removed = true;
+    EXPECT_EQ(S_OK, manager->UnregisterCaller(NewCaller("Third", nullptr).Get(), &removed));
+    EXPECT_FALSE(removed);
+    EXPECT_EQ((std::vector<std::string>{"First", "Second"}), RegisteredNames(*manager));
+
+    // Another object of the registered name removes the entry of the registered one.
+    EXPECT_EQ(S_OK, manager->UnregisterCaller(NewCaller("FIRST", nullptr).Get(), &removed));
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(std::vector<std::string>{"Second"}, RegisteredNames(*manager));
+    bool delivered = true;
+    caller->Notify(NewNotification("late").Get(), &delivered);
+    EXPECT_FALSE(delivered);
+}
+
+TEST(PortalCallManager, SetNameMovesTheRegistrationToTheNewName) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto caller = NewCaller("Old", manager.Get());
+    EXPECT_EQ(S_OK, caller->SetName(WideString("New").c_bstr()));
+    int index = -1;
+    EXPECT_TRUE(manager->IndexOfName(WideString("new"), index));
+    EXPECT_FALSE(manager->IndexOfName(WideString("Old"), index));
+    // A refused caller can register after taking a free name.
+    auto refused = NewCaller("NEW", manager.Get());
+    ASSERT_FALSE(refused->IsRegistered());
+    refused->SetName(WideString("Other").c_bstr());
+    bool added = false;
+    EXPECT_EQ(S_OK, manager->RegisterCaller(refused.Get(), &added));
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(refused->IsRegistered());
+}
+
+TEST(PortalCallManager, CallDataGetsTheCallerOnlyWhenItIsRegistered) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto caller = NewCaller("Requester", manager.Get());
+    auto stranger = NewCaller("Stranger", nullptr);
+
+    ComPtr<IInterfaceList> callData;
+    EXPECT_FALSE(manager->AddCallerToCallData(callData, stranger.Get()));
+    EXPECT_FALSE(callData);
+    EXPECT_FALSE(manager->AddCallerToCallData(callData, nullptr));
+    EXPECT_FALSE(callData);
+
+    EXPECT_TRUE(manager->AddCallerToCallData(callData, caller.Get()));
+    ASSERT_TRUE(callData);
+    EXPECT_EQ(1, callData->GetCount());
+
+    // A list passed in stays the same object, one item longer, each time.
+    IInterfaceList* same = callData.Get();
+    EXPECT_TRUE(manager->AddCallerToCallData(callData, caller.Get()));
+    EXPECT_EQ(same, callData.Get());
+    EXPECT_EQ(2, callData->GetCount());
+    EXPECT_FALSE(manager->AddCallerToCallData(callData, stranger.Get()));
+    EXPECT_EQ(2, callData->GetCount());
+}
+
+TEST(PortalCallManager, OnlyTheFirstCallerItemOfTheCallDataIsConsidered) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto first = NewCaller("First", manager.Get());
+    auto second = NewCaller("Second", manager.Get());
+    auto value = MakeInterfaced<TPortalNotification>(WideString("not a caller"), nullptr);
+
+    ComPtr<IInterfaceList> list = NewInterfaceList();
+    list->Add(static_cast<IPortalNotification*>(value.Get()));
+    list->Add(static_cast<IPortalCaller*>(first.Get()));
+    list->Add(static_cast<IPortalCaller*>(second.Get()));
+
+    ComPtr<IPortalCaller> found;
+    EXPECT_TRUE(manager->FindCallerInCallData(list.Get(), found));
+    EXPECT_EQ(static_cast<IPortalCaller*>(first.Get()), found.Get());
+
+    first->Disconnect();
+    found = static_cast<IPortalCaller*>(second.Get());
+    EXPECT_FALSE(manager->FindCallerInCallData(list.Get(), found));
+    EXPECT_FALSE(found);
+
+    ComPtr<IInterfaceList> noCaller = NewInterfaceList();
+    noCaller->Add(static_cast<IPortalNotification*>(value.Get()));
+    EXPECT_FALSE(manager->FindCallerInCallData(noCaller.Get(), found));
+    EXPECT_FALSE(manager->FindCallerInCallData(nullptr, found));
+
+    // A caller registered with another manager is not found here.
+    auto elsewhere = MakeInterfaced<TPortalCallManager>();
+    auto foreign = NewCaller("Foreign", elsewhere.Get());
+    ComPtr<IInterfaceList> foreignList = NewInterfaceList();
+    foreignList->Add(static_cast<IPortalCaller*>(foreign.Get()));
+    EXPECT_FALSE(manager->FindCallerInCallData(foreignList.Get(), found));
+}
+
+TEST(PortalCallManager, BroadcastReachesTheCallersRegisteredAtItsStartInOrder) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    manager->BroadcastNotification(NewNotification("nobody").Get());
+
+    std::vector<std::string> order;
+    auto a = NewCaller("A", manager.Get());
+    auto b = NewCaller("B", manager.Get());
+    auto c = NewCaller("C", manager.Get());
+    ComPtr<TRecordingCaller> late;
+    a->OnReceive = [&] {
+        order.push_back("A");
+        // Changes made by a receiver: B goes, D comes; neither is told of this broadcast.
+        b->Disconnect();
+        late = NewCaller("D", manager.Get());
+    };
+    b->OnReceive = [&] { order.push_back("B"); };
+    c->OnReceive = [&] { order.push_back("C"); };
+
+    manager->BroadcastNotification(NewNotification("refresh").Get());
+    EXPECT_EQ((std::vector<std::string>{"A", "C"}), order);
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->Received.empty());
+}
+
+TEST(PortalCallManager, BroadcastTellsEveryoneAndThenRaisesTheFirstFailure) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto a = NewCaller("A", manager.Get());
+    auto b = NewCaller("B", manager.Get());
+    a->OnReceive = [] { throw Exception("first receiver broke"); };
+    EXPECT_THROW(manager->BroadcastNotification(NewNotification("refresh").Get()), Exception);
+    EXPECT_EQ(std::vector<std::string>{"refresh"}, b->Received);
+}
+
+TEST(PortalCallManager, DisconnectAllBreaksEveryCycleSoTheManagerCanGo) {
+    ComPtr<TRecordingCaller> a, b;
+    {
+        auto manager = MakeInterfaced<TPortalCallManager>();
+        a = NewCaller("A", manager.Get());
+        b = NewCaller("B", manager.Get());
+        EXPECT_EQ(3, manager->RefCount());
+        manager->DisconnectAll();
+        EXPECT_EQ(0, manager->Count());
+        EXPECT_EQ(1, manager->RefCount());
+        EXPECT_FALSE(a->IsRegistered());
+        EXPECT_FALSE(b->IsRegistered());
+    }
+    EXPECT_EQ(1, a->RefCount());
+    EXPECT_EQ(1, b->RefCount());
+
+    // A manager released while callers are registered lives on through them; the last
+    // Disconnect frees it.
+    TPortalCallManager* raw = NewInterfaced<TPortalCallManager>();
+    ComPtr<IPortalCallManager> held(raw);
+    auto c = NewCaller("C", raw);
+    held = nullptr;
+    EXPECT_TRUE(c->IsRegistered());
+    c->Disconnect();
+    EXPECT_FALSE(c->IsRegistered());
+    EXPECT_EQ(1, c->RefCount());
+}
+
+TEST(PortalCallManager, DestructionEmptiesTheListEvenOfCallersThatLetGoOfTheManager) {
+    auto caller = NewCaller("A", nullptr);
+    {
+        auto manager = MakeInterfaced<TPortalCallManager>();
+        bool added = false;
+        manager->RegisterCaller(caller.Get(), &added);
+        ASSERT_TRUE(added);
+        // The caller drops its side of the cycle: the manager's destructor still runs and must
+        // not spin on an entry that Disconnect cannot remove.
+        caller->SetManager(nullptr);
+        EXPECT_EQ(2, caller->RefCount());
+    }
+    EXPECT_EQ(1, caller->RefCount());
+}
+
+TEST(PortalNotification, HoldsItsNameAndTheVeryContextList) {
+    ComPtr<IInterfaceList> list = NewInterfaceList();
+    auto notification = NewNotification("Cache results", list.Get());
+    WideString name;
+    ComPtr<IInterfaceList> data;
+    EXPECT_EQ(S_OK, notification->GetName(name.Put()));
+    EXPECT_EQ(S_OK, notification->GetData(data.Put()));
+    EXPECT_EQ(WideString("Cache results"), name);
+    EXPECT_EQ(list.Get(), data.Get());
+
+    auto empty = NewNotification("", nullptr);
+    data = list;
+    EXPECT_EQ(S_OK, empty->GetData(data.Put()));
+    EXPECT_FALSE(data);
+}
+
+TEST(CallerNames, ClassNameAndLocalTimeStampUniqueEvenWithinOneMillisecond) {
+    velmora::test::TZoneGuard zone(velmora::test::kCentralEuropeanZone);
+    // 2007-03-05 13:03:07.250 UTC is 14:03:07.250 in Central Europe.
+    velmora::win::TVirtualClockScope clock(1000000, 1173099787250);
+    const std::string first = NewCallerName("TDesignLibraryForm").ToUtf8();
+    EXPECT_EQ("TDesignLibraryForm20070305T140307.250", first);
+
+    const std::string second = NewCallerName("TDesignLibraryForm").ToUtf8();
+    const std::string third = NewCallerName("TDesignLibraryForm").ToUtf8();
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(0u, second.rfind("TDesignLibraryForm20070305T140307.250", 0));
+
+    // Two windows of one class made in the same millisecond both get completions.
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto a = MakeInterfaced<TRecordingCaller>(NewCallerName("TDialog"), manager.Get());
+    auto b = MakeInterfaced<TRecordingCaller>(NewCallerName("TDialog"), manager.Get());
+    EXPECT_TRUE(a->IsRegistered());
+    EXPECT_TRUE(b->IsRegistered());
+
+    clock.Advance(1);
+    EXPECT_EQ("TDialog20070305T140307.251", NewCallerName("TDialog").ToUtf8());
+
+    // The clock set back: names seen before are not handed out again.
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        clock.SetUtcNowMs(1173099787250);
+        names.push_back(NewCallerName("TDialog").ToUtf8());
+        clock.SetUtcNowMs(1173099787251);
+        names.push_back(NewCallerName("TDialog").ToUtf8());
+    }
+    names.push_back(a->Name().ToUtf8());
+    names.push_back(b->Name().ToUtf8());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.end(), std::adjacent_find(names.begin(), names.end()));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "rtl/Rt_forms.h"
+
+#include "platform/com/SafeCall.h"
+#include "platform/rtl/Exceptions.h"
+#include "rtl/RT_ClientAPI.h"
+#include "tests/support/TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::TTestClient;
+
+class HostProgress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Client = MakeInterfaced<TTestClient>();
+        SetClient(Client.Get());
+        EndHostProgress();
+        Client->Statuses.clear();
+    }
+    void TearDown() override {
+        EndHostProgress();
+        SetClient(nullptr);
+    }
+    // The -7 codes sent since the last call.
+    int TakeSteps() {
+        const std::vector<int32_t> codes = Client->StatusCodes();
+        int steps = int(std::count(codes.begin(), codes.end(), -7));
+        Client->Statuses.clear();
+        return steps;
+    }
+    ComPtr<TTestClient> Client;
+};
+
+TEST_F(HostProgress, BeginsWithATemporaryStatusAndTheCaption) {
+    BeginHostProgress("Uploading", 10);
+    ASSERT_EQ(2u, Client->Statuses.size());
+    EXPECT_EQ(-3, Client->Statuses[0].first);
+    EXPECT_EQ(-5, Client->Statuses[1].first);
+    EXPECT_EQ("Uploading", Client->Statuses[1].second);
+    Client->Statuses.clear();
+    EndHostProgress();
+    EXPECT_EQ((std::vector<int32_t>{-6, -4}), Client->StatusCodes());
+    Client->Statuses.clear();
+    EndHostProgress();  // no progress any more: nothing
+    StepHostProgress();
+    EXPECT_TRUE(Client->Statuses.empty());
+}
+
+TEST_F(HostProgress, ThreeStepsSendThirtyThreeThirtyFourThirtyThree) {
+    BeginHostProgress("x", 3);
+    TakeSteps();
+    StepHostProgress();
+    EXPECT_EQ(33, TakeSteps());
+    StepHostProgress();
+    EXPECT_EQ(34, TakeSteps());
+    StepHostProgress();
+    EXPECT_EQ(33, TakeSteps());
+    StepHostProgress();  // beyond the total: still 100
+    EXPECT_EQ(0, TakeSteps());
+    EXPECT_EQ(100, GetHostProgressState().Percent);
+}
+
+struct TProgressCase {
+    int32_t Total;
+    std::vector<int32_t> StepsBy;     // each StepHostProgressBy(n)
+    std::vector<int> CodesPerCall;    // -7 codes each call sends
+};
+
+TEST_F(HostProgress, PercentagesRoundHalfToEvenAndNeverPassOneHundred) {
+    const TProgressCase cases[] = {
+        {0, {1}, {100}},
+        {8, {1, 1}, {12, 13}},        // 12.5 rounds to 12, 25 is exact
+        {8, {3}, {38}},               // 37.5 rounds to 38
+        {200, {1, 0, 1}, {0, 0, 1}},  // 0.5 rounds to 0, then 1
+        {4, {0, 2, 5}, {0, 50, 50}},
+        {3, {2, -1, 1}, {67, 0, 34}},  // going back sends nothing; the percents are sent again on the way up
+    };
+    for (const auto& c : cases) {
+        BeginHostProgress("x", c.Total);
+        TakeSteps();
+        for (size_t i = 0; i < c.StepsBy.size(); ++i) {
+            StepHostProgressBy(c.StepsBy[i]);
+            EXPECT_EQ(c.CodesPerCall[i], TakeSteps()) << "total " << c.Total << " call " << i;
+        }
+        EndHostProgress();
+    }
+}
+
+TEST_F(HostProgress, WithoutAClientNothingIsSent) {
+    SetClient(nullptr);
+    BeginHostProgress("x", 2);
+    StepHostProgress();
+    SendHostStatus(2, WideString("text"));
+    EndHostProgress();
+    EXPECT_TRUE(Client->Statuses.empty());
+}
+
+TEST_F(HostProgress, AFailingServiceRaises) {
+    Client->Failing["SendStatus"] = E_FAIL;
+    EXPECT_THROW(SendHostStatus(2, WideString("x")), EOleSysError);
+}
+
+struct TCodeCase {
+    DWORD Code;
+    const char* Name;
+};
+
+TEST(ExceptionCodeName, NamesTheKnownCodesAndShowsOthersInHexadecimal) {
+    const TCodeCase cases[] = {
+        {0xC0000005, "Access Violation"},     {0xC0000094, "Integer Divide By Zero"},
+        {0xC00000FD, "Stack Overflow"},       {0xC000008E, "Float Divide By Zero"},
+        {0xC0000017, "No Memory"},            {0x0EEDFADE, "Error (0EEDFADE)"},
+        {0x00000000, "Error (00000000)"},     {0xC0000097, "Error (C0000097)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Name, GetExceptionCodeName(TExceptionRecord{c.Code, nullptr})) << c.Code;
+}
+
+// The host's error-information exports, as a host provides them.
+struct THostErrorInfo {
+    static inline std::string Message, Report;
+    static void Set(BSTR message, BSTR report, void*) {
+        Message = WideString::FromBSTR(message).ToUtf8();
+        Report = WideString::FromBSTR(report).ToUtf8();
+    }
+    static void* Lookup(const char* name) {
+        if (std::string(name) == "ClientAPI_SetErrorInfo")
+            return reinterpret_cast<void*>(static_cast<TClientAPI_SetErrorInfo>(&Set));
+        return nullptr;
+    }
+};
+
+class ExceptionReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        THostErrorInfo::Message.clear();
+        THostErrorInfo::Report.clear();
+        ResetClientAPIBinding();
+        SetHostSymbolLookup(&THostErrorInfo::Lookup);
+        BindClientAPI();
+    }
+    void TearDown() override {
+        SetHostSymbolLookup(nullptr);
+        ResetClientAPIBinding();
+    }
+};
+
+TEST_F(ExceptionReport, AnExceptionOfTheModuleReachesTheHostWithItsReport) {
+    ReportInterfaceException(std::make_exception_ptr(EConvertError("'x' is not a valid integer value")));
+    EXPECT_EQ("'x' is not a valid integer value", THostErrorInfo::Message);
+    EXPECT_NE(std::string::npos, THostErrorInfo::Report.find("exception class   : EConvertError"));
+    EXPECT_NE(std::string::npos, THostErrorInfo::Report.find("exception message : 'x' is not a valid integer value"));
+    EXPECT_NE(std::string::npos, THostErrorInfo::Report.find("thread            : "));
+}
+
+TEST_F(ExceptionReport, ASystemExceptionWithoutAnObjectIsNamedByItsCode) {
+    void* address = reinterpret_cast<void*>(uintptr_t(0x401000));
+    ReportInterfaceException(std::make_exception_ptr(TExceptionRecord{0xC0000094, address}));
+    EXPECT_EQ("Integer Divide By Zero", THostErrorInfo::Message);
+    EXPECT_NE(std::string::npos, THostErrorInfo::Report.find("exception class   : (none)"));
+    EXPECT_NE(std::string::npos, THostErrorInfo::Report.find("exception address : 00401000"));
+
+    ReportInterfaceException(std::make_exception_ptr(TExceptionRecord{0x12345678, address}));
+    EXPECT_EQ("Error (12345678)", THostErrorInfo::Message);
+}
+
+TEST_F(ExceptionReport, OtherExceptionsKeepTheirText) {
+    ReportInterfaceException(std::make_exception_ptr(std::runtime_error("plain failure")));
+    EXPECT_EQ("plain failure", THostErrorInfo::Message);
+}
+
+TEST_F(ExceptionReport, WithoutTheHostExportTheReportIsDropped) {
+    SetHostSymbolLookup(nullptr);
+    ResetClientAPIBinding();
+    BindClientAPI();
+    ReportInterfaceException(std::make_exception_ptr(EConvertError("dropped")));
+    EXPECT_EQ("", THostErrorInfo::Message);
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+#include "rtl/SystemXML.h"
+
+#include "rtl/ModuleLifetime.h"
+#include "src/DownloadList.h"
+#include "src/FileCacheRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora {
+namespace {
+
+// A record with one field of each kind the tree tests need.
+struct TItem : TSerializable {
+    static const TSerializableClass& StaticClass() { return SerializableClass<TItem, TSerializable>("TItem"); }
+    const TSerializableClass& ClassType() const override { return StaticClass(); }
+    static inline int Live = 0;
+    TItem() { ++Live; }
+    ~TItem() override { --Live; }
+    int32_t Number = 0;
+    std::string Name;
+    void WriteTo(TSerializer& s) override {
+        s.WriteInteger("Number xsi:type=\"xsd:int\"", Number);
+        s.WriteString("Name xsi:type=\"xsd:string\"", Name);
+    }
+    void ReadFrom(TSerializer& s) override {
+        s.ReadInteger("Number xsi:type=\"xsd:int\"", Number);
+        s.ReadString("Name xsi:type=\"xsd:string\"", Name);
+    }
+};
+
+struct TOtherItem : TItem {
+    static const TSerializableClass& StaticClass() { return SerializableClass<TOtherItem, TItem>("TOtherItem"); }
+    const TSerializableClass& ClassType() const override { return StaticClass(); }
+};
+
+// The typed operations need the classes registered; the names are this test's own.
+void RegisterItems() {
+    if (&FindSerializableClass("XMLTest_Item", TSerializable::StaticClass()) == &TItem::StaticClass()) return;
+    RegisterSerializableClass("XMLTest_Item", TItem::StaticClass());
+    RegisterSerializableClass("XMLTest_OtherItem", TOtherItem::StaticClass());
+}
+
+TEST(SystemXML, ChildLookupByLocalOrWholeName) {
+    // Below and above the size at which look-ups use an index.
+    for (int filler : {0, 40}) {
+        SCOPED_TRACE(filler);
+        auto root = MakeSerializable<TXMLElement>("root");
+        for (int i = 0; i < filler; ++i) root->AddChild("Filler" + std::to_string(i));
+        root->AddChild("ns1:Foo", "prefixed");
+        root->AddChild("Foo", "plain");
+        root->AddComment("Foo");
+        root->AddChild("GUID", "g");
+        EXPECT_EQ("prefixed", root->FindChild("Foo")->GetText());
+        EXPECT_EQ("plain", root->FindChildN("Foo", 1)->GetText());
+        EXPECT_EQ(nullptr, root->FindChildN("Foo", 2));
+        EXPECT_EQ(2, root->CountChildren("Foo"));
+        EXPECT_EQ(1, root->CountChildren("ns1:Foo"));
+        EXPECT_EQ("prefixed", root->FindChild("ns1:Foo")->GetText());
+        EXPECT_EQ(nullptr, root->FindChildN("ns1:Foo", 1));
+        EXPECT_EQ("g", root->FindChild("GUID xsi:type=\"xsd:string\"")->GetText());
+        EXPECT_EQ(nullptr, root->FindChild(""));
+        EXPECT_EQ(nullptr, root->FindChild("foo"));
+        // An element added after a look-up is found too.
+        root->AddChild("Late", "l");
+        EXPECT_EQ("l", root->GetChildText("Late"));
+    }
+}
+
+TEST(SystemXML, DescriptorAttributesAndTreeOperations) {
+    auto root = MakeSerializable<TXMLElement>("root");
+    TXMLElement* child = root->AddChild("GUID xsi:type=\"xsd:string\" extra", "x");
+    EXPECT_EQ("GUID", child->Name());
+    EXPECT_EQ(root.get(), child->Parent());
+    EXPECT_EQ("xsd:string", child->GetAttribute("xsi:type"));
+    ASSERT_NE(nullptr, child->FindAttribute("extra"));
+    EXPECT_EQ("", child->GetAttribute("extra"));
+    child->SetAttribute("xsi:type", "xsd:int");
+    EXPECT_EQ(2, child->Attributes()->Count());
+    EXPECT_EQ("xsd:int", child->GetAttribute("xsi:type"));
+    EXPECT_EQ("ns1:Foo", root->AddChild("ns1:Foo")->Name());
+    EXPECT_EQ("Foo", root->FindChild("Foo")->LocalName());
+    root->SetChildText("GUID", "y");
+    root->SetChildText("New", "z");
+    EXPECT_EQ("y", child->GetText());
+    EXPECT_EQ("z", root->GetChildText("New"));
+    EXPECT_EQ(3, root->ChildCount());
+    EXPECT_THROW(root->GetChild(3), EListError);
+    root->Clear();
+    EXPECT_EQ(0, root->ChildCount());
+    EXPECT_EQ("root", root->Name());
+}
+
+TEST(SystemXML, NullValuesLeaveNoElementAndReadBackUnchanged) {
+    auto root = MakeSerializable<TXMLElement>("item");
+    root->WriteInteger("Number", NullInteger);
+    root->WriteString("Name", "");
+    EXPECT_EQ(nullptr, root->FindChild("Number"));
+    ASSERT_NE(nullptr, root->FindChild("Name"));
+    EXPECT_EQ("", root->GetChildText("Name"));
+    int32_t number = 17;
+    root->ReadInteger("Number", number);
+    EXPECT_EQ(17, number);
+    EXPECT_FALSE(root->HasValue("Number"));
+    EXPECT_TRUE(root->HasValue("Name"));
+}
+
+TEST(SystemXML, WritingAnObjectTwiceUpdatesItsElementsInPlace) {
+    auto root = MakeSerializable<TXMLElement>("root");
+    auto item = MakeSerializable<TItem>();
+    item->Number = 5;
+    item->Name = "first";
+    root->WriteObject("Item", item.get());
+    item->Number = NullInteger;
+    item->Name = "second";
+    root->WriteObject("Item", item.get());
+    TXMLElement* element = root->FindChild("Item");
+    ASSERT_EQ(2, element->ChildCount());
+    EXPECT_EQ("5", element->GetChildText("Number"));
+    EXPECT_EQ("second", element->GetChildText("Name"));
+    EXPECT_EQ(1, root->ChildCount());
+}
+
+TEST(SystemXML, ListsWriteItemsAndReadThemBackInOrder) {
+    auto root = MakeSerializable<TXMLElement>("root");
+    auto empty = MakeSerializable<TWorkspaceFileCacheRecords>();
+    root->WriteList("Records", empty.get());
+    ASSERT_NE(nullptr, root->FindChild("Records"));
+    EXPECT_EQ(0, root->FindChild("Records")->ChildCount());
+    auto readBack = MakeSerializable<TWorkspaceFileCacheRecords>();
+    readBack->AddNew();
+    root->ReadList("Records", readBack.get());
+    EXPECT_EQ(0, readBack->Count());
+
+    TXMLElement* records = root->AddChild("Three");
+    for (const char* guid : {"a", "b", "c"}) records->AddChild("item")->AddChild("DocumentRevisionGUID", guid);
+    // Comments and CDATA between the items are no items.
+    records->AddComment("not an item");
+    records->AddCData("nor this");
+    root->ReadList("Three", readBack.get());
+    ASSERT_EQ(3, readBack->Count());
+    EXPECT_EQ("a", readBack->GetRecord(0)->DocumentRevisionGUID);
+    EXPECT_EQ("b", readBack->GetRecord(1)->DocumentRevisionGUID);
+    EXPECT_EQ("c", readBack->GetRecord(2)->DocumentRevisionGUID);
+}
+
+TEST(SystemXML, WriteListRebuildsTheListElement) {
+    auto root = MakeSerializable<TXMLElement>("root");
+    auto list = MakeSerializable<TSerializableList>(&TItem::StaticClass(), true);
+    list->AddNew();
+    list->AddNew();
+    root->WriteList("Items xsi:type=\"ItemList\"", list.get());
+    TXMLElement* element = root->FindChild("Items");
+    EXPECT_EQ(2, element->ChildCount());
+    EXPECT_EQ(nullptr, element->Attributes());  // cleared with the children
+    list->Delete(0);
+    root->WriteList("Items", list.get());
+    EXPECT_EQ(1, element->ChildCount());
+    EXPECT_EQ("item", element->GetChild(0)->Name());
+}
+
+TEST(SystemXML, RepeatedListsFreeEarlierItemsWhateverOwnsItemsSays) {
+    TItem::Live = 0;
+    auto root = MakeSerializable<TXMLElement>("root");
+    for (int i = 0; i < 3; ++i) root->AddChild("Entry")->AddChild("Number", std::to_string(i));
+    {
+        auto list = MakeSerializable<TSerializableList>(&TItem::StaticClass(), false);
+        list->Add(CreateSerializable<TItem>());
+        root->ReadRepeatedList("Entry", list.get());
+        ASSERT_EQ(3, list->Count());
+        EXPECT_EQ(3, TItem::Live);  // the earlier item is gone
+        EXPECT_EQ(2, static_cast<TItem*>(list->GetItem(2))->Number);
+        list->ClearOwned();
+    }
+    {
+        TItem* kept = CreateSerializable<TItem>();
+        auto list = MakeSerializable<TSerializableList>(&TItem::StaticClass(), false);
+        list->Add(kept);
+        root->WriteList("List", list.get());
+        root->ReadList("List", list.get());
+        EXPECT_EQ(2, TItem::Live);  // ReadList does not free what it does not own
+        list->ClearOwned();
+        kept->Destroy();
+    }
+    EXPECT_EQ(0, TItem::Live);
+}
+
+TEST(SystemXML, WriteRepeatedListReusesElementsAndAddsTheRest) {
+    auto root = MakeSerializable<TXMLElement>("root");
+    root->AddChild("Entry")->AddChild("Number", "old");
+    auto list = MakeSerializable<TSerializableList>(&TItem::StaticClass(), true);
+    for (int i = 0; i < 3; ++i) {
+        list->AddNew();
+        static_cast<TItem*>(list->GetItem(i))->Number = 10 + i;
+    }
+    root->WriteRepeatedList("Entry", list.get());
+    ASSERT_EQ(3, root->CountChildren("Entry"));
+    EXPECT_EQ("10", root->FindChildN("Entry", 0)->GetChildText("Number"));
+    EXPECT_EQ("12", root->FindChildN("Entry", 2)->GetChildText("Number"));
+}
+
+TEST(SystemXML, TypedListsCreateTheRegisteredClasses) {
+    RegisterItems();
+    auto root = MakeSerializable<TXMLElement>("root");
+    root->AddChild("Rec xsi:type=\"ns1:XMLTest_OtherItem\"")->AddChild("Number", "1");
+    root->AddChild("Rec xsi:type=\"ns1:XMLTest_Item\"")->AddChild("Number", "2");
+    root->AddChild("Rec xsi:type=\"ns1:Unknown\"")->AddChild("Number", "3");
+    auto list = MakeSerializable<TSerializableList>(&TItem::StaticClass(), true);
+    root->ReadTypedList("Rec", list.get());
+    ASSERT_EQ(3, list->Count());
+    EXPECT_EQ("TOtherItem", list->GetItem(0)->ClassName());
+    EXPECT_EQ("TItem", list->GetItem(1)->ClassName());
+    EXPECT_EQ("TItem", list->GetItem(2)->ClassName());  // unknown names fall back to the item class
+    EXPECT_EQ(3, static_cast<TItem*>(list->GetItem(2))->Number);
+
+    auto copy = MakeSerializable<TXMLElement>("copy");
+    copy->WriteTypedList("Rec", list.get());
+    EXPECT_EQ("ns1:XMLTest_OtherItem", copy->GetChild(0)->GetAttribute("xsi:type"));
+    EXPECT_EQ("ns1:XMLTest_Item", copy->GetChild(1)->GetAttribute("xsi:type"));
+    EXPECT_TRUE(copy->GetChild(0)->Typed());
+}
+
+TEST(SystemXML, TypedObjects) {
+    RegisterItems();
+    auto root = MakeSerializable<TXMLElement>("root");
+    auto other = MakeSerializable<TOtherItem>();
+    other->Number = 4;
+    root->WriteTypedObject("Obj", other.get());
+    TXMLElement* element = root->FindChild("Obj");
+    EXPECT_TRUE(element->Typed());
+    EXPECT_EQ("ns1:XMLTest_OtherItem", element->GetAttribute("xsi:type"));
+
+    TSerializablePtr<TSerializable> back(root->ReadNewObject("Obj", TItem::StaticClass()));
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ("TOtherItem", back->ClassName());
+    EXPECT_EQ(4, static_cast<TItem*>(back.get())->Number);
+
+    // Written again as another class, the element takes the new type.
+    auto item = MakeSerializable<TItem>();
+    root->WriteTypedObject("Obj", item.get());
+    EXPECT_EQ("ns1:XMLTest_Item", element->GetAttribute("xsi:type"));
+    // An unregistered class writes under the descriptor unchanged, into a typed element.
+    auto plain = MakeSerializable<TSerializableList>();
+    root->WriteTypedObject("Obj", plain.get());
+    EXPECT_EQ(nullptr, element->FindAttribute("xsi:type"));
+    root->WriteTypedObject("Other kind=\"x\"", plain.get());
+    EXPECT_TRUE(root->FindChild("Other")->Typed());
+    EXPECT_EQ("x", root->FindChild("Other")->GetAttribute("kind"));
+
+    // Without the element, the expected class, new and empty; an abstract expected class gives none.
+    TSerializablePtr<TSerializable> missing(root->ReadNewObject("Missing", TItem::StaticClass()));
+    ASSERT_NE(nullptr, missing);
+    EXPECT_EQ("TItem", missing->ClassName());
+}
+
+TEST(SystemXML, StringLists) {
+    auto root = MakeSerializable<TXMLElement>("root");
+    TStringList strings;
+    strings.Add("a");
+    strings.Add("b & c");
+    root->WriteStringList("Names", &strings);
+    root->WriteRepeatedStrings("Tag", &strings);
+    EXPECT_EQ(2, root->FindChild("Names")->ChildCount());
+    EXPECT_EQ("item", root->FindChild("Names")->GetChild(1)->Name());
+    EXPECT_EQ(2, root->CountChildren("Tag"));
+    TStringList back;
+    back.Add("stale");
+    root->ReadStringList("Names", &back);
+    EXPECT_EQ("a\nb & c", back.Get(0) + "\n" + back.Get(1));
+    EXPECT_EQ(2, back.Count());
+    root->ReadRepeatedStrings("Tag", &back);
+    EXPECT_EQ(2, back.Count());
+    EXPECT_EQ("b & c", back.Get(1));
+}
+
+TEST(SystemXML, ListItemNameStandsForTheOwnText) {
+    auto element = MakeSerializable<TXMLElement>("item");
+    element->WriteString("_listitem_", "own");
+    EXPECT_EQ("own", element->GetText());
+    EXPECT_EQ(0, element->ChildCount());
+    std::string value;
+    element->ReadString("_listitem_", value);
+    EXPECT_EQ("own", value);
+}
+
+TEST(SystemXML, NewDocumentHasTheTwoNamespaceAttributes) {
+    auto document = MakeSerializable<TXMLDocument>("Cache_TDownloadList");
+    ASSERT_EQ(2, document->Attributes()->Count());
+    EXPECT_EQ("xmlns:xsd", document->Attributes()->Get(0).Name);
+    EXPECT_EQ("http://www.w3.org/2001/XMLSchema", document->Attributes()->Get(0).Value);
+    EXPECT_EQ("xmlns:xsi", document->Attributes()->Get(1).Name);
+    EXPECT_EQ("http://www.w3.org/2001/XMLSchema-instance", document->Attributes()->Get(1).Value);
+    EXPECT_EQ("windows-1252", document->Encoding());
+    document->Clear();
+    EXPECT_EQ(nullptr, document->Attributes());
+}
+
+TEST(SystemXML, VariantSchemaParsesItsTextOnFirstUse) {
+    auto schema = MakeSerializable<TXMLVariantSchema>();
+    schema->SetText("<Part kind=\"a\">\r\n    <Pin>1</Pin>\r\n    <Pin>2</Pin>\r\n</Part>\r\n");
+    TXMLElement* element = schema->Element();
+    ASSERT_NE(nullptr, element);
+    EXPECT_EQ("Part", element->Name());
+    EXPECT_EQ("a", element->GetAttribute("kind"));
+    EXPECT_EQ(2, element->CountChildren("Pin"));
+    EXPECT_EQ(element, schema->Element());
+    schema->SetText("<Other />");
+    EXPECT_EQ("Other", schema->Element()->Name());
+    schema->SetText("<Broken>");
+    EXPECT_THROW(schema->Element(), EPortalServiceError);
+}
+
+TEST(SystemXML, VariantSchemaKeepsItsContentThroughATree) {
+    RunUnitStartups();  // "schema" is registered by the XML unit's start-up
+    auto schema = MakeSerializable<TXMLVariantSchema>();
+    schema->SetText("<Fragment lang=\"en\">\r\n    <!--\r\n    note\r\n    -->\r\n    <Value>3</Value>\r\n</Fragment>\r\n");
+    auto root = MakeSerializable<TXMLDocument>("Root");
+    root->WriteTypedObject("Fragment", schema.get());
+    TXMLElement* element = root->FindChild("Fragment");
+    EXPECT_EQ("ns1:schema", element->GetAttribute("xsi:type"));
+    EXPECT_EQ("en", element->GetAttribute("lang"));
+    ASSERT_EQ(2, element->ChildCount());
+    EXPECT_EQ(TXMLNodeKind::Comment, element->GetChild(0)->Kind());
+    EXPECT_EQ("3", element->GetChildText("Value"));
+
+    TSerializablePtr<TSerializable> back(root->ReadNewObject("Fragment", TSerializable::StaticClass()));
+    ASSERT_EQ("TXMLVariantSchema", back->ClassName());
+    auto* readSchema = static_cast<TXMLVariantSchema*>(back.get());
+    EXPECT_EQ("en", readSchema->Element()->GetAttribute("lang"));
+    EXPECT_EQ("3", readSchema->Element()->GetChildText("Value"));
+}
+
+TEST(SystemXML, TheXMLUnitRegistersSchema) {
+    RunUnitStartups();
+    EXPECT_EQ(&TXMLVariantSchema::StaticClass(), &FindSerializableClass("schema", TSerializable::StaticClass()));
+    EXPECT_EQ(&TSerializable::StaticClass(), &FindSerializableClass("Schema", TSerializable::StaticClass()));
+    RegisterSerializableClass("schema", TXMLElement::StaticClass());
+    EXPECT_EQ(&TXMLVariantSchema::StaticClass(), &FindSerializableClass("schema", TSerializable::StaticClass()));
+}
+
+TEST(SystemXML, DownloadListDeleteFreesTheRecord) {
+    auto list = MakeSerializable<TDownloadList>();
+    list->AddNew();
+    list->AddNew();
+    list->GetRecord(1)->DownloadPath = "/kept";
+    list->Delete(0);
+    ASSERT_EQ(1, list->Count());
+    EXPECT_EQ("/kept", list->GetRecord(0)->DownloadPath);
+    EXPECT_EQ(nullptr, list->GetRecord(1));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,81 @@
+#include "rtl/xp/XPUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TModeCase {
+    bool Styles, Luna, XP;
+    int Mode;
+};
+
+class ThemeMode : public ::testing::TestWithParam<TModeCase> {};
+
+TEST_P(ThemeMode, FollowsStylesThenLunaOnOlderWindows) {
+    const TModeCase& k = GetParam();
+    EXPECT_EQ(k.Mode, XPThemeModeFor(k.Styles, k.Luna, k.XP));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThemeMode,
+                         ::testing::Values(TModeCase{true, true, true, 2}, TModeCase{true, false, false, 2},
+                                           TModeCase{false, true, true, 0}, TModeCase{false, true, false, 1},
+                                           TModeCase{false, false, false, 0}, TModeCase{false, false, true, 0}));
+
+TEST(ThemeModeOnThisPlatform, Windows2000WithLunaIsTheEmulatedLook) {
+    EXPECT_FALSE(IsWindowsXPOrLaterVersion(5, 0));
+    EXPECT_TRUE(IsWindowsXPOrLaterVersion(5, 1));
+    EXPECT_TRUE(IsWindowsXPOrLaterVersion(6, 0));
+    EXPECT_FALSE(IsWindowsXPOrLaterVersion(4, 90));
+    EXPECT_FALSE(IsWindowsXPOrLater());
+    const bool saved = UseLuna;
+    UseLuna = true;
+    EXPECT_EQ(1, GetXPThemeMode());
+    UpdateXPPalette();
+    EXPECT_EQ(17, XPPalette.ButtonSize);
+    EXPECT_EQ(0xDEEBEF, XPPalette.FaceColor);
+    EXPECT_EQ(0xC56A31, XPPalette.HighlightColor);
+    EXPECT_EQ(clWhite, XPPalette.WindowColor);
+    UseLuna = false;
+    EXPECT_EQ(0, GetXPThemeMode());
+    UpdateXPPalette();
+    EXPECT_EQ(clBtnFace, XPPalette.FaceColor);
+    EXPECT_EQ(clGrayText, XPPalette.GrayTextColor);
+    EXPECT_EQ(clWindow, XPPaletteForMode(2).WindowColor);
+    UseLuna = saved;
+    UpdateXPPalette();
+}
+
+TEST(CheckBoxSize, IsOneGlyphOfTheSystemBitmap) {
+    EXPECT_EQ((POINT{13, 13}), GetCheckBoxSize());
+}
+
+TEST(Colours, HueSaturationAndLightness) {
+    BYTE h = 77, s = 1, l = 1;
+    ColorToHSL(clWhite, h, s, l);
+    EXPECT_EQ(77, h);  // a grey leaves the hue as it was
+    EXPECT_EQ(0, s);
+    EXPECT_EQ(255, l);
+    ColorToHSL(clRed, h, s, l);
+    EXPECT_EQ(0, h);
+    EXPECT_EQ(255, s);
+    EXPECT_EQ(128, l);  // 127.5 rounds to even
+    ColorToHSL(clLime, h, s, l);
+    EXPECT_EQ(85, h);   // 1/3 of the circle
+    ColorToHSL(clBtnFace, h, s, l);  // resolved first: (212, 208, 200)
+    EXPECT_EQ(206, l);  // (212 + 200) / 2
+    EXPECT_EQ(TColor(0x808080), HSLToColor(123, 0, 128));
+    EXPECT_EQ(TColor(RGB(255, 1, 1)), HSLToColor(0, 255, 128));
+}
+
+TEST(Colours, GreyLevelsAndMixing) {
+    EXPECT_EQ(255, GrayLevel(255, 255, 255));
+    EXPECT_EQ(76, GrayLevel(255, 0, 0));
+    EXPECT_EQ(0, GrayLevel(0, 0, 0));
+    EXPECT_EQ(TColor(0x4C4C4C), GrayColor(clRed));
+    EXPECT_EQ(TColor(0x808080), MixColors(clBlack, clWhite, 0.5));  // 127.5 rounds to 128
+    EXPECT_EQ(TColor(0x000018), MixColors(0x000010, 0x000030, 0.25));
+    EXPECT_EQ(TColor(0xFFFFFF), MixColors(clBlack, clWhite, 1.0));
+    EXPECT_EQ(TColor(ColorToRGB(clBtnShadow)), MixColors(clBtnShadow, clWhite, 0.0));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "tests/support/HostRunner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace velmora::test {
+
+int THostRun::IndexOf(const std::string& line, int from) const {
+    for (int i = std::max(from, 0); i < int(Log.size()); ++i)
+        if (Log[size_t(i)] == line) return i;
+    return -1;
+}
+
+int THostRun::Count(const std::string& line) const { return int(std::count(Log.begin(), Log.end(), line)); }
+
+std::vector<std::string> THostRun::Starting(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    for (const auto& line : Log)
+        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> THostRun::Between(const std::string& begin, const std::string& end) const {
+    const int first = IndexOf(begin);
+    if (first < 0) return {};
+    const int last = IndexOf(end, first + 1);
+    if (last < 0) return {};
+    return std::vector<std::string>(Log.begin() + first + 1, Log.begin() + last);
+}
+
+bool THostRun::InOrder(const std::vector<std::string>& lines) const {
+    int at = 0;
+    for (const auto& line : lines) {
+        at = IndexOf(line, at);
+        if (at < 0) return false;
+        ++at;
+    }
+    return true;
+}
+
+std::string THostRun::Text() const {
+    std::string text;
+    for (const auto& line : Log) text += line + "\n";
+    return text;
+}
+
+std::string HostExecutable() { return VELMORA_BINARY_DIR "/bin/velmora-host"; }
+
+THostRunner::THostRunner() = default;
+
+THostRun THostRunner::Run(const std::string& script, const std::vector<std::string>& arguments) {
+    const std::string tag = std::to_string(++FRuns);
+    const std::string scriptFile = FRoot.File("script-" + tag + ".txt");
+    const std::string errorFile = FRoot.File("stderr-" + tag + ".txt");
+    TTempFolder::Write(scriptFile, script);
+
+    std::vector<std::string> args = {HostExecutable(), "--headless", "--script", scriptFile};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "VELMORA_ROOT=", 13) != 0) environment.emplace_back(*e);
+    environment.push_back("VELMORA_ROOT=" + FRoot.Path().string());
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int output[2];
+    if (pipe(output) != 0) throw std::runtime_error("no pipe for the host's output");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (spawned != 0) {
+        close(output[0]);
+        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(spawned));
+    }
+
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(output[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    THostRun run;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        run.Log.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    run.Errors = TTempFolder::Read(errorFile);
+    return run;
+}
+
+}  // namespace velmora::test

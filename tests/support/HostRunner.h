@@ -1,0 +1,47 @@
+#pragma once
+// Runs velmora-host headless with a script, as a child process, and hands back its log (standard
+// output, one entry per line), what it wrote to standard error and its exit code. Each run gets
+// its own root folder (VELMORA_ROOT), so options and settings of one run never reach another.
+#include "tests/support/TempFolder.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+struct THostRun {
+    int ExitCode = -1;
+    std::vector<std::string> Log;
+    std::string Errors;
+
+    bool Has(const std::string& line) const { return IndexOf(line) >= 0; }
+    // The index of the first line equal to line at or after from; -1 when there is none.
+    int IndexOf(const std::string& line, int from = 0) const;
+    // How many lines equal line.
+    int Count(const std::string& line) const;
+    // The lines that begin with prefix, in order.
+    std::vector<std::string> Starting(const std::string& prefix) const;
+    // The lines between the first line equal to begin and the next line equal to end (both
+    // excluded): what one command caused.
+    std::vector<std::string> Between(const std::string& begin, const std::string& end) const;
+    // True when every one of lines is in the log, in this order (other lines may come between).
+    bool InOrder(const std::vector<std::string>& lines) const;
+    std::string Text() const;
+};
+
+class THostRunner {
+public:
+    THostRunner();
+    // The folder the host's settings and options live in for this runner's runs.
+    const TTempFolder& Root() const { return FRoot; }
+    THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {});
+
+private:
+    TTempFolder FRoot;
+    int FRuns = 0;
+};
+
+// The host stand-in built with the tests.
+std::string HostExecutable();
+
+}  // namespace velmora::test

@@ -1,0 +1,252 @@
+// skinpack: turns the skin and bitmap sources of the control library (text pictures with a
+// palette, rtl/xp/skins/*.skin) into the module's resources: alpha images in the "img" format,
+// compressed image lists as form data holds them, and bitmaps. It writes each resource as a file
+// and one C++ source that registers them all with the module.
+//
+//   skinpack OUT.cpp OUT_DIR SOURCE.skin...
+//
+// Source format, one or more pictures per file:
+//   img NAME WIDTH HEIGHT            (an alpha image, RT_RCDATA)
+//   imagelist NAME CX CY COUNT       (a compressed image list of COUNT images side by side)
+//   bitmap NAME WIDTH HEIGHT         (a 24-bit bitmap, RT_BITMAP; alpha is ignored)
+//   palette
+//     <char> AARRGGBB                (one per line)
+//   pixels
+//     <HEIGHT lines of WIDTH characters>
+//   end
+// Lines starting with "#" are comments.
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Resources.h"
+#include "platform/rtl/Streams.h"
+#include "rtl/xp/XPImages.h"
+#include "rtl/xp/korvexzlib.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TSkinPicture {
+    std::string Kind;
+    std::string Name;
+    int Width = 0;
+    int Height = 0;
+    int CellWidth = 0;
+    int Count = 0;
+    std::vector<uint32_t> Pixels;  // 0xAARRGGBB, rows from the top
+    std::string Source;
+};
+
+[[noreturn]] void Fail(const std::string& file, int line, const std::string& why) {
+    throw std::runtime_error(file + ":" + std::to_string(line) + ": " + why);
+}
+
+std::vector<TSkinPicture> ReadSource(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read " + file);
+    std::vector<TSkinPicture> pictures;
+    std::string line;
+    int lineNo = 0;
+    enum { Outside, Palette, Pixels } state = Outside;
+    std::map<char, uint32_t> palette;
+    TSkinPicture current;
+    int row = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (state != Pixels && (line.empty() || line[0] == '#')) continue;
+        std::istringstream words(line);
+        std::string first;
+        if (state == Pixels) {
+            std::string text = line;
+            const size_t start = text.find_first_not_of(' ');
+            text = start == std::string::npos ? "" : text.substr(start);
+            if (text == "end") {
+                if (row != current.Height) Fail(file, lineNo, "expected " + std::to_string(current.Height) + " rows");
+                pictures.push_back(current);
+                state = Outside;
+                continue;
+            }
+            if (int(text.size()) != current.Width) Fail(file, lineNo, "row of " + std::to_string(text.size()) + " pixels");
+            if (row >= current.Height) Fail(file, lineNo, "too many rows");
+            for (int x = 0; x < current.Width; ++x) {
+                auto it = palette.find(text[size_t(x)]);
+                if (it == palette.end()) Fail(file, lineNo, std::string("no colour for '") + text[size_t(x)] + "'");
+                current.Pixels[size_t(row) * current.Width + x] = it->second;
+            }
+            ++row;
+            continue;
+        }
+        words >> first;
+        if (first == "img" || first == "bitmap" || first == "imagelist") {
+            current = TSkinPicture{};
+            current.Kind = first;
+            current.Source = file;
+            words >> current.Name;
+            if (first == "imagelist") {
+                words >> current.CellWidth >> current.Height >> current.Count;
+                current.Width = current.CellWidth * current.Count;
+            } else {
+                words >> current.Width >> current.Height;
+            }
+            if (!words || current.Name.empty() || current.Width <= 0 || current.Height <= 0 || current.Width > 4096 ||
+                current.Height > 4096)
+                Fail(file, lineNo, "bad picture line");
+            current.Pixels.assign(size_t(current.Width) * current.Height, 0);
+            palette.clear();
+            state = Outside;
+        } else if (first == "palette") {
+            state = Palette;
+        } else if (first == "pixels") {
+            state = Pixels;
+            row = 0;
+        } else if (state == Palette && first.size() == 1) {
+            std::string hex;
+            words >> hex;
+            if (hex.size() != 8) Fail(file, lineNo, "colour must be AARRGGBB");
+            palette[first[0]] = uint32_t(std::stoul(hex, nullptr, 16));
+        } else {
+            Fail(file, lineNo, "unexpected line");
+        }
+    }
+    if (state != Outside) Fail(file, lineNo, "picture without end");
+    return pictures;
+}
+
+std::string Compressed(const std::string& raw) {
+    TMemoryStream out;
+    TCompressionStream z(zlMax, out);
+    z.WriteBuffer(raw.data(), int64_t(raw.size()));
+    z.Finish();
+    return std::string(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+}
+
+// N, the header and the straight pixels bottom-up, compressed.
+std::string AlphaImageData(const TSkinPicture& p) {
+    std::string raw;
+    const uint32_t pixelBytes = uint32_t(p.Width) * 4 * uint32_t(p.Height);
+    const uint32_t n = 40 + pixelBytes;
+    raw.append(reinterpret_cast<const char*>(&n), 4);
+    BITMAPINFOHEADER h;
+    h.biWidth = p.Width;
+    h.biHeight = p.Height;
+    h.biBitCount = 32;
+    h.biSizeImage = pixelBytes;
+    raw.append(reinterpret_cast<const char*>(&h), 40);
+    for (int y = p.Height - 1; y >= 0; --y)
+        raw.append(reinterpret_cast<const char*>(&p.Pixels[size_t(y) * p.Width]), size_t(p.Width) * 4);
+    return Compressed(raw);
+}
+
+// A bitmap resource: the header and 24-bit rows bottom-up, without a file header.
+std::string BitmapData(const TSkinPicture& p) {
+    std::string raw;
+    BITMAPINFOHEADER h;
+    h.biWidth = p.Width;
+    h.biHeight = p.Height;
+    h.biBitCount = 24;
+    const size_t stride = ((size_t(p.Width) * 3 + 3) / 4) * 4;
+    h.biSizeImage = DWORD(stride * p.Height);
+    raw.append(reinterpret_cast<const char*>(&h), 40);
+    for (int y = p.Height - 1; y >= 0; --y) {
+        std::string row(stride, '\0');
+        for (int x = 0; x < p.Width; ++x) {
+            const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
+            row[size_t(x) * 3] = char(c & 0xFF);
+            row[size_t(x) * 3 + 1] = char((c >> 8) & 0xFF);
+            row[size_t(x) * 3 + 2] = char((c >> 16) & 0xFF);
+        }
+        raw += row;
+    }
+    return raw;
+}
+
+// The image list's "CompressedBitmap" data: transparent pixels (alpha 0) form the mask.
+std::string ImageListData(const TSkinPicture& p) {
+    TBitmap image(p.Width, p.Height), mask(p.Width, p.Height);
+    image.SetPixelFormat(pf32bit);
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x) {
+            const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
+            image.ScanLine(y)[x] = c;
+            mask.ScanLine(y)[x] = (c >> 24) == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+    TXPImageList list(nullptr, p.CellWidth, p.Height);
+    list.Add(&image, &mask);
+    TMemoryStream out;
+    list.WriteData(out);
+    return std::string(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string CppArray(const std::string& data) {
+    std::string s;
+    char buf[8];
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i % 16 == 0) s += "\n    ";
+        std::snprintf(buf, sizeof buf, "0x%02X,", unsigned(static_cast<unsigned char>(data[i])));
+        s += buf;
+    }
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: skinpack OUT.cpp OUT_DIR SOURCE.skin...\n");
+        return 2;
+    }
+    try {
+        std::string cpp =
+            "// The control library's skins and bitmaps, packed by tools/skinpack from rtl/xp/skins.\n"
+            "// Generated: edit the sources and run the tool again.\n"
+            "#include \"platform/gdi/Resources.h\"\n#include \"platform/win/Modules.h\"\n\nnamespace {\n";
+        std::string registrations;
+        int index = 0;
+        for (int i = 3; i < argc; ++i)
+            for (const TSkinPicture& p : ReadSource(argv[i])) {
+                std::string data;
+                std::string type;
+                std::string extension;
+                if (p.Kind == "img") {
+                    data = AlphaImageData(p);
+                    type = "RT_RCDATA";
+                    extension = ".img";
+                } else if (p.Kind == "imagelist") {
+                    data = ImageListData(p);
+                    type = "RT_RCDATA";
+                    extension = ".iml";
+                } else {
+                    data = BitmapData(p);
+                    type = "RT_BITMAP";
+                    extension = ".bmp";
+                }
+                WriteFile(std::string(argv[2]) + "/" + p.Name + extension, data);
+                cpp += "\nconst unsigned char Resource" + std::to_string(index) + "[] = {" + CppArray(data) + "\n};\n";
+                registrations += "        velmora::gdi::RegisterResource(module, " + type + ", \"" + p.Name +
+                                 "\", Resource" + std::to_string(index) + ", sizeof Resource" +
+                                 std::to_string(index) + ");\n";
+                ++index;
+            }
+        cpp += "\n// Registered when the module loads.\nstruct TRegistration {\n    TRegistration() {\n"
+               "        const HMODULE module = velmora::win::ThisModule();\n" +
+               registrations + "    }\n} Registration;\n\n}  // namespace\n";
+        WriteFile(argv[1], cpp);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "skinpack: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
