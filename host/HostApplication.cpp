@@ -1,10 +1,12 @@
 #include "host/HostApplication.h"
 
 #include "host/HostClient.h"
+#include "host/HostDialogs.h"
 #include "host/HostDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
+#include "host/HostSiblings.h"
 #include "host/HostWorkspace.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/MessageQueue.h"
@@ -44,6 +46,7 @@ THostApplication::THostApplication() {
     FClient = MakeInterfaced<THostClient>();
     FApplicationWindow = AllocateWindow("application");
     FMainWindow = AllocateWindow("main-window");
+    InstallHostDialogs();
 }
 
 THostApplication::~THostApplication() {
@@ -52,6 +55,8 @@ THostApplication::~THostApplication() {
     FModule = nullptr;
     UnloadModule();
     UnregisterWorkspaceModule();
+    UnloadSiblings();
+    RemoveHostDialogs();
     velmora::win::DeallocateHWnd(FApplicationWindow);
     velmora::win::DeallocateHWnd(FMainWindow);
     FClient->CallbackService().Clear();
@@ -63,6 +68,7 @@ bool THostApplication::LoadModule(const std::string& path) {
     FModulePath = path;
     // The host's own sibling modules are in place before the module looks for them.
     RegisterWorkspaceModule();
+    LoadConfiguredSiblings();
     HostLog().Write("host loads " + Quoted(FileNameOf(path)));
     FLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!FLibrary) {

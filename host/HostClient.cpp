@@ -2,11 +2,13 @@
 
 #include "host/HostApplication.h"
 #include "host/HostDocuments.h"
+#include "host/HostLibraryServers.h"
 #include "host/HostLog.h"
 #include "host/HostOptions.h"
 #include "host/HostProcesses.h"
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
+#include "host/HostSiblings.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -99,7 +101,7 @@ HRESULT THostClient::GetServerModuleCount(int32_t* Count) {
     if (!Count) return E_POINTER;
     *Count = 0;
     if (HRESULT r = Enter("GetServerModuleCount"); FAILED(r)) return r;
-    *Count = HostApplication().Module() ? 1 : 0;
+    *Count = (HostApplication().Module() ? 1 : 0) + HostLibraryServerCount();
     return S_OK;
 }
 
@@ -138,8 +140,17 @@ HRESULT THostClient::GetServerModule(int32_t Index, IServerModule** Module) {
     if (!Module) return E_POINTER;
     *Module = nullptr;
     if (HRESULT r = Enter("GetServerModule"); FAILED(r)) return r;
-    if (Index != 0 || !HostApplication().Module()) return E_INVALIDARG;
-    *Module = ComPtr<IServerModule>(HostApplication().Module()).Detach();
+    // The module first, then the host's own servers that are loaded.
+    if (HostApplication().Module()) {
+        if (Index == 0) {
+            *Module = ComPtr<IServerModule>(HostApplication().Module()).Detach();
+            return S_OK;
+        }
+        --Index;
+    }
+    ComPtr<IServerModule> server = Index >= 0 ? HostLibraryServerAt(Index) : nullptr;
+    if (!server) return E_INVALIDARG;
+    *Module = server.Detach();
     return S_OK;
 }
 
@@ -149,6 +160,8 @@ HRESULT THostClient::GetServerModuleByName(BSTR Name, IServerModule** Module) {
     if (HRESULT r = Enter("GetServerModuleByName"); FAILED(r)) return r;
     if (HostApplication().Module() && SameText(Text(Name), HostApplication().ModuleName()))
         *Module = ComPtr<IServerModule>(HostApplication().Module()).Detach();
+    else
+        *Module = HostLibraryServer(Text(Name)).Detach();
     return S_OK;
 }
 
@@ -176,6 +189,11 @@ HRESULT THostClient::StartServer(BSTR Name, IUnknown** Result) {
     *Result = nullptr;
     if (HRESULT r = Enter("StartServer"); FAILED(r)) return r;
     HostLog().Write("client StartServer " + Quoted(Text(Name)));
+    // The PCB editor's module comes with its server.
+    if (IsHostLibraryServerName(Text(Name))) {
+        SetSiblingLoaded(Text(Name), true);
+        if (SameText(Text(Name), "PCB")) SetSiblingLoaded("Ostrel.dll", true);
+    }
     return S_OK;
 }
 

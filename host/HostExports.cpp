@@ -5,6 +5,7 @@
 #include "host/HostLog.h"
 #include "host/HostSettings.h"
 #include "rtl/RT_ClientAPI.h"
+#include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_VFSAPI.h"
 
 #include <sys/stat.h>
@@ -149,6 +150,22 @@ VELMORA_VFSAPI_EXPORTS(VELMORA_HOST_EXPORT)
 #undef VELMORA_HOST_CHECK_Wrapped
 #undef VELMORA_HOST_BODY_Unwrapped
 #undef VELMORA_HOST_BODY_Wrapped
+
+// The host's busy cursor, which the module's client procedures bind by name of their own.
+static void HostImpl_ClientAPI_BeginCursor(uint16_t CursorId) {
+    HostLog().Write("export ClientAPI_BeginCursor " + std::to_string(int16_t(CursorId)));
+}
+static void HostImpl_ClientAPI_EndCursor() { HostLog().Write("export ClientAPI_EndCursor"); }
+static_assert(std::is_same_v<decltype(&HostImpl_ClientAPI_BeginCursor), TClientAPI_BeginCursor>);
+static_assert(std::is_same_v<decltype(&HostImpl_ClientAPI_EndCursor), TClientAPI_EndCursor>);
+static TExportAddress HostResolve_ClientAPI_BeginCursor() {
+    return ExportAddress("ClientAPI_BeginCursor", &HostImpl_ClientAPI_BeginCursor);
+}
+static TExportAddress HostResolve_ClientAPI_EndCursor() {
+    return ExportAddress("ClientAPI_EndCursor", &HostImpl_ClientAPI_EndCursor);
+}
+[[gnu::visibility("default")]] void ClientAPI_BeginCursor() __attribute__((ifunc("HostResolve_ClientAPI_BeginCursor")));
+[[gnu::visibility("default")]] void ClientAPI_EndCursor() __attribute__((ifunc("HostResolve_ClientAPI_EndCursor")));
 
 // The module's start-up and shut-down steps, for the log.
 [[gnu::visibility("default")]] void VelmoraHost_UnitEvent(const char* Event, const char* Name) {

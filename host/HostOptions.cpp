@@ -12,9 +12,12 @@ namespace {
 
 std::string Text(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
 
-// The file a reader is asked for: the named file, else the server's own.
+// The file a reader is asked for: the server's own options once it has stored any, else the named
+// file (an older file of the server's options), else the server's own.
 std::string ReaderFile(const std::string& serverName, const std::string& fileName) {
-    return fileName.empty() ? THostOptionsManager::ServerOptionsFile(serverName) : fileName;
+    const std::string own = THostOptionsManager::ServerOptionsFile(serverName);
+    if (fileName.empty() || (!own.empty() && FileExists(own))) return own;
+    return fileName;
 }
 
 template <class Body>

@@ -1,7 +1,9 @@
 #pragma once
 // The host's options storage: one INI file per server name under the options folder, read and
 // written through IOptionsReader and IOptionsWriter. A reader may be asked for another file by
-// name. Booleans are stored as integers (-1 True, 0 False); numbers use "." as decimal point.
+// name: it reads the server's own options once there are any, else the named file (the server's
+// older options). Booleans are stored as integers (-1 True, 0 False); numbers use "." as decimal
+// point.
 #include "platform/com/InterfacedObject.h"
 #include "rtl/RT_ClientServerInterface.h"
 

@@ -2,11 +2,14 @@
 
 #include "host/HostApplication.h"
 #include "host/HostClient.h"
+#include "host/HostDialogs.h"
 #include "host/HostLog.h"
 #include "host/HostSettings.h"
+#include "host/HostSiblings.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
 
@@ -228,6 +231,19 @@ static const THostScript::TCommand Commands[] = {
          }
          return true;
      }},
+    {"sibling", "NAME loaded|absent", "whether the host's sibling NAME (Quillmark.dll, Ostrel.dll, SCH, PCB) is loaded", 2,
+     2, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         bool loaded = false;
+         if (SameText(a[1], "loaded")) loaded = true;
+         else if (!SameText(a[1], "absent")) {
+             error = "expected loaded or absent";
+             return false;
+         }
+         if (SetSiblingLoaded(a[0], loaded)) return true;
+         error = "no such sibling: " + a[0] + " (the host has " + SiblingNames() + ")";
+         return false;
+     }},
     {"preference", "NAME on|off", "the answer of the host's preference export ClientAPI_GetNAME", 2, 2, false,
      [](THostScript&, const TWords& a, std::string& error) {
          auto& preferences = HostSettings().Preferences;
@@ -311,6 +327,25 @@ static const THostScript::TCommand Commands[] = {
     {"dialog-result", "TEXT", "what the host's common dialog writes back (result pairs)", 1, 1, false,
      [](THostScript&, const TWords& a, std::string&) {
          HostSettings().CommonDialogResult = a[0];
+         return true;
+     }},
+    {"answer-dialog", "RESULT...", "answers the next message dialogs, in order (ok, cancel, yes, no, abort, retry, ignore, all, notoall, yestoall)", 1, 8, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         for (const auto& word : a) {
+             TModalResult result = mrNone;
+             if (!velmora::vcl::FindModalResult(word, result) || result == mrNone) {
+                 error = "not a dialog answer: " + word;
+                 return false;
+             }
+             velmora::vcl::HeadlessMessageDialogs().QueueAnswer(result);
+         }
+         return true;
+     }},
+    {"test-mode", "on|off", "whether the host's registry holds the module's test-mode key", 1, 1, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         bool on = false;
+         if (!ParseSwitch(a[0], on, error)) return false;
+         SetHostTestMode(on);
          return true;
      }},
     {"call", "METHOD [ARGUMENTS]", "calls a method of the module's IServerModule (or its process control)", 1, 3,
@@ -429,7 +464,14 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
             return false;
         }
         if (command.NeedsModule && !EnsureModule(error)) return false;
-        return command.Run(*this, TWords(words.begin() + 1, words.end()), error);
+        const int unanswered = UnansweredDialogs();
+        if (!command.Run(*this, TWords(words.begin() + 1, words.end()), error)) return false;
+        // A dialog nobody answered would wait for ever in front of a user: the script fails at once.
+        if (UnansweredDialogs() != unanswered) {
+            error = "a message dialog was shown that the script did not answer (answer-dialog)";
+            return false;
+        }
+        return true;
     }
     error = "unknown command: " + words[0];
     return false;

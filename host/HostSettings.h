@@ -25,6 +25,9 @@ struct THostSettings {
     };
     // The workspace manager's module "Halvane.DLL" is loaded.
     bool WorkspaceModuleLoaded = true;
+    // The other siblings that are loaded, by name ("Quillmark.dll", "Ostrel.dll", "SCH", "PCB").
+    std::map<std::string, bool> SiblingsLoaded = {
+        {"Quillmark.dll", true}, {"Ostrel.dll", false}, {"SCH", false}, {"PCB", false}};
     // The host shows a document view that is current.
     bool CurrentView = false;
     int NotificationsSuppressed = 0;

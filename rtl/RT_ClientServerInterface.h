@@ -331,7 +331,9 @@ struct IOptionsWriter : IUnknown {
     virtual HRESULT WriteOptionString(BSTR Section, BSTR Key, BSTR Value) = 0;     // 7
 };
 
-// Options storage per server name; FileName (may be empty) names another options file to read.
+// Options storage per server name. FileName (may be empty) names an older file of the server's
+// options: a reader reads it while the host stores nothing for the server, and OptionsExist
+// answers whether either holds anything.
 struct IOptionsManager : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{0A7227AC-1570-4FEF-B4EE-78E8AA242F3D}");
     virtual HRESULT GetOptionsReader(BSTR ServerName, BSTR FileName, IOptionsReader** Reader) = 0;  // 3

@@ -1,6 +1,7 @@
 #pragma once
 // The form runtime's routines that drive the host's status area, progress and error reporting.
 #include "platform/com/WideString.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
@@ -49,3 +50,11 @@ std::string ComposeCrashReport(const std::exception* E, void* Address);
 // Run before an exception leaving an interface method becomes its error code: hands the host
 // the exception's message, a crash report and the address (ClientAPI_SetErrorInfo).
 void ReportInterfaceException(const std::exception_ptr& E);
+
+// --- Colours of the panels' frames ----------------------------------------------------------------
+
+// Face: the button-face colour. Shadow: the button-shadow colour, but a grey shadow (red within 3
+// of green and of blue) becomes the warmer (v + 4, v, v - 7) with v = max(average, 150).
+void GetPanelFaceAndShadowColors(TColor& Face, TColor& Shadow);
+// The button-shadow colour darkened to nine tenths.
+TColor GetDarkShadowColor();

@@ -113,10 +113,7 @@ TMessageDialogPresenter& MessageDialogPresenter() {
     return InstalledPresenter ? *InstalledPresenter : HeadlessMessageDialogs();
 }
 
-TModalResult ShowMessageDialog(TMessageDialog Dialog) {
-    if (Dialog.Caption.empty()) Dialog.Caption = DefaultDialogCaption(Dialog.DialogType);
-    return MessageDialogPresenter().Present(Dialog);
-}
+TModalResult ShowMessageDialog(const TMessageDialog& Dialog) { return MessageDialogPresenter().Present(Dialog); }
 
 TModalResult THeadlessMessageDialogs::Present(const TMessageDialog& Dialog) {
     TDialogAnswer how = TDialogAnswer::Unanswered;
@@ -151,8 +148,9 @@ THeadlessMessageDialogs& HeadlessMessageDialogs() {
 TModalResult MessageDlg(const std::string& Message, TMsgDlgType DialogType, TMsgDlgButtons Buttons, int HelpContext) {
     velmora::vcl::TMessageDialog dialog;
     dialog.DialogType = DialogType;
+    dialog.Caption = velmora::vcl::DefaultDialogCaption(DialogType);
     dialog.Message = Message;
     dialog.Buttons = Buttons;
     dialog.HelpContext = HelpContext;
-    return velmora::vcl::ShowMessageDialog(std::move(dialog));
+    return velmora::vcl::ShowMessageDialog(dialog);
 }

@@ -63,8 +63,8 @@ public:
 TMessageDialogPresenter* SetMessageDialogPresenter(TMessageDialogPresenter* Presenter);
 TMessageDialogPresenter& MessageDialogPresenter();
 
-// Shows a dialog through the presenter in force; an empty caption takes the kind's caption.
-TModalResult ShowMessageDialog(TMessageDialog Dialog);
+// Shows a dialog through the presenter in force, with its caption as given (empty included).
+TModalResult ShowMessageDialog(const TMessageDialog& Dialog);
 
 // How a headless dialog was closed.
 enum class TDialogAnswer {

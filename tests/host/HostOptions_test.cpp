@@ -103,6 +103,24 @@ TEST_F(HostOptions, AReaderMayReadAnotherFileByName) {
     EXPECT_TRUE(text.IsEmpty());
 }
 
+TEST_F(HostOptions, OnceTheServerHasStoredOptionsTheyAreReadInsteadOfTheOlderFile) {
+    const std::string older = Folder.File("VelmoraRecentFilters.Txt");
+    TTempFolder::Write(older, "IsPad\n\n");
+    Writer("Velmora")->WriteOptionString(B(WideString("Recent")), B(WideString("NewFileFormat")), B(WideString("True")));
+    int32_t exists = 0;
+    EXPECT_EQ(S_OK, Manager->OptionsExist(B(WideString("Velmora")), B(WideString(Folder.File("gone.Txt"))), &exists));
+    EXPECT_EQ(1, exists);  // the stored options count, though the older file is gone
+    WideString text;
+    Reader("Velmora", older)->ReadOptionString(B(WideString("Recent")), B(WideString("NewFileFormat")), nullptr, text.Put());
+    EXPECT_EQ(WideString("True"), text);
+    // Another server without stored options still reads the file it names.
+    TTempFolder::Write(Folder.File("OSTREL.INI"), "[SystemOptions]\nFractionalDigits_mm=4\n");
+    int32_t digits = 0;
+    Reader("Ostrel", Folder.File("OSTREL.INI"))
+        ->ReadOptionInteger(B(WideString("SystemOptions")), B(WideString("FractionalDigits_mm")), 5, &digits);
+    EXPECT_EQ(4, digits);
+}
+
 TEST_F(HostOptions, BadNamesAreRefusedWithoutTouchingAnyFile) {
     ComPtr<IOptionsWriter> writer;
     EXPECT_EQ(E_INVALIDARG, Manager->GetOptionsWriter(B(WideString("../Escape")), writer.Put()));

@@ -1,10 +1,14 @@
 #include "host/HostProcesses.h"
 
+#include "host/HostApplication.h"
 #include "host/HostLog.h"
 #include "host/HostSettings.h"
+#include "rtl/RT_ClientProcs.h"
+#include "rtl/RT_ClientServerInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -55,6 +59,31 @@ TEST(HostProcesses, NamedProcessesAreFoundWhateverTheCase) {
     };
     EXPECT_EQ(expected, HostLog().Lines());
     HostSettings().CommonDialogResult.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The module's file dialog against the host's scripted "Client:RunCommonDialog".
+TEST(HostCommonDialog, TheModulesFileDialogRoundTrip) {
+    THostApplication host;
+    SetClient(HostClientInterface());
+    HostLog().Clear();
+    HostSettings().CommonDialogResult = "Result=True|Path=/work/Parts.SchLib|SelectedType=1|File1=/work/Parts.SchLib";
+    std::string path = "/work", selected, kind = "SCHLIB";
+    EXPECT_TRUE(RunHostFileDialog("Choose a library", false, path, selected, kind, nullptr, nullptr));
+    EXPECT_EQ("/work/Parts.SchLib", path);
+    EXPECT_EQ("1", selected);
+    EXPECT_EQ("", kind);
+    EXPECT_TRUE(HostLog().Lines().end() !=
+                std::find(HostLog().Lines().begin(), HostLog().Lines().end(),
+                          "process Client:RunCommonDialog \"Dialog=FileOpenSave|Prompt=Choose a library|SelectedType= |"
+                          "Path=/work|DocumentType=SCHLIB|Mode=0\" capacity=64000"));
+    HostSettings().CommonDialogResult = "Result=False";
+    EXPECT_FALSE(RunHostFileDialog("Choose a library", false, path, selected, kind, nullptr, nullptr));
+    HostSettings().CommonDialogResult.clear();
+    SetClient(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+#include "host/HostLibraryServers.h"
+
+#include "host/HostLog.h"
+#include "platform/com/InterfacedObject.h"
+#include "platform/com/WideString.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+#include "rtl/RT_HostServers.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string Text(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
+
+using TProperties = std::vector<std::pair<std::string, std::string>>;
+
+// The component of that name in a library file: false when the file or the component is missing
+// or the file cannot be read (Why says which).
+bool FindComponent(const std::string& fileName, const std::string& name, TProperties& properties, std::string& why) {
+    if (!FileExists(fileName)) {
+        why = "no such file";
+        return false;
+    }
+    TMemIniFile file(fileName);
+    if (!file.LoadError().empty()) {
+        why = "unreadable: " + file.LoadError();
+        return false;
+    }
+    TStringList lines;
+    file.ReadSectionValues(name, lines);
+    for (int i = 0; i < lines.Count(); ++i) properties.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
+    if (properties.empty()) why = "none";
+    return !properties.empty();
+}
+
+template <class TComponentInterface>
+class THostLibComponent : public TImplements<TInterfacedObject, TComponentInterface> {
+public:
+    THostLibComponent(std::string Server, std::string Name, TProperties Properties)
+        : FServer(std::move(Server)), FName(std::move(Name)), FProperties(std::move(Properties)) {}
+
+    HRESULT SetName(BSTR Name) override {
+        FName = Text(Name);
+        HostLog().Write("server " + FServer + " SetName " + Quoted(FName));
+        return S_OK;
+    }
+
+    // Replaces the component of this name in the file (made when missing); the file's other
+    // components stay as they are.
+    HRESULT SaveToLibraryFile(BSTR FileName) override {
+        const std::string fileName = Text(FileName);
+        try {
+            TMemIniFile file(fileName);
+            file.EraseSection(FName);
+            for (const auto& [key, value] : FProperties) file.WriteString(FName, key, value);
+            file.UpdateFile();
+        } catch (const std::exception& e) {
+            HostLog().Write("server " + FServer + " SaveToLibraryFile " + Quoted(FName) + " " + Quoted(fileName) +
+                            " fails: " + e.what());
+            return E_FAIL;
+        }
+        HostLog().Write("server " + FServer + " SaveToLibraryFile " + Quoted(FName) + " " + Quoted(fileName));
+        return S_OK;
+    }
+
+    const std::string& Name() const { return FName; }
+
+private:
+    std::string FServer;
+    std::string FName;
+    TProperties FProperties;
+};
+
+template <class TServerInterface, class TComponentInterface>
+class THostLibraryServer : public TImplements<TInterfacedObject, IServerModule, TServerInterface> {
+public:
+    explicit THostLibraryServer(std::string Name) : FName(std::move(Name)) {}
+
+    HRESULT GetLibComponent(BSTR ComponentName, BSTR LibraryFileName, TComponentInterface** Component) override {
+        if (!Component) return E_POINTER;
+        *Component = nullptr;
+        const std::string name = Text(ComponentName), fileName = Text(LibraryFileName);
+        TProperties properties;
+        std::string why;
+        const bool found = FindComponent(fileName, name, properties, why);
+        HostLog().Write("server " + FName + " GetLibComponent " + Quoted(name) + " " + Quoted(fileName) + " -> " +
+                        (found ? "found" : why));
+        if (found)
+            *Component = static_cast<TComponentInterface*>(
+                MakeInterfaced<THostLibComponent<TComponentInterface>>(FName, name, std::move(properties)).Detach());
+        return S_OK;
+    }
+
+    HRESULT ReleaseLibComponent(TComponentInterface** Component) override {
+        if (!Component) return E_POINTER;
+        if (*Component) {
+            HostLog().Write("server " + FName + " ReleaseLibComponent " +
+                            Quoted(static_cast<THostLibComponent<TComponentInterface>*>(*Component)->Name()));
+            (*Component)->Release();
+            *Component = nullptr;
+        }
+        return S_OK;
+    }
+
+    // IServerModule: a server of the host, of which the module asks only its name.
+    HRESULT GetModuleName(BSTR* Name) override {
+        if (!Name) return E_POINTER;
+        *Name = WideString(FName).Detach();
+        return S_OK;
+    }
+    HRESULT Idle() override { return S_OK; }
+    HRESULT ReceiveNotification(IUnknown*) override { return S_OK; }
+    HRESULT OpenDocument(BSTR, BSTR, IServerDocument**) override { return E_NOTIMPL; }
+    HRESULT DestroyDocument(IServerDocument*) override { return E_NOTIMPL; }
+    HRESULT GetClient(IClient**) override { return E_NOTIMPL; }
+    HRESULT GetCommandLauncher(ICommandLauncher**) override { return E_NOTIMPL; }
+    HRESULT GetDocumentCount(int32_t* Count) override { return Zero(Count); }
+    HRESULT GetDocument(int32_t, IServerDocument**) override { return E_NOTIMPL; }
+    HRESULT GetModuleHandle(HINSTANCE*) override { return E_NOTIMPL; }
+    HRESULT GetProcessControl(IProcessControl**) override { return E_NOTIMPL; }
+    HRESULT GetViewCount(int32_t* Count) override { return Zero(Count); }
+    HRESULT GetView(int32_t, IServerView**) override { return E_NOTIMPL; }
+    HRESULT CreateDocumentOptionsView(BSTR, IDocumentOptionsView**) override { return E_NOTIMPL; }
+    HRESULT ReservedCreateA(int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT ReservedCreateB(int32_t, int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT RemoveView(IServerView*) override { return E_NOTIMPL; }
+    HRESULT AddView(IServerView*) override { return E_NOTIMPL; }
+    HRESULT CreateDocument(BSTR, BSTR, bool, IServerDocument**) override { return E_NOTIMPL; }
+
+private:
+    static HRESULT Zero(int32_t* Count) {
+        if (!Count) return E_POINTER;
+        *Count = 0;
+        return S_OK;
+    }
+    std::string FName;
+};
+
+using TSchServer = THostLibraryServer<ISch_ServerInterface, ISch_LibComponent>;
+using TPcbServer = THostLibraryServer<IPCB_ServerInterface, IPCB_LibComponent>;
+
+struct TServerSlot {
+    const char* Name;
+    ComPtr<IServerModule> (*Make)();
+    ComPtr<IServerModule> Loaded;
+};
+
+TServerSlot Servers[] = {
+    {"SCH", [] { return ComPtr<IServerModule>(static_cast<IServerModule*>(MakeInterfaced<TSchServer>("SCH").Get())); }, {}},
+    {"PCB", [] { return ComPtr<IServerModule>(static_cast<IServerModule*>(MakeInterfaced<TPcbServer>("PCB").Get())); }, {}},
+};
+
+TServerSlot* FindServer(const std::string& name) {
+    for (auto& slot : Servers)
+        if (SameText(name, slot.Name)) return &slot;
+    return nullptr;
+}
+
+}  // namespace
+
+ComPtr<IServerModule> HostLibraryServer(const std::string& Name) {
+    TServerSlot* slot = FindServer(Name);
+    return slot ? slot->Loaded : ComPtr<IServerModule>();
+}
+
+bool IsHostLibraryServerName(const std::string& Name) { return FindServer(Name) != nullptr; }
+
+bool SetHostLibraryServerLoaded(const std::string& Name, bool Loaded) {
+    TServerSlot* slot = FindServer(Name);
+    if (!slot) return false;
+    if (Loaded && !slot->Loaded) {
+        slot->Loaded = slot->Make();
+        HostLog().Write(std::string("host loads the server ") + slot->Name);
+    } else if (!Loaded && slot->Loaded) {
+        slot->Loaded = nullptr;
+        HostLog().Write(std::string("host unloads the server ") + slot->Name);
+    }
+    return true;
+}
+
+int HostLibraryServerCount() {
+    int count = 0;
+    for (const auto& slot : Servers) count += slot.Loaded ? 1 : 0;
+    return count;
+}
+
+ComPtr<IServerModule> HostLibraryServerAt(int Index) {
+    for (const auto& slot : Servers)
+        if (slot.Loaded && Index-- == 0) return slot.Loaded;
+    return {};
+}

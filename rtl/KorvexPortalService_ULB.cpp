@@ -1,0 +1,83 @@
+#include "rtl/KorvexPortalService_ULB.h"
+
+namespace velmora {
+
+#define VELMORA_ULB_DEFINE_RECORD(P, List, Record, RecordIid, Query, QueryIid) \
+    VELMORA_DEFINE_PORTAL_FIELDS_CLASS(Record, PRT_Object)
+#define VELMORA_ULB_DEFINE_QUERY(P, List, Record, RecordIid, Query, QueryIid) \
+    VELMORA_ULB_IF_QUERY_##Query(VELMORA_DEFINE_PORTAL_RESULT_CLASS(Result_GetULB_##List))
+
+VELMORA_ULB_TABLES(VELMORA_ULB_DEFINE_RECORD, _)
+VELMORA_ULB_TABLES(VELMORA_ULB_DEFINE_QUERY, _)
+
+TPortalClassRegistrations ULBPortalClasses() {
+    static constexpr TPortalClassRegistration classes[] = {
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_BomItems)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_DItemRevisions)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_Categories)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_DocumentFolders)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_CategoryParameters)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_ParameterKinds)
+        VELMORA_PORTAL_REGISTRATION(ULB_ClassInfo)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_DItemDocuments)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_DItemParameters)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_DItems)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_DocumentRevisions)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_InventoryItems)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_DocumentEditRecords)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_SupplierItemDocuments)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_Documents)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_SupplierItems)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_Suppliers)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_Locations)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_LifeCycleActions)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_LifeCyclePhases)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_LifeCycleStages)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_Permissions)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_PhaseChanges)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_PurchaseOrderItems)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_PurchaseOrders)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_QuoteItems)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_Quotes)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_SourceItems)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_SourceRelationships)
+        VELMORA_PORTAL_REGISTRATION(Result_GetULB_Workspaces)
+        VELMORA_PORTAL_REGISTRATION(Result_ULB_Records)
+        VELMORA_PORTAL_REGISTRATION(Result_ULB_DeleteRecords)
+        VELMORA_PORTAL_REGISTRATION(ULB_ClassGUIDs)
+        VELMORA_PORTAL_REGISTRATION(ULB_ActionCheckItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_BomItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_Category)
+        VELMORA_PORTAL_REGISTRATION(ULB_CategoryParameter)
+        VELMORA_PORTAL_REGISTRATION(ULB_DItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_DItemDocument)
+        VELMORA_PORTAL_REGISTRATION(ULB_DItemParameter)
+        VELMORA_PORTAL_REGISTRATION(ULB_DItemRevision)
+        VELMORA_PORTAL_REGISTRATION(ULB_Document)
+        VELMORA_PORTAL_REGISTRATION(ULB_DocumentEditRecord)
+        VELMORA_PORTAL_REGISTRATION(ULB_DocumentFolder)
+        VELMORA_PORTAL_REGISTRATION(ULB_DocumentRevision)
+        VELMORA_PORTAL_REGISTRATION(ULB_InventoryItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_LifeCycleAction)
+        VELMORA_PORTAL_REGISTRATION(ULB_LifeCyclePhase)
+        VELMORA_PORTAL_REGISTRATION(ULB_LifeCycleStage)
+        VELMORA_PORTAL_REGISTRATION(ULB_Location)
+        VELMORA_PORTAL_REGISTRATION(ULB_ParameterKind)
+        VELMORA_PORTAL_REGISTRATION(ULB_PermissionData)
+        VELMORA_PORTAL_REGISTRATION(ULB_PhaseChange)
+        VELMORA_PORTAL_REGISTRATION(ULB_PhaseChangeCheckItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_PurchaseOrder)
+        VELMORA_PORTAL_REGISTRATION(ULB_PurchaseOrderItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_Quote)
+        VELMORA_PORTAL_REGISTRATION(ULB_QuoteItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_SourceItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_SourceRelationship)
+        VELMORA_PORTAL_REGISTRATION(ULB_Supplier)
+        VELMORA_PORTAL_REGISTRATION(ULB_SupplierItem)
+        VELMORA_PORTAL_REGISTRATION(ULB_SupplierItemDocument)
+        VELMORA_PORTAL_REGISTRATION(ULB_Workspace)
+    };
+    return classes;
+}
+
+}  // namespace velmora
