@@ -1,7 +1,11 @@
 #include "rtl/KorvexPortalService.h"
 
+#include "rtl/KorvexPortalService_DLS.h"
+#include "rtl/KorvexPortalService_EPM.h"
 #include "rtl/KorvexPortalService_FIN.h"
 #include "rtl/KorvexPortalService_Generic.h"
+#include "rtl/KorvexPortalService_PRJ.h"
+#include "rtl/KorvexPortalService_PRT.h"
 #include "rtl/KorvexPortalService_ULB.h"
 #include "rtl/ModuleLifetime.h"
 
@@ -17,8 +21,12 @@ namespace {
 using TServiceRegistrations = TPortalClassRegistrations (*)();
 constexpr TServiceRegistrations PortalServices[] = {
     ULBPortalClasses,
+    PRTPortalClasses,
     GenericPortalClasses,
     FINPortalClasses,
+    DLSPortalClasses,
+    EPMPortalClasses,
+    PRJPortalClasses,
 };
 
 TUnitStartupRegistrar PortalClassesStartup(TStartupStep::PortalClasses, "KorvexPortalService", RegisterPortalClasses,

@@ -194,6 +194,14 @@ TEST(KorvexPortalService_DLS, CopyingTheContainerReplacesEveryListWithClones) {
     ASSERT_EQ(S_OK, dest->GetTopicsItem(0, copied.Put()));
     EXPECT_NE(topic.Get(), copied.Get());
     EXPECT_EQ(u"TOPIC-1", Text(copied.Get(), &IDLS_Topic::GetAutoName));
+
+    // Into itself a container keeps its records as they are.
+    ASSERT_EQ(S_OK, source->AssignTo(source.Get()));
+    source->GetTopicsCount(&topics);
+    EXPECT_EQ(2, topics);
+    ComPtr<IDLS_Topic> same;
+    source->GetTopicsItem(0, same.Put());
+    EXPECT_EQ(topic.Get(), same.Get());
 }
 
 TEST(KorvexPortalService_DLS, AQueryResultWithoutDateOrRecordsElementsKeepsWhatItHolds) {

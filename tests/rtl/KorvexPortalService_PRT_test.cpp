@@ -204,6 +204,11 @@ TEST(KorvexPortalService_PRT, CopyingAUserFillsTheDestinationsOwnContact) {
     EXPECT_EQ(u"Sato", Text(cloneContact.Get(), &IPRT_Contact::GetLastName));
     cloneContact->SetLastName(TArg(u"Other"));
     EXPECT_EQ(u"Sato", Text(ContactOf(source.Get()).Get(), &IPRT_Contact::GetLastName));
+
+    ComPtr<IPRT_Contact> own = ContactOf(source.Get());
+    ASSERT_EQ(S_OK, source->AssignTo(source.Get()));
+    EXPECT_EQ(own.Get(), ContactOf(source.Get()).Get());
+    EXPECT_EQ(u"Sato", Text(own.Get(), &IPRT_Contact::GetLastName));
 }
 
 // --- Results of particular shape ---
