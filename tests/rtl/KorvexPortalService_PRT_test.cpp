@@ -1,5 +1,6 @@
 #include "rtl/KorvexPortalService_PRT.h"
 
+#include "rtl/XmlParsers.h"
 #include "tests/support/PortalRecordRows.h"
 #include "tests/support/PortalTesting.h"
 #include "tests/support/TempFolder.h"
@@ -458,6 +459,48 @@ TEST(KorvexPortalService_PRT, TypedXMLOfAnUnknownOrLowerCaseTypeGivesTheExpected
         ASSERT_TRUE(object);
         EXPECT_EQ(&TPRT_Object::StaticClass(), &object->ClassType());
     }
+}
+
+// Items that name another kind are read as the list's kind, every one counted, and reported.
+TEST(KorvexPortalService_PRT, ListItemsOfAnotherKindAreReadAsTheListsKindAndReported) {
+    RunUnitStartups();
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
+        "<PRT xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+        "    <Result xsi:type=\"ns1:Result_GetPRT_Contacts\">\r\n"
+        "        <Records>\r\n"
+        "            <item><LastName>Dubois</LastName></item>\r\n"
+        "            <!-- a comment is no item -->\r\n"
+        "            <item xsi:type=\"ns1:PRT_Case\"><CaseNumber>00012345</CaseNumber><AccountGUID>{a}</AccountGUID></item>\r\n"
+        "            <item xsi:type=\"ns1:PRT_Contact\"><LastName>Sato</LastName></item>\r\n"
+        "            <item xsi:type=\"ns1:prt_contact\"><LastName>Kim</LastName></item>\r\n"
+        "        </Records>\r\n"
+        "    </Result>\r\n"
+        "</PRT>\r\n";
+    auto document = MakeSerializable<TXMLDocument>();
+    ParseXMLText(text, *document);
+    TSerializerDiagnostics diagnostics;
+    document->SetDiagnostics(&diagnostics);
+    TSerializable* read = document->ReadNewObject("Result", TSerializable::StaticClass());
+    ASSERT_TRUE(read);
+    ComPtr<IResult_GetPRT_Contacts> result =
+        ComPtr<IPortalObject>(dynamic_cast<TPortalSerializable*>(read)->PortalInterface()).As<IResult_GetPRT_Contacts>();
+    ASSERT_TRUE(result);
+    int32_t count = 0;
+    result->GetCount(&count);
+    ASSERT_EQ(4, count);
+    EXPECT_EQ(u"Sato", LastNameAt(result.Get(), 2));
+    ComPtr<IPRT_Contact> second;
+    ASSERT_EQ(S_OK, result->GetRecord(1, second.Put()));
+    EXPECT_EQ(u"{a}", Text(second.Get(), &IPRT_Contact::GetAccountGUID));
+
+    ASSERT_EQ(2u, diagnostics.size());
+    EXPECT_EQ(7, diagnostics[0].Line);
+    EXPECT_EQ("Item 2 of \"Records\" is of type \"ns1:PRT_Case\", not PRT_Contact; read as PRT_Contact",
+              diagnostics[0].Text);
+    EXPECT_EQ(9, diagnostics[1].Line);
+    EXPECT_EQ("Item 4 of \"Records\" is of type \"ns1:prt_contact\", not PRT_Contact; read as PRT_Contact",
+              diagnostics[1].Text);
 }
 
 }  // namespace

@@ -52,5 +52,25 @@ INSTANTIATE_TEST_SUITE_P(PRJ, PortalGoldenFiles,
                          ::testing::Values("PRJ_Project", "PRJ_ProjectTask", "Result_GetPRJ_Milestones",
                                            "PRJ_ClassInfo"));
 
+// A list item that names another kind is read as the list's kind; a check reports it.
+TEST(PortalGoldenFiles, CheckReportsListItemsOfAnotherKind) {
+    TTempFolder folder;
+    std::string text = TTempFolder::Read(FixturePath("Result_GetPRT_Cases"));
+    const size_t item = text.find("<item>");
+    ASSERT_NE(std::string::npos, item);
+    text.replace(item, 6, "<item xsi:type=\"ns1:PRT_Contact\">");
+    TTempFolder::Write(folder.File("in.xml"), text);
+    const auto check = RunProgram("velmora-xml", {"check", folder.File("in.xml")}, folder);
+    EXPECT_EQ(1, check.Exit);
+    EXPECT_EQ(folder.File("in.xml") +
+                  ":9: Item 1 of \"Records\" is of type \"ns1:PRT_Contact\", not PRT_Case; read as PRT_Case\n",
+              check.Err);
+
+    // Written back, the item is a case again and the file reads clean.
+    const auto repair = RunProgram("velmora-xml", {"roundtrip", folder.File("in.xml"), folder.File("out.xml")}, folder);
+    EXPECT_EQ(0, repair.Exit);
+    EXPECT_EQ(TTempFolder::Read(FixturePath("Result_GetPRT_Cases")), TTempFolder::Read(folder.File("out.xml")));
+}
+
 }  // namespace
 }  // namespace velmora
