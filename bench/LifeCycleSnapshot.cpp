@@ -68,15 +68,31 @@ TLibrary& Library() {
     return library;
 }
 
-void BM_IndexBuild(benchmark::State& state) {
+// After a change of the snapshot: a new index and the first look-up of a revision by GUID and
+// by full ID, which build the parts they read.
+void BM_IndexRebuildAndFirstLookups(benchmark::State& state) {
     TLibrary& library = Library();
+    ComPtr<IULB_DItemRevision> revision;
     for (auto _ : state) {
         TLifeCycleIndex index(library.Builder.Snapshot(), 2);
-        benchmark::DoNotOptimize(index.Count<IULB_DItemRevision>());
+        benchmark::DoNotOptimize(index.Find<IULB_DItemRevision>(u"R1234"));
+        FindDItemRevisionByFullID(&index, WideString("PART-7-A"), WideString("W0"), revision);
+        benchmark::DoNotOptimize(revision.Get());
     }
     state.counters["records"] = library.Records;
 }
-BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRebuildAndFirstLookups)->Unit(benchmark::kMillisecond);
+
+// Every part of the index built, as after a workspace's dependents were collected.
+void BM_IndexFullBuild(benchmark::State& state) {
+    TLibrary& library = Library();
+    for (auto _ : state) {
+        TLifeCycleIndex index(library.Builder.Snapshot(), 2);
+        benchmark::DoNotOptimize(index.HasNoDependents(index.Find<IULB_Workspace>(u"W0")));
+        for (int key = 0; key < NameKeyCount; ++key) benchmark::DoNotOptimize(index.Named(TNameKey(key), u"X").size());
+    }
+}
+BENCHMARK(BM_IndexFullBuild)->Unit(benchmark::kMillisecond);
 
 void BM_LookupByGUID(benchmark::State& state) {
     TLibrary& library = Library();
@@ -146,6 +162,18 @@ void BM_CollectDependentsOfAWorkspace(benchmark::State& state) {
     state.counters["dependents"] = double(found);
 }
 BENCHMARK(BM_CollectDependentsOfAWorkspace)->Unit(benchmark::kMillisecond);
+
+// The same on an index just rebuilt, so the search builds the reference parts it reads.
+void BM_CollectDependentsOfAWorkspaceAfterAChange(benchmark::State& state) {
+    TLibrary& library = Library();
+    for (auto _ : state) {
+        TLifeCycleIndex index(library.Builder.Snapshot(), 2);
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        index.CollectDependents(index.Find<IULB_Workspace>(u"W0"), list.Get());
+        benchmark::DoNotOptimize(list->GetCount());
+    }
+}
+BENCHMARK(BM_CollectDependentsOfAWorkspaceAfterAChange)->Unit(benchmark::kMillisecond);
 
 // A root using 500 revisions, each the top of a chain of 9 more: depth 10, 5,000 BOM links.
 struct TAssembly {

@@ -340,7 +340,7 @@ private:
     static constexpr TPosition BomBase = TPosition(1) << 32;
 
     THierarchyNode* NodeOf(std::u16string_view GUID) const {
-        auto it = FNodes.find(std::u16string(GUID));
+        auto it = FNodes.find(GUID);
         return it == FNodes.end() ? nullptr : it->second;
     }
     bool Searches(THierarchyDirection Way) const {
@@ -363,16 +363,19 @@ private:
         (Position > FCursor ? FThisPass : FNextPass).insert(Position);
     }
 
+    // The sets and the node map key on views of the nodes' own GUIDs, which live as long as
+    // the structure.
     THierarchyNode* AddNode(IULB_DItemRevision* Record, bool AsParent) {
         if (!Record) return nullptr;
-        const std::u16string guid(FieldText(Record, &IULB_DItemRevision::GetGUID).View());
-        if (AsParent && Searches(THierarchyDirection::Parents) && FUp.insert(guid).second) Due(guid, true);
-        if (Searches(THierarchyDirection::Children) && FDown.insert(guid).second) Due(guid, false);
-        THierarchyNode*& node = FNodes[guid];
+        THierarchyNode* node = NodeOf(FieldText(Record, &IULB_DItemRevision::GetGUID).View());
         if (!node) {
             node = FGraph->NewNode(Record);
-            FOrder.insert(std::upper_bound(FOrder.begin(), FOrder.end(), node, ByGUID), node);
+            FOrder.push_back(node);
+            FNodes.emplace(node->GUID().View(), node);
         }
+        const std::u16string_view guid = node->GUID().View();
+        if (AsParent && Searches(THierarchyDirection::Parents) && FUp.insert(guid).second) Due(guid, true);
+        if (Searches(THierarchyDirection::Children) && FDown.insert(guid).second) Due(guid, false);
         return node;
     }
     THierarchyNode* AddNodeByGUID(const WideString& GUID, bool AsParent) {
@@ -385,13 +388,13 @@ private:
         const WideString parentGUID = FieldText(Item, &I::GetParentItemGUID);
         const WideString childGUID = FieldText(Item, &I::GetChildItemGUID);
         ComPtr<IHierarchyLink> link;
-        if (FUp.count(std::u16string(childGUID.View()))) {
+        if (FUp.count(childGUID.View())) {
             if (THierarchyNode* parent = AddNodeByGUID(parentGUID, true)) {
                 AddItemLink(parent, Item, link);
                 FDone.insert(Position);
             }
         }
-        if (!FDone.count(Position) && FDown.count(std::u16string(parentGUID.View()))) {
+        if (!FDone.count(Position) && FDown.count(parentGUID.View())) {
             if (THierarchyNode* parent = AddNodeByGUID(parentGUID, true)) {
                 AddItemLink(parent, Item, link);
                 FDone.insert(Position);
@@ -410,6 +413,11 @@ private:
     // GUID made due are looked at, in the order a full pass would meet them.
     void CollectHierarchyNodes(IULB_DItemRevision* Revision) {
         AddNode(Revision, true);
+        ProcessDueLinkRecords();
+        std::sort(FOrder.begin(), FOrder.end(), ByGUID);
+    }
+
+    void ProcessDueLinkRecords() {
         while (!FThisPass.empty() || !FNextPass.empty()) {
             if (FThisPass.empty()) {
                 FThisPass.swap(FNextPass);
@@ -547,9 +555,9 @@ private:
     THierarchyKind FKind;
     THierarchyDirection FDirection;
     THierarchyGraph* FGraph;
-    std::unordered_map<std::u16string, THierarchyNode*> FNodes;
-    std::vector<THierarchyNode*> FOrder;  // the working list: sorted by GUID
-    std::unordered_set<std::u16string> FUp, FDown;
+    std::unordered_map<std::u16string_view, THierarchyNode*> FNodes;
+    std::vector<THierarchyNode*> FOrder;  // the working list: sorted by GUID once collected
+    std::unordered_set<std::u16string_view> FUp, FDown;
     std::set<TPosition> FThisPass, FNextPass;
     std::unordered_set<TPosition> FDone;
     TPosition FCursor = -1;

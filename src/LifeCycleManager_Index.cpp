@@ -193,8 +193,11 @@ size_t TLifeCycleIndex::TViewHash::operator()(std::u16string_view Text) const no
 
 TLifeCycleIndex::TLifeCycleIndex(IULB_ClassInfo* Snapshot, int64_t Version) : FVersion(Version) {
     if (Snapshot) LoadLists(Snapshot);
-    IndexFields();
-    IndexNames();
+    for (int e = 0; e < ObjectReferenceCount; ++e) {
+        const int list = ULBListOfKind(ObjectReferenceTable[e].ReferencingKind);
+        if (list >= 0) FFieldLists[e] = TULBList(list);
+    }
+    FFieldLists[PermissionOwnerWorkspaceKey] = TULBList::Permissions;
 }
 
 void TLifeCycleIndex::LoadLists(IULB_ClassInfo* Snapshot) {
@@ -203,45 +206,52 @@ void TLifeCycleIndex::LoadLists(IULB_ClassInfo* Snapshot) {
                         FLists[int(TULBList::List)].Records);
     VELMORA_ULB_TABLES(VELMORA_LIFECYCLE_LOAD, _)
 #undef VELMORA_LIFECYCLE_LOAD
-    for (TListData& list : FLists) {
-        list.GUIDs.reserve(list.Records.size());
-        list.ByGUID.reserve(list.Records.size());
-        for (size_t i = 0; i < list.Records.size(); ++i) {
-            list.GUIDs.emplace_back(FieldText(list.Records[i].Get(), &IPRT_Object::GetGUID).View());
-            // Duplicates keep the first, as the cache's own look-ups do.
-            if (!list.GUIDs.back().empty()) list.ByGUID.emplace(list.GUIDs.back(), int32_t(i));
-        }
-    }
 }
 
-void TLifeCycleIndex::IndexFields() {
-    for (int e = 0; e < ObjectReferenceCount; ++e) {
-        const TObjectReference& entry = ObjectReferenceTable[e];
-        const int list = ULBListOfKind(entry.ReferencingKind);
-        if (list < 0) continue;
-        FFieldLists[e] = TULBList(list);
-        const auto& records = FLists[list].Records;
-        for (size_t i = 0; i < records.size(); ++i)
-            FFields[e][std::u16string(entry.GetReference(records[i].Get()).View())].push_back(int32_t(i));
+const TLifeCycleIndex::TListData& TLifeCycleIndex::Keyed(int List) const {
+    TListData& list = FLists[List];
+    if (list.Keyed) return list;
+    list.Keyed = true;
+    list.GUIDs.reserve(list.Records.size());
+    list.ByGUID.reserve(list.Records.size());
+    for (size_t i = 0; i < list.Records.size(); ++i) {
+        list.GUIDs.emplace_back(FieldText(list.Records[i].Get(), &IPRT_Object::GetGUID).View());
+        // Duplicates keep the first, as the cache's own look-ups do.
+        if (!list.GUIDs.back().empty()) list.ByGUID.emplace(list.GUIDs.back(), int32_t(i));
     }
-    FFieldLists[PermissionOwnerWorkspaceKey] = TULBList::Permissions;
-    const auto& permissions = FLists[int(TULBList::Permissions)].Records;
-    for (size_t i = 0; i < permissions.size(); ++i) {
-        WideString owner = TextOf<IULB_PermissionData, &IULB_PermissionData::GetOwnerWorkspaceGUID>(permissions[i].Get());
-        FFields[PermissionOwnerWorkspaceKey][std::u16string(owner.View())].push_back(int32_t(i));
-    }
+    return list;
 }
 
-void TLifeCycleIndex::IndexNames() {
-    for (int k = 0; k < NameKeyCount; ++k) {
-        const TNameSpec& spec = NameSpecs[k];
-        const auto& records = FLists[int(spec.List)].Records;
+const TLifeCycleIndex::TPostingMap& TLifeCycleIndex::Field(int FieldKey) const {
+    TPostingData& field = FFields[FieldKey];
+    if (field.Built) return field.Map;
+    field.Built = true;
+    const auto& records = FLists[int(FFieldLists[FieldKey])].Records;
+    if (FieldKey == PermissionOwnerWorkspaceKey) {
         for (size_t i = 0; i < records.size(); ++i) {
-            WideString name = spec.Name(records[i].Get());
-            WideString scope = spec.Scope ? spec.Scope(records[i].Get()) : WideString();
-            FNames[k][NameKeyText(name.View(), scope.View())].push_back(int32_t(i));
+            WideString owner = TextOf<IULB_PermissionData, &IULB_PermissionData::GetOwnerWorkspaceGUID>(records[i].Get());
+            field.Map[std::u16string(owner.View())].push_back(int32_t(i));
         }
+    } else if (ULBListOfKind(ObjectReferenceTable[FieldKey].ReferencingKind) >= 0) {
+        const TObjectReference& entry = ObjectReferenceTable[FieldKey];
+        for (size_t i = 0; i < records.size(); ++i)
+            field.Map[std::u16string(entry.GetReference(records[i].Get()).View())].push_back(int32_t(i));
     }
+    return field.Map;
+}
+
+const TLifeCycleIndex::TPostingMap& TLifeCycleIndex::Names(TNameKey Key) const {
+    TPostingData& names = FNames[int(Key)];
+    if (names.Built) return names.Map;
+    names.Built = true;
+    const TNameSpec& spec = NameSpecs[int(Key)];
+    const auto& records = FLists[int(spec.List)].Records;
+    for (size_t i = 0; i < records.size(); ++i) {
+        WideString name = spec.Name(records[i].Get());
+        WideString scope = spec.Scope ? spec.Scope(records[i].Get()) : WideString();
+        names.Map[NameKeyText(name.View(), scope.View())].push_back(int32_t(i));
+    }
+    return names.Map;
 }
 
 IPRT_Object* TLifeCycleIndex::Item(TULBList List, int32_t Index) const {
@@ -250,25 +260,26 @@ IPRT_Object* TLifeCycleIndex::Item(TULBList List, int32_t Index) const {
 }
 
 const std::u16string& TLifeCycleIndex::GUIDAt(TULBList List, int32_t Index) const {
-    const auto& guids = FLists[int(List)].GUIDs;
+    const auto& guids = Keyed(int(List)).GUIDs;
     return Index >= 0 && size_t(Index) < guids.size() ? guids[size_t(Index)] : NoGUID;
 }
 
 int32_t TLifeCycleIndex::IndexOfGUID(TULBList List, std::u16string_view GUID) const {
     if (GUID.empty()) return -1;
-    const TGUIDMap& map = FLists[int(List)].ByGUID;
+    const TGUIDMap& map = Keyed(int(List)).ByGUID;
     auto it = map.find(GUID);
     return it == map.end() ? -1 : it->second;
 }
 
 const TPostings& TLifeCycleIndex::Referencing(int FieldKey, std::u16string_view Value) const {
     if (FieldKey < 0 || FieldKey >= FieldKeyCount) return NoPostings;
-    auto it = FFields[FieldKey].find(Value);
-    return it == FFields[FieldKey].end() ? NoPostings : it->second;
+    const TPostingMap& map = Field(FieldKey);
+    auto it = map.find(Value);
+    return it == map.end() ? NoPostings : it->second;
 }
 
 const TPostings& TLifeCycleIndex::Named(TNameKey Key, std::u16string_view Name, std::u16string_view Scope) const {
-    const TPostingMap& map = FNames[int(Key)];
+    const TPostingMap& map = Names(Key);
     auto it = map.find(NameKeyText(Name, Scope));
     return it == map.end() ? NoPostings : it->second;
 }
@@ -332,7 +343,7 @@ bool TLifeCycleIndex::CollectDependents(IUnknown* Record, IInterfaceList* List) 
         const int32_t index = (*frame.Referrers)[frame.Next++];
         found = true;
         if (!List) return true;
-        const std::u16string& guid = FLists[list].GUIDs[size_t(index)];
+        const std::u16string& guid = Keyed(list).GUIDs[size_t(index)];
         if (listed.insert(guid).second) List->Add(FLists[list].Records[size_t(index)].Get());
         if (markSearched(list, index)) continue;
         TFrame next;

@@ -147,19 +147,27 @@ private:
     using TGUIDMap = std::unordered_map<std::u16string, int32_t, TViewHash, std::equal_to<>>;
     struct TListData {
         std::vector<ComPtr<IPRT_Object>> Records;
+        // Built on first use.
+        bool Keyed = false;
         std::vector<std::u16string> GUIDs;
         TGUIDMap ByGUID;
     };
+    struct TPostingData {
+        bool Built = false;
+        TPostingMap Map;
+    };
 
     void LoadLists(IULB_ClassInfo* Snapshot);
-    void IndexFields();
-    void IndexNames();
+    const TListData& Keyed(int List) const;
+    const TPostingMap& Field(int FieldKey) const;
+    const TPostingMap& Names(TNameKey Key) const;
 
     int64_t FVersion = 0;
-    TListData FLists[ULBListCount];
+    // The index is read on the UI thread only; the parts built on first use are filled in place.
+    mutable TListData FLists[ULBListCount];
     TULBList FFieldLists[FieldKeyCount] = {};
-    TPostingMap FFields[FieldKeyCount];
-    TPostingMap FNames[NameKeyCount];
+    mutable TPostingData FFields[FieldKeyCount];
+    mutable TPostingData FNames[NameKeyCount];
 };
 
 using TLifeCycleIndexPtr = std::shared_ptr<const TLifeCycleIndex>;
