@@ -94,11 +94,13 @@ const TKindRow Kinds[] = {
 };
 
 TEST(ObjectKindTable, HoldsTheThirtyKindsInOrderWithTheirNameFieldsAndLists) {
-    ASSERT_EQ(std::size(Kinds), size_t(ObjectKindCount));
+    ASSERT_EQ(sizeof(Kinds) / sizeof(Kinds[0]), size_t(ObjectKindCount));
     for (int i = 0; i < ObjectKindCount; ++i) {
         SCOPED_TRACE(Kinds[i].Name);
         EXPECT_STREQ(ObjectKindTable[i].KindName, Kinds[i].Name);
-        EXPECT_EQ(FindObjectKind(com::MakeGuid(Kinds[i].Iid)), i);
+        GUID iid{};
+        ASSERT_TRUE(TryStringToGUID(Kinds[i].Iid, iid));
+        EXPECT_EQ(FindObjectKind(iid), i);
         Kinds[i].Check(ObjectKindTable[i]);
     }
 }
@@ -210,7 +212,7 @@ const TReferenceRow References[] = {
 };
 
 TEST(ObjectReferenceTable, HoldsTheSixtyNineFieldsInOrderAndReadsAndWritesEach) {
-    ASSERT_EQ(std::size(References), size_t(ObjectReferenceCount));
+    ASSERT_EQ(sizeof(References) / sizeof(References[0]), size_t(ObjectReferenceCount));
     for (int i = 0; i < ObjectReferenceCount; ++i) {
         const TObjectReference& entry = ObjectReferenceTable[i];
         SCOPED_TRACE(std::to_string(i) + " " + References[i].Field);
