@@ -6,6 +6,7 @@
 //       in SDL windows under Xvfb: once shown, the X screen is read from the server's
 //       framebuffer file (Xvfb -fbdir) and written as a PNG
 // Every mode prints the form's window rectangle as "form LEFT TOP RIGHT BOTTOM".
+// Exit codes: 0 done, 1 failed, 2 bad usage or a failed script, 77 SDL has no video here.
 #include "platform/backend/HeadlessPresenter.h"
 #include "platform/backend/SdlPresenter.h"
 #include "platform/gdi/Surface.h"
@@ -113,6 +114,8 @@ public:
 };
 const TClassInfo TSampleForm::Class = ClassInfoOf<TSampleForm>("TSampleForm", &TForm::Class);
 
+constexpr int NoVideo = 77;
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: velmora-demo [--screen WxH] (--png OUT | --script FILE | --sdl [--capture OUT --xwd FILE])\n");
@@ -207,8 +210,9 @@ int main(int argc, char** argv) {
     velmora::backend::TSdlPresenter presenter;
     std::string error;
     if (!presenter.Start(error)) {
+        // Its own code, so that callers can tell a machine without video from a failure.
         std::fprintf(stderr, "velmora-demo: %s\n", error.c_str());
-        return 1;
+        return NoVideo;
     }
     // The screen of the comparison is the one asked for, whatever the display's size.
     velmora::win::SetMonitorLayout({{RECT{0, 0, width, height}, RECT{0, 0, width, height}}});
