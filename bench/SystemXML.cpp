@@ -188,7 +188,7 @@ void BM_Expat(benchmark::State& state) {
 // {wide, records}: the full sizes and a quarter of each.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({0, 100000})->Args({0, 25000})->Args({1, 10000})->Args({1, 2500});
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
 }
 BENCHMARK(BM_Write)->Apply(Sizes);
 BENCHMARK(BM_Read)->Apply(Sizes);
