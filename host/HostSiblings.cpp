@@ -1,6 +1,7 @@
 #include "host/HostSiblings.h"
 
 #include "host/HostLibraryServers.h"
+#include "host/HostOstrel.h"
 #include "host/HostQuillmark.h"
 #include "host/HostSettings.h"
 #include "platform/rtl/SysUtils.h"
@@ -15,7 +16,7 @@ struct TSibling {
 
 const TSibling Siblings[] = {
     {"Quillmark.dll", RegisterQuillmarkModule, UnregisterQuillmarkModule},
-    {"Ostrel.dll", [] {}, [] {}},
+    {"Ostrel.dll", RegisterOstrelModule, UnregisterOstrelModule},
     {"SCH", [] { SetHostLibraryServerLoaded("SCH", true); }, [] { SetHostLibraryServerLoaded("SCH", false); }},
     {"PCB", [] { SetHostLibraryServerLoaded("PCB", true); }, [] { SetHostLibraryServerLoaded("PCB", false); }},
 };

@@ -19,6 +19,7 @@ enum class TStartupStep : int {
     XMLUnit = 800,                 // "schema" registered
     PortalClasses = 900,           // registration of the portal classes
     PCBEntryPoints = 1000,         // the PCB editor's entry points
+    PortalCacheClient = 1100,      // the folder of portal tables; the cache client's singletons at unload
 };
 
 // Positions of the release routines run on the host's code-7 notification and at unload.

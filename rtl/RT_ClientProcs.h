@@ -138,6 +138,10 @@ void IncrementRevisionLetter(std::string& Text, std::string_view StepLetter);
 bool IsCtrlLetterKey(char Letter, WORD Key, TShiftState Shift);
 int MaxInteger(int A, int B);
 int MinInteger(int A, int B);
+// Whether Ctrl, Shift or Alt is held down now.
+bool IsControlDown();
+bool IsShiftDown();
+bool IsAltDown();
 // Dispatches the waiting paint messages and no other message.
 void ProcessPaintMessages();
 // One line of text in the font's colour, vertically centred, inset 2 pixels left and right;

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/WinUser.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -146,3 +147,7 @@ bool IsCtrlLetterKey(char Letter, WORD Key, TShiftState Shift) {
 
 int MaxInteger(int A, int B) { return A > B ? A : B; }
 int MinInteger(int A, int B) { return A < B ? A : B; }
+
+bool IsControlDown() { return GetKeyState(VK_CONTROL) < 0; }
+bool IsShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+bool IsAltDown() { return GetKeyState(VK_MENU) < 0; }

@@ -1,6 +1,9 @@
 #include "rtl/Rt_Portal.h"
 
 #include "platform/com/SafeCall.h"
+#include "platform/rtl/FileUtils.h"
+#include "rtl/ModuleLifetime.h"
+#include "rtl/RT_ClientProcs.h"
 #include "rtl/Rt_PortalCaller.h"
 
 TDataWrapper::TDataWrapper(const WideString& Id, void* Data, const WideString& Value)
@@ -37,3 +40,12 @@ bool FindDataWrapper(const WideString& Id, IInterfaceList* ContextList, ComPtr<I
     }
     return false;
 }
+
+std::string GetPortalTableCacheFolder() { return GetCommonPreferenceFolder() + "/PortalTableCache"; }
+
+void velmora::PortalStartup() { ForceDirectories(GetPortalTableCacheFolder()); }
+
+namespace {
+velmora::TUnitStartupRegistrar startup(velmora::TStartupStep::PortalCacheClient, "Rt_Portal", &velmora::PortalStartup,
+                                       nullptr);
+}  // namespace

@@ -9,6 +9,8 @@
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 
+#include <string>
+
 struct IDataWrapper : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{E9BAE06D-8632-4E45-9FD2-5132CCA36927}");
     virtual HRESULT GetId(BSTR* Id) = 0;          // 3
@@ -42,3 +44,12 @@ private:
 // has an empty Id, so searching for the empty Id finds it.
 bool FindDataWrapper(const WideString& Id, IInterfaceList* ContextList, ComPtr<IDataWrapper>& Item);
 
+
+// The folder made when the module loads for the portal's tables: "PortalTableCache" under the
+// common preference folder. The module keeps nothing there itself.
+std::string GetPortalTableCacheFolder();
+
+namespace velmora {
+// The unit's start-up: makes that folder (a folder that cannot be made keeps nothing from loading).
+void PortalStartup();
+}  // namespace velmora

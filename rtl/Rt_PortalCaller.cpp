@@ -186,6 +186,18 @@ bool TPortalCallManager::FindCallerInCallData(IInterfaceList* CallData, ComPtr<I
     return false;
 }
 
+bool TPortalCallManager::FindRequester(void* Owner, IInterfaceList* CallData, ComPtr<IPortalCaller>& Caller) {
+    Caller = nullptr;
+    if (!Owner || !CallData) return false;
+    ComPtr<IPortalCaller> first;
+    for (int i = 0, n = CallData->GetCount(); i < n && !first; ++i) first = CallData->Get(i).As<IPortalCaller>();
+    if (!first) return false;
+    ComPtr<IPortalCallManager> itsManager;
+    if (FAILED(first->GetManager(itsManager.Put())) || itsManager.Get() != static_cast<IPortalCallManager*>(Owner))
+        return false;
+    return static_cast<TPortalCallManager*>(itsManager.Get())->FindCallerInCallData(CallData, Caller);
+}
+
 void TPortalCallManager::BroadcastNotification(IPortalNotification* Notification) {
     // The callers as they stand now: a receiver that registers or disconnects callers changes
     // neither who else is told nor the order. Each is still asked for by name at its turn, so a

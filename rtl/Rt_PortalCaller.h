@@ -11,6 +11,7 @@
 // disconnects its caller before it goes away.
 #include "platform/com/InterfaceList.h"
 #include "platform/com/InterfacedObject.h"
+#include "platform/com/SafeCall.h"
 #include "platform/com/WideString.h"
 
 #include <string>
@@ -62,6 +63,13 @@ public:
     const WideString& Name() const { return FName; }
     const ComPtr<IInterfaceList>& Data() const { return FData; }
 
+protected:
+    // A payload through an out-parameter, as a new reference.
+    template <class T>
+    static HRESULT HandOut(const ComPtr<T>& Payload, T** Out) {
+        return SafeCallBoundary([&] { *Out = ComPtr<T>(Payload).Detach(); }, Out);
+    }
+
 private:
     WideString FName;
     ComPtr<IInterfaceList> FData;
@@ -72,11 +80,57 @@ private:
 template <class IOwn>
 class TPortalNotificationWith : public TImplements<TPortalNotification, IOwn> {
 public:
+    using TOwnInterface = IOwn;
     using TImplements<TPortalNotification, IOwn>::TImplements;
 
     HRESULT GetName(BSTR* Name) override { return TPortalNotification::GetName(Name); }
     HRESULT GetData(IInterfaceList** Data) override { return TPortalNotification::GetData(Data); }
 };
+
+// Notification classes with payloads are generated from tables. A class's payloads are listed
+// by a macro VELMORA_<Payloads>(G, N, ...) whose rows are G(..., Name, Type) for a payload with a
+// getter GetName(IType**) and N(..., Name, Type) for one the class keeps without a getter (the
+// pass-through arguments come first). The constructor takes the completion text, the payloads in
+// row order and the context list; the getters hand out new references, nil for a nil payload.
+#define VELMORA_NOTIFICATION_GETTER_DECL(P, Name, Type) virtual HRESULT Get##Name(I##Type** Name) = 0;
+#define VELMORA_NOTIFICATION_GETTER_OVERRIDE(P, Name, Type) HRESULT Get##Name(I##Type** Name) override;
+#define VELMORA_NOTIFICATION_PARAM(P, Name, Type) , I##Type* Name
+#define VELMORA_NOTIFICATION_MEMBER(P, Name, Type) ComPtr<I##Type> F##Name;
+#define VELMORA_NOTIFICATION_INIT(P, Name, Type) , F##Name(Name)
+#define VELMORA_NOTIFICATION_GETTER_DEF(Suffix, Name, Type) \
+    HRESULT TPortalNotification_##Suffix::Get##Name(I##Type** Name) { return HandOut(F##Name, Name); }
+#define VELMORA_NOTIFICATION_NONE(P, Name, Type)
+
+// IPortalNotification_<Suffix>: GetName, GetData, then the getters in row order.
+#define VELMORA_NOTIFICATION_INTERFACE(Suffix, Iid, Payloads)                                    \
+    struct IPortalNotification_##Suffix : IPortalNotification {                                   \
+        static constexpr GUID IID = velmora::com::MakeGuid(Iid);                                  \
+        Payloads(VELMORA_NOTIFICATION_GETTER_DECL, VELMORA_NOTIFICATION_NONE, _)                  \
+    };                                                                                            \
+    inline constexpr GUID IID_IPortalNotification_##Suffix = IPortalNotification_##Suffix::IID;
+
+// TPortalNotification_<Suffix>, answering its own interface, IPortalNotification and IUnknown.
+#define VELMORA_NOTIFICATION_CLASS(Suffix, Payloads)                                              \
+    class TPortalNotification_##Suffix final                                                      \
+        : public TPortalNotificationWith<IPortalNotification_##Suffix> {                          \
+    public:                                                                                       \
+        TPortalNotification_##Suffix(const WideString& Text Payloads(VELMORA_NOTIFICATION_PARAM,  \
+                                                                     VELMORA_NOTIFICATION_PARAM, _), \
+                                     IInterfaceList* CallData);                                   \
+        Payloads(VELMORA_NOTIFICATION_GETTER_OVERRIDE, VELMORA_NOTIFICATION_NONE, _)              \
+                                                                                                  \
+    private:                                                                                      \
+        Payloads(VELMORA_NOTIFICATION_MEMBER, VELMORA_NOTIFICATION_MEMBER, _)                     \
+    };
+
+// The definitions of a generated class, for its unit's source.
+#define VELMORA_NOTIFICATION_DEFINITIONS(Suffix, Payloads)                                        \
+    TPortalNotification_##Suffix::TPortalNotification_##Suffix(                                   \
+        const WideString& Text Payloads(VELMORA_NOTIFICATION_PARAM, VELMORA_NOTIFICATION_PARAM, _), \
+        IInterfaceList* CallData)                                                                 \
+        : TPortalNotificationWith(Text, CallData)                                                 \
+              Payloads(VELMORA_NOTIFICATION_INIT, VELMORA_NOTIFICATION_INIT, _) {}                \
+    Payloads(VELMORA_NOTIFICATION_GETTER_DEF, VELMORA_NOTIFICATION_NONE, Suffix)
 
 class TPortalCaller : public TImplements<TInterfacedObject, IPortalCaller> {
 public:
@@ -131,6 +185,26 @@ public:
     void BroadcastNotification(IPortalNotification* Notification);
     // Disconnects every registered caller, breaking the cycles that keep this manager alive.
     void DisconnectAll();
+
+    // What a manager hands the portal cache as the Owner of its requests, for its completion
+    // routines to find it again.
+    void* CompletionOwner() { return static_cast<IPortalCallManager*>(this); }
+    // A completion routine's way to its requester: the first caller item of CallData, when it is
+    // registered with the manager that Owner names. The manager is reached through the caller's
+    // own reference to it, so a completion that arrives after the manager is gone is dropped
+    // without touching it.
+    static bool FindRequester(void* Owner, IInterfaceList* CallData, ComPtr<IPortalCaller>& Caller);
+    // The whole of a completion routine: builds TNotification (Text, Payloads..., CallData) for
+    // the requester and hands it over; nothing when there is no registered requester. A failure
+    // of the requester's HandleNotification is raised.
+    template <class TNotification, class... TPayloads>
+    static void DeliverCompletion(void* Owner, BSTR Text, IInterfaceList* CallData, TPayloads*... Payloads) {
+        ComPtr<IPortalCaller> caller;
+        if (!FindRequester(Owner, CallData, caller)) return;
+        ComPtr<typename TNotification::TOwnInterface> notification(
+            NewInterfaced<TNotification>(WideString::FromBSTR(Text), Payloads..., CallData));
+        OleCheck(caller->HandleNotification(notification.Get()));
+    }
 
 private:
     ComPtr<IInterfaceList> FCallers;

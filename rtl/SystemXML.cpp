@@ -17,10 +17,9 @@ constexpr std::string_view SchemaInstanceNamespace = "http://www.w3.org/2001/XML
 // Below this many children a scan is cheaper than an index.
 constexpr size_t IndexThreshold = 16;
 
-bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The attribute part of a descriptor (after its first blank); empty without one.
-std::string_view DescriptorAttributes(std::string_view descriptor) {
+std::string_view DescriptorAttributesText(std::string_view descriptor) {
     const size_t blank = descriptor.find(' ');
     return blank == std::string_view::npos ? std::string_view() : descriptor.substr(blank + 1);
 }
@@ -36,11 +35,35 @@ TUnitStartupRegistrar SystemXMLStartup(TStartupStep::XMLUnit, "SystemXML", Initi
 
 }  // namespace
 
+namespace {
+
+std::string FoldedAscii(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return folded;
+}
+
+bool IsWindows1252Name(const std::string& folded) {
+    return folded == "windows-1252" || folded == "cp1252" || folded == "x-cp1252";
+}
+
+}  // namespace
+
 TXMLEncoding XMLEncodingOf(std::string_view name) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-    std::string folded;
-    for (char c : name) folded += lower(c);
+    const std::string folded = FoldedAscii(name);
     return folded == "utf-8" || folded == "utf8" ? TXMLEncoding::Utf8 : TXMLEncoding::Windows1252;
+}
+
+bool IsReadableXMLEncoding(std::string_view name) {
+    const std::string folded = FoldedAscii(name);
+    return XMLEncodingOf(name) == TXMLEncoding::Utf8 || IsWindows1252Name(folded) || folded == "iso-8859-1" ||
+           folded == "latin1" || folded == "us-ascii" || folded == "ascii";
+}
+
+std::string WrittenXMLEncoding(std::string_view name) {
+    if (XMLEncodingOf(name) == TXMLEncoding::Utf8 || IsWindows1252Name(FoldedAscii(name))) return std::string(name);
+    return "windows-1252";
 }
 
 // --- TXMLAttributes ---
@@ -49,33 +72,49 @@ const TSerializableClass& TXMLAttributes::StaticClass() {
     return SerializableClass<TXMLAttributes, TSerializable>("TXMLAttributes");
 }
 
+TXMLAttributes::TItems& TXMLAttributes::Own() {
+    if (!FItems)
+        FItems = std::make_shared<TItems>();
+    else if (FItems.use_count() > 1)
+        FItems = std::make_shared<TItems>(*FItems);
+    return *FItems;
+}
+
 TXMLAttribute* TXMLAttributes::Find(std::string_view name) {
-    for (auto& a : FItems)
+    if (!FItems) return nullptr;
+    for (auto& a : *FItems)
         if (a.Name == name) return &a;
     return nullptr;
 }
 
 const TXMLAttribute* TXMLAttributes::Find(std::string_view name) const {
-    return const_cast<TXMLAttributes*>(this)->Find(name);
+    if (!FItems) return nullptr;
+    for (const auto& a : *FItems)
+        if (a.Name == name) return &a;
+    return nullptr;
 }
 
 void TXMLAttributes::Add(std::string_view name, std::string_view value) {
-    FItems.push_back({std::string(name), std::string(value)});
+    Own().push_back({std::string(name), std::string(value)});
 }
 
 void TXMLAttributes::Set(std::string_view name, std::string_view value) {
-    if (TXMLAttribute* a = Find(name))
-        a->Value = value;
-    else
-        Add(name, value);
+    if (Find(name)) {
+        for (auto& a : Own())
+            if (a.Name == name) {
+                a.Value = value;
+                return;
+            }
+    }
+    Add(name, value);
 }
 
 void TXMLAttributes::Remove(std::string_view name) {
-    std::erase_if(FItems, [&](const TXMLAttribute& a) { return a.Name == name; });
+    if (Find(name)) std::erase_if(Own(), [&](const TXMLAttribute& a) { return a.Name == name; });
 }
 
-void TXMLAttributes::ParseAttributes(std::string_view text) {
-    FItems.clear();
+TXMLAttributes::TSharedItems TXMLAttributes::ParsedItems(std::string_view text) {
+    auto items = std::make_shared<TItems>();
     size_t start = 0;
     while (start <= text.size()) {
         size_t blank = text.find(' ', start);
@@ -87,9 +126,12 @@ void TXMLAttributes::ParseAttributes(std::string_view text) {
         std::string_view name = piece.substr(0, eq);
         std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        Add(name, value);
+        items->push_back({std::string(name), std::string(value)});
     }
+    return items;
 }
+
+void TXMLAttributes::ParseAttributes(std::string_view text) { FItems = ParsedItems(text); }
 
 // --- TXMLElement ---
 
@@ -111,10 +153,31 @@ const TSerializableClass& TXMLElement::StaticClass() {
 
 TXMLElement::TXMLElement() = default;
 
+struct TXMLElement::TDescriptorCache {
+    // Descriptors come from the code (a few dozen texts); a tree built from other texts stops
+    // adding at this size.
+    static constexpr size_t Limit = 1024;
+    std::unordered_map<std::string, TXMLAttributes::TSharedItems> Lists;
+};
+
+TXMLAttributes::TSharedItems TXMLElement::DescriptorAttributes(std::string_view text) {
+    TXMLElement* root = this;
+    while (root->FParent) root = root->FParent;
+    if (!root->FDescriptorCache) root->FDescriptorCache = std::make_unique<TDescriptorCache>();
+    auto& lists = root->FDescriptorCache->Lists;
+    if (auto it = lists.find(std::string(text)); it != lists.end()) return it->second;
+    TXMLAttributes::TSharedItems items = TXMLAttributes::ParsedItems(text);
+    if (lists.size() < TDescriptorCache::Limit) lists.emplace(std::string(text), items);
+    return items;
+}
+
 TXMLElement::TXMLElement(std::string_view descriptor, TXMLElement* parent, std::string_view text)
-    : FName(TextBeforeBlank(descriptor)), FParent(parent), FText(text) {
-    if (std::string_view attributes = DescriptorAttributes(descriptor); !attributes.empty())
-        SetAttributesText(attributes);
+    : FParent(parent), FText(text) {
+    SetName(TextBeforeBlank(descriptor));
+    if (std::string_view attributes = DescriptorAttributesText(descriptor); !attributes.empty()) {
+        FAttributes.reset(CreateSerializable<TXMLAttributes>());
+        FAttributes->ShareItems(DescriptorAttributes(attributes));
+    }
 }
 
 TXMLElement::~TXMLElement() = default;
@@ -133,14 +196,11 @@ void TXMLElement::Clear() {
 }
 
 void TXMLElement::SetName(std::string_view name) {
+    const size_t colon = name.find(':');
+    FLocalStart = colon == std::string_view::npos ? 0 : uint32_t(colon + 1);
     if (FName == name) return;
     FName = name;
     if (FParent) FParent->DropIndex();
-}
-
-std::string_view TXMLElement::LocalName() const {
-    const size_t colon = FName.find(':');
-    return colon == std::string::npos ? std::string_view(FName) : std::string_view(FName).substr(colon + 1);
 }
 
 const TXMLElement::TChildIndex& TXMLElement::Index() const {
@@ -210,6 +270,7 @@ void TXMLElement::SetChildText(std::string_view descriptor, std::string_view tex
 
 TXMLElement* TXMLElement::AdoptChild(TXMLElement* child) {
     child->FParent = this;
+    if (FChildren.empty()) FChildren.reserve(4);  // records have a few fields; saves the first regrowths
     FChildren.push_back(child);
     if (FIndex) FIndex->Add(*child, uint32_t(FChildren.size() - 1));
     return child;
@@ -376,7 +437,7 @@ namespace {
 // object of another class never leaves the old xsi:type behind.
 void RetypeChild(TXMLElement& child, std::string_view descriptor) {
     auto attributes = MakeSerializable<TXMLAttributes>();
-    attributes->ParseAttributes(DescriptorAttributes(descriptor));
+    attributes->ParseAttributes(DescriptorAttributesText(descriptor));
     const TXMLAttribute* type = attributes->Find(TypeAttribute);
     if (type)
         child.SetAttribute(type->Name, type->Value);

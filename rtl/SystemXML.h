@@ -24,6 +24,12 @@ enum class TXMLEncoding { Windows1252, Utf8 };
 
 // The encoding a declaration names: UTF-8 for "UTF-8" (any case), else windows-1252.
 TXMLEncoding XMLEncodingOf(std::string_view name);
+// Whether the readers understand the encoding a declaration names: UTF-8, windows-1252, and
+// the subsets of windows-1252 (ISO-8859-1 and US-ASCII, read as windows-1252).
+bool IsReadableXMLEncoding(std::string_view name);
+// The name a written declaration gives: the document's own when the bytes are written in it,
+// else "windows-1252", in which they then are.
+std::string WrittenXMLEncoding(std::string_view name);
 
 struct TXMLAttribute {
     std::string Name;
@@ -36,8 +42,12 @@ public:
     static const TSerializableClass& StaticClass();
     const TSerializableClass& ClassType() const override { return StaticClass(); }
 
-    int Count() const { return int(FItems.size()); }
-    const TXMLAttribute& Get(int index) const { return FItems.at(size_t(index)); }
+    // Lists parsed from the same descriptor text share one vector until one of them changes.
+    using TItems = std::vector<TXMLAttribute>;
+    using TSharedItems = std::shared_ptr<TItems>;
+
+    int Count() const { return FItems ? int(FItems->size()) : 0; }
+    const TXMLAttribute& Get(int index) const { return FItems->at(size_t(index)); }
     TXMLAttribute* Find(std::string_view name);
     const TXMLAttribute* Find(std::string_view name) const;
     void Add(std::string_view name, std::string_view value);
@@ -47,12 +57,17 @@ public:
     void Remove(std::string_view name);
     // Replaces the list by the pairs of `name="value"` pieces separated by blanks.
     void ParseAttributes(std::string_view text);
+    // The list ParseAttributes would make, to be shared with ShareItems.
+    static TSharedItems ParsedItems(std::string_view text);
+    void ShareItems(TSharedItems items) { FItems = std::move(items); }
 
     void WriteTo(TSerializer& serializer) override;
     void ReadFrom(TSerializer& serializer) override;
 
 private:
-    std::vector<TXMLAttribute> FItems;
+    // The list to change, copied first when it is shared.
+    TItems& Own();
+    TSharedItems FItems;
 };
 
 enum class TXMLNodeKind { Element, CData, Comment };
@@ -73,7 +88,7 @@ public:
 
     const std::string& Name() const { return FName; }
     void SetName(std::string_view name);
-    std::string_view LocalName() const;
+    std::string_view LocalName() const { return std::string_view(FName).substr(FLocalStart); }
     TXMLElement* Parent() const { return FParent; }
     TXMLAttributes* Attributes() const { return FAttributes.get(); }
     // Only a typed element writes its xsi:type attribute into XML text.
@@ -85,6 +100,8 @@ public:
 
     const std::string& GetText() const { return FText; }
     void SetText(std::string_view text) { FText = text; }
+    void SetText(std::string&& text) { FText = std::move(text); }
+    void SetText(const char* text) { FText = text; }
     void AppendText(std::string_view text) { FText += text; }
 
     // Look-ups by a descriptor's name part: with a ":" the whole names are compared, without
@@ -161,7 +178,12 @@ private:
     void DropIndex() const;
     static bool NameMatches(const TXMLElement& child, std::string_view key, bool whole);
 
+    // The attribute lists of the descriptors used under a root, parsed once.
+    TXMLAttributes::TSharedItems DescriptorAttributes(std::string_view text);
+    size_t EstimatedXMLSize(int level) const;
+
     std::string FName;
+    uint32_t FLocalStart = 0;  // where the local name begins in FName
     TXMLElement* FParent = nullptr;
     TSerializablePtr<TXMLAttributes> FAttributes;
     std::vector<TXMLElement*> FChildren;  // owned
@@ -169,6 +191,8 @@ private:
     bool FTyped = false;
     int FLine = 0;
     mutable std::unique_ptr<TChildIndex> FIndex;
+    struct TDescriptorCache;
+    std::unique_ptr<TDescriptorCache> FDescriptorCache;  // at a root only
 
     friend class TXMLTextSerializer;
     friend class TXMLDocument;
@@ -300,6 +324,8 @@ protected:
     // Output helpers that append to the pending line without temporaries.
     void AppendIndent(int level);
     void AppendRaw(std::string_view text) { FPending += text; }
+    // Element and attribute names in the output encoding.
+    void AppendName(std::string_view name);
     // Escapes and encodes element text or an attribute value; drops what XML cannot hold.
     void AppendText(std::string_view utf8, bool attribute, std::string_view where);
     void EndLine();
@@ -313,6 +339,7 @@ protected:
     void ScanToken();
     void Classify();
     void SkipProcessingInstruction();
+    void SkipToTag();
     // Token bytes as UTF-8 text, entity and character references decoded.
     std::string DecodeText(std::string_view bytes, std::string_view where);
     // The token that a matching element's content is made of, and the blanks the tokenizer
@@ -374,6 +401,7 @@ public:
     void SetText(std::string text);
     // Hands the text over, leaving the serializer empty.
     std::string TakeText();
+    void Reserve(size_t size) { FText.reserve(size); }
 
     bool InputLine(std::string& line) override;
     bool OutputLine(std::string_view line) override;

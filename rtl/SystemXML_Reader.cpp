@@ -253,15 +253,22 @@ void TXMLTextSerializer::SkipProlog() {
 
 void TXMLTextSerializer::SeekElement(std::string_view name) {
     const std::string_view key = TextBeforeBlank(name);
-    bool matched = false;
-    do {
-        SkipProlog();
+    for (;;) {
+        SkipToTag();
+        if (FToken == EndToken) Error("Reached EOF - Unable to find object tag name " + Quoted(name));
         Expect("<");
-        matched = FToken == key;
+        const bool matched = FToken == key;
         while (FToken != ">" && FToken != "/>" && FToken != EndToken) ScanToken();
         if (FToken != EndToken) ScanToken();
-    } while (!matched && FToken != EndToken);
-    if (!matched) Error("Reached EOF - Unable to find object tag name " + Quoted(name));
+        if (matched) return;
+    }
+}
+
+// The prolog and the line breaks before the next tag; stops at the end of input.
+void TXMLTextSerializer::SkipToTag() {
+    SkipProlog();
+    while (FToken == "\n" || (!FToken.empty() && FToken.find_first_not_of(" \t\r\n") == std::string::npos))
+        ScanToken();
 }
 
 void TXMLTextSerializer::ExpectEndTag(std::string_view name) {
@@ -314,16 +321,17 @@ bool TXMLStringSerializer::InputLine(std::string& line) {
 
 void TXMLTextSerializer::ReadString(std::string_view name, std::string& value) {
     const std::string_view key = TextBeforeBlank(name);
-    bool matched = false;
-    do {
-        SkipProlog();
+    for (;;) {
+        SkipToTag();
+        if (FToken == EndToken) Error("Reached EOF - Unable to find string tag name " + Quoted(name));
         Expect("<");
-        matched = FToken == key;
+        const bool matched = FToken == key;
         while (FToken != ">" && FToken != "/>" && FToken != EndToken) ScanToken();
         if (FToken == "/>") {
             ScanToken();
-            if (matched) value.clear();
-            continue;
+            if (!matched) continue;
+            value.clear();
+            return;
         }
         Expect(">");
         std::string text;
@@ -343,8 +351,8 @@ void TXMLTextSerializer::ReadString(std::string_view name, std::string& value) {
         else
             ScanToken();
         Expect(">");
-    } while (!matched && FToken != EndToken);
-    if (!matched) Error("Reached EOF - Unable to find string tag name " + Quoted(name));
+        if (matched) return;
+    }
 }
 
 void TXMLTextSerializer::ReadObject(std::string_view name, TSerializable* object) {
@@ -373,7 +381,7 @@ void TXMLElement::ReadFrom(TSerializer& serializer) {
 void TXMLAttributes::ReadFrom(TSerializer& serializer) {
     auto* in = dynamic_cast<TXMLTextSerializer*>(&serializer);
     if (!in) return;
-    FItems.clear();
+    FItems.reset();
     while (in->FToken != ">" && in->FToken != "/>" && in->FToken != EndToken) {
         const std::string name = in->FToken;
         if (!StartsName(name)) in->Error("identifier expected.");
@@ -459,7 +467,9 @@ void TXMLDocument::ReadXML(TXMLTextSerializer& in) {
                     in.ScanToken();
                     if (in.FToken == "=") {
                         in.ScanToken();
-                        FEncoding = in.DecodeRaw(AttributeBytes(in.FToken), {});
+                        const std::string encoding = in.DecodeRaw(AttributeBytes(in.FToken), {});
+                        if (!IsReadableXMLEncoding(encoding)) in.Error("unsupported encoding " + Quoted(encoding));
+                        FEncoding = encoding;
                         in.SetInputEncoding(XMLEncodingOf(FEncoding));
                     }
                     continue;

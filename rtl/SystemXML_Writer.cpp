@@ -4,6 +4,7 @@
 #include "rtl/SystemXML.h"
 #include "rtl/XmlParsers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -105,7 +106,7 @@ void TXMLTextSerializer::AppendText(std::string_view text, bool attribute, std::
     const bool utf8 = FOutputEncoding == TXMLEncoding::Utf8;
     auto drop = [&](uint32_t code) {
         AddDiagnostic(FOutputLines + 1, "Character " + CodeText(code) + " cannot be stored in XML and was left out of " +
-                                            std::string(where));
+                                            (attribute ? "attribute " : "") + std::string(where));
     };
     size_t run = 0;  // start of the stretch copied unchanged
     size_t i = 0;
@@ -144,6 +145,26 @@ void TXMLTextSerializer::AppendText(std::string_view text, bool attribute, std::
         run = i;
     }
     out.append(text.data() + run, text.size() - run);
+}
+
+void TXMLTextSerializer::AppendName(std::string_view name) {
+    size_t i = 0;
+    while (i < name.size()) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            FPending += char(c);
+            ++i;
+            continue;
+        }
+        const char32_t code = rtl::DecodeUtf8(name, i);
+        uint8_t byte;
+        if (FOutputEncoding == TXMLEncoding::Utf8)
+            rtl::AppendUtf8(FPending, code);
+        else if (rtl::UnicodeToCp1252(code, byte))
+            FPending += char(byte);
+        else
+            FPending += '_';  // a name cannot hold a character reference
+    }
 }
 
 void TXMLTextSerializer::OpenElement(std::string_view name) {
@@ -235,9 +256,20 @@ void TXMLElement::WriteTo(TSerializer& serializer) {
     if (auto* out = dynamic_cast<TXMLTextSerializer*>(&serializer)) WriteXML(*out);
 }
 
+// About the size of the element's text, so the text is made in one piece of memory.
+size_t TXMLElement::EstimatedXMLSize(int level) const {
+    size_t size = size_t(level) * 8 + FName.size() * 2 + FText.size() + 16;
+    if (FAttributes)
+        for (int i = 0; i < FAttributes->Count(); ++i)
+            size += FAttributes->Get(i).Name.size() + FAttributes->Get(i).Value.size() + 8;
+    for (const TXMLElement* child : FChildren) size += child->EstimatedXMLSize(level + 1);
+    return size;
+}
+
 std::string TXMLElement::GetXMLText() {
     TSerializerDiagnostics diagnostics;
     TSerializablePtr<TXMLStringSerializer> out(CreateSerializable<TXMLStringSerializer>());
+    out->Reserve(EstimatedXMLSize(0) + 128);
     out->SetDiagnostics(&diagnostics);
     WriteTo(*out);
     out->Flush();
@@ -250,20 +282,28 @@ void TXMLAttributes::WriteTo(TSerializer& serializer) {
     auto* out = dynamic_cast<TXMLTextSerializer*>(&serializer);
     if (!out) return;
     const bool types = out->WriteTypes();
-    // The values as written, so that the wrap sum counts what stands in the file.
-    std::vector<std::string> values(FItems.size());
-    std::vector<bool> written(FItems.size());
+    auto left = [&](const TXMLAttribute& a) { return !types && a.Name.find(TypeAttributeName) != std::string::npos; };
+    if (!FItems) return;
+    const TItems& items = *FItems;
+    // Most elements of a tree carry only their descriptor's type, which is not written.
+    if (std::all_of(items.begin(), items.end(), left)) return;
+    // Each attribute as written, so that the wrap sum counts what stands in the file.
+    std::vector<std::string> texts(items.size());
+    std::vector<bool> written(items.size());
     size_t sum = 0;
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        const TXMLAttribute& a = FItems[i];
-        if (!types && a.Name.find(TypeAttributeName) != std::string::npos) continue;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TXMLAttribute& a = items[i];
+        if (left(a)) continue;
         written[i] = true;
-        std::swap(out->FPending, values[i]);
-        out->AppendText(a.Value, true, "attribute " + a.Name);
-        std::swap(out->FPending, values[i]);
-        sum += a.Name.size() + values[i].size() + 4;
+        std::swap(out->FPending, texts[i]);
+        out->AppendName(a.Name);
+        out->FPending += "=\"";
+        out->AppendText(a.Value, true, a.Name);
+        out->FPending += '"';
+        std::swap(out->FPending, texts[i]);
+        sum += texts[i].size() + 1;  // name + value + 4 is the text with "=" and its quotes, plus the blank
     }
-    for (size_t i = 0; i < FItems.size(); ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
         if (!written[i]) continue;
         if (sum <= 80 || i == 0) {
             out->FPending += ' ';
@@ -271,10 +311,7 @@ void TXMLAttributes::WriteTo(TSerializer& serializer) {
             out->EndLine();
             out->AppendIndent(out->FLevel);
         }
-        out->FPending += FItems[i].Name;
-        out->FPending += "=\"";
-        out->FPending += values[i];
-        out->FPending += '"';
+        out->FPending += texts[i];
     }
 }
 
@@ -282,7 +319,7 @@ void TXMLElement::WriteXML(TXMLTextSerializer& out) {
     const int level = out.FLevel;
     out.AppendIndent(level);
     out.FPending += '<';
-    out.FPending += FName;
+    out.AppendName(FName);
     if (FAttributes && FAttributes->Count() > 0) {
         TXMLTextSerializer::TLevelScope inside(out);
         struct TRestoreTypes {
@@ -303,13 +340,13 @@ void TXMLElement::WriteXML(TXMLTextSerializer& out) {
         }
         out.AppendIndent(level);
         out.FPending += "</";
-        out.FPending += FName;
+        out.AppendName(FName);
         out.FPending += '>';
     } else if (!FText.empty()) {
         out.FPending += '>';
         out.AppendText(FText, false, FName);
         out.FPending += "</";
-        out.FPending += FName;
+        out.AppendName(FName);
         out.FPending += '>';
     } else {
         out.FPending += " />";
@@ -425,9 +462,10 @@ void TXMLDocument::WriteXML(TXMLTextSerializer& out) {
         TXMLEncoding Saved;
         ~TRestoreEncoding() { Out.SetOutputEncoding(Saved); }
     } restore{out, out.OutputEncoding()};
-    out.SetOutputEncoding(XMLEncodingOf(FEncoding));
+    const std::string encoding = WrittenXMLEncoding(FEncoding);
+    out.SetOutputEncoding(XMLEncodingOf(encoding));
     out.FPending += "<?xml version=\"1.0\" encoding=\"";
-    out.FPending += FEncoding;
+    out.FPending += encoding;
     out.FPending += "\"?>";
     out.EndLine();
     for (TXmlCommentSection* comment : FLeadingComments) static_cast<TXMLElement*>(comment)->WriteXML(out);

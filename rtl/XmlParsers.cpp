@@ -164,13 +164,27 @@ struct TParseState {
     std::string CData;
     int CDataLine = 0;
     std::string Failure;  // our own reason to stop
+    // Lines counted so far: expat's own line count re-scans the text at every call.
+    std::string_view Text;
+    size_t CountedTo = 0;
+    int Line = 1;
 };
 
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-int CurrentLine(const TParseState& s) { return int(XML_GetCurrentLineNumber(s.Parser)); }
+// The line of the current event, counting the line feeds since the last event.
+int CurrentLine(TParseState& s) {
+    const XML_Index at = XML_GetCurrentByteIndex(s.Parser);
+    if (at < 0) return int(XML_GetCurrentLineNumber(s.Parser));
+    const size_t to = std::min(size_t(at), s.Text.size());
+    if (to > s.CountedTo) {
+        s.Line += int(std::count(s.Text.begin() + std::ptrdiff_t(s.CountedTo), s.Text.begin() + std::ptrdiff_t(to), '\n'));
+        s.CountedTo = to;
+    }
+    return s.Line;
+}
 
 void Stop(TParseState& s, std::string reason) {
     if (s.Failure.empty()) s.Failure = std::move(reason);
@@ -319,6 +333,29 @@ std::string LineAt(std::string_view text, int line, int column) {
     throw EPortalServiceError(error);
 }
 
+// Whether any byte is below 0x20 other than tab, line feed and carriage return; eight bytes at
+// a time, since the answer is nearly always no.
+bool HasControl(std::string_view text) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL;
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        // A byte below 0x20 sets its high bit in (word - 0x20 each) & ~word.
+        if (((word - Ones * 0x20) & ~word & Highs) == 0) continue;
+        for (size_t j = i; j < i + 8; ++j) {
+            const auto c = static_cast<unsigned char>(text[j]);
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    }
+    return false;
+}
+
 // Byte-oriented texts (not UTF-16) may carry control characters that XML cannot hold; files
 // written before they were left out still read, without them.
 std::string_view WithoutControls(std::string_view text, std::string& storage, TSerializerDiagnostics* diagnostics) {
@@ -326,10 +363,9 @@ std::string_view WithoutControls(std::string_view text, std::string& storage, TS
                              text[0] == '\0' || text[1] == '\0'))
         return text;
     auto bad = [](unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
-    auto first = std::find_if(text.begin(), text.end(), [&](char c) { return bad(static_cast<unsigned char>(c)); });
-    if (first == text.end()) return text;
+    if (!HasControl(text)) return text;
     storage.reserve(text.size());
-    int line = 1 + int(std::count(text.begin(), first, '\n'));
+    int line = 1;
     for (auto it = text.begin(); it != text.end(); ++it) {
         const auto c = static_cast<unsigned char>(*it);
         if (c == '\n') ++line;
@@ -357,6 +393,7 @@ void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* 
     TSerializablePtr<TXMLElement> container(CreateSerializable<TXMLElement>());
     TParseState state;
     state.Container = container.get();
+    state.Text = text;
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
                                                                                    XML_ParserFree);
     if (!parser) throw EOutOfMemory("Out of memory");
@@ -371,13 +408,28 @@ void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* 
     XML_SetUnknownEncodingHandler(state.Parser, OnUnknownEncoding, nullptr);
     XML_SetParamEntityParsing(state.Parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    const XML_Status status = XML_Parse(state.Parser, text.data(), int(text.size()), XML_TRUE);
+    // In pieces: one call with a whole large text makes expat copy and re-scan its buffer.
+    constexpr size_t Piece = 64 * 1024;
+    XML_Status status = XML_STATUS_OK;
+    size_t offset = 0;
+    do {
+        const size_t length = std::min(Piece, text.size() - offset);
+        const bool last = offset + length == text.size();
+        status = XML_Parse(state.Parser, text.data() + offset, int(length), last ? XML_TRUE : XML_FALSE);
+        offset += length;
+        if (last) break;
+    } while (status == XML_STATUS_OK);
     if (status != XML_STATUS_OK || !state.Failure.empty()) {
-        const std::string message =
-            !state.Failure.empty() ? state.Failure : XML_ErrorString(XML_GetErrorCode(state.Parser));
-        RaiseParseError(text, message, CurrentLine(state), int(XML_GetCurrentColumnNumber(state.Parser)));
+        std::string message = !state.Failure.empty() ? state.Failure : XML_ErrorString(XML_GetErrorCode(state.Parser));
+        // A cut-off file is the usual case of this; say where it stopped.
+        if (state.Failure.empty() && XML_GetErrorCode(state.Parser) == XML_ERROR_NO_ELEMENTS && !state.Stack.empty())
+            message = "the text ends inside the element \"" +
+                      (state.Stack.size() > 1 ? state.Stack.back().Element->Name() : state.RootName) + "\"";
+        RaiseParseError(text, message, int(XML_GetCurrentLineNumber(state.Parser)),
+                        int(XML_GetCurrentColumnNumber(state.Parser)));
     }
-    if (state.RootName.empty()) RaiseParseError(text, "no root element", CurrentLine(state), 0);
+    if (state.RootName.empty())
+        RaiseParseError(text, "no root element", int(XML_GetCurrentLineNumber(state.Parser)), 0);
 
     result.RootName = state.RootName;
     result.Encoding = state.Encoding;

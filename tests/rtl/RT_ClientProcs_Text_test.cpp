@@ -1,5 +1,8 @@
 #include "rtl/RT_ClientProcs.h"
 
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WindowSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -136,6 +139,26 @@ TEST(ClientTexts, NamesCompareIgnoringAsciiCaseOnly) {
     EXPECT_FALSE(IsCtrlLetterKey('f', 'G', {ssCtrl}));
     EXPECT_EQ(5, MaxInteger(-3, 5));
     EXPECT_EQ(-3, MinInteger(-3, 5));
+}
+
+TEST(ClientKeys, ControlShiftAndAltFollowTheKeysHeldDown) {
+    velmora::win::ProcessMessages();
+    EXPECT_FALSE(IsControlDown());
+    velmora::win::PostKey(VK_CONTROL, true);
+    velmora::win::PostKey(VK_MENU, true);
+    velmora::win::ProcessMessages();
+    EXPECT_TRUE(IsControlDown());
+    EXPECT_FALSE(IsShiftDown());
+    EXPECT_TRUE(IsAltDown());
+    velmora::win::PostKey(VK_CONTROL, false);
+    velmora::win::PostKey(VK_MENU, false);
+    velmora::win::PostKey(VK_SHIFT, true);
+    velmora::win::ProcessMessages();
+    EXPECT_FALSE(IsControlDown());
+    EXPECT_TRUE(IsShiftDown());
+    EXPECT_FALSE(IsAltDown());
+    velmora::win::PostKey(VK_SHIFT, false);
+    velmora::win::ProcessMessages();
 }
 
 }  // namespace

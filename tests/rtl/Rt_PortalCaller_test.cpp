@@ -14,6 +14,10 @@
 
 namespace {
 
+struct IManagerOfNothing : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{0F6A3C55-7B1E-4D2A-9C84-E5B3A1D2F790}");
+};
+
 // A caller that records what reaches it and may act on it.
 class TRecordingCaller : public TPortalCaller {
 public:
@@ -337,6 +341,83 @@ TEST(PortalCallManager, DestructionEmptiesTheListEvenOfCallersThatLetGoOfTheMana
     EXPECT_EQ(1, caller->RefCount());
 }
 
+// A notification kind made with the generators: one payload with a getter, one kept without.
+#define VELMORA_TEST_PAYLOADS(G, N, ...) \
+    G(__VA_ARGS__, Items, InterfaceList) \
+    N(__VA_ARGS__, Hidden, InterfaceList)
+VELMORA_NOTIFICATION_INTERFACE(TestKind, "{6B1C1F0E-2D4A-4C7B-9E3F-0A5D8C2E7B41}", VELMORA_TEST_PAYLOADS)
+VELMORA_NOTIFICATION_CLASS(TestKind, VELMORA_TEST_PAYLOADS)
+VELMORA_NOTIFICATION_DEFINITIONS(TestKind, VELMORA_TEST_PAYLOADS)
+
+IInterfaceList* const None = nullptr;
+
+class TKeepingCaller : public TPortalCaller {
+public:
+    using TPortalCaller::TPortalCaller;
+    std::vector<ComPtr<IPortalNotification>> Kept;
+
+protected:
+    void DoHandleNotification(IPortalNotification* Notification) override { Kept.emplace_back(Notification); }
+};
+
+TEST(PortalCallManager, ACompletionReachesTheFirstCallerRegisteredWithItsOwner) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto other = MakeInterfaced<TPortalCallManager>();
+    auto caller = MakeInterfaced<TKeepingCaller>(WideString("Requester"), manager.Get());
+    ComPtr<IInterfaceList> callData;
+    ASSERT_TRUE(manager->AddCallerToCallData(callData, caller.Get()));
+    ComPtr<IInterfaceList> items = NewInterfaceList(), hidden = NewInterfaceList();
+    WideString text("Cache results");
+
+    TPortalCallManager::DeliverCompletion<TPortalNotification_TestKind>(manager->CompletionOwner(), text.c_bstr(),
+                                                                        callData.Get(), items.Get(), hidden.Get());
+    ASSERT_EQ(1u, caller->Kept.size());
+    ComPtr<IPortalNotification_TestKind> own = caller->Kept[0].As<IPortalNotification_TestKind>();
+    ASSERT_TRUE(own);
+    ComPtr<IInterfaceList> got;
+    EXPECT_EQ(S_OK, own->GetItems(got.Put()));
+    EXPECT_EQ(items.Get(), got.Get());
+    WideString name;
+    own->GetName(name.Put());
+    EXPECT_EQ(text, name);
+    EXPECT_EQ(S_OK, own->GetData(got.Put()));
+    EXPECT_EQ(callData.Get(), got.Get());
+    EXPECT_FALSE(caller->Kept[0].As<IManagerOfNothing>());
+
+    // Not for this owner, no owner, no call data: nobody is told.
+    struct {
+        void* Owner;
+        IInterfaceList* CallData;
+    } const dropped[] = {
+        {other->CompletionOwner(), callData.Get()}, {nullptr, callData.Get()}, {manager->CompletionOwner(), nullptr}};
+    for (const auto& d : dropped)
+        TPortalCallManager::DeliverCompletion<TPortalNotification_TestKind>(d.Owner, text.c_bstr(), d.CallData,
+                                                                            items.Get(), None);
+    EXPECT_EQ(1u, caller->Kept.size());
+
+    // After the caller disconnected, and after the manager is gone, the completion is dropped
+    // without touching the manager.
+    caller->Disconnect();
+    void* owner = manager->CompletionOwner();
+    manager = nullptr;
+    TPortalCallManager::DeliverCompletion<TPortalNotification_TestKind>(owner, text.c_bstr(), callData.Get(), None,
+                                                                        None);
+    EXPECT_EQ(1u, caller->Kept.size());
+}
+
+TEST(PortalCallManager, AFailingRequesterMakesTheCompletionRaise) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto caller = MakeInterfaced<TRecordingCaller>(WideString("Requester"), manager.Get());
+    caller->OnReceive = [] { throw Exception("cannot take it"); };
+    ComPtr<IInterfaceList> callData;
+    manager->AddCallerToCallData(callData, caller.Get());
+    EXPECT_THROW(TPortalCallManager::DeliverCompletion<TPortalNotification_TestKind>(
+                     manager->CompletionOwner(), nullptr, callData.Get(), None, None),
+                 Exception);
+    EXPECT_EQ(std::vector<std::string>{""}, caller->Received);
+    caller->Disconnect();
+}
+
 TEST(PortalNotification, HoldsItsNameAndTheVeryContextList) {
     ComPtr<IInterfaceList> list = NewInterfaceList();
     auto notification = NewNotification("Cache results", list.Get());
@@ -355,16 +436,16 @@ TEST(PortalNotification, HoldsItsNameAndTheVeryContextList) {
 
 TEST(CallerNames, ClassNameAndLocalTimeStampUniqueEvenWithinOneMillisecond) {
     velmora::test::TZoneGuard zone(velmora::test::kCentralEuropeanZone);
-    // 2007-03-05 13:03:07.250 UTC is 14:03:07.250 in Central Europe.
-    velmora::win::TVirtualClockScope clock(1000000, 1173099787250);
+    // 2091-03-05 13:03:07.250 UTC is 14:03:07.250 in Central Europe; later than any name made before.
+    velmora::win::TVirtualClockScope clock(1000000, 3823938187250);
     const std::string first = NewCallerName("TDesignLibraryForm").ToUtf8();
-    EXPECT_EQ("TDesignLibraryForm20070305T140307.250", first);
+    EXPECT_EQ("TDesignLibraryForm20910305T140307.250", first);
 
     const std::string second = NewCallerName("TDesignLibraryForm").ToUtf8();
     const std::string third = NewCallerName("TDesignLibraryForm").ToUtf8();
     EXPECT_NE(first, second);
     EXPECT_NE(second, third);
-    EXPECT_EQ(0u, second.rfind("TDesignLibraryForm20070305T140307.250", 0));
+    EXPECT_EQ(0u, second.rfind("TDesignLibraryForm20910305T140307.250", 0));
 
     // Two windows of one class made in the same millisecond both get completions.
     auto manager = MakeInterfaced<TPortalCallManager>();
@@ -374,14 +455,14 @@ TEST(CallerNames, ClassNameAndLocalTimeStampUniqueEvenWithinOneMillisecond) {
     EXPECT_TRUE(b->IsRegistered());
 
     clock.Advance(1);
-    EXPECT_EQ("TDialog20070305T140307.251", NewCallerName("TDialog").ToUtf8());
+    EXPECT_EQ("TDialog20910305T140307.251", NewCallerName("TDialog").ToUtf8());
 
     // The clock set back: names seen before are not handed out again.
     std::vector<std::string> names;
     for (int i = 0; i < 3; ++i) {
-        clock.SetUtcNowMs(1173099787250);
+        clock.SetUtcNowMs(3823938187250);
         names.push_back(NewCallerName("TDialog").ToUtf8());
-        clock.SetUtcNowMs(1173099787251);
+        clock.SetUtcNowMs(3823938187251);
         names.push_back(NewCallerName("TDialog").ToUtf8());
     }
     names.push_back(a->Name().ToUtf8());

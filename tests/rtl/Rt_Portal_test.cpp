@@ -1,6 +1,10 @@
 #include "rtl/Rt_Portal.h"
 
+#include "platform/rtl/FileUtils.h"
+#include "platform/win/SpecialFolders.h"
+#include "rtl/RT_ClientProcs.h"
 #include "rtl/Rt_PortalCaller.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,20 @@ TEST(DataWrapper, FindsTheFirstValueOfANameWithTheLettersAToZFolded) {
     list->Add(unnamed.Get());
     EXPECT_TRUE(FindDataWrapper(WideString(""), list.Get(), found));
     EXPECT_EQ(unnamed.Get(), found.Get());
+}
+
+TEST(PortalUnit, MakesThePortalTableFolderUnderTheCommonPreferenceFolder) {
+    velmora::test::TTempFolder root;
+    velmora::win::SetSpecialFolderRoot(root.File("home"));
+    const std::string folder = GetPortalTableCacheFolder();
+    EXPECT_EQ(GetCommonPreferenceFolder() + "/PortalTableCache", folder);
+    EXPECT_EQ(0u, folder.rfind(root.Path().string(), 0));
+    EXPECT_FALSE(DirectoryExists(folder));
+    velmora::PortalStartup();
+    EXPECT_TRUE(DirectoryExists(folder));
+    velmora::PortalStartup();  // once made, nothing more to do
+    EXPECT_TRUE(DirectoryExists(folder));
+    velmora::win::SetSpecialFolderRoot("");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "rtl/SystemXML.h"
 
 #include "rtl/ModuleLifetime.h"
-#include "src/DownloadList.h"
 #include "src/FileCacheRecords.h"
+#include "tests/support/SerializableTestItems.h"
 
 #include <gtest/gtest.h>
 
@@ -11,36 +11,9 @@
 namespace velmora {
 namespace {
 
-// A record with one field of each kind the tree tests need.
-struct TItem : TSerializable {
-    static const TSerializableClass& StaticClass() { return SerializableClass<TItem, TSerializable>("TItem"); }
-    const TSerializableClass& ClassType() const override { return StaticClass(); }
-    static inline int Live = 0;
-    TItem() { ++Live; }
-    ~TItem() override { --Live; }
-    int32_t Number = 0;
-    std::string Name;
-    void WriteTo(TSerializer& s) override {
-        s.WriteInteger("Number xsi:type=\"xsd:int\"", Number);
-        s.WriteString("Name xsi:type=\"xsd:string\"", Name);
-    }
-    void ReadFrom(TSerializer& s) override {
-        s.ReadInteger("Number xsi:type=\"xsd:int\"", Number);
-        s.ReadString("Name xsi:type=\"xsd:string\"", Name);
-    }
-};
-
-struct TOtherItem : TItem {
-    static const TSerializableClass& StaticClass() { return SerializableClass<TOtherItem, TItem>("TOtherItem"); }
-    const TSerializableClass& ClassType() const override { return StaticClass(); }
-};
-
-// The typed operations need the classes registered; the names are this test's own.
-void RegisterItems() {
-    if (&FindSerializableClass("XMLTest_Item", TSerializable::StaticClass()) == &TItem::StaticClass()) return;
-    RegisterSerializableClass("XMLTest_Item", TItem::StaticClass());
-    RegisterSerializableClass("XMLTest_OtherItem", TOtherItem::StaticClass());
-}
+using test::RegisterTestItems;
+using TItem = test::TTestItem;
+using TOtherItem = test::TTestItemOther;
 
 TEST(SystemXML, ChildLookupByLocalOrWholeName) {
     // Below and above the size at which look-ups use an index.
@@ -201,45 +174,45 @@ TEST(SystemXML, WriteRepeatedListReusesElementsAndAddsTheRest) {
 }
 
 TEST(SystemXML, TypedListsCreateTheRegisteredClasses) {
-    RegisterItems();
+    RegisterTestItems();
     auto root = MakeSerializable<TXMLElement>("root");
-    root->AddChild("Rec xsi:type=\"ns1:XMLTest_OtherItem\"")->AddChild("Number", "1");
-    root->AddChild("Rec xsi:type=\"ns1:XMLTest_Item\"")->AddChild("Number", "2");
+    root->AddChild("Rec xsi:type=\"ns1:TestItem_Other\"")->AddChild("Number", "1");
+    root->AddChild("Rec xsi:type=\"ns1:TestItem\"")->AddChild("Number", "2");
     root->AddChild("Rec xsi:type=\"ns1:Unknown\"")->AddChild("Number", "3");
     auto list = MakeSerializable<TSerializableList>(&TItem::StaticClass(), true);
     root->ReadTypedList("Rec", list.get());
     ASSERT_EQ(3, list->Count());
-    EXPECT_EQ("TOtherItem", list->GetItem(0)->ClassName());
-    EXPECT_EQ("TItem", list->GetItem(1)->ClassName());
-    EXPECT_EQ("TItem", list->GetItem(2)->ClassName());  // unknown names fall back to the item class
+    EXPECT_EQ("TTestItemOther", list->GetItem(0)->ClassName());
+    EXPECT_EQ("TTestItem", list->GetItem(1)->ClassName());
+    EXPECT_EQ("TTestItem", list->GetItem(2)->ClassName());  // unknown names fall back to the item class
     EXPECT_EQ(3, static_cast<TItem*>(list->GetItem(2))->Number);
 
     auto copy = MakeSerializable<TXMLElement>("copy");
     copy->WriteTypedList("Rec", list.get());
-    EXPECT_EQ("ns1:XMLTest_OtherItem", copy->GetChild(0)->GetAttribute("xsi:type"));
-    EXPECT_EQ("ns1:XMLTest_Item", copy->GetChild(1)->GetAttribute("xsi:type"));
+    EXPECT_EQ("ns1:TestItem_Other", copy->GetChild(0)->GetAttribute("xsi:type"));
+    EXPECT_EQ("ns1:TestItem", copy->GetChild(1)->GetAttribute("xsi:type"));
     EXPECT_TRUE(copy->GetChild(0)->Typed());
 }
 
 TEST(SystemXML, TypedObjects) {
-    RegisterItems();
+    RegisterTestItems();
     auto root = MakeSerializable<TXMLElement>("root");
     auto other = MakeSerializable<TOtherItem>();
     other->Number = 4;
     root->WriteTypedObject("Obj", other.get());
     TXMLElement* element = root->FindChild("Obj");
     EXPECT_TRUE(element->Typed());
-    EXPECT_EQ("ns1:XMLTest_OtherItem", element->GetAttribute("xsi:type"));
+    EXPECT_EQ("ns1:TestItem_Other", element->GetAttribute("xsi:type"));
 
     TSerializablePtr<TSerializable> back(root->ReadNewObject("Obj", TItem::StaticClass()));
     ASSERT_NE(nullptr, back);
-    EXPECT_EQ("TOtherItem", back->ClassName());
+    EXPECT_EQ("TTestItemOther", back->ClassName());
     EXPECT_EQ(4, static_cast<TItem*>(back.get())->Number);
 
     // Written again as another class, the element takes the new type.
     auto item = MakeSerializable<TItem>();
     root->WriteTypedObject("Obj", item.get());
-    EXPECT_EQ("ns1:XMLTest_Item", element->GetAttribute("xsi:type"));
+    EXPECT_EQ("ns1:TestItem", element->GetAttribute("xsi:type"));
     // An unregistered class writes under the descriptor unchanged, into a typed element.
     auto plain = MakeSerializable<TSerializableList>();
     root->WriteTypedObject("Obj", plain.get());
@@ -248,10 +221,10 @@ TEST(SystemXML, TypedObjects) {
     EXPECT_TRUE(root->FindChild("Other")->Typed());
     EXPECT_EQ("x", root->FindChild("Other")->GetAttribute("kind"));
 
-    // Without the element, the expected class, new and empty; an abstract expected class gives none.
+    // Without the element: the expected class, new and empty.
     TSerializablePtr<TSerializable> missing(root->ReadNewObject("Missing", TItem::StaticClass()));
     ASSERT_NE(nullptr, missing);
-    EXPECT_EQ("TItem", missing->ClassName());
+    EXPECT_EQ("TTestItem", missing->ClassName());
 }
 
 TEST(SystemXML, StringLists) {
@@ -339,15 +312,13 @@ TEST(SystemXML, TheXMLUnitRegistersSchema) {
     EXPECT_EQ(&TXMLVariantSchema::StaticClass(), &FindSerializableClass("schema", TSerializable::StaticClass()));
 }
 
-TEST(SystemXML, DownloadListDeleteFreesTheRecord) {
-    auto list = MakeSerializable<TDownloadList>();
-    list->AddNew();
-    list->AddNew();
-    list->GetRecord(1)->DownloadPath = "/kept";
-    list->Delete(0);
-    ASSERT_EQ(1, list->Count());
-    EXPECT_EQ("/kept", list->GetRecord(0)->DownloadPath);
-    EXPECT_EQ(nullptr, list->GetRecord(1));
+TEST(SystemXML, TheRegistryGoesWithTheXMLUnit) {
+    RunUnitStartups();
+    RunUnitFinalizations();
+    EXPECT_TRUE(SerializableRegistrations().empty());
+    RunUnitStartups();
+    ASSERT_FALSE(SerializableRegistrations().empty());
+    EXPECT_EQ("schema", SerializableRegistrations().front().Name);
 }
 
 }  // namespace

@@ -1,0 +1,251 @@
+// Writing and reading cache-list files: 100,000 four-field file-cache records and 10,000
+// sixteen-field records, against expat alone parsing the same bytes, each also at a quarter of
+// the records to show the growth. After the runs it prints the ratios and fails (exit 1) when
+// a target is missed: reading at most 3 times the bare expat parse, writing at 150 MB/s or
+// more, and four times the records costing no more than about four times the time.
+#include "platform/rtl/CodePages.h"
+#include "rtl/Rt_Portal_CacheLists.h"
+#include "src/FileCacheRecords.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+// A record of sixteen fields of every kind a portal record has.
+struct TWideRecord : TSerializable {
+    static const TSerializableClass& StaticClass() {
+        return SerializableClass<TWideRecord, TSerializable>("TWideRecord");
+    }
+    const TSerializableClass& ClassType() const override { return StaticClass(); }
+    std::string GUID, OwnerGUID, Name, Description, Comment, Path;
+    int32_t Index = 0, Revision = 0, Flags = 0;
+    double Price = 0, Quantity = 0;
+    TDateTime Created = 0, Modified = 0, Refreshed = 0;
+    uint8_t Released = 0, Locked = 0;
+
+    template <class TSerializeString, class TSerializeInt, class TSerializeDouble, class TSerializeDate,
+              class TSerializeBool>
+    void Fields(TSerializeString str, TSerializeInt num, TSerializeDouble dbl, TSerializeDate date, TSerializeBool flag) {
+        str("GUID xsi:type=\"xsd:string\"", GUID);
+        str("OwnerGUID xsi:type=\"xsd:string\"", OwnerGUID);
+        date("LastModifiedDate xsi:type=\"xsd:dateTime\"", Modified);
+        date("LastRefreshed xsi:type=\"xsd:dateTime\"", Refreshed);
+        str("Name xsi:type=\"xsd:string\"", Name);
+        str("Description xsi:type=\"xsd:string\"", Description);
+        num("Index xsi:type=\"xsd:int\"", Index);
+        num("RevisionNumber xsi:type=\"xsd:int\"", Revision);
+        dbl("Price xsi:type=\"xsd:double\"", Price);
+        dbl("Quantity xsi:type=\"xsd:double\"", Quantity);
+        date("CreatedDate xsi:type=\"xsd:dateTime\"", Created);
+        flag("Released xsi:type=\"xsd:boolean\"", Released);
+        flag("Locked xsi:type=\"xsd:boolean\"", Locked);
+        num("Flags xsi:type=\"xsd:int\"", Flags);
+        str("Comment xsi:type=\"xsd:string\"", Comment);
+        str("LocalPath xsi:type=\"xsd:string\"", Path);
+    }
+    void WriteTo(TSerializer& s) override {
+        Fields([&](auto n, auto& v) { s.WriteString(n, v); }, [&](auto n, auto& v) { s.WriteInteger(n, v); },
+               [&](auto n, auto& v) { s.WriteDouble(n, v); }, [&](auto n, auto& v) { s.WriteDateTime(n, v); },
+               [&](auto n, auto& v) { s.WriteBoolean(n, v); });
+    }
+    void ReadFrom(TSerializer& s) override {
+        Fields([&](auto n, auto& v) { s.ReadString(n, v); }, [&](auto n, auto& v) { s.ReadInteger(n, v); },
+               [&](auto n, auto& v) { s.ReadDouble(n, v); }, [&](auto n, auto& v) { s.ReadDateTime(n, v); },
+               [&](auto n, auto& v) { s.ReadBoolean(n, v); });
+    }
+};
+
+struct TWideRecords : TSerializableList {
+    static const TSerializableClass& StaticClass() {
+        return SerializableClass<TWideRecords, TSerializableList>("TWideRecords");
+    }
+    const TSerializableClass& ClassType() const override { return StaticClass(); }
+    TWideRecords() : TSerializableList(&TWideRecord::StaticClass(), true) {}
+    void WriteTo(TSerializer& s) override { s.WriteList("Records xsi:type=\"WideRecords\"", this); }
+    void ReadFrom(TSerializer& s) override { s.ReadList("Records xsi:type=\"WideRecords\"", this); }
+};
+
+std::string Guid(int i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-1D2C-4B3A-9F8E-%012X}", unsigned(i) * 2654435761u, unsigned(i));
+    return text;
+}
+
+TSerializablePtr<TSerializableList> MakeNarrow(int count) {
+    TSerializablePtr<TSerializableList> list(CreateSerializable<TWorkspaceFileCacheRecords>());
+    auto& records = static_cast<TWorkspaceFileCacheRecords&>(*list);
+    for (int i = 0; i < count; ++i) {
+        records.AddNew();
+        TFileCacheRecord* r = records.GetRecord(i);
+        r->DocumentRevisionGUID = Guid(i);
+        r->LastModifiedLocal = 40000 + i * 0.001234;
+        r->LastDownloadLocal = i % 3 ? 40100 + i * 0.000777 : 0;
+        r->FilePath = "/srv/KorvexFileCache/Cache/Main Workspace/Boards & Parts/Rev " + std::to_string(i) +
+                      "/Caf\xC3\xA9 board [" + std::to_string(i % 26) + "].PcbDoc";
+    }
+    return list;
+}
+
+TSerializablePtr<TSerializableList> MakeWide(int count) {
+    TSerializablePtr<TSerializableList> list(CreateSerializable<TWideRecords>());
+    for (int i = 0; i < count; ++i) {
+        list->AddNew();
+        auto* r = static_cast<TWideRecord*>(list->GetItem(i));
+        r->GUID = Guid(i);
+        r->OwnerGUID = Guid(i / 7);
+        r->Name = "CMP-" + std::to_string(10000 + i);
+        r->Description = "Resistor, thick film, 0603, 10k <1%> & 100 mW";
+        r->Comment = i % 5 ? "" : "checked by \"QA\"";
+        r->Path = "/srv/Library/Resistors/R" + std::to_string(i) + ".SchLib";
+        r->Index = i;
+        r->Revision = i % 9;
+        r->Flags = i * 31;
+        r->Price = 0.0125 * (i % 400);
+        r->Quantity = 1000 + i;
+        r->Created = 39000 + i * 0.01;
+        r->Modified = 39500 + i * 0.02;
+        r->Refreshed = 0;
+        r->Released = uint8_t(i % 2);
+        r->Locked = i % 7 ? 0 : 255;
+    }
+    return list;
+}
+
+struct TData {
+    TSerializablePtr<TSerializableList> List;
+    std::string Text;
+};
+
+// Lists and their texts, built once per size.
+TData& Data(bool wide, int count) {
+    static std::map<std::pair<bool, int>, TData> cache;
+    TData& data = cache[{wide, count}];
+    if (!data.List) {
+        data.List = wide ? MakeWide(count) : MakeNarrow(count);
+        data.Text = CacheListText(*data.List);
+    }
+    return data;
+}
+
+TSerializablePtr<TSerializableList> EmptyLike(bool wide) {
+    if (wide) return TSerializablePtr<TSerializableList>(CreateSerializable<TWideRecords>());
+    return TSerializablePtr<TSerializableList>(CreateSerializable<TWorkspaceFileCacheRecords>());
+}
+
+int XMLCALL Windows1252(void*, const XML_Char*, XML_Encoding* info) {
+    for (int b = 0; b < 256; ++b) info->map[b] = int(rtl::Cp1252ToUnicode(uint8_t(b)));
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+void BM_Write(benchmark::State& state) {
+    TData& data = Data(state.range(0), int(state.range(1)));
+    benchmark::DoNotOptimize(CacheListText(*data.List));  // warms the allocator up, untimed
+    for (auto _ : state) benchmark::DoNotOptimize(CacheListText(*data.List));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.Text.size()));
+    state.counters["bytes"] = double(data.Text.size());
+}
+
+void BM_Read(benchmark::State& state) {
+    TData& data = Data(state.range(0), int(state.range(1)));
+    ReadCacheListText(data.Text, *EmptyLike(state.range(0)));  // warms the allocator up, untimed
+    for (auto _ : state) {
+        auto list = EmptyLike(state.range(0));
+        ReadCacheListText(data.Text, *list);
+        if (list->Count() != data.List->Count()) state.SkipWithError("the list did not read back");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.Text.size()));
+}
+
+void BM_Expat(benchmark::State& state) {
+    TData& data = Data(state.range(0), int(state.range(1)));
+    for (auto _ : state) {
+        // Fed in pieces, the way it parses fastest.
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetUnknownEncodingHandler(parser, Windows1252, nullptr);
+        const std::string& text = data.Text;
+        for (size_t offset = 0; offset < text.size(); offset += 65536) {
+            const size_t length = std::min<size_t>(65536, text.size() - offset);
+            if (XML_Parse(parser, text.data() + offset, int(length), offset + length == text.size()) != XML_STATUS_OK)
+                state.SkipWithError("expat refused the text");
+        }
+        XML_ParserFree(parser);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.Text.size()));
+}
+
+// {wide, records}: the full sizes and a quarter of each.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({0, 100000})->Args({0, 25000})->Args({1, 10000})->Args({1, 2500});
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+}
+BENCHMARK(BM_Write)->Apply(Sizes);
+BENCHMARK(BM_Read)->Apply(Sizes);
+BENCHMARK(BM_Expat)->Apply(Sizes);
+
+// Keeps each run's time per iteration and bytes per second, by name.
+class TCollector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Seconds;
+    std::map<std::string, double> Bytes;  // text size by the arguments' part of the name
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) Failed = true;
+            if (run.run_type != Run::RT_Iteration) continue;
+            // Processor time, the best of the repetitions: other work on the machine only
+            // ever adds to it.
+            const double seconds = run.cpu_accumulated_time / double(run.iterations);
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            if (!Seconds.count(name) || seconds < Seconds[name]) Seconds[name] = seconds;
+            if (auto it = run.counters.find("bytes"); it != run.counters.end()) Bytes[name.substr(name.find('/'))] = it->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    bool Failed = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Steady state: memory freed by one run is reused by the next rather than handed back to
+    // the system and faulted in again, which on a virtual machine costs more than the work
+    // measured here (tens of microseconds a page) and is the machine's, not the code's.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    TCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    bool ok = !collector.Failed;
+    auto time = [&](const std::string& name) { return collector.Seconds[name]; };
+    for (const auto& [wide, count, quarter] : {std::tuple{0, 100000, 25000}, std::tuple{1, 10000, 2500}}) {
+        const std::string args = "/" + std::to_string(wide) + "/" + std::to_string(count);
+        const std::string quarterArgs = "/" + std::to_string(wide) + "/" + std::to_string(quarter);
+        const std::string label = wide ? "16-field records" : "4-field records";
+        const double readRatio = time("BM_Read" + args) / time("BM_Expat" + args);
+        const double writeMBs = collector.Bytes[args] / time("BM_Write" + args) / 1e6;
+        const double writeGrowth = time("BM_Write" + args) / time("BM_Write" + quarterArgs);
+        const double readGrowth = time("BM_Read" + args) / time("BM_Read" + quarterArgs);
+        std::printf("%s: read / bare expat = %.2f (target <= 3), write = %.0f MB/s (target >= 150), "
+                    "4x records cost %.2fx to write and %.2fx to read (linear: 4)\n",
+                    label.c_str(), readRatio, writeMBs, writeGrowth, readGrowth);
+        if (!(readRatio <= 3.0)) ok = false;
+        if (!(writeMBs >= 150.0)) ok = false;
+        // Allocation and cache effects bend the line a little; a quadratic path gives 16.
+        if (!(writeGrowth <= 6.0) || !(readGrowth <= 6.0)) ok = false;
+    }
+    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,240 @@
+#include "rtl/PortalLists.h"
+
+#include "platform/com/SafeCall.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class TGetter>
+std::string TextField(TGetter&& Get) {
+    WideString value;
+    OleCheck(Get(value.Put()));
+    return value.ToUtf8();
+}
+
+void PrepareKeyList(TStringList& List) {
+    List.SetSorted(true);
+    List.SetDuplicates(dupIgnore);
+    List.SetCaseSensitive(false);
+}
+
+[[noreturn]] void ListIndexError(int Index) {
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+}  // namespace
+
+// ---- TPortalList -----------------------------------------------------------------------------
+
+void TPortalList::AddItem(IPortalObject* Object) { FItems.push_back(std::make_unique<TPortalObjectWrapper>(Object)); }
+
+void TPortalList::GetItem(int Index, ComPtr<IPortalObject>& Object) const {
+    Object = nullptr;
+    if (Index >= 0 && Index < Count() && FItems[size_t(Index)]) Object = FItems[size_t(Index)]->Object;
+}
+
+void TPortalList::SetItem(int Index, IPortalObject* Object) {
+    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    FItems[size_t(Index)] = std::make_unique<TPortalObjectWrapper>(Object);
+}
+
+void TPortalList::SortItems(const TPortalObjectCompare& Compare) {
+    std::sort(FItems.begin(), FItems.end(), [&](const auto& A, const auto& B) {
+        // An entry without a wrapper compares equal to everything.
+        if (!A || !B) return false;
+        return Compare(A->Object.Get(), B->Object.Get()) < 0;
+    });
+}
+
+// ---- TPortalStringList -----------------------------------------------------------------------
+
+TPortalStringList::TPortalStringList() { PrepareKeyList(FList); }
+
+TPortalStringList::~TPortalStringList() { Clear(); }
+
+void TPortalStringList::AddItem(const std::string& Key, IPortalObject* Object) {
+    int index = -1;
+    if (FList.Find(Key, index)) return;
+    auto wrapper = std::make_unique<TPortalObjectWrapper>(Object);
+    FList.AddObject(Key, wrapper.get());
+    wrapper.release();
+}
+
+void TPortalStringList::FindItem(const std::string& Key, ComPtr<IPortalObject>& Object) const {
+    int index = -1;
+    Object = nullptr;
+    if (FList.Find(Key, index)) GetItem(index, Object);
+}
+
+void TPortalStringList::GetItem(int Index, ComPtr<IPortalObject>& Object) const {
+    Object = nullptr;
+    if (Index < 0 || Index >= Count()) return;
+    if (auto* wrapper = static_cast<TPortalObjectWrapper*>(FList.Objects(Index))) Object = wrapper->Object;
+}
+
+void TPortalStringList::Delete(int Index) {
+    if (Index < 0 || Index >= Count()) return;
+    delete static_cast<TPortalObjectWrapper*>(FList.Objects(Index));
+    FList.Delete(Index);
+}
+
+void TPortalStringList::Clear() {
+    while (Count() > 0) Delete(Count() - 1);
+}
+
+// ---- TNodeList -------------------------------------------------------------------------------
+
+template <class TNode>
+TNodeList<TNode>::TNodeList() {
+    PrepareKeyList(FList);
+}
+
+template <class TNode>
+TNodeList<TNode>::~TNodeList() {
+    while (Count() > 0) FreeAt(Count() - 1);
+}
+
+template <class TNode>
+void TNodeList<TNode>::FreeAt(int Index) {
+    TNode* node = NodeAt(Index);
+    FList.Delete(Index);
+    delete node;
+}
+
+template <class TNode>
+bool TNodeList<TNode>::AddNode(TNode* Node) {
+    int index = -1;
+    const std::string guid = Node->NodeGUID();
+    if (FList.Find(guid, index)) return false;
+    FList.AddObject(guid, Node);
+    return true;
+}
+
+template <class TNode>
+TNode* TNodeList<TNode>::FindNode(const std::string& GUID) const {
+    int index = -1;
+    return FList.Find(GUID, index) ? NodeAt(index) : nullptr;
+}
+
+template <class TNode>
+void TNodeList<TNode>::RemoveNode(TNode* Node) {
+    for (int i = Count() - 1; i >= 0; --i)
+        if (NodeAt(i) == Node) FList.Delete(i);
+}
+
+template <class TNode>
+void TNodeList<TNode>::KeepWorkspace(const std::string& WorkspaceGUID) {
+    if (WorkspaceGUID.empty()) return;
+    for (int i = Count() - 1; i >= 0; --i)
+        if (NodeAt(i)->WorkspaceGUID() != WorkspaceGUID) FreeAt(i);
+}
+
+namespace {
+
+// True when Node is Ancestor or lies below it.
+template <class TNode>
+bool IsWithin(const TNode* Node, const TNode* Ancestor) {
+    for (const TNode* n = Node; n; n = n->Parent)
+        if (n == Ancestor) return true;
+    return false;
+}
+
+}  // namespace
+
+template <class TNode>
+void TNodeList<TNode>::BuildTreeWith(const std::function<TNode*(const std::string& GUID)>& Find) {
+    // Attaching keeps every parent chain finite: a node goes under a parent only when that parent
+    // is not the node itself nor below it.
+    for (int i = 0, n = Count(); i < n; ++i) {
+        TNode* node = NodeAt(i);
+        TNode* parent = Find(node->ParentGUID());
+        if (!parent || IsWithin(parent, node)) continue;
+        if (!parent->Children.AddNode(node)) continue;
+        node->Parent = parent;
+    }
+    for (int i = Count() - 1; i >= 0; --i)
+        if (NodeAt(i)->Parent) FList.Delete(i);
+}
+
+template class TNodeList<TCategory>;
+template class TNodeList<TDocumentFolder>;
+
+// ---- Categories ------------------------------------------------------------------------------
+
+std::string TCategory::NodeGUID() const {
+    return TextField([&](BSTR* v) { return Category->GetGUID(v); });
+}
+std::string TCategory::ParentGUID() const {
+    return TextField([&](BSTR* v) { return Category->GetParentCategoryGUID(v); });
+}
+std::string TCategory::WorkspaceGUID() const {
+    return TextField([&](BSTR* v) { return Category->GetWorkspaceGUID(v); });
+}
+
+void TCategoryList::AddCategory(IULB_Category* Category) {
+    auto node = std::make_unique<TCategory>(Category);
+    if (AddNode(node.get())) node.release();
+}
+
+TCategory* TCategoryList::GetNode(int Index) const {
+    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    return NodeAt(Index);
+}
+
+void TCategoryList::BuildTree() {
+    BuildTreeWith([this](const std::string& GUID) { return FindNode(GUID); });
+}
+
+std::string TCategoryList::GetCategoryNodeGUID(const TCategory* Node) { return Node->NodeGUID(); }
+
+// ---- Document folders ------------------------------------------------------------------------
+
+std::string TDocumentFolder::NodeGUID() const {
+    return TextField([&](BSTR* v) { return Folder->GetGUID(v); });
+}
+std::string TDocumentFolder::ParentGUID() const {
+    return TextField([&](BSTR* v) { return Folder->GetParentDocumentFolderGUID(v); });
+}
+std::string TDocumentFolder::WorkspaceGUID() const {
+    return TextField([&](BSTR* v) { return Folder->GetWorkspaceGUID(v); });
+}
+bool TDocumentFolder::Active() const {
+    TPortalBoolean active = 0;
+    OleCheck(Folder->GetActive(&active));
+    return active == 1;
+}
+
+void TDocumentFolderList::AddFolder(IULB_DocumentFolder* Folder) {
+    auto node = std::make_unique<TDocumentFolder>(Folder);
+    if (AddNode(node.get())) node.release();
+}
+
+TDocumentFolder* TDocumentFolderList::GetNode(int Index) const {
+    return Index >= 0 && Index < Count() ? NodeAt(Index) : nullptr;
+}
+
+TDocumentFolder* TDocumentFolderList::FindNode(const std::string& GUID, bool Recursive) const {
+    if (TDocumentFolder* found = FindNode(GUID)) return found;
+    if (!Recursive) return nullptr;
+    for (int i = 0; i < Count(); ++i)
+        if (TDocumentFolder* found = NodeAt(i)->Children.FindNode(GUID, true)) return found;
+    return nullptr;
+}
+
+void TDocumentFolderList::RemoveInactive() {
+    for (int i = Count() - 1; i >= 0; --i) {
+        TDocumentFolder* node = NodeAt(i);
+        if (node->Active())
+            node->Children.RemoveInactive();
+        else
+            FreeAt(i);
+    }
+}
+
+void TDocumentFolderList::BuildTree() {
+    BuildTreeWith([this](const std::string& GUID) { return FindNode(GUID, true); });
+}
+
+std::string TDocumentFolderList::GetDocumentFolderNodeGUID(const TDocumentFolder* Node) { return Node->NodeGUID(); }

@@ -1,0 +1,34 @@
+#pragma once
+// Cache-list files: one serializable list stored as an XML document named "Cache_" followed
+// by the list's class name, holding the list as an element of that class name.
+#include "rtl/SystemSerialiser.h"
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Writes List to FileName, creating the missing folders. The file is replaced in one step
+// (a temporary file renamed over it), so a failed save leaves the previous file whole.
+// False with the reason in Error when the folder or the file cannot be written.
+bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::string* error = nullptr);
+
+// Reads List from FileName (the list's own reading clears it first). False with the reason in
+// Error when the file cannot be opened or is no readable cache list; an unreadable file is
+// moved aside (FileName + ".bad", ".bad1", ...) so the next save starts afresh and nothing is
+// lost, and List is left empty. Values that had to be read as 0 go to Diagnostics.
+bool LoadCacheList(const std::string& fileName, TSerializableList& list, std::string* error = nullptr,
+                   TSerializerDiagnostics* diagnostics = nullptr);
+
+// The text of a cache-list file holding List.
+std::string CacheListText(TSerializableList& list);
+// Reads List from the text of a cache-list file; EPortalServiceError for text that is no XML.
+// A file whose list element has another class name leaves List as it was.
+void ReadCacheListText(std::string_view text, TSerializableList& list, TSerializerDiagnostics* diagnostics = nullptr);
+
+// The name of the root element of List's file: "Cache_" and the class name.
+std::string CacheListRootName(const TSerializableList& list);
+// The descriptor the list is written under: its class name with xsi:type naming it again.
+std::string CacheListDescriptor(const TSerializableList& list);
+
+}  // namespace velmora

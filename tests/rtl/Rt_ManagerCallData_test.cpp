@@ -1,0 +1,269 @@
+#include "rtl/Rt_ManagerCallData.h"
+
+#include "platform/vcl/MessageDialogs.h"
+#include "rtl/KorvexPortalService_Generic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::NewPortalObject;
+
+// One record of a result as a test writes it.
+struct TRecordSpec {
+    TPortalBoolean Success;
+    const char16_t* GUID;
+    const char16_t* Message;
+};
+
+// A whole result: absent, or its own success and message and its records.
+struct TResultSpec {
+    bool Present;
+    TPortalBoolean Success;
+    const char16_t* Message;
+    std::vector<TRecordSpec> Records;
+};
+
+template <class TList, class TRecord, class IList>
+ComPtr<IList> Build(const TResultSpec& spec) {
+    if (!spec.Present) return nullptr;
+    ComPtr<IList> list = NewPortalObject<TList>();
+    list->SetSuccess(spec.Success);
+    list->SetMessage(WideString(spec.Message).c_bstr());
+    for (const auto& r : spec.Records) {
+        auto record = NewPortalObject<TRecord>();
+        record->SetSuccess(r.Success);
+        record->SetGUID(WideString(r.GUID).c_bstr());
+        record->SetMessage(WideString(r.Message).c_bstr());
+        list->Add(record.Get());
+    }
+    return list;
+}
+
+ComPtr<IResult_AddUpdateList> AddUpdate(const TResultSpec& spec) {
+    return Build<velmora::TResult_AddUpdateList, velmora::TResult_AddUpdate, IResult_AddUpdateList>(spec);
+}
+ComPtr<IResult_DeleteRecords> Delete(const TResultSpec& spec) {
+    return Build<velmora::TResult_DeleteRecords, velmora::TResult_DeleteRecord, IResult_DeleteRecords>(spec);
+}
+
+TEST(ResultChecks, FollowTheFirstRecordOnlyForAddUpdateAndDeleteAlike) {
+    struct {
+        const char* What;
+        TResultSpec Result;
+        bool Succeeded;   // AddUpdateSucceeded / DeleteSucceeded
+        bool HasRecords;  // ResultHasRecords / ResultHasRecords2
+        const char* Error;  // what AppendResultError adds to an empty text
+    } const cases[] = {
+        {"nil", {false, 0, u"", {}}, false, false, ""},
+        {"one good record", {true, 1, u"", {{1, u"{G1}", u""}}}, true, true, ""},
+        {"failed without records", {true, 0, u"No connection", {}}, false, false, "No connection"},
+        {"succeeded without records", {true, 1, u"ignored", {}}, false, false, ""},
+        {"first record without GUID", {true, 1, u"", {{1, u"", u""}}}, false, true, ""},
+        {"only the second record failed", {true, 1, u"", {{1, u"{G1}", u""}, {0, u"{G2}", u"Second broke"}}}, true,
+         true, ""},
+        {"first record failed", {true, 1, u"", {{0, u"{G1}", u"Name taken"}, {1, u"{G2}", u""}}}, false, true,
+         "Name taken"},
+        // With records the list's own flag decides only the two checks, not the error text.
+        {"failed list with a good first record", {true, 0, u"List failed", {{1, u"{G1}", u""}}}, false, false, ""},
+        {"failed list with a failed first record", {true, 0, u"List failed", {{0, u"", u"Record failed"}}}, false,
+         false, "Record failed"},
+        {"unset success", {true, 255, u"", {{255, u"{G1}", u""}}}, false, false, ""},
+        {"failed record without message", {true, 1, u"", {{0, u"{G1}", u""}}}, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        ComPtr<IResult_AddUpdateList> addUpdate = AddUpdate(c.Result);
+        ComPtr<IResult_DeleteRecords> deleted = Delete(c.Result);
+        EXPECT_EQ(c.Succeeded, AddUpdateSucceeded(addUpdate.Get())) << c.What;
+        EXPECT_EQ(c.Succeeded, DeleteSucceeded(deleted.Get())) << c.What;
+        EXPECT_EQ(c.HasRecords, ResultHasRecords(addUpdate.Get())) << c.What;
+        EXPECT_EQ(c.HasRecords, ResultHasRecords2(deleted.Get())) << c.What;
+        std::string text, text2;
+        AppendResultError(text, addUpdate.Get());
+        AppendResultError2(text2, deleted.Get());
+        EXPECT_EQ(c.Error, text) << c.What;
+        EXPECT_EQ(c.Error, text2) << c.What;
+    }
+}
+
+TEST(ResultChecks, ErrorsJoinWithCrLfOnlyAfterText) {
+    std::string text;
+    AppendResultError(text, AddUpdate({true, 0, u"First", {}}).Get());
+    AppendResultError(text, AddUpdate({true, 1, u"", {{1, u"{G}", u""}}}).Get());
+    AppendResultError2(text, Delete({true, 1, u"", {{0, u"{G}", u"Second"}}}).Get());
+    AppendResultError(text, nullptr);
+    EXPECT_EQ("First\r\nSecond", text);
+}
+
+TEST(ResultChecks, SucceededOrDeletedAcceptsTheDeletedEntityMessageInAnyCaseOfAToZ) {
+    struct {
+        TResultSpec Result;
+        bool Expected;
+    } const cases[] = {
+        {{false, 0, u"", {}}, false},
+        {{true, 1, u"", {}}, true},
+        {{true, 1, u"anything", {}}, true},
+        {{true, 0, u"entity is deleted", {}}, true},
+        {{true, 0, u"ENTITY IS DELETED", {}}, true},
+        {{true, 0, u"entity is deleted.", {}}, false},
+        {{true, 0, u"Not found", {}}, false},
+        {{true, 0, u"", {}}, false},
+    };
+    for (const auto& c : cases) {
+        ComPtr<IResult_AddUpdateList> result = AddUpdate(c.Result);
+        EXPECT_EQ(c.Expected, SucceededOrDeleted(result.Get())) << std::string(WideString(c.Result.Message).ToUtf8());
+    }
+}
+
+std::vector<std::string> IdsOf(IManagerNotification* notification) {
+    int32_t count = -1;
+    EXPECT_EQ(S_OK, notification->GetIdCount(&count));
+    std::vector<std::string> ids;
+    for (int32_t i = 0; i < count; ++i) {
+        WideString id;
+        EXPECT_EQ(S_OK, notification->GetId(i, id.Put()));
+        ids.push_back(id.ToUtf8());
+    }
+    return ids;
+}
+
+TEST(ManagerNotification, IdsAreTheSortedDistinctGUIDsOfASuccessfulResult) {
+    ComPtr<IInterfaceList> context = NewInterfaceList();
+    auto notification = MakeInterfaced<TManagerNotification>(WideString("done"), context.Get(), true, 42);
+
+    notification->SetIdsFromAddUpdate(
+        AddUpdate({true, 1, u"", {{1, u"{B}", u""}, {0, u"{a}", u"failed"}, {1, u"{B}", u""}, {1, u"{A}", u""}}})
+            .Get());
+    EXPECT_EQ((std::vector<std::string>{"{a}", "{A}", "{B}"}), IdsOf(notification.Get()));
+
+    // An empty GUID becomes an empty entry.
+    notification->SetIdsFromDelete(Delete({true, 1, u"", {{1, u"", u""}, {1, u"{D}", u""}}}).Get());
+    EXPECT_EQ((std::vector<std::string>{"", "{D}"}), IdsOf(notification.Get()));
+
+    // A failed result or none clears them.
+    notification->SetIdsFromAddUpdate(AddUpdate({true, 0, u"", {{1, u"{X}", u""}}}).Get());
+    EXPECT_TRUE(IdsOf(notification.Get()).empty());
+    notification->SetIdsCommaText("{C},{A}");
+    notification->SetIdsFromDelete(nullptr);
+    EXPECT_TRUE(IdsOf(notification.Get()).empty());
+
+    notification->SetIdsCommaText("{Z} {Y},\"{with blank}\",{Y}");
+    EXPECT_EQ((std::vector<std::string>{"{with blank}", "{Y}", "{Z}"}), IdsOf(notification.Get()));
+
+    for (int32_t index : {-1, 3, 100}) {
+        WideString id("stale");
+        EXPECT_EQ(S_OK, notification->GetId(index, id.Put()));
+        EXPECT_TRUE(id.IsEmpty()) << index;
+    }
+
+    bool success = false;
+    uint8_t commandId = 0;
+    ComPtr<IInterfaceList> data;
+    EXPECT_EQ(S_OK, notification->GetSuccess(&success));
+    EXPECT_EQ(S_OK, notification->GetCommandId(&commandId));
+    EXPECT_EQ(S_OK, notification->GetData(data.Put()));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(42, commandId);
+    EXPECT_EQ(context.Get(), data.Get());
+
+    // It is a portal notification too, with the same name and data.
+    ComPtr<IPortalNotification> portal;
+    ASSERT_TRUE(Supports<IPortalNotification>(static_cast<IManagerNotification*>(notification.Get()), &portal));
+    WideString name;
+    portal->GetName(name.Put());
+    EXPECT_EQ(WideString("done"), name);
+    portal->GetData(data.Put());
+    EXPECT_EQ(context.Get(), data.Get());
+}
+
+TEST(ManagerCallData, CarriesTheRequesterAndIsFoundAsTheValueWithoutName) {
+    auto caller = MakeInterfaced<TPortalCaller>(WideString("Requester"), nullptr);
+    ComPtr<IInterfaceList> requesterContext = NewInterfaceList();
+    ComPtr<IManagerCallData> callData =
+        MakeInterfaced<TManagerCallData>(static_cast<IPortalCaller*>(caller.Get()), requesterContext.Get(), 17);
+    EXPECT_EQ(static_cast<IPortalCaller*>(caller.Get()), callData->GetCaller());
+    EXPECT_EQ(requesterContext.Get(), callData->GetContext());
+    EXPECT_EQ(17, callData->GetCommandId());
+
+    WideString id("x"), value("x");
+    void* data = &id;
+    EXPECT_EQ(S_OK, callData->GetId(id.Put()));
+    EXPECT_EQ(S_OK, callData->GetValue(value.Put()));
+    EXPECT_EQ(S_OK, callData->GetData(&data));
+    EXPECT_TRUE(id.IsEmpty());
+    EXPECT_TRUE(value.IsEmpty());
+    EXPECT_EQ(nullptr, data);
+
+    // The model's fresh list: call data first, its named values after it.
+    ComPtr<IInterfaceList> list = NewInterfaceList();
+    list->Add(callData.Get());
+    ComPtr<IDataWrapper> named = MakeInterfaced<TDataWrapper>(WideString("WorkspaceGUID"), nullptr, WideString("{W}"));
+    list->Add(named.Get());
+    ComPtr<IDataWrapper> found;
+    ASSERT_TRUE(FindDataWrapper(WideString(""), list.Get(), found));
+    EXPECT_TRUE(found.As<IManagerCallData>());
+    ASSERT_TRUE(FindDataWrapper(WideString("workspaceguid"), list.Get(), found));
+    EXPECT_EQ(named.Get(), found.Get());
+}
+
+TEST(WrappedErrors, BreakAfterBlanksHyphensAndTabsBeforeTheWidth) {
+    const std::string eighty(80, 'x');
+    struct {
+        const char* What;
+        std::string Text;
+        int Width;
+        std::string Expected;
+    } const cases[] = {
+        {"short", "Unable to delete category: Resistors.", 80, "Unable to delete category: Resistors."},
+        {"exactly the width", eighty, 80, eighty},
+        {"blank", "aaaa bbbb cccc", 10, "aaaa bbbb \r\ncccc"},
+        {"hyphen", "aaaa-bbbb-cccc", 10, "aaaa-bbbb-\r\ncccc"},
+        {"tab", "aaaa\tbbbb\tcccc", 10, "aaaa\tbbbb\t\r\ncccc"},
+        {"blanks after a break go", "aaaa bbbb    cccc", 10, "aaaa bbbb \r\ncccc"},
+        {"run without a break stays whole", "aaaaaaaaaaaaaaa bb", 10, "aaaaaaaaaaaaaaa \r\nbb"},
+        {"nothing to break at", std::string(25, 'z'), 10, std::string(25, 'z')},
+        {"line breaks stay and start anew", "aaaa bbbb\r\ncccc dddd eeee", 10, "aaaa bbbb\r\ncccc dddd \r\neeee"},
+        {"characters, not bytes", "äöüäöü ßß", 8, "äöüäöü \r\nßß"},
+        {"several lines", "one two three four five six", 9, "one two \r\nthree \r\nfour \r\nfive six"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Expected, WrapErrorText(c.Text, c.Width)) << c.What;
+}
+
+class ShownDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FPrevious = velmora::vcl::HeadlessMessageDialogs().SetObserver(
+            [this](const velmora::vcl::TMessageDialog& Dialog, TModalResult, velmora::vcl::TDialogAnswer) {
+                Shown.push_back(Dialog);
+            });
+    }
+    void TearDown() override { velmora::vcl::HeadlessMessageDialogs().SetObserver(FPrevious); }
+
+    std::vector<velmora::vcl::TMessageDialog> Shown;
+
+private:
+    velmora::vcl::THeadlessMessageDialogs::TObserver FPrevious;
+};
+
+TEST_F(ShownDialogs, AWrappedErrorShowsInTheErrorBoxAndNotAtAllForNoWidth) {
+    ShowWrappedError("aaaa bbbb cccc", "", 0);
+    ShowWrappedError("aaaa bbbb cccc", "Unable to edit", -1);
+    EXPECT_TRUE(Shown.empty());
+
+    const std::string message = "Unable to delete category: Resistors.\r\n" + std::string(50, 'w') + " " +
+                                std::string(40, 'v');
+    ShowWrappedError(message, "", 80);
+    ShowWrappedError("short", "Unable to edit", 80);
+    ASSERT_EQ(2u, Shown.size());
+    EXPECT_EQ(mtError, Shown[0].DialogType);
+    EXPECT_EQ("Error", Shown[0].Caption);
+    EXPECT_EQ("Unable to delete category: Resistors.\r\n" + std::string(50, 'w') + " \r\n" + std::string(40, 'v'),
+              Shown[0].Message);
+    EXPECT_EQ("Unable to edit", Shown[1].Caption);
+    EXPECT_EQ("short", Shown[1].Message);
+}
+
+}  // namespace

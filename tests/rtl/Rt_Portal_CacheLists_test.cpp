@@ -1,0 +1,163 @@
+#include "rtl/Rt_Portal_CacheLists.h"
+
+#include "src/DownloadList.h"
+#include "src/FileCacheRecords.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace velmora {
+namespace {
+
+using test::TTempFolder;
+
+std::string Fixture(const std::string& name) {
+    return TTempFolder::Read(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xml/" + name);
+}
+
+TSerializablePtr<TSerializableList> ListFor(const std::string& fixture) {
+    if (fixture.starts_with("Cache_TDownloadList")) return TSerializablePtr<TSerializableList>(CreateSerializable<TDownloadList>());
+    return TSerializablePtr<TSerializableList>(CreateSerializable<TWorkspaceFileCacheRecords>());
+}
+
+class CacheListGoldenFiles : public ::testing::TestWithParam<const char*> {};
+
+// Hand-written files read and written back through the library come out byte for byte.
+TEST_P(CacheListGoldenFiles, RoundTripByteForByte) {
+    TTempFolder folder;
+    const std::string golden = Fixture(GetParam());
+    ASSERT_FALSE(golden.empty());
+    const std::string in = folder.File("in.xml");
+    TTempFolder::Write(in, golden);
+    auto list = ListFor(GetParam());
+    std::string error;
+    TSerializerDiagnostics diagnostics;
+    ASSERT_TRUE(LoadCacheList(in, *list, &error, &diagnostics)) << error;
+    EXPECT_TRUE(diagnostics.empty());
+    const std::string out = folder.File("sub/out.xml");
+    ASSERT_TRUE(SaveCacheList(out, *list, &error)) << error;
+    EXPECT_EQ(golden, TTempFolder::Read(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CacheListGoldenFiles,
+                         ::testing::Values("Cache_TWorkspaceFileCacheRecords-empty.xml",
+                                           "Cache_TWorkspaceFileCacheRecords-three.xml", "Cache_TDownloadList.xml",
+                                           "Cache_TDownloadList-empty.xml"));
+
+TEST(Rt_Portal_CacheLists, TheThreeRecordIndexReadsItsValues) {
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("index.xml"), Fixture("Cache_TWorkspaceFileCacheRecords-three.xml"));
+    auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+    ASSERT_TRUE(LoadCacheList(folder.File("index.xml"), *list));
+    ASSERT_EQ(3, list->Count());
+    const TFileCacheRecord* first = list->GetRecord(0);
+    EXPECT_EQ("{0B9F4C2E-6D1A-4E0B-9C53-2F1E7A8D4B10}", first->DocumentRevisionGUID);
+    EXPECT_EQ(EncodeDateTime(2009, 6, 1, 14, 5, 9, 30), first->LastModifiedLocal);
+    EXPECT_EQ("/srv/KorvexFileCache/Cache/Main/Sch & PCB/Board <A> \"top\" [2].SchDoc", first->FilePath);
+    EXPECT_EQ(0, list->GetRecord(1)->LastDownloadLocal);
+    EXPECT_EQ("", list->GetRecord(1)->FilePath);
+    EXPECT_EQ(0, list->GetRecord(2)->LastModifiedLocal);
+    EXPECT_EQ("/srv/Caf\xC3\xA9/Price \xE2\x82\xAC 5 \xCE\xA9 'draft'.txt", list->GetRecord(2)->FilePath);
+}
+
+TEST(Rt_Portal_CacheLists, SaveCreatesTheFoldersAndLoadGivesTheSameItems) {
+    TTempFolder folder;
+    auto list = MakeSerializable<TDownloadList>();
+    for (int i = 0; i < 3; ++i) {
+        list->AddNew();
+        list->GetRecord(i)->DocumentRevisionGUID = "{" + std::to_string(i) + "}";
+        list->GetRecord(i)->DownloadPath = "/d/\xE2\x80\x9Cx\xE2\x80\x9D " + std::to_string(i);
+        list->GetRecord(i)->DownloadTime = EncodeDateTime(2020, 1, 2, 3, 4, 5, 6 + i);
+    }
+    const std::string name = folder.File("a/b/c/Downloads.xml");
+    std::string error;
+    ASSERT_TRUE(SaveCacheList(name, *list, &error)) << error;
+    auto back = MakeSerializable<TDownloadList>();
+    ASSERT_TRUE(LoadCacheList(name, *back, &error)) << error;
+    ASSERT_EQ(3, back->Count());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list->GetRecord(i)->DocumentRevisionGUID, back->GetRecord(i)->DocumentRevisionGUID);
+        EXPECT_EQ(list->GetRecord(i)->DownloadPath, back->GetRecord(i)->DownloadPath);
+        EXPECT_EQ(list->GetRecord(i)->DownloadTime, back->GetRecord(i)->DownloadTime);
+    }
+    // Only the file itself is left in the folder, no temporary file.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Path() / "a/b/c")) ++entries;
+    EXPECT_EQ(1u, entries);
+}
+
+TEST(Rt_Portal_CacheLists, AnotherListClassLeavesTheListAsItWas) {
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("d.xml"), Fixture("Cache_TDownloadList.xml"));
+    auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+    ASSERT_TRUE(LoadCacheList(folder.File("d.xml"), *list));
+    EXPECT_EQ(0, list->Count());
+}
+
+TEST(Rt_Portal_CacheLists, AnUnreadableFileIsMovedAsideAndTheListStartsEmpty) {
+    TTempFolder folder;
+    const std::string name = folder.File("index.xml");
+    const std::string broken = Fixture("Cache_TWorkspaceFileCacheRecords-three.xml").substr(0, 700);
+    TTempFolder::Write(name, broken);
+    auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+    list->AddNew();
+    std::string error;
+    EXPECT_FALSE(LoadCacheList(name, *list, &error));
+    EXPECT_EQ(0, list->Count());
+    EXPECT_NE(std::string::npos, error.find("XML Parse error ( ")) << error;
+    EXPECT_NE(std::string::npos, error.find("moved to \"" + name + ".bad\"")) << error;
+    EXPECT_EQ(broken, TTempFolder::Read(name + ".bad"));
+    EXPECT_EQ("index.xml.bad", folder.Listing());
+    // The next save starts afresh beside the kept file.
+    ASSERT_TRUE(SaveCacheList(name, *list, &error)) << error;
+    EXPECT_EQ("index.xml index.xml.bad", folder.Listing());
+}
+
+TEST(Rt_Portal_CacheLists, AMissingFileIsReportedAndChangesNothing) {
+    TTempFolder folder;
+    auto list = MakeSerializable<TDownloadList>();
+    list->AddNew();
+    std::string error;
+    EXPECT_FALSE(LoadCacheList(folder.File("none.xml"), *list, &error));
+    EXPECT_EQ(0u, error.find("Cannot open file")) << error;
+    EXPECT_EQ(1, list->Count());
+    EXPECT_EQ("", folder.Listing());
+}
+
+TEST(Rt_Portal_CacheLists, AFolderThatCannotBeMadeFailsTheSave) {
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("plain"), "a file, not a folder");
+    auto list = MakeSerializable<TDownloadList>();
+    std::string error;
+    EXPECT_FALSE(SaveCacheList(folder.File("plain/sub/Downloads.xml"), *list, &error));
+    EXPECT_NE(std::string::npos, error.find("Cannot create folder")) << error;
+}
+
+TEST(Rt_Portal_CacheLists, ValuesReadAsZeroAreReported) {
+    TTempFolder folder;
+    std::string text = Fixture("Cache_TDownloadList.xml");
+    text.replace(text.find("2010-03-04T05:06:07.008Z"), 24, "yesterday");
+    TTempFolder::Write(folder.File("d.xml"), text);
+    auto list = MakeSerializable<TDownloadList>();
+    TSerializerDiagnostics diagnostics;
+    ASSERT_TRUE(LoadCacheList(folder.File("d.xml"), *list, nullptr, &diagnostics));
+    EXPECT_EQ(0, list->GetRecord(0)->DownloadTime);
+    ASSERT_EQ(1u, diagnostics.size());
+    EXPECT_EQ(9, diagnostics[0].Line);
+    EXPECT_EQ("Value \"yesterday\" of \"DownloadTime\" is not a date and time; read as 0", diagnostics[0].Text);
+}
+
+TEST(Rt_Portal_CacheLists, CommentsInsideTheListAreNoRecords) {
+    std::string text = Fixture("Cache_TDownloadList.xml");
+    text.insert(text.find("            <item>"), "            <!-- a note left by hand -->\r\n            stray text\r\n");
+    auto list = MakeSerializable<TDownloadList>();
+    ReadCacheListText(text, *list);
+    EXPECT_EQ(2, list->Count());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,254 @@
+#include "rtl/XmlParsers.h"
+
+#include "rtl/ModuleLifetime.h"
+#include "src/FileCacheRecords.h"
+#include "tests/support/SerializableTestItems.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora {
+namespace {
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+TSerializablePtr<TXMLDocument> Parse(const std::string& text, TXMLParseInfo* info = nullptr) {
+    auto document = MakeSerializable<TXMLDocument>("Doc");
+    ParseXMLText(text, *document, info);
+    return document;
+}
+
+std::string ParseErrorOf(const std::string& text, TXMLDocument* document = nullptr) {
+    auto own = MakeSerializable<TXMLDocument>("Doc");
+    try {
+        ParseXMLText(text, document ? *document : *own);
+    } catch (const EPortalServiceError& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
+TEST(XmlParsers, CacheListRoundTrip) {
+    auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+    const char* guids[] = {"{1}", "{2 & <3>}", "caf\xC3\xA9 \xCE\xA9"};
+    for (int i = 0; i < 3; ++i) {
+        list->AddNew();
+        list->GetRecord(i)->DocumentRevisionGUID = guids[i];
+        list->GetRecord(i)->FilePath = i == 1 ? "" : "/cache/f" + std::to_string(i);
+        list->GetRecord(i)->LastModifiedLocal = i == 2 ? 0 : EncodeDateTime(2009, 6, 1, 14, 5, 9, 30 + i);
+    }
+    auto written = MakeSerializable<TXMLDocument>("Cache_TWorkspaceFileCacheRecords");
+    const std::string descriptor = "TWorkspaceFileCacheRecords xsi:type=\"TWorkspaceFileCacheRecords\"";
+    written->WriteObject(descriptor, list.get());
+    const std::string text = written->GetXMLText();
+
+    auto document = MakeSerializable<TXMLDocument>("Cache_TWorkspaceFileCacheRecords");
+    TXMLParseInfo info;
+    ParseXMLText(text, *document, &info);
+    EXPECT_EQ("Cache_TWorkspaceFileCacheRecords", info.RootName);
+    EXPECT_EQ("windows-1252", info.Encoding);
+    auto back = MakeSerializable<TWorkspaceFileCacheRecords>();
+    document->ReadObject(descriptor, back.get());
+    ASSERT_EQ(3, back->Count());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list->GetRecord(i)->DocumentRevisionGUID, back->GetRecord(i)->DocumentRevisionGUID);
+        EXPECT_EQ(list->GetRecord(i)->FilePath, back->GetRecord(i)->FilePath);
+        EXPECT_EQ(list->GetRecord(i)->LastModifiedLocal, back->GetRecord(i)->LastModifiedLocal);
+        EXPECT_EQ(0, back->GetRecord(i)->LastDownloadLocal);
+    }
+    // And the tree read here writes the same text again.
+    EXPECT_EQ(text, document->GetXMLText());
+}
+
+TEST(XmlParsers, TheRootStandsForTheDocument) {
+    TXMLParseInfo info;
+    auto document = Parse("<Other a=\"1\" xmlns:xsd=\"x\"><child>t</child></Other>", &info);
+    EXPECT_EQ("Doc", document->Name());
+    EXPECT_EQ("Other", info.RootName);
+    EXPECT_EQ("", info.Encoding);
+    EXPECT_EQ("", document->GetAttribute("a"));
+    EXPECT_EQ("http://www.w3.org/2001/XMLSchema", document->GetAttribute("xmlns:xsd"));
+    EXPECT_EQ("t", document->GetChildText("child"));
+    EXPECT_EQ(1, document->ChildCount());
+}
+
+TEST(XmlParsers, TextsBlanksAndSections) {
+    auto document = Parse(Declaration + Lines({"<r>",
+                                               "    <blank>   </blank>",
+                                               "    <mixed>before<b/>after</mixed>",
+                                               "    <typed xsi:type=\"ns1:X\" n=\"&#65;&amp;\"/>",
+                                               "    <!--",
+                                               "    first",
+                                               "",
+                                               "    third",
+                                               "    -->",
+                                               "    <![CDATA[",
+                                               "    <raw> & \xE9",
+                                               "    ]]>",
+                                               "    <e>&#13;&#10;\x80&#8364;&lt;</e>",
+                                               "</r>"}));
+    ASSERT_EQ(6, document->ChildCount());
+    EXPECT_EQ("   ", document->GetChildText("blank"));
+    EXPECT_EQ("beforeafter", document->GetChildText("mixed"));
+    EXPECT_EQ(1, document->FindChild("mixed")->ChildCount());
+    TXMLElement* typed = document->FindChild("typed");
+    EXPECT_TRUE(typed->Typed());
+    EXPECT_EQ("A&", typed->GetAttribute("n"));
+    EXPECT_EQ(5, typed->Line());
+    EXPECT_EQ(TXMLNodeKind::Comment, document->GetChild(3)->Kind());
+    EXPECT_EQ("first\r\n\r\nthird\r\n", document->GetChild(3)->GetText());
+    EXPECT_EQ(TXMLNodeKind::CData, document->GetChild(4)->Kind());
+    EXPECT_EQ("<raw> & \xC3\xA9\r\n", document->GetChild(4)->GetText());
+    EXPECT_EQ("\r\n\xE2\x82\xAC\xE2\x82\xAC<", document->GetChildText("e"));
+}
+
+TEST(XmlParsers, TheSameTreeAsTheOwnReader) {
+    const std::string text = Declaration + Lines({"<Doc xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"",
+                                                  "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">",
+                                                  "    <a>\xE9 &amp; &#937;</a>",
+                                                  "    <list>",
+                                                  "        <!--",
+                                                  "        c",
+                                                  "        -->",
+                                                  "        <item k=\"v &quot;q&quot;\">x</item>",
+                                                  "        <item />",
+                                                  "    </list>",
+                                                  "</Doc>"});
+    auto parsed = Parse(text);
+    auto own = MakeSerializable<TXMLDocument>();
+    auto in = MakeSerializable<TXMLStringSerializer>(text);
+    own->ReadFrom(*in);
+    EXPECT_EQ(own->GetXMLText(), parsed->GetXMLText());
+    EXPECT_EQ(text, parsed->GetXMLText());
+}
+
+TEST(XmlParsers, Encodings) {
+    EXPECT_EQ("\xC3\xA9", Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a>\xC3\xA9</a></r>")->GetChildText("a"));
+    EXPECT_EQ("\xC3\xA9", Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a>\xE9</a></r>")->GetChildText("a"));
+    EXPECT_EQ("\xE2\x80\x9C", Parse("<?xml version=\"1.0\" encoding=\"WINDOWS-1252\"?><r><a>\x93</a></r>")->GetChildText("a"));
+    // The five bytes windows-1252 leaves undefined come through as the controls of their number.
+    EXPECT_EQ("\xC2\x81", Parse(Declaration + "<r><a>\x81</a></r>")->GetChildText("a"));
+    EXPECT_NE("no error", ParseErrorOf("<?xml version=\"1.0\" encoding=\"shift_jis\"?><r/>"));
+    EXPECT_NE("no error", ParseErrorOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9</r>"));
+}
+
+TEST(XmlParsers, BadInputRaisesWithItsLineAndAppendsNothing) {
+    struct {
+        std::string Text;
+        std::string Message;
+        int Line;
+    } cases[] = {
+        {Declaration + "<r>\r\n<a>1</a>\r\n<b>", "the text ends inside the element \"b\"", 4},
+        {Declaration + "<r>\r\n", "the text ends inside the element \"r\"", 3},
+        {Declaration + "<r>\r\n<a>1</a>\r\n<b", "unclosed token", 4},
+        {Declaration + "<r>\r\n<a>1</b>\r\n</r>", "mismatched tag", 3},
+        {"", "no element found", 1},
+        {Declaration + "<r>\r\n<a x=\"1\" x=\"2\"/>\r\n</r>", "duplicate attribute", 3},
+        {"<?xml version=\"1.0\"?>\r\n<!DOCTYPE r [<!ENTITY a \"aaaa\">]>\r\n<r>&a;</r>",
+         "document type declarations are not accepted", 2},
+        {Declaration + "<r>&undefined;</r>", "undefined entity", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        auto document = MakeSerializable<TXMLDocument>("Doc");
+        const std::string message = ParseErrorOf(c.Text, document.get());
+        EXPECT_EQ(0u, message.find("XML Parse error ( " + c.Message + " ) in line : " + std::to_string(c.Line) + ":\r\n<<"))
+            << message;
+        EXPECT_EQ(0, document->ChildCount());
+    }
+}
+
+TEST(XmlParsers, DeepNestingIsRefused) {
+    std::string deep;
+    for (int i = 0; i < MaxXMLDepth + 1; ++i) deep += "<a>";
+    for (int i = 0; i < MaxXMLDepth + 1; ++i) deep += "</a>";
+    EXPECT_NE(std::string::npos, ParseErrorOf(deep).find("nested more than 256 levels"));
+    std::string fits;
+    for (int i = 0; i < MaxXMLDepth; ++i) fits += "<a>";
+    for (int i = 0; i < MaxXMLDepth; ++i) fits += "</a>";
+    EXPECT_EQ("no error", ParseErrorOf(fits));
+}
+
+TEST(XmlParsers, ControlCharactersOfOlderFilesAreLeftOut) {
+    TXMLParseInfo info;
+    auto document = Parse(Declaration + "<r>\r\n<a>x\x01y\x1Fz</a>\r\n</r>", &info);
+    EXPECT_EQ("xyz", document->GetChildText("a"));
+    ASSERT_EQ(2u, info.Diagnostics.size());
+    EXPECT_EQ(3, info.Diagnostics[0].Line);
+    EXPECT_EQ("Control character 1 left out", info.Diagnostics[0].Text);
+}
+
+TEST(XmlParsers, BadValuesAreNotedWithTheirLines) {
+    auto document = Parse(Declaration + Lines({"<r>", "    <item>", "        <Number>12x</Number>", "    </item>", "</r>"}));
+    TSerializerDiagnostics diagnostics;
+    document->SetDiagnostics(&diagnostics);
+    int32_t number = 5;
+    document->FindChild("item")->ReadInteger("Number xsi:type=\"xsd:int\"", number);
+    EXPECT_EQ(0, number);
+    ASSERT_EQ(1u, diagnostics.size());
+    EXPECT_EQ(4, diagnostics[0].Line);
+    EXPECT_EQ("Value \"12x\" of \"Number\" is not a 32-bit integer; read as 0", diagnostics[0].Text);
+}
+
+std::string Fixture(const std::string& name) {
+    return test::TTempFolder::Read(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xml/" + name);
+}
+
+// A typed document: its one element read as the object its xsi:type names, and written back
+// under the same names.
+TEST(XmlParsers, TypedSchemaGoldenFileRoundTrips) {
+    RunUnitStartups();
+    const std::string golden = Fixture("Typed-schema.xml");
+    auto document = MakeSerializable<TXMLDocument>("Envelope");
+    ParseXMLText(golden, *document);
+    ASSERT_EQ(1, document->ChildCount());
+    const std::string name = document->GetChild(0)->Name();
+    TSerializablePtr<TSerializable> object(document->ReadNewObject(name, TSerializable::StaticClass()));
+    ASSERT_EQ("TXMLVariantSchema", object->ClassName());
+    auto written = MakeSerializable<TXMLDocument>("Envelope");
+    written->WriteTypedObject(name, object.get());
+    EXPECT_EQ(golden, written->GetXMLText());
+}
+
+TEST(XmlParsers, TypedListGoldenFileRoundTrips) {
+    test::RegisterTestItems();
+    const std::string golden = Fixture("Typed-list.xml");
+    auto document = MakeSerializable<TXMLDocument>("Result");
+    ParseXMLText(golden, *document);
+    auto list = MakeSerializable<TSerializableList>(&test::TTestItem::StaticClass(), true);
+    document->ReadTypedList("Rec", list.get());
+    ASSERT_EQ(3, list->Count());
+    EXPECT_EQ("TTestItemOther", list->GetItem(0)->ClassName());
+    EXPECT_EQ("one & only", static_cast<test::TTestItem*>(list->GetItem(0))->Name);
+    EXPECT_EQ(NullInteger, static_cast<test::TTestItem*>(list->GetItem(2))->Number);
+    auto written = MakeSerializable<TXMLDocument>("Result");
+    written->WriteTypedList("Rec", list.get());
+    EXPECT_EQ(golden, written->GetXMLText());
+}
+
+// Every golden file also reads with the system's own reader and writes back the same.
+TEST(XmlParsers, GoldenFilesRoundTripThroughTheOwnReader) {
+    for (const char* name : {"Cache_TWorkspaceFileCacheRecords-empty.xml", "Cache_TWorkspaceFileCacheRecords-three.xml",
+                             "Cache_TDownloadList.xml", "Cache_TDownloadList-empty.xml", "Typed-schema.xml",
+                             "Typed-list.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string golden = Fixture(name);
+        ASSERT_FALSE(golden.empty());
+        auto document = MakeSerializable<TXMLDocument>();
+        auto in = MakeSerializable<TXMLStringSerializer>(golden);
+        document->ReadFrom(*in);
+        EXPECT_EQ(golden, document->GetXMLText());
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,49 @@
+#pragma once
+// Runs one of the build's programs with arguments, in the test's environment, and captures
+// its exit code and output.
+#include "tests/support/TempFolder.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace velmora::test {
+
+struct TProgramRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// `program` is a name under the build's bin folder; output goes through files in `folder`.
+inline TProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                              const TTempFolder& folder) {
+    const std::string out = folder.File(".stdout"), err = folder.File(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all{std::string(VELMORA_BINARY_DIR) + "/bin/" + program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    TProgramRun run;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = TTempFolder::Read(out);
+    run.Err = TTempFolder::Read(err);
+    return run;
+}
+
+}  // namespace velmora::test

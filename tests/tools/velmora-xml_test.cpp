@@ -1,0 +1,82 @@
+// The velmora-xml command on the hand-written golden files and on damaged copies of them.
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace velmora {
+namespace {
+
+using test::RunProgram;
+using test::TTempFolder;
+
+std::string FixturePath(const std::string& name) { return std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xml/" + name; }
+
+class VelmoraXmlGoldenFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VelmoraXmlGoldenFiles, RoundTripByteForByteAndCheckClean) {
+    TTempFolder folder;
+    const std::string out = folder.File("out.xml");
+    const auto roundTrip = RunProgram("velmora-xml", {"roundtrip", FixturePath(GetParam()), out}, folder);
+    EXPECT_EQ(0, roundTrip.Exit) << roundTrip.Err;
+    EXPECT_EQ(TTempFolder::Read(FixturePath(GetParam())), TTempFolder::Read(out));
+    const auto check = RunProgram("velmora-xml", {"check", FixturePath(GetParam())}, folder);
+    EXPECT_EQ(0, check.Exit) << check.Err;
+    EXPECT_NE(std::string::npos, check.Out.find("no problems")) << check.Out;
+}
+
+// Typed-list.xml holds classes only the tests register; the library's tests round-trip it.
+INSTANTIATE_TEST_SUITE_P(Fixtures, VelmoraXmlGoldenFiles,
+                         ::testing::Values("Cache_TWorkspaceFileCacheRecords-empty.xml",
+                                           "Cache_TWorkspaceFileCacheRecords-three.xml", "Cache_TDownloadList.xml",
+                                           "Cache_TDownloadList-empty.xml", "Typed-schema.xml"));
+
+TEST(VelmoraXml, CheckReportsValuesReadAsZeroWithTheirLines) {
+    TTempFolder folder;
+    std::string text = TTempFolder::Read(FixturePath("Cache_TDownloadList.xml"));
+    text.replace(text.find("2010-03-04T05:06:07.008Z"), 24, "soon");
+    TTempFolder::Write(folder.File("in.xml"), text);
+    const auto check = RunProgram("velmora-xml", {"check", folder.File("in.xml")}, folder);
+    EXPECT_EQ(1, check.Exit);
+    EXPECT_EQ(folder.File("in.xml") + ":9: Value \"soon\" of \"DownloadTime\" is not a date and time; read as 0\n",
+              check.Err);
+    EXPECT_EQ(folder.File("in.xml") + ": cache list TDownloadList, 2 records, 1 problem\n", check.Out);
+
+    // A round trip repairs the file: the value becomes an absent date.
+    const auto repair = RunProgram("velmora-xml", {"roundtrip", folder.File("in.xml"), folder.File("in.xml")}, folder);
+    EXPECT_EQ(0, repair.Exit);
+    EXPECT_EQ(0, RunProgram("velmora-xml", {"check", folder.File("in.xml")}, folder).Exit);
+    EXPECT_EQ(std::string::npos, TTempFolder::Read(folder.File("in.xml")).find("DownloadTime>"));
+}
+
+TEST(VelmoraXml, CheckReportsTheFirstErrorWithItsLine) {
+    TTempFolder folder;
+    const std::string text = TTempFolder::Read(FixturePath("Cache_TWorkspaceFileCacheRecords-three.xml"));
+    TTempFolder::Write(folder.File("cut.xml"), text.substr(0, text.find("<FilePath />")));
+    const auto check = RunProgram("velmora-xml", {"check", folder.File("cut.xml")}, folder);
+    EXPECT_EQ(1, check.Exit);
+    EXPECT_EQ(0u, check.Err.find(folder.File("cut.xml") +
+                                 ": XML Parse error ( the text ends inside the element \"item\" ) in line : 15:"))
+        << check.Err;
+}
+
+TEST(VelmoraXml, RefusesWhatItCannotWriteBackWhole) {
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("unknown.xml"),
+                       "<Doc><Obj xsi:type=\"ns1:NoSuchClass\"><A>1</A></Obj></Doc>");
+    TTempFolder::Write(folder.File("plain.xml"), "<Doc><A>1</A></Doc>");
+    const auto unknown = RunProgram("velmora-xml", {"roundtrip", folder.File("unknown.xml"), folder.File("o1")}, folder);
+    EXPECT_EQ(1, unknown.Exit);
+    EXPECT_NE(std::string::npos, unknown.Err.find("no class is registered for xsi:type \"ns1:NoSuchClass\""));
+    const auto plain = RunProgram("velmora-xml", {"roundtrip", folder.File("plain.xml"), folder.File("o2")}, folder);
+    EXPECT_EQ(1, plain.Exit);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("o1")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("o2")));
+    EXPECT_EQ(2, RunProgram("velmora-xml", {"convert"}, folder).Exit);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,147 @@
+// velmora-xml: inspects and repairs the module's XML files.
+//
+//   velmora-xml roundtrip IN OUT   reads IN and writes it back to OUT
+//   velmora-xml check IN           reports the first error with its line, and the values that
+//                                  had to be read as 0
+//
+// IN is a cache-list file (its list class named by the root, "Cache_" and the class name) or a
+// typed document (a root holding one element with xsi:type, read as the registered class it
+// names and written back under the same root and element names).
+#include "platform/rtl/Streams.h"
+#include "rtl/ModuleLifetime.h"
+#include "rtl/Rt_Portal_CacheLists.h"
+#include "rtl/SystemXML.h"
+#include "rtl/XmlParsers.h"
+#include "src/DownloadList.h"
+#include "src/FileCacheRecords.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace velmora {
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitProblem = 1;
+constexpr int ExitUsage = 2;
+
+// The list classes of the module's cache-list files.
+TSerializableList* NewCacheList(std::string_view className) {
+    if (className == TWorkspaceFileCacheRecords::StaticClass().ClassName()) return CreateSerializable<TWorkspaceFileCacheRecords>();
+    if (className == TDownloadList::StaticClass().ClassName()) return CreateSerializable<TDownloadList>();
+    return nullptr;
+}
+
+VELMORA_EXCEPTION_CLASS(EToolError, Exception)
+
+// What a file holds once read: the text to write back and what the reading noticed.
+struct TReadFile {
+    std::string Kind;  // a line for `check`
+    std::string Text;  // the file as the library writes it
+    TSerializerDiagnostics Diagnostics;
+};
+
+TReadFile ReadCacheListFile(std::string_view text, TSerializableList& list) {
+    TReadFile result;
+    ReadCacheListText(text, list, &result.Diagnostics);
+    result.Kind = "cache list " + list.ClassName() + ", " + std::to_string(list.Count()) + " records";
+    result.Text = CacheListText(list);
+    return result;
+}
+
+TReadFile ReadTypedFile(const TXMLParseInfo& parsed, TXMLDocument& document) {
+    TXMLElement* typed = nullptr;
+    for (int i = 0; i < document.ChildCount(); ++i) {
+        TXMLElement* child = document.GetChild(i);
+        if (child->Kind() != TXMLNodeKind::Element) continue;
+        if (typed || !child->FindAttribute("xsi:type"))
+            throw EToolError("the root " + parsed.RootName +
+                             " is no cache list of a known class and does not hold exactly one element with xsi:type");
+        typed = child;
+    }
+    if (!typed) throw EToolError("the root " + parsed.RootName + " holds no element with xsi:type");
+    const std::string type = typed->GetAttribute("xsi:type");
+    if (&TXMLElement::ClassOfChild(typed, TSerializable::StaticClass()) == &TSerializable::StaticClass())
+        throw EToolError("line " + std::to_string(typed->Line()) + ": no class is registered for xsi:type \"" + type + "\"");
+
+    TReadFile result;
+    document.SetDiagnostics(&result.Diagnostics);
+    TSerializablePtr<TSerializable> object(document.ReadNewObject(typed->Name(), TSerializable::StaticClass()));
+    auto written = MakeSerializable<TXMLDocument>(parsed.RootName);
+    written->WriteTypedObject(typed->Name(), object.get());
+    result.Text = written->GetXMLText();
+    result.Kind = "typed document, " + typed->Name() + " of type " + type;
+    return result;
+}
+
+TReadFile ReadFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EToolError("cannot open " + fileName);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    auto document = MakeSerializable<TXMLDocument>();
+    TXMLParseInfo parsed;
+    ParseXMLText(text, *document, &parsed);
+    if (parsed.RootName.starts_with("Cache_")) {
+        if (TSerializablePtr<TSerializableList> list{NewCacheList(parsed.RootName.substr(6))}) {
+            TReadFile result = ReadCacheListFile(text, *list);
+            result.Diagnostics.insert(result.Diagnostics.begin(), parsed.Diagnostics.begin(), parsed.Diagnostics.end());
+            return result;
+        }
+    }
+    TReadFile result = ReadTypedFile(parsed, *document);
+    result.Diagnostics.insert(result.Diagnostics.begin(), parsed.Diagnostics.begin(), parsed.Diagnostics.end());
+    return result;
+}
+
+void ReportDiagnostics(const std::string& fileName, const TSerializerDiagnostics& diagnostics) {
+    for (const auto& d : diagnostics) std::fprintf(stderr, "%s:%d: %s\n", fileName.c_str(), d.Line, d.Text.c_str());
+}
+
+int Check(const std::string& fileName) {
+    const TReadFile file = ReadFile(fileName);
+    ReportDiagnostics(fileName, file.Diagnostics);
+    std::printf("%s: %s, %s\n", fileName.c_str(), file.Kind.c_str(),
+                file.Diagnostics.empty()        ? "no problems"
+                : file.Diagnostics.size() == 1 ? "1 problem"
+                                                : (std::to_string(file.Diagnostics.size()) + " problems").c_str());
+    return file.Diagnostics.empty() ? ExitOk : ExitProblem;
+}
+
+int RoundTrip(const std::string& inName, const std::string& outName) {
+    const TReadFile file = ReadFile(inName);
+    ReportDiagnostics(inName, file.Diagnostics);
+    SaveFileAtomically(outName, file.Text);
+    return ExitOk;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: velmora-xml roundtrip IN OUT   read IN and write it back to OUT\n"
+                 "       velmora-xml check IN           report the first error and the values read as 0\n");
+    return ExitUsage;
+}
+
+int Run(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "roundtrip" && argc == 4) return RoundTrip(argv[2], argv[3]);
+    if (command == "check" && argc == 3) return Check(argv[2]);
+    return Usage();
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char** argv) {
+    velmora::RunUnitStartups();
+    int code;
+    try {
+        code = velmora::Run(argc, argv);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s: %s\n", argc > 2 ? argv[2] : "velmora-xml", e.Message().c_str());
+        code = velmora::ExitProblem;
+    }
+    velmora::RunUnitFinalizations();
+    return code;
+}
