@@ -182,10 +182,9 @@ struct TFieldOps<String> {
     static void Read(TSerializer& serializer, std::string_view descriptor, TValue& field);
 };
 
-// A scalar kind: stored as it is, written and read with one serializer operation each.
-template <class TScalar, void (TSerializer::*Writer)(std::string_view, TScalar),
-          void (TSerializer::*Reader)(std::string_view, TScalar&)>
-struct TScalarFieldOps {
+// A scalar kind, stored as it is.
+template <class TScalar>
+struct TScalarValueOps {
     using TValue = TScalar;
     static HRESULT Set(TValue& field, TScalar value) {
         field = value;
@@ -198,6 +197,12 @@ struct TScalarFieldOps {
     }
     static TScalar Arg(const TValue& field) { return field; }
     static void Take(TValue& field, TScalar value) { field = value; }
+};
+
+// ... written and read with one serializer operation each.
+template <class TScalar, void (TSerializer::*Writer)(std::string_view, TScalar),
+          void (TSerializer::*Reader)(std::string_view, TScalar&)>
+struct TScalarFieldOps : TScalarValueOps<TScalar> {
     static void Write(TSerializer& serializer, std::string_view descriptor, TScalar field) {
         (serializer.*Writer)(descriptor, field);
     }
