@@ -125,16 +125,13 @@ public:
         return OutText(ErrorText, "The host cannot extract the library \"" + Text(LibraryPath) + "\"");
     }
     HRESULT GetItemPlacementParameters(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* Parameters) override {
-        Log("GetItemPlacementParameters", LibraryName, ItemId);
-        return OutText(Parameters, "");
+        return NoText("GetItemPlacementParameters", LibraryName, ItemId, Parameters);
     }
     HRESULT GetItemCategoryPath2(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* Path) override {
-        Log("GetItemCategoryPath2", LibraryName, ItemId);
-        return OutText(Path, "");
+        return NoText("GetItemCategoryPath2", LibraryName, ItemId, Path);
     }
     HRESULT GetItemCategoryPath(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* Path) override {
-        Log("GetItemCategoryPath", LibraryName, ItemId);
-        return OutText(Path, "");
+        return NoText("GetItemCategoryPath", LibraryName, ItemId, Path);
     }
     HRESULT FindSymbolFile(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* SymbolFile, BSTR* SymbolName,
                            uint8_t* Found) override {
@@ -144,8 +141,7 @@ public:
         return NotFound(Found);
     }
     HRESULT FindModelFile(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR, BSTR, BSTR* FileName) override {
-        Log("FindModelFile", LibraryName, ItemId);
-        return OutText(FileName, "");
+        return NoText("FindModelFile", LibraryName, ItemId, FileName);
     }
     HRESULT GetItemWorkspaceName(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* WorkspaceName, BSTR* Extra,
                                  uint8_t* Found) override {
@@ -180,6 +176,10 @@ private:
         std::string line = std::string("quillmark ") + operation + " " + Quoted(Text(first));
         if (second) line += " " + Quoted(Text(second));
         HostLog().Write(line);
+    }
+    static HRESULT NoText(const char* operation, BSTR LibraryName, BSTR ItemId, BSTR* Text) {
+        Log(operation, LibraryName, ItemId);
+        return OutText(Text, "");
     }
     static HRESULT NotFound(uint8_t* flag) {
         if (!flag) return E_POINTER;

@@ -350,6 +350,15 @@ struct IPortalAccountService : IUnknown {
     virtual HRESULT GetSignedIn(bool* SignedIn) = 0;                        // 6
 };
 
+// A portal event of the host, handed to the notification handlers: 0 the user signed in, 1 the
+// user signed out, 5 a portal cache became available (the service: "FIN", "PRT" or "ULB").
+struct IPortalSessionNotification : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{D802A993-1DE1-4737-8E44-0FFF7A2FCE81}");
+    virtual HRESULT GetCode(int32_t* Code) = 0;         // 3
+    // The service of a cache-available event; empty for the other events.
+    virtual HRESULT GetServiceName(BSTR* Name) = 0;     // 4
+};
+
 // The host's client interface: 73 methods after those of IUnknown.
 struct IClient : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{4C11EF71-6297-4E2B-90D1-7F5F1A9E2ADE}");
@@ -529,6 +538,7 @@ inline constexpr GUID IID_IOptionsReader = IOptionsReader::IID;
 inline constexpr GUID IID_IOptionsWriter = IOptionsWriter::IID;
 inline constexpr GUID IID_IOptionsManager = IOptionsManager::IID;
 inline constexpr GUID IID_IPortalAccountService = IPortalAccountService::IID;
+inline constexpr GUID IID_IPortalSessionNotification = IPortalSessionNotification::IID;
 inline constexpr GUID IID_IClient = IClient::IID;
 inline constexpr GUID IID_IHostWorkspace = IHostWorkspace::IID;
 inline constexpr GUID IID_IHostNotificationHandler = IHostNotificationHandler::IID;

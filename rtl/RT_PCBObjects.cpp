@@ -89,26 +89,16 @@ void TPCBObject::GetBoundingRectangle(int32_t& Left, int32_t& Bottom, int32_t& R
     CallPcbApi<PcbApiIndex_PcbApi_QueryObjectBoundingRectangle>(FHandle, &Left, &Bottom, &Right, &Top);
 }
 
-int32_t TPCBObject::BoundingLeft() {
-    int32_t l = 0, b = 0, r = 0, t = 0;
-    GetBoundingRectangle(l, b, r, t);
-    return l;
-}
-int32_t TPCBObject::BoundingBottom() {
-    int32_t l = 0, b = 0, r = 0, t = 0;
-    GetBoundingRectangle(l, b, r, t);
-    return b;
-}
-int32_t TPCBObject::BoundingRight() {
-    int32_t l = 0, b = 0, r = 0, t = 0;
-    GetBoundingRectangle(l, b, r, t);
+std::array<int32_t, 4> TPCBObject::BoundingRectangle() {
+    std::array<int32_t, 4> r{};
+    GetBoundingRectangle(r[0], r[1], r[2], r[3]);
     return r;
 }
-int32_t TPCBObject::BoundingTop() {
-    int32_t l = 0, b = 0, r = 0, t = 0;
-    GetBoundingRectangle(l, b, r, t);
-    return t;
-}
+
+int32_t TPCBObject::BoundingLeft() { return BoundingRectangle()[0]; }
+int32_t TPCBObject::BoundingBottom() { return BoundingRectangle()[1]; }
+int32_t TPCBObject::BoundingRight() { return BoundingRectangle()[2]; }
+int32_t TPCBObject::BoundingTop() { return BoundingRectangle()[3]; }
 
 void TPCBObject::MoveBy(int32_t DX, int32_t DY) {
     FX += DX;
@@ -243,10 +233,7 @@ TPcbPoint TPcbPad::CentreLine(TLayerCode Code, bool SecondEnd) const {
 int32_t TPcbVia::Sync(uint8_t Mode) {
     SyncBitFields(Mode);
     TLayerCode code = LayerCode();
-    const int32_t result = Query<PcbApiIndex_PcbApi_QueryVia>(
-        Mode, FHandle,
-        std::make_tuple(&FX, &FY, &FFlags, &FPrimitiveWord, &FPrimitiveByte, &FPrimitiveValue1, &FPrimitiveValue2, &code),
-        PointersTo(Values));
+    const int32_t result = Query<PcbApiIndex_PcbApi_QueryVia>(Mode, FHandle, PrimitivePointers(code), PointersTo(Values));
     SetLayerCode(code);
     return result;
 }
@@ -266,12 +253,6 @@ uint8_t TPcbVia::ShapeOnLayer(TLayerCode Code) const {
 int32_t TPcbTrack::Sync(uint8_t Mode) {
     SyncBitFields(Mode);
     return Query<PcbApiIndex_PcbApi_QueryTrack>(Mode, FHandle, PrimitivePointers(), PointersTo(Values));
-}
-
-void TPcbTrack::MoveBy(int32_t DX, int32_t DY) {
-    TPCBObject::MoveBy(DX, DY);
-    Values[0] += DX;
-    Values[1] += DY;
 }
 
 TPcbText::TPcbText(uint32_t Handle) : TPCBObject(Handle, pkText) {
@@ -295,12 +276,6 @@ int32_t TPcbFill::Sync(uint8_t Mode) {
                                                std::make_tuple(&FRotation));
 }
 
-void TPcbFill::MoveBy(int32_t DX, int32_t DY) {
-    TPCBObject::MoveBy(DX, DY);
-    Values[0] += DX;
-    Values[1] += DY;
-}
-
 int32_t TPcbFromTo::Sync(uint8_t Mode) {
     SyncBitFields(Mode);
     return CallPcbApi<PcbApiIndex_PcbApi_QueryFromTo>(Mode, FHandle, &FX, &FY, &FX2, &FY2, &Flag1, &Flag2, &FFlags,
@@ -318,9 +293,7 @@ int32_t TPcbComponent::Sync(uint8_t Mode) {
     CallPcbApi<PcbApiIndex_PcbApi_QueryComponentKind>(Mode, FHandle, &ComponentKind);
     TLayerCode code = LayerCode();
     const int32_t result = Query<PcbApiIndex_PcbApi_QueryComponent>(
-        Mode, FHandle,
-        std::make_tuple(&FX, &FY, &FFlags, &FPrimitiveWord, &FPrimitiveByte, &FPrimitiveValue1, &FPrimitiveValue2, &code),
-        std::make_tuple(&FRotation, &NameHandle), PointersTo(Values));
+        Mode, FHandle, PrimitivePointers(code), std::make_tuple(&FRotation, &NameHandle), PointersTo(Values));
     SetLayerCode(code);
     Query<PcbApiIndex_PcbApi_QueryComponentEx>(Mode, FHandle, PointersTo(ExtendedValues));
     Query<PcbApiIndex_PcbApi_QueryComponentSourceLinks>(Mode, FHandle, PointersTo(SourceLinks));
@@ -333,11 +306,6 @@ std::string TPcbComponent::Name() const { return GetPcbObjectText(NameHandle); }
 int32_t TPcbPolygon::Sync(uint8_t Mode) {
     SyncBitFields(Mode);
     return Query<PcbApiIndex_PcbApi_QueryPolygon>(Mode, FHandle, PrimitivePointers(), PointersTo(Values));
-}
-
-int32_t TPCBRegion::Sync(uint8_t Mode) {
-    SyncBitFields(Mode);
-    return Query<PcbApiIndex_PcbApi_QueryRegion>(Mode, FHandle, PrimitivePointers(), PointersTo(Values));
 }
 
 TPcbDimension::TPcbDimension(uint32_t Handle) : TPcbGroupObject(Handle, pkDimension) { ExtendedValues[0] = 8; }
@@ -387,20 +355,19 @@ int32_t TPCBObjectClass::Sync(uint8_t Mode) {
     return result;
 }
 
-int32_t TPcbRule::Sync(uint8_t Mode) {
+template <uint8_t Kind, TPcbApiIndex Entry, size_t N, bool WithPrimitive>
+int32_t TPcbRecordObject<Kind, Entry, N, WithPrimitive>::Sync(uint8_t Mode) {
     SyncBitFields(Mode);
-    return Query<PcbApiIndex_PcbApi_QueryRule>(Mode, FHandle, PointersTo(Values));
+    if constexpr (WithPrimitive)
+        return Query<Entry>(Mode, FHandle, PrimitivePointers(), PointersTo(Values));
+    else
+        return Query<Entry>(Mode, FHandle, PointersTo(Values));
 }
 
-int32_t TPcbManualFromTo::Sync(uint8_t Mode) {
-    SyncBitFields(Mode);
-    return Query<PcbApiIndex_PcbApi_QueryManualFromTo>(Mode, FHandle, PointersTo(Values));
-}
-
-int32_t TPcbViolation::Sync(uint8_t Mode) {
-    SyncBitFields(Mode);
-    return Query<PcbApiIndex_PcbApi_QueryViolation>(Mode, FHandle, PointersTo(Values));
-}
+template class TPcbRecordObject<pkRegion, PcbApiIndex_PcbApi_QueryRegion, 5, true>;
+template class TPcbRecordObject<pkRule, PcbApiIndex_PcbApi_QueryRule, 23, false>;
+template class TPcbRecordObject<pkManualFromTo, PcbApiIndex_PcbApi_QueryManualFromTo, 5, false>;
+template class TPcbRecordObject<pkViolation, PcbApiIndex_PcbApi_QueryViolation, 5, false>;
 
 TPcbEmbedded::TPcbEmbedded(uint32_t Handle)
     : TPCBObject(Handle, pkEmbedded), FBuffer(std::make_unique<TPcbEmbeddedBuffer>()) {}

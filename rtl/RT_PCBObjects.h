@@ -101,6 +101,8 @@ public:
     int32_t BoundingBottom();
     int32_t BoundingRight();
     int32_t BoundingTop();
+    // Left, bottom, right and top.
+    std::array<int32_t, 4> BoundingRectangle();
 
     // Corner Index (1 to 4) of the rectangle from (X, Y) to (X2, Y2), grown by Expansion on each
     // side and turned by the rotation about its centre.
@@ -124,6 +126,11 @@ protected:
     auto PrimitivePointers() {
         return std::make_tuple(&FX, &FY, &FFlags, &FPrimitiveWord, &FPrimitiveByte, &FPrimitiveValue1, &FPrimitiveValue2,
                                &FLayer);
+    }
+    // The same with a classic layer code in the layer's place.
+    auto PrimitivePointers(velmora::TLayerCode& Code) {
+        return std::make_tuple(&FX, &FY, &FFlags, &FPrimitiveWord, &FPrimitiveByte, &FPrimitiveValue1, &FPrimitiveValue2,
+                               &Code);
     }
 
     uint32_t FHandle = 0;
@@ -202,17 +209,30 @@ public:
     std::tuple<int32_t, int32_t, bool, bool, bool, bool> Values{};
 };
 
-class TPcbTrack : public TPCBObject {
+// A kind whose own values begin with its second point (X2, Y2), which moves with the first.
+template <size_t N>
+class TPcbTwoPointObject : public TPCBObject {
 public:
-    explicit TPcbTrack(uint32_t Handle) : TPCBObject(Handle, pkTrack) {}
-    int32_t Sync(uint8_t Mode) override;
-    void MoveBy(int32_t DX, int32_t DY) override;
+    void MoveBy(int32_t DX, int32_t DY) override {
+        TPCBObject::MoveBy(DX, DY);
+        Values[0] += DX;
+        Values[1] += DY;
+    }
     int32_t X2() const override { return Values[0]; }
     int32_t Y2() const override { return Values[1]; }
     void SetX2(int32_t Value) override { Values[0] = Value; }
     void SetY2(int32_t Value) override { Values[1] = Value; }
-    // X2, Y2 and four values.
-    std::array<int32_t, 6> Values{};
+    std::array<int32_t, N> Values{};
+
+protected:
+    using TPCBObject::TPCBObject;
+};
+
+class TPcbTrack : public TPcbTwoPointObject<6> {
+public:
+    explicit TPcbTrack(uint32_t Handle) : TPcbTwoPointObject(Handle, pkTrack) {}
+    // The second point and four values.
+    int32_t Sync(uint8_t Mode) override;
 };
 
 class TPcbText : public TPCBObject {
@@ -238,19 +258,13 @@ private:
     std::string FDisplayText;
 };
 
-class TPcbFill : public TPCBObject {
+class TPcbFill : public TPcbTwoPointObject<3> {
 public:
-    explicit TPcbFill(uint32_t Handle) : TPCBObject(Handle, pkFill) {}
+    explicit TPcbFill(uint32_t Handle) : TPcbTwoPointObject(Handle, pkFill) {}
+    // The second corner and a value.
     int32_t Sync(uint8_t Mode) override;
-    void MoveBy(int32_t DX, int32_t DY) override;
-    int32_t X2() const override { return Values[0]; }
-    int32_t Y2() const override { return Values[1]; }
-    void SetX2(int32_t Value) override { Values[0] = Value; }
-    void SetY2(int32_t Value) override { Values[1] = Value; }
     double Rotation() const override { return FRotation; }
     void SetRotation(double Value) override { FRotation = Value; }
-    // X2, Y2 and a value.
-    std::array<int32_t, 3> Values{};
 
 private:
     double FRotation = 0.0;
@@ -318,13 +332,6 @@ public:
     explicit TPcbBoardOutline(uint32_t Handle) : TPcbPolygon(Handle, pkBoardOutline) {}
 };
 
-class TPCBRegion : public TPCBObject {
-public:
-    explicit TPCBRegion(uint32_t Handle) : TPCBObject(Handle, pkRegion) {}
-    int32_t Sync(uint8_t Mode) override;
-    std::array<int32_t, 5> Values{};
-};
-
 class TPcbComponentBody : public TPCBObject {
 public:
     explicit TPcbComponentBody(uint32_t Handle) : TPCBObject(Handle, pkComponentBody) {}
@@ -366,30 +373,9 @@ private:
     TPcbText255 FName;
 };
 
-class TPcbRule : public TPCBObject {
-public:
-    explicit TPcbRule(uint32_t Handle) : TPCBObject(Handle, pkRule) {}
-    int32_t Sync(uint8_t Mode) override;
-    std::array<int32_t, 23> Values{};
-};
-
-class TPcbManualFromTo : public TPCBObject {
-public:
-    explicit TPcbManualFromTo(uint32_t Handle) : TPCBObject(Handle, pkManualFromTo) {}
-    int32_t Sync(uint8_t Mode) override;
-    std::array<int32_t, 5> Values{};
-};
-
 class TPcbDifferentialPair : public TPCBObject {
 public:
     explicit TPcbDifferentialPair(uint32_t Handle) : TPCBObject(Handle, pkDifferentialPair) {}
-};
-
-class TPcbViolation : public TPCBObject {
-public:
-    explicit TPcbViolation(uint32_t Handle) : TPCBObject(Handle, pkViolation) {}
-    int32_t Sync(uint8_t Mode) override;
-    std::array<int32_t, 5> Values{};
 };
 
 class TPcbEmbedded : public TPCBObject {
@@ -416,6 +402,21 @@ public:
     explicit TPcbSplitPlane(uint32_t Handle) : TPcbGroupObject(Handle, pkSplitPlane) {}
     int32_t Sync(uint8_t Mode) override;
 };
+
+// A kind whose own entry point exchanges a row of values, after the primitive's own values when
+// WithPrimitive says so.
+template <uint8_t Kind, TPcbApiIndex Entry, size_t N, bool WithPrimitive>
+class TPcbRecordObject : public TPCBObject {
+public:
+    explicit TPcbRecordObject(uint32_t Handle) : TPCBObject(Handle, Kind) {}
+    int32_t Sync(uint8_t Mode) override;
+    std::array<int32_t, N> Values{};
+};
+
+using TPCBRegion = TPcbRecordObject<pkRegion, PcbApiIndex_PcbApi_QueryRegion, 5, true>;
+using TPcbRule = TPcbRecordObject<pkRule, PcbApiIndex_PcbApi_QueryRule, 23, false>;
+using TPcbManualFromTo = TPcbRecordObject<pkManualFromTo, PcbApiIndex_PcbApi_QueryManualFromTo, 5, false>;
+using TPcbViolation = TPcbRecordObject<pkViolation, PcbApiIndex_PcbApi_QueryViolation, 5, false>;
 
 // The wrapper of the object's kind, read from the editor; nil for a kind without a wrapper.
 std::unique_ptr<TPCBObject> CreatePcbObject(uint32_t Handle);

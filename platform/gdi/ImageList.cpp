@@ -94,48 +94,14 @@ int AddImages(_IMAGELIST& l, HBITMAP image, HBITMAP mask, bool useKey, COLORREF 
 // A bitmap file of the images in rows of four (32 or 24 bits), or of their masks (1 bit).
 std::string GridFile(const _IMAGELIST& l, bool mask) {
     const int rows = std::max(1, (int(l.Images.size()) + PerRow - 1) / PerRow);
-    const int width = l.Cx * PerRow, height = l.Cy * rows;
     const int bits = mask ? 1 : ((l.Flags & 0xFE) == ILC_COLOR24 ? 24 : 32);
-    const size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
-    const size_t table = mask ? 8 : 0;
-    BITMAPFILEHEADER fh;
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = DWORD(sizeof(BITMAPFILEHEADER) + 40 + table);
-    fh.bfSize = DWORD(fh.bfOffBits + stride * height);
-    BITMAPINFOHEADER h;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biBitCount = WORD(bits);
-    h.biSizeImage = DWORD(stride * height);
-    std::string out(fh.bfSize, '\0');
-    std::memcpy(out.data(), &fh, sizeof fh);
-    std::memcpy(out.data() + sizeof fh, &h, sizeof h);
-    if (mask) {
-        const uint8_t colors[8] = {0, 0, 0, 0, 255, 255, 255, 0};
-        std::memcpy(out.data() + sizeof fh + 40, colors, 8);
-    }
-    auto* pixels = reinterpret_cast<uint8_t*>(out.data()) + fh.bfOffBits;
-    for (size_t i = 0; i < l.Images.size(); ++i) {
-        const int gx = int(i % PerRow) * l.Cx, gy = int(i / PerRow) * l.Cy;
-        for (int y = 0; y < l.Cy; ++y) {
-            uint8_t* row = pixels + size_t(height - 1 - (gy + y)) * stride;  // bottom-up
-            for (int x = 0; x < l.Cx; ++x) {
-                const size_t at = size_t(y) * l.Cx + x;
-                const int col = gx + x;
-                if (mask) {
-                    if (l.Images[i].Mask[at]) row[col / 8] |= uint8_t(0x80 >> (col % 8));
-                } else if (bits == 32) {
-                    std::memcpy(row + size_t(col) * 4, &l.Images[i].Pixels[at], 4);
-                } else {
-                    const uint32_t p = l.Images[i].Pixels[at];
-                    row[col * 3] = uint8_t(p);
-                    row[col * 3 + 1] = uint8_t(p >> 8);
-                    row[col * 3 + 2] = uint8_t(p >> 16);
-                }
-            }
-        }
-    }
-    return out;
+    return BitmapFileBytes(l.Cx * PerRow, l.Cy * rows, bits, [&](int x, int y) -> uint32_t {
+        const size_t index = size_t(y / l.Cy) * PerRow + size_t(x / l.Cx);
+        if (index >= l.Images.size()) return 0;
+        const size_t at = size_t(y % l.Cy) * l.Cx + size_t(x % l.Cx);
+        if (mask) return l.Images[index].Mask[at] ? 0xFFFFFFFFu : 0xFF000000u;
+        return l.Images[index].Pixels[at];
+    });
 }
 
 // Reads one bitmap file from the stream. Its length comes from its header, checked against the
@@ -155,6 +121,16 @@ HBITMAP ReadGridFile(TStream& stream, uint64_t limit) {
     }
     return BitmapFromDib(bytes.data(), bytes.size());
 }
+
+struct TOwnedBitmap {
+    explicit TOwnedBitmap(HBITMAP handle) : Handle(handle) {}
+    ~TOwnedBitmap() {
+        if (Handle) DeleteObject(Handle);
+    }
+    TOwnedBitmap(const TOwnedBitmap&) = delete;
+    TOwnedBitmap& operator=(const TOwnedBitmap&) = delete;
+    HBITMAP Handle;
+};
 
 uint64_t GridLimit(const TStreamHeader& h) {
     const uint64_t rows = std::max<uint64_t>(1, (uint64_t(h.cMaxImage) + PerRow - 1) / PerRow);
@@ -362,42 +338,31 @@ HIMAGELIST ImageList_Read(TStream& stream) {
     if (stream.Read(&h, sizeof h) != int64_t(sizeof h)) return nullptr;
     if (h.usMagic != Magic || h.usVersion != Version) return nullptr;
     if (h.cx == 0 || h.cy == 0 || h.cx > MaxSide || h.cy > MaxSide || h.cCurImage > h.cMaxImage) return nullptr;
+    // The bitmaps go with every way out, also when the stream fails with an exception.
     const uint64_t limit = GridLimit(h);
-    HBITMAP images = ReadGridFile(stream, limit);
-    if (!images) return nullptr;
-    HBITMAP mask = nullptr;
-    if (h.flags & ILC_MASK) {
-        mask = ReadGridFile(stream, limit);
-        if (!mask) {
-            DeleteObject(images);
-            return nullptr;
-        }
-    }
-    TPixelAccess px = BitmapPixels(images);
+    const TOwnedBitmap images(ReadGridFile(stream, limit));
+    if (!images.Handle) return nullptr;
+    const TOwnedBitmap mask((h.flags & ILC_MASK) ? ReadGridFile(stream, limit) : nullptr);
+    if ((h.flags & ILC_MASK) && !mask.Handle) return nullptr;
+    TPixelAccess px = BitmapPixels(images.Handle);
     const int rowsNeeded = (h.cCurImage + PerRow - 1) / PerRow;
-    HIMAGELIST list = nullptr;
-    if (px.Width >= h.cx * PerRow && px.Height >= h.cy * rowsNeeded) {
-        list = ImageList_Create(h.cx, h.cy, h.flags, h.cCurImage, h.cGrow);
-        list->Bk = h.bkcolor;
-        // Each image is cut out of the grid through a strip of one image.
-        HBITMAP one = CreateSurfaceBitmap(h.cx, h.cy);
-        HBITMAP oneMask = mask ? CreateSurfaceBitmap(h.cx, h.cy) : nullptr;
-        for (int i = 0; i < h.cCurImage; ++i) {
-            const int gx = (i % PerRow) * h.cx, gy = (i / PerRow) * h.cy;
-            TPixelAccess o = BitmapPixels(one);
-            for (int y = 0; y < h.cy; ++y) std::memcpy(o.Row(y), px.Row(gy + y) + gx, size_t(h.cx) * 4);
-            if (mask) {
-                TPixelAccess m = BitmapPixels(mask), om = BitmapPixels(oneMask);
-                for (int y = 0; y < h.cy; ++y)
-                    for (int x = 0; x < h.cx; ++x)
-                        om.Row(y)[x] = (gx + x < m.Width && gy + y < m.Height) ? m.Row(gy + y)[gx + x] : 0xFF000000u;
-            }
-            AddImages(*list, one, oneMask, false, 0, -1);
+    if (px.Width < h.cx * PerRow || px.Height < h.cy * rowsNeeded) return nullptr;
+    HIMAGELIST list = ImageList_Create(h.cx, h.cy, h.flags, h.cCurImage, h.cGrow);
+    list->Bk = h.bkcolor;
+    // Each image is cut out of the grid through a bitmap of one image.
+    const TOwnedBitmap one(CreateSurfaceBitmap(h.cx, h.cy));
+    const TOwnedBitmap oneMask(mask.Handle ? CreateSurfaceBitmap(h.cx, h.cy) : nullptr);
+    for (int i = 0; i < h.cCurImage; ++i) {
+        const int gx = (i % PerRow) * h.cx, gy = (i / PerRow) * h.cy;
+        TPixelAccess o = BitmapPixels(one.Handle);
+        for (int y = 0; y < h.cy; ++y) std::memcpy(o.Row(y), px.Row(gy + y) + gx, size_t(h.cx) * 4);
+        if (mask.Handle) {
+            TPixelAccess m = BitmapPixels(mask.Handle), om = BitmapPixels(oneMask.Handle);
+            for (int y = 0; y < h.cy; ++y)
+                for (int x = 0; x < h.cx; ++x)
+                    om.Row(y)[x] = (gx + x < m.Width && gy + y < m.Height) ? m.Row(gy + y)[gx + x] : 0xFF000000u;
         }
-        DeleteObject(one);
-        if (oneMask) DeleteObject(oneMask);
+        AddImages(*list, one.Handle, oneMask.Handle, false, 0, -1);
     }
-    DeleteObject(images);
-    if (mask) DeleteObject(mask);
     return list;
 }

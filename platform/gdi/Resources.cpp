@@ -107,6 +107,45 @@ HBITMAP BitmapFromDib(const void* data, size_t size, std::string* error) {
     return result;
 }
 
+std::string BitmapFileBytes(int width, int height, int bitCount, const std::function<uint32_t(int x, int y)>& pixel) {
+    const int bits = bitCount == 1 || bitCount == 24 ? bitCount : 32;
+    const size_t stride = ((size_t(std::max(width, 0)) * bits + 31) / 32) * 4;
+    const size_t table = bits == 1 ? 8 : 0;
+    BITMAPFILEHEADER fh;
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = DWORD(sizeof fh + 40 + table);
+    fh.bfSize = DWORD(fh.bfOffBits + stride * size_t(std::max(height, 0)));
+    BITMAPINFOHEADER h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biBitCount = WORD(bits);
+    h.biSizeImage = DWORD(stride * size_t(std::max(height, 0)));
+    std::string out(fh.bfSize, '\0');
+    std::memcpy(out.data(), &fh, sizeof fh);
+    std::memcpy(out.data() + sizeof fh, &h, sizeof h);
+    if (bits == 1) {
+        const uint8_t colors[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+        std::memcpy(out.data() + sizeof fh + 40, colors, 8);
+    }
+    auto* rows = reinterpret_cast<uint8_t*>(out.data()) + fh.bfOffBits;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows + size_t(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixel(x, y);
+            if (bits == 32) {
+                std::memcpy(row + size_t(x) * 4, &p, 4);
+            } else if (bits == 24) {
+                row[size_t(x) * 3] = uint8_t(p);
+                row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+                row[size_t(x) * 3 + 2] = uint8_t(p >> 16);
+            } else if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) >= 384) {
+                row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace velmora::gdi
 
 HRSRC FindResourceA(HMODULE module, std::string_view name, int type) {

@@ -5,6 +5,7 @@
 #include "platform/gdi/GdiTypes.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,9 @@ void UnregisterResource(HMODULE module, int type, std::string_view name);
 // a message when they are not a bitmap this platform reads (1, 4, 8, 24 or 32 bits, uncompressed
 // or with bit fields, sizes matching the data).
 HBITMAP BitmapFromDib(const void* data, size_t size, std::string* error = nullptr);
+
+// The bytes of a bitmap file, rows bottom-up, of 1, 24 or 32 bits per pixel. pixel(x, y) gives
+// 0xAARRGGBB with y from the top; a 1-bit file sets the bits of light pixels (white).
+std::string BitmapFileBytes(int width, int height, int bitCount, const std::function<uint32_t(int x, int y)>& pixel);
 
 }  // namespace velmora::gdi

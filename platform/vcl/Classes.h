@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class TObject;
@@ -49,7 +50,14 @@ struct TClassInfo {
 namespace velmora::vcl::detail {
 template <class T>
 TComponent* CreateComponentOf(TComponent* owner) {
-    return new T(owner);
+    T* object = new T(owner);
+    try {
+        object->AfterConstruction();
+    } catch (...) {
+        object->Free();
+        throw;
+    }
+    return object;
 }
 template <class T>
 TCollectionItem* CreateItemOf(TCollection* collection) {
@@ -104,7 +112,23 @@ public:
     // deletes it. FreeAndNil takes nil as well.
     void Free();
     virtual void BeforeDestruction() {}
+    // Runs once the whole object is constructed (Create does it): where forms read their form
+    // files, as a constructor cannot reach the overrides of the classes built on it.
+    virtual void AfterConstruction() {}
 };
+
+// Makes an object and runs its AfterConstruction; an exception there frees the object again.
+template <class T, class... A>
+T* Create(A&&... args) {
+    T* object = new T(std::forward<A>(args)...);
+    try {
+        object->AfterConstruction();
+    } catch (...) {
+        object->Free();
+        throw;
+    }
+    return object;
+}
 
 // Frees an object and clears the reference.
 template <class T>

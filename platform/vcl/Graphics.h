@@ -376,6 +376,24 @@ private:
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };
 
+// A canvas on a memory DC into which a bitmap is selected while the canvas has a handle.
+class TMemoryBitmapCanvas : public TCanvas {
+public:
+    ~TMemoryBitmapCanvas() override;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    // Takes the bitmap out and frees the DC: done before the bitmap is replaced or read directly.
+    void FreeContext();
+
+protected:
+    // The bitmap to select; nullptr leaves the DC's own.
+    virtual HBITMAP CanvasBitmap() const = 0;
+    void CreateHandle() override;
+
+private:
+    HGDIOBJ FOldBitmap = nullptr;
+};
+
 class TBitmapCanvas;
 
 // A bitmap: a bottom-up 32-bit DIB section (a monochrome bitmap for pf1bit), its canvas, and the
@@ -438,20 +456,17 @@ private:
     std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 
-class TBitmapCanvas : public TCanvas {
+class TBitmapCanvas : public TMemoryBitmapCanvas {
 public:
     explicit TBitmapCanvas(TBitmap& bitmap) : FBitmap(bitmap) {}
-    ~TBitmapCanvas() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
-    void FreeContext();
 
 protected:
-    void CreateHandle() override;
+    HBITMAP CanvasBitmap() const override { return FBitmap.FHandle; }
 
 private:
     TBitmap& FBitmap;
-    HGDIOBJ FOldBitmap = nullptr;
 };
 
 // Integer a x b / c rounded to nearest, as the system's MulDiv; -1 when c is 0.

@@ -58,7 +58,9 @@ TPixelFormat FormatOfBits(int bits) {
 }  // namespace
 
 const TClassInfo TBitmap::Class = ClassInfoOf<TBitmap>("TBitmap", &TGraphic::Class);
-const TClassInfo TBitmapCanvas::Class = ClassInfoOf<TBitmapCanvas>("TBitmapCanvas", &TCanvas::Class);
+const TClassInfo TMemoryBitmapCanvas::Class =
+    ClassInfoOf<TMemoryBitmapCanvas>("TMemoryBitmapCanvas", &TCanvas::Class);
+const TClassInfo TBitmapCanvas::Class = ClassInfoOf<TBitmapCanvas>("TBitmapCanvas", &TMemoryBitmapCanvas::Class);
 
 TGraphicClass TBitmap::GraphicClassOf() { return &BitmapClassInfo; }
 
@@ -248,43 +250,9 @@ void TBitmap::LoadFromStream(TStream& stream) {
 
 void TBitmap::SaveToStream(TStream& stream) {
     const int bits = FPixelFormat == pf1bit ? 1 : FPixelFormat == pf32bit || FPixelFormat == pfDevice ? 32 : 24;
-    const size_t stride = ((size_t(FWidth) * bits + 31) / 32) * 4;
-    const size_t table = bits == 1 ? 8 : 0;
-    BITMAPFILEHEADER fh;
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = DWORD(sizeof fh + 40 + table);
-    fh.bfSize = DWORD(fh.bfOffBits + stride * FHeight);
-    BITMAPINFOHEADER h;
-    h.biWidth = FWidth;
-    h.biHeight = FHeight;
-    h.biBitCount = WORD(bits);
-    h.biSizeImage = DWORD(stride * FHeight);
-    std::string out(fh.bfSize, '\0');
-    std::memcpy(out.data(), &fh, sizeof fh);
-    std::memcpy(out.data() + sizeof fh, &h, sizeof h);
-    if (bits == 1) {
-        const uint8_t colors[8] = {0, 0, 0, 0, 255, 255, 255, 0};
-        std::memcpy(out.data() + sizeof fh + 40, colors, 8);
-    }
-    if (FHandle) {
-        TPixelAccess px = BitmapPixels(FHandle);
-        auto* pixels = reinterpret_cast<uint8_t*>(out.data()) + fh.bfOffBits;
-        for (int y = 0; y < FHeight; ++y) {
-            uint8_t* row = pixels + size_t(FHeight - 1 - y) * stride;
-            const uint32_t* src = px.Row(y);
-            for (int x = 0; x < FWidth; ++x) {
-                if (bits == 32) {
-                    std::memcpy(row + size_t(x) * 4, &src[x], 4);
-                } else if (bits == 24) {
-                    row[x * 3] = uint8_t(src[x]);
-                    row[x * 3 + 1] = uint8_t(src[x] >> 8);
-                    row[x * 3 + 2] = uint8_t(src[x] >> 16);
-                } else if (IsWhite(src[x])) {
-                    row[x / 8] |= uint8_t(0x80 >> (x % 8));
-                }
-            }
-        }
-    }
+    TPixelAccess px = BitmapPixels(FHandle);
+    const std::string out = velmora::gdi::BitmapFileBytes(FWidth, FHeight, bits,
+                                                          [&](int x, int y) { return px ? px.At(x, y) : 0u; });
     stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 
@@ -320,9 +288,9 @@ void TBitmap::LoadFromResourceName(HMODULE module, std::string_view name) {
     Changed();
 }
 
-TBitmapCanvas::~TBitmapCanvas() { FreeContext(); }
+TMemoryBitmapCanvas::~TMemoryBitmapCanvas() { FreeContext(); }
 
-void TBitmapCanvas::FreeContext() {
+void TMemoryBitmapCanvas::FreeContext() {
     HDC dc = HandleAllocated() ? Handle() : nullptr;
     if (!dc) return;
     DeselectHandles();
@@ -332,8 +300,8 @@ void TBitmapCanvas::FreeContext() {
     DeleteDC(dc);
 }
 
-void TBitmapCanvas::CreateHandle() {
+void TMemoryBitmapCanvas::CreateHandle() {
     HDC dc = CreateCompatibleDC(nullptr);
-    if (FBitmap.FHandle) FOldBitmap = SelectObject(dc, FBitmap.FHandle);
+    if (HBITMAP bitmap = CanvasBitmap()) FOldBitmap = SelectObject(dc, bitmap);
     SetHandle(dc);
 }

@@ -207,7 +207,7 @@ void CreateSysColorAlphaImage(TAlphaImage*& image, const std::string& name) {
 // ---- TAlphaBitmap ----
 
 const TClassInfo TAlphaBitmap::Class = ClassInfoOf<TAlphaBitmap>("TAlphaBitmap", &TGraphic::Class);
-const TClassInfo TAlphaBitmapCanvas::Class = ClassInfoOf<TAlphaBitmapCanvas>("TAlphaBitmapCanvas", &TCanvas::Class);
+const TClassInfo TAlphaBitmapCanvas::Class = ClassInfoOf<TAlphaBitmapCanvas>("TAlphaBitmapCanvas", &TMemoryBitmapCanvas::Class);
 
 TGraphicClass TAlphaBitmap::GraphicClassOf() { return &AlphaBitmapClassInfo; }
 
@@ -384,20 +384,4 @@ void TAlphaBitmap::Grayscale() {
     Changed();
 }
 
-TAlphaBitmapCanvas::~TAlphaBitmapCanvas() { FreeContext(); }
-
-void TAlphaBitmapCanvas::FreeContext() {
-    HDC dc = HandleAllocated() ? Handle() : nullptr;
-    if (!dc) return;
-    DeselectHandles();
-    if (FOldBitmap) SelectObject(dc, FOldBitmap);
-    FOldBitmap = nullptr;
-    SetHandle(nullptr);
-    DeleteDC(dc);
-}
-
-void TAlphaBitmapCanvas::CreateHandle() {
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (FOwner.FImage->Handle) FOldBitmap = SelectObject(dc, FOwner.FImage->Handle);
-    SetHandle(dc);
-}
+HBITMAP TAlphaBitmapCanvas::CanvasBitmap() const { return FOwner.FImage->Handle; }

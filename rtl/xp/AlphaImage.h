@@ -69,20 +69,17 @@ struct TAlphaBitmapImage {
 
 class TAlphaBitmap;
 
-class TAlphaBitmapCanvas : public TCanvas {
+class TAlphaBitmapCanvas : public TMemoryBitmapCanvas {
 public:
     explicit TAlphaBitmapCanvas(TAlphaBitmap& owner) : FOwner(owner) {}
-    ~TAlphaBitmapCanvas() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
-    void FreeContext();
 
 protected:
-    void CreateHandle() override;
+    HBITMAP CanvasBitmap() const override;
 
 private:
     TAlphaBitmap& FOwner;
-    HGDIOBJ FOldBitmap = nullptr;
 };
 
 class TAlphaBitmap : public TGraphic {

@@ -144,27 +144,11 @@ std::string AlphaImageData(const TSkinPicture& p) {
     return Compressed(raw);
 }
 
-// A bitmap resource: the header and 24-bit rows bottom-up, without a file header.
+// A bitmap resource: the bitmap file of 24-bit rows without its file header.
 std::string BitmapData(const TSkinPicture& p) {
-    std::string raw;
-    BITMAPINFOHEADER h;
-    h.biWidth = p.Width;
-    h.biHeight = p.Height;
-    h.biBitCount = 24;
-    const size_t stride = ((size_t(p.Width) * 3 + 3) / 4) * 4;
-    h.biSizeImage = DWORD(stride * p.Height);
-    raw.append(reinterpret_cast<const char*>(&h), 40);
-    for (int y = p.Height - 1; y >= 0; --y) {
-        std::string row(stride, '\0');
-        for (int x = 0; x < p.Width; ++x) {
-            const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
-            row[size_t(x) * 3] = char(c & 0xFF);
-            row[size_t(x) * 3 + 1] = char((c >> 8) & 0xFF);
-            row[size_t(x) * 3 + 2] = char((c >> 16) & 0xFF);
-        }
-        raw += row;
-    }
-    return raw;
+    return velmora::gdi::BitmapFileBytes(p.Width, p.Height, 24, [&](int x, int y) {
+               return p.Pixels[size_t(y) * p.Width + x];
+           }).substr(sizeof(BITMAPFILEHEADER));
 }
 
 // The image list's "CompressedBitmap" data: transparent pixels (alpha 0) form the mask.

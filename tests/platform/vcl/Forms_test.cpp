@@ -1,0 +1,255 @@
+#include "platform/vcl/Forms.h"
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/FormReader.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/platform/vcl/VclTestSupport.h"
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::vcl::test;
+
+constexpr const char* NameDialogText = R"(object NameDialog: TNameDialog
+  Left = 200
+  Top = 120
+  BorderStyle = bsDialog
+  Caption = 'Enter a name'
+  ClientHeight = 90
+  ClientWidth = 260
+  Position = poDesigned
+  object Label_Name: TLabel
+    Left = 8
+    Top = 12
+    Caption = '&Name:'
+    FocusControl = Edit_Name
+  end
+  object Edit_Name: TEdit
+    Left = 60
+    Top = 8
+    Width = 190
+    TabOrder = 0
+    OnChange = EditNameChange
+  end
+  object Edit_Note: TEdit
+    Left = 60
+    Top = 34
+    Width = 190
+    TabOrder = 1
+  end
+  object Button_OK: TButton
+    Left = 96
+    Top = 60
+    Caption = 'OK'
+    Default = True
+    ModalResult = 1
+    TabOrder = 2
+  end
+  object Button_Cancel: TButton
+    Left = 176
+    Top = 60
+    Caption = 'Cancel'
+    Cancel = True
+    ModalResult = mrCancel
+    TabOrder = 3
+  end
+end
+)";
+
+const TFormFileRegistrar NameDialogFile("Form_NameDialog.dfm", NameDialogText);
+
+class TNameDialog : public TForm {
+public:
+    explicit TNameDialog(TComponent* owner) : TForm(owner) {
+        PublishMethod("EditNameChange", TNotifyEvent([this](TObject*) { ++Changes; }));
+    }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    TEdit* Name() const { return Find<TEdit>("Edit_Name"); }
+    TEdit* Note() const { return Find<TEdit>("Edit_Note"); }
+    TButton* OK() const { return Find<TButton>("Button_OK"); }
+    int Changes = 0;
+};
+const TClassInfo TNameDialog::Class = ClassInfoOf<TNameDialog>("TNameDialog", &TForm::Class);
+
+class FormsTest : public VclTest {};
+
+TEST_F(FormsTest, AFormReadsItsLayoutFromItsFormFileAndWiresEventsByName) {
+    TNameDialog* dialog = Create<TNameDialog>(nullptr);
+    EXPECT_EQ("Enter a name", dialog->Caption());
+    EXPECT_EQ(bsDialog, dialog->BorderStyle());
+    EXPECT_EQ(260, dialog->ClientWidth());
+    EXPECT_EQ(90, dialog->ClientHeight());
+    ASSERT_NE(nullptr, dialog->Name());
+    EXPECT_EQ(dialog, dialog->Name()->Parent());
+    EXPECT_EQ(dialog->Name(), dialog->Find<TLabel>("Label_Name")->FocusControl());
+    EXPECT_EQ(mrOk, dialog->OK()->ModalResult());
+    EXPECT_EQ(mrCancel, dialog->Find<TButton>("Button_Cancel")->ModalResult());
+    EXPECT_TRUE(dialog->OK()->Default());
+    EXPECT_EQ(1, dialog->Note()->TabOrder());
+    dialog->Name()->SetText("x");
+    EXPECT_EQ(1, dialog->Changes);
+    dialog->Free();
+}
+
+TEST_F(FormsTest, ADialogIsFilledByTypingAndClosedByAClickWithOK) {
+    TNameDialog* dialog = Create<TNameDialog>(nullptr);
+    TStepObserver steps;
+    SetModalObserver(&steps);
+    steps.Steps.push_back([&] { Type(u"Widget"); });
+    steps.Steps.push_back([&] { Click(dialog->OK()); });
+    const TModalResult result = dialog->ShowModal();
+    EXPECT_EQ(mrOk, result);
+    EXPECT_EQ("Widget", dialog->Name()->Text());
+    EXPECT_EQ((std::vector<std::string>{"TNameDialog"}), steps.Started);
+    EXPECT_FALSE(dialog->Visible());
+    dialog->Free();
+}
+
+TEST_F(FormsTest, TabAndShiftTabFollowTheTabOrder) {
+    TNameDialog* dialog = Create<TNameDialog>(nullptr);
+    dialog->Find<TButton>("Button_Cancel")->SetTabOrder(0);
+    dialog->Show();
+    Pump();
+    // The first control in tab order that can take the focus has it.
+    EXPECT_EQ("Button_Cancel", FindControl(GetFocus())->Name());
+    const char* forward[] = {"Edit_Name", "Edit_Note", "Button_OK", "Button_Cancel"};
+    for (const char* name : forward) {
+        Key(VK_TAB);
+        EXPECT_EQ(name, FindControl(GetFocus())->Name());
+    }
+    Key(VK_TAB, true);
+    EXPECT_EQ("Button_OK", FindControl(GetFocus())->Name());
+    Key(VK_TAB, true);
+    EXPECT_EQ("Edit_Note", FindControl(GetFocus())->Name());
+    dialog->Free();
+}
+
+TEST_F(FormsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {
+    TNameDialog* dialog = Create<TNameDialog>(nullptr);
+    TStepObserver steps;
+    SetModalObserver(&steps);
+    steps.Steps.push_back([&] { Key(VK_RETURN); });
+    EXPECT_EQ(mrOk, dialog->ShowModal());
+    steps.Steps.push_back([&] { Key(VK_ESCAPE); });
+    EXPECT_EQ(mrCancel, dialog->ShowModal());
+    dialog->Free();
+}
+
+TEST_F(FormsTest, AnAcceleratorOfALabelFocusesItsControl) {
+    TNameDialog* dialog = Create<TNameDialog>(nullptr);
+    dialog->Show();
+    dialog->Note()->SetFocus();
+    Pump();
+    win::PostKey(VK_MENU, true);
+    win::PostKey('N', true);
+    win::PostText(u"n");
+    win::PostKey('N', false);
+    win::PostKey(VK_MENU, false);
+    Pump();
+    EXPECT_EQ(dialog->Name()->Handle(), GetFocus());
+    dialog->Free();
+}
+
+TEST_F(FormsTest, AModalRunNobodyDrivesOnTheVirtualClockEndsAtOnceWithCancel) {
+    TNameDialog* dialog = Create<TNameDialog>(nullptr);
+    EXPECT_EQ(mrCancel, dialog->ShowModal());
+    EXPECT_EQ(1000u, GetTickCount());  // no time was spent waiting
+    dialog->Free();
+}
+
+TEST_F(FormsTest, ReleaseFreesTheFormOnceThePendingMessagesAreHandled) {
+    TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+    bool destroyed = false;
+    form->OnDestroy = [&](TObject*) { destroyed = true; };
+    const int forms = Screen()->FormCount();
+    form->Show();
+    form->Release();
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(forms, Screen()->FormCount());
+    Pump();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(forms - 1, Screen()->FormCount());
+}
+
+TEST_F(FormsTest, ClosingAFormAsksCloseQueryAndFollowsTheCloseAction) {
+    TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+    bool allow = false;
+    TCloseAction action = caHide;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = allow; };
+    form->OnClose = [&](TObject*, TCloseAction& a) { a = action; };
+    form->Show();
+    form->Close();
+    EXPECT_TRUE(form->Visible());
+    allow = true;
+    form->Close();
+    EXPECT_FALSE(form->Visible());
+    form->Show();
+    action = caNone;
+    form->Close();
+    EXPECT_TRUE(form->Visible());
+    bool destroyed = false;
+    form->OnDestroy = [&](TObject*) { destroyed = true; };
+    action = caFree;
+    form->Close();
+    Pump();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(FormsTest, FocusChangesEnterAndExitControlsUpAndDownTheParentChain) {
+    TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+    auto* panelA = new TPanel(form);
+    panelA->SetParent(form);
+    auto* editA = new TEdit(form);
+    editA->SetParent(panelA);
+    auto* panelB = new TPanel(form);
+    panelB->SetParent(form);
+    auto* editB = new TEdit(form);
+    editB->SetParent(panelB);
+    std::vector<std::string> log;
+    auto watch = [&](TWinControl* c, const std::string& name) {
+        c->OnEnter = [&log, name](TObject*) { log.push_back("enter " + name); };
+        c->OnExit = [&log, name](TObject*) { log.push_back("exit " + name); };
+    };
+    watch(panelA, "panelA");
+    watch(editA, "editA");
+    watch(panelB, "panelB");
+    watch(editB, "editB");
+    form->Show();
+    editA->SetFocus();
+    log.clear();
+    editB->SetFocus();
+    EXPECT_EQ((std::vector<std::string>{"exit editA", "exit panelA", "enter panelB", "enter editB"}), log);
+    EXPECT_EQ(editB, form->ActiveControl());
+    EXPECT_EQ(editB, Screen()->ActiveControl());
+    // A control that goes away takes its focus with it.
+    delete panelB;
+    EXPECT_EQ(nullptr, form->ActiveControl());
+    form->Free();
+}
+
+TEST_F(FormsTest, AFormCentredOnTheScreenKeepsItsSizeAndGoesToTheMonitorsMiddle) {
+    TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+    form->SetBounds(0, 0, 300, 200);
+    form->SetPosition(poScreenCenter);
+    form->Show();
+    EXPECT_EQ((RECT{362, 284, 662, 484}), form->BoundsRect());
+    form->Free();
+}
+
+TEST_F(FormsTest, ExceptionsInHandlersReachTheApplicationAsAnErrorDialog) {
+    TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+    form->SetCaption("Main");
+    form->OnClick = [](TObject*) { throw EConvertError("bad value"); };
+    std::vector<std::string> shown;
+    vcl::HeadlessMessageDialogs().SetObserver(
+        [&](const vcl::TMessageDialog& d, TModalResult, vcl::TDialogAnswer) { shown.push_back(d.Message); });
+    form->Show();
+    Pump();
+    ClickAt(form->ClientToScreen(POINT{10, 10}));
+    EXPECT_EQ((std::vector<std::string>{"bad value."}), shown);
+    vcl::HeadlessMessageDialogs().SetObserver(nullptr);
+    form->Free();
+}
+
+}  // namespace
