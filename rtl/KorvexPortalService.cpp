@@ -1,9 +1,14 @@
 #include "rtl/KorvexPortalService.h"
 
+#include "rtl/KorvexPortalService_DLS.h"
+#include "rtl/KorvexPortalService_EPM.h"
 #include "rtl/KorvexPortalService_FIN.h"
 #include "rtl/KorvexPortalService_Generic.h"
+#include "rtl/KorvexPortalService_PRJ.h"
+#include "rtl/KorvexPortalService_PRT.h"
 #include "rtl/KorvexPortalService_ULB.h"
 #include "rtl/ModuleLifetime.h"
+#include "rtl/SystemXML.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -17,8 +22,12 @@ namespace {
 using TServiceRegistrations = TPortalClassRegistrations (*)();
 constexpr TServiceRegistrations PortalServices[] = {
     ULBPortalClasses,
+    PRTPortalClasses,
     GenericPortalClasses,
     FINPortalClasses,
+    DLSPortalClasses,
+    EPMPortalClasses,
+    PRJPortalClasses,
 };
 
 TUnitStartupRegistrar PortalClassesStartup(TStartupStep::PortalClasses, "KorvexPortalService", RegisterPortalClasses,
@@ -48,6 +57,29 @@ std::vector<ComPtr<IUnknown>> TakeItems(TSerializableList& list) {
             item->Destroy();
     }
     return owned;
+}
+
+// Items of a list element that name another kind in their xsi:type are read as the list's
+// kind all the same (every item counts, as files rely on), and each is reported as a
+// diagnostic, so that a check of the text shows what was read in a form it did not have.
+void ReportItemsOfAnotherKind(TSerializer& serializer, std::string_view descriptor,
+                              const TSerializableClass& itemClass) {
+    const auto* element = dynamic_cast<const TXMLElement*>(&serializer);
+    const TXMLElement* list = element ? element->FindChild(descriptor) : nullptr;
+    if (!list) return;
+    const std::string_view kind = std::string_view(itemClass.ClassName()).substr(1);
+    int position = 0;
+    for (int i = 0; i < list->ChildCount(); ++i) {
+        const TXMLElement* item = list->GetChild(i);
+        if (item->Kind() != TXMLNodeKind::Element) continue;
+        ++position;
+        const TXMLAttribute* type = item->FindAttribute("xsi:type");
+        if (!type || FindSerializableClass(TypeLocalName(type->Value), TSerializable::StaticClass()).InheritsFrom(itemClass))
+            continue;
+        serializer.AddDiagnostic(item->Line(), "Item " + std::to_string(position) + " of \"" + list->Name() +
+                                                   "\" is of type \"" + type->Value + "\", not " + std::string(kind) +
+                                                   "; read as " + std::string(kind));
+    }
 }
 
 }  // namespace
@@ -236,6 +268,7 @@ void TPortalList::Write(TSerializer& serializer, std::string_view descriptor, co
 std::vector<ComPtr<IUnknown>> TPortalList::Read(TSerializer& serializer, std::string_view descriptor,
                                                 const TSerializableClass& itemClass, const GUID& itemIid) {
     TSerializablePtr<TSerializableList> items(CreateSerializable<TSerializableList>(&itemClass, false));
+    ReportItemsOfAnotherKind(serializer, descriptor, itemClass);
     // Every object the list made is held from here on, so none is lost when reading fails.
     try {
         serializer.ReadList(descriptor, items.get());

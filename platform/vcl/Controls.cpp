@@ -624,6 +624,27 @@ void TGraphicControl::Dispatch(TMessage& message) {
     TControl::Dispatch(message);
 }
 
+// ---- Choosing items from scripts ----
+
+namespace velmora::vcl {
+namespace {
+std::vector<std::pair<const TClassInfo*, TItemChooser>>& Choosers() {
+    static std::vector<std::pair<const TClassInfo*, TItemChooser>> choosers;
+    return choosers;
+}
+}  // namespace
+
+void RegisterItemChooser(const TClassInfo& cls, TItemChooser chooser) { Choosers().emplace_back(&cls, std::move(chooser)); }
+
+bool ChooseItem(TControl& control, const std::string& item, std::string& error) {
+    for (const TClassInfo* c = &control.ClassType(); c; c = c->Parent)
+        for (auto& [cls, chooser] : Choosers())
+            if (cls == c) return chooser(control, item, error);
+    error = control.Name() + " (" + control.ClassName() + ") has no items to choose from";
+    return false;
+}
+}  // namespace velmora::vcl
+
 // ---- Parent forms ----
 
 TCustomForm* GetParentForm(TControl* control) {

@@ -558,6 +558,15 @@ TControl* FindVCLWindow(POINT pos);
 TCustomForm* GetParentForm(TControl* control);
 TCustomForm* ValidParentForm(TControl* control);
 
+namespace velmora::vcl {
+// How scripts choose an item of a control by its text (list boxes, check boxes, combo boxes):
+// control classes register a chooser, found for the control's class or its nearest ancestor.
+using TItemChooser = std::function<bool(TControl& control, const std::string& item, std::string& error)>;
+void RegisterItemChooser(const TClassInfo& cls, TItemChooser chooser);
+// False with a reason when the control has no chooser or no such item.
+bool ChooseItem(TControl& control, const std::string& item, std::string& error);
+}  // namespace velmora::vcl
+
 // Drag and drop within the program.
 class TDragObject : public TObject {
 public:

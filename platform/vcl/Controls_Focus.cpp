@@ -11,10 +11,11 @@
 bool TWinControl::CanFocus() {
     TCustomForm* form = GetParentForm(this);
     if (!form) return false;
+    // The form itself may still be hidden: its controls can be chosen before it shows.
     for (TWinControl* c = this; c != form; c = c->FParent) {
         if (!c || !c->FVisible || !c->FEnabled) return false;
     }
-    return form->CanFocus();
+    return true;
 }
 
 bool TWinControl::Focused() { return FHandle && GetFocus() == FHandle; }

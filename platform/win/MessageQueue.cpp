@@ -291,6 +291,13 @@ void ProcessPaintMessages() {
 
 bool QuitPending() { return Queue().Quit; }
 
+bool NextTimerDue(uint64_t& tick) {
+    std::optional<uint64_t> due = NextTimerDue(TFilter{});
+    if (!due) return false;
+    tick = *due;
+    return true;
+}
+
 TIdleHandler SetIdleHandler(TIdleHandler handler) { return std::exchange(Queue().Idle, std::move(handler)); }
 
 bool RunIdle() {

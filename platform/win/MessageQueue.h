@@ -85,6 +85,8 @@ bool ProcessMessages();
 void ProcessPaintMessages();
 // True while a WM_QUIT waits to be retrieved.
 bool QuitPending();
+// The tick count at which the earliest timer is due; false when there is no timer.
+bool NextTimerDue(uint64_t& tick);
 
 // Runs when the queue is empty: true when it has no more idle work (the loop then waits),
 // false to be called again before waiting.

@@ -30,8 +30,8 @@ protected:
     ~TCountedDItem() override { --Live; }
 };
 
-// The registrations of the generic, FIN and ULB classes, in their order (the PRT classes
-// come between ULB and the generic ones once they exist).
+// The registrations of the generic, FIN and ULB classes, in their order (the classes of the
+// other services stand between and after them).
 const std::vector<std::string> RegisteredNames = {
     "Result_GetULB_BomItems", "Result_GetULB_DItemRevisions", "Result_GetULB_Categories",
     "Result_GetULB_DocumentFolders", "Result_GetULB_CategoryParameters", "Result_GetULB_ParameterKinds",
@@ -58,13 +58,12 @@ const std::vector<std::string> RegisteredNames = {
 TEST(KorvexPortalService, StartUpRegistersEveryClassUnderItsNameInOrder) {
     RunUnitStartups();
     const auto& entries = SerializableRegistrations();
-    size_t first = 0;
-    while (first < entries.size() && entries[first].Name != RegisteredNames.front()) ++first;
-    ASSERT_LE(first + RegisteredNames.size(), entries.size());
-    for (size_t i = 0; i < RegisteredNames.size(); ++i) {
-        SCOPED_TRACE(RegisteredNames[i]);
-        EXPECT_EQ(RegisteredNames[i], entries[first + i].Name);
-        EXPECT_EQ("T" + RegisteredNames[i], entries[first + i].Class->ClassName());
+    size_t at = 0;
+    for (const std::string& name : RegisteredNames) {
+        SCOPED_TRACE(name);
+        while (at < entries.size() && entries[at].Name != name) ++at;
+        ASSERT_LT(at, entries.size());
+        EXPECT_EQ("T" + name, entries[at].Class->ClassName());
     }
     // Each name once: a second start-up after the unit's finalization registers anew, not twice.
     RunUnitFinalizations();

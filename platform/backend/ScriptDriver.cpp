@@ -1,0 +1,70 @@
+#include "platform/backend/ScriptDriver.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Menus.h"
+
+#include <algorithm>
+
+namespace velmora::backend {
+namespace {
+
+std::string Describe(TCustomForm& form) { return form.ClassName() + " \"" + form.Caption() + "\""; }
+
+}  // namespace
+
+TScriptDriver& ScriptDriver() {
+    static TScriptDriver driver;
+    return driver;
+}
+
+void TScriptDriver::Expect(const std::string& what, bool answer, TModalResult result) {
+    FExpected.push_back(TExpectation{what, answer, result});
+}
+
+void TScriptDriver::Reset() {
+    FExpected.clear();
+    FModal.clear();
+}
+
+bool TScriptDriver::ModalStarted(TCustomForm& form) {
+    if (FExpected.empty() || SameText(FExpected.front().What, "menu") ||
+        !(FExpected.front().What == "*" || SameText(FExpected.front().What, form.ClassName()) ||
+          SameText(FExpected.front().What, form.Name()))) {
+        SetPresenterFailure("unexpected modal form " + Describe(form) +
+                            (FExpected.empty() ? std::string() : " (expected " + FExpected.front().What + ")"));
+        return false;
+    }
+    const TExpectation expectation = FExpected.front();
+    FExpected.pop_front();
+    FModal.push_back(&form);
+    if (expectation.Answer) form.SetModalResult(expectation.Result);
+    return true;
+}
+
+bool TScriptDriver::NextLine(const std::string& what) {
+    if (!PresenterFailure().empty()) return false;
+    if (!FHost) {
+        SetPresenterFailure("no script drives " + what);
+        return false;
+    }
+    if (FHost->RunNextLine()) return true;
+    SetPresenterFailure("the script ended while " + what + " was open");
+    return false;
+}
+
+bool TScriptDriver::ModalStep(TCustomForm& form) { return NextLine(Describe(form)); }
+
+void TScriptDriver::ModalFinished(TCustomForm& form, TModalResult result) { std::erase(FModal, &form); }
+
+bool TScriptDriver::MenuStarted(TPopupMenu& menu) {
+    if (FExpected.empty() || !SameText(FExpected.front().What, "menu")) {
+        SetPresenterFailure("unexpected popup menu " + menu.Name());
+        return false;
+    }
+    FExpected.pop_front();
+    return true;
+}
+
+bool TScriptDriver::MenuStep(TPopupMenu& menu) { return NextLine("the popup menu " + menu.Name()); }
+
+}  // namespace velmora::backend

@@ -1,0 +1,47 @@
+#pragma once
+// The modal observer of scripted runs: each modal form or popup menu must have been announced
+// (expect-modal, expect-menu); it then closes at once with the announced result, or the script's
+// next lines drive it until it closes. Anything else fails the script at once.
+#include "platform/backend/Presenter.h"
+#include "platform/vcl/Forms.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace velmora::backend {
+
+class TScriptDriver : public TModalObserver {
+public:
+    void SetHost(TScriptHost* host) { FHost = host; }
+    TScriptHost* Host() const { return FHost; }
+    // What the next modal run must be: a form's class or name, "*" for any form, "menu".
+    void Expect(const std::string& what, bool answer, TModalResult result);
+    size_t PendingExpectations() const { return FExpected.size(); }
+    // The modal form in front (nil when none).
+    TCustomForm* CurrentModal() const { return FModal.empty() ? nullptr : FModal.back(); }
+    void Reset();
+
+    bool ModalStarted(TCustomForm& form) override;
+    bool ModalStep(TCustomForm& form) override;
+    void ModalFinished(TCustomForm& form, TModalResult result) override;
+    bool MenuStarted(TPopupMenu& menu) override;
+    bool MenuStep(TPopupMenu& menu) override;
+
+private:
+    struct TExpectation {
+        std::string What;
+        bool Answer = false;
+        TModalResult Result = mrNone;
+    };
+    bool NextLine(const std::string& what);
+    TScriptHost* FHost = nullptr;
+    std::deque<TExpectation> FExpected;
+    std::vector<TCustomForm*> FModal;
+};
+
+TScriptDriver& ScriptDriver();
+// Records why the script must stop (the first reason is kept).
+void SetPresenterFailure(const std::string& failure);
+
+}  // namespace velmora::backend

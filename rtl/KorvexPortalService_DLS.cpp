@@ -1,0 +1,44 @@
+#include "rtl/KorvexPortalService_DLS.h"
+
+namespace velmora {
+
+#define VELMORA_DLS_DEFINE_FIELDS(P, Name, Base, Iid) VELMORA_DEFINE_PORTAL_FIELDS_CLASS(Name, Base)
+#define VELMORA_DLS_DEFINE_RESULT(P, Name, Iid, ...) VELMORA_DEFINE_PORTAL_RESULT_CLASS(Name)
+#define VELMORA_DLS_DEFINE_CONTAINER(P, Name, Iid) VELMORA_DEFINE_PORTAL_CONTAINER_CLASS(Name)
+
+VELMORA_DLS_CLASSES(VELMORA_DLS_DEFINE_FIELDS, VELMORA_DLS_DEFINE_RESULT, VELMORA_DLS_DEFINE_RESULT,
+                    VELMORA_DLS_DEFINE_CONTAINER, _)
+
+TPortalClassRegistrations DLSPortalClasses() {
+    static constexpr TPortalClassRegistration classes[] = {
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_Categories)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_CategoryUsages)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_Chapters)
+        VELMORA_PORTAL_REGISTRATION(DLS_ClassInfo)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_Cuepoints)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_Presentations)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_Presenters)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_Subtitles)
+        VELMORA_PORTAL_REGISTRATION(DLS_TopicDetails)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_TopicGroups)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_Topics)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_TopicUsages)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_VideoPlaybacks)
+        VELMORA_PORTAL_REGISTRATION(Result_GetDLS_Viewers)
+        VELMORA_PORTAL_REGISTRATION(DLS_Category)
+        VELMORA_PORTAL_REGISTRATION(DLS_CategoryUsage)
+        VELMORA_PORTAL_REGISTRATION(DLS_Chapter)
+        VELMORA_PORTAL_REGISTRATION(DLS_Cuepoint)
+        VELMORA_PORTAL_REGISTRATION(DLS_Presentation)
+        VELMORA_PORTAL_REGISTRATION(DLS_Presenter)
+        VELMORA_PORTAL_REGISTRATION(DLS_Subtitle)
+        VELMORA_PORTAL_REGISTRATION(DLS_Topic)
+        VELMORA_PORTAL_REGISTRATION(DLS_TopicGroup)
+        VELMORA_PORTAL_REGISTRATION(DLS_TopicUsage)
+        VELMORA_PORTAL_REGISTRATION(DLS_VideoPlayback)
+        VELMORA_PORTAL_REGISTRATION(DLS_Viewer)
+    };
+    return classes;
+}
+
+}  // namespace velmora

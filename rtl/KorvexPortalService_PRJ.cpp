@@ -1,0 +1,34 @@
+#include "rtl/KorvexPortalService_PRJ.h"
+
+namespace velmora {
+
+#define VELMORA_PRJ_DEFINE_FIELDS(P, Name, Base, Iid) VELMORA_DEFINE_PORTAL_FIELDS_CLASS(Name, Base)
+#define VELMORA_PRJ_DEFINE_RESULT(P, Name, Iid, ...) VELMORA_DEFINE_PORTAL_RESULT_CLASS(Name)
+#define VELMORA_PRJ_DEFINE_CONTAINER(P, Name, Iid) VELMORA_DEFINE_PORTAL_CONTAINER_CLASS(Name)
+
+VELMORA_PRJ_CLASSES(VELMORA_PRJ_DEFINE_FIELDS, VELMORA_PRJ_DEFINE_RESULT, VELMORA_PRJ_DEFINE_RESULT,
+                    VELMORA_PRJ_DEFINE_CONTAINER, _)
+
+TPortalClassRegistrations PRJPortalClasses() {
+    static constexpr TPortalClassRegistration classes[] = {
+        VELMORA_PORTAL_REGISTRATION(PRJ_ClassInfo)
+        VELMORA_PORTAL_REGISTRATION(Result_GetPRJ_Milestones)
+        VELMORA_PORTAL_REGISTRATION(Result_GetPRJ_Portfolios)
+        VELMORA_PORTAL_REGISTRATION(Result_GetPRJ_Programs)
+        VELMORA_PORTAL_REGISTRATION(PRJ_ProjectDetails)
+        VELMORA_PORTAL_REGISTRATION(Result_GetPRJ_Projects)
+        VELMORA_PORTAL_REGISTRATION(Result_GetPRJ_ProjectTasks)
+        VELMORA_PORTAL_REGISTRATION(Result_GetPRJ_ReleasePrograms)
+        VELMORA_PORTAL_REGISTRATION(Result_GetPRJ_Releases)
+        VELMORA_PORTAL_REGISTRATION(PRJ_Milestone)
+        VELMORA_PORTAL_REGISTRATION(PRJ_Portfolio)
+        VELMORA_PORTAL_REGISTRATION(PRJ_Program)
+        VELMORA_PORTAL_REGISTRATION(PRJ_Project)
+        VELMORA_PORTAL_REGISTRATION(PRJ_ProjectTask)
+        VELMORA_PORTAL_REGISTRATION(PRJ_Release)
+        VELMORA_PORTAL_REGISTRATION(PRJ_ReleaseProgram)
+    };
+    return classes;
+}
+
+}  // namespace velmora

@@ -1,0 +1,198 @@
+#include "platform/backend/HeadlessPresenter.h"
+
+#include "platform/gdi/Surface.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/FormReader.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/platform/vcl/VclTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+#include <sstream>
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::backend;
+using namespace velmora::vcl::test;
+
+const TFormFileRegistrar AskFile("Form_Ask.dfm", R"(object AskDialog: TAskDialog
+  BorderStyle = bsDialog
+  Caption = 'Ask'
+  ClientHeight = 70
+  ClientWidth = 200
+  object Edit_Name: TEdit
+    Left = 8
+    Top = 8
+    Width = 180
+    TabOrder = 0
+  end
+  object Button_OK: TButton
+    Left = 8
+    Top = 40
+    Caption = 'OK'
+    Default = True
+    ModalResult = mrOk
+    TabOrder = 1
+  end
+end
+)");
+
+const TFormFileRegistrar MainFile("Form_Main.dfm", R"(object MainForm: TMainForm
+  Left = 10
+  Top = 10
+  BorderStyle = bsSingle
+  Caption = 'Main'
+  ClientHeight = 120
+  ClientWidth = 240
+  object Button_Open: TButton
+    Left = 8
+    Top = 8
+    Caption = 'Open'
+    OnClick = OpenClick
+  end
+  object Label_Result: TLabel
+    Left = 8
+    Top = 40
+    Caption = '-'
+  end
+  object Panel_Menu: TPanel
+    Left = 8
+    Top = 60
+    Width = 100
+    Height = 40
+    PopupMenu = Menu
+  end
+  object Menu: TPopupMenu
+    object Item_Hello: TMenuItem
+      Caption = '&Hello'
+      OnClick = HelloClick
+    end
+  end
+end
+)");
+
+class TAskDialog : public TForm {
+public:
+    using TForm::TForm;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+};
+const TClassInfo TAskDialog::Class = ClassInfoOf<TAskDialog>("TAskDialog", &TForm::Class);
+
+class TMainForm : public TForm {
+public:
+    explicit TMainForm(TComponent* owner) : TForm(owner) {
+        PublishMethod("OpenClick", TNotifyEvent([this](TObject*) {
+            TAskDialog* dialog = Create<TAskDialog>(nullptr);
+            const TModalResult result = dialog->ShowModal();
+            Find<TLabel>("Label_Result")->SetCaption(dialog->Find<TEdit>("Edit_Name")->Text() + "/" + std::to_string(result));
+            dialog->Free();
+        }));
+        PublishMethod("HelloClick", TNotifyEvent([this](TObject*) { Find<TLabel>("Label_Result")->SetCaption("hello"); }));
+    }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+};
+const TClassInfo TMainForm::Class = ClassInfoOf<TMainForm>("TMainForm", &TForm::Class);
+
+class HeadlessPresenterTest : public VclTest {
+protected:
+    HeadlessPresenterTest() {
+        FMain = Create<TMainForm>(nullptr);
+        FMain->Show();
+        Pump();
+    }
+    ~HeadlessPresenterTest() override { FMain->Free(); }
+    int Run(const std::string& text) {
+        std::istringstream lines(text);
+        TPresenterScript script(lines, "test");
+        return script.Run(FErrors);
+    }
+    std::string Result() { return FMain->Find<TLabel>("Label_Result")->Caption(); }
+    TMainForm* FMain;
+    std::string FErrors;
+};
+
+TEST_F(HeadlessPresenterTest, AScriptedDialogIsFilledByTypingAndClosedByAClick) {
+    EXPECT_EQ(0, Run("expect-modal TAskDialog\n"
+                     "click Button_Open\n"
+                     "type Edit_Name \"Big widget\"\n"
+                     "click AskDialog.Button_OK\n"
+                     "check MainForm.Label_Result Caption \"Big widget/1\"\n"))
+        << FErrors;
+    EXPECT_EQ("Big widget/1", Result());
+}
+
+TEST_F(HeadlessPresenterTest, AnUnexpectedModalFailsTheScriptAtOnce) {
+    const uint64_t before = win::TickCountMs();
+    EXPECT_EQ(2, Run("click Button_Open\nclick Button_Open\n"));
+    EXPECT_EQ("test:1: unexpected modal form TAskDialog \"Ask\"", FErrors);
+    EXPECT_EQ("/2", Result());  // closed with Cancel at once
+    EXPECT_EQ(before, win::TickCountMs());
+}
+
+TEST_F(HeadlessPresenterTest, AModalStillOpenWhenTheScriptEndsFailsIt) {
+    EXPECT_EQ(2, Run("expect-modal TAskDialog\nclick Button_Open\ntype x\n"));
+    EXPECT_EQ("test:3: the script ended while TAskDialog \"Ask\" was open", FErrors);
+}
+
+TEST_F(HeadlessPresenterTest, AnExpectedModalMayBeAnsweredAtOnce) {
+    EXPECT_EQ(0, Run("expect-modal AskDialog cancel\nclick Button_Open\n")) << FErrors;
+    EXPECT_EQ("/2", Result());
+    EXPECT_EQ(0, Run("expect-modal *\nclick Button_Open\nanswer yes\n")) << FErrors;
+    EXPECT_EQ("/6", Result());
+}
+
+TEST_F(HeadlessPresenterTest, AContextMenuIsDrivenBySelectingItsItem) {
+    EXPECT_EQ(0, Run("expect-menu\nrclick Panel_Menu\nselect menu Hello\n")) << FErrors;
+    EXPECT_EQ("hello", Result());
+    EXPECT_EQ(2, Run("rclick Panel_Menu\n"));
+    EXPECT_EQ("test:1: unexpected popup menu Menu", FErrors);
+}
+
+TEST_F(HeadlessPresenterTest, KeysAdvanceTheClockAndPictures) {
+    velmora::test::TTempFolder temp;
+    const std::string png = (temp.Path() / "main.png").string();
+    auto* timer = new TTimer(FMain);
+    int ticks = 0;
+    timer->SetInterval(100);
+    timer->SetOnTimer([&](TObject*) { ++ticks; });
+    EXPECT_EQ(0, Run("advance 350\n"
+                     "expect-modal TAskDialog\n"
+                     "key Enter\n"  // the Open button has the focus
+                     "key Shift+Tab Tab\n"
+                     "type abc\n"
+                     "key Enter\n"
+                     "png " + png + " MainForm\n"))
+        << FErrors;
+    EXPECT_EQ(3, ticks);
+    EXPECT_EQ("abc/1", Result());
+    std::string error;
+    HBITMAP picture = gdi::LoadBitmapFromPng(png, &error);
+    ASSERT_NE(nullptr, picture) << error;
+    EXPECT_EQ(FMain->Width(), gdi::BitmapPixels(picture).Width);
+    DeleteObject(picture);
+}
+
+TEST_F(HeadlessPresenterTest, BadLinesNameTheirProblem) {
+    const struct {
+        const char* Script;
+        const char* Error;
+    } cases[] = {
+        {"click Nowhere\n", "test:1: no control Nowhere"},
+        {"click\n", "test:1: usage: click CONTROL [X Y]"},
+        {"key Hyper+Q\n", "test:1: unknown key: Hyper+Q"},
+        {"frobnicate\n", "test:1: unknown command: frobnicate"},
+        {"type \"open\n", "test:1: a quote is not closed"},
+        {"check Label_Result Caption x\n", "test:1: Label_Result.Caption is \"-\", not \"x\""},
+        {"answer ok\n", "test:1: no modal form is open"},
+        {"select menu Hello\n", "test:1: no menu is open"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(2, Run(c.Script));
+        EXPECT_EQ(c.Error, FErrors);
+    }
+}
+
+}  // namespace
