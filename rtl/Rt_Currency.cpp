@@ -70,14 +70,13 @@ long double TExchangeRateTable::Convert(const std::string& FromCode, const std::
     double from = 0, to = 0;
     bool haveFrom = false, haveTo = false;
     ForEachRate([&](const std::string& code, double rate) {
-        // A rate that cannot convert anything counts as not listed.
-        if (!(rate > 0) || std::isinf(rate)) return true;
         if (SameText(code, FromCode)) from = rate, haveFrom = true;
         if (SameText(code, ToCode)) to = rate, haveTo = true;
-        if (!haveFrom || !haveTo) return true;
-        result = Amount * to / from;
-        return false;
+        return !haveFrom || !haveTo;
     });
+    // A rate of 0 or less (or not a finite number) is not known: no infinity, no zero price.
+    auto known = [](double rate) { return rate > 0 && std::isfinite(rate); };
+    if (haveFrom && haveTo && known(from) && known(to)) result = Amount * to / from;
     return result;
 }
 

@@ -20,7 +20,8 @@ public:
     // Makes the next Refresh ask the cache again.
     void Invalidate() { FRefreshed = false; }
     // Amount in FromCode converted to ToCode (codes compared with the letters A to Z folded);
-    // NaN when either code has no known rate. A rate of 0 or less, or not a number, is unknown.
+    // NaN when either code has no rate. Of a code listed twice, the later record seen before both
+    // codes were found counts; when its rate is 0 or less, or not a finite number, the result is NaN.
     long double Convert(const std::string& FromCode, const std::string& ToCode, long double Amount) const;
     // Appends every rate's currency code, in the cache's order and with repetitions, to Strings.
     void AppendCurrencyCodes(TStrings& Strings) const;
