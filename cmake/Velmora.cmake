@@ -42,7 +42,7 @@ function(velmora_add_tests)
         endif()
         target_compile_definitions(${target} PRIVATE
           VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-        foreach(dep velmora velmora-portalcache velmora-host)
+        foreach(dep velmora velmora-portalcache velmora-host velmora-demo)
           if(TARGET ${dep})
             add_dependencies(${target} ${dep})
           endif()
