@@ -1,6 +1,7 @@
 #include "rtl/Rt_GetCacheInterfaces.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/PortalCacheFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,23 @@ TEST(PortalBinding, OutsideTheHostTheLibraryIsLoadedByAbsolutePathOnly) {
         EXPECT_FALSE(BoundPRTCache()) << place;
     }
     ResetPortalCacheLibrary();
+}
+
+TEST(PortalBinding, TheLibraryAtItsPathIsBoundOnceAndStaysLoaded) {
+    SetPortalCacheLibrary(TLibrarySearch::LoadByPath, velmora::test::PortalCacheLibraryPath);
+    ComPtr<IManualCache_ULB> first = BoundULBCache();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(BoundFINCache());
+    EXPECT_TRUE(BoundPRTCache());
+    EXPECT_TRUE(BoundPortal());
+    ComPtr<IPortal> own;
+    EXPECT_EQ(S_OK, GetPortalObject(own.Put()));
+    EXPECT_TRUE(own);
+    // The same interface every time; the library is never unloaded.
+    EXPECT_EQ(first.Get(), BoundULBCache().Get());
+    first = nullptr;
+    ResetPortalCacheLibrary();
+    EXPECT_TRUE(GetModuleHandle(velmora::test::PortalCacheLibraryPath));
 }
 
 TEST(PortalBinding, TheDefaultPlaceIsBesideTheModule) {

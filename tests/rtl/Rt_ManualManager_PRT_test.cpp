@@ -1,6 +1,7 @@
 #include "rtl/Rt_ManualManager_PRT.h"
 
 #include "rtl/ModuleLifetime.h"
+#include "tests/support/PortalCacheFixture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,33 @@ TEST(ManualManagerPRTWithoutLibrary, NotReadyAndNoContacts) {
     ReleaseManualManager_PRT();
 }
 
+class ManualManagerPRT : public velmora::test::TPortalCacheFixture {
+public:
+    void TearDown() override {
+        ReleaseManualManager_PRT();
+        TPortalCacheFixture::TearDown();
+    }
+};
+
+TEST_F(ManualManagerPRT, FindsContactsByGUID) {
+    TManualManager_PRT* manager = GetManualManager_PRT();
+    EXPECT_TRUE(manager->IsCacheReady());
+    ComPtr<IPRT_Contact> contact;
+    manager->GetContact(WideString(velmora::test::PortalSeedUserGUID), contact);
+    ASSERT_TRUE(contact);
+    WideString guid;
+    contact->GetGUID(guid.Put());
+    EXPECT_EQ(WideString(velmora::test::PortalSeedUserGUID), guid);
+    manager->GetContact(WideString("{no such contact}"), contact);
+    EXPECT_FALSE(contact);
+}
+
 std::vector<std::string>* ReleaseEvents = nullptr;
 void RecordRelease(const char* Event, const char* Name) {
     if (ReleaseEvents && std::string(Event) == "release") ReleaseEvents->push_back(Name);
 }
 
-TEST(ManualManagerPRT, OneManagerUntilTheHostShutsTheModuleDown) {
+TEST(ManualManagerPRTSingleton, OneManagerUntilTheHostShutsTheModuleDown) {
     TManualManager_PRT* first = GetManualManager_PRT();
     EXPECT_EQ(first, GetManualManager_PRT());
     EXPECT_TRUE(Supports<IManualManager_PRT>(static_cast<IAutoManager_PRT*>(first)));
