@@ -1,7 +1,12 @@
 #include "src/LifeCycleManager_Numbering.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "rtl/RT_ClientProcs.h"
+#include "src/LifeCycleManager.h"
+#include "src/LifeCycleManager_Records.h"
 #include "src/LifeCycleManager_Tables.h"
+
+#include <set>
 
 namespace velmora {
 namespace {
@@ -87,3 +92,97 @@ bool NextRevisionId(const std::vector<std::string>& ExistingRevisionIds, std::st
 }
 
 }  // namespace velmora
+
+// ---------------------------------------------------------------------------------------------
+// The manager's numbering over the snapshot
+
+namespace {
+
+using velmora::records::GUIDOf;
+using velmora::records::Text;
+
+ComPtr<IULB_ClassInfo> SnapshotOf(TLifeCycleManager& Manager) {
+    ComPtr<IULB_ClassInfo> snapshot;
+    Manager.GetClassInfo(snapshot);
+    return snapshot;
+}
+
+}  // namespace
+
+std::string TLifeCycleManager::GetNextDItemID(const std::string& CategoryGUID) {
+    ComPtr<IULB_Category> category;
+    if (!CategoryGUID.empty()) GetCategory(WideString(CategoryGUID), category);
+    if (!category) return {};
+    std::string workspace = Text(category.Get(), &IULB_Category::GetOwnerWorkspaceGUID);
+    std::string prefix = Text(category.Get(), &IULB_Category::GetPrefix);
+    int32_t greatest = 0;
+    velmora::records::Select<IULB_DItem>(SnapshotOf(*this).Get(), &IULB_ClassInfo::GetDItemsCount,
+                                         &IULB_ClassInfo::GetDItemsItem, [&](IULB_DItem* Item) {
+                                             int32_t number = 0;
+                                             if (Text(Item, &IULB_DItem::GetOwnerWorkspaceGUID) == workspace &&
+                                                 velmora::ItemNumberAfterPrefix(Text(Item, &IULB_DItem::GetDItemId),
+                                                                                prefix, number) &&
+                                                 number > greatest)
+                                                 greatest = number;
+                                             return false;
+                                         });
+    return velmora::FormatItemNumber(int64_t(greatest) + 1);
+}
+
+std::string TLifeCycleManager::GetNextItemIdFor(IULB_Category* Category) {
+    if (!Category) return {};
+    std::string workspace = Text(Category, &IULB_Category::GetOwnerWorkspaceGUID);
+    std::string prefix = Text(Category, &IULB_Category::GetPrefix);
+    int32_t greatest = 0;
+    velmora::records::Select<IULB_DItemRevision>(
+        SnapshotOf(*this).Get(), &IULB_ClassInfo::GetDItemRevisionsCount, &IULB_ClassInfo::GetDItemRevisionsItem,
+        [&](IULB_DItemRevision* Revision) {
+            if (Text(Revision, &IULB_DItemRevision::GetOwnerWorkspaceGUID) != workspace) return false;
+            std::string full = Text(Revision, &IULB_DItemRevision::GetFullItemId);
+            if (full.compare(0, prefix.size(), prefix) != 0) return false;
+            // The number ends at the first "-" after the prefix (RES-0007-A counts as 7).
+            std::string rest = full.substr(prefix.size());
+            rest = rest.substr(0, rest.find('-'));
+            int32_t number = 0;
+            if (TryTextToInteger(rest, number) && number > greatest) greatest = number;
+            return false;
+        });
+    return velmora::MakeItemId(prefix, int64_t(greatest) + 1);
+}
+
+std::string TLifeCycleManager::ReserveDItemID(const std::string& Prefix, const std::string& WorkspaceGUID,
+                                              int32_t Start) {
+    std::set<std::string> taken;
+    velmora::records::Select<IULB_DItem>(SnapshotOf(*this).Get(), &IULB_ClassInfo::GetDItemsCount,
+                                         &IULB_ClassInfo::GetDItemsItem, [&](IULB_DItem* Item) {
+                                             if (Text(Item, &IULB_DItem::GetOwnerWorkspaceGUID) == WorkspaceGUID)
+                                                 taken.insert(UpperCase(Text(Item, &IULB_DItem::GetDItemId)));
+                                             return false;
+                                         });
+    for (int32_t number = Start; number <= 9999; ++number) {
+        std::string candidate = velmora::MakeItemId(Prefix, number);
+        if (taken.count(UpperCase(candidate)) || FReservedIds.IndexOf(candidate) >= 0) continue;
+        FReservedIds.Add(candidate);
+        return candidate;
+    }
+    return {};
+}
+
+std::string TLifeCycleManager::GetNextRevisionID(const std::string& DItemGUID, std::string* Reason) {
+    if (Reason) Reason->clear();
+    ComPtr<IULB_DItem> item;
+    if (!DItemGUID.empty()) GetDItem(WideString(DItemGUID), item);
+    if (!item) return {};
+    std::vector<std::string> ids;
+    velmora::records::Select<IULB_DItemRevision>(
+        SnapshotOf(*this).Get(), &IULB_ClassInfo::GetDItemRevisionsCount, &IULB_ClassInfo::GetDItemRevisionsItem,
+        [&](IULB_DItemRevision* Revision) {
+            if (Text(Revision, &IULB_DItemRevision::GetDItemGUID) == DItemGUID)
+                ids.push_back(Text(Revision, &IULB_DItemRevision::GetRevisionId));
+            return false;
+        });
+    if (ids.empty()) return {};
+    std::string next, reason;
+    if (!velmora::NextRevisionId(ids, next, reason) && Reason) *Reason = reason;
+    return next;
+}

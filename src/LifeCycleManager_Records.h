@@ -1,0 +1,64 @@
+#pragma once
+// Small helpers the model's chains read and write ULB records with: text fields as UTF-8, the
+// records of one snapshot list that pass a test, and clones.
+#include "platform/com/ComPtr.h"
+#include "platform/com/InterfaceList.h"
+#include "platform/com/SafeCall.h"
+#include "platform/com/WideString.h"
+#include "rtl/Rt_PortalObjectsInterfaces.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora::records {
+
+// A text field: Text(revision, &IULB_DItemRevision::GetFullItemId). Empty for a nil record or a
+// failing getter.
+template <class I, class J>
+std::string Text(I* Record, HRESULT (J::*Getter)(BSTR*)) {
+    if (!Record) return {};
+    WideString value;
+    if (FAILED((static_cast<J*>(Record)->*Getter)(value.Put()))) return {};
+    return value.ToUtf8();
+}
+
+template <class I, class J>
+void SetText(I* Record, HRESULT (J::*Setter)(BSTR), const std::string& Value) {
+    WideString value(Value);
+    OleCheck((static_cast<J*>(Record)->*Setter)(value.c_bstr()));
+}
+
+inline std::string GUIDOf(IPRT_Object* Record) { return Text(Record, &IPRT_Object::GetGUID); }
+
+// The records of one snapshot list, in snapshot order, for which Keep answers true.
+template <class I, class TKeep>
+std::vector<ComPtr<I>> Select(IULB_ClassInfo* Snapshot, HRESULT (IULB_ClassInfo::*Count)(int32_t*),
+                              HRESULT (IULB_ClassInfo::*Item)(int32_t, I**), TKeep&& Keep) {
+    std::vector<ComPtr<I>> result;
+    int32_t count = 0;
+    if (!Snapshot || FAILED((Snapshot->*Count)(&count))) return result;
+    for (int32_t i = 0; i < count; ++i) {
+        ComPtr<I> record;
+        if (FAILED((Snapshot->*Item)(i, record.Put())) || !record) continue;
+        if (Keep(record.Get())) result.push_back(record);
+    }
+    return result;
+}
+
+// A copy of Record of the same class (nil when it cannot be cloned).
+template <class I>
+ComPtr<I> CloneRecord(I* Record) {
+    ComPtr<IPortalObject> object = ComPtr<I>(Record).template As<IPortalObject>();
+    ComPtr<IPortalObject> copy;
+    if (!object || FAILED(object->Clone(copy.Put())) || !copy) return {};
+    return copy.template As<I>();
+}
+
+template <class I>
+ComPtr<IInterfaceList> ListOf(const std::vector<ComPtr<I>>& Records) {
+    ComPtr<IInterfaceList> list = NewInterfaceList();
+    for (const ComPtr<I>& record : Records) list->Add(record.Get());
+    return list;
+}
+
+}  // namespace velmora::records
