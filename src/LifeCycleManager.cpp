@@ -153,7 +153,11 @@ TLifeCycleManager::TLifeCycleManager() {
     }
 
     FActivatedWorkspaces = MakeInterfaced<TActivatedWorkspaces>(this);
-    FActivatedWorkspaces->Load();
+    // Options the host cannot read leave the list empty; the model is needed all the same.
+    try {
+        FActivatedWorkspaces->Load();
+    } catch (...) {
+    }
 }
 
 TLifeCycleManager::~TLifeCycleManager() { ReleaseHostLinks(); }

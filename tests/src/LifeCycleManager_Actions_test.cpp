@@ -37,6 +37,8 @@ public:
         TPortalCacheTest::SetUp();
         portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
         Manager = LifeCycleManagerInstance();
+        // As at sign-in: the lifecycle definitions come into the snapshot.
+        Manager->ReloadLifeCycleDefinitions();
         Caller = MakeInterfaced<TRecordingCaller>(Manager);
         Hooks->SetStrict(1);
         BuildItem();
@@ -400,6 +402,23 @@ TEST_F(LifeCycleActionTest, ARequesterThatWentAwayHearsNothingAndTheReleaseStill
     EXPECT_EQ(1u, Where(&IULB_ClassInfo::GetDItemRevisionsCount, &IULB_ClassInfo::GetDItemRevisionsItem,
                         &IULB_DItemRevision::GetFullItemId, "RES-0001-A")
                       .size());
+}
+
+TEST_F(LifeCycleActionTest, WithoutTheTargetPhaseOnThePortalTheActionFailsInsteadOfReleasingUnreleased) {
+    Hooks->SetStrict(0);
+    ASSERT_EQ(S_OK, Hooks->ExternalDelete(WideString("ULB_LifeCyclePhase").c_bstr(), WideString(InDesignPhase).c_bstr()));
+    Manager->ReloadLifeCycleDefinitions();
+    ASSERT_EQ("", Manager->GetPhaseGUID(TLifeCyclePhase::InDesign));
+    Hooks->SetStrict(1);
+    std::string plain = AddRevision(AddItem("RES-0003"), "RES-0003-W", "Working", UnreleasedPhase, EncodeDate(2023, 1, 1));
+    auto before = StoredCounts();
+    Run(plain, TLifeCycleAction::ReleaseToDesign);
+    ASSERT_EQ(1u, Caller->Count());
+    EXPECT_FALSE(Succeeded());
+    EXPECT_EQ("Unable to create new revision for design item RES-0003-W.\r\n"
+              "The portal's lifecycle definitions lack the phase \"In Design\" or the action that leads to it.",
+              Caller->NameOf(0));
+    EXPECT_EQ(before, StoredCounts());
 }
 
 TEST_F(LifeCycleActionTest, PhaseRecordsAnswerByTheirIndex) {
