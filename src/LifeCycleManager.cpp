@@ -179,6 +179,15 @@ void TLifeCycleManager::ReleaseHostLinks() {
     }
 }
 
+TLifeCycleIndexPtr TLifeCycleManager::Index() {
+    ComPtr<IManualCache_ULB> cache = portal::BoundULBCache();
+    if (!cache) {
+        FIndexCache.Clear();
+        return nullptr;
+    }
+    return FIndexCache.Current(cache.Get());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Context values and the end of a chain
 

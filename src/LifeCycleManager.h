@@ -14,6 +14,7 @@
 #include "rtl/RT_ClientServerInterface.h"
 #include "rtl/Rt_ManagerCallData.h"
 #include "rtl/Rt_ManualManager_ULB.h"
+#include "src/LifeCycleManager_Index.h"
 #include "src/LifeCycleManager_Interface.h"
 #include "src/LifeCycleManager_Tables.h"
 
@@ -69,6 +70,10 @@ public:
     // saved and let go and the host no longer reaches this object, so nothing but other
     // modules' references keeps it alive. Run once; the destructor runs it when it was not.
     void ReleaseHostLinks();
+
+    // The model's index of the ULB snapshot as it is now, built again when the snapshot moved;
+    // nil without a cache. Hold the pointer while reading through it.
+    velmora::TLifeCycleIndexPtr Index();
 
     // ---- context values and the end of a chain
     static void SetContextValue(IInterfaceList* Context, const std::string& Name, const std::string& Value);
@@ -254,6 +259,7 @@ public:
 
 private:
     TStringList FReservedIds;
+    velmora::TLifeCycleIndexCache FIndexCache;
     ComPtr<TActivatedWorkspaces> FActivatedWorkspaces;
     // The object the host hands its portal events to; it reaches back here only while this lives.
     ComPtr<velmora::TLifeCycleHostHandler> FHostHandler;
@@ -275,6 +281,11 @@ bool WideStringsEqual(const std::string& A, const std::string& B);
 // that instant (a summer date converts with summer time in winter too).
 TDateTime LocalTimeToUTC(TDateTime Time);
 TDateTime UTCToLocalTime(TDateTime Time);
+// True when the revision whose FullItemId is ItemId (any case) in the fixed workspace exists, is
+// the working revision, and the workspace record exists; FullItemId and WorkspaceName are then
+// theirs. False, both empty, otherwise (an empty ItemId included).
+bool WorkingRevisionInFixedWorkspace(const TLifeCycleIndex* Index, const std::string& ItemId,
+                                     std::string& FullItemId, std::string& WorkspaceName);
 // "Working", "Effective", "Superseded" (letters a to z folded); anything else is Superseded.
 TRevisionState RevisionStateFromText(std::string_view Text);
 

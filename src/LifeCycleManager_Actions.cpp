@@ -6,7 +6,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "rtl/RT_ClientProcs.h"
 #include "src/LifeCycleManager.h"
+#include "src/LifeCycleManager_Lookups.h"
 #include "src/LifeCycleManager_Numbering.h"
+#include "src/LifeCycleManager_Queries.h"
 #include "src/LifeCycleManager_Records.h"
 #include "src/LifeCycleManager_Results.h"
 
@@ -59,12 +61,6 @@ bool ReadAction(IInterfaceList* Context, TLifeCycleAction& Action) {
     return true;
 }
 
-ComPtr<IULB_ClassInfo> Snapshot(M& Manager) {
-    ComPtr<IULB_ClassInfo> snapshot;
-    Manager.GetClassInfo(snapshot);
-    return snapshot;
-}
-
 ComPtr<IULB_DItemRevision> Revision(M& Manager, const std::string& GUID) {
     ComPtr<IULB_DItemRevision> revision;
     if (!GUID.empty()) Manager.GetDItemRevision(WideString(GUID), revision);
@@ -74,25 +70,21 @@ ComPtr<IULB_DItemRevision> Revision(M& Manager, const std::string& GUID) {
 // ---- the records the chain reads and copies
 
 std::vector<ComPtr<IULB_DItemDocument>> DocumentLinksOf(M& Manager, const std::string& RevisionGUID) {
-    return records::Select<IULB_DItemDocument>(
-        Snapshot(Manager).Get(), &IULB_ClassInfo::GetDItemDocumentsCount, &IULB_ClassInfo::GetDItemDocumentsItem,
-        [&](IULB_DItemDocument* Link) {
-            return Text(Link, &IULB_DItemDocument::GetDItemRevisionGUID) == RevisionGUID;
-        });
+    TPortalList links;
+    GetRevisionDocumentLinks(Manager.Index().get(), WideString(RevisionGUID), &links);
+    return records::ItemsOf<IULB_DItemDocument>(links);
 }
 
 std::vector<ComPtr<IULB_BomItem>> BomChildrenOf(M& Manager, const std::string& RevisionGUID) {
-    return records::Select<IULB_BomItem>(
-        Snapshot(Manager).Get(), &IULB_ClassInfo::GetBomItemsCount, &IULB_ClassInfo::GetBomItemsItem,
-        [&](IULB_BomItem* Item) { return Text(Item, &IULB_BomItem::GetParentItemGUID) == RevisionGUID; });
+    TPortalList children, parents;
+    GetBomItems(Manager.Index().get(), WideString(RevisionGUID), &children, &parents);
+    return records::ItemsOf<IULB_BomItem>(children);
 }
 
 std::vector<ComPtr<IULB_SourceRelationship>> SourceRelationshipsOf(M& Manager, const std::string& RevisionGUID) {
-    return records::Select<IULB_SourceRelationship>(
-        Snapshot(Manager).Get(), &IULB_ClassInfo::GetSourceRelationshipsCount,
-        &IULB_ClassInfo::GetSourceRelationshipsItem, [&](IULB_SourceRelationship* Relationship) {
-            return Text(Relationship, &IULB_SourceRelationship::GetDItemRevisionGUID) == RevisionGUID;
-        });
+    TPortalList relationships;
+    GetRevisionSourceRelationships(Manager.Index().get(), WideString(RevisionGUID), &relationships);
+    return records::ItemsOf<IULB_SourceRelationship>(relationships);
 }
 
 // ---- ending the chain
@@ -309,14 +301,10 @@ void RecordPhaseChange(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterf
          cache->AddPhaseChanges(0, list.Get(), Context, &PhaseChangeRecorded, manager->CompletionOwner()));
 }
 
-bool FullItemIdTaken(M& Manager, const std::string& FullItemId) {
-    return !records::Select<IULB_DItemRevision>(Snapshot(Manager).Get(), &IULB_ClassInfo::GetDItemRevisionsCount,
-                                                &IULB_ClassInfo::GetDItemRevisionsItem,
-                                                [&](IULB_DItemRevision* Revision) {
-                                                    return SameText(Text(Revision, &IULB_DItemRevision::GetFullItemId),
-                                                                    FullItemId);
-                                                })
-                .empty();
+bool FullItemIdTaken(M& Manager, const std::string& FullItemId, const std::string& WorkspaceGUID) {
+    ComPtr<IULB_DItemRevision> revision;
+    FindDItemRevisionByFullID(Manager.Index().get(), WideString(FullItemId), WideString(WorkspaceGUID), revision);
+    return bool(revision);
 }
 
 void CreateReleasedRevision(void* Owner, BSTR Status, IResult_GetULB_DItemRevisions* Result,
@@ -347,7 +335,7 @@ void CreateReleasedRevision(void* Owner, BSTR Status, IResult_GetULB_DItemRevisi
         return;
     }
     std::string fullId = Text(item.Get(), &IULB_DItem::GetDItemId) + "-" + next;
-    if (FullItemIdTaken(*manager, fullId)) {
+    if (FullItemIdTaken(*manager, fullId, Text(item.Get(), &IULB_DItem::GetOwnerWorkspaceGUID))) {
         Fail(*manager, Context, Head(Context) + CRLF + "A revision " + fullId + " exists already.");
         return;
     }
@@ -446,12 +434,15 @@ int32_t IndexNumber(const std::string& Index) {
     return value;
 }
 
+// The first record of the kind, in snapshot order, whose Index reads as Number.
 template <class I>
-std::string FirstWithIndex(M& Manager, HRESULT (IULB_ClassInfo::*Count)(int32_t*),
-                           HRESULT (IULB_ClassInfo::*Item)(int32_t, I**), int32_t Index) {
-    auto found = records::Select<I>(Snapshot(Manager).Get(), Count, Item,
-                                    [&](I* Record) { return IndexNumber(Text(Record, &I::GetIndex)) == Index; });
-    return found.empty() ? std::string() : GUIDOf(found.front().Get());
+ComPtr<I> FirstWithIndex(M& Manager, int32_t Number) {
+    TLifeCycleIndexPtr index = Manager.Index();
+    for (int32_t i = 0, n = index ? index->Count<I>() : 0; i < n; ++i) {
+        I* record = index->Item<I>(i);
+        if (record && IndexNumber(Text(record, &I::GetIndex)) == Number) return ComPtr<I>(record);
+    }
+    return {};
 }
 
 }  // namespace
@@ -478,23 +469,18 @@ TLifeCyclePhase TLifeCycleManager::PhaseFromGUID(const std::string& PhaseGUID) {
 
 std::string TLifeCycleManager::GetPhaseGUID(TLifeCyclePhase Phase) {
     if (int(Phase) >= LifeCyclePhaseCount) return {};
-    return FirstWithIndex<IULB_LifeCyclePhase>(*this, &IULB_ClassInfo::GetLifeCyclePhasesCount,
-                                               &IULB_ClassInfo::GetLifeCyclePhasesItem,
-                                               PhasePortalIndexTable[int(Phase)]);
+    return GUIDOf(FirstWithIndex<IULB_LifeCyclePhase>(*this, PhasePortalIndexTable[int(Phase)]).Get());
 }
 
 std::string TLifeCycleManager::GetActionGUID(TLifeCycleAction Action) {
     if (int(Action) >= LifeCycleActionCount) return {};
-    return FirstWithIndex<IULB_LifeCycleAction>(*this, &IULB_ClassInfo::GetLifeCycleActionsCount,
-                                                &IULB_ClassInfo::GetLifeCycleActionsItem,
-                                                ActionPortalIndexTable[int(Action)]);
+    return GUIDOf(FirstWithIndex<IULB_LifeCycleAction>(*this, ActionPortalIndexTable[int(Action)]).Get());
 }
 
 int32_t TLifeCycleManager::GetPhaseIndexValue(const std::string& PhaseGUID) {
-    auto found = records::Select<IULB_LifeCyclePhase>(
-        Snapshot(*this).Get(), &IULB_ClassInfo::GetLifeCyclePhasesCount, &IULB_ClassInfo::GetLifeCyclePhasesItem,
-        [&](IULB_LifeCyclePhase* Phase) { return GUIDOf(Phase) == PhaseGUID; });
-    return found.empty() ? -1 : IndexNumber(Text(found.front().Get(), &IULB_LifeCyclePhase::GetIndex));
+    TLifeCycleIndexPtr index = Index();
+    IULB_LifeCyclePhase* phase = index && !PhaseGUID.empty() ? index->Find<IULB_LifeCyclePhase>(WideString(PhaseGUID)) : nullptr;
+    return phase ? IndexNumber(Text(phase, &IULB_LifeCyclePhase::GetIndex)) : -1;
 }
 
 int32_t TLifeCycleManager::GetRevisionStatusImageIndex(IULB_DItemRevision* Revision) {

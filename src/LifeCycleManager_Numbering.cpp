@@ -3,10 +3,11 @@
 #include "platform/rtl/SysUtils.h"
 #include "rtl/RT_ClientProcs.h"
 #include "src/LifeCycleManager.h"
+#include "src/LifeCycleManager_Lookups.h"
+#include "src/LifeCycleManager_Queries.h"
 #include "src/LifeCycleManager_Records.h"
 #include "src/LifeCycleManager_Tables.h"
 
-#include <set>
 
 namespace velmora {
 namespace {
@@ -101,10 +102,20 @@ namespace {
 using velmora::records::GUIDOf;
 using velmora::records::Text;
 
-ComPtr<IULB_ClassInfo> SnapshotOf(TLifeCycleManager& Manager) {
-    ComPtr<IULB_ClassInfo> snapshot;
-    Manager.GetClassInfo(snapshot);
-    return snapshot;
+// The design items whose OwnerWorkspaceGUID is Workspace, in snapshot order.
+std::vector<IULB_DItem*> WorkspaceItems(const velmora::TLifeCycleIndex* Index, const std::string& Workspace) {
+    std::vector<IULB_DItem*> items;
+    static const int key = velmora::FieldKeyOf(IULB_DItem::IID, "OwnerWorkspaceGUID");
+    if (!Index) return items;
+    if (key >= 0) {
+        for (int32_t i : Index->Referencing(key, WideString(Workspace).View()))
+            items.push_back(Index->Item<IULB_DItem>(i));
+        return items;
+    }
+    for (int32_t i = 0, n = Index->Count<IULB_DItem>(); i < n; ++i)
+        if (Text(Index->Item<IULB_DItem>(i), &IULB_DItem::GetOwnerWorkspaceGUID) == Workspace)
+            items.push_back(Index->Item<IULB_DItem>(i));
+    return items;
 }
 
 }  // namespace
@@ -113,55 +124,44 @@ std::string TLifeCycleManager::GetNextDItemID(const std::string& CategoryGUID) {
     ComPtr<IULB_Category> category;
     if (!CategoryGUID.empty()) GetCategory(WideString(CategoryGUID), category);
     if (!category) return {};
-    std::string workspace = Text(category.Get(), &IULB_Category::GetOwnerWorkspaceGUID);
     std::string prefix = Text(category.Get(), &IULB_Category::GetPrefix);
     int32_t greatest = 0;
-    velmora::records::Select<IULB_DItem>(SnapshotOf(*this).Get(), &IULB_ClassInfo::GetDItemsCount,
-                                         &IULB_ClassInfo::GetDItemsItem, [&](IULB_DItem* Item) {
-                                             int32_t number = 0;
-                                             if (Text(Item, &IULB_DItem::GetOwnerWorkspaceGUID) == workspace &&
-                                                 velmora::ItemNumberAfterPrefix(Text(Item, &IULB_DItem::GetDItemId),
-                                                                                prefix, number) &&
-                                                 number > greatest)
-                                                 greatest = number;
-                                             return false;
-                                         });
+    velmora::TLifeCycleIndexPtr index = Index();
+    for (IULB_DItem* item : WorkspaceItems(index.get(), Text(category.Get(), &IULB_Category::GetOwnerWorkspaceGUID))) {
+        int32_t number = 0;
+        if (velmora::ItemNumberAfterPrefix(Text(item, &IULB_DItem::GetDItemId), prefix, number) && number > greatest)
+            greatest = number;
+    }
     return velmora::FormatItemNumber(int64_t(greatest) + 1);
 }
 
 std::string TLifeCycleManager::GetNextItemIdFor(IULB_Category* Category) {
     if (!Category) return {};
-    std::string workspace = Text(Category, &IULB_Category::GetOwnerWorkspaceGUID);
     std::string prefix = Text(Category, &IULB_Category::GetPrefix);
+    TPortalList revisions;
+    velmora::GetWorkspaceRevisions(Index().get(), WideString(Text(Category, &IULB_Category::GetOwnerWorkspaceGUID)),
+                                   &revisions);
     int32_t greatest = 0;
-    velmora::records::Select<IULB_DItemRevision>(
-        SnapshotOf(*this).Get(), &IULB_ClassInfo::GetDItemRevisionsCount, &IULB_ClassInfo::GetDItemRevisionsItem,
-        [&](IULB_DItemRevision* Revision) {
-            if (Text(Revision, &IULB_DItemRevision::GetOwnerWorkspaceGUID) != workspace) return false;
-            std::string full = Text(Revision, &IULB_DItemRevision::GetFullItemId);
-            if (full.compare(0, prefix.size(), prefix) != 0) return false;
-            // The number ends at the first "-" after the prefix (RES-0007-A counts as 7).
-            std::string rest = full.substr(prefix.size());
-            rest = rest.substr(0, rest.find('-'));
-            int32_t number = 0;
-            if (TryTextToInteger(rest, number) && number > greatest) greatest = number;
-            return false;
-        });
+    for (const ComPtr<IULB_DItemRevision>& revision : velmora::records::ItemsOf<IULB_DItemRevision>(revisions)) {
+        std::string full = Text(revision.Get(), &IULB_DItemRevision::GetFullItemId);
+        if (full.compare(0, prefix.size(), prefix) != 0) continue;
+        // The number ends at the first "-" after the prefix (RES-0007-A counts as 7).
+        std::string rest = full.substr(prefix.size());
+        rest = rest.substr(0, rest.find('-'));
+        int32_t number = 0;
+        if (TryTextToInteger(rest, number) && number > greatest) greatest = number;
+    }
     return velmora::MakeItemId(prefix, int64_t(greatest) + 1);
 }
 
 std::string TLifeCycleManager::ReserveDItemID(const std::string& Prefix, const std::string& WorkspaceGUID,
                                               int32_t Start) {
-    std::set<std::string> taken;
-    velmora::records::Select<IULB_DItem>(SnapshotOf(*this).Get(), &IULB_ClassInfo::GetDItemsCount,
-                                         &IULB_ClassInfo::GetDItemsItem, [&](IULB_DItem* Item) {
-                                             if (Text(Item, &IULB_DItem::GetOwnerWorkspaceGUID) == WorkspaceGUID)
-                                                 taken.insert(UpperCase(Text(Item, &IULB_DItem::GetDItemId)));
-                                             return false;
-                                         });
+    velmora::TLifeCycleIndexPtr index = Index();
     for (int32_t number = Start; number <= 9999; ++number) {
         std::string candidate = velmora::MakeItemId(Prefix, number);
-        if (taken.count(UpperCase(candidate)) || FReservedIds.IndexOf(candidate) >= 0) continue;
+        ComPtr<IULB_DItem> taken;
+        velmora::FindDItemByID(index.get(), WideString(candidate), WideString(WorkspaceGUID), taken);
+        if (taken || FReservedIds.IndexOf(candidate) >= 0) continue;
         FReservedIds.Add(candidate);
         return candidate;
     }
@@ -173,14 +173,12 @@ std::string TLifeCycleManager::GetNextRevisionID(const std::string& DItemGUID, s
     ComPtr<IULB_DItem> item;
     if (!DItemGUID.empty()) GetDItem(WideString(DItemGUID), item);
     if (!item) return {};
+    TPortalList history;
+    ComPtr<IULB_DItemRevision> working, effective;
+    velmora::GetItemRevisionHistory(Index().get(), item.Get(), &history, working, effective);
     std::vector<std::string> ids;
-    velmora::records::Select<IULB_DItemRevision>(
-        SnapshotOf(*this).Get(), &IULB_ClassInfo::GetDItemRevisionsCount, &IULB_ClassInfo::GetDItemRevisionsItem,
-        [&](IULB_DItemRevision* Revision) {
-            if (Text(Revision, &IULB_DItemRevision::GetDItemGUID) == DItemGUID)
-                ids.push_back(Text(Revision, &IULB_DItemRevision::GetRevisionId));
-            return false;
-        });
+    for (const ComPtr<IULB_DItemRevision>& revision : velmora::records::ItemsOf<IULB_DItemRevision>(history))
+        ids.push_back(Text(revision.Get(), &IULB_DItemRevision::GetRevisionId));
     if (ids.empty()) return {};
     std::string next, reason;
     if (!velmora::NextRevisionId(ids, next, reason) && Reason) *Reason = reason;

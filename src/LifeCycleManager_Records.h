@@ -5,6 +5,7 @@
 #include "platform/com/InterfaceList.h"
 #include "platform/com/SafeCall.h"
 #include "platform/com/WideString.h"
+#include "rtl/PortalLists.h"
 #include "rtl/Rt_PortalObjectsInterfaces.h"
 
 #include <string>
@@ -41,6 +42,18 @@ std::vector<ComPtr<I>> Select(IULB_ClassInfo* Snapshot, HRESULT (IULB_ClassInfo:
         ComPtr<I> record;
         if (FAILED((Snapshot->*Item)(i, record.Put())) || !record) continue;
         if (Keep(record.Get())) result.push_back(record);
+    }
+    return result;
+}
+
+// The records of a portal list seen as I, in list order (items of another kind left out).
+template <class I>
+std::vector<ComPtr<I>> ItemsOf(const ::TPortalList& List) {
+    std::vector<ComPtr<I>> result;
+    for (int i = 0; i < List.Count(); ++i) {
+        ComPtr<IPortalObject> object;
+        List.GetItem(i, object);
+        if (ComPtr<I> record = object.template As<I>()) result.push_back(record);
     }
     return result;
 }

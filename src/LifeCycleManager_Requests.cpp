@@ -8,6 +8,7 @@
 // its parameters without the new ones.
 #include "rtl/RT_ClientProcs.h"
 #include "src/LifeCycleManager.h"
+#include "src/LifeCycleManager_Queries.h"
 #include "src/LifeCycleManager_Records.h"
 #include "src/LifeCycleManager_Results.h"
 
@@ -358,14 +359,10 @@ void TLifeCycleManager::DeleteCategory(const std::string& CategoryGUID, IPortalC
     ComPtr<IULB_Category> category;
     if (!CategoryGUID.empty()) GetCategory(WideString(CategoryGUID), category);
     if (!cache || !category) return;
-    ComPtr<IULB_ClassInfo> snapshot;
-    GetClassInfo(snapshot);
+    TPortalList found;
+    GetCategoryParameters(Index().get(), WideString(CategoryGUID), &found);
     std::vector<std::string> parameters;
-    for (const ComPtr<IULB_CategoryParameter>& parameter : records::Select<IULB_CategoryParameter>(
-             snapshot.Get(), &IULB_ClassInfo::GetCategoryParametersCount, &IULB_ClassInfo::GetCategoryParametersItem,
-             [&](IULB_CategoryParameter* Parameter) {
-                 return Text(Parameter, &IULB_CategoryParameter::GetCategoryGUID) == CategoryGUID;
-             }))
+    for (const ComPtr<IULB_CategoryParameter>& parameter : records::ItemsOf<IULB_CategoryParameter>(found))
         parameters.push_back(GUIDOf(parameter.Get()));
     ComPtr<IInterfaceList> context(Context);
     WrapCallData(context, Caller, cmdDeleteCategory);

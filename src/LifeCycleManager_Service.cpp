@@ -2,7 +2,8 @@
 // exception into a failure code; those without one let it pass, as their callers expect.
 #include "src/LifeCycleManager.h"
 #include "src/LifeCycleManager_Records.h"
-#include "src/ULB_Transactions_Kinds.h"
+#include "src/LifeCycleManager_Lookups.h"
+#include "src/LifeCycleManager_Queries.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -190,9 +191,8 @@ HRESULT TLifeCycleManager::FindSheetWorkingRevision(BSTR, BSTR* FullItemId, BSTR
 HRESULT TLifeCycleManager::GetDependents(IUnknown* Record, IInterfaceList* Dependents, uint8_t* Found) {
     return SafeCallBoundary(
         [&] {
-            ComPtr<IULB_ClassInfo> snapshot;
-            GetClassInfo(snapshot);
-            bool found = Record && snapshot && CollectDependents(snapshot.Get(), Record, Dependents);
+            bool found = false;
+            velmora::GetDependents(Index().get(), Record, Dependents, found);
             *Found = found ? 1 : 0;
         },
         Found);
@@ -236,58 +236,80 @@ VELMORA_LCM_READER(GetWorkspace, Workspace)
 VELMORA_LCM_READER(GetWorkspaceByName, Workspace)
 #undef VELMORA_LCM_READER
 
-// ---- 33-39, 41-43, 72: look-ups and queries over the snapshot
-// PENDING: served by the snapshot look-up and query units once they are in.
+// ---- 33-39, 41-43, 72: look-ups and queries over the model's index of the snapshot
 
-HRESULT TLifeCycleManager::FindDocumentRevisionByFileName(BSTR, BSTR, IULB_DocumentRevision** DocumentRevision) {
-    ClearOutParams(DocumentRevision);
-    return NotBuilt;
+namespace {
+
+template <class I, class TFind>
+HRESULT FindRecord(TLifeCycleManager& Manager, BSTR Name, BSTR Scope, I** Record, TFind&& Find) {
+    return SafeCallBoundary(
+        [&] {
+            ComPtr<I> found;
+            Find(Manager.Index().get(), WideString::FromBSTR(Name), WideString::FromBSTR(Scope), found);
+            *Record = found.Detach();
+        },
+        Record);
 }
-HRESULT TLifeCycleManager::FindDocumentByID(BSTR, BSTR, IULB_Document** Document) {
-    ClearOutParams(Document);
-    return NotBuilt;
+
+template <class TQuery>
+HRESULT QueryList(TLifeCycleManager& Manager, BSTR Key, IInterfaceList** List, TQuery&& Query) {
+    return SafeCallBoundary(
+        [&] {
+            ComPtr<IInterfaceList> found;
+            Query(Manager.Index().get(), WideString::FromBSTR(Key), found);
+            if (!found) found = NewInterfaceList();
+            *List = found.Detach();
+        },
+        List);
 }
-HRESULT TLifeCycleManager::FindDItemRevisionByFullID(BSTR, BSTR, IULB_DItemRevision** Revision) {
-    ClearOutParams(Revision);
-    return NotBuilt;
+
+}  // namespace
+
+HRESULT TLifeCycleManager::FindDocumentRevisionByFileName(BSTR FileName, BSTR WorkspaceGUID,
+                                                          IULB_DocumentRevision** DocumentRevision) {
+    return FindRecord(*this, FileName, WorkspaceGUID, DocumentRevision, &velmora::FindDocumentRevisionByFileName);
 }
-HRESULT TLifeCycleManager::FindCategoryByName(BSTR, BSTR, IULB_Category** Category) {
-    ClearOutParams(Category);
-    return NotBuilt;
+HRESULT TLifeCycleManager::FindDocumentByID(BSTR DocumentID, BSTR WorkspaceGUID, IULB_Document** Document) {
+    return FindRecord(*this, DocumentID, WorkspaceGUID, Document, &velmora::FindDocumentByID);
 }
-HRESULT TLifeCycleManager::FindDocumentFolderByName(BSTR, BSTR, IULB_DocumentFolder** Folder) {
-    ClearOutParams(Folder);
-    return NotBuilt;
+HRESULT TLifeCycleManager::FindDItemRevisionByFullID(BSTR FullItemId, BSTR WorkspaceGUID,
+                                                     IULB_DItemRevision** Revision) {
+    return FindRecord(*this, FullItemId, WorkspaceGUID, Revision, &velmora::FindDItemRevisionByFullID);
 }
-HRESULT TLifeCycleManager::FindSubfolderByName(BSTR, BSTR, IULB_DocumentFolder** Folder) {
-    ClearOutParams(Folder);
-    return NotBuilt;
+HRESULT TLifeCycleManager::FindCategoryByName(BSTR CategoryName, BSTR WorkspaceGUID, IULB_Category** Category) {
+    return FindRecord(*this, CategoryName, WorkspaceGUID, Category, &velmora::FindCategoryByName);
 }
-HRESULT TLifeCycleManager::FindDocumentRevisionInFolder(BSTR, BSTR, IULB_DocumentRevision** DocumentRevision) {
-    ClearOutParams(DocumentRevision);
-    return NotBuilt;
+HRESULT TLifeCycleManager::FindDocumentFolderByName(BSTR FolderName, BSTR WorkspaceGUID,
+                                                    IULB_DocumentFolder** Folder) {
+    return FindRecord(*this, FolderName, WorkspaceGUID, Folder, &velmora::FindDocumentFolderByName);
 }
-HRESULT TLifeCycleManager::GetRevisionBomChildren(BSTR, IInterfaceList** Items) {
-    ClearOutParams(Items);
-    return NotBuilt;
+HRESULT TLifeCycleManager::FindSubfolderByName(BSTR FolderName, BSTR ParentFolderGUID, IULB_DocumentFolder** Folder) {
+    return FindRecord(*this, FolderName, ParentFolderGUID, Folder, &velmora::FindSubfolderByName);
 }
-HRESULT TLifeCycleManager::GetRevisionDocumentLinkList(BSTR, IInterfaceList** Links) {
-    ClearOutParams(Links);
-    return NotBuilt;
+HRESULT TLifeCycleManager::FindDocumentRevisionInFolder(BSTR FileName, BSTR FolderGUID,
+                                                        IULB_DocumentRevision** DocumentRevision) {
+    return FindRecord(*this, FileName, FolderGUID, DocumentRevision, &velmora::FindDocumentRevisionInFolder);
 }
-HRESULT TLifeCycleManager::GetCategoryRevisionList(BSTR, IInterfaceList** Revisions) {
-    ClearOutParams(Revisions);
-    return NotBuilt;
+HRESULT TLifeCycleManager::GetRevisionBomChildren(BSTR RevisionGUID, IInterfaceList** Items) {
+    return QueryList(*this, RevisionGUID, Items, &velmora::GetRevisionBomChildren);
 }
+HRESULT TLifeCycleManager::GetRevisionDocumentLinkList(BSTR RevisionGUID, IInterfaceList** Links) {
+    return QueryList(*this, RevisionGUID, Links, &velmora::GetRevisionDocumentLinkList);
+}
+HRESULT TLifeCycleManager::GetCategoryRevisionList(BSTR CategoryGUID, IInterfaceList** Revisions) {
+    return QueryList(*this, CategoryGUID, Revisions, &velmora::GetCategoryRevisionList);
+}
+
 HRESULT TLifeCycleManager::GetWorkingRevisionOfItem(BSTR ItemId, BSTR* FullItemId, BSTR* WorkspaceName,
                                                     uint8_t* Found) {
     return SafeCallBoundary(
         [&] {
-            std::string full, workspace;
-            if (!WorkingRevisionInFixedWorkspace(WideString::FromBSTR(ItemId).ToUtf8(), full, workspace)) return;
-            WideString fullText(full), workspaceText(workspace);
-            *FullItemId = fullText.Detach();
-            *WorkspaceName = workspaceText.Detach();
+            WideString full, workspace;
+            bool found = false;
+            velmora::GetWorkingRevisionOfItem(Index().get(), WideString::FromBSTR(ItemId), full, workspace, found);
+            if (!found) return;
+            *FullItemId = full.Detach();
+            *WorkspaceName = workspace.Detach();
             *Found = 1;
         },
         FullItemId, WorkspaceName, Found);
@@ -295,24 +317,21 @@ HRESULT TLifeCycleManager::GetWorkingRevisionOfItem(BSTR ItemId, BSTR* FullItemI
 
 bool TLifeCycleManager::WorkingRevisionInFixedWorkspace(const std::string& ItemId, std::string& FullItemId,
                                                         std::string& WorkspaceName) {
+    return velmora::WorkingRevisionInFixedWorkspace(Index().get(), ItemId, FullItemId, WorkspaceName);
+}
+
+bool velmora::WorkingRevisionInFixedWorkspace(const TLifeCycleIndex* Index, const std::string& ItemId,
+                                              std::string& FullItemId, std::string& WorkspaceName) {
     FullItemId.clear();
     WorkspaceName.clear();
-    if (ItemId.empty()) return false;
-    ComPtr<IULB_ClassInfo> snapshot;
-    GetClassInfo(snapshot);
-    auto revisions = records::Select<IULB_DItemRevision>(
-        snapshot.Get(), &IULB_ClassInfo::GetDItemRevisionsCount, &IULB_ClassInfo::GetDItemRevisionsItem,
-        [&](IULB_DItemRevision* Revision) {
-            return records::Text(Revision, &IULB_DItemRevision::GetOwnerWorkspaceGUID) == FixedWorkspaceGUID &&
-                   SameText(records::Text(Revision, &IULB_DItemRevision::GetFullItemId), ItemId);
-        });
-    ComPtr<IULB_Workspace> workspace;
-    TAutoManager_ULB::GetWorkspace(WideString(FixedWorkspaceGUID), workspace);
-    if (revisions.empty() || !workspace) return false;
-    IULB_DItemRevision* revision = revisions.back().Get();
-    if (!SameText(records::Text(revision, &IULB_DItemRevision::GetRevisionId), std::string(WorkingRevisionId)))
+    if (!Index || ItemId.empty()) return false;
+    ComPtr<IULB_DItemRevision> revision;
+    FindDItemRevisionByFullID(Index, WideString(ItemId), WideString(FixedWorkspaceGUID), revision);
+    IULB_Workspace* workspace = Index->Find<IULB_Workspace>(WideString(FixedWorkspaceGUID));
+    if (!revision || !workspace ||
+        !SameText(records::Text(revision.Get(), &IULB_DItemRevision::GetRevisionId), std::string(WorkingRevisionId)))
         return false;
-    FullItemId = records::Text(revision, &IULB_DItemRevision::GetFullItemId);
-    WorkspaceName = records::Text(workspace.Get(), &IULB_Workspace::GetWorkspaceName);
+    FullItemId = records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId);
+    WorkspaceName = records::Text(workspace, &IULB_Workspace::GetWorkspaceName);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "src/LifeCycleManager.h"
 
+#include "tests/portalcache/PortalCacheTesting.h"
+#include "tests/support/UlbSnapshotBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -123,6 +126,148 @@ TEST(LifeCycleManagerInterface, EveryOperationSitsInItsSlotAfterTheThreeOfIUnkno
 TEST(LifeCycleManagerInterface, IdentifierIsTheOneOtherModulesAskFor) {
     EXPECT_EQ(velmora::com::MakeGuid("{1DFB95A3-BF51-4406-8DF1-E54D20006035}"), IID_ILifeCycleManager);
     EXPECT_EQ(velmora::com::MakeGuid("{9A69A111-7EAA-4CDA-8737-CDF48AF06E64}"), IID_ILifeCycleManagerNotification);
+}
+
+}  // namespace
+
+// ---- the operations through the interface, against the portal cache
+
+namespace {
+
+using namespace velmora;
+using velmora::test::SeedWorkspaceGUID;
+using velmora::test::Text;
+
+class LifeCycleServiceTest : public test::TPortalCacheTest {
+public:
+    void SetUp() override {
+        TPortalCacheTest::SetUp();
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+        GetLifeCycleManager(Service.Put());
+        ASSERT_TRUE(Service);
+    }
+    void TearDown() override {
+        Service = nullptr;
+        FreeLifeCycleManager();
+        portal::ResetPortalCacheLibrary();
+        TPortalCacheTest::TearDown();
+    }
+    template <class I>
+    std::string Add(HRESULT (IManualCache_ULB::*AddKinds)(TPortalBoolean, IInterfaceList*, IInterfaceList*,
+                                                          TPortalAddUpdateCallback, void*),
+                    I* Record) {
+        test::TRecorder recorder;
+        EXPECT_EQ(S_OK, (ULB.Get()->*AddKinds)(1, test::ListOf({Record}).Get(), nullptr,
+                                                test::TRecorder::Callback<IResult_AddUpdateList>(), &recorder));
+        auto entries = test::AddUpdateEntries(recorder.Last().Payload<IResult_AddUpdateList>());
+        return entries.size() == 1 && entries[0].second ? entries[0].first : std::string();
+    }
+    std::string AddWorkspace(const std::string& Name) {
+        ComPtr<IULB_Workspace> workspace;
+        ULB->NewWorkspace(workspace.Put());
+        workspace->SetWorkspaceName(WideString(Name).c_bstr());
+        return Add(&IManualCache_ULB::AddWorkspaces, workspace.Get());
+    }
+    std::string AddRevision(const std::string& Workspace, const std::string& FullId, const std::string& RevisionId) {
+        ComPtr<IULB_DItem> item;
+        Service->NewDItem(item.Put());  // operation 52
+        item->SetDItemId(WideString(FullId.substr(0, FullId.rfind('-'))).c_bstr());
+        item->SetOwnerWorkspaceGUID(WideString(Workspace).c_bstr());
+        std::string itemGUID = Add(&IManualCache_ULB::AddDItems, item.Get());
+        ComPtr<IULB_DItemRevision> revision;
+        Service->NewDItemRevision(revision.Put());  // operation 53
+        revision->SetDItemGUID(WideString(itemGUID).c_bstr());
+        revision->SetFullItemId(WideString(FullId).c_bstr());
+        revision->SetRevisionId(WideString(RevisionId).c_bstr());
+        revision->SetOwnerWorkspaceGUID(WideString(Workspace).c_bstr());
+        return Add(&IManualCache_ULB::AddDItemRevisions, revision.Get());
+    }
+
+    ComPtr<ILifeCycleManager> Service;
+};
+
+TEST_F(LifeCycleServiceTest, OperationsOfLaterServicesAnswerNotImplementedWithClearedResults) {
+    BSTR text = WideString("stale").Detach();
+    EXPECT_EQ(E_NOTIMPL, Service->FindModelFile(0, nullptr, nullptr, nullptr, nullptr, &text));
+    EXPECT_EQ(nullptr, text);
+    uint8_t found = 1;
+    BSTR name = nullptr, extra = nullptr;
+    EXPECT_EQ(E_NOTIMPL, Service->GetItemWorkspaceName(0, nullptr, nullptr, &name, &extra, &found));
+    EXPECT_EQ(0, found);
+    int32_t selected = -1;
+    BSTR category = WideString("{C}").Detach();
+    EXPECT_EQ(E_NOTIMPL, Service->BrowseForCategory(nullptr, &category, nullptr, 0, &selected));
+    EXPECT_EQ(0, selected);
+    EXPECT_EQ("{C}", WideString::Adopt(category).ToUtf8());  // in-out left as it came
+    BSTR id = nullptr;
+    EXPECT_EQ(E_NOTIMPL, Service->NewTemporaryID(&id));
+    EXPECT_EQ(E_NOTIMPL, Service->GetNextItemId(nullptr, &id));
+    EXPECT_EQ(E_NOTIMPL, Service->RunTransactionDialog(nullptr, nullptr, nullptr, nullptr, &selected));
+    EXPECT_EQ(E_NOTIMPL, Service->IsFileCachePath(nullptr, &selected));
+    BSTR a = nullptr, b = nullptr, c = nullptr;
+    EXPECT_EQ(E_NOTIMPL, Service->FindSheetWorkingRevision(nullptr, &a, &b, &c, &found));
+    ComPtr<IULB_DItem> item;
+    EXPECT_EQ(E_NOTIMPL, Service->FindItemByFileComment(nullptr, item.Put()));
+}
+
+TEST_F(LifeCycleServiceTest, LookUpsAndReadersAnswerFromTheSnapshot) {
+    std::string revision = AddRevision(SeedWorkspaceGUID, "RES-0001-W", "Working");
+    ComPtr<IULB_DItemRevision> found;
+    EXPECT_EQ(S_OK, Service->FindDItemRevisionByFullID(WideString("res-0001-w").c_bstr(),
+                                                       WideString(std::string(SeedWorkspaceGUID)).c_bstr(),
+                                                       found.Put()));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(revision, test::GUIDOf(found.Get()));
+    ComPtr<IULB_DItemRevision> read;
+    Service->GetDItemRevision(WideString(revision).c_bstr(), read.Put());  // operation 63
+    EXPECT_EQ(found.Get(), read.Get());
+    Service->GetDItemRevisionByFullItemId(WideString("RES-0001-W").c_bstr(), read.Put());
+    EXPECT_TRUE(read);
+    Service->GetDItemRevision(WideString("").c_bstr(), read.Put());
+    EXPECT_FALSE(read);
+    ComPtr<IInterfaceList> children;
+    EXPECT_EQ(S_OK, Service->GetRevisionBomChildren(WideString(revision).c_bstr(), children.Put()));
+    ASSERT_TRUE(children);
+    EXPECT_EQ(0, children->GetCount());
+    uint8_t dependents = 1;
+    EXPECT_EQ(S_OK, Service->GetDependents(found.Get(), nullptr, &dependents));
+    EXPECT_EQ(0, dependents);
+    EXPECT_TRUE(Service->IsCacheReady());
+}
+
+TEST(WorkingRevisionInFixedWorkspace, OnlyTheWorkingRevisionOfThatWorkspaceCounts) {
+    test::TUlbSnapshotBuilder snapshot;
+    const char* fixed = FixedWorkspaceGUID;
+    snapshot.Workspace(fixed, "Device Sheets");
+    snapshot.Workspace("W2", "Elsewhere");
+    snapshot.DItem("I1", "SHEET-0001", fixed);
+    snapshot.Revision("R1", "I1", "SHEET-0001-W", "working", "", fixed);
+    snapshot.Revision("R2", "I1", "SHEET-0001-A", "A", "", fixed);
+    snapshot.Revision("R3", "I3", "SHEET-0003-W", "Working", "", "W2");
+    TLifeCycleIndex index(snapshot.Snapshot());
+    struct {
+        const char* ItemId;
+        bool Found;
+        const char* FullItemId;
+    } const cases[] = {
+        {"SHEET-0001-W", true, "SHEET-0001-W"}, {"sheet-0001-w", true, "SHEET-0001-W"},
+        {"SHEET-0001-A", false, ""},            {"SHEET-0003-W", false, ""},
+        {"SHEET-0001", false, ""},              {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string full = "old", name = "old";
+        EXPECT_EQ(c.Found, WorkingRevisionInFixedWorkspace(&index, c.ItemId, full, name)) << c.ItemId;
+        EXPECT_EQ(c.FullItemId, full) << c.ItemId;
+        EXPECT_EQ(c.Found ? "Device Sheets" : "", name) << c.ItemId;
+    }
+    std::string full, name;
+    EXPECT_FALSE(WorkingRevisionInFixedWorkspace(nullptr, "SHEET-0001-W", full, name));
+
+    // Without the workspace record nothing is found.
+    test::TUlbSnapshotBuilder bare;
+    bare.Revision("R1", "I1", "SHEET-0001-W", "Working", "", fixed);
+    TLifeCycleIndex bareIndex(bare.Snapshot());
+    EXPECT_FALSE(WorkingRevisionInFixedWorkspace(&bareIndex, "SHEET-0001-W", full, name));
 }
 
 }  // namespace
