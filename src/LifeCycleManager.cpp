@@ -213,6 +213,12 @@ bool TLifeCycleManager::GetContextValue(IInterfaceList* Context, const std::stri
     return true;
 }
 
+std::string TLifeCycleManager::ContextValue(IInterfaceList* Context, const std::string& Name) {
+    std::string value;
+    GetContextValue(Context, Name, value);
+    return value;
+}
+
 bool TLifeCycleManager::FindCallDataInContext(IInterfaceList* Context, ComPtr<IManagerCallData>& CallData) {
     CallData = nullptr;
     if (!Context) return false;

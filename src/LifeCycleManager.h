@@ -78,6 +78,8 @@ public:
     // ---- context values and the end of a chain
     static void SetContextValue(IInterfaceList* Context, const std::string& Name, const std::string& Value);
     static bool GetContextValue(IInterfaceList* Context, const std::string& Name, std::string& Value);
+    // The value, empty when there is none.
+    static std::string ContextValue(IInterfaceList* Context, const std::string& Name);
     static bool FindCallDataInContext(IInterfaceList* Context, ComPtr<IManagerCallData>& CallData);
     void WrapCallData(ComPtr<IInterfaceList>& Context, IPortalCaller* Caller, uint8_t CommandId);
     void NotifyFailure(IInterfaceList* Context, const std::string& Message);

@@ -33,15 +33,9 @@ const char* const RollbackErrorsValue = "RollbackErrors";
 
 using M = TLifeCycleManager;
 
-std::string Value(IInterfaceList* Context, const char* Name) {
-    std::string value;
-    M::GetContextValue(Context, Name, value);
-    return value;
-}
-
 // The head line of every failure message.
 std::string Head(IInterfaceList* Context) {
-    std::string full = Value(Context, RevisionFullIDValue);
+    std::string full = M::ContextValue(Context, RevisionFullIDValue);
     return full.empty() ? std::string("Unable to create new revision for design item.")
                         : "Unable to create new revision for design item " + full + ".";
 }
@@ -93,7 +87,7 @@ void Rollback(M& Manager, IInterfaceList* Context, int FromStep);
 
 // Ends the chain with Message; what the chain wrote so far is deleted first.
 void Fail(M& Manager, IInterfaceList* Context, const std::string& Message) {
-    if (Value(Context, NewRevisionGUIDValue).empty()) {
+    if (M::ContextValue(Context, NewRevisionGUIDValue).empty()) {
         Manager.NotifyFailure(Context, Message);
         return;
     }
@@ -136,7 +130,7 @@ void CopyDone(int Step, void* Owner, IResult_AddUpdateList* Result, IInterfaceLi
     const TCopyStep& step = CopySteps[Step];
     M::SetContextValue(Context, step.CopiedValue, JoinGUIDs(SucceededGUIDs(Result)));
     int32_t count = 0;
-    TryTextToInteger(Value(Context, step.CountValue), count);
+    TryTextToInteger(M::ContextValue(Context, step.CountValue), count);
     if (!AllRecordsSucceeded(Result, count)) {
         Fail(*manager, Context, Head(Context) + CRLF + step.FailureLine);
         return;
@@ -171,8 +165,8 @@ ComPtr<IInterfaceList> CopiesOf(const std::vector<ComPtr<I>>& Records, HRESULT (
 }
 
 void RunCopyStep(M& Manager, IInterfaceList* Context, int Step) {
-    std::string oldGUID = Value(Context, RevisionGUIDValue);
-    std::string newGUID = Value(Context, NewRevisionGUIDValue);
+    std::string oldGUID = M::ContextValue(Context, RevisionGUIDValue);
+    std::string newGUID = M::ContextValue(Context, NewRevisionGUIDValue);
     ComPtr<IManualCache_ULB> cache = portal::BoundULBCache();
     if (!cache) {
         Manager.NotifyFailure(Context, Head(Context) + CRLF + "The portal cache is no longer available.");
@@ -214,10 +208,10 @@ void RolledBack(void* Owner, BSTR, IResult_DeleteRecords* Result, IInterfaceList
     M* manager = M::FromCompletionOwner(Owner);
     if (!manager) return;
     int32_t step = 0;
-    TryTextToInteger(Value(Context, RollbackStepValue), step);
-    size_t expected = SplitGUIDs(Value(Context, RollbackSteps[step].GUIDsValue)).size();
+    TryTextToInteger(M::ContextValue(Context, RollbackStepValue), step);
+    size_t expected = SplitGUIDs(M::ContextValue(Context, RollbackSteps[step].GUIDsValue)).size();
     if (!AllRecordsSucceeded(Result, int(expected))) {
-        std::string errors = Value(Context, RollbackErrorsValue);
+        std::string errors = M::ContextValue(Context, RollbackErrorsValue);
         std::string error = ResultErrorText(Result);
         if (error.empty()) error = "The portal did not confirm the deletion.";
         M::SetContextValue(Context, RollbackErrorsValue, errors.empty() ? error : errors + CRLF + error);
@@ -228,7 +222,7 @@ void RolledBack(void* Owner, BSTR, IResult_DeleteRecords* Result, IInterfaceList
 void Rollback(M& Manager, IInterfaceList* Context, int FromStep) {
     ComPtr<IManualCache_ULB> cache = portal::BoundULBCache();
     for (int step = FromStep; cache && step < 5; ++step) {
-        std::string guids = Value(Context, RollbackSteps[step].GUIDsValue);
+        std::string guids = M::ContextValue(Context, RollbackSteps[step].GUIDsValue);
         if (guids.empty()) continue;
         M::SetContextValue(Context, RollbackStepValue, IntegerToText(step));
         WideString text(guids);
@@ -239,14 +233,14 @@ void Rollback(M& Manager, IInterfaceList* Context, int FromStep) {
                        : step == 3 ? cache->DeletePhaseChanges(0, text.c_bstr(), Context, &RolledBack, owner)
                                    : cache->DeleteDItemRevisions(0, text.c_bstr(), Context, &RolledBack, owner);
         if (SUCCEEDED(sent)) return;
-        std::string errors = Value(Context, RollbackErrorsValue);
+        std::string errors = M::ContextValue(Context, RollbackErrorsValue);
         std::string error = "A deletion could not be sent to the portal.";
         M::SetContextValue(Context, RollbackErrorsValue, errors.empty() ? error : errors + CRLF + error);
     }
     if (!cache) M::SetContextValue(Context, RollbackErrorsValue, "The portal cache is no longer available.");
-    std::string revision = Value(Context, NewRevisionFullIDValue);
-    std::string errors = Value(Context, RollbackErrorsValue);
-    std::string message = Value(Context, FailureMessageValue) + CRLF;
+    std::string revision = M::ContextValue(Context, NewRevisionFullIDValue);
+    std::string errors = M::ContextValue(Context, RollbackErrorsValue);
+    std::string message = M::ContextValue(Context, FailureMessageValue) + CRLF;
     if (errors.empty())
         message += "The new revision " + revision + " and the records made for it were deleted again.";
     else
@@ -293,12 +287,10 @@ void RecordPhaseChange(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterf
     records::SetText(change.Get(), &IULB_PhaseChange::SetActionGUID, manager->GetActionGUID(action));
     records::SetText(change.Get(), &IULB_PhaseChange::SetDItemGUID,
                      Text(revision.Get(), &IULB_DItemRevision::GetDItemGUID));
-    records::SetText(change.Get(), &IULB_PhaseChange::SetRevisionBeforeGUID, Value(Context, RevisionGUIDValue));
+    records::SetText(change.Get(), &IULB_PhaseChange::SetRevisionBeforeGUID, M::ContextValue(Context, RevisionGUIDValue));
     records::SetText(change.Get(), &IULB_PhaseChange::SetRevisionAfterGUID, made.front());
-    ComPtr<IInterfaceList> list = NewInterfaceList();
-    list->Add(change.Get());
     Sent(*manager, Context,
-         cache->AddPhaseChanges(0, list.Get(), Context, &PhaseChangeRecorded, manager->CompletionOwner()));
+         cache->AddPhaseChanges(0, records::ListOfOne(change.Get()).Get(), Context, &PhaseChangeRecorded, manager->CompletionOwner()));
 }
 
 bool FullItemIdTaken(M& Manager, const std::string& FullItemId, const std::string& WorkspaceGUID) {
@@ -320,7 +312,7 @@ void CreateReleasedRevision(void* Owner, BSTR Status, IResult_GetULB_DItemRevisi
     }
     TLifeCycleAction action{};
     ComPtr<IManualCache_ULB> cache = portal::BoundULBCache();
-    ComPtr<IULB_DItemRevision> revision = Revision(*manager, Value(Context, RevisionGUIDValue));
+    ComPtr<IULB_DItemRevision> revision = Revision(*manager, M::ContextValue(Context, RevisionGUIDValue));
     ComPtr<IULB_DItem> item;
     if (revision) manager->GetDItem(WideString(Text(revision.Get(), &IULB_DItemRevision::GetDItemGUID)), item);
     if (!cache || !ReadAction(Context, action) || !revision || !item) {
@@ -360,17 +352,15 @@ void CreateReleasedRevision(void* Owner, BSTR Status, IResult_GetULB_DItemRevisi
     records::SetText(copy.Get(), &IULB_DItemRevision::SetPhaseGUID, phaseGUID);
     OleCheck(copy->SetCreatedDate(LocalTimeToUTC(Now())));
     M::SetContextValue(Context, NewRevisionFullIDValue, fullId);
-    ComPtr<IInterfaceList> list = NewInterfaceList();
-    list->Add(copy.Get());
     Sent(*manager, Context,
-         cache->AddDItemRevisions(0, list.Get(), Context, &RecordPhaseChange, manager->CompletionOwner()));
+         cache->AddDItemRevisions(0, records::ListOfOne(copy.Get()).Get(), Context, &RecordPhaseChange, manager->CompletionOwner()));
 }
 
 // ---- the release rules
 
 void RequestItemRevisions(M& Manager, IInterfaceList* Context) {
     ComPtr<IManualCache_ULB> cache = portal::BoundULBCache();
-    ComPtr<IULB_DItemRevision> revision = Revision(Manager, Value(Context, RevisionGUIDValue));
+    ComPtr<IULB_DItemRevision> revision = Revision(Manager, M::ContextValue(Context, RevisionGUIDValue));
     if (!cache || !revision) return;
     // The query brings the item's revisions into the snapshot, so it names the item.
     WideString item(Text(revision.Get(), &IULB_DItemRevision::GetDItemGUID));
@@ -384,7 +374,7 @@ void RequestItemRevisions(M& Manager, IInterfaceList* Context) {
 
 void CheckChildStages(M& Manager, IInterfaceList* Context) {
     TLifeCycleAction action{};
-    std::string revisionGUID = Value(Context, RevisionGUIDValue);
+    std::string revisionGUID = M::ContextValue(Context, RevisionGUIDValue);
     if (revisionGUID.empty() || !ReadAction(Context, action)) return;
     TLifeCyclePhase targetPhase = ActionPhaseTables[int(action)].To;
     TLifeCycleStage targetStage = PhaseStageTable[int(targetPhase)];
@@ -406,7 +396,7 @@ void CheckChildStages(M& Manager, IInterfaceList* Context) {
 }
 
 void CheckReleasedDocuments(M& Manager, IInterfaceList* Context) {
-    std::string revisionGUID = Value(Context, RevisionGUIDValue);
+    std::string revisionGUID = M::ContextValue(Context, RevisionGUIDValue);
     if (revisionGUID.empty()) return;
     for (const ComPtr<IULB_DItemDocument>& link : DocumentLinksOf(Manager, revisionGUID)) {
         ComPtr<IULB_DocumentRevision> document;

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers the model's chains read and write ULB records with: text fields as UTF-8, the
-// records of one snapshot list that pass a test, and clones.
+// records of a portal list, clones and one-record lists.
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceList.h"
 #include "platform/com/SafeCall.h"
@@ -31,21 +31,6 @@ void SetText(I* Record, HRESULT (J::*Setter)(BSTR), const std::string& Value) {
 
 inline std::string GUIDOf(IPRT_Object* Record) { return Text(Record, &IPRT_Object::GetGUID); }
 
-// The records of one snapshot list, in snapshot order, for which Keep answers true.
-template <class I, class TKeep>
-std::vector<ComPtr<I>> Select(IULB_ClassInfo* Snapshot, HRESULT (IULB_ClassInfo::*Count)(int32_t*),
-                              HRESULT (IULB_ClassInfo::*Item)(int32_t, I**), TKeep&& Keep) {
-    std::vector<ComPtr<I>> result;
-    int32_t count = 0;
-    if (!Snapshot || FAILED((Snapshot->*Count)(&count))) return result;
-    for (int32_t i = 0; i < count; ++i) {
-        ComPtr<I> record;
-        if (FAILED((Snapshot->*Item)(i, record.Put())) || !record) continue;
-        if (Keep(record.Get())) result.push_back(record);
-    }
-    return result;
-}
-
 // The records of a portal list seen as I, in list order (items of another kind left out).
 template <class I>
 std::vector<ComPtr<I>> ItemsOf(const ::TPortalList& List) {
@@ -67,10 +52,10 @@ ComPtr<I> CloneRecord(I* Record) {
     return copy.template As<I>();
 }
 
-template <class I>
-ComPtr<IInterfaceList> ListOf(const std::vector<ComPtr<I>>& Records) {
+// A new list holding Record.
+inline ComPtr<IInterfaceList> ListOfOne(IUnknown* Record) {
     ComPtr<IInterfaceList> list = NewInterfaceList();
-    for (const ComPtr<I>& record : Records) list->Add(record.Get());
+    list->Add(Record);
     return list;
 }
 

@@ -31,12 +31,6 @@ const char* const CategoryGUIDValue = "CategoryGUID";
 const char* const KindsToAddValue = "ParameterKindsToAdd";
 const char* const ParametersToDeleteValue = "CategoryParametersToDelete";
 
-std::string Value(IInterfaceList* Context, const char* Name) {
-    std::string value;
-    M::GetContextValue(Context, Name, value);
-    return value;
-}
-
 std::string WithPortalText(std::string Message, const std::string& PortalText) {
     if (!PortalText.empty()) Message += CRLF + PortalText;
     return Message;
@@ -45,12 +39,6 @@ std::string WithPortalText(std::string Message, const std::string& PortalText) {
 // "Unable to <what>: <id>." or, without an identifier, "Unable to <what>."
 std::string Named(const std::string& Head, const std::string& Id) {
     return Id.empty() ? Head + "." : Head + ": " + Id + ".";
-}
-
-ComPtr<IInterfaceList> ListOfOne(IUnknown* Record) {
-    ComPtr<IInterfaceList> list = NewInterfaceList();
-    list->Add(Record);
-    return list;
 }
 
 ComPtr<IULB_DItemRevision> Revision(M& Manager, const std::string& GUID) {
@@ -63,7 +51,7 @@ ComPtr<IULB_DItemRevision> Revision(M& Manager, const std::string& GUID) {
 
 std::string SourceRelationshipMessage(IInterfaceList* Context, const char* Verb) {
     return Named(std::string("Unable to ") + Verb + " source relationship for design item revision",
-                 Value(Context, RevisionFullIDValue));
+                 M::ContextValue(Context, RevisionFullIDValue));
 }
 
 void AddSourceRelationshipDone(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* Context) {
@@ -87,10 +75,10 @@ void EditSourceRelationshipDone(void* Owner, BSTR, IResult_AddUpdateList* Result
 
 std::string AddDocumentLinkMessage(IInterfaceList* Context) {
     std::string message = "Unable to add document revision ";
-    std::string title = Value(Context, DocRevisionTitleValue);
+    std::string title = M::ContextValue(Context, DocRevisionTitleValue);
     if (!title.empty()) message += "\"" + title + "\" ";
     message += "for design item revision";
-    std::string full = Value(Context, RevisionFullIDValue);
+    std::string full = M::ContextValue(Context, RevisionFullIDValue);
     if (!full.empty()) message += " \"" + full + "\"";
     return message + ".";
 }
@@ -105,7 +93,7 @@ void AddDocumentLinkDone(void* Owner, BSTR, IResult_AddUpdateList* Result, IInte
 }
 
 std::string EditDocumentLinkMessage(IInterfaceList* Context) {
-    return Named("Unable to edit document revision for design item revision", Value(Context, RevisionFullIDValue));
+    return Named("Unable to edit document revision for design item revision", M::ContextValue(Context, RevisionFullIDValue));
 }
 
 void EditDocumentLinkDone(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* Context) {
@@ -126,24 +114,24 @@ void FailUnlessSent(M& Manager, IInterfaceList* Context, HRESULT Sent, const std
 // ---- categories
 
 std::string CategoryMessage(IInterfaceList* Context) {
-    return Named("Unable to " + Value(Context, CategoryCommandValue) + " category", Value(Context, CategoryNameValue));
+    return Named("Unable to " + M::ContextValue(Context, CategoryCommandValue) + " category", M::ContextValue(Context, CategoryNameValue));
 }
 
 std::string AddingParametersMessage(IInterfaceList* Context) {
-    return Named("Error adding parameter types for category", Value(Context, CategoryNameValue));
+    return Named("Error adding parameter types for category", M::ContextValue(Context, CategoryNameValue));
 }
 
 std::string RemovingParametersMessage(IInterfaceList* Context) {
-    return Named("Error removing parameter types for category", Value(Context, CategoryNameValue));
+    return Named("Error removing parameter types for category", M::ContextValue(Context, CategoryNameValue));
 }
 
-bool IsDeleteChain(IInterfaceList* Context) { return Value(Context, CategoryCommandValue) == "delete"; }
+bool IsDeleteChain(IInterfaceList* Context) { return M::ContextValue(Context, CategoryCommandValue) == "delete"; }
 
 void CategoryDeleted(void* Owner, BSTR, IResult_DeleteRecords* Result, IInterfaceList* Context);
 
 void SendCategoryDelete(M& Manager, IInterfaceList* Context) {
     ComPtr<IManualCache_ULB> cache = portal::BoundULBCache();
-    WideString guid(Value(Context, CategoryGUIDValue));
+    WideString guid(M::ContextValue(Context, CategoryGUIDValue));
     HRESULT sent =
         cache ? cache->DeleteCategories(0, guid.c_bstr(), Context, &CategoryDeleted, Manager.CompletionOwner())
               : E_FAIL;
@@ -153,7 +141,7 @@ void SendCategoryDelete(M& Manager, IInterfaceList* Context) {
 void CategoryParametersDeleted(void* Owner, BSTR, IResult_DeleteRecords* Result, IInterfaceList* Context) {
     M* manager = M::FromCompletionOwner(Owner);
     if (!manager) return;
-    size_t expected = SplitGUIDs(Value(Context, ParametersToDeleteValue)).size();
+    size_t expected = SplitGUIDs(M::ContextValue(Context, ParametersToDeleteValue)).size();
     if (!AllRecordsSucceeded(Result, int(expected))) {
         manager->NotifyFailure(Context, WithPortalText(RemovingParametersMessage(Context), ResultErrorText(Result)));
         return;
@@ -161,12 +149,12 @@ void CategoryParametersDeleted(void* Owner, BSTR, IResult_DeleteRecords* Result,
     if (IsDeleteChain(Context))
         SendCategoryDelete(*manager, Context);
     else
-        manager->NotifySuccessWithGUID(Context, Value(Context, CategoryGUIDValue));
+        manager->NotifySuccessWithGUID(Context, M::ContextValue(Context, CategoryGUIDValue));
 }
 
 void SendParameterDelete(M& Manager, IInterfaceList* Context) {
     ComPtr<IManualCache_ULB> cache = portal::BoundULBCache();
-    WideString guids(Value(Context, ParametersToDeleteValue));
+    WideString guids(M::ContextValue(Context, ParametersToDeleteValue));
     HRESULT sent = cache ? cache->DeleteCategoryParameters(0, guids.c_bstr(), Context, &CategoryParametersDeleted,
                                                            Manager.CompletionOwner())
                          : E_FAIL;
@@ -176,15 +164,15 @@ void SendParameterDelete(M& Manager, IInterfaceList* Context) {
 void CategoryParametersAdded(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* Context) {
     M* manager = M::FromCompletionOwner(Owner);
     if (!manager) return;
-    size_t expected = SplitGUIDs(Value(Context, KindsToAddValue)).size();
+    size_t expected = SplitGUIDs(M::ContextValue(Context, KindsToAddValue)).size();
     if (!AllRecordsSucceeded(Result, int(expected))) {
         manager->NotifyFailure(Context, WithPortalText(AddingParametersMessage(Context), ResultErrorText(Result)));
         return;
     }
-    if (!Value(Context, ParametersToDeleteValue).empty())
+    if (!M::ContextValue(Context, ParametersToDeleteValue).empty())
         SendParameterDelete(*manager, Context);
     else
-        manager->NotifySuccessWithGUID(Context, Value(Context, CategoryGUIDValue));
+        manager->NotifySuccessWithGUID(Context, M::ContextValue(Context, CategoryGUIDValue));
 }
 
 // New category parameters of the category for each kind of the comma text, in one request.
@@ -220,10 +208,10 @@ void CategoryDone(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceLi
     }
     std::string guid = SucceededGUIDs(Result).front();
     M::SetContextValue(Context, CategoryGUIDValue, guid);
-    std::string kinds = Value(Context, KindsToAddValue);
+    std::string kinds = M::ContextValue(Context, KindsToAddValue);
     if (!kinds.empty())
         AddCategoryParameters(*manager, Context, guid, kinds);
-    else if (!Value(Context, ParametersToDeleteValue).empty())
+    else if (!M::ContextValue(Context, ParametersToDeleteValue).empty())
         SendParameterDelete(*manager, Context);
     else
         manager->NotifyResult(Context, Result);
@@ -253,7 +241,7 @@ void TLifeCycleManager::AddSourceRelationship(const std::string& RevisionGUID, I
     records::SetText(Relationship, &IULB_SourceRelationship::SetDItemRevisionGUID, RevisionGUID);
     records::SetText(Relationship, &IULB_SourceRelationship::SetOwnerWorkspaceGUID,
                      Text(revision.Get(), &IULB_DItemRevision::GetOwnerWorkspaceGUID));
-    HRESULT sent = cache->AddSourceRelationships(0, ListOfOne(Relationship).Get(), context.Get(),
+    HRESULT sent = cache->AddSourceRelationships(0, records::ListOfOne(Relationship).Get(), context.Get(),
                                                  &AddSourceRelationshipDone, CompletionOwner());
     FailUnlessSent(*this, context.Get(), sent, SourceRelationshipMessage(context.Get(), "add"));
 }
@@ -270,7 +258,7 @@ void TLifeCycleManager::EditSourceRelationship(IULB_SourceRelationship* Relation
     SetContextValue(context.Get(), RevisionGUIDValue, GUIDOf(revision.Get()));
     SetContextValue(context.Get(), RevisionFullIDValue, Text(revision.Get(), &IULB_DItemRevision::GetFullItemId));
     context->Add(Relationship);
-    HRESULT sent = cache->UpdateSourceRelationships(0, ListOfOne(Relationship).Get(), context.Get(),
+    HRESULT sent = cache->UpdateSourceRelationships(0, records::ListOfOne(Relationship).Get(), context.Get(),
                                                     &EditSourceRelationshipDone, CompletionOwner());
     FailUnlessSent(*this, context.Get(), sent, SourceRelationshipMessage(context.Get(), "edit"));
 }
@@ -295,7 +283,7 @@ void TLifeCycleManager::AddDocumentLink(const std::string& RevisionGUID, const s
                      Text(revision.Get(), &IULB_DItemRevision::GetOwnerWorkspaceGUID));
     records::SetText(link.Get(), &IULB_DItemDocument::SetDocumentRevisionGUID, DocumentRevisionGUID);
     records::SetText(link.Get(), &IULB_DItemDocument::SetDItemRevisionGUID, RevisionGUID);
-    HRESULT sent = cache->AddDItemDocuments(0, ListOfOne(link.Get()).Get(), context.Get(), &AddDocumentLinkDone,
+    HRESULT sent = cache->AddDItemDocuments(0, records::ListOfOne(link.Get()).Get(), context.Get(), &AddDocumentLinkDone,
                                             CompletionOwner());
     FailUnlessSent(*this, context.Get(), sent, AddDocumentLinkMessage(context.Get()));
 }
@@ -317,7 +305,7 @@ void TLifeCycleManager::EditDocumentLink(const std::string& LinkGUID, const std:
     SetContextValue(context.Get(), RevisionGUIDValue, GUIDOf(revision.Get()));
     SetContextValue(context.Get(), RevisionFullIDValue, Text(revision.Get(), &IULB_DItemRevision::GetFullItemId));
     records::SetText(copy.Get(), &IULB_DItemDocument::SetDocumentRevisionGUID, DocumentRevisionGUID);
-    HRESULT sent = cache->UpdateDItemDocuments(0, ListOfOne(copy.Get()).Get(), context.Get(), &EditDocumentLinkDone,
+    HRESULT sent = cache->UpdateDItemDocuments(0, records::ListOfOne(copy.Get()).Get(), context.Get(), &EditDocumentLinkDone,
                                                CompletionOwner());
     FailUnlessSent(*this, context.Get(), sent, EditDocumentLinkMessage(context.Get()));
 }
@@ -333,7 +321,7 @@ void TLifeCycleManager::AddCategory(IULB_Category* Category, const std::string& 
     SetContextValue(context.Get(), CategoryNameValue, Text(Category, &IULB_Category::GetCategoryName));
     records::SetText(Category, &IULB_Category::SetOwnedByGUID, GetCurrentUserGUID());
     HRESULT sent =
-        cache->AddCategories(0, ListOfOne(Category).Get(), context.Get(), &CategoryDone, CompletionOwner());
+        cache->AddCategories(0, records::ListOfOne(Category).Get(), context.Get(), &CategoryDone, CompletionOwner());
     FailUnlessSent(*this, context.Get(), sent, CategoryMessage(context.Get()));
 }
 
@@ -349,7 +337,7 @@ void TLifeCycleManager::UpdateCategory(IULB_Category* Category, const std::strin
     SetContextValue(context.Get(), CategoryCommandValue, "update");
     SetContextValue(context.Get(), CategoryNameValue, Text(Category, &IULB_Category::GetCategoryName));
     HRESULT sent =
-        cache->UpdateCategories(0, ListOfOne(Category).Get(), context.Get(), &CategoryDone, CompletionOwner());
+        cache->UpdateCategories(0, records::ListOfOne(Category).Get(), context.Get(), &CategoryDone, CompletionOwner());
     FailUnlessSent(*this, context.Get(), sent, CategoryMessage(context.Get()));
 }
 
