@@ -1,7 +1,6 @@
 #include "src/LifeCycleManager.h"
 
-#include "tests/portalcache/PortalCacheTesting.h"
-#include "tests/support/RecordingCaller.h"
+#include "tests/support/LifeCycleTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@ namespace {
 using namespace velmora;
 using velmora::test::SeedWorkspaceGUID;
 using velmora::test::Text;
-using velmora::test::TRecordingCaller;
 
 // The seed's phase and action records: group 02 phases and 03 actions, numbered by their Index.
 const char* const UnreleasedPhase = "5EED0200-0000-4000-8000-000000000010";
@@ -31,49 +29,16 @@ const std::string RolledBack = "The new revision RES-0001-A and the records made
 const char* const WrittenKinds[] = {"ULB_DItemRevision", "ULB_PhaseChange", "ULB_SourceRelationship",
                                     "ULB_BomItem", "ULB_DItemDocument"};
 
-class LifeCycleActionTest : public test::TPortalCacheTest {
+class LifeCycleActionTest : public test::TLifeCycleCacheTest {
 public:
     void SetUp() override {
-        TPortalCacheTest::SetUp();
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
-        Manager = LifeCycleManagerInstance();
+        TLifeCycleCacheTest::SetUp();
         // As at sign-in: the lifecycle definitions come into the snapshot.
         Manager->ReloadLifeCycleDefinitions();
-        Caller = MakeInterfaced<TRecordingCaller>(Manager);
         Hooks->SetStrict(1);
         BuildItem();
     }
-    void TearDown() override {
-        Caller->Disconnect();
-        FreeLifeCycleManager();
-        portal::ResetPortalCacheLibrary();
-        TPortalCacheTest::TearDown();
-    }
 
-    // Adds one record with Wait and answers its GUID.
-    template <class I>
-    std::string Add(HRESULT (IManualCache_ULB::*AddKinds)(TPortalBoolean, IInterfaceList*, IInterfaceList*,
-                                                          TPortalAddUpdateCallback, void*),
-                    const ComPtr<I>& Record) {
-        test::TRecorder recorder;
-        EXPECT_EQ(S_OK, (ULB.Get()->*AddKinds)(1, test::ListOf({Record.Get()}).Get(), nullptr,
-                                                test::TRecorder::Callback<IResult_AddUpdateList>(), &recorder));
-        if (recorder.Count() != 1) return {};
-        auto entries = test::AddUpdateEntries(recorder.Last().Payload<IResult_AddUpdateList>());
-        return entries.size() == 1 && entries[0].second ? entries[0].first : std::string();
-    }
-    template <class I>
-    static void Set(const ComPtr<I>& Record, HRESULT (I::*Setter)(BSTR), const std::string& Value) {
-        ASSERT_EQ(S_OK, (Record.Get()->*Setter)(WideString(Value).c_bstr()));
-    }
-
-    std::string AddItem(const std::string& Id) {
-        ComPtr<IULB_DItem> item;
-        ULB->NewDItem(item.Put());
-        Set(item, &IULB_DItem::SetDItemId, Id);
-        Set(item, &IULB_DItem::SetOwnerWorkspaceGUID, SeedWorkspaceGUID);
-        return Add(&IManualCache_ULB::AddDItems, item);
-    }
     std::string AddRevision(const std::string& Item, const std::string& FullId, const std::string& RevisionId,
                             const std::string& Phase, TDateTime Created) {
         ComPtr<IULB_DItemRevision> revision;
@@ -158,25 +123,7 @@ public:
     // Runs the action and pumps until the requester heard of it (or nothing is left to deliver).
     void Run(const std::string& Revision, TLifeCycleAction Action) {
         Manager->ExecuteLifeCycleAction(Revision, Action, Caller.Get(), Requesters.Get());
-        for (int i = 0; i < 50 && Caller->Count() == 0; ++i) Pump();
-        Pump();
-    }
-    bool Succeeded(size_t Index = 0) {
-        bool success = false;
-        OleCheck(Caller->As<ILifeCycleManagerNotification>(Index)->GetSuccess(&success));
-        return success;
-    }
-    std::vector<std::string> Ids(size_t Index = 0) {
-        auto notification = Caller->As<ILifeCycleManagerNotification>(Index);
-        int32_t count = 0;
-        OleCheck(notification->GetIdCount(&count));
-        std::vector<std::string> ids;
-        for (int32_t i = 0; i < count; ++i) {
-            WideString id;
-            OleCheck(notification->GetId(i, id.Put()));
-            ids.push_back(id.ToUtf8());
-        }
-        return ids;
+        Settle();
     }
     template <class I>
     std::vector<ComPtr<I>> Where(HRESULT (IULB_ClassInfo::*Count)(int32_t*),
@@ -194,8 +141,6 @@ public:
         return found;
     }
 
-    TLifeCycleManager* Manager = nullptr;
-    ComPtr<TRecordingCaller> Caller;
     ComPtr<IInterfaceList> Requesters = NewInterfaceList();
     std::string Category, Item, Working, Datasheet, ChildItem, Child;
 };
@@ -207,9 +152,7 @@ TEST_F(LifeCycleActionTest, ReleaseToDesignMakesRevisionAInDesignWithItsRelation
     ASSERT_EQ(1u, Caller->Count());
     ASSERT_TRUE(Succeeded()) << Caller->NameOf(0);
     EXPECT_EQ(Requesters.Get(), Caller->DataOf(0).Get());
-    uint8_t command = 0;
-    OleCheck(Caller->As<ILifeCycleManagerNotification>(0)->GetCommandId(&command));
-    EXPECT_EQ(17, command);
+    EXPECT_EQ(17, Command());
     ASSERT_EQ(1u, Ids().size());
     std::string released = Ids()[0];
 
@@ -263,7 +206,7 @@ TEST_F(LifeCycleActionTest, ALaterReleaseTakesTheNextLetterAndARevisionWithoutRe
     ASSERT_TRUE(Succeeded(0));
     std::string plain = AddRevision(ChildItem, "RES-0002-B", "B", InDesignPhase, EncodeDate(2023, 5, 2));
     Manager->ExecuteLifeCycleAction(plain, TLifeCycleAction::MakeEffectiveDesign, Caller.Get(), Requesters.Get());
-    for (int i = 0; i < 50 && Caller->Count() < 2; ++i) Pump();
+    Settle(2);
     ASSERT_EQ(2u, Caller->Count());
     ASSERT_TRUE(Succeeded(1)) << Caller->NameOf(1);
     ComPtr<IULB_DItemRevision> revision;

@@ -1,7 +1,6 @@
 #include "src/LifeCycleManager_Numbering.h"
 
-#include "src/LifeCycleManager.h"
-#include "tests/portalcache/PortalCacheTesting.h"
+#include "tests/support/LifeCycleTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -89,35 +88,8 @@ TEST(RevisionNumbering, NextIdKeepsTheTrailingRunOfTheGreatest) {
 
 // ---- the manager's numbering over the portal cache's snapshot
 
-class ManagerNumberingTest : public test::TPortalCacheTest {
+class ManagerNumberingTest : public test::TLifeCycleCacheTest {
 public:
-    void SetUp() override {
-        TPortalCacheTest::SetUp();
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
-        Manager = LifeCycleManagerInstance();
-    }
-    void TearDown() override {
-        FreeLifeCycleManager();
-        portal::ResetPortalCacheLibrary();
-        TPortalCacheTest::TearDown();
-    }
-    template <class I>
-    std::string Add(HRESULT (IManualCache_ULB::*AddKinds)(TPortalBoolean, IInterfaceList*, IInterfaceList*,
-                                                          TPortalAddUpdateCallback, void*),
-                    const ComPtr<I>& Record) {
-        test::TRecorder recorder;
-        EXPECT_EQ(S_OK, (ULB.Get()->*AddKinds)(1, test::ListOf({Record.Get()}).Get(), nullptr,
-                                                test::TRecorder::Callback<IResult_AddUpdateList>(), &recorder));
-        auto entries = test::AddUpdateEntries(recorder.Last().Payload<IResult_AddUpdateList>());
-        return entries.size() == 1 && entries[0].second ? entries[0].first : std::string();
-    }
-    std::string AddItem(const std::string& Id, const std::string& Workspace = test::SeedWorkspaceGUID) {
-        ComPtr<IULB_DItem> item;
-        ULB->NewDItem(item.Put());
-        item->SetDItemId(WideString(Id).c_bstr());
-        item->SetOwnerWorkspaceGUID(WideString(Workspace).c_bstr());
-        return Add(&IManualCache_ULB::AddDItems, item);
-    }
     std::string AddRevision(const std::string& Item, const std::string& FullId, const std::string& RevisionId,
                             TDateTime Created) {
         ComPtr<IULB_DItemRevision> revision;
@@ -135,8 +107,6 @@ public:
         std::string guid = AddCategories({category.Get()}).at(0);
         return Category(guid);
     }
-
-    TLifeCycleManager* Manager = nullptr;
 };
 
 TEST_F(ManagerNumberingTest, NextItemNumberFollowsTheWorkspacesGreatestNumberForThePrefix) {

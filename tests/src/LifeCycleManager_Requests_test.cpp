@@ -1,7 +1,6 @@
 #include "src/LifeCycleManager.h"
 
-#include "tests/portalcache/PortalCacheTesting.h"
-#include "tests/support/RecordingCaller.h"
+#include "tests/support/LifeCycleTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -13,36 +12,16 @@ namespace {
 using namespace velmora;
 using velmora::test::SeedWorkspaceGUID;
 using velmora::test::Text;
-using velmora::test::TRecordingCaller;
 
-class RecordRequestTest : public test::TPortalCacheTest {
+class RecordRequestTest : public test::TLifeCycleCacheTest {
 public:
     void SetUp() override {
-        TPortalCacheTest::SetUp();
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
-        Manager = LifeCycleManagerInstance();
-        Caller = MakeInterfaced<TRecordingCaller>(Manager);
+        TLifeCycleCacheTest::SetUp();
         Hooks->SetStrict(1);
         Category = AddCategories({NewCategory("Resistors").Get()}).at(0);
         Kinds = {AddKind("Tolerance"), AddKind("Power"), AddKind("Voltage")};
     }
-    void TearDown() override {
-        Caller->Disconnect();
-        FreeLifeCycleManager();
-        portal::ResetPortalCacheLibrary();
-        TPortalCacheTest::TearDown();
-    }
 
-    template <class I>
-    std::string Add(HRESULT (IManualCache_ULB::*AddKinds)(TPortalBoolean, IInterfaceList*, IInterfaceList*,
-                                                          TPortalAddUpdateCallback, void*),
-                    const ComPtr<I>& Record) {
-        test::TRecorder recorder;
-        EXPECT_EQ(S_OK, (ULB.Get()->*AddKinds)(1, test::ListOf({Record.Get()}).Get(), nullptr,
-                                                test::TRecorder::Callback<IResult_AddUpdateList>(), &recorder));
-        auto entries = test::AddUpdateEntries(recorder.Last().Payload<IResult_AddUpdateList>());
-        return entries.size() == 1 && entries[0].second ? entries[0].first : std::string();
-    }
     std::string AddKind(const std::string& Id) {
         ComPtr<IULB_ParameterKind> kind;
         ULB->NewParameterKind(kind.Put());
@@ -59,11 +38,7 @@ public:
         return Add(&IManualCache_ULB::AddCategoryParameters, parameter);
     }
     std::string AddRevision(const std::string& FullId) {
-        ComPtr<IULB_DItem> item;
-        ULB->NewDItem(item.Put());
-        item->SetDItemId(WideString(FullId.substr(0, FullId.rfind('-'))).c_bstr());
-        item->SetOwnerWorkspaceGUID(WideString(std::string(SeedWorkspaceGUID)).c_bstr());
-        std::string itemGUID = Add(&IManualCache_ULB::AddDItems, item);
+        std::string itemGUID = AddItem(FullId.substr(0, FullId.rfind('-')));
         ComPtr<IULB_DItemRevision> revision;
         ULB->NewDItemRevision(revision.Put());
         revision->SetDItemGUID(WideString(itemGUID).c_bstr());
@@ -94,38 +69,6 @@ public:
         }
         return kinds;
     }
-    void Settle(size_t Count = 1) {
-        for (int i = 0; i < 50 && Caller->Count() < Count; ++i) Pump();
-        Pump();
-    }
-    bool Succeeded(size_t Index = 0) {
-        bool success = false;
-        OleCheck(Caller->As<ILifeCycleManagerNotification>(Index)->GetSuccess(&success));
-        return success;
-    }
-    uint8_t Command(size_t Index = 0) {
-        uint8_t command = 0;
-        OleCheck(Caller->As<ILifeCycleManagerNotification>(Index)->GetCommandId(&command));
-        return command;
-    }
-    std::vector<std::string> Ids(size_t Index = 0) {
-        auto notification = Caller->As<ILifeCycleManagerNotification>(Index);
-        int32_t count = 0;
-        OleCheck(notification->GetIdCount(&count));
-        std::vector<std::string> ids;
-        for (int32_t i = 0; i < count; ++i) {
-            WideString id;
-            OleCheck(notification->GetId(i, id.Put()));
-            ids.push_back(id.ToUtf8());
-        }
-        return ids;
-    }
-    void Fail(const char* Operation, const char* Message = "Portal unreachable", int32_t RecordIndex = -1) {
-        Hooks->SetFailure(WideString(Operation).c_bstr(), RecordIndex, WideString(Message).c_bstr(), 1);
-    }
-
-    TLifeCycleManager* Manager = nullptr;
-    ComPtr<TRecordingCaller> Caller;
     std::string Category;
     std::vector<std::string> Kinds;
 };

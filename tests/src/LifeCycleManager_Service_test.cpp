@@ -1,6 +1,6 @@
 #include "src/LifeCycleManager.h"
 
-#include "tests/portalcache/PortalCacheTesting.h"
+#include "tests/support/LifeCycleTesting.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
@@ -138,35 +138,16 @@ using namespace velmora;
 using velmora::test::SeedWorkspaceGUID;
 using velmora::test::Text;
 
-class LifeCycleServiceTest : public test::TPortalCacheTest {
+class LifeCycleServiceTest : public test::TLifeCycleCacheTest {
 public:
     void SetUp() override {
-        TPortalCacheTest::SetUp();
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+        TLifeCycleCacheTest::SetUp();
         GetLifeCycleManager(Service.Put());
         ASSERT_TRUE(Service);
     }
     void TearDown() override {
         Service = nullptr;
-        FreeLifeCycleManager();
-        portal::ResetPortalCacheLibrary();
-        TPortalCacheTest::TearDown();
-    }
-    template <class I>
-    std::string Add(HRESULT (IManualCache_ULB::*AddKinds)(TPortalBoolean, IInterfaceList*, IInterfaceList*,
-                                                          TPortalAddUpdateCallback, void*),
-                    I* Record) {
-        test::TRecorder recorder;
-        EXPECT_EQ(S_OK, (ULB.Get()->*AddKinds)(1, test::ListOf({Record}).Get(), nullptr,
-                                                test::TRecorder::Callback<IResult_AddUpdateList>(), &recorder));
-        auto entries = test::AddUpdateEntries(recorder.Last().Payload<IResult_AddUpdateList>());
-        return entries.size() == 1 && entries[0].second ? entries[0].first : std::string();
-    }
-    std::string AddWorkspace(const std::string& Name) {
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        workspace->SetWorkspaceName(WideString(Name).c_bstr());
-        return Add(&IManualCache_ULB::AddWorkspaces, workspace.Get());
+        TLifeCycleCacheTest::TearDown();
     }
     std::string AddRevision(const std::string& Workspace, const std::string& FullId, const std::string& RevisionId) {
         ComPtr<IULB_DItem> item;
