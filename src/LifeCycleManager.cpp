@@ -224,8 +224,7 @@ bool TLifeCycleManager::FindCallDataInContext(IInterfaceList* Context, ComPtr<IM
     if (!Context) return false;
     for (int i = 0, n = Context->GetCount(); i < n; ++i) {
         ComPtr<IUnknown> item = Context->Get(i);
-        if (item && SUCCEEDED(item->QueryInterface(IManagerCallData::IID, CallData.PutVoid())) && CallData)
-            return true;
+        if (item && SUCCEEDED(item->QueryInterface(IManagerCallData::IID, CallData.PutVoid())) && CallData) return true;
     }
     return false;
 }

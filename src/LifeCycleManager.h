@@ -209,18 +209,18 @@ public:
     HRESULT GetActivatedWorkspaceNames(BSTR* Names) override;
     HRESULT GetNextItemId(IULB_Category* Category, BSTR* ItemId) override;
     HRESULT NewTemporaryID(BSTR* ID) override;
-    HRESULT RunTransactionDialog(BSTR Caption, IInterfaceList* WriteList, IInterfaceList* DeleteList,
-                                 BSTR LocalFolder, int32_t* Succeeded) override;
+    HRESULT RunTransactionDialog(BSTR Caption, IInterfaceList* WriteList, IInterfaceList* DeleteList, BSTR LocalFolder,
+                                 int32_t* Succeeded) override;
     HRESULT IsFileCachePath(BSTR Path, int32_t* Result) override;
 
+    using TAutoManager_ULB::NewBomItem;
     using TAutoManager_ULB::NewCategory;
     using TAutoManager_ULB::NewDItem;
+    using TAutoManager_ULB::NewDItemDocument;
     using TAutoManager_ULB::NewDItemRevision;
     using TAutoManager_ULB::NewDocument;
     using TAutoManager_ULB::NewDocumentFolder;
     using TAutoManager_ULB::NewDocumentRevision;
-    using TAutoManager_ULB::NewDItemDocument;
-    using TAutoManager_ULB::NewBomItem;
     using TAutoManager_ULB::NewSourceItem;
     void NewCategory(IULB_Category** Record) override;
     void NewDItem(IULB_DItem** Record) override;
@@ -286,8 +286,8 @@ TDateTime UTCToLocalTime(TDateTime Time);
 // True when the revision whose FullItemId is ItemId (any case) in the fixed workspace exists, is
 // the working revision, and the workspace record exists; FullItemId and WorkspaceName are then
 // theirs. False, both empty, otherwise (an empty ItemId included).
-bool WorkingRevisionInFixedWorkspace(const TLifeCycleIndex* Index, const std::string& ItemId,
-                                     std::string& FullItemId, std::string& WorkspaceName);
+bool WorkingRevisionInFixedWorkspace(const TLifeCycleIndex* Index, const std::string& ItemId, std::string& FullItemId,
+                                     std::string& WorkspaceName);
 // "Working", "Effective", "Superseded" (letters a to z folded); anything else is Superseded.
 TRevisionState RevisionStateFromText(std::string_view Text);
 

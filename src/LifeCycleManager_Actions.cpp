@@ -184,7 +184,8 @@ void RunCopyStep(M& Manager, IInterfaceList* Context, int Step) {
         if (copies->GetCount() == 0) continue;
         M::SetContextValue(Context, CopySteps[Step].CountValue, IntegerToText(copies->GetCount()));
         void* owner = Manager.CompletionOwner();
-        HRESULT sent = Step == 0   ? cache->AddSourceRelationships(0, copies.Get(), Context, &SourceRelationshipsCopied, owner)
+        HRESULT sent = Step == 0
+                           ? cache->AddSourceRelationships(0, copies.Get(), Context, &SourceRelationshipsCopied, owner)
                        : Step == 1 ? cache->AddBomItems(0, copies.Get(), Context, &BomItemsCopied, owner)
                                    : cache->AddDItemDocuments(0, copies.Get(), Context, &DocumentLinksCopied, owner);
         Sent(Manager, Context, sent);
@@ -244,8 +245,8 @@ void Rollback(M& Manager, IInterfaceList* Context, int FromStep) {
     if (errors.empty())
         message += "The new revision " + revision + " and the records made for it were deleted again.";
     else
-        message += "The new revision " + revision + " and the records made for it could not all be deleted:" + CRLF +
-                   errors;
+        message +=
+            "The new revision " + revision + " and the records made for it could not all be deleted:" + CRLF + errors;
     Manager.NotifyFailure(Context, message);
 }
 
@@ -287,10 +288,12 @@ void RecordPhaseChange(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterf
     records::SetText(change.Get(), &IULB_PhaseChange::SetActionGUID, manager->GetActionGUID(action));
     records::SetText(change.Get(), &IULB_PhaseChange::SetDItemGUID,
                      Text(revision.Get(), &IULB_DItemRevision::GetDItemGUID));
-    records::SetText(change.Get(), &IULB_PhaseChange::SetRevisionBeforeGUID, M::ContextValue(Context, RevisionGUIDValue));
+    records::SetText(change.Get(), &IULB_PhaseChange::SetRevisionBeforeGUID,
+                     M::ContextValue(Context, RevisionGUIDValue));
     records::SetText(change.Get(), &IULB_PhaseChange::SetRevisionAfterGUID, made.front());
     Sent(*manager, Context,
-         cache->AddPhaseChanges(0, records::ListOfOne(change.Get()).Get(), Context, &PhaseChangeRecorded, manager->CompletionOwner()));
+         cache->AddPhaseChanges(0, records::ListOfOne(change.Get()).Get(), Context, &PhaseChangeRecorded,
+                                manager->CompletionOwner()));
 }
 
 bool FullItemIdTaken(M& Manager, const std::string& FullItemId, const std::string& WorkspaceGUID) {
@@ -299,8 +302,7 @@ bool FullItemIdTaken(M& Manager, const std::string& FullItemId, const std::strin
     return bool(revision);
 }
 
-void CreateReleasedRevision(void* Owner, BSTR Status, IResult_GetULB_DItemRevisions* Result,
-                            IInterfaceList* Context) {
+void CreateReleasedRevision(void* Owner, BSTR Status, IResult_GetULB_DItemRevisions* Result, IInterfaceList* Context) {
     // The first delivery comes from the local copy; the chain goes on with the portal's answer.
     if (IsCacheResults(Status)) return;
     M* manager = M::FromCompletionOwner(Owner);
@@ -353,7 +355,8 @@ void CreateReleasedRevision(void* Owner, BSTR Status, IResult_GetULB_DItemRevisi
     OleCheck(copy->SetCreatedDate(LocalTimeToUTC(Now())));
     M::SetContextValue(Context, NewRevisionFullIDValue, fullId);
     Sent(*manager, Context,
-         cache->AddDItemRevisions(0, records::ListOfOne(copy.Get()).Get(), Context, &RecordPhaseChange, manager->CompletionOwner()));
+         cache->AddDItemRevisions(0, records::ListOfOne(copy.Get()).Get(), Context, &RecordPhaseChange,
+                                  manager->CompletionOwner()));
 }
 
 // ---- the release rules
@@ -387,8 +390,7 @@ void CheckChildStages(M& Manager, IInterfaceList* Context) {
             Manager.NotifyFailure(Context, Head(Context) + CRLF + "Child design item revision " +
                                                Text(child.Get(), &IULB_DItemRevision::GetFullItemId) +
                                                " needs to be at the " +
-                                               std::string(LifeCycleStageNames[int(targetStage)]) +
-                                               " stage or later.");
+                                               std::string(LifeCycleStageNames[int(targetStage)]) + " stage or later.");
             return;
         }
     }
@@ -404,8 +406,7 @@ void CheckReleasedDocuments(M& Manager, IInterfaceList* Context) {
         if (!documentGUID.empty()) Manager.GetDocumentRevision(WideString(documentGUID), document);
         if (!document) continue;
         if (IsWorkingRevisionId(Text(document.Get(), &IULB_DocumentRevision::GetRevisionId))) {
-            Manager.NotifyFailure(Context, Head(Context) + CRLF +
-                                               "It is linked to a working revision of a document: " +
+            Manager.NotifyFailure(Context, Head(Context) + CRLF + "It is linked to a working revision of a document: " +
                                                Text(document.Get(), &IULB_DocumentRevision::GetTitle) + "." + CRLF +
                                                "The design item revision needs to link to a released revision "
                                                "of the document.");
@@ -469,7 +470,8 @@ std::string TLifeCycleManager::GetActionGUID(TLifeCycleAction Action) {
 
 int32_t TLifeCycleManager::GetPhaseIndexValue(const std::string& PhaseGUID) {
     TLifeCycleIndexPtr index = Index();
-    IULB_LifeCyclePhase* phase = index && !PhaseGUID.empty() ? index->Find<IULB_LifeCyclePhase>(WideString(PhaseGUID)) : nullptr;
+    IULB_LifeCyclePhase* phase =
+        index && !PhaseGUID.empty() ? index->Find<IULB_LifeCyclePhase>(WideString(PhaseGUID)) : nullptr;
     return phase ? IndexNumber(Text(phase, &IULB_LifeCyclePhase::GetIndex)) : -1;
 }
 

@@ -53,24 +53,9 @@ std::string SourceRelationshipMessage(IInterfaceList* Context, const char* Verb)
     return Named(std::string("Unable to ") + Verb + " source relationship for design item revision",
                  M::ContextValue(Context, RevisionFullIDValue));
 }
-
-void AddSourceRelationshipDone(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* Context) {
-    M* manager = M::FromCompletionOwner(Owner);
-    if (!manager) return;
-    if (AllRecordsSucceeded(Result, 1))
-        manager->NotifyResult(Context, Result);
-    else
-        manager->NotifyFailure(Context, WithPortalText(SourceRelationshipMessage(Context, "add"), ResultErrorText(Result)));
-}
-
-void EditSourceRelationshipDone(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* Context) {
-    M* manager = M::FromCompletionOwner(Owner);
-    if (!manager) return;
-    if (AllRecordsSucceeded(Result, 1))
-        manager->NotifyResult(Context, Result);
-    else
-        manager->NotifyFailure(Context,
-                               WithPortalText(SourceRelationshipMessage(Context, "edit"), ResultErrorText(Result)));
+std::string AddSourceRelationshipMessage(IInterfaceList* Context) { return SourceRelationshipMessage(Context, "add"); }
+std::string EditSourceRelationshipMessage(IInterfaceList* Context) {
+    return SourceRelationshipMessage(Context, "edit");
 }
 
 std::string AddDocumentLinkMessage(IInterfaceList* Context) {
@@ -83,26 +68,20 @@ std::string AddDocumentLinkMessage(IInterfaceList* Context) {
     return message + ".";
 }
 
-void AddDocumentLinkDone(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* Context) {
-    M* manager = M::FromCompletionOwner(Owner);
-    if (!manager) return;
-    if (AllRecordsSucceeded(Result, 1))
-        manager->NotifyResult(Context, Result);
-    else
-        manager->NotifyFailure(Context, WithPortalText(AddDocumentLinkMessage(Context), ResultErrorText(Result)));
-}
-
 std::string EditDocumentLinkMessage(IInterfaceList* Context) {
-    return Named("Unable to edit document revision for design item revision", M::ContextValue(Context, RevisionFullIDValue));
+    return Named("Unable to edit document revision for design item revision",
+                 M::ContextValue(Context, RevisionFullIDValue));
 }
 
-void EditDocumentLinkDone(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* Context) {
+// The completion of a one-record write: the result, or the operation's message and the portal's.
+template <std::string (*Message)(IInterfaceList*)>
+void OneRecordWritten(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* Context) {
     M* manager = M::FromCompletionOwner(Owner);
     if (!manager) return;
     if (AllRecordsSucceeded(Result, 1))
         manager->NotifyResult(Context, Result);
     else
-        manager->NotifyFailure(Context, WithPortalText(EditDocumentLinkMessage(Context), ResultErrorText(Result)));
+        manager->NotifyFailure(Context, WithPortalText(Message(Context), ResultErrorText(Result)));
 }
 
 // A request the cache did not take ends the chain with the operation's message.
@@ -114,7 +93,8 @@ void FailUnlessSent(M& Manager, IInterfaceList* Context, HRESULT Sent, const std
 // ---- categories
 
 std::string CategoryMessage(IInterfaceList* Context) {
-    return Named("Unable to " + M::ContextValue(Context, CategoryCommandValue) + " category", M::ContextValue(Context, CategoryNameValue));
+    return Named("Unable to " + M::ContextValue(Context, CategoryCommandValue) + " category",
+                 M::ContextValue(Context, CategoryNameValue));
 }
 
 std::string AddingParametersMessage(IInterfaceList* Context) {
@@ -132,9 +112,9 @@ void CategoryDeleted(void* Owner, BSTR, IResult_DeleteRecords* Result, IInterfac
 void SendCategoryDelete(M& Manager, IInterfaceList* Context) {
     ComPtr<IManualCache_ULB> cache = portal::BoundULBCache();
     WideString guid(M::ContextValue(Context, CategoryGUIDValue));
-    HRESULT sent =
-        cache ? cache->DeleteCategories(0, guid.c_bstr(), Context, &CategoryDeleted, Manager.CompletionOwner())
-              : E_FAIL;
+    HRESULT sent = cache
+                       ? cache->DeleteCategories(0, guid.c_bstr(), Context, &CategoryDeleted, Manager.CompletionOwner())
+                       : E_FAIL;
     FailUnlessSent(Manager, Context, sent, CategoryMessage(Context));
 }
 
@@ -242,8 +222,8 @@ void TLifeCycleManager::AddSourceRelationship(const std::string& RevisionGUID, I
     records::SetText(Relationship, &IULB_SourceRelationship::SetOwnerWorkspaceGUID,
                      Text(revision.Get(), &IULB_DItemRevision::GetOwnerWorkspaceGUID));
     HRESULT sent = cache->AddSourceRelationships(0, records::ListOfOne(Relationship).Get(), context.Get(),
-                                                 &AddSourceRelationshipDone, CompletionOwner());
-    FailUnlessSent(*this, context.Get(), sent, SourceRelationshipMessage(context.Get(), "add"));
+                                                 &OneRecordWritten<&AddSourceRelationshipMessage>, CompletionOwner());
+    FailUnlessSent(*this, context.Get(), sent, AddSourceRelationshipMessage(context.Get()));
 }
 
 void TLifeCycleManager::EditSourceRelationship(IULB_SourceRelationship* Relationship, IPortalCaller* Caller,
@@ -258,9 +238,10 @@ void TLifeCycleManager::EditSourceRelationship(IULB_SourceRelationship* Relation
     SetContextValue(context.Get(), RevisionGUIDValue, GUIDOf(revision.Get()));
     SetContextValue(context.Get(), RevisionFullIDValue, Text(revision.Get(), &IULB_DItemRevision::GetFullItemId));
     context->Add(Relationship);
-    HRESULT sent = cache->UpdateSourceRelationships(0, records::ListOfOne(Relationship).Get(), context.Get(),
-                                                    &EditSourceRelationshipDone, CompletionOwner());
-    FailUnlessSent(*this, context.Get(), sent, SourceRelationshipMessage(context.Get(), "edit"));
+    HRESULT sent =
+        cache->UpdateSourceRelationships(0, records::ListOfOne(Relationship).Get(), context.Get(),
+                                         &OneRecordWritten<&EditSourceRelationshipMessage>, CompletionOwner());
+    FailUnlessSent(*this, context.Get(), sent, EditSourceRelationshipMessage(context.Get()));
 }
 
 void TLifeCycleManager::AddDocumentLink(const std::string& RevisionGUID, const std::string& DocumentRevisionGUID,
@@ -283,8 +264,8 @@ void TLifeCycleManager::AddDocumentLink(const std::string& RevisionGUID, const s
                      Text(revision.Get(), &IULB_DItemRevision::GetOwnerWorkspaceGUID));
     records::SetText(link.Get(), &IULB_DItemDocument::SetDocumentRevisionGUID, DocumentRevisionGUID);
     records::SetText(link.Get(), &IULB_DItemDocument::SetDItemRevisionGUID, RevisionGUID);
-    HRESULT sent = cache->AddDItemDocuments(0, records::ListOfOne(link.Get()).Get(), context.Get(), &AddDocumentLinkDone,
-                                            CompletionOwner());
+    HRESULT sent = cache->AddDItemDocuments(0, records::ListOfOne(link.Get()).Get(), context.Get(),
+                                            &OneRecordWritten<&AddDocumentLinkMessage>, CompletionOwner());
     FailUnlessSent(*this, context.Get(), sent, AddDocumentLinkMessage(context.Get()));
 }
 
@@ -305,8 +286,8 @@ void TLifeCycleManager::EditDocumentLink(const std::string& LinkGUID, const std:
     SetContextValue(context.Get(), RevisionGUIDValue, GUIDOf(revision.Get()));
     SetContextValue(context.Get(), RevisionFullIDValue, Text(revision.Get(), &IULB_DItemRevision::GetFullItemId));
     records::SetText(copy.Get(), &IULB_DItemDocument::SetDocumentRevisionGUID, DocumentRevisionGUID);
-    HRESULT sent = cache->UpdateDItemDocuments(0, records::ListOfOne(copy.Get()).Get(), context.Get(), &EditDocumentLinkDone,
-                                               CompletionOwner());
+    HRESULT sent = cache->UpdateDItemDocuments(0, records::ListOfOne(copy.Get()).Get(), context.Get(),
+                                               &OneRecordWritten<&EditDocumentLinkMessage>, CompletionOwner());
     FailUnlessSent(*this, context.Get(), sent, EditDocumentLinkMessage(context.Get()));
 }
 

@@ -24,35 +24,46 @@ void HandOut(const ComPtr<I>& Record, I** Out) {
 
 // ---- 1-19: the queries of one view each, as the manual manager sends them
 
-HRESULT TLifeCycleManager::GetDItemRevisionBriefDataForCategory(BSTR CategoryGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetDItemRevisionBriefDataForCategory(BSTR CategoryGUID, IPortalCaller* Caller,
+                                                                IInterfaceList* CallData) {
     return TManualManager_ULB::GetDItemRevisionBriefDataForCategory(CategoryGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetDItemRevisionsAndDocumentRevisionsForWorkspace(BSTR WorkspaceGUID, TPortalDateTime DateTime, IPortalCaller* Caller, IInterfaceList* CallData) {
-    return TManualManager_ULB::GetDItemRevisionsAndDocumentRevisionsForWorkspace(WorkspaceGUID, DateTime, Caller, CallData);
+HRESULT TLifeCycleManager::GetDItemRevisionsAndDocumentRevisionsForWorkspace(BSTR WorkspaceGUID,
+                                                                             TPortalDateTime DateTime,
+                                                                             IPortalCaller* Caller,
+                                                                             IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDItemRevisionsAndDocumentRevisionsForWorkspace(WorkspaceGUID, DateTime, Caller,
+                                                                                 CallData);
 }
 
 HRESULT TLifeCycleManager::GetDItemRevisionsForDItem(BSTR DItemGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
     return TManualManager_ULB::GetDItemRevisionsForDItem(DItemGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetParametersAndDocumentRevisionsForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetParametersAndDocumentRevisionsForDItemRevision(BSTR DItemRevisionGUID,
+                                                                             IPortalCaller* Caller,
+                                                                             IInterfaceList* CallData) {
     return TManualManager_ULB::GetParametersAndDocumentRevisionsForDItemRevision(DItemRevisionGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetBomParentsAndChildrenForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetBomParentsAndChildrenForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller,
+                                                                    IInterfaceList* CallData) {
     return TManualManager_ULB::GetBomParentsAndChildrenForDItemRevision(DItemRevisionGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetSourcingForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetSourcingForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller,
+                                                       IInterfaceList* CallData) {
     return TManualManager_ULB::GetSourcingForDItemRevision(DItemRevisionGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetInventoryForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetInventoryForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller,
+                                                        IInterfaceList* CallData) {
     return TManualManager_ULB::GetInventoryForDItemRevision(DItemRevisionGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetDItemRevisionsForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetDItemRevisionsForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller,
+                                                             IInterfaceList* CallData) {
     return TManualManager_ULB::GetDItemRevisionsForDItemRevision(DItemRevisionGUID, Caller, CallData);
 }
 
@@ -60,43 +71,56 @@ HRESULT TLifeCycleManager::GetAllCategoriesAndDocumentFolders(IPortalCaller* Cal
     return TManualManager_ULB::GetAllCategoriesAndDocumentFolders(Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetDocumentRevisionDataForDocumentFolder(BSTR DocumentFolderGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetDocumentRevisionDataForDocumentFolder(BSTR DocumentFolderGUID, IPortalCaller* Caller,
+                                                                    IInterfaceList* CallData) {
     return TManualManager_ULB::GetDocumentRevisionDataForDocumentFolder(DocumentFolderGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetDocumentFoldersForWorkspaceOrParentFolder(BSTR WorkspaceGUID, BSTR ParentFolderGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
-    return TManualManager_ULB::GetDocumentFoldersForWorkspaceOrParentFolder(WorkspaceGUID, ParentFolderGUID, Caller, CallData);
+HRESULT TLifeCycleManager::GetDocumentFoldersForWorkspaceOrParentFolder(BSTR WorkspaceGUID, BSTR ParentFolderGUID,
+                                                                        IPortalCaller* Caller,
+                                                                        IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDocumentFoldersForWorkspaceOrParentFolder(WorkspaceGUID, ParentFolderGUID, Caller,
+                                                                            CallData);
 }
 
-HRESULT TLifeCycleManager::GetDocumentRevisionsForDocument(BSTR DocumentGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetDocumentRevisionsForDocument(BSTR DocumentGUID, IPortalCaller* Caller,
+                                                           IInterfaceList* CallData) {
     return TManualManager_ULB::GetDocumentRevisionsForDocument(DocumentGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetDocumentRevisionUsage(BSTR DocumentRevisionGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetDocumentRevisionUsage(BSTR DocumentRevisionGUID, IPortalCaller* Caller,
+                                                    IInterfaceList* CallData) {
     return TManualManager_ULB::GetDocumentRevisionUsage(DocumentRevisionGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetCategoryParametersForCategory(BSTR CategoryGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetCategoryParametersForCategory(BSTR CategoryGUID, IPortalCaller* Caller,
+                                                            IInterfaceList* CallData) {
     return TManualManager_ULB::GetCategoryParametersForCategory(CategoryGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::LockDocumentRevisions(TPortalBoolean Lock, int32_t Value, BSTR DocumentRevisionGUID, TPortalDateTime DateTime, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::LockDocumentRevisions(TPortalBoolean Lock, int32_t Value, BSTR DocumentRevisionGUID,
+                                                 TPortalDateTime DateTime, IPortalCaller* Caller,
+                                                 IInterfaceList* CallData) {
     return TManualManager_ULB::LockDocumentRevisions(Lock, Value, DocumentRevisionGUID, DateTime, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetCategoriesForWorkspace(BSTR WorkspaceGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetCategoriesForWorkspace(BSTR WorkspaceGUID, IPortalCaller* Caller,
+                                                     IInterfaceList* CallData) {
     return TManualManager_ULB::GetCategoriesForWorkspace(WorkspaceGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetSubcategoriesAndDItemRevisionsForCategory(BSTR CategoryGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetSubcategoriesAndDItemRevisionsForCategory(BSTR CategoryGUID, IPortalCaller* Caller,
+                                                                        IInterfaceList* CallData) {
     return TManualManager_ULB::GetSubcategoriesAndDItemRevisionsForCategory(CategoryGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetSupplierItemsForSupplier(BSTR SupplierGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetSupplierItemsForSupplier(BSTR SupplierGUID, IPortalCaller* Caller,
+                                                       IInterfaceList* CallData) {
     return TManualManager_ULB::GetSupplierItemsForSupplier(SupplierGUID, Caller, CallData);
 }
 
-HRESULT TLifeCycleManager::GetDocumentRevisionsForSupplierItem(BSTR SupplierItemGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+HRESULT TLifeCycleManager::GetDocumentRevisionsForSupplierItem(BSTR SupplierItemGUID, IPortalCaller* Caller,
+                                                               IInterfaceList* CallData) {
     return TManualManager_ULB::GetDocumentRevisionsForSupplierItem(SupplierItemGUID, Caller, CallData);
 }
 // ---- 20-32, 40, 45-49, 71: not built yet; in-out arguments stay as they came
@@ -113,8 +137,7 @@ HRESULT TLifeCycleManager::GetItemCategoryPath2(uint8_t, BSTR, BSTR, BSTR* Path)
     ClearOutParams(Path);
     return NotBuilt;
 }
-HRESULT TLifeCycleManager::GetItemWorkspaceName(uint8_t, BSTR, BSTR, BSTR* WorkspaceName, BSTR* Extra,
-                                                uint8_t* Found) {
+HRESULT TLifeCycleManager::GetItemWorkspaceName(uint8_t, BSTR, BSTR, BSTR* WorkspaceName, BSTR* Extra, uint8_t* Found) {
     ClearOutParams(WorkspaceName, Extra, Found);
     return NotBuilt;
 }
@@ -180,8 +203,8 @@ HRESULT TLifeCycleManager::IsFileCachePath(BSTR, int32_t* Result) {
     ClearOutParams(Result);
     return NotBuilt;
 }
-HRESULT TLifeCycleManager::FindSheetWorkingRevision(BSTR, BSTR* FullItemId, BSTR* WorkspaceName,
-                                                    BSTR* DocumentFileName, uint8_t* Found) {
+HRESULT TLifeCycleManager::FindSheetWorkingRevision(BSTR, BSTR* FullItemId, BSTR* WorkspaceName, BSTR* DocumentFileName,
+                                                    uint8_t* Found) {
     ClearOutParams(FullItemId, WorkspaceName, DocumentFileName, Found);
     return NotBuilt;
 }
@@ -200,11 +223,11 @@ HRESULT TLifeCycleManager::GetDependents(IUnknown* Record, IInterfaceList* Depen
 
 // ---- 50-70: factories and readers without result codes
 
-#define VELMORA_LCM_FACTORY(Kind)                                   \
-    void TLifeCycleManager::New##Kind(IULB_##Kind** Record) {       \
-        ComPtr<IULB_##Kind> record;                                 \
-        TAutoManager_ULB::New##Kind(record);                        \
-        HandOut(record, Record);                                    \
+#define VELMORA_LCM_FACTORY(Kind)                             \
+    void TLifeCycleManager::New##Kind(IULB_##Kind** Record) { \
+        ComPtr<IULB_##Kind> record;                           \
+        TAutoManager_ULB::New##Kind(record);                  \
+        HandOut(record, Record);                              \
     }
 VELMORA_LCM_FACTORY(Category)
 VELMORA_LCM_FACTORY(DItem)
@@ -217,11 +240,11 @@ VELMORA_LCM_FACTORY(BomItem)
 VELMORA_LCM_FACTORY(SourceItem)
 #undef VELMORA_LCM_FACTORY
 
-#define VELMORA_LCM_READER(Reader, Kind)                                 \
-    void TLifeCycleManager::Reader(BSTR Key, IULB_##Kind** Record) {     \
-        ComPtr<IULB_##Kind> record;                                      \
-        TAutoManager_ULB::Reader(WideString::FromBSTR(Key), record);     \
-        HandOut(record, Record);                                         \
+#define VELMORA_LCM_READER(Reader, Kind)                             \
+    void TLifeCycleManager::Reader(BSTR Key, IULB_##Kind** Record) { \
+        ComPtr<IULB_##Kind> record;                                  \
+        TAutoManager_ULB::Reader(WideString::FromBSTR(Key), record); \
+        HandOut(record, Record);                                     \
     }
 VELMORA_LCM_READER(GetCategory, Category)
 VELMORA_LCM_READER(GetCategoryByName, Category)
@@ -279,8 +302,7 @@ HRESULT TLifeCycleManager::FindDItemRevisionByFullID(BSTR FullItemId, BSTR Works
 HRESULT TLifeCycleManager::FindCategoryByName(BSTR CategoryName, BSTR WorkspaceGUID, IULB_Category** Category) {
     return FindRecord(*this, CategoryName, WorkspaceGUID, Category, &velmora::FindCategoryByName);
 }
-HRESULT TLifeCycleManager::FindDocumentFolderByName(BSTR FolderName, BSTR WorkspaceGUID,
-                                                    IULB_DocumentFolder** Folder) {
+HRESULT TLifeCycleManager::FindDocumentFolderByName(BSTR FolderName, BSTR WorkspaceGUID, IULB_DocumentFolder** Folder) {
     return FindRecord(*this, FolderName, WorkspaceGUID, Folder, &velmora::FindDocumentFolderByName);
 }
 HRESULT TLifeCycleManager::FindSubfolderByName(BSTR FolderName, BSTR ParentFolderGUID, IULB_DocumentFolder** Folder) {

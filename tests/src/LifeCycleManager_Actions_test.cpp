@@ -26,8 +26,8 @@ const std::string Head = "Unable to create new revision for design item RES-0001
 const std::string RolledBack = "The new revision RES-0001-A and the records made for it were deleted again.";
 
 // The record kinds a lifecycle action writes, by the store's names.
-const char* const WrittenKinds[] = {"ULB_DItemRevision", "ULB_PhaseChange", "ULB_SourceRelationship",
-                                    "ULB_BomItem", "ULB_DItemDocument"};
+const char* const WrittenKinds[] = {"ULB_DItemRevision", "ULB_PhaseChange", "ULB_SourceRelationship", "ULB_BomItem",
+                                    "ULB_DItemDocument"};
 
 class LifeCycleActionTest : public test::TLifeCycleCacheTest {
 public:
@@ -232,8 +232,8 @@ TEST_F(LifeCycleActionTest, EachBrokenReleaseRuleIsReportedOnceAndWritesNothing)
                 "The design item revision needs to link to a released revision of the document."},
         {"working child",
          [](LifeCycleActionTest& t) {
-             t.AddChild(t.Working, t.AddRevision(t.ChildItem, "RES-0002-W", "Working", InProductionPhase,
-                                                 EncodeDate(2023, 1, 1)));
+             t.AddChild(t.Working,
+                        t.AddRevision(t.ChildItem, "RES-0002-W", "Working", InProductionPhase, EncodeDate(2023, 1, 1)));
          },
          TLifeCycleAction::ReleaseToDesign,
          Head + "\r\nChild design item revision RES-0002-W needs to be at the Design stage or later."},
@@ -241,8 +241,8 @@ TEST_F(LifeCycleActionTest, EachBrokenReleaseRuleIsReportedOnceAndWritesNothing)
          Head + "\r\nChild design item revision RES-0002-A needs to be at the Production stage or later."},
         {"unreleased child",
          [](LifeCycleActionTest& t) {
-             t.AddChild(t.Working, t.AddRevision(t.ChildItem, "RES-0002-B", "B", UnreleasedPhase,
-                                                 EncodeDate(2023, 1, 1)));
+             t.AddChild(t.Working,
+                        t.AddRevision(t.ChildItem, "RES-0002-B", "B", UnreleasedPhase, EncodeDate(2023, 1, 1)));
          },
          TLifeCycleAction::ReleaseToDesign,
          Head + "\r\nChild design item revision RES-0002-B needs to be at the Design stage or later."},
@@ -297,7 +297,8 @@ TEST_F(LifeCycleActionTest, EveryFailedWriteIsReportedOnceAndLeavesNoHalfMadeRev
         SetUp();
         Link(Working, AddDocumentRevision("Pinout", "B"));
         auto before = StoredCounts();
-        Hooks->SetFailure(WideString(c.Operation).c_bstr(), c.RecordIndex, WideString("Portal unreachable").c_bstr(), 1);
+        Hooks->SetFailure(WideString(c.Operation).c_bstr(), c.RecordIndex, WideString("Portal unreachable").c_bstr(),
+                          1);
         Run(Working, TLifeCycleAction::ReleaseToDesign);
         ASSERT_EQ(1u, Caller->Count());
         EXPECT_FALSE(Succeeded());
@@ -315,8 +316,9 @@ TEST_F(LifeCycleActionTest, ARollbackThatFailsTooSaysWhatStayedBehind) {
     Hooks->SetFailure(WideString("DeleteDItemRevisions").c_bstr(), -1, WideString("Locked").c_bstr(), 1);
     Run(Working, TLifeCycleAction::ReleaseToDesign);
     ASSERT_EQ(1u, Caller->Count());
-    EXPECT_EQ(Head + "\r\nThe child BOM items could not be copied.\r\n"
-                     "The new revision RES-0001-A and the records made for it could not all be deleted:\r\nLocked",
+    EXPECT_EQ(Head +
+                  "\r\nThe child BOM items could not be copied.\r\n"
+                  "The new revision RES-0001-A and the records made for it could not all be deleted:\r\nLocked",
               Caller->NameOf(0));
 }
 
@@ -349,18 +351,21 @@ TEST_F(LifeCycleActionTest, ARequesterThatWentAwayHearsNothingAndTheReleaseStill
 
 TEST_F(LifeCycleActionTest, WithoutTheTargetPhaseOnThePortalTheActionFailsInsteadOfReleasingUnreleased) {
     Hooks->SetStrict(0);
-    ASSERT_EQ(S_OK, Hooks->ExternalDelete(WideString("ULB_LifeCyclePhase").c_bstr(), WideString(InDesignPhase).c_bstr()));
+    ASSERT_EQ(S_OK,
+              Hooks->ExternalDelete(WideString("ULB_LifeCyclePhase").c_bstr(), WideString(InDesignPhase).c_bstr()));
     Manager->ReloadLifeCycleDefinitions();
     ASSERT_EQ("", Manager->GetPhaseGUID(TLifeCyclePhase::InDesign));
     Hooks->SetStrict(1);
-    std::string plain = AddRevision(AddItem("RES-0003"), "RES-0003-W", "Working", UnreleasedPhase, EncodeDate(2023, 1, 1));
+    std::string plain =
+        AddRevision(AddItem("RES-0003"), "RES-0003-W", "Working", UnreleasedPhase, EncodeDate(2023, 1, 1));
     auto before = StoredCounts();
     Run(plain, TLifeCycleAction::ReleaseToDesign);
     ASSERT_EQ(1u, Caller->Count());
     EXPECT_FALSE(Succeeded());
-    EXPECT_EQ("Unable to create new revision for design item RES-0003-W.\r\n"
-              "The portal's lifecycle definitions lack the phase \"In Design\" or the action that leads to it.",
-              Caller->NameOf(0));
+    EXPECT_EQ(
+        "Unable to create new revision for design item RES-0003-W.\r\n"
+        "The portal's lifecycle definitions lack the phase \"In Design\" or the action that leads to it.",
+        Caller->NameOf(0));
     EXPECT_EQ(before, StoredCounts());
 }
 

@@ -115,9 +115,10 @@ TEST_F(RecordRequestTest, FailedWritesNameTheRecordAndCarryThePortalsText) {
               Caller->NameOf(0));
     EXPECT_EQ("Unable to add document revision for design item revision \"RES-0001-W\".\r\nPortal unreachable",
               Caller->NameOf(1));
-    EXPECT_EQ("Unable to add document revision \"Datasheet\" for design item revision \"RES-0001-W\".\r\n"
-              "Duplicate link",
-              Caller->NameOf(2));
+    EXPECT_EQ(
+        "Unable to add document revision \"Datasheet\" for design item revision \"RES-0001-W\".\r\n"
+        "Duplicate link",
+        Caller->NameOf(2));
     EXPECT_EQ("Unable to add category: Resistors.\r\nName taken", Caller->NameOf(3));
     for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(Succeeded(i));
     EXPECT_EQ(44, Command(0));
@@ -172,8 +173,7 @@ TEST_F(RecordRequestTest, AnUpdateAddsTheNewParametersBeforeItDeletesTheOldOnes)
     Manager->UpdateCategory(category.Get(), Kinds[1], old, Caller.Get(), nullptr);
     Settle(1);
     ASSERT_EQ(1u, Caller->Count());
-    EXPECT_EQ("Error adding parameter types for category: Fixed resistors.\r\nPortal unreachable",
-              Caller->NameOf(0));
+    EXPECT_EQ("Error adding parameter types for category: Fixed resistors.\r\nPortal unreachable", Caller->NameOf(0));
     EXPECT_EQ((std::vector<std::string>{Kinds[0]}), ParameterKindsOf(Category));
 
     Manager->UpdateCategory(category.Get(), Kinds[2], old, Caller.Get(), nullptr);

@@ -33,7 +33,7 @@ public:
                     I* Record) {
         TRecorder recorder;
         EXPECT_EQ(S_OK, (ULB.Get()->*AddKinds)(1, ListOf({Record}).Get(), nullptr,
-                                                TRecorder::Callback<IResult_AddUpdateList>(), &recorder));
+                                               TRecorder::Callback<IResult_AddUpdateList>(), &recorder));
         if (recorder.Count() != 1) return {};
         auto entries = AddUpdateEntries(recorder.Last().Payload<IResult_AddUpdateList>());
         return entries.size() == 1 && entries[0].second ? entries[0].first : std::string();
