@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -335,6 +336,10 @@ TEST_F(LifeCycleActionTest, NothingIsSentOrReportedWithoutARevisionToActOn) {
     Run("", TLifeCycleAction::ReleaseToDesign);
     Run("5EED9900-0000-4000-8000-000000000002", TLifeCycleAction::ReleaseToDesign);
     Run(Working, TLifeCycleAction(99));
+    // GUIDs compare exactly: the same GUID in other letters names no revision.
+    std::string other = Working;
+    for (char& c : other) c = char(std::islower(c) ? std::toupper(c) : std::tolower(c));
+    Run(other, TLifeCycleAction::ReleaseToDesign);
     EXPECT_EQ(0u, Caller->Count());
     EXPECT_EQ(before, StoredCounts());
 }
