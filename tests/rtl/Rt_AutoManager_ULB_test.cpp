@@ -408,7 +408,7 @@ TEST_F(AutoManagerULB, ReadsTheSnapshotAndTheSession) {
     EXPECT_GE(workspaces, 1);
 
     ComPtr<IULB_Workspace> workspace;
-    Manager->GetWorkspace(WideString(velmora::test::PortalSeedWorkspaceGUID), workspace);
+    Manager->GetWorkspace(WideString(velmora::test::SeedWorkspaceGUID), workspace);
     ASSERT_TRUE(workspace);
     Manager->GetWorkspace(WideString("{no such workspace}"), workspace);
     EXPECT_FALSE(workspace);
@@ -441,7 +441,7 @@ TEST_F(AutoManagerULB, WithoutTheLibraryEverythingIsNilAndNothingIsSent) {
     Manager->NewCategory(category);
     EXPECT_FALSE(category);
     ComPtr<IULB_Workspace> workspace;
-    Manager->GetWorkspace(WideString(velmora::test::PortalSeedWorkspaceGUID), workspace);
+    Manager->GetWorkspace(WideString(velmora::test::SeedWorkspaceGUID), workspace);
     EXPECT_FALSE(workspace);
     ComPtr<IPRT_Object> own = OwnRecord<TULB_Category>(*Manager);
     EXPECT_FALSE(Manager->AddCategories(true, ListOf(own.Get()).Get(), Caller.Get(), nullptr));
