@@ -42,7 +42,7 @@ function(velmora_add_tests)
         endif()
         target_compile_definitions(${target} PRIVATE
           VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-        foreach(dep velmora velmora-portalcache velmora-host)
+        foreach(dep velmora velmora-portalcache velmora-host velmora-demo)
           if(TARGET ${dep})
             add_dependencies(${target} ${dep})
           endif()
@@ -72,6 +72,12 @@ function(velmora_add_benchmarks)
     target_compile_definitions(bench_${name} PRIVATE
       VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_dependencies(benches bench_${name})
+    # A bench may load the libraries by path, as the tests do.
+    foreach(dep velmora velmora-portalcache)
+      if(TARGET ${dep})
+        add_dependencies(bench_${name} ${dep})
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 

@@ -4,6 +4,7 @@
 #include "host/HostDialogs.h"
 #include "host/HostDocuments.h"
 #include "host/HostLog.h"
+#include "host/HostPortal.h"
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
@@ -66,9 +67,11 @@ THostApplication::~THostApplication() {
 
 bool THostApplication::LoadModule(const std::string& path) {
     FModulePath = path;
-    // The host's own sibling modules are in place before the module looks for them.
+    // The host's own sibling modules, and the portal-cache library of the suite, are in place
+    // before the module looks for them.
     RegisterWorkspaceModule();
     LoadConfiguredSiblings();
+    LoadPortalCache();
     HostLog().Write("host loads " + Quoted(FileNameOf(path)));
     FLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!FLibrary) {
@@ -157,6 +160,8 @@ void THostApplication::RemoveNotificationHandler(IUnknown* handler) {
 void THostApplication::ShutDown() {
     HostLog().Write("host shut-down begins");
     if (FModule) SendSystemNotification(7);
+    // The module's services are gone: the portal-cache library delivers nothing more.
+    ShutDownPortalCache();
     HostSettings().ShuttingDown = true;
     HostLog().Write("host shutting down");
     ReleaseModule();

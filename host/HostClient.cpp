@@ -5,6 +5,7 @@
 #include "host/HostLibraryServers.h"
 #include "host/HostLog.h"
 #include "host/HostOptions.h"
+#include "host/HostPortal.h"
 #include "host/HostProcesses.h"
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
@@ -294,7 +295,9 @@ HRESULT THostClient::GetDocumentKindImageName(BSTR, bool, BSTR* Name) {
 HRESULT THostClient::GetPortalAccountService(IPortalAccountService** Service) {
     if (!Service) return E_POINTER;
     *Service = nullptr;
-    return NotImplemented("GetPortalAccountService");
+    if (HRESULT r = Enter("GetPortalAccountService"); FAILED(r)) return r;
+    *Service = HostPortalAccountService().Detach();
+    return S_OK;
 }
 
 HRESULT THostClient::ClientReserved03() { return NotImplemented("ClientReserved03"); }

@@ -4,6 +4,7 @@
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
 #include "host/HostLog.h"
+#include "host/HostPortal.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "platform/com/ComPtr.h"
@@ -201,6 +202,16 @@ struct THostScript::TCommand {
 
 namespace {
 
+bool ParseSwitchWords(const std::string& word, const char* on, const char* off, bool& value, std::string& error) {
+    if (SameText(word, on)) value = true;
+    else if (SameText(word, off)) value = false;
+    else {
+        error = std::string("expected ") + on + " or " + off;
+        return false;
+    }
+    return true;
+}
+
 bool ConfigurationOpen(THostApplication& host, std::string& error) {
     if (!host.ModuleLoaded()) return true;
     error = "only before the module is loaded";
@@ -252,6 +263,30 @@ static const THostScript::TCommand Commands[] = {
              return false;
          }
          return ParseSwitch(a[1], preferences[a[0]], error);
+     }},
+    {"portal-cache", "loaded | absent", "whether the host loads the portal-cache library beside it", 1, 1, false,
+     [](THostScript& s, const TWords& a, std::string& error) {
+         if (!ConfigurationOpen(s.Host(), error)) return false;
+         return ParseSwitchWords(a[0], "loaded", "absent", HostSettings().PortalCacheLoaded, error);
+     }},
+    {"portal-store", "FILE", "the portal's store file (default: the library's default store)", 1, 1, false,
+     [](THostScript& s, const TWords& a, std::string& error) {
+         if (!ConfigurationOpen(s.Host(), error)) return false;
+         HostSettings().PortalStore = a[0];
+         return true;
+     }},
+    {"portal-user", "NAME", "the user the portal account service signs in (e-mail address or contact name)", 1, 1,
+     false,
+     [](THostScript&, const TWords& a, std::string&) {
+         HostSettings().PortalUser = a[0];
+         return true;
+     }},
+    {"sign-in", "", "the portal account service signs the user in, as the panel's sign-in button asks", 0, 0, true,
+     [](THostScript&, const TWords&, std::string&) { return SUCCEEDED(HostPortalAccountService()->SignIn(1, 0, false)); }},
+    {"sign-out", "", "the portal account service signs the user out", 0, 0, true,
+     [](THostScript&, const TWords&, std::string&) {
+         int32_t result = 0;
+         return SUCCEEDED(HostPortalAccountService()->SignOut(&result));
      }},
     {"start", "", "loads the module and creates it with ServerFactory", 0, 0, true,
      [](THostScript&, const TWords&, std::string&) { return true; }},

@@ -40,6 +40,12 @@ struct THostSettings {
     std::string OptionsFolder;
     // What "Client:RunCommonDialog" writes back into its buffer.
     std::string CommonDialogResult;
+    // The portal-cache library beside the host is loaded at start.
+    bool PortalCacheLoaded = true;
+    // The portal's store file (empty: the library's default store).
+    std::string PortalStore;
+    // The user the portal account service signs in (e-mail address or contact name).
+    std::string PortalUser = "local.user@velmora.invalid";
 
     bool IsExportOmitted(const std::string& name) const;
     std::optional<HRESULT> FailureOf(const std::string& method) const;

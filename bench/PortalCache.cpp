@@ -1,0 +1,136 @@
+// The portal-cache library's speed: look-ups in a snapshot of 100,000 records, adds in batches
+// of 20 with their completions pumped, and reading a store of 100,000 records.
+#include "platform/com/ComPtr.h"
+#include "platform/com/InterfaceList.h"
+#include "platform/com/WideString.h"
+#include "platform/win/MessageQueue.h"
+#include "portalcache/PortalCacheControl.h"
+#include "tests/support/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class I, class TProc>
+ComPtr<I> FromExport(const char* name) {
+    static void* library = [] {
+        void* handle = dlopen(VELMORA_BINARY_DIR "/bin/libvelmora-portalcache.so", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) throw std::runtime_error(dlerror());
+        return handle;
+    }();
+    ComPtr<I> result;
+    auto proc = reinterpret_cast<TProc>(dlsym(library, name));
+    if (!proc || proc(result.Put()) != S_OK) throw std::runtime_error(name);
+    return result;
+}
+
+struct TPortal {
+    ComPtr<IPortalCacheControl> Control = FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
+    ComPtr<IPortal> Portal = FromExport<IPortal, TGetPortalProc>("GetPortal");
+    ComPtr<IManualCache_ULB> ULB = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
+
+    void Open(const std::string& path) {
+        if (Control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed) != S_OK)
+            throw std::runtime_error("cannot open " + path);
+        TPortalBoolean signedIn = 0;
+        Portal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
+    }
+    ComPtr<IInterfaceList> Categories(int count, int first) {
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        for (int i = 0; i < count; ++i) {
+            ComPtr<IULB_Category> category;
+            ULB->NewCategory(category.Put());
+            category->SetCategoryName(WideString("Category " + std::to_string(first + i)).c_bstr());
+            category->SetOwnerWorkspaceGUID(WideString("5EED0800-0000-4000-8000-000000000001").c_bstr());
+            list->Add(category.Get());
+        }
+        return list;
+    }
+};
+
+// A store of 100,000 categories, made once for all benchmarks.
+struct TBigStore {
+    velmora::test::TTempFolder Folder;
+    std::string Path = Folder.File("big.db");
+    std::vector<std::string> GUIDs;
+
+    TBigStore() {
+        TPortal portal;
+        portal.Open(Path);
+        for (int batch = 0; batch < 100; ++batch)
+            portal.ULB->AddCategories(1, portal.Categories(1000, batch * 1000).Get(), nullptr, nullptr, nullptr);
+        ComPtr<IULB_ClassInfo> info;
+        portal.ULB->GetClassInfo(info.Put());
+        int32_t count = 0;
+        info->GetCategoriesCount(&count);
+        for (int32_t i = 0; i < count; ++i) {
+            ComPtr<IULB_Category> category;
+            info->GetCategoriesItem(i, category.Put());
+            BSTR guid = nullptr;
+            category->GetGUID(&guid);
+            GUIDs.push_back(WideString::Adopt(guid).ToUtf8());
+        }
+        if (GUIDs.size() != 100000) throw std::runtime_error("the big store holds " + std::to_string(GUIDs.size()));
+    }
+};
+
+TBigStore& BigStore() {
+    static TBigStore store;
+    return store;
+}
+
+void LookUpByGUIDIn100000(benchmark::State& state) {
+    TBigStore& store = BigStore();
+    TPortal portal;
+    portal.Open(store.Path);
+    std::vector<WideString> keys;
+    for (size_t i = 0; i < store.GUIDs.size(); i += 97) keys.emplace_back(store.GUIDs[i]);
+    size_t next = 0;
+    for (auto _ : state) {
+        ComPtr<IULB_Category> category;
+        portal.ULB->GetCategory(keys[next].c_bstr(), category.Put());
+        benchmark::DoNotOptimize(category.Get());
+        if (++next == keys.size()) next = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(LookUpByGUIDIn100000);
+
+void Add10000InBatchesOf20(benchmark::State& state) {
+    velmora::test::TTempFolder folder;
+    TPortal portal;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        portal.Open(folder.File("adds-" + std::to_string(round++) + ".db"));
+        std::vector<ComPtr<IInterfaceList>> batches;
+        for (int batch = 0; batch < 500; ++batch) batches.push_back(portal.Categories(20, batch * 20));
+        state.ResumeTiming();
+        for (int batch = 0; batch < 500; ++batch) {
+            portal.ULB->AddCategories(0, batches[size_t(batch)].Get(), nullptr, nullptr, nullptr);
+            // As the transaction engine does: at most 100 records in flight, then the loop runs.
+            if (batch % 5 == 4) velmora::win::ProcessMessages();
+        }
+        velmora::win::ProcessMessages();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(Add10000InBatchesOf20)->Unit(benchmark::kMillisecond);
+
+void OpenAStoreOf100000(benchmark::State& state) {
+    TBigStore& store = BigStore();
+    TPortal portal;
+    for (auto _ : state) portal.Open(store.Path);
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(OpenAStoreOf100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,255 @@
+#include "platform/backend/SdlPresenter.h"
+
+#include "platform/gdi/Surface.h"
+#include "platform/rtl/Unicode.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/WindowSystem.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace velmora::backend {
+namespace {
+
+WORD VirtualKeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return WORD('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return WORD('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return WORD(VK_F1 + (key - SDLK_F1));
+    switch (key) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
+        case SDLK_APPLICATION: return VK_APPS;
+        default: return 0;
+    }
+}
+
+SDL_SystemCursor SystemCursorOf(uintptr_t id) {
+    switch (id) {
+        case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+        case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+        case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+        case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+        case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case 32648: return SDL_SYSTEM_CURSOR_NO;
+        case 32649: return SDL_SYSTEM_CURSOR_HAND;
+        case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+        default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+TSdlPresenter* Current = nullptr;
+
+}  // namespace
+
+TSdlPresenter::TSdlPresenter() = default;
+
+TSdlPresenter::~TSdlPresenter() {
+    if (!FStarted) return;
+    win::SetWaitSource(nullptr);
+    win::SetWindowSystemObserver({});
+    vcl::SetMessageDialogPresenter(nullptr);
+    for (auto& [hwnd, window] : FWindows) SDL_DestroyWindow(window);
+    if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Current = nullptr;
+}
+
+bool TSdlPresenter::Start(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: ") + SDL_GetError();
+        return false;
+    }
+    FStarted = true;
+    Current = this;
+    std::vector<win::TMonitorLayout> monitors;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds, usable;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+        monitors.push_back({RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h},
+                            RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}});
+    }
+    if (!monitors.empty()) win::SetMonitorLayout(monitors);
+    win::TWindowSystemObserver observer;
+    observer.WindowChanged = [this](HWND hwnd) { FChanged.insert(hwnd); };
+    observer.WindowPainted = [this](HWND hwnd, RECT) { FDirty.insert(hwnd); };
+    observer.CursorChanged = [this](HCURSOR cursor) {
+        SDL_Cursor* next = SDL_CreateSystemCursor(SystemCursorOf(win::StandardCursorId(cursor)));
+        SDL_SetCursor(next);
+        if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
+        FCursor = next;
+    };
+    observer.TextInputChanged = [](bool active, RECT caret) {
+        SDL_Rect r{caret.left, caret.top, caret.right - caret.left, caret.bottom - caret.top};
+        SDL_SetTextInputRect(&r);
+    };
+    observer.ClipboardChanged = [] {
+        const std::string text = rtl::Utf16ToUtf8(win::ClipboardText());
+        SDL_SetClipboardText(text.c_str());
+    };
+    win::SetWindowSystemObserver(observer);
+    win::SetWaitSource([this](uint64_t timeout) { PumpEvents(timeout); });
+    vcl::SetMessageDialogPresenter(&vcl::FormMessageDialogs());
+    SDL_StartTextInput();
+    for (HWND hwnd : win::TopLevelWindows()) FChanged.insert(hwnd);
+    return true;
+}
+
+SDL_Window* TSdlPresenter::SdlWindowOf(HWND hwnd) const {
+    auto it = FWindows.find(hwnd);
+    return it == FWindows.end() ? nullptr : it->second;
+}
+
+HWND TSdlPresenter::WindowOfSdl(unsigned id) const {
+    for (const auto& [hwnd, window] : FWindows)
+        if (SDL_GetWindowID(window) == id) return hwnd;
+    return nullptr;
+}
+
+void TSdlPresenter::Sync(HWND hwnd) {
+    SDL_Window* window = SdlWindowOf(hwnd);
+    const bool shown = IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd);
+    if (!IsWindow(hwnd)) {
+        if (window) SDL_DestroyWindow(window);
+        FWindows.erase(hwnd);
+        FDirty.erase(hwnd);
+        return;
+    }
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int w = std::max<LONG>(1, r.right - r.left), h = std::max<LONG>(1, r.bottom - r.top);
+    if (!shown) {
+        if (window) SDL_HideWindow(window);
+        return;
+    }
+    if (!window) {
+        std::vector<char16_t> title(size_t(GetWindowTextLengthW(hwnd)) + 1);
+        GetWindowTextW(hwnd, title.data(), int(title.size()));
+        const std::string caption = rtl::Utf16ToUtf8(title.data());
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+        const LONG ex = GetWindowLongW(hwnd, GWL_EXSTYLE);
+        if (ex & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) flags |= SDL_WINDOW_SKIP_TASKBAR;
+        window = SDL_CreateWindow(caption.c_str(), r.left, r.top, w, h, flags);
+        if (!window) return;
+        FWindows[hwnd] = window;
+    } else {
+        SDL_SetWindowPosition(window, r.left, r.top);
+        int cw = 0, ch = 0;
+        SDL_GetWindowSize(window, &cw, &ch);
+        if (cw != w || ch != h) SDL_SetWindowSize(window, w, h);
+        SDL_ShowWindow(window);
+    }
+    FDirty.insert(hwnd);
+}
+
+void TSdlPresenter::Present() {
+    win::ProcessPaintMessages();
+    std::set<HWND> changed = std::move(FChanged);
+    FChanged.clear();
+    for (HWND hwnd : changed) Sync(hwnd);
+    std::set<HWND> dirty = std::move(FDirty);
+    FDirty.clear();
+    for (HWND hwnd : dirty) {
+        SDL_Window* window = SdlWindowOf(hwnd);
+        HBITMAP picture = win::WindowSurface(hwnd);
+        if (!window || !picture) continue;
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        gdi::TPixelAccess px = gdi::BitmapPixels(picture);
+        if (!surface || !px) continue;
+        const int w = std::min(px.Width, surface->w), h = std::min(px.Height, surface->h);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, px.Row(0), px.Width * 4, surface->format->format, surface->pixels,
+                          surface->pitch);
+        SDL_UpdateWindowSurface(window);
+    }
+}
+
+POINT TSdlPresenter::ScreenPoint(unsigned windowId, int x, int y) const {
+    HWND hwnd = WindowOfSdl(windowId);
+    RECT r{};
+    if (hwnd) GetWindowRect(hwnd, &r);
+    return POINT{r.left + x, r.top + y};
+}
+
+void TSdlPresenter::Translate(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: PostQuitMessage(0); break;
+        case SDL_MOUSEMOTION: win::PostMouseMove(ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y)); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const win::TMouseButton button = e.button.button == SDL_BUTTON_RIGHT    ? win::TMouseButton::Right
+                                             : e.button.button == SDL_BUTTON_MIDDLE ? win::TMouseButton::Middle
+                                                                                    : win::TMouseButton::Left;
+            win::PostMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ScreenPoint(e.button.windowID, e.button.x, e.button.y));
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            POINT pt;
+            GetCursorPos(&pt);
+            win::PostMouseWheel(e.wheel.y * WHEEL_DELTA, pt);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (WORD vk = VirtualKeyOf(e.key.keysym.sym)) win::PostKey(vk, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT: win::PostText(rtl::Utf8ToUtf16(e.text.text)); break;
+        case SDL_DROPFILE: {
+            POINT pt;
+            GetCursorPos(&pt);
+            win::PostFileDrop(pt, {e.drop.file});
+            SDL_free(e.drop.file);
+            break;
+        }
+        case SDL_CLIPBOARDUPDATE:
+            if (SDL_HasClipboardText()) {
+                char* text = SDL_GetClipboardText();
+                const std::u16string wide = rtl::Utf8ToUtf16(text ? text : "");
+                SDL_free(text);
+                if (wide != win::ClipboardText()) win::SetClipboardTextFromOutside(wide);
+            }
+            break;
+        case SDL_WINDOWEVENT: {
+            HWND hwnd = WindowOfSdl(e.window.windowID);
+            if (!hwnd) break;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) FDirty.insert(hwnd);
+            break;
+        }
+        default: break;
+    }
+}
+
+void TSdlPresenter::PumpEvents(uint64_t timeoutMs) {
+    Present();
+    SDL_Event e;
+    const int wait = timeoutMs == UINT64_MAX ? -1 : int(std::min<uint64_t>(timeoutMs, 1u << 30));
+    if (wait != 0 && SDL_WaitEventTimeout(&e, wait == -1 ? 100 : wait)) Translate(e);
+    while (SDL_PollEvent(&e)) Translate(e);
+}
+
+}  // namespace velmora::backend

@@ -1,0 +1,76 @@
+#pragma once
+// What the portal-cache library offers beyond the portal's own interfaces: the store it works
+// on and its shut-down (export "GetPortalCacheControl", used by the host stand-in and the
+// velmora-portal tool), and the hooks tests steer it with (export "GetPortalCacheTestHooks").
+// A failing operation answers E_UNEXPECTED with the message as error information.
+#include "rtl/PortalCacheInterfaces.h"
+
+#include <cstdint>
+
+// Flags of IPortalCacheControl::OpenStore.
+inline constexpr int32_t PortalStoreCreate = 1;  // make the file when it is missing
+inline constexpr int32_t PortalStoreSeed = 2;    // give a file made now the seed records
+
+struct IPortalCacheControl : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{0C4A6E51-93D2-4B7F-A1E8-5D62F0B39C17}");
+    // Makes the file (the default store for an empty path) the store of every cache: the session
+    // ends, completions not yet delivered are dropped, the test hooks are reset and the snapshot
+    // is read from the file. A foreign, damaged or newer file fails and leaves no store open
+    // (and the file as it was).
+    virtual HRESULT OpenStore(BSTR Path, int32_t Flags) = 0;  // 3
+    virtual HRESULT CloseStore() = 0;  // 4
+    // Empty while no store is open.
+    virtual HRESULT GetStorePath(BSTR* Path) = 0;  // 5
+    // Why the last opening failed; empty after one succeeded.
+    virtual HRESULT GetLastError(BSTR* Message) = 0;  // 6
+    // Adds the seed records the store lacks.
+    virtual HRESULT SeedStore(int32_t* Added) = 0;  // 7
+    // Drops every completion not yet delivered; from now on nothing is delivered (requests are
+    // taken and dropped) until a store is opened again. The host calls it when the module ends.
+    virtual HRESULT Shutdown() = 0;  // 8
+    // The record kinds of the store, by their XML type names ("ULB_Category").
+    virtual HRESULT GetKindCount(int32_t* Count) = 0;  // 9
+    virtual HRESULT GetKindName(int32_t Index, BSTR* Name) = 0;  // 10
+    // The number of records of a kind in the store.
+    virtual HRESULT GetStoredCount(BSTR Kind, int32_t* Count) = 0;  // 11
+    // The store's records of a kind (only the one of that GUID when GUID is not empty) as typed
+    // XML, one element per record in insertion order.
+    virtual HRESULT DumpKind(BSTR Kind, BSTR GUID, BSTR* Xml) = 0;  // 12
+    // The store's records of a kind, one line each: the GUID, a tab and the record's name (empty
+    // for kinds without one), lines ended by LF.
+    virtual HRESULT ListKind(BSTR Kind, BSTR* Lines) = 0;  // 13
+    // $VELMORA_PORTAL_STORE, else "Velmora/Portal/portal.db" under the common application data folder.
+    virtual HRESULT GetDefaultStorePath(BSTR* Path) = 0;  // 14
+};
+
+// Delivery modes of IPortalCacheTestHooks::SetDeliveryMode.
+inline constexpr int32_t PortalDeliveryNormal = 0;
+inline constexpr int32_t PortalDeliveryNeverComplete = 1;
+inline constexpr int32_t PortalDeliveryCacheResultsOnly = 2;
+
+struct IPortalCacheTestHooks : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{7D21C9E4-5B0F-4A36-8E97-1F3C6A2D8B50}");
+    // The next Times requests of the operation ("AddBomItems", "GetDItemRevisionsForDItem",
+    // "RefreshULB_Universe"; -1: all of them) fail: wholly with the message when RecordIndex is
+    // -1, else only in that record (0 the first). Times 0 takes the failure back.
+    virtual HRESULT SetFailure(BSTR Operation, int32_t RecordIndex, BSTR Message, int32_t Times) = 0;  // 3
+    virtual HRESULT ClearFailures() = 0;  // 4
+    // The store's answers come this much later on the process clock.
+    virtual HRESULT SetLatency(uint32_t Milliseconds) = 0;  // 5
+    virtual HRESULT SetDeliveryMode(int32_t Mode) = 0;  // 6
+    // Requests taken and not finished, of one operation or (empty name) of all.
+    virtual HRESULT GetInFlight(BSTR Operation, int32_t* Count) = 0;  // 7
+    // Adds and updates naming missing records, and deletes of records still named, are refused.
+    virtual HRESULT SetStrict(TPortalBoolean Strict) = 0;  // 8
+    // Writes as another process would: through a connection of its own, leaving the snapshot
+    // as it is until a fetch or refresh brings the change in. Record: any object of the kind's
+    // record interface.
+    virtual HRESULT ExternalAdd(BSTR Kind, IUnknown* Record, BSTR* GUID) = 0;  // 9
+    virtual HRESULT ExternalUpdate(BSTR Kind, IUnknown* Record) = 0;  // 10
+    virtual HRESULT ExternalDelete(BSTR Kind, BSTR GUID) = 0;  // 11
+    // Completion routines run from the message loop that raised, and the last one's message.
+    virtual HRESULT GetCallbackErrors(int32_t* Count, BSTR* LastMessage) = 0;  // 12
+};
+
+using TGetPortalCacheControlProc = HRESULT (*)(IPortalCacheControl** Control);
+using TGetPortalCacheTestHooksProc = HRESULT (*)(IPortalCacheTestHooks** Hooks);

@@ -1,0 +1,224 @@
+// The library's control of its store and the hooks tests steer it with.
+#include "platform/com/SafeCall.h"
+#include "portalcache/PortalCacheControl.h"
+#include "portalcache/PortalCaches.h"
+#include "portalcache/PortalControl.h"
+#include "portalcache/PortalLibrary.h"
+#include "rtl/KorvexPortalService.h"
+#include "rtl/SystemXML.h"
+
+namespace velmora::portalcache {
+
+namespace {
+
+TPortalLibrary& Library() { return TPortalLibrary::Instance(); }
+
+int KindNamed(BSTR name) {
+    const std::string text = WideString::FromBSTR(name).ToUtf8();
+    const int kind = KindIndex(text);
+    if (kind < 0) throw EPortalStoreError("The portal store keeps no records of the kind \"" + text + "\".");
+    return kind;
+}
+
+TPortalStore& OpenStore() {
+    TPortalStore* store = Library().Store();
+    if (!store) throw EPortalStoreError("No portal store is open: " + Library().LastError());
+    return *store;
+}
+
+ComPtr<IPRT_Object> RecordOfKind(int kind, IUnknown* record) {
+    ComPtr<IPRT_Object> object = RecordKind(kind).Cast(record);
+    if (!object) throw EPortalStoreError("The record is not a " + RecordKind(kind).Name + " record.");
+    return object;
+}
+
+std::string DumpRows(int kind, const std::vector<TStoreRow>& rows) {
+    RegisterPortalClassesOnce();
+    TSerializablePtr<TXMLDocument> document = MakeSerializable<TXMLDocument>("PortalStore");
+    // Handed out as a wide string, so the text is written in an encoding that holds every character.
+    document->SetEncoding("UTF-8");
+    for (const TStoreRow& row : rows) {
+        ComPtr<IPRT_Object> record = RecordOf(kind, row);
+        TPortalSerializable* object = nullptr;
+        OleCheck(record->GetObject(&object));
+        TXMLElement* element = document->AddChild(TXMLElement::TypedDescriptor(RecordKind(kind).Name, object));
+        element->SetTyped(true);
+        object->WriteTo(*element);
+    }
+    return document->GetXMLText();
+}
+
+class TPortalCacheControl : public TLibraryObject<IPortalCacheControl> {
+public:
+
+    HRESULT OpenStore(BSTR Path, int32_t Flags) override {
+        return SafeCallBoundary([&] {
+            std::string path = WideString::FromBSTR(Path).ToUtf8();
+            if (path.empty()) path = TPortalLibrary::DefaultStorePath();
+            Library().OpenStore(path, (Flags & PortalStoreCreate) != 0, (Flags & PortalStoreSeed) != 0);
+        });
+    }
+    HRESULT CloseStore() override {
+        return SafeCallBoundary([&] { Library().CloseStore(); });
+    }
+    HRESULT GetStorePath(BSTR* Path) override {
+        return SafeCallBoundary(
+            [&] {
+                TPortalStore* store = Library().Store();
+                *Path = WideString(store ? store->Path() : std::string()).Detach();
+            },
+            Path);
+    }
+    HRESULT GetLastError(BSTR* Message) override {
+        return SafeCallBoundary([&] { *Message = WideString(Library().LastError()).Detach(); }, Message);
+    }
+    HRESULT SeedStore(int32_t* Added) override {
+        return SafeCallBoundary([&] { *Added = Library().Seed(); }, Added);
+    }
+    HRESULT Shutdown() override {
+        return SafeCallBoundary([&] { Library().Queue().Shutdown(); });
+    }
+    HRESULT GetKindCount(int32_t* Count) override {
+        return SafeCallBoundary([&] { *Count = int32_t(RecordKinds().size()); }, Count);
+    }
+    HRESULT GetKindName(int32_t Index, BSTR* Name) override {
+        return SafeCallBoundary([&] { *Name = WideString(RecordKinds().at(size_t(Index)).Name).Detach(); }, Name);
+    }
+    HRESULT GetStoredCount(BSTR Kind, int32_t* Count) override {
+        return SafeCallBoundary([&] { *Count = int32_t(portalcache::OpenStore().Count(KindNamed(Kind))); }, Count);
+    }
+    HRESULT DumpKind(BSTR Kind, BSTR GUID, BSTR* Xml) override {
+        return SafeCallBoundary(
+            [&] {
+                const int kind = KindNamed(Kind);
+                TPortalStore& store = portalcache::OpenStore();
+                std::vector<TStoreRow> rows;
+                const std::string guid = WideString::FromBSTR(GUID).ToUtf8();
+                if (guid.empty()) {
+                    rows = store.ReadAll(kind);
+                } else {
+                    TStoreRow row;
+                    if (!store.Read(kind, guid, row))
+                        throw EPortalStoreError("The portal store holds no " + RecordKind(kind).Name + " \"" + guid +
+                                                "\".");
+                    rows.push_back(std::move(row));
+                }
+                *Xml = WideString(DumpRows(kind, rows)).Detach();
+            },
+            Xml);
+    }
+
+    HRESULT ListKind(BSTR Kind, BSTR* Lines) override {
+        return SafeCallBoundary(
+            [&] {
+                const int kind = KindNamed(Kind);
+                const TRecordKind& k = RecordKind(kind);
+                std::string lines;
+                for (const TStoreRow& row : portalcache::OpenStore().ReadAll(kind)) {
+                    lines += row.GUID + "\t";
+                    if (k.SecondKey >= 0)
+                        if (auto* name = std::get_if<std::string>(&row.Values.at(size_t(k.SecondKey)))) lines += *name;
+                    lines += "\n";
+                }
+                *Lines = WideString(lines).Detach();
+            },
+            Lines);
+    }
+    HRESULT GetDefaultStorePath(BSTR* Path) override {
+        return SafeCallBoundary([&] { *Path = WideString(TPortalLibrary::DefaultStorePath()).Detach(); }, Path);
+    }
+
+};
+
+class TPortalCacheTestHooks : public TLibraryObject<IPortalCacheTestHooks> {
+public:
+
+    HRESULT SetFailure(BSTR Operation, int32_t RecordIndex, BSTR Message, int32_t Times) override {
+        return SafeCallBoundary([&] {
+            Library().Hooks().SetFailure(WideString::FromBSTR(Operation).ToUtf8(),
+                                         TInjectedFailure{RecordIndex < 0 ? -1 : RecordIndex,
+                                                          WideString::FromBSTR(Message).ToUtf8(), Times});
+        });
+    }
+    HRESULT ClearFailures() override {
+        return SafeCallBoundary([&] {
+            const bool strict = Library().Hooks().Strict;
+            Library().Hooks().Clear();
+            Library().Hooks().Strict = strict;
+        });
+    }
+    HRESULT SetLatency(uint32_t Milliseconds) override {
+        return SafeCallBoundary([&] { Library().Queue().SetLatency(Milliseconds); });
+    }
+    HRESULT SetDeliveryMode(int32_t Mode) override {
+        return SafeCallBoundary([&] {
+            if (Mode < PortalDeliveryNormal || Mode > PortalDeliveryCacheResultsOnly)
+                throw EPortalStoreError("There is no delivery mode " + std::to_string(Mode) + ".");
+            Library().Queue().SetMode(TDeliveryMode(Mode));
+        });
+    }
+    HRESULT GetInFlight(BSTR Operation, int32_t* Count) override {
+        return SafeCallBoundary(
+            [&] { *Count = Library().Queue().InFlight(WideString::FromBSTR(Operation).ToUtf8()); }, Count);
+    }
+    HRESULT SetStrict(TPortalBoolean Strict) override {
+        return SafeCallBoundary([&] { Library().Hooks().Strict = Strict != 0; });
+    }
+    HRESULT ExternalAdd(BSTR Kind, IUnknown* Record, BSTR* GUID) override {
+        return SafeCallBoundary(
+            [&] {
+                const int kind = KindNamed(Kind);
+                TStoreRow row = RowOf(kind, RecordOfKind(kind, Record).Get());
+                Stamp(kind, row);
+                Library().ExternalStore().Write([&](TPortalStore::TWriter& writer) { writer.Insert(kind, row); });
+                *GUID = WideString(row.GUID).Detach();
+            },
+            GUID);
+    }
+    HRESULT ExternalUpdate(BSTR Kind, IUnknown* Record) override {
+        return SafeCallBoundary([&] {
+            const int kind = KindNamed(Kind);
+            TStoreRow row = RowOf(kind, RecordOfKind(kind, Record).Get());
+            Stamp(kind, row);
+            Library().ExternalStore().Write([&](TPortalStore::TWriter& writer) {
+                if (!writer.Update(kind, row)) throw EPortalStoreError(std::string(EntityDeletedMessage));
+            });
+        });
+    }
+    HRESULT ExternalDelete(BSTR Kind, BSTR GUID) override {
+        return SafeCallBoundary([&] {
+            const int kind = KindNamed(Kind);
+            const std::string guid = WideString::FromBSTR(GUID).ToUtf8();
+            Library().ExternalStore().Write([&](TPortalStore::TWriter& writer) {
+                if (!writer.Delete(kind, guid)) throw EPortalStoreError(std::string(EntityDeletedMessage));
+            });
+        });
+    }
+    HRESULT GetCallbackErrors(int32_t* Count, BSTR* LastMessage) override {
+        return SafeCallBoundary(
+            [&] {
+                *Count = Library().Queue().CallbackErrors();
+                *LastMessage = WideString(Library().Queue().LastCallbackError()).Detach();
+            },
+            Count, LastMessage);
+    }
+
+private:
+    static void Stamp(int kind, TStoreRow& row) {
+        row.Values.at(size_t(RecordKind(kind).FieldIndex("LastModifiedDate"))) = TPortalLibrary::NowUTC();
+    }
+};
+
+}  // namespace
+
+IPortalCacheControl* PortalCacheControl() {
+    static TPortalCacheControl control;
+    return &control;
+}
+
+IPortalCacheTestHooks* PortalCacheTestHooks() {
+    static TPortalCacheTestHooks hooks;
+    return &hooks;
+}
+
+}  // namespace velmora::portalcache

@@ -1,0 +1,119 @@
+#include "portalcache/PortalRequests.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
+#include "rtl/RT_StringUtils.h"
+
+namespace velmora::portalcache {
+
+TPayloads StoreAnswer(const TFetch& fetch) {
+    TPortalLibrary& library = TPortalLibrary::Instance();
+    if (!library.Store()) return fetch.Failed("No portal store is open: " + library.LastError());
+    if (fetch.NeedsSignIn && !library.IsSignedIn()) return fetch.Failed(std::string(SignedOutMessage));
+    if (auto failure = library.Hooks().TakeFailure(fetch.Operation)) return fetch.Failed(failure->Message);
+    try {
+        return fetch.FromStore();
+    } catch (const std::exception& e) {
+        return fetch.Failed(e.what());
+    }
+}
+
+HRESULT SubmitRequest(TPortalBoolean wait, const std::function<std::unique_ptr<TPortalRequest>()>& make) {
+    return SafeCallBoundary([&] {
+        TPortalLibrary& library = TPortalLibrary::Instance();
+        // Opened before the request is queued, so that a failure to open shows in its answer.
+        library.Store();
+        library.Queue().Submit(make(), wait != 0);
+    });
+}
+
+HRESULT SubmitAdd(int kind, std::string operation, TPortalBoolean wait, IInterfaceList* records,
+                  IInterfaceList* callData, TPortalAddUpdateCallback callback, void* owner) {
+    return SubmitRequest(wait, [&] {
+        return std::make_unique<TWriteRequest<IResult_AddUpdateList>>(
+            CaptureRecords(kind, std::move(operation), records), &PerformAdd, callback, owner, callData);
+    });
+}
+
+HRESULT SubmitUpdate(int kind, std::string operation, TPortalBoolean wait, IInterfaceList* records,
+                     IInterfaceList* callData, TPortalAddUpdateCallback callback, void* owner) {
+    return SubmitRequest(wait, [&] {
+        return std::make_unique<TWriteRequest<IResult_AddUpdateList>>(
+            CaptureRecords(kind, std::move(operation), records), &PerformUpdate, callback, owner, callData);
+    });
+}
+
+HRESULT SubmitDelete(int kind, std::string operation, TPortalBoolean wait, BSTR guids, IInterfaceList* callData,
+                     TPortalDeleteCallback callback, void* owner) {
+    return SubmitRequest(wait, [&] {
+        return std::make_unique<TWriteRequest<IResult_DeleteRecords>>(
+            CaptureGUIDs(kind, std::move(operation), WideString::FromBSTR(guids).View()), &PerformDelete, callback,
+            owner, callData);
+    });
+}
+
+ComPtr<IUnknown> QueryResult(int kind, const std::vector<IPRT_Object*>& records) {
+    const TRecordKind& k = RecordKind(kind);
+    ComPtr<IUnknown> result = k.NewQueryResult();
+    k.InitQueryResult(result.Get(), true, {}, TPortalLibrary::NowUTC());
+    for (IPRT_Object* record : records) k.AddToQueryResult(result.Get(), record);
+    return result;
+}
+
+ComPtr<IUnknown> FailedQueryResult(int kind, const std::string& message) {
+    const TRecordKind& k = RecordKind(kind);
+    ComPtr<IUnknown> result = k.NewQueryResult();
+    k.InitQueryResult(result.Get(), false, message, TPortalLibrary::NowUTC());
+    return result;
+}
+
+std::vector<IPRT_Object*> AllRecords(int kind) {
+    std::vector<IPRT_Object*> records;
+    for (const auto& record : TPortalLibrary::Instance().Snapshot().Records(kind)) records.push_back(record.Get());
+    return records;
+}
+
+TFetch FetchAll(int kind, std::string operation) {
+    TFetch fetch;
+    fetch.Operation = std::move(operation);
+    fetch.FromSnapshot = [kind] { return TPayloads{QueryResult(kind, AllRecords(kind))}; };
+    fetch.FromStore = [kind] {
+        TPortalLibrary::Instance().Sync({kind}, false);
+        return TPayloads{QueryResult(kind, AllRecords(kind))};
+    };
+    fetch.Failed = [kind](const std::string& message) { return TPayloads{FailedQueryResult(kind, message)}; };
+    return fetch;
+}
+
+HRESULT SnapshotVersionOf(TService service, int64_t* version) {
+    return SafeCallBoundary(
+        [&] {
+            TPortalLibrary& library = TPortalLibrary::Instance();
+            library.Store();
+            *version = library.Snapshot().Version(service);
+        },
+        version);
+}
+
+HRESULT CacheReady(TPortalBoolean* ready) {
+    return SafeCallBoundary([&] { *ready = TPortalLibrary::Instance().IsCacheReady() ? 1 : 0; }, ready);
+}
+
+HRESULT RefreshTypesOf(TService service, BSTR types, TPortalBoolean flag) {
+    return SafeCallBoundary([&] {
+        TPortalLibrary& library = TPortalLibrary::Instance();
+        if (!library.Store()) return;
+        std::vector<int> kinds;
+        std::string list = WideString::FromBSTR(types).ToUtf8();
+        while (!list.empty()) {
+            std::string name;
+            SplitAtSeparator(list, ",", name);
+            const int kind = KindIndex(Trim(name));
+            // Names of other services, and names nobody knows, are passed over.
+            if (kind >= 0 && RecordKind(kind).Service == service) kinds.push_back(kind);
+        }
+        library.Sync(kinds, flag != 0);
+    });
+}
+
+}  // namespace velmora::portalcache

@@ -1,0 +1,128 @@
+#include "portalcache/PortalSnapshot.h"
+
+#include "platform/rtl/Unicode.h"
+
+#include <algorithm>
+
+namespace velmora::portalcache {
+
+std::u16string FoldKey(std::u16string_view text) {
+    std::u16string folded(text);
+    for (char16_t& c : folded)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+    return folded;
+}
+
+TSnapshot::TSnapshot() : FKinds(RecordKinds().size()) {
+    for (TService service : {TService::ULB, TService::PRT, TService::FIN})
+        FContainers[size_t(service)] = NewContainer(service);
+}
+
+void TSnapshot::Changed(int kind) {
+    ++FKinds[size_t(kind)].Version;
+    ++FVersions[size_t(RecordKind(kind).Service)];
+}
+
+IPRT_Object* TSnapshot::Find(int kind, std::u16string_view guid) const {
+    const TKindList& list = FKinds[size_t(kind)];
+    auto found = list.ByGUID.find(guid);
+    return found == list.ByGUID.end() ? nullptr : found->second.Record;
+}
+
+IPRT_Object* TSnapshot::FindByKey(int kind, std::u16string_view key) {
+    const TRecordKind& k = RecordKind(kind);
+    if (k.SecondKey < 0) return nullptr;
+    TKindList& list = FKinds[size_t(kind)];
+    if (list.KeyVersion != list.Version) {
+        list.ByKey.clear();
+        for (const auto& record : list.Records) list.ByKey.emplace(FoldKey(FieldText(k, k.SecondKey, record.Get())), record.Get());
+        list.KeyVersion = list.Version;
+    }
+    auto found = list.ByKey.find(FoldKey(key));
+    return found == list.ByKey.end() ? nullptr : found->second;
+}
+
+IPRT_Object* TSnapshot::Put(int kind, const TStoreRow& row) {
+    const TRecordKind& k = RecordKind(kind);
+    TKindList& list = FKinds[size_t(kind)];
+    std::u16string guid = rtl::Utf8ToUtf16(row.GUID);
+    auto found = list.ByGUID.find(guid);
+    if (found != list.ByGUID.end()) {
+        IPRT_Object* record = found->second.Record;
+        for (size_t i = 0; i < k.Fields.size() && i < row.Values.size(); ++i) k.Fields[i].Write(record, row.Values[i]);
+        Changed(kind);
+        return record;
+    }
+    ComPtr<IPRT_Object> record = RecordOf(kind, row);
+    auto at = std::upper_bound(list.Seqs.begin(), list.Seqs.end(), row.Seq);
+    const bool last = at == list.Seqs.end();
+    const size_t index = size_t(at - list.Seqs.begin());
+    list.Seqs.insert(at, row.Seq);
+    list.Records.insert(list.Records.begin() + ptrdiff_t(index), record);
+    list.ByGUID.emplace(std::move(guid), TEntry{row.Seq, record.Get()});
+    // The container only appends: a record that belongs before others means building it anew.
+    if (k.ContainerAdd) {
+        if (last)
+            k.ContainerAdd(Container(k.Service), record.Get());
+        else
+            RebuildContainer(kind);
+    }
+    Changed(kind);
+    return record.Get();
+}
+
+bool TSnapshot::Remove(int kind, std::u16string_view guid) {
+    TKindList& list = FKinds[size_t(kind)];
+    auto found = list.ByGUID.find(guid);
+    if (found == list.ByGUID.end()) return false;
+    auto at = std::lower_bound(list.Seqs.begin(), list.Seqs.end(), found->second.Seq);
+    const size_t index = size_t(at - list.Seqs.begin());
+    list.ByGUID.erase(found);
+    list.Seqs.erase(at);
+    const TRecordKind& k = RecordKind(kind);
+    if (k.ContainerDelete) k.ContainerDelete(Container(k.Service), int(index));
+    list.Records.erase(list.Records.begin() + ptrdiff_t(index));
+    Changed(kind);
+    return true;
+}
+
+void TSnapshot::Reset(int kind, const std::vector<TStoreRow>& rows) {
+    TKindList& list = FKinds[size_t(kind)];
+    TKindList fresh;
+    fresh.Seqs.reserve(rows.size());
+    fresh.Records.reserve(rows.size());
+    fresh.ByGUID.reserve(rows.size());
+    for (const TStoreRow& row : rows) {
+        ComPtr<IPRT_Object> record = RecordOf(kind, row);
+        fresh.Seqs.push_back(row.Seq);
+        fresh.ByGUID.emplace(rtl::Utf8ToUtf16(row.GUID), TEntry{row.Seq, record.Get()});
+        fresh.Records.push_back(std::move(record));
+    }
+    fresh.Version = list.Version;
+    fresh.Loaded = true;
+    list = std::move(fresh);
+    RebuildContainer(kind);
+    Changed(kind);
+}
+
+void TSnapshot::RebuildContainer(int kind) {
+    const TRecordKind& k = RecordKind(kind);
+    if (!k.ContainerClear) return;
+    IUnknown* container = Container(k.Service);
+    k.ContainerClear(container);
+    for (const auto& record : FKinds[size_t(kind)].Records) k.ContainerAdd(container, record.Get());
+}
+
+void TSnapshot::Clear() {
+    for (size_t kind = 0; kind < FKinds.size(); ++kind) {
+        if (FKinds[kind].Records.empty() && !FKinds[kind].Loaded) continue;
+        FKinds[kind].Seqs.clear();
+        FKinds[kind].Records.clear();
+        FKinds[kind].ByGUID.clear();
+        FKinds[kind].Loaded = false;
+        RebuildContainer(int(kind));
+        Changed(int(kind));
+    }
+}
+
+}  // namespace velmora::portalcache

@@ -1,0 +1,77 @@
+#pragma once
+// The local copy of the store that the caches hand out: for each record kind its records in
+// insertion order, mirrored in its service's container (the object GetClassInfo hands out),
+// with a hash index by GUID and, built when first asked for after a change, one by name.
+// A record changed in the store is changed in place, so the container keeps its order and
+// every holder of the record sees the new values.
+#include "portalcache/PortalKinds.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace velmora::portalcache {
+
+struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const noexcept { return std::hash<std::u16string_view>{}(text); }
+};
+using TTextSet = std::unordered_set<std::u16string, TTextHash, std::equal_to<>>;
+
+// The letters a to z as capitals; every other character as it is.
+std::u16string FoldKey(std::u16string_view text);
+
+class TSnapshot {
+public:
+    TSnapshot();
+    TSnapshot(const TSnapshot&) = delete;
+    TSnapshot& operator=(const TSnapshot&) = delete;
+
+    // The container of a service, as its own interface (nil for a service without one).
+    IUnknown* Container(TService service) const { return FContainers[size_t(service)].Get(); }
+    // Raised by every change of the service's records.
+    int64_t Version(TService service) const { return FVersions[size_t(service)]; }
+
+    int Count(int kind) const { return int(FKinds[size_t(kind)].Records.size()); }
+    const std::vector<ComPtr<IPRT_Object>>& Records(int kind) const { return FKinds[size_t(kind)].Records; }
+    IPRT_Object* Find(int kind, std::u16string_view guid) const;
+    // The first record in order whose name field matches, ignoring the case of a to z.
+    IPRT_Object* FindByKey(int kind, std::u16string_view key);
+    // Whether the kind has been read from the store since the snapshot was emptied.
+    bool Loaded(int kind) const { return FKinds[size_t(kind)].Loaded; }
+
+    // Takes the row in: a new record at its place in insertion order, or the values of the
+    // record of that GUID replaced. Answers the record.
+    IPRT_Object* Put(int kind, const TStoreRow& row);
+    bool Remove(int kind, std::u16string_view guid);
+    // Replaces every record of the kind by the rows (in insertion order) and marks it loaded.
+    void Reset(int kind, const std::vector<TStoreRow>& rows);
+    // Empties every kind.
+    void Clear();
+
+private:
+    struct TEntry {
+        int64_t Seq;
+        IPRT_Object* Record;
+    };
+    struct TKindList {
+        std::vector<int64_t> Seqs;
+        std::vector<ComPtr<IPRT_Object>> Records;
+        std::unordered_map<std::u16string, TEntry, TTextHash, std::equal_to<>> ByGUID;
+        std::unordered_map<std::u16string, IPRT_Object*> ByKey;
+        int64_t KeyVersion = -1;
+        int64_t Version = 0;
+        bool Loaded = false;
+    };
+    void Changed(int kind);
+    void RebuildContainer(int kind);
+
+    std::vector<TKindList> FKinds;
+    ComPtr<IUnknown> FContainers[3];
+    int64_t FVersions[3] = {0, 0, 0};
+};
+
+}  // namespace velmora::portalcache

@@ -1,0 +1,456 @@
+#include "portalcache/PortalStore.h"
+
+#include "platform/com/Guid.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_map>
+
+namespace velmora::portalcache {
+
+namespace {
+
+constexpr std::string_view TablePrefix = "velmora_";
+
+std::string QuoteName(std::string_view name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+const char* SqlType(TFieldType type) {
+    switch (type) {
+        case TFieldType::String: return "TEXT";
+        case TFieldType::Integer:
+        case TFieldType::Boolean: return "INTEGER";
+        case TFieldType::Double:
+        case TFieldType::DateTime: return "REAL";
+    }
+    return "TEXT";
+}
+
+}  // namespace
+
+// A prepared statement that resets itself for the next use.
+class TSqlStatement {
+public:
+    TSqlStatement(sqlite3* db, const std::string& sql) : FDb(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &FStmt, nullptr) != SQLITE_OK)
+            throw EPortalStoreError(sqlite3_errmsg(db));
+    }
+    ~TSqlStatement() { sqlite3_finalize(FStmt); }
+    TSqlStatement(const TSqlStatement&) = delete;
+    TSqlStatement& operator=(const TSqlStatement&) = delete;
+
+    TSqlStatement& Reset() {
+        sqlite3_reset(FStmt);
+        sqlite3_clear_bindings(FStmt);
+        return *this;
+    }
+    void Bind(int index, const TStoreValue& value) {
+        int rc = SQLITE_OK;
+        if (auto* i = std::get_if<int64_t>(&value))
+            rc = sqlite3_bind_int64(FStmt, index, *i);
+        else if (auto* d = std::get_if<double>(&value))
+            rc = sqlite3_bind_double(FStmt, index, *d);
+        else if (auto* s = std::get_if<std::string>(&value))
+            rc = sqlite3_bind_text(FStmt, index, s->data(), int(s->size()), SQLITE_TRANSIENT);
+        else
+            rc = sqlite3_bind_null(FStmt, index);
+        Check(rc);
+    }
+    void BindText(int index, std::string_view text) {
+        Check(sqlite3_bind_text(FStmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT));
+    }
+    void BindInt(int index, int64_t value) { Check(sqlite3_bind_int64(FStmt, index, value)); }
+    // True while a row is there.
+    bool Step() {
+        int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        Check(rc);
+        return false;
+    }
+    void Run() {
+        while (Step()) {
+        }
+    }
+    int64_t Int(int column) { return sqlite3_column_int64(FStmt, column); }
+    std::string Text(int column) {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
+        return text ? std::string(text, size_t(sqlite3_column_bytes(FStmt, column))) : std::string();
+    }
+    TStoreValue Value(int column) {
+        switch (sqlite3_column_type(FStmt, column)) {
+            case SQLITE_INTEGER: return sqlite3_column_int64(FStmt, column);
+            case SQLITE_FLOAT: return sqlite3_column_double(FStmt, column);
+            case SQLITE_NULL: return std::monostate{};
+            default: return Text(column);
+        }
+    }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) throw EPortalStoreError(sqlite3_errmsg(FDb));
+    }
+    sqlite3* FDb;
+    sqlite3_stmt* FStmt = nullptr;
+};
+
+TPortalStore::TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode)
+    : FPath(std::move(path)), FKinds(std::move(kinds)), FWriterId(NewGUID()) {
+    try {
+        Open(mode);
+    } catch (...) {
+        FStatements.clear();
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        throw;
+    }
+}
+
+TPortalStore::~TPortalStore() {
+    FStatements.clear();
+    sqlite3_close(FDb);
+}
+
+void TPortalStore::Fail(std::string_view what) {
+    throw EPortalStoreError("The portal store \"" + FPath + "\" " + std::string(what));
+}
+
+void TPortalStore::Open(TStoreOpen mode) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(FPath, ec);
+    if (!exists && mode == TStoreOpen::Existing) Fail("does not exist.");
+    if (exists && !std::filesystem::is_regular_file(FPath, ec)) Fail("is not a file.");
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (!exists) {
+        auto folder = std::filesystem::path(FPath).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    if (sqlite3_open_v2(FPath.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
+        Fail(std::string("cannot be opened: ") + (FDb ? sqlite3_errmsg(FDb) : "out of memory"));
+    sqlite3_extended_result_codes(FDb, 0);
+    // Another process may hold the write lock for a moment; wait for it rather than fail.
+    sqlite3_busy_timeout(FDb, 5000);
+    // Nothing is written before the file has shown that it is ours.
+    CheckFormat(exists && std::filesystem::file_size(FPath, ec) > 0);
+    try {
+        TSqlStatement(FDb, "PRAGMA journal_mode=WAL").Run();
+        TSqlStatement(FDb, "PRAGMA synchronous=NORMAL").Run();
+        if (FCreated) Initialise();
+        UpgradeTables();
+    } catch (const EPortalStoreError& e) {
+        Fail(std::string("cannot be prepared: ") + e.Message());
+    }
+}
+
+void TPortalStore::CheckFormat(bool hasContent) {
+    int tables = 0;
+    bool ours = false;
+    try {
+        TSqlStatement list(FDb, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (list.Step()) {
+            ++tables;
+            if (list.Text(0) == "velmora_store") ours = true;
+        }
+    } catch (const EPortalStoreError& e) {
+        Fail("is not a portal store or is damaged (" + e.Message() + ").");
+    }
+    if (tables == 0) {
+        // Only a new or zero-length file becomes a store; a database of nothing may be someone's.
+        if (hasContent) Fail("is not a portal store: it is a database without tables.");
+        FCreated = true;
+        return;
+    }
+    if (!ours) Fail("is not a portal store: it is another program's database.");
+    std::string format, schema;
+    try {
+        TSqlStatement read(FDb, "SELECT key, value FROM velmora_store");
+        while (read.Step()) {
+            std::string key = read.Text(0);
+            if (key == "format") format = read.Text(1);
+            if (key == "schema") schema = read.Text(1);
+        }
+    } catch (const EPortalStoreError& e) {
+        Fail("is damaged (" + e.Message() + ").");
+    }
+    if (format != FormatName) Fail("is not a portal store: its format is \"" + format + "\".");
+    int version = 0;
+    try {
+        version = std::stoi(schema);
+    } catch (...) {
+        Fail("is damaged: its schema version \"" + schema + "\" is not a number.");
+    }
+    if (version > SchemaVersion)
+        Fail("was written by a newer version (schema " + std::to_string(version) + "); this version reads schema " +
+             std::to_string(SchemaVersion) + " and older.");
+    if (version < 1) Fail("is damaged: its schema version is " + std::to_string(version) + ".");
+}
+
+void TPortalStore::Initialise() {
+    Write([&](TWriter&) {
+        TSqlStatement(FDb, "CREATE TABLE velmora_store (key TEXT PRIMARY KEY, value TEXT NOT NULL)").Run();
+        TSqlStatement(FDb,
+                      "CREATE TABLE velmora_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
+                      "guid TEXT NOT NULL, writer TEXT NOT NULL)")
+            .Run();
+        TSqlStatement(FDb, "CREATE INDEX velmora_changes_kind ON velmora_changes (kind, seq)").Run();
+        TSqlStatement insert(FDb, "INSERT INTO velmora_store (key, value) VALUES (?, ?)");
+        insert.BindText(1, "format");
+        insert.BindText(2, FormatName);
+        insert.Run();
+        insert.Reset();
+        insert.BindText(1, "schema");
+        insert.BindText(2, std::to_string(SchemaVersion));
+        insert.Run();
+    });
+}
+
+void TPortalStore::UpgradeTables() {
+    Write([&](TWriter&) {
+        for (const TStoreKind& kind : FKinds) {
+            if (kind.Name.starts_with(TablePrefix)) Fail("cannot hold the kind \"" + kind.Name + "\".");
+            std::string sql = "CREATE TABLE IF NOT EXISTS " + QuoteName(kind.Name) +
+                              " (seq INTEGER PRIMARY KEY AUTOINCREMENT, GUID TEXT NOT NULL UNIQUE";
+            for (const TStoreField& field : kind.Fields) sql += ", " + QuoteName(field.Name) + " " + SqlType(field.Type);
+            TSqlStatement(FDb, sql + ")").Run();
+            // A store written before a kind gained a field gets the column, empty in old rows.
+            std::vector<std::string> columns;
+            TSqlStatement info(FDb, "PRAGMA table_info(" + QuoteName(kind.Name) + ")");
+            while (info.Step()) columns.push_back(info.Text(1));
+            for (const TStoreField& field : kind.Fields) {
+                if (std::find(columns.begin(), columns.end(), field.Name) != columns.end()) continue;
+                TSqlStatement(FDb, "ALTER TABLE " + QuoteName(kind.Name) + " ADD COLUMN " + QuoteName(field.Name) +
+                                       " " + SqlType(field.Type))
+                    .Run();
+            }
+        }
+    });
+}
+
+int TPortalStore::KindIndex(std::string_view name) const {
+    for (size_t i = 0; i < FKinds.size(); ++i)
+        if (FKinds[i].Name == name) return int(i);
+    return -1;
+}
+
+TSqlStatement& TPortalStore::Statement(std::string key, const std::function<std::string()>& sql) {
+    auto found = FStatements.find(key);
+    if (found != FStatements.end()) return found->second->Reset();
+    auto& st = FStatements[std::move(key)];
+    st = std::make_unique<TSqlStatement>(FDb, sql());
+    return *st;
+}
+
+namespace {
+std::string ColumnList(const TStoreKind& kind) {
+    std::string list = "seq, GUID";
+    for (const TStoreField& field : kind.Fields) list += ", " + QuoteName(field.Name);
+    return list;
+}
+}  // namespace
+
+TStoreRow TPortalStore::ReadRow(TSqlStatement& st, int kind) {
+    TStoreRow row;
+    row.Seq = st.Int(0);
+    row.GUID = st.Text(1);
+    const size_t count = FKinds[size_t(kind)].Fields.size();
+    row.Values.reserve(count);
+    for (size_t i = 0; i < count; ++i) row.Values.push_back(st.Value(int(i) + 2));
+    return row;
+}
+
+void TPortalStore::BindRow(TSqlStatement& st, int kind, const TStoreRow& row, int first) {
+    const size_t count = FKinds[size_t(kind)].Fields.size();
+    for (size_t i = 0; i < count; ++i) st.Bind(first + int(i), i < row.Values.size() ? row.Values[i] : TStoreValue{});
+}
+
+std::vector<TStoreRow> TPortalStore::ReadAll(int kind) {
+    const TStoreKind& k = FKinds.at(size_t(kind));
+    auto& st = Statement("all:" + k.Name,
+                         [&] { return "SELECT " + ColumnList(k) + " FROM " + QuoteName(k.Name) + " ORDER BY seq"; });
+    std::vector<TStoreRow> rows;
+    while (st.Step()) rows.push_back(ReadRow(st, kind));
+    st.Reset();
+    return rows;
+}
+
+bool TPortalStore::Read(int kind, std::string_view guid, TStoreRow& row) {
+    const TStoreKind& k = FKinds.at(size_t(kind));
+    auto& st = Statement("one:" + k.Name, [&] {
+        return "SELECT " + ColumnList(k) + " FROM " + QuoteName(k.Name) + " WHERE GUID = ?";
+    });
+    st.BindText(1, guid);
+    const bool found = st.Step();
+    if (found) row = ReadRow(st, kind);
+    st.Reset();
+    return found;
+}
+
+bool TPortalStore::Contains(int kind, std::string_view guid) {
+    const TStoreKind& k = FKinds.at(size_t(kind));
+    auto& st = Statement("exists:" + k.Name, [&] { return "SELECT 1 FROM " + QuoteName(k.Name) + " WHERE GUID = ?"; });
+    st.BindText(1, guid);
+    const bool found = st.Step();
+    st.Reset();
+    return found;
+}
+
+std::vector<std::string> TPortalStore::FindByField(int kind, int field, std::string_view value, int limit) {
+    const TStoreKind& k = FKinds.at(size_t(kind));
+    const std::string& column = k.Fields.at(size_t(field)).Name;
+    auto& st = Statement("find:" + k.Name + ":" + column, [&] {
+        return "SELECT GUID FROM " + QuoteName(k.Name) + " WHERE " + QuoteName(column) + " = ? ORDER BY seq LIMIT ?";
+    });
+    st.BindText(1, value);
+    st.BindInt(2, limit);
+    std::vector<std::string> guids;
+    while (st.Step()) guids.push_back(st.Text(0));
+    st.Reset();
+    return guids;
+}
+
+int64_t TPortalStore::Count(int kind) {
+    const TStoreKind& k = FKinds.at(size_t(kind));
+    auto& st = Statement("count:" + k.Name, [&] { return "SELECT COUNT(*) FROM " + QuoteName(k.Name); });
+    int64_t count = st.Step() ? st.Int(0) : 0;
+    st.Reset();
+    return count;
+}
+
+int64_t TPortalStore::LastChange() {
+    auto& st = Statement("lastchange", [] { return "SELECT COALESCE(MAX(seq), 0) FROM velmora_changes"; });
+    int64_t last = st.Step() ? st.Int(0) : 0;
+    st.Reset();
+    return last;
+}
+
+std::vector<TStoreChange> TPortalStore::ChangesSince(int64_t after, const std::vector<int>& kinds) {
+    std::vector<TStoreChange> changes;
+    auto collect = [&](TSqlStatement& st) {
+        while (st.Step()) {
+            TStoreChange change;
+            change.Seq = st.Int(0);
+            change.Kind = KindIndex(st.Text(1));
+            change.GUID = st.Text(2);
+            // Kinds this build does not know stay in the file for the builds that do.
+            if (change.Kind >= 0) changes.push_back(std::move(change));
+        }
+        st.Reset();
+    };
+    if (kinds.empty()) {
+        auto& st = Statement("changes", [] {
+            return "SELECT seq, kind, guid FROM velmora_changes WHERE seq > ? AND writer <> ? ORDER BY seq";
+        });
+        st.BindInt(1, after);
+        st.BindText(2, FWriterId);
+        collect(st);
+        return changes;
+    }
+    for (int kind : kinds) {
+        auto& st = Statement("changes:kind", [] {
+            return "SELECT seq, kind, guid FROM velmora_changes WHERE kind = ? AND seq > ? AND writer <> ? ORDER BY seq";
+        });
+        st.BindText(1, FKinds.at(size_t(kind)).Name);
+        st.BindInt(2, after);
+        st.BindText(3, FWriterId);
+        collect(st);
+    }
+    std::sort(changes.begin(), changes.end(), [](const TStoreChange& a, const TStoreChange& b) { return a.Seq < b.Seq; });
+    return changes;
+}
+
+void TPortalStore::Write(const std::function<void(TWriter&)>& body) {
+    if (!sqlite3_get_autocommit(FDb)) throw EPortalStoreError("A write of the portal store is already running.");
+    TSqlStatement(FDb, "BEGIN IMMEDIATE").Run();
+    try {
+        TWriter writer(*this);
+        body(writer);
+        TSqlStatement(FDb, "COMMIT").Run();
+    } catch (...) {
+        if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TPortalStore::TWriter::Log(int kind, std::string_view guid) {
+    auto& st = FStore.Statement("log", [] { return "INSERT INTO velmora_changes (kind, guid, writer) VALUES (?, ?, ?)"; });
+    st.BindText(1, FStore.FKinds.at(size_t(kind)).Name);
+    st.BindText(2, guid);
+    st.BindText(3, FStore.FWriterId);
+    st.Run();
+}
+
+std::string TPortalStore::TWriter::Insert(int kind, TStoreRow& row) {
+    // A random GUID colliding with a stored one is next to impossible; try again if it does.
+    for (int attempt = 0;; ++attempt) {
+        row.GUID = NewGUID();
+        if (!Exists(kind, row.GUID)) break;
+        if (attempt == 8) throw EPortalStoreError("No free GUID could be made for a new record.");
+    }
+    if (!InsertWithGUID(kind, row)) throw EPortalStoreError("A new record could not be stored.");
+    return row.GUID;
+}
+
+bool TPortalStore::TWriter::InsertWithGUID(int kind, TStoreRow& row) {
+    if (row.GUID.empty()) throw EPortalStoreError("A record without GUID cannot be stored.");
+    if (Exists(kind, row.GUID)) return false;
+    const TStoreKind& k = FStore.FKinds.at(size_t(kind));
+    auto& st = FStore.Statement("insert:" + k.Name, [&] {
+        std::string sql = "INSERT INTO " + QuoteName(k.Name) + " (GUID";
+        std::string values = "?";
+        for (const TStoreField& field : k.Fields) {
+            sql += ", " + QuoteName(field.Name);
+            values += ", ?";
+        }
+        return sql + ") VALUES (" + values + ")";
+    });
+    st.BindText(1, row.GUID);
+    FStore.BindRow(st, kind, row, 2);
+    st.Run();
+    row.Seq = sqlite3_last_insert_rowid(FStore.FDb);
+    Log(kind, row.GUID);
+    return true;
+}
+
+bool TPortalStore::TWriter::Update(int kind, const TStoreRow& row) {
+    const TStoreKind& k = FStore.FKinds.at(size_t(kind));
+    auto& st = FStore.Statement("update:" + k.Name, [&] {
+        std::string sql = "UPDATE " + QuoteName(k.Name) + " SET ";
+        for (size_t i = 0; i < k.Fields.size(); ++i) sql += (i ? ", " : "") + QuoteName(k.Fields[i].Name) + " = ?";
+        if (k.Fields.empty()) sql += "GUID = GUID";
+        return sql + " WHERE GUID = ?";
+    });
+    FStore.BindRow(st, kind, row, 1);
+    st.BindText(int(k.Fields.size()) + 1, row.GUID);
+    st.Run();
+    if (sqlite3_changes(FStore.FDb) == 0) return false;
+    Log(kind, row.GUID);
+    return true;
+}
+
+bool TPortalStore::TWriter::Delete(int kind, std::string_view guid) {
+    const TStoreKind& k = FStore.FKinds.at(size_t(kind));
+    auto& st = FStore.Statement("delete:" + k.Name, [&] { return "DELETE FROM " + QuoteName(k.Name) + " WHERE GUID = ?"; });
+    st.BindText(1, guid);
+    st.Run();
+    if (sqlite3_changes(FStore.FDb) == 0) return false;
+    Log(kind, guid);
+    return true;
+}
+
+bool TPortalStore::TWriter::Exists(int kind, std::string_view guid) { return FStore.Contains(kind, guid); }
+
+std::string TPortalStore::NewGUID() {
+    std::string text = GUIDToString(CreateGUID());
+    return text.substr(1, text.size() - 2);
+}
+
+}  // namespace velmora::portalcache

@@ -1,0 +1,137 @@
+#pragma once
+// The portal's persistent store: one SQLite file holding a table per record kind, each row a
+// record keyed by its GUID, and a change log that lets every process sharing the file bring its
+// own snapshot up to date with what the others wrote.
+//
+// Tables are named after the kind ("ULB_Workspace"), with the columns "seq" (insertion order,
+// never reused), "GUID" and one column per field. The store's own table "velmora_store" names
+// the format and the schema version; "velmora_changes" lists every write with the writer that
+// made it. The file runs in WAL mode so that several processes read while one writes.
+#include "platform/rtl/Exceptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+VELMORA_EXCEPTION_CLASS(EPortalStoreError, Exception)
+
+namespace velmora::portalcache {
+
+enum class TFieldType { String, Integer, Boolean, Double, DateTime };
+
+struct TStoreField {
+    std::string Name;
+    TFieldType Type;
+};
+
+// A record kind as the store sees it: its table and its value columns in order.
+struct TStoreKind {
+    std::string Name;
+    std::vector<TStoreField> Fields;
+};
+
+// Null stands for a column the row does not set (a kind that gained a field later).
+using TStoreValue = std::variant<std::monostate, int64_t, double, std::string>;
+
+struct TStoreRow {
+    int64_t Seq = 0;
+    std::string GUID;
+    std::vector<TStoreValue> Values;
+};
+
+// One entry of the change log: a record of a kind was written (or deleted) by a writer.
+struct TStoreChange {
+    int64_t Seq = 0;
+    int Kind = -1;
+    std::string GUID;
+};
+
+enum class TStoreOpen { Existing, CreateIfMissing };
+
+class TSqlStatement;
+
+class TPortalStore {
+public:
+    static constexpr int SchemaVersion = 1;
+    static constexpr std::string_view FormatName = "velmora-portal";
+
+    // Opens the file, creating and initialising it when allowed. A foreign or damaged file,
+    // or one written by a newer schema, raises EPortalStoreError and is left as it was.
+    TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode);
+    ~TPortalStore();
+    TPortalStore(const TPortalStore&) = delete;
+    TPortalStore& operator=(const TPortalStore&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    const std::vector<TStoreKind>& Kinds() const { return FKinds; }
+    int KindIndex(std::string_view name) const;
+    // Identifies this connection's writes in the change log.
+    const std::string& WriterId() const { return FWriterId; }
+    // True when the file was created by this open.
+    bool Created() const { return FCreated; }
+
+    // Every row of a kind in insertion order.
+    std::vector<TStoreRow> ReadAll(int kind);
+    bool Read(int kind, std::string_view guid, TStoreRow& row);
+    bool Contains(int kind, std::string_view guid);
+    int64_t Count(int kind);
+    // The GUIDs of the records of a kind whose field holds the value (at most `limit`).
+    std::vector<std::string> FindByField(int kind, int field, std::string_view value, int limit);
+
+    // The latest change-log entry (0 for none).
+    int64_t LastChange();
+    // Entries after `after` for the kinds asked for (all when empty), oldest first, leaving out
+    // this connection's own writes.
+    std::vector<TStoreChange> ChangesSince(int64_t after, const std::vector<int>& kinds);
+
+    // Writes go through a writer inside one transaction: all of it or nothing.
+    class TWriter {
+    public:
+        // Stores a new record under a GUID made here; answers it and fills row.Seq and row.GUID.
+        std::string Insert(int kind, TStoreRow& row);
+        // Stores a record under the GUID it brings (seed data, imports); false when taken.
+        bool InsertWithGUID(int kind, TStoreRow& row);
+        // Replaces the values of an existing record; false when there is none.
+        bool Update(int kind, const TStoreRow& row);
+        // false when there was no such record.
+        bool Delete(int kind, std::string_view guid);
+        bool Exists(int kind, std::string_view guid);
+
+    private:
+        friend class TPortalStore;
+        explicit TWriter(TPortalStore& store) : FStore(store) {}
+        void Log(int kind, std::string_view guid);
+        TPortalStore& FStore;
+    };
+    void Write(const std::function<void(TWriter&)>& body);
+
+    // A new store GUID: 36 upper-case hexadecimal characters and hyphens.
+    static std::string NewGUID();
+
+private:
+    void Open(TStoreOpen mode);
+    void CheckFormat(bool hasContent);
+    void Initialise();
+    void UpgradeTables();
+    TSqlStatement& Statement(std::string key, const std::function<std::string()>& sql);
+    void BindRow(TSqlStatement& st, int kind, const TStoreRow& row, int first);
+    TStoreRow ReadRow(TSqlStatement& st, int kind);
+    [[noreturn]] void Fail(std::string_view what);
+
+    std::string FPath;
+    std::vector<TStoreKind> FKinds;
+    std::string FWriterId;
+    bool FCreated = false;
+    sqlite3* FDb = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<TSqlStatement>> FStatements;
+};
+
+}  // namespace velmora::portalcache

@@ -1,0 +1,72 @@
+// The host's portal: the portal-cache library it loads, the store it opens, signing the user in
+// and out, and the portal events that follow.
+#include "host/HostPortal.h"
+
+#include "tests/support/HostRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+using Lines = std::vector<std::string>;
+
+class HostPortal : public ::testing::Test {
+protected:
+    THostRun Run(const std::string& script) {
+        THostRun run = Runner.Run(script);
+        if (HasFailure()) ADD_FAILURE() << run.Text() << run.Errors;
+        return run;
+    }
+    THostRunner Runner;
+};
+
+TEST_F(HostPortal, SigningInTellsTheHandlersAfterwardsAndEachReadyCache) {
+    THostRun run = Run("start\nsign-in\necho signed\npump\nsign-out\necho out\npump\nstop\n");
+    EXPECT_EQ(0, run.ExitCode);
+    EXPECT_TRUE(run.InOrder({"host loads \"libvelmora-portalcache.so\"", "portal store \"default\"",
+                             "host loads \"libvelmora.so\""}));
+    EXPECT_TRUE(run.InOrder({"portal SignIn 1 0 false", "portal signed in \"local.user@velmora.invalid\"", "echo signed",
+                             "host notifies portal 0", "host notifies portal 5 FIN", "host notifies portal 5 PRT",
+                             "host notifies portal 5 ULB", "portal SignOut", "echo out", "host notifies portal 1"}));
+    EXPECT_EQ(1, run.Count("host notifies portal 0"));
+    EXPECT_TRUE(std::filesystem::exists(Runner.Root().Path() / ".local/share/Velmora/Portal/portal.db"))
+        << "the default store is made and seeded on first use";
+    EXPECT_TRUE(run.InOrder({"host notifies system 7", "portal-cache library shut down", "host released the module"}));
+}
+
+TEST_F(HostPortal, AnUnknownUserIsNotSignedInAndNothingIsAnnounced) {
+    THostRun run = Run("portal-user nobody@velmora.invalid\nstart\nsign-in\npump\nstop\n");
+    EXPECT_TRUE(run.Has("portal sign-in of \"nobody@velmora.invalid\" failed"));
+    EXPECT_TRUE(run.Starting("host notifies portal").empty());
+}
+
+TEST_F(HostPortal, WithoutTheLibraryTheServiceDoesNothing) {
+    THostRun run = Run("portal-cache absent\nstart\nsign-in\npump\nstop\n");
+    EXPECT_TRUE(run.Has("host leaves the portal-cache library out"));
+    EXPECT_TRUE(run.Has("portal sign-in: no portal-cache library"));
+    EXPECT_TRUE(run.Starting("host notifies portal").empty());
+    EXPECT_TRUE(run.Has("module name \"Velmora\""));
+}
+
+TEST_F(HostPortal, AStoreThatCannotBeOpenedIsReportedAndTheModuleStillStarts) {
+    const std::string store = Runner.Root().File("not-a-store.db");
+    velmora::test::TTempFolder::Write(store, "plain text\n");
+    THostRun run = Run("portal-store \"" + store + "\"\nstart\nsign-in\npump\nstop\n");
+    EXPECT_FALSE(run.Starting("portal store cannot be opened: The portal store \"" + store + "\"").empty()) << run.Text();
+    EXPECT_TRUE(run.Has("portal sign-in of \"local.user@velmora.invalid\" failed"));
+    EXPECT_TRUE(run.Has("module name \"Velmora\""));
+    EXPECT_EQ(velmora::test::TTempFolder::Read(store), "plain text\n");
+}
+
+TEST_F(HostPortal, TheStoreIsConfiguredBeforeTheModuleLoads) {
+    THostRun run = Run("start\nportal-store elsewhere.db\n");
+    EXPECT_EQ(2, run.ExitCode);
+}
+
+}  // namespace

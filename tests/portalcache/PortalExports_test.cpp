@@ -1,0 +1,35 @@
+// The library's exports: each hands out one interface, answering its bases too.
+#include "tests/portalcache/PortalCacheTesting.h"
+
+namespace velmora::test {
+namespace {
+
+template <class I>
+bool Answers(IUnknown* object) {
+    ComPtr<I> found;
+    return object->QueryInterface(I::IID, found.PutVoid()) == S_OK && found;
+}
+
+TEST(PortalExports, EachFillsItsInterface) {
+    auto ulb = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
+    EXPECT_TRUE(Answers<IAutoCache_Abstract>(ulb.Get()));
+    EXPECT_TRUE(Answers<IAutoCache_ULB>(ulb.Get()));
+    EXPECT_TRUE(Answers<IManualCache_ULB>(ulb.Get()));
+    EXPECT_FALSE(Answers<IManualCache_PRT>(ulb.Get()));
+    auto prt = FromExport<IManualCache_PRT, TGetCachePRTProc>("GetCache_PRT");
+    EXPECT_TRUE(Answers<IAutoCache_PRT>(prt.Get()));
+    EXPECT_TRUE(Answers<IAutoCache_Abstract>(prt.Get()));
+    auto fin = FromExport<IAutoCache_FIN, TGetCacheFINProc>("GetCache_FIN");
+    EXPECT_TRUE(Answers<IAutoCache_Abstract>(fin.Get()));
+    auto portal = FromExport<IPortal, TGetPortalProc>("GetPortal");
+    EXPECT_TRUE(Answers<IPortal>(portal.Get()));
+    EXPECT_EQ((FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB").Get()), ulb.Get()) << "one cache";
+}
+
+TEST(PortalExports, ANilOutPointerIsRefused) {
+    EXPECT_EQ(PortalExport<TGetCacheULBProc>("GetCache_ULB")(nullptr), E_POINTER);
+    EXPECT_EQ(PortalExport<TGetPortalProc>("GetPortal")(nullptr), E_POINTER);
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,119 @@
+// The snapshot the ULB cache hands out: one live object, its version, look-ups by GUID and name.
+#include "tests/portalcache/PortalCacheTesting.h"
+
+namespace velmora::test {
+namespace {
+
+class PortalSnapshot : public TPortalCacheTest {
+public:
+    ComPtr<IULB_Category> ByName(const std::string& name) {
+        ComPtr<IULB_Category> category;
+        EXPECT_EQ(ULB->GetCategoryByName(WideString(name).c_bstr(), category.Put()), S_OK);
+        return category;
+    }
+    void Delete(const std::string& guid) {
+        ASSERT_EQ(ULB->DeleteCategories(1, WideString(guid).c_bstr(), nullptr, nullptr, nullptr), S_OK);
+    }
+};
+
+TEST_F(PortalSnapshot, IsOneLiveObject) {
+    ComPtr<IULB_ClassInfo> before = Snapshot();
+    AddCategories({NewCategory("A").Get()});
+    ComPtr<IULB_ClassInfo> after = Snapshot();
+    EXPECT_EQ(before.Get(), after.Get());
+    int32_t count = 0;
+    ASSERT_EQ(before->GetCategoriesCount(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(before->GetWorkspacesCount(&count), S_OK);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(PortalSnapshot, KeepsInsertionOrderThroughDeletes) {
+    auto guids = AddCategories({NewCategory("A").Get(), NewCategory("B").Get(), NewCategory("C").Get()});
+    Delete(guids[1]);
+    AddCategories({NewCategory("D").Get()});
+    EXPECT_EQ(CategoryNames(), (std::vector<std::string>{"A", "C", "D"}));
+}
+
+TEST_F(PortalSnapshot, ItsVersionMovesWithEveryChangeAndOnlyThen) {
+    const int64_t start = Version();
+    auto guids = AddCategories({NewCategory("A").Get()});
+    const int64_t added = Version();
+    EXPECT_GT(added, start);
+    Category(guids[0]);
+    ByName("A");
+    Snapshot();
+    TRecorder recorder;
+    ASSERT_EQ(ULB->GetAllWorkspaces(nullptr, TRecorder::Callback<IResult_GetULB_Workspaces>(), &recorder), S_OK);
+    Pump();
+    EXPECT_EQ(Version(), added) << "reads and fetches that bring nothing new leave it";
+    auto copy = NewCategory("A2");
+    copy->SetGUID(WideString(guids[0]).c_bstr());
+    ASSERT_EQ(ULB->UpdateCategories(1, ListOf({copy.Get()}).Get(), nullptr, nullptr, nullptr), S_OK);
+    const int64_t updated = Version();
+    EXPECT_GT(updated, added);
+    Delete(guids[0]);
+    EXPECT_GT(Version(), updated);
+}
+
+TEST_F(PortalSnapshot, LookUpByGUIDFindsTheSnapshotsOwnRecord) {
+    auto guids = AddCategories({NewCategory("A").Get()});
+    ComPtr<IULB_Category> found = Category(guids[0]);
+    ASSERT_TRUE(found);
+    auto info = Snapshot();
+    ComPtr<IULB_Category> item;
+    ASSERT_EQ(info->GetCategoriesItem(0, item.Put()), S_OK);
+    EXPECT_EQ(found.Get(), item.Get());
+    EXPECT_FALSE(Category("0BADF00D-0000-4000-8000-000000000000"));
+    EXPECT_FALSE(Category(""));
+    ComPtr<IULB_Workspace> wrongKind;
+    ASSERT_EQ(ULB->GetWorkspace(WideString(guids[0]).c_bstr(), wrongKind.Put()), S_OK);
+    EXPECT_FALSE(wrongKind) << "a GUID of another kind finds nothing";
+}
+
+TEST_F(PortalSnapshot, LookUpByNameIgnoresTheCaseOfAToZAndTakesTheFirst) {
+    auto guids = AddCategories({NewCategory("Resistors").Get(), NewCategory("RESISTORS").Get(), NewCategory("Ré").Get()});
+    EXPECT_EQ(GUIDOf(ByName("resistors").Get()), guids[0]);
+    EXPECT_TRUE(ByName("ré"));
+    EXPECT_FALSE(ByName("rÉ")) << "only a to z fold";
+    Delete(guids[0]);
+    EXPECT_EQ(GUIDOf(ByName("resistors").Get()), guids[1]);
+    auto renamed = NewCategory("Capacitors");
+    renamed->SetGUID(WideString(guids[1]).c_bstr());
+    ASSERT_EQ(ULB->UpdateCategories(1, ListOf({renamed.Get()}).Get(), nullptr, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(ByName("Resistors"));
+    EXPECT_EQ(GUIDOf(ByName("CAPACITORS").Get()), guids[1]);
+}
+
+TEST_F(PortalSnapshot, TheSecondKeysOfTheLookUps) {
+    ComPtr<IULB_Workspace> workspace;
+    ASSERT_EQ(ULB->GetWorkspaceByName(WideString("local workspace").c_bstr(), workspace.Put()), S_OK);
+    ASSERT_TRUE(workspace);
+    EXPECT_EQ(GUIDOf(workspace.Get()), SeedWorkspaceGUID);
+
+    ComPtr<IULB_DItem> item;
+    ASSERT_EQ(ULB->NewDItem(item.Put()), S_OK);
+    item->SetDItemId(WideString("RES-0001").c_bstr());
+    ComPtr<IULB_Document> document;
+    ASSERT_EQ(ULB->NewDocument(document.Put()), S_OK);
+    document->SetDocumentID(WideString("DOC-7").c_bstr());
+    ASSERT_EQ(ULB->AddDItems(1, ListOf({item.Get()}).Get(), nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(ULB->AddDocuments(1, ListOf({document.Get()}).Get(), nullptr, nullptr, nullptr), S_OK);
+    ComPtr<IULB_DItem> foundItem;
+    ASSERT_EQ(ULB->GetDItemByItemId(WideString("res-0001").c_bstr(), foundItem.Put()), S_OK);
+    EXPECT_TRUE(foundItem);
+    ComPtr<IULB_Document> foundDocument;
+    ASSERT_EQ(ULB->GetDocumentByDocumentId(WideString("doc-7").c_bstr(), foundDocument.Put()), S_OK);
+    EXPECT_TRUE(foundDocument);
+}
+
+TEST_F(PortalSnapshot, WithoutAStoreLookUpsFindNothing) {
+    auto guids = AddCategories({NewCategory("A").Get()});
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+    EXPECT_FALSE(Category(guids[0]));
+    int64_t version = -1;
+    EXPECT_EQ(ULB->GetSnapshotVersion(&version), S_OK);
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,140 @@
+// The store file: what survives a restart, files that are no store, and a store shared with
+// another process.
+#include "tests/portalcache/PortalCacheTesting.h"
+
+#include <filesystem>
+
+namespace velmora::test {
+namespace {
+
+class PortalStoreFile : public TPortalCacheTest {
+public:
+    int32_t Stored(const std::string& kind) {
+        int32_t count = -1;
+        EXPECT_EQ(Control->GetStoredCount(WideString(kind).c_bstr(), &count), S_OK);
+        return count;
+    }
+    std::string StorePathNow() {
+        BSTR path = nullptr;
+        EXPECT_EQ(Control->GetStorePath(&path), S_OK);
+        return Utf8(path);
+    }
+};
+
+TEST_F(PortalStoreFile, ANewStoreHoldsTheSeedRecords) {
+    EXPECT_EQ(Stored("ULB_LifeCycleStage"), 3);
+    EXPECT_EQ(Stored("ULB_LifeCyclePhase"), 8);
+    EXPECT_EQ(Stored("ULB_LifeCycleAction"), 14);
+    EXPECT_EQ(Stored("ULB_Workspace"), 1);
+    EXPECT_EQ(Stored("FIN_ExchangeRate"), 5);
+    EXPECT_EQ(Stored("ULB_Category"), 0);
+    int32_t added = -1;
+    ASSERT_EQ(Control->SeedStore(&added), S_OK);
+    EXPECT_EQ(added, 0) << "seeding twice adds nothing";
+}
+
+TEST_F(PortalStoreFile, RecordsSurviveAReopenInTheirOrderWithTheirGUIDs) {
+    auto guids = AddCategories({NewCategory("Zeta").Get(), NewCategory("Alpha").Get(), NewCategory("Mu").Get()});
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+    EXPECT_EQ(StorePathNow(), "");
+    OpenStore(StorePath, 0);
+    auto info = Snapshot();
+    int32_t count = 0;
+    ASSERT_EQ(info->GetCategoriesCount(&count), S_OK);
+    ASSERT_EQ(count, 3);
+    for (int32_t i = 0; i < count; ++i) {
+        ComPtr<IULB_Category> category;
+        ASSERT_EQ(info->GetCategoriesItem(i, category.Put()), S_OK);
+        EXPECT_EQ(GUIDOf(category.Get()), guids[size_t(i)]);
+    }
+    EXPECT_EQ(Text(Category(guids[1]).Get(), &IULB_Category::GetCategoryName), "Alpha");
+}
+
+TEST_F(PortalStoreFile, OpeningAMissingStoreWithoutCreateFails) {
+    const std::string missing = Folder.File("missing.db");
+    EXPECT_EQ(Control->OpenStore(WideString(missing).c_bstr(), 0), E_UNEXPECTED);
+    EXPECT_NE(LastError().find("does not exist"), std::string::npos) << LastError();
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(StorePathNow(), "");
+}
+
+TEST_F(PortalStoreFile, TheStoreRunsInWriteAheadLogMode) {
+    EXPECT_TRUE(std::filesystem::exists(StorePath + "-wal"));
+}
+
+struct TForeignFile {
+    const char* Fixture;
+    const char* Message;
+};
+
+class PortalStoreForeignFile : public PortalStoreFile, public ::testing::WithParamInterface<TForeignFile> {};
+
+TEST_P(PortalStoreForeignFile, IsRefusedWithAMessageAndLeftAsItWas) {
+    const std::string path = Folder.File("copy.db");
+    const std::string bytes =
+        TTempFolder::Read(std::string(VELMORA_SOURCE_DIR "/tests/fixtures/portalcache/") + GetParam().Fixture);
+    ASSERT_FALSE(bytes.empty());
+    TTempFolder::Write(path, bytes);
+    EXPECT_EQ(Control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed), E_UNEXPECTED);
+    EXPECT_NE(LastError().find(GetParam().Message), std::string::npos) << LastError();
+    EXPECT_NE(LastError().find(path), std::string::npos) << "the message names the file";
+    EXPECT_EQ(TTempFolder::Read(path), bytes);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(StorePathNow(), "");
+    TPortalBoolean ready = 1;
+    ASSERT_EQ(ULB->IsCacheReady(&ready), S_OK);
+    EXPECT_EQ(ready, 0);
+    ComPtr<IULB_ClassInfo> info;
+    ASSERT_EQ(ULB->GetClassInfo(info.Put()), S_OK);
+    EXPECT_FALSE(info) << "without a store there is no snapshot";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PortalStoreForeignFile,
+                         ::testing::Values(TForeignFile{"foreign.db", "another program's database"},
+                                           TForeignFile{"newer-schema.db", "newer version (schema 2)"},
+                                           TForeignFile{"not-a-database.db", "is not a portal store or is damaged"},
+                                           TForeignFile{"damaged.db", "is not a portal store or is damaged"}),
+                         [](const auto& info) {
+                             std::string name = info.param.Fixture;
+                             name = name.substr(0, name.find('.'));
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+TEST_F(PortalStoreFile, AnotherConnectionsWritesReachTheSnapshotWithARefresh) {
+    auto category = NewCategory("From elsewhere");
+    BSTR added = nullptr;
+    ASSERT_EQ(Hooks->ExternalAdd(WideString("ULB_Category").c_bstr(), category.Get(), &added), S_OK);
+    const std::string guid = Utf8(added);
+    EXPECT_EQ(Stored("ULB_Category"), 1) << "the store has it";
+    EXPECT_FALSE(Category(guid)) << "the snapshot not yet";
+    TRecorder recorder;
+    ASSERT_EQ(ULB->GetAllCategories(nullptr, TRecorder::Callback<IResult_GetULB_Categories>(), &recorder), S_OK);
+    Pump();
+    ASSERT_EQ(recorder.Count(), 2u);
+    EXPECT_EQ(recorder.Deliveries[0].Lists[0], std::vector<std::string>{});
+    EXPECT_EQ(recorder.Deliveries[1].Lists[0], std::vector<std::string>{guid});
+    EXPECT_TRUE(Category(guid));
+}
+
+TEST_F(PortalStoreFile, ARecordAnotherConnectionAddedEarlierTakesItsPlaceInTheOrder) {
+    // The other connection's record is stored first, this connection's after it; the snapshot
+    // learns of the first only later and still keeps the store's order.
+    BSTR added = nullptr;
+    ASSERT_EQ(Hooks->ExternalAdd(WideString("ULB_Category").c_bstr(), NewCategory("First").Get(), &added), S_OK);
+    const std::string first = Utf8(added);
+    auto second = AddCategories({NewCategory("Second").Get()});
+    ASSERT_EQ(ULB->RefreshTypes(WideString("ULB_Category").c_bstr(), 0), S_OK);
+    auto info = Snapshot();
+    int32_t count = 0;
+    ASSERT_EQ(info->GetCategoriesCount(&count), S_OK);
+    ASSERT_EQ(count, 2);
+    ComPtr<IULB_Category> item;
+    ASSERT_EQ(info->GetCategoriesItem(0, item.Put()), S_OK);
+    EXPECT_EQ(GUIDOf(item.Get()), first);
+    ASSERT_EQ(info->GetCategoriesItem(1, item.Put()), S_OK);
+    EXPECT_EQ(GUIDOf(item.Get()), second[0]);
+}
+
+}  // namespace
+}  // namespace velmora::test

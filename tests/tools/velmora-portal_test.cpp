@@ -1,0 +1,150 @@
+// The velmora-portal command: making a store, seeding it, looking inside it; and a store that
+// it changes while another process holds it open.
+#include "tests/portalcache/PortalCacheTesting.h"
+#include "tests/support/RunProgram.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace velmora::test {
+namespace {
+
+// Sets environment variables for a scope, putting back what was there.
+class TEnvironmentScope {
+public:
+    void Set(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        FSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~TEnvironmentScope() {
+        for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+class VelmoraPortalCommand : public ::testing::Test {
+public:
+    VelmoraPortalCommand() {
+        Environment.Set("VELMORA_ROOT", Folder.File("home"));
+        unsetenv("VELMORA_PORTAL_STORE");
+    }
+    TProgramRun Run(std::vector<std::string> args, std::string portalStore = {}) {
+        TEnvironmentScope scope;
+        if (!portalStore.empty()) scope.Set("VELMORA_PORTAL_STORE", portalStore);
+        return RunProgram("velmora-portal", args, Output);
+    }
+    std::vector<std::string> Store(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--store", StorePath});
+        return args;
+    }
+    TTempFolder Folder, Output;
+    TEnvironmentScope Environment;
+    std::string StorePath = Folder.File("store/portal.db");
+};
+
+TEST_F(VelmoraPortalCommand, CreatesASeededStoreOnce) {
+    TProgramRun create = Run(Store({"create"}));
+    ASSERT_EQ(create.Exit, 0) << create.Err;
+    EXPECT_EQ(create.Out, "created " + StorePath + "\n");
+    EXPECT_TRUE(std::filesystem::exists(StorePath));
+    TProgramRun again = Run(Store({"create"}));
+    EXPECT_EQ(again.Exit, 1);
+    EXPECT_NE(again.Err.find("exists already"), std::string::npos) << again.Err;
+    TProgramRun seed = Run(Store({"seed"}));
+    ASSERT_EQ(seed.Exit, 0) << seed.Err;
+    EXPECT_EQ(seed.Out, "0 seed records added to " + StorePath + "\n");
+}
+
+TEST_F(VelmoraPortalCommand, ListsKindsAndRecordsAndDumpsTypedXML) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    TProgramRun kinds = Run(Store({"list"}));
+    ASSERT_EQ(kinds.Exit, 0) << kinds.Err;
+    EXPECT_NE(kinds.Out.find("ULB_LifeCyclePhase           8\n"), std::string::npos) << kinds.Out;
+    EXPECT_NE(kinds.Out.find("ULB_Category                 0\n"), std::string::npos) << kinds.Out;
+    TProgramRun records = Run(Store({"list", "ULB_Workspace"}));
+    ASSERT_EQ(records.Exit, 0) << records.Err;
+    EXPECT_EQ(records.Out, std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n");
+    TProgramRun dump = Run(Store({"dump", "PRT_Contact", SeedUserGUID}));
+    ASSERT_EQ(dump.Exit, 0) << dump.Err;
+    EXPECT_NE(dump.Out.find("<PRT_Contact xsi:type=\"ns1:PRT_Contact\">"), std::string::npos) << dump.Out;
+    EXPECT_NE(dump.Out.find("<Email>local.user@velmora.invalid</Email>"), std::string::npos) << dump.Out;
+}
+
+TEST_F(VelmoraPortalCommand, UsesTheDefaultStoreWithoutStoreOption) {
+    const std::string chosen = Folder.File("chosen.db");
+    TProgramRun path = Run({"path"}, chosen);
+    ASSERT_EQ(path.Exit, 0) << path.Err;
+    EXPECT_EQ(path.Out, chosen + "\n");
+    TProgramRun fallback = Run({"path"});
+    EXPECT_EQ(fallback.Out, Folder.File("home") + "/.local/share/Velmora/Portal/portal.db\n");
+    ASSERT_EQ(Run({"create"}, chosen).Exit, 0);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+}
+
+TEST_F(VelmoraPortalCommand, ReportsWhatItCannotDo) {
+    TProgramRun missing = Run(Store({"list"}));
+    EXPECT_EQ(missing.Exit, 1);
+    EXPECT_NE(missing.Err.find("does not exist"), std::string::npos) << missing.Err;
+    EXPECT_FALSE(std::filesystem::exists(StorePath)) << "only create makes a store";
+
+    const std::string foreign = Folder.File("foreign.db");
+    const std::string bytes = TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/portalcache/foreign.db");
+    TTempFolder::Write(foreign, bytes);
+    TProgramRun refused = Run({"--store", foreign, "seed"});
+    EXPECT_EQ(refused.Exit, 1);
+    EXPECT_NE(refused.Err.find("another program's database"), std::string::npos) << refused.Err;
+    EXPECT_EQ(TTempFolder::Read(foreign), bytes);
+
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    TProgramRun unknown = Run(Store({"dump", "ULB_Nothing"}));
+    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_NE(unknown.Err.find("ULB_Nothing"), std::string::npos);
+    for (std::vector<std::string> bad : {std::vector<std::string>{}, {"frobnicate"}, {"dump"}, {"--verbose", "list"}}) {
+        TProgramRun usage = Run(Store(bad));
+        EXPECT_EQ(usage.Exit, 2) << usage.Err;
+        EXPECT_NE(usage.Err.find("usage: velmora-portal"), std::string::npos);
+    }
+}
+
+// Another process writes the store this one has open: a refresh brings the change in.
+class PortalTwoProcesses : public TPortalCacheTest {
+public:
+    TTempFolder Output;
+};
+
+TEST_F(PortalTwoProcesses, ARefreshBringsInWhatAnotherProcessWrote) {
+    TRecorder deleted;
+    ASSERT_EQ(ULB->DeleteWorkspaces(1, WideString(std::string(SeedWorkspaceGUID)).c_bstr(), nullptr,
+                                    TRecorder::Callback<IResult_DeleteRecords>(), &deleted),
+              S_OK);
+    ASSERT_EQ(DeleteEntries(deleted.Last().Payload<IResult_DeleteRecords>()),
+              (std::vector<std::pair<std::string, bool>>{{SeedWorkspaceGUID, true}}));
+
+    TProgramRun seed = RunProgram("velmora-portal", {"--store", StorePath, "seed"}, Output);
+    ASSERT_EQ(seed.Exit, 0) << seed.Err;
+    EXPECT_EQ(seed.Out, "1 seed records added to " + StorePath + "\n");
+
+    ComPtr<IULB_Workspace> workspace;
+    ASSERT_EQ(ULB->GetWorkspace(WideString(std::string(SeedWorkspaceGUID)).c_bstr(), workspace.Put()), S_OK);
+    EXPECT_FALSE(workspace);
+    TRecorder recorder;
+    ASSERT_EQ(ULB->GetAllWorkspaces(nullptr, TRecorder::Callback<IResult_GetULB_Workspaces>(), &recorder), S_OK);
+    Pump();
+    ASSERT_EQ(recorder.Count(), 2u);
+    EXPECT_EQ(recorder.Deliveries[0].Lists.at(0), std::vector<std::string>{});
+    EXPECT_EQ(recorder.Deliveries[1].Lists.at(0), std::vector<std::string>{SeedWorkspaceGUID});
+    ASSERT_EQ(ULB->GetWorkspace(WideString(std::string(SeedWorkspaceGUID)).c_bstr(), workspace.Put()), S_OK);
+    EXPECT_TRUE(workspace);
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,246 @@
+// velmora-demo: opens a sample form of the form toolkit.
+//   velmora-demo [--screen WxH] --png OUT          headless: the composed screen as a PNG
+//   velmora-demo [--screen WxH] --script FILE      headless: runs a presenter script
+//   velmora-demo [--screen WxH] --sdl              in SDL windows until the form is closed
+//   velmora-demo [--screen WxH] --sdl --capture OUT --xwd FRAMEBUFFER
+//       in SDL windows under Xvfb: once shown, the X screen is read from the server's
+//       framebuffer file (Xvfb -fbdir) and written as a PNG
+// Every mode prints the form's window rectangle as "form LEFT TOP RIGHT BOTTOM".
+// Exit codes: 0 done, 1 failed, 2 bad usage or a failed script, 77 SDL has no video here.
+#include "platform/backend/HeadlessPresenter.h"
+#include "platform/backend/SdlPresenter.h"
+#include "platform/gdi/Surface.h"
+#include "platform/vcl/FormReader.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win/WindowSystem.h"
+#include "tools/velmora-demo/Framebuffer.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const TFormFileRegistrar SampleFile("Form_Sample.dfm", R"(object SampleForm: TSampleForm
+  Left = 40
+  Top = 40
+  BorderStyle = bsDialog
+  Caption = 'Velmora sample'
+  ClientHeight = 210
+  ClientWidth = 330
+  object Label_Name: TLabel
+    Left = 12
+    Top = 16
+    Caption = '&Name:'
+    FocusControl = Edit_Name
+  end
+  object Edit_Name: TEdit
+    Left = 90
+    Top = 12
+    Width = 228
+    TabOrder = 1
+    Text = 'Resistor 10k'
+  end
+  object Label_Note: TLabel
+    Left = 12
+    Top = 44
+    Caption = 'N&ote:'
+  end
+  object Edit_Note: TEdit
+    Left = 90
+    Top = 40
+    Width = 228
+    TabOrder = 2
+  end
+  object Check_Release: TCheckBox
+    Left = 90
+    Top = 70
+    Width = 200
+    Caption = '&Release when saved'
+    Checked = True
+    TabOrder = 3
+  end
+  object Panel_Progress: TPanel
+    Left = 12
+    Top = 96
+    Width = 306
+    Height = 60
+    BevelOuter = bvLowered
+    Caption = ''
+    object Progress: TProgressBar
+      Left = 10
+      Top = 22
+      Width = 286
+      Height = 16
+      Position = 60
+      Smooth = True
+    end
+  end
+  object Bevel_Line: TBevel
+    Left = 12
+    Top = 164
+    Width = 306
+    Height = 2
+    Shape = bsTopLine
+  end
+  object Button_OK: TButton
+    Left = 162
+    Top = 176
+    Caption = 'OK'
+    Default = True
+    ModalResult = 1
+    TabOrder = 0
+  end
+  object Button_Cancel: TButton
+    Left = 243
+    Top = 176
+    Caption = 'Cancel'
+    Cancel = True
+    ModalResult = 2
+    TabOrder = 4
+  end
+end
+)");
+
+class TSampleForm : public TForm {
+public:
+    using TForm::TForm;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+};
+const TClassInfo TSampleForm::Class = ClassInfoOf<TSampleForm>("TSampleForm", &TForm::Class);
+
+constexpr int NoVideo = 77;
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: velmora-demo [--screen WxH] (--png OUT | --script FILE | --sdl [--capture OUT --xwd FILE])\n");
+    return 2;
+}
+
+void PrintRect(TForm* form) {
+    RECT r;
+    GetWindowRect(form->Handle(), &r);
+    std::printf("form %d %d %d %d\n", int(r.left), int(r.top), int(r.right), int(r.bottom));
+    std::fflush(stdout);
+}
+
+// Makes sure the X server has handled every request (SDL holds the display connection).
+void SyncDisplay() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using TOpen = void* (*)(const char*);
+    using TSync = int (*)(void*, int);
+    using TClose = int (*)(void*);
+    auto open = reinterpret_cast<TOpen>(dlsym(x11, "XOpenDisplay"));
+    auto sync = reinterpret_cast<TSync>(dlsym(x11, "XSync"));
+    auto close = reinterpret_cast<TClose>(dlsym(x11, "XCloseDisplay"));
+    if (open && sync && close) {
+        // A round trip on a connection of our own comes after SDL's requests were flushed.
+        if (void* display = open(nullptr)) {
+            sync(display, 0);
+            close(display);
+        }
+    }
+    dlclose(x11);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string png, script, capture, xwd;
+    bool sdl = false;
+    int width = 640, height = 480;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&](std::string& value) {
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        std::string size;
+        if (arg == "--png" && next(png)) continue;
+        if (arg == "--script" && next(script)) continue;
+        if (arg == "--capture" && next(capture)) continue;
+        if (arg == "--xwd" && next(xwd)) continue;
+        if (arg == "--sdl") {
+            sdl = true;
+            continue;
+        }
+        if (arg == "--screen" && next(size) && std::sscanf(size.c_str(), "%dx%d", &width, &height) == 2 && width > 0 &&
+            height > 0)
+            continue;
+        return Usage();
+    }
+    if (!sdl && png.empty() && script.empty()) return Usage();
+    if (sdl && !capture.empty() && xwd.empty()) return Usage();
+
+    velmora::win::SetMonitorLayout({{RECT{0, 0, width, height}, RECT{0, 0, width, height}}});
+    if (!sdl) {
+        TSampleForm* form = Create<TSampleForm>(Application());
+        form->Show();
+        Application()->ProcessMessages();
+        PrintRect(form);
+        int code = 0;
+        if (!script.empty()) {
+            std::ifstream lines(script);
+            if (!lines) {
+                std::fprintf(stderr, "velmora-demo: cannot read %s\n", script.c_str());
+                return 2;
+            }
+            std::string errors;
+            code = velmora::backend::TPresenterScript(lines, script).Run(errors);
+            if (code) std::fprintf(stderr, "velmora-demo: %s\n", errors.c_str());
+        }
+        if (!png.empty()) {
+            std::string error;
+            if (!velmora::gdi::SaveBitmapToPng(velmora::win::ComposeScreen(), png, &error)) {
+                std::fprintf(stderr, "velmora-demo: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        FreeApplicationAndScreen();
+        return code;
+    }
+
+    velmora::backend::TSdlPresenter presenter;
+    std::string error;
+    if (!presenter.Start(error)) {
+        // Its own code, so that callers can tell a machine without video from a failure.
+        std::fprintf(stderr, "velmora-demo: %s\n", error.c_str());
+        return NoVideo;
+    }
+    // The screen of the comparison is the one asked for, whatever the display's size.
+    velmora::win::SetMonitorLayout({{RECT{0, 0, width, height}, RECT{0, 0, width, height}}});
+    TSampleForm* form = Create<TSampleForm>(Application());
+    form->Show();
+    Application()->ProcessMessages();
+    PrintRect(form);
+    if (!capture.empty()) {
+        // The pointer's picture stays out of the way of the comparison.
+        SDL_WarpMouseGlobal(width - 1, height - 1);
+        for (int round = 0; round < 3; ++round) {
+            presenter.PumpEvents(0);
+            Application()->ProcessMessages();
+            presenter.Present();
+            SyncDisplay();
+        }
+        HBITMAP screen = nullptr;
+        if (!velmora::demo::ReadFramebuffer(xwd, screen, error) ||
+            !velmora::gdi::SaveBitmapToPng(screen, capture, &error)) {
+            std::fprintf(stderr, "velmora-demo: %s\n", error.c_str());
+            return 1;
+        }
+        DeleteObject(screen);
+        FreeApplicationAndScreen();
+        return 0;
+    }
+    Application()->SetMainForm(form);
+    Application()->Run();
+    FreeApplicationAndScreen();
+    return 0;
+}

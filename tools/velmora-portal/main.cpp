@@ -1,0 +1,161 @@
+// velmora-portal: makes a portal store and looks inside it, through the portal-cache library.
+//
+//   velmora-portal [--store FILE] create      a new store with the seed records
+//   velmora-portal [--store FILE] seed        adds the seed records the store lacks
+//   velmora-portal [--store FILE] list [KIND] the kinds with their record counts, or the records
+//                                             of a kind: GUID and name
+//   velmora-portal [--store FILE] dump KIND [GUID]
+//                                             the records of a kind as typed XML
+//   velmora-portal path                       the default store file
+//
+// Without --store the default store is used, the one velmora-host opens.
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/WideString.h"
+#include "portalcache/PortalCacheControl.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const Usage =
+    "usage: velmora-portal [--store FILE] create | seed | list [KIND] | dump KIND [GUID]\n"
+    "       velmora-portal path\n"
+    "Without --store the default store is used (see \"velmora-portal path\").\n";
+
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The library next to this program, by its absolute path.
+ComPtr<IPortalCacheControl> LoadControl() {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) throw std::runtime_error("cannot tell where this program is");
+    self[length] = 0;
+    const std::string library = (std::filesystem::path(self).parent_path() / "libvelmora-portalcache.so").string();
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw std::runtime_error(std::string("cannot load ") + library + ": " + dlerror());
+    auto get = reinterpret_cast<TGetPortalCacheControlProc>(dlsym(handle, "GetPortalCacheControl"));
+    if (!get) throw std::runtime_error(library + " has no store control");
+    ComPtr<IPortalCacheControl> control;
+    if (get(control.Put()) != S_OK) throw std::runtime_error("the store control is not available");
+    return control;
+}
+
+std::string Text(BSTR text) { return WideString::Adopt(text).ToUtf8(); }
+
+// A failed call's message: the library leaves it as error information.
+void Check(HRESULT result) {
+    if (result >= 0) return;
+    IErrorInfo* info = nullptr;
+    std::string message = "the portal-cache library failed";
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+        BSTR description = nullptr;
+        if (info->GetDescription(&description) == S_OK) message = Text(description);
+        info->Release();
+    }
+    throw std::runtime_error(message);
+}
+
+std::string StorePath(IPortalCacheControl* control, const std::string& given) {
+    if (!given.empty()) return given;
+    BSTR path = nullptr;
+    Check(control->GetDefaultStorePath(&path));
+    return Text(path);
+}
+
+int Run(const std::vector<std::string>& args) {
+    std::string store;
+    size_t at = 0;
+    while (at < args.size() && args[at].starts_with("--")) {
+        if (args[at] == "--store" && at + 1 < args.size()) {
+            store = args[at + 1];
+            at += 2;
+        } else if (args[at] == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else {
+            throw EUsage("unknown option " + args[at]);
+        }
+    }
+    if (at >= args.size()) throw EUsage("no command");
+    const std::string command = args[at++];
+    const std::vector<std::string> rest(args.begin() + ptrdiff_t(at), args.end());
+    ComPtr<IPortalCacheControl> control = LoadControl();
+    const std::string path = StorePath(control.Get(), store);
+
+    if (command == "path") {
+        if (!rest.empty()) throw EUsage("path takes no arguments");
+        std::printf("%s\n", path.c_str());
+        return 0;
+    }
+    if (command == "create") {
+        if (!rest.empty()) throw EUsage("create takes no arguments");
+        if (std::filesystem::exists(path))
+            throw std::runtime_error("\"" + path + "\" exists already; \"seed\" adds the seed records it lacks");
+        Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed));
+        std::printf("created %s\n", path.c_str());
+        return 0;
+    }
+    Check(control->OpenStore(WideString(path).c_bstr(), 0));
+    if (command == "seed") {
+        if (!rest.empty()) throw EUsage("seed takes no arguments");
+        int32_t added = 0;
+        Check(control->SeedStore(&added));
+        std::printf("%d seed records added to %s\n", added, path.c_str());
+        return 0;
+    }
+    if (command == "list") {
+        if (rest.size() > 1) throw EUsage("list takes at most one kind");
+        if (rest.size() == 1) {
+            BSTR lines = nullptr;
+            Check(control->ListKind(WideString(rest[0]).c_bstr(), &lines));
+            std::fputs(Text(lines).c_str(), stdout);
+            return 0;
+        }
+        int32_t kinds = 0;
+        Check(control->GetKindCount(&kinds));
+        for (int32_t i = 0; i < kinds; ++i) {
+            BSTR name = nullptr;
+            Check(control->GetKindName(i, &name));
+            WideString kind = WideString::Adopt(name);
+            int32_t count = 0;
+            Check(control->GetStoredCount(kind.c_bstr(), &count));
+            std::printf("%-28s %d\n", kind.ToUtf8().c_str(), count);
+        }
+        return 0;
+    }
+    if (command == "dump") {
+        if (rest.empty() || rest.size() > 2) throw EUsage("dump takes a kind and perhaps a GUID");
+        BSTR xml = nullptr;
+        Check(control->DumpKind(WideString(rest[0]).c_bstr(), WideString(rest.size() > 1 ? rest[1] : "").c_bstr(), &xml));
+        std::fputs(Text(xml).c_str(), stdout);
+        std::fputs("\n", stdout);
+        return 0;
+    }
+    throw EUsage("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const EUsage& e) {
+        std::fprintf(stderr, "velmora-portal: %s\n%s", e.what(), Usage);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora-portal: %s\n", e.what());
+        return 1;
+    }
+}
