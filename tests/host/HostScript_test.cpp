@@ -17,6 +17,12 @@ using Lines = std::vector<std::string>;
 
 const std::string LaunchOk(const std::string& name) { return "launch \"" + name + "\" -> 0x00000000"; }
 
+// The run without the lines of the single release routines, which depend on the units linked in.
+THostRun WithoutReleaseRoutines(THostRun run) {
+    std::erase_if(run.Log, [](const std::string& line) { return line.rfind("module release ", 0) == 0; });
+    return run;
+}
+
 class HostScript : public ::testing::Test {
 protected:
     THostRun Run(const std::string& script) {
@@ -123,7 +129,7 @@ TEST_F(HostScript, OtherDocumentCodesAndAMissingWorkspaceModuleDoNothing) {
 }
 
 TEST_F(HostScript, ShutDownCodeSevenReleasesAndASecondOneFindsNothingNew) {
-    THostRun run = Run("notify system 7\nnotify system 7\necho sent\n");
+    THostRun run = WithoutReleaseRoutines(Run("notify system 7\nnotify system 7\necho sent\n"));
     const Lines second = {"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
                           "ReceiveNotification -> 0x00000000"};
     const int first = run.IndexOf("host notifies system 7");
@@ -173,7 +179,7 @@ TEST_F(HostScript, AHostShuttingDownInTheMiddleOfANotificationIsNoFailure) {
 }
 
 TEST_F(HostScript, StopRunsTheShutDownSequenceAndExitsZero) {
-    THostRun run = Run("start\nstop\n");
+    THostRun run = WithoutReleaseRoutines(Run("start\nstop\n"));
     EXPECT_EQ(0, run.ExitCode);
     const Lines sequence = run.Between("host shut-down begins", "host shut-down ends");
     const Lines notification = {"host notifies system 7", "client GetNotificationsSuppressed", "module releasing",
