@@ -92,6 +92,9 @@ TEST_F(VelmoraPortalCommand, UsesTheDefaultStoreWithoutStoreOption) {
 }
 
 TEST_F(VelmoraPortalCommand, ReportsWhatItCannotDo) {
+    TProgramRun mistyped = Run(Store({"lsit"}));
+    EXPECT_EQ(mistyped.Exit, 2) << mistyped.Err;
+    EXPECT_NE(mistyped.Err.find("unknown command lsit"), std::string::npos) << mistyped.Err;
     TProgramRun missing = Run(Store({"list"}));
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_NE(missing.Err.find("does not exist"), std::string::npos) << missing.Err;
