@@ -13,6 +13,7 @@ enum class TStartupStep : int {
     ClientBindings = 200,          // host "ClientAPI_" functions bound, first client taken
     ClientProcedures = 300,        // registry roots, preference caches
     ExceptionHook = 400,           // exceptions to error information for the host
+    ControlLibrary = 450,          // the control library's palette, colour listener and print hook
     FormRuntime = 500,             // hooks, hint window, look, translation, exception reporting
     FilterExpressions = 600,       // module hooks of the recent and favourite expressions
     ComponentRegistryRoots = 700,  // the component pack's registry roots

@@ -1,6 +1,8 @@
 // System colours: the classic scheme of the reported system, changeable at run time, and a
 // brush per colour that follows the changes.
 #include "platform/gdi/GdiInternal.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinUser.h"
 
 #include <array>
 
@@ -75,6 +77,7 @@ BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors) {
     if (count < 0 || (count > 0 && (!indexes || !colors))) return FALSE;
     for (int i = 0; i < count; ++i)
         if (indexes[i] >= 0 && indexes[i] < SYSCOLOR_COUNT) Colors()[size_t(indexes[i])] = colors[i] & 0xFFFFFF;
+    SendMessage(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/FormFile.h"
 #include "platform/vcl/TypInfo.h"
+#include "platform/win/HookPoints.h"
 
 #include <map>
 
@@ -59,6 +60,8 @@ bool HasFormFile(std::string_view className) { return FormFileOf(className) != n
 
 TReaderHooks& ReaderHooks() {
     static TReaderHooks hooks;
+    // The translation of streamed texts redirects these steps as code hooks.
+    static const velmora::win::THookPointRegistrar slots(&hooks, sizeof hooks);
     return hooks;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/win/Clock.h"
 #include "platform/win/Hooks.h"
+#include "platform/win/WinUser.h"
 
 #include <algorithm>
 #include <deque>
@@ -387,6 +388,16 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        // Every top-level window and hidden message window, in creation order; a handler may end
+        // targets, so the list is taken first and each is looked up again.
+        std::vector<HWND> targets;
+        for (const auto& [h, method] : Queue().Targets)
+            if (!IsWindow(h) || !(GetWindowLongW(h, GWL_STYLE) & WS_CHILD)) targets.push_back(h);
+        std::sort(targets.begin(), targets.end(), std::less<>());
+        for (HWND h : targets) SendMessage(h, message, wParam, lParam);
+        return 0;
+    }
     std::shared_ptr<const TWndMethod> method = TargetOf(hwnd);
     if (!method) return 0;
     if (HasHooks(WH_CALLWNDPROC)) {

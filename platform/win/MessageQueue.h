@@ -37,7 +37,8 @@ using TIMERPROC = void (*)(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD time
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the target's procedure at once, also from inside another message's handling; 0 for a
-// handle that is not a target.
+// handle that is not a target. HWND_BROADCAST sends to every top-level window and every hidden
+// message window.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // 0 for WM_QUIT, -1 when nothing can ever arrive, else nonzero.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);

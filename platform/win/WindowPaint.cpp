@@ -4,6 +4,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowInternal.h"
 #include "platform/win/WindowSystem.h"
+#include "platform/win/HookPoints.h"
 
 #include <algorithm>
 #include <cstring>
@@ -552,7 +553,8 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
 
 HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
 
-HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW); }
+// A hook point, so that printing can take the frames drawn through it into its own DC.
+HDC GetWindowDC(HWND hwnd) { return velmora::win::GetWindowDCRoutine(hwnd); }
 
 int ReleaseDC(HWND hwnd, HDC dc) {
     auto& dcs = State().DCs;

@@ -1,6 +1,12 @@
 #include "rtl/xp/XPUtils.h"
 
+#include "rtl/ModuleLifetime.h"
+#include "rtl/RT_WindowUtils.h"
 #include "rtl/xp/AlphaImage.h"
+#include "rtl/xp/XPControls.h"
+#include "platform/gdi/Resources.h"
+#include "platform/vcl/Controls.h"
+#include "platform/win/Modules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +34,11 @@ std::vector<TAlphaImage*>& Images() {
 struct TPaletteStart {
     TPaletteStart() { UpdateXPPalette(); }
 } PaletteStart;
+
+TCustomWndProcObject* SysColorListener = nullptr;
+
+const velmora::TUnitStartupRegistrar XPLibraryUnit(velmora::TStartupStep::ControlLibrary, "XPUtils", StartXPLibrary,
+                                                   FinishXPLibrary);
 
 }  // namespace
 
@@ -147,3 +158,77 @@ void XPSysColorsChanged() {
     UpdateXPPalette();
     for (TAlphaImage* image : Images()) LoadSysColorAlphaImage(*image, image->ResourceName());
 }
+
+// ---- Shared services of the controls ----
+
+TColor GetParentColor(TControl* control) {
+    if (!control) return clNone;
+    return control->Parent() ? control->Parent()->Color() : control->Color();
+}
+
+void PaintParentBackground(TControl* control, HDC dc, const RECT* clipRect) {
+    TWinControl* parent = control ? control->Parent() : nullptr;
+    if (!parent) return;
+    const int saved = SaveDC(dc);
+    const bool doubleBuffered = parent->DoubleBuffered();
+    parent->SetDoubleBuffered(false);
+    HRGN savedClip = nullptr;
+    if (clipRect) SaveClipRegion(dc, *clipRect, savedClip, false);
+    // The parent draws at its own coordinates; its pixel at the control's corner lands at 0, 0.
+    OffsetViewportOrgEx(dc, -control->Left(), -control->Top(), nullptr);
+    try {
+        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        if (control->IsWindowed()) parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    } catch (...) {
+        OffsetViewportOrgEx(dc, control->Left(), control->Top(), nullptr);
+        if (clipRect) RestoreClipRegion(dc, savedClip);
+        parent->SetDoubleBuffered(doubleBuffered);
+        RestoreDC(dc, saved);
+        throw;
+    }
+    OffsetViewportOrgEx(dc, control->Left(), control->Top(), nullptr);
+    if (clipRect) RestoreClipRegion(dc, savedClip);
+    parent->SetDoubleBuffered(doubleBuffered);
+    RestoreDC(dc, saved);
+}
+
+void ListResourceModules(std::vector<HMODULE>& list) {
+    list.clear();
+    list.push_back(velmora::win::ThisModule());
+}
+
+HMODULE FindResourceModule(const std::string& name, int resourceType) {
+    std::vector<HMODULE> modules;
+    ListResourceModules(modules);
+    for (HMODULE module : modules)
+        if (FindResourceA(module, name, resourceType)) return module;
+    return nullptr;
+}
+
+void GetThemedEditColors(bool, bool, TColor&, TColor&) {
+    // Only visual styles (mode 2) have an edit part to ask, and this platform offers none: both
+    // colours stay the caller's.
+}
+
+// ---- Start-up and shut-down ----
+
+void StartXPLibrary() {
+    UpdateXPPalette();
+    GetCheckBoxSize();
+    if (!SysColorListener) {
+        SysColorListener = new TCustomWndProcObject;
+        // Default processing follows: the message is not marked handled.
+        SysColorListener->OnMessage = [](TMessage& message, bool&) {
+            if (message.Msg == WM_SYSCOLORCHANGE) XPSysColorsChanged();
+        };
+    }
+    InstallWindowDCHook();
+}
+
+void FinishXPLibrary() {
+    RemoveWindowDCHook();
+    delete SysColorListener;
+    SysColorListener = nullptr;
+}
+
+HWND XPSysColorListener() { return SysColorListener ? SysColorListener->WindowHandle() : nullptr; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class TAlphaImage;
+class TControl;
 
 // ---- Theme mode ----
 // The host's preference for the emulated XP look; the form runtime sets it at start-up.
@@ -53,3 +54,25 @@ void RemoveSysColorAlphaImage(TAlphaImage* image);
 // What the library does when the system colours change: the palette is filled again and every
 // registered image is reloaded from its resource with the colours of that moment.
 void XPSysColorsChanged();
+
+// ---- Shared services of the controls ----
+// The parent's colour, or the control's own when it has none.
+TColor GetParentColor(TControl* control);
+// Paints the parent's background (and, behind a windowed control, the parent's painting) into
+// dc at the control's place; clipRect (may be nil) limits it. Nothing without a parent.
+void PaintParentBackground(TControl* control, HDC dc, const RECT* clipRect);
+// The modules that may hold the library's resources, in search order: here, the module itself.
+void ListResourceModules(std::vector<HMODULE>& list);
+// The first of those modules holding the named resource of that type; nil when none does.
+HMODULE FindResourceModule(const std::string& name, int resourceType);
+// The visual style's edit colours; only in theme mode 2, which this platform never reports, so
+// the caller's colours stay as given.
+void GetThemedEditColors(bool enabled, bool readOnly, TColor& fillColor, TColor& textColor);
+
+// ---- Start-up and shut-down of the library ----
+// Fills the palette, starts listening for system colour changes and installs the GetWindowDC
+// hook of printing; the shut-down undoes both. Run from the module's start-up list.
+void StartXPLibrary();
+void FinishXPLibrary();
+// The hidden window that hears of system colour changes (nil while the library is not started).
+HWND XPSysColorListener();

@@ -1,5 +1,8 @@
 #include "rtl/xp/XPUtils.h"
 
+#include "platform/gdi/Resources.h"
+#include "platform/win/Modules.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +79,46 @@ TEST(Colours, GreyLevelsAndMixing) {
     EXPECT_EQ(TColor(0x000018), MixColors(0x000010, 0x000030, 0.25));
     EXPECT_EQ(TColor(0xFFFFFF), MixColors(clBlack, clWhite, 1.0));
     EXPECT_EQ(TColor(ColorToRGB(clBtnShadow)), MixColors(clBtnShadow, clWhite, 0.0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XPLibraryStart, AfterASystemColourChangeThePaletteFollowsTheModeOfThatMoment) {
+    const bool saved = UseLuna;
+    UseLuna = false;
+    StartXPLibrary();
+    ASSERT_NE(nullptr, XPSysColorListener());
+    EXPECT_EQ(clBtnFace, XPPalette.FaceColor);
+    UseLuna = true;
+    EXPECT_EQ(clBtnFace, XPPalette.FaceColor);  // nothing changes until the colours do
+    const int index = COLOR_BTNFACE;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    SetSysColors(1, &index, &face);
+    EXPECT_EQ(0xDEEBEF, XPPalette.FaceColor);
+    EXPECT_EQ(17, XPPalette.ButtonSize);
+    FinishXPLibrary();
+    EXPECT_EQ(nullptr, XPSysColorListener());
+    UseLuna = false;
+    SetSysColors(1, &index, &face);
+    EXPECT_EQ(0xDEEBEF, XPPalette.FaceColor);  // nobody listens any more
+    UseLuna = saved;
+    UpdateXPPalette();
+}
+
+TEST(XPLibraryServices, ResourcesAreFoundInTheModuleAndEditColoursStayWithoutVisualStyles) {
+    std::vector<HMODULE> modules{nullptr, nullptr};
+    ListResourceModules(modules);
+    ASSERT_EQ(1u, modules.size());
+    EXPECT_EQ(velmora::win::ThisModule(), modules[0]);
+    EXPECT_EQ(velmora::win::ThisModule(), FindResourceModule("XPSPINBTNUP", RT_RCDATA));
+    EXPECT_EQ(nullptr, FindResourceModule("XPSPINBTNUP", RT_BITMAP));
+    EXPECT_EQ(nullptr, FindResourceModule("NoSuchSkin", RT_RCDATA));
+    TColor fill = clRed, text = clBlue;
+    GetThemedEditColors(false, true, fill, text);
+    EXPECT_EQ(clRed, fill);
+    EXPECT_EQ(clBlue, text);
 }
 
 }  // namespace
