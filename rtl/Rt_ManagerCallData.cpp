@@ -71,3 +71,5 @@ void TManagerNotification::SetIdsFromAddUpdate(IResult_AddUpdateList* Result) { 
 void TManagerNotification::SetIdsFromDelete(IResult_DeleteRecords* Result) { SetIdsFrom(FIds, Result); }
 
 void TManagerNotification::SetIdsCommaText(const std::string& Text) { FIds.SetCommaText(Text); }
+
+VELMORA_NOTIFICATION_DEFINITIONS(RefreshPRT_Contacts, VELMORA_PAYLOADS_RefreshPRT_Contacts)

@@ -85,6 +85,12 @@ private:
     TStringList FIds;
 };
 
+// The refresh of all PRT contacts, broadcast to every caller of the manager that sent it.
+#define VELMORA_PAYLOADS_RefreshPRT_Contacts(G, N, ...) G(__VA_ARGS__, Contacts, Result_GetPRT_Contacts)
+VELMORA_NOTIFICATION_INTERFACE(RefreshPRT_Contacts, "{F31D2D5B-0D10-426D-9293-96A164FC0441}",
+                               VELMORA_PAYLOADS_RefreshPRT_Contacts)
+VELMORA_NOTIFICATION_CLASS(RefreshPRT_Contacts, VELMORA_PAYLOADS_RefreshPRT_Contacts)
+
 // The result checks. Each takes a result that may be nil; only the first record is looked at,
 // and the records' own success only by the first two.
 // Success, at least one record, the first record succeeded and has a GUID.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ using velmora::test::THostRunner;
 using Lines = std::vector<std::string>;
 
 const std::string LaunchOk(const std::string& name) { return "launch \"" + name + "\" -> 0x00000000"; }
+
+// The lines without those of the release routines, which the module's units add as they come.
+Lines WithoutReleaseRoutines(const Lines& lines) {
+    Lines kept;
+    for (const auto& line : lines)
+        if (line.rfind("module release ", 0) != 0) kept.push_back(line);
+    return kept;
+}
 
 class HostScript : public ::testing::Test {
 protected:
@@ -126,12 +135,13 @@ TEST_F(HostScript, ShutDownCodeSevenReleasesAndASecondOneFindsNothingNew) {
     THostRun run = Run("notify system 7\nnotify system 7\necho sent\n");
     const Lines second = {"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
                           "ReceiveNotification -> 0x00000000"};
-    const int first = run.IndexOf("host notifies system 7");
-    ASSERT_GE(first, 0);
-    EXPECT_EQ(second, Lines(run.Log.begin() + first + 6, run.Log.begin() + first + 10));
+    const Lines log = WithoutReleaseRoutines(run.Log);
+    const auto first = std::find(log.begin(), log.end(), "host notifies system 7");
+    ASSERT_LE(first + 10, log.end());
+    EXPECT_EQ(second, Lines(first + 6, first + 10));
     EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
                      "ReceiveNotification -> 0x00000000"}),
-              run.Between("host notifies system 7", "host notifies system 7"));
+              WithoutReleaseRoutines(run.Between("host notifies system 7", "host notifies system 7")));
 }
 
 TEST_F(HostScript, SuppressedNotificationsChangeNothingAndTheUnloadStillReleases) {
@@ -175,7 +185,7 @@ TEST_F(HostScript, AHostShuttingDownInTheMiddleOfANotificationIsNoFailure) {
 TEST_F(HostScript, StopRunsTheShutDownSequenceAndExitsZero) {
     THostRun run = Run("start\nstop\n");
     EXPECT_EQ(0, run.ExitCode);
-    const Lines sequence = run.Between("host shut-down begins", "host shut-down ends");
+    const Lines sequence = WithoutReleaseRoutines(run.Between("host shut-down begins", "host shut-down ends"));
     const Lines notification = {"host notifies system 7", "client GetNotificationsSuppressed", "module releasing",
                                 "client GetIsShuttingDown", "ReceiveNotification -> 0x00000000"};
     ASSERT_GE(sequence.size(), notification.size());

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/MessageDialogs.h"
 #include "rtl/KorvexPortalService_Generic.h"
+#include "rtl/KorvexPortalService_PRT.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,35 @@ TEST_F(ShownDialogs, AWrappedErrorShowsInTheErrorBoxAndNotAtAllForNoWidth) {
               Shown[0].Message);
     EXPECT_EQ("Unable to edit", Shown[1].Caption);
     EXPECT_EQ("short", Shown[1].Message);
+}
+
+TEST(ContactsRefreshNotification, HandsOutTheContactsAndAnswersOnlyItsOwnIdentifiers) {
+    ComPtr<IInterfaceList> callData = NewInterfaceList();
+    ComPtr<IResult_GetPRT_Contacts> contacts = NewPortalObject<velmora::TResult_GetPRT_Contacts>();
+    auto made = MakeInterfaced<TPortalNotification_RefreshPRT_Contacts>(WideString("Cache results"), contacts.Get(),
+                                                                         callData.Get());
+    ComPtr<IPortalNotification_RefreshPRT_Contacts> notification = made.As<IPortalNotification_RefreshPRT_Contacts>();
+    ASSERT_TRUE(notification);
+    EXPECT_EQ(*velmora::com::ParseGuid("{F31D2D5B-0D10-426D-9293-96A164FC0441}"),
+              IID_IPortalNotification_RefreshPRT_Contacts);
+    ComPtr<IResult_GetPRT_Contacts> handed;
+    ASSERT_EQ(S_OK, notification->GetContacts(handed.Put()));
+    EXPECT_EQ(contacts.Get(), handed.Get());
+    WideString name;
+    ComPtr<IInterfaceList> data;
+    ComPtr<IPortalNotification> base = made.As<IPortalNotification>();
+    ASSERT_TRUE(base);
+    base->GetName(name.Put());
+    base->GetData(data.Put());
+    EXPECT_EQ(WideString("Cache results"), name);
+    EXPECT_EQ(callData.Get(), data.Get());
+    EXPECT_FALSE(made.As<IManagerNotification>());
+
+    auto empty = MakeInterfaced<TPortalNotification_RefreshPRT_Contacts>(WideString("Done"), nullptr, nullptr);
+    ASSERT_EQ(S_OK, empty->GetContacts(handed.Put()));
+    EXPECT_FALSE(handed);
+    empty->GetData(data.Put());
+    EXPECT_FALSE(data);
 }
 
 }  // namespace
