@@ -11,7 +11,9 @@
 #include <expat.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,28 +151,45 @@ int XMLCALL Windows1252(void*, const XML_Char*, XML_Encoding* info) {
     return XML_STATUS_OK;
 }
 
-void BM_Write(benchmark::State& state) {
-    TData& data = Data(state.range(0), int(state.range(1)));
-    benchmark::DoNotOptimize(CacheListText(*data.List));  // warms the allocator up, untimed
-    for (auto _ : state) benchmark::DoNotOptimize(CacheListText(*data.List));
+double ThreadSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Runs one operation per iteration and keeps, besides the usual times, the least processor
+// time any single run took ("best_s"): other work on the machine only ever adds to it.
+template <class TOperation>
+void Measure(benchmark::State& state, const TData& data, TOperation operation) {
+    operation();  // warms the allocator up, untimed
+    double best = 1e9;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        operation();
+        best = std::min(best, ThreadSeconds() - start);
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.Text.size()));
     state.counters["bytes"] = double(data.Text.size());
+    state.counters["best_s"] = best;
+}
+
+void BM_Write(benchmark::State& state) {
+    TData& data = Data(state.range(0), int(state.range(1)));
+    Measure(state, data, [&] { benchmark::DoNotOptimize(CacheListText(*data.List)); });
 }
 
 void BM_Read(benchmark::State& state) {
     TData& data = Data(state.range(0), int(state.range(1)));
-    ReadCacheListText(data.Text, *EmptyLike(state.range(0)));  // warms the allocator up, untimed
-    for (auto _ : state) {
+    Measure(state, data, [&] {
         auto list = EmptyLike(state.range(0));
         ReadCacheListText(data.Text, *list);
         if (list->Count() != data.List->Count()) state.SkipWithError("the list did not read back");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.Text.size()));
+    });
 }
 
 void BM_Expat(benchmark::State& state) {
     TData& data = Data(state.range(0), int(state.range(1)));
-    for (auto _ : state) {
+    Measure(state, data, [&] {
         // Fed in pieces, the way it parses fastest.
         XML_Parser parser = XML_ParserCreate(nullptr);
         XML_SetUnknownEncodingHandler(parser, Windows1252, nullptr);
@@ -181,14 +200,13 @@ void BM_Expat(benchmark::State& state) {
                 state.SkipWithError("expat refused the text");
         }
         XML_ParserFree(parser);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.Text.size()));
+    });
 }
 
 // {wide, records}: the full sizes and a quarter of each.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({0, 100000})->Args({0, 25000})->Args({1, 10000})->Args({1, 2500});
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 }
 BENCHMARK(BM_Write)->Apply(Sizes);
 BENCHMARK(BM_Read)->Apply(Sizes);
@@ -203,9 +221,9 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) Failed = true;
             if (run.run_type != Run::RT_Iteration) continue;
-            // Processor time, the best of the repetitions: other work on the machine only
-            // ever adds to it.
-            const double seconds = run.cpu_accumulated_time / double(run.iterations);
+            auto best = run.counters.find("best_s");
+            if (best == run.counters.end()) continue;
+            const double seconds = best->second;
             const std::string name = run.run_name.function_name + "/" + run.run_name.args;
             if (!Seconds.count(name) || seconds < Seconds[name]) Seconds[name] = seconds;
             if (auto it = run.counters.find("bytes"); it != run.counters.end()) Bytes[name.substr(name.find('/'))] = it->second;

@@ -182,8 +182,9 @@ struct TFieldOps<String> {
     static void Read(TSerializer& serializer, std::string_view descriptor, TValue& field);
 };
 
+// A scalar kind, stored as it is.
 template <class TScalar>
-struct TScalarFieldOps {
+struct TScalarValueOps {
     using TValue = TScalar;
     static HRESULT Set(TValue& field, TScalar value) {
         field = value;
@@ -198,29 +199,26 @@ struct TScalarFieldOps {
     static void Take(TValue& field, TScalar value) { field = value; }
 };
 
-template <>
-struct TFieldOps<Integer> : TScalarFieldOps<int32_t> {
-    static void Write(TSerializer& s, std::string_view d, int32_t field) { s.WriteInteger(d, field); }
-    static void Read(TSerializer& s, std::string_view d, int32_t& field) { s.ReadInteger(d, field); }
+// ... written and read with one serializer operation each.
+template <class TScalar, void (TSerializer::*Writer)(std::string_view, TScalar),
+          void (TSerializer::*Reader)(std::string_view, TScalar&)>
+struct TScalarFieldOps : TScalarValueOps<TScalar> {
+    static void Write(TSerializer& serializer, std::string_view descriptor, TScalar field) {
+        (serializer.*Writer)(descriptor, field);
+    }
+    static void Read(TSerializer& serializer, std::string_view descriptor, TScalar& field) {
+        (serializer.*Reader)(descriptor, field);
+    }
 };
 
 template <>
-struct TFieldOps<Boolean> : TScalarFieldOps<TPortalBoolean> {
-    static void Write(TSerializer& s, std::string_view d, TPortalBoolean field) { s.WriteBoolean(d, field); }
-    static void Read(TSerializer& s, std::string_view d, TPortalBoolean& field) { s.ReadBoolean(d, field); }
-};
-
+struct TFieldOps<Integer> : TScalarFieldOps<int32_t, &TSerializer::WriteInteger, &TSerializer::ReadInteger> {};
 template <>
-struct TFieldOps<Double> : TScalarFieldOps<double> {
-    static void Write(TSerializer& s, std::string_view d, double field) { s.WriteDouble(d, field); }
-    static void Read(TSerializer& s, std::string_view d, double& field) { s.ReadDouble(d, field); }
-};
-
+struct TFieldOps<Boolean> : TScalarFieldOps<TPortalBoolean, &TSerializer::WriteBoolean, &TSerializer::ReadBoolean> {};
 template <>
-struct TFieldOps<DateTime> : TScalarFieldOps<TPortalDateTime> {
-    static void Write(TSerializer& s, std::string_view d, TPortalDateTime field) { s.WriteDateTime(d, field); }
-    static void Read(TSerializer& s, std::string_view d, TPortalDateTime& field) { s.ReadDateTime(d, field); }
-};
+struct TFieldOps<Double> : TScalarFieldOps<double, &TSerializer::WriteDouble, &TSerializer::ReadDouble> {};
+template <>
+struct TFieldOps<DateTime> : TScalarFieldOps<TPortalDateTime, &TSerializer::WriteDateTime, &TSerializer::ReadDateTime> {};
 
 // A list entry handed to an Add operation: the pointer as it is, whatever interface it is of.
 template <class IRecord>

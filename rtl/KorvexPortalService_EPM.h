@@ -16,7 +16,7 @@ namespace portal {
 
 // An enumeration field: its ordinal byte, written and read as the name at that ordinal.
 template <class TEnum>
-struct TEnumFieldOps : TScalarFieldOps<uint8_t> {
+struct TEnumFieldOps : TScalarValueOps<uint8_t> {
     static void Write(TSerializer& s, std::string_view d, uint8_t field) { s.WriteEnum(d, field, TEnum::Names); }
     static void Read(TSerializer& s, std::string_view d, uint8_t& field) { s.ReadEnum(d, field, TEnum::Names); }
 };

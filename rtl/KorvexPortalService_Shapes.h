@@ -146,6 +146,25 @@ void AssignMember(const ComPtr<TMember>& field, TDest* dest, HRESULT (TDest::*ge
         return velmora::SerializableClass<T##Name, velmora::TPRT_Result>("T" #Name);                  \
     }
 
+// --- What containers and results with members share ---
+
+// The operations a result class with lists or members declares besides its interface's.
+#define VELMORA_PORTAL_RESULT_CLASS_DECL(Name)                                                        \
+    static const velmora::TSerializableClass& StaticClass();                                          \
+    const velmora::TSerializableClass& ClassType() const override { return StaticClass(); }           \
+    HRESULT AssignTo(IPortalObject* dest) override;                                                   \
+    void AssignFieldsTo(I##Name* dest);                                                               \
+    void Finalize() override;                                                                         \
+    void WriteTo(velmora::TSerializer& serializer) override;                                          \
+    void ReadFrom(velmora::TSerializer& serializer) override;
+
+// Their class reference and AssignTo.
+#define VELMORA_DEFINE_PORTAL_RESULT_CLASS_BASICS(Name)                                                \
+    VELMORA_DEFINE_PORTAL_RESULT_CLASS(Name)                                                           \
+    HRESULT T##Name::AssignTo(IPortalObject* dest) {                                                   \
+        return AssignThrough<I##Name>(dest, [this](I##Name* target) { AssignFieldsTo(target); });      \
+    }
+
 // --- Containers ---
 
 #define VELMORA_PORTAL_LIST_DESCRIPTOR(List, Record) #List " xsi:type=\"" #Record "\""
@@ -161,14 +180,8 @@ void AssignMember(const ComPtr<TMember>& field, TDest* dest, HRESULT (TDest::*ge
 #define VELMORA_PORTAL_CONTAINER_CLASS(Name)                                                          \
     class T##Name : public velmora::TPRT_ResultInterfaceOf<velmora::TPRT_Result, I##Name> {           \
     public:                                                                                           \
-        static const velmora::TSerializableClass& StaticClass();                                      \
-        const velmora::TSerializableClass& ClassType() const override { return StaticClass(); }       \
+        VELMORA_PORTAL_RESULT_CLASS_DECL(Name)                                                        \
         VELMORA_##Name##_LISTS(VELMORA_PORTAL_CONTAINER_OPS_DECL, Name)                               \
-        HRESULT AssignTo(IPortalObject* dest) override;                                               \
-        void AssignFieldsTo(I##Name* dest);                                                           \
-        void Finalize() override;                                                                     \
-        void WriteTo(velmora::TSerializer& serializer) override;                                      \
-        void ReadFrom(velmora::TSerializer& serializer) override;                                     \
                                                                                                       \
     protected:                                                                                        \
         ~T##Name() override = default;                                                                \
@@ -199,13 +212,8 @@ void AssignMember(const ComPtr<TMember>& field, TDest* dest, HRESULT (TDest::*ge
 // Copies build every clone before dest is touched, then clear all of dest's lists and fill
 // them; reading reads every list before it appends to any.
 #define VELMORA_DEFINE_PORTAL_CONTAINER_CLASS(Name)                                                    \
-    const velmora::TSerializableClass& T##Name::StaticClass() {                                        \
-        return velmora::SerializableClass<T##Name, velmora::TPRT_Result>("T" #Name);                   \
-    }                                                                                                  \
+    VELMORA_DEFINE_PORTAL_RESULT_CLASS_BASICS(Name)                                                    \
     VELMORA_##Name##_LISTS(VELMORA_PORTAL_CONTAINER_OPS_DEF, T##Name)                                  \
-    HRESULT T##Name::AssignTo(IPortalObject* dest) {                                                   \
-        return AssignThrough<I##Name>(dest, [this](I##Name* target) { AssignFieldsTo(target); });      \
-    }                                                                                                  \
     void T##Name::AssignFieldsTo(I##Name* dest) {                                                      \
         VELMORA_##Name##_LISTS(VELMORA_PORTAL_CONTAINER_CLONE, _)                                      \
         velmora::TPRT_Result::AssignFieldsTo(dest);                                                    \
@@ -236,15 +244,9 @@ void AssignMember(const ComPtr<TMember>& field, TDest* dest, HRESULT (TDest::*ge
 #define VELMORA_PORTAL_MEMBERS_CLASS(Name)                                                            \
     class T##Name : public velmora::TPRT_ResultInterfaceOf<velmora::TPRT_Result, I##Name> {           \
     public:                                                                                           \
-        static const velmora::TSerializableClass& StaticClass();                                      \
-        const velmora::TSerializableClass& ClassType() const override { return StaticClass(); }       \
+        VELMORA_PORTAL_RESULT_CLASS_DECL(Name)                                                        \
         VELMORA_##Name##_MEMBERS(VELMORA_PORTAL_MEMBER_GETTER_DECL, Name)                             \
-        HRESULT AssignTo(IPortalObject* dest) override;                                               \
-        void AssignFieldsTo(I##Name* dest);                                                           \
         void Initialize() override;                                                                   \
-        void Finalize() override;                                                                     \
-        void WriteTo(velmora::TSerializer& serializer) override;                                      \
-        void ReadFrom(velmora::TSerializer& serializer) override;                                     \
                                                                                                       \
     protected:                                                                                        \
         ~T##Name() override = default;                                                                \
@@ -265,13 +267,8 @@ void AssignMember(const ComPtr<TMember>& field, TDest* dest, HRESULT (TDest::*ge
     serializer.ReadObject(VELMORA_PORTAL_MEMBER_DESCRIPTOR(Member, Class), F##Member.Get());
 
 #define VELMORA_DEFINE_PORTAL_MEMBERS_CLASS(Name)                                                      \
-    const velmora::TSerializableClass& T##Name::StaticClass() {                                        \
-        return velmora::SerializableClass<T##Name, velmora::TPRT_Result>("T" #Name);                   \
-    }                                                                                                  \
+    VELMORA_DEFINE_PORTAL_RESULT_CLASS_BASICS(Name)                                                    \
     VELMORA_##Name##_MEMBERS(VELMORA_PORTAL_MEMBER_GETTER_DEF, T##Name)                                \
-    HRESULT T##Name::AssignTo(IPortalObject* dest) {                                                   \
-        return AssignThrough<I##Name>(dest, [this](I##Name* target) { AssignFieldsTo(target); });      \
-    }                                                                                                  \
     void T##Name::AssignFieldsTo(I##Name* dest) {                                                      \
         velmora::TPRT_Result::AssignFieldsTo(dest);                                                    \
         VELMORA_##Name##_MEMBERS(VELMORA_PORTAL_MEMBER_ASSIGN, Name)                                   \

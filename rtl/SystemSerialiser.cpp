@@ -28,14 +28,7 @@ uint32_t TSerializable::ObjRelease() {
 
 TSerializable* CreateSerializable(const TSerializableClass& cls) {
     TSerializable* object = cls.NewInstance();
-    if (!object) return nullptr;
-    try {
-        object->Initialize();
-    } catch (...) {
-        object->Destroy();
-        throw;
-    }
-    return object;
+    return object ? Initialized(object) : nullptr;
 }
 
 // --- TSerializableList ---

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -103,14 +104,35 @@ struct TSerializableDeleter {
 template <class T>
 using TSerializablePtr = std::unique_ptr<T, TSerializableDeleter>;
 
-// Runs the class's constructor, then Initialize. Every place that makes an object from a
-// class reference goes through here. Null for a class without a factory.
-TSerializable* CreateSerializable(const TSerializableClass& cls);
+// A counted reference to a serializable object: the object goes with its last reference.
+template <class T>
+class TSerializableRef {
+public:
+    TSerializableRef() = default;
+    explicit TSerializableRef(T* object) : FObject(object) {
+        if (FObject) FObject->ObjAddRef();
+    }
+    TSerializableRef(const TSerializableRef& other) : TSerializableRef(other.FObject) {}
+    TSerializableRef(TSerializableRef&& other) noexcept : FObject(std::exchange(other.FObject, nullptr)) {}
+    ~TSerializableRef() { Reset(); }
+    TSerializableRef& operator=(TSerializableRef other) noexcept {
+        std::swap(FObject, other.FObject);
+        return *this;
+    }
+    void Reset() {
+        if (T* old = std::exchange(FObject, nullptr)) old->ObjRelease();
+    }
+    T* Get() const { return FObject; }
+    T* operator->() const { return FObject; }
+    explicit operator bool() const { return FObject != nullptr; }
 
-// The same for a known class, with its constructor's arguments.
-template <class T, class... TArgs>
-T* CreateSerializable(TArgs&&... args) {
-    T* object = new T(std::forward<TArgs>(args)...);
+private:
+    T* FObject = nullptr;
+};
+
+// Runs Initialize on a newly constructed object; an object whose set-up fails is destroyed.
+template <class T>
+T* Initialized(T* object) {
     try {
         object->Initialize();
     } catch (...) {
@@ -118,6 +140,16 @@ T* CreateSerializable(TArgs&&... args) {
         throw;
     }
     return object;
+}
+
+// Runs the class's constructor, then Initialize. Every place that makes an object from a
+// class reference goes through here. Null for a class without a factory.
+TSerializable* CreateSerializable(const TSerializableClass& cls);
+
+// The same for a known class, with its constructor's arguments.
+template <class T, class... TArgs>
+T* CreateSerializable(TArgs&&... args) {
+    return Initialized(new T(std::forward<TArgs>(args)...));
 }
 
 // An owned new object of a known class.

@@ -155,56 +155,42 @@ std::string FloatToXMLText(double value) { return FloatToStr(value, NumberSettin
 
 // --- Date and time texts ---
 
-std::string FormatXMLDate(TDateTime value) {
-    int y, mo, d, h, mi, s, ms;
-    if (!DecodeForText(value, y, mo, d, h, mi, s, ms)) return {};
-    std::string text;
-    text.reserve(10);
-    AppendDigits(text, y, 4);
-    text += '-';
-    AppendDigits(text, mo, 2);
-    text += '-';
-    AppendDigits(text, d, 2);
-    return text;
-}
+namespace {
 
-std::string FormatXMLTime(TDateTime value) {
-    int y, mo, d, h, mi, s, ms;
-    if (!DecodeForText(value, y, mo, d, h, mi, s, ms)) return {};
-    std::string text;
-    text.reserve(13);
-    AppendDigits(text, h, 2);
-    text += ':';
-    AppendDigits(text, mi, 2);
-    text += ':';
-    AppendDigits(text, s, 2);
-    text += '.';
-    AppendDigits(text, ms, 3);
-    text += 'Z';
-    return text;
-}
+// Which parts a date-time text has.
+enum class TDateParts { Date, Time, Both };
 
-std::string FormatXMLDateTime(TDateTime value) {
+std::string FormatXMLParts(TDateTime value, TDateParts parts) {
     int y, mo, d, h, mi, s, ms;
     if (!DecodeForText(value, y, mo, d, h, mi, s, ms)) return {};
     std::string text;
     text.reserve(24);
-    AppendDigits(text, y, 4);
-    text += '-';
-    AppendDigits(text, mo, 2);
-    text += '-';
-    AppendDigits(text, d, 2);
-    text += 'T';
-    AppendDigits(text, h, 2);
-    text += ':';
-    AppendDigits(text, mi, 2);
-    text += ':';
-    AppendDigits(text, s, 2);
-    text += '.';
-    AppendDigits(text, ms, 3);
-    text += 'Z';
+    if (parts != TDateParts::Time) {
+        AppendDigits(text, y, 4);
+        text += '-';
+        AppendDigits(text, mo, 2);
+        text += '-';
+        AppendDigits(text, d, 2);
+    }
+    if (parts == TDateParts::Both) text += 'T';
+    if (parts != TDateParts::Date) {
+        AppendDigits(text, h, 2);
+        text += ':';
+        AppendDigits(text, mi, 2);
+        text += ':';
+        AppendDigits(text, s, 2);
+        text += '.';
+        AppendDigits(text, ms, 3);
+        text += 'Z';
+    }
     return text;
 }
+
+}  // namespace
+
+std::string FormatXMLDate(TDateTime value) { return FormatXMLParts(value, TDateParts::Date); }
+std::string FormatXMLTime(TDateTime value) { return FormatXMLParts(value, TDateParts::Time); }
+std::string FormatXMLDateTime(TDateTime value) { return FormatXMLParts(value, TDateParts::Both); }
 
 TDateTime ParseXMLDate(std::string_view text, bool* valid) {
     if (valid) *valid = false;

@@ -15,7 +15,7 @@ constexpr std::string_view SchemaNamespace = "http://www.w3.org/2001/XMLSchema";
 constexpr std::string_view SchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 
 // Below this many children a scan is cheaper than an index.
-constexpr size_t IndexThreshold = 16;
+constexpr size_t IndexThreshold = 64;
 
 
 // The attribute part of a descriptor (after its first blank); empty without one.
@@ -72,49 +72,33 @@ const TSerializableClass& TXMLAttributes::StaticClass() {
     return SerializableClass<TXMLAttributes, TSerializable>("TXMLAttributes");
 }
 
-TXMLAttributes::TItems& TXMLAttributes::Own() {
-    if (!FItems)
-        FItems = std::make_shared<TItems>();
-    else if (FItems.use_count() > 1)
-        FItems = std::make_shared<TItems>(*FItems);
-    return *FItems;
-}
-
 TXMLAttribute* TXMLAttributes::Find(std::string_view name) {
-    if (!FItems) return nullptr;
-    for (auto& a : *FItems)
+    for (auto& a : FItems)
         if (a.Name == name) return &a;
     return nullptr;
 }
 
 const TXMLAttribute* TXMLAttributes::Find(std::string_view name) const {
-    if (!FItems) return nullptr;
-    for (const auto& a : *FItems)
-        if (a.Name == name) return &a;
-    return nullptr;
+    return const_cast<TXMLAttributes*>(this)->Find(name);
 }
 
 void TXMLAttributes::Add(std::string_view name, std::string_view value) {
-    Own().push_back({std::string(name), std::string(value)});
+    FItems.push_back({std::string(name), std::string(value)});
 }
 
 void TXMLAttributes::Set(std::string_view name, std::string_view value) {
-    if (Find(name)) {
-        for (auto& a : Own())
-            if (a.Name == name) {
-                a.Value = value;
-                return;
-            }
-    }
-    Add(name, value);
+    if (TXMLAttribute* a = Find(name))
+        a->Value = value;
+    else
+        Add(name, value);
 }
 
 void TXMLAttributes::Remove(std::string_view name) {
-    if (Find(name)) std::erase_if(Own(), [&](const TXMLAttribute& a) { return a.Name == name; });
+    std::erase_if(FItems, [&](const TXMLAttribute& a) { return a.Name == name; });
 }
 
-TXMLAttributes::TSharedItems TXMLAttributes::ParsedItems(std::string_view text) {
-    auto items = std::make_shared<TItems>();
+void TXMLAttributes::ParseAttributes(std::string_view text) {
+    FItems.clear();
     size_t start = 0;
     while (start <= text.size()) {
         size_t blank = text.find(' ', start);
@@ -126,12 +110,9 @@ TXMLAttributes::TSharedItems TXMLAttributes::ParsedItems(std::string_view text) 
         std::string_view name = piece.substr(0, eq);
         std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        items->push_back({std::string(name), std::string(value)});
+        Add(name, value);
     }
-    return items;
 }
-
-void TXMLAttributes::ParseAttributes(std::string_view text) { FItems = ParsedItems(text); }
 
 // --- TXMLElement ---
 
@@ -157,27 +138,43 @@ struct TXMLElement::TDescriptorCache {
     // Descriptors come from the code (a few dozen texts); a tree built from other texts stops
     // adding at this size.
     static constexpr size_t Limit = 1024;
-    std::unordered_map<std::string, TXMLAttributes::TSharedItems> Lists;
+    // Looked up by the descriptor's text itself, without making a string of it.
+    struct THash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, TSerializableRef<TXMLAttributes>, THash, std::equal_to<>> Lists;
 };
 
-TXMLAttributes::TSharedItems TXMLElement::DescriptorAttributes(std::string_view text) {
+TSerializableRef<TXMLAttributes> TXMLElement::DescriptorAttributes(std::string_view text) {
     TXMLElement* root = this;
     while (root->FParent) root = root->FParent;
     if (!root->FDescriptorCache) root->FDescriptorCache = std::make_unique<TDescriptorCache>();
     auto& lists = root->FDescriptorCache->Lists;
-    if (auto it = lists.find(std::string(text)); it != lists.end()) return it->second;
-    TXMLAttributes::TSharedItems items = TXMLAttributes::ParsedItems(text);
-    if (lists.size() < TDescriptorCache::Limit) lists.emplace(std::string(text), items);
-    return items;
+    if (auto it = lists.find(text); it != lists.end()) return it->second;
+    TSerializableRef<TXMLAttributes> attributes(CreateSerializable<TXMLAttributes>());
+    attributes->ParseAttributes(text);
+    if (lists.size() < TDescriptorCache::Limit) lists.emplace(std::string(text), attributes);
+    return attributes;
+}
+
+TXMLAttributes& TXMLElement::OwnAttributes() {
+    if (!FAttributes) {
+        FAttributes = TSerializableRef<TXMLAttributes>(CreateSerializable<TXMLAttributes>());
+    } else if (FAttributes->RefCount() > 1) {
+        auto* copy = CreateSerializable<TXMLAttributes>();
+        TSerializableRef<TXMLAttributes> held(copy);
+        for (int i = 0; i < FAttributes->Count(); ++i) copy->Add(FAttributes->Get(i).Name, FAttributes->Get(i).Value);
+        FAttributes = held;
+    }
+    return *FAttributes.Get();
 }
 
 TXMLElement::TXMLElement(std::string_view descriptor, TXMLElement* parent, std::string_view text)
     : FParent(parent), FText(text) {
     SetName(TextBeforeBlank(descriptor));
-    if (std::string_view attributes = DescriptorAttributesText(descriptor); !attributes.empty()) {
-        FAttributes.reset(CreateSerializable<TXMLAttributes>());
-        FAttributes->ShareItems(DescriptorAttributes(attributes));
-    }
+    if (std::string_view attributes = DescriptorAttributesText(descriptor); !attributes.empty())
+        FAttributes = DescriptorAttributes(attributes);
 }
 
 TXMLElement::~TXMLElement() = default;
@@ -192,7 +189,7 @@ void TXMLElement::Clear() {
     std::vector<TXMLElement*> children;
     children.swap(FChildren);
     for (TXMLElement* child : children) child->Destroy();
-    FAttributes.reset();
+    FAttributes.Reset();
 }
 
 void TXMLElement::SetName(std::string_view name) {
@@ -311,19 +308,14 @@ std::string TXMLElement::GetAttribute(std::string_view name) const {
     return a ? a->Value : std::string();
 }
 
-void TXMLElement::SetAttribute(std::string_view name, std::string_view value) {
-    if (!FAttributes) FAttributes.reset(CreateSerializable<TXMLAttributes>());
-    FAttributes->Set(name, value);
-}
+void TXMLElement::SetAttribute(std::string_view name, std::string_view value) { OwnAttributes().Set(name, value); }
 
 void TXMLElement::RemoveAttribute(std::string_view name) {
-    if (FAttributes) FAttributes->Remove(name);
+    if (FindAttribute(name)) OwnAttributes().Remove(name);
 }
 
 void TXMLElement::SetAttributesText(std::string_view text) {
-    if (text.empty()) return;
-    if (!FAttributes) FAttributes.reset(CreateSerializable<TXMLAttributes>());
-    FAttributes->ParseAttributes(text);
+    if (!text.empty()) OwnAttributes().ParseAttributes(text);
 }
 
 std::string TXMLElement::TypedDescriptor(std::string_view descriptor, const TSerializable* object) {

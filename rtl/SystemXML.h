@@ -42,12 +42,8 @@ public:
     static const TSerializableClass& StaticClass();
     const TSerializableClass& ClassType() const override { return StaticClass(); }
 
-    // Lists parsed from the same descriptor text share one vector until one of them changes.
-    using TItems = std::vector<TXMLAttribute>;
-    using TSharedItems = std::shared_ptr<TItems>;
-
-    int Count() const { return FItems ? int(FItems->size()) : 0; }
-    const TXMLAttribute& Get(int index) const { return FItems->at(size_t(index)); }
+    int Count() const { return int(FItems.size()); }
+    const TXMLAttribute& Get(int index) const { return FItems.at(size_t(index)); }
     TXMLAttribute* Find(std::string_view name);
     const TXMLAttribute* Find(std::string_view name) const;
     void Add(std::string_view name, std::string_view value);
@@ -57,17 +53,14 @@ public:
     void Remove(std::string_view name);
     // Replaces the list by the pairs of `name="value"` pieces separated by blanks.
     void ParseAttributes(std::string_view text);
-    // The list ParseAttributes would make, to be shared with ShareItems.
-    static TSharedItems ParsedItems(std::string_view text);
-    void ShareItems(TSharedItems items) { FItems = std::move(items); }
 
     void WriteTo(TSerializer& serializer) override;
     void ReadFrom(TSerializer& serializer) override;
+    // The attribute part of a start tag, at the serializer's level.
+    void WriteXML(TXMLTextSerializer& out);
 
 private:
-    // The list to change, copied first when it is shared.
-    TItems& Own();
-    TSharedItems FItems;
+    std::vector<TXMLAttribute> FItems;
 };
 
 enum class TXMLNodeKind { Element, CData, Comment };
@@ -84,13 +77,14 @@ public:
     void Destroy() override;
     // Frees the children and attributes; name and text stay.
     virtual void Clear();
-    virtual TXMLNodeKind Kind() const { return TXMLNodeKind::Element; }
+    TXMLNodeKind Kind() const { return FKind; }
 
     const std::string& Name() const { return FName; }
     void SetName(std::string_view name);
     std::string_view LocalName() const { return std::string_view(FName).substr(FLocalStart); }
     TXMLElement* Parent() const { return FParent; }
-    TXMLAttributes* Attributes() const { return FAttributes.get(); }
+    // Elements made from one descriptor share its attributes: they change through the element.
+    const TXMLAttributes* Attributes() const { return FAttributes.Get(); }
     // Only a typed element writes its xsi:type attribute into XML text.
     bool Typed() const { return FTyped; }
     void SetTyped(bool typed) { FTyped = typed; }
@@ -167,6 +161,7 @@ public:
 protected:
     ~TXMLElement() override;
     int ValueLine(std::string_view name) override;
+    TXMLNodeKind FKind = TXMLNodeKind::Element;
     // Writes the start tag, content and end tag at the serializer's level.
     virtual void WriteXML(TXMLTextSerializer& out);
     virtual void ReadXML(TXMLTextSerializer& in);
@@ -178,14 +173,15 @@ private:
     void DropIndex() const;
     static bool NameMatches(const TXMLElement& child, std::string_view key, bool whole);
 
-    // The attribute lists of the descriptors used under a root, parsed once.
-    TXMLAttributes::TSharedItems DescriptorAttributes(std::string_view text);
-    size_t EstimatedXMLSize(int level) const;
+    // The attributes of the descriptors used under a root, parsed once and shared.
+    TSerializableRef<TXMLAttributes> DescriptorAttributes(std::string_view text);
+    // The attributes to change: made when there are none, copied when they are shared.
+    TXMLAttributes& OwnAttributes();
 
     std::string FName;
     uint32_t FLocalStart = 0;  // where the local name begins in FName
     TXMLElement* FParent = nullptr;
-    TSerializablePtr<TXMLAttributes> FAttributes;
+    TSerializableRef<TXMLAttributes> FAttributes;
     std::vector<TXMLElement*> FChildren;  // owned
     std::string FText;
     bool FTyped = false;
@@ -203,7 +199,7 @@ class TXMLCDataSection : public TXMLElement {
 public:
     static const TSerializableClass& StaticClass();
     const TSerializableClass& ClassType() const override { return StaticClass(); }
-    TXMLNodeKind Kind() const override { return TXMLNodeKind::CData; }
+    TXMLCDataSection() { FKind = TXMLNodeKind::CData; }
 
 protected:
     void WriteXML(TXMLTextSerializer& out) override;
@@ -215,7 +211,7 @@ class TXmlCommentSection : public TXMLElement {
 public:
     static const TSerializableClass& StaticClass();
     const TSerializableClass& ClassType() const override { return StaticClass(); }
-    TXMLNodeKind Kind() const override { return TXMLNodeKind::Comment; }
+    TXmlCommentSection() { FKind = TXMLNodeKind::Comment; }
 
 protected:
     void WriteXML(TXMLTextSerializer& out) override;
@@ -401,7 +397,6 @@ public:
     void SetText(std::string text);
     // Hands the text over, leaving the serializer empty.
     std::string TakeText();
-    void Reserve(size_t size) { FText.reserve(size); }
 
     bool InputLine(std::string& line) override;
     bool OutputLine(std::string_view line) override;

@@ -381,7 +381,7 @@ void TXMLElement::ReadFrom(TSerializer& serializer) {
 void TXMLAttributes::ReadFrom(TSerializer& serializer) {
     auto* in = dynamic_cast<TXMLTextSerializer*>(&serializer);
     if (!in) return;
-    FItems.reset();
+    FItems.clear();
     while (in->FToken != ">" && in->FToken != "/>" && in->FToken != EndToken) {
         const std::string name = in->FToken;
         if (!StartsName(name)) in->Error("identifier expected.");
@@ -404,10 +404,10 @@ void TXMLElement::ReadXML(TXMLTextSerializer& in) {
     FLine = in.FLineNumber;
     in.ScanToken();
     if (in.FToken != ">" && in.FToken != "/>") {
-        if (!FAttributes) FAttributes.reset(CreateSerializable<TXMLAttributes>());
-        FAttributes->ReadFrom(in);
+        TXMLAttributes& attributes = OwnAttributes();
+        attributes.ReadFrom(in);
         // What was read with a type writes its type again.
-        if (FAttributes->Find("xsi:type")) FTyped = true;
+        if (attributes.Find("xsi:type")) FTyped = true;
     }
     if (in.FToken == "/>") {
         in.ScanToken();

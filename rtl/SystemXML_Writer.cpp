@@ -148,6 +148,10 @@ void TXMLTextSerializer::AppendText(std::string_view text, bool attribute, std::
 }
 
 void TXMLTextSerializer::AppendName(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        FPending += name;
+        return;
+    }
     size_t i = 0;
     while (i < name.size()) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -256,20 +260,9 @@ void TXMLElement::WriteTo(TSerializer& serializer) {
     if (auto* out = dynamic_cast<TXMLTextSerializer*>(&serializer)) WriteXML(*out);
 }
 
-// About the size of the element's text, so the text is made in one piece of memory.
-size_t TXMLElement::EstimatedXMLSize(int level) const {
-    size_t size = size_t(level) * 8 + FName.size() * 2 + FText.size() + 16;
-    if (FAttributes)
-        for (int i = 0; i < FAttributes->Count(); ++i)
-            size += FAttributes->Get(i).Name.size() + FAttributes->Get(i).Value.size() + 8;
-    for (const TXMLElement* child : FChildren) size += child->EstimatedXMLSize(level + 1);
-    return size;
-}
-
 std::string TXMLElement::GetXMLText() {
     TSerializerDiagnostics diagnostics;
     TSerializablePtr<TXMLStringSerializer> out(CreateSerializable<TXMLStringSerializer>());
-    out->Reserve(EstimatedXMLSize(0) + 128);
     out->SetDiagnostics(&diagnostics);
     WriteTo(*out);
     out->Flush();
@@ -279,12 +272,14 @@ std::string TXMLElement::GetXMLText() {
 }
 
 void TXMLAttributes::WriteTo(TSerializer& serializer) {
-    auto* out = dynamic_cast<TXMLTextSerializer*>(&serializer);
-    if (!out) return;
+    if (auto* out = dynamic_cast<TXMLTextSerializer*>(&serializer)) WriteXML(*out);
+}
+
+void TXMLAttributes::WriteXML(TXMLTextSerializer& text) {
+    TXMLTextSerializer* out = &text;
     const bool types = out->WriteTypes();
     auto left = [&](const TXMLAttribute& a) { return !types && a.Name.find(TypeAttributeName) != std::string::npos; };
-    if (!FItems) return;
-    const TItems& items = *FItems;
+    const std::vector<TXMLAttribute>& items = FItems;
     // Most elements of a tree carry only their descriptor's type, which is not written.
     if (std::all_of(items.begin(), items.end(), left)) return;
     // Each attribute as written, so that the wrap sum counts what stands in the file.
@@ -328,7 +323,7 @@ void TXMLElement::WriteXML(TXMLTextSerializer& out) {
             ~TRestoreTypes() { Out.SetWriteTypes(Saved); }
         } restore{out, out.WriteTypes()};
         out.SetWriteTypes(FTyped);
-        FAttributes->WriteTo(out);
+        FAttributes->WriteXML(out);
     }
     if (!FChildren.empty()) {
         out.FPending += '>';

@@ -16,18 +16,11 @@ using test::ObjectOf;
 using test::TArg;
 using test::Text;
 
-ComPtr<IUnknown> Create(const char* name, const char* iid) {
-    RunUnitStartups();
-    ComPtr<IPortalObject> object = NewPortalObject(FindSerializableClass(name, TPortalSerializable::StaticClass()));
-    ComPtr<IUnknown> intf;
-    object->QueryInterface(StringToGUID(iid), intf.PutVoid());
-    return intf;
-}
 
 constexpr const char* RateIid = "{2C586BC7-F3BC-4278-B28E-2B8AA707E2AE}";
 
 ComPtr<IUnknown> Rate(const char16_t* code, double rate) {
-    ComPtr<IUnknown> record = Create("FIN_ExchangeRate", RateIid);
+    ComPtr<IUnknown> record = test::CreatePortal("FIN_ExchangeRate", RateIid);
     // Own operations after IPRT_Object's: SetAutoName, SetCurrencyCode, SetRate, then the getters.
     CallSlot(record.Get(), 16, BSTR(TArg(code)));
     CallSlot(record.Get(), 17, rate);
@@ -35,7 +28,7 @@ ComPtr<IUnknown> Rate(const char16_t* code, double rate) {
 }
 
 TEST(KorvexPortalService_FIN, ExchangeRateFieldsThroughTheirSlots) {
-    ComPtr<IUnknown> rate = Create("FIN_ExchangeRate", RateIid);
+    ComPtr<IUnknown> rate = test::CreatePortal("FIN_ExchangeRate", RateIid);
     ASSERT_TRUE(rate);
     ASSERT_EQ(S_OK, CallSlot(rate.Get(), 15, BSTR(TArg(u"Euro rate"))));
     ASSERT_EQ(S_OK, CallSlot(rate.Get(), 16, BSTR(TArg(u"EUR"))));
@@ -68,7 +61,7 @@ TEST(KorvexPortalService_FIN, ARateOfZeroIsWrittenAndTheUnsetRateIsNot) {
 }
 
 TEST(KorvexPortalService_FIN, TheContainerListsRatesThroughItsSlots) {
-    ComPtr<IUnknown> info = Create("FIN_ClassInfo", "{D8CFF4EC-9489-4EB5-8B2B-50524C8F8918}");
+    ComPtr<IUnknown> info = test::CreatePortal("FIN_ClassInfo", "{D8CFF4EC-9489-4EB5-8B2B-50524C8F8918}");
     ASSERT_TRUE(info);
     ComPtr<IUnknown> rate = Rate(u"USD", 1);
     // Slots 11 to 15: GetExchangeRatesCount, GetExchangeRatesItem, ClearExchangeRates,
@@ -99,7 +92,7 @@ TEST(KorvexPortalService_FIN, TheContainerListsRatesThroughItsSlots) {
 }
 
 TEST(KorvexPortalService_FIN, ACloneOfTheQueryResultHoldsClonesOfTheRates) {
-    ComPtr<IUnknown> result = Create("Result_GetFIN_ExchangeRates", "{C4E5DBA9-C9EE-43A7-A527-28F077B08FA4}");
+    ComPtr<IUnknown> result = test::CreatePortal("Result_GetFIN_ExchangeRates", "{C4E5DBA9-C9EE-43A7-A527-28F077B08FA4}");
     ASSERT_TRUE(result);
     CallSlot(result.Get(), 11, 40200.25);  // SetExecutionDate
     ComPtr<IUnknown> usd = Rate(u"USD", 1), chf = Rate(u"CHF", 0.9375);

@@ -17,13 +17,6 @@ using test::ObjectOf;
 using test::TArg;
 using test::Text;
 
-ComPtr<IUnknown> Create(const char* name, const char* iid) {
-    RunUnitStartups();
-    ComPtr<IPortalObject> object = NewPortalObject(FindSerializableClass(name, TPRT_Result::StaticClass()));
-    ComPtr<IUnknown> intf;
-    object->QueryInterface(StringToGUID(iid), intf.PutVoid());
-    return intf;
-}
 
 constexpr const char* AddUpdateIid = "{E4A989F8-6117-4C48-8534-34692988B30A}";
 constexpr const char* AddUpdateListIid = "{077609A0-F5F1-4539-9339-699B7601F833}";
@@ -35,7 +28,7 @@ constexpr const char* ObjectListIid = "{089F6385-1B39-407E-9D62-6047C72115B6}";
 TEST(KorvexPortalService_Generic, GUIDResultsThroughTheirSlots) {
     for (const char* name : {"Result_AddUpdate", "Result_DeleteRecord"}) {
         SCOPED_TRACE(name);
-        ComPtr<IUnknown> result = Create(name, std::string(name) == "Result_AddUpdate" ? AddUpdateIid : DeleteRecordIid);
+        ComPtr<IUnknown> result = test::CreatePortal(name, std::string(name) == "Result_AddUpdate" ? AddUpdateIid : DeleteRecordIid);
         ASSERT_TRUE(result);
         // After IPRT_Result's SetMessage, SetSuccess, GetMessage, GetSuccess (slots 7 to 10).
         ASSERT_EQ(S_OK, CallSlot(result.Get(), 7, BSTR(TArg(u"done"))));
@@ -51,7 +44,7 @@ TEST(KorvexPortalService_Generic, GUIDResultsThroughTheirSlots) {
 }
 
 TEST(KorvexPortalService_Generic, ModifiedObjects) {
-    ComPtr<IUnknown> result = Create("Result_ModifiedObjects", ModifiedObjectsIid);
+    ComPtr<IUnknown> result = test::CreatePortal("Result_ModifiedObjects", ModifiedObjectsIid);
     ASSERT_TRUE(result);
     ASSERT_EQ(S_OK, CallSlot(result.Get(), 11, BSTR(TArg(u"{a};{b}"))));
     auto tree = test::WriteToTree(result.As<IPortalObject>().Get());
@@ -84,11 +77,9 @@ TEST(KorvexPortalService_Generic, ListResultsThroughTheirSlotsAndDescriptors) {
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
-        ComPtr<IUnknown> result = Create(row.Name, row.Iid);
+        ComPtr<IUnknown> result = test::CreatePortal(row.Name, row.Iid);
         ASSERT_TRUE(result);
-        ComPtr<IUnknown> item;
-        NewPortalObject(FindSerializableClass(row.Item, TSerializable::StaticClass()))
-            ->QueryInterface(StringToGUID(row.ItemIid), item.PutVoid());
+        ComPtr<IUnknown> item = test::CreatePortal(row.Item, row.ItemIid);
         ASSERT_TRUE(item);
         // Slots 11 to 15: GetCount, GetRecord, Clear, Add, Delete.
         ASSERT_EQ(S_OK, CallSlot(result.Get(), 14, item.Get()));

@@ -54,6 +54,19 @@ TEST(KorvexPortalService_Golden, EveryFileReadsAndWritesBackByteForByteThroughTh
     }
 }
 
+TEST(KorvexPortalService_Golden, EveryFileRoundTripsThroughTheTool) {
+    const std::string tool = std::string(VELMORA_BINARY_DIR) + "/bin/velmora-xml";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+    test::TTempFolder folder;
+    for (const TFixture& fixture : Fixtures) {
+        SCOPED_TRACE(fixture.File);
+        const std::string out = folder.File(fixture.File);
+        const std::string command = "'" + tool + "' roundtrip '" + FixtureFolder + fixture.File + "' '" + out + "'";
+        ASSERT_EQ(0, std::system(command.c_str()));
+        EXPECT_EQ(Fixture(fixture.File), test::TTempFolder::Read(out));
+    }
+}
+
 TEST(KorvexPortalService_Golden, ValuesArriveAsWritten) {
     ComPtr<IULB_Workspace> workspace = ReadFixture(Fixtures[0]).As<IULB_Workspace>();
     ASSERT_TRUE(workspace);

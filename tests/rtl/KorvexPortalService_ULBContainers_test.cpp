@@ -98,15 +98,8 @@ constexpr const char* ClassGUIDsIid = "{A7A22BCE-D18E-4241-B24B-4062D874F0CE}";
 // Block B (0 to 4) for list K (0 to 30) of the container is method-table slot 11 + 31B + K.
 int ContainerSlot(int block, int list) { return 11 + 31 * block + list; }
 
-ComPtr<IUnknown> Create(const std::string& name, const char* iid) {
-    RunUnitStartups();
-    ComPtr<IPortalObject> object = NewPortalObject(FindSerializableClass(name, TPortalSerializable::StaticClass()));
-    ComPtr<IUnknown> intf;
-    object->QueryInterface(StringToGUID(iid), intf.PutVoid());
-    return intf;
-}
 
-ComPtr<IULB_ClassInfo> NewClassInfo() { return Create("ULB_ClassInfo", ClassInfoIid).As<IULB_ClassInfo>(); }
+ComPtr<IULB_ClassInfo> NewClassInfo() { return test::CreatePortal("ULB_ClassInfo", ClassInfoIid).As<IULB_ClassInfo>(); }
 
 // --- A container of another implementation, made of a method table built by hand ---
 
@@ -213,7 +206,7 @@ TRawClassInfo::TRawClassInfo() : Table(RawTable.data()) {}
 
 // A record of the given list, created by its type name, named by its GUID.
 ComPtr<IUnknown> RecordOf(int list, const char16_t* guid) {
-    ComPtr<IUnknown> record = Create(Lists[list].Record, Lists[list].RecordIid);
+    ComPtr<IUnknown> record = test::CreatePortal(Lists[list].Record, Lists[list].RecordIid);
     record.As<IPRT_Object>()->SetGUID(TArg(guid));
     return record;
 }
@@ -436,7 +429,7 @@ TEST(KorvexPortalService_ULBContainers, ReadingAppendsAndSkipsMissingLists) {
 // --- Whole-library and deletion results ---
 
 TEST(KorvexPortalService_ULBContainers, EveryMemberGetterSlotDeliversItsMember) {
-    ComPtr<IUnknown> records = Create("Result_ULB_Records", RecordsIid);
+    ComPtr<IUnknown> records = test::CreatePortal("Result_ULB_Records", RecordsIid);
     ASSERT_TRUE(records);
     for (int m = 0; m < 26; ++m) {
         SCOPED_TRACE(RecordsMembers[m].first);
@@ -456,7 +449,7 @@ TEST(KorvexPortalService_ULBContainers, EveryMemberGetterSlotDeliversItsMember) 
     for (const auto& member : RecordsMembers) expected.push_back(member.first);
     EXPECT_EQ(expected, test::ChildNames(*tree));
 
-    ComPtr<IUnknown> deletions = Create("Result_ULB_DeleteRecords", DeleteRecordsIid);
+    ComPtr<IUnknown> deletions = test::CreatePortal("Result_ULB_DeleteRecords", DeleteRecordsIid);
     ASSERT_TRUE(deletions);
     std::vector<IUnknown*> seen;
     for (int k = 0; k < 31; ++k) {
@@ -582,7 +575,7 @@ const char* const ClassGUIDFields[32] = {
 };
 
 TEST(KorvexPortalService_ULBContainers, ClassGUIDsThroughTheirSlotsAndElements) {
-    ComPtr<IUnknown> guids = Create("ULB_ClassGUIDs", ClassGUIDsIid);
+    ComPtr<IUnknown> guids = test::CreatePortal("ULB_ClassGUIDs", ClassGUIDsIid);
     ASSERT_TRUE(guids);
     auto value = [](int k) { return u"{" + std::u16string(1, char16_t(u'A' + k)) + u"}\u00fc\u4e2d"; };
     // 64 own operations after IPRT_Result's: setters at 11 to 42, getters at 43 to 74.

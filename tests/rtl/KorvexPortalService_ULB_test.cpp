@@ -178,17 +178,6 @@ const char* XsdType(char kind) {
     }
 }
 
-// A record created by its XML type name, seen through the interface of the identifier given.
-ComPtr<IUnknown> CreateByName(const std::string& name, const char* iid) {
-    RunUnitStartups();
-    const TSerializableClass& cls = FindSerializableClass(name, TSerializable::StaticClass());
-    if (cls.ClassName() != "T" + name) return nullptr;
-    ComPtr<IPortalObject> object = NewPortalObject(cls);
-    ComPtr<IUnknown> intf;
-    object->QueryInterface(StringToGUID(iid), intf.PutVoid());
-    return intf;
-}
-
 // The value field k of a record gets in these tests, as a setter takes it and as its XML text.
 constexpr double DateBase = 40000.5;
 std::u16string TextValue(const TField& f, int k) {
@@ -252,6 +241,16 @@ void SetBaseThroughSlots(IUnknown* intf) {
     ASSERT_EQ(S_OK, CallSlot(intf, 10, BSTR(TArg(u"{owner}"))));
 }
 
+// A record of the row created by its type name, every field set through its slot.
+ComPtr<IUnknown> FilledRecord(const TRecordRow& row) {
+    ComPtr<IUnknown> record = test::CreatePortal(row.Name, row.Iid);
+    if (!record) return nullptr;
+    SetBaseThroughSlots(record.Get());
+    const std::vector<TField> fields = FieldsOf(row);
+    for (int k = 1; k <= int(fields.size()); ++k) SetThroughSlot(record.Get(), 14 + k, fields[k - 1], k);
+    return record;
+}
+
 TEST(KorvexPortalService_ULB, OwnOperationsAreTwoPerField) {
     ASSERT_EQ(std::size(Records), std::size(OwnOperations));
     for (size_t i = 0; i < std::size(Records); ++i) {
@@ -263,12 +262,10 @@ TEST(KorvexPortalService_ULB, OwnOperationsAreTwoPerField) {
 TEST(KorvexPortalService_ULB, EverySlotSetsAndGetsItsFieldAndTheElementOfThatName) {
     for (const TRecordRow& row : Records) {
         SCOPED_TRACE(row.Name);
-        ComPtr<IUnknown> record = CreateByName(row.Name, row.Iid);
+        ComPtr<IUnknown> record = FilledRecord(row);
         ASSERT_TRUE(record);
         const std::vector<TField> fields = FieldsOf(row);
         const int n = int(fields.size());
-        SetBaseThroughSlots(record.Get());
-        for (int k = 1; k <= n; ++k) SetThroughSlot(record.Get(), 14 + k, fields[k - 1], k);
         for (int k = 1; k <= n; ++k) {
             SCOPED_TRACE(fields[k - 1].Name);
             ExpectThroughSlot(record.Get(), 14 + n + k, fields[k - 1], k);
@@ -288,7 +285,7 @@ TEST(KorvexPortalService_ULB, EverySlotSetsAndGetsItsFieldAndTheElementOfThatNam
 TEST(KorvexPortalService_ULB, EveryRecordWritesItsDescriptorsInFieldOrder) {
     for (const TRecordRow& row : Records) {
         SCOPED_TRACE(row.Name);
-        ComPtr<IUnknown> record = CreateByName(row.Name, row.Iid);
+        ComPtr<IUnknown> record = test::CreatePortal(row.Name, row.Iid);
         ASSERT_TRUE(record);
         auto serializer = MakeSerializable<test::TRecordingSerializer>();
         ObjectOf(record.As<IPortalObject>().Get())->WriteTo(*serializer);
@@ -304,12 +301,10 @@ TEST(KorvexPortalService_ULB, EveryRecordWritesItsDescriptorsInFieldOrder) {
 TEST(KorvexPortalService_ULB, EveryRecordClonesAndReadsBackEveryField) {
     for (const TRecordRow& row : Records) {
         SCOPED_TRACE(row.Name);
-        ComPtr<IUnknown> record = CreateByName(row.Name, row.Iid);
+        ComPtr<IUnknown> record = FilledRecord(row);
         ASSERT_TRUE(record);
         const std::vector<TField> fields = FieldsOf(row);
         const int n = int(fields.size());
-        SetBaseThroughSlots(record.Get());
-        for (int k = 1; k <= n; ++k) SetThroughSlot(record.Get(), 14 + k, fields[k - 1], k);
 
         ComPtr<IPortalObject> clone;
         ASSERT_EQ(S_OK, record.As<IPortalObject>()->Clone(clone.Put()));
@@ -332,7 +327,7 @@ TEST(KorvexPortalService_ULB, EveryRecordClonesAndReadsBackEveryField) {
 }
 
 TEST(KorvexPortalService_ULB, ANewRecordIsEmpty) {
-    ComPtr<IUnknown> record = CreateByName("ULB_PermissionData", "{8BEEDEC8-2E4D-422F-B8ED-E2EB7F47FD49}");
+    ComPtr<IUnknown> record = test::CreatePortal("ULB_PermissionData", "{8BEEDEC8-2E4D-422F-B8ED-E2EB7F47FD49}");
     ASSERT_TRUE(record);
     EXPECT_EQ(u"TULB_PermissionData", Text(record.As<IPortalObject>().Get(), &IPortalObject::GetClassName));
     for (int k = 31; k <= 34; ++k) {
@@ -397,14 +392,14 @@ TEST(KorvexPortalService_ULB, TextsAreCarriedAsGiven) {
 TEST(KorvexPortalService_ULB, EveryQueryResultHoldsRecordsOfItsKindThroughItsSlots) {
     for (const TQueryRow& row : Queries) {
         SCOPED_TRACE(row.Name);
-        ComPtr<IUnknown> result = CreateByName(row.Name, row.Iid);
+        ComPtr<IUnknown> result = test::CreatePortal(row.Name, row.Iid);
         ASSERT_TRUE(result);
         EXPECT_TRUE(result.As<IPRT_Result>());
         const TRecordRow* recordRow = nullptr;
         for (const TRecordRow& r : Records)
             if (std::string(r.Name) == row.Record) recordRow = &r;
         ASSERT_NE(nullptr, recordRow);
-        ComPtr<IUnknown> record = CreateByName(row.Record, recordRow->Iid);
+        ComPtr<IUnknown> record = test::CreatePortal(row.Record, recordRow->Iid);
         ASSERT_TRUE(record);
 
         // Slots 11 to 17: SetExecutionDate, GetExecutionDate, GetCount, GetRecord, Clear, Add, Delete.

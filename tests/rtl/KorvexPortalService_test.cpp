@@ -156,6 +156,26 @@ TEST(KorvexPortalService, CloneGivesAnIndependentObjectOfTheSameClass) {
     EXPECT_EQ(u"RES-0001", Text(item.Get(), &IULB_DItem::GetDItemId));
 }
 
+// IPortalObject's four operations stand at slots 3 to 6 of every portal interface.
+TEST(KorvexPortalService, PortalObjectSlots) {
+    ComPtr<IULB_Quote> quote = NewPortalObject<TULB_Quote>();
+    quote->SetAutoName(TArg(u"Q-1"));
+    IPortalObject* copy = nullptr;
+    ASSERT_EQ(S_OK, test::CallSlot(quote.Get(), 3, &copy));
+    ComPtr<IULB_Quote> clone = ComPtr<IPortalObject>::Adopt(copy).As<IULB_Quote>();
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(u"Q-1", Text(clone.Get(), &IULB_Quote::GetAutoName));
+    clone->SetAutoName(TArg(u"Q-2"));
+    ASSERT_EQ(S_OK, test::CallSlot(clone.Get(), 4, static_cast<IPortalObject*>(quote.Get())));
+    EXPECT_EQ(u"Q-2", Text(quote.Get(), &IULB_Quote::GetAutoName));
+    TPortalSerializable* object = nullptr;
+    ASSERT_EQ(S_OK, test::CallSlot(quote.Get(), 5, &object));
+    EXPECT_EQ(&TULB_Quote::StaticClass(), &object->ClassType());
+    BSTR name = nullptr;
+    ASSERT_EQ(S_OK, test::CallSlot(quote.Get(), 6, &name));
+    EXPECT_EQ(u"TULB_Quote", WideString::Adopt(name).View());
+}
+
 TEST(KorvexPortalService, ClassNameAndImplementingObject) {
     ComPtr<IPortalObject> base = NewPortalObject(TPRT_Object::StaticClass());
     EXPECT_EQ(u"TPRT_Object", Text(base.Get(), &IPortalObject::GetClassName));

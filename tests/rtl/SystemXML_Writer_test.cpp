@@ -2,6 +2,8 @@
 
 #include "rtl/XmlParsers.h"
 
+#include "tests/support/XmlTestText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,13 +12,8 @@
 namespace velmora {
 namespace {
 
-const std::string Declaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
-
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
+const std::string& Declaration = test::XmlDeclaration;
+constexpr auto Lines = test::XmlLines;
 
 std::string XMLOf(TXMLElement& element) { return element.GetXMLText(); }
 

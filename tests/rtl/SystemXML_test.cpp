@@ -17,7 +17,7 @@ using TOtherItem = test::TTestItemOther;
 
 TEST(SystemXML, ChildLookupByLocalOrWholeName) {
     // Below and above the size at which look-ups use an index.
-    for (int filler : {0, 40}) {
+    for (int filler : {0, 100}) {
         SCOPED_TRACE(filler);
         auto root = MakeSerializable<TXMLElement>("root");
         for (int i = 0; i < filler; ++i) root->AddChild("Filler" + std::to_string(i));

@@ -5,6 +5,8 @@
 #include "tests/support/SerializableTestItems.h"
 #include "tests/support/TempFolder.h"
 
+#include "tests/support/XmlTestText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,13 +14,8 @@
 namespace velmora {
 namespace {
 
-const std::string Declaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
-
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
+const std::string& Declaration = test::XmlDeclaration;
+constexpr auto Lines = test::XmlLines;
 
 TSerializablePtr<TXMLDocument> Parse(const std::string& text, TXMLParseInfo* info = nullptr) {
     auto document = MakeSerializable<TXMLDocument>("Doc");

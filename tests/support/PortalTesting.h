@@ -73,6 +73,17 @@ inline ComPtr<IPortalObject> ReadTypedXML(std::string_view text, std::string_vie
     return ComPtr<IPortalObject>(portal->PortalInterface());
 }
 
+// A new object of the portal class registered under name, seen through the interface iid; nil
+// when no such class is registered or it does not answer iid.
+inline ComPtr<IUnknown> CreatePortal(const std::string& name, const char* iid) {
+    RunUnitStartups();
+    const TSerializableClass& cls = FindSerializableClass(name, TPortalSerializable::StaticClass());
+    if (cls.ClassName() != "T" + name) return nullptr;
+    ComPtr<IUnknown> intf;
+    NewPortalObject(cls)->QueryInterface(StringToGUID(iid), intf.PutVoid());
+    return intf;
+}
+
 // Slot N of an interface's method table, called with the interface pointer first.
 template <class TResult = HRESULT, class... TArgs>
 TResult CallSlot(void* intf, int slot, TArgs... args) {
