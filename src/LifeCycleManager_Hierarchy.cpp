@@ -36,7 +36,7 @@ public:
         if (left == 0) delete this;
         return left;
     }
-    THierarchyNode* NewNode(IPRT_Object* Record);
+    THierarchyNode* NewNode(IPRT_Object* Record, WideString GUID);
     THierarchyLink* NewLink(THierarchyNode* Owner, IPRT_Object* Record);
 
 private:
@@ -108,8 +108,8 @@ private:
 
 class THierarchyNode final : public TGraphMember<THierarchyNode, IHierarchyNode> {
 public:
-    THierarchyNode(THierarchyGraph* Graph, IPRT_Object* Record)
-        : TGraphMember(Graph), FRecord(Record), FGUID(GUIDOfRecord(Record)) {}
+    THierarchyNode(THierarchyGraph* Graph, IPRT_Object* Record, WideString GUID)
+        : TGraphMember(Graph), FRecord(Record), FGUID(std::move(GUID)), FGUIDView(FGUID.View()) {}
 
     void GetRecord(ComPtr<IPRT_Object>& Record) override { Record = FRecord; }
     void GetGUID(WideString& GUID) override { GUID = FGUID; }
@@ -167,6 +167,7 @@ public:
     }
 
     const WideString& GUID() const { return FGUID; }
+    std::u16string_view GUIDView() const { return FGUIDView; }
     const std::vector<TMemberRef<IHierarchyLink>>& ChildLinks() const { return FChildLinks; }
     // The node's place in the working list of the build that made it.
     size_t Serial = 0;
@@ -272,6 +273,7 @@ private:
 
     ComPtr<IPRT_Object> FRecord;
     WideString FGUID;
+    std::u16string_view FGUIDView;  // FGUID's text, which never changes
     uint8_t FStatus = HierarchyStatusNone;
     TLinks FChildLinks;
     TLinks FParentLinks;
@@ -300,8 +302,8 @@ IHierarchyLink* THierarchyNode::AddLink(IPRT_Object* Record) {
     return link;
 }
 
-THierarchyNode* THierarchyGraph::NewNode(IPRT_Object* Record) {
-    FNodes.push_back(std::make_unique<THierarchyNode>(this, Record));
+THierarchyNode* THierarchyGraph::NewNode(IPRT_Object* Record, WideString GUID) {
+    FNodes.push_back(std::make_unique<THierarchyNode>(this, Record, std::move(GUID)));
     return FNodes.back().get();
 }
 
@@ -371,23 +373,23 @@ private:
 
     // The sets and the node map key on views of the nodes' own GUIDs, which live as long as
     // the structure.
-    THierarchyNode* AddNode(IULB_DItemRevision* Record, bool AsParent) {
+    THierarchyNode* AddNode(IULB_DItemRevision* Record, const WideString& GUID, bool AsParent) {
         if (!Record) return nullptr;
-        THierarchyNode* node = NodeOf(FieldText(Record, &IULB_DItemRevision::GetGUID).View());
+        THierarchyNode* node = NodeOf(GUID.View());
         if (!node) {
-            node = FGraph->NewNode(Record);
+            node = FGraph->NewNode(Record, GUID);
             FOrder.push_back(node);
-            FNodes.emplace(node->GUID().View(), node);
+            FNodes.emplace(node->GUIDView(), node);
         }
-        const std::u16string_view guid = node->GUID().View();
+        const std::u16string_view guid = node->GUIDView();
         if (AsParent && Searches(THierarchyDirection::Parents) && FUp.insert(guid).second) Due(guid, true);
         if (Searches(THierarchyDirection::Children) && FDown.insert(guid).second) Due(guid, false);
         return node;
     }
     THierarchyNode* AddNodeByGUID(const WideString& GUID, bool AsParent) {
-        return FIndex ? AddNode(FIndex->Find<IULB_DItemRevision>(GUID), AsParent) : nullptr;
+        return FIndex ? AddNode(FIndex->Find<IULB_DItemRevision>(GUID), GUID, AsParent) : nullptr;
     }
-    static bool ByGUID(const THierarchyNode* A, const THierarchyNode* B) { return A->GUID().View() < B->GUID().View(); }
+    static bool ByGUID(const THierarchyNode* A, const THierarchyNode* B) { return A->GUIDView() < B->GUIDView(); }
 
     template <class I>
     void TakeLinkRecord(TPosition Position, I* Item) {
@@ -422,7 +424,7 @@ private:
             FSourceCount = size_t(FIndex->Count<IULB_SourceItem>());
             FDone.assign(FSourceCount + size_t(FIndex->Count<IULB_BomItem>()), 0);
         }
-        AddNode(Revision, true);
+        AddNode(Revision, FieldText(Revision, &IULB_DItemRevision::GetGUID), true);
         ProcessDueLinkRecords();
         std::sort(FOrder.begin(), FOrder.end(), ByGUID);
         for (size_t i = 0; i < FOrder.size(); ++i) FOrder[i]->Serial = i;
@@ -628,7 +630,7 @@ std::string_view HierarchyStatusText(uint8_t Status) {
 
 ComPtr<IHierarchyNode> NewHierarchyNode(IPRT_Object* Record) {
     auto* graph = new THierarchyGraph;
-    return ComPtr<IHierarchyNode>(graph->NewNode(Record));
+    return ComPtr<IHierarchyNode>(graph->NewNode(Record, GUIDOfRecord(Record)));
 }
 
 void THierarchyList::Add(IHierarchyNode* Node) {
