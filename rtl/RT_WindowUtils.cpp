@@ -1,5 +1,6 @@
 #include "rtl/RT_WindowUtils.h"
 
+#include "rtl/ModuleLifetime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Controls.h"
 #include "platform/win/HookPoints.h"
@@ -15,6 +16,10 @@ std::string& BoundsKey() {
     static std::string key;
     return key;
 }
+
+// The form runtime sets the key at start-up; it goes with the module.
+const velmora::TUnitStartupRegistrar WindowUtilsUnit(velmora::TStartupStep::FormRuntime, "RT_WindowUtils", nullptr,
+                                                     [] { BoundsKey().clear(); });
 
 struct TBounds {
     int Left, Top, Width, Height;

@@ -6,16 +6,21 @@
 //       in SDL windows under Xvfb: once shown, the X screen is read from the server's
 //       framebuffer file (Xvfb -fbdir) and written as a PNG
 // Every mode prints the form's window rectangle as "form LEFT TOP RIGHT BOTTOM".
-// Exit codes: 0 done, 1 failed, 2 bad usage or a failed script, 77 SDL has no video here.
+// Exit codes: 0 done, 1 failed, 2 bad usage or a failed script, 77 no SDL video here (or built
+// without SDL2).
 #include "platform/backend/HeadlessPresenter.h"
+#if VELMORA_HAVE_SDL2
 #include "platform/backend/SdlPresenter.h"
+#endif
 #include "platform/gdi/Surface.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/WindowSystem.h"
 #include "tools/velmora-demo/Framebuffer.h"
 
+#if VELMORA_HAVE_SDL2
 #include <SDL.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -129,6 +134,7 @@ void PrintRect(TForm* form) {
     std::fflush(stdout);
 }
 
+#if VELMORA_HAVE_SDL2
 // Makes sure the X server has handled every request (SDL holds the display connection).
 void SyncDisplay() {
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -148,6 +154,7 @@ void SyncDisplay() {
     }
     dlclose(x11);
 }
+#endif
 
 }  // namespace
 
@@ -207,6 +214,10 @@ int main(int argc, char** argv) {
         return code;
     }
 
+#if !VELMORA_HAVE_SDL2
+    std::fprintf(stderr, "velmora-demo: built without SDL2\n");
+    return NoVideo;
+#else
     velmora::backend::TSdlPresenter presenter;
     std::string error;
     if (!presenter.Start(error)) {
@@ -243,4 +254,5 @@ int main(int argc, char** argv) {
     Application()->Run();
     FreeApplicationAndScreen();
     return 0;
+#endif
 }

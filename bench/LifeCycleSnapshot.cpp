@@ -1,0 +1,208 @@
+// The model's reads over a snapshot of 100,000 records: look-ups by GUID and full ID, the
+// queries the views fill from, the dependents of a workspace of 50,000 records and a BOM
+// hierarchy of depth 10 with 5,000 links.
+#include "src/LifeCycleManager_Hierarchy.h"
+#include "src/LifeCycleManager_Index.h"
+#include "src/LifeCycleManager_Lookups.h"
+#include "src/LifeCycleManager_Queries.h"
+#include "tests/support/UlbSnapshotBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace velmora;
+
+std::string Id(const char* Prefix, int Number) { return Prefix + std::to_string(Number); }
+
+// Two workspaces of 50,000 records each: per workspace 100 categories, 5,000 items with three
+// revisions each, 5,000 BOM items, 5,000 documents with a revision in one of 50 folders, 5,000
+// links from revisions to documents and 9,850 parameters: 100,002 records.
+struct TLibrary {
+    test::TUlbSnapshotBuilder Builder;
+    std::unique_ptr<TLifeCycleIndex> Index;
+    int Records = 0;
+
+    TLibrary() {
+        for (int w = 0; w < 2; ++w) {
+            const std::string ws = Id("W", w);
+            Builder.Workspace(ws, ws);
+            for (int c = 0; c < 100; ++c) {
+                Builder.Category(Id("C", w * 100 + c), Id("Category", c), "", ws, ws);
+            }
+            for (int f = 0; f < 50; ++f) {
+                Builder.Folder(Id("F", w * 50 + f), Id("Folder", f), "", ws, ws);
+            }
+            for (int i = 0; i < 5000; ++i) {
+                const int n = w * 5000 + i;
+                const std::string item = Id("I", n), category = Id("C", w * 100 + i % 100);
+                Builder.DItem(item, Id("PART-", n), ws);
+                Builder.Revision(Id("R", n * 3), item, Id("PART-", n) + "-W", "Working", category, ws, 1);
+                Builder.Revision(Id("R", n * 3 + 1), item, Id("PART-", n) + "-A", "A", category, ws, 2);
+                Builder.Revision(Id("R", n * 3 + 2), item, Id("PART-", n) + "-B", "B", category, ws, 3);
+                Builder.BomItem(Id("B", n), Id("R", (n * 3 + 7) % 30000), Id("R", n * 3 + 1));
+                Builder.Document(Id("D", n), Id("DOC-", n), ws);
+                Builder.DocumentRevision(Id("DR", n), Id("D", n), Id("doc", n) + ".pdf", "Working",
+                                         Id("F", w * 50 + i % 50), ws, 1);
+                Builder.DItemDocument(Id("L", n), Id("R", n * 3 + 2), Id("DR", n));
+                if (i < 4925) {
+                    auto parameter = Builder.Add<TULB_DItemParameter, IULB_DItemParameter>(Id("P", n));
+                    test::Set(parameter.Get(), &IULB_DItemParameter::SetDItemRevisionGUID, Id("R", n * 3 + 2));
+                    test::Set(parameter.Get(), &IULB_DItemParameter::SetOwnerWorkspaceGUID, ws);
+                    auto second = Builder.Add<TULB_DItemParameter, IULB_DItemParameter>(Id("Q", n));
+                    test::Set(second.Get(), &IULB_DItemParameter::SetDItemRevisionGUID, Id("R", n * 3 + 1));
+                    test::Set(second.Get(), &IULB_DItemParameter::SetOwnerWorkspaceGUID, ws);
+                }
+            }
+        }
+        Index = std::make_unique<TLifeCycleIndex>(Builder.Snapshot(), 1);
+        for (int list = 0; list < ULBListCount; ++list) Records += Index->Count(TULBList(list));
+    }
+};
+
+TLibrary& Library() {
+    static TLibrary library;
+    return library;
+}
+
+// After a change of the snapshot: a new index and the first look-up of a revision by GUID and
+// by full ID, which build the parts they read.
+void BM_IndexRebuildAndFirstLookups(benchmark::State& state) {
+    TLibrary& library = Library();
+    ComPtr<IULB_DItemRevision> revision;
+    for (auto _ : state) {
+        TLifeCycleIndex index(library.Builder.Snapshot(), 2);
+        benchmark::DoNotOptimize(index.Find<IULB_DItemRevision>(u"R1234"));
+        FindDItemRevisionByFullID(&index, WideString("PART-7-A"), WideString("W0"), revision);
+        benchmark::DoNotOptimize(revision.Get());
+    }
+    state.counters["records"] = library.Records;
+}
+BENCHMARK(BM_IndexRebuildAndFirstLookups)->Unit(benchmark::kMillisecond);
+
+// Every part of the index built, as after a workspace's dependents were collected.
+void BM_IndexFullBuild(benchmark::State& state) {
+    TLibrary& library = Library();
+    for (auto _ : state) {
+        TLifeCycleIndex index(library.Builder.Snapshot(), 2);
+        benchmark::DoNotOptimize(index.HasNoDependents(index.Find<IULB_Workspace>(u"W0")));
+        for (int key = 0; key < NameKeyCount; ++key) benchmark::DoNotOptimize(index.Named(TNameKey(key), u"X").size());
+    }
+}
+BENCHMARK(BM_IndexFullBuild)->Unit(benchmark::kMillisecond);
+
+void BM_LookupByGUID(benchmark::State& state) {
+    TLibrary& library = Library();
+    WideString guids[64];
+    for (int i = 0; i < 64; ++i) guids[i] = WideString(Id("R", i * 467 % 30000));
+    int next = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(library.Index->Find<IULB_DItemRevision>(guids[next++ & 63]));
+    state.counters["records"] = library.Records;
+}
+BENCHMARK(BM_LookupByGUID);
+
+void BM_LookupByFullID(benchmark::State& state) {
+    TLibrary& library = Library();
+    const WideString workspace("W0");
+    WideString ids[64];
+    for (int i = 0; i < 64; ++i) ids[i] = WideString(Id("part-", i * 71 % 5000) + "-a");
+    ComPtr<IULB_DItemRevision> revision;
+    int next = 0;
+    for (auto _ : state) {
+        FindDItemRevisionByFullID(library.Index.get(), ids[next++ & 63], workspace, revision);
+        benchmark::DoNotOptimize(revision.Get());
+    }
+}
+BENCHMARK(BM_LookupByFullID);
+
+// 150 revisions of 50 items in a category.
+void BM_ItemsOfACategory(benchmark::State& state) {
+    TLibrary& library = Library();
+    const WideString category("C7");
+    for (auto _ : state) benchmark::DoNotOptimize(GetCategoryItems(library.Index.get(), category));
+}
+BENCHMARK(BM_ItemsOfACategory)->Unit(benchmark::kMicrosecond);
+
+void BM_RevisionsOfAnItem(benchmark::State& state) {
+    TLibrary& library = Library();
+    IULB_DItem* item = library.Index->Find<IULB_DItem>(u"I1234");
+    ::TPortalList list;
+    ComPtr<IULB_DItemRevision> working, effective;
+    for (auto _ : state) {
+        GetItemRevisionHistory(library.Index.get(), item, &list, working, effective);
+        benchmark::DoNotOptimize(effective.Get());
+    }
+}
+BENCHMARK(BM_RevisionsOfAnItem)->Unit(benchmark::kMicrosecond);
+
+void BM_WhereUsed(benchmark::State& state) {
+    TLibrary& library = Library();
+    const WideString revision("R3703");
+    ::TPortalList children, parents, users;
+    for (auto _ : state) {
+        GetBomItems(library.Index.get(), revision, &children, &parents);
+        GetDocumentRevisionUsers(library.Index.get(), WideString("DR1234"), &users);
+        benchmark::DoNotOptimize(parents.Count() + users.Count());
+    }
+}
+BENCHMARK(BM_WhereUsed)->Unit(benchmark::kMicrosecond);
+
+void BM_CollectDependentsOfAWorkspace(benchmark::State& state) {
+    TLibrary& library = Library();
+    IULB_Workspace* workspace = library.Index->Find<IULB_Workspace>(u"W0");
+    int64_t found = 0;
+    for (auto _ : state) {
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        library.Index->CollectDependents(workspace, list.Get());
+        found = list->GetCount();
+    }
+    state.counters["dependents"] = double(found);
+}
+BENCHMARK(BM_CollectDependentsOfAWorkspace)->Unit(benchmark::kMillisecond);
+
+// The same on an index just rebuilt, so the search builds the reference parts it reads.
+void BM_CollectDependentsOfAWorkspaceAfterAChange(benchmark::State& state) {
+    TLibrary& library = Library();
+    for (auto _ : state) {
+        TLifeCycleIndex index(library.Builder.Snapshot(), 2);
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        index.CollectDependents(index.Find<IULB_Workspace>(u"W0"), list.Get());
+        benchmark::DoNotOptimize(list->GetCount());
+    }
+}
+BENCHMARK(BM_CollectDependentsOfAWorkspaceAfterAChange)->Unit(benchmark::kMillisecond);
+
+// A root using 500 revisions, each the top of a chain of 9 more: depth 10, 5,000 BOM links.
+struct TAssembly {
+    test::TUlbSnapshotBuilder Builder;
+    std::unique_ptr<TLifeCycleIndex> Index;
+    TAssembly() {
+        Builder.Revision("ROOT", "I", "ROOT", "Working", "C", "W");
+        for (int level = 1; level <= 10; ++level)
+            for (int j = 0; j < 500; ++j) {
+                const std::string node = "N" + std::to_string(level) + "_" + std::to_string(j);
+                Builder.Revision(node, "I", node, "Working", "C", "W");
+                const std::string parent = level == 1 ? "ROOT" : "N" + std::to_string(level - 1) + "_" + std::to_string(j);
+                Builder.BomItem("B" + node, parent, node);
+            }
+        Index = std::make_unique<TLifeCycleIndex>(Builder.Snapshot(), 1);
+    }
+};
+
+void BM_BomHierarchy(benchmark::State& state) {
+    static TAssembly assembly;
+    IULB_DItemRevision* root = assembly.Index->Find<IULB_DItemRevision>(u"ROOT");
+    for (auto _ : state) {
+        THierarchyList roots;
+        BuildRevisionHierarchy(assembly.Index.get(), root, &roots, THierarchyKind::BomItems, THierarchyDirection::Both);
+        benchmark::DoNotOptimize(roots.Count());
+    }
+}
+BENCHMARK(BM_BomHierarchy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

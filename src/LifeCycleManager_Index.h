@@ -1,0 +1,228 @@
+#pragma once
+// The model's own indexes over one ULB snapshot: every record by GUID, by its name or ID within
+// its scope, and by the value of every field that names another record (the reference table's
+// fields and a few more), each list of matches in snapshot order. Look-ups and relation queries
+// cost a hash look-up instead of a walk over a kind; the indexes are built once per snapshot
+// version and rebuilt when the cache's version moves.
+#include "platform/com/ComPtr.h"
+#include "platform/com/InterfaceList.h"
+#include "platform/com/WideString.h"
+#include "rtl/PortalCacheInterfaces.h"
+#include "rtl/PortalLists.h"
+#include "rtl/Rt_PortalObjectsInterfaces.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora {
+
+// The snapshot's lists in the container's order.
+#define VELMORA_LIFECYCLE_LIST_ENUM(P, List, Record, RecordIid, Query, QueryIid) List,
+enum class TULBList : uint8_t { VELMORA_ULB_TABLES(VELMORA_LIFECYCLE_LIST_ENUM, _) };
+#undef VELMORA_LIFECYCLE_LIST_ENUM
+inline constexpr int ULBListCount = 31;
+
+// The list of the snapshot that holds records of interface I.
+template <class I>
+struct TULBListOf;
+#define VELMORA_LIFECYCLE_LIST_OF(P, List, Record, RecordIid, Query, QueryIid) \
+    template <>                                                                \
+    struct TULBListOf<I##Record> {                                             \
+        static constexpr TULBList Value = TULBList::List;                      \
+    };
+VELMORA_ULB_TABLES(VELMORA_LIFECYCLE_LIST_OF, _)
+#undef VELMORA_LIFECYCLE_LIST_OF
+
+// The list whose records answer the interface KindIID; -1 when none.
+int ULBListOfKind(const GUID& KindIID);
+
+// Field keys: 0 to ObjectReferenceCount - 1 are the entries of the reference table (records
+// of its referencing kind by the value of its field); the keys after them index fields the
+// reference table does not name.
+inline constexpr int PermissionOwnerWorkspaceKey = 69;
+inline constexpr int FieldKeyCount = 70;
+// The field key of the reference-table entry for Field of the kind Referencing; -1 when none.
+int FieldKeyOf(const GUID& Referencing, std::string_view Field);
+
+// The field keys the model's queries use.
+struct TULBFieldKeys {
+    int CategoryParent, CategoryWorkspace, CategoryParameterCategory, RevisionCategory, RevisionDItem,
+        RevisionOwnerWorkspace, BomChild, BomParent, DItemDocumentRevision, DItemDocumentDocumentRevision,
+        DItemParameterRevision, InventoryRevision, InventoryLocationNext, InventoryLocationNow, SourceChild,
+        SourceParent, RelationshipRevision, RelationshipMItem, RelationshipVItem, DocumentRevisionDocument,
+        FolderParent, DocumentRevisionFolder, DocumentRevisionOwnerWorkspace, EditRecordRevision,
+        SupplierItemDocumentDocumentRevision, SupplierItemDocumentSupplierItem, QuoteItemQuote,
+        QuoteItemSupplierItem, SupplierItemSupplier, SupplierItemOwnerWorkspace, ParameterKindOwnerWorkspace,
+        FolderWorkspace, PermissionOwnerWorkspace;
+};
+const TULBFieldKeys& ULBFieldKeys();
+
+// Name keys: records by a name or ID compared folding a-z onto A-Z, within a scope GUID compared
+// exactly (an empty scope for the keys without one).
+enum class TNameKey : uint8_t {
+    CategoryName,      // categories: CategoryName within OwnerWorkspaceGUID
+    DocumentID,        // documents: DocumentID within OwnerWorkspaceGUID
+    FolderName,        // document folders: DocumentFolderName within OwnerWorkspaceGUID
+    SubfolderName,     // document folders: DocumentFolderName within ParentDocumentFolderGUID
+    FileName,          // document revisions: Filename within OwnerWorkspaceGUID
+    FileNameInFolder,  // document revisions: Filename within DocumentFolderGUID
+    DItemId,           // design items: DItemId within OwnerWorkspaceGUID
+    FullItemId,        // design item revisions: FullItemId within OwnerWorkspaceGUID
+    AnyFullItemId,     // design item revisions: FullItemId in any workspace
+    ParameterId,       // parameter kinds: ParameterId within OwnerWorkspaceGUID
+    MItemID,           // supplier items: MItemID
+    RevisionComment,   // design item revisions: Comment
+};
+inline constexpr int NameKeyCount = 12;
+
+using TPostings = std::vector<int32_t>;
+
+class TLifeCycleIndex {
+public:
+    // Reads every list of Snapshot once; a nil Snapshot gives an empty index.
+    explicit TLifeCycleIndex(IULB_ClassInfo* Snapshot, int64_t Version = 0);
+    TLifeCycleIndex(const TLifeCycleIndex&) = delete;
+    TLifeCycleIndex& operator=(const TLifeCycleIndex&) = delete;
+
+    int64_t Version() const { return FVersion; }
+
+    int32_t Count(TULBList List) const { return int32_t(FLists[int(List)].Records.size()); }
+    // The record at Index of List; nil outside the list. It lives as long as the index.
+    IPRT_Object* Item(TULBList List, int32_t Index) const;
+    const std::u16string& GUIDAt(TULBList List, int32_t Index) const;
+    // The first record of List with exactly this GUID; -1 when none (also for an empty GUID).
+    int32_t IndexOfGUID(TULBList List, std::u16string_view GUID) const;
+
+    template <class I>
+    int32_t Count() const {
+        return Count(TULBListOf<I>::Value);
+    }
+    template <class I>
+    I* Item(int32_t Index) const {
+        // The lists hold each record through the interface of its list, so the cast is exact.
+        return static_cast<I*>(Item(TULBListOf<I>::Value, Index));
+    }
+    // The record with exactly this GUID, nil when none: what the cache's hashed look-ups answer.
+    template <class I>
+    I* Find(std::u16string_view GUID) const {
+        return Item<I>(IndexOfGUID(TULBListOf<I>::Value, GUID));
+    }
+    template <class I>
+    I* Find(const WideString& GUID) const {
+        return Find<I>(GUID.View());
+    }
+    template <class I>
+    I* Find(const char16_t* GUID) const {
+        return Find<I>(std::u16string_view(GUID));
+    }
+
+    // The records of the key's list whose field is exactly Value (an empty Value matches the
+    // records whose field is empty), as indexes in snapshot order.
+    const TPostings& Referencing(int FieldKey, std::u16string_view Value) const;
+    // The list of the records Referencing answers for FieldKey.
+    TULBList ListOfFieldKey(int FieldKey) const {
+        return FieldKey >= 0 && FieldKey < FieldKeyCount ? FFieldLists[FieldKey] : TULBList::Workspaces;
+    }
+    // The records whose name (folded a-z onto A-Z) and scope (exact) match, in snapshot order.
+    const TPostings& Named(TNameKey Key, std::u16string_view Name, std::u16string_view Scope = {}) const;
+
+    // The records of the snapshot that refer to Record, directly or through other dependents:
+    // for each reference-table entry in table order, the referring records in snapshot order,
+    // each followed at once by its own dependents. Every one is appended to List once (by GUID,
+    // counting what List held already); without a List the search stops at the first. A record
+    // met again (cyclic references) is not searched twice. True when one exists.
+    bool CollectDependents(IUnknown* Record, IInterfaceList* List) const;
+    bool HasNoDependents(IUnknown* Record) const { return !CollectDependents(Record, nullptr); }
+
+private:
+    struct TViewHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view Text) const noexcept;
+    };
+    using TPostingMap = std::unordered_map<std::u16string, TPostings, TViewHash, std::equal_to<>>;
+    using TGUIDMap = std::unordered_map<std::u16string, int32_t, TViewHash, std::equal_to<>>;
+    struct TListData {
+        std::vector<ComPtr<IPRT_Object>> Records;
+        // Built on first use.
+        bool Keyed = false;
+        std::vector<std::u16string> GUIDs;
+        TGUIDMap ByGUID;
+    };
+    struct TPostingData {
+        bool Built = false;
+        TPostingMap Map;
+    };
+
+    void LoadLists(IULB_ClassInfo* Snapshot);
+    const TListData& Keyed(int List) const;
+    const TPostingMap& Field(int FieldKey) const;
+    const TPostingMap& Names(TNameKey Key) const;
+
+    int64_t FVersion = 0;
+    // The index is read on the UI thread only; the parts built on first use are filled in place.
+    mutable TListData FLists[ULBListCount];
+    TULBList FFieldLists[FieldKeyCount] = {};
+    mutable TPostingData FFields[FieldKeyCount];
+    mutable TPostingData FNames[NameKeyCount];
+};
+
+using TLifeCycleIndexPtr = std::shared_ptr<const TLifeCycleIndex>;
+
+// Where an index cache reads a snapshot: the ULB cache itself, or a stand-in in tests.
+class TULBSnapshotSource {
+public:
+    // False when the source cannot tell its version (then nothing is kept between calls).
+    virtual bool SnapshotVersion(int64_t& Version) = 0;
+    virtual ComPtr<IULB_ClassInfo> Snapshot() = 0;
+
+protected:
+    ~TULBSnapshotSource() = default;
+};
+
+// Keeps the index of one source's snapshot and builds it again only when the snapshot's version
+// moves or another source is asked. A caller keeps the pointer it was handed for as long as it
+// reads through it.
+class TLifeCycleIndexCache {
+public:
+    // The index of Cache's snapshot as it is now; nil without a cache or a snapshot.
+    TLifeCycleIndexPtr Current(IAutoCache_ULB* Cache);
+    TLifeCycleIndexPtr Current(TULBSnapshotSource* Source);
+    // Forgets the index (the cache went away or the module shuts down).
+    void Clear();
+
+private:
+    TLifeCycleIndexPtr Refresh(const void* SourceId, TULBSnapshotSource& Source);
+
+    const void* FSourceId = nullptr;
+    TLifeCycleIndexPtr FIndex;
+};
+
+// Appends the records Index.Referencing answers to List; the number appended.
+int AppendReferencing(const TLifeCycleIndex& Index, int FieldKey, std::u16string_view Value, ::TPortalList& List);
+// The same records in a new interface list.
+ComPtr<IInterfaceList> ReferencingList(const TLifeCycleIndex& Index, int FieldKey, std::u16string_view Value);
+
+// Texts and values of record fields; empty or 0 for a nil record or a failed getter.
+template <class TRecord, class I>
+WideString FieldText(TRecord* Record, HRESULT (I::*Getter)(BSTR*)) {
+    WideString value;
+    if (Record && FAILED((static_cast<I*>(Record)->*Getter)(value.Put()))) return {};
+    return value;
+}
+template <class TRecord, class I, class T>
+T FieldValue(TRecord* Record, HRESULT (I::*Getter)(T*)) {
+    T value{};
+    if (Record && FAILED((static_cast<I*>(Record)->*Getter)(&value))) return T{};
+    return value;
+}
+WideString RecordGUID(IUnknown* Record);
+
+// Names and IDs compare folding only the letters a to z onto A to Z.
+std::u16string FoldedName(std::u16string_view Text);
+bool SameName(std::u16string_view A, std::u16string_view B);
+
+}  // namespace velmora
