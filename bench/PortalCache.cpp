@@ -102,6 +102,11 @@ void LookUpByGUIDIn100000(benchmark::State& state) {
 }
 BENCHMARK(LookUpByGUIDIn100000);
 
+void CountCompletion(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
+    TPortalBoolean success = 0;
+    if (result && result->GetSuccess(&success) == S_OK && success) ++*static_cast<int*>(owner);
+}
+
 void Add10000InBatchesOf20(benchmark::State& state) {
     velmora::test::TTempFolder folder;
     TPortal portal;
@@ -111,13 +116,15 @@ void Add10000InBatchesOf20(benchmark::State& state) {
         portal.Open(folder.File("adds-" + std::to_string(round++) + ".db"));
         std::vector<ComPtr<IInterfaceList>> batches;
         for (int batch = 0; batch < 500; ++batch) batches.push_back(portal.Categories(20, batch * 20));
+        int completed = 0;
         state.ResumeTiming();
         for (int batch = 0; batch < 500; ++batch) {
-            portal.ULB->AddCategories(0, batches[size_t(batch)].Get(), nullptr, nullptr, nullptr);
+            portal.ULB->AddCategories(0, batches[size_t(batch)].Get(), nullptr, &CountCompletion, &completed);
             // As the transaction engine does: at most 100 records in flight, then the loop runs.
             if (batch % 5 == 4) velmora::win::ProcessMessages();
         }
         velmora::win::ProcessMessages();
+        if (completed != 500) state.SkipWithError("not every add completed");
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }

@@ -173,6 +173,15 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
     FErrorBody.clear();
     FErrorMessage.clear();
 
+    // A header line carrying a line break would add headers of its own (a NUL would cut it
+    // short): refuse before anything is sent, whatever the bytes came from.
+    for (const std::string& h : FHeaders) {
+        if (h.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+            FErrorMessage = "A request header holds a line break or a NUL character.";
+            return false;
+        }
+    }
+
     TTransfer t;
     t.Owner = this;
     t.Body = body;

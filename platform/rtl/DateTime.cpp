@@ -14,9 +14,7 @@ namespace {
 // Beyond this many days either way a value is no date at all (and would overflow below).
 constexpr double kDayLimit = 3.0e6;
 
-velmora::rtl::TNowProvider gNowProvider = nullptr;
-
-int64_t UtcNowMs() { return gNowProvider ? gNowProvider() : velmora::win::UtcNowMs(); }
+int64_t UtcNowMs() { return velmora::win::UtcNowMs(); }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -90,10 +88,6 @@ TDateTimeParts Parts(TDateTime value);
 constexpr int64_t kUnixDeltaMs = int64_t(UnixDateDelta) * MSecsPerDay;
 
 }  // namespace
-
-namespace velmora::rtl {
-void SetNowProvider(TNowProvider provider) { gNowProvider = provider; }
-}  // namespace velmora::rtl
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 

@@ -122,11 +122,3 @@ TDateTime StrToDateDef(std::string_view s, TDateTime defaultValue, const TFormat
 TDateTime StrToDateTimeDef(std::string_view s, TDateTime defaultValue,
                            const TFormatSettings& settings = FormatSettings);
 
-namespace velmora::rtl {
-// Overrides the platform clock for Now() and NowUTC() only (milliseconds since 1970-01-01
-// UTC); nullptr removes the override. Left for tests written before the platform clock
-// existed: new code installs a virtual clock (velmora::win::TVirtualClockScope) instead,
-// which moves every time source together.
-using TNowProvider = int64_t (*)();
-void SetNowProvider(TNowProvider provider);
-}  // namespace velmora::rtl

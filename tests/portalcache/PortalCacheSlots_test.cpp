@@ -230,6 +230,45 @@ TEST_F(PortalCacheSlots, LookUps) {
     }
 }
 
+// The positions between the look-ups that the module never calls: the library's own look-ups
+// answer like the others, the rest are reserved.
+TEST_F(PortalCacheSlots, TheOtherPositionsOfTheLookUpRange) {
+    ULB->RefreshTypes(WideString("ULB_LifeCycleStage, ULB_LifeCycleAction").c_bstr(), 0);
+    const struct {
+        int Position;
+        const char* Key;  // a seed record's GUID or name; nullptr: no seed record of the kind
+        GUID Record;
+    } ownLookUps[] = {
+        {149, "5EED0100-0000-4000-8000-000000000020", IULB_LifeCycleStage::IID},
+        {150, "design", IULB_LifeCycleStage::IID},
+        {151, "5EED0300-0000-4000-8000-000000000140", IULB_LifeCycleAction::IID},
+        {152, "release to production", IULB_LifeCycleAction::IID},
+        {153, nullptr, IULB_PhaseChange::IID},
+        {154, nullptr, IULB_ActionCheckItem::IID},
+        {155, nullptr, IULB_PhaseChangeCheckItem::IID},
+        {167, nullptr, IULB_CategoryParameter::IID},
+        {169, nullptr, IULB_DItemParameter::IID},
+        {172, nullptr, IULB_ParameterKind::IID},
+        {179, nullptr, IULB_SourceItem::IID},
+        {189, nullptr, IULB_SupplierItemDocument::IID},
+        {197, nullptr, IULB_PurchaseOrder::IID},
+        {198, nullptr, IULB_PurchaseOrderItem::IID},
+    };
+    for (const auto& row : ownLookUps) {
+        SCOPED_TRACE(row.Position);
+        ComPtr<IUnknown> found;
+        ASSERT_EQ(Slot<TLookup>(Cache(), row.Position)(Cache(), WideString("no such key").c_bstr(), found.Put()), S_OK);
+        EXPECT_FALSE(found);
+        if (!row.Key) continue;
+        ASSERT_EQ(Slot<TLookup>(Cache(), row.Position)(Cache(), WideString(row.Key).c_bstr(), found.Put()), S_OK);
+        ComPtr<IUnknown> typed;
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->QueryInterface(row.Record, typed.PutVoid()), S_OK);
+    }
+    for (int position : {156, 168, 170, 174, 176, 178, 180, 184, 188, 190, 192, 194, 196, 200, 202, 204})
+        EXPECT_EQ(Slot<HRESULT (*)(IUnknown*)>(Cache(), position)(Cache()), E_NOTIMPL) << position;
+}
+
 // The queries 205 to 224: their arguments before the completion, and their payloads in order.
 TEST_F(PortalCacheSlots, QueriesAndTheWholeLibraryRefresh) {
     const WideString guid{std::string(SeedWorkspaceGUID)};

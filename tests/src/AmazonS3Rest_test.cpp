@@ -1,6 +1,7 @@
 #include "src/AmazonS3Rest.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/win/Clock.h"
 #include "src/AmazonS3Hash.h"
 #include "tests/support/RecordingS3Feedback.h"
 #include "tests/support/S3TestServer.h"
@@ -37,20 +38,10 @@ std::string OpenSSLSignature(const std::string& text, const std::string& key) {
     return b64;
 }
 
-// Pins the clock for one test; restores the system clock afterwards.
-class TPinnedClock {
+// Pins the clock at a UTC time for one test; the previous clock comes back afterwards.
+class TPinnedClock : public win::TVirtualClockScope {
 public:
-    explicit TPinnedClock(TDateTime utc) {
-        Pinned() = DateTimeToUnixMs(utc);
-        rtl::SetNowProvider([] { return Pinned(); });
-    }
-    ~TPinnedClock() { rtl::SetNowProvider(nullptr); }
-
-private:
-    static int64_t& Pinned() {
-        static int64_t ms = 0;
-        return ms;
-    }
+    explicit TPinnedClock(TDateTime utc) : win::TVirtualClockScope(1000000, DateTimeToUnixMs(utc)) {}
 };
 
 TEST(S3UrlEncode, KeepsLettersAndDigitsAndEscapesEveryOtherByte) {
@@ -288,6 +279,20 @@ TEST_F(S3RestServerTest, FailsWithTheServicesCodeAndMessage) {
         EXPECT_EQ(target.DataString(), "");
         EXPECT_EQ(untouched, 123);
     }
+}
+
+// Key ids come from workspace records: one that would add a header line is never sent.
+TEST_F(S3RestServerTest, SendsNothingWhoseHeadersWouldCarryALineBreak) {
+    for (const std::string id : {std::string("AKID\r\nX-Injected: 1"), std::string("AKID\nX"), std::string("AK\0ID", 5)}) {
+        TAmazonConnection connection;
+        Account.AccessKeyId = id;
+        TDateTime date = 0;
+        EXPECT_FALSE(Put("docs/a", "abc", date, connection));
+        EXPECT_EQ(connection.LastError(), "A request header holds a line break or a NUL character.");
+        TStringStream target;
+        EXPECT_EQ(S3GetObject(connection, Account, Bucket, "docs/a", target, date), 0);
+    }
+    EXPECT_TRUE(Server.Log().empty());
 }
 
 TEST_F(S3RestServerTest, RefusesARequestDatedMoreThanFifteenMinutesOff) {

@@ -1,6 +1,7 @@
 #include "src/AmazonS3Soap.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/win/Clock.h"
 #include "src/AmazonS3Hash.h"
 #include "src/AmazonS3Rest.h"
 #include "tests/support/RecordingS3Feedback.h"
@@ -32,29 +33,34 @@ void PointAt(TAmazonAccount& account, const std::string& rest, const std::string
     account.Settings.Timeouts = {5000, 10000};
 }
 
-// A clock that moves one second on every reading, so each signature gets a timestamp of its own.
-class TTickingClock {
+// A clock that moves one second on every reading of the date, so each signature gets a
+// timestamp of its own.
+class TTickingClock : public win::TVirtualClock {
 public:
-    TTickingClock() {
-        Ms() = DateTimeToUnixMs(NowUTC());
-        rtl::SetNowProvider([] { return Ms() += 1000; });
+    TTickingClock() : win::TVirtualClock(1000000, DateTimeToUnixMs(NowUTC())), FScope(*this) {}
+    int64_t UtcNowMs() override {
+        Advance(1000);
+        return win::TVirtualClock::UtcNowMs();
     }
-    ~TTickingClock() { rtl::SetNowProvider(nullptr); }
 
 private:
-    static int64_t& Ms() {
-        static int64_t ms = 0;
-        return ms;
-    }
+    win::TClockScope FScope;
 };
 
 TEST(S3SoapSignature, SignsTheOperationAndTimestamp) {
     TAmazonAccount account;
     account.SecretKey = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
-    EXPECT_EQ(S3SoapSignature(account, "ListBucket", "2007-06-05T09:03:04.250Z"),
-              Base64Encode(HmacSha1("AmazonS3ListBucket2007-06-05T09:03:04.250Z", account.SecretKey)));
+    // Worked out with openssl dgst -sha1 -hmac.
+    EXPECT_EQ(S3SoapSignature(account, "ListBucket", "2007-06-05T09:03:04.250Z"), "aGfcyr4jilQUPHBi4hHdC5EHEOM=");
     EXPECT_NE(S3SoapSignature(account, "DeleteObject", "2007-06-05T09:03:04.250Z"),
               S3SoapSignature(account, "ListBucket", "2007-06-05T09:03:04.250Z"));
+}
+
+TEST(NewSoapTimestamp, WritesTheClocksUTCTimeWithMilliseconds) {
+    win::TVirtualClockScope clock(1000000, DateTimeToUnixMs(EncodeDateTime(2007, 6, 5, 9, 3, 4, 250)));
+    EXPECT_EQ(NewSoapTimestamp(), "2007-06-05T09:03:04.250Z");
+    clock.SetUtcNowMs(DateTimeToUnixMs(EncodeDateTime(2007, 1, 1, 0, 0, 0, 0)));
+    EXPECT_EQ(NewSoapTimestamp(), "2007-01-01T00:00:00.000Z");
 }
 
 class S3SoapServerTest : public ::testing::Test {

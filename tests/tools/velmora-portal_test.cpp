@@ -1,6 +1,7 @@
 // The velmora-portal command: making a store, seeding it, looking inside it; and a store that
 // it changes while another process holds it open.
 #include "tests/portalcache/PortalCacheTesting.h"
+#include "tests/support/HostRunner.h"
 #include "tests/support/RunProgram.h"
 
 #include <cstdlib>
@@ -91,6 +92,9 @@ TEST_F(VelmoraPortalCommand, UsesTheDefaultStoreWithoutStoreOption) {
 }
 
 TEST_F(VelmoraPortalCommand, ReportsWhatItCannotDo) {
+    TProgramRun mistyped = Run(Store({"lsit"}));
+    EXPECT_EQ(mistyped.Exit, 2) << mistyped.Err;
+    EXPECT_NE(mistyped.Err.find("unknown command lsit"), std::string::npos) << mistyped.Err;
     TProgramRun missing = Run(Store({"list"}));
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_NE(missing.Err.find("does not exist"), std::string::npos) << missing.Err;
@@ -113,6 +117,42 @@ TEST_F(VelmoraPortalCommand, ReportsWhatItCannotDo) {
         EXPECT_EQ(usage.Exit, 2) << usage.Err;
         EXPECT_NE(usage.Err.find("usage: velmora-portal"), std::string::npos);
     }
+}
+
+// What `make run` does: the store velmora-portal makes at its default path is the one the host
+// opens at start and signs the user in to.
+TEST_F(VelmoraPortalCommand, MakesTheStoreTheHostOpensAtStart) {
+    THostRunner host;
+    Environment.Set("VELMORA_ROOT", host.Root().Path().string());
+    TProgramRun path = Run({"path"});
+    ASSERT_EQ(path.Exit, 0) << path.Err;
+    const std::string store = path.Out.substr(0, path.Out.find('\n'));
+    ASSERT_EQ(Run({"create"}).Exit, 0);
+    {
+        // A mark only this store holds: its seed workspace is gone, and a store the host made or
+        // seeded itself would have it.
+        auto control = FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
+        auto portal = FromExport<IPortal, TGetPortalProc>("GetPortal");
+        auto ulb = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
+        ASSERT_EQ(control->OpenStore(WideString(store).c_bstr(), 0), S_OK);
+        TPortalBoolean signedIn = 0;
+        ASSERT_EQ(portal->SignIn(WideString(std::string(SeedUser)).c_bstr(), &signedIn), S_OK);
+        TRecorder deleted;
+        ASSERT_EQ(ulb->DeleteWorkspaces(1, WideString(std::string(SeedWorkspaceGUID)).c_bstr(), nullptr,
+                                        TRecorder::Callback<IResult_DeleteRecords>(), &deleted),
+                  S_OK);
+        ASSERT_EQ(deleted.Count(), 1u);
+        ASSERT_TRUE(SuccessOf(deleted.Last().Payload<IResult_DeleteRecords>()));
+        ASSERT_EQ(control->CloseStore(), S_OK);
+    }
+    THostRun run = host.Run("start\nsign-in\npump\nstop\n");
+    EXPECT_EQ(run.ExitCode, 0) << run.Text() << run.Errors;
+    EXPECT_TRUE(run.InOrder({"portal store \"default\"", "portal signed in \"local.user@velmora.invalid\"",
+                             "host notifies portal 0", "host notifies portal 5 ULB"}))
+        << run.Text();
+    TProgramRun workspaces = Run({"list", "ULB_Workspace"});
+    ASSERT_EQ(workspaces.Exit, 0) << workspaces.Err;
+    EXPECT_EQ(workspaces.Out, "") << "the host opened the store it was given";
 }
 
 // Another process writes the store this one has open: a refresh brings the change in.

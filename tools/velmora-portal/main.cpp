@@ -91,6 +91,9 @@ int Run(const std::vector<std::string>& args) {
     if (at >= args.size()) throw EUsage("no command");
     const std::string command = args[at++];
     const std::vector<std::string> rest(args.begin() + ptrdiff_t(at), args.end());
+    // A mistyped command is told as such, before any store is looked at.
+    if (command != "path" && command != "create" && command != "seed" && command != "list" && command != "dump")
+        throw EUsage("unknown command " + command);
     ComPtr<IPortalCacheControl> control = LoadControl();
     const std::string path = StorePath(control.Get(), store);
 
@@ -135,15 +138,13 @@ int Run(const std::vector<std::string>& args) {
         }
         return 0;
     }
-    if (command == "dump") {
-        if (rest.empty() || rest.size() > 2) throw EUsage("dump takes a kind and perhaps a GUID");
-        BSTR xml = nullptr;
-        Check(control->DumpKind(WideString(rest[0]).c_bstr(), WideString(rest.size() > 1 ? rest[1] : "").c_bstr(), &xml));
-        std::fputs(Text(xml).c_str(), stdout);
-        std::fputs("\n", stdout);
-        return 0;
-    }
-    throw EUsage("unknown command " + command);
+    // dump
+    if (rest.empty() || rest.size() > 2) throw EUsage("dump takes a kind and perhaps a GUID");
+    BSTR xml = nullptr;
+    Check(control->DumpKind(WideString(rest[0]).c_bstr(), WideString(rest.size() > 1 ? rest[1] : "").c_bstr(), &xml));
+    std::fputs(Text(xml).c_str(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
 }
 
 }  // namespace
