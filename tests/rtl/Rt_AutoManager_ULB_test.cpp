@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -408,7 +409,7 @@ TEST_F(AutoManagerULB, ReadsTheSnapshotAndTheSession) {
     EXPECT_GE(workspaces, 1);
 
     ComPtr<IULB_Workspace> workspace;
-    Manager->GetWorkspace(WideString(velmora::test::PortalSeedWorkspaceGUID), workspace);
+    Manager->GetWorkspace(WideString(velmora::test::SeedWorkspaceGUID), workspace);
     ASSERT_TRUE(workspace);
     Manager->GetWorkspace(WideString("{no such workspace}"), workspace);
     EXPECT_FALSE(workspace);
@@ -429,6 +430,141 @@ TEST_F(AutoManagerULB, ReadsTheSnapshotAndTheSession) {
     EXPECT_EQ(0, Manager->IsSignedIn());
 }
 
+// Adds a new record of a kind, filled by Fill, completing inside the call; answers its GUID.
+template <class IRecord>
+std::string Added(M& manager, TRecordingCaller& caller, void (M::*New)(ComPtr<IRecord>&), TWrite Add,
+                  const GUID& AddIid, const std::function<void(IRecord*)>& Fill = {}) {
+    ComPtr<IRecord> record;
+    (manager.*New)(record);
+    if (!record) return "<no record>";
+    if (Fill) Fill(record.Get());
+    if (!(manager.*Add)(true, ListOf(record.Get()).Get(), &caller, nullptr) || caller.Received.empty())
+        return "<not added>";
+    return FirstGUIDOf(PayloadOf<IResult_AddUpdateList>(caller.Received.back().Get(), AddIid).Get());
+}
+
+// The GUID of the record a lookup finds for Key; empty when it finds none.
+template <class IRecord, void (M::*Lookup)(const WideString&, ComPtr<IRecord>&)>
+std::string Found(M& manager, const std::string& Key) {
+    ComPtr<IRecord> record;
+    (manager.*Lookup)(WideString(Key), record);
+    return record ? GUIDOf(record.template As<IPRT_Object>().Get()) : std::string();
+}
+
+TEST_F(AutoManagerULB, EveryLookupFindsTheRecordOfItsKeyAndNothingForAnotherKey) {
+    M& m = *Manager;
+    TRecordingCaller& c = *Caller;
+    struct TLookupRow {
+        const char* Lookup;
+        std::string Key;   // what the lookup is asked for
+        std::string GUID;  // the record it must find
+        std::function<std::string(M&, const std::string&)> Find;
+    };
+    auto byGUID = [](const std::string& guid, auto find) { return TLookupRow{"", guid, guid, find}; };
+    auto byKey = [](const char* key, const std::string& guid, auto find) { return TLookupRow{"", key, guid, find}; };
+    auto named = [](const char* lookup, TLookupRow row) {
+        row.Lookup = lookup;
+        return row;
+    };
+
+    // The lifecycle definitions come with the refresh of their types; the permissions of another
+    // writer with the refresh of theirs.
+    m.RefreshTypes(WideString("ULB_LifeCyclePhase, ULB_LifeCycleAction"), false);
+    const std::string unreleased = Found<IULB_LifeCyclePhase, &M::GetLifeCyclePhaseByName>(m, "Unreleased");
+    ComPtr<IULB_PermissionData> permission = NewPortalObject<TULB_PermissionData>();
+    WideString permissionGUID;
+    ASSERT_EQ(S_OK,
+              Hooks->ExternalAdd(WideString("ULB_PermissionData").c_bstr(), permission.Get(), permissionGUID.Put()));
+    m.RefreshTypes(WideString("ULB_PermissionData"), false);
+
+    const std::string workspace =
+        Added<IULB_Workspace>(m, c, &M::NewWorkspace, &M::AddWorkspaces, IID_IPortalNotification_AddULB_Workspaces,
+                              [](IULB_Workspace* r) { r->SetWorkspaceName(WideString("Lab").c_bstr()); });
+    const std::string category =
+        Added<IULB_Category>(m, c, &M::NewCategory, &M::AddCategories, IID_IPortalNotification_AddULB_Categories,
+                             [](IULB_Category* r) { r->SetCategoryName(WideString("Resistors").c_bstr()); });
+    const std::string item = Added<IULB_DItem>(m, c, &M::NewDItem, &M::AddDItems, IID_IPortalNotification_AddULB_DItems,
+                                               [](IULB_DItem* r) { r->SetDItemId(WideString("R-0001").c_bstr()); });
+    const std::string revision = Added<IULB_DItemRevision>(
+        m, c, &M::NewDItemRevision, &M::AddDItemRevisions, IID_IPortalNotification_AddULB_DItemRevisions,
+        [](IULB_DItemRevision* r) { r->SetFullItemId(WideString("R-0001-W").c_bstr()); });
+    const std::string document =
+        Added<IULB_Document>(m, c, &M::NewDocument, &M::AddDocuments, IID_IPortalNotification_AddULB_Documents,
+                             [](IULB_Document* r) { r->SetDocumentID(WideString("DOC-7").c_bstr()); });
+    const std::string location =
+        Added<IULB_Location>(m, c, &M::NewLocation, &M::AddLocations, IID_IPortalNotification_AddULB_Locations,
+                             [](IULB_Location* r) { r->SetLocationName(WideString("Shelf A").c_bstr()); });
+    const std::string supplier =
+        Added<IULB_Supplier>(m, c, &M::NewSupplier, &M::AddSuppliers, IID_IPortalNotification_AddULB_Suppliers,
+                             [](IULB_Supplier* r) { r->SetSupplierName(WideString("Parts Co").c_bstr()); });
+
+    const TLookupRow rows[] = {
+        named("GetLifeCyclePhase", byGUID(unreleased, Found<IULB_LifeCyclePhase, &M::GetLifeCyclePhase>)),
+        named("GetLifeCyclePhaseByName",
+              byKey("unreleased", unreleased, Found<IULB_LifeCyclePhase, &M::GetLifeCyclePhaseByName>)),
+        named("GetWorkspace", byGUID(workspace, Found<IULB_Workspace, &M::GetWorkspace>)),
+        named("GetWorkspaceByName", byKey("Lab", workspace, Found<IULB_Workspace, &M::GetWorkspaceByName>)),
+        named("GetCategory", byGUID(category, Found<IULB_Category, &M::GetCategory>)),
+        named("GetCategoryByName", byKey("Resistors", category, Found<IULB_Category, &M::GetCategoryByName>)),
+        named("GetDItem", byGUID(item, Found<IULB_DItem, &M::GetDItem>)),
+        named("GetDItemByItemId", byKey("R-0001", item, Found<IULB_DItem, &M::GetDItemByItemId>)),
+        named("GetDItemRevision", byGUID(revision, Found<IULB_DItemRevision, &M::GetDItemRevision>)),
+        named("GetDItemRevisionByFullItemId",
+              byKey("R-0001-W", revision, Found<IULB_DItemRevision, &M::GetDItemRevisionByFullItemId>)),
+        named("GetDocument", byGUID(document, Found<IULB_Document, &M::GetDocument>)),
+        named("GetDocumentByDocumentId", byKey("DOC-7", document, Found<IULB_Document, &M::GetDocumentByDocumentId>)),
+        named("GetParameterKind", byGUID(Added<IULB_ParameterKind>(m, c, &M::NewParameterKind, &M::AddParameterKinds,
+                                                                   IID_IPortalNotification_AddULB_ParameterKinds),
+                                         Found<IULB_ParameterKind, &M::GetParameterKind>)),
+        named("GetDocumentRevision",
+              byGUID(Added<IULB_DocumentRevision>(m, c, &M::NewDocumentRevision, &M::AddDocumentRevisions,
+                                                  IID_IPortalNotification_AddULB_DocumentRevisions),
+                     Found<IULB_DocumentRevision, &M::GetDocumentRevision>)),
+        named("GetDItemDocument", byGUID(Added<IULB_DItemDocument>(m, c, &M::NewDItemDocument, &M::AddDItemDocuments,
+                                                                   IID_IPortalNotification_AddULB_DItemDocuments),
+                                         Found<IULB_DItemDocument, &M::GetDItemDocument>)),
+        named("GetBomItem", byGUID(Added<IULB_BomItem>(m, c, &M::NewBomItem, &M::AddBomItems,
+                                                       IID_IPortalNotification_AddULB_BomItems),
+                                   Found<IULB_BomItem, &M::GetBomItem>)),
+        named("GetLocation", byGUID(location, Found<IULB_Location, &M::GetLocation>)),
+        named("GetLocationByName", byKey("Shelf A", location, Found<IULB_Location, &M::GetLocationByName>)),
+        named("GetInventoryItem", byGUID(Added<IULB_InventoryItem>(m, c, &M::NewInventoryItem, &M::AddInventoryItems,
+                                                                   IID_IPortalNotification_AddULB_InventoryItems),
+                                         Found<IULB_InventoryItem, &M::GetInventoryItem>)),
+        named("GetSupplier", byGUID(supplier, Found<IULB_Supplier, &M::GetSupplier>)),
+        named("GetSupplierByName", byKey("Parts Co", supplier, Found<IULB_Supplier, &M::GetSupplierByName>)),
+        named("GetSupplierItem", byGUID(Added<IULB_SupplierItem>(m, c, &M::NewSupplierItem, &M::AddSupplierItems,
+                                                                 IID_IPortalNotification_AddULB_SupplierItems),
+                                        Found<IULB_SupplierItem, &M::GetSupplierItem>)),
+        named("GetSourceRelationship",
+              byGUID(Added<IULB_SourceRelationship>(m, c, &M::NewSourceRelationship, &M::AddSourceRelationships,
+                                                    IID_IPortalNotification_AddULB_SourceRelationships),
+                     Found<IULB_SourceRelationship, &M::GetSourceRelationship>)),
+        named("GetQuote",
+              byGUID(Added<IULB_Quote>(m, c, &M::NewQuote, &M::AddQuotes, IID_IPortalNotification_AddULB_Quotes),
+                     Found<IULB_Quote, &M::GetQuote>)),
+        named("GetQuoteItem", byGUID(Added<IULB_QuoteItem>(m, c, &M::NewQuoteItem, &M::AddQuoteItems,
+                                                           IID_IPortalNotification_AddULB_QuoteItems),
+                                     Found<IULB_QuoteItem, &M::GetQuoteItem>)),
+        named("GetDocumentFolder",
+              byGUID(Added<IULB_DocumentFolder>(m, c, &M::NewDocumentFolder, &M::AddDocumentFolders,
+                                                IID_IPortalNotification_AddULB_DocumentFolders),
+                     Found<IULB_DocumentFolder, &M::GetDocumentFolder>)),
+        named("GetDocumentEditRecord",
+              byGUID(Added<IULB_DocumentEditRecord>(m, c, &M::NewDocumentEditRecord, &M::AddDocumentEditRecords,
+                                                    IID_IPortalNotification_AddULB_DocumentEditRecords),
+                     Found<IULB_DocumentEditRecord, &M::GetDocumentEditRecord>)),
+        named("GetPermissionData", byGUID(permissionGUID.ToUtf8(), Found<IULB_PermissionData, &M::GetPermissionData>)),
+    };
+    ASSERT_EQ(size_t(ULBLookupCount), std::size(rows));
+    for (const TLookupRow& row : rows) {
+        SCOPED_TRACE(row.Lookup);
+        EXPECT_EQ(36u, row.GUID.size()) << row.GUID;
+        EXPECT_EQ(row.GUID, row.Find(m, row.Key));
+        EXPECT_EQ("", row.Find(m, "no such " + row.Key));
+    }
+}
+
 TEST_F(AutoManagerULB, WithoutTheLibraryEverythingIsNilAndNothingIsSent) {
     velmora::portal::SetPortalCacheLibrary(velmora::portal::TLibrarySearch::LoadByPath,
                                            Folder.File("libvelmora-portalcache.so"));
@@ -441,7 +577,7 @@ TEST_F(AutoManagerULB, WithoutTheLibraryEverythingIsNilAndNothingIsSent) {
     Manager->NewCategory(category);
     EXPECT_FALSE(category);
     ComPtr<IULB_Workspace> workspace;
-    Manager->GetWorkspace(WideString(velmora::test::PortalSeedWorkspaceGUID), workspace);
+    Manager->GetWorkspace(WideString(velmora::test::SeedWorkspaceGUID), workspace);
     EXPECT_FALSE(workspace);
     ComPtr<IPRT_Object> own = OwnRecord<TULB_Category>(*Manager);
     EXPECT_FALSE(Manager->AddCategories(true, ListOf(own.Get()).Get(), Caller.Get(), nullptr));

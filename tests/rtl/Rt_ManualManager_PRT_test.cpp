@@ -36,11 +36,11 @@ TEST_F(ManualManagerPRT, FindsContactsByGUID) {
     TManualManager_PRT* manager = GetManualManager_PRT();
     EXPECT_TRUE(manager->IsCacheReady());
     ComPtr<IPRT_Contact> contact;
-    manager->GetContact(WideString(velmora::test::PortalSeedUserGUID), contact);
+    manager->GetContact(WideString(velmora::test::SeedUserGUID), contact);
     ASSERT_TRUE(contact);
     WideString guid;
     contact->GetGUID(guid.Put());
-    EXPECT_EQ(WideString(velmora::test::PortalSeedUserGUID), guid);
+    EXPECT_EQ(WideString(velmora::test::SeedUserGUID), guid);
     manager->GetContact(WideString("{no such contact}"), contact);
     EXPECT_FALSE(contact);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using velmora::test::PortalSeedWorkspaceGUID;
+using velmora::test::SeedWorkspaceGUID;
 using velmora::test::TRecordingCaller;
 
 using TSend = std::function<HRESULT(IManualManager_ULB* Manager, IPortalCaller* Caller, IInterfaceList* CallData)>;
@@ -37,7 +37,7 @@ const TQueryRow QueryRows[] = {
      IID_IPortalNotification_GetULB_DItemRevisionBriefDataForCategory},
     {"GetDItemRevisionsAndDocumentRevisionsForWorkspace",
      [](IManualManager_ULB* m, IPortalCaller* c, IInterfaceList* d) {
-         return m->GetDItemRevisionsAndDocumentRevisionsForWorkspace(Text(PortalSeedWorkspaceGUID), 45000.5, c, d);
+         return m->GetDItemRevisionsAndDocumentRevisionsForWorkspace(Text(SeedWorkspaceGUID), 45000.5, c, d);
      },
      IID_IPortalNotification_GetULB_DItemRevisionsAndDocumentRevisionsForWorkspace},
     {"GetDItemRevisionsForDItem",
@@ -82,7 +82,7 @@ const TQueryRow QueryRows[] = {
      IID_IPortalNotification_GetULB_GetDocumentRevisionDataForDocumentFolder},
     {"GetDocumentFoldersForWorkspaceOrParentFolder",
      [](IManualManager_ULB* m, IPortalCaller* c, IInterfaceList* d) {
-         WideString workspace(PortalSeedWorkspaceGUID);
+         WideString workspace(SeedWorkspaceGUID);
          return m->GetDocumentFoldersForWorkspaceOrParentFolder(workspace.c_bstr(), Text(""), c, d);
      },
      IID_IPortalNotification_GetULB_DocumentFoldersForWorkspaceOrParentFolder},
@@ -108,7 +108,7 @@ const TQueryRow QueryRows[] = {
      IID_IPortalNotification_LockULB_DocumentRevisions},
     {"GetCategoriesForWorkspace",
      [](IManualManager_ULB* m, IPortalCaller* c, IInterfaceList* d) {
-         return m->GetCategoriesForWorkspace(Text(PortalSeedWorkspaceGUID), c, d);
+         return m->GetCategoriesForWorkspace(Text(SeedWorkspaceGUID), c, d);
      },
      IID_IPortalNotification_GetULB_CategoriesForWorkspace},
     {"GetSubcategoriesAndDItemRevisionsForCategory",
@@ -156,7 +156,7 @@ TEST_F(ManualManagerULB, EveryQueryAnswersTwiceWithItsOwnNotification) {
 }
 
 TEST_F(ManualManagerULB, AQueryWithoutContextSendsAListOfTheCallerAlone) {
-    ASSERT_EQ(S_OK, Queries()->GetCategoriesForWorkspace(Text(PortalSeedWorkspaceGUID), Caller.Get(), nullptr));
+    ASSERT_EQ(S_OK, Queries()->GetCategoriesForWorkspace(Text(SeedWorkspaceGUID), Caller.Get(), nullptr));
     Pump();
     ASSERT_EQ(2u, Caller->Count());
     ComPtr<IInterfaceList> data = Caller->DataOf(1);
