@@ -126,6 +126,17 @@ TEST_F(RecordRequestTest, FailedWritesNameTheRecordAndCarryThePortalsText) {
     EXPECT_EQ(4, Command(3));
 }
 
+TEST_F(RecordRequestTest, WithoutAFullIDTheMessageTakesItsShortForm) {
+    std::string revision = AddRevision("");
+    Fail("AddSourceRelationships");
+    ComPtr<IULB_SourceRelationship> relationship;
+    ULB->NewSourceRelationship(relationship.Put());
+    Manager->AddSourceRelationship(revision, relationship.Get(), Caller.Get(), nullptr);
+    Settle();
+    ASSERT_EQ(1u, Caller->Count());
+    EXPECT_EQ("Unable to add source relationship for design item revision.\r\nPortal unreachable", Caller->NameOf(0));
+}
+
 TEST_F(RecordRequestTest, RepointingALinkWhereItPointsSendsNothing) {
     std::string revision = AddRevision("RES-0001-W");
     std::string first = AddDocumentRevision("Datasheet");

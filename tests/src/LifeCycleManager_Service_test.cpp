@@ -216,6 +216,23 @@ TEST_F(LifeCycleServiceTest, LookUpsAndReadersAnswerFromTheSnapshot) {
     EXPECT_TRUE(Service->IsCacheReady());
 }
 
+TEST_F(LifeCycleServiceTest, TheViewQueriesGoOutForRegisteredCallersOnly) {
+    std::string revision = AddRevision(SeedWorkspaceGUID, "RES-0001-W", "Working");
+    ComPtr<IULB_DItemRevision> record;
+    Service->GetDItemRevision(WideString(revision).c_bstr(), record.Put());
+    WideString item(Text(record.Get(), &IULB_DItemRevision::GetDItemGUID));
+    EXPECT_EQ(S_OK, Service->GetDItemRevisionsForDItem(item.c_bstr(), Caller.Get(), nullptr));  // operation 3
+    Settle(2);
+    ASSERT_EQ(2u, Caller->Count());
+    EXPECT_EQ("Cache results", Caller->NameOf(0));
+    EXPECT_TRUE(Caller->As<IPortalNotification_GetULB_DItemRevisionsForDItem>(1));
+
+    Caller->Disconnect();
+    EXPECT_EQ(S_FALSE, Service->GetDItemRevisionsForDItem(item.c_bstr(), Caller.Get(), nullptr));
+    Settle(3);
+    EXPECT_EQ(2u, Caller->Count());
+}
+
 TEST(WorkingRevisionInFixedWorkspace, OnlyTheWorkingRevisionOfThatWorkspaceCounts) {
     test::TUlbSnapshotBuilder snapshot;
     const char* fixed = FixedWorkspaceGUID;
