@@ -1,5 +1,6 @@
 #include "rtl/SystemSerialiser.h"
 
+#include <exception>
 #include <unordered_map>
 
 namespace velmora {
@@ -16,8 +17,12 @@ const TSerializableClass& TSerializable::StaticClass() {
 }
 
 void TSerializable::Destroy() {
+    // The memory goes even when the clean-up fails; the failure still reaches the caller.
+    struct TFree {
+        TSerializable* Object;
+        ~TFree() { delete Object; }
+    } free{this};
     Finalize();
-    delete this;
 }
 
 uint32_t TSerializable::ObjRelease() {
@@ -38,17 +43,32 @@ const TSerializableClass& TSerializableList::StaticClass() {
 }
 
 void TSerializableList::Destroy() {
-    Clear();
+    std::exception_ptr failure;
+    try {
+        Clear();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     TSerializable::Destroy();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TSerializableList::Clear() {
     if (FOwnsItems) {
         // Items are taken out first, so a destructor that looks at the list sees it consistent.
+        // Every item goes even when one fails; the first failure is raised afterwards.
         std::vector<TSerializable*> items;
         items.swap(FItems);
-        for (TSerializable* item : items)
-            if (item) item->Destroy();
+        std::exception_ptr failure;
+        for (TSerializable* item : items) {
+            if (!item) continue;
+            try {
+                item->Destroy();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
     }
     FItems.clear();
 }

@@ -8,7 +8,8 @@
 
 namespace velmora {
 
-// Limits of both readers: deeper nesting or longer text is refused with a clear error.
+// Limits: both readers refuse deeper nesting; ParseXMLText, which reads whole files, refuses
+// longer text. Each with a clear error.
 inline constexpr int MaxXMLDepth = 256;
 inline constexpr size_t MaxXMLTextSize = size_t(512) << 20;
 

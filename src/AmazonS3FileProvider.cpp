@@ -230,7 +230,13 @@ void TAmazonFileProvider::OnWorkspacesFetched(const std::string& Text) {
 
 void TAmazonFileProvider::OnRevisionsFetched(const std::string& Text) {
     if (SameText(Text, "Cache results")) return;
-    RunCleanUp();
+    // The run ends inside a completion of the cache, which must not see an exception: a log
+    // that cannot be written or a record that cannot be read ends it with a message instead.
+    try {
+        RunCleanUp();
+    } catch (const Exception& e) {
+        ShowErrorMessage("Clean Up S3 Documents: " + e.Message());
+    }
 }
 
 void TAmazonFileProvider::RunCleanUp() {

@@ -2,7 +2,7 @@
 // What the S3 file provider needs of the design-item lifecycle model: look-ups in the local ULB
 // snapshot and the refreshes of its workspaces and document revisions from the portal. The
 // lifecycle manager implements it and hands itself to the provider (TAmazonFileProvider::SetModel)
-// for as long as it lives.
+// for as long as it lives, taking itself back (SetModel(nullptr)) before it is freed.
 #include "platform/com/ComPtr.h"
 #include "rtl/Rt_PortalObjectsInterfaces_ULB.h"
 

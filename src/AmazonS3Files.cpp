@@ -1,5 +1,8 @@
 #include "src/AmazonS3Files.h"
 
+#include "platform/rtl/FileUtils.h"
+#include "rtl/RT_ClientProcs.h"
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -60,5 +63,20 @@ void ProcessFiles(const std::string& mask, const std::string& folder, bool recur
                   const TProcessFileCallback& callback, const TShowErrorCallback& showError) {
     Walk(mask, folder, recursive, callback, showError);
 }
+
+namespace {
+
+std::string MadeFolder(const std::string& folder) {
+    if (!DirectoryExists(folder)) ForceDirectories(folder);
+    return folder;
+}
+
+}  // namespace
+
+std::string GetFileCacheRootFolder() {
+    return MadeFolder(IncludeTrailingPathDelimiter(GetCommonAppDataFolder()) + "KorvexFileCache/");
+}
+
+std::string GetFileCacheFolder() { return MadeFolder(GetFileCacheRootFolder() + "Cache/"); }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
-// A walk over the files of a folder tree, as library import reads a folder design library.
+// A walk over the files of a folder tree, as library import reads a folder design library, and
+// the local folders of the file cache.
 #include <functional>
 #include <string>
 
@@ -17,5 +18,11 @@ using TShowErrorCallback = std::function<void(const std::string& message)>;
 // folders around it goes on. Paths of any length are walked whole.
 void ProcessFiles(const std::string& mask, const std::string& folder, bool recursive,
                   const TProcessFileCallback& callback, const TShowErrorCallback& showError);
+
+// The all-users application-data folder + "KorvexFileCache/", made with every missing parent
+// when absent. The file cache keeps its index files under it.
+std::string GetFileCacheRootFolder();
+// GetFileCacheRootFolder() + "Cache/", made when absent: the cached files.
+std::string GetFileCacheFolder();
 
 }  // namespace velmora

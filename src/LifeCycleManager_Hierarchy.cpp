@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
+#include <functional>
+#include <queue>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -35,7 +36,7 @@ public:
         if (left == 0) delete this;
         return left;
     }
-    THierarchyNode* NewNode(IPRT_Object* Record);
+    THierarchyNode* NewNode(IPRT_Object* Record, WideString GUID);
     THierarchyLink* NewLink(THierarchyNode* Owner, IPRT_Object* Record);
 
 private:
@@ -107,8 +108,8 @@ private:
 
 class THierarchyNode final : public TGraphMember<THierarchyNode, IHierarchyNode> {
 public:
-    THierarchyNode(THierarchyGraph* Graph, IPRT_Object* Record)
-        : TGraphMember(Graph), FRecord(Record), FGUID(GUIDOfRecord(Record)) {}
+    THierarchyNode(THierarchyGraph* Graph, IPRT_Object* Record, WideString GUID)
+        : TGraphMember(Graph), FRecord(Record), FGUID(std::move(GUID)), FGUIDView(FGUID.View()) {}
 
     void GetRecord(ComPtr<IPRT_Object>& Record) override { Record = FRecord; }
     void GetGUID(WideString& GUID) override { GUID = FGUID; }
@@ -166,7 +167,10 @@ public:
     }
 
     const WideString& GUID() const { return FGUID; }
+    std::u16string_view GUIDView() const { return FGUIDView; }
     const std::vector<TMemberRef<IHierarchyLink>>& ChildLinks() const { return FChildLinks; }
+    // The node's place in the working list of the build that made it.
+    size_t Serial = 0;
     bool HasParents() const { return !FParentLinks.empty(); }
 
 private:
@@ -269,6 +273,7 @@ private:
 
     ComPtr<IPRT_Object> FRecord;
     WideString FGUID;
+    std::u16string_view FGUIDView;  // FGUID's text, which never changes
     uint8_t FStatus = HierarchyStatusNone;
     TLinks FChildLinks;
     TLinks FParentLinks;
@@ -297,8 +302,8 @@ IHierarchyLink* THierarchyNode::AddLink(IPRT_Object* Record) {
     return link;
 }
 
-THierarchyNode* THierarchyGraph::NewNode(IPRT_Object* Record) {
-    FNodes.push_back(std::make_unique<THierarchyNode>(this, Record));
+THierarchyNode* THierarchyGraph::NewNode(IPRT_Object* Record, WideString GUID) {
+    FNodes.push_back(std::make_unique<THierarchyNode>(this, Record, std::move(GUID)));
     return FNodes.back().get();
 }
 
@@ -359,29 +364,32 @@ private:
             for (int32_t i : FIndex->Referencing(Up ? keys.BomChild : keys.BomParent, GUID)) Queue(BomBase + i);
     }
     void Queue(TPosition Position) {
-        if (FDone.count(Position)) return;
-        (Position > FCursor ? FThisPass : FNextPass).insert(Position);
+        if (Done(Position)) return;
+        (Position > FCursor ? FThisPass : FNextPass).push(Position);
+    }
+    char& Done(TPosition Position) {
+        return FDone[size_t(Position >= BomBase ? FSourceCount + (Position - BomBase) : Position)];
     }
 
     // The sets and the node map key on views of the nodes' own GUIDs, which live as long as
     // the structure.
-    THierarchyNode* AddNode(IULB_DItemRevision* Record, bool AsParent) {
+    THierarchyNode* AddNode(IULB_DItemRevision* Record, const WideString& GUID, bool AsParent) {
         if (!Record) return nullptr;
-        THierarchyNode* node = NodeOf(FieldText(Record, &IULB_DItemRevision::GetGUID).View());
+        THierarchyNode* node = NodeOf(GUID.View());
         if (!node) {
-            node = FGraph->NewNode(Record);
+            node = FGraph->NewNode(Record, GUID);
             FOrder.push_back(node);
-            FNodes.emplace(node->GUID().View(), node);
+            FNodes.emplace(node->GUIDView(), node);
         }
-        const std::u16string_view guid = node->GUID().View();
+        const std::u16string_view guid = node->GUIDView();
         if (AsParent && Searches(THierarchyDirection::Parents) && FUp.insert(guid).second) Due(guid, true);
         if (Searches(THierarchyDirection::Children) && FDown.insert(guid).second) Due(guid, false);
         return node;
     }
     THierarchyNode* AddNodeByGUID(const WideString& GUID, bool AsParent) {
-        return FIndex ? AddNode(FIndex->Find<IULB_DItemRevision>(GUID), AsParent) : nullptr;
+        return FIndex ? AddNode(FIndex->Find<IULB_DItemRevision>(GUID), GUID, AsParent) : nullptr;
     }
-    static bool ByGUID(const THierarchyNode* A, const THierarchyNode* B) { return A->GUID().View() < B->GUID().View(); }
+    static bool ByGUID(const THierarchyNode* A, const THierarchyNode* B) { return A->GUIDView() < B->GUIDView(); }
 
     template <class I>
     void TakeLinkRecord(TPosition Position, I* Item) {
@@ -391,13 +399,13 @@ private:
         if (FUp.count(childGUID.View())) {
             if (THierarchyNode* parent = AddNodeByGUID(parentGUID, true)) {
                 AddItemLink(parent, Item, link);
-                FDone.insert(Position);
+                Done(Position) = 1;
             }
         }
-        if (!FDone.count(Position) && FDown.count(parentGUID.View())) {
+        if (!Done(Position) && FDown.count(parentGUID.View())) {
             if (THierarchyNode* parent = AddNodeByGUID(parentGUID, true)) {
                 AddItemLink(parent, Item, link);
-                FDone.insert(Position);
+                Done(Position) = 1;
                 AddNodeByGUID(childGUID, false);
             }
         }
@@ -412,9 +420,14 @@ private:
     // Pass after pass over the link records until one adds nothing; only the records a new
     // GUID made due are looked at, in the order a full pass would meet them.
     void CollectHierarchyNodes(IULB_DItemRevision* Revision) {
-        AddNode(Revision, true);
+        if (FIndex) {
+            FSourceCount = size_t(FIndex->Count<IULB_SourceItem>());
+            FDone.assign(FSourceCount + size_t(FIndex->Count<IULB_BomItem>()), 0);
+        }
+        AddNode(Revision, FieldText(Revision, &IULB_DItemRevision::GetGUID), true);
         ProcessDueLinkRecords();
         std::sort(FOrder.begin(), FOrder.end(), ByGUID);
+        for (size_t i = 0; i < FOrder.size(); ++i) FOrder[i]->Serial = i;
     }
 
     void ProcessDueLinkRecords() {
@@ -423,10 +436,11 @@ private:
                 FThisPass.swap(FNextPass);
                 FCursor = -1;
             }
-            const TPosition position = *FThisPass.begin();
-            FThisPass.erase(FThisPass.begin());
+            const TPosition position = FThisPass.top();
+            FThisPass.pop();
+            if (position == FCursor) continue;  // queued twice
             FCursor = position;
-            if (FDone.count(position)) continue;
+            if (Done(position)) continue;
             if (position >= BomBase)
                 TakeLinkRecord(position, FIndex->Item<IULB_BomItem>(int32_t(position - BomBase)));
             else
@@ -454,7 +468,11 @@ private:
     // group. The links are tested in the same order as a search over all nodes would, and the
     // same ones are removed.
     void BreakHierarchyCycles() {
-        for (THierarchyNode* node : FOrder) FGroup[node] = -1;
+        const size_t count = FOrder.size();
+        FGroup.assign(count, -1);
+        FVisitOrder.assign(count, -1);
+        FLow.assign(count, 0);
+        FOnStack.assign(count, 0);
         Regroup(FOrder);
         for (THierarchyNode* node : FOrder) {
             const auto links = node->ChildLinks();
@@ -463,11 +481,11 @@ private:
                 auto* child = static_cast<THierarchyNode*>(link->Child());
                 if (!child) continue;
                 const bool closes =
-                    child == node || (FGroup[child] == FGroup[node] && Reaches(child, node));
+                    child == node || (FGroup[child->Serial] == FGroup[node->Serial] && Reaches(child, node));
                 if (!closes) continue;
                 child->SetStatus(HierarchyStatusCycle);
                 node->RemoveChildLink(link, HierarchyStatusCycle);
-                if (child != node) Regroup(Members(FGroup[node]));
+                if (child != node) Regroup(Members(FGroup[node->Serial]));
             }
         }
     }
@@ -479,12 +497,12 @@ private:
     std::vector<THierarchyNode*> Members(int Group) const {
         std::vector<THierarchyNode*> members;
         for (THierarchyNode* node : FOrder)
-            if (FGroup.at(node) == Group) members.push_back(node);
+            if (FGroup[node->Serial] == Group) members.push_back(node);
         return members;
     }
 
     bool Reaches(THierarchyNode* From, THierarchyNode* To) {
-        const int group = FGroup[To];
+        const int group = FGroup[To->Serial];
         std::unordered_set<THierarchyNode*> visited{From};
         std::vector<THierarchyNode*> pending{From};
         while (!pending.empty()) {
@@ -492,7 +510,7 @@ private:
             pending.pop_back();
             for (const auto& ref : node->ChildLinks()) {
                 THierarchyNode* next = ChildOf(ref);
-                if (!next || FGroup[next] != group) continue;
+                if (!next || FGroup[next->Serial] != group) continue;
                 if (next == To) return true;
                 if (visited.insert(next).second) pending.push_back(next);
             }
@@ -504,49 +522,52 @@ private:
     // links inside it; each strongly connected part gets a new group number.
     void Regroup(const std::vector<THierarchyNode*>& Nodes) {
         if (Nodes.empty()) return;
-        const int old = FGroup[Nodes.front()];
-        std::unordered_map<THierarchyNode*, int> order, low;
-        std::unordered_set<THierarchyNode*> onStack;
+        const int old = FGroup[Nodes.front()->Serial];
+        for (THierarchyNode* node : Nodes) FVisitOrder[node->Serial] = -1;
         std::vector<THierarchyNode*> stack;
         int counter = 0;
         struct TFrame {
             THierarchyNode* Node;
             size_t Next;
         };
+        auto visit = [&](THierarchyNode* node) {
+            FVisitOrder[node->Serial] = FLow[node->Serial] = counter++;
+            stack.push_back(node);
+            FOnStack[node->Serial] = 1;
+        };
         for (THierarchyNode* root : Nodes) {
-            if (order.count(root)) continue;
+            if (FVisitOrder[root->Serial] >= 0) continue;
             std::vector<TFrame> calls{{root, 0}};
-            order[root] = low[root] = counter++;
-            stack.push_back(root);
-            onStack.insert(root);
+            visit(root);
             while (!calls.empty()) {
                 TFrame& frame = calls.back();
+                const size_t at = frame.Node->Serial;
                 const auto& links = frame.Node->ChildLinks();
                 if (frame.Next < links.size()) {
                     THierarchyNode* next = ChildOf(links[frame.Next++]);
-                    if (!next || FGroup[next] != old) continue;
-                    if (!order.count(next)) {
-                        order[next] = low[next] = counter++;
-                        stack.push_back(next);
-                        onStack.insert(next);
+                    if (!next || FGroup[next->Serial] != old) continue;
+                    if (FVisitOrder[next->Serial] < 0) {
+                        visit(next);
                         calls.push_back({next, 0});
-                    } else if (onStack.count(next)) {
-                        low[frame.Node] = std::min(low[frame.Node], order[next]);
+                    } else if (FOnStack[next->Serial]) {
+                        FLow[at] = std::min(FLow[at], FVisitOrder[next->Serial]);
                     }
                     continue;
                 }
-                THierarchyNode* done = frame.Node;
                 calls.pop_back();
-                if (!calls.empty()) low[calls.back().Node] = std::min(low[calls.back().Node], low[done]);
-                if (low[done] != order[done]) continue;
+                if (!calls.empty()) {
+                    const size_t caller = calls.back().Node->Serial;
+                    FLow[caller] = std::min(FLow[caller], FLow[at]);
+                }
+                if (FLow[at] != FVisitOrder[at]) continue;
                 const int group = FNextGroup++;
-                THierarchyNode* member;
+                size_t member;
                 do {
-                    member = stack.back();
+                    member = stack.back()->Serial;
                     stack.pop_back();
-                    onStack.erase(member);
+                    FOnStack[member] = 0;
                     FGroup[member] = group;
-                } while (member != done);
+                } while (member != at);
             }
         }
     }
@@ -558,10 +579,15 @@ private:
     std::unordered_map<std::u16string_view, THierarchyNode*> FNodes;
     std::vector<THierarchyNode*> FOrder;  // the working list: sorted by GUID once collected
     std::unordered_set<std::u16string_view> FUp, FDown;
-    std::set<TPosition> FThisPass, FNextPass;
-    std::unordered_set<TPosition> FDone;
+    // The link records due in this pass and in the next, each in the order a pass meets them.
+    using TDue = std::priority_queue<TPosition, std::vector<TPosition>, std::greater<TPosition>>;
+    TDue FThisPass, FNextPass;
+    std::vector<char> FDone;  // source items, then BOM items
+    size_t FSourceCount = 0;
     TPosition FCursor = -1;
-    std::unordered_map<THierarchyNode*, int> FGroup;  // strongly connected group of each node
+    // By node serial: the strongly connected group, and Tarjan's visit order, low link and stack mark.
+    std::vector<int> FGroup, FVisitOrder, FLow;
+    std::vector<char> FOnStack;
     int FNextGroup = 0;
 };
 
@@ -604,7 +630,7 @@ std::string_view HierarchyStatusText(uint8_t Status) {
 
 ComPtr<IHierarchyNode> NewHierarchyNode(IPRT_Object* Record) {
     auto* graph = new THierarchyGraph;
-    return ComPtr<IHierarchyNode>(graph->NewNode(Record));
+    return ComPtr<IHierarchyNode>(graph->NewNode(Record, GUIDOfRecord(Record)));
 }
 
 void THierarchyList::Add(IHierarchyNode* Node) {

@@ -191,7 +191,8 @@ TDateTime GetRevisionLastModified(const TLifeCycleIndex* Index, const WideString
             if (date > latest) latest = date;
         }
     }
-    return UniversalTimeToLocal(latest);
+    // 0 is the portal's "no date" and stays one.
+    return latest == 0 ? 0 : UniversalTimeToLocal(latest);
 }
 
 TDesignItemKind GetRevisionItemType(const TLifeCycleIndex* Index, const WideString& RevisionGUID) {

@@ -1,7 +1,13 @@
 #include "src/LifeCycleManager_Numbering.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "rtl/RT_ClientProcs.h"
+#include "src/LifeCycleManager.h"
+#include "src/LifeCycleManager_Lookups.h"
+#include "src/LifeCycleManager_Queries.h"
+#include "src/LifeCycleManager_Records.h"
 #include "src/LifeCycleManager_Tables.h"
+
 
 namespace velmora {
 namespace {
@@ -87,3 +93,94 @@ bool NextRevisionId(const std::vector<std::string>& ExistingRevisionIds, std::st
 }
 
 }  // namespace velmora
+
+// ---------------------------------------------------------------------------------------------
+// The manager's numbering over the snapshot
+
+namespace {
+
+using velmora::records::GUIDOf;
+using velmora::records::Text;
+
+// The design items whose OwnerWorkspaceGUID is Workspace, in snapshot order.
+std::vector<IULB_DItem*> WorkspaceItems(const velmora::TLifeCycleIndex* Index, const std::string& Workspace) {
+    std::vector<IULB_DItem*> items;
+    static const int key = velmora::FieldKeyOf(IULB_DItem::IID, "OwnerWorkspaceGUID");
+    if (!Index) return items;
+    if (key >= 0) {
+        for (int32_t i : Index->Referencing(key, WideString(Workspace).View()))
+            items.push_back(Index->Item<IULB_DItem>(i));
+        return items;
+    }
+    for (int32_t i = 0, n = Index->Count<IULB_DItem>(); i < n; ++i)
+        if (Text(Index->Item<IULB_DItem>(i), &IULB_DItem::GetOwnerWorkspaceGUID) == Workspace)
+            items.push_back(Index->Item<IULB_DItem>(i));
+    return items;
+}
+
+}  // namespace
+
+std::string TLifeCycleManager::GetNextDItemID(const std::string& CategoryGUID) {
+    ComPtr<IULB_Category> category;
+    if (!CategoryGUID.empty()) GetCategory(WideString(CategoryGUID), category);
+    if (!category) return {};
+    std::string prefix = Text(category.Get(), &IULB_Category::GetPrefix);
+    int32_t greatest = 0;
+    velmora::TLifeCycleIndexPtr index = Index();
+    for (IULB_DItem* item : WorkspaceItems(index.get(), Text(category.Get(), &IULB_Category::GetOwnerWorkspaceGUID))) {
+        int32_t number = 0;
+        if (velmora::ItemNumberAfterPrefix(Text(item, &IULB_DItem::GetDItemId), prefix, number) && number > greatest)
+            greatest = number;
+    }
+    return velmora::FormatItemNumber(int64_t(greatest) + 1);
+}
+
+std::string TLifeCycleManager::GetNextItemIdFor(IULB_Category* Category) {
+    if (!Category) return {};
+    std::string prefix = Text(Category, &IULB_Category::GetPrefix);
+    TPortalList revisions;
+    velmora::GetWorkspaceRevisions(Index().get(), WideString(Text(Category, &IULB_Category::GetOwnerWorkspaceGUID)),
+                                   &revisions);
+    int32_t greatest = 0;
+    for (const ComPtr<IULB_DItemRevision>& revision : velmora::records::ItemsOf<IULB_DItemRevision>(revisions)) {
+        std::string full = Text(revision.Get(), &IULB_DItemRevision::GetFullItemId);
+        if (full.compare(0, prefix.size(), prefix) != 0) continue;
+        // The number ends at the first "-" after the prefix (RES-0007-A counts as 7).
+        std::string rest = full.substr(prefix.size());
+        rest = rest.substr(0, rest.find('-'));
+        int32_t number = 0;
+        if (TryTextToInteger(rest, number) && number > greatest) greatest = number;
+    }
+    return velmora::MakeItemId(prefix, int64_t(greatest) + 1);
+}
+
+std::string TLifeCycleManager::ReserveDItemID(const std::string& Prefix, const std::string& WorkspaceGUID,
+                                              int32_t Start) {
+    velmora::TLifeCycleIndexPtr index = Index();
+    for (int32_t number = Start; number <= 9999; ++number) {
+        std::string candidate = velmora::MakeItemId(Prefix, number);
+        ComPtr<IULB_DItem> taken;
+        velmora::FindDItemByID(index.get(), WideString(candidate), WideString(WorkspaceGUID), taken);
+        if (taken || FReservedIds.IndexOf(candidate) >= 0) continue;
+        FReservedIds.Add(candidate);
+        return candidate;
+    }
+    return {};
+}
+
+std::string TLifeCycleManager::GetNextRevisionID(const std::string& DItemGUID, std::string* Reason) {
+    if (Reason) Reason->clear();
+    ComPtr<IULB_DItem> item;
+    if (!DItemGUID.empty()) GetDItem(WideString(DItemGUID), item);
+    if (!item) return {};
+    TPortalList history;
+    ComPtr<IULB_DItemRevision> working, effective;
+    velmora::GetItemRevisionHistory(Index().get(), item.Get(), &history, working, effective);
+    std::vector<std::string> ids;
+    for (const ComPtr<IULB_DItemRevision>& revision : velmora::records::ItemsOf<IULB_DItemRevision>(history))
+        ids.push_back(Text(revision.Get(), &IULB_DItemRevision::GetRevisionId));
+    if (ids.empty()) return {};
+    std::string next, reason;
+    if (!velmora::NextRevisionId(ids, next, reason) && Reason) *Reason = reason;
+    return next;
+}

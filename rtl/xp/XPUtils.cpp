@@ -6,6 +6,7 @@
 #include "rtl/xp/XPControls.h"
 #include "platform/gdi/Resources.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/Modules.h"
 
 #include <algorithm>
@@ -222,6 +223,8 @@ void StartXPLibrary() {
             if (message.Msg == WM_SYSCOLORCHANGE) XPSysColorsChanged();
         };
     }
+    for (const auto& [cursor, name] : {std::pair{crMagnifierIn, u"MAGNIFIERIN"}, std::pair{crMagnifierOut, u"MAGNIFIEROUT"}})
+        if (HCURSOR handle = LoadCursorW(velmora::win::ThisModule(), name)) Screen()->SetCursors(TCursor(cursor), handle);
     InstallWindowDCHook();
 }
 

@@ -69,9 +69,15 @@ HMODULE FindResourceModule(const std::string& name, int resourceType);
 // the caller's colours stay as given.
 void GetThemedEditColors(bool enabled, bool readOnly, TColor& fillColor, TColor& textColor);
 
+// ---- Cursors of the library ----
+// The module's group cursors "MAGNIFIERIN" and "MAGNIFIEROUT", registered with the screen when
+// the library starts (when the module holds them).
+constexpr int crMagnifierIn = 92;
+constexpr int crMagnifierOut = 93;
+
 // ---- Start-up and shut-down of the library ----
-// Fills the palette, starts listening for system colour changes and installs the GetWindowDC
-// hook of printing; the shut-down undoes both. Run from the module's start-up list.
+// Fills the palette, starts listening for system colour changes, registers the library's cursors
+// and installs the GetWindowDC hook of printing; the shut-down removes the listener and the hook. Run from the module's start-up list.
 void StartXPLibrary();
 void FinishXPLibrary();
 // The hidden window that hears of system colour changes (nil while the library is not started).

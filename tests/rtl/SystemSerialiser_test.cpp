@@ -442,11 +442,22 @@ TEST_F(SerializableList, ClearOwnedFreesAndRestoresTheSettingEvenWhenAnItemFails
     EXPECT_EQ(0, TProbe::Live);
     EXPECT_FALSE(list->OwnsItems());
 
+    // Items whose clean-up fails are freed all the same, and so are the ones after them.
+    list->Add(CreateSerializable<TProbe>());
     list->Add(CreateSerializable<TProbe>());
     TProbe::ThrowOnFinalize = true;
+    TProbe::Finalized = 0;
     EXPECT_THROW(list->ClearOwned(), Exception);
     EXPECT_FALSE(list->OwnsItems());
     EXPECT_EQ(0, list->Count());
+    EXPECT_EQ(2, TProbe::Finalized);
+    EXPECT_EQ(0, TProbe::Live);
+
+    // So is an owning list whose items fail when the list itself goes.
+    TSerializableList* owning = CreateSerializable<TSerializableList>(&TProbe::StaticClass(), true);
+    owning->AddNew();
+    EXPECT_THROW(owning->Destroy(), Exception);
+    EXPECT_EQ(0, TProbe::Live);
 }
 
 TEST_F(SerializableList, IndexesOutsideTheList) {

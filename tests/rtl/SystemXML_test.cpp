@@ -127,6 +127,7 @@ TEST(SystemXML, WriteListRebuildsTheListElement) {
     TXMLElement* element = root->FindChild("Items");
     EXPECT_EQ(2, element->ChildCount());
     EXPECT_EQ(nullptr, element->Attributes());  // cleared with the children
+    TSerializablePtr<TSerializable> removed(list->GetItem(0));
     list->Delete(0);
     root->WriteList("Items", list.get());
     EXPECT_EQ(1, element->ChildCount());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <string>
 
 namespace velmora {
@@ -173,6 +175,24 @@ TEST(XmlParsers, DeepNestingIsRefused) {
     for (int i = 0; i < MaxXMLDepth; ++i) fits += "<a>";
     for (int i = 0; i < MaxXMLDepth; ++i) fits += "</a>";
     EXPECT_EQ("no error", ParseErrorOf(fits));
+}
+
+// A text past the size limit is refused before a byte of it is read: the text here is a
+// mapping of zero pages that the system only provides when they are touched.
+TEST(XmlParsers, TextLongerThanTheLimitIsRefusedUnread) {
+    const size_t size = MaxXMLTextSize + 1;
+    void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(MAP_FAILED, pages);
+    auto document = MakeSerializable<TXMLDocument>("Doc");
+    std::string message = "no error";
+    try {
+        ParseXMLText(std::string_view(static_cast<const char*>(pages), size), *document);
+    } catch (const EPortalServiceError& e) {
+        message = e.Message();
+    }
+    munmap(pages, size);
+    EXPECT_EQ(0u, message.find("XML Parse error ( the text is longer than 512 MB ) in line : 0:")) << message;
+    EXPECT_EQ(0, document->ChildCount());
 }
 
 TEST(XmlParsers, ControlCharactersOfOlderFilesAreLeftOut) {

@@ -13,6 +13,8 @@
 #include "src/AmazonS3Settings.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestClient.h"
+#include "tests/support/TestOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +31,13 @@
 namespace velmora {
 namespace {
 
+using test::CannedSoapAnswer;
+using test::TCannedHttpServer;
 using test::TS3ServerOptions;
+using test::TClientScope;
 using test::TS3TestServer;
 using test::TTempFolder;
+using test::TTestClient;
 
 constexpr const char* Bucket = "velmora-test";
 constexpr const char* LegacyBucket = "legacy-store";
@@ -338,6 +344,23 @@ TEST_F(AmazonFileProviderServer, PutsAndGetsARevisionsFileUnderTheWorkspacesPref
     EXPECT_EQ(error, "untouched");
 }
 
+TEST_F(AmazonFileProviderServer, ShowsItsTransfersInTheHostsStatusAndProgress) {
+    ComPtr<TTestClient> client = MakeInterfaced<TTestClient>();
+    TClientScope scope(client.Get());
+    TAmazonFileProvider provider;  // shows its conversations in the host unless told otherwise
+    provider.SetSettings(Provider.Settings());
+    const std::string source = Local.File("source.txt");
+    TTempFolder::Write(source, std::string(64 * 1024, 'z'));
+    TDateTime date = 0;
+    std::string error;
+    ASSERT_TRUE(provider.PutFile(Workspace.Get(), "{R1}", source, date, error)) << error;
+    const auto codes = client->StatusCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), -7), 100);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), -3), std::count(codes.begin(), codes.end(), -4));
+    EXPECT_NE(std::find(client->Statuses.begin(), client->Statuses.end(), std::make_pair(2, std::string("Transfering: 65536"))),
+              client->Statuses.end());
+}
+
 TEST_F(AmazonFileProviderServer, AFailedDownloadLeavesTheLocalFileAsItWas) {
     const std::string target = Local.File("kept.txt");
     TTempFolder::Write(target, "local bytes");
@@ -455,6 +478,51 @@ TEST_F(AmazonFileProviderServer, ListsTheObjectsDirectlyUnderThePrefix) {
     TStorageFields incomplete;
     incomplete.AccountName = "";
     EXPECT_EQ(Provider.ListWorkspaceBucket(NewWorkspace("{W2}", incomplete).Get()), nullptr);
+}
+
+// Deletes and moves against a service that answers every request the same way.
+TEST(AmazonFileProviderOddAnswers, DeletesAndMovesThatFailSayWhy) {
+    TIsolatedUser user;
+    const std::string gone = "<DeleteObjectResponse><DeleteObjectResponse><Code>404</Code><Description></Description>"
+                             "</DeleteObjectResponse></DeleteObjectResponse>";
+    const std::string denied = "<s:Fault><faultcode>s:Client.AccessDenied</faultcode><faultstring>Access Denied"
+                               "</faultstring></s:Fault>";
+    const struct {
+        const char* Name;
+        std::string Answer;
+        const char* DeleteError;
+        const char* UnusedError;
+        const char* MoveError;
+    } cases[] = {
+        {"status without description", CannedSoapAnswer(200, gone), "Unspecified Error",
+         "Failed to delete unused S3 file: Unspecified Error", nullptr},
+        {"fault", CannedSoapAnswer(500, denied), "Access Denied",
+         "Failed to delete unused S3 file: Client.AccessDenied: Access Denied",
+         "CopyObject failed: "},
+    };
+    for (const auto& c : cases) {
+        TCannedHttpServer server(c.Answer);
+        TAmazonFileProvider provider;
+        provider.SetOperationFeedback(nullptr);
+        TAmazonS3Settings settings;
+        settings.RestEndpoint = server.BaseUrl();
+        settings.SoapEndpoint = server.BaseUrl() + "/soap";
+        settings.Timeouts = {5000, 10000};
+        provider.SetSettings(settings);
+        ComPtr<IULB_Workspace> workspace = NewWorkspace("{W1}", {});
+        TAmazonWorkspaceAccount* account = provider.GetAccount(workspace.Get());
+        ASSERT_NE(account, nullptr);
+
+        std::string error;
+        EXPECT_FALSE(provider.DeleteFile(workspace.Get(), "{R1}", error)) << c.Name;
+        EXPECT_NE(error.find(c.DeleteError), std::string::npos) << c.Name << ": " << error;
+        EXPECT_FALSE(provider.DeleteUnusedObject(*account, "ws1/{R1}", error)) << c.Name;
+        EXPECT_EQ(error, c.UnusedError) << c.Name;
+        if (c.MoveError) {
+            EXPECT_FALSE(provider.MoveObject(*account, *account, "{R1}", error)) << c.Name;
+            EXPECT_EQ(error.rfind(c.MoveError, 0), 0u) << c.Name << ": " << error;
+        }
+    }
 }
 
 // The clean-up run over a former shared store.

@@ -1,5 +1,8 @@
 #include "src/AmazonS3Files.h"
 
+#include "platform/rtl/FileUtils.h"
+#include "platform/win/SpecialFolders.h"
+#include "rtl/RT_ClientProcs.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +63,21 @@ TEST_F(ProcessFilesTest, WalksFoldersWithPathsLongerThan255Characters) {
     Seen.clear();
     Walk("*.SchLib", true, Base);
     EXPECT_NE(std::find(Seen.begin(), Seen.end(), deep.substr(Base.size()) + "/far.SchLib"), Seen.end());
+}
+
+TEST(FileCacheFolders, AreMadeUnderTheAllUsersApplicationData) {
+    TTempFolder root;
+    win::SetSpecialFolderRoot(root.File("home"));
+    const std::string common = IncludeTrailingPathDelimiter(GetCommonAppDataFolder());
+    ASSERT_EQ(common.rfind(root.Path().string(), 0), 0u) << common;
+    EXPECT_FALSE(DirectoryExists(common + "KorvexFileCache"));
+    EXPECT_EQ(GetFileCacheRootFolder(), common + "KorvexFileCache/");
+    EXPECT_TRUE(DirectoryExists(common + "KorvexFileCache"));
+    EXPECT_EQ(GetFileCacheFolder(), common + "KorvexFileCache/Cache/");
+    EXPECT_TRUE(DirectoryExists(common + "KorvexFileCache/Cache"));
+    // Asked again, the same folders.
+    EXPECT_EQ(GetFileCacheFolder(), common + "KorvexFileCache/Cache/");
+    win::SetSpecialFolderRoot("");
 }
 
 }  // namespace

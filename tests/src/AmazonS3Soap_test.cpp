@@ -16,6 +16,7 @@
 namespace velmora {
 namespace {
 
+using test::CannedSoapAnswer;
 using test::TCannedHttpServer;
 using test::TRecordingS3Feedback;
 using test::TS3ServerOptions;
@@ -225,14 +226,6 @@ TEST_F(S3SoapServerTest, CopiesBetweenBucketsAndReportsWhyACopyFailed) {
 
 // ---- Odd answers -----------------------------------------------------------------------------
 
-std::string SoapAnswer(int status, const std::string& body) {
-    const std::string envelope = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                                 "<s:Body>" + body + "</s:Body></s:Envelope>";
-    return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
-           "\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " + std::to_string(envelope.size()) +
-           "\r\n\r\n" + envelope;
-}
-
 TEST(S3SoapOddAnswers, ADeleteStatusOutside2xxFailsWithItsDescription) {
     const struct {
         const char* Code;
@@ -245,7 +238,7 @@ TEST(S3SoapOddAnswers, ADeleteStatusOutside2xxFailsWithItsDescription) {
         {"301", "", false},
     };
     for (const auto& c : cases) {
-        TCannedHttpServer server(SoapAnswer(200, std::string("<DeleteObjectResponse><DeleteObjectResponse><Code>") + c.Code +
+        TCannedHttpServer server(CannedSoapAnswer(200, std::string("<DeleteObjectResponse><DeleteObjectResponse><Code>") + c.Code +
                                                      "</Code><Description>" + c.Description +
                                                      "</Description></DeleteObjectResponse></DeleteObjectResponse>"));
         TAmazonAccount account;
@@ -262,11 +255,11 @@ TEST(S3SoapOddAnswers, BadListingsEndWithAReasonInsteadOfLoopingOrRaising) {
         std::string Answer;
         const char* Error;
     } cases[] = {
-        {SoapAnswer(200, "<ListBucketResponse><ListBucketResponse><IsTruncated>true</IsTruncated>"
+        {CannedSoapAnswer(200, "<ListBucketResponse><ListBucketResponse><IsTruncated>true</IsTruncated>"
                          "</ListBucketResponse></ListBucketResponse>"),
          "The listing of bucket \"b\" was cut short without a marker to continue from."},
         // The same page again and again: the marker does not move forward.
-        {SoapAnswer(200, "<ListBucketResponse><ListBucketResponse><IsTruncated>true</IsTruncated>"
+        {CannedSoapAnswer(200, "<ListBucketResponse><ListBucketResponse><IsTruncated>true</IsTruncated>"
                          "<Contents><Key>a</Key><LastModified>2007-06-05T09:03:04Z</LastModified><Size>1</Size>"
                          "</Contents></ListBucketResponse></ListBucketResponse>"),
          "The listing of bucket \"b\" was cut short without a marker to continue from."},

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +140,168 @@ INSTANTIATE_TEST_SUITE_P(
                        {{'B', "AB1", "A", "B"}, {'B', "AB2", "A", "B"}},
                        "A", K::BomItems, D::Both, "roots A | A>B:AB1 A>B:AB2 | removed | marked"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The builder step by step as its rules read: full passes over the link records until one adds
+// nothing, every link checked from the last to the first, the descendant search over the whole
+// structure. The builder must come to the same forest.
+class TReferenceHierarchy {
+public:
+    TReferenceHierarchy(std::set<std::string> Revisions, std::vector<TLinkRow> Links, THierarchyKind Kind,
+                        THierarchyDirection Direction)
+        : FRevisions(std::move(Revisions)), FLinks(std::move(Links)), FKind(Kind), FDirection(Direction) {}
+
+    std::string Build(const std::string& Start) {
+        Collect(Start);
+        for (auto& [guid, node] : FNodes) {
+            for (size_t i = node.Children.size(); i-- > 0;) {
+                const int link = node.Children[i];
+                if (FNodes.count(FLinks[size_t(link)].Child))
+                    FNodes[FLinks[size_t(link)].Child].Parents.push_back(link);
+                else
+                    Remove(guid, link, 1);
+            }
+        }
+        for (auto& [guid, node] : FNodes) {
+            const std::vector<int> links = node.Children;
+            for (size_t i = links.size(); i-- > 0;) {
+                const std::string child = FLinks[size_t(links[i])].Child;
+                if (child == guid || Reaches(child, guid)) {
+                    FNodes[child].Status = 2;
+                    Remove(guid, links[i], 2);
+                }
+            }
+        }
+        return Describe();
+    }
+
+private:
+    struct TNode {
+        std::vector<int> Children, Parents;
+        std::vector<std::pair<int, int>> Removed;
+        int Status = 0;
+    };
+
+    bool Takes(char Kind) const {
+        return FKind == THierarchyKind::Both || (Kind == 'S') == (FKind == THierarchyKind::SourceItems);
+    }
+    bool Up() const { return FDirection != THierarchyDirection::Children; }
+    bool Down() const { return FDirection != THierarchyDirection::Parents; }
+    bool AddNode(const std::string& GUID, bool AsParent) {
+        if (!FRevisions.count(GUID)) return false;
+        if (AsParent && Up() && FUp.insert(GUID).second) FChanged = true;
+        if (Down() && FDown.insert(GUID).second) FChanged = true;
+        if (!FNodes.count(GUID)) {
+            FNodes[GUID];
+            FChanged = true;
+        }
+        return true;
+    }
+    void Collect(const std::string& Start) {
+        AddNode(Start, true);
+        while (FChanged) {
+            FChanged = false;
+            for (char kind : {'S', 'B'}) {
+                if (!Takes(kind)) continue;
+                for (size_t i = 0; i < FLinks.size(); ++i) {
+                    const TLinkRow& link = FLinks[i];
+                    if (link.Kind != kind || FDone.count(i)) continue;
+                    if (FUp.count(link.Child) && AddNode(link.Parent, true)) {
+                        FNodes[link.Parent].Children.push_back(int(i));
+                        FDone.insert(i);
+                    }
+                    if (!FDone.count(i) && FDown.count(link.Parent) && AddNode(link.Parent, true)) {
+                        FNodes[link.Parent].Children.push_back(int(i));
+                        FDone.insert(i);
+                        AddNode(link.Child, false);
+                    }
+                }
+            }
+        }
+    }
+    void Remove(const std::string& Owner, int Link, int Status) {
+        auto& children = FNodes[Owner].Children;
+        children.erase(std::find(children.begin(), children.end(), Link));
+        const std::string child = FLinks[size_t(Link)].Child;
+        if (FNodes.count(child)) {
+            auto& parents = FNodes[child].Parents;
+            auto it = std::find(parents.begin(), parents.end(), Link);
+            if (it != parents.end()) parents.erase(it);
+        }
+        FNodes[Owner].Removed.push_back({Link, Status});
+    }
+    bool Reaches(const std::string& From, const std::string& To) {
+        std::set<std::string> seen{From};
+        std::vector<std::string> pending{From};
+        while (!pending.empty()) {
+            const std::string node = pending.back();
+            pending.pop_back();
+            for (int link : FNodes[node].Children) {
+                const std::string& next = FLinks[size_t(link)].Child;
+                if (next == To) return true;
+                if (seen.insert(next).second) pending.push_back(next);
+            }
+        }
+        return false;
+    }
+    std::string Describe() {
+        std::ostringstream roots, links, removed, marked;
+        bool first = true;
+        for (auto& [guid, node] : FNodes) {
+            if (!node.Parents.empty()) continue;
+            roots << (first ? "" : " ") << guid;
+            first = false;
+        }
+        for (auto& [guid, node] : FNodes) {
+            for (int link : node.Children)
+                links << " " << guid << ">" << FLinks[size_t(link)].Child << ":" << FLinks[size_t(link)].GUID;
+            for (auto [link, status] : node.Removed) removed << " " << guid << "-" << FLinks[size_t(link)].GUID << "=" << status;
+            if (node.Status) marked << " " << guid;
+        }
+        return "roots " + roots.str() + " |" + links.str() + " | removed" + removed.str() + " | marked" + marked.str();
+    }
+
+    std::set<std::string> FRevisions;
+    std::vector<TLinkRow> FLinks;
+    THierarchyKind FKind;
+    THierarchyDirection FDirection;
+    std::map<std::string, TNode> FNodes;
+    std::set<std::string> FUp, FDown;
+    std::set<size_t> FDone;
+    bool FChanged = false;
+};
+
+TEST(LifeCycleHierarchyBuild, MatchesTheStepByStepRulesOnRandomLinkData) {
+    std::mt19937 random(12345);
+    const std::vector<std::string> names = {"A", "B", "C", "D", "E", "F", "X"};  // X is not in the snapshot
+    std::vector<std::string> guids;
+    for (int run = 0; run < 400; ++run) {
+        TUlbSnapshotBuilder b;
+        for (size_t i = 0; i + 1 < names.size(); ++i) b.Revision(names[i], "I", names[i], "Working", "C1", "W1");
+        std::vector<TLinkRow> rows;
+        guids.clear();
+        const int count = int(random() % 11);
+        for (int l = 0; l < count; ++l) guids.push_back("L" + std::to_string(l));
+        for (int l = 0; l < count; ++l) {
+            const char kind = random() % 2 ? 'B' : 'S';
+            const char* parent = names[random() % names.size()].c_str();
+            const char* child = names[random() % names.size()].c_str();
+            rows.push_back({kind, guids[size_t(l)].c_str(), parent, child});
+            if (kind == 'B')
+                b.BomItem(guids[size_t(l)], parent, child);
+            else
+                b.SourceItem(guids[size_t(l)], parent, child);
+        }
+        const auto kind = THierarchyKind(random() % 3);
+        const auto direction = THierarchyDirection(random() % 3);
+        const std::string start = names[random() % (names.size() - 1)];
+        TLifeCycleIndex index(b.Snapshot());
+        THierarchyList roots;
+        ASSERT_TRUE(BuildRevisionHierarchy(&index, index.Find<IULB_DItemRevision>(WideString(start)), &roots, kind,
+                                           direction));
+        TReferenceHierarchy reference({names.begin(), names.end() - 1}, rows, kind, direction);
+        ASSERT_EQ(reference.Build(start), Describe(roots)) << "run " << run;
+    }
+}
 
 TEST(LifeCycleHierarchyBuild, NilArgumentsLeaveTheListUntouched) {
     TUlbSnapshotBuilder b;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -185,6 +186,30 @@ TEST(LifeCycleIndexCycles, AParentChainOfManyThousandLevelsIsSearchedWithoutRecu
     ASSERT_TRUE(index.CollectDependents(index.Find<IULB_Category>(u"K0"), list.Get()));
     EXPECT_EQ(depth - 1, list->GetCount());
     EXPECT_EQ("K" + std::to_string(depth - 1), GUIDText(list->Get(depth - 2).Get()));
+}
+
+TEST(LifeCycleIndexCycles, DependentsAgreeWithTheWholeSnapshotSearchOnRandomCyclicData) {
+    std::mt19937 random(777);
+    auto pick = [&](const char* prefix, int count) { return prefix + std::to_string(random() % count); };
+    for (int run = 0; run < 60; ++run) {
+        TUlbSnapshotBuilder b;
+        b.Workspace("W0", "Main");
+        for (int i = 0; i < 8; ++i) b.Category("C" + std::to_string(i), "Cat", pick("C", 9), pick("W", 2), "W0");
+        for (int i = 0; i < 8; ++i) b.Revision("R" + std::to_string(i), pick("I", 3), "X", "Working", pick("C", 9), "W0");
+        for (int i = 0; i < 3; ++i) b.DItem("I" + std::to_string(i), "ITEM", "W0");
+        for (int i = 0; i < 10; ++i) b.BomItem("B" + std::to_string(i), pick("R", 9), pick("R", 9));
+        for (int i = 0; i < 6; ++i) b.Folder("F" + std::to_string(i), "F", pick("F", 7), "W0", "W0");
+        TLifeCycleIndex index(b.Snapshot());
+        for (TULBList kind : {TULBList::Workspaces, TULBList::Categories, TULBList::DItems, TULBList::DItemRevisions,
+                              TULBList::DocumentFolders}) {
+            for (int32_t i = 0; i < index.Count(kind); ++i) {
+                IPRT_Object* record = index.Item(kind, i);
+                ComPtr<IInterfaceList> indexed = NewInterfaceList(), scanned = NewInterfaceList();
+                ASSERT_EQ(CollectDependents(b.Snapshot(), record, scanned.Get()), index.CollectDependents(record, indexed.Get()));
+                ASSERT_EQ(GUIDsOf(scanned.Get()), GUIDsOf(indexed.Get())) << "run " << run << " " << GUIDText(record);
+            }
+        }
+    }
 }
 
 // A source whose version and snapshot the test sets.

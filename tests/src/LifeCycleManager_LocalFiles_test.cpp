@@ -4,11 +4,14 @@
 #include "platform/win/Registry.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientServerInterface.h"
+#include "rtl/RT_HostServers.h"
+#include "tests/support/TestClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,110 @@ TEST_F(LibraryFileChecks, RenamingWithoutAServerChangesNothing) {
     RenameLibraryComponent(file, WideString("Old"), WideString("New"));
     RenameLibraryComponent(File("b.FpLib"), WideString("Old"), WideString("New"));
     EXPECT_EQ("library", test::TTempFolder::Read(file.ToUtf8()));
+}
+
+// The host's schematic and PCB servers over components held by library file and name.
+class TTestLibraryServers : public TImplements<TInterfacedObject, IServerModule, ISch_ServerInterface, IPCB_ServerInterface> {
+public:
+    class TComponent : public TImplements<TInterfacedObject, ISch_LibComponent, IPCB_LibComponent> {
+    public:
+        TComponent(TTestLibraryServers* Owner, std::string Name) : FOwner(Owner), FName(std::move(Name)) {}
+        HRESULT SetName(BSTR Name) override {
+            FNewName = WideString::FromBSTR(Name).ToUtf8();
+            return S_OK;
+        }
+        HRESULT SaveToLibraryFile(BSTR FileName) override {
+            const std::string file = WideString::FromBSTR(FileName).ToUtf8();
+            FOwner->Components.erase(file + "|" + FName);
+            FOwner->Components.insert(file + "|" + FNewName);
+            return S_OK;
+        }
+
+    private:
+        TTestLibraryServers* FOwner;
+        std::string FName, FNewName;
+    };
+
+    std::set<std::string> Components;  // file|name
+    int Released = 0;
+
+    template <class I>
+    HRESULT Find(BSTR Name, BSTR FileName, I** Component) {
+        *Component = nullptr;
+        const std::string key = WideString::FromBSTR(FileName).ToUtf8() + "|" + WideString::FromBSTR(Name).ToUtf8();
+        if (!Components.count(key)) return S_OK;
+        ComPtr<I> found(MakeInterfaced<TComponent>(this, WideString::FromBSTR(Name).ToUtf8()).Get());
+        *Component = found.Detach();
+        return S_OK;
+    }
+    template <class I>
+    HRESULT GiveBack(I** Component) {
+        ++Released;
+        if (*Component) (*Component)->Release();
+        *Component = nullptr;
+        return S_OK;
+    }
+    HRESULT GetLibComponent(BSTR Name, BSTR FileName, ISch_LibComponent** Component) override {
+        return Find(Name, FileName, Component);
+    }
+    HRESULT ReleaseLibComponent(ISch_LibComponent** Component) override { return GiveBack(Component); }
+    HRESULT GetLibComponent(BSTR Name, BSTR FileName, IPCB_LibComponent** Component) override {
+        return Find(Name, FileName, Component);
+    }
+    HRESULT ReleaseLibComponent(IPCB_LibComponent** Component) override { return GiveBack(Component); }
+
+    HRESULT Idle() override { return E_NOTIMPL; }
+    HRESULT ReceiveNotification(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT OpenDocument(BSTR, BSTR, IServerDocument**) override { return E_NOTIMPL; }
+    HRESULT DestroyDocument(IServerDocument*) override { return E_NOTIMPL; }
+    HRESULT GetClient(IClient**) override { return E_NOTIMPL; }
+    HRESULT GetCommandLauncher(ICommandLauncher**) override { return E_NOTIMPL; }
+    HRESULT GetDocumentCount(int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetDocument(int32_t, IServerDocument**) override { return E_NOTIMPL; }
+    HRESULT GetModuleHandle(HINSTANCE*) override { return E_NOTIMPL; }
+    HRESULT GetModuleName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetProcessControl(IProcessControl**) override { return E_NOTIMPL; }
+    HRESULT GetViewCount(int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetView(int32_t, IServerView**) override { return E_NOTIMPL; }
+    HRESULT CreateDocumentOptionsView(BSTR, IDocumentOptionsView**) override { return E_NOTIMPL; }
+    HRESULT ReservedCreateA(int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT ReservedCreateB(int32_t, int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT RemoveView(IServerView*) override { return E_NOTIMPL; }
+    HRESULT AddView(IServerView*) override { return E_NOTIMPL; }
+    HRESULT CreateDocument(BSTR, BSTR, bool, IServerDocument**) override { return E_NOTIMPL; }
+};
+
+// A host whose "SCH" and "PCB" servers are the test's.
+class TServerClient : public test::TTestClient {
+public:
+    ComPtr<TTestLibraryServers> Servers = MakeInterfaced<TTestLibraryServers>();
+    HRESULT GetServerModuleByName(BSTR Name, IServerModule** Module) override {
+        *Module = nullptr;
+        const std::string name = WideString::FromBSTR(Name).ToUtf8();
+        if (name == "SCH" || name == "PCB") *Module = ComPtr<IServerModule>(Servers.Get()).Detach();
+        return S_OK;
+    }
+};
+
+TEST_F(LibraryFileChecks, TheServersFindRenameAndGetTheirComponentsBack) {
+    ComPtr<TServerClient> client = MakeInterfaced<TServerClient>();
+    SetClient(client.Get());
+    const WideString symbols = File("parts.SymLib"), footprints = File("feet.FpLib");
+    auto& components = client->Servers->Components;
+    components = {symbols.ToUtf8() + "|LM358", footprints.ToUtf8() + "|SOIC8"};
+
+    EXPECT_TRUE(SymLibContainsComponent(symbols, WideString("LM358")));
+    EXPECT_FALSE(SymLibContainsComponent(symbols, WideString("LM324")));
+    EXPECT_TRUE(CheckLibraryComponent(footprints, WideString("SOIC8")));
+    EXPECT_EQ(2, client->Servers->Released) << "each component found is handed back";
+
+    RenameLibraryComponent(symbols, WideString("LM358"), WideString("LM358 [B]"));
+    RenameLibraryComponent(footprints, WideString("SOIC8"), WideString("SOIC8 [A]"));
+    RenameLibraryComponent(WideString(Root.File("gone.FpLib")), WideString("X"), WideString("Y"));
+    EXPECT_EQ((std::set<std::string>{symbols.ToUtf8() + "|LM358 [B]", footprints.ToUtf8() + "|SOIC8 [A]"}), components);
+    EXPECT_EQ(4, client->Servers->Released);
+    EXPECT_TRUE(Shown.empty());
+    SetClient(nullptr);
 }
 
 }  // namespace

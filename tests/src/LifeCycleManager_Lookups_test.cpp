@@ -221,6 +221,9 @@ TEST(LifeCycleLookupDerived, LastModifiedTakesTheLatestOfTheRevisionAndItsRelati
     TLifeCycleIndex index(b.Snapshot());
     EXPECT_DOUBLE_EQ(UniversalTimeToLocal(45002.5), GetRevisionLastModified(&index, WideString("R1")));
     EXPECT_EQ(0, GetRevisionLastModified(&index, WideString("R9")));
+    b.Revision("R2", "I2", "RES-2-W", "Working", "C1", "W1");
+    TLifeCycleIndex undated(b.Snapshot());
+    EXPECT_EQ(0, GetRevisionLastModified(&undated, WideString("R2"))) << "no date anywhere stays no date";
 }
 
 TEST(LifeCycleLookupDerived, ItemTypeComesFromTheFirstLinkedLibraryOrSheet) {

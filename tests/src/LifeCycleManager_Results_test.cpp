@@ -60,7 +60,11 @@ TEST(ChainResults, AWriteSucceedsOnlyWhenEveryRecordDid) {
         {"all made", {true, 1, u"", {{1, u"{A}", u""}, {1, u"{B}", u""}}}, 2, true, {"{A}", "{B}"}, ""},
         {"any count", {true, 1, u"", {{1, u"{A}", u""}}}, -1, true, {"{A}"}, ""},
         {"fewer than sent", {true, 1, u"", {{1, u"{A}", u""}}}, 2, false, {"{A}"}, ""},
-        {"second record failed", {true, 1, u"", {{1, u"{A}", u""}, {0, u"", u"Bad value"}}}, 2, false, {"{A}"},
+        {"second record failed",
+         {true, 1, u"", {{1, u"{A}", u""}, {0, u"", u"Bad value"}}},
+         2,
+         false,
+         {"{A}"},
          "Bad value"},
         // A record of an add that names a deleted entity was not made.
         {"entity is deleted", {true, 1, u"", {{0, u"{A}", u"entity is deleted"}}}, 1, false, {}, "entity is deleted"},

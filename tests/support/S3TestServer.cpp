@@ -248,4 +248,12 @@ TSilentSocket::~TSilentSocket() {
     if (FSocket >= 0) close(FSocket);
 }
 
+std::string CannedSoapAnswer(int status, const std::string& body) {
+    const std::string envelope = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                 "<s:Body>" + body + "</s:Body></s:Envelope>";
+    return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
+           "\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " + std::to_string(envelope.size()) +
+           "\r\n\r\n" + envelope;
+}
+
 }  // namespace velmora::test

@@ -80,6 +80,9 @@ private:
     TNodeServer FServer;
 };
 
+// A whole HTTP answer (status line first) carrying a SOAP envelope whose body is Body.
+std::string CannedSoapAnswer(int status, const std::string& body);
+
 // A listening socket that never accepts: connections succeed and then hear nothing.
 class TSilentSocket {
 public:

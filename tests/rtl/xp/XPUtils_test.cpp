@@ -1,6 +1,7 @@
 #include "rtl/xp/XPUtils.h"
 
 #include "platform/gdi/Resources.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/Modules.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,27 @@ TEST(XPLibraryServices, ResourcesAreFoundInTheModuleAndEditColoursStayWithoutVis
     GetThemedEditColors(false, true, fill, text);
     EXPECT_EQ(clRed, fill);
     EXPECT_EQ(clBlue, text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XPLibraryStart, TheModulesMagnifierCursorsBecomeScreenCursors) {
+    // A group cursor is looked up by name only; its bytes are the presenter's business.
+    static const unsigned char cursorData[] = {0, 0, 2, 0, 1, 0};
+    const HMODULE module = velmora::win::ThisModule();
+    velmora::gdi::RegisterResource(module, RT_GROUP_CURSOR, "MAGNIFIERIN", cursorData, sizeof cursorData);
+    const HCURSOR before = Screen()->Cursors(crMagnifierOut);
+    StartXPLibrary();
+    const HCURSOR in = Screen()->Cursors(crMagnifierIn);
+    EXPECT_EQ(LoadCursorW(module, u"MAGNIFIERIN"), in);
+    EXPECT_NE(Screen()->Cursors(crDefault), in);
+    // A cursor the module lacks leaves the screen's default in place.
+    EXPECT_EQ(before, Screen()->Cursors(crMagnifierOut));
+    FinishXPLibrary();
+    Screen()->SetCursors(crMagnifierIn, nullptr);
+    velmora::gdi::UnregisterResource(module, RT_GROUP_CURSOR, "MAGNIFIERIN");
 }
 
 }  // namespace
