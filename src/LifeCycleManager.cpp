@@ -87,7 +87,12 @@ void FreeLifeCycleManager() {
     TInstanceState& state = State();
     TLifeCycleManager* instance = std::exchange(state.Instance, nullptr);
     ILifeCycleManager* reference = std::exchange(state.Interface, nullptr);
-    if (instance) instance->ReleaseHostLinks();
+    if (instance) {
+        instance->ReleaseHostLinks();
+        // Windows still registered at shut-down would keep the manager alive through their
+        // references to it; the reference held here keeps it alive while they let go.
+        instance->DisconnectAll();
+    }
     if (reference) reference->Release();
 }
 

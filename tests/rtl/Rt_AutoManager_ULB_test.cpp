@@ -276,6 +276,7 @@ TEST_F(AutoManagerULB, EachCallerReceivesItsOwnCompletionOnly) {
     };
     EXPECT_EQ("Mine", nameOf(*Caller));
     EXPECT_EQ("Theirs", nameOf(*other));
+    other->Received.clear();
     other->Disconnect();
 }
 
@@ -624,6 +625,8 @@ TEST(AutoManagerULBCompletions, OddAnswersReachTheRequesterOrNobodyWithoutHarm) 
     M::OnDeleteBomItems(other->CompletionOwner(), text.c_bstr(), nullptr, callData.Get());
     M::OnGetAllWorkspaces(nullptr, text.c_bstr(), nullptr, callData.Get());
     EXPECT_EQ(2u, caller->Count());
+    // The kept notifications hold the call data, and so the caller.
+    caller->Received.clear();
     caller->Disconnect();
 }
 

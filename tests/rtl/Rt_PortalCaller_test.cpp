@@ -34,6 +34,19 @@ protected:
     }
 };
 
+// Registered callers and their manager hold each other, as an owner that forgets to disconnect
+// would leave them: every test lets go of its manager's callers on the way out.
+class TDisconnectAllAtEnd {
+public:
+    explicit TDisconnectAllAtEnd(TPortalCallManager& Manager) : FManager(Manager) {}
+    ~TDisconnectAllAtEnd() { FManager.DisconnectAll(); }
+    TDisconnectAllAtEnd(const TDisconnectAllAtEnd&) = delete;
+    TDisconnectAllAtEnd& operator=(const TDisconnectAllAtEnd&) = delete;
+
+private:
+    TPortalCallManager& FManager;
+};
+
 ComPtr<TRecordingCaller> NewCaller(const char* name, IPortalCallManager* manager) {
     return MakeInterfaced<TRecordingCaller>(WideString(name), manager);
 }
@@ -60,6 +73,7 @@ std::vector<std::string> RegisteredNames(const TPortalCallManager& manager) {
 
 TEST(PortalCallManager, RegistersCallersByNameWithTheLettersAToZFolded) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto first = NewCaller("TFrame20070305T140307.250", manager.Get());
     EXPECT_EQ(manager.Get(), static_cast<TPortalCallManager*>(ManagerOf(first.Get()).Get()));
 
@@ -92,6 +106,7 @@ TEST(PortalCallManager, RegistersCallersByNameWithTheLettersAToZFolded) {
 
 TEST(PortalCallManager, AnUnregisteredCallerIsNotDeliveredTo) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto owner = NewCaller("Same", manager.Get());
     auto second = NewCaller("same", manager.Get());
     ASSERT_FALSE(ManagerOf(second.Get()));
@@ -113,6 +128,7 @@ TEST(PortalCallManager, AnUnregisteredCallerIsNotDeliveredTo) {
 
 TEST(PortalCallManager, DispatchCallsTheObjectPassedInWhenItsNameIsRegistered) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto registered = NewCaller("Owner", manager.Get());
     auto impostor = NewCaller("OWNER", nullptr);
 
@@ -141,6 +157,7 @@ TEST(PortalCallManager, DispatchCallsTheObjectPassedInWhenItsNameIsRegistered) {
 
 TEST(PortalCallManager, AFailingReceiverBecomesAFailureCode) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto caller = NewCaller("Failing", manager.Get());
     caller->OnReceive = [] { throw Exception("receiver broke"); };
     EXPECT_EQ(E_UNEXPECTED, caller->HandleNotification(NewNotification("n").Get()));
@@ -152,6 +169,7 @@ TEST(PortalCallManager, AFailingReceiverBecomesAFailureCode) {
 
 TEST(PortalCallManager, DisconnectUnregistersOnceAndBreaksTheCycle) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto caller = NewCaller("A", manager.Get());
     auto other = NewCaller("B", manager.Get());
     const LONG managerRefs = manager->RefCount();
@@ -174,6 +192,7 @@ TEST(PortalCallManager, DisconnectUnregistersOnceAndBreaksTheCycle) {
 
 TEST(PortalCallManager, UnregisterGoesByNameAndLeavesTheListWhenTheNameIsUnknown) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto caller = NewCaller("First", manager.Get());
     NewCaller("Second", manager.Get());
 
@@ -193,6 +212,7 @@ TEST(PortalCallManager, UnregisterGoesByNameAndLeavesTheListWhenTheNameIsUnknown
 
 TEST(PortalCallManager, SetNameMovesTheRegistrationToTheNewName) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto caller = NewCaller("Old", manager.Get());
     EXPECT_EQ(S_OK, caller->SetName(WideString("New").c_bstr()));
     int index = -1;
@@ -210,6 +230,7 @@ TEST(PortalCallManager, SetNameMovesTheRegistrationToTheNewName) {
 
 TEST(PortalCallManager, CallDataGetsTheCallerOnlyWhenItIsRegistered) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto caller = NewCaller("Requester", manager.Get());
     auto stranger = NewCaller("Stranger", nullptr);
 
@@ -234,6 +255,7 @@ TEST(PortalCallManager, CallDataGetsTheCallerOnlyWhenItIsRegistered) {
 
 TEST(PortalCallManager, OnlyTheFirstCallerItemOfTheCallDataIsConsidered) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto first = NewCaller("First", manager.Get());
     auto second = NewCaller("Second", manager.Get());
     auto value = MakeInterfaced<TPortalNotification>(WideString("not a caller"), nullptr);
@@ -259,6 +281,7 @@ TEST(PortalCallManager, OnlyTheFirstCallerItemOfTheCallDataIsConsidered) {
 
     // A caller registered with another manager is not found here.
     auto elsewhere = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectElsewhere(*elsewhere);
     auto foreign = NewCaller("Foreign", elsewhere.Get());
     ComPtr<IInterfaceList> foreignList = NewInterfaceList();
     foreignList->Add(static_cast<IPortalCaller*>(foreign.Get()));
@@ -267,6 +290,7 @@ TEST(PortalCallManager, OnlyTheFirstCallerItemOfTheCallDataIsConsidered) {
 
 TEST(PortalCallManager, BroadcastReachesTheCallersRegisteredAtItsStartInOrder) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     manager->BroadcastNotification(NewNotification("nobody").Get());
 
     std::vector<std::string> order;
@@ -291,6 +315,7 @@ TEST(PortalCallManager, BroadcastReachesTheCallersRegisteredAtItsStartInOrder) {
 
 TEST(PortalCallManager, BroadcastTellsEveryoneAndThenRaisesTheFirstFailure) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto a = NewCaller("A", manager.Get());
     auto b = NewCaller("B", manager.Get());
     a->OnReceive = [] { throw Exception("first receiver broke"); };
@@ -403,10 +428,13 @@ TEST(PortalCallManager, ACompletionReachesTheFirstCallerRegisteredWithItsOwner) 
     TPortalCallManager::DeliverCompletion<TPortalNotification_TestKind>(owner, text.c_bstr(), callData.Get(), None,
                                                                         None);
     EXPECT_EQ(1u, caller->Kept.size());
+    // The kept notification holds the call data, and so the caller.
+    caller->Kept.clear();
 }
 
 TEST(PortalCallManager, AFailingRequesterMakesTheCompletionRaise) {
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto caller = MakeInterfaced<TRecordingCaller>(WideString("Requester"), manager.Get());
     caller->OnReceive = [] { throw Exception("cannot take it"); };
     ComPtr<IInterfaceList> callData;
@@ -449,6 +477,7 @@ TEST(CallerNames, ClassNameAndLocalTimeStampUniqueEvenWithinOneMillisecond) {
 
     // Two windows of one class made in the same millisecond both get completions.
     auto manager = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager);
     auto a = MakeInterfaced<TRecordingCaller>(NewCallerName("TDialog"), manager.Get());
     auto b = MakeInterfaced<TRecordingCaller>(NewCallerName("TDialog"), manager.Get());
     EXPECT_TRUE(a->IsRegistered());

@@ -168,7 +168,9 @@ public:
 };
 
 TEST_F(LifeCycleServiceTest, OperationsOfLaterServicesAnswerNotImplementedWithClearedResults) {
-    BSTR text = WideString("stale").Detach();
+    // An out-parameter's old value is not the callee's to free: the test keeps owning it.
+    WideString stale("stale");
+    BSTR text = stale.c_bstr();
     EXPECT_EQ(E_NOTIMPL, Service->FindModelFile(0, nullptr, nullptr, nullptr, nullptr, &text));
     EXPECT_EQ(nullptr, text);
     uint8_t found = 1;

@@ -20,6 +20,8 @@ public:
         Caller = MakeInterfaced<TRecordingCaller>(Manager);
     }
     void TearDown() override {
+        // What Caller kept holds its call data, and so Caller itself.
+        Caller->Received.clear();
         Caller->Disconnect();
         FreeLifeCycleManager();
         portal::ResetPortalCacheLibrary();

@@ -68,6 +68,9 @@ public:
         Caller = MakeInterfaced<TRecordingCaller>(Manager.Get());
     }
     void TearDown() override {
+        // What Caller kept holds its call data, and so Caller itself.
+        Caller->Received.clear();
+        Caller->OnReceive = nullptr;
         Manager->DisconnectAll();
         TPortalCacheFixture::TearDown();
     }

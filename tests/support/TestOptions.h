@@ -16,13 +16,14 @@ public:
     // (server, section, key) -> value; compared exactly.
     std::map<std::tuple<std::string, std::string, std::string>, std::string> Values;
 
+    // Out-parameters carry a counted reference, so the new object is held before it is handed out.
     HRESULT GetOptionsReader(BSTR ServerName, BSTR FileName, IOptionsReader** Reader) override {
         return SafeCallBoundary(
-            [&] { *Reader = NewInterfaced<TReader>(this, WideString::FromBSTR(ServerName).ToUtf8()); }, Reader);
+            [&] { *Reader = MakeInterfaced<TReader>(this, WideString::FromBSTR(ServerName).ToUtf8()).Detach(); }, Reader);
     }
     HRESULT GetOptionsWriter(BSTR ServerName, IOptionsWriter** Writer) override {
         return SafeCallBoundary(
-            [&] { *Writer = NewInterfaced<TWriter>(this, WideString::FromBSTR(ServerName).ToUtf8()); }, Writer);
+            [&] { *Writer = MakeInterfaced<TWriter>(this, WideString::FromBSTR(ServerName).ToUtf8()).Detach(); }, Writer);
     }
     HRESULT OptionsExist(BSTR, BSTR, int32_t*) override { return E_NOTIMPL; }
 
