@@ -43,7 +43,9 @@ TEST(DeviceContext, RestoreBringsBackTheClipRegionAndSelectedObjects) {
     HGDIOBJ old = SelectObject(c.DC(), red);
     RestoreDC(c.DC(), saved);
     EXPECT_EQ(old, GetCurrentObject(c.DC(), OBJ_BRUSH));
-    EXPECT_EQ(0, GetClipRgn(c.DC(), CreateRectRgn(0, 0, 0, 0)));
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(0, GetClipRgn(c.DC(), clip));
+    DeleteObject(clip);
     FillAll(c.DC(), 6, 6, Black);
     EXPECT_EQ(0, c.CountNot(Black, RECT{0, 0, 6, 6}));
     DeleteObject(red);

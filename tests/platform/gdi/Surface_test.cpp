@@ -24,7 +24,9 @@ TEST(SurfaceDC, DrawsAtItsOriginInsideItsVisibleRegion) {
     HDC dc = CreateSurfaceDC(surface, POINT{10, 5}, visible);
     DeleteObject(visible);
     ASSERT_NE(nullptr, dc);
-    EXPECT_EQ(nullptr, SelectObject(dc, CreateBitmap(1, 1, 1, 32, nullptr)));  // no bitmaps in a surface DC
+    HBITMAP refused = CreateBitmap(1, 1, 1, 32, nullptr);
+    EXPECT_EQ(nullptr, SelectObject(dc, refused));  // no bitmaps in a surface DC
+    DeleteObject(refused);
     RECT all{0, 0, 100, 100};
     FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
     TPixelAccess px = BitmapPixels(surface);
