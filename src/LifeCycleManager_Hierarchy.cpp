@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <type_traits>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,11 +40,15 @@ public:
     }
     THierarchyNode* NewNode(IPRT_Object* Record, WideString GUID);
     THierarchyLink* NewLink(THierarchyNode* Owner, IPRT_Object* Record);
+    // A link whose record's parent and child GUIDs the caller read already.
+    THierarchyLink* NewLink(THierarchyNode* Owner, IPRT_Object* Record, bool Source, WideString ParentGUID,
+                            WideString ChildGUID);
 
 private:
     std::atomic<ULONG> FRefs{0};
-    std::vector<std::unique_ptr<THierarchyNode>> FNodes;
-    std::vector<std::unique_ptr<THierarchyLink>> FLinks;
+    // Deques never move what they hold.
+    std::deque<THierarchyNode> FNodes;
+    std::deque<THierarchyLink> FLinks;
 };
 
 template <class TSelf, class I>
@@ -81,6 +87,10 @@ WideString GUIDOfRecord(IPRT_Object* Record) { return Record ? FieldText(Record,
 class THierarchyLink final : public TGraphMember<THierarchyLink, IHierarchyLink> {
 public:
     THierarchyLink(THierarchyGraph* Graph, THierarchyNode* Owner, IPRT_Object* Record);
+    THierarchyLink(THierarchyGraph* Graph, THierarchyNode* Owner, IPRT_Object* Record, bool Source,
+                   WideString ParentGUID, WideString ChildGUID)
+        : TGraphMember(Graph), FRecord(Record), FOwner(Owner), FParentGUID(std::move(ParentGUID)),
+          FChildGUID(std::move(ChildGUID)), FSource(Source) {}
 
     bool IsSourceItemLink() override { return FSource; }
     void GetRecord(ComPtr<IPRT_Object>& Record) override { Record = FRecord; }
@@ -169,8 +179,6 @@ public:
     const WideString& GUID() const { return FGUID; }
     std::u16string_view GUIDView() const { return FGUIDView; }
     const std::vector<TMemberRef<IHierarchyLink>>& ChildLinks() const { return FChildLinks; }
-    // The node's place in the working list of the build that made it.
-    size_t Serial = 0;
     bool HasParents() const { return !FParentLinks.empty(); }
 
 private:
@@ -271,6 +279,19 @@ private:
 
     IHierarchyLink* AddLink(IPRT_Object* Record);
 
+public:
+    void AddChildLink(THierarchyLink* Link) {
+        FChildLinks.emplace_back();
+        FChildLinks.back().Set(Graph(), Link);
+    }
+    // The builder's marks: the node's place in the working list, and whether its parents and
+    // its children are sought.
+    size_t Serial = 0;
+    bool SoughtUp = false;
+    bool SoughtDown = false;
+
+private:
+
     ComPtr<IPRT_Object> FRecord;
     WideString FGUID;
     std::u16string_view FGUIDView;  // FGUID's text, which never changes
@@ -297,19 +318,21 @@ void THierarchyLink::GetOwner(ComPtr<IHierarchyNode>& Node) { Node = FOwner; }
 
 IHierarchyLink* THierarchyNode::AddLink(IPRT_Object* Record) {
     THierarchyLink* link = Graph()->NewLink(this, Record);
-    FChildLinks.emplace_back();
-    FChildLinks.back().Set(Graph(), link);
+    AddChildLink(link);
     return link;
 }
 
 THierarchyNode* THierarchyGraph::NewNode(IPRT_Object* Record, WideString GUID) {
-    FNodes.push_back(std::make_unique<THierarchyNode>(this, Record, std::move(GUID)));
-    return FNodes.back().get();
+    return &FNodes.emplace_back(this, Record, std::move(GUID));
 }
 
 THierarchyLink* THierarchyGraph::NewLink(THierarchyNode* Owner, IPRT_Object* Record) {
-    FLinks.push_back(std::make_unique<THierarchyLink>(this, Owner, Record));
-    return FLinks.back().get();
+    return &FLinks.emplace_back(this, Owner, Record);
+}
+
+THierarchyLink* THierarchyGraph::NewLink(THierarchyNode* Owner, IPRT_Object* Record, bool Source,
+                                         WideString ParentGUID, WideString ChildGUID) {
+    return &FLinks.emplace_back(this, Owner, Record, Source, std::move(ParentGUID), std::move(ChildGUID));
 }
 
 THierarchyGraph* GraphOf(IUnknown* Member) {
@@ -382,8 +405,14 @@ private:
             FNodes.emplace(node->GUIDView(), node);
         }
         const std::u16string_view guid = node->GUIDView();
-        if (AsParent && Searches(THierarchyDirection::Parents) && FUp.insert(guid).second) Due(guid, true);
-        if (Searches(THierarchyDirection::Children) && FDown.insert(guid).second) Due(guid, false);
+        if (AsParent && Searches(THierarchyDirection::Parents) && !node->SoughtUp) {
+            node->SoughtUp = true;
+            Due(guid, true);
+        }
+        if (Searches(THierarchyDirection::Children) && !node->SoughtDown) {
+            node->SoughtDown = true;
+            Due(guid, false);
+        }
         return node;
     }
     THierarchyNode* AddNodeByGUID(const WideString& GUID, bool AsParent) {
@@ -395,26 +424,25 @@ private:
     void TakeLinkRecord(TPosition Position, I* Item) {
         const WideString parentGUID = FieldText(Item, &I::GetParentItemGUID);
         const WideString childGUID = FieldText(Item, &I::GetChildItemGUID);
-        ComPtr<IHierarchyLink> link;
-        if (FUp.count(childGUID.View())) {
+        const THierarchyNode* child = NodeOf(childGUID.View());
+        if (child && child->SoughtUp) {
             if (THierarchyNode* parent = AddNodeByGUID(parentGUID, true)) {
-                AddItemLink(parent, Item, link);
+                AddItemLink(parent, Item, parentGUID, childGUID);
                 Done(Position) = 1;
             }
         }
-        if (!Done(Position) && FDown.count(parentGUID.View())) {
+        const THierarchyNode* sought = Done(Position) ? nullptr : NodeOf(parentGUID.View());
+        if (sought && sought->SoughtDown) {
             if (THierarchyNode* parent = AddNodeByGUID(parentGUID, true)) {
-                AddItemLink(parent, Item, link);
+                AddItemLink(parent, Item, parentGUID, childGUID);
                 Done(Position) = 1;
                 AddNodeByGUID(childGUID, false);
             }
         }
     }
-    static void AddItemLink(THierarchyNode* Parent, IULB_SourceItem* Item, ComPtr<IHierarchyLink>& Link) {
-        Parent->AddSourceItemLink(Item, Link);
-    }
-    static void AddItemLink(THierarchyNode* Parent, IULB_BomItem* Item, ComPtr<IHierarchyLink>& Link) {
-        Parent->AddBomItemLink(Item, Link);
+    template <class I>
+    void AddItemLink(THierarchyNode* Parent, I* Item, const WideString& ParentGUID, const WideString& ChildGUID) {
+        Parent->AddChildLink(FGraph->NewLink(Parent, Item, std::is_same_v<I, IULB_SourceItem>, ParentGUID, ChildGUID));
     }
 
     // Pass after pass over the link records until one adds nothing; only the records a new
@@ -578,7 +606,6 @@ private:
     THierarchyGraph* FGraph;
     std::unordered_map<std::u16string_view, THierarchyNode*> FNodes;
     std::vector<THierarchyNode*> FOrder;  // the working list: sorted by GUID once collected
-    std::unordered_set<std::u16string_view> FUp, FDown;
     // The link records due in this pass and in the next, each in the order a pass meets them.
     using TDue = std::priority_queue<TPosition, std::vector<TPosition>, std::greater<TPosition>>;
     TDue FThisPass, FNextPass;

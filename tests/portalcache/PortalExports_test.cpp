@@ -1,6 +1,9 @@
 // The library's exports: each hands out one interface, answering its bases too.
 #include "tests/portalcache/PortalCacheTesting.h"
 
+#include "rtl/xp/AlphaImage.h"
+#include "rtl/xp/XPImages.h"
+
 namespace velmora::test {
 namespace {
 
@@ -29,6 +32,16 @@ TEST(PortalExports, EachFillsItsInterface) {
 TEST(PortalExports, ANilOutPointerIsRefused) {
     EXPECT_EQ(PortalExport<TGetCacheULBProc>("GetCache_ULB")(nullptr), E_POINTER);
     EXPECT_EQ(PortalExport<TGetPortalProc>("GetPortal")(nullptr), E_POINTER);
+}
+
+// The library shares the platform with the module: loading it must leave the module's picture
+// formats registered, or pictures would be made of the library's classes.
+TEST(PortalExports, LoadingTheLibraryLeavesTheModulesPictureFormats) {
+    ASSERT_EQ(TPicture::FindFileFormat("bmp"), TCompressedBitmap::GraphicClassOf());
+    ASSERT_EQ(TPicture::FindFileFormat("img"), TAlphaBitmap::GraphicClassOf());
+    ASSERT_NE(PortalLibrary(), nullptr);
+    EXPECT_EQ(TPicture::FindFileFormat("bmp"), TCompressedBitmap::GraphicClassOf());
+    EXPECT_EQ(TPicture::FindFileFormat("img"), TAlphaBitmap::GraphicClassOf());
 }
 
 }  // namespace
