@@ -1,6 +1,7 @@
-// The lifecycle manager as the S3 file provider's model: its look-ups in the snapshot, its
-// fetches of all workspaces and document revisions, and the provider's cached accounts kept in
-// step with the workspace records the cache brings.
+// The lifecycle manager as the S3 file provider's model: its look-ups in the
+// snapshot, its fetches of all workspaces and document revisions, and the
+// provider's cached accounts kept in step with the workspace records the cache
+// brings.
 #include "platform/rtl/SysUtils.h"
 #include "src/AmazonS3FileProvider.h"
 #include "src/LifeCycleManager.h"
@@ -9,12 +10,13 @@ using namespace velmora;
 
 namespace {
 
-// The manager the provider was last handed; only that one takes it back, so a manager let go
-// late cannot take the model from the one that followed it.
+// The manager the provider was last handed; only that one takes it back, so a
+// manager let go late cannot take the model from the one that followed it.
 TLifeCycleManager* ProviderModel = nullptr;
 
-// Receives the completions of one fetch for the provider. It leaves the manager's registry with
-// the portal's answer, the last completion, or when the manager lets go of its host links.
+// Receives the completions of one fetch for the provider. It leaves the
+// manager's registry with the portal's answer, the last completion, or when the
+// manager lets go of its host links.
 class TModelFetchCaller final : public TPortalCaller {
 public:
     TModelFetchCaller(IPortalCallManager* Manager, IAmazonS3ProviderModel::TFetchCompletion Completion)
@@ -33,8 +35,9 @@ private:
     IAmazonS3ProviderModel::TFetchCompletion FCompletion;
 };
 
-// Makes the provider forget the account of every workspace the result lists. Only the module's
-// live manager does so: a completion arriving after it was let go must not make a new provider.
+// Makes the provider forget the account of every workspace the result lists.
+// Only the module's live manager does so: a completion arriving after it was
+// let go must not make a new provider.
 template <class IList>
 void ForgetAccounts(void* Owner, IList* Result) {
     if (!Result || !TLifeCycleManager::FromCompletionOwner(Owner)) return;
@@ -50,24 +53,12 @@ void ForgetAccounts(void* Owner, IList* Result) {
     }
 }
 
-void OnWorkspacesAdded(void* Owner, BSTR Text, IResult_AddUpdateList* Result, IInterfaceList* CallData) {
+// A completion routine of the base, run once the accounts of the workspaces it
+// brings are gone.
+template <class IList, void (*Deliver)(void*, BSTR, IList*, IInterfaceList*)>
+void ForgetThenDeliver(void* Owner, BSTR Text, IList* Result, IInterfaceList* CallData) {
     ForgetAccounts(Owner, Result);
-    TAutoManager_ULB::OnAddWorkspaces(Owner, Text, Result, CallData);
-}
-
-void OnWorkspacesUpdated(void* Owner, BSTR Text, IResult_AddUpdateList* Result, IInterfaceList* CallData) {
-    ForgetAccounts(Owner, Result);
-    TAutoManager_ULB::OnUpdateWorkspaces(Owner, Text, Result, CallData);
-}
-
-void OnWorkspacesDeleted(void* Owner, BSTR Text, IResult_DeleteRecords* Result, IInterfaceList* CallData) {
-    ForgetAccounts(Owner, Result);
-    TAutoManager_ULB::OnDeleteWorkspaces(Owner, Text, Result, CallData);
-}
-
-void OnWorkspacesFetched(void* Owner, BSTR Text, IResult_GetULB_Workspaces* Result, IInterfaceList* CallData) {
-    ForgetAccounts(Owner, Result);
-    TAutoManager_ULB::OnGetAllWorkspaces(Owner, Text, Result, CallData);
+    Deliver(Owner, Text, Result, CallData);
 }
 
 void OnDocumentRevisionsFetched(void* Owner, BSTR Text, IResult_GetULB_DocumentRevisions*, IInterfaceList* CallData) {
@@ -77,9 +68,10 @@ void OnDocumentRevisionsFetched(void* Owner, BSTR Text, IResult_GetULB_DocumentR
     OleCheck(caller->HandleNotification(notification.Get()));
 }
 
-// Sends one fetch for the provider through Send (the caller to send it for); false, and the
-// caller gone again, when it did not go out. A cache that refuses the request is the same to
-// the provider as no cache: the completion never runs.
+// Sends one fetch for the provider through Send (the caller to send it for);
+// false, and the caller gone again, when it did not go out. A cache that
+// refuses the request is the same to the provider as no cache: the completion
+// never runs.
 template <class TSend>
 bool SendModelFetch(TLifeCycleManager& Manager, IAmazonS3ProviderModel::TFetchCompletion Completion, TSend&& Send) {
     ComPtr<TModelFetchCaller> caller =
@@ -97,7 +89,8 @@ bool SendModelFetch(TLifeCycleManager& Manager, IAmazonS3ProviderModel::TFetchCo
 }  // namespace
 
 void TLifeCycleManager::HandToFileProvider() {
-    // Without a provider (its settings unreadable) the manager is needed all the same.
+    // Without a provider (its settings unreadable) the manager is needed all the
+    // same.
     try {
         GetAmazonFileProvider()->SetModel(this);
         ProviderModel = this;
@@ -145,27 +138,34 @@ bool TLifeCycleManager::GetAllDocumentRevisions(TFetchCompletion Completion) {
 bool TLifeCycleManager::AddWorkspaces(bool Wait, IInterfaceList* Records, IPortalCaller* Caller,
                                       IInterfaceList* CallData) {
     return SendRequest(Caller, CallData, [&](IManualCache_ULB* Cache, IInterfaceList* Data) {
-        return Cache->AddWorkspaces(PortalBoolean(Wait), Records, Data, &OnWorkspacesAdded, CompletionOwner());
+        return Cache->AddWorkspaces(PortalBoolean(Wait), Records, Data,
+                                    &ForgetThenDeliver<IResult_AddUpdateList, &TAutoManager_ULB::OnAddWorkspaces>,
+                                    CompletionOwner());
     });
 }
 
 bool TLifeCycleManager::UpdateWorkspaces(bool Wait, IInterfaceList* Records, IPortalCaller* Caller,
                                          IInterfaceList* CallData) {
     return SendRequest(Caller, CallData, [&](IManualCache_ULB* Cache, IInterfaceList* Data) {
-        return Cache->UpdateWorkspaces(PortalBoolean(Wait), Records, Data, &OnWorkspacesUpdated, CompletionOwner());
+        return Cache->UpdateWorkspaces(PortalBoolean(Wait), Records, Data,
+                                       &ForgetThenDeliver<IResult_AddUpdateList, &TAutoManager_ULB::OnUpdateWorkspaces>,
+                                       CompletionOwner());
     });
 }
 
 bool TLifeCycleManager::DeleteWorkspaces(bool Wait, const WideString& GUIDs, IPortalCaller* Caller,
                                          IInterfaceList* CallData) {
     return SendRequest(Caller, CallData, [&](IManualCache_ULB* Cache, IInterfaceList* Data) {
-        return Cache->DeleteWorkspaces(PortalBoolean(Wait), GUIDs.c_bstr(), Data, &OnWorkspacesDeleted,
+        return Cache->DeleteWorkspaces(PortalBoolean(Wait), GUIDs.c_bstr(), Data,
+                                       &ForgetThenDeliver<IResult_DeleteRecords, &TAutoManager_ULB::OnDeleteWorkspaces>,
                                        CompletionOwner());
     });
 }
 
 bool TLifeCycleManager::GetAllWorkspaces(IPortalCaller* Caller, IInterfaceList* CallData) {
     return SendRequest(Caller, CallData, [&](IManualCache_ULB* Cache, IInterfaceList* Data) {
-        return Cache->GetAllWorkspaces(Data, &OnWorkspacesFetched, CompletionOwner());
+        return Cache->GetAllWorkspaces(
+            Data, &ForgetThenDeliver<IResult_GetULB_Workspaces, &TAutoManager_ULB::OnGetAllWorkspaces>,
+            CompletionOwner());
     });
 }

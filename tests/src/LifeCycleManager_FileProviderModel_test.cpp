@@ -1,12 +1,12 @@
-#include "rtl/ModuleLifetime.h"
-#include "src/AmazonS3FileProvider.h"
-#include "src/LifeCycleManager.h"
-#include "tests/support/LifeCycleTesting.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "rtl/ModuleLifetime.h"
+#include "src/AmazonS3FileProvider.h"
+#include "src/LifeCycleManager.h"
+#include "tests/support/LifeCycleTesting.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ protected:
 
     IAmazonS3ProviderModel& Model() { return *Manager; }
 
-    // Whether the provider asks a model: its clean-up run starts with a fetch of all workspaces.
+    // Whether the provider asks a model: its clean-up run starts with a fetch of
+    // all workspaces.
     bool ProviderAsksAModel() {
         const int before = InFlight("GetAllWorkspaces");
         GetAmazonFileProvider()->StartCleanUp();
@@ -59,7 +60,8 @@ TEST_F(LifeCycleFileProviderModel, TheManagerLooksUpTheSnapshotsRecordsForThePro
 TEST_F(LifeCycleFileProviderModel, TheManagerIsTheProvidersModelUntilItIsLetGo) {
     EXPECT_TRUE(ProviderAsksAModel());
 
-    // The fetch that is still waiting is dropped with the manager, which then goes completely.
+    // The fetch that is still waiting is dropped with the manager, which then
+    // goes completely.
     ComPtr<ILifeCycleManager> held;
     GetLifeCycleManager(held.Put());
     TLifeCycleManager* old = Manager;
@@ -76,7 +78,8 @@ TEST_F(LifeCycleFileProviderModel, TheManagerIsTheProvidersModelUntilItIsLetGo) 
 }
 
 TEST_F(LifeCycleFileProviderModel, EitherMayBeFreedFirst) {
-    // The provider first: the manager then takes itself back from a provider that never knew it.
+    // The provider first: the manager then takes itself back from a provider that
+    // never knew it.
     FreeAmazonFileProvider();
     Caller->Disconnect();
     FreeLifeCycleManager();
