@@ -3,7 +3,7 @@
 #include "platform/vcl/MessageDialogs.h"
 #include "rtl/KorvexPortalService_Generic.h"
 #include "rtl/KorvexPortalService_PRT.h"
-#include "tests/support/ResultSpecs.h"
+#include "tests/support/PortalResultTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "src/LifeCycleManager_Results.h"
 
 #include "rtl/KorvexPortalService_Generic.h"
-#include "tests/support/ResultSpecs.h"
+#include "tests/support/PortalResultTables.h"
 
 #include <gtest/gtest.h>
 
