@@ -83,8 +83,8 @@ void BM_IndexRebuildAndFirstLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexRebuildAndFirstLookups)->Unit(benchmark::kMillisecond);
 
-// Every part of the index built, as after a workspace's dependents were collected.
-void BM_IndexFullBuild(benchmark::State& state) {
+// A new index with every name part built and one reference search that stops at its first find.
+void BM_IndexRebuildWithAllNames(benchmark::State& state) {
     TLibrary& library = Library();
     for (auto _ : state) {
         TLifeCycleIndex index(library.Builder.Snapshot(), 2);
@@ -92,7 +92,7 @@ void BM_IndexFullBuild(benchmark::State& state) {
         for (int key = 0; key < NameKeyCount; ++key) benchmark::DoNotOptimize(index.Named(TNameKey(key), u"X").size());
     }
 }
-BENCHMARK(BM_IndexFullBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRebuildWithAllNames)->Unit(benchmark::kMillisecond);
 
 void BM_LookupByGUID(benchmark::State& state) {
     TLibrary& library = Library();

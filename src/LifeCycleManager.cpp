@@ -163,6 +163,8 @@ TLifeCycleManager::TLifeCycleManager() {
         FActivatedWorkspaces->Load();
     } catch (...) {
     }
+    // Last, so the provider never holds a manager whose construction failed.
+    HandToFileProvider();
 }
 
 TLifeCycleManager::~TLifeCycleManager() { ReleaseHostLinks(); }
@@ -170,6 +172,7 @@ TLifeCycleManager::~TLifeCycleManager() { ReleaseHostLinks(); }
 void TLifeCycleManager::ReleaseHostLinks() {
     if (FHostLinksReleased) return;
     FHostLinksReleased = true;
+    TakeBackFromFileProvider();
     if (ComPtr<TActivatedWorkspaces> workspaces = std::move(FActivatedWorkspaces)) {
         try {
             workspaces->Save();

@@ -14,6 +14,7 @@
 #include "rtl/RT_ClientServerInterface.h"
 #include "rtl/Rt_ManagerCallData.h"
 #include "rtl/Rt_ManualManager_ULB.h"
+#include "src/AmazonS3FileProviderModel.h"
 #include "src/LifeCycleManager_Index.h"
 #include "src/LifeCycleManager_Interface.h"
 #include "src/LifeCycleManager_Tables.h"
@@ -61,7 +62,8 @@ namespace velmora {
 class TLifeCycleHostHandler;
 }
 
-class TLifeCycleManager : public TImplements<TManualManager_ULB, ILifeCycleManager> {
+class TLifeCycleManager : public TImplements<TManualManager_ULB, ILifeCycleManager>,
+                          public velmora::IAmazonS3ProviderModel {
 public:
     TLifeCycleManager();
     ~TLifeCycleManager() override;
@@ -135,6 +137,19 @@ public:
     // The manager behind a completion routine's Owner: the module's instance when it made the
     // request, nil when that manager was let go meanwhile (the completion is then dropped).
     static TLifeCycleManager* FromCompletionOwner(void* Owner);
+
+    // ---- the S3 file provider's model (LifeCycleManager_FileProviderModel.cpp)
+    ComPtr<IULB_Workspace> GetWorkspace(const std::string& GUID) override;
+    ComPtr<IULB_DocumentRevision> GetDocumentRevision(const std::string& GUID) override;
+    bool GetAllWorkspaces(TFetchCompletion Completion) override;
+    bool GetAllDocumentRevisions(TFetchCompletion Completion) override;
+    // The workspace requests and the fetch of all workspaces as the base sends them, except that
+    // each completion first makes the S3 file provider forget the cached accounts of the
+    // workspaces it brings, so the next transfer builds them from the records as they are now.
+    bool AddWorkspaces(bool Wait, IInterfaceList* Records, IPortalCaller* Caller, IInterfaceList* CallData);
+    bool UpdateWorkspaces(bool Wait, IInterfaceList* Records, IPortalCaller* Caller, IInterfaceList* CallData);
+    bool DeleteWorkspaces(bool Wait, const WideString& GUIDs, IPortalCaller* Caller, IInterfaceList* CallData);
+    bool GetAllWorkspaces(IPortalCaller* Caller, IInterfaceList* CallData);
 
     // ---- ILifeCycleManager
     HRESULT GetDItemRevisionBriefDataForCategory(BSTR CategoryGUID, IPortalCaller* Caller,
@@ -260,6 +275,10 @@ public:
     HRESULT GetWorkingRevisionOfItem(BSTR ItemId, BSTR* FullItemId, BSTR* WorkspaceName, uint8_t* Found) override;
 
 private:
+    // The provider asks this manager for records from construction until ReleaseHostLinks.
+    void HandToFileProvider();
+    void TakeBackFromFileProvider();
+
     TStringList FReservedIds;
     velmora::TLifeCycleIndexCache FIndexCache;
     ComPtr<TActivatedWorkspaces> FActivatedWorkspaces;

@@ -3,6 +3,7 @@
 #include "platform/vcl/MessageDialogs.h"
 #include "rtl/KorvexPortalService_Generic.h"
 #include "rtl/KorvexPortalService_PRT.h"
+#include "tests/support/PortalResultTables.h"
 
 #include <gtest/gtest.h>
 
@@ -13,43 +14,10 @@ namespace {
 
 using velmora::NewPortalObject;
 
-// One record of a result as a test writes it.
-struct TRecordSpec {
-    TPortalBoolean Success;
-    const char16_t* GUID;
-    const char16_t* Message;
-};
-
-// A whole result: absent, or its own success and message and its records.
-struct TResultSpec {
-    bool Present;
-    TPortalBoolean Success;
-    const char16_t* Message;
-    std::vector<TRecordSpec> Records;
-};
-
-template <class TList, class TRecord, class IList>
-ComPtr<IList> Build(const TResultSpec& spec) {
-    if (!spec.Present) return nullptr;
-    ComPtr<IList> list = NewPortalObject<TList>();
-    list->SetSuccess(spec.Success);
-    list->SetMessage(WideString(spec.Message).c_bstr());
-    for (const auto& r : spec.Records) {
-        auto record = NewPortalObject<TRecord>();
-        record->SetSuccess(r.Success);
-        record->SetGUID(WideString(r.GUID).c_bstr());
-        record->SetMessage(WideString(r.Message).c_bstr());
-        list->Add(record.Get());
-    }
-    return list;
-}
-
-ComPtr<IResult_AddUpdateList> AddUpdate(const TResultSpec& spec) {
-    return Build<velmora::TResult_AddUpdateList, velmora::TResult_AddUpdate, IResult_AddUpdateList>(spec);
-}
-ComPtr<IResult_DeleteRecords> Delete(const TResultSpec& spec) {
-    return Build<velmora::TResult_DeleteRecords, velmora::TResult_DeleteRecord, IResult_DeleteRecords>(spec);
-}
+using velmora::test::AddUpdate;
+using velmora::test::Delete;
+using velmora::test::TRecordSpec;
+using velmora::test::TResultSpec;
 
 TEST(ResultChecks, FollowTheFirstRecordOnlyForAddUpdateAndDeleteAlike) {
     struct {

@@ -1,6 +1,7 @@
 #include "src/LifeCycleManager_Index.h"
 
 #include "src/ULB_Transactions_Kinds.h"
+#include "tests/support/RecordGUIDs.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,9 @@ namespace velmora {
 namespace {
 
 using test::Set;
+using test::GUIDsOf;
+using test::GUIDText;
 using test::TUlbSnapshotBuilder;
-
-std::string GUIDText(IUnknown* Record) { return RecordGUID(Record).ToUtf8(); }
-
-std::vector<std::string> GUIDsOf(IInterfaceList* List) {
-    std::vector<std::string> guids;
-    for (int i = 0; i < List->GetCount(); ++i) guids.push_back(GUIDText(List->Get(i).Get()));
-    return guids;
-}
 
 template <class I>
 std::vector<std::string> GUIDsAt(const TLifeCycleIndex& Index, const TPostings& Postings) {

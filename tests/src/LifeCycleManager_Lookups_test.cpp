@@ -1,5 +1,6 @@
 #include "src/LifeCycleManager_Lookups.h"
 
+#include "tests/support/RecordGUIDs.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,9 @@ namespace velmora {
 namespace {
 
 using test::Set;
+using test::GUIDsOf;
+using test::GUIDText;
 using test::TUlbSnapshotBuilder;
-
-std::string GUIDText(IUnknown* Record) { return RecordGUID(Record).ToUtf8(); }
-
-std::vector<std::string> GUIDsOf(const ::TPortalList& List) {
-    std::vector<std::string> guids;
-    for (int i = 0; i < List.Count(); ++i) {
-        ComPtr<IPortalObject> item;
-        List.GetItem(i, item);
-        guids.push_back(GUIDText(item.Get()));
-    }
-    return guids;
-}
 
 TEST(LifeCycleLookupsByName, CategoriesAndItemsAnswerTheLastMatchFoldersTheFirst) {
     TUlbSnapshotBuilder b;

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/RecordGUIDs.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,9 @@ namespace velmora {
 namespace {
 
 using test::Set;
+using test::GUIDsOf;
+using test::GUIDText;
 using test::TUlbSnapshotBuilder;
-
-std::string GUIDText(IUnknown* Record) { return RecordGUID(Record).ToUtf8(); }
-
-std::vector<std::string> GUIDsOf(const ::TPortalList& List) {
-    std::vector<std::string> guids;
-    for (int i = 0; i < List.Count(); ++i) {
-        ComPtr<IPortalObject> item;
-        List.GetItem(i, item);
-        guids.push_back(GUIDText(item.Get()));
-    }
-    return guids;
-}
-
-std::vector<std::string> GUIDsOf(IInterfaceList* List) {
-    std::vector<std::string> guids;
-    for (int i = 0; i < List->GetCount(); ++i) guids.push_back(GUIDText(List->Get(i).Get()));
-    return guids;
-}
 
 std::vector<std::string> KeysOf(const TPortalStringList& List) {
     std::vector<std::string> keys;
