@@ -63,12 +63,7 @@ const std::pair<const char*, int> OwnFields[] = {
 };
 
 TEST(KorvexPortalService_DLS, EveryRecordThroughItsSlotsElementsCloneAndTypedXML) {
-    ASSERT_EQ(std::size(Records), std::size(OwnFields));
-    for (size_t i = 0; i < std::size(Records); ++i) {
-        EXPECT_STREQ(OwnFields[i].first, Records[i].Name);
-        EXPECT_EQ(OwnFields[i].second, int(test::FieldsOf(Records[i]).size())) << Records[i].Name;
-        test::CheckRecordRow(Records[i]);
-    }
+    test::CheckRecordRows(Records, OwnFields, 1);
 }
 
 TEST(KorvexPortalService_DLS, QueryResultsHoldRecordsOfTheirKind) {

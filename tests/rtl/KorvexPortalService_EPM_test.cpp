@@ -66,12 +66,7 @@ const TRecordRow StationConfiguration = {"EPM_StationConfiguration", "{A827A858-
                                          TRowBase::Record, "ConfigurationName s"};
 
 TEST(KorvexPortalService_EPM, EveryRecordThroughItsSlotsElementsCloneAndTypedXML) {
-    ASSERT_EQ(std::size(Records), std::size(OwnMethods));
-    for (size_t i = 0; i < std::size(Records); ++i) {
-        EXPECT_STREQ(OwnMethods[i].first, Records[i].Name);
-        EXPECT_EQ(OwnMethods[i].second, int(2 * test::FieldsOf(Records[i]).size())) << Records[i].Name;
-        test::CheckRecordRow(Records[i]);
-    }
+    test::CheckRecordRows(Records, OwnMethods, 2);
 }
 
 // Its name's two operations, then five blocks over Instructions and Equipment: twelve in all.

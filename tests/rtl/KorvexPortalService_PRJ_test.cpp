@@ -43,12 +43,7 @@ const std::pair<const char*, int> OwnMethods[] = {
 };
 
 TEST(KorvexPortalService_PRJ, EveryRecordThroughItsSlotsElementsCloneAndTypedXML) {
-    ASSERT_EQ(std::size(Records), std::size(OwnMethods));
-    for (size_t i = 0; i < std::size(Records); ++i) {
-        EXPECT_STREQ(OwnMethods[i].first, Records[i].Name);
-        EXPECT_EQ(OwnMethods[i].second, int(2 * test::FieldsOf(Records[i]).size())) << Records[i].Name;
-        test::CheckRecordRow(Records[i]);
-    }
+    test::CheckRecordRows(Records, OwnMethods, 2);
 }
 
 TEST(KorvexPortalService_PRJ, QueryResultsHoldRecordsOfTheirKind) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::test {
@@ -275,6 +276,18 @@ inline void CheckRecordRow(const TRecordRow& row) {
     ExpectFilledElements(row, filled.Get());
     CheckClone(row, filled.Get());
     CheckTypedXML(row, filled.Get());
+}
+
+// A family's table of records in the catalogue's order, each row with the catalogue's own count:
+// of fields (SlotsPerField 1) or of methods (SlotsPerField 2, a getter and a setter per field).
+template <size_t N>
+void CheckRecordRows(const TRecordRow (&rows)[N], const std::pair<const char*, int> (&ownCounts)[N],
+                     int SlotsPerField) {
+    for (size_t i = 0; i < N; ++i) {
+        EXPECT_STREQ(ownCounts[i].first, rows[i].Name);
+        EXPECT_EQ(ownCounts[i].second, SlotsPerField * int(FieldsOf(rows[i]).size())) << rows[i].Name;
+        CheckRecordRow(rows[i]);
+    }
 }
 
 // --- Lists ---
