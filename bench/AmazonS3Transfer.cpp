@@ -3,7 +3,7 @@
 // Counters: curl_s (curl's time), ratio (ours / curl), rss_growth_MB (how far our peak memory
 // rose during the transfer: streaming keeps it flat), work_events (progress events seen).
 #include "platform/rtl/Streams.h"
-#include "src/AmazonS3Rest.h"
+#include "src/documents/AmazonS3Rest.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 

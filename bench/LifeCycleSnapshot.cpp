@@ -1,10 +1,10 @@
 // The model's reads over a snapshot of 100,000 records: look-ups by GUID and full ID, the
 // queries the views fill from, the dependents of a workspace of 50,000 records and a BOM
 // hierarchy of depth 10 with 5,000 links.
-#include "src/LifeCycleManager_Hierarchy.h"
-#include "src/LifeCycleManager_Index.h"
-#include "src/LifeCycleManager_Lookups.h"
-#include "src/LifeCycleManager_Queries.h"
+#include "src/model/LifeCycleManager_Hierarchy.h"
+#include "src/model/LifeCycleManager_Index.h"
+#include "src/model/LifeCycleManager_Lookups.h"
+#include "src/model/LifeCycleManager_Queries.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <benchmark/benchmark.h>

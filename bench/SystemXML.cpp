@@ -5,7 +5,7 @@
 // more, and four times the records costing no more than about four times the time.
 #include "platform/rtl/CodePages.h"
 #include "rtl/Rt_Portal_CacheLists.h"
-#include "src/FileCacheRecords.h"
+#include "src/documents/FileCacheRecords.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

@@ -4,8 +4,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/XmlParsers.h"
-#include "src/DownloadList.h"
-#include "src/FileCacheRecords.h"
+#include "src/documents/DownloadList.h"
+#include "src/documents/FileCacheRecords.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 #include "rtl/Rt_Portal_CacheLists.h"
 
-#include "src/DownloadList.h"
-#include "src/FileCacheRecords.h"
+#include "src/documents/DownloadList.h"
+#include "src/documents/FileCacheRecords.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

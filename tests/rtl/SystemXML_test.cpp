@@ -1,7 +1,7 @@
 #include "rtl/SystemXML.h"
 
 #include "rtl/ModuleLifetime.h"
-#include "src/FileCacheRecords.h"
+#include "src/documents/FileCacheRecords.h"
 #include "tests/support/SerializableTestItems.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The lifecycle manager over a fresh portal-cache store: the module's instance bound to the
 // stand-in library the test loaded, a registered requester, records added with Wait, and what
 // the requester heard.
-#include "src/LifeCycleManager.h"
+#include "src/model/LifeCycleManager.h"
 #include "tests/portalcache/PortalCacheTesting.h"
 #include "tests/support/RecordingCaller.h"
 

@@ -3,7 +3,7 @@
 // test compares them with the expected list in one assertion.
 #include "platform/com/InterfaceList.h"
 #include "rtl/KorvexPortalService.h"
-#include "src/LifeCycleManager_Index.h"
+#include "src/model/LifeCycleManager_Index.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // An S3 feedback that records what a conversation shows, for tests of status and progress.
-#include "src/AmazonS3Classes.h"
+#include "src/documents/AmazonS3Classes.h"
 
 #include <string>
 #include <vector>

@@ -14,9 +14,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
-#include "src/AmazonS3Classes.h"
-#include "src/AmazonS3Rest.h"
-#include "src/AmazonS3Soap.h"
+#include "src/documents/AmazonS3Classes.h"
+#include "src/documents/AmazonS3Rest.h"
+#include "src/documents/AmazonS3Soap.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

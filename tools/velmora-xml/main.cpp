@@ -12,8 +12,8 @@
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/SystemXML.h"
 #include "rtl/XmlParsers.h"
-#include "src/DownloadList.h"
-#include "src/FileCacheRecords.h"
+#include "src/documents/DownloadList.h"
+#include "src/documents/FileCacheRecords.h"
 
 #include <cstdio>
 #include <fstream>

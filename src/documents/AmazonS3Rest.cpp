@@ -1,0 +1,243 @@
+#include "src/documents/AmazonS3Rest.h"
+
+#include "platform/rtl/Streams.h"
+#include "rtl/webservice/AmazonS3.h"
+#include "src/documents/AmazonS3Hash.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora {
+
+const char* const S3CannedAccessNames[4] = {"private", "public-read", "public-read-write", "authenticated-read"};
+const char* const HttpStatusNames[9] = {"Resolving",  "Connecting", "Connected", "Disconnecting", "Disconnected",
+                                        "StatusText", "Transfer",   "Ready",     "Aborted"};
+const char* const S3ContentType = "binary/octet-stream";
+
+namespace {
+
+const char* const DayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int MonthIndex(const char* name) {
+    for (int i = 0; i < 12; ++i) {
+        if (strncasecmp(name, MonthNames[i], 3) == 0) return i + 1;
+    }
+    return 0;
+}
+
+std::string RestUrl(const TAmazonS3Settings& settings, const std::string& resource) {
+    std::string base = settings.RestEndpoint;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + resource;
+}
+
+// Opens the temporary status text and the hourglass for one request and closes them on
+// every way out.
+class TRequestBracket {
+public:
+    explicit TRequestBracket(TAmazonConnection& connection) : FConnection(connection) {
+        FConnection.Feedback().BeginRequest();
+    }
+    ~TRequestBracket() { FConnection.Feedback().EndRequest(); }
+
+private:
+    TAmazonConnection& FConnection;
+};
+
+void AddSignedHeaders(TRestHttp& http, const TS3RestSignature& signature, const char* cannedAccess) {
+    http.AddHeader(std::string("Content-Type: ") + S3ContentType);
+    if (cannedAccess) http.AddHeader(std::string("x-amz-acl:") + cannedAccess);
+    http.AddHeader("Date: " + signature.Date);
+    http.AddHeader("Authorization: " + signature.Authorization);
+}
+
+}  // namespace
+
+std::string S3UrlEncode(std::string_view text) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            out += char(c);
+        } else if (c == ' ') {
+            out += "%20";
+        } else {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string S3Resource(const std::string& bucket, const std::string& key) {
+    return "/" + S3UrlEncode(bucket) + "/" + S3UrlEncode(key);
+}
+
+std::string S3HttpDateUTC(TDateTime utc) {
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(utc, y, mo, d, h, mi, s, ms);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s, %d %s %04d %02d:%02d:%02d GMT", DayNames[DayOfWeek(utc) - 1], d,
+                  MonthNames[mo - 1], y, h, mi, s);
+    return buf;
+}
+
+TDateTime LocalToUTC(TDateTime localTime) { return LocalTimeToUniversal(localTime); }
+
+TDateTime UTCToLocal(TDateTime utc) { return UniversalTimeToLocal(utc); }
+
+std::string S3HttpDate(TDateTime localTime) { return S3HttpDateUTC(LocalToUTC(localTime)); }
+
+bool ParseHttpDate(const std::string& text, TDateTime& utc) {
+    char wday[16] = {0}, mon[8] = {0}, zone[8] = {0};
+    int d = 0, y = 0, h = 0, mi = 0, s = 0, n = 0;
+    bool parsed = false;
+    // RFC 1123: "Tue, 5 Jun 2007 09:03:04 GMT"
+    if (std::sscanf(text.c_str(), "%15[A-Za-z], %d %3s %d %d:%d:%d %7s%n", wday, &d, mon, &y, &h, &mi, &s, zone, &n) == 8 &&
+        size_t(n) == text.size()) {
+        parsed = true;
+    } else if (std::sscanf(text.c_str(), "%15[A-Za-z], %d-%3s-%d %d:%d:%d %7s%n", wday, &d, mon, &y, &h, &mi, &s, zone,
+                           &n) == 8 &&
+               size_t(n) == text.size()) {
+        // RFC 850: "Tuesday, 05-Jun-07 09:03:04 GMT"
+        if (y < 100) y += y < 70 ? 2000 : 1900;
+        parsed = true;
+    } else if (std::sscanf(text.c_str(), "%15[A-Za-z] %3s %d %d:%d:%d %d%n", wday, mon, &d, &h, &mi, &s, &y, &n) == 7 &&
+               size_t(n) == text.size()) {
+        // asctime: "Tue Jun  5 09:03:04 2007"
+        std::strcpy(zone, "GMT");
+        parsed = true;
+    }
+    if (!parsed || (strcasecmp(zone, "GMT") != 0 && strcasecmp(zone, "UTC") != 0)) return false;
+    const int month = MonthIndex(mon);
+    TDateTime value;
+    if (!month || !TryEncodeDateTime(y, month, d, h, mi, s, 0, value)) return false;
+    utc = value;
+    return true;
+}
+
+TS3RestSignature S3SignRestRequest(const std::string& method, const TAmazonAccount& account, const std::string& bucket,
+                                   const std::string& key, int cannedAccess, TDateTime utcNow) {
+    TS3RestSignature sig;
+    sig.Resource = S3Resource(bucket, key);
+    sig.Date = S3HttpDateUTC(utcNow);
+    sig.StringToSign = method + "\n\n" + S3ContentType + "\n" + sig.Date + "\n";
+    if (method == "PUT") sig.StringToSign += std::string("x-amz-acl:") + S3CannedAccessNames[cannedAccess] + "\n";
+    sig.StringToSign += sig.Resource;
+    sig.Authorization = "AWS " + account.AccessKeyId + ":" + Base64Encode(HmacSha1(sig.StringToSign, account.SecretKey));
+    return sig;
+}
+
+std::unique_ptr<TRestHttp> CreateRestHttp(TAmazonConnection& connection, const TAmazonS3Settings& settings) {
+    auto http = std::make_unique<TRestHttp>(&connection);
+    http->SetTimeouts(settings.Timeouts);
+    http->SetCACertFile(settings.CACertFile);
+    return http;
+}
+
+std::string S3ErrorText(const TRestHttp& http) {
+    std::string code, message;
+    if (!http.ErrorBody().empty()) {
+        try {
+            const auto root = ParseSoapXml(http.ErrorBody(), 64 * 1024);
+            if (root->Name == "Error") {
+                code = root->ChildText("Code");
+                message = root->ChildText("Message");
+            }
+        } catch (const ESOAPFault&) {
+            // Not an S3 error document: the status line says what there is to say.
+        }
+    }
+    std::string status = http.ResponseStatusLine();
+    if (status.empty()) status = "HTTP status " + std::to_string(http.ResponseCode());
+    if (code.empty() && message.empty()) return status;
+    std::string text = code;
+    if (!message.empty()) text += (text.empty() ? "" : ": ") + message;
+    return text + " (" + status + ")";
+}
+
+bool S3PutObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                 const std::string& key, int cannedAccess, TStream& source, TDateTime& date) {
+    TRequestBracket bracket(connection);
+    connection.SetLastError("");
+    if (cannedAccess < 0 || cannedAccess > 3) {
+        connection.SetLastError("Unknown canned access " + std::to_string(cannedAccess) + ".");
+        return false;
+    }
+    const TS3RestSignature sig = S3SignRestRequest("PUT", account, bucket, key, cannedAccess, NowUTC());
+    auto http = CreateRestHttp(connection, account.Settings);
+    AddSignedHeaders(*http, sig, S3CannedAccessNames[cannedAccess]);
+    source.Seek(0, soBeginning);
+    if (!http->Execute("PUT", RestUrl(account.Settings, sig.Resource), &source, nullptr)) {
+        connection.SetLastError(http->ErrorMessage());
+        return false;
+    }
+    if (http->ResponseCode() / 100 != 2) {
+        connection.SetLastError(S3ErrorText(*http));
+        return false;
+    }
+    TDateTime answered;
+    // Without a Date header the upload is dated by our own clock, the moment it completed.
+    date = ParseHttpDate(http->ResponseHeader("Date"), answered) ? UTCToLocal(answered) : Now();
+    return true;
+}
+
+int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                const std::string& key, TStream& target, TDateTime& lastModified) {
+    TRequestBracket bracket(connection);
+    connection.SetLastError("");
+    const TS3RestSignature sig = S3SignRestRequest("GET", account, bucket, key, 0, NowUTC());
+    auto http = CreateRestHttp(connection, account.Settings);
+    AddSignedHeaders(*http, sig, nullptr);
+    if (!http->Execute("GET", RestUrl(account.Settings, sig.Resource), nullptr, &target)) {
+        connection.SetLastError(http->ErrorMessage());
+        return 0;
+    }
+    if (http->ResponseCode() / 100 != 2) {
+        connection.SetLastError(S3ErrorText(*http));
+        return 0;
+    }
+    TDateTime modified;
+    if (ParseHttpDate(http->ResponseHeader("Last-Modified"), modified)) lastModified = UTCToLocal(modified);
+    target.Seek(0, soBeginning);
+    return http->ResponseCode();
+}
+
+int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                      const std::string& key, const std::string& localPath, TDateTime& lastModified) {
+    std::string temp = localPath + ".partXXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        connection.SetLastError("Cannot create a temporary file beside \"" + localPath + "\": " + std::strerror(errno));
+        return 0;
+    }
+    // mkstemp makes an owner-only file; a download gets the permissions of any new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    int status = 0;
+    try {
+        TFileStream target(temp, fmCreate);
+        status = S3GetObject(connection, account, bucket, key, target, lastModified);
+    } catch (const Exception& e) {
+        connection.SetLastError(e.Message());
+        status = 0;
+    }
+    if (status / 100 == 2 && std::rename(temp.c_str(), localPath.c_str()) != 0) {
+        connection.SetLastError("Cannot replace \"" + localPath + "\": " + std::strerror(errno));
+        status = 0;
+    }
+    if (status / 100 != 2) std::remove(temp.c_str());
+    return status;
+}
+
+}  // namespace velmora

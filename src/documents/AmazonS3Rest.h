@@ -1,0 +1,70 @@
+#pragma once
+// Signed S3 REST requests: the object PUT of an upload and the object GET of a download,
+// and the pieces they are built from (escaping, the request date, the string to sign).
+#include "platform/rtl/DateTime.h"
+#include "src/documents/AmazonS3Classes.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TStream;
+
+namespace velmora {
+
+extern const char* const S3CannedAccessNames[4];
+extern const char* const HttpStatusNames[9];
+
+// The content type of every object the module stores, sent on PUT and GET alike.
+extern const char* const S3ContentType;
+
+// Letters and digits stay, a blank becomes "%20", every other byte "%XX" (upper-case hex).
+std::string S3UrlEncode(std::string_view text);
+// "/" + escaped bucket + "/" + escaped key: the request path and the signed resource.
+std::string S3Resource(const std::string& bucket, const std::string& key);
+
+// The request-date text of a UTC time, "Tue, 5 Jun 2007 09:03:04 GMT", in English whatever
+// the user's locale.
+std::string S3HttpDateUTC(TDateTime utc);
+// The same of a local time, converted with the zone rules in force at that instant.
+std::string S3HttpDate(TDateTime localTime);
+TDateTime LocalToUTC(TDateTime localTime);
+TDateTime UTCToLocal(TDateTime utc);
+// Reads an HTTP date (RFC 1123, RFC 850 or asctime form) as UTC; false when it is none.
+bool ParseHttpDate(const std::string& text, TDateTime& utc);
+
+// Everything a signed REST request carries, as a pure function of its inputs.
+struct TS3RestSignature {
+    std::string Resource;
+    std::string Date;
+    std::string StringToSign;
+    std::string Authorization;  // "AWS " + key id + ":" + signature
+};
+// Method "PUT" carries "x-amz-acl:" + canned access name; "GET" carries no amz header.
+TS3RestSignature S3SignRestRequest(const std::string& method, const TAmazonAccount& account, const std::string& bucket,
+                                   const std::string& key, int cannedAccess, TDateTime utcNow);
+
+// A client whose events drive the connection's status and progress, set up with the
+// account's timeouts.
+std::unique_ptr<TRestHttp> CreateRestHttp(TAmazonConnection& connection, const TAmazonS3Settings& settings);
+
+// The text a failed answer leaves in LastError: the service's Code and Message when its body
+// holds an S3 error document, then the status line.
+std::string S3ErrorText(const TRestHttp& http);
+
+// Uploads Source from its start as Key of Bucket. True on a 2xx answer, with Date the
+// answer's Date header as local time (left alone when the answer has none). Otherwise false
+// with the reason in the connection's LastError.
+bool S3PutObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                 const std::string& key, int cannedAccess, TStream& source, TDateTime& date);
+// Downloads Key of Bucket into Target. The HTTP status of a 2xx answer, with LastModified its
+// Last-Modified header as local time (left alone when absent) and Target rewound; 0 on any
+// failure, with the reason in LastError.
+int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                const std::string& key, TStream& target, TDateTime& lastModified);
+// Downloads into a temporary file beside LocalPath and renames it over LocalPath only after a
+// 2xx answer, so a failed download leaves an existing file as it was.
+int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                      const std::string& key, const std::string& localPath, TDateTime& lastModified);
+
+}  // namespace velmora

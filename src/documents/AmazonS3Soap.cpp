@@ -1,0 +1,155 @@
+#include "src/documents/AmazonS3Soap.h"
+
+#include "platform/rtl/Streams.h"
+#include "rtl/webservice/AmazonS3.h"
+#include "src/documents/AmazonS3Hash.h"
+
+#include <optional>
+
+namespace velmora {
+
+namespace {
+
+TSoapCredentials Sign(const TAmazonAccount& account, const char* operation) {
+    TSoapCredentials c;
+    c.AWSAccessKeyId = account.AccessKeyId;
+    c.Timestamp = NewSoapTimestamp();
+    c.Signature = S3SoapSignature(account, operation, c.Timestamp);
+    return c;
+}
+
+// Posts one envelope. The answer's text when it is a SOAP message of a 2xx status; a fault
+// raises ESOAPFault; anything else leaves its reason in LastError and gives nothing.
+std::optional<std::string> PostSoap(TAmazonConnection& connection, const TAmazonAccount& account,
+                                    const std::string& envelope) {
+    // SOAP calls dispatch no messages: the client gets no events.
+    TRestHttp http(nullptr);
+    http.SetTimeouts(account.Settings.Timeouts);
+    http.SetCACertFile(account.Settings.CACertFile);
+    http.AddHeader("Content-Type: text/xml; charset=utf-8");
+    http.AddHeader("SOAPAction: \"\"");
+    TStringStream body(envelope);
+    TStringStream answer;
+    if (!http.Execute("POST", account.Settings.SoapEndpoint, &body, &answer)) {
+        connection.SetLastError(http.ErrorMessage());
+        return std::nullopt;
+    }
+    if (http.ResponseCode() / 100 == 2) return answer.DataString();
+    if (!SoapFaultCode(http.ErrorBody()).empty()) return http.ErrorBody();  // read as a fault by the caller
+    connection.SetLastError(http.ResponseStatusLine().empty() ? "HTTP status " + std::to_string(http.ResponseCode())
+                                                              : http.ResponseStatusLine());
+    return std::nullopt;
+}
+
+bool IsMissingKeyFault(const std::string& answer) {
+    const std::string code = SoapFaultCode(answer);
+    return code == "NoSuchKey" || (code.size() > 10 && code.compare(code.size() - 10, 10, ".NoSuchKey") == 0);
+}
+
+std::vector<Grant> GrantsFor(TS3CannedAccess access) {
+    switch (access) {
+        case s3caPrivate: return {};
+        case s3caPublicRead: return {{AmazonS3AllUsersURI, Permission::READ}};
+        case s3caPublicReadWrite: return {{AmazonS3AllUsersURI, Permission::READ}, {AmazonS3AllUsersURI, Permission::WRITE}};
+        case s3caAuthenticatedRead: return {{AmazonS3AuthenticatedUsersURI, Permission::READ}};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string S3SoapSignature(const TAmazonAccount& account, const std::string& operation,
+                            const std::string& timestampText) {
+    return Base64Encode(HmacSha1("AmazonS3" + operation + timestampText, account.SecretKey));
+}
+
+std::string NewSoapTimestamp() { return SoapDateTimeText(NowUTC()); }
+
+bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
+                  TAmazonObjectMap& objects, const std::string& bucket,
+                  const std::string& prefix, const std::string& delimiter) {
+    const std::string p = prefix.empty() || prefix.back() == '/' ? prefix : prefix + "/";
+    const std::string d = delimiter.empty() ? "/" : delimiter;
+    connection.SetLastError("");
+    std::string marker;
+    for (;;) {
+        // Every page is signed afresh: a long listing outlives one timestamp's validity.
+        const TSoapCredentials credentials = Sign(account, "ListBucket");
+        const auto answer = PostSoap(connection, account, ListBucketRequest(bucket, p, marker, S3ListPageSize, d, credentials));
+        if (!answer) return false;
+        ListBucketResult result;
+        try {
+            result = ReadListBucketResponse(*answer);
+        } catch (const ESOAPFault& e) {
+            connection.SetLastError(e.Message());
+            return false;
+        }
+        std::string last;
+        for (const ListEntry& e : result.Contents) {
+            if (e.Key > last) last = e.Key;
+            if (objects.count(e.Key)) continue;
+            auto object = std::make_unique<TAmazonStoredObject>();
+            object->Key = e.Key;
+            object->LastModified = UniversalTimeToLocal(e.LastModified);
+            object->Size = e.Size;
+            object->ETag = e.ETag;
+            object->BucketName = bucket;
+            if (IsFolderKey(e.Key)) {
+                object->Kind = okFolder;
+                object->Name = FolderNameFromKey(e.Key);
+            } else {
+                object->Kind = okFile;
+                object->Name = KeyNamePart(e.Key);
+            }
+            objects.emplace(e.Key, std::move(object));
+        }
+        for (const PrefixEntry& cp : result.CommonPrefixes) {
+            if (cp.Prefix > last) last = cp.Prefix;
+        }
+        if (!result.IsTruncated) return true;
+        // A service that leaves out NextMarker continues after the last key it sent; one that
+        // does not move forward would otherwise repeat the same page for ever.
+        const std::string next = result.NextMarker && !result.NextMarker->empty() ? *result.NextMarker : last;
+        if (next.empty() || next <= marker) {
+            connection.SetLastError("The listing of bucket \"" + bucket + "\" was cut short without a marker to continue from.");
+            return false;
+        }
+        marker = next;
+    }
+}
+
+bool S3DeleteObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
+                    const std::string& key) {
+    connection.SetLastError("");
+    const auto answer = PostSoap(connection, account, DeleteObjectRequest(bucket, key, Sign(account, "DeleteObject")));
+    if (!answer) return false;
+    if (IsMissingKeyFault(*answer)) return true;
+    try {
+        const Status status = ReadDeleteObjectResponse(*answer);
+        if (status.Code / 100 == 2) return true;
+        connection.SetLastError(status.Description);
+    } catch (const ESOAPFault& e) {
+        connection.SetLastError(e.Message());
+    }
+    return false;
+}
+
+bool S3CopyObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& sourceBucket,
+                  const std::string& sourceKey, const std::string& destinationBucket,
+                  const std::string& destinationKey) {
+    connection.SetLastError("");
+    const std::string envelope =
+        CopyObjectRequest(sourceBucket, sourceKey, destinationBucket, destinationKey, MetadataDirective::COPY, {},
+                          GrantsFor(account.Settings.CannedAccess), Sign(account, "CopyObject"));
+    const auto answer = PostSoap(connection, account, envelope);
+    if (!answer) return false;
+    try {
+        ReadCopyObjectResponse(*answer);
+        return true;
+    } catch (const ESOAPFault& e) {
+        connection.SetLastError(e.Message());
+        return false;
+    }
+}
+
+}  // namespace velmora

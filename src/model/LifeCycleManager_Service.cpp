@@ -1,0 +1,359 @@
+// ILifeCycleManager: what other host modules reach. Operations answering a result code turn an
+// exception into a failure code; those without one let it pass, as their callers expect.
+#include "src/model/LifeCycleManager.h"
+#include "src/model/LifeCycleManager_Records.h"
+#include "src/model/LifeCycleManager_Lookups.h"
+#include "src/model/LifeCycleManager_Queries.h"
+
+#include "platform/rtl/SysUtils.h"
+
+using namespace velmora;
+
+namespace {
+
+// Operations served by the model's editor services, the transaction engine and the file
+// cache, which this build does not have yet.
+constexpr HRESULT NotBuilt = E_NOTIMPL;
+
+template <class I>
+void HandOut(const ComPtr<I>& Record, I** Out) {
+    if (Out) *Out = ComPtr<I>(Record).Detach();
+}
+
+}  // namespace
+
+// ---- 1-19: the queries of one view each, as the manual manager sends them
+
+HRESULT TLifeCycleManager::GetDItemRevisionBriefDataForCategory(BSTR CategoryGUID, IPortalCaller* Caller,
+                                                                IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDItemRevisionBriefDataForCategory(CategoryGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetDItemRevisionsAndDocumentRevisionsForWorkspace(BSTR WorkspaceGUID,
+                                                                             TPortalDateTime DateTime,
+                                                                             IPortalCaller* Caller,
+                                                                             IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDItemRevisionsAndDocumentRevisionsForWorkspace(WorkspaceGUID, DateTime, Caller,
+                                                                                 CallData);
+}
+
+HRESULT TLifeCycleManager::GetDItemRevisionsForDItem(BSTR DItemGUID, IPortalCaller* Caller, IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDItemRevisionsForDItem(DItemGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetParametersAndDocumentRevisionsForDItemRevision(BSTR DItemRevisionGUID,
+                                                                             IPortalCaller* Caller,
+                                                                             IInterfaceList* CallData) {
+    return TManualManager_ULB::GetParametersAndDocumentRevisionsForDItemRevision(DItemRevisionGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetBomParentsAndChildrenForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller,
+                                                                    IInterfaceList* CallData) {
+    return TManualManager_ULB::GetBomParentsAndChildrenForDItemRevision(DItemRevisionGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetSourcingForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller,
+                                                       IInterfaceList* CallData) {
+    return TManualManager_ULB::GetSourcingForDItemRevision(DItemRevisionGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetInventoryForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller,
+                                                        IInterfaceList* CallData) {
+    return TManualManager_ULB::GetInventoryForDItemRevision(DItemRevisionGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetDItemRevisionsForDItemRevision(BSTR DItemRevisionGUID, IPortalCaller* Caller,
+                                                             IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDItemRevisionsForDItemRevision(DItemRevisionGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetAllCategoriesAndDocumentFolders(IPortalCaller* Caller, IInterfaceList* CallData) {
+    return TManualManager_ULB::GetAllCategoriesAndDocumentFolders(Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetDocumentRevisionDataForDocumentFolder(BSTR DocumentFolderGUID, IPortalCaller* Caller,
+                                                                    IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDocumentRevisionDataForDocumentFolder(DocumentFolderGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetDocumentFoldersForWorkspaceOrParentFolder(BSTR WorkspaceGUID, BSTR ParentFolderGUID,
+                                                                        IPortalCaller* Caller,
+                                                                        IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDocumentFoldersForWorkspaceOrParentFolder(WorkspaceGUID, ParentFolderGUID, Caller,
+                                                                            CallData);
+}
+
+HRESULT TLifeCycleManager::GetDocumentRevisionsForDocument(BSTR DocumentGUID, IPortalCaller* Caller,
+                                                           IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDocumentRevisionsForDocument(DocumentGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetDocumentRevisionUsage(BSTR DocumentRevisionGUID, IPortalCaller* Caller,
+                                                    IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDocumentRevisionUsage(DocumentRevisionGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetCategoryParametersForCategory(BSTR CategoryGUID, IPortalCaller* Caller,
+                                                            IInterfaceList* CallData) {
+    return TManualManager_ULB::GetCategoryParametersForCategory(CategoryGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::LockDocumentRevisions(TPortalBoolean Lock, int32_t Value, BSTR DocumentRevisionGUID,
+                                                 TPortalDateTime DateTime, IPortalCaller* Caller,
+                                                 IInterfaceList* CallData) {
+    return TManualManager_ULB::LockDocumentRevisions(Lock, Value, DocumentRevisionGUID, DateTime, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetCategoriesForWorkspace(BSTR WorkspaceGUID, IPortalCaller* Caller,
+                                                     IInterfaceList* CallData) {
+    return TManualManager_ULB::GetCategoriesForWorkspace(WorkspaceGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetSubcategoriesAndDItemRevisionsForCategory(BSTR CategoryGUID, IPortalCaller* Caller,
+                                                                        IInterfaceList* CallData) {
+    return TManualManager_ULB::GetSubcategoriesAndDItemRevisionsForCategory(CategoryGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetSupplierItemsForSupplier(BSTR SupplierGUID, IPortalCaller* Caller,
+                                                       IInterfaceList* CallData) {
+    return TManualManager_ULB::GetSupplierItemsForSupplier(SupplierGUID, Caller, CallData);
+}
+
+HRESULT TLifeCycleManager::GetDocumentRevisionsForSupplierItem(BSTR SupplierItemGUID, IPortalCaller* Caller,
+                                                               IInterfaceList* CallData) {
+    return TManualManager_ULB::GetDocumentRevisionsForSupplierItem(SupplierItemGUID, Caller, CallData);
+}
+// ---- 20-32, 40, 45-49, 71: not built yet; in-out arguments stay as they came
+
+HRESULT TLifeCycleManager::FindModelFile(uint8_t, BSTR, BSTR, BSTR, BSTR, BSTR* FileName) {
+    ClearOutParams(FileName);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetItemCategoryPath(uint8_t, BSTR, BSTR, BSTR* Path) {
+    ClearOutParams(Path);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetItemCategoryPath2(uint8_t, BSTR, BSTR, BSTR* Path) {
+    ClearOutParams(Path);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetItemWorkspaceName(uint8_t, BSTR, BSTR, BSTR* WorkspaceName, BSTR* Extra, uint8_t* Found) {
+    ClearOutParams(WorkspaceName, Extra, Found);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::FindSymbolFile(uint8_t, BSTR, BSTR, BSTR* SymbolFile, BSTR* SymbolName, uint8_t* Found) {
+    ClearOutParams(SymbolFile, SymbolName, Found);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::FindDeviceSheetFile(uint8_t, BSTR, BSTR, BSTR* FileName, uint8_t* Found) {
+    ClearOutParams(FileName, Found);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetItemPlacementParameters(uint8_t, BSTR, BSTR, BSTR* Parameters) {
+    ClearOutParams(Parameters);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetItemSupplierParameters(BSTR, BSTR* Parameters) {
+    ClearOutParams(Parameters);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetDeviceSheetFile(BSTR, BSTR, BSTR, BSTR* Result) {
+    ClearOutParams(Result);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetItemRevisionList(uint8_t, BSTR, BSTR, BSTR* RevisionIds, uint8_t* Found) {
+    ClearOutParams(RevisionIds, Found);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::BrowseForItemRevision(uint8_t, BSTR*, BSTR*, BSTR* SymbolName, BSTR* SymbolFile,
+                                                 uint8_t* Selected) {
+    ClearOutParams(SymbolName, SymbolFile, Selected);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::BrowseForRevisionOfItem(uint8_t, BSTR, BSTR*, BSTR* SymbolName, BSTR* SymbolFile,
+                                                   BSTR* RevisionState, uint8_t* Selected) {
+    ClearOutParams(SymbolName, SymbolFile, RevisionState, Selected);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::BrowseForCategory(BSTR, BSTR*, BSTR, uint8_t, int32_t* Selected) {
+    ClearOutParams(Selected);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::FindItemByFileComment(BSTR, IULB_DItem** DItem) {
+    ClearOutParams(DItem);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetActivatedWorkspaceNames(BSTR* Names) {
+    ClearOutParams(Names);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::GetNextItemId(IULB_Category*, BSTR* ItemId) {
+    ClearOutParams(ItemId);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::NewTemporaryID(BSTR* ID) {
+    ClearOutParams(ID);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::RunTransactionDialog(BSTR, IInterfaceList*, IInterfaceList*, BSTR, int32_t* Succeeded) {
+    ClearOutParams(Succeeded);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::IsFileCachePath(BSTR, int32_t* Result) {
+    ClearOutParams(Result);
+    return NotBuilt;
+}
+HRESULT TLifeCycleManager::FindSheetWorkingRevision(BSTR, BSTR* FullItemId, BSTR* WorkspaceName, BSTR* DocumentFileName,
+                                                    uint8_t* Found) {
+    ClearOutParams(FullItemId, WorkspaceName, DocumentFileName, Found);
+    return NotBuilt;
+}
+
+// ---- 44: records that depend on a record
+
+HRESULT TLifeCycleManager::GetDependents(IUnknown* Record, IInterfaceList* Dependents, uint8_t* Found) {
+    return SafeCallBoundary(
+        [&] {
+            bool found = false;
+            velmora::GetDependents(Index().get(), Record, Dependents, found);
+            *Found = found ? 1 : 0;
+        },
+        Found);
+}
+
+// ---- 50-70: factories and readers without result codes
+
+#define VELMORA_LCM_FACTORY(Kind)                             \
+    void TLifeCycleManager::New##Kind(IULB_##Kind** Record) { \
+        ComPtr<IULB_##Kind> record;                           \
+        TAutoManager_ULB::New##Kind(record);                  \
+        HandOut(record, Record);                              \
+    }
+VELMORA_LCM_FACTORY(Category)
+VELMORA_LCM_FACTORY(DItem)
+VELMORA_LCM_FACTORY(DItemRevision)
+VELMORA_LCM_FACTORY(Document)
+VELMORA_LCM_FACTORY(DocumentFolder)
+VELMORA_LCM_FACTORY(DocumentRevision)
+VELMORA_LCM_FACTORY(DItemDocument)
+VELMORA_LCM_FACTORY(BomItem)
+VELMORA_LCM_FACTORY(SourceItem)
+#undef VELMORA_LCM_FACTORY
+
+#define VELMORA_LCM_READER(Reader, Kind)                             \
+    void TLifeCycleManager::Reader(BSTR Key, IULB_##Kind** Record) { \
+        ComPtr<IULB_##Kind> record;                                  \
+        TAutoManager_ULB::Reader(WideString::FromBSTR(Key), record); \
+        HandOut(record, Record);                                     \
+    }
+VELMORA_LCM_READER(GetCategory, Category)
+VELMORA_LCM_READER(GetCategoryByName, Category)
+VELMORA_LCM_READER(GetDItem, DItem)
+VELMORA_LCM_READER(GetDItemRevision, DItemRevision)
+VELMORA_LCM_READER(GetDItemRevisionByFullItemId, DItemRevision)
+VELMORA_LCM_READER(GetDocument, Document)
+VELMORA_LCM_READER(GetDocumentByDocumentId, Document)
+VELMORA_LCM_READER(GetDocumentRevision, DocumentRevision)
+VELMORA_LCM_READER(GetLifeCyclePhaseByName, LifeCyclePhase)
+VELMORA_LCM_READER(GetWorkspace, Workspace)
+VELMORA_LCM_READER(GetWorkspaceByName, Workspace)
+#undef VELMORA_LCM_READER
+
+// ---- 33-39, 41-43, 72: look-ups and queries over the model's index of the snapshot
+
+namespace {
+
+template <class I, class TFind>
+HRESULT FindRecord(TLifeCycleManager& Manager, BSTR Name, BSTR Scope, I** Record, TFind&& Find) {
+    return SafeCallBoundary(
+        [&] {
+            ComPtr<I> found;
+            Find(Manager.Index().get(), WideString::FromBSTR(Name), WideString::FromBSTR(Scope), found);
+            *Record = found.Detach();
+        },
+        Record);
+}
+
+template <class TQuery>
+HRESULT QueryList(TLifeCycleManager& Manager, BSTR Key, IInterfaceList** List, TQuery&& Query) {
+    return SafeCallBoundary(
+        [&] {
+            ComPtr<IInterfaceList> found;
+            Query(Manager.Index().get(), WideString::FromBSTR(Key), found);
+            if (!found) found = NewInterfaceList();
+            *List = found.Detach();
+        },
+        List);
+}
+
+}  // namespace
+
+HRESULT TLifeCycleManager::FindDocumentRevisionByFileName(BSTR FileName, BSTR WorkspaceGUID,
+                                                          IULB_DocumentRevision** DocumentRevision) {
+    return FindRecord(*this, FileName, WorkspaceGUID, DocumentRevision, &velmora::FindDocumentRevisionByFileName);
+}
+HRESULT TLifeCycleManager::FindDocumentByID(BSTR DocumentID, BSTR WorkspaceGUID, IULB_Document** Document) {
+    return FindRecord(*this, DocumentID, WorkspaceGUID, Document, &velmora::FindDocumentByID);
+}
+HRESULT TLifeCycleManager::FindDItemRevisionByFullID(BSTR FullItemId, BSTR WorkspaceGUID,
+                                                     IULB_DItemRevision** Revision) {
+    return FindRecord(*this, FullItemId, WorkspaceGUID, Revision, &velmora::FindDItemRevisionByFullID);
+}
+HRESULT TLifeCycleManager::FindCategoryByName(BSTR CategoryName, BSTR WorkspaceGUID, IULB_Category** Category) {
+    return FindRecord(*this, CategoryName, WorkspaceGUID, Category, &velmora::FindCategoryByName);
+}
+HRESULT TLifeCycleManager::FindDocumentFolderByName(BSTR FolderName, BSTR WorkspaceGUID, IULB_DocumentFolder** Folder) {
+    return FindRecord(*this, FolderName, WorkspaceGUID, Folder, &velmora::FindDocumentFolderByName);
+}
+HRESULT TLifeCycleManager::FindSubfolderByName(BSTR FolderName, BSTR ParentFolderGUID, IULB_DocumentFolder** Folder) {
+    return FindRecord(*this, FolderName, ParentFolderGUID, Folder, &velmora::FindSubfolderByName);
+}
+HRESULT TLifeCycleManager::FindDocumentRevisionInFolder(BSTR FileName, BSTR FolderGUID,
+                                                        IULB_DocumentRevision** DocumentRevision) {
+    return FindRecord(*this, FileName, FolderGUID, DocumentRevision, &velmora::FindDocumentRevisionInFolder);
+}
+HRESULT TLifeCycleManager::GetRevisionBomChildren(BSTR RevisionGUID, IInterfaceList** Items) {
+    return QueryList(*this, RevisionGUID, Items, &velmora::GetRevisionBomChildren);
+}
+HRESULT TLifeCycleManager::GetRevisionDocumentLinkList(BSTR RevisionGUID, IInterfaceList** Links) {
+    return QueryList(*this, RevisionGUID, Links, &velmora::GetRevisionDocumentLinkList);
+}
+HRESULT TLifeCycleManager::GetCategoryRevisionList(BSTR CategoryGUID, IInterfaceList** Revisions) {
+    return QueryList(*this, CategoryGUID, Revisions, &velmora::GetCategoryRevisionList);
+}
+
+HRESULT TLifeCycleManager::GetWorkingRevisionOfItem(BSTR ItemId, BSTR* FullItemId, BSTR* WorkspaceName,
+                                                    uint8_t* Found) {
+    return SafeCallBoundary(
+        [&] {
+            WideString full, workspace;
+            bool found = false;
+            velmora::GetWorkingRevisionOfItem(Index().get(), WideString::FromBSTR(ItemId), full, workspace, found);
+            if (!found) return;
+            *FullItemId = full.Detach();
+            *WorkspaceName = workspace.Detach();
+            *Found = 1;
+        },
+        FullItemId, WorkspaceName, Found);
+}
+
+bool TLifeCycleManager::WorkingRevisionInFixedWorkspace(const std::string& ItemId, std::string& FullItemId,
+                                                        std::string& WorkspaceName) {
+    return velmora::WorkingRevisionInFixedWorkspace(Index().get(), ItemId, FullItemId, WorkspaceName);
+}
+
+bool velmora::WorkingRevisionInFixedWorkspace(const TLifeCycleIndex* Index, const std::string& ItemId,
+                                              std::string& FullItemId, std::string& WorkspaceName) {
+    FullItemId.clear();
+    WorkspaceName.clear();
+    if (!Index || ItemId.empty()) return false;
+    ComPtr<IULB_DItemRevision> revision;
+    FindDItemRevisionByFullID(Index, WideString(ItemId), WideString(FixedWorkspaceGUID), revision);
+    IULB_Workspace* workspace = Index->Find<IULB_Workspace>(WideString(FixedWorkspaceGUID));
+    if (!revision || !workspace ||
+        !SameText(records::Text(revision.Get(), &IULB_DItemRevision::GetRevisionId), std::string(WorkingRevisionId)))
+        return false;
+    FullItemId = records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId);
+    WorkspaceName = records::Text(workspace, &IULB_Workspace::GetWorkspaceName);
+    return true;
+}

@@ -1,0 +1,417 @@
+#include "src/documents/AmazonS3Rest.h"
+
+#include "platform/rtl/Streams.h"
+#include "platform/win/Clock.h"
+#include "src/documents/AmazonS3Hash.h"
+#include "tests/support/RecordingS3Feedback.h"
+#include "tests/support/S3TestServer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ZoneGuard.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+namespace velmora {
+namespace {
+
+using test::TCannedHttpServer;
+using test::TRecordingS3Feedback;
+using test::TS3TestServer;
+using test::TSilentSocket;
+using test::TTempFolder;
+
+// An independent signature: OpenSSL's HMAC and Base64.
+std::string OpenSSLSignature(const std::string& text, const std::string& key) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac,
+         &length);
+    std::string b64(4 * ((length + 2) / 3) + 1, '\0');
+    b64.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), mac, int(length))));
+    return b64;
+}
+
+// Pins the clock at a UTC time for one test; the previous clock comes back afterwards.
+class TPinnedClock : public win::TVirtualClockScope {
+public:
+    explicit TPinnedClock(TDateTime utc) : win::TVirtualClockScope(1000000, DateTimeToUnixMs(utc)) {}
+};
+
+TEST(S3UrlEncode, KeepsLettersAndDigitsAndEscapesEveryOtherByte) {
+    const struct {
+        const char* Text;
+        const char* Expected;
+    } cases[] = {
+        {"docs/x-1", "docs%2Fx%2D1"},
+        {"AZaz09", "AZaz09"},
+        {"a b", "a%20b"},
+        {"._~*", "%2E%5F%7E%2A"},
+        {"\xC3\xA4", "%C3%A4"},  // UTF-8 bytes, each escaped
+        {"", ""},
+        {"%", "%25"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(S3UrlEncode(c.Text), c.Expected) << c.Text;
+    EXPECT_EQ(S3Resource("my bucket", "docs/x-1"), "/my%20bucket/docs%2Fx%2D1");
+}
+
+TEST(S3HttpDate, WritesEnglishNamesAndAOneDigitDay) {
+    EXPECT_EQ(S3HttpDateUTC(EncodeDateTime(2007, 6, 5, 9, 3, 4, 250)), "Tue, 5 Jun 2007 09:03:04 GMT");
+    EXPECT_EQ(S3HttpDateUTC(EncodeDateTime(2007, 1, 1, 0, 0, 0, 0)), "Mon, 1 Jan 2007 00:00:00 GMT");
+    EXPECT_EQ(S3HttpDateUTC(EncodeDateTime(2008, 12, 31, 23, 59, 59, 0)), "Wed, 31 Dec 2008 23:59:59 GMT");
+}
+
+// A local time converts with the offset in force at that instant, not the one of today.
+TEST(S3HttpDate, ConvertsLocalTimeWithTheRulesOfThatInstant) {
+    test::TZoneGuard zone(test::kCentralEuropeanZone);
+    EXPECT_EQ(S3HttpDate(EncodeDateTime(2007, 6, 5, 11, 3, 4, 0)), "Tue, 5 Jun 2007 09:03:04 GMT");
+    EXPECT_EQ(S3HttpDate(EncodeDateTime(2007, 1, 1, 1, 0, 0, 0)), "Mon, 1 Jan 2007 00:00:00 GMT");
+    EXPECT_NEAR(UTCToLocal(EncodeDateTime(2007, 6, 5, 9, 3, 4, 0)), EncodeDateTime(2007, 6, 5, 11, 3, 4, 0), 1e-8);
+}
+
+TEST(ParseHttpDate, ReadsTheThreeHttpFormsAndRefusesOthers) {
+    const TDateTime expected = EncodeDateTime(2007, 6, 5, 9, 3, 4, 0);
+    for (const char* text : {"Tue, 5 Jun 2007 09:03:04 GMT", "Tue, 05 Jun 2007 09:03:04 GMT",
+                             "Tuesday, 05-Jun-07 09:03:04 GMT", "Tue Jun  5 09:03:04 2007"}) {
+        TDateTime value = 0;
+        ASSERT_TRUE(ParseHttpDate(text, value)) << text;
+        EXPECT_NEAR(value, expected, 1e-8) << text;
+    }
+    for (const char* text : {"", "yesterday", "Tue, 5 Jun 2007 09:03:04 +0200", "Tue, 31 Feb 2007 09:03:04 GMT",
+                             "Tue, 5 Jun 2007 09:03:04 GMT trailing"}) {
+        TDateTime value = 42;
+        EXPECT_FALSE(ParseHttpDate(text, value)) << text;
+        EXPECT_EQ(value, 42) << text;
+    }
+}
+
+TEST(S3SignRestRequest, ReproducesThePublishedSignatureExample) {
+    // The published SigV2 example: a GET of /johnsmith/photos/puppy.jpg.
+    EXPECT_EQ(Base64Encode(HmacSha1("GET\n\n\nTue, 27 Mar 2007 19:36:42 +0000\n/johnsmith/photos/puppy.jpg",
+                                    "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY")),
+              "bWq2s1WEIj+Ydj0vQ697zp+IXMU=");
+}
+
+TEST(S3SignRestRequest, SignsExactlyTheHeadersItSends) {
+    TAmazonAccount account;
+    account.AccessKeyId = "AKIAIOSFODNN7EXAMPLE";
+    account.SecretKey = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+    const TDateTime when = EncodeDateTime(2007, 6, 5, 9, 3, 4, 250);
+
+    const TS3RestSignature put = S3SignRestRequest("PUT", account, "johnsmith", "docs/x-1", s3caPublicRead, when);
+    EXPECT_EQ(put.Resource, "/johnsmith/docs%2Fx%2D1");
+    EXPECT_EQ(put.Date, "Tue, 5 Jun 2007 09:03:04 GMT");
+    EXPECT_EQ(put.StringToSign,
+              "PUT\n\nbinary/octet-stream\nTue, 5 Jun 2007 09:03:04 GMT\nx-amz-acl:public-read\n/johnsmith/docs%2Fx%2D1");
+    EXPECT_EQ(put.Authorization, "AWS AKIAIOSFODNN7EXAMPLE:" + OpenSSLSignature(put.StringToSign, account.SecretKey));
+
+    const TS3RestSignature priv = S3SignRestRequest("PUT", account, "johnsmith", "docs/x-1", s3caPrivate, when);
+    EXPECT_EQ(priv.StringToSign,
+              "PUT\n\nbinary/octet-stream\nTue, 5 Jun 2007 09:03:04 GMT\nx-amz-acl:private\n/johnsmith/docs%2Fx%2D1");
+
+    const TS3RestSignature get = S3SignRestRequest("GET", account, "johnsmith", "docs/x-1", s3caPublicRead, when);
+    EXPECT_EQ(get.StringToSign, "GET\n\nbinary/octet-stream\nTue, 5 Jun 2007 09:03:04 GMT\n/johnsmith/docs%2Fx%2D1");
+    EXPECT_EQ(get.Authorization, "AWS AKIAIOSFODNN7EXAMPLE:" + OpenSSLSignature(get.StringToSign, account.SecretKey));
+}
+
+TEST(TAmazonConnection, ShowsTransfersAndAdvancesTheProgressByTheBytesMoved) {
+    TRecordingS3Feedback feedback;
+    TAmazonConnection connection(&feedback);
+
+    connection.HttpWorkBegin(0);
+    EXPECT_FALSE(feedback.ShowedStatusStartingWith("Transfering: "));
+    connection.HttpWorkEnd();
+
+    feedback = {};
+    connection.HttpWorkBegin(6000);
+    EXPECT_TRUE(feedback.ShowedStatusStartingWith("Transfering: 6000"));
+    for (int64_t total : {1000, 3000, 6000}) connection.HttpWork(total);
+    EXPECT_EQ(feedback.Steps, (std::vector<int32_t>{1000, 2000, 3000}));
+    EXPECT_EQ(feedback.ProgressTotals, (std::vector<int32_t>{6000}));
+    connection.HttpWorkEnd();
+    EXPECT_EQ(feedback.OpenProgress, 0);
+    EXPECT_EQ(connection.WorkPosition, 0);
+    EXPECT_EQ(feedback.Statuses.back(), "");
+}
+
+// Byte counts past 32 bits neither overflow nor lose the 100 percent at the end.
+TEST(TAmazonConnection, CountsTransfersLargerThanFourGigabytes) {
+    TRecordingS3Feedback feedback;
+    TAmazonConnection connection(&feedback);
+    const int64_t total = int64_t(5) << 30;
+    connection.HttpWorkBegin(total);
+    ASSERT_EQ(feedback.ProgressTotals.size(), 1u);
+    EXPECT_GT(feedback.ProgressTotals[0], 0);
+    connection.HttpWork(total / 2);
+    connection.HttpWork(total);
+    EXPECT_EQ(connection.WorkPosition, total);
+    EXPECT_EQ(feedback.StepTotal(), feedback.ProgressTotals[0]);
+    EXPECT_TRUE(feedback.ShowedStatusStartingWith("Transfering: 5368709120"));
+}
+
+TEST(TAmazonConnection, KeepsAtMost255CharactersOfAnError) {
+    TAmazonConnection connection;
+    connection.SetLastError(std::string(300, 'x'));
+    EXPECT_EQ(connection.LastError().size(), 255u);
+}
+
+// ---- Against the local server ----------------------------------------------------------------
+
+class S3RestServerTest : public ::testing::Test {
+protected:
+    TS3TestServer Server;
+    TTempFolder Folder;
+    TAmazonAccount Account;
+    static constexpr const char* Bucket = "velmora-test";
+
+    void SetUp() override {
+        Account.Name = "test";
+        Account.AccessKeyId = TS3TestServer::AccessKeyId;
+        Account.SecretKey = TS3TestServer::SecretKey;
+        Account.Settings.RestEndpoint = Server.RestEndpoint();
+        Account.Settings.SoapEndpoint = Server.SoapEndpoint();
+        Account.Settings.Timeouts = {5000, 10000};
+    }
+
+    bool Put(const std::string& key, const std::string& bytes, TDateTime& date, TAmazonConnection& connection,
+             int access = s3caPrivate) {
+        TStringStream source(bytes);
+        return S3PutObject(connection, Account, Bucket, key, access, source, date);
+    }
+};
+
+TEST_F(S3RestServerTest, RoundTripsKeysWithBlanksPunctuationAndNonAsciiAndAnyBody) {
+    std::mt19937 rng(5);
+    std::string binary(5 * 1024 * 1024, '\0');
+    for (char& c : binary) c = char(rng());
+    const struct {
+        std::string Key;
+        std::string Body;
+    } cases[] = {
+        {"ulb-document-revisions/{6A1B2C3D-0000-4000-8000-00000000000A}", "first revision"},
+        {"prefix with blank/file name.txt", "blanks"},
+        {"punct/!$&'()*+,;=@[]~#%.bin", "punctuation"},
+        {"\xC3\xBCnic\xC3\xB6" "de/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt", "non-ascii"},
+        {"empty", ""},
+        {"binary/5mb", binary},
+    };
+    for (const auto& c : cases) {
+        TAmazonConnection connection;
+        TDateTime date = 0;
+        ASSERT_TRUE(Put(c.Key, c.Body, date, connection)) << c.Key << ": " << connection.LastError();
+        EXPECT_LT(std::fabs(date - Now()), 1.0 / 24) << c.Key;
+
+        TStringStream target;
+        TDateTime modified = 0;
+        EXPECT_EQ(S3GetObject(connection, Account, Bucket, c.Key, target, modified), 200) << connection.LastError();
+        EXPECT_TRUE(target.DataString() == c.Body) << c.Key;
+        EXPECT_EQ(target.Position(), 0);
+        EXPECT_LT(std::fabs(modified - date), 2.0 / SecsPerDay) << c.Key;
+    }
+}
+
+TEST_F(S3RestServerTest, SendsTheStringToSignAndHeadersInTheirOrder) {
+    TAmazonConnection connection;
+    TDateTime date = 0;
+    ASSERT_TRUE(Put("docs/x-1", "abc", date, connection, s3caPublicRead)) << connection.LastError();
+    TStringStream target;
+    ASSERT_EQ(S3GetObject(connection, Account, Bucket, "docs/x-1", target, date), 200);
+
+    const auto log = Server.Log();
+    ASSERT_EQ(log.size(), 2u);
+    const auto& put = log[0];
+    EXPECT_EQ(put.Method, "PUT");
+    EXPECT_EQ(put.Url, "/velmora%2Dtest/docs%2Fx%2D1");
+    const std::string putDate = put.Header("Date");
+    EXPECT_EQ(put.StringToSign, "PUT\n\nbinary/octet-stream\n" + putDate + "\nx-amz-acl:public-read\n/velmora%2Dtest/docs%2Fx%2D1");
+    EXPECT_EQ(put.Header("x-amz-acl"), "public-read");
+    EXPECT_EQ(put.Header("Content-Type"), "binary/octet-stream");
+    EXPECT_EQ(put.Header("Authorization"),
+              std::string("AWS ") + TS3TestServer::AccessKeyId + ":" + OpenSSLSignature(put.StringToSign, TS3TestServer::SecretKey));
+    const auto names = put.HeaderNames();
+    const auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    EXPECT_LT(at("x-amz-acl"), at("Date"));
+    EXPECT_LT(at("Date"), at("Authorization"));
+    EXPECT_LT(at("Authorization"), int64_t(names.size()));
+
+    const auto& get = log[1];
+    EXPECT_EQ(get.StringToSign, "GET\n\nbinary/octet-stream\n" + get.Header("Date") + "\n/velmora%2Dtest/docs%2Fx%2D1");
+    EXPECT_EQ(get.Header("x-amz-acl"), "");
+    const auto getNames = get.HeaderNames();
+    EXPECT_LT(std::find(getNames.begin(), getNames.end(), "Date"), std::find(getNames.begin(), getNames.end(), "Authorization"));
+    EXPECT_EQ(get.Status, 200);
+}
+
+TEST_F(S3RestServerTest, FailsWithTheServicesCodeAndMessage) {
+    TDateTime untouched = 123;
+    {
+        // A wrong secret.
+        TAmazonConnection connection;
+        Account.SecretKey = "not the secret";
+        EXPECT_FALSE(Put("docs/a", "abc", untouched, connection));
+        EXPECT_EQ(connection.LastError().rfind("SignatureDoesNotMatch: The request signature we calculated", 0), 0u)
+            << connection.LastError();
+        EXPECT_NE(connection.LastError().find("403"), std::string::npos);
+        EXPECT_EQ(connection.LastError().find("not the secret"), std::string::npos);
+        EXPECT_EQ(untouched, 123);
+        Account.SecretKey = TS3TestServer::SecretKey;
+    }
+    {
+        // An unknown key id.
+        TAmazonConnection connection;
+        Account.AccessKeyId = "AKIDUNKNOWN";
+        EXPECT_FALSE(Put("docs/a", "abc", untouched, connection));
+        EXPECT_EQ(connection.LastError().rfind("InvalidAccessKeyId: ", 0), 0u) << connection.LastError();
+        Account.AccessKeyId = TS3TestServer::AccessKeyId;
+    }
+    {
+        // A missing object: 0, not the status.
+        TAmazonConnection connection;
+        TStringStream target;
+        EXPECT_EQ(S3GetObject(connection, Account, Bucket, "no/such/key", target, untouched), 0);
+        EXPECT_EQ(connection.LastError().rfind("NoSuchKey: ", 0), 0u) << connection.LastError();
+        EXPECT_EQ(target.DataString(), "");
+        EXPECT_EQ(untouched, 123);
+    }
+}
+
+// Key ids come from workspace records: one that would add a header line is never sent.
+TEST_F(S3RestServerTest, SendsNothingWhoseHeadersWouldCarryALineBreak) {
+    for (const std::string id : {std::string("AKID\r\nX-Injected: 1"), std::string("AKID\nX"), std::string("AK\0ID", 5)}) {
+        TAmazonConnection connection;
+        Account.AccessKeyId = id;
+        TDateTime date = 0;
+        EXPECT_FALSE(Put("docs/a", "abc", date, connection));
+        EXPECT_EQ(connection.LastError(), "A request header holds a line break or a NUL character.");
+        TStringStream target;
+        EXPECT_EQ(S3GetObject(connection, Account, Bucket, "docs/a", target, date), 0);
+    }
+    EXPECT_TRUE(Server.Log().empty());
+}
+
+TEST_F(S3RestServerTest, RefusesARequestDatedMoreThanFifteenMinutesOff) {
+    TPinnedClock clock(IncMinute(NowUTC(), -20));
+    TAmazonConnection connection;
+    TDateTime date = 0;
+    EXPECT_FALSE(Put("docs/skewed", "abc", date, connection));
+    EXPECT_EQ(connection.LastError().rfind("RequestTimeTooSkewed: ", 0), 0u) << connection.LastError();
+}
+
+TEST_F(S3RestServerTest, ReportsTheTransferToTheHostAndClosesEverythingItOpened) {
+    TRecordingS3Feedback feedback;
+    TAmazonConnection connection(&feedback);
+    const std::string body(1024 * 1024 + 17, 'v');
+    TDateTime date = 0;
+    ASSERT_TRUE(Put("docs/progress", body, date, connection)) << connection.LastError();
+    EXPECT_EQ(feedback.Requests, 1);
+    EXPECT_EQ(feedback.OpenRequests, 0);
+    EXPECT_EQ(feedback.OpenProgress, 0);
+    ASSERT_FALSE(feedback.ProgressTotals.empty());
+    EXPECT_EQ(feedback.ProgressTotals[0], int32_t(body.size()));
+    EXPECT_TRUE(feedback.ShowedStatusStartingWith("Transfering: " + std::to_string(body.size())));
+    EXPECT_TRUE(feedback.ShowedStatusStartingWith("Connecting "));
+    EXPECT_EQ(feedback.LastWorkPosition, int64_t(body.size()));
+
+    feedback = {};
+    TStringStream target;
+    ASSERT_EQ(S3GetObject(connection, Account, Bucket, "docs/progress", target, date), 200);
+    EXPECT_EQ(feedback.OpenRequests, 0);
+    EXPECT_EQ(feedback.OpenProgress, 0);
+    EXPECT_EQ(feedback.StepTotal(), int64_t(body.size()));
+}
+
+TEST_F(S3RestServerTest, DownloadsToAFileOnlyWhenTheTransferSucceeds) {
+    TAmazonConnection connection;
+    TDateTime date = 0;
+    ASSERT_TRUE(Put("docs/file", "new contents", date, connection));
+    const std::string local = Folder.File("doc.txt");
+    TTempFolder::Write(local, "old contents");
+
+    EXPECT_EQ(S3GetObjectToFile(connection, Account, Bucket, "docs/missing", local, date), 0);
+    EXPECT_EQ(TTempFolder::Read(local), "old contents");
+    EXPECT_EQ(Folder.Listing(), "doc.txt");
+
+    EXPECT_EQ(S3GetObjectToFile(connection, Account, Bucket, "docs/file", local, date), 200);
+    EXPECT_EQ(TTempFolder::Read(local), "new contents");
+    EXPECT_EQ(Folder.Listing(), "doc.txt");
+}
+
+// ---- Odd answers ---------------------------------------------------------------------------
+
+void PointAt(TAmazonAccount& account, const std::string& baseUrl) {
+    account.AccessKeyId = "AKID";
+    account.SecretKey = "secret";
+    account.Settings.RestEndpoint = baseUrl;
+    account.Settings.Timeouts = {2000, 300};
+}
+
+TEST(S3RestOddAnswers, AStalledServerFailsWithinTheReadTimeout) {
+    TSilentSocket silent;
+    TAmazonAccount account;
+    PointAt(account, silent.BaseUrl());
+    TRecordingS3Feedback feedback;
+    TAmazonConnection connection(&feedback);
+    TStringStream target;
+    TDateTime date = 7;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(S3GetObject(connection, account, "b", "k", target, date), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_NE(connection.LastError().find("timed out"), std::string::npos) << connection.LastError();
+    EXPECT_EQ(date, 7);
+    EXPECT_EQ(feedback.OpenRequests, 0);
+    EXPECT_EQ(feedback.OpenProgress, 0);
+}
+
+TEST(S3RestOddAnswers, AnswersWithoutDatesKeepOrSetTheDateSensibly) {
+    TCannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    TAmazonAccount account;
+    PointAt(account, server.BaseUrl());
+    TAmazonConnection connection;
+
+    TStringStream target;
+    TDateTime modified = 7;
+    EXPECT_EQ(S3GetObject(connection, account, "b", "k", target, modified), 200);
+    EXPECT_EQ(target.DataString(), "hello");
+    EXPECT_EQ(modified, 7);
+
+    TStringStream source("abc");
+    TDateTime date = 7;
+    EXPECT_TRUE(S3PutObject(connection, account, "b", "k", s3caPrivate, source, date)) << connection.LastError();
+    EXPECT_LT(std::fabs(date - Now()), 1.0 / 24);
+}
+
+TEST(S3RestOddAnswers, AnErrorAnswerThatIsNotAnS3ErrorReportsItsStatusLine) {
+    const struct {
+        const char* Body;
+        const char* Expected;
+    } cases[] = {
+        {"<Error><Code>Broken", "HTTP/1.1 500 Internal Server Error"},
+        {"<!DOCTYPE x [<!ENTITY a \"b\">]><Error><Code>&a;</Code></Error>", "HTTP/1.1 500 Internal Server Error"},
+        {"plain text", "HTTP/1.1 500 Internal Server Error"},
+        {"<Error><Code>SlowDown</Code><Message>Reduce your request rate.</Message></Error>",
+         "SlowDown: Reduce your request rate. (HTTP/1.1 500 Internal Server Error)"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = c.Body;
+        TCannedHttpServer server("HTTP/1.1 500 Internal Server Error\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + body);
+        TAmazonAccount account;
+    PointAt(account, server.BaseUrl());
+        TAmazonConnection connection;
+        TStringStream target;
+        TDateTime date = 0;
+        EXPECT_EQ(S3GetObject(connection, account, "b", "k", target, date), 0);
+        EXPECT_EQ(connection.LastError(), c.Expected) << c.Body;
+        EXPECT_EQ(target.DataString(), "");
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,296 @@
+#include "src/documents/AmazonS3Soap.h"
+
+#include "platform/rtl/Streams.h"
+#include "platform/win/Clock.h"
+#include "src/documents/AmazonS3Hash.h"
+#include "src/documents/AmazonS3Rest.h"
+#include "tests/support/RecordingS3Feedback.h"
+#include "tests/support/S3TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <set>
+
+namespace velmora {
+namespace {
+
+using test::CannedSoapAnswer;
+using test::TCannedHttpServer;
+using test::TRecordingS3Feedback;
+using test::TS3ServerOptions;
+using test::TS3TestServer;
+using test::TSilentSocket;
+
+constexpr const char* Bucket = "velmora-test";
+
+void PointAt(TAmazonAccount& account, const std::string& rest, const std::string& soap) {
+    account.Name = "test";
+    account.AccessKeyId = TS3TestServer::AccessKeyId;
+    account.SecretKey = TS3TestServer::SecretKey;
+    account.Settings.RestEndpoint = rest;
+    account.Settings.SoapEndpoint = soap;
+    account.Settings.Timeouts = {5000, 10000};
+}
+
+// A clock that moves one second on every reading of the date, so each signature gets a
+// timestamp of its own.
+class TTickingClock : public win::TVirtualClock {
+public:
+    TTickingClock() : win::TVirtualClock(1000000, DateTimeToUnixMs(NowUTC())), FScope(*this) {}
+    int64_t UtcNowMs() override {
+        Advance(1000);
+        return win::TVirtualClock::UtcNowMs();
+    }
+
+private:
+    win::TClockScope FScope;
+};
+
+TEST(S3SoapSignature, SignsTheOperationAndTimestamp) {
+    TAmazonAccount account;
+    account.SecretKey = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+    // Worked out with openssl dgst -sha1 -hmac.
+    EXPECT_EQ(S3SoapSignature(account, "ListBucket", "2007-06-05T09:03:04.250Z"), "aGfcyr4jilQUPHBi4hHdC5EHEOM=");
+    EXPECT_NE(S3SoapSignature(account, "DeleteObject", "2007-06-05T09:03:04.250Z"),
+              S3SoapSignature(account, "ListBucket", "2007-06-05T09:03:04.250Z"));
+}
+
+TEST(NewSoapTimestamp, WritesTheClocksUTCTimeWithMilliseconds) {
+    win::TVirtualClockScope clock(1000000, DateTimeToUnixMs(EncodeDateTime(2007, 6, 5, 9, 3, 4, 250)));
+    EXPECT_EQ(NewSoapTimestamp(), "2007-06-05T09:03:04.250Z");
+    clock.SetUtcNowMs(DateTimeToUnixMs(EncodeDateTime(2007, 1, 1, 0, 0, 0, 0)));
+    EXPECT_EQ(NewSoapTimestamp(), "2007-01-01T00:00:00.000Z");
+}
+
+class S3SoapServerTest : public ::testing::Test {
+protected:
+    explicit S3SoapServerTest(TS3ServerOptions options = PagedOptions()) : Server(options) {}
+
+    static TS3ServerOptions PagedOptions() {
+        TS3ServerOptions o;
+        o.Buckets = {Bucket, "velmora-other"};
+        o.PageSize = 3;
+        return o;
+    }
+
+    void SetUp() override { PointAt(Account, Server.RestEndpoint(), Server.SoapEndpoint()); }
+
+    void Store(const std::string& key, const std::string& body, const char* bucket = Bucket) {
+        TAmazonConnection connection;
+        TStringStream source(body);
+        TDateTime date = 0;
+        ASSERT_TRUE(S3PutObject(connection, Account, bucket, key, s3caPrivate, source, date)) << connection.LastError();
+    }
+    std::string Fetch(const std::string& key, const char* bucket = Bucket) {
+        TAmazonConnection connection;
+        TStringStream target;
+        TDateTime date = 0;
+        if (S3GetObject(connection, Account, bucket, key, target, date) / 100 != 2) return "<missing>";
+        return target.DataString();
+    }
+    void StoreWorkspace() {
+        for (int i = 0; i < 8; ++i) Store("ws/doc " + std::to_string(i), "content " + std::to_string(i));
+        Store("ws/sub_$FOLDER$", "");
+        Store("ws/sub/deep", "nested");
+        Store("other/x", "outside");
+    }
+
+    TS3TestServer Server;
+    TAmazonAccount Account;
+};
+
+TEST_F(S3SoapServerTest, ListsEveryObjectUnderThePrefixOncePageByPage) {
+    StoreWorkspace();
+    TTickingClock clock;
+    TAmazonBucket bucket(Bucket);
+    Account.KeyPrefix = "ws/";
+    ASSERT_TRUE(bucket.List(Account, "")) << bucket.GetLastError();
+
+    std::vector<std::string> keys;
+    for (int i = 0; i < bucket.Count(); ++i) keys.push_back(bucket.GetObject(i)->Key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"ws/doc 0", "ws/doc 1", "ws/doc 2", "ws/doc 3", "ws/doc 4", "ws/doc 5",
+                                              "ws/doc 6", "ws/doc 7", "ws/sub_$FOLDER$"}));
+    const TAmazonStoredObject* doc = bucket.FindObject("ws/doc 3");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Name, "doc 3");
+    EXPECT_EQ(doc->Kind, okFile);
+    EXPECT_EQ(doc->Size, 9);
+    EXPECT_EQ(doc->BucketName, Bucket);
+    EXPECT_FALSE(doc->ETag.empty());
+    EXPECT_LT(std::fabs(doc->LastModified - Now()), 1.0 / 24);
+    const TAmazonStoredObject* folder = bucket.FindObject("ws/sub_$FOLDER$");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->Kind, okFolder);
+    EXPECT_EQ(folder->Name, "sub");
+    EXPECT_EQ(bucket.FindObject("ws/DOC 3"), nullptr);
+
+    // Pages of three (the server's cap on the 5000 asked for), each with its own timestamp,
+    // the prefix sent with one "/".
+    std::vector<std::string> markers;
+    std::set<std::string> timestamps;
+    for (const auto& r : Server.Log()) {
+        if (r.Operation != "ListBucket") continue;
+        EXPECT_EQ(r.Params.at("Prefix"), "ws/");
+        EXPECT_EQ(r.Params.at("MaxKeys"), "5000");
+        EXPECT_EQ(r.Params.at("Delimiter"), "/");
+        markers.push_back(r.Params.at("Marker"));
+        timestamps.insert(r.Params.at("Timestamp"));
+    }
+    EXPECT_EQ(markers, (std::vector<std::string>{"", "ws/doc 2", "ws/doc 5", "ws/sub/"}));
+    EXPECT_EQ(timestamps.size(), markers.size());
+}
+
+class S3SoapWithoutNextMarkerTest : public S3SoapServerTest {
+protected:
+    S3SoapWithoutNextMarkerTest() : S3SoapServerTest(Options()) {}
+    static TS3ServerOptions Options() {
+        TS3ServerOptions o = PagedOptions();
+        o.NextMarker = false;
+        return o;
+    }
+};
+
+// A service that leaves NextMarker out of truncated pages is continued after the last key.
+TEST_F(S3SoapWithoutNextMarkerTest, StillListsEveryObjectOnce) {
+    StoreWorkspace();
+    TAmazonBucket bucket(Bucket);
+    Account.KeyPrefix = "ws";
+    ASSERT_TRUE(bucket.List(Account, "/")) << bucket.GetLastError();
+    EXPECT_EQ(bucket.Count(), 9);
+    int pages = 0;
+    for (const auto& r : Server.Log()) pages += r.Operation == "ListBucket";
+    EXPECT_EQ(pages, 4);
+}
+
+TEST_F(S3SoapServerTest, AFailedListingIsShownAndKeepsNothingItDidNotGet) {
+    Store("ws/a", "a");
+    TRecordingS3Feedback feedback;
+    TAmazonBucket bucket(Bucket);
+    bucket.SetFeedback(&feedback);
+    Account.KeyPrefix = "ws";
+    Account.SecretKey = "wrong";
+    EXPECT_FALSE(bucket.List(Account, ""));
+    EXPECT_EQ(bucket.Count(), 0);
+    ASSERT_EQ(feedback.Errors.size(), 1u);
+    EXPECT_EQ(feedback.Errors[0].rfind("Amazon S3: Client.SignatureDoesNotMatch: ", 0), 0u) << feedback.Errors[0];
+
+    TAmazonBucket missing("no-such-bucket");
+    missing.SetFeedback(&feedback);
+    Account.SecretKey = TS3TestServer::SecretKey;
+    EXPECT_FALSE(missing.List(Account, ""));
+    EXPECT_EQ(feedback.Errors.back(), "Amazon S3: Client.NoSuchBucket: The specified bucket does not exist");
+}
+
+TEST_F(S3SoapServerTest, DeletesAnObjectAndCountsAMissingOneAsDeleted) {
+    Store("ws/doc", "bytes");
+    TAmazonConnection connection;
+    EXPECT_TRUE(S3DeleteObject(connection, Account, Bucket, "ws/doc")) << connection.LastError();
+    EXPECT_EQ(Fetch("ws/doc"), "<missing>");
+    EXPECT_TRUE(S3DeleteObject(connection, Account, Bucket, "ws/doc")) << connection.LastError();
+
+    // A fault is a failure with its reason, not an exception.
+    Account.SecretKey = "wrong";
+    EXPECT_FALSE(S3DeleteObject(connection, Account, Bucket, "ws/doc"));
+    EXPECT_EQ(connection.LastError().rfind("Client.SignatureDoesNotMatch: ", 0), 0u) << connection.LastError();
+    Account.SecretKey = TS3TestServer::SecretKey;
+    EXPECT_FALSE(S3DeleteObject(connection, Account, "no-such-bucket", "ws/doc"));
+    EXPECT_EQ(connection.LastError(), "Client.NoSuchBucket: The specified bucket does not exist");
+}
+
+TEST_F(S3SoapServerTest, CopiesBetweenBucketsAndReportsWhyACopyFailed) {
+    Store("legacy/{GUID-1}", "document bytes");
+    TAmazonConnection connection;
+    ASSERT_TRUE(S3CopyObject(connection, Account, Bucket, "legacy/{GUID-1}", "velmora-other", "ws 2/{GUID-1}"))
+        << connection.LastError();
+    EXPECT_EQ(Fetch("ws 2/{GUID-1}", "velmora-other"), "document bytes");
+    EXPECT_EQ(Fetch("legacy/{GUID-1}"), "document bytes");
+
+    EXPECT_FALSE(S3CopyObject(connection, Account, Bucket, "legacy/none", "velmora-other", "x"));
+    EXPECT_EQ(connection.LastError(), "Client.NoSuchKey: The specified key does not exist.");
+
+    // The copy's grant follows the account's canned access.
+    Account.Settings.CannedAccess = s3caPublicRead;
+    ASSERT_TRUE(S3CopyObject(connection, Account, Bucket, "legacy/{GUID-1}", Bucket, "public/{GUID-1}"));
+    const auto log = Server.Log();
+    std::vector<std::string> grants;
+    for (const auto& r : log) {
+        if (r.Operation == "CopyObject") grants.push_back(r.Params.count("AccessControlList") ? r.Params.at("AccessControlList") : "");
+    }
+    ASSERT_EQ(grants.size(), 3u);
+    EXPECT_EQ(grants[0], "");
+    EXPECT_NE(grants[2].find("http://acs.amazonaws.com/groups/global/AllUsers"), std::string::npos) << grants[2];
+    EXPECT_NE(grants[2].find("READ"), std::string::npos);
+}
+
+// ---- Odd answers -----------------------------------------------------------------------------
+
+TEST(S3SoapOddAnswers, ADeleteStatusOutside2xxFailsWithItsDescription) {
+    const struct {
+        const char* Code;
+        const char* Description;
+        bool Ok;
+    } cases[] = {
+        {"204", "No Content", true},
+        {"200", "", true},
+        {"404", "Gone somewhere else", false},
+        {"301", "", false},
+    };
+    for (const auto& c : cases) {
+        TCannedHttpServer server(CannedSoapAnswer(200, std::string("<DeleteObjectResponse><DeleteObjectResponse><Code>") + c.Code +
+                                                     "</Code><Description>" + c.Description +
+                                                     "</Description></DeleteObjectResponse></DeleteObjectResponse>"));
+        TAmazonAccount account;
+        PointAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
+        TAmazonConnection connection;
+        connection.SetLastError("earlier");
+        EXPECT_EQ(S3DeleteObject(connection, account, "b", "k"), c.Ok) << c.Code;
+        EXPECT_EQ(connection.LastError(), c.Ok ? "" : c.Description) << c.Code;
+    }
+}
+
+TEST(S3SoapOddAnswers, BadListingsEndWithAReasonInsteadOfLoopingOrRaising) {
+    const struct {
+        std::string Answer;
+        const char* Error;
+    } cases[] = {
+        {CannedSoapAnswer(200, "<ListBucketResponse><ListBucketResponse><IsTruncated>true</IsTruncated>"
+                         "</ListBucketResponse></ListBucketResponse>"),
+         "The listing of bucket \"b\" was cut short without a marker to continue from."},
+        // The same page again and again: the marker does not move forward.
+        {CannedSoapAnswer(200, "<ListBucketResponse><ListBucketResponse><IsTruncated>true</IsTruncated>"
+                         "<Contents><Key>a</Key><LastModified>2007-06-05T09:03:04Z</LastModified><Size>1</Size>"
+                         "</Contents></ListBucketResponse></ListBucketResponse>"),
+         "The listing of bucket \"b\" was cut short without a marker to continue from."},
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 9\r\n\r\n<s:Envel>", "Malformed XML from the server: "},
+        {"HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 4\r\n\r\noops", "HTTP/1.1 502 Bad Gateway"},
+    };
+    for (const auto& c : cases) {
+        TCannedHttpServer server(c.Answer);
+        TAmazonAccount account;
+        PointAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
+        TRecordingS3Feedback feedback;
+        TAmazonBucket bucket("b");
+        bucket.SetFeedback(&feedback);
+        EXPECT_FALSE(bucket.List(account, ""));
+        EXPECT_LE(bucket.Count(), 1);
+        ASSERT_EQ(feedback.Errors.size(), 1u);
+        EXPECT_EQ(feedback.Errors[0].rfind(std::string("Amazon S3: ") + c.Error, 0), 0u) << feedback.Errors[0];
+    }
+}
+
+TEST(S3SoapOddAnswers, AStalledServiceFailsWithinTheReadTimeout) {
+    TSilentSocket silent;
+    TAmazonAccount account;
+    PointAt(account, silent.BaseUrl(), silent.BaseUrl() + "/soap");
+    account.Settings.Timeouts = {2000, 300};
+    TAmazonConnection connection;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(S3DeleteObject(connection, account, "b", "k"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_NE(connection.LastError().find("timed out"), std::string::npos) << connection.LastError();
+}
+
+}  // namespace
+}  // namespace velmora
