@@ -38,6 +38,22 @@ const TDocumentKind DocumentKinds[] = {
 
 }  // namespace
 
+bool IsHostClientMethod(const std::string& name) {
+    // The names the client's methods enter with.
+    static const char* const Names[] = {
+        "AddNotificationHandler", "CloseDocument", "GetApplicationHandle", "GetCallbackService", "GetCurrentView",
+        "GetDefaultFont", "GetDocumentByPath", "GetDocumentKindFromPath", "GetDocumentKindImageName",
+        "GetHelpFileForTopic", "GetIsShuttingDown", "GetMainWindowHandle", "GetNotificationsSuppressed",
+        "GetOptionsManager", "GetPortalAccountService", "GetServerModule", "GetServerModuleByName",
+        "GetServerModuleCount", "GetUserInterfaceService", "OpenDocument", "RegisterPanelView",
+        "RemoveNotificationHandler", "RunProcess", "RunProcessWithResults", "ShowDocument", "StartServer",
+    };
+    for (const char* n : Names) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
 THostClient::THostClient()
     : FUserInterfaceService(MakeInterfaced<THostUserInterfaceService>()),
       FCallbackService(MakeInterfaced<THostCallbackService>()),

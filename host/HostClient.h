@@ -12,6 +12,10 @@ class THostCallbackService;
 class THostOptionsManager;
 class THostDocument;
 
+// Whether the host's client has a method of that name that settings can make fail or shut down
+// in ("fail", "shut-down-during").
+bool IsHostClientMethod(const std::string& name);
+
 class THostClient : public TImplements<TInterfacedObject, IClient, IProcessLauncher> {
 public:
     THostClient();

@@ -87,12 +87,18 @@ int main(int argc, char** argv) {
             exitCode = script.Run(std::cin, "(standard input)");
         } else {
             std::ifstream lines(scriptFile);
-            if (!lines) {
-                std::fprintf(stderr, "velmora-host: cannot read %s\n", scriptFile.c_str());
+            if (!lines || DirectoryExists(scriptFile)) {
+                std::fprintf(stderr, "velmora-host: cannot read %s%s\n", scriptFile.c_str(),
+                             DirectoryExists(scriptFile) ? ": it is a folder" : "");
                 return 2;
             }
             exitCode = script.Run(lines, scriptFile);
         }
+    }
+    // The module ran without its portal: the run did not go as asked.
+    if (exitCode == 0 && !HostSettings().PortalStoreError.empty()) {
+        std::fprintf(stderr, "velmora-host: the portal store cannot be opened: %s\n", HostSettings().PortalStoreError.c_str());
+        exitCode = 1;
     }
     HostLog().Write("host exits " + std::to_string(exitCode));
     return exitCode;

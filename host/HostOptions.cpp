@@ -107,8 +107,10 @@ HRESULT THostOptionsReader::ReadOptionString(BSTR Section, BSTR Key, BSTR Defaul
 
 THostOptionsWriter::THostOptionsWriter(std::string ServerName, std::string FileName)
     : FServerName(std::move(ServerName)) {
-    ForceDirectories(ExtractFileDir(FileName));
+    // Options may hold secrets: the files and the folders made for them are the user's alone.
+    ForcePrivateDirectories(ExtractFileDir(FileName));
     FFile = std::make_unique<TIniFile>(FileName);
+    FFile->SetFileAccess(TFileAccess::Private);
 }
 
 THostOptionsWriter::~THostOptionsWriter() = default;

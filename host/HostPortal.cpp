@@ -170,6 +170,7 @@ bool LoadPortalCache() {
         WideString error;
         library.Control->GetLastError(error.Put());
         HostLog().Write("portal store cannot be opened: " + error.ToUtf8());
+        HostSettings().PortalStoreError = error.ToUtf8().empty() ? "unknown reason" : error.ToUtf8();
         return false;
     }
     WideString opened;

@@ -9,6 +9,7 @@
 #include "host/HostSiblings.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/WideString.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Clock.h"
@@ -272,6 +273,12 @@ static const THostScript::TCommand Commands[] = {
     {"portal-store", "FILE", "the portal's store file (default: the library's default store)", 1, 1, false,
      [](THostScript& s, const TWords& a, std::string& error) {
          if (!ConfigurationOpen(s.Host(), error)) return false;
+         // The store's file may be made; the folders above it never are.
+         const std::string folder = ExtractFileDir(a[0]);
+         if (!folder.empty() && !DirectoryExists(folder)) {
+             error = "the folder of the portal store does not exist: " + folder;
+             return false;
+         }
          HostSettings().PortalStore = a[0];
          return true;
      }},
@@ -341,6 +348,10 @@ static const THostScript::TCommand Commands[] = {
      [](THostScript&, const TWords& a, std::string& error) { return ParseSwitch(a[0], HostSettings().CurrentView, error); }},
     {"fail", "METHOD [CODE|off]", "the host's IClient METHOD answers CODE (E_FAIL when none) until off", 1, 2, false,
      [](THostScript&, const TWords& a, std::string& error) {
+         if (!IsHostClientMethod(a[0])) {
+             error = "the client has no method " + a[0];
+             return false;
+         }
          if (a.size() > 1 && SameText(a[1], "off")) {
              HostSettings().FailingMethods.erase(a[0]);
              return true;
@@ -355,7 +366,11 @@ static const THostScript::TCommand Commands[] = {
      }},
     {"shut-down-during", "METHOD", "the host begins shutting down when the module next calls its IClient METHOD", 1,
      1, false,
-     [](THostScript&, const TWords& a, std::string&) {
+     [](THostScript&, const TWords& a, std::string& error) {
+         if (!IsHostClientMethod(a[0])) {
+             error = "the client has no method " + a[0];
+             return false;
+         }
          HostSettings().ShutDownDuring = a[0];
          return true;
      }},

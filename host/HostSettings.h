@@ -44,6 +44,9 @@ struct THostSettings {
     bool PortalCacheLoaded = true;
     // The portal's store file (empty: the library's default store).
     std::string PortalStore;
+    // Why the portal's store could not be opened (empty: it could, or was not asked for); the
+    // host then ends with exit code 1.
+    std::string PortalStoreError;
     // The user the portal account service signs in (e-mail address or contact name).
     std::string PortalUser = "local.user@velmora.invalid";
 

@@ -10,6 +10,8 @@
 // Flags of IPortalCacheControl::OpenStore.
 inline constexpr int32_t PortalStoreCreate = 1;  // make the file when it is missing
 inline constexpr int32_t PortalStoreSeed = 2;    // give a file made now the seed records
+// Read the file and change nothing in it (for looking inside); writes through the caches fail.
+inline constexpr int32_t PortalStoreReadOnly = 4;
 
 struct IPortalCacheControl : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{0C4A6E51-93D2-4B7F-A1E8-5D62F0B39C17}");
@@ -37,7 +39,8 @@ struct IPortalCacheControl : IUnknown {
     // XML, one element per record in insertion order.
     virtual HRESULT DumpKind(BSTR Kind, BSTR GUID, BSTR* Xml) = 0;  // 12
     // The store's records of a kind, one line each: the GUID, a tab and the record's name (empty
-    // for kinds without one), lines ended by LF.
+    // for kinds without one), lines ended by LF. Backslash and control characters in them are
+    // escaped ("\\", "\0", "\t", "\n", "\r", "\xHH").
     virtual HRESULT ListKind(BSTR Kind, BSTR* Lines) = 0;  // 13
     // $VELMORA_PORTAL_STORE, else "Velmora/Portal/portal.db" under the common application data folder.
     virtual HRESULT GetDefaultStorePath(BSTR* Path) = 0;  // 14

@@ -48,6 +48,31 @@ std::string DumpRows(int kind, const std::vector<TStoreRow>& rows) {
     return document->GetXMLText();
 }
 
+// A name as one line of a listing: a backslash, NUL and the other control characters escaped
+// ("\\", "\0", "\t", "\n", "\r", "\xHH"), so that no name starts a line or a column of its own.
+std::string EscapedLineText(const std::string& text) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\0': out += "\\0"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out += "\\x";
+                    out += Hex[c >> 4];
+                    out += Hex[c & 15];
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    return out;
+}
+
 class TPortalCacheControl : public TLibraryObject<IPortalCacheControl> {
 public:
 
@@ -55,7 +80,10 @@ public:
         return SafeCallBoundary([&] {
             std::string path = WideString::FromBSTR(Path).ToUtf8();
             if (path.empty()) path = TPortalLibrary::DefaultStorePath();
-            Library().OpenStore(path, (Flags & PortalStoreCreate) != 0, (Flags & PortalStoreSeed) != 0);
+            const TStoreOpen mode = (Flags & PortalStoreReadOnly) != 0 ? TStoreOpen::ReadOnly
+                                    : (Flags & PortalStoreCreate) != 0 ? TStoreOpen::CreateIfMissing
+                                                                        : TStoreOpen::Existing;
+            Library().OpenStore(path, mode, (Flags & PortalStoreSeed) != 0);
         });
     }
     HRESULT CloseStore() override {
@@ -115,9 +143,10 @@ public:
                 const TRecordKind& k = RecordKind(kind);
                 std::string lines;
                 for (const TStoreRow& row : portalcache::OpenStore().ReadAll(kind)) {
-                    lines += row.GUID + "\t";
+                    lines += EscapedLineText(row.GUID) + "\t";
                     if (k.SecondKey >= 0)
-                        if (auto* name = std::get_if<std::string>(&row.Values.at(size_t(k.SecondKey)))) lines += *name;
+                        if (auto* name = std::get_if<std::string>(&row.Values.at(size_t(k.SecondKey))))
+                            lines += EscapedLineText(*name);
                     lines += "\n";
                 }
                 *Lines = WideString(lines).Detach();

@@ -72,13 +72,12 @@ void TPortalLibrary::Reset() {
     std::fill(FSeen.begin(), FSeen.end(), 0);
 }
 
-void TPortalLibrary::OpenStore(const std::string& path, bool create, bool seed) {
+void TPortalLibrary::OpenStore(const std::string& path, TStoreOpen mode, bool seed) {
     Reset();
     FStore.reset();
     FDefaultTried = true;
     try {
-        FStore = std::make_unique<TPortalStore>(path, StoreSchema(),
-                                                create ? TStoreOpen::CreateIfMissing : TStoreOpen::Existing);
+        FStore = std::make_unique<TPortalStore>(path, StoreSchema(), mode);
         if (seed && FStore->Created()) SeedStore(*FStore);
         LoadSnapshot();
         FLastError.clear();
@@ -99,7 +98,7 @@ void TPortalLibrary::CloseStore() {
 TPortalStore* TPortalLibrary::Store() {
     if (!FStore && !FDefaultTried) {
         try {
-            OpenStore(DefaultStorePath(), true, true);
+            OpenStore(DefaultStorePath(), TStoreOpen::CreateIfMissing, true);
         } catch (const EPortalStoreError&) {
             // FLastError tells why; every cache answers as one that is not ready.
         }

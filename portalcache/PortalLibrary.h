@@ -54,7 +54,7 @@ public:
     // Makes the file the store of every cache: the session ends, queued requests are dropped,
     // the hooks are reset and the snapshot is read anew. Raises EPortalStoreError (then no
     // store is open). Seeding adds the seed records the store lacks.
-    void OpenStore(const std::string& path, bool create, bool seed);
+    void OpenStore(const std::string& path, TStoreOpen mode, bool seed);
     void CloseStore();
     // The store, opening the default one on first use; nil when it cannot be opened.
     TPortalStore* Store();

@@ -1,10 +1,16 @@
 #include "portalcache/PortalStore.h"
 
 #include "platform/com/Guid.h"
+#include "platform/rtl/FileUtils.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
@@ -125,14 +131,23 @@ void TPortalStore::Fail(std::string_view what) {
 
 void TPortalStore::Open(TStoreOpen mode) {
     std::error_code ec;
+    FReadOnly = mode == TStoreOpen::ReadOnly;
     const bool exists = std::filesystem::exists(FPath, ec);
-    if (!exists && mode == TStoreOpen::Existing) Fail("does not exist.");
+    if (!exists && mode != TStoreOpen::CreateIfMissing) Fail("does not exist.");
     if (exists && !std::filesystem::is_regular_file(FPath, ec)) Fail("is not a file.");
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    const bool hasContent = exists && std::filesystem::file_size(FPath, ec) > 0;
+    if (FReadOnly && !hasContent) Fail("is empty: it is not a portal store.");
+    int flags = (FReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (!exists) {
-        auto folder = std::filesystem::path(FPath).parent_path();
-        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-        flags |= SQLITE_OPEN_CREATE;
+        // The store holds scrambled keys: made for its owner alone, as are the folders made for it.
+        const std::string folder = std::filesystem::path(FPath).parent_path().string();
+        if (!folder.empty() && !ForcePrivateDirectories(folder)) Fail("cannot be created: its folder cannot be made.");
+        const int fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) Fail(std::string("cannot be created: ") + std::strerror(errno) + ".");
+        if (fd >= 0) ::close(fd);
+    } else if (!FReadOnly) {
+        struct stat st {};
+        if (::stat(FPath.c_str(), &st) == 0 && (st.st_mode & 077)) ::chmod(FPath.c_str(), st.st_mode & 07700);
     }
     if (sqlite3_open_v2(FPath.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
         Fail(std::string("cannot be opened: ") + (FDb ? sqlite3_errmsg(FDb) : "out of memory"));
@@ -140,7 +155,11 @@ void TPortalStore::Open(TStoreOpen mode) {
     // Another process may hold the write lock for a moment; wait for it rather than fail.
     sqlite3_busy_timeout(FDb, 5000);
     // Nothing is written before the file has shown that it is ours.
-    CheckFormat(exists && std::filesystem::file_size(FPath, ec) > 0);
+    CheckFormat(hasContent);
+    if (FReadOnly) {
+        CheckTables();
+        return;
+    }
     try {
         TSqlStatement(FDb, "PRAGMA journal_mode=WAL").Run();
         TSqlStatement(FDb, "PRAGMA synchronous=NORMAL").Run();
@@ -170,6 +189,14 @@ void TPortalStore::CheckFormat(bool hasContent) {
         return;
     }
     if (!ours) Fail("is not a portal store: it is another program's database.");
+    try {
+        TSqlStatement check(FDb, "PRAGMA quick_check");
+        const std::string first = check.Step() ? check.Text(0) : std::string("no answer from the check");
+        if (first != "ok") Fail("is damaged: " + first);
+    } catch (const EPortalStoreError& e) {
+        if (e.Message().rfind("The portal store", 0) == 0) throw;
+        Fail("is damaged (" + e.Message() + ").");
+    }
     std::string format, schema;
     try {
         TSqlStatement read(FDb, "SELECT key, value FROM velmora_store");
@@ -183,15 +210,27 @@ void TPortalStore::CheckFormat(bool hasContent) {
     }
     if (format != FormatName) Fail("is not a portal store: its format is \"" + format + "\".");
     int version = 0;
-    try {
-        version = std::stoi(schema);
-    } catch (...) {
+    if (schema.empty() || schema.size() > 9 || schema.find_first_not_of("0123456789") != std::string::npos)
         Fail("is damaged: its schema version \"" + schema + "\" is not a number.");
-    }
+    version = std::stoi(schema);
     if (version > SchemaVersion)
         Fail("was written by a newer version (schema " + std::to_string(version) + "); this version reads schema " +
              std::to_string(SchemaVersion) + " and older.");
     if (version < 1) Fail("is damaged: its schema version is " + std::to_string(version) + ".");
+}
+
+void TPortalStore::CheckTables() {
+    for (const TStoreKind& kind : FKinds) {
+        std::vector<std::string> columns;
+        TSqlStatement info(FDb, "PRAGMA table_info(" + QuoteName(kind.Name) + ")");
+        while (info.Step()) columns.push_back(info.Text(1));
+        if (columns.empty()) Fail("lacks the table of the kind \"" + kind.Name + "\"; opening it for writing adds it.");
+        for (const TStoreField& field : kind.Fields) {
+            if (std::find(columns.begin(), columns.end(), field.Name) == columns.end())
+                Fail("lacks the column \"" + field.Name + "\" of the kind \"" + kind.Name +
+                     "\"; opening it for writing adds it.");
+        }
+    }
 }
 
 void TPortalStore::Initialise() {

@@ -54,7 +54,9 @@ struct TStoreChange {
     std::string GUID;
 };
 
-enum class TStoreOpen { Existing, CreateIfMissing };
+// ReadOnly: opened for reading alone; nothing in the file changes (no table is added, no mode
+// set), and an empty file or one lacking a kind's table or column is refused.
+enum class TStoreOpen { Existing, CreateIfMissing, ReadOnly };
 
 class TSqlStatement;
 
@@ -63,8 +65,11 @@ public:
     static constexpr int SchemaVersion = 1;
     static constexpr std::string_view FormatName = "velmora-portal";
 
-    // Opens the file, creating and initialising it when allowed. A foreign or damaged file,
-    // or one written by a newer schema, raises EPortalStoreError and is left as it was.
+    // Opens the file, creating and initialising it when allowed: a new file is its owner's alone
+    // (0600) in folders made 0700, and an existing one opened for writing loses the permissions
+    // of group and others (it holds scrambled keys). A foreign file, a damaged one (the first
+    // line of SQLite's quick check tells how) or one written by a newer schema raises
+    // EPortalStoreError and is left as it was.
     TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode);
     ~TPortalStore();
     TPortalStore(const TPortalStore&) = delete;
@@ -119,6 +124,7 @@ public:
 private:
     void Open(TStoreOpen mode);
     void CheckFormat(bool hasContent);
+    void CheckTables();
     void Initialise();
     void UpgradeTables();
     TSqlStatement& Statement(std::string key, const std::function<std::string()>& sql);
@@ -130,6 +136,7 @@ private:
     std::vector<TStoreKind> FKinds;
     std::string FWriterId;
     bool FCreated = false;
+    bool FReadOnly = false;
     sqlite3* FDb = nullptr;
     std::unordered_map<std::string, std::unique_ptr<TSqlStatement>> FStatements;
 };

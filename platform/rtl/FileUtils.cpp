@@ -107,14 +107,22 @@ bool DirectoryExists(std::string_view path) {
 bool CreateDir(std::string_view path) { return !path.empty() && ::mkdir(Str(path).c_str(), 0777) == 0; }
 bool RemoveDir(std::string_view path) { return !path.empty() && ::rmdir(Str(path).c_str()) == 0; }
 
-bool ForceDirectories(std::string_view path) {
+namespace {
+
+bool MakeFolders(std::string_view path, mode_t mode) {
     if (path.empty()) throw EInOutError("Unable to create directory");
     const std::string dir = ExcludeTrailingPathDelimiter(path);
     if (DirectoryExists(dir)) return true;
     const std::string parent = ExtractFileDir(dir);
-    if (!parent.empty() && parent != dir && !ForceDirectories(parent)) return false;
-    return CreateDir(dir) || (errno == EEXIST && DirectoryExists(dir));
+    if (!parent.empty() && parent != dir && !MakeFolders(parent, mode)) return false;
+    return ::mkdir(dir.c_str(), mode) == 0 || (errno == EEXIST && DirectoryExists(dir));
 }
+
+}  // namespace
+
+bool ForceDirectories(std::string_view path) { return MakeFolders(path, 0777); }
+
+bool ForcePrivateDirectories(std::string_view path) { return MakeFolders(path, 0700); }
 
 bool DeleteFile(std::string_view path) {
     struct stat st;

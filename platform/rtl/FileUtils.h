@@ -30,6 +30,9 @@ bool DirectoryExists(std::string_view path);
 // Creates every missing folder of the path; false when one cannot be made.
 // An empty path raises EInOutError.
 bool ForceDirectories(std::string_view path);
+// The same for folders of files holding secrets: the folders it makes are its owner's alone
+// (0700); folders that exist keep their permissions.
+bool ForcePrivateDirectories(std::string_view path);
 bool CreateDir(std::string_view path);
 bool RemoveDir(std::string_view path);
 bool DeleteFile(std::string_view path);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -42,14 +43,19 @@ void LoadLines(const std::string& fileName, TStringList& lines, std::string& err
     }
 }
 
-// Writes text over fileName; an unreadable file in the way is kept aside, not overwritten.
-void ReplaceFile(const std::string& fileName, const std::string& text, std::string& loadError) {
+// Writes text over fileName; an unreadable file in the way is kept aside, not overwritten, and
+// says so on standard error.
+void ReplaceFile(const std::string& fileName, const std::string& text, std::string& loadError, TFileAccess access) {
     if (!loadError.empty()) {
         struct stat info;
-        if (::lstat(fileName.c_str(), &info) == 0) MoveFileAside(fileName);
+        if (::lstat(fileName.c_str(), &info) == 0) {
+            const std::string aside = MoveFileAside(fileName);
+            std::fprintf(stderr, "IniFile: the file '%s' is unreadable (%s); it was moved to '%s' and starts empty.\n",
+                         fileName.c_str(), loadError.c_str(), aside.c_str());
+        }
         loadError.clear();
     }
-    SaveFileAtomically(fileName, text);
+    SaveFileAtomically(fileName, text, access);
 }
 
 int HexDigit(char c) {
@@ -307,7 +313,7 @@ void TMemIniFile::UpdateFile() {
     if (!FLoadError.empty() && !FModified) return;
     TStringList list;
     GetStrings(list);
-    ReplaceFile(FileName(), list.Text(), FLoadError);
+    ReplaceFile(FileName(), list.Text(), FLoadError, FileAccess());
     FModified = false;
 }
 
@@ -374,7 +380,7 @@ void TIniFile::Save() {
     std::string text;
     for (const auto& line : FLines) text += line + "\r\n";
     try {
-        ReplaceFile(FileName(), text, FLoadError);
+        ReplaceFile(FileName(), text, FLoadError, FileAccess());
     } catch (const Exception&) {
         FLoaded = false;  // the next access reads what is really on disk
         throw EIniFileException("Unable to write to " + FileName());

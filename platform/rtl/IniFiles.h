@@ -9,6 +9,7 @@
 // every read gives its default, LoadError() tells why, and the file is left alone until a write
 // is asked for; the first save then moves it aside (MoveFileAside) before writing the new one.
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 
 #include <string>
@@ -24,6 +25,9 @@ public:
     TCustomIniFile& operator=(const TCustomIniFile&) = delete;
 
     const std::string& FileName() const { return FFileName; }
+    // Private for files holding secrets: written 0600 (see SaveFileAtomically).
+    TFileAccess FileAccess() const { return FAccess; }
+    void SetFileAccess(TFileAccess access) { FAccess = access; }
 
     // The primitives; a key present with an empty value reads as empty, not as the default.
     virtual std::string ReadString(const std::string& section, const std::string& ident,
@@ -80,6 +84,7 @@ protected:
 
 private:
     std::string FFileName;
+    TFileAccess FAccess = TFileAccess::Shared;
 };
 
 class TMemIniFile : public TCustomIniFile {

@@ -299,7 +299,7 @@ void TStringStream::WriteString(std::string_view text) { Write(text.data(), int6
 
 // ---------------------------------------------------------------- atomic file replacement
 
-void SaveFileAtomically(const std::string& fileName, std::string_view data) {
+void SaveFileAtomically(const std::string& fileName, std::string_view data, TFileAccess access) {
     namespace fs = std::filesystem;
     fs::path target(fileName);
     std::error_code ec;
@@ -314,7 +314,9 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data) {
     TFileDescriptor fd(::mkstemp(tempName.data()));
     if (fd.Get() < 0) throw EFCreateError(QuotedFileError("Cannot create file", tempName, errno));
     // mkstemp makes the file private; give it the permissions the file has or a new file would get.
-    if (exists) {
+    if (access == TFileAccess::Private) {
+        ::fchmod(fd.Get(), exists ? existing.st_mode & 07700 : 0600);
+    } else if (exists) {
         ::fchmod(fd.Get(), existing.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);

@@ -140,12 +140,18 @@ private:
     int64_t FPosition = 0;
 };
 
+// Who may read a file that is written: everyone the umask allows, or (for files holding
+// secrets) its owner alone.
+enum class TFileAccess { Shared, Private };
+
 // Writes data to fileName through a temporary file in the same folder, flushed and then renamed
 // over the old file, so readers see the old or the new contents and never a partial file.
-// A symbolic link is followed and its target replaced; an existing file keeps its permissions.
-// Raises EFCreateError when the temporary file cannot be made and EWriteError when writing fails;
-// the temporary file is removed on failure.
-void SaveFileAtomically(const std::string& fileName, std::string_view data);
+// A symbolic link is followed and its target replaced. A shared file keeps the permissions it
+// had (a new one gets the umask's); a private one is 0600 when new and loses every permission
+// of group and others when it existed. Raises EFCreateError when the temporary file cannot be
+// made and EWriteError when writing fails; the temporary file is removed on failure.
+void SaveFileAtomically(const std::string& fileName, std::string_view data,
+                        TFileAccess access = TFileAccess::Shared);
 
 // Renames an unreadable file out of the way (fileName + ".bad", or ".bad1", ".bad2"... when taken)
 // so that what replaces it destroys nothing. Returns the new name; raises EOSError when it fails.

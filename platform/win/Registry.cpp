@@ -1,6 +1,8 @@
 #include "platform/win/Registry.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/win/Registry_Hive.h"
 #include "platform/win/SpecialFolders.h"
 
@@ -86,21 +88,14 @@ THive& Hive(size_t index) {
     return hive;
 }
 
+// Hives hold secrets (scrambled keys among the settings): their files and the folders made for
+// them are their owner's alone.
 LSTATUS Save(THive& hive) {
     const std::string folder = ExtractFileDir(hive.FileName);
-    if (!DirectoryExists(folder) && !ForceDirectories(folder)) return ERROR_CANTWRITE;
-    const std::string temp = hive.FileName + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << registry::WriteHive(hive.Root);
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            return ERROR_CANTWRITE;
-        }
-    }
-    if (!velmora::rtl::ReplaceFile(temp, hive.FileName)) {
-        std::remove(temp.c_str());
+    if (!DirectoryExists(folder) && !ForcePrivateDirectories(folder)) return ERROR_CANTWRITE;
+    try {
+        SaveFileAtomically(hive.FileName, registry::WriteHive(hive.Root), TFileAccess::Private);
+    } catch (const Exception&) {
         return ERROR_CANTWRITE;
     }
     hive.Stamp = StampOf(hive.FileName);

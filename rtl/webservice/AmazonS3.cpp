@@ -77,6 +77,9 @@ void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, co
     XML_StopParser(st->Parser, XML_FALSE);
 }
 
+// Markup characters as entities, and the line and tab characters as character references: a
+// reader normalises a raw CR (and CR LF) to LF, so a key holding one would name another object.
+// The other control characters cannot appear in XML 1.0 at all, not even as references.
 std::string Escape(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -87,7 +90,17 @@ std::string Escape(const std::string& s) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "%u", unsigned(static_cast<unsigned char>(c)));
+                    throw ESOAPFault(std::string("A SOAP request cannot carry the control character ") + code +
+                                     " that the text holds.");
+                }
+                out += c;
         }
     }
     return out;

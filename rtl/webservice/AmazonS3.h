@@ -99,6 +99,9 @@ struct TSoapCredentials {
 
 // ---- Wire form ---------------------------------------------------------------------------
 
+// Texts go out with tab, LF and CR as character references, so they arrive unchanged; a text
+// holding another control character (which XML 1.0 cannot carry) raises ESOAPFault.
+
 std::string ListBucketRequest(const std::string& bucket, const std::string& prefix, const std::string& marker,
                               int maxKeys, const std::string& delimiter, const TSoapCredentials& credentials);
 std::string DeleteObjectRequest(const std::string& bucket, const std::string& key, const TSoapCredentials& credentials);

@@ -260,7 +260,14 @@ void TAmazonFileProvider::RunCleanUp() {
     // Delimiter " ": every key under the legacy prefix, subfolders included.
     TAmazonBucket listing(legacy.BucketName);
     listing.SetFeedback(FOperationFeedback);
-    listing.List(legacy, " ");
+    // A listing cut short would make objects look unplaced or already moved: stop before any
+    // move or delete, and before the logs would claim a run over an empty or partial store.
+    if (!listing.List(legacy, " ")) {
+        const std::string reason = listing.GetLastError().empty() ? "Unspecified Error" : listing.GetLastError();
+        ShowErrorMessage("Clean Up S3 Documents: the listing of bucket \"" + legacy.BucketName +
+                         "\" failed: " + reason);
+        return;
+    }
 
     std::string error;
     for (int i = 0; i < listing.Count(); ++i) {

@@ -7,13 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <cstdlib>
+#include <deque>
 #include <cstring>
 
 namespace velmora {
 
 namespace {
 
-constexpr size_t MaxErrorBody = 64 * 1024;
 // Work events between whole transfers are thinned out to this granularity, so that
 // progress and paint dispatch stay a small part of a large transfer's cost.
 constexpr int64_t WorkEventBytes = 256 * 1024;
@@ -38,7 +40,21 @@ struct TRestHttp::TTransfer {
     int64_t DownReported = 0;
     int64_t DownTotal = 0;
     int64_t Moved = 0;  // bytes moved either way, for the stall check
+    int64_t BodyBytes = 0;  // of the current answer
+    int64_t LimitHit = 0;   // the limit a body went over, when it did
     bool StreamFailed = false;
+
+    // The most body bytes the answer of status Code may bring; 0 for no limit.
+    int64_t BodyLimit(long code) const {
+        if (code / 100 == 2 && Target) return Owner->FMaxAnswerBytes;
+        return MaxHttpErrorBody;
+    }
+    bool OverLimit(long code, int64_t bytes) {
+        const int64_t limit = BodyLimit(code);
+        if (limit <= 0 || bytes <= limit) return false;
+        LimitHit = limit;
+        return true;
+    }
 
     void Status(THttpStatus state, const std::string& text) {
         if (Owner->FEvents) Owner->FEvents->HttpStatus(state, text);
@@ -97,9 +113,11 @@ struct TRestHttp::TTransfer {
         t->BeginDownload();
         long code = 0;
         curl_easy_getinfo(t->Easy, CURLINFO_RESPONSE_CODE, &code);
+        // Checked as the bytes arrive: an endless answer must not be held in memory first.
+        t->BodyBytes += int64_t(n);
+        if (t->OverLimit(code, t->BodyBytes)) return 0;
         if (code / 100 != 2 || !t->Target) {
-            std::string& keep = t->Owner->FErrorBody;
-            if (code / 100 != 2 && keep.size() < MaxErrorBody) keep.append(data, std::min(n, MaxErrorBody - keep.size()));
+            if (code / 100 != 2) t->Owner->FErrorBody.append(data, n);
             return n;
         }
         try {
@@ -122,6 +140,20 @@ struct TRestHttp::TTransfer {
             // A new answer (after "100 Continue" or a redirect) replaces what came before.
             t->Owner->FStatusLine = Trim(line);
             t->Owner->FResponseHeaders.clear();
+            t->BodyBytes = 0;
+            return n;
+        }
+        if (line == "\r\n" || line == "\n") {
+            // The head is complete: a body announced larger than its limit is not waited for.
+            long code = 0;
+            curl_easy_getinfo(t->Easy, CURLINFO_RESPONSE_CODE, &code);
+            if (code / 100 == 1) return n;
+            const std::string length = t->Owner->ResponseHeader("Content-Length");
+            char* end = nullptr;
+            const unsigned long long announced = std::strtoull(length.c_str(), &end, 10);
+            if (!length.empty() && !*end && t->OverLimit(code, int64_t(std::min<unsigned long long>(announced, std::numeric_limits<int64_t>::max())))) {
+                return 0;
+            }
             return n;
         }
         const size_t colon = line.find(':');
@@ -250,6 +282,11 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
     int64_t lastMoved = -1;
     bool connectedSeen = false;
     bool timedOut = false;
+    bool tooSlow = false;
+    // (time, bytes moved) over the last LowSpeedMs, for the speed check.
+    std::deque<std::pair<TClock::time_point, int64_t>> samples;
+    const int64_t lowSpeedMs = std::max(0, FTimeouts.LowSpeedMs);
+    const int64_t lowSpeedBytes = std::max(0, FTimeouts.LowSpeedBytes);
     int running = 1;
     while (running) {
         if (curl_multi_perform(multi, &running) != CURLM_OK) break;
@@ -268,6 +305,18 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
             timedOut = true;
             break;
         }
+        if (connectedSeen && lowSpeedMs > 0 && lowSpeedBytes > 0) {
+            // A sample every tenth of a second keeps the window small on a fast transfer.
+            if (samples.empty() || now - samples.back().first >= std::chrono::milliseconds(100)) samples.emplace_back(now, t.Moved);
+            // The oldest sample kept is the last one at least LowSpeedMs old: the window then
+            // spans the whole time, and only once the transfer has run that long.
+            while (samples.size() > 1 && now - samples[1].first >= std::chrono::milliseconds(lowSpeedMs)) samples.pop_front();
+            const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(now - samples.front().first).count();
+            if (span >= lowSpeedMs && (t.Moved - samples.front().second) * 1000 < lowSpeedBytes * span) {
+                tooSlow = true;
+                break;
+            }
+        }
         const long wait = connectedSeen ? long(std::clamp<int64_t>(FTimeouts.ReadMs - silent, 1, 50)) : 50L;
         curl_multi_poll(multi, nullptr, 0, int(wait), nullptr);
     }
@@ -285,6 +334,13 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
     bool ok;
     if (timedOut) {
         FErrorMessage = "Read timed out: no data for " + std::to_string(FTimeouts.ReadMs) + " ms.";
+        ok = false;
+    } else if (tooSlow) {
+        FErrorMessage = "Transfer too slow: fewer than " + std::to_string(lowSpeedBytes) + " bytes per second for " +
+                        std::to_string(lowSpeedMs) + " ms.";
+        ok = false;
+    } else if (t.LimitHit > 0) {
+        FErrorMessage = "The answer is larger than the limit of " + std::to_string(t.LimitHit) + " bytes.";
         ok = false;
     } else if (t.StreamFailed) {
         FErrorMessage = "The transfer's local stream failed.";

@@ -34,7 +34,15 @@ struct THttpTimeouts {
     int ConnectMs = 30000;
     // Longest time without a byte moving in either direction once connected.
     int ReadMs = 60000;
+    // A transfer that moves fewer than LowSpeedBytes per second over LowSpeedMs (once
+    // connected) fails: a trickle resets the silence time-out and would otherwise hold the
+    // caller for ever.
+    int LowSpeedBytes = 1024;
+    int LowSpeedMs = 60000;
 };
+
+// The largest error answer body kept; a longer one fails the request.
+constexpr int64_t MaxHttpErrorBody = 64 * 1024;
 
 class TRestHttp {
 public:
@@ -49,11 +57,15 @@ public:
     // A file of trusted certificates for HTTPS endpoints with a private authority; empty uses
     // the system's.
     void SetCACertFile(std::string path) { FCACertFile = std::move(path); }
+    // The most bytes a 2xx answer's body may bring into Target; 0 for no limit. A body
+    // announced or arriving larger fails the request as it arrives, with the limit named.
+    void SetMaxAnswerBytes(int64_t bytes) { FMaxAnswerBytes = bytes; }
 
     // Sends Method to Url. Body, when given, is sent from its current position to its end.
-    // A 2xx answer's body goes to Target (when given); any other answer's body, up to 64 KiB,
-    // is kept in ErrorBody. True when an answer arrived, whatever its status; false on a
-    // transport failure or time-out, with the reason in ErrorMessage.
+    // A 2xx answer's body goes to Target (when given); any other answer's body is kept in
+    // ErrorBody (at most MaxHttpErrorBody bytes). True when an answer arrived, whatever its
+    // status; false on a transport failure, a time-out, a transfer slower than the low-speed
+    // limit or a body over its limit, with the reason in ErrorMessage.
     bool Execute(const std::string& method, const std::string& url, TStream* body, TStream* target);
 
     int ResponseCode() const { return FResponseCode; }
@@ -70,6 +82,7 @@ private:
     THttpTimeouts FTimeouts;
     std::vector<std::string> FHeaders;
     std::string FCACertFile;
+    int64_t FMaxAnswerBytes = 0;
     int FResponseCode = 0;
     std::string FStatusLine;
     std::vector<std::pair<std::string, std::string>> FResponseHeaders;

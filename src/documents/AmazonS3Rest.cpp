@@ -1,9 +1,12 @@
 #include "src/documents/AmazonS3Rest.h"
 
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "rtl/webservice/AmazonS3.h"
 #include "src/documents/AmazonS3Hash.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@ const char* const S3CannedAccessNames[4] = {"private", "public-read", "public-re
 const char* const HttpStatusNames[9] = {"Resolving",  "Connecting", "Connected", "Disconnecting", "Disconnected",
                                         "StatusText", "Transfer",   "Ready",     "Aborted"};
 const char* const S3ContentType = "binary/octet-stream";
+const char* const PartFilePrefix = ".velmora-part.";
 
 namespace {
 
@@ -144,10 +148,14 @@ std::unique_ptr<TRestHttp> CreateRestHttp(TAmazonConnection& connection, const T
 }
 
 std::string S3ErrorText(const TRestHttp& http) {
+    return S3ErrorText(http.ErrorBody(), http.ResponseStatusLine(), http.ResponseCode());
+}
+
+std::string S3ErrorText(const std::string& body, const std::string& statusLine, int responseCode) {
     std::string code, message;
-    if (!http.ErrorBody().empty()) {
+    if (!body.empty()) {
         try {
-            const auto root = ParseSoapXml(http.ErrorBody(), 64 * 1024);
+            const auto root = ParseSoapXml(body, size_t(MaxHttpErrorBody));
             if (root->Name == "Error") {
                 code = root->ChildText("Code");
                 message = root->ChildText("Message");
@@ -156,8 +164,8 @@ std::string S3ErrorText(const TRestHttp& http) {
             // Not an S3 error document: the status line says what there is to say.
         }
     }
-    std::string status = http.ResponseStatusLine();
-    if (status.empty()) status = "HTTP status " + std::to_string(http.ResponseCode());
+    std::string status = statusLine;
+    if (status.empty()) status = "HTTP status " + std::to_string(responseCode);
     if (code.empty() && message.empty()) return status;
     std::string text = code;
     if (!message.empty()) text += (text.empty() ? "" : ": ") + message;
@@ -213,31 +221,60 @@ int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, co
 
 int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                       const std::string& key, const std::string& localPath, TDateTime& lastModified) {
-    std::string temp = localPath + ".partXXXXXX";
+    const std::string folder = ExtractFilePath(localPath);
+    RemoveStalePartFiles(folder);
+    // Private while it fills (mkstemp makes it 0600); a download that fails takes it away.
+    std::string temp = (folder.empty() ? std::string() : folder) + PartFilePrefix + std::to_string(getpid()) + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         connection.SetLastError("Cannot create a temporary file beside \"" + localPath + "\": " + std::strerror(errno));
         return 0;
     }
-    // mkstemp makes an owner-only file; a download gets the permissions of any new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     close(fd);
     int status = 0;
     try {
-        TFileStream target(temp, fmCreate);
+        TFileStream target(temp, fmOpenReadWrite);
         status = S3GetObject(connection, account, bucket, key, target, lastModified);
     } catch (const Exception& e) {
         connection.SetLastError(e.Message());
         status = 0;
     }
-    if (status / 100 == 2 && std::rename(temp.c_str(), localPath.c_str()) != 0) {
-        connection.SetLastError("Cannot replace \"" + localPath + "\": " + std::strerror(errno));
-        status = 0;
+    if (status / 100 == 2) {
+        // The finished download gets the permissions of any new file.
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(temp.c_str(), 0666 & ~mask);
+        if (std::rename(temp.c_str(), localPath.c_str()) != 0) {
+            connection.SetLastError("Cannot replace \"" + localPath + "\": " + std::strerror(errno));
+            status = 0;
+        }
     }
     if (status / 100 != 2) std::remove(temp.c_str());
     return status;
+}
+
+void RemoveStalePartFiles(const std::string& folder) {
+    const std::string path = folder.empty() ? std::string(".") : folder;
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return;
+    const std::string prefix = PartFilePrefix;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // ".velmora-part.PID.XXXXXX": only the leftovers of a process that has ended, and only
+        // regular files of our own.
+        const size_t dot = name.find('.', prefix.size());
+        if (dot == std::string::npos || dot == prefix.size() || name.size() - dot - 1 != 6) continue;
+        const std::string pidText = name.substr(prefix.size(), dot - prefix.size());
+        if (pidText.find_first_not_of("0123456789") != std::string::npos || pidText.size() > 9) continue;
+        const pid_t pid = pid_t(std::atol(pidText.c_str()));
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string file = IncludeTrailingPathDelimiter(path) + name;
+        struct stat st {};
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+        std::remove(file.c_str());
+    }
+    closedir(dir);
 }
 
 }  // namespace velmora

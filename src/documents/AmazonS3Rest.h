@@ -51,6 +51,8 @@ std::unique_ptr<TRestHttp> CreateRestHttp(TAmazonConnection& connection, const T
 // The text a failed answer leaves in LastError: the service's Code and Message when its body
 // holds an S3 error document, then the status line.
 std::string S3ErrorText(const TRestHttp& http);
+// The same of an answer's body, status line and status code.
+std::string S3ErrorText(const std::string& body, const std::string& statusLine, int responseCode);
 
 // Uploads Source from its start as Key of Bucket. True on a 2xx answer, with Date the
 // answer's Date header as local time (left alone when the answer has none). Otherwise false
@@ -62,9 +64,13 @@ bool S3PutObject(TAmazonConnection& connection, const TAmazonAccount& account, c
 // failure, with the reason in LastError.
 int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                 const std::string& key, TStream& target, TDateTime& lastModified);
-// Downloads into a temporary file beside LocalPath and renames it over LocalPath only after a
-// 2xx answer, so a failed download leaves an existing file as it was.
+// Downloads into a private temporary file beside LocalPath (".velmora-part.PID.XXXXXX") and
+// renames it over LocalPath only after a 2xx answer; on failure the temporary file is removed,
+// so the folder stays as it was. Leftovers of a killed run in that folder are removed first.
 int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                       const std::string& key, const std::string& localPath, TDateTime& lastModified);
+// Removes the temporary download files in Folder left by processes that no longer run.
+void RemoveStalePartFiles(const std::string& folder);
+extern const char* const PartFilePrefix;
 
 }  // namespace velmora

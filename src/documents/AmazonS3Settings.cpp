@@ -12,10 +12,10 @@ std::string ReadText(TRegistry& registry, const char* name) {
     return registry.ValueExists(name) && registry.GetDataType(name) == TRegDataType::rdString ? registry.ReadString(name) : std::string();
 }
 
-void ReadMilliseconds(TRegistry& registry, const char* name, int& value) {
+void ReadPositive(TRegistry& registry, const char* name, int& value) {
     if (registry.ValueExists(name) && registry.GetDataType(name) == TRegDataType::rdInteger) {
-        const int ms = registry.ReadInteger(name);
-        if (ms > 0) value = ms;
+        const int read = registry.ReadInteger(name);
+        if (read > 0) value = read;
     }
 }
 
@@ -34,8 +34,10 @@ TAmazonS3Settings ReadAmazonS3Settings() {
     for (int k = 0; k < 4; ++k) {
         if (access == S3CannedAccessNames[k]) settings.CannedAccess = TS3CannedAccess(k);
     }
-    ReadMilliseconds(registry, "ConnectTimeout", settings.Timeouts.ConnectMs);
-    ReadMilliseconds(registry, "ReadTimeout", settings.Timeouts.ReadMs);
+    ReadPositive(registry, "ConnectTimeout", settings.Timeouts.ConnectMs);
+    ReadPositive(registry, "ReadTimeout", settings.Timeouts.ReadMs);
+    ReadPositive(registry, "LowSpeedTime", settings.Timeouts.LowSpeedMs);
+    ReadPositive(registry, "LowSpeedLimit", settings.Timeouts.LowSpeedBytes);
     settings.CACertFile = ReadText(registry, "CACertFile");
     return settings;
 }

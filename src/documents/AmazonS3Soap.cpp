@@ -4,11 +4,54 @@
 #include "rtl/webservice/AmazonS3.h"
 #include "src/documents/AmazonS3Hash.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace velmora {
 
 namespace {
+
+// The reader's own limit: a longer answer is refused while it arrives, not after.
+constexpr int64_t MaxSoapAnswerBytes = 64 * 1024 * 1024;
+
+// Collects an answer in blocks of its own, written once from start to end: a growing string
+// would copy itself at each doubling and, near the limit, hold twice the answer.
+class TAnswerBlocks : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override {
+        const char* bytes = static_cast<const char*>(buffer);
+        for (int64_t left = count; left > 0;) {
+            if (FBlocks.empty() || FBlocks.back().size() == BlockSize) {
+                FBlocks.emplace_back();
+                FBlocks.back().reserve(BlockSize);
+            }
+            const size_t n = std::min<size_t>(size_t(left), BlockSize - FBlocks.back().size());
+            FBlocks.back().append(bytes, n);
+            bytes += n;
+            left -= int64_t(n);
+        }
+        FSize += count;
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        if (offset == 0 && origin != soBeginning) return FSize;
+        throw EStreamError("An answer is collected from start to end");
+    }
+    int64_t Size() override { return FSize; }
+    std::string Text() const {
+        std::string text;
+        text.reserve(size_t(FSize));
+        for (const std::string& block : FBlocks) text += block;
+        return text;
+    }
+
+private:
+    static constexpr size_t BlockSize = 1024 * 1024;
+    std::vector<std::string> FBlocks;
+    int64_t FSize = 0;
+};
 
 TSoapCredentials Sign(const TAmazonAccount& account, const char* operation) {
     TSoapCredentials c;
@@ -18,23 +61,32 @@ TSoapCredentials Sign(const TAmazonAccount& account, const char* operation) {
     return c;
 }
 
-// Posts one envelope. The answer's text when it is a SOAP message of a 2xx status; a fault
-// raises ESOAPFault; anything else leaves its reason in LastError and gives nothing.
+// Posts the envelope that MakeEnvelope builds. The answer's text when it is a SOAP message of a
+// 2xx status; a fault raises ESOAPFault; anything else (an envelope that cannot be built
+// included, when nothing is sent) leaves its reason in LastError and gives nothing.
 std::optional<std::string> PostSoap(TAmazonConnection& connection, const TAmazonAccount& account,
-                                    const std::string& envelope) {
+                                    const std::function<std::string()>& makeEnvelope) {
+    std::string envelope;
+    try {
+        envelope = makeEnvelope();
+    } catch (const ESOAPFault& e) {
+        connection.SetLastError(e.Message());
+        return std::nullopt;
+    }
     // SOAP calls dispatch no messages: the client gets no events.
     TRestHttp http(nullptr);
     http.SetTimeouts(account.Settings.Timeouts);
     http.SetCACertFile(account.Settings.CACertFile);
+    http.SetMaxAnswerBytes(MaxSoapAnswerBytes);
     http.AddHeader("Content-Type: text/xml; charset=utf-8");
     http.AddHeader("SOAPAction: \"\"");
     TStringStream body(envelope);
-    TStringStream answer;
+    TAnswerBlocks answer;
     if (!http.Execute("POST", account.Settings.SoapEndpoint, &body, &answer)) {
         connection.SetLastError(http.ErrorMessage());
         return std::nullopt;
     }
-    if (http.ResponseCode() / 100 == 2) return answer.DataString();
+    if (http.ResponseCode() / 100 == 2) return answer.Text();
     if (!SoapFaultCode(http.ErrorBody()).empty()) return http.ErrorBody();  // read as a fault by the caller
     connection.SetLastError(http.ResponseStatusLine().empty() ? "HTTP status " + std::to_string(http.ResponseCode())
                                                               : http.ResponseStatusLine());
@@ -75,7 +127,9 @@ bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
     for (;;) {
         // Every page is signed afresh: a long listing outlives one timestamp's validity.
         const TSoapCredentials credentials = Sign(account, "ListBucket");
-        const auto answer = PostSoap(connection, account, ListBucketRequest(bucket, p, marker, S3ListPageSize, d, credentials));
+        const auto answer = PostSoap(connection, account, [&] {
+            return ListBucketRequest(bucket, p, marker, S3ListPageSize, d, credentials);
+        });
         if (!answer) return false;
         ListBucketResult result;
         try {
@@ -121,7 +175,8 @@ bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
 bool S3DeleteObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                     const std::string& key) {
     connection.SetLastError("");
-    const auto answer = PostSoap(connection, account, DeleteObjectRequest(bucket, key, Sign(account, "DeleteObject")));
+    const auto answer =
+        PostSoap(connection, account, [&] { return DeleteObjectRequest(bucket, key, Sign(account, "DeleteObject")); });
     if (!answer) return false;
     if (IsMissingKeyFault(*answer)) return true;
     try {
@@ -138,10 +193,10 @@ bool S3CopyObject(TAmazonConnection& connection, const TAmazonAccount& account, 
                   const std::string& sourceKey, const std::string& destinationBucket,
                   const std::string& destinationKey) {
     connection.SetLastError("");
-    const std::string envelope =
-        CopyObjectRequest(sourceBucket, sourceKey, destinationBucket, destinationKey, MetadataDirective::COPY, {},
-                          GrantsFor(account.Settings.CannedAccess), Sign(account, "CopyObject"));
-    const auto answer = PostSoap(connection, account, envelope);
+    const auto answer = PostSoap(connection, account, [&] {
+        return CopyObjectRequest(sourceBucket, sourceKey, destinationBucket, destinationKey, MetadataDirective::COPY, {},
+                                 GrantsFor(account.Settings.CannedAccess), Sign(account, "CopyObject"));
+    });
     if (!answer) return false;
     try {
         ReadCopyObjectResponse(*answer);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using velmora::test::TTempFolder;
@@ -58,6 +60,24 @@ TEST_F(HostOptions, WhatAWriterStoresAReaderOfTheSameServerReads) {
     double number = 0;
     reader->ReadOptionDouble(B(section), B(WideString("Lifetime")), 0, &number);
     EXPECT_EQ(2.5, number);
+}
+
+TEST_F(HostOptions, OptionsFilesAndTheFoldersMadeForThemAreTheUsersAlone) {
+    HostSettings().OptionsFolder = Folder.File("Korvex2004/Options");
+    const mode_t mask = ::umask(0);  // the most a umask lets through
+    {
+        ComPtr<IOptionsWriter> writer = Writer("Velmora");
+        EXPECT_EQ(S_OK, writer->WriteOptionString(B(WideString("S")), B(WideString("K")), B(WideString("v"))));
+    }
+    ::umask(mask);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(0, ::stat(path.c_str(), &st)) << path;
+        return unsigned(st.st_mode & 07777);
+    };
+    EXPECT_EQ(0700u, mode(Folder.File("Korvex2004")));
+    EXPECT_EQ(0700u, mode(Folder.File("Korvex2004/Options")));
+    EXPECT_EQ(0600u, mode(Folder.File("Korvex2004/Options/Velmora.ini")));
 }
 
 TEST_F(HostOptions, MissingKeysAnswerTheirDefaults) {

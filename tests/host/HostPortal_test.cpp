@@ -57,11 +57,27 @@ TEST_F(HostPortal, WithoutTheLibraryTheServiceDoesNothing) {
 TEST_F(HostPortal, AStoreThatCannotBeOpenedIsReportedAndTheModuleStillStarts) {
     const std::string store = Runner.Root().File("not-a-store.db");
     velmora::test::TTempFolder::Write(store, "plain text\n");
-    THostRun run = Run("portal-store \"" + store + "\"\nstart\nsign-in\npump\nstop\n");
+    THostRun run = Runner.Run("portal-store \"" + store + "\"\nstart\nsign-in\npump\nstop\n");
     EXPECT_FALSE(run.Starting("portal store cannot be opened: The portal store \"" + store + "\"").empty()) << run.Text();
+    // The run went on without its portal, and says so in its exit code.
+    EXPECT_EQ(1, run.ExitCode);
+    EXPECT_NE(run.Errors.find("velmora-host: the portal store cannot be opened: The portal store \"" + store + "\""),
+              std::string::npos)
+        << run.Errors;
     EXPECT_TRUE(run.Has("portal sign-in of \"local.user@velmora.invalid\" failed"));
     EXPECT_TRUE(run.Has("module name \"Velmora\""));
     EXPECT_EQ(velmora::test::TTempFolder::Read(store), "plain text\n");
+}
+
+TEST_F(HostPortal, AStoreInAFolderThatDoesNotExistIsAScriptErrorAndNothingIsMade) {
+    for (const std::string& store : {Runner.Root().File("missing/dir/x.db"), std::string("/missing/dir/x.db")}) {
+        THostRun run = Runner.Run("portal-store \"" + store + "\"\nstart\nstop\n");
+        EXPECT_EQ(2, run.ExitCode) << store;
+        EXPECT_NE(run.Errors.find("the folder of the portal store does not exist"), std::string::npos) << run.Errors;
+        EXPECT_FALSE(run.Has("host loads \"libvelmora.so\"")) << run.Text();
+    }
+    EXPECT_FALSE(std::filesystem::exists(Runner.Root().File("missing")));
+    EXPECT_FALSE(std::filesystem::exists("/missing"));
 }
 
 TEST_F(HostPortal, TheStoreIsConfiguredBeforeTheModuleLoads) {

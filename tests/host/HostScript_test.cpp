@@ -258,6 +258,24 @@ TEST_F(HostScript, ScriptErrorsEndTheRunWithTwoAfterAShutDown) {
     EXPECT_EQ(2, quote.ExitCode);
 }
 
+TEST_F(HostScript, FailuresAndShutDownsNameOnlyMethodsTheClientHas) {
+    for (const char* line : {"fail GetApplicationHandel", "fail ClientReserved03 off", "shut-down-during Nothing",
+                             "fail \"\""}) {
+        THostRun run = Runner.Run(std::string(line) + "\nstart\nstop\n");
+        EXPECT_EQ(2, run.ExitCode) << line;
+        EXPECT_NE(std::string::npos, run.Errors.find("the client has no method")) << line << ": " << run.Errors;
+    }
+    THostRun known = Runner.Run("fail GetApplicationHandle\nfail GetApplicationHandle off\nshut-down-during StartServer\nstop\n");
+    EXPECT_EQ(0, known.ExitCode) << known.Errors;
+}
+
+TEST_F(HostScript, AScriptThatIsAFolderIsRefused) {
+    THostRun run = Runner.Run("", {"--script", Runner.Root().Path().string()});
+    EXPECT_EQ(2, run.ExitCode);
+    EXPECT_NE(std::string::npos, run.Errors.find("it is a folder")) << run.Errors;
+    EXPECT_FALSE(run.Has("host loads \"libvelmora.so\""));
+}
+
 TEST_F(HostScript, AMissingModuleLibraryEndsWithOne) {
     THostRun run = Runner.Run("start\n", {"--module", Runner.Root().File("nowhere/libvelmora.so")});
     EXPECT_EQ(1, run.ExitCode);

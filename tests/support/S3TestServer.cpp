@@ -230,6 +230,10 @@ std::vector<TLoggedRequest> TS3TestServer::Log() const {
 TCannedHttpServer::TCannedHttpServer(const std::string& response)
     : FServer("canned.js", {"--response", (TTempFolder::Write(FFolder.File("answer"), response), FFolder.File("answer"))}) {}
 
+THostileHttpServer::THostileHttpServer(TMode mode, int status, int intervalMs)
+    : FServer("hostile.js", {"--mode", mode == hmEndless ? "endless" : "trickle", "--status", std::to_string(status),
+                             "--interval", std::to_string(intervalMs)}) {}
+
 TSilentSocket::TSilentSocket() {
     FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};

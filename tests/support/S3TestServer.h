@@ -80,6 +80,18 @@ private:
     TNodeServer FServer;
 };
 
+// Answers every request in one hostile way (tools/s3server/hostile.js): an endless body sent as
+// fast as it is read, or a large body trickled one byte every IntervalMs.
+class THostileHttpServer {
+public:
+    enum TMode { hmEndless, hmTrickle };
+    explicit THostileHttpServer(TMode mode, int status = 200, int intervalMs = 500);
+    std::string BaseUrl() const { return FServer.BaseUrl(); }
+
+private:
+    TNodeServer FServer;
+};
+
 // A whole HTTP answer (status line first) carrying a SOAP envelope whose body is Body.
 std::string CannedSoapAnswer(int status, const std::string& body);
 

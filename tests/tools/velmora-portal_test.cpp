@@ -4,6 +4,9 @@
 #include "tests/support/HostRunner.h"
 #include "tests/support/RunProgram.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -117,6 +120,103 @@ TEST_F(VelmoraPortalCommand, ReportsWhatItCannotDo) {
         EXPECT_EQ(usage.Exit, 2) << usage.Err;
         EXPECT_NE(usage.Err.find("usage: velmora-portal"), std::string::npos);
     }
+}
+
+// Runs SQL on a store behind the library's back, to damage it.
+void Sql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST_F(VelmoraPortalCommand, ListAndDumpChangeNothingInTheStore) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    const std::string before = TTempFolder::Read(StorePath);
+    for (std::vector<std::string> look : {std::vector<std::string>{"list"}, {"list", "ULB_Workspace"},
+                                          {"dump", "ULB_Workspace"}, {"dump", "--show-secrets", "PRT_Contact"}}) {
+        TProgramRun run = Run(Store(look));
+        EXPECT_EQ(run.Exit, 0) << look[0] << ": " << run.Err;
+        EXPECT_TRUE(TTempFolder::Read(StorePath) == before) << look[0];
+        // Beside the store at most SQLite's own companions of a reader, never a file of ours.
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(StorePath).parent_path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "portal.db" || name == "portal.db-wal" || name == "portal.db-shm") << name;
+        }
+    }
+}
+
+TEST_F(VelmoraPortalCommand, LookingInsideRefusesEmptyDamagedAndIncompleteStoresAndLeavesThemAsTheyWere) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    const struct {
+        const char* What;
+        std::string Sql;  // on a fresh copy of the store; empty: a zero-byte file
+        const char* Message;
+    } cases[] = {
+        {"zero bytes", "", "is empty: it is not a portal store"},
+        {"dropped table", "DROP TABLE ULB_Category", "lacks the table of the kind \"ULB_Category\""},
+        {"empty schema", "UPDATE velmora_store SET value = '' WHERE key = 'schema'", "schema version \"\" is not a number"},
+        {"schema with a tail", "UPDATE velmora_store SET value = '1abc' WHERE key = 'schema'",
+         "schema version \"1abc\" is not a number"},
+        {"two tables on one page",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE "
+         "name = 'ULB_Workspace') WHERE name = 'ULB_Category'",
+         "is damaged: "},
+    };
+    const std::string original = TTempFolder::Read(StorePath);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string copy = Folder.File("copy.db");
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(copy + suffix);
+        TTempFolder::Write(copy, c.Sql.empty() ? std::string() : original);
+        if (!c.Sql.empty()) Sql(copy, c.Sql);
+        const std::string bytes = TTempFolder::Read(copy);
+        for (const char* command : {"list", "dump"}) {
+            std::vector<std::string> args{"--store", copy, command};
+            if (std::string(command) == "dump") args.push_back("ULB_Workspace");
+            TProgramRun run = Run(args);
+            EXPECT_EQ(run.Exit, 1) << command << ": " << run.Out;
+            EXPECT_NE(run.Err.find(c.Message), std::string::npos) << command << ": " << run.Err;
+            EXPECT_EQ(TTempFolder::Read(copy), bytes) << command;
+        }
+    }
+}
+
+TEST_F(VelmoraPortalCommand, DumpMasksTheScrambledStorageKeysUnlessAskedToShowThem) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    Sql(StorePath, "UPDATE ULB_Workspace SET AmazonS3PrivateKey = 'scrambledsecret', AmazonS3PublicKey = 'scrambledid'");
+    TProgramRun masked = Run(Store({"dump", "ULB_Workspace"}));
+    ASSERT_EQ(masked.Exit, 0) << masked.Err;
+    EXPECT_EQ(masked.Out.find("scrambled"), std::string::npos) << masked.Out;
+    EXPECT_NE(masked.Out.find(">********</AmazonS3PrivateKey>"), std::string::npos) << masked.Out;
+    EXPECT_NE(masked.Out.find(">********</AmazonS3PublicKey>"), std::string::npos) << masked.Out;
+    TProgramRun shown = Run(Store({"dump", "--show-secrets", "ULB_Workspace"}));
+    ASSERT_EQ(shown.Exit, 0) << shown.Err;
+    EXPECT_NE(shown.Out.find(">scrambledsecret</AmazonS3PrivateKey>"), std::string::npos) << shown.Out;
+    EXPECT_NE(shown.Out.find(">scrambledid</AmazonS3PublicKey>"), std::string::npos) << shown.Out;
+}
+
+TEST_F(VelmoraPortalCommand, ListsNamesHoldingControlCharactersEscapedOnOneLine) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    Sql(StorePath, "UPDATE ULB_Workspace SET WorkspaceName = 'Two' || char(10) || 'lines' || char(9) || 'tab' || char(0) || "
+                   "'nul' || char(27) || 'esc\\back'");
+    TProgramRun list = Run(Store({"list", "ULB_Workspace"}));
+    ASSERT_EQ(list.Exit, 0) << list.Err;
+    EXPECT_EQ(list.Out, std::string(SeedWorkspaceGUID) + "\tTwo\\nlines\\ttab\\0nul\\x1Besc\\\\back\n");
+}
+
+TEST_F(VelmoraPortalCommand, ANewStoreAndTheFoldersMadeForItAreTheUsersAlone) {
+    const mode_t mask = ::umask(0);  // the most a umask lets through
+    TProgramRun create = Run(Store({"create"}));
+    ::umask(mask);
+    ASSERT_EQ(create.Exit, 0) << create.Err;
+    struct stat st {};
+    ASSERT_EQ(::stat(StorePath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(std::filesystem::path(StorePath).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 // What `make run` does: the store velmora-portal makes at its default path is the one the host

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@ struct TRun {
     int Exit = -1;
     std::string Out;
     std::string Err;
+    long MaxResidentKb = 0;  // the peak resident memory of the run
 };
 
 // Runs the command with exactly the given environment, capturing its output in files.
@@ -46,6 +50,32 @@ TRun RunCommand(const std::vector<std::string>& args, const std::vector<std::str
     TRun run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
+        rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.MaxResidentKb = usage.ru_maxrss;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = TTempFolder::Read(out);
+    run.Err = TTempFolder::Read(err);
+    return run;
+}
+
+// Runs a program found on the path with arguments, its output captured; -1 when it cannot run.
+TRun RunTool(const std::vector<std::string>& args, const TTempFolder& folder) {
+    const std::string out = folder.File("tool-stdout"), err = folder.File("tool-stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all = args;
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    TRun run;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
         waitpid(pid, &status, 0);
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -53,6 +83,19 @@ TRun RunCommand(const std::vector<std::string>& args, const std::vector<std::str
     run.Out = TTempFolder::Read(out);
     run.Err = TTempFolder::Read(err);
     return run;
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string folder = rest.substr(0, colon);
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) break;
+        rest = rest.substr(colon + 1);
+    }
+    return false;
 }
 
 class VelmoraS3Command : public ::testing::Test {
@@ -96,6 +139,86 @@ TEST_F(VelmoraS3Command, PutsListsGetsCopiesAndDeletes) {
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_NE(missing.Err.find("NoSuchKey"), std::string::npos) << missing.Err;
     EXPECT_EQ(TTempFolder::Read(Folder.File("back.bin")), std::string("binary\0bytes", 12));
+}
+
+TEST_F(VelmoraS3Command, KeysHoldingLineBreaksArePutCopiedAndDeletedAsThoseKeys) {
+    TTempFolder::Write(Folder.File("doc.bin"), "bytes");
+    // "cr\rkey" would reach the service as "cr\nkey", the decoy, if a request changed it.
+    for (const std::string name : {"cr\rkey", "cr\nkey", "both\r\nkey"}) {
+        TRun put = RunCommand(With({"put", Folder.File("doc.bin"), name}), Keys, Folder);
+        ASSERT_EQ(put.Exit, 0) << put.Err;
+    }
+    TRun copy = RunCommand(With({"copy", "cr\rkey", "copied\rkey"}), Keys, Folder);
+    ASSERT_EQ(copy.Exit, 0) << copy.Err;
+    for (const std::string name : {"cr\rkey", "both\r\nkey"}) {
+        TRun del = RunCommand(With({"delete", name}), Keys, Folder);
+        ASSERT_EQ(del.Exit, 0) << del.Err;
+    }
+    TRun list = RunCommand(With({"list"}), Keys, Folder);
+    ASSERT_EQ(list.Exit, 0) << list.Err;
+    std::vector<std::string> keys;
+    for (size_t at = 0; at < list.Out.size();) {
+        const size_t tab = list.Out.find('\t', at);
+        keys.push_back(list.Out.substr(at, tab - at));
+        at = list.Out.find("\n", list.Out.find('\t', tab + 1));
+        at = at == std::string::npos ? list.Out.size() : at + 1;
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"ws 1/copied\rkey", "ws 1/cr\nkey"})) << list.Out;
+}
+
+TEST_F(VelmoraS3Command, AnEndlessListingFailsAtItsLimitWithoutHoldingIt) {
+    test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 200);
+    TRun list = RunCommand({"--endpoint", endless.BaseUrl(), "--bucket", "b", "list"}, Keys, Folder);
+    EXPECT_EQ(list.Exit, 1);
+    EXPECT_NE(list.Err.find("The answer is larger than the limit of 67108864 bytes."), std::string::npos) << list.Err;
+    EXPECT_LT(list.MaxResidentKb, 100 * 1024);
+}
+
+TEST_F(VelmoraS3Command, ATrickleFailsAfterTheLowSpeedTimeAndLeavesTheFolderAsItWas) {
+    test::THostileHttpServer trickle(test::THostileHttpServer::hmTrickle, 200, 500);
+    TTempFolder target;
+    const auto start = std::chrono::steady_clock::now();
+    TRun get = RunCommand({"--endpoint", trickle.BaseUrl(), "--bucket", "b", "--low-speed-time", "1000", "get", "doc",
+                           target.File("doc.bin")},
+                          Keys, Folder);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_EQ(get.Exit, 1);
+    EXPECT_NE(get.Err.find("Transfer too slow: fewer than 1024 bytes per second for 1000 ms."), std::string::npos)
+        << get.Err;
+    EXPECT_EQ(target.Listing(), "");
+}
+
+// The same keys through an independent S3 client signing with version 2, both ways.
+TEST_F(VelmoraS3Command, KeysRoundTripThroughAnIndependentClient) {
+    if (!OnPath("s3cmd")) GTEST_SKIP() << "s3cmd is not installed (Debian package s3cmd)";
+    const std::string host = Server.RestEndpoint().substr(std::string("http://").size());
+    const std::string config = Folder.File("s3cfg");
+    TTempFolder::Write(config, "[default]\naccess_key = " + std::string(TS3TestServer::AccessKeyId) +
+                                   "\nsecret_key = " + TS3TestServer::SecretKey + "\nhost_base = " + host +
+                                   "\nhost_bucket = " + host + "\nuse_https = False\nsignature_v2 = True\n");
+    auto s3cmd = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"s3cmd", "-c", config, "--no-progress"});
+        return RunTool(args, Folder);
+    };
+    TTempFolder::Write(Folder.File("ours.bin"), "from velmora");
+    TTempFolder::Write(Folder.File("theirs.bin"), "from s3cmd");
+    const std::string ours = "ours\r\xc3\xa9 key", theirs = "theirs\rkey";
+    ASSERT_EQ(RunCommand(With({"put", Folder.File("ours.bin"), ours}), Keys, Folder).Exit, 0);
+    TRun put = s3cmd({"put", Folder.File("theirs.bin"), "s3://velmora-test/ws 1/" + theirs});
+    ASSERT_EQ(put.Exit, 0) << put.Err;
+
+    TRun get = s3cmd({"get", "--force", "s3://velmora-test/ws 1/" + ours, Folder.File("ours-back.bin")});
+    ASSERT_EQ(get.Exit, 0) << get.Err;
+    EXPECT_EQ(TTempFolder::Read(Folder.File("ours-back.bin")), "from velmora");
+    TRun back = RunCommand(With({"get", theirs, Folder.File("theirs-back.bin")}), Keys, Folder);
+    ASSERT_EQ(back.Exit, 0) << back.Err;
+    EXPECT_EQ(TTempFolder::Read(Folder.File("theirs-back.bin")), "from s3cmd");
+
+    TRun del = s3cmd({"del", "s3://velmora-test/ws 1/" + ours});
+    ASSERT_EQ(del.Exit, 0) << del.Err;
+    TRun list = RunCommand(With({"list"}), Keys, Folder);
+    EXPECT_EQ(list.Out.find("ours"), std::string::npos) << list.Out;
+    EXPECT_EQ(list.Out.rfind("ws 1/" + theirs + "\t10\t", 0), 0u) << list.Out;
 }
 
 TEST_F(VelmoraS3Command, TakesKeysOnlyFromTheEnvironmentOrAnOwnerOnlyFile) {

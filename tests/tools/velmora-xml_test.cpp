@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -61,6 +66,53 @@ TEST(VelmoraXml, CheckReportsTheFirstErrorWithItsLine) {
     EXPECT_EQ(0u, check.Err.find(folder.File("cut.xml") +
                                  ": XML Parse error ( the text ends inside the element \"item\" ) in line : 15:"))
         << check.Err;
+}
+
+TEST(VelmoraXml, CheckReportsElementsARoundTripWouldDrop) {
+    TTempFolder folder;
+    std::string text = TTempFolder::Read(FixturePath("Cache_TDownloadList.xml"));
+    const size_t item = text.find("<DownloadTime>");
+    ASSERT_NE(item, std::string::npos);
+    text.insert(item, "<Unknown>kept nowhere</Unknown>\n");
+    TTempFolder::Write(folder.File("extra.xml"), text);
+    const auto check = RunProgram("velmora-xml", {"check", folder.File("extra.xml")}, folder);
+    EXPECT_EQ(1, check.Exit);
+    EXPECT_NE(std::string::npos, check.Err.find("Element Cache_TDownloadList/TDownloadList/Records/item/Unknown would be dropped by roundtrip"))
+        << check.Err;
+    EXPECT_NE(std::string::npos, check.Out.find("1 problem")) << check.Out;
+}
+
+TEST(VelmoraXml, RefusesEndlessAndOversizedInputWithAMessage) {
+    TTempFolder folder;
+    const auto zero = RunProgram("velmora-xml", {"check", "/dev/zero"}, folder);
+    EXPECT_EQ(1, zero.Exit);
+    EXPECT_EQ("/dev/zero: the file is no XML text: it starts with NUL bytes\n", zero.Err);
+
+    // Larger than the reader takes: refused by its size, without reading it (a sparse file).
+    const std::string huge = folder.File("huge.xml");
+    TTempFolder::Write(huge, "<a>");
+    std::filesystem::resize_file(huge, (uintmax_t(512) << 20) + 1);
+    const auto big = RunProgram("velmora-xml", {"check", huge}, folder);
+    EXPECT_EQ(1, big.Exit);
+    EXPECT_EQ(huge + ": the file is larger than the reader's limit of 512 MB\n", big.Err);
+
+    // A pipe is read as a stream.
+    const std::string fifo = folder.File("pipe.xml");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const pid_t writer = fork();
+    if (writer == 0) {
+        std::FILE* out = std::fopen(fifo.c_str(), "w");
+        if (out) std::fputs(TTempFolder::Read(FixturePath("Cache_TDownloadList.xml")).c_str(), out), std::fclose(out);
+        _exit(0);
+    }
+    const auto piped = RunProgram("velmora-xml", {"check", fifo}, folder);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(0, piped.Exit) << piped.Err;
+    EXPECT_NE(std::string::npos, piped.Out.find("no problems")) << piped.Out;
+
+    const auto dir = RunProgram("velmora-xml", {"check", folder.Path().string()}, folder);
+    EXPECT_EQ(1, dir.Exit);
+    EXPECT_NE(std::string::npos, dir.Err.find("it is a folder")) << dir.Err;
 }
 
 TEST(VelmoraXml, RefusesWhatItCannotWriteBackWhole) {

@@ -2,7 +2,10 @@
 'use strict';
 // Local S3-compatible server for tests and the local run: s3rver holds the objects, a strict
 // SigV2 check in front decides who gets in, every request is logged, and the SOAP 2006-03-01
-// operations ListBucket, DeleteObject and CopyObject are served from the same store.
+// operations ListBucket, DeleteObject and CopyObject are served from the same store. Objects are
+// kept by store.js under names made from their keys, so any key S3 allows is stored and none
+// reaches outside the data folder; keys longer than 1,024 bytes and requests that cannot be
+// read are answered with S3's errors.
 //
 //   node server.js [--port N] [--directory DIR] [--bucket NAME]... [--page-size N]
 //                  [--log FILE] [--no-next-marker] [--soap-path /soap]
@@ -18,6 +21,7 @@ const path = require('path');
 const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const xmlParser = require('fast-xml-parser');
+const { SafeStore, byteCompare } = require('./store');
 
 const MAX_SKEW_MS = 15 * 60 * 1000;
 const MAX_SOAP_BODY = 1024 * 1024;
@@ -69,8 +73,22 @@ function sameText(a, b) {
   return x.length === y.length && crypto.timingSafeEqual(x, y);
 }
 
+// Markup as entities and control characters as character references: a raw CR would reach the
+// client as LF.
 function xmlEscape(s) {
-  return String(s).replace(/[&<>"']/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' }[c]));
+  return String(s).replace(/[&<>"'\x00-\x1f]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' }[c] ||
+    `&#${c.charCodeAt(0)};`));
+}
+
+// The parser hands element text with its references undecoded.
+function xmlUnescape(s) {
+  return String(s).replace(/&(#x[0-9a-fA-F]+|#[0-9]+|lt|gt|amp|quot|apos);/g, (all, ref) => {
+    if (ref[0] === '#') {
+      const code = ref[1] === 'x' ? parseInt(ref.slice(2), 16) : parseInt(ref.slice(1), 10);
+      return code <= 0x10ffff ? String.fromCodePoint(code) : all;
+    }
+    return { lt: '<', gt: '>', amp: '&', quot: '"', apos: "'" }[ref];
+  });
 }
 
 // --- request log: one JSON line per request -------------------------------------------------
@@ -137,6 +155,14 @@ function checkRest(req, keys) {
   return { stringToSign, error: null };
 }
 
+// A REST path's key ("/bucket/key") holds at most 1,024 bytes, as on S3.
+function validKeyLength(url) {
+  const rawPath = url.split('?')[0];
+  const slash = rawPath.indexOf('/', 1);
+  if (slash < 0) return true;
+  return Buffer.byteLength(decodeURIComponent(rawPath.slice(slash + 1)), 'utf8') <= 1024;
+}
+
 // --- SOAP 2006-03-01 stand-in ---------------------------------------------------------------
 class SoapFault extends Error {
   constructor(code, message) { super(message); this.code = code; }
@@ -166,7 +192,7 @@ function parseSoap(text) {
   const valid = xmlParser.validate(text);
   if (valid !== true) throw new SoapFault('Client.MalformedXML', 'The XML you provided was not well-formed');
   const doc = xmlParser.parse(text, { ignoreAttributes: true, ignoreNameSpace: true, parseNodeValue: false,
-    trimValues: false, arrayMode: false });
+    trimValues: false, arrayMode: false, tagValueProcessor: v => xmlUnescape(v) });
   const env = doc.Envelope;
   const body = env && env.Body;
   if (!body || typeof body !== 'object') throw new SoapFault('Client.MalformedXML', 'No SOAP body');
@@ -197,10 +223,6 @@ function checkSoap(op, params, str, keys) {
   return 'AmazonS3' + op + stamp;
 }
 
-function byteCompare(a, b) {
-  return Buffer.compare(Buffer.from(a, 'utf8'), Buffer.from(b, 'utf8'));
-}
-
 async function soapListBucket(store, opts, p, str) {
   const bucket = str(p.Bucket);
   if (!(await store.getBucket(bucket))) throw new SoapFault('Client.NoSuchBucket', 'The specified bucket does not exist');
@@ -210,14 +232,16 @@ async function soapListBucket(store, opts, p, str) {
   const asked = p.MaxKeys === undefined || str(p.MaxKeys) === '' ? 1000 : Number(str(p.MaxKeys));
   if (!Number.isInteger(asked) || asked < 0) throw new SoapFault('Client.InvalidArgument', 'Invalid MaxKeys');
   const maxKeys = Math.min(asked, opts.pageSize);
-  const all = await store.listObjects(bucket, { prefix, delimiter, startAfter: '', maxKeys: Infinity });
-  // One sorted run of keys and common prefixes, as S3 pages through them.
-  const items = [
-    ...all.objects.map(o => ({ key: o.key, object: o })),
-    ...all.commonPrefixes.map(cp => ({ key: cp, prefix: true })),
-  ].filter(i => byteCompare(i.key, marker) > 0).sort((a, b) => byteCompare(a.key, b.key));
+  // One sorted run of keys and common prefixes, as S3 pages through them; metadata is read for
+  // the page only.
+  const items = await store.listKeys(bucket, { prefix, delimiter, startAfter: marker });
   const page = items.slice(0, maxKeys);
   const truncated = items.length > page.length;
+  await Promise.all(page.filter(i => !i.prefix).map(async item => {
+    const meta = await store.getMetadata(bucket, item.key);
+    item.object = { key: item.key, size: meta['content-length'], metadata: meta,
+      lastModifiedDate: new Date(meta['last-modified']) };
+  }));
   let xml = `<ListBucketResponse xmlns="${SOAP_NS}"><ListBucketResponse>` +
     `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(prefix)}</Prefix><Marker>${xmlEscape(marker)}</Marker>`;
   if (truncated && delimiter && opts.nextMarker && page.length) {
@@ -241,9 +265,16 @@ async function soapListBucket(store, opts, p, str) {
   return xml + '</ListBucketResponse></ListBucketResponse>';
 }
 
+// S3's own limits on a key: not empty, at most 1,024 bytes of UTF-8.
+function checkKey(key) {
+  if (!key) throw new SoapFault('Client.InvalidArgument', 'A key must not be empty');
+  if (Buffer.byteLength(key, 'utf8') > 1024) throw new SoapFault('Client.KeyTooLongError', 'Your key is too long');
+}
+
 async function soapDeleteObject(store, p, str) {
   const bucket = str(p.Bucket);
   const key = str(p.Key);
+  checkKey(key);
   if (!(await store.getBucket(bucket))) throw new SoapFault('Client.NoSuchBucket', 'The specified bucket does not exist');
   if (!(await store.existsObject(bucket, key))) throw new SoapFault('Client.NoSuchKey', 'The specified key does not exist.');
   await store.deleteObject(bucket, key);
@@ -253,6 +284,7 @@ async function soapDeleteObject(store, p, str) {
 
 async function soapCopyObject(store, p, str) {
   const [sb, sk, db, dk] = [p.SourceBucket, p.SourceKey, p.DestinationBucket, p.DestinationKey].map(str);
+  for (const k of [sk, dk]) checkKey(k);
   for (const b of [sb, db]) {
     if (!(await store.getBucket(b))) throw new SoapFault('Client.NoSuchBucket', 'The specified bucket does not exist');
   }
@@ -328,11 +360,22 @@ async function main() {
     allowMismatchedSignatures: true,
     vhostBuckets: false,
   });
+  s3.store = s3.context.store = new SafeStore(directory);
   for (const [id, secret] of keys) AWSAccount.DUMMY_ACCOUNT.createKeyPair(id, secret);
   for (const b of opts.buckets) await s3.store.putBucket(b);
   const s3Handler = s3.callback();
 
   const server = http.createServer((req, res) => {
+    try {
+      route(req, res);
+    } catch (err) {
+      // A request the checks cannot even read (bad escapes in its path or query) gets an S3
+      // error, never the server's end.
+      if (!res.headersSent) restError(res, 400, 'InvalidURI', "Couldn't parse the specified URI.");
+      else res.destroy();
+    }
+  });
+  const route = (req, res) => {
     const entry = { method: req.method, url: req.url, headers: req.rawHeaders.slice() };
     if (req.url.split('?')[0] === opts.soapPath) {
       handleSoap(req, res, s3.store, opts, keys, log, entry);
@@ -352,8 +395,13 @@ async function main() {
       restError(res, ...verdict.error);
       return;
     }
+    if (!validKeyLength(req.url)) {
+      req.resume();
+      restError(res, 400, 'KeyTooLongError', 'Your key is too long');
+      return;
+    }
     s3Handler(req, res);
-  });
+  };
   server.listen(opts.port, '127.0.0.1', () => {
     process.stdout.write(`listening on http://127.0.0.1:${server.address().port}\n`);
   });

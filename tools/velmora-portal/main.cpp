@@ -4,11 +4,13 @@
 //   velmora-portal [--store FILE] seed        adds the seed records the store lacks
 //   velmora-portal [--store FILE] list [KIND] the kinds with their record counts, or the records
 //                                             of a kind: GUID and name
-//   velmora-portal [--store FILE] dump KIND [GUID]
-//                                             the records of a kind as typed XML
+//   velmora-portal [--store FILE] dump [--show-secrets] KIND [GUID]
+//                                             the records of a kind as typed XML, with the
+//                                             scrambled storage keys masked unless asked for
 //   velmora-portal path                       the default store file
 //
-// Without --store the default store is used, the one velmora-host opens.
+// Without --store the default store is used, the one velmora-host opens. list and dump open
+// the store for reading alone and never change it.
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/WideString.h"
@@ -27,7 +29,7 @@
 namespace {
 
 const char* const Usage =
-    "usage: velmora-portal [--store FILE] create | seed | list [KIND] | dump KIND [GUID]\n"
+    "usage: velmora-portal [--store FILE] create | seed | list [KIND] | dump [--show-secrets] KIND [GUID]\n"
     "       velmora-portal path\n"
     "Without --store the default store is used (see \"velmora-portal path\").\n";
 
@@ -65,6 +67,28 @@ void Check(HRESULT result) {
         info->Release();
     }
     throw std::runtime_error(message);
+}
+
+// The fields that hold a workspace's scrambled storage keys: scrambling is no protection.
+const char* const SecretFields[] = {"AmazonS3PrivateKey", "AmazonS3PublicKey"};
+const char* const Masked = "********";
+
+// Replaces the text of every non-empty secret element of the dump with the mask.
+std::string MaskSecrets(std::string xml) {
+    for (const char* field : SecretFields) {
+        const std::string open = std::string("<") + field;
+        const std::string close = std::string("</") + field + ">";
+        for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+            const size_t after = at + open.size();
+            if (after >= xml.size() || (xml[after] != '>' && xml[after] != ' ')) continue;  // a longer name
+            const size_t tagEnd = xml.find('>', after);
+            if (tagEnd == std::string::npos || xml[tagEnd - 1] == '/') continue;  // empty element
+            const size_t end = xml.find(close, tagEnd);
+            if (end == std::string::npos) break;
+            if (end > tagEnd + 1) xml.replace(tagEnd + 1, end - tagEnd - 1, Masked);
+        }
+    }
+    return xml;
 }
 
 std::string StorePath(IPortalCacheControl* control, const std::string& given) {
@@ -110,16 +134,18 @@ int Run(const std::vector<std::string>& args) {
         std::printf("created %s\n", path.c_str());
         return 0;
     }
-    Check(control->OpenStore(WideString(path).c_bstr(), 0));
     if (command == "seed") {
         if (!rest.empty()) throw EUsage("seed takes no arguments");
+        Check(control->OpenStore(WideString(path).c_bstr(), 0));
         int32_t added = 0;
         Check(control->SeedStore(&added));
         std::printf("%d seed records added to %s\n", added, path.c_str());
         return 0;
     }
+    // Looking inside changes nothing: no table made, no empty file turned into a store.
     if (command == "list") {
         if (rest.size() > 1) throw EUsage("list takes at most one kind");
+        Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreReadOnly));
         if (rest.size() == 1) {
             BSTR lines = nullptr;
             Check(control->ListKind(WideString(rest[0]).c_bstr(), &lines));
@@ -139,10 +165,15 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
     // dump
-    if (rest.empty() || rest.size() > 2) throw EUsage("dump takes a kind and perhaps a GUID");
+    std::vector<std::string> words = rest;
+    const bool showSecrets = !words.empty() && words[0] == "--show-secrets";
+    if (showSecrets) words.erase(words.begin());
+    if (words.empty() || words.size() > 2) throw EUsage("dump takes a kind and perhaps a GUID");
+    Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreReadOnly));
     BSTR xml = nullptr;
-    Check(control->DumpKind(WideString(rest[0]).c_bstr(), WideString(rest.size() > 1 ? rest[1] : "").c_bstr(), &xml));
-    std::fputs(Text(xml).c_str(), stdout);
+    Check(control->DumpKind(WideString(words[0]).c_bstr(), WideString(words.size() > 1 ? words[1] : "").c_bstr(), &xml));
+    const std::string text = Text(xml);
+    std::fputs((showSecrets ? text : MaskSecrets(text)).c_str(), stdout);
     std::fputs("\n", stdout);
     return 0;
 }

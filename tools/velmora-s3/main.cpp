@@ -49,6 +49,9 @@ const char* const Usage =
     "  --ca-file FILE          trusted certificates for an HTTPS endpoint with a private authority\n"
     "  --connect-timeout MS    (default 30000)\n"
     "  --read-timeout MS       (default 60000)\n"
+    "  --low-speed-limit BYTES a transfer slower than this many bytes per second for the\n"
+    "                          low-speed time fails (default 1024)\n"
+    "  --low-speed-time MS     (default 60000)\n"
     "keys: VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or --keys-file\n";
 
 class EUsage : public std::runtime_error {
@@ -69,15 +72,19 @@ struct TOptions {
     TS3CannedAccess Access = s3caPrivate;
     int ConnectMs = 30000;
     int ReadMs = 60000;
+    int LowSpeedBytes = 1024;
+    int LowSpeedMs = 60000;
     std::vector<std::string> Words;
 };
 
-int Milliseconds(const std::string& text, const char* option) {
+int Positive(const std::string& text, const char* option, const char* unit) {
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || v <= 0 || v > 24L * 3600 * 1000) throw EUsage(std::string(option) + " needs a positive number of milliseconds");
+    if (text.empty() || *end || v <= 0 || v > 24L * 3600 * 1000) throw EUsage(std::string(option) + " needs a positive number of " + unit);
     return int(v);
 }
+
+int Milliseconds(const std::string& text, const char* option) { return Positive(text, option, "milliseconds"); }
 
 TOptions ReadOptions(int argc, char** argv) {
     TOptions o;
@@ -97,6 +104,8 @@ TOptions ReadOptions(int argc, char** argv) {
         else if (a == "--ca-file") o.CAFile = value();
         else if (a == "--connect-timeout") o.ConnectMs = Milliseconds(value(), "--connect-timeout");
         else if (a == "--read-timeout") o.ReadMs = Milliseconds(value(), "--read-timeout");
+        else if (a == "--low-speed-limit") o.LowSpeedBytes = Positive(value(), "--low-speed-limit", "bytes");
+        else if (a == "--low-speed-time") o.LowSpeedMs = Milliseconds(value(), "--low-speed-time");
         else if (a == "--access") {
             const std::string name = value();
             bool found = false;
@@ -159,7 +168,7 @@ void Fill(const TOptions& o, TAmazonAccount& account, const std::string& prefix)
     account.Settings.RestEndpoint = o.Endpoint;
     account.Settings.SoapEndpoint = o.SoapEndpoint;
     account.Settings.CannedAccess = o.Access;
-    account.Settings.Timeouts = {o.ConnectMs, o.ReadMs};
+    account.Settings.Timeouts = {o.ConnectMs, o.ReadMs, o.LowSpeedBytes, o.LowSpeedMs};
     account.Settings.CACertFile = o.CAFile;
 }
 

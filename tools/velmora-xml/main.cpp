@@ -1,12 +1,13 @@
 // velmora-xml: inspects and repairs the module's XML files.
 //
 //   velmora-xml roundtrip IN OUT   reads IN and writes it back to OUT
-//   velmora-xml check IN           reports the first error with its line, and the values that
-//                                  had to be read as 0
+//   velmora-xml check IN           reports the first error with its line, the values that
+//                                  had to be read as 0, and the elements roundtrip would drop
 //
 // IN is a cache-list file (its list class named by the root, "Cache_" and the class name) or a
 // typed document (a root holding one element with xsi:type, read as the registered class it
-// names and written back under the same root and element names).
+// names and written back under the same root and element names). IN may be a pipe or a device:
+// it is read as a stream, never past the reader's limit.
 #include "platform/rtl/Streams.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/Rt_Portal_CacheLists.h"
@@ -15,10 +16,17 @@
 #include "src/documents/DownloadList.h"
 #include "src/documents/FileCacheRecords.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <map>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -40,6 +48,7 @@ VELMORA_EXCEPTION_CLASS(EToolError, Exception)
 struct TReadFile {
     std::string Kind;  // a line for `check`
     std::string Text;  // the file as the library writes it
+    std::string Source;  // the file as it was read
     TSerializerDiagnostics Diagnostics;
 };
 
@@ -76,10 +85,68 @@ TReadFile ReadTypedFile(const TXMLParseInfo& parsed, TXMLDocument& document) {
     return result;
 }
 
-TReadFile ReadFile(const std::string& fileName) {
+std::string LimitText() { return std::to_string(MaxXMLTextSize >> 20) + " MB"; }
+
+// The file's bytes, refused before reading when it is larger than the reader takes, and read as
+// a bounded stream when it has no size (a pipe, a device).
+std::string ReadBytes(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) throw EToolError("cannot open " + fileName + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw EToolError("cannot read " + fileName + ": it is a folder");
+    if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > MaxXMLTextSize)
+        throw EToolError("the file is larger than the reader's limit of " + LimitText());
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EToolError("cannot open " + fileName);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+        // No XML text, in any encoding the reader takes, starts with two NUL bytes.
+        if (text.empty() && in.gcount() >= 2 && chunk[0] == 0 && chunk[1] == 0)
+            throw EToolError("the file is no XML text: it starts with NUL bytes");
+        text.append(chunk.data(), size_t(in.gcount()));
+        if (text.size() > MaxXMLTextSize) throw EToolError("the file is larger than the reader's limit of " + LimitText());
+    }
+    if (in.bad()) throw EToolError("cannot read " + fileName);
+    return text;
+}
+
+// Each element's path from the root ("Root/Item/Name") with the lines it stands on.
+void CollectElements(const TXMLElement& element, const std::string& path, std::map<std::string, std::vector<int>>& found) {
+    for (int i = 0; i < element.ChildCount(); ++i) {
+        const TXMLElement& child = *element.GetChild(i);
+        if (child.Kind() != TXMLNodeKind::Element) continue;
+        const std::string childPath = path + "/" + child.Name();
+        found[childPath].push_back(child.Line());
+        CollectElements(child, childPath, found);
+    }
+}
+
+// The elements of the text that the written text lacks (by path and count), as diagnostics;
+// lines that hold a reported problem already are not reported twice.
+void ReportDropped(std::string_view text, const std::string& written, TSerializerDiagnostics& diagnostics) {
+    auto in = MakeSerializable<TXMLDocument>();
+    auto out = MakeSerializable<TXMLDocument>();
+    TXMLParseInfo inInfo, outInfo;
+    ParseXMLText(text, *in, &inInfo);
+    ParseXMLText(written, *out, &outInfo);
+    std::map<std::string, std::vector<int>> before, after;
+    CollectElements(*in, inInfo.RootName, before);
+    CollectElements(*out, outInfo.RootName, after);
+    TSerializerDiagnostics dropped;
+    for (const auto& [path, lines] : before) {
+        const size_t kept = after.count(path) ? after[path].size() : 0;
+        for (size_t i = kept; i < lines.size(); ++i) {
+            bool known = false;
+            for (const auto& d : diagnostics) known = known || d.Line == lines[i];
+            if (!known) dropped.push_back({lines[i], "Element " + path + " would be dropped by roundtrip"});
+        }
+    }
+    std::sort(dropped.begin(), dropped.end(), [](const auto& a, const auto& b) { return a.Line < b.Line; });
+    diagnostics.insert(diagnostics.end(), dropped.begin(), dropped.end());
+}
+
+TReadFile ReadFile(const std::string& fileName) {
+    const std::string text = ReadBytes(fileName);
     auto document = MakeSerializable<TXMLDocument>();
     TXMLParseInfo parsed;
     ParseXMLText(text, *document, &parsed);
@@ -87,11 +154,13 @@ TReadFile ReadFile(const std::string& fileName) {
         if (TSerializablePtr<TSerializableList> list{NewCacheList(parsed.RootName.substr(6))}) {
             TReadFile result = ReadCacheListFile(text, *list);
             result.Diagnostics.insert(result.Diagnostics.begin(), parsed.Diagnostics.begin(), parsed.Diagnostics.end());
+            result.Source = text;
             return result;
         }
     }
     TReadFile result = ReadTypedFile(parsed, *document);
     result.Diagnostics.insert(result.Diagnostics.begin(), parsed.Diagnostics.begin(), parsed.Diagnostics.end());
+    result.Source = text;
     return result;
 }
 
@@ -100,7 +169,8 @@ void ReportDiagnostics(const std::string& fileName, const TSerializerDiagnostics
 }
 
 int Check(const std::string& fileName) {
-    const TReadFile file = ReadFile(fileName);
+    TReadFile file = ReadFile(fileName);
+    ReportDropped(file.Source, file.Text, file.Diagnostics);
     ReportDiagnostics(fileName, file.Diagnostics);
     std::printf("%s: %s, %s\n", fileName.c_str(), file.Kind.c_str(),
                 file.Diagnostics.empty()        ? "no problems"
@@ -140,6 +210,12 @@ int main(int argc, char** argv) {
         code = velmora::Run(argc, argv);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s: %s\n", argc > 2 ? argv[2] : "velmora-xml", e.Message().c_str());
+        code = velmora::ExitProblem;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", argc > 2 ? argv[2] : "velmora-xml");
+        code = velmora::ExitProblem;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", argc > 2 ? argv[2] : "velmora-xml", e.what());
         code = velmora::ExitProblem;
     }
     velmora::RunUnitFinalizations();

@@ -91,6 +91,24 @@ TEST_F(FileUtilsFiles, ForceDirectoriesMakesEveryLevel) {
     EXPECT_FALSE(DirectoryExists(PathOf("a/b/c")));
 }
 
+TEST_F(FileUtilsFiles, ForcePrivateDirectoriesMakesOwnerOnlyFoldersAndLeavesOthersAsTheyAre) {
+    auto mode = [&](const char* path) {
+        struct stat st {};
+        EXPECT_EQ(0, ::stat(PathOf(path).c_str(), &st)) << path;
+        return unsigned(st.st_mode & 07777);
+    };
+    ASSERT_TRUE(ForceDirectories(PathOf("shared")));
+    ASSERT_EQ(0, ::chmod(PathOf("shared").c_str(), 0755));
+    const mode_t mask = ::umask(0);  // the most a umask lets through
+    EXPECT_TRUE(ForcePrivateDirectories(PathOf("shared/a/b")));
+    ::umask(mask);
+    EXPECT_EQ(0755u, mode("shared"));
+    EXPECT_EQ(0700u, mode("shared/a"));
+    EXPECT_EQ(0700u, mode("shared/a/b"));
+    Write("file", "x");
+    EXPECT_FALSE(ForcePrivateDirectories(PathOf("file/sub")));
+}
+
 TEST_F(FileUtilsFiles, DeleteAndRename) {
     Write("a", "first");
     Write("b", "second");

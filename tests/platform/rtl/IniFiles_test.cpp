@@ -211,10 +211,16 @@ TEST_P(IniFileKinds, AFileThatIsNotTextReadsAsDefaultsAndIsKeptAsideWhenReplaced
     EXPECT_EQ("sample.ini", Dir.Listing());
 
     auto ini = Open(GetParam(), FileName);
+    ::testing::internal::CaptureStderr();
     ini->WriteString("General", "Name", "new");
     ini->UpdateFile();
+    const std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ("[General]\r\nName=new\r\n", TTempFolder::Read(FileName).substr(0, 21));
     EXPECT_EQ(binary, TTempFolder::Read(FileName + ".bad"));
+    // The move is told, as every file moved aside is.
+    EXPECT_EQ("IniFile: the file '" + FileName + "' is unreadable (\"" + FileName + "\" is not a text file); it was moved to '" +
+                  FileName + ".bad' and starts empty.\n",
+              message);
 }
 
 TEST_P(IniFileKinds, ATruncatedFileGivesWhatItHoldsAndDefaultsForTheRest) {

@@ -238,6 +238,35 @@ TEST(SaveFileAtomically, ReplacesContentsKeepingPermissionsAndLeavesNoTemporaryF
     EXPECT_EQ("options.ini", dir.Listing());
 }
 
+TEST(SaveFileAtomically, APrivateFileIsItsOwnersAloneWhetherNewOrExisting) {
+    TTempFolder dir;
+    const mode_t mask = ::umask(0);  // the most a umask lets through
+    const struct {
+        const char* Name;
+        int Before;  // -1: no file yet
+        unsigned After;
+    } cases[] = {
+        {"new.reg", -1, 0600},
+        {"shared.reg", 0666, 0600},
+        {"group.reg", 0640, 0600},
+        {"owner-only-read.reg", 0400, 0400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string name = dir.File(c.Name);
+        if (c.Before >= 0) {
+            TTempFolder::Write(name, "old");
+            ASSERT_EQ(0, ::chmod(name.c_str(), mode_t(c.Before)));
+        }
+        SaveFileAtomically(name, "secret", TFileAccess::Private);
+        struct stat info;
+        ASSERT_EQ(0, ::stat(name.c_str(), &info));
+        EXPECT_EQ(c.After, info.st_mode & 07777);
+        EXPECT_EQ("secret", TTempFolder::Read(name));
+    }
+    ::umask(mask);
+}
+
 TEST(SaveFileAtomically, ALinkKeepsPointingAtTheReplacedTarget) {
     TTempFolder dir;
     TTempFolder::Write(dir.File("real.txt"), "old");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,6 +66,21 @@ TEST_F(RegistryTest, ValuesPersistAcrossReopen) {
     EXPECT_EQ(4, reg.ReadBinaryData("Blob", back, sizeof back));
     EXPECT_EQ(0, std::memcmp(bytes, back, sizeof bytes));
     EXPECT_EQ("default", reg.ReadString(""));
+}
+
+TEST_F(RegistryTest, HiveFilesAndTheFoldersMadeForThemAreTheUsersAlone) {
+    const mode_t mask = ::umask(0);  // the most a umask lets through
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Velmora", true));
+        reg.WriteString("Secret", "scrambled");
+    }
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(HiveFile("HKEY_CURRENT_USER").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    ASSERT_EQ(0, ::stat(RegistryFolder().c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 07777);
 }
 
 TEST_F(RegistryTest, HiveFileIsPlainTextInKeyOrder) {

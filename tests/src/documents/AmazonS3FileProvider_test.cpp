@@ -653,5 +653,26 @@ TEST_F(AmazonFileProviderCleanUp, WithoutTheFormerStoresAccountInTheSettingsNoth
     EXPECT_FALSE(FileExists(LogPath()));
 }
 
+TEST_F(AmazonFileProviderCleanUp, AFailedListingIsReportedAndNothingIsMovedDeletedOrLogged) {
+    SetCleanUpAccount();
+    StoreLegacyObjects();
+    // The listing's endpoint answers no SOAP; the REST objects stay reachable for the checks.
+    TCannedHttpServer broken("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    TAmazonS3Settings settings = Provider.Settings();
+    settings.SoapEndpoint = broken.BaseUrl() + "/soap";
+    Provider.SetSettings(settings);
+
+    Provider.RunCleanUp();
+
+    ASSERT_EQ(User.Shown.size(), 1u);
+    EXPECT_EQ(User.Shown[0].Message, "Clean Up S3 Documents: the listing of bucket \"" + std::string(LegacyBucket) +
+                                         "\" failed: HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(Fetch(LegacyBucket, "ulb-document-revisions/{R1}"), "one");
+    EXPECT_EQ(Fetch(LegacyBucket, "ulb-document-revisions/{R6}"), "six, old");
+    EXPECT_EQ(Fetch(Bucket, "ws1/{R1}"), "<missing>");
+    EXPECT_FALSE(FileExists(LogPath()));
+    EXPECT_FALSE(FileExists(ContentsPath()));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -12,7 +12,13 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -283,7 +289,7 @@ TEST_F(S3RestServerTest, FailsWithTheServicesCodeAndMessage) {
 
 // Key ids come from workspace records: one that would add a header line is never sent.
 TEST_F(S3RestServerTest, SendsNothingWhoseHeadersWouldCarryALineBreak) {
-    for (const std::string id : {std::string("AKID\r\nX-Injected: 1"), std::string("AKID\nX"), std::string("AK\0ID", 5)}) {
+    for (const std::string& id : {std::string("AKID\r\nX-Injected: 1"), std::string("AKID\nX"), std::string("AK\0ID", 5)}) {
         TAmazonConnection connection;
         Account.AccessKeyId = id;
         TDateTime date = 0;
@@ -342,6 +348,122 @@ TEST_F(S3RestServerTest, DownloadsToAFileOnlyWhenTheTransferSucceeds) {
     EXPECT_EQ(Folder.Listing(), "doc.txt");
 }
 
+// Records the mode of every temporary download file it sees while a transfer shows work.
+class TPartFileWatcher final : public IAmazonS3Feedback {
+public:
+    explicit TPartFileWatcher(std::string folder) : FFolder(std::move(folder)) {}
+    std::vector<unsigned> Modes;
+
+    void BeginRequest() override {}
+    void EndRequest() override {}
+    void ShowStatus(const std::string&) override {}
+    void ShowWork(int64_t, int64_t) override {
+        for (const auto& entry : std::filesystem::directory_iterator(FFolder)) {
+            if (entry.path().filename().string().rfind(PartFilePrefix, 0) != 0) continue;
+            struct stat st {};
+            if (stat(entry.path().c_str(), &st) == 0) Modes.push_back(st.st_mode & 07777);
+        }
+    }
+    void BeginProgress(int32_t) override {}
+    void StepProgressBy(int32_t) override {}
+    void EndProgress() override {}
+    void ProcessPaintMessages() override {}
+    void ShowError(const std::string&) override {}
+
+private:
+    std::string FFolder;
+};
+
+TEST_F(S3RestServerTest, DownloadsThroughAPrivateTemporaryFileAndGivesTheResultTheUsualMode) {
+    TAmazonConnection putting;
+    TDateTime date = 0;
+    ASSERT_TRUE(Put("docs/big", std::string(2 * 1024 * 1024, 'b'), date, putting));
+    TPartFileWatcher watcher(Folder.Path().string());
+    TAmazonConnection connection(&watcher);
+    const mode_t mask = umask(022);
+    const std::string local = Folder.File("big.bin");
+    const int status = S3GetObjectToFile(connection, Account, Bucket, "docs/big", local, date);
+    umask(mask);
+    ASSERT_EQ(status, 200) << connection.LastError();
+    ASSERT_FALSE(watcher.Modes.empty());
+    for (unsigned mode : watcher.Modes) EXPECT_EQ(mode, 0600u);
+    struct stat st {};
+    ASSERT_EQ(stat(local.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(Folder.Listing(), "big.bin");
+}
+
+TEST_F(S3RestServerTest, RemovesOnlyTheLeftoversOfDownloadsWhoseProcessHasEnded) {
+    // A process that has ended, for a PID that no longer runs.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::string(PartFilePrefix) + std::to_string(gone) + ".Ab12Cd";
+    const std::string alive = std::string(PartFilePrefix) + std::to_string(getppid()) + ".Ab12Cd";
+    for (const std::string& name : {dead, alive, std::string("notes.velmora-part"), std::string(PartFilePrefix) + "x.Ab12Cd"}) {
+        TTempFolder::Write(Folder.File(name), "left over");
+    }
+    TAmazonConnection connection;
+    TDateTime date = 0;
+    // Also after a failed download.
+    EXPECT_EQ(S3GetObjectToFile(connection, Account, Bucket, "docs/missing", Folder.File("doc.txt"), date), 0);
+    EXPECT_EQ(Folder.Listing(), alive + " " + std::string(PartFilePrefix) + "x.Ab12Cd notes.velmora-part");
+}
+
+TEST_F(S3RestServerTest, StoresEveryKeyS3AllowsAndWritesNothingOutsideItsDataFolder) {
+    std::string longKey = "long/\r\n" + std::string(1, '\0') + "\xC3\xA9\xE2\x82\xAC";
+    longKey += std::string(1024 - longKey.size(), 'k');
+    const std::vector<std::string> keys{
+        "../escape.txt", "../../escape.txt", "a/../y.txt", "y.txt", "/absolute/etc/passwd", "//double//slash",
+        "velmora-other/x", "../velmora-other/x", "..", ".", "./.", std::string(300, 's') + "/" + std::string(300, 't'),
+        longKey, "nul\0in/the/middle",
+    };
+    namespace fs = std::filesystem;
+    auto tree = [](const fs::path& root) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const fs::path data(Server.StoreFolder());
+    const auto before = tree(data);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        TAmazonConnection connection;
+        TDateTime date = 0;
+        ASSERT_TRUE(Put(keys[i], "object " + std::to_string(i), date, connection)) << i << ": " << connection.LastError();
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        TAmazonConnection connection;
+        TStringStream target;
+        TDateTime modified = 0;
+        EXPECT_EQ(S3GetObject(connection, Account, Bucket, keys[i], target, modified), 200) << i << ": " << connection.LastError();
+        EXPECT_EQ(target.DataString(), "object " + std::to_string(i)) << i;
+    }
+    // Nothing beside the store and the log; in the store, the bucket folder and nothing else.
+    EXPECT_EQ(tree(data), before);
+    EXPECT_EQ(tree(data / "store"), (std::vector<std::string>{Bucket}));
+    for (const auto& e : fs::recursive_directory_iterator(data / "store" / Bucket)) EXPECT_FALSE(e.is_directory()) << e.path();
+
+    // Past S3's limit of 1,024 bytes: refused with S3's error, nothing stored.
+    TAmazonConnection connection;
+    TDateTime date = 0;
+    EXPECT_FALSE(Put(longKey + "k", "too long", date, connection));
+    EXPECT_EQ(connection.LastError(), "KeyTooLongError: Your key is too long (HTTP/1.1 400 Bad Request)");
+}
+
+TEST_F(S3RestServerTest, ARequestItCannotReadGetsAnS3ErrorAndTheServerGoesOn) {
+    for (const char* path : {"/velmora-test/%ZZ", "/velmora-test/x?acl=%E0%A4%A", "/%2E%2E/x", "/../x"}) {
+        TRestHttp http;
+        TStringStream target;
+        ASSERT_TRUE(http.Execute("GET", Server.RestEndpoint() + path, nullptr, &target)) << path << ": " << http.ErrorMessage();
+        EXPECT_EQ(http.ResponseCode() / 100, 4) << path;
+        EXPECT_NE(http.ErrorBody().find("<Error><Code>"), std::string::npos) << path << ": " << http.ErrorBody();
+    }
+    TAmazonConnection connection;
+    TDateTime date = 0;
+    EXPECT_TRUE(Put("still/serving", "yes", date, connection)) << connection.LastError();
+}
+
 // ---- Odd answers ---------------------------------------------------------------------------
 
 void PointAt(TAmazonAccount& account, const std::string& baseUrl) {
@@ -367,6 +489,40 @@ TEST(S3RestOddAnswers, AStalledServerFailsWithinTheReadTimeout) {
     EXPECT_EQ(date, 7);
     EXPECT_EQ(feedback.OpenRequests, 0);
     EXPECT_EQ(feedback.OpenProgress, 0);
+}
+
+TEST(S3RestOddAnswers, ATrickleFailsWithinTheLowSpeedTimeAndLeavesTheFolderAsItWas) {
+    test::THostileHttpServer trickle(test::THostileHttpServer::hmTrickle, 200, 500);
+    TAmazonAccount account;
+    PointAt(account, trickle.BaseUrl());
+    account.Settings.Timeouts = {2000, 5000, 1024, 1000};
+    TTempFolder folder;
+    const std::string local = folder.File("doc.txt");
+    TTempFolder::Write(local, "old contents");
+    TAmazonConnection connection;
+    TDateTime date = 7;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(S3GetObjectToFile(connection, account, "b", "k", local, date), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(connection.LastError(), "Transfer too slow: fewer than 1024 bytes per second for 1000 ms.");
+    EXPECT_EQ(folder.Listing(), "doc.txt");
+    EXPECT_EQ(TTempFolder::Read(local), "old contents");
+    EXPECT_EQ(date, 7);
+}
+
+TEST(S3RestOddAnswers, ErrorAnswersLargerThanTheLimitFailAsTheyArrive) {
+    test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 503);
+    TCannedHttpServer huge("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 99999999999999\r\n\r\n");
+    for (const std::string& base : {endless.BaseUrl(), huge.BaseUrl()}) {
+        TAmazonAccount account;
+        PointAt(account, base);
+        TAmazonConnection connection;
+        TStringStream target;
+        TDateTime date = 0;
+        EXPECT_EQ(S3GetObject(connection, account, "b", "k", target, date), 0);
+        EXPECT_EQ(connection.LastError(), "The answer is larger than the limit of 65536 bytes.") << base;
+        EXPECT_EQ(target.Size(), 0);
+    }
 }
 
 TEST(S3RestOddAnswers, AnswersWithoutDatesKeepOrSetTheDateSensibly) {

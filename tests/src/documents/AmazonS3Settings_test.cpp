@@ -37,6 +37,8 @@ TEST_F(AmazonS3SettingsTest, DefaultsArePrivateHttpsAndNoCleanUpAccount) {
     EXPECT_EQ(settings.CannedAccess, s3caPrivate);
     EXPECT_EQ(settings.Timeouts.ConnectMs, 30000);
     EXPECT_EQ(settings.Timeouts.ReadMs, 60000);
+    EXPECT_EQ(settings.Timeouts.LowSpeedBytes, 1024);
+    EXPECT_EQ(settings.Timeouts.LowSpeedMs, 60000);
     EXPECT_EQ(settings.CACertFile, "");
     const TAmazonS3CleanUpSettings account = ReadAmazonS3CleanUpSettings();
     EXPECT_EQ(account.AccountName, "");
@@ -52,6 +54,8 @@ TEST_F(AmazonS3SettingsTest, ReadsEveryValueThatIsSetAndIgnoresNonsense) {
     key.WriteString("CannedAccess", "public-read");
     key.WriteInteger("ConnectTimeout", 250);
     key.WriteInteger("ReadTimeout", 0);  // not a timeout: the default stays
+    key.WriteInteger("LowSpeedLimit", 10);
+    key.WriteInteger("LowSpeedTime", -5);  // not a time: the default stays
     key.WriteString("CACertFile", "/etc/velmora/ca.pem");
     TAmazonS3Settings settings = ReadAmazonS3Settings();
     EXPECT_EQ(settings.RestEndpoint, "http://127.0.0.1:4568");
@@ -59,6 +63,8 @@ TEST_F(AmazonS3SettingsTest, ReadsEveryValueThatIsSetAndIgnoresNonsense) {
     EXPECT_EQ(settings.CannedAccess, s3caPublicRead);
     EXPECT_EQ(settings.Timeouts.ConnectMs, 250);
     EXPECT_EQ(settings.Timeouts.ReadMs, 60000);
+    EXPECT_EQ(settings.Timeouts.LowSpeedBytes, 10);
+    EXPECT_EQ(settings.Timeouts.LowSpeedMs, 60000);
     EXPECT_EQ(settings.CACertFile, "/etc/velmora/ca.pem");
 
     key.WriteString("CannedAccess", "everyone");

@@ -224,6 +224,47 @@ TEST_F(S3SoapServerTest, CopiesBetweenBucketsAndReportsWhyACopyFailed) {
     EXPECT_NE(grants[2].find("READ"), std::string::npos);
 }
 
+TEST_F(S3SoapServerTest, DeletesAndCopiesKeysHoldingLineBreaksTabsAndMarkupAsThoseKeys) {
+    // A raw CR would reach the service as LF (or CR LF as one LF) and name the decoy instead.
+    const std::vector<std::string> keys{"ws/cr\rkey", "ws/crlf\r\nkey", "ws/tab\tkey", "ws/<a & 'b'>\"", "ws/\xc3\xa9t\xc3\xa9\r"};
+    const std::string decoy = "ws/cr\nkey";
+    for (const auto& key : keys) Store(key, "bytes of " + key);
+    Store(decoy, "decoy");
+    Store("ws/crlf\nkey", "decoy 2");
+
+    TAmazonConnection connection;
+    for (const auto& key : keys) {
+        ASSERT_TRUE(S3CopyObject(connection, Account, Bucket, key, "velmora-other", key)) << connection.LastError();
+        EXPECT_EQ(Fetch(key, "velmora-other"), "bytes of " + key);
+    }
+    auto listed = [&](const char* bucketName) {
+        TAmazonBucket bucket(bucketName);
+        Account.KeyPrefix = "ws";
+        EXPECT_TRUE(bucket.List(Account, "")) << bucket.GetLastError();
+        std::set<std::string> found;
+        for (int i = 0; i < bucket.Count(); ++i) found.insert(bucket.GetObject(i)->Key);
+        return found;
+    };
+    EXPECT_EQ(listed("velmora-other"), std::set<std::string>(keys.begin(), keys.end()));
+
+    for (const auto& key : keys) EXPECT_TRUE(S3DeleteObject(connection, Account, Bucket, key)) << connection.LastError();
+    EXPECT_EQ(listed(Bucket), (std::set<std::string>{decoy, "ws/crlf\nkey"}));
+    EXPECT_EQ(Fetch(decoy), "decoy");
+}
+
+TEST_F(S3SoapServerTest, RefusesKeysWithControlCharactersXmlCannotCarryAndSendsNothing) {
+    const size_t before = Server.Log().size();
+    for (const std::string& key : {std::string("ws/nul\0key", 10), std::string("ws/bell\x07"), std::string("ws/\x1f")}) {
+        TAmazonConnection connection;
+        EXPECT_FALSE(S3DeleteObject(connection, Account, Bucket, key));
+        EXPECT_NE(connection.LastError().find("cannot carry the control character"), std::string::npos)
+            << connection.LastError();
+        EXPECT_FALSE(S3CopyObject(connection, Account, Bucket, "ws/a", Bucket, key));
+        EXPECT_NE(connection.LastError().find("cannot carry the control character"), std::string::npos);
+    }
+    EXPECT_EQ(Server.Log().size(), before);
+}
+
 // ---- Odd answers -----------------------------------------------------------------------------
 
 TEST(S3SoapOddAnswers, ADeleteStatusOutside2xxFailsWithItsDescription) {
@@ -277,6 +318,30 @@ TEST(S3SoapOddAnswers, BadListingsEndWithAReasonInsteadOfLoopingOrRaising) {
         EXPECT_LE(bucket.Count(), 1);
         ASSERT_EQ(feedback.Errors.size(), 1u);
         EXPECT_EQ(feedback.Errors[0].rfind(std::string("Amazon S3: ") + c.Error, 0), 0u) << feedback.Errors[0];
+    }
+}
+
+TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
+    // An endless answer, of success or of failure, and one that announces more than it may bring.
+    test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 200);
+    test::THostileHttpServer endlessFault(test::THostileHttpServer::hmEndless, 500);
+    TCannedHttpServer huge("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 1000000000000\r\n\r\n");
+    const struct {
+        const char* What;
+        std::string Base;
+        const char* Limit;
+    } cases[] = {
+        {"endless 200 body", endless.BaseUrl(), "67108864"},
+        {"endless fault body", endlessFault.BaseUrl(), "65536"},
+        {"huge Content-Length, no body", huge.BaseUrl(), "67108864"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TAmazonAccount account;
+        PointAt(account, c.Base, c.Base + "/soap");
+        TAmazonBucket bucket("b");
+        EXPECT_FALSE(bucket.List(account, ""));
+        EXPECT_EQ(bucket.GetLastError(), std::string("The answer is larger than the limit of ") + c.Limit + " bytes.");
     }
 }
 
