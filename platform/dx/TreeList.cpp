@@ -45,7 +45,10 @@ TdxTreeList::~TdxTreeList() {
     FSelection.clear();
     FFocusedNode = FAnchor = FHotNode = FPendingReduce = nullptr;
     delete FRoot;
-    for (TdxTreeListColumn* column : FColumns) column->FTreeList = nullptr;
+    for (TdxTreeListColumn* column : FColumns) {
+        column->FTreeList = nullptr;
+        column->FIndex = -1;
+    }
     FColumns.clear();
 }
 
@@ -95,6 +98,10 @@ void TdxTreeList::Renumber(TdxTreeListNode* parent, int from) {
 }
 
 void TdxTreeList::SetLevels(TdxTreeListNode* node, int level) {
+    if (node->FChildren.empty()) {
+        node->FLevel = level;
+        return;
+    }
     // An explicit stack: 100 levels and more must not depend on the call stack's depth.
     std::vector<std::pair<TdxTreeListNode*, int>> stack{{node, level}};
     while (!stack.empty()) {

@@ -25,6 +25,9 @@
 
 class TCustomImageList;
 
+// Posted to itself: lay out after a run of changes.
+constexpr UINT WM_TREELIST_LAYOUT = WM_APP + 0x7D1;
+
 class TdxTreeList : public TCustomControl {
 public:
     explicit TdxTreeList(TComponent* owner);
@@ -289,9 +292,12 @@ private:
     void FlushPendingSort();
     void SortSiblings(std::vector<TdxTreeListNode*>& nodes);
     int OwnCompare(TdxTreeListNode* a, TdxTreeListNode* b);
+    bool UsesOwnComparison() const;
+    std::vector<int> OwnSortOrder(const std::vector<TdxTreeListNode*>& nodes);
 
     // Layout, painting, scrolling.
     void LayoutChanged();
+    void DoLayout();
     void MetricsChanged();
     void UpdateScrollBars();
     void ScrollToTop(int top);
@@ -382,6 +388,8 @@ private:
     int FIndent = 16;
     int FRowHeight = 0;  // cached; 0 when the fonts or images changed
     bool FInLayout = false;
+    bool FLayoutPending = false;
+    bool FLayoutPosted = false;
     bool FInAutoWidth = false;
 
     // Mouse tracking: column or band sizing and moving run on capture, without a loop.

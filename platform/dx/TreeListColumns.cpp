@@ -43,12 +43,6 @@ void TdxTreeListColumn::SetParentComponent(TComponent* value) {
     if (auto* tree = dynamic_cast<TdxTreeList*>(value)) SetTreeList(tree);
 }
 
-int TdxTreeListColumn::Index() const {
-    if (!FTreeList) return -1;
-    const auto& list = FTreeList->FColumns;
-    return int(std::find(list.begin(), list.end(), this) - list.begin());
-}
-
 void TdxTreeListColumn::SetIndex(int value) {
     if (FTreeList) FTreeList->MoveColumnIndex(this, value);
 }

@@ -25,7 +25,7 @@ public:
     void SetTreeList(TdxTreeList* tree);
     // Position in the tree's column collection (-1 while in no tree); setting it moves the
     // column and its texts in every node.
-    int Index() const;
+    int Index() const { return FIndex; }
     void SetIndex(int value);
     // Position among the visible columns from left to right; -1 when hidden.
     int VisibleIndex() const;
@@ -93,6 +93,7 @@ private:
     friend class TdxTreeList;
     friend class TdxTreeListBand;
     TdxTreeList* FTreeList = nullptr;
+    int FIndex = -1;  // kept by the tree
     std::string FCaption;
     int FWidth = 100;
     int FStoredWidth = 100;  // as set; aoAutoWidth shares the client width by these

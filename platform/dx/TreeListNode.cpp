@@ -1,6 +1,8 @@
 #include "platform/dx/TreeList.h"
 #include "platform/rtl/Unicode.h"
 
+#include <algorithm>
+
 TdxTreeListNode::~TdxTreeListNode() {
     for (TdxTreeListNode* child : FChildren) delete child;
 }
@@ -47,15 +49,18 @@ int TdxTreeListNode::VisibleIndex() const {
     return FVisibleStamp == FOwner->FVisibleStamp ? FVisibleIndex : -1;
 }
 
-std::u16string TdxTreeListNode::Values(int column) const {
-    return column >= 0 && column < int(FValues.size()) ? FValues[size_t(column)] : std::u16string();
+std::u16string TdxTreeListNode::Values(int column) const { return ValueRef(column); }
+
+const std::u16string& TdxTreeListNode::EmptyText() {
+    static const std::u16string empty;
+    return empty;
 }
 
 void TdxTreeListNode::SetValues(int column, const std::u16string& text) {
     if (column < 0) return;
     if (column >= int(FValues.size())) {
         if (text.empty()) return;
-        FValues.resize(size_t(column) + 1);
+        FValues.resize(std::max(size_t(column) + 1, size_t(FOwner->ColumnCount())));
     }
     if (FValues[size_t(column)] == text) return;
     FValues[size_t(column)] = text;

@@ -41,6 +41,10 @@ public:
 
     // Texts per column index; empty outside the stored range.
     std::u16string Values(int column) const;
+    // The same without a copy (an empty text outside the range).
+    const std::u16string& ValueRef(int column) const {
+        return column >= 0 && size_t(column) < FValues.size() ? FValues[size_t(column)] : EmptyText();
+    }
     void SetValues(int column, const std::u16string& text);
     std::string Strings(int column) const;
     void SetStrings(int column, const std::string& text);
@@ -84,6 +88,7 @@ public:
 
 private:
     friend class TdxTreeList;
+    static const std::u16string& EmptyText();
     explicit TdxTreeListNode(TdxTreeList* owner) : FOwner(owner) {}
     ~TdxTreeListNode();
 

@@ -552,6 +552,11 @@ void TdxTreeList::Dispatch(TMessage& message) {
         case WM_SIZE:
             TCustomControl::Dispatch(message);
             LayoutChanged();
+            DoLayout();
+            return;
+        case WM_TREELIST_LAYOUT:
+            FLayoutPosted = false;
+            DoLayout();
             return;
         case CM_FONTCHANGED:
             TCustomControl::Dispatch(message);

@@ -56,6 +56,7 @@ void TdxTreeList::DestroyColumns() {
 
 void TdxTreeList::AttachColumn(TdxTreeListColumn* column) {
     column->FTreeList = this;
+    column->FIndex = int(FColumns.size());
     FColumns.push_back(column);
     FDisplayOrder.push_back(column);
     if (column->FSorted != csNone) ColumnSortChanged(column);
@@ -67,6 +68,8 @@ void TdxTreeList::DetachColumn(TdxTreeListColumn* column) {
     const int index = column->Index();
     if (index < 0) return;
     FColumns.erase(FColumns.begin() + index);
+    for (size_t i = size_t(index); i < FColumns.size(); ++i) FColumns[i]->FIndex = int(i);
+    column->FIndex = -1;
     std::erase(FDisplayOrder, column);
     std::erase(FSortedColumns, column);
     column->FTreeList = nullptr;
@@ -103,6 +106,7 @@ void TdxTreeList::MoveColumnIndex(TdxTreeListColumn* column, int newIndex) {
             std::rotate(v.begin() + newIndex, v.begin() + old, v.begin() + old + 1);
     };
     rotate(FColumns);
+    for (size_t i = 0; i < FColumns.size(); ++i) FColumns[i]->FIndex = int(i);
     EnsureAbsoluteRows();
     for (TdxTreeListNode* n : FAbsoluteRows) {
         if (int(n->FValues.size()) <= std::max(old, newIndex)) n->FValues.resize(size_t(std::max(old, newIndex)) + 1);
@@ -489,12 +493,34 @@ void TdxTreeList::MetricsChanged() {
     LayoutChanged();
 }
 
+// Changes of rows, columns or options lay the grid out again once their message comes (posted,
+// so that a run of single changes costs one layout), or before the next paint, whichever is first.
+// Without a window only the column widths follow at once; the top row clamps when asked.
 void TdxTreeList::LayoutChanged() {
     if (IsUpdating()) {
         FPendingLayout = true;
         return;
     }
-    if (FInLayout) return;
+    FLayoutPending = true;
+    if (!HandleAllocated()) {
+        if (FOptions.Contains(aoAutoWidth) && !FInLayout) {
+            FInLayout = true;
+            EnsureColumnLayout();
+            ApplyAutoWidth();
+            FInLayout = false;
+        }
+        return;
+    }
+    if (!FLayoutPosted) {
+        FLayoutPosted = true;
+        PostMessage(Handle(), WM_TREELIST_LAYOUT, 0, 0);
+    }
+    Invalidate();
+}
+
+void TdxTreeList::DoLayout() {
+    if (!FLayoutPending || FInLayout) return;
+    FLayoutPending = false;
     FInLayout = true;
     EnsureColumnLayout();
     // Showing or hiding a scroll bar changes the client area: lay out again until it holds.
@@ -514,6 +540,11 @@ void TdxTreeList::LayoutChanged() {
 
 void TdxTreeList::InvalidateNode(TdxTreeListNode* node) {
     if (!HandleAllocated() || IsUpdating() || !OwnsNode(node)) return;
+    // Rows changed since the last layout: a whole repaint follows anyway.
+    if (!FVisibleValid || FLayoutPending) {
+        Invalidate();
+        return;
+    }
     const int vi = node->VisibleIndex();
     if (vi < FTopIndex || vi > FTopIndex + RowsPerPage()) return;
     const RECT client = ClientRect();

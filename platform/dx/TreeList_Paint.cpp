@@ -43,6 +43,7 @@ void DrawCellText(TCanvas& canvas, RECT r, const std::u16string& text, TAlignmen
 bool TdxTreeList::CanvasFocused() { return HandleAllocated() && GetFocus() == Handle(); }
 
 void TdxTreeList::Paint() {
+    DoLayout();
     TCanvas& canvas = Canvas();
     const RECT clip = canvas.ClipRect();
     const RECT client = ClientRect();

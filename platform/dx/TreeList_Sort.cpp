@@ -6,34 +6,51 @@
 
 namespace {
 
-char32_t FoldCase(char32_t c) {
-    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+char16_t FoldCase(char16_t c) {
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c;
     // Latin-1 and Latin Extended-A letters; other scripts compare as they are.
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-    if (c >= 0x100 && c <= 0x17F) return c & ~char32_t(1);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 32);
+    if (c >= 0x100 && c <= 0x17F) return char16_t(c & ~1u);
     return c;
 }
 
-// Code points in order (UTF-16 surrogate pairs read as one), optionally case folded.
-int CompareCodePoints(const std::u16string& a, const std::u16string& b, bool caseInsensitive) {
-    size_t i = 0, j = 0;
-    auto next = [](const std::u16string& s, size_t& k) -> char32_t {
-        char32_t c = s[k++];
-        if (c >= 0xD800 && c <= 0xDBFF && k < s.size() && s[k] >= 0xDC00 && s[k] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[k++] - 0xDC00);
-        return c;
-    };
-    while (i < a.size() && j < b.size()) {
-        char32_t x = next(a, i), y = next(b, j);
+// UTF-16 units reordered so that comparing them orders by code point: surrogates (characters
+// beyond U+FFFF) after U+E000..U+FFFF.
+inline unsigned CodePointRank(char16_t c) { return c < 0xD800 ? c : c >= 0xE000 ? c - 0x800u : c + 0x2000u; }
+
+int CompareCodePoints(const char16_t* a, size_t na, const char16_t* b, size_t nb, bool caseInsensitive) {
+    const size_t n = std::min(na, nb);
+    for (size_t i = 0; i < n; ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x == y) continue;
         if (caseInsensitive) {
             x = FoldCase(x);
             y = FoldCase(y);
+            if (x == y) continue;
         }
-        if (x != y) return x < y ? -1 : 1;
+        return CodePointRank(x) < CodePointRank(y) ? -1 : 1;
     }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
+    return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+// Bottom-up merge sort of positions: reads only inside the two runs it merges, so an inconsistent
+// comparison still ends with a permutation. takeRight(r, l) answers whether r goes before l.
+template <class TTakeRight>
+std::vector<int> MergeSortPositions(size_t n, TTakeRight takeRight) {
+    std::vector<int> from(n), to(n);
+    for (size_t i = 0; i < n; ++i) from[i] = int(i);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
+            // Equal rows keep their order: the left run wins ties.
+            while (i < mid && j < hi) to[k++] = takeRight(from[j], from[i]) ? from[j++] : from[i++];
+            while (i < mid) to[k++] = from[i++];
+            while (j < hi) to[k++] = from[j++];
+        }
+        std::swap(from, to);
+    }
+    return from;
 }
 
 }  // namespace
@@ -128,31 +145,91 @@ void TdxTreeList::SortChildren(TdxTreeListNode* parent, bool recurse) {
     StructureChanged();
 }
 
-// Bottom-up merge sort: reads only inside the two runs it merges, so an inconsistent comparison
-// still ends with a permutation of the nodes. It works on a copy: a comparison handler that
-// frees nodes leaves the siblings as they were.
+// A stable sort that works on a copy: a comparison handler that frees nodes leaves the siblings as
+// they were. The tree's own comparison reads its keys from a table rather than through the nodes.
 void TdxTreeList::SortSiblings(std::vector<TdxTreeListNode*>& nodes) {
     const size_t n = nodes.size();
-    std::vector<TdxTreeListNode*> work = nodes;
-    std::vector<TdxTreeListNode*> buffer(n);
-    std::vector<TdxTreeListNode*>* from = &work;
-    std::vector<TdxTreeListNode*>* to = &buffer;
-    const unsigned deletions = FDeleteStamp;
+    const std::vector<TdxTreeListNode*> work = nodes;
+    std::vector<int> order;
+    if (UsesOwnComparison()) {
+        order = OwnSortOrder(work);
+    } else {
+        const unsigned deletions = FDeleteStamp;
+        order = MergeSortPositions(n, [&](int r, int l) {
+            return FDeleteStamp == deletions && CompareNodes(work[size_t(r)], work[size_t(l)]) < 0;
+        });
+        if (FDeleteStamp != deletions) return;
+    }
+    for (size_t i = 0; i < n; ++i) nodes[i] = work[size_t(order[i])];
+}
+
+namespace {
+
+// One row in the tree's own sort: the start of its first key kept inline, so that merging streams
+// through the entries instead of chasing each row's texts; the rest of the keys by reference.
+struct TSortEntry {
+    static constexpr size_t PrefixLength = 12;
+    char16_t Prefix[PrefixLength];
+    uint32_t PrefixSize;
+    int Position;
+};
+
+}  // namespace
+
+std::vector<int> TdxTreeList::OwnSortOrder(const std::vector<TdxTreeListNode*>& work) {
+    const size_t n = work.size();
+    const size_t keys = FSortedColumns.size();
+    const bool fold = FOptions.Contains(aoCaseInsensitive);
+    std::vector<const std::u16string*> texts(n * keys);
+    std::vector<bool> descending(keys);
+    for (size_t k = 0; k < keys; ++k) {
+        const int index = FSortedColumns[k]->DataIndex();
+        descending[k] = FSortedColumns[k]->FSorted == csDown;
+        for (size_t i = 0; i < n; ++i) texts[i * keys + k] = &work[i]->ValueRef(index);
+    }
+    std::vector<TSortEntry> from(n), to(n);
+    for (size_t i = 0; i < n; ++i) {
+        const std::u16string& text = *texts[i * keys];
+        TSortEntry& e = from[i];
+        e.PrefixSize = uint32_t(std::min(text.size(), TSortEntry::PrefixLength));
+        for (size_t c = 0; c < e.PrefixSize; ++c) e.Prefix[c] = text[c];
+        e.Position = int(i);
+    }
+    // Whether entry r goes before entry l.
+    auto before = [&](const TSortEntry& r, const TSortEntry& l) {
+        int c = CompareCodePoints(r.Prefix, r.PrefixSize, l.Prefix, l.PrefixSize, fold);
+        size_t k = 0;
+        if (c == 0 && r.PrefixSize == TSortEntry::PrefixLength && l.PrefixSize == TSortEntry::PrefixLength) {
+            const std::u16string& x = *texts[size_t(r.Position) * keys];
+            const std::u16string& y = *texts[size_t(l.Position) * keys];
+            c = CompareCodePoints(x.data(), x.size(), y.data(), y.size(), fold);
+        }
+        if (c) return descending[0] ? c > 0 : c < 0;
+        for (k = 1; k < keys; ++k) {
+            const std::u16string& x = *texts[size_t(r.Position) * keys + k];
+            const std::u16string& y = *texts[size_t(l.Position) * keys + k];
+            c = CompareCodePoints(x.data(), x.size(), y.data(), y.size(), fold);
+            if (c) return descending[k] ? c > 0 : c < 0;
+        }
+        return false;
+    };
     for (size_t width = 1; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
             size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) {
-                // Equal rows keep their order: the left run wins ties.
-                const bool takeRight = FDeleteStamp == deletions && CompareNodes((*from)[j], (*from)[i]) < 0;
-                (*to)[k++] = takeRight ? (*from)[j++] : (*from)[i++];
-            }
-            while (i < mid) (*to)[k++] = (*from)[i++];
-            while (j < hi) (*to)[k++] = (*from)[j++];
+            while (i < mid && j < hi) to[k++] = before(from[j], from[i]) ? from[j++] : from[i++];
+            while (i < mid) to[k++] = from[i++];
+            while (j < hi) to[k++] = from[j++];
         }
         std::swap(from, to);
     }
-    if (FDeleteStamp == deletions) nodes = *from;
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = from[i].Position;
+    return order;
+}
+
+bool TdxTreeList::UsesOwnComparison() const {
+    return !OnCompare && (FOptionsEx.Contains(aoAnsiSort) || !TreeListCompareHook());
 }
 
 int TdxTreeList::CompareNodes(TdxTreeListNode* a, TdxTreeListNode* b) {
@@ -170,7 +247,9 @@ int TdxTreeList::OwnCompare(TdxTreeListNode* a, TdxTreeListNode* b) {
     const bool caseInsensitive = FOptions.Contains(aoCaseInsensitive);
     for (TdxTreeListColumn* c : FSortedColumns) {
         const int index = c->DataIndex();
-        int result = CompareCodePoints(a->Values(index), b->Values(index), caseInsensitive);
+        const std::u16string& x = a->ValueRef(index);
+        const std::u16string& y = b->ValueRef(index);
+        int result = CompareCodePoints(x.data(), x.size(), y.data(), y.size(), caseInsensitive);
         if (result != 0) return c->FSorted == csDown ? -result : result;
     }
     return 0;
