@@ -132,6 +132,11 @@ void TPortalStore::Fail(std::string_view what) {
 void TPortalStore::Open(TStoreOpen mode) {
     std::error_code ec;
     FReadOnly = mode == TStoreOpen::ReadOnly;
+    // A link would let the store (and the files SQLite makes beside it) live where its path does
+    // not say; the file it points to is opened by its own path.
+    struct stat link {};
+    if (::lstat(FPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        Fail("is a symbolic link; give the path of the file it points to.");
     const bool exists = std::filesystem::exists(FPath, ec);
     if (!exists && mode != TStoreOpen::CreateIfMissing) Fail("does not exist.");
     if (exists && !std::filesystem::is_regular_file(FPath, ec)) Fail("is not a file.");
@@ -145,9 +150,6 @@ void TPortalStore::Open(TStoreOpen mode) {
         const int fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) Fail(std::string("cannot be created: ") + std::strerror(errno) + ".");
         if (fd >= 0) ::close(fd);
-    } else if (!FReadOnly) {
-        struct stat st {};
-        if (::stat(FPath.c_str(), &st) == 0 && (st.st_mode & 077)) ::chmod(FPath.c_str(), st.st_mode & 07700);
     }
     if (sqlite3_open_v2(FPath.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
         Fail(std::string("cannot be opened: ") + (FDb ? sqlite3_errmsg(FDb) : "out of memory"));
@@ -168,6 +170,10 @@ void TPortalStore::Open(TStoreOpen mode) {
     } catch (const EPortalStoreError& e) {
         Fail(std::string("cannot be prepared: ") + e.Message());
     }
+    // Only a file that has shown to be a store, and is open for writing, loses what group and
+    // others may do with it: it holds scrambled keys.
+    struct stat st {};
+    if (::stat(FPath.c_str(), &st) == 0 && (st.st_mode & 077)) ::chmod(FPath.c_str(), st.st_mode & 07700);
 }
 
 void TPortalStore::CheckFormat(bool hasContent) {

@@ -68,8 +68,8 @@ public:
     // Opens the file, creating and initialising it when allowed: a new file is its owner's alone
     // (0600) in folders made 0700, and an existing one opened for writing loses the permissions
     // of group and others (it holds scrambled keys). A foreign file, a damaged one (the first
-    // line of SQLite's quick check tells how) or one written by a newer schema raises
-    // EPortalStoreError and is left as it was.
+    // line of SQLite's quick check tells how), one written by a newer schema or a path that is
+    // a symbolic link raises EPortalStoreError and is left as it was.
     TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode);
     ~TPortalStore();
     TPortalStore(const TPortalStore&) = delete;

@@ -5,6 +5,8 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Modules.h"
 
+#include <limits>
+
 
 namespace {
 
@@ -38,13 +40,14 @@ HRESULT TProcessControl::GetProcessDepth(int32_t* Depth) {
     return SafeCallBoundary([&] { *Depth = FProcessDepth; }, Depth);
 }
 
+// The depth may go below 0, but stops at the ends of its range instead of wrapping round.
 HRESULT TProcessControl::DecrementProcessDepth(int32_t, int32_t) {
-    --FProcessDepth;
+    if (FProcessDepth > std::numeric_limits<int32_t>::min()) --FProcessDepth;
     return S_OK;
 }
 
 HRESULT TProcessControl::IncrementProcessDepth(int32_t, int32_t) {
-    ++FProcessDepth;
+    if (FProcessDepth < std::numeric_limits<int32_t>::max()) ++FProcessDepth;
     return S_OK;
 }
 

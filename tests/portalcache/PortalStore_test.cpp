@@ -2,6 +2,8 @@
 // another process.
 #include "tests/portalcache/PortalCacheTesting.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace velmora::test {
@@ -56,6 +58,41 @@ TEST_F(PortalStoreFile, OpeningAMissingStoreWithoutCreateFails) {
     EXPECT_NE(LastError().find("does not exist"), std::string::npos) << LastError();
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(StorePathNow(), "");
+}
+
+TEST_F(PortalStoreFile, ALinkIsRefusedAndWhatItPointsToIsLeftAsItWas) {
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+    const std::string bytes = TTempFolder::Read(StorePath);
+    const std::string link = Folder.File("link.db");
+    std::filesystem::create_symlink(StorePath, link);
+    const std::string dangling = Folder.File("dangling.db");
+    std::filesystem::create_symlink(Folder.File("elsewhere/none.db"), dangling);
+    for (const std::string& path : {link, dangling}) {
+        EXPECT_EQ(Control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed), E_UNEXPECTED);
+        EXPECT_NE(LastError().find("is a symbolic link"), std::string::npos) << LastError();
+        EXPECT_EQ(Control->OpenStore(WideString(path).c_bstr(), PortalStoreReadOnly), E_UNEXPECTED);
+    }
+    EXPECT_EQ(TTempFolder::Read(StorePath), bytes);
+    EXPECT_FALSE(std::filesystem::exists(Folder.File("elsewhere")));
+}
+
+TEST_F(PortalStoreFile, AnExistingStoreLosesTheRightsOfOthersOnlyOnceItShowedToBeAStore) {
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+    ASSERT_EQ(::chmod(StorePath.c_str(), 0664), 0);
+    EXPECT_EQ(Control->OpenStore(WideString(StorePath).c_bstr(), PortalStoreReadOnly), S_OK) << LastError();
+    struct stat st {};
+    ASSERT_EQ(::stat(StorePath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << "reading changes nothing";
+    OpenStore(StorePath, 0);
+    ASSERT_EQ(::stat(StorePath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const std::string foreign = Folder.File("foreign.db");
+    TTempFolder::Write(foreign, TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/portalcache/foreign.db"));
+    ASSERT_EQ(::chmod(foreign.c_str(), 0644), 0);
+    EXPECT_EQ(Control->OpenStore(WideString(foreign).c_bstr(), 0), E_UNEXPECTED);
+    ASSERT_EQ(::stat(foreign.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "another program's file keeps its rights";
 }
 
 TEST_F(PortalStoreFile, TheStoreRunsInWriteAheadLogMode) {

@@ -4,6 +4,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
+
+#include <limits>
 #include "platform/win/Modules.h"
 #include "tests/support/TestClient.h"
 
@@ -148,6 +150,18 @@ TEST(ProcessControl, DepthIsNotClamped) {
     EXPECT_EQ(-1, depth);
     control.SetProcessDepth(12);
     EXPECT_EQ(12, control.ProcessDepth());
+}
+
+TEST(ProcessControl, DepthStopsAtTheEndsOfItsRangeWithoutWrapping) {
+    TProcessControl control;
+    control.SetProcessDepth(std::numeric_limits<int32_t>::min());
+    control.DecrementProcessDepth(0, 0);
+    EXPECT_EQ(std::numeric_limits<int32_t>::min(), control.ProcessDepth());
+    control.IncrementProcessDepth(0, 0);
+    EXPECT_EQ(std::numeric_limits<int32_t>::min() + 1, control.ProcessDepth());
+    control.SetProcessDepth(std::numeric_limits<int32_t>::max());
+    control.IncrementProcessDepth(0, 0);
+    EXPECT_EQ(std::numeric_limits<int32_t>::max(), control.ProcessDepth());
 }
 
 // A server whose document factory yields documents on request.

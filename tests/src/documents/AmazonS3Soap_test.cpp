@@ -291,6 +291,25 @@ TEST(S3SoapOddAnswers, ADeleteStatusOutside2xxFailsWithItsDescription) {
     }
 }
 
+TEST(S3SoapOddAnswers, AListingOfAHundredThousandKeysInOnePageIsReadWhole) {
+    std::string page = "<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated>";
+    for (int i = 0; i < 100000; ++i) {
+        page += "<Contents><Key>ws/" + std::to_string(i) + "</Key><LastModified>2007-06-05T09:03:04Z</LastModified>"
+                "<ETag>\"e\"</ETag><Size>" + std::to_string(i) + "</Size></Contents>";
+    }
+    page += "</ListBucketResponse></ListBucketResponse>";
+    TCannedHttpServer server(CannedSoapAnswer(200, page));
+    TAmazonAccount account;
+    PointAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
+    account.KeyPrefix = "ws";
+    TAmazonBucket bucket("b");
+    ASSERT_TRUE(bucket.List(account, "")) << bucket.GetLastError();
+    EXPECT_EQ(bucket.Count(), 100000);
+    const TAmazonStoredObject* last = bucket.FindObject("ws/99999");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Size, 99999);
+}
+
 TEST(S3SoapOddAnswers, BadListingsEndWithAReasonInsteadOfLoopingOrRaising) {
     const struct {
         std::string Answer;
