@@ -292,6 +292,20 @@ TEST_F(TreeListPaintTest, TreeLinesAreDottedFromParentToChildren) {
     EXPECT_EQ(0, dots);
 }
 
+TEST_F(TreeListPaintTest, FarEasternTextLeavesInkOfItsOwnGlyphs) {
+    AddRow({"漢字"});
+    AddRow({"字漢"});
+    ShowForm();
+    const RECT first = FTree->CellRect(FTree->Items(0), FName);
+    const RECT second = FTree->CellRect(FTree->Items(1), FName);
+    const std::vector<POINT> a = Ink(first, Rgb(clWindow));
+    std::vector<POINT> b = Ink(second, Rgb(clWindow));
+    EXPECT_GT(a.size(), 30u);
+    // Glyphs that were drawn as the same missing-glyph box would leave the same ink in both orders.
+    for (POINT& p : b) p.y -= second.top - first.top;
+    EXPECT_NE(a, b);
+}
+
 TEST_F(TreeListPaintTest, AHandlerRebuildingTheTreeWhileItDrawsLeavesItSound) {
     TdxTreeListColumn* second = AddColumn("Second", 60);
     for (const char* name : {"a", "b", "c"}) AddRow({name, "x"});
