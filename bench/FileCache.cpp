@@ -1,17 +1,19 @@
 // The local file cache: an unforced request for a current copy in a workspace of 100 and of
 // 10,000 records, reconciling 10,000 and 20,000 revisions against a bucket listing held in
-// memory, and recording one file in a 10,000-record index against a bare save of the same list.
+// memory, recording one file in a 10,000-record index against a bare save of the same list, and
+// the rows the Downloads dialog shows for 1,000 downloads.
 // Times are the least processor time of any single run (other work on the machine only adds to
 // it). After the runs it prints the ratios and fails (exit 1) when a target is missed: a request
 // under 20 us and at most 1.5 times as dear at 10,000 records as at 100; a reconcile of 10,000
 // under 100 ms and twice the revisions at most 2.5 times as dear; recording a file at most 1.5
-// times a bare save.
+// times a bare save; the rows of the Downloads dialog for 1,000 downloads under 50 ms.
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3Files.h"
+#include "src/documents/DownloadsListCommands.h"
 #include "src/documents/FileCacheManager.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
@@ -170,10 +172,32 @@ void BM_SaveCacheList(benchmark::State& state) {
     Report(state, best);
 }
 
+void BM_DownloadRows(benchmark::State& state) {
+    const int count = int(state.range(0));
+    TWorkspaceData& data = Data(count);
+    // Every download's file exists; one in ten names a revision no longer in the snapshot.
+    test::TTempFolder files;
+    auto list = MakeSerializable<TDownloadList>();
+    for (int i = 0; i < count; ++i) {
+        const std::string path = files.File("Part " + std::to_string(i) + ".SymLib");
+        test::TTempFolder::Write(path, "x");
+        list->AddRecord(i % 10 ? Guid(i) : Guid(i) + "-gone", path);
+    }
+    double best = 1e9;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        const std::vector<TDownloadRow> rows = DownloadRows(data.Index.get(), *list);
+        best = std::min(best, ThreadSeconds() - start);
+        if (int(rows.size()) != count - count / 10) state.SkipWithError("rows missing");
+    }
+    Report(state, best);
+}
+
 BENCHMARK(BM_GetCachedFile)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3);
 BENCHMARK(BM_Reconcile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_RecordFile)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_SaveCacheList)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+BENCHMARK(BM_DownloadRows)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
 
 class TCollector : public benchmark::ConsoleReporter {
 public:
@@ -214,10 +238,13 @@ int main(int argc, char** argv) {
     std::printf("reconcile: %.1f ms for 10,000 revisions (target < 100 ms), 20,000 cost %.2fx (target <= 2.5x)\n",
                 reconcile * 1e3, reconcileTwice / reconcile);
     std::printf("record a file in 10,000 records: %.2fx a bare save (target <= 1.5x)\n", record / save);
+    const double rows = time("BM_DownloadRows/1000");
+    std::printf("rows of 1,000 downloads: %.2f ms (target < 50 ms)\n", rows * 1e3);
     bool ok = !collector.Failed;
     if (!(large < 20e-6) || !(small < 20e-6) || !(large / small <= 1.5)) ok = false;
     if (!(reconcile < 0.1) || !(reconcileTwice / reconcile <= 2.5)) ok = false;
     if (!(record / save <= 1.5)) ok = false;
+    if (!(rows < 0.05)) ok = false;
     std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
     return ok ? 0 : 1;
 }

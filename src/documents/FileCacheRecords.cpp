@@ -11,6 +11,8 @@
 #include "src/model/LifeCycleManager_LocalFiles.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace velmora {
@@ -281,13 +283,17 @@ void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex& Index, const T
     // key is made with this workspace's account.
     const TPostings& revisions =
         Index.Referencing(ULBFieldKeys().DocumentRevisionOwnerWorkspace, WideString(WorkspaceGUID).View());
+    // The listing by exact key in a hash map: one pass over it instead of a search per revision.
+    std::unordered_map<std::string_view, const TAmazonStoredObject*> listed;
+    listed.reserve(Bucket.Objects.size());
+    for (const auto& [key, object] : Bucket.Objects) listed.emplace(key, object.get());
     std::unordered_set<std::string> present;
     present.reserve(revisions.size());
     for (const int32_t i : revisions) {
         std::string guid = WideString(Index.GUIDAt(TULBList::DocumentRevisions, i)).ToUtf8();
         if (guid.empty()) continue;
-        if (const TAmazonStoredObject* object = Bucket.FindObject(MakeObjectKey(Account, guid, true)))
-            SetLastModified(guid, object->LastModified);
+        if (const auto object = listed.find(MakeObjectKey(Account, guid, true)); object != listed.end())
+            SetLastModified(guid, object->second->LastModified);
         present.insert(std::move(guid));
     }
     // Records of revisions gone from the portal go with their copies. All records of one

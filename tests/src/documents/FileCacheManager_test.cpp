@@ -7,10 +7,13 @@
 #include "src/documents/AmazonS3Files.h"
 #include "tests/support/DocumentStorageTesting.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UlbSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -230,6 +233,44 @@ TEST_F(FileCacheManagerTest, StoreFileCopiesAnUploadedFileIntoTheCache) {
     // A missing file records nothing.
     cache.StoreFile(Revision(Working).Get(), local.File("missing"), 41002);
     EXPECT_EQ(nullptr, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working));
+}
+
+// Names from the portal as they come: the path stays inside the cache whatever they hold.
+TEST(FileCachePaths, PortalNamesMakeSafePathsInsideTheCache) {
+    test::TIsolatedUser user;
+    test::TUlbSnapshotBuilder b;
+    b.Workspace("W1", "../Main/WS");
+    b.Folder("A", "Cyc/le", "B", "", "W1");  // A and B name each other as parent
+    b.Folder("B", "..", "A", "", "W1");
+    b.Folder("T", "Top", "", "W1", "W1");
+    const std::string long300(300, 'n');
+    const struct {
+        const char* Name;
+        std::string Filename;
+        const char* Folder;
+        std::string Expected;  // under the cache folder
+    } cases[] = {
+        {"separators", "a/b\\c.pdf", "T", ".._Main_WS/Top/a_b_c.pdf"},
+        {"dot dot", "..", "T", ".._Main_WS/Top/__"},
+        {"control characters", "a\tb\x01.pdf", "T", ".._Main_WS/Top/a_b_.pdf"},
+        {"300 characters", long300 + ".pdf", "T", ".._Main_WS/Top/" + std::string(251, 'n') + ".pdf"},
+        {"cyclic folder chain", "c.pdf", "A", ".._Main_WS/__/Cyc_le/c.pdf"},
+        {"missing folder", "m.pdf", "gone", ".._Main_WS/m.pdf"},
+    };
+    TLifeCycleIndexPtr index;
+    std::vector<ComPtr<IULB_DocumentRevision>> revisions;
+    for (const auto& c : cases) revisions.push_back(b.DocumentRevision(c.Name, "D", c.Filename, "Working", c.Folder, "W1"));
+    index = std::make_shared<TLifeCycleIndex>(b.Snapshot());
+    TFileCacheManager cache([&] { return index; });
+    IULB_Workspace* workspace = index->Find<IULB_Workspace>(u"W1");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        std::string path;
+        cache.GetLocalPath(revisions[i].Get(), workspace, path);
+        EXPECT_EQ(GetFileCacheFolder() + cases[i].Expected, path);
+        EXPECT_TRUE(IsPathInside(GetFileCacheFolder(), path));
+        EXPECT_TRUE(DirectoryExists(ExtractFileDir(path)));
+    }
 }
 
 std::string FinishedUnits;
