@@ -1,6 +1,7 @@
 // The demo program: headless it writes the composed screen; under Xvfb with the SDL presenter
 // the X server's own screen shows the same form, pixel for pixel within a small tolerance.
 #include "platform/gdi/Surface.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -104,19 +105,9 @@ TEST(VelmoraDemo, UnderXvfbTheScreenCaptureMatchesTheHeadlessPicture) {
     HBITMAP a = velmora::gdi::LoadBitmapFromPng(folder.File("headless.png"), &error);
     HBITMAP b = velmora::gdi::LoadBitmapFromPng(folder.File("capture.png"), &error);
     ASSERT_TRUE(a && b) << error;
-    const auto pa = velmora::gdi::BitmapPixels(a), pb = velmora::gdi::BitmapPixels(b);
-    int differing = 0, worst = 0;
-    for (int y = form.top; y < form.bottom; ++y)
-        for (int x = form.left; x < form.right; ++x) {
-            const COLORREF ca = pa.ColorAt(x, y), cb = pb.ColorAt(x, y);
-            const int d = std::max({std::abs(GetRValue(ca) - GetRValue(cb)), std::abs(GetGValue(ca) - GetGValue(cb)),
-                                    std::abs(GetBValue(ca) - GetBValue(cb))});
-            if (d) ++differing;
-            worst = std::max(worst, d);
-        }
-    const int total = int((form.right - form.left) * (form.bottom - form.top));
-    EXPECT_LE(worst, 8);
-    EXPECT_LE(differing * 200, total);
+    // Within the form: no channel beyond 8, and at most 0.5% of the pixels different at all.
+    EXPECT_TRUE(velmora::test::PicturesMatch(b, a, 8, 0, velmora::test::KeptPicturePath("velmora-demo-beyond-8.png"), form));
+    EXPECT_TRUE(velmora::test::PicturesMatch(b, a, 0, 0.005, velmora::test::KeptPicturePath("velmora-demo-differing.png"), form));
     DeleteObject(a);
     DeleteObject(b);
 }

@@ -283,7 +283,7 @@ TEST_F(S3RestServerTest, FailsWithTheServicesCodeAndMessage) {
 
 // Key ids come from workspace records: one that would add a header line is never sent.
 TEST_F(S3RestServerTest, SendsNothingWhoseHeadersWouldCarryALineBreak) {
-    for (const std::string id : {std::string("AKID\r\nX-Injected: 1"), std::string("AKID\nX"), std::string("AK\0ID", 5)}) {
+    for (const std::string& id : {std::string("AKID\r\nX-Injected: 1"), std::string("AKID\nX"), std::string("AK\0ID", 5)}) {
         TAmazonConnection connection;
         Account.AccessKeyId = id;
         TDateTime date = 0;
