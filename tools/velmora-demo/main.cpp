@@ -5,6 +5,7 @@
 //   velmora-demo [--screen WxH] --sdl --capture OUT --xwd FRAMEBUFFER
 //       in SDL windows under Xvfb: once shown, the X screen is read from the server's
 //       framebuffer file (Xvfb -fbdir) and written as a PNG
+//   velmora-demo --help                           usage, with the presenter's script commands
 // Every mode prints the form's window rectangle as "form LEFT TOP RIGHT BOTTOM".
 // Exit codes: 0 done, 1 failed, 2 bad usage or a failed script, 77 no SDL video here (or built
 // without SDL2).
@@ -16,6 +17,7 @@
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/WindowSystem.h"
+#include "tools/ToolFiles.h"
 #include "tools/velmora-demo/Framebuffer.h"
 
 #if VELMORA_HAVE_SDL2
@@ -121,9 +123,27 @@ const TClassInfo TSampleForm::Class = ClassInfoOf<TSampleForm>("TSampleForm", &T
 
 constexpr int NoVideo = 77;
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: velmora-demo [--screen WxH] (--png OUT | --script FILE | --sdl [--capture OUT --xwd FILE])\n");
+const char* const UsageText =
+    "usage: velmora-demo [--screen WxH] (--png OUT | --script FILE [--png OUT] | --sdl [--capture OUT --xwd FILE])\n"
+    "Opens a sample form of the form toolkit and prints its window rectangle as\n"
+    "\"form LEFT TOP RIGHT BOTTOM\".\n"
+    "options:\n"
+    "  --screen WxH        the screen's size (default 640x480)\n"
+    "  --png OUT           headless: writes the composed screen as a PNG (after the script, if any)\n"
+    "  --script FILE       headless: drives the form with the presenter's script commands below\n"
+    "  --sdl               shows the form in SDL windows until it is closed\n"
+    "  --capture OUT       with --sdl under Xvfb: writes the X screen, read from --xwd, as a PNG\n"
+    "  --xwd FILE          the X server's framebuffer file (Xvfb -fbdir)\n"
+    "  --help              this text\n"
+    "environment:\n"
+    "  DISPLAY             the X display of --sdl\n"
+    "exit codes:\n"
+    "  0 done   1 failed   2 bad usage or a failed script   77 no SDL video here (or built without SDL2)\n";
+
+int Usage(const std::string& problem = {}) {
+    if (!problem.empty()) std::fprintf(stderr, "velmora-demo: %s\n", problem.c_str());
+    std::fputs(UsageText, stderr);
+    std::fputs("presenter script commands: see velmora-demo --help\n", stderr);
     return 2;
 }
 
@@ -179,12 +199,30 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--screen" && next(size) && std::sscanf(size.c_str(), "%dx%d", &width, &height) == 2 && width > 0 &&
-            height > 0)
+            height > 0 && width <= 16384 && height <= 16384)
             continue;
-        return Usage();
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(UsageText, stdout);
+            std::printf("presenter script commands:\n%s", velmora::backend::PresenterCommandHelp().c_str());
+            return 0;
+        }
+        return Usage(arg.starts_with("--") ? "bad or incomplete option " + arg : "unexpected argument " + arg);
     }
-    if (!sdl && png.empty() && script.empty()) return Usage();
-    if (sdl && !capture.empty() && xwd.empty()) return Usage();
+    if (!sdl && png.empty() && script.empty()) return Usage("give --png, --script or --sdl");
+    if (sdl && !capture.empty() && xwd.empty()) return Usage("--capture needs --xwd");
+    if (!script.empty()) {
+        if (std::string problem = velmora::tools::InputFileProblem(script); !problem.empty()) {
+            std::fprintf(stderr, "velmora-demo: the script: %s\n", problem.c_str());
+            return 2;
+        }
+    }
+    for (const std::string* out : {&png, &capture}) {
+        if (out->empty()) continue;
+        if (std::string problem = velmora::tools::OutputFileProblem(*out); !problem.empty()) {
+            std::fprintf(stderr, "velmora-demo: %s\n", problem.c_str());
+            return 1;
+        }
+    }
 
     velmora::win::SetMonitorLayout({{RECT{0, 0, width, height}, RECT{0, 0, width, height}}});
     if (!sdl) {
