@@ -565,6 +565,11 @@ using TItemChooser = std::function<bool(TControl& control, const std::string& it
 void RegisterItemChooser(const TClassInfo& cls, TItemChooser chooser);
 // False with a reason when the control has no chooser or no such item.
 bool ChooseItem(TControl& control, const std::string& item, std::string& error);
+// How scripts read the items of a control (a list's rows, a combo box's list), in order.
+using TItemLister = std::function<std::vector<std::string>(TControl& control)>;
+void RegisterItemLister(const TClassInfo& cls, TItemLister lister);
+// False with a reason when the control's class registered no lister.
+bool ListItems(TControl& control, std::vector<std::string>& items, std::string& error);
 }  // namespace velmora::vcl
 
 // Drag and drop within the program.

@@ -189,6 +189,7 @@ const bool ChoosersRegistered = [] {
         list.Select(index);
         return true;
     });
+    vcl::RegisterItemLister(TDialogList::Class, [](TControl& c) { return static_cast<TDialogList&>(c).Items; });
     vcl::RegisterItemChooser(TCustomCheckBox::Class, [](TControl& c, const std::string& item, std::string& error) {
         auto& box = static_cast<TCustomCheckBox&>(c);
         if (SameText(item, "checked") || SameText(item, "true")) box.SetState(cbChecked);

@@ -27,6 +27,168 @@ protected:
     }
 };
 
+// A combo-style drop-down: a list window created as a child of its edit and moved to the desktop,
+// which selects the row under a press and, like any list box, asks for the focus on it. The edit
+// closes the list when it loses the focus.
+class TDropList : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    int Selected = -1;
+    std::vector<UINT> Messages;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomControl::CreateParams(params);
+        params.Style = WS_CHILD | WS_CLIPCHILDREN | WS_BORDER;
+        params.ExStyle = WS_EX_TOOLWINDOW;
+    }
+    void CreateWnd() override {
+        TCustomControl::CreateWnd();
+        ::SetParent(Handle(), nullptr);
+    }
+    void WndProc(TMessage& m) override {
+        Messages.push_back(m.Msg);
+        if (m.Msg == WM_LBUTTONDOWN) {
+            Selected = int16_t(HIWORD(m.LParam)) / 16;
+            SetFocus();
+        }
+        TCustomControl::WndProc(m);
+    }
+};
+
+class TDropEdit : public TEdit {
+public:
+    explicit TDropEdit(TComponent* owner) : TEdit(owner), List(new TDropList(this)) { List->SetParent(this); }
+    TDropList* List;
+    void DropDown() {
+        const POINT below = ClientToScreen(POINT{0, Height()});
+        List->HandleNeeded();
+        SetWindowPos(List->Handle(), HWND_TOPMOST, below.x, below.y, Width(), 80, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    }
+    bool Dropped() const { return IsWindowVisible(List->Handle()); }
+
+protected:
+    void WndProc(TMessage& m) override {
+        if (m.Msg == WM_KILLFOCUS && List->HandleAllocated()) ShowWindow(List->Handle(), SW_HIDE);
+        TEdit::WndProc(m);
+    }
+};
+
+TEST_F(ControlsTest, AClickOnADropDownMovedToTheDesktopNeitherActivatesItNorTakesTheFocus) {
+    TForm* form = NewForm();
+    auto* edit = Add<TDropEdit>(form, RECT{10, 10, 150, 31});
+    auto* other = Add<TEdit>(form, RECT{10, 200, 150, 221});
+    form->Show();
+    edit->SetFocus();
+    edit->DropDown();
+    Pump();
+    ASSERT_TRUE(edit->Dropped());
+    EXPECT_TRUE(GetWindowLongW(edit->List->Handle(), GWL_STYLE) & WS_CHILD);  // still a child in style
+    const HWND focus = GetFocus();
+    ASSERT_EQ(edit->Handle(), focus);
+    // Row 2 of the list, which lies below the form's edit, over the form.
+    RECT r;
+    GetWindowRect(edit->List->Handle(), &r);
+    ClickAt(POINT{r.left + 20, r.top + 1 + 2 * 16 + 8});
+    EXPECT_EQ(2, edit->List->Selected);
+    EXPECT_EQ(focus, GetFocus());
+    EXPECT_EQ(form->Handle(), GetActiveWindow());
+    const auto& got = edit->List->Messages;
+    EXPECT_NE(got.end(), std::find(got.begin(), got.end(), UINT(WM_MOUSEACTIVATE)));
+    EXPECT_EQ(got.end(), std::find(got.begin(), got.end(), UINT(WM_ACTIVATE)));
+    EXPECT_EQ(got.end(), std::find(got.begin(), got.end(), UINT(WM_SETFOCUS)));
+    EXPECT_TRUE(edit->Dropped());
+    // Tab takes the focus away, and the list closes with it.
+    Key(VK_TAB);
+    EXPECT_EQ(other->Handle(), GetFocus());
+    EXPECT_FALSE(edit->Dropped());
+    form->Free();
+}
+
+TEST_F(ControlsTest, TopmostAndNoActivatePopupsBehaveAsDropDowns) {
+    TForm* form = NewForm();
+    auto* edit = Add<TEdit>(form, RECT{10, 10, 150, 31});
+    form->Show();
+    edit->SetFocus();
+    Pump();
+    for (DWORD exStyle : {DWORD(WS_EX_TOPMOST | WS_EX_TOOLWINDOW), DWORD(WS_EX_NOACTIVATE)}) {
+        SCOPED_TRACE(exStyle);
+        HWND popup = CreateWindowExW(exStyle, u"#32770", u"", WS_POPUP | WS_BORDER | WS_VISIBLE, 300, 10, 60, 60,
+                                     form->Handle(), nullptr, nullptr, nullptr);
+        ClickAt(POINT{320, 30});
+        EXPECT_EQ(form->Handle(), GetActiveWindow());
+        EXPECT_EQ(nullptr, SetFocus(popup));
+        EXPECT_EQ(edit->Handle(), GetFocus());
+        DestroyWindow(popup);
+    }
+    form->Free();
+}
+
+TEST_F(ControlsTest, AnAutomaticDragStartsAtThePressAndDropsOnTheTarget) {
+    TForm* form = NewForm();
+    auto* source = Add<TPanel>(form, RECT{10, 10, 110, 60});
+    auto* target = Add<TPanel>(form, RECT{10, 100, 110, 150});
+    source->SetDragMode(dmAutomatic);
+    std::vector<std::string> log;
+    source->OnStartDrag = [&](TObject*, TDragObject*&) { log.push_back("start"); };
+    source->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("mouse-down"); };
+    target->OnDragOver = [&](TObject*, TObject* from, int, int, TDragState state, bool& accept) {
+        log.push_back("over " + std::to_string(int(state)));
+        accept = from == source;
+    };
+    target->OnDragDrop = [&](TObject*, TObject* from, int x, int y) {
+        log.push_back("drop " + std::to_string(x) + " " + std::to_string(y) + (from == source ? " source" : ""));
+    };
+    source->OnEndDrag = [&](TObject*, TObject* to, int, int) { log.push_back(to == target ? "end on target" : "end cancelled"); };
+    form->Show();
+    Pump();
+    const POINT from = Centre(source), to = target->ClientToScreen(POINT{30, 20});
+    win::PostMouseMove(from);
+    win::PostMouseButton(win::TMouseButton::Left, true, from);
+    Pump();
+    EXPECT_TRUE(source->Dragging());
+    EXPECT_EQ((std::vector<std::string>{"start"}), log);
+    win::PostMouseMove(to);
+    win::PostMouseMove(POINT{to.x + 1, to.y});
+    win::PostMouseButton(win::TMouseButton::Left, false, POINT{to.x + 1, to.y});
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"start", "over 0", "over 2", "drop 31 20 source", "end on target"}), log);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(nullptr, GetCapture());
+    form->Free();
+}
+
+TEST_F(ControlsTest, EscapeCancelsADragWhicheverControlHasTheFocus) {
+    TForm* form = NewForm();
+    auto* source = Add<TPanel>(form, RECT{10, 10, 110, 60});
+    auto* target = Add<TPanel>(form, RECT{10, 100, 110, 150});
+    auto* edit = Add<TEdit>(form, RECT{200, 10, 300, 31});
+    source->SetDragMode(dmAutomatic);
+    std::vector<std::string> log;
+    target->OnDragOver = [&](TObject*, TObject*, int, int, TDragState state, bool& accept) { accept = true; };
+    target->OnDragDrop = [&](TObject*, TObject*, int, int) { log.push_back("drop"); };
+    source->OnEndDrag = [&](TObject*, TObject* to, int, int) { log.push_back(to ? "end on target" : "end cancelled"); };
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { log.push_back("edit key " + std::to_string(key)); };
+    form->Show();
+    edit->SetFocus();
+    Pump();
+    const POINT from = Centre(source), to = Centre(target);
+    win::PostMouseMove(from);
+    win::PostMouseButton(win::TMouseButton::Left, true, from);
+    win::PostMouseMove(to);
+    Pump();
+    ASSERT_TRUE(source->Dragging());
+    ASSERT_EQ(edit->Handle(), GetFocus());
+    Key(VK_ESCAPE);
+    EXPECT_EQ((std::vector<std::string>{"end cancelled"}), log);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(nullptr, GetCapture());
+    win::PostMouseButton(win::TMouseButton::Left, false, to);
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"end cancelled"}), log);  // no drop after the cancel
+    form->Free();
+}
+
 TEST_F(ControlsTest, AlignedControlsShareTheClientAreaInSideOrder) {
     TForm* form = NewForm();
     auto* bottom = Add<TPanel>(form, RECT{0, 0, 10, 30});
