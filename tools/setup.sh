@@ -10,9 +10,11 @@ packages=(
   libjpeg-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 
+# One query for all of them: a second `make run` spends its time starting things, not here.
 missing=()
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/ ok installed$/ { print $1 }')
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  grep -qx -- "$p" <<<"$installed" || missing+=("$p")
 done
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
