@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -307,6 +308,8 @@ const TBadSetting BadSettings[] = {
      [](const TTempFolder& f) { return std::map<std::string, std::string>{{"VELMORA_NODE", f.File("no/node")}}; },
      "Node.js"},
 };
+
+void PrintTo(const TBadSetting& setting, std::ostream* out) { *out << setting.Name; }
 
 class MakeRunBadSetting : public ::testing::TestWithParam<TBadSetting> {};
 
