@@ -373,6 +373,8 @@ TEST(PortalCallManager, DestructionEmptiesTheListEvenOfCallersThatLetGoOfTheMana
 VELMORA_NOTIFICATION_INTERFACE(TestKind, "{6B1C1F0E-2D4A-4C7B-9E3F-0A5D8C2E7B41}", VELMORA_TEST_PAYLOADS)
 VELMORA_NOTIFICATION_CLASS(TestKind, VELMORA_TEST_PAYLOADS)
 VELMORA_NOTIFICATION_DEFINITIONS(TestKind, VELMORA_TEST_PAYLOADS)
+// The generators' IID constant, which nothing else here needs.
+[[maybe_unused]] constexpr const GUID& TestKindIID = IID_IPortalNotification_TestKind;
 
 IInterfaceList* const None = nullptr;
 
