@@ -3,9 +3,10 @@
 // compressed image lists as form data holds them, and bitmaps. It writes each resource as a file
 // and one C++ source that registers them all with the module.
 //
-//   skinpack OUT.cpp OUT_DIR SOURCE.skin...
+//   skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...
 //   skinpack --help
 //
+// TEXT, when given, replaces the first line of the source's header comment (what it packs).
 // Source format, one or more pictures per file:
 //   img NAME WIDTH HEIGHT            (an alpha image, RT_RCDATA)
 //   imagelist NAME CX CY COUNT       (a compressed image list of COUNT images side by side)
@@ -191,12 +192,13 @@ std::string CppArray(const std::string& data) {
 }  // namespace
 
 const char* const Usage =
-    "usage: skinpack OUT.cpp OUT_DIR SOURCE.skin...\n"
+    "usage: skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...\n"
     "Packs the control library's skin sources (rtl/xp/skins/*.skin) into resources: each one a file\n"
     "in OUT_DIR (.img alpha images, .iml image lists, .bmp bitmaps) and all of them in OUT.cpp,\n"
     "which registers them with the module.\n"
     "options:\n"
-    "  --help    this text\n"
+    "  --about TEXT  the first line of OUT.cpp's header comment (what it packs)\n"
+    "  --help        this text\n"
     "environment: none\n"
     "exit codes:\n"
     "  0 done   1 a source could not be read or is malformed, or an output could not be written\n"
@@ -206,6 +208,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(Usage, stdout);
         return 0;
+    }
+    std::string about = "The control library's skins and bitmaps, packed by tools/skinpack from rtl/xp/skins.";
+    if (argc >= 3 && std::strcmp(argv[1], "--about") == 0) {
+        about = argv[2];
+        argv += 2;
+        argc -= 2;
     }
     if (argc < 4 || argv[1][0] == '-') {
         if (argc > 1 && argv[1][0] == '-') std::fprintf(stderr, "skinpack: unknown option %s\n", argv[1]);
@@ -221,7 +229,7 @@ int main(int argc, char** argv) {
         if (!std::filesystem::is_directory(argv[2]))
             throw std::runtime_error(std::string("\"") + argv[2] + "\" is not a folder");
         std::string cpp =
-            "// The control library's skins and bitmaps, packed by tools/skinpack from rtl/xp/skins.\n"
+            "// " + about + "\n"
             "// Generated: edit the sources and run the tool again.\n"
             "#include \"platform/gdi/Resources.h\"\n#include \"platform/win/Modules.h\"\n\nnamespace {\n";
         std::string registrations;
