@@ -12,6 +12,7 @@ using velmora::gdi::test::TCanvasDC;
 using velmora::gdi::test::TFontHolder;
 
 constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF Black = RGB(0, 0, 0);
 
 SIZE Extent(HDC dc, std::u16string_view s) {
     SIZE size{};
