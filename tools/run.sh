@@ -92,7 +92,8 @@ server_pid=
 stop_server() {
     if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
         kill -TERM "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
+        # A signal that arrives meanwhile ends `wait` early; the server is waited for until gone.
+        while kill -0 "$server_pid" 2>/dev/null; do wait "$server_pid" 2>/dev/null || true; done
     fi
     server_pid=
 }

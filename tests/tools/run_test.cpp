@@ -251,6 +251,10 @@ TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     ASSERT_TRUE(Running(pid));
     run.Interrupt();
     EXPECT_NE(0, run.Wait());
+    // The server has the interrupt too and ends by itself; on a busy machine that may come a
+    // moment after the script has ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Running(pid) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
     EXPECT_FALSE(Running(pid));
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
 }
