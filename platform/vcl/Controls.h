@@ -479,12 +479,17 @@ protected:
     bool FShowing = false;
     bool FTabStop = false;
     bool FDoubleBuffered = false;
+    // What the last double-buffered paints drew, kept for the next one, which paints only the
+    // invalid area into it; made anew when the client size changes.
+    HBITMAP FPaintBuffer = nullptr;
+    SIZE FPaintBufferSize{0, 0};
     bool FCtl3D = true;
     bool FParentCtl3D = true;
     POINT FDesignSize{0, 0};
 
 private:
     void WMPaint(TMessage& message);
+    void FreePaintBuffer();
     void WMSetCursor(TMessage& message);
     void CNKeyDown(TMessage& message);
     void CNChar(TMessage& message);

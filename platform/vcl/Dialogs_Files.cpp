@@ -315,7 +315,16 @@ TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), FFiles(new T
 
 TOpenDialog::~TOpenDialog() { delete FFiles; }
 
+UINT_PTR FileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+
 bool TOpenDialog::Execute() {
+    OPENFILENAMEA record;
+    if (TCustomForm* active = Screen()->ActiveForm(); active && active->HandleAllocated()) record.hwndOwner = active->Handle();
+    record.lpfnHook = &FileDialogHook;
+    return TaskModalDialog([this](void*) { return RunFileDialog(); }, &record);
+}
+
+bool TOpenDialog::RunFileDialog() {
     const bool saving = IsSaveDialog();
     const std::vector<TFilter> filters = ParseFilter(Filter);
     int filterIndex = std::clamp(FilterIndex, 1, int(filters.size())) - 1;

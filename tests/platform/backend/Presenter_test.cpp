@@ -2,6 +2,7 @@
 
 #include "platform/backend/HeadlessPresenter.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
 #include <map>
@@ -342,6 +343,29 @@ TEST_F(ScrollBarScriptTest, AScriptThatEndsWhileTheThumbIsHeldLetsItGo) {
     EXPECT_EQ(0, Run("press Scrolled 190 30\n")) << FErrors;
     EXPECT_EQ(nullptr, GetCapture());
     EXPECT_EQ(1, FScrolled->Codes[SB_ENDSCROLL]);
+}
+
+TEST_F(PresenterTest, PixelFindsTheInkOfCharactersTheLabelsFaceLacks) {
+    auto* label = new TLabel(FForm);
+    label->SetName("Label_Han");
+    label->SetParent(FForm);
+    label->SetBounds(220, 10, 60, 24);
+    label->Font().SetName("MS Sans Serif");
+    label->Font().SetHeight(-16);
+    label->SetCaption("漢字");
+    FList->SetVisible(false);
+    Pump();
+    // The first inked pixel inside the label's text: the fallback face drew the characters.
+    const COLORREF ink = ColorToRGB(clWindowText);
+    POINT found{-1, -1};
+    for (int y = 0; y < label->Height() && found.x < 0; ++y)
+        for (int x = 0; x < label->Width() && found.x < 0; ++x) {
+            const POINT at = label->ClientToScreen(POINT{x, y});
+            if (ScreenPixel(at.x, at.y) == ink) found = POINT{x, y};
+        }
+    ASSERT_GE(found.x, 0) << "no ink in the label";
+    EXPECT_EQ(0, Run("pixel Label_Han " + std::to_string(found.x) + " " + std::to_string(found.y) + " clWindowText\n"))
+        << FErrors;
 }
 
 TEST_F(PresenterTest, ItemsPrintsTheRegisteredListersItems) {

@@ -5,6 +5,9 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
+#include <functional>
+#include <map>
+
 namespace {
 
 using namespace velmora;
@@ -186,6 +189,108 @@ TEST_F(ControlsTest, EscapeCancelsADragWhicheverControlHasTheFocus) {
     win::PostMouseButton(win::TMouseButton::Left, false, to);
     Pump();
     EXPECT_EQ((std::vector<std::string>{"end cancelled"}), log);  // no drop after the cancel
+    form->Free();
+}
+
+// A double-buffered control of rows 16 pixels high that paints the rows its canvas's clip
+// touches, each in its own colour, and counts the paints of every row.
+class TRowPainter : public TCustomControl {
+public:
+    explicit TRowPainter(TComponent* owner) : TCustomControl(owner) { SetDoubleBuffered(true); }
+    std::map<int, int> Painted;
+    std::map<int, COLORREF> Colours;
+    std::function<void()> AfterPaint;
+    COLORREF ColourOf(int row) { return Colours.count(row) ? Colours[row] : RGB(0, 10 * (row % 20), 100); }
+    RECT RowRect(int row) const { return RECT{0, row * 16, Width(), row * 16 + 16}; }
+
+protected:
+    void Paint() override {
+        const RECT clip = Canvas().ClipRect();
+        for (int row = clip.top / 16; row * 16 < clip.bottom; ++row) {
+            RECT r = RowRect(row);
+            if (!RectVisible(Canvas().Handle(), &r)) continue;
+            ++Painted[row];
+            HBRUSH brush = CreateSolidBrush(ColourOf(row));
+            FillRect(Canvas().Handle(), &r, brush);
+            DeleteObject(brush);
+        }
+        if (AfterPaint) AfterPaint();
+    }
+};
+
+TEST_F(ControlsTest, ADoubleBufferedControlPaintsOnlyItsInvalidRows) {
+    TForm* form = NewForm();
+    auto* rows = Add<TRowPainter>(form, RECT{0, 0, 200, 160});
+    form->Show();
+    Pump();
+    EXPECT_EQ(1, rows->Painted[9]);
+    rows->Painted.clear();
+    rows->Colours[5] = RGB(200, 0, 0);
+    const RECT row5 = rows->RowRect(5);
+    InvalidateRect(rows->Handle(), &row5, FALSE);
+    Pump();
+    EXPECT_EQ((std::map<int, int>{{5, 1}}), rows->Painted);
+    const POINT at5 = rows->ClientToScreen(POINT{10, 5 * 16 + 8}), at4 = rows->ClientToScreen(POINT{10, 4 * 16 + 8});
+    EXPECT_EQ(RGB(200, 0, 0), ScreenPixel(at5.x, at5.y));
+    EXPECT_EQ(rows->ColourOf(4), ScreenPixel(at4.x, at4.y));  // painted before, kept
+    // Two rows apart: the rows between them stay as they were.
+    rows->Painted.clear();
+    const RECT row2 = rows->RowRect(2), row7 = rows->RowRect(7);
+    InvalidateRect(rows->Handle(), &row2, FALSE);
+    InvalidateRect(rows->Handle(), &row7, FALSE);
+    Pump();
+    EXPECT_EQ(1, rows->Painted[2]);
+    EXPECT_EQ(1, rows->Painted[7]);
+    EXPECT_EQ(0, rows->Painted[4]);
+    // A larger control gets a larger buffer and paints its new rows.
+    rows->Painted.clear();
+    rows->SetBounds(0, 0, 200, 240);
+    Pump();
+    EXPECT_EQ(1, rows->Painted[14]);
+    const POINT at14 = rows->ClientToScreen(POINT{10, 14 * 16 + 8});
+    EXPECT_EQ(rows->ColourOf(14), ScreenPixel(at14.x, at14.y));
+    form->Free();
+}
+
+TEST_F(ControlsTest, AControlInvalidatedFromAnotherControlsPaintShowsItsNewPixelsAfterOnePump) {
+    TForm* form = NewForm();
+    auto* first = Add<TRowPainter>(form, RECT{0, 0, 100, 32});
+    auto* second = Add<TRowPainter>(form, RECT{0, 40, 100, 72});
+    form->Show();
+    Pump();
+    // Both are to paint; the second paints first, then the first's paint changes the second and
+    // asks for it again, in the same pass.
+    first->AfterPaint = [&] {
+        first->AfterPaint = nullptr;
+        second->Colours[0] = RGB(0, 160, 0);
+        second->Invalidate();
+    };
+    second->Painted.clear();
+    second->Invalidate();
+    first->Invalidate();
+    UpdateWindow(second->Handle());
+    EXPECT_EQ(1, second->Painted[0]);
+    Pump();
+    const POINT at = second->ClientToScreen(POINT{10, 8});
+    EXPECT_EQ(RGB(0, 160, 0), ScreenPixel(at.x, at.y));
+    EXPECT_EQ(2, second->Painted[0]);  // in the form's pass, then once more after it
+    form->Free();
+}
+
+TEST_F(ControlsTest, ControlsThatInvalidateEachOtherWhilePaintingStopAfterAFewPasses) {
+    TForm* form = NewForm();
+    auto* first = Add<TRowPainter>(form, RECT{0, 0, 100, 32});
+    auto* second = Add<TRowPainter>(form, RECT{0, 40, 100, 72});
+    form->Show();
+    Pump();
+    first->AfterPaint = [&] { second->Invalidate(); };
+    second->AfterPaint = [&] { first->Invalidate(); };
+    first->Painted.clear();
+    first->Invalidate();
+    second->Invalidate();
+    Pump();
+    EXPECT_GE(first->Painted[0], 2);
+    EXPECT_LE(first->Painted[0], 12);
     form->Free();
 }
 
