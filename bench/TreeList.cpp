@@ -2,8 +2,9 @@
 // ("best_s"); after the runs the program prints the results and fails (exit 1) on a missed target:
 // - 100,000 rows of 6 columns added in one bracket with a sorted column: under 150 ms, and four
 //   times the rows costing no more than about four times the time;
-// - a single insertion with aoAutoSort into 100,000 rows: an ordered insertion, under a twentieth
-//   of sorting them all (a re-sort would cost the whole);
+// - a single insertion with aoAutoSort into 100,000 rows: an ordered insertion (a binary search
+//   for the new row and again once its text is set: at most 2 log2 n + 2 comparisons, where a
+//   re-sort would make n log n), under 5 ms;
 // - full expansion of 50,000 nodes under 50 ms; visible index to node and back without a walk
 //   (100,000 random look-ups in 100,000 rows under 100 ms: a walk would take seconds);
 // - a 1,000 x 700 view of 100,000 rows painting within 1.2 times a view of 100 rows; End under
@@ -121,16 +122,25 @@ void BM_SortAll(benchmark::State& state) {
 }
 BENCHMARK(BM_SortAll)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Through the process-wide comparison, which counts: an ordered insertion compares a logarithmic
+// number of times, a re-sort n log n times.
 void BM_OrderedInsertion(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700);
     view.Fill(int(state.range(0)));
+    int64_t compares = 0;
+    SetTreeListCompareHook([&](TdxTreeList&, TdxTreeListNode* a, TdxTreeListNode* b) {
+        ++compares;
+        return a->ValueRef(0).compare(b->ValueRef(0));
+    });
     int added = 0;
     Measure(state, [&] {
         TdxTreeListNode* node = view.Tree->Add();
         node->SetStrings(0, "Item " + std::to_string(added++ * 7919 % 1000000));
     });
+    SetTreeListCompareHook(nullptr);
     if (view.Tree->Count() != state.range(0) + added) state.SkipWithError("rows were lost");
+    state.counters["compares_per_insertion"] = double(compares) / std::max(added, 1);
 }
 BENCHMARK(BM_OrderedInsertion)->Arg(100000)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
@@ -306,7 +316,9 @@ int main(int argc, char** argv) {
     };
     check("100,000 sorted rows in one bracket", ms("BM_FillSortedInOneBracket/100000"), 150, "ms");
     check("4x the rows: growth of the fill", ms("BM_FillSortedInOneBracket/100000") / ms("BM_FillSortedInOneBracket/25000"), 6, "x");
-    check("one ordered insertion / sorting all 100,000", ms("BM_OrderedInsertion/100000") / ms("BM_SortAll/100000"), 1.0 / 20, "ratio");
+    check("one ordered insertion into 100,000 rows", ms("BM_OrderedInsertion/100000"), 5, "ms");
+    check("comparisons per ordered insertion (2 log2 n + 2)", collector.Counters["BM_OrderedInsertion/100000:compares_per_insertion"], 36,
+          "");
     check("full expansion of 50,000 nodes", ms("BM_FullExpand"), 50, "ms");
     check("100,000 visible-index look-ups", ms("BM_VisibleIndexLookups"), 100, "ms");
     check("paint of 100,000 rows / paint of 100 rows", ms("BM_PaintView/100000") / ms("BM_PaintView/100"), 1.2, "ratio");

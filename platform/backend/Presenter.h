@@ -72,6 +72,8 @@ void ClearPresenterFailure();
 // previous sink; an empty one restores standard output.
 using TPresenterOutput = std::function<void(const std::string& line)>;
 TPresenterOutput SetPresenterOutput(TPresenterOutput output);
+// Writes one line there: what registered commands that print use.
+void WritePresenterLine(const std::string& line);
 
 // Keys held by keydown and a button held by press: forgotten at the start of a run, let go
 // (and the messages handled) at its end.

@@ -1,5 +1,6 @@
 // The tree list's nodes, update bracket, expansion, flat row lists, focus and selection.
 #include "platform/dx/TreeList.h"
+#include "platform/vcl/Forms.h"
 
 #include <algorithm>
 
@@ -35,6 +36,8 @@ TdxTreeList::TdxTreeList(TComponent* owner)
     FControlStyle.Include(csOpaque);
     FOptions = TdxTreeListOptions{aoColumnSizing, aoColumnMoving, aoAutoSort};
     FOptionsEx = TdxTreeListOptionsEx{aoBandSizing, aoBandMoving, aoAutoSortRefresh};
+    Screen()->SetCursors(crdxTreeListDragCopy, Screen()->Cursors(crDrag));
+    Screen()->SetCursors(crdxTreeListMultiDragCopy, Screen()->Cursors(crMultiDrag));
     FHeaderFont.OnChange = [this](TObject*) { MetricsChanged(); };
     FBandFont.OnChange = [this](TObject*) { MetricsChanged(); };
 }
@@ -260,6 +263,10 @@ void TdxTreeList::EndUpdate() {
     if (FPendingLayout) {
         FPendingLayout = false;
         LayoutChanged();
+    }
+    if (FPendingRepaint) {
+        FPendingRepaint = false;
+        Invalidate();
     }
     if (FSelectionChangedPending) {
         FSelectionChangedPending = false;

@@ -353,12 +353,15 @@ private:
     int FUpdateCount = 0;
     // What the end of the update bracket must do.
     bool FPendingLayout = false;
+    bool FPendingRepaint = false;
     bool FPendingSortAll = false;
     std::vector<TdxTreeListNode*> FPendingSortParents;
     bool FSelectionChangedPending = false;
     bool FClearing = false;
     // Counts node deletions, so that walks calling handlers notice nodes freed under them.
     unsigned FDeleteStamp = 0;
+    // Counts column removals, for the same reason.
+    unsigned FColumnStamp = 0;
     std::vector<TdxTreeListNode*> FDeletionRoots;
     std::vector<TdxTreeListNode*> FDeferredFrees;
     bool FClearPending = false;

@@ -48,6 +48,11 @@ enum TdxTreeListOptionEx {
 };
 using TdxTreeListOptionsEx = TSet<TdxTreeListOptionEx>;
 
+// The cursors of dragging onto a tree list (one item, several items), registered with the screen
+// when a tree list is made; the standard drag shapes stand for them.
+constexpr TCursor crdxTreeListDragCopy = -1120;
+constexpr TCursor crdxTreeListMultiDragCopy = -1121;
+
 enum TdxLookAndFeel { lfStandard, lfFlat, lfUltraFlat };
 enum TdxTreeListColumnSort { csNone, csUp, csDown };
 enum TdxScrollBars { ssNone, ssHorizontal, ssVertical, ssBoth };

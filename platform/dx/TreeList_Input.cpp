@@ -120,6 +120,7 @@ void TdxTreeList::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         }
     if (hit.Node && hit.Kind != htButton && OwnsNode(hit.Node)) {
         TdxTreeListNode* node = hit.Node;
+        const unsigned deletions = FDeleteStamp, columns = FColumnStamp;
         BeginUpdate();
         try {
             if (button == mbLeft && MultiSelect() && node->FSelected && SelectedCount() > 1 && !shift.Contains(ssShift) &&
@@ -132,13 +133,15 @@ void TdxTreeList::MouseDown(TMouseButton button, TShiftState shift, int x, int y
             } else {
                 FocusByUser(node, button == mbLeft ? shift : TShiftState{});
             }
-            if (hit.Column && OwnsNode(node)) SetFocusedColumn(hit.Column->Index());
+            // Handlers that rebuilt the tree leave the press there.
+            if (hit.Column && FDeleteStamp == deletions && FColumnStamp == columns) SetFocusedColumn(hit.Column->Index());
         } catch (...) {
             EndUpdate();
             throw;
         }
         EndUpdate();
-        if (button == mbLeft && shift.Contains(ssDouble) && OwnsNode(node) && node->HasChildren() && hit.Kind != htCheckBox) {
+        if (button == mbLeft && shift.Contains(ssDouble) && FDeleteStamp == deletions && node->HasChildren() &&
+            hit.Kind != htCheckBox) {
             if (node->FExpanded)
                 node->Collapse(false);
             else

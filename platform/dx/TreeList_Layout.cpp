@@ -67,6 +67,7 @@ void TdxTreeList::AttachColumn(TdxTreeListColumn* column) {
 void TdxTreeList::DetachColumn(TdxTreeListColumn* column) {
     const int index = column->Index();
     if (index < 0) return;
+    ++FColumnStamp;
     FColumns.erase(FColumns.begin() + index);
     for (size_t i = size_t(index); i < FColumns.size(); ++i) FColumns[i]->FIndex = int(i);
     column->FIndex = -1;
@@ -416,8 +417,9 @@ TdxTreeListNode* TdxTreeList::TopVisibleNode() { return VisibleRow(TopIndex()); 
 
 void TdxTreeList::SetTopVisibleNode(TdxTreeListNode* node) {
     if (!OwnsNode(node)) return;
+    const unsigned deletions = FDeleteStamp;
     node->MakeVisible();
-    ScrollToTop(node->VisibleIndex());
+    if (FDeleteStamp == deletions) ScrollToTop(node->VisibleIndex());
 }
 
 // Moves the rows shown: the picture moves with ScrollWindowEx and only the uncovered rows paint.
@@ -457,11 +459,13 @@ void TdxTreeList::SetLeftCoord(int value) {
 
 void TdxTreeList::MakeNodeVisible(TdxTreeListNode* node) {
     if (!OwnsNode(node)) return;
+    const unsigned deletions = FDeleteStamp;
     BeginUpdate();
-    for (TdxTreeListNode* p = node->Parent(); p; p = p->Parent())
+    for (TdxTreeListNode* p = node->Parent(); p && FDeleteStamp == deletions; p = p->Parent())
         if (!p->FExpanded) ExpandNode(p, true, false);
     EndUpdate();
-    if (!OwnsNode(node)) return;
+    // An expanding handler freed nodes: this one may be gone.
+    if (FDeleteStamp != deletions) return;
     const int vi = node->VisibleIndex();
     if (vi < 0) return;
     if (vi < FTopIndex)
@@ -539,7 +543,11 @@ void TdxTreeList::DoLayout() {
 }
 
 void TdxTreeList::InvalidateNode(TdxTreeListNode* node) {
-    if (!HandleAllocated() || IsUpdating() || !OwnsNode(node)) return;
+    if (!HandleAllocated() || !OwnsNode(node)) return;
+    if (IsUpdating()) {
+        FPendingRepaint = true;
+        return;
+    }
     // Rows changed since the last layout: a whole repaint follows anyway.
     if (!FVisibleValid || FLayoutPending) {
         Invalidate();

@@ -135,15 +135,18 @@ void TdxTreeList::PaintRow(TCanvas& canvas, TdxTreeListNode* node, int top, cons
     const RECT row{-FLeftCoord, top, columnsRight, top + rowHeight};
     const std::vector<TdxTreeListColumn*> columns = FVisibleColumns;
     if (!columns.empty()) PaintIndent(canvas, node, row);
+    const unsigned deletions = FDeleteStamp, removals = FColumnStamp;
     for (TdxTreeListColumn* c : columns) {
         const RECT cell = CellRect(node, c);
         if (cell.right <= clip.left || cell.left >= clip.right || cell.right <= cell.left) continue;
         c->FCurrentNode = node;
         PaintCell(canvas, node, c, cell);
-        // A handler may free the node or the column.
-        if (c->FTreeList != this) return;
+        // A drawing handler that freed nodes or columns ends this row; the next paint shows the rest.
+        if (FDeleteStamp != deletions || FColumnStamp != removals) {
+            Invalidate();
+            return;
+        }
         c->FCurrentNode = nullptr;
-        if (!OwnsNode(node)) return;
     }
     if (FShowGrid) {
         HLine(canvas, row.left, row.right, row.bottom - 1, FGridLineColor);
@@ -236,8 +239,9 @@ void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListC
         info.Color = focused ? clHighlight : clBtnFace;
         font.SetColor(focused ? clHighlightText : clBtnText);
     }
+    const unsigned deletions = FDeleteStamp, removals = FColumnStamp;
     PrepareCell(info);
-    if (info.Done || !OwnsNode(node)) return;
+    if (info.Done || FDeleteStamp != deletions || FColumnStamp != removals) return;
     if (!FDrawTransparent || highlighted || info.Color != Color()) FillSolid(canvas, cell, info.Color);
     canvas.Font().Assign(info.Font);
     RECT textRect = cell;
@@ -282,6 +286,7 @@ void TdxTreeList::PaintFooter(TCanvas& canvas) {
     const RECT area{client.left, client.bottom - FooterHeight(), client.right, client.bottom};
     FillSolid(canvas, area, clBtnFace);
     const std::vector<TdxTreeListColumn*> columns = FVisibleColumns;
+    const unsigned removals = FColumnStamp;
     for (TdxTreeListColumn* c : columns) {
         RECT r = FooterCellRect(c);
         if (r.right <= r.left) continue;
@@ -299,7 +304,7 @@ void TdxTreeList::PaintFooter(TCanvas& canvas) {
         info.Alignment = c->FAlignment;
         if (OnCustomDrawFooterCell) {
             OnCustomDrawFooterCell(this, info);
-            if (c->FTreeList != this) return;
+            if (FColumnStamp != removals) return;
             if (info.Done) continue;
         }
         FillSolid(canvas, r, info.Color);

@@ -213,4 +213,64 @@ TEST_F(TreeListInputTest, HeaderClicksSortAndSizeColumns) {
     EXPECT_EQ(csDown, name->Sorted()) << "sizing does not sort";
 }
 
+TEST_F(TreeListInputTest, ShiftClicksOnHeadersAddSortedColumnsWithMultiSort) {
+    TdxTreeListColumn* name = FTree->Columns(0);
+    TdxTreeListColumn* kind = AddColumn("Kind");
+    for (int i = 0; i < 8; ++i) FTree->Items(i)->SetStrings(1, i % 2 ? "b" : "a");
+    FTree->SetOptionsEx(FTree->OptionsEx() + TdxTreeListOptionsEx{aoMultiSort, aoShowHourGlass});
+    Start();
+    std::vector<TCursor> cursors;
+    FTree->OnCompare = [&](TObject*, TdxTreeListNode* a, TdxTreeListNode* b, int& compare) {
+        cursors.push_back(Screen()->Cursor());
+        for (int k = 0; k < FTree->SortedColumnCount() && !compare; ++k) {
+            TdxTreeListColumn* c = FTree->SortedColumns(k);
+            compare = a->Strings(c->Index()).compare(b->Strings(c->Index()));
+            if (c->Sorted() == csDown) compare = -compare;
+        }
+    };
+    auto header = [&](TdxTreeListColumn* c) {
+        const RECT r = FTree->HeaderRect(c);
+        return FTree->ClientToScreen(POINT{r.left + 10, r.top + 4});
+    };
+    ClickAt(header(kind));
+    EXPECT_EQ(csUp, kind->Sorted());
+    EXPECT_FALSE(cursors.empty());
+    EXPECT_EQ(crHourGlass, cursors.back()) << "the hourglass while sorting";
+    EXPECT_EQ(crDefault, Screen()->Cursor());
+    win::PostKey(VK_SHIFT, true);
+    ClickAt(header(name));
+    ClickAt(header(name));
+    win::PostKey(VK_SHIFT, false);
+    Pump();
+    EXPECT_EQ(2, FTree->SortedColumnCount());
+    EXPECT_EQ(kind, FTree->SortedColumns(0));
+    EXPECT_EQ(csDown, name->Sorted());
+    EXPECT_EQ("row 6", FTree->Items(0)->Strings(0)) << "kind a first, then names descending";
+    // Without Shift a click sorts by that column alone.
+    ClickAt(header(name));
+    EXPECT_EQ(1, FTree->SortedColumnCount());
+    EXPECT_EQ(csNone, kind->Sorted());
+}
+
+TEST_F(TreeListInputTest, TabMovesThroughTheColumnsWhenAsked) {
+    AddColumn("Second");
+    Start();
+    ClickRow(0);
+    FTree->SetFocusedColumn(0);
+    Key(VK_TAB);
+    EXPECT_EQ(0, FTree->FocusedColumn()) << "without aoTabThrough Tab leaves the tree alone";
+    FTree->SetFocus();
+    Pump();
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoTabThrough});
+    EXPECT_EQ(DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB, FTree->Perform(WM_GETDLGCODE));
+    Key(VK_TAB);
+    EXPECT_EQ(1, FTree->FocusedColumn());
+    Key(VK_TAB);
+    EXPECT_EQ(0, FTree->FocusedColumn());
+    EXPECT_EQ(FTree->Items(1), FTree->FocusedNode()) << "past the last column: the next row";
+    Key(VK_TAB, true);
+    EXPECT_EQ(1, FTree->FocusedColumn());
+    EXPECT_EQ(FTree->Items(0), FTree->FocusedNode());
+}
+
 }  // namespace

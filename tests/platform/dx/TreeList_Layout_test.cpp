@@ -1,10 +1,15 @@
 #include "platform/dx/TreeList.h"
 
 #include "platform/vcl/ImgList.h"
+#include "platform/win/Registry.h"
+#include "platform/win/SpecialFolders.h"
+#include "platform/win/WindowSystem.h"
+#include "tests/support/TempFolder.h"
 #include "tests/platform/dx/TreeListTestSupport.h"
 
 namespace {
 
+using namespace velmora;
 using namespace velmora::dx::test;
 
 class TreeListLayoutTest : public TreeListTest {
@@ -174,6 +179,139 @@ TEST_F(TreeListScrollTest, MakeVisibleExpandsTheBranchAndScrollsTheLeastNeeded) 
     parent->Collapse(false);
     EXPECT_EQ(601, FTree->Items(601)->VisibleIndex());
     EXPECT_EQ(FTree->Items(601), FTree->VisibleRow(601));
+}
+
+// Column layouts go under TreeListLayoutRoot's key and the tree's name, or the name alone.
+class TreeListColumnLayoutTest : public TreeListLayoutTest {
+protected:
+    TreeListColumnLayoutTest() {
+        win::SetSpecialFolderRoot(FTemp.Path().string());
+        win::DiscardRegistryCache();
+    }
+    ~TreeListColumnLayoutTest() override {
+        TreeListLayoutRoot = nullptr;
+        win::SetSpecialFolderRoot("");
+        win::DiscardRegistryCache();
+    }
+    test::TTempFolder FTemp;
+};
+
+TEST_F(TreeListColumnLayoutTest, WidthsVisibilityAndOrderAreKeptUnderTheLayoutKey) {
+    EXPECT_EQ("Tree", FTree->LayoutKey());
+    TreeListLayoutRoot = [](std::string& key) { key = "Software\\Korvex2004\\Tarnwick\\Forms"; };
+    EXPECT_EQ("Software\\Korvex2004\\Tarnwick\\Forms\\Tree", FTree->LayoutKey());
+    TdxTreeListColumn* extra = AddColumn("Extra", 50);
+    FName->SetWidth(140);
+    FCheck->SetVisible(false);
+    FTree->MoveColumn(extra, 0, 0);
+    FTree->SaveColumnLayout();
+    {
+        TRegistry registry(KEY_READ);
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKeyReadOnly("\\Software\\Korvex2004\\Tarnwick\\Forms\\Tree"));
+        EXPECT_EQ("140,1,1", registry.ReadString("Name"));
+        EXPECT_EQ("50,1,0", registry.ReadString("Extra"));
+    }
+    FName->SetWidth(80);
+    FCheck->SetVisible(true);
+    FTree->MoveColumn(extra, 0, 5);
+    EXPECT_EQ(FName, FTree->VisibleColumns(0));
+    FTree->LoadColumnLayout();
+    EXPECT_EQ(140, FName->Width());
+    EXPECT_FALSE(FCheck->Visible());
+    EXPECT_EQ(extra, FTree->VisibleColumns(0));
+    EXPECT_EQ(FName, FTree->VisibleColumns(1));
+    // An unreadable value leaves its column as it is.
+    {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKey("\\Software\\Korvex2004\\Tarnwick\\Forms\\Tree", false));
+        registry.WriteString("Name", "wide");
+    }
+    FName->SetWidth(90);
+    FTree->LoadColumnLayout();
+    EXPECT_EQ(90, FName->Width());
+}
+
+TEST_F(TreeListLayoutTest, ColumnsMoveAndSizeByDraggingTheirHeaders) {
+    TdxTreeListColumn* extra = AddColumn("Extra", 50);
+    ShowForm();
+    const RECT name = FTree->HeaderRect(FName);
+    const RECT extraRect = FTree->HeaderRect(extra);
+    auto drag = [&](POINT from, POINT to) {
+        from = FTree->ClientToScreen(from);
+        to = FTree->ClientToScreen(to);
+        win::PostMouseMove(from);
+        win::PostMouseButton(win::TMouseButton::Left, true, from);
+        win::PostMouseMove(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+        win::PostMouseMove(to);
+        win::PostMouseButton(win::TMouseButton::Left, false, to);
+        Pump();
+    };
+    // Extra dropped on the left half of Name goes before it; no sort on the way.
+    drag(POINT{extraRect.left + 10, extraRect.top + 5}, POINT{name.left + 5, name.top + 5});
+    EXPECT_EQ(extra, FTree->VisibleColumns(0));
+    EXPECT_EQ(FName, FTree->VisibleColumns(1));
+    EXPECT_EQ(csNone, extra->Sorted());
+    // The header's right edge sizes the column.
+    const RECT nameNow = FTree->HeaderRect(FName);
+    drag(POINT{nameNow.right - 1, nameNow.top + 4}, POINT{nameNow.right + 29, nameNow.top + 4});
+    EXPECT_EQ(150, FName->Width());
+    // A column that may not be sized keeps its width.
+    FCheck->SetSizable(false);
+    const RECT check = FTree->HeaderRect(FCheck);
+    drag(POINT{check.right - 1, check.top + 4}, POINT{check.right + 30, check.top + 4});
+    EXPECT_EQ(60, FCheck->Width());
+}
+
+TEST_F(TreeListLayoutTest, ACutCellShowsItsTextAsTheHintOverTheCell) {
+    FName->SetWidth(40);
+    AddRow({"A text much wider than its cell", "True"});
+    AddRow({"ok", "True"});
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoShowTooltips});
+    ShowForm();
+    EXPECT_TRUE(FTree->ShowHint());
+    auto hint = [&](TdxTreeListNode* node, THintInfo& info) {
+        const RECT cell = FTree->CellRect(node, FName);
+        info.CursorPos = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        return FTree->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    };
+    THintInfo cut;
+    EXPECT_EQ(0, hint(FTree->Items(0), cut));
+    EXPECT_EQ("A text much wider than its cell", cut.HintStr);
+    RECT cell = FTree->CellRect(FTree->Items(0), FName);
+    const POINT origin = FTree->ClientToScreen(POINT{0, 0});
+    OffsetRect(&cell, origin.x, origin.y);
+    EXPECT_EQ(cell, cut.CursorRect);
+    THintInfo fits;
+    EXPECT_NE(0, hint(FTree->Items(1), fits)) << "a text that fits shows no tooltip";
+    FTree->OnGetTooltip = [](TObject*, TdxTreeListNode* node, TdxTreeListColumn*, std::u16string& text, bool& allow) {
+        if (node->Index() == 0)
+            text = u"Changed";
+        else
+            allow = true;
+    };
+    THintInfo changed, forced;
+    EXPECT_EQ(0, hint(FTree->Items(0), changed));
+    EXPECT_EQ("Changed", changed.HintStr);
+    EXPECT_EQ(0, hint(FTree->Items(1), forced));
+    EXPECT_EQ("ok", forced.HintStr);
+    FTree->OnGetTooltip = [](TObject*, TdxTreeListNode*, TdxTreeListColumn*, std::u16string&, bool& allow) { allow = false; };
+    THintInfo cancelled;
+    EXPECT_NE(0, hint(FTree->Items(0), cancelled));
+}
+
+TEST_F(TreeListLayoutTest, WidthsBelowTheMinimumTakeTheMinimum) {
+    FName->SetWidth(-5);
+    EXPECT_EQ(20, FName->MinWidth());
+    EXPECT_EQ(20, FName->Width());
+    FName->SetMinWidth(-3);
+    FName->SetWidth(0);
+    EXPECT_EQ(0, FName->Width());
+    FTree->Bands()->Items(0)->SetWidth(-10);
+    EXPECT_EQ(0, FTree->Bands()->Items(0)->Width());
+    EXPECT_EQ(nullptr, FTree->Bands()->Items(7));
+    EXPECT_EQ((RECT{0, 0, 0, 0}), FTree->BandRect(7));
 }
 
 }  // namespace

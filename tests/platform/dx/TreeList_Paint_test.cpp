@@ -1,7 +1,12 @@
 #include "platform/dx/TreeList.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Surface.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/win/WindowSystem.h"
+
+#include <cstdlib>
+#include <filesystem>
 #include "tests/platform/dx/TreeListTestSupport.h"
 
 namespace {
@@ -258,5 +263,154 @@ TEST_F(TreeListPaintTest, DrawTransparentLeavesBackgroundsUnfilled) {
     FTree->SetDrawTransparent(true);
     EXPECT_EQ(RGB(255, 0, 255), paintOnMagenta());
 }
+
+TEST_F(TreeListPaintTest, TreeLinesAreDottedFromParentToChildren) {
+    TdxTreeListNode* parent = AddRow({"parent"});
+    AddRow({"one"}, parent);
+    AddRow({"two"}, parent);
+    FTree->SetShowButtons(false);
+    parent->Expand(false);
+    ShowForm();
+    const int rowHeight = FTree->RowHeight();
+    const int top = FTree->HeaderHeight();
+    const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
+    // The children's level slot has its centre at x = 16 + 8: a vertical run through the first
+    // child's row, and half of the last's; every other pixel is drawn.
+    auto lineDots = [&](int x, int y1, int y2) {
+        int dots = 0;
+        for (int y = y1; y < y2; ++y) dots += screen.ColorAt(x, y) == Rgb(clGrayText);
+        return dots;
+    };
+    EXPECT_NEAR(rowHeight / 2, lineDots(24, top + rowHeight, top + 2 * rowHeight), 1);
+    EXPECT_GE(lineDots(24, top + 2 * rowHeight, top + 2 * rowHeight + rowHeight / 2), rowHeight / 4);
+    EXPECT_EQ(0, lineDots(24, top + 2 * rowHeight + rowHeight / 2 + 1, top + 3 * rowHeight)) << "the last child ends the line";
+    FTree->SetShowLines(false);
+    Pump();
+    const gdi::TPixelAccess after = gdi::BitmapPixels(win::ComposeScreen());
+    int dots = 0;
+    for (int y = top; y < top + 3 * rowHeight; ++y) dots += after.ColorAt(24, y) == Rgb(clGrayText);
+    EXPECT_EQ(0, dots);
+}
+
+TEST_F(TreeListPaintTest, FarEasternTextLeavesInkOfItsOwnGlyphs) {
+    AddRow({"漢字"});
+    AddRow({"字漢"});
+    ShowForm();
+    const RECT first = FTree->CellRect(FTree->Items(0), FName);
+    const RECT second = FTree->CellRect(FTree->Items(1), FName);
+    const std::vector<POINT> a = Ink(first, Rgb(clWindow));
+    std::vector<POINT> b = Ink(second, Rgb(clWindow));
+    EXPECT_GT(a.size(), 30u);
+    // Glyphs that were drawn as the same missing-glyph box would leave the same ink in both orders.
+    for (POINT& p : b) p.y -= second.top - first.top;
+    EXPECT_NE(a, b);
+}
+
+TEST_F(TreeListPaintTest, AHandlerRebuildingTheTreeWhileItDrawsLeavesItSound) {
+    TdxTreeListColumn* second = AddColumn("Second", 60);
+    for (const char* name : {"a", "b", "c"}) AddRow({name, "x"});
+    FTree->SetFocusedNode(FTree->Items(1));
+    int rebuilds = 0;
+    FTree->OnCustomDrawCell = [&](TObject*, TdxTreeListDrawCellInfo& info) {
+        if (info.Text != "b" || rebuilds++) return;
+        FTree->Clear();
+        AddRow({"new"});
+        second->Free();
+    };
+    ShowForm();
+    Pump();
+    EXPECT_EQ(1, rebuilds);
+    EXPECT_EQ((std::vector<std::string>{"new"}), Texts());
+    EXPECT_EQ(1, FTree->ColumnCount());
+    EXPECT_EQ(nullptr, FTree->FocusedNode());
+    EXPECT_FALSE(Ink(FTree->CellRect(FTree->Items(0), FName), Rgb(clWindow)).empty()) << "the rebuilt tree is drawn";
+}
+
+// A sample tree in both flat looks, compared with committed pictures. Font rendering may move a
+// few pixels between FreeType versions, so a pixel counts as changed only beyond 24 levels in
+// some channel, and at most 0.5 % of the pixels may change. VELMORA_UPDATE_GOLDEN=1 writes them anew.
+class TreeListGoldenTest : public TreeListPaintTest, public ::testing::WithParamInterface<TdxLookAndFeel> {};
+
+TEST_P(TreeListGoldenTest, ASampleTreeMatchesItsCommittedPicture) {
+    FEdit->SetVisible(false);
+    auto* images = new TImageList(FForm);
+    for (TColor colour : {clRed, clGreen}) {
+        TBitmap square;
+        square.SetSize(16, 16);
+        square.Canvas().Brush().SetColor(clWindow);
+        square.Canvas().FillRect(RECT{0, 0, 16, 16});
+        square.Canvas().Brush().SetColor(colour);
+        square.Canvas().FillRect(RECT{3, 3, 13, 13});
+        images->Add(&square, nullptr);
+    }
+    FTree->SetBounds(10, 10, 300, 200);
+    FTree->SetBorderStyle(bsSingle);
+    FTree->SetLookAndFeel(GetParam());
+    FTree->SetShowBands(true);
+    FTree->SetShowGrid(true);
+    FTree->SetShowFooter(true);
+    FTree->SetImages(images);
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoRowSelect});
+    FTree->Bands()->Add()->SetCaption("Part");
+    FTree->Bands()->Add()->SetCaption("State");
+    auto* done = AddColumn("Done", 50, TdxTreeListCheckColumn::Class);
+    auto* status = static_cast<TdxTreeListImageColumn*>(AddColumn("Status", 70, TdxTreeListImageColumn::Class));
+    done->SetBandIndex(1);
+    status->SetBandIndex(1);
+    status->Values()->Add("Approved");
+    status->ImageIndexes()->Add("1");
+    FName->SetFooterText("3 parts");
+    FName->SetSorted(csUp);
+    TdxTreeListNode* resistors = AddRow({"Resistors", "True", "Approved"});
+    resistors->SetImageIndex(0);
+    AddRow({"R 10k", "False", "Approved"}, resistors)->SetImageIndex(1);
+    AddRow({"R 4k7", "maybe", "Proposed"}, resistors)->SetImageIndex(1);
+    AddRow({"Capacitors", "True", ""})->SetImageIndex(0);
+    resistors->Expand(false);
+    ShowForm();
+    FTree->SetFocus();
+    FTree->SetFocusedNode(resistors->Items(0));
+    Pump();
+    TBitmap picture(320, 220);
+    const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
+    const gdi::TPixelAccess target = gdi::BitmapPixels(picture.Handle());
+    for (int y = 0; y < 220; ++y)
+        for (int x = 0; x < 320; ++x) target.Row(y)[x] = screen.At(x, y);
+    const std::string name = GetParam() == lfFlat ? "treelist_flat.png" : "treelist_ultraflat.png";
+    const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/dx/" + name;
+    const char* root = std::getenv("VELMORA_TEST_ROOT");
+    const std::filesystem::path outDir = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(outDir);
+    const std::string actual = (outDir / name).string();
+    std::string error;
+    ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), actual, &error)) << error;
+    if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), golden, &error)) << error;
+    }
+    HBITMAP expected = gdi::LoadBitmapFromPng(golden, &error);
+    ASSERT_NE(nullptr, expected) << error;
+    const gdi::TPixelAccess e = gdi::BitmapPixels(expected), a = gdi::BitmapPixels(picture.Handle());
+    ASSERT_EQ(320, e.Width);
+    ASSERT_EQ(220, e.Height);
+    int changed = 0;
+    for (int y = 0; y < 220; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint32_t p = a.At(x, y), q = e.At(x, y);
+            for (int ch = 0; ch < 3; ++ch) {
+                const int d = int((p >> (8 * ch)) & 0xFF) - int((q >> (8 * ch)) & 0xFF);
+                if (d > 24 || d < -24) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+    EXPECT_LE(changed, 320 * 220 / 200) << "the tree drawn now is " << actual;
+    DeleteObject(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, TreeListGoldenTest, ::testing::Values(lfFlat, lfUltraFlat),
+                         [](const ::testing::TestParamInfo<TdxLookAndFeel>& info) {
+                             return std::string(info.param == lfFlat ? "Flat" : "UltraFlat");
+                         });
 
 }  // namespace

@@ -168,4 +168,43 @@ TEST_F(TreeListCoreTest, ColumnsComeAndGoWithTheirTexts) {
     EXPECT_EQ(0, FTree->ColumnCount());
 }
 
+TEST_F(TreeListCoreTest, ADataIndexOverrideReadsAnotherColumnsTextsAndTheCurrentNodeIsSetWhileDrawing) {
+    TdxTreeListColumn* second = AddColumn("Second");
+    FTree->Items(0)->SetStrings(0, "zero");
+    FTree->Items(0)->SetStrings(1, "one");
+    EXPECT_EQ(u"one", second->CellValue(FTree->Items(0)));
+    second->SetDataIndexOverride(0);
+    EXPECT_EQ(u"zero", second->CellValue(FTree->Items(0)));
+    EXPECT_EQ(0, second->DataIndex());
+    second->SetDataIndexOverride(-5);
+    EXPECT_EQ(-1, second->DataIndexOverride());
+    EXPECT_EQ(1, second->DataIndex());
+    int checked = 0;
+    FTree->OnCustomDrawCell = [&](TObject*, TdxTreeListDrawCellInfo& info) {
+        EXPECT_EQ(info.Node, info.Column->CurrentNode());
+        ++checked;
+    };
+    ShowForm();
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(nullptr, second->CurrentNode());
+    // The drag-copy cursors are known to the screen once a tree list exists.
+    EXPECT_EQ(Screen()->Cursors(crDrag), Screen()->Cursors(crdxTreeListDragCopy));
+    EXPECT_EQ(Screen()->Cursors(crMultiDrag), Screen()->Cursors(crdxTreeListMultiDragCopy));
+}
+
+TEST_F(TreeListCoreTest, VerticalScrollBarOnlyKeepsTheColumnsAtTheLeft) {
+    AddColumn("Wide", 500);
+    FTree->SetScrollBars(ssVertical);
+    ShowForm();
+    FTree->SetLeftCoord(100);
+    EXPECT_EQ(0, FTree->LeftCoord());
+    EXPECT_EQ(0, GetWindowLongW(FTree->Handle(), GWL_STYLE) & WS_HSCROLL);
+    FTree->SetScrollBars(ssBoth);
+    Pump();
+    EXPECT_NE(0, GetWindowLongW(FTree->Handle(), GWL_STYLE) & WS_HSCROLL);
+    FTree->SetLeftCoord(100);
+    EXPECT_EQ(100, FTree->LeftCoord());
+    EXPECT_EQ(-100, FTree->HeaderRect(FTree->Columns(0)).left);
+}
+
 }  // namespace
