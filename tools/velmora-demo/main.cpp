@@ -6,7 +6,8 @@
 //       in SDL windows under Xvfb: once shown, the X screen is read from the server's
 //       framebuffer file (Xvfb -fbdir) and written as a PNG
 // Every mode prints the form's window rectangle as "form LEFT TOP RIGHT BOTTOM".
-// Exit codes: 0 done, 1 failed, 2 bad usage or a failed script, 77 no SDL video here (or built
+// Exit codes: 0 done, 1 failed (SDL_VIDEODRIVER naming no driver SDL has, a window the display
+// refused, the X server gone), 2 bad usage or a failed script, 77 no SDL video here (or built
 // without SDL2).
 #include "platform/backend/HeadlessPresenter.h"
 #if VELMORA_HAVE_SDL2
@@ -218,13 +219,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora-demo: built without SDL2\n");
     return NoVideo;
 #else
+    using TStart = velmora::backend::TSdlPresenter::TStart;
     velmora::backend::TSdlPresenter presenter;
     std::string error;
-    if (!presenter.Start(error)) {
-        // Its own code, so that callers can tell a machine without video from a failure.
+    if (const TStart started = presenter.Start(error); started != TStart::Started) {
         std::fprintf(stderr, "velmora-demo: %s\n", error.c_str());
-        return NoVideo;
+        // Its own code, so that callers can tell a machine without video from a failure.
+        return started == TStart::NoVideo ? NoVideo : 1;
     }
+    // Once started, a presenter that gives up ends the run as a failure.
+    auto gaveUp = [&] {
+        if (presenter.Failure().empty()) return false;
+        std::fprintf(stderr, "velmora-demo: %s\n", presenter.Failure().c_str());
+        FreeApplicationAndScreen();
+        return true;
+    };
     // The screen of the comparison is the one asked for, whatever the display's size.
     velmora::win::SetMonitorLayout({{RECT{0, 0, width, height}, RECT{0, 0, width, height}}});
     TSampleForm* form = Create<TSampleForm>(Application());
@@ -240,6 +249,7 @@ int main(int argc, char** argv) {
             presenter.Present();
             SyncDisplay();
         }
+        if (gaveUp()) return 1;
         HBITMAP screen = nullptr;
         if (!velmora::demo::ReadFramebuffer(xwd, screen, error) ||
             !velmora::gdi::SaveBitmapToPng(screen, capture, &error)) {
@@ -252,6 +262,7 @@ int main(int argc, char** argv) {
     }
     Application()->SetMainForm(form);
     Application()->Run();
+    if (gaveUp()) return 1;
     FreeApplicationAndScreen();
     return 0;
 #endif
