@@ -1,16 +1,27 @@
 // The model's reads over a snapshot of 100,000 records: look-ups by GUID and full ID, the
 // queries the views fill from, the dependents of a workspace of 50,000 records and a BOM
-// hierarchy of depth 10 with 5,000 links.
+// hierarchy of depth 10 with 5,000 links. Then writes and reads in turn, as imports and
+// transactions make them: the index follows each added or changed record. After the runs it
+// prints its figures and fails (exit 1) when a target is missed, judged by the best of the
+// repetitions: 5,000 rounds of one add and one look-up by name cost at most 3 times 5,000 adds
+// and 5,000 look-ups made apart, and a changed record's index update stays under 20 us.
 #include "src/model/LifeCycleManager_Hierarchy.h"
 #include "src/model/LifeCycleManager_Index.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Queries.h"
+#include "tests/support/ChangingUlbSnapshot.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,7 +33,8 @@ std::string Id(const char* Prefix, int Number) { return Prefix + std::to_string(
 // revisions each, 5,000 BOM items, 5,000 documents with a revision in one of 50 folders, 5,000
 // links from revisions to documents and 9,850 parameters: 100,002 records.
 struct TLibrary {
-    test::TUlbSnapshotBuilder Builder;
+    test::TChangingUlbSnapshot Source;
+    test::TUlbSnapshotBuilder& Builder = Source.Builder;
     std::unique_ptr<TLifeCycleIndex> Index;
     int Records = 0;
 
@@ -203,6 +215,165 @@ void BM_BomHierarchy(benchmark::State& state) {
 }
 BENCHMARK(BM_BomHierarchy)->Unit(benchmark::kMillisecond);
 
+// ---- Writes and reads in turn ------------------------------------------------------------------
+
+double ThreadSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+constexpr int Rounds = 5000;
+
+// Adds revisions to the library the way the cache does (appended, the change logged) and
+// takes them out again afterwards, so every run starts from the same 100,000 records.
+class TWriter {
+public:
+    explicit TWriter(TLibrary& Library) : FLibrary(Library) {}
+    ~TWriter() {
+        test::TChangingUlbSnapshot& source = FLibrary.Source;
+        for (int i = 0; i < FAdded; ++i) source.Delete(TULBList::DItemRevisions, source.Count(TULBList::DItemRevisions) - 1);
+    }
+    WideString Add() {
+        const std::string guid = "NEW" + std::to_string(FSerial++);
+        FLibrary.Source.Added(FLibrary.Builder.Revision(guid, "I7", guid + "-W", "Working", "C7", "W0").Get());
+        ++FAdded;
+        return WideString(guid + "-W");
+    }
+
+private:
+    TLibrary& FLibrary;
+    int FAdded = 0;
+    static inline int FSerial = 0;
+};
+
+// The index cache the model keeps, over the library, brought up to date with every part built
+// (a list that closed its gaps builds its parts again), untimed.
+TLifeCycleIndexCache& FollowingCache() {
+    static TLifeCycleIndexCache cache;
+    TLifeCycleIndexPtr index = cache.Current(&Library().Source);
+    for (int key = 0; key < FieldKeyCount; ++key) benchmark::DoNotOptimize(index->Referencing(key, u"x").size());
+    for (int key = 0; key < NameKeyCount; ++key) benchmark::DoNotOptimize(index->Named(TNameKey(key), u"x").size());
+    benchmark::DoNotOptimize(index->Find<IULB_DItemRevision>(u"x"));
+    return cache;
+}
+
+bool LookUp(TLifeCycleIndexCache& Cache, const WideString& FullItemId) {
+    static const WideString workspace("W0");
+    ComPtr<IULB_DItemRevision> revision;
+    FindDItemRevisionByFullID(Cache.Current(&Library().Source).get(), FullItemId, workspace, revision);
+    return revision.Get() != nullptr;
+}
+
+// A repetition's figure in processor seconds ("best_s"); the verdict takes the best repetition,
+// since other work on the machine only ever adds to it.
+void Report(benchmark::State& state, double seconds) { state.counters["best_s"] = seconds; }
+
+void BM_AddThenLookUpByNameInTurn(benchmark::State& state) {
+    double best = 1e9;
+    for (auto _ : state) {
+        TLifeCycleIndexCache& cache = FollowingCache();
+        TWriter writer(Library());
+        const double start = ThreadSeconds();
+        for (int i = 0; i < Rounds; ++i)
+            if (!LookUp(cache, writer.Add())) state.SkipWithError("an added revision was not found");
+        best = std::min(best, ThreadSeconds() - start);
+    }
+    Report(state, best);
+}
+BENCHMARK(BM_AddThenLookUpByNameInTurn)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+
+void BM_AddsThenLookUpsApart(benchmark::State& state) {
+    double best = 1e9;
+    for (auto _ : state) {
+        TLifeCycleIndexCache& cache = FollowingCache();
+        TWriter writer(Library());
+        std::vector<WideString> ids;
+        ids.reserve(Rounds);
+        const double start = ThreadSeconds();
+        for (int i = 0; i < Rounds; ++i) ids.push_back(writer.Add());
+        for (const WideString& id : ids)
+            if (!LookUp(cache, id)) state.SkipWithError("an added revision was not found");
+        best = std::min(best, ThreadSeconds() - start);
+    }
+    Report(state, best);
+}
+BENCHMARK(BM_AddsThenLookUpsApart)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+
+// One revision changed in place (category, full ID and comment), then the index brought up to
+// date; only the update is timed, and a repetition's figure is its mean update, not its best.
+void BM_ChangedRecordIndexUpdate(benchmark::State& state) {
+    TLifeCycleIndexCache& cache = FollowingCache();
+    test::TChangingUlbSnapshot& source = Library().Source;
+    int serial = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const int32_t position = int32_t(serial * 7919 % 15000);
+        const std::string text = "CHANGED-" + std::to_string(serial++);
+        source.Change(TULBList::DItemRevisions, position, [&](IPRT_Object* record) {
+            auto* revision = static_cast<IULB_DItemRevision*>(record);
+            test::Set(revision, &IULB_DItemRevision::SetCategoryGUID, Id("C", serial % 200));
+            test::Set(revision, &IULB_DItemRevision::SetFullItemId, text);
+            test::Set(revision, &IULB_DItemRevision::SetComment, text);
+        });
+        const double start = ThreadSeconds();
+        TLifeCycleIndexPtr index = cache.Current(&source);
+        total += ThreadSeconds() - start;
+        if (index->Named(TNameKey::AnyFullItemId, WideString(text).View()).size() != 1)
+            state.SkipWithError("the changed revision is not found by its new full ID");
+    }
+    Report(state, total / double(std::max<int64_t>(1, int64_t(state.iterations()))));
+    state.counters["reads"] = source.Reads;
+}
+BENCHMARK(BM_ChangedRecordIndexUpdate)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(3);
+
+// Keeps the best time of each benchmark over its repetitions.
+class TCollector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Seconds;
+    bool Failed = false;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) Failed = true;
+            if (run.run_type != Run::RT_Iteration) continue;
+            auto best = run.counters.find("best_s");
+            if (best == run.counters.end()) continue;
+            const std::string name = run.run_name.function_name;
+            if (!Seconds.count(name) || best->second < Seconds[name]) Seconds[name] = best->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Memory freed by one run is reused by the next rather than handed back and faulted in again.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    TCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    bool ok = !collector.Failed;
+    const auto& seconds = collector.Seconds;
+    auto time = [&](const char* name) {
+        auto it = seconds.find(name);
+        return it == seconds.end() ? -1.0 : it->second;
+    };
+    const double inTurn = time("BM_AddThenLookUpByNameInTurn"), apart = time("BM_AddsThenLookUpsApart");
+    const double update = time("BM_ChangedRecordIndexUpdate");
+    if (inTurn >= 0 && apart > 0) {
+        const double ratio = inTurn / apart;
+        std::printf("%d adds and look-ups in turn: %.1f ms, apart: %.1f ms, ratio %.2f (target <= 3)\n", Rounds,
+                    inTurn * 1e3, apart * 1e3, ratio);
+        if (!(ratio <= 3.0)) ok = false;
+    }
+    if (update >= 0) {
+        std::printf("a changed record's index update: %.2f us (target < 20)\n", update * 1e6);
+        if (!(update < 20e-6)) ok = false;
+    }
+    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
+    return ok ? 0 : 1;
+}

@@ -1,7 +1,11 @@
 // The window system and the form toolkit under load.
 // Targets: 1,000,000 posted messages dispatched well within a second; the first paint of a form of
 // 200 controls under 20 ms; a repaint after one control changes touches only that control
-// (BM_RepaintAfterOneControlChanges reports the windows and the area it repainted).
+// (BM_RepaintAfterOneControlChanges reports the windows and the area it repainted);
+// ScrollWindowEx of a 1,000 x 700 client by one line within 2 times a BitBlt of the same area;
+// a double-buffered 1,000 x 700 control repaints one invalid row of 16 pixels in at most 1/20 of
+// a full repaint. The last two are judged in the same run, by the least processor time of any
+// single run, and the program fails (exit 1) when one is missed.
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -10,6 +14,9 @@
 #include "platform/win/WindowSystem.h"
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -117,6 +124,139 @@ void BM_RepaintAfterOneControlChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintAfterOneControlChanges)->Unit(benchmark::kMicrosecond);
 
+double ThreadSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Runs one operation per iteration and keeps the least processor time any single run took
+// ("best_s"): other work on the machine only ever adds to it.
+template <class TOperation>
+void Measure(benchmark::State& state, TOperation operation) {
+    operation();
+    double best = 1e9;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        operation();
+        best = std::min(best, ThreadSeconds() - start);
+    }
+    state.counters["best_s"] = best;
+}
+
+// A form whose client is 1,000 x 700, shown and painted.
+TForm* BigForm() {
+    TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 1000, 700);
+    form->Show();
+    Application()->ProcessMessages();
+    return form;
+}
+
+void BM_ScrollWindowExByOneLine(benchmark::State& state) {
+    win::TVirtualClockScope clock;
+    win::ResetWindowSystem();
+    win::SetMonitorLayout({{RECT{0, 0, 1200, 800}, RECT{0, 0, 1200, 800}}});
+    TForm* form = BigForm();
+    HWND hwnd = form->Handle();
+    Measure(state, [&] { ScrollWindowEx(hwnd, 0, -16, nullptr, nullptr, nullptr, nullptr, 0); });
+    form->Free();
+    FreeApplicationAndScreen();
+}
+BENCHMARK(BM_ScrollWindowExByOneLine)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+
+void BM_BitBltOfTheSameArea(benchmark::State& state) {
+    win::TVirtualClockScope clock;
+    win::ResetWindowSystem();
+    win::SetMonitorLayout({{RECT{0, 0, 1200, 800}, RECT{0, 0, 1200, 800}}});
+    TForm* form = BigForm();
+    HDC dc = GetDC(form->Handle());
+    Measure(state, [&] { BitBlt(dc, 0, 0, 1000, 700 - 16, dc, 0, 16, SRCCOPY); });
+    ReleaseDC(form->Handle(), dc);
+    form->Free();
+    FreeApplicationAndScreen();
+}
+BENCHMARK(BM_BitBltOfTheSameArea)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+
+// A double-buffered control of 1,000 x 700 that paints the rows of 16 pixels its clip touches.
+class TRows : public TCustomControl {
+public:
+    explicit TRows(TComponent* owner) : TCustomControl(owner) { SetDoubleBuffered(true); }
+
+protected:
+    void Paint() override {
+        const RECT clip = Canvas().ClipRect();
+        for (int row = clip.top / 16; row * 16 < clip.bottom; ++row) {
+            RECT r{0, row * 16, Width(), row * 16 + 16};
+            Canvas().Brush().SetColor(row % 2 ? clWindow : clBtnFace);
+            Canvas().FillRect(r);
+            const std::string text = "Row " + std::to_string(row) + " of the list, with some text in it";
+            Canvas().TextOut(4, row * 16 + 1, text);
+        }
+    }
+};
+
+void RepaintRows(benchmark::State& state, bool oneRow) {
+    win::TVirtualClockScope clock;
+    win::ResetWindowSystem();
+    win::SetMonitorLayout({{RECT{0, 0, 1200, 800}, RECT{0, 0, 1200, 800}}});
+    TForm* form = BigForm();
+    auto* rows = new TRows(form);
+    rows->SetParent(form);
+    rows->SetBounds(0, 0, 1000, 700);
+    Application()->ProcessMessages();
+    const RECT row{0, 20 * 16, 1000, 21 * 16};
+    Measure(state, [&] {
+        InvalidateRect(rows->Handle(), oneRow ? &row : nullptr, FALSE);
+        win::ProcessPaintMessages();
+    });
+    form->Free();
+    FreeApplicationAndScreen();
+}
+
+void BM_DoubleBufferedRepaintOfOneRow(benchmark::State& state) { RepaintRows(state, true); }
+void BM_DoubleBufferedRepaintOfAll(benchmark::State& state) { RepaintRows(state, false); }
+BENCHMARK(BM_DoubleBufferedRepaintOfOneRow)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_DoubleBufferedRepaintOfAll)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+
+// Keeps the least processor time of each benchmark's runs.
+class TCollector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Seconds;
+    bool Failed = false;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) Failed = true;
+            if (run.run_type != Run::RT_Iteration) continue;
+            auto best = run.counters.find("best_s");
+            if (best == run.counters.end()) continue;
+            const std::string name = run.run_name.function_name;
+            if (!Seconds.count(name) || best->second < Seconds[name]) Seconds[name] = best->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    bool ok = !collector.Failed;
+    auto time = [&](const char* name) { return collector.Seconds.count(name) ? collector.Seconds[name] : 0.0; };
+    if (time("BM_ScrollWindowExByOneLine") > 0 && time("BM_BitBltOfTheSameArea") > 0) {
+        const double scroll = time("BM_ScrollWindowExByOneLine") / time("BM_BitBltOfTheSameArea");
+        std::printf("ScrollWindowEx / BitBlt of the same area = %.2f (target <= 2)\n", scroll);
+        if (!(scroll <= 2.0)) ok = false;
+    }
+    if (time("BM_DoubleBufferedRepaintOfOneRow") > 0 && time("BM_DoubleBufferedRepaintOfAll") > 0) {
+        const double row = time("BM_DoubleBufferedRepaintOfOneRow") / time("BM_DoubleBufferedRepaintOfAll");
+        std::printf("one row / full repaint of a double-buffered control = %.3f (target <= 0.05)\n", row);
+        if (!(row <= 0.05)) ok = false;
+    }
+    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
+    return ok ? 0 : 1;
+}

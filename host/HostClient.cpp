@@ -174,14 +174,15 @@ HRESULT THostClient::GetIsShuttingDown(bool* Flag) {
     return S_OK;
 }
 
-// Loads the document without showing it; a file that does not exist gives none.
+// Loads the document without showing it; a file that does not exist, or one of no kind the host
+// knows (an empty Kind), gives none.
 HRESULT THostClient::OpenDocument(BSTR Kind, BSTR Path, IServerDocument** Document) {
     if (!Document) return E_POINTER;
     *Document = nullptr;
     if (HRESULT r = Enter("OpenDocument"); FAILED(r)) return r;
     const std::string path = Text(Path);
     HostLog().Write("client OpenDocument " + Quoted(Text(Kind)) + " " + Quoted(path));
-    if (FileExists(path)) *Document = MakeInterfaced<THostDocument>(path, Text(Kind)).Detach();
+    if (FileExists(path) && !Text(Kind).empty()) *Document = MakeInterfaced<THostDocument>(path, Text(Kind)).Detach();
     return S_OK;
 }
 

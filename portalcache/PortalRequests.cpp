@@ -4,6 +4,8 @@
 #include "platform/rtl/Unicode.h"
 #include "rtl/RT_StringUtils.h"
 
+#include <algorithm>
+
 namespace velmora::portalcache {
 
 TPayloads StoreAnswer(const TFetch& fetch) {
@@ -93,6 +95,36 @@ HRESULT SnapshotVersionOf(TService service, int64_t* version) {
             *version = library.Snapshot().Version(service);
         },
         version);
+}
+
+HRESULT SnapshotChangeCountOf(TService service, int64_t since, int64_t* count) {
+    return SafeCallBoundaryResult(
+        [&] {
+            TPortalLibrary& library = TPortalLibrary::Instance();
+            library.Store();
+            *count = library.Snapshot().ChangeCountAfter(service, since);
+            return *count < 0 ? S_FALSE : S_OK;
+        },
+        count);
+}
+
+HRESULT SnapshotChangeOf(TService service, int64_t since, int64_t index, int32_t* change, int32_t* list,
+                         int32_t* position, IPRT_Object** record) {
+    return SafeCallBoundaryResult(
+        [&] {
+            const TSnapshot::TLoggedChange* logged =
+                TPortalLibrary::Instance().Snapshot().ChangeAfter(service, since, index);
+            if (!logged) return E_INVALIDARG;
+            static const std::vector<int> kinds[3] = {KindsOf(TService::ULB), KindsOf(TService::PRT),
+                                                      KindsOf(TService::FIN)};
+            const std::vector<int>& ofService = kinds[size_t(service)];
+            *change = int32_t(logged->Change);
+            *list = int32_t(std::find(ofService.begin(), ofService.end(), logged->Kind) - ofService.begin());
+            *position = logged->Position;
+            *record = ComPtr<IPRT_Object>(logged->Record).Detach();
+            return S_OK;
+        },
+        change, list, position, record);
 }
 
 HRESULT CacheReady(TPortalBoolean* ready) {

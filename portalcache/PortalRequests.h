@@ -164,6 +164,11 @@ HRESULT ContainerOf(TService service, I** container) {
 }
 
 HRESULT SnapshotVersionOf(TService service, int64_t* version);
+// The service's logged changes after a version; the list is the kind's place among the
+// service's kinds, the order of its container.
+HRESULT SnapshotChangeCountOf(TService service, int64_t since, int64_t* count);
+HRESULT SnapshotChangeOf(TService service, int64_t since, int64_t index, int32_t* change, int32_t* list,
+                         int32_t* position, IPRT_Object** record);
 HRESULT CacheReady(TPortalBoolean* ready);
 // Reads the named types ("ULB_LifeCyclePhase, ULB_LifeCycleAction") of the service anew.
 HRESULT RefreshTypesOf(TService service, BSTR types, TPortalBoolean flag);

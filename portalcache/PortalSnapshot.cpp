@@ -18,9 +18,26 @@ TSnapshot::TSnapshot() : FKinds(RecordKinds().size()) {
         FContainers[size_t(service)] = NewContainer(service);
 }
 
-void TSnapshot::Changed(int kind) {
+void TSnapshot::Changed(int kind, TChange change, int position, IPRT_Object* record) {
     ++FKinds[size_t(kind)].Version;
-    ++FVersions[size_t(RecordKind(kind).Service)];
+    const size_t service = size_t(RecordKind(kind).Service);
+    ++FVersions[service];
+    std::deque<TLoggedChange>& log = FLogs[service];
+    if (log.size() == LogLimit) log.pop_front();
+    log.push_back({change, kind, position, ComPtr<IPRT_Object>(record)});
+}
+
+int64_t TSnapshot::ChangeCountAfter(TService service, int64_t since) const {
+    const int64_t now = FVersions[size_t(service)];
+    const int64_t oldest = now - int64_t(FLogs[size_t(service)].size());
+    return since < oldest || since > now ? -1 : now - since;
+}
+
+const TSnapshot::TLoggedChange* TSnapshot::ChangeAfter(TService service, int64_t since, int64_t index) const {
+    const int64_t count = ChangeCountAfter(service, since);
+    if (index < 0 || index >= count) return nullptr;
+    const std::deque<TLoggedChange>& log = FLogs[size_t(service)];
+    return &log[log.size() - size_t(count - index)];
 }
 
 IPRT_Object* TSnapshot::Find(int kind, std::u16string_view guid) const {
@@ -50,7 +67,8 @@ IPRT_Object* TSnapshot::Put(int kind, const TStoreRow& row) {
     if (found != list.ByGUID.end()) {
         IPRT_Object* record = found->second.Record;
         for (size_t i = 0; i < k.Fields.size() && i < row.Values.size(); ++i) k.Fields[i].Write(record, row.Values[i]);
-        Changed(kind);
+        const auto at = std::lower_bound(list.Seqs.begin(), list.Seqs.end(), found->second.Seq);
+        Changed(kind, TChange::Changed, int(at - list.Seqs.begin()), record);
         return record;
     }
     ComPtr<IPRT_Object> record = RecordOf(kind, row);
@@ -67,7 +85,7 @@ IPRT_Object* TSnapshot::Put(int kind, const TStoreRow& row) {
         else
             RebuildContainer(kind);
     }
-    Changed(kind);
+    Changed(kind, TChange::Added, int(index), record.Get());
     return record.Get();
 }
 
@@ -81,8 +99,9 @@ bool TSnapshot::Remove(int kind, std::u16string_view guid) {
     list.Seqs.erase(at);
     const TRecordKind& k = RecordKind(kind);
     if (k.ContainerDelete) k.ContainerDelete(Container(k.Service), int(index));
+    ComPtr<IPRT_Object> record = std::move(list.Records[index]);
     list.Records.erase(list.Records.begin() + ptrdiff_t(index));
-    Changed(kind);
+    Changed(kind, TChange::Deleted, int(index), record.Get());
     return true;
 }
 
@@ -102,7 +121,7 @@ void TSnapshot::Reset(int kind, const std::vector<TStoreRow>& rows) {
     fresh.Loaded = true;
     list = std::move(fresh);
     RebuildContainer(kind);
-    Changed(kind);
+    Changed(kind, TChange::Reread, -1, nullptr);
 }
 
 void TSnapshot::RebuildContainer(int kind) {
@@ -121,7 +140,7 @@ void TSnapshot::Clear() {
         FKinds[kind].ByGUID.clear();
         FKinds[kind].Loaded = false;
         RebuildContainer(int(kind));
-        Changed(int(kind));
+        Changed(int(kind), TChange::Reread, -1, nullptr);
     }
 }
 

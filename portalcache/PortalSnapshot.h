@@ -3,10 +3,13 @@
 // insertion order, mirrored in its service's container (the object GetClassInfo hands out),
 // with a hash index by GUID and, built when first asked for after a change, one by name.
 // A record changed in the store is changed in place, so the container keeps its order and
-// every holder of the record sees the new values.
+// every holder of the record sees the new values. Each service keeps a log of its latest
+// changes (which record, where in its list), so a reader with its own indexes over the
+// container can follow them instead of reading every record again.
 #include "portalcache/PortalKinds.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,8 +35,26 @@ public:
 
     // The container of a service, as its own interface (nil for a service without one).
     IUnknown* Container(TService service) const { return FContainers[size_t(service)].Get(); }
-    // Raised by every change of the service's records.
+    // Raised by one with every change of the service's records.
     int64_t Version(TService service) const { return FVersions[size_t(service)]; }
+
+    // One change of the log. A reread kind (a refresh that reads it anew, a store closed or
+    // opened) names no record: its readers read the whole kind again.
+    enum class TChange : int32_t { Added = 0, Changed = 1, Deleted = 2, Reread = 3 };
+    struct TLoggedChange {
+        TChange Change;
+        int Kind;
+        // The record's place in its kind's list: where it went (added), is (changed) or was
+        // (deleted); -1 for a reread kind.
+        int Position;
+        ComPtr<IPRT_Object> Record;
+    };
+    // The number of the service's changes after version Since; -1 when the log no longer
+    // reaches back that far (or Since lies ahead).
+    int64_t ChangeCountAfter(TService service, int64_t since) const;
+    // The Index-th of those changes, oldest first; nil outside them.
+    const TLoggedChange* ChangeAfter(TService service, int64_t since, int64_t index) const;
+    static constexpr size_t LogLimit = 65536;
 
     int Count(int kind) const { return int(FKinds[size_t(kind)].Records.size()); }
     const std::vector<ComPtr<IPRT_Object>>& Records(int kind) const { return FKinds[size_t(kind)].Records; }
@@ -66,12 +87,14 @@ private:
         int64_t Version = 0;
         bool Loaded = false;
     };
-    void Changed(int kind);
+    void Changed(int kind, TChange change, int position, IPRT_Object* record);
     void RebuildContainer(int kind);
 
     std::vector<TKindList> FKinds;
     ComPtr<IUnknown> FContainers[3];
     int64_t FVersions[3] = {0, 0, 0};
+    // The latest changes of each service; the last one made the service's current version.
+    std::deque<TLoggedChange> FLogs[3];
 };
 
 }  // namespace velmora::portalcache

@@ -101,8 +101,13 @@ public:
         VELMORA_ULB_KIND(Record);                                      \
         return LookupRecordByKey(kind, Key, Record);                   \
     }
-    VELMORA_ULB_RESERVED(145)
-    VELMORA_ULB_RESERVED(146)
+    HRESULT GetSnapshotChangeCount(int64_t Since, int64_t* Count) override {
+        return SnapshotChangeCountOf(TService::ULB, Since, Count);
+    }
+    HRESULT GetSnapshotChange(int64_t Since, int64_t Index, int32_t* Change, int32_t* List, int32_t* Position,
+                              IPRT_Object** Record) override {
+        return SnapshotChangeOf(TService::ULB, Since, Index, Change, List, Position, Record);
+    }
     VELMORA_ULB_LOOKUP(LifeCyclePhase, ULB_LifeCyclePhase)
     VELMORA_ULB_LOOKUP_KEY(LifeCyclePhaseByName, PhaseName, ULB_LifeCyclePhase)
     VELMORA_ULB_LOOKUP(LifeCycleStage, ULB_LifeCycleStage)

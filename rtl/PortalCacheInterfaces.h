@@ -95,6 +95,12 @@ struct IAutoCache_Abstract : IUnknown {
     virtual HRESULT RefreshTypes(BSTR Types, TPortalBoolean Flag) = 0;  // 3
 };
 
+// What a change of the ULB snapshot did (GetSnapshotChange).
+inline constexpr int32_t ULBSnapshotRecordAdded = 0;
+inline constexpr int32_t ULBSnapshotRecordChanged = 1;
+inline constexpr int32_t ULBSnapshotRecordDeleted = 2;
+inline constexpr int32_t ULBSnapshotListReread = 3;
+
 struct IAutoCache_ULB : IAutoCache_Abstract {
     static constexpr GUID IID = velmora::com::MakeGuid("{45EC0892-2AED-40C6-B744-FA2A526FFD30}");
     // The local snapshot itself, one list per record kind in insertion order.
@@ -151,8 +157,14 @@ struct IAutoCache_ULB : IAutoCache_Abstract {
                                            TPortalCallbackOf<IResult_GetULB_LifeCycleActions> Callback,
                                            void* Owner) = 0;  // 118
     VELMORA_ULB_CACHE_KINDS(VELMORA_ULB_CACHE_FETCH_DECL)  // 119-144
-    virtual HRESULT Reserved145() = 0;  // 145
-    virtual HRESULT Reserved146() = 0;  // 146
+    // The snapshot's changes after version Since, oldest first, for readers that keep their own
+    // indexes over the live container and follow it. The count is S_FALSE (and -1) when the
+    // cache no longer knows them all: the reader then reads the snapshot anew. A change tells
+    // what happened (ULBSnapshot... below), to which list of the container (its place among
+    // the 31), where in that list, and the record (nil for a list read anew).
+    virtual HRESULT GetSnapshotChangeCount(int64_t Since, int64_t* Count) = 0;  // 145
+    virtual HRESULT GetSnapshotChange(int64_t Since, int64_t Index, int32_t* Change, int32_t* List,
+                                      int32_t* Position, IPRT_Object** Record) = 0;  // 146
     // Look-ups in the snapshot: the record, or nil. Second keys compare ignoring the case of the
     // letters A to Z; the first record in snapshot order that matches is the answer.
     virtual HRESULT GetLifeCyclePhase(BSTR GUID, IULB_LifeCyclePhase** Record) = 0;  // 147

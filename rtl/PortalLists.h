@@ -4,7 +4,8 @@
 // and one of document folders. They hold counted references to the records and own their
 // wrappers and nodes; whoever receives a container frees it.
 //
-// Keys (texts and GUID texts) compare without regard to letter case by the locale's rules.
+// Keys (texts and GUID texts) compare without regard to letter case by the locale's rules; a
+// string list can be told to compare its keys exactly, as queries keyed by GUID do.
 // Parent data from the portal may be cyclic (a record naming itself or one of its descendants as
 // its parent): such a record is not attached under its parent and stays at the top, so the trees
 // stay finite and every node is owned exactly once.
@@ -54,6 +55,10 @@ public:
 
     int Count() const { return FList.Count(); }
     std::string Key(int Index) const { return FList.Get(Index); }
+    // Exact keys keep texts apart that differ only in letter case (and sort them lower case
+    // first); the list is sorted again by the new rule.
+    bool CaseSensitive() const { return FList.CaseSensitive(); }
+    void SetCaseSensitive(bool Value) { FList.SetCaseSensitive(Value); }
     // A key already present keeps its earlier object.
     void AddItem(const std::string& Key, IPortalObject* Object);
     // Nil when Key is absent.

@@ -8,6 +8,7 @@
 // a name with a leading "\" ("\Korvex2004"), as the registry key under "Software" takes it, and
 // becomes a folder of that name under the application-data folders.
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/WinTypes.h"
@@ -22,8 +23,7 @@ class TStrings;
 using TClientAPI_BeginCursor = void (*)(uint16_t CursorId);
 using TClientAPI_EndCursor = void (*)();
 
-// The cursor the host shows while the module works.
-constexpr uint16_t crHourGlass = uint16_t(-11);
+// The cursor the host shows while the module works is the form toolkit's crHourGlass (-11).
 
 // --- Preferences, folders and files -------------------------------------------------------------
 

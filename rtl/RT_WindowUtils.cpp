@@ -85,7 +85,8 @@ const std::string& GetDialogBoundsKey() { return BoundsKey(); }
 void SetDialogBoundsKey(const std::string& key) { BoundsKey() = key; }
 
 void LoadDialogBounds(TControl* dialog, bool size, bool position) {
-    if (!dialog || (!size && !position)) return;
+    // Before the form runtime names the key there is nowhere to read from (not the hive's root).
+    if (!dialog || (!size && !position) || BoundsKey().empty()) return;
     TBounds b{dialog->Left(), dialog->Top(), dialog->Width(), dialog->Height()};
     bool storedPlace = false;
     try {
@@ -111,16 +112,24 @@ void LoadDialogBounds(TControl* dialog, bool size, bool position) {
 }
 
 void SaveDialogBounds(TControl* dialog, bool size, bool position) {
-    if (!dialog || (!size && !position)) return;
-    TRegistryIniFile ini(BoundsKey());
-    const std::string section = dialog->ClassName();
+    if (!dialog || (!size && !position) || BoundsKey().empty()) return;
+    // Opened directly rather than as an INI file, which would drop the writes without a word when
+    // the key cannot be made.
+    TRegistry registry;
+    const std::string key = BoundsKey() + "\\" + dialog->ClassName();
+    if (!registry.OpenKey(key, true)) throw ERegistryException("Failed to create key " + key);
+    auto write = [&](const char* name, int value) {
+        // A value stored as text stays text, as the INI-file view of the registry keeps it.
+        if (registry.GetDataType(name) == TRegDataType::rdString) registry.WriteString(name, std::to_string(value));
+        else registry.WriteInteger(name, value);
+    };
     if (size) {
-        ini.WriteInteger(section, "Width", dialog->Width());
-        ini.WriteInteger(section, "Height", dialog->Height());
+        write("Width", dialog->Width());
+        write("Height", dialog->Height());
     }
     if (position) {
-        ini.WriteInteger(section, "Left", dialog->Left());
-        ini.WriteInteger(section, "Top", dialog->Top());
+        write("Left", dialog->Left());
+        write("Top", dialog->Top());
     }
 }
 

@@ -46,7 +46,8 @@ const std::string& GetDialogBoundsKey();
 void SetDialogBoundsKey(const std::string& key);
 // One subkey per dialog class, named by its class name, with "Width", "Height", "Left", "Top".
 // Values that are not stored keep the dialog's own; a registry that cannot be read leaves them
-// all. Stored bounds that no monitor shows any more are moved into the nearest work area.
+// all. Stored bounds that no monitor shows any more are moved into the nearest work area. While
+// the key is empty nothing is read or written.
 void LoadDialogBounds(TControl* dialog, bool size, bool position);
 void SaveDialogBounds(TControl* dialog, bool size, bool position);
 

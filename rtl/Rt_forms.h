@@ -1,11 +1,18 @@
 #pragma once
-// The form runtime's routines that drive the host's status area, progress and error reporting.
+// The form runtime: the dialog, view-form and frame bases every window of the module stands on
+// (host font, help, remembered bounds, keys for the host), the host's status area, progress,
+// help and error reporting.
 #include "platform/com/WideString.h"
+#include "platform/rtl/StringList.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 
 // --- Status and progress in the host ---------------------------------------------------------
@@ -31,6 +38,44 @@ struct THostProgressState {
     int32_t Percent = 0;
 };
 THostProgressState GetHostProgressState();
+
+// --- Help ------------------------------------------------------------------------------------------
+// Topic keys are "Dlg_" and the name of a form, frame or control; topic-id files (".id" beside each
+// help file) hold lines of key "=" value: a context number, or "number,target" redirecting to a
+// topic the host names a help file for.
+
+class TFormWithHelp;
+class TControl;
+
+// The module's topic file: "<module name>.chm", found as FindHelpFile finds it.
+std::string GetTopicHelpFile();
+// The what's-this file beside it: "<module name>wth.hlp".
+std::string GetWhatsThisHelpFile();
+// Fills an empty IdList (and TargetList) from HelpFile's topic-id file when it exists.
+void LoadTopicIds(const std::string& HelpFile, TStringList& IdList, TStringList& TargetList);
+// The context number of Name (or "Dlg_" + Prefix + "_" + Name), following redirects into other
+// help files (HelpFile and Key then name where it was found); 0 when there is none. A redirect
+// cycle gives 0.
+int32_t LookupTopic(const std::string& Name, const std::string& Prefix, std::string& Key, TStringList& IdList,
+                    TStringList& TargetList, std::string& HelpFile);
+// What's-this help for a window of the form, at the mouse position (screen coordinates).
+void ShowWhatsThis(TFormWithHelp* Form, HWND Window, POINT MousePosition);
+// The control's topic, if it has one, in the host's dynamic help.
+void ShowDynamicHelpFor(TFormWithHelp* Form, TControl* Control);
+// The page of Key in HelpFile: in the dynamic help, the host's vudirezovo help or its knowledge center.
+void ShowHelpTopic(const std::string& HelpFile, const std::string& Key, bool Dynamic);
+// "Pellow:ShowDynamicHelp" with "Address=" (after "ForceUpdate=True|" when asked).
+void ShowDynamicHelp(const std::string& Address, bool ForceUpdate);
+void ShowKnowledgeCenterTopic(const std::string& HelpFile, const std::string& Page);
+// The classic help popup of Context in HelpFile at Position (x in the low, y in the high 16 bits);
+// the host's hide-floating-panels preference is off while it shows.
+void ShowHelpPopup(HWND Window, POINT Position, const std::string& HelpFile, int32_t Context);
+// The active page of a page control of the control library (which registers how to find it);
+// without it F1 in a page control looks no further.
+using TActivePageOfPageControl = TControl* (*)(TControl* PageControl);
+void SetActivePageOfPageControl(TActivePageOfPageControl Routine);
+// The application's help handler: the topic whose id is the help context, else the master popup.
+bool ApplicationHelp(WORD Command, intptr_t Data, bool& CallHelp);
 
 // --- Exceptions reported to the host -----------------------------------------------------------
 
@@ -58,3 +103,199 @@ void ReportInterfaceException(const std::exception_ptr& E);
 void GetPanelFaceAndShadowColors(TColor& Face, TColor& Shadow);
 // The button-shadow colour darkened to nine tenths.
 TColor GetDarkShadowColor();
+
+// --- The host's font ---------------------------------------------------------------------------
+
+// The host's default font into Font when the host wants it used; nothing without a client.
+void ApplyHostDefaultFont(TFont& Font);
+// The same for the Font property of a form, a frame or an edit of the control library (see
+// SetHostFontEditClass) when a client exists.
+void ApplyHostDefaultFontTo(TComponent* Instance);
+// Calls Action for every published property of Component whose value is a font.
+void ForEachFontProperty(TComponent* Component, const std::function<void(TComponent* Owner, TFont& Font)>& Action);
+// The host's use-it flag for its default font; false without a client.
+bool HostUsesDefaultFont();
+// The class of the control library's self-drawn edit, which takes the host's font like forms and
+// frames do; nil until the control library registers it.
+void SetHostFontEditClass(const TClassInfo* EditClass);
+
+// Hands a key the module does not use to the host as a shortcut (HandleShortcut with the key and
+// the Alt, Shift and Ctrl states, -1 while down); ShortcutHandled follows when the host took it.
+// Nothing without a client; a failing host call raises.
+void ForwardKeyToHost(WORD Key);
+
+// State of the translation of streamed form texts, driven by the form runtime's start-up:
+// whether the host's translation manager is active, and how many component reads are running.
+extern bool TranslationActive;
+extern int ReadDepth;
+
+// --- Dialog and frame bases --------------------------------------------------------------------
+
+// The base form: takes the host's font, answers F1 and the caption's help button with help
+// topics, and in test mode prints modal runs instead of showing them.
+class TFormWithHelp : public TForm {
+public:
+    // Reads the form's text form file.
+    explicit TFormWithHelp(TComponent* AOwner);
+    // Without a form file.
+    TFormWithHelp(TComponent* AOwner, TNew);
+    ~TFormWithHelp() override;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    // Topic lookup of a control: 0 when it has none (Key and HelpFile tell where it was looked).
+    virtual int32_t GetHelpContext(TControl* Control, std::string& TopicKey, std::string& HelpFile);
+    // The part of a topic key that names a form, frame or control.
+    virtual std::string GetHelpName(TControl* Control);
+    // F1 help for the control that received the key.
+    virtual void ShowHelp(TControl* Control);
+    virtual bool GetUseHostFont();
+    virtual bool GetUseSystemLocale();
+    virtual void AssignHostFont(TFont& Font);
+
+    // Every font of the control, of its child controls and of the components it owns takes the
+    // host's font (when the host wants it).
+    void ApplyHostFontDeep(TControl* Control);
+    // Passes the fonts of the component and of what it owns to the host for localisation, when
+    // translation is active, the host runs in the system's language and imposes no font.
+    void LocalizeFonts(TComponent* Component);
+
+    TModalResult ShowModal() override;
+    void AfterConstruction() override;
+    void Loaded() override;
+    void Dispatch(TMessage& Message) override;
+
+    bool UseHostFont() const { return FUseHostFont; }
+    bool UseSystemLocale() const { return FUseSystemLocale; }
+    TFont& HostFont() { return *FHostFont; }
+    bool F1Pressed() const { return FF1Pressed; }
+
+    // Topic keys with their context numbers (a redirect: -(index + 1) into the targets), filled on
+    // the first lookup: of forms and frames (topic file) and of single controls (what's-this file).
+    TStringList FormTopicIds;
+    TStringList FormTopicTargets;
+    TStringList ControlTopicIds;
+    TStringList ControlTopicTargets;
+
+protected:
+    // F1 in Control: help, or the host's shortcut while Ctrl, Shift or Alt is down.
+    void HandleF1(TControl* Control);
+
+private:
+    void SetUpHostFont();
+    bool FF1Pressed = false;
+    bool FUseHostFont = false;
+    bool FUseSystemLocale = false;
+    std::unique_ptr<TFont> FHostFont;
+};
+
+// The base of every modal dialog: owned by the host's main window, centred on the monitor of the
+// active window, a sizeable design turned into a resizable dialog frame with a help button whose
+// size and place are remembered per dialog class.
+class TServerDialog : public TFormWithHelp {
+public:
+    explicit TServerDialog(TComponent* AOwner);
+    TServerDialog(TComponent* AOwner, TNew);
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    virtual TBorderIcons GetDialogBorderIcons();
+    virtual bool GetKeepBounds();
+    virtual bool GetOwnedByHost();
+    virtual bool GetContextHelpButton();
+
+    // The designed border was sizeable (Loaded made it a dialog border).
+    bool WasSizeable() const { return FWasSizeable; }
+    bool KeepsItsBounds();
+    void CentreOnActiveMonitor();
+
+    TModalResult ShowModal() override;
+    bool CloseQuery() override;
+    void Loaded() override;
+    void CreateParams(TCreateParams& Params) override;
+    void DoShow() override;
+    void DoCreate() override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void Notification(TComponent* Component, TOperation Operation) override;
+
+private:
+    void ShowWhereCreated();
+    void TabToNextControl(bool GoForward);
+    bool FWasSizeable = false;
+    // Why the bounds could not be stored when the dialog closed; shown once it is closed.
+    std::string FBoundsError;
+};
+
+// The base of the docked panel forms: wants every key and hands those it does not use to the host.
+class TServerViewForm : public TFormWithHelp {
+public:
+    using TFormWithHelp::TFormWithHelp;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    // Called by the document-options view; empty here.
+    virtual void SetOptionsText(const std::string& Text) {}
+    virtual bool GetOptionsFlag() { return false; }
+    void Dispatch(TMessage& Message) override;
+};
+
+// The base of the frames inside the panel and the dialogs: takes the host's font once read.
+class TBasicServerFrame : public TFrame {
+public:
+    explicit TBasicServerFrame(TComponent* AOwner) : TFrame(AOwner) {}
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    void Loaded() override;
+};
+
+// A frame whose background is its parent's (a gradient page shows through).
+class TServerFrame : public TBasicServerFrame {
+public:
+    using TBasicServerFrame::TBasicServerFrame;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    void Dispatch(TMessage& Message) override;
+};
+
+// Runs no dialog: Execute only learns which hook procedure file dialogs are given, and answers false.
+class TFakeDialog : public TOpenDialog {
+public:
+    using TOpenDialog::TOpenDialog;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    LPOFNHOOKPROC HookProc = nullptr;
+
+protected:
+    bool TaskModalDialog(TCommonDialogFunc DialogFunc, void* DialogData) override;
+};
+
+// A hidden popup owning the common dialogs started from a form: it centres the first window it
+// comes to own on its own monitor, once.
+class TRedirectorWindow : public TWinControl {
+public:
+    explicit TRedirectorWindow(TComponent* AOwner) : TWinControl(AOwner) {}
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    HWND OwnerWindow = nullptr;
+    bool Centred = false;
+    void CreateParams(TCreateParams& Params) override;
+    void WndProc(TMessage& Message) override;
+};
+
+// Hints without the drop shadow.
+class TNoShadowHintWindow : public THintWindow {
+public:
+    using THintWindow::THintWindow;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    void CreateParams(TCreateParams& Params) override;
+};
+
+// Moves Window so that it is centred on the monitor's full rectangle (halves truncated toward zero).
+void CentreWindowOnMonitor(HWND Window, HMONITOR Monitor);
+
+// The skinned frame of the emulated XP look; the control library installs it. Nothing until then.
+using TXPFormThemeInstaller = void (*)(TCustomForm* Form);
+void SetXPFormThemeInstaller(TXPFormThemeInstaller Installer);
+void InstallXPFormTheme(TCustomForm* Form);

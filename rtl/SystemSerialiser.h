@@ -349,7 +349,8 @@ TDateTime ParseXMLDateTime(std::string_view text, bool* valid = nullptr);
 TDateTime ParseXMLDate(std::string_view text, bool* valid = nullptr);
 TDateTime ParseXMLTime(std::string_view text, bool* valid = nullptr);
 
-// The general float text of the serializer: 15 significant digits, "." as separator.
+// The general float text of the serializer: 15 significant digits, "." as separator, plain
+// notation from 0.00001 up to 15 digits before the separator, scientific beyond.
 std::string FloatToXMLText(double value);
 
 // The class registry of typed XML: XML type names to classes and back.

@@ -151,7 +151,19 @@ std::string_view TypeLocalName(std::string_view value) {
     return colon == std::string_view::npos ? value : value.substr(colon + 1);
 }
 
-std::string FloatToXMLText(double value) { return FloatToStr(value, NumberSettings()); }
+std::string FloatToXMLText(double value) {
+    const TFormatSettings& settings = NumberSettings();
+    std::string text = FloatToStr(value, settings);
+    // FloatToStr turns to scientific notation below 0.0001; the serializer keeps plain notation
+    // down to 0.00001, so an exponent of -5 is written out: 1.5E-5 is 0.000015.
+    const std::string_view scientific = "E-5";
+    if (text.size() <= scientific.size() || text.compare(text.size() - 3, 3, scientific) != 0) return text;
+    const bool negative = text[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < text.size() - scientific.size(); ++i)
+        if (text[i] != settings.DecimalSeparator) digits += text[i];
+    return std::string(negative ? "-" : "") + "0" + settings.DecimalSeparator + "0000" + digits;
+}
 
 // --- Date and time texts ---
 

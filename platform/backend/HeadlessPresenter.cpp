@@ -8,12 +8,14 @@ namespace velmora::backend {
 THeadlessPresenter::THeadlessPresenter(TScriptHost& host) : FPreviousObserver(ModalObserver()) {
     if (!win::Clock().IsVirtual()) FClock = std::make_unique<win::TVirtualClockScope>();
     ClearPresenterFailure();
+    ResetHeldInput();
     ScriptDriver().Reset();
     ScriptDriver().SetHost(&host);
     SetModalObserver(&ScriptDriver());
 }
 
 THeadlessPresenter::~THeadlessPresenter() {
+    ReleaseHeldInput();
     SetModalObserver(FPreviousObserver);
     ScriptDriver().SetHost(nullptr);
     ScriptDriver().Reset();

@@ -1,15 +1,20 @@
 #pragma once
-// What the presenters share: the script commands that drive forms (click, type, key, select,
-// pump, advance the clock, expect and answer modal forms, save pictures), the way a script host
-// lends the presenter its next lines while a form is modal, and finding controls by name.
+// What the presenters share: the script commands that drive forms (click, type, key, hold keys and
+// buttons, drag, wheel, select, pump, advance the clock, expect and answer modal forms, read
+// pixels and items, save pictures), the way a script host lends the presenter its next lines
+// while a form is modal, and finding controls by name.
 //
 // The host's script runner owns the script. For each line it first offers the words to
 // ExecutePresenterCommand; a presenter command is run there, other commands stay the host's.
 // While a modal form runs, the headless presenter asks the host for further lines through
 // TScriptHost::RunNextLine until the form closes; a modal form nobody expected fails the script
 // at once (PresenterFailure) instead of waiting.
+//
+// The commands are a registry: a unit adds its own with RegisterPresenterCommand (or a static
+// TPresenterCommandRegistrar), and they are listed with the presenter's own in the help text.
 #include "platform/vcl/Controls.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,15 +28,36 @@ public:
     virtual bool RunNextLine() = 0;
 };
 
+// A command's handler gets the words after the command's name; false with a reason on failure.
+using TPresenterHandler = std::function<bool(const std::vector<std::string>& arguments, std::string& error)>;
+
 struct TPresenterCommand {
-    const char* Name;
-    const char* Usage;
-    const char* Help;
-    int MinArguments;
-    int MaxArguments;
+    std::string Name;
+    // The arguments as the help shows them: "CONTROL [X Y]", "KEY...", "on|off". Words in
+    // brackets are optional, a word ending in "..." repeats, " | " separates alternatives; the
+    // numbers of arguments a call may have follow from it.
+    std::string Usage;
+    std::string Help;
+    TPresenterHandler Run;
+    int MinArguments = 0;
+    int MaxArguments = 0;
 };
-// The presenter's commands, for the host's help text.
-const std::vector<TPresenterCommand>& PresenterCommands();
+
+// Adds a command after those there are; a name already registered is replaced in its place.
+// Throws std::invalid_argument for an empty name or a handler that is missing.
+void RegisterPresenterCommand(const std::string& name, const std::string& usage, const std::string& help,
+                              TPresenterHandler handler);
+// Removes a unit's command again (false when there was none).
+bool UnregisterPresenterCommand(const std::string& name);
+struct TPresenterCommandRegistrar {
+    TPresenterCommandRegistrar(const std::string& name, const std::string& usage, const std::string& help,
+                               TPresenterHandler handler) {
+        RegisterPresenterCommand(name, usage, help, std::move(handler));
+    }
+};
+
+// Every command in registration order (the presenter's own first), for the hosts' help texts.
+std::vector<TPresenterCommand> PresenterCommands();
 std::string PresenterCommandHelp();
 bool IsPresenterCommand(const std::string& name);
 
@@ -41,6 +67,18 @@ bool ExecutePresenterCommand(const std::vector<std::string>& words, std::string&
 // Why the script must stop although the last command returned (empty when nothing failed).
 const std::string& PresenterFailure();
 void ClearPresenterFailure();
+
+// Where commands that print (items) write their lines; standard output unless set. Answers the
+// previous sink; an empty one restores standard output.
+using TPresenterOutput = std::function<void(const std::string& line)>;
+TPresenterOutput SetPresenterOutput(TPresenterOutput output);
+// Writes one line there: what registered commands that print use.
+void WritePresenterLine(const std::string& line);
+
+// Keys held by keydown and a button held by press: forgotten at the start of a run, let go
+// (and the messages handled) at its end.
+void ResetHeldInput();
+void ReleaseHeldInput();
 
 // The control a script names: "Form.Control", "Form.Frame.Control", "Control" (in the focused
 // form first, then every form) or a form by name or class. Nil with a reason when none.

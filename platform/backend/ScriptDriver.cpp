@@ -67,4 +67,9 @@ bool TScriptDriver::MenuStarted(TPopupMenu& menu) {
 
 bool TScriptDriver::MenuStep(TPopupMenu& menu) { return NextLine("the popup menu " + menu.Name()); }
 
+// A script that ends while a button is held lets it go; that is no failure.
+bool TScriptDriver::TrackStep(const std::string& what) {
+    return PresenterFailure().empty() && FHost && FHost->RunNextLine();
+}
+
 }  // namespace velmora::backend

@@ -27,6 +27,7 @@ public:
     void ModalFinished(TCustomForm& form, TModalResult result) override;
     bool MenuStarted(TPopupMenu& menu) override;
     bool MenuStep(TPopupMenu& menu) override;
+    bool TrackStep(const std::string& what) override;
 
 private:
     struct TExpectation {

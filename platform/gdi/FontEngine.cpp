@@ -14,6 +14,8 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 
 namespace velmora::gdi {
 namespace {
@@ -224,6 +226,93 @@ std::vector<std::unique_ptr<TFontFace>>& Retired() {
     return retired;
 }
 
+// Faces that draw the characters a face lacks, found through fontconfig's sorted list of fonts
+// for the face's family and the character: per family the fonts found so far (tried first) and
+// the characters no installed font has; the open faces per file, index and size.
+struct TFallbacks {
+    std::vector<std::pair<std::string, int>> Fonts;
+    std::set<char32_t> Missing;
+};
+
+struct TFallbackCache {
+    std::map<std::string, TFallbacks> Families;
+    std::map<std::tuple<std::string, int, int>, FT_Face> Faces;
+    ~TFallbackCache() { Clear(); }
+    void Clear() {
+        for (auto& [key, face] : Faces)
+            if (face) FT_Done_Face(face);
+        Faces.clear();
+        Families.clear();
+    }
+};
+
+TFallbackCache& Fallbacks() {
+    static TFallbackCache cache;
+    return cache;
+}
+
+FT_Face OpenFallback(const std::string& file, int index, int em) {
+    auto [it, added] = Fallbacks().Faces.try_emplace(std::make_tuple(file, index, em), nullptr);
+    if (added && Library()) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(Library(), file.c_str(), index, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) {
+            FT_Done_Face(face);
+            face = nullptr;
+        }
+        it->second = face;
+    }
+    return it->second;
+}
+
+// Asks fontconfig for the fonts that suit the family, best first, and takes the first that has
+// the character; nothing when none has it.
+bool FindFallbackFont(const std::string& family, char32_t cp, std::pair<std::string, int>& font) {
+    if (!FcInit()) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, FcChar32(cp));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    bool found = false;
+    for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, cp) ||
+            FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+        font = {reinterpret_cast<const char*>(file), index};
+        found = true;
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    return found;
+}
+
+// The face that draws a character the primary face lacks, and the glyph's index in it.
+FT_Face FallbackFace(const TFontFace& primary, char32_t cp, FT_UInt& index) {
+    TFallbacks& known = Fallbacks().Families[Narrow(primary.FamilyName)];
+    for (const auto& [file, faceIndex] : known.Fonts)
+        if (FT_Face face = OpenFallback(file, faceIndex, primary.EmPixels))
+            if ((index = FT_Get_Char_Index(face, cp)) != 0) return face;
+    if (known.Missing.count(cp)) return nullptr;
+    std::pair<std::string, int> font;
+    if (FindFallbackFont(Narrow(primary.FamilyName), cp, font)) {
+        known.Fonts.push_back(font);
+        if (FT_Face face = OpenFallback(font.first, font.second, primary.EmPixels))
+            if ((index = FT_Get_Char_Index(face, cp)) != 0) return face;
+    }
+    known.Missing.insert(cp);
+    return nullptr;
+}
+
 }  // namespace
 
 TFontFace::~TFontFace() {
@@ -267,6 +356,7 @@ void ReleaseFontCache() {
     Cache().Faces.clear();
     Cache().Order.clear();
     Retired().clear();
+    Fallbacks().Clear();
 }
 
 const TGlyph& TFontFace::Glyph(char32_t cp) const {
@@ -281,6 +371,15 @@ const TGlyph& TFontFace::Glyph(char32_t cp) const {
         return g;
     }
     FT_UInt index = FT_Get_Char_Index(face, cp);
+    // A character the face lacks comes from a face that has it, with that face's metrics; with
+    // none installed, the face's missing-glyph box stands for it.
+    if (index == 0) {
+        FT_UInt fallbackIndex = 0;
+        if (FT_Face fallback = FallbackFace(*this, cp, fallbackIndex)) {
+            face = fallback;
+            index = fallbackIndex;
+        }
+    }
     const FT_Int32 load = Antialias ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) : (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO);
     if (FT_Load_Glyph(face, index, load) != 0) return g;
     FT_GlyphSlot slot = face->glyph;

@@ -1,5 +1,6 @@
 // Regions: sets of whole pixels kept by pixman, combined, tested and painted.
 #include "platform/gdi/GdiInternal.h"
+#include "platform/gdi/Surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,4 +179,15 @@ BOOL FrameRgn(HDC dc, HRGN rgn, HBRUSH brush, int width, int height) {
     const BOOL ok = FillRgn(dc, tmp, brush);
     DeleteObject(tmp);
     return ok;
+}
+
+std::vector<RECT> velmora::gdi::RegionRects(HRGN rgn) {
+    std::vector<RECT> rects;
+    auto* r = AsRegion(rgn);
+    if (!r) return rects;
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&r->Region, &count);
+    rects.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) rects.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+    return rects;
 }

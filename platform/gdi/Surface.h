@@ -40,6 +40,9 @@ TPixelAccess BitmapPixels(HBITMAP bitmap);
 // The pixels of the bitmap selected into a memory DC, or of a surface DC's surface.
 TPixelAccess DCPixels(HDC dc);
 
+// The rectangles a region is made of, in bands from the top, left to right within a band.
+std::vector<RECT> RegionRects(HRGN region);
+
 // The screen: one surface the window system composes the top-level windows onto, and an
 // overlay above it that drawing on the screen DC (GetDC of no window) writes to. A capture
 // reads the screen with the overlay on top; the overlay's transparent pixels (alpha 0) show

@@ -140,6 +140,33 @@ bool FileAge(std::string_view path, TDateTime& value) {
     return true;
 }
 
+bool FileSetDate(std::string_view path, TDateTime value) {
+    if (path.empty()) return false;
+    const int64_t ms = DateTimeToUnixMs(LocalTimeToUniversal(value));
+    timespec stamp{};
+    stamp.tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    stamp.tv_nsec = long(ms - int64_t(stamp.tv_sec) * 1000) * 1000000;
+    const timespec times[2] = {stamp, stamp};
+    return ::utimensat(AT_FDCWD, Str(path).c_str(), times, 0) == 0;
+}
+
+std::string FileNameKey(std::string_view path) { return Str(path); }
+
+bool SameFileName(std::string_view a, std::string_view b) { return FileNameKey(a) == FileNameKey(b); }
+
+bool IsPathInside(std::string_view folder, std::string_view path) {
+    const std::string root = IncludeTrailingPathDelimiter(folder);
+    if (folder.empty() || path.size() <= root.size() || !SameFileName(path.substr(0, root.size()), root)) return false;
+    std::string_view rest = path.substr(root.size());
+    while (true) {
+        const size_t slash = rest.find(PathDelim);
+        const std::string_view part = rest.substr(0, slash);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        rest.remove_prefix(slash + 1);
+    }
+}
+
 int64_t FileSize(std::string_view path) {
     struct stat st;
     if (!Stat(path, st) || S_ISDIR(st.st_mode)) return -1;

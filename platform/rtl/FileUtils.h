@@ -37,8 +37,19 @@ bool DeleteFile(std::string_view path);
 bool RenameFile(std::string_view oldName, std::string_view newName);
 // The last write time as a local TDateTime; false when the file does not exist.
 bool FileAge(std::string_view path, TDateTime& value);
+// Sets the last write (and access) time from a local TDateTime; false when that fails.
+bool FileSetDate(std::string_view path, TDateTime value);
 // Size in bytes, -1 when the file does not exist.
 int64_t FileSize(std::string_view path);
+
+// Whether two paths name one file by the system's rules: file names are case-sensitive here,
+// so the texts compare exactly. Extensions are another matter: compare them ignoring case.
+bool SameFileName(std::string_view a, std::string_view b);
+// The text SameFileName compares, for keying paths in a hash map or set.
+std::string FileNameKey(std::string_view path);
+// Path lies strictly inside Folder: below it (SameFileName on the leading part) with no ".."
+// or "." component and no empty one after it.
+bool IsPathInside(std::string_view folder, std::string_view path);
 
 namespace velmora::rtl {
 // Renames over an existing file in one step (the way rewritten files are put in place).

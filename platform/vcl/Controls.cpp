@@ -82,9 +82,12 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
 void TControl::WndProc(TMessage& message) {
     if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST) {
         if (message.Msg == WM_MOUSEMOVE) Application()->HintMouseMessage(this, message);
+        // An automatic drag starts at the press, which then goes no further: the control's own
+        // mouse-down handling would take the mouse back from the drag.
         if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && FDragMode == dmAutomatic &&
-            !FComponentState.Contains(csDesigning)) {
-            BeginDrag(false);
+            !FComponentState.Contains(csDesigning) && !Dragging()) {
+            BeginDrag(true);
+            return;
         }
     } else if (message.Msg >= WM_KEYFIRST && message.Msg <= WM_KEYLAST) {
         if (Dragging() && message.Msg == WM_KEYDOWN && message.WParam == VK_ESCAPE) {
@@ -641,6 +644,26 @@ bool ChooseItem(TControl& control, const std::string& item, std::string& error) 
         for (auto& [cls, chooser] : Choosers())
             if (cls == c) return chooser(control, item, error);
     error = control.Name() + " (" + control.ClassName() + ") has no items to choose from";
+    return false;
+}
+
+namespace {
+std::vector<std::pair<const TClassInfo*, TItemLister>>& Listers() {
+    static std::vector<std::pair<const TClassInfo*, TItemLister>> listers;
+    return listers;
+}
+}  // namespace
+
+void RegisterItemLister(const TClassInfo& cls, TItemLister lister) { Listers().emplace_back(&cls, std::move(lister)); }
+
+bool ListItems(TControl& control, std::vector<std::string>& items, std::string& error) {
+    for (const TClassInfo* c = &control.ClassType(); c; c = c->Parent)
+        for (auto& [cls, lister] : Listers())
+            if (cls == c) {
+                items = lister(control);
+                return true;
+            }
+    error = control.Name() + " (" + control.ClassName() + ") lists no items";
     return false;
 }
 }  // namespace velmora::vcl

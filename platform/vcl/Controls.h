@@ -479,12 +479,17 @@ protected:
     bool FShowing = false;
     bool FTabStop = false;
     bool FDoubleBuffered = false;
+    // What the last double-buffered paints drew, kept for the next one, which paints only the
+    // invalid area into it; made anew when the client size changes.
+    HBITMAP FPaintBuffer = nullptr;
+    SIZE FPaintBufferSize{0, 0};
     bool FCtl3D = true;
     bool FParentCtl3D = true;
     POINT FDesignSize{0, 0};
 
 private:
     void WMPaint(TMessage& message);
+    void FreePaintBuffer();
     void WMSetCursor(TMessage& message);
     void CNKeyDown(TMessage& message);
     void CNChar(TMessage& message);
@@ -565,6 +570,11 @@ using TItemChooser = std::function<bool(TControl& control, const std::string& it
 void RegisterItemChooser(const TClassInfo& cls, TItemChooser chooser);
 // False with a reason when the control has no chooser or no such item.
 bool ChooseItem(TControl& control, const std::string& item, std::string& error);
+// How scripts read the items of a control (a list's rows, a combo box's list), in order.
+using TItemLister = std::function<std::vector<std::string>(TControl& control)>;
+void RegisterItemLister(const TClassInfo& cls, TItemLister lister);
+// False with a reason when the control's class registered no lister.
+bool ListItems(TControl& control, std::vector<std::string>& items, std::string& error);
 }  // namespace velmora::vcl
 
 // Drag and drop within the program.

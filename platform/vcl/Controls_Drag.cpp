@@ -4,6 +4,7 @@
 #include "platform/vcl/Controls.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/win/Hooks.h"
 
 #include <cstdlib>
 
@@ -21,11 +22,18 @@ struct TDragging {
     TControl* Target = nullptr;
     bool Accepted = false;
     HWND Capture = nullptr;
+    // Sees Escape whichever window has the focus.
+    HHOOK KeyFilter = nullptr;
 };
 
 TDragging& Drag() {
     static TDragging drag;
     return drag;
+}
+
+// What targets see as the source: the drag object a control made in OnStartDrag, else the control.
+TObject* SourceOf(const TDragging& d) {
+    return d.Object && !d.OwnObject ? static_cast<TObject*>(d.Object) : d.Control;
 }
 
 TControl* CurrentTarget(POINT pos) {
@@ -38,7 +46,7 @@ void SendDragMessage(TControl* target, TDragState state, POINT screen) {
     if (!target) return;
     const POINT local = target->ScreenToClient(screen);
     bool accept = false;
-    target->DragOver(d.Object ? static_cast<TObject*>(d.Object) : d.Control, local.x, local.y, state, accept);
+    target->DragOver(SourceOf(d), local.x, local.y, state, accept);
     if (state != dsDragLeave) d.Accepted = accept;
 }
 
@@ -47,6 +55,7 @@ void Finish(bool drop, POINT screen) {
     if (!d.Control) return;
     TDragging state = d;
     d = TDragging{};
+    if (state.KeyFilter) UnhookWindowsHookEx(state.KeyFilter);
     if (state.Capture) {
         ReleaseCapture();
         DestroyWindow(state.Capture);
@@ -57,11 +66,10 @@ void Finish(bool drop, POINT screen) {
         local = state.Target->ScreenToClient(screen);
         if (drop && state.Accepted) {
             target = state.Target;
-            target->DragDrop(state.Object ? static_cast<TObject*>(state.Object) : state.Control, local.x, local.y);
+            target->DragDrop(SourceOf(state), local.x, local.y);
         } else {
             bool accept = false;
-            state.Target->DragOver(state.Object ? static_cast<TObject*>(state.Object) : state.Control, local.x, local.y,
-                                   dsDragLeave, accept);
+            state.Target->DragOver(SourceOf(state), local.x, local.y, dsDragLeave, accept);
         }
     }
     if (state.Started) state.Control->DoEndDrag(target, local.x, local.y);
@@ -166,6 +174,15 @@ void TControl::BeginDrag(bool immediate, int threshold) {
     }
     d.Capture = CreateWindowExW(0, u"TDragCapture", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     SetCapture(d.Capture);
+    d.KeyFilter = velmora::win::SetHook(WH_GETMESSAGE, [](int code, WPARAM removing, LPARAM param) -> LRESULT {
+        const HHOOK self = Drag().KeyFilter;
+        auto* m = reinterpret_cast<MSG*>(param);
+        if (removing == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && Drag().Control) {
+            m->message = WM_NULL;
+            CancelDrag();
+        }
+        return CallNextHookEx(self, code, removing, param);
+    });
     if (immediate) {
         d.Threshold = 0;
         MouseMoved(d.StartPos);

@@ -33,6 +33,15 @@ std::set<TControlCanvas*>& CanvasList() {
 
 std::u16string Wide(const std::string& s) { return rtl::Utf8ToUtf16(s); }
 
+// A region handle for the length of one call.
+struct TRgnHolder {
+    HRGN Handle = CreateRectRgn(0, 0, 0, 0);
+    TRgnHolder() = default;
+    TRgnHolder(const TRgnHolder&) = delete;
+    TRgnHolder& operator=(const TRgnHolder&) = delete;
+    ~TRgnHolder() { DeleteObject(Handle); }
+};
+
 }  // namespace
 
 TWinControl* FindControl(HWND hwnd) {
@@ -72,6 +81,7 @@ TWinControl::~TWinControl() {
         FParent->RemoveControl(this);
     }
     if (FHandle) DestroyWindowHandle();
+    FreePaintBuffer();
     while (!FControls.empty()) {
         TControl* child = FControls.back();
         RemoveControl(child);
@@ -196,6 +206,7 @@ void TWinControl::DestroyWindowHandle() {
     }
     FHandle = nullptr;
     FShowing = false;
+    FreePaintBuffer();
     FControlState.Exclude(csDestroyingHandle);
 }
 
@@ -709,28 +720,44 @@ void TWinControl::WMPaint(TMessage& message) {
         PaintHandler(message);
         return;
     }
-    const RECT r = ClientRect();
-    HBITMAP memBitmap = gdi::CreateSurfaceBitmap(std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom));
-    HDC memDC = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(memDC, memBitmap);
+    // Only the invalid area is painted into the buffer (it is the buffer's clip, so the canvas's
+    // ClipRect) and copied to the window; the rest of the buffer keeps the last paint.
+    TRgnHolder invalid;
+    GetUpdateRgn(FHandle, invalid.Handle, FALSE);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(FHandle, &ps);
+    const RECT r = ClientRect();
+    const SIZE size{std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom)};
+    if (!FPaintBuffer || FPaintBufferSize.cx != size.cx || FPaintBufferSize.cy != size.cy) {
+        FreePaintBuffer();
+        FPaintBuffer = gdi::CreateSurfaceBitmap(size.cx, size.cy);
+        FPaintBufferSize = size;
+    }
+    HDC memDC = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memDC, FPaintBuffer);
+    SelectClipRgn(memDC, invalid.Handle);
+    const RECT& area = ps.rcPaint;
     try {
         Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memDC), reinterpret_cast<LPARAM>(memDC));
         TMessage inner{WM_PAINT, reinterpret_cast<WPARAM>(memDC), 0, 0};
         PaintHandler(inner);
-        BitBlt(dc, 0, 0, r.right, r.bottom, memDC, 0, 0, SRCCOPY);
+        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memDC, area.left, area.top,
+               SRCCOPY);
     } catch (...) {
         EndPaint(FHandle, &ps);
         SelectObject(memDC, old);
         DeleteDC(memDC);
-        DeleteObject(memBitmap);
         throw;
     }
     EndPaint(FHandle, &ps);
     SelectObject(memDC, old);
     DeleteDC(memDC);
-    DeleteObject(memBitmap);
+}
+
+void TWinControl::FreePaintBuffer() {
+    if (FPaintBuffer) DeleteObject(FPaintBuffer);
+    FPaintBuffer = nullptr;
+    FPaintBufferSize = SIZE{0, 0};
 }
 
 void TWinControl::PaintHandler(TMessage& message) {

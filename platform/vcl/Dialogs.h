@@ -12,6 +12,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageDialogs.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,19 @@ enum TOpenOption {
 };
 using TOpenOptions = TSet<TOpenOption>;
 
+// The record a file dialog runs with: the hook procedure the toolkit hands every file dialog (it
+// hears the dialog's notifications; the toolkit's own answers 0 to all of them).
+using LPOFNHOOKPROC = UINT_PTR (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+struct OPENFILENAMEA {
+    DWORD lStructSize = sizeof(OPENFILENAMEA);
+    HWND hwndOwner = nullptr;
+    DWORD Flags = 0;
+    LPOFNHOOKPROC lpfnHook = nullptr;
+};
+// Runs a common dialog from its record; true when the user confirmed it.
+using TCommonDialogFunc = std::function<bool(void* dialogData)>;
+UINT_PTR FileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 class TCommonDialog : public TComponent {
 public:
     explicit TCommonDialog(TComponent* owner);
@@ -72,6 +86,8 @@ public:
 
 protected:
     TModalResult RunForm(TForm* form);
+    // Every dialog runs through here with its record; a dialog class may run it differently.
+    virtual bool TaskModalDialog(TCommonDialogFunc dialogFunc, void* dialogData) { return dialogFunc(dialogData); }
     int FHelpContext = 0;
     TForm* FForm = nullptr;
 };
@@ -99,6 +115,7 @@ protected:
     virtual bool IsSaveDialog() const { return false; }
 
 private:
+    bool RunFileDialog();
     TStrings* FFiles;
 };
 

@@ -189,6 +189,7 @@ const bool ChoosersRegistered = [] {
         list.Select(index);
         return true;
     });
+    vcl::RegisterItemLister(TDialogList::Class, [](TControl& c) { return static_cast<TDialogList&>(c).Items; });
     vcl::RegisterItemChooser(TCustomCheckBox::Class, [](TControl& c, const std::string& item, std::string& error) {
         auto& box = static_cast<TCustomCheckBox&>(c);
         if (SameText(item, "checked") || SameText(item, "true")) box.SetState(cbChecked);
@@ -314,7 +315,16 @@ TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), FFiles(new T
 
 TOpenDialog::~TOpenDialog() { delete FFiles; }
 
+UINT_PTR FileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+
 bool TOpenDialog::Execute() {
+    OPENFILENAMEA record;
+    if (TCustomForm* active = Screen()->ActiveForm(); active && active->HandleAllocated()) record.hwndOwner = active->Handle();
+    record.lpfnHook = &FileDialogHook;
+    return TaskModalDialog([this](void*) { return RunFileDialog(); }, &record);
+}
+
+bool TOpenDialog::RunFileDialog() {
     const bool saving = IsSaveDialog();
     const std::vector<TFilter> filters = ParseFilter(Filter);
     int filterIndex = std::clamp(FilterIndex, 1, int(filters.size())) - 1;

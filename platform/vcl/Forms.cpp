@@ -8,6 +8,7 @@
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/Clock.h"
+#include "platform/win/WindowSystem.h"
 
 #include <algorithm>
 
@@ -37,7 +38,12 @@ bool SendFocusMessage(HWND window, UINT msg) {
 
 }  // namespace
 
-TModalObserver* SetModalObserver(TModalObserver* observer) { return std::exchange(CurrentModalObserver(), observer); }
+TModalObserver* SetModalObserver(TModalObserver* observer) {
+    // The window system's tracking loops take their steps from the same observer.
+    if (observer) win::SetTrackingStep([observer](const std::string& what) { return observer->TrackStep(what); });
+    else win::SetTrackingStep(nullptr);
+    return std::exchange(CurrentModalObserver(), observer);
+}
 
 TModalObserver* ModalObserver() { return CurrentModalObserver(); }
 

@@ -72,6 +72,9 @@ public:
     // A popup menu starts its loop; false dismisses it at once. Steps as for forms.
     virtual bool MenuStarted(TPopupMenu& menu) { return false; }
     virtual bool MenuStep(TPopupMenu& menu) { return false; }
+    // One step while a scroll bar, caption button or window frame holds the mouse (what names
+    // it); false lets the button go.
+    virtual bool TrackStep(const std::string& what) { return false; }
 };
 TModalObserver* SetModalObserver(TModalObserver* observer);
 TModalObserver* ModalObserver();

@@ -223,34 +223,27 @@ bool TrackCaptionButton(TWindow* w, LRESULT hit) {
     TButtonPress& press = Press();
     press = TButtonPress{w->Handle, hit, true};
     RedrawFrame(w, IsActiveFrame(w));
-    SetCapture(w->Handle);
-    bool released = false;
-    MSG msg;
-    while (!w->Destroyed && GetCapture() == w->Handle) {
-        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!WaitMessage()) break;
-            continue;
-        }
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(int(msg.wParam));
-            break;
-        }
-        if (msg.hwnd == w->Handle && (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP)) {
-            POINT pt{int16_t(LOWORD(uintptr_t(msg.lParam))), int16_t(HIWORD(uintptr_t(msg.lParam)))};
-            ClientToScreen(w->Handle, &pt);
+    const HWND hwnd = w->Handle;
+    SetCapture(hwnd);
+    bool released = false, up = false;
+    RunTrackingLoop(
+        w, "the caption button",
+        [&](MSG& m) {
+            if (m.hwnd != hwnd || (m.message != WM_MOUSEMOVE && m.message != WM_LBUTTONUP)) return false;
+            POINT pt{int16_t(LOWORD(uintptr_t(m.lParam))), int16_t(HIWORD(uintptr_t(m.lParam)))};
+            ClientToScreen(hwnd, &pt);
             const bool over = HitTest(w, pt) == hit;
             if (over != press.Down) {
                 press.Down = over;
                 RedrawFrame(w, IsActiveFrame(w));
             }
-            if (msg.message == WM_LBUTTONUP) {
+            if (m.message == WM_LBUTTONUP) {
                 released = over;
-                break;
+                up = true;
             }
-            continue;
-        }
-        DispatchMessage(&msg);
-    }
+            return true;
+        },
+        [&] { return up || GetCapture() != hwnd; });
     press = TButtonPress{};
     if (GetCapture() == w->Handle) ReleaseCapture();
     if (!w->Destroyed) RedrawFrame(w, IsActiveFrame(w));

@@ -5,6 +5,8 @@
 #include "platform/win/WindowSystem.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace velmora::win {
 namespace {
@@ -88,6 +90,30 @@ int PosFromPoint(const TWindow* w, int bar, const TBarGeometry& g, int coordinat
     return s.Min + int(int64_t(offset) * (MaxPos(s) - s.Min) / free);
 }
 
+// The arrow or page area held now, and its repeat timer.
+struct TRepeat {
+    std::function<void()> Act;
+    UINT_PTR Timer = 0;
+};
+TRepeat* Repeating = nullptr;
+
+void RepeatProc(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!Repeating || Repeating->Timer != id) return;
+    SetTimer(nullptr, id, ScrollRepeatRate, RepeatProc);
+    Repeating->Act();
+}
+
+// The parts of a bar a press can hold.
+enum : int { spNone, spArrow1, spArrow2, spPageBefore, spPageAfter, spThumb };
+
+int PartAt(const TBarGeometry& g, POINT p) {
+    if (!PtInRect(&g.Bar, p)) return spNone;
+    if (PtInRect(&g.Arrow1, p)) return spArrow1;
+    if (PtInRect(&g.Arrow2, p)) return spArrow2;
+    if (PtInRect(&g.Thumb, p)) return spThumb;
+    return (g.Vertical ? p.y < g.Thumb.top : p.x < g.Thumb.left) ? spPageBefore : spPageAfter;
+}
+
 }  // namespace
 
 bool ScrollBarRect(const TWindow* w, int bar, RECT& rect) {
@@ -109,9 +135,10 @@ void DrawScrollBars(TWindow* w, HDC dc) {
         const TScrollBarState& s = bar == SB_VERT ? w->VScroll : w->HScroll;
         const bool disabled = s.Disabled == ESB_DISABLE_BOTH || MaxPos(s) <= s.Min;
         const UINT inactive = disabled ? DFCS_INACTIVE : 0;
-        DrawFrameControl(dc, &g.Arrow1, DFC_SCROLL, (g.Vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive |
+        const UINT pushed1 = s.Pressed == spArrow1 ? DFCS_PUSHED : 0, pushed2 = s.Pressed == spArrow2 ? DFCS_PUSHED : 0;
+        DrawFrameControl(dc, &g.Arrow1, DFC_SCROLL, (g.Vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive | pushed1 |
                                                         ((s.Disabled & ESB_DISABLE_LTUP) ? DFCS_INACTIVE : 0));
-        DrawFrameControl(dc, &g.Arrow2, DFC_SCROLL, (g.Vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive |
+        DrawFrameControl(dc, &g.Arrow2, DFC_SCROLL, (g.Vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive | pushed2 |
                                                         ((s.Disabled & ESB_DISABLE_RTDN) ? DFCS_INACTIVE : 0));
         RECT track = g.Bar;
         if (g.Vertical) {
@@ -122,6 +149,13 @@ void DrawScrollBars(TWindow* w, HDC dc) {
             track.right = g.Arrow2.left;
         }
         FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+        // A page area held down shows dark between its arrow and the thumb.
+        if (!disabled && (s.Pressed == spPageBefore || s.Pressed == spPageAfter)) {
+            RECT page = track;
+            if (s.Pressed == spPageBefore) (g.Vertical ? page.bottom : page.right) = g.Vertical ? g.Thumb.top : g.Thumb.left;
+            else (g.Vertical ? page.top : page.left) = g.Vertical ? g.Thumb.bottom : g.Thumb.right;
+            FillRect(dc, &page, GetSysColorBrush(COLOR_3DDKSHADOW));
+        }
         if (!disabled && g.ThumbSize > 0) {
             RECT thumb = g.Thumb;
             FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
@@ -138,51 +172,71 @@ void DrawScrollBars(TWindow* w, HDC dc) {
 void TrackScrollBar(TWindow* w, int bar, POINT screenPt) {
     TBarGeometry g;
     if (!Geometry(w, bar, g)) return;
-    const TScrollBarState& s = bar == SB_VERT ? w->VScroll : w->HScroll;
-    if (s.Disabled == ESB_DISABLE_BOTH) return;
+    TScrollBarState* state = StateOf(w, bar);
+    if (state->Disabled == ESB_DISABLE_BOTH) return;
     const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
     const RECT wr = ScreenWindowRect(w);
-    const POINT p{screenPt.x - wr.left, screenPt.y - wr.top};
-    const int along = g.Vertical ? p.y : p.x;
+    const POINT start{screenPt.x - wr.left, screenPt.y - wr.top};
+    const int part = PartAt(g, start);
+    if (part == spNone) return;
     std::shared_ptr<TWindow> hold = HoldWindow(w);
+    const HWND hwnd = w->Handle;
     auto send = [&](WORD code, int pos) { SendTo(w, message, MAKELONG(code, WORD(int16_t(pos))), 0); };
-    if (PtInRect(&g.Arrow1, p)) {
-        send(SB_LINEUP, 0);
-    } else if (PtInRect(&g.Arrow2, p)) {
-        send(SB_LINEDOWN, 0);
-    } else if (PtInRect(&g.Thumb, p)) {
-        const int grab = along - (g.Vertical ? g.Thumb.top : g.Thumb.left);
-        int pos = s.Pos;
-        SetCapture(w->Handle);
-        MSG msg;
-        while (!w->Destroyed && GetCapture() == w->Handle) {
-            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (!WaitMessage()) break;
-                continue;
-            }
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(int(msg.wParam));
-                break;
-            }
-            if (msg.hwnd == w->Handle && (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP)) {
-                POINT c{int16_t(LOWORD(uintptr_t(msg.lParam))), int16_t(HIWORD(uintptr_t(msg.lParam)))};
-                const int coordinate = (g.Vertical ? c.y + w->Client.top : c.x + w->Client.left);
-                pos = PosFromPoint(w, bar, g, coordinate, grab);
-                TScrollBarState* state = StateOf(w, bar);
-                state->TrackPos = pos;
-                if (msg.message == WM_LBUTTONUP) break;
-                send(SB_THUMBTRACK, pos);
-                continue;
-            }
-            DispatchMessage(&msg);
-        }
-        if (GetCapture() == w->Handle) ReleaseCapture();
-        if (w->Destroyed) return;
-        send(SB_THUMBPOSITION, pos);
+    const int along = g.Vertical ? start.y : start.x;
+    const int grab = along - (g.Vertical ? g.Thumb.top : g.Thumb.left);
+    int thumbPos = state->Pos;
+    // Where the pointer is now, in window coordinates.
+    POINT pointer = start;
+    bool released = false;
+    auto press = [&](int pressed) {
+        if (state->Pressed == pressed) return;
+        state->Pressed = pressed;
+        RedrawBars(w);
+    };
+    // An arrow or a page area acts once at the press, then repeats while held over it; a page
+    // area stops once the thumb has reached the pointer.
+    auto act = [&] {
+        TBarGeometry now;
+        if (!Geometry(w, bar, now) || PartAt(now, pointer) != part) return;
+        send(part == spArrow1 ? SB_LINEUP : part == spArrow2 ? SB_LINEDOWN : part == spPageBefore ? SB_PAGEUP : SB_PAGEDOWN, 0);
+    };
+    TRepeat repeat{act};
+    TRepeat* outer = std::exchange(Repeating, &repeat);
+    if (part != spThumb) {
+        press(part);
+        act();
+        repeat.Timer = SetTimer(nullptr, 0, ScrollRepeatDelay, RepeatProc);
     } else {
-        const bool before = g.Vertical ? p.y < g.Thumb.top : p.x < g.Thumb.left;
-        send(before ? SB_PAGEUP : SB_PAGEDOWN, 0);
+        press(spThumb);
     }
+    SetCapture(hwnd);
+    RunTrackingLoop(
+        w, "the scroll bar",
+        [&](MSG& m) {
+            if (m.hwnd != hwnd || (m.message != WM_MOUSEMOVE && m.message != WM_LBUTTONUP)) return false;
+            POINT c{int16_t(LOWORD(uintptr_t(m.lParam))), int16_t(HIWORD(uintptr_t(m.lParam)))};
+            pointer = POINT{c.x + w->Client.left, c.y + w->Client.top};
+            if (part == spThumb) {
+                TBarGeometry now;
+                if (Geometry(w, bar, now)) {
+                    thumbPos = PosFromPoint(w, bar, now, g.Vertical ? pointer.y : pointer.x, grab);
+                    state->TrackPos = thumbPos;
+                    if (m.message == WM_MOUSEMOVE) send(SB_THUMBTRACK, thumbPos);
+                }
+            } else {
+                TBarGeometry now;
+                press(Geometry(w, bar, now) && PartAt(now, pointer) == part ? part : spNone);
+            }
+            if (m.message == WM_LBUTTONUP) released = true;
+            return true;
+        },
+        [&] { return released || GetCapture() != hwnd; });
+    Repeating = outer;
+    if (repeat.Timer) KillTimer(nullptr, repeat.Timer);
+    if (GetCapture() == hwnd) ReleaseCapture();
+    if (w->Destroyed) return;
+    press(spNone);
+    if (part == spThumb) send(SB_THUMBPOSITION, thumbPos);
     if (!w->Destroyed) send(SB_ENDSCROLL, 0);
 }
 

@@ -178,6 +178,12 @@ bool IsShowing(const TWindow* window) {
 
 bool IsEnabledWindow(const TWindow* window) { return window && !(window->Style & WS_DISABLED); }
 
+bool IsDropDown(const TWindow* top) {
+    if (!top || !top->IsTopLevel()) return false;
+    if ((top->Style & WS_CHILD) || (top->ExStyle & WS_EX_NOACTIVATE)) return true;
+    return (top->ExStyle & WS_EX_TOPMOST) && (top->Style & WS_POPUP) && (top->Style & WS_CAPTION) != WS_CAPTION;
+}
+
 POINT WindowOrigin(const TWindow* window) {
     if (!window || window->IsDesktop()) return POINT{0, 0};
     const POINT parent = ClientOrigin(window->Parent);
@@ -573,10 +579,9 @@ HWND SetParent(HWND child, HWND newParent) {
     const POINT screen = WindowOrigin(w);
     ReleaseWindowDCs(w);
     Unlink(w);
+    // A child moved to the desktop keeps WS_CHILD: it floats above its form as a drop-down that
+    // never becomes active (IsDropDown).
     w->Parent = p;
-    if (p->IsDesktop()) {
-        w->Style &= ~WS_CHILD;
-    }
     const POINT origin = ClientOrigin(p);
     const int width = w->Width(), height = w->Height();
     w->Rect = RECT{screen.x - origin.x, screen.y - origin.y, screen.x - origin.x + width, screen.y - origin.y + height};

@@ -266,7 +266,7 @@ void CookMouseButton(const TInputRecord& r, std::vector<MSG>& out) {
             const LRESULT answer =
                 SendTo(t.Window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->Handle), MAKELONG(WORD(int16_t(t.Hit)), WORD(message)));
             if (t.Window->Destroyed) return;
-            if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && !(top->ExStyle & WS_EX_NOACTIVATE))
+            if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && !IsDropDown(top))
                 ActivateWindow(top, WA_CLICKACTIVE);
             if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return;
             if (t.Window->Destroyed) return;
@@ -431,7 +431,7 @@ TWindow* NextToActivate(TWindow* leaving) {
         return leaving->Owner;
     for (TWindow* w : Desktop()->Children) {
         if (w == leaving || IsAncestorOf(leaving, w) || w->Destroying || w->Minimized) continue;
-        if (!IsShowing(w) || !IsEnabledWindow(w) || (w->ExStyle & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW))) continue;
+        if (!IsShowing(w) || !IsEnabledWindow(w) || IsDropDown(w) || (w->ExStyle & WS_EX_TOOLWINDOW)) continue;
         return w;
     }
     return nullptr;
@@ -442,7 +442,7 @@ TWindow* NextToActivate(TWindow* leaving) {
 HWND ActivateWindow(TWindow* top, WORD how) {
     TInputState& s = Input();
     const HWND previous = s.Active;
-    if (top && (top->Handle == s.Active || (top->ExStyle & WS_EX_NOACTIVATE) || top->Destroyed)) return previous;
+    if (top && (top->Handle == s.Active || IsDropDown(top) || top->Destroyed)) return previous;
     TWindow* old = FindWindowOf(s.Active);
     std::shared_ptr<TWindow> holdOld = HoldWindow(old), holdNew = HoldWindow(top);
     if (old) {
@@ -519,43 +519,38 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
     SetCapture(hwnd);
     SendTo(w, WM_ENTERSIZEMOVE, 0, 0);
     const MINMAXINFO limits = QueryMinMaxInfo(w);
-    MSG msg;
-    while (!w->Destroyed && GetCapture() == hwnd && Down(VK_LBUTTON)) {
-        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!WaitMessage()) break;
-            continue;
-        }
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(int(msg.wParam));
-            break;
-        }
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-            SetWindowPosImpl(w, nullptr, startRect.left, startRect.top, startRect.right - startRect.left,
-                             startRect.bottom - startRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
-            break;
-        }
-        if (msg.message != WM_MOUSEMOVE || msg.hwnd != hwnd) {
-            if (msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST) DispatchMessage(&msg);
-            continue;
-        }
-        const int dx = Input().Cursor.x - start.x, dy = Input().Cursor.y - start.y;
-        RECT r = startRect;
-        if (hit == HTCAPTION) {
-            OffsetRect(&r, dx, dy);
-        } else {
-            if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
-            if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
-            if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
-            if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
-            const int width = std::clamp<int>(r.right - r.left, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
-            const int height = std::clamp<int>(r.bottom - r.top, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
-            if (r.left != startRect.left) r.left = r.right - width;
-            else r.right = r.left + width;
-            if (r.top != startRect.top) r.top = r.bottom - height;
-            else r.bottom = r.top + height;
-        }
-        SetWindowPosImpl(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    bool cancelled = false;
+    RunTrackingLoop(
+        w, "moving or sizing",
+        [&](MSG& m) {
+            if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+                SetWindowPosImpl(w, nullptr, startRect.left, startRect.top, startRect.right - startRect.left,
+                                 startRect.bottom - startRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                cancelled = true;
+                return true;
+            }
+            if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) return false;
+            if (m.message != WM_MOUSEMOVE || m.hwnd != hwnd) return true;
+            const int dx = Input().Cursor.x - start.x, dy = Input().Cursor.y - start.y;
+            RECT r = startRect;
+            if (hit == HTCAPTION) {
+                OffsetRect(&r, dx, dy);
+            } else {
+                if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
+                if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
+                if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
+                if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
+                const int width = std::clamp<int>(r.right - r.left, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
+                const int height = std::clamp<int>(r.bottom - r.top, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
+                if (r.left != startRect.left) r.left = r.right - width;
+                else r.right = r.left + width;
+                if (r.top != startRect.top) r.top = r.bottom - height;
+                else r.bottom = r.top + height;
+            }
+            SetWindowPosImpl(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return true;
+        },
+        [&] { return cancelled || GetCapture() != hwnd || !Down(VK_LBUTTON); });
     if (GetCapture() == hwnd) ReleaseCapture();
     if (!w->Destroyed) SendTo(w, WM_EXITSIZEMOVE, 0, 0);
 }
@@ -614,7 +609,9 @@ HWND SetFocus(HWND hwnd) {
     if (hwnd == previous) return previous;
     std::shared_ptr<TWindow> hold = HoldWindow(w);
     TWindow* top = TopLevelOf(w);
-    if (top->Handle != s.Active && !(top->ExStyle & WS_EX_NOACTIVATE)) {
+    // The keyboard stays with the control that owns a drop-down.
+    if (IsDropDown(top)) return nullptr;
+    if (top->Handle != s.Active) {
         ActivateWindow(top, WA_ACTIVE);
         if (w->Destroyed) return nullptr;
         if (s.Focus == hwnd) return previous;

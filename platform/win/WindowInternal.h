@@ -3,6 +3,7 @@
 // Not for use outside platform/win: other code goes through WinUser.h and WindowSystem.h.
 #include "platform/win/WinUser.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,8 @@ struct TScrollBarState {
     int Pos = 0;
     int TrackPos = 0;
     UINT Disabled = ESB_ENABLE_BOTH;
+    // The part held down by the mouse and drawn pressed (TrackScrollBar's parts; 0: none).
+    int Pressed = 0;
 };
 
 struct TWindow {
@@ -128,6 +131,10 @@ bool IsAncestorOf(const TWindow* ancestor, const TWindow* window);
 // Visible: WS_VISIBLE on the window and every ancestor.
 bool IsShowing(const TWindow* window);
 bool IsEnabledWindow(const TWindow* window);
+// A top-level window that floats for a control of another window (a combo box's list, a pick
+// list, a date picker) and never becomes active or takes the focus: one kept a child when moved
+// to the desktop, a WS_EX_NOACTIVATE window, or a topmost popup without a caption.
+bool IsDropDown(const TWindow* topLevel);
 
 // Screen position of the window's top-left corner and of its client area's top-left corner.
 POINT WindowOrigin(const TWindow* window);
@@ -169,6 +176,12 @@ const TWindowSystemObserver& WindowSystemObserver();
 MINMAXINFO QueryMinMaxInfo(TWindow* window);
 bool SetWindowPosImpl(TWindow* window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 void RecalcNonClient(TWindow* window);
+
+// Tracking loops (Tracking.cpp): runs until done answers true. Every message retrieved meanwhile,
+// by the loop or by a step that pumps itself, goes to handle first (true: taken, not dispatched).
+// False when it ended without done: the window went, a quit came or no more input will come.
+bool RunTrackingLoop(TWindow* window, const std::string& what, const std::function<bool(MSG&)>& handle,
+                     const std::function<bool()>& done);
 
 // Caret (Caret.cpp).
 void HideCaretForPaint(TWindow* window);

@@ -57,11 +57,26 @@ struct TDCEntry {
     bool Paint;
 };
 
+// An invalidation raised while painting, for a window that has painted in this pass: it is
+// applied once the pass is over.
+struct TDeferredPaint {
+    HWND Window;
+    bool Whole;
+    TRgn Area;
+    UINT Flags;
+};
+
+// How many passes in a row may follow from invalidations raised in the pass before: windows that
+// invalidate each other whenever they paint would otherwise never stop painting.
+constexpr int MaxFollowingPasses = 8;
+
 struct TPaintState {
     std::unordered_map<HDC, TDCEntry> DCs;
     int Depth = 0;
     unsigned Pass = 0;
     bool PassActive = false;
+    std::vector<TDeferredPaint> Deferred;
+    int Following = 0;
     std::vector<TWindow*> Painting;
     HWND Locked = nullptr;
     TWindowSystemObserver Observer;
@@ -156,21 +171,41 @@ void NotifyPainted(TWindow* w, const RECT& areaInTop) {
     if (State().Observer.WindowPainted && top) State().Observer.WindowPainted(top->Handle, areaInTop);
 }
 
-// Whether an invalidation raised while painting is already answered by the paint under way:
-// a window of the same top-level window that has painted in this pass does not paint again in
-// it, so a control and its parent that invalidate each other while painting cannot loop.
-bool CoalescedWhilePainting(const TWindow* w) {
+// What becomes of an invalidation raised while painting, for a window of the same top-level
+// window that has painted in this pass already. The window painting now, one it paints on or one
+// that paints on it is not asked again: a transparent control and its background that invalidate
+// each other whenever they paint would never stop. Any other window's change is kept and painted
+// after the pass (EndPassIfIdle).
+enum class TWhilePainting { Now, Drop, Defer };
+
+TWhilePainting InvalidationWhilePainting(const TWindow* w) {
     const TPaintState& s = State();
-    if (s.Depth == 0 || !s.PassActive || w->PaintedInPass != s.Pass) return false;
+    if (s.Depth == 0 || !s.PassActive || w->PaintedInPass != s.Pass) return TWhilePainting::Now;
     const TWindow* top = TopLevelOf(const_cast<TWindow*>(w));
-    for (const TWindow* painting : s.Painting)
-        if (TopLevelOf(const_cast<TWindow*>(painting)) == top) return true;
-    return false;
+    bool sameTop = false;
+    for (const TWindow* painting : s.Painting) {
+        if (painting == w || IsAncestorOf(w, painting) || IsAncestorOf(painting, w)) return TWhilePainting::Drop;
+        if (TopLevelOf(const_cast<TWindow*>(painting)) == top) sameTop = true;
+    }
+    return sameTop ? TWhilePainting::Defer : TWhilePainting::Now;
 }
 
 void EndPassIfIdle() {
     TPaintState& s = State();
-    if (s.Depth == 0 && !AnyPaintPending()) s.PassActive = false;
+    if (s.Depth != 0 || AnyPaintPending()) return;
+    s.PassActive = false;
+    if (s.Deferred.empty()) {
+        s.Following = 0;
+        return;
+    }
+    std::vector<TDeferredPaint> deferred = std::move(s.Deferred);
+    s.Deferred.clear();
+    if (++s.Following > MaxFollowingPasses) {
+        s.Following = 0;
+        return;
+    }
+    for (const TDeferredPaint& d : deferred)
+        if (TWindow* w = FindWindowOf(d.Window)) InvalidateWindowArea(w, d.Whole ? nullptr : &d.Area, d.Flags);
 }
 
 void MarkPaint(TWindow* w) {
@@ -229,7 +264,14 @@ void PaintNow(TWindow* w, bool children) {
 void InvalidateWindowArea(TWindow* w, const TRgn* clientArea, UINT flags) {
     InstallPaintOrder();
     if (!w || w->Destroyed || !IsShowing(w) || !w->Created) return;
-    if (CoalescedWhilePainting(w)) return;
+    switch (InvalidationWhilePainting(w)) {
+        case TWhilePainting::Drop: return;
+        case TWhilePainting::Defer:
+            State().Deferred.push_back(
+                TDeferredPaint{w->Handle, clientArea == nullptr, clientArea ? *clientArea : TRgn(), flags});
+            return;
+        case TWhilePainting::Now: break;
+    }
     TRgn area(ClientBox(w));
     if (clientArea) area.Intersect(*clientArea);
     if (!area.Empty()) {
@@ -623,44 +665,51 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     IntersectRect(&area, &area, &client);
     RECT clipArea = clip ? *clip : client;
     IntersectRect(&clipArea, &clipArea, &client);
-    // Pixels move within the clip area; what they leave uncovered is to be painted.
+    // Visible pixels move within the clip area, a band of rows at a time, rectangle by rectangle
+    // of what is visible; what they leave uncovered, and what had no visible pixels to receive,
+    // is to be painted.
+    RECT moved = area;
+    OffsetRect(&moved, dx, dy);
+    TRgn copied;
     HDC dc = GetDCEx(hwnd, nullptr, DCX_CLIPCHILDREN);
     if (dc) {
-        TRgn visible = VisibleRegion(w, vfClient | vfClipChildren);
+        const TRgn visible = VisibleRegion(w, vfClient | vfClipChildren);
         velmora::gdi::TPixelAccess px = velmora::gdi::DCPixels(dc);
         const POINT o = OriginInTopLevel(w, true);
-        RECT dest = area;
-        OffsetRect(&dest, dx, dy);
-        IntersectRect(&dest, &dest, &clipArea);
-        if (px && !IsRectEmpty(&dest)) {
-            const int width = dest.right - dest.left;
-            std::vector<uint32_t> row(size_t(std::max(0, width)));
-            const bool down = dy > 0;
-            for (int i = 0; i < dest.bottom - dest.top; ++i) {
-                const int y = down ? dest.bottom - 1 - i : dest.top + i;
-                const int sy = y - dy;
-                for (int x = dest.left; x < dest.right; ++x) {
-                    const int sx = x - dx;
-                    const POINT s{sx + o.x, sy + o.y};
-                    row[size_t(x - dest.left)] =
-                        visible.Contains(s) && s.y >= 0 && s.y < px.Height && s.x >= 0 && s.x < px.Width
-                            ? px.At(s.x, s.y)
-                            : 0xFF000000u;
-                }
-                for (int x = dest.left; x < dest.right; ++x) {
-                    const POINT d{x + o.x, y + o.y};
-                    if (visible.Contains(d) && d.y >= 0 && d.y < px.Height && d.x >= 0 && d.x < px.Width)
-                        px.Row(d.y)[d.x] = row[size_t(x - dest.left)];
+        if (px) {
+            TRgn dest(area);
+            dest.Offset(o.x, o.y);
+            dest.Intersect(visible);
+            dest.Intersect(RECT{0, 0, px.Width, px.Height});
+            dest.Offset(dx, dy);
+            TRgn clipped(clipArea);
+            clipped.Offset(o.x, o.y);
+            dest.Intersect(clipped);
+            dest.Intersect(visible);
+            dest.Intersect(RECT{0, 0, px.Width, px.Height});
+            // Rows and rectangles in the order that reads every source pixel before it is
+            // overwritten.
+            std::vector<RECT> rects = velmora::gdi::RegionRects(dest.Handle());
+            std::stable_sort(rects.begin(), rects.end(), [&](const RECT& a, const RECT& b) {
+                if (a.top != b.top) return dy > 0 ? a.top > b.top : a.top < b.top;
+                return dx > 0 ? a.left > b.left : a.left < b.left;
+            });
+            for (const RECT& r : rects) {
+                const size_t bytes = size_t(r.right - r.left) * sizeof(uint32_t);
+                for (int i = 0; i < r.bottom - r.top; ++i) {
+                    const int y = dy > 0 ? r.bottom - 1 - i : r.top + i;
+                    std::memmove(px.Row(y) + r.left, px.Row(y - dy) + (r.left - dx), bytes);
                 }
             }
+            dest.Offset(-o.x, -o.y);
+            copied = dest;
         }
         ReleaseDC(hwnd, dc);
     }
     TRgn exposed(area);
-    RECT moved = area;
-    OffsetRect(&moved, dx, dy);
-    exposed.Subtract(moved);
+    exposed.Unite(moved);
     exposed.Intersect(clipArea);
+    exposed.Subtract(copied);
     // Parts of the update region move with the pixels they describe.
     TRgn pending = w->Update;
     pending.Intersect(area);
@@ -696,6 +745,8 @@ void ResetPaintState() {
     s.DCs.clear();
     s.Depth = 0;
     s.PassActive = false;
+    s.Deferred.clear();
+    s.Following = 0;
     s.Painting.clear();
     s.Locked = nullptr;
 }

@@ -26,6 +26,19 @@ void PostImeResult(const std::u16string& text);
 // Files dropped at a screen point: WM_DROPFILES to the window under it that accepts files.
 void PostFileDrop(POINT screenPt, std::vector<std::string> paths);
 
+// ---- Tracking loops ----
+// Scroll bars, caption buttons and moving or sizing hold the mouse in a loop of their own until
+// the button goes up. When the queue is empty such a loop asks the tracking step for more input
+// (a script runs its next line; what names the loop); false ends the loop as if the button went
+// up where it is. Without a step a loop on the real clock waits for messages and one on the
+// virtual clock ends at once, since nothing would ever come.
+using TTrackingStep = std::function<bool(const std::string& what)>;
+TTrackingStep SetTrackingStep(TTrackingStep step);
+// How scroll-bar arrows and page areas repeat while held: the first repeat after
+// ScrollRepeatDelay ms, then one every ScrollRepeatRate ms.
+constexpr UINT ScrollRepeatDelay = 400;
+constexpr UINT ScrollRepeatRate = 50;
+
 // ---- Monitors ----
 struct TMonitorLayout {
     RECT Monitor;

@@ -20,9 +20,10 @@ void ProcessFiles(const std::string& mask, const std::string& folder, bool recur
                   const TProcessFileCallback& callback, const TShowErrorCallback& showError);
 
 // The all-users application-data folder + "KorvexFileCache/", made with every missing parent
-// when absent. The file cache keeps its index files under it.
+// when absent.
 std::string GetFileCacheRootFolder();
-// GetFileCacheRootFolder() + "Cache/", made when absent: the cached files.
+// GetFileCacheRootFolder() + "Cache/", made when absent: the cached files, a folder per
+// workspace, and each workspace's index file.
 std::string GetFileCacheFolder();
 
 }  // namespace velmora

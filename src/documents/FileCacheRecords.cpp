@@ -1,5 +1,20 @@
 #include "src/documents/FileCacheRecords.h"
 
+#include "platform/com/WideString.h"
+#include "platform/rtl/FileUtils.h"
+#include "rtl/RT_ClientProcs.h"
+#include "rtl/Rt_Portal_CacheLists.h"
+#include "src/documents/AmazonS3Classes.h"
+#include "src/documents/AmazonS3FileProvider.h"
+#include "src/documents/AmazonS3Files.h"
+#include "src/model/LifeCycleManager_Index.h"
+#include "src/model/LifeCycleManager_LocalFiles.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace velmora {
 
 namespace {
@@ -8,6 +23,8 @@ constexpr std::string_view LastModifiedLocalField = "LastModifiedLocal xsi:type=
 constexpr std::string_view LastDownloadLocalField = "LastDownloadLocal xsi:type=\"xsd:dateTime\"";
 constexpr std::string_view FilePathField = "FilePath xsi:type=\"xsd:string\"";
 constexpr std::string_view RecordsField = "Records xsi:type=\"FileCacheRecords\"";
+
+TFileCacheRecord* AsRecord(TSerializable* item) { return static_cast<TFileCacheRecord*>(item); }
 }  // namespace
 
 const TSerializableClass& TFileCacheRecord::StaticClass() {
@@ -34,13 +51,265 @@ const TSerializableClass& TWorkspaceFileCacheRecords::StaticClass() {
     return SerializableClass<TWorkspaceFileCacheRecords, TSerializableList>("TWorkspaceFileCacheRecords");
 }
 
+TSerializablePtr<TWorkspaceFileCacheRecords> TWorkspaceFileCacheRecords::Create(const std::string& WorkspaceGUID) {
+    auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+    list->WorkspaceGUID = WorkspaceGUID;
+    list->Load();
+    return list;
+}
+
 void TWorkspaceFileCacheRecords::WriteTo(TSerializer& serializer) { serializer.WriteList(RecordsField, this); }
 
-void TWorkspaceFileCacheRecords::ReadFrom(TSerializer& serializer) { serializer.ReadList(RecordsField, this); }
+void TWorkspaceFileCacheRecords::ReadFrom(TSerializer& serializer) {
+    serializer.ReadList(RecordsField, this);
+    BuildIndexes();
+}
+
+void TWorkspaceFileCacheRecords::Clear() {
+    FByGUID.clear();
+    FByPath.clear();
+    FIndexesStale = false;
+    TSerializableList::Clear();
+}
+
+void TWorkspaceFileCacheRecords::AddNew() {
+    TSerializableList::AddNew();
+    FIndexesStale = true;
+}
+
+void TWorkspaceFileCacheRecords::Delete(int index) {
+    CheckIndex(index);
+    EnsureIndexes();
+    TFileCacheRecord* record = GetRecord(index);
+    Unindex(record);
+    TSerializableList::Delete(index);
+    record->Destroy();
+}
+
+// ---- The index file ------------------------------------------------------------------------
+
+std::string TWorkspaceFileCacheRecords::GetIndexFileName() const {
+    return GetFileCacheFolder() + SafeLocalName(WideString(WorkspaceGUID).View()).ToUtf8() + ".xml";
+}
+
+void TWorkspaceFileCacheRecords::ReportError(const std::string& Message) {
+    if (FErrorShown) return;
+    FErrorShown = true;
+    ShowErrorMessage(Message);
+}
+
+void TWorkspaceFileCacheRecords::Load() {
+    Clear();
+    const std::string fileName = GetIndexFileName();
+    if (!FileExists(fileName)) return;
+    std::string error;
+    if (!LoadCacheList(fileName, *this, &error)) {
+        Clear();
+        // The reader names the file when it moved it aside; otherwise this does.
+        ReportError(error.rfind("The file \"", 0) == 0 ? error
+                                                        : "The file \"" + fileName + "\" could not be read: " + error);
+        return;
+    }
+    // Only the cache's own files are ever served or deleted: a record pointing elsewhere (an
+    // edited or damaged index) goes, and its file stays where it is.
+    const std::string folder = GetFileCacheFolder();
+    const auto outside = std::remove_if(FItems.begin(), FItems.end(), [&](TSerializable* item) {
+        const std::string& path = AsRecord(item)->FilePath;
+        if (path.empty() || IsPathInside(folder, path)) return false;
+        item->Destroy();
+        return true;
+    });
+    if (outside != FItems.end()) {
+        FItems.erase(outside, FItems.end());
+        BuildIndexes();
+    }
+}
+
+void TWorkspaceFileCacheRecords::Save() {
+    const std::string fileName = GetIndexFileName();
+    std::string error;
+    if (!SaveCacheList(fileName, *this, &error))
+        ReportError("The file \"" + fileName + "\" could not be written: " + error);
+}
+
+// ---- Look-ups ------------------------------------------------------------------------------
+
+void TWorkspaceFileCacheRecords::BuildIndexes() {
+    FByGUID.clear();
+    FByPath.clear();
+    FByGUID.reserve(FItems.size());
+    FByPath.reserve(FItems.size());
+    FIndexesStale = false;
+    // Later records win both indexes: the last record of a revision is the one found, and a path
+    // two records claim stays with the later one.
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
+        TFileCacheRecord* record = AsRecord(*it);
+        TGUIDEntry& entry = FByGUID[record->DocumentRevisionGUID];
+        if (!entry.Last) entry.Last = record;
+        ++entry.Count;
+        if (record->FilePath.empty()) continue;
+        if (!FByPath.emplace(FileNameKey(record->FilePath), record).second) record->FilePath.clear();
+    }
+}
+
+void TWorkspaceFileCacheRecords::EnsureIndexes() const {
+    // The indexes are a cache of the list; rebuilding them changes no record's meaning.
+    if (FIndexesStale) const_cast<TWorkspaceFileCacheRecords*>(this)->BuildIndexes();
+}
+
+void TWorkspaceFileCacheRecords::Unindex(TFileCacheRecord* Record) {
+    if (!Record->FilePath.empty()) {
+        const auto path = FByPath.find(FileNameKey(Record->FilePath));
+        if (path != FByPath.end() && path->second == Record) FByPath.erase(path);
+    }
+    const auto guid = FByGUID.find(Record->DocumentRevisionGUID);
+    if (guid == FByGUID.end()) return;
+    if (--guid->second.Count <= 0) {
+        FByGUID.erase(guid);
+    } else if (guid->second.Last == Record) {
+        // Another record of the revision remains: the last one before this.
+        guid->second.Last = nullptr;
+        for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
+            TFileCacheRecord* other = AsRecord(*it);
+            if (other != Record && other->DocumentRevisionGUID == Record->DocumentRevisionGUID) {
+                guid->second.Last = other;
+                break;
+            }
+        }
+    }
+}
 
 TFileCacheRecord* TWorkspaceFileCacheRecords::GetRecord(int index) const {
     if (index < 0 || index >= Count()) return nullptr;
-    return static_cast<TFileCacheRecord*>(FItems[size_t(index)]);
+    return AsRecord(FItems[size_t(index)]);
+}
+
+TFileCacheRecord* TWorkspaceFileCacheRecords::FindRecord(const std::string& RevisionGUID) const {
+    EnsureIndexes();
+    const auto it = FByGUID.find(RevisionGUID);
+    return it == FByGUID.end() ? nullptr : it->second.Last;
+}
+
+TFileCacheRecord* TWorkspaceFileCacheRecords::FindRecordByPath(const std::string& Path) const {
+    if (Path.empty()) return nullptr;
+    EnsureIndexes();
+    const auto it = FByPath.find(FileNameKey(Path));
+    return it == FByPath.end() ? nullptr : it->second;
+}
+
+TDateTime TWorkspaceFileCacheRecords::GetLastModified(const std::string& RevisionGUID) const {
+    const TFileCacheRecord* record = FindRecord(RevisionGUID);
+    return record ? record->LastModifiedLocal : 0;
+}
+
+bool TWorkspaceFileCacheRecords::NeedsDownload(const std::string& RevisionGUID, const std::string& Path) const {
+    const TFileCacheRecord* record = FindRecord(RevisionGUID);
+    return !(record && record->LastDownloadLocal >= record->LastModifiedLocal && SameFileName(record->FilePath, Path));
+}
+
+// ---- Changes -------------------------------------------------------------------------------
+
+TFileCacheRecord* TWorkspaceFileCacheRecords::Append(const std::string& RevisionGUID) {
+    EnsureIndexes();
+    TFileCacheRecord* record = CreateSerializable<TFileCacheRecord>();
+    record->DocumentRevisionGUID = RevisionGUID;
+    Add(record);
+    TGUIDEntry& entry = FByGUID[RevisionGUID];
+    entry.Last = record;
+    ++entry.Count;
+    return record;
+}
+
+void TWorkspaceFileCacheRecords::ClaimPath(TFileCacheRecord* Record, const std::string& Path) {
+    if (Path.empty()) return;
+    TFileCacheRecord*& holder = FByPath[FileNameKey(Path)];
+    if (holder && holder != Record) holder->FilePath.clear();
+    holder = Record;
+}
+
+void TWorkspaceFileCacheRecords::DeleteCachedFile(const std::string& Path) const {
+    if (!Path.empty() && IsPathInside(GetFileCacheFolder(), Path) && FileExists(Path)) DeleteFile(Path);
+}
+
+void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date) {
+    if (RevisionGUID.empty()) return;
+    TFileCacheRecord* record = FindRecord(RevisionGUID);
+    if (record) {
+        if (!SameFileName(record->FilePath, Path)) {
+            // The old path is this record's alone, so its copy can go.
+            const auto held = FByPath.find(FileNameKey(record->FilePath));
+            if (held != FByPath.end() && held->second == record) FByPath.erase(held);
+            DeleteCachedFile(record->FilePath);
+            record->FilePath = Path;
+        }
+    } else {
+        record = Append(RevisionGUID);
+        record->FilePath = Path;
+    }
+    record->LastModifiedLocal = Date;
+    record->LastDownloadLocal = Date;
+    ClaimPath(record, Path);
+    Save();
+}
+
+void TWorkspaceFileCacheRecords::SetLastModified(const std::string& RevisionGUID, TDateTime Date) {
+    TFileCacheRecord* record = FindRecord(RevisionGUID);
+    if (!record) record = Append(RevisionGUID);
+    record->LastModifiedLocal = Date;
+}
+
+void TWorkspaceFileCacheRecords::DeleteRecord(int index) {
+    const TFileCacheRecord* record = GetRecord(index);
+    if (!record) return;
+    DeleteCachedFile(record->FilePath);
+    Delete(index);
+}
+
+void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex* Index) {
+    if (!Index || WorkspaceGUID.empty()) return;
+    IULB_Workspace* workspace = Index->Find<IULB_Workspace>(WideString(WorkspaceGUID));
+    TAmazonFileProvider* provider = GetAmazonFileProvider();
+    const TAmazonWorkspaceAccount* account = provider->GetAccount(workspace);
+    if (!account) return;
+    const std::unique_ptr<TAmazonBucket> bucket = provider->ListWorkspaceBucket(workspace);
+    if (!bucket) return;
+    Reconcile(*Index, *bucket, *account);
+}
+
+void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex& Index, const TAmazonBucket& Bucket,
+                                           const TAmazonAccount& Account) {
+    EnsureIndexes();
+    // The workspace's revisions are those that name it as their owner, so each one's object
+    // key is made with this workspace's account.
+    const TPostings& revisions =
+        Index.Referencing(ULBFieldKeys().DocumentRevisionOwnerWorkspace, WideString(WorkspaceGUID).View());
+    // The listing by exact key in a hash map: one pass over it instead of a search per revision.
+    std::unordered_map<std::string_view, const TAmazonStoredObject*> listed;
+    listed.reserve(Bucket.Objects.size());
+    for (const auto& [key, object] : Bucket.Objects) listed.emplace(key, object.get());
+    std::unordered_set<std::string> present;
+    present.reserve(revisions.size());
+    for (const int32_t i : revisions) {
+        std::string guid = WideString(Index.GUIDAt(TULBList::DocumentRevisions, i)).ToUtf8();
+        if (guid.empty()) continue;
+        if (const auto object = listed.find(MakeObjectKey(Account, guid, true)); object != listed.end())
+            SetLastModified(guid, object->second->LastModified);
+        present.insert(std::move(guid));
+    }
+    // Records of revisions gone from the portal go with their copies. All records of one
+    // revision go together, so the GUID index loses whole entries.
+    const auto gone = std::stable_partition(FItems.begin(), FItems.end(), [&](TSerializable* item) {
+        return present.count(AsRecord(item)->DocumentRevisionGUID) != 0;
+    });
+    for (auto it = gone; it != FItems.end(); ++it) {
+        TFileCacheRecord* record = AsRecord(*it);
+        DeleteCachedFile(record->FilePath);
+        Unindex(record);
+    }
+    std::vector<TSerializable*> removed(gone, FItems.end());
+    FItems.erase(gone, FItems.end());
+    for (TSerializable* item : removed) item->Destroy();
+    Save();
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "src/model/ULB_Transactions_Kinds.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 
@@ -84,6 +85,39 @@ const std::array<std::vector<int>, ULBListCount>& EntriesReferencingList() {
     }();
     return entries;
 }
+
+// Field keys whose records sit in one of the lists (every key of the reference table whose
+// referencing kind the snapshot keeps, and the extra keys).
+bool FieldKeyHasList(int FieldKey) {
+    if (FieldKey == PermissionOwnerWorkspaceKey) return true;
+    return FieldKey >= 0 && FieldKey < ObjectReferenceCount &&
+           ULBListOfKind(ObjectReferenceTable[FieldKey].ReferencingKind) >= 0;
+}
+
+// For each list, the field keys and the name keys over its records.
+struct TListKeys {
+    std::vector<int> Fields;
+    std::vector<int> Names;
+};
+const std::array<TListKeys, ULBListCount>& KeysOfLists() {
+    static const std::array<TListKeys, ULBListCount> keys = [] {
+        std::array<TListKeys, ULBListCount> result;
+        for (int key = 0; key < FieldKeyCount; ++key) {
+            if (!FieldKeyHasList(key)) continue;
+            const int list = key == PermissionOwnerWorkspaceKey
+                                 ? int(TULBList::Permissions)
+                                 : ULBListOfKind(ObjectReferenceTable[key].ReferencingKind);
+            result[size_t(list)].Fields.push_back(key);
+        }
+        for (int key = 0; key < NameKeyCount; ++key) result[size_t(NameSpecs[key].List)].Names.push_back(key);
+        return result;
+    }();
+    return keys;
+}
+
+// A list compacts its gaps once they outnumber its records (and a few more), so the work of
+// compacting is spread over at least as many deletions.
+constexpr int32_t MinGapsToCompact = 64;
 
 bool Answers(IUnknown* Record, const GUID& IID) {
     ComPtr<IUnknown> probe;
@@ -208,49 +242,135 @@ void TLifeCycleIndex::LoadLists(IULB_ClassInfo* Snapshot) {
 #undef VELMORA_LIFECYCLE_LOAD
 }
 
+std::u16string TLifeCycleIndex::KeyOf(int Key, IPRT_Object* Record) {
+    if (Key == GUIDKey) return std::u16string(FieldText(Record, &IPRT_Object::GetGUID).View());
+    if (Key == PermissionOwnerWorkspaceKey)
+        return std::u16string(TextOf<IULB_PermissionData, &IULB_PermissionData::GetOwnerWorkspaceGUID>(Record).View());
+    if (Key < FieldKeyCount) return std::u16string(ObjectReferenceTable[Key].GetReference(Record).View());
+    const TNameSpec& spec = NameSpecs[Key - FieldKeyCount];
+    WideString name = spec.Name(Record);
+    WideString scope = spec.Scope ? spec.Scope(Record) : WideString();
+    return NameKeyText(name.View(), scope.View());
+}
+
+void TLifeCycleIndex::Build(TPostingData& Data, int Key, TULBList List) const {
+    Data.Built = true;
+    Data.Map.clear();
+    Data.OfPosition.clear();
+    if (Key >= 0 && Key < FieldKeyCount && !FieldKeyHasList(Key)) return;
+    const auto& records = FLists[int(List)].Records;
+    Data.OfPosition.resize(records.size(), nullptr);
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i]) File(Data, int32_t(i), KeyOf(Key, records[i].Get()));
+}
+
+void TLifeCycleIndex::File(TPostingData& Data, int32_t Position, std::u16string Key) {
+    TPostingEntry& entry = *Data.Map.try_emplace(std::move(Key)).first;
+    TPostings& postings = entry.second;
+    if (postings.empty() || postings.back() < Position)
+        postings.push_back(Position);
+    else
+        postings.insert(std::lower_bound(postings.begin(), postings.end(), Position), Position);
+    if (Data.OfPosition.size() <= size_t(Position)) Data.OfPosition.resize(size_t(Position) + 1, nullptr);
+    Data.OfPosition[size_t(Position)] = &entry;
+}
+
+void TLifeCycleIndex::Unfile(TPostingData& Data, int32_t Position) {
+    if (size_t(Position) >= Data.OfPosition.size()) return;
+    TPostingEntry* entry = std::exchange(Data.OfPosition[size_t(Position)], nullptr);
+    if (!entry) return;
+    TPostings& postings = entry->second;
+    auto at = std::lower_bound(postings.begin(), postings.end(), Position);
+    if (at != postings.end() && *at == Position) postings.erase(at);
+    if (postings.empty()) Data.Map.erase(Data.Map.find(entry->first));
+}
+
+std::vector<TLifeCycleIndex::TPart> TLifeCycleIndex::BuiltParts(TULBList List) {
+    std::vector<TPart> parts;
+    TListData& list = FLists[int(List)];
+    if (list.ByGUID.Built) parts.push_back({&list.ByGUID, GUIDKey});
+    const TListKeys& keys = KeysOfLists()[size_t(List)];
+    for (int key : keys.Fields)
+        if (FFields[key].Built) parts.push_back({&FFields[key], key});
+    for (int key : keys.Names)
+        if (FNames[key].Built) parts.push_back({&FNames[key], FieldKeyCount + key});
+    return parts;
+}
+
+int32_t TLifeCycleIndex::PositionOf(TULBList List, IPRT_Object* Record) {
+    const TPostingMap& byGUID = Keyed(int(List)).ByGUID.Map;
+    auto found = byGUID.find(FieldText(Record, &IPRT_Object::GetGUID).View());
+    if (found == byGUID.end()) return -1;
+    const auto& records = FLists[int(List)].Records;
+    for (int32_t position : found->second)
+        if (records[size_t(position)].Get() == Record) return position;
+    return -1;
+}
+
+bool TLifeCycleIndex::Apply(const TULBSnapshotChange& Change) {
+    if (int(Change.List) >= ULBListCount || !Change.Record) return false;
+    TListData& list = FLists[int(Change.List)];
+    IPRT_Object* record = Change.Record.Get();
+    switch (Change.Change) {
+        case TULBChange::Added: {
+            // Positions are snapshot order: only a record that goes last can be filed as it is.
+            if (Change.Position != int32_t(list.Records.size()) - list.Gaps) return false;
+            const int32_t position = int32_t(list.Records.size());
+            list.Records.emplace_back(record);
+            for (const TPart& part : BuiltParts(Change.List)) File(*part.Data, position, KeyOf(part.Key, record));
+            return true;
+        }
+        case TULBChange::Changed: {
+            const int32_t position = PositionOf(Change.List, record);
+            if (position < 0) return false;
+            for (const TPart& part : BuiltParts(Change.List)) {
+                std::u16string key = KeyOf(part.Key, record);
+                const auto& entries = part.Data->OfPosition;
+                const TPostingEntry* entry = size_t(position) < entries.size() ? entries[size_t(position)] : nullptr;
+                if (entry && entry->first == key) continue;
+                Unfile(*part.Data, position);
+                File(*part.Data, position, std::move(key));
+            }
+            return true;
+        }
+        case TULBChange::Deleted: {
+            const int32_t position = PositionOf(Change.List, record);
+            if (position < 0) return false;
+            for (const TPart& part : BuiltParts(Change.List)) Unfile(*part.Data, position);
+            list.Records[size_t(position)] = nullptr;
+            ++list.Gaps;
+            if (list.Gaps >= MinGapsToCompact && list.Gaps > int32_t(list.Records.size()) - list.Gaps) Compact(Change.List);
+            return true;
+        }
+        case TULBChange::ListReread:
+        default:
+            return false;
+    }
+}
+
+void TLifeCycleIndex::Compact(TULBList List) {
+    TListData& list = FLists[int(List)];
+    std::erase_if(list.Records, [](const ComPtr<IPRT_Object>& record) { return !record; });
+    list.Gaps = 0;
+    // Positions moved: the parts over the list are built again when next asked for.
+    for (const TPart& part : BuiltParts(List)) *part.Data = TPostingData();
+}
+
 const TLifeCycleIndex::TListData& TLifeCycleIndex::Keyed(int List) const {
     TListData& list = FLists[List];
-    if (list.Keyed) return list;
-    list.Keyed = true;
-    list.GUIDs.reserve(list.Records.size());
-    list.ByGUID.reserve(list.Records.size());
-    for (size_t i = 0; i < list.Records.size(); ++i) {
-        list.GUIDs.emplace_back(FieldText(list.Records[i].Get(), &IPRT_Object::GetGUID).View());
-        // Duplicates keep the first, as the cache's own look-ups do.
-        if (!list.GUIDs.back().empty()) list.ByGUID.emplace(list.GUIDs.back(), int32_t(i));
-    }
+    if (!list.ByGUID.Built) Build(list.ByGUID, GUIDKey, TULBList(List));
     return list;
 }
 
 const TLifeCycleIndex::TPostingMap& TLifeCycleIndex::Field(int FieldKey) const {
     TPostingData& field = FFields[FieldKey];
-    if (field.Built) return field.Map;
-    field.Built = true;
-    const auto& records = FLists[int(FFieldLists[FieldKey])].Records;
-    if (FieldKey == PermissionOwnerWorkspaceKey) {
-        for (size_t i = 0; i < records.size(); ++i) {
-            WideString owner = TextOf<IULB_PermissionData, &IULB_PermissionData::GetOwnerWorkspaceGUID>(records[i].Get());
-            field.Map[std::u16string(owner.View())].push_back(int32_t(i));
-        }
-    } else if (ULBListOfKind(ObjectReferenceTable[FieldKey].ReferencingKind) >= 0) {
-        const TObjectReference& entry = ObjectReferenceTable[FieldKey];
-        for (size_t i = 0; i < records.size(); ++i)
-            field.Map[std::u16string(entry.GetReference(records[i].Get()).View())].push_back(int32_t(i));
-    }
+    if (!field.Built) Build(field, FieldKey, FFieldLists[FieldKey]);
     return field.Map;
 }
 
 const TLifeCycleIndex::TPostingMap& TLifeCycleIndex::Names(TNameKey Key) const {
     TPostingData& names = FNames[int(Key)];
-    if (names.Built) return names.Map;
-    names.Built = true;
-    const TNameSpec& spec = NameSpecs[int(Key)];
-    const auto& records = FLists[int(spec.List)].Records;
-    for (size_t i = 0; i < records.size(); ++i) {
-        WideString name = spec.Name(records[i].Get());
-        WideString scope = spec.Scope ? spec.Scope(records[i].Get()) : WideString();
-        names.Map[NameKeyText(name.View(), scope.View())].push_back(int32_t(i));
-    }
+    if (!names.Built) Build(names, FieldKeyCount + int(Key), NameSpecs[int(Key)].List);
     return names.Map;
 }
 
@@ -260,15 +380,17 @@ IPRT_Object* TLifeCycleIndex::Item(TULBList List, int32_t Index) const {
 }
 
 const std::u16string& TLifeCycleIndex::GUIDAt(TULBList List, int32_t Index) const {
-    const auto& guids = Keyed(int(List)).GUIDs;
-    return Index >= 0 && size_t(Index) < guids.size() ? guids[size_t(Index)] : NoGUID;
+    const auto& positions = Keyed(int(List)).ByGUID.OfPosition;
+    return Index >= 0 && size_t(Index) < positions.size() && positions[size_t(Index)] ? positions[size_t(Index)]->first
+                                                                                        : NoGUID;
 }
 
 int32_t TLifeCycleIndex::IndexOfGUID(TULBList List, std::u16string_view GUID) const {
     if (GUID.empty()) return -1;
-    const TGUIDMap& map = Keyed(int(List)).ByGUID;
+    const TPostingMap& map = Keyed(int(List)).ByGUID.Map;
     auto it = map.find(GUID);
-    return it == map.end() ? -1 : it->second;
+    // Duplicates answer the first, as the cache's own look-ups do.
+    return it == map.end() ? -1 : it->second.front();
 }
 
 const TPostings& TLifeCycleIndex::Referencing(int FieldKey, std::u16string_view Value) const {
@@ -343,7 +465,7 @@ bool TLifeCycleIndex::CollectDependents(IUnknown* Record, IInterfaceList* List) 
         const int32_t index = (*frame.Referrers)[frame.Next++];
         found = true;
         if (!List) return true;
-        const std::u16string& guid = Keyed(list).GUIDs[size_t(index)];
+        const std::u16string& guid = GUIDAt(TULBList(list), index);
         if (listed.insert(guid).second) List->Add(FLists[list].Records[size_t(index)].Get());
         if (markSearched(list, index)) continue;
         TFrame next;
@@ -364,6 +486,21 @@ public:
         ComPtr<IULB_ClassInfo> snapshot;
         if (FAILED(FCache->GetClassInfo(snapshot.Put()))) return nullptr;
         return snapshot;
+    }
+    bool Changes(int64_t Since, std::vector<TULBSnapshotChange>& Changes) override {
+        Changes.clear();
+        int64_t count = -1;
+        if (FCache->GetSnapshotChangeCount(Since, &count) != S_OK || count < 0) return false;
+        Changes.reserve(size_t(count));
+        for (int64_t i = 0; i < count; ++i) {
+            int32_t change = -1, list = -1, position = -1;
+            ComPtr<IPRT_Object> record;
+            if (FAILED(FCache->GetSnapshotChange(Since, i, &change, &list, &position, record.Put()))) return false;
+            if (change < ULBSnapshotRecordAdded || change > ULBSnapshotListReread || list < 0 || list >= ULBListCount)
+                return false;
+            Changes.push_back({TULBChange(change), TULBList(list), position, std::move(record)});
+        }
+        return true;
     }
 
 private:
@@ -392,13 +529,15 @@ TLifeCycleIndexPtr TLifeCycleIndexCache::Current(TULBSnapshotSource* Source) {
 TLifeCycleIndexPtr TLifeCycleIndexCache::Refresh(const void* SourceId, TULBSnapshotSource& Source) {
     int64_t version = 0;
     const bool versioned = Source.SnapshotVersion(version);
-    if (FIndex && SourceId == FSourceId && versioned && FIndex->Version() == version) return FIndex;
+    if (FIndex && SourceId == FSourceId && versioned) {
+        if (FIndex->Version() == version || FollowChanges(Source, version)) return FIndex;
+    }
     ComPtr<IULB_ClassInfo> snapshot = Source.Snapshot();
     if (!snapshot) {
         Clear();
         return nullptr;
     }
-    auto index = std::make_shared<const TLifeCycleIndex>(snapshot.Get(), version);
+    auto index = std::make_shared<TLifeCycleIndex>(snapshot.Get(), version);
     if (!versioned) {
         // Without a version every call reads the snapshot again rather than trust a stale index.
         Clear();
@@ -407,6 +546,17 @@ TLifeCycleIndexPtr TLifeCycleIndexCache::Refresh(const void* SourceId, TULBSnaps
     FSourceId = SourceId;
     FIndex = index;
     return FIndex;
+}
+
+bool TLifeCycleIndexCache::FollowChanges(TULBSnapshotSource& Source, int64_t Version) {
+    // A caller still reading the index holds positions that must not move under it.
+    if (FIndex.use_count() != 1) return false;
+    std::vector<TULBSnapshotChange> changes;
+    if (!Source.Changes(FIndex->Version(), changes)) return false;
+    for (const TULBSnapshotChange& change : changes)
+        if (!FIndex->Apply(change)) return false;
+    FIndex->SetVersion(Version);
+    return true;
 }
 
 void TLifeCycleIndexCache::Clear() {

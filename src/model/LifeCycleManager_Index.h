@@ -2,8 +2,9 @@
 // The model's own indexes over one ULB snapshot: every record by GUID, by its name or ID within
 // its scope, and by the value of every field that names another record (the reference table's
 // fields and a few more), each list of matches in snapshot order. Look-ups and relation queries
-// cost a hash look-up instead of a walk over a kind; the indexes are built once per snapshot
-// version and rebuilt when the cache's version moves.
+// cost a hash look-up instead of a walk over a kind. The indexes are built once when the
+// snapshot is read and then follow its changes: an added, changed or deleted record moves only
+// its own entries.
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceList.h"
 #include "platform/com/WideString.h"
@@ -81,6 +82,16 @@ inline constexpr int NameKeyCount = 12;
 
 using TPostings = std::vector<int32_t>;
 
+// One change of the live snapshot: what happened to which record of which list, and where in
+// that list (where it went, is, or was).
+enum class TULBChange : uint8_t { Added, Changed, Deleted, ListReread };
+struct TULBSnapshotChange {
+    TULBChange Change;
+    TULBList List;
+    int32_t Position;
+    ComPtr<IPRT_Object> Record;
+};
+
 class TLifeCycleIndex {
 public:
     // Reads every list of Snapshot once; a nil Snapshot gives an empty index.
@@ -89,9 +100,17 @@ public:
     TLifeCycleIndex& operator=(const TLifeCycleIndex&) = delete;
 
     int64_t Version() const { return FVersion; }
+    void SetVersion(int64_t Version) { FVersion = Version; }
 
+    // Takes one change of the snapshot in, in time proportional to the record's entries. False
+    // when the index cannot follow it (a list read anew, a record added anywhere but at the end
+    // of its list, a record it does not hold): it must then be built anew.
+    bool Apply(const TULBSnapshotChange& Change);
+
+    // Positions of List: records in snapshot order, with a gap (nil) where a record was deleted
+    // since the list was read. Indexes handed out stay valid until the next change is applied.
     int32_t Count(TULBList List) const { return int32_t(FLists[int(List)].Records.size()); }
-    // The record at Index of List; nil outside the list. It lives as long as the index.
+    // The record at Index of List; nil outside the list or in a gap. It lives as long as the index.
     IPRT_Object* Item(TULBList List, int32_t Index) const;
     const std::u16string& GUIDAt(TULBList List, int32_t Index) const;
     // The first record of List with exactly this GUID; -1 when none (also for an empty GUID).
@@ -144,20 +163,37 @@ private:
         size_t operator()(std::u16string_view Text) const noexcept;
     };
     using TPostingMap = std::unordered_map<std::u16string, TPostings, TViewHash, std::equal_to<>>;
-    using TGUIDMap = std::unordered_map<std::u16string, int32_t, TViewHash, std::equal_to<>>;
-    struct TListData {
-        std::vector<ComPtr<IPRT_Object>> Records;
-        // Built on first use.
-        bool Keyed = false;
-        std::vector<std::u16string> GUIDs;
-        TGUIDMap ByGUID;
-    };
+    using TPostingEntry = TPostingMap::value_type;
+    // Records of one list by one key (GUID, a reference field, a name in its scope). Built on
+    // first use; from then on every change of the list keeps it up to date. Each position
+    // remembers its entry, so a change finds the key the record was filed under.
     struct TPostingData {
         bool Built = false;
         TPostingMap Map;
+        std::vector<TPostingEntry*> OfPosition;
+    };
+    struct TListData {
+        std::vector<ComPtr<IPRT_Object>> Records;
+        int32_t Gaps = 0;
+        TPostingData ByGUID;
+    };
+    // A part of the index and what it files records by: GUIDKey, a field key, or FieldKeyCount
+    // plus a name key.
+    static constexpr int GUIDKey = -1;
+    struct TPart {
+        TPostingData* Data;
+        int Key;
     };
 
     void LoadLists(IULB_ClassInfo* Snapshot);
+    static std::u16string KeyOf(int Key, IPRT_Object* Record);
+    void Build(TPostingData& Data, int Key, TULBList List) const;
+    static void File(TPostingData& Data, int32_t Position, std::u16string Key);
+    static void Unfile(TPostingData& Data, int32_t Position);
+    // The built parts over List.
+    std::vector<TPart> BuiltParts(TULBList List);
+    int32_t PositionOf(TULBList List, IPRT_Object* Record);
+    void Compact(TULBList List);
     const TListData& Keyed(int List) const;
     const TPostingMap& Field(int FieldKey) const;
     const TPostingMap& Names(TNameKey Key) const;
@@ -178,14 +214,21 @@ public:
     // False when the source cannot tell its version (then nothing is kept between calls).
     virtual bool SnapshotVersion(int64_t& Version) = 0;
     virtual ComPtr<IULB_ClassInfo> Snapshot() = 0;
+    // The changes after version Since, oldest first; false when the source cannot tell them all.
+    virtual bool Changes(int64_t /*Since*/, std::vector<TULBSnapshotChange>& Changes) {
+        Changes.clear();
+        return false;
+    }
 
 protected:
     ~TULBSnapshotSource() = default;
 };
 
-// Keeps the index of one source's snapshot and builds it again only when the snapshot's version
-// moves or another source is asked. A caller keeps the pointer it was handed for as long as it
-// reads through it.
+// Keeps the index of one source's snapshot. When the version moves, the index takes in the
+// changes the source tells; it is built anew only when the source cannot tell them (or a list
+// was read anew), when another source is asked, or when a caller still holds the index (its
+// positions must not move under it). A caller keeps the pointer it was handed for as long as
+// it reads through it, and no longer.
 class TLifeCycleIndexCache {
 public:
     // The index of Cache's snapshot as it is now; nil without a cache or a snapshot.
@@ -196,9 +239,11 @@ public:
 
 private:
     TLifeCycleIndexPtr Refresh(const void* SourceId, TULBSnapshotSource& Source);
+    // Takes the source's changes up to Version into the index; false when it must be built anew.
+    bool FollowChanges(TULBSnapshotSource& Source, int64_t Version);
 
     const void* FSourceId = nullptr;
-    TLifeCycleIndexPtr FIndex;
+    std::shared_ptr<TLifeCycleIndex> FIndex;
 };
 
 // Appends the records Index.Referencing answers to List; the number appended.

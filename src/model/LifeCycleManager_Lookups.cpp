@@ -78,7 +78,8 @@ void FindDItemRevisionByFullID(const TLifeCycleIndex* Index, const WideString& F
 
 void GetWorkspaces(const TLifeCycleIndex* Index, ::TPortalList* List) {
     if (!Index || !List) return;
-    for (int32_t i = 0, n = Index->Count<IULB_Workspace>(); i < n; ++i) List->AddItem(Index->Item<IULB_Workspace>(i));
+    for (int32_t i = 0, n = Index->Count<IULB_Workspace>(); i < n; ++i)
+        if (IULB_Workspace* workspace = Index->Item<IULB_Workspace>(i)) List->AddItem(workspace);
 }
 
 void GetWorkspaceCategories(const TLifeCycleIndex* Index, const WideString& WorkspaceGUID, ::TPortalList* List) {
@@ -95,7 +96,8 @@ bool GetLocations(const TLifeCycleIndex* Index, ::TPortalList* List) {
     if (!List) return false;
     List->Clear();
     if (!Index) return false;
-    for (int32_t i = 0, n = Index->Count<IULB_Location>(); i < n; ++i) List->AddItem(Index->Item<IULB_Location>(i));
+    for (int32_t i = 0, n = Index->Count<IULB_Location>(); i < n; ++i)
+        if (IULB_Location* location = Index->Item<IULB_Location>(i)) List->AddItem(location);
     return List->Count() > 0;
 }
 

@@ -112,9 +112,10 @@ std::vector<IULB_DItem*> WorkspaceItems(const velmora::TLifeCycleIndex* Index, c
             items.push_back(Index->Item<IULB_DItem>(i));
         return items;
     }
-    for (int32_t i = 0, n = Index->Count<IULB_DItem>(); i < n; ++i)
-        if (Text(Index->Item<IULB_DItem>(i), &IULB_DItem::GetOwnerWorkspaceGUID) == Workspace)
-            items.push_back(Index->Item<IULB_DItem>(i));
+    for (int32_t i = 0, n = Index->Count<IULB_DItem>(); i < n; ++i) {
+        IULB_DItem* item = Index->Item<IULB_DItem>(i);
+        if (item && Text(item, &IULB_DItem::GetOwnerWorkspaceGUID) == Workspace) items.push_back(item);
+    }
     return items;
 }
 

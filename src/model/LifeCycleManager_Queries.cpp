@@ -248,7 +248,8 @@ bool GetCategoryParameters(const TLifeCycleIndex* Index, const WideString& Categ
 std::unique_ptr<TCategoryList> GetCategoryTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TCategoryList>();
     if (Index) {
-        for (int32_t i = 0, n = Index->Count<IULB_Category>(); i < n; ++i) tree->AddCategory(Index->Item<IULB_Category>(i));
+        for (int32_t i = 0, n = Index->Count<IULB_Category>(); i < n; ++i)
+            if (IULB_Category* category = Index->Item<IULB_Category>(i)) tree->AddCategory(category);
     }
     tree->BuildTree();
     return tree;
@@ -258,7 +259,7 @@ std::unique_ptr<TDocumentFolderList> GetDocumentFolderTree(const TLifeCycleIndex
     auto tree = std::make_unique<TDocumentFolderList>();
     if (Index) {
         for (int32_t i = 0, n = Index->Count<IULB_DocumentFolder>(); i < n; ++i)
-            tree->AddFolder(Index->Item<IULB_DocumentFolder>(i));
+            if (IULB_DocumentFolder* folder = Index->Item<IULB_DocumentFolder>(i)) tree->AddFolder(folder);
     }
     tree->BuildTree();
     tree->RemoveInactive();
@@ -268,6 +269,7 @@ std::unique_ptr<TDocumentFolderList> GetDocumentFolderTree(const TLifeCycleIndex
 bool GetFolderDocuments(const TLifeCycleIndex* Index, const WideString& FolderGUID, TPortalStringList* Documents) {
     if (!Documents) return false;
     Documents->Clear();
+    Documents->SetCaseSensitive(true);
     if (!Index || FolderGUID.IsEmpty()) return false;
     for (int32_t i : Index->Referencing(ULBFieldKeys().DocumentRevisionFolder, FolderGUID.View())) {
         const WideString documentGUID =
@@ -286,6 +288,7 @@ bool GetWorkspaceParameterKinds(const TLifeCycleIndex* Index, const WideString& 
                                 TPortalStringList* Kinds) {
     if (!Kinds) return false;
     Kinds->Clear();
+    Kinds->SetCaseSensitive(false);
     if (!Index || WorkspaceGUID.IsEmpty()) return false;
     for (int32_t i : Index->Referencing(ULBFieldKeys().ParameterKindOwnerWorkspace, WorkspaceGUID.View())) {
         IULB_ParameterKind* kind = Index->Item<IULB_ParameterKind>(i);
@@ -312,7 +315,8 @@ bool GetWorkspacePermissions(const TLifeCycleIndex* Index, const WideString& Wor
 
 bool GetSuppliers(const TLifeCycleIndex* Index, ::TPortalList* List) {
     if (!Reset(List) || !Index) return false;
-    for (int32_t i = 0, n = Index->Count<IULB_Supplier>(); i < n; ++i) List->AddItem(Index->Item<IULB_Supplier>(i));
+    for (int32_t i = 0, n = Index->Count<IULB_Supplier>(); i < n; ++i)
+        if (IULB_Supplier* supplier = Index->Item<IULB_Supplier>(i)) List->AddItem(supplier);
     return List->Count() > 0;
 }
 
@@ -380,6 +384,7 @@ void GetSupplierItemQuotes(const TLifeCycleIndex* Index, const WideString& Suppl
                            TPortalStringList* Quotes) {
     if (!Quotes) return;
     Quotes->Clear();
+    Quotes->SetCaseSensitive(true);
     if (!Index || SupplierItemGUID.IsEmpty()) return;
     for (int32_t i : Index->Referencing(ULBFieldKeys().QuoteItemSupplierItem, SupplierItemGUID.View())) {
         const WideString quoteGUID = FieldText(Index->Item<IULB_QuoteItem>(i), &IULB_QuoteItem::GetQuoteGUID);
@@ -419,6 +424,7 @@ bool GetDocumentRevisionUsageWorkspaces(const TLifeCycleIndex* Index, IULB_Docum
                                         TPortalStringList* Workspaces) {
     if (!Workspaces) return true;
     Workspaces->Clear();
+    Workspaces->SetCaseSensitive(true);
     if (!Index || !DocumentRevision) return true;
     const TULBFieldKeys& keys = ULBFieldKeys();
     const WideString guid = FieldText(DocumentRevision, &IULB_DocumentRevision::GetGUID);

@@ -56,6 +56,82 @@ TEST_F(PortalSnapshot, ItsVersionMovesWithEveryChangeAndOnlyThen) {
     EXPECT_GT(Version(), updated);
 }
 
+// One change as GetSnapshotChange tells it: what, which list, where, and the record's GUID.
+struct TToldChange {
+    int32_t Change;
+    int32_t List;
+    int32_t Position;
+    std::string GUID;
+    bool operator==(const TToldChange&) const = default;
+};
+
+TEST_F(PortalSnapshot, TellsEachChangeAfterAVersion) {
+    const int32_t categories = 1;  // the second list of the container
+    const int64_t start = Version();
+    auto guids = AddCategories({NewCategory("A").Get(), NewCategory("B").Get()});
+    auto copy = NewCategory("A2");
+    copy->SetGUID(WideString(guids[0]).c_bstr());
+    ASSERT_EQ(ULB->UpdateCategories(1, ListOf({copy.Get()}).Get(), nullptr, nullptr, nullptr), S_OK);
+    Delete(guids[0]);
+
+    int64_t count = -1;
+    ASSERT_EQ(ULB->GetSnapshotChangeCount(start, &count), S_OK);
+    ASSERT_EQ(count, Version() - start);
+    std::vector<TToldChange> told;
+    for (int64_t i = 0; i < count; ++i) {
+        TToldChange change{};
+        ComPtr<IPRT_Object> record;
+        ASSERT_EQ(ULB->GetSnapshotChange(start, i, &change.Change, &change.List, &change.Position, record.Put()), S_OK);
+        change.GUID = GUIDOf(record.Get());
+        told.push_back(change);
+    }
+    EXPECT_EQ(told, (std::vector<TToldChange>{{ULBSnapshotRecordAdded, categories, 0, guids[0]},
+                                              {ULBSnapshotRecordAdded, categories, 1, guids[1]},
+                                              {ULBSnapshotRecordChanged, categories, 0, guids[0]},
+                                              {ULBSnapshotRecordDeleted, categories, 0, guids[0]}}));
+    // The changed record is the snapshot's own object.
+    ComPtr<IPRT_Object> record;
+    int32_t change = 0, list = 0, position = 0;
+    ASSERT_EQ(ULB->GetSnapshotChange(start, 1, &change, &list, &position, record.Put()), S_OK);
+    ComPtr<IULB_Category> item;
+    ASSERT_EQ(Snapshot()->GetCategoriesItem(0, item.Put()), S_OK);
+    EXPECT_EQ(static_cast<IPRT_Object*>(item.Get()), record.Get());
+
+    ASSERT_EQ(ULB->GetSnapshotChangeCount(Version(), &count), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ULB->GetSnapshotChange(start, 4, &change, &list, &position, record.Put()), E_INVALIDARG);
+    EXPECT_EQ(ULB->GetSnapshotChangeCount(Version() + 1, &count), S_FALSE) << "a version still to come";
+    EXPECT_EQ(count, -1);
+
+    // Reading the kind anew is one change that names the list and no record.
+    const int64_t before = Version();
+    ASSERT_EQ(ULB->RefreshTypes(WideString("ULB_Category").c_bstr(), 1), S_OK);
+    Pump();
+    ASSERT_EQ(ULB->GetSnapshotChangeCount(before, &count), S_OK);
+    ASSERT_GE(count, 1);
+    ASSERT_EQ(ULB->GetSnapshotChange(before, 0, &change, &list, &position, record.Put()), S_OK);
+    EXPECT_EQ(change, ULBSnapshotListReread);
+    EXPECT_EQ(list, categories);
+    EXPECT_FALSE(record);
+}
+
+TEST_F(PortalSnapshot, ClosingAndOpeningTheStoreAreToldAsListsReadAnew) {
+    AddCategories({NewCategory("A").Get()});
+    const int64_t before = Version();
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+    OpenStore(StorePath, 0);
+    int64_t count = 0;
+    ASSERT_EQ(ULB->GetSnapshotChangeCount(before, &count), S_OK);
+    ASSERT_GT(count, 0);
+    for (int64_t i = 0; i < count; ++i) {
+        int32_t change = -1, list = -1, position = 0;
+        ComPtr<IPRT_Object> record;
+        ASSERT_EQ(ULB->GetSnapshotChange(before, i, &change, &list, &position, record.Put()), S_OK);
+        EXPECT_EQ(change, ULBSnapshotListReread) << i;
+        EXPECT_EQ(position, -1) << i;
+    }
+}
+
 TEST_F(PortalSnapshot, LookUpByGUIDFindsTheSnapshotsOwnRecord) {
     auto guids = AddCategories({NewCategory("A").Get()});
     ComPtr<IULB_Category> found = Category(guids[0]);

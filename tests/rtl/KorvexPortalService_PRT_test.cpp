@@ -94,7 +94,8 @@ TEST(KorvexPortalService_PRT, EveryRecordAndResultOfFieldsThroughItsSlotsElement
     for (const TRecordRow& row : Records) test::CheckRecordRow(row);
 }
 
-// Spot checks of the places the Parts name.
+// Callers outside the module reach a contact's account and names by slot, so a few slots are
+// called directly: the contact's own operations count on from the 14 slots of IPRT_Object.
 TEST(KorvexPortalService_PRT, OperationPlacesOfAContact) {
     ComPtr<IPRT_Contact> contact = NewPortalObject<TPRT_Contact>();
     contact->SetAccountGUID(TArg(u"{account}"));

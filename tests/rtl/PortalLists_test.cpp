@@ -105,6 +105,30 @@ TEST(PortalStringList, KeysIgnoreLetterCaseAndKeepTheFirstObject) {
     second->Release();
 }
 
+TEST(PortalStringList, ExactKeysKeepGUIDsThatDifferOnlyInCaseApart) {
+    TPortalStringList list;
+    ComPtr<IULB_Category> upper = Category("{1}", ""), lower = Category("{2}", "");
+    list.AddItem("A1B2", upper.Get());
+    list.AddItem("a1b2", lower.Get());
+    ASSERT_EQ(1, list.Count()) << "keys ignore letter case by default";
+
+    list.Clear();
+    list.SetCaseSensitive(true);
+    EXPECT_TRUE(list.CaseSensitive());
+    list.AddItem("A1B2", upper.Get());
+    list.AddItem("a1b2", lower.Get());
+    list.AddItem("A1B2", lower.Get());
+    ASSERT_EQ(2, list.Count());
+    EXPECT_EQ("a1b2", list.Key(0)) << "lower case first";
+    ComPtr<IPortalObject> found;
+    list.FindItem("A1B2", found);
+    EXPECT_EQ(static_cast<IPortalObject*>(upper.Get()), found.Get());
+    list.FindItem("a1b2", found);
+    EXPECT_EQ(static_cast<IPortalObject*>(lower.Get()), found.Get());
+    list.FindItem("A1b2", found);
+    EXPECT_FALSE(found);
+}
+
 TEST(CategoryTree, ParentsTakeTheirChildrenAndTheRestStaysOnTop) {
     TCategoryList list;
     for (auto c : {Category("{C}", "{B}"), Category("{B}", "{A}"), Category("{A}", ""), Category("{D}", "{none}"),

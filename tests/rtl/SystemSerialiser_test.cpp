@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -122,6 +123,52 @@ TEST(SystemSerialiser, WrittenTextsOfTypedValues) {
         {"c3", "3"},
     };
     EXPECT_EQ(expected, s.Values);
+}
+
+TEST(SystemSerialiser, GeneralFloatTextIsPlainFromOneHundredThousandth) {
+    struct Case {
+        double Value;
+        const char* Text;
+        bool Rounded = false;  // more than fifteen significant digits
+    };
+    const Case cases[] = {
+        {0.00005, "0.00005"},
+        {0.0001, "0.0001"},
+        {0.00001, "0.00001"},
+        {-0.000015, "-0.000015"},
+        {0.0000123456789012345, "0.0000123456789012345"},
+        // Rounds to fifteen digits first, and so up to the smallest plain value.
+        {0.0000099999999999999999, "0.00001", true},
+        {0.0000099999, "9.9999E-6"},
+        {0.000001, "1E-6"},
+        {-1.5e-300, "-1.5E-300"},
+        {1e20, "1E20"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {0, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TMapSerializer s;
+        s.WriteDouble("d", c.Value);
+        EXPECT_EQ(c.Text, s.Values["d"]);
+        EXPECT_EQ(c.Text, FloatToXMLText(c.Value));
+        double back = 7;
+        s.ReadDouble("d", back);
+        // A rounded value reads back as the value its text names.
+        EXPECT_EQ(c.Rounded ? std::strtod(c.Text, nullptr) : c.Value, back);
+        EXPECT_EQ(c.Text, FloatToXMLText(back));
+    }
+    // Texts written before, in scientific notation below 0.0001, still read.
+    TMapSerializer old;
+    old.Values = {{"a", "5E-5"}, {"b", "1E-5"}, {"c", "1.5E-5"}};
+    double a = 0, b = 0, c = 0;
+    old.ReadDouble("a", a);
+    old.ReadDouble("b", b);
+    old.ReadDouble("c", c);
+    EXPECT_EQ(0.00005, a);
+    EXPECT_EQ(0.00001, b);
+    EXPECT_EQ(0.000015, c);
 }
 
 TEST(SystemSerialiser, ReadTextsOfTypedValues) {

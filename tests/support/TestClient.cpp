@@ -97,6 +97,95 @@ HRESULT TTestClient::GetNotificationsSuppressed(int32_t* Value) {
     return S_OK;
 }
 
+HRESULT TTestClient::ShortcutHandled() {
+    if (HRESULT r = Enter("ShortcutHandled"); FAILED(r)) return r;
+    ++ShortcutsHandled;
+    return S_OK;
+}
+
+HRESULT TTestClient::HandleShortcut(int32_t Key, int32_t Alt, int32_t Shift, int32_t Ctrl, int32_t* Handled) {
+    *Handled = 0;
+    if (HRESULT r = Enter("HandleShortcut"); FAILED(r)) return r;
+    Shortcuts.push_back({Key, Alt, Shift, Ctrl});
+    *Handled = ShortcutAnswer;
+    return S_OK;
+}
+
+HRESULT TTestClient::GetServerModuleCount(int32_t* Count) {
+    *Count = 0;
+    if (HRESULT r = Enter("GetServerModuleCount"); FAILED(r)) return r;
+    *Count = int32_t(ServerModules.size());
+    return S_OK;
+}
+
+HRESULT TTestClient::GetServerModule(int32_t Index, IServerModule** Module) {
+    *Module = nullptr;
+    if (HRESULT r = Enter("GetServerModule"); FAILED(r)) return r;
+    if (Index < 0 || size_t(Index) >= ServerModules.size()) return E_INVALIDARG;
+    *Module = ComPtr<IServerModule>(ServerModules[size_t(Index)]).Detach();
+    return S_OK;
+}
+
+HRESULT TTestClient::GetDocumentByPath(BSTR Path, IUnknown** Object) {
+    *Object = nullptr;
+    if (HRESULT r = Enter("GetDocumentByPath"); FAILED(r)) return r;
+    auto found = DocumentsByPath.find(WideString::FromBSTR(Path).ToUtf8());
+    if (found != DocumentsByPath.end()) *Object = ComPtr<IUnknown>(found->second).Detach();
+    return S_OK;
+}
+
+HRESULT TTestClient::GetMainWindowHandle(HWND* Handle) {
+    *Handle = nullptr;
+    if (HRESULT r = Enter("GetMainWindowHandle"); FAILED(r)) return r;
+    *Handle = MainWindowHandle;
+    return S_OK;
+}
+
+HRESULT TTestClient::ShowDocument(IServerDocument* Document) {
+    if (HRESULT r = Enter("ShowDocument"); FAILED(r)) return r;
+    ShownDocuments.push_back(Document);
+    return S_OK;
+}
+
+HRESULT TTestClient::GetHelpFileForTopic(BSTR Topic, BSTR* HelpFile) {
+    *HelpFile = nullptr;
+    if (HRESULT r = Enter("GetHelpFileForTopic"); FAILED(r)) return r;
+    auto found = HelpFiles.find(WideString::FromBSTR(Topic).ToUtf8());
+    if (found != HelpFiles.end()) *HelpFile = WideString(found->second).Detach();
+    return S_OK;
+}
+
+HRESULT TTestClient::GetDefaultFont(int32_t, bool* UseIt, BSTR* Name, int32_t* Size, int32_t* Style, COLORREF* Colour,
+                                    int32_t* Charset) {
+    *UseIt = false;
+    *Name = nullptr;
+    *Size = *Style = *Charset = 0;
+    *Colour = 0;
+    if (HRESULT r = Enter("GetDefaultFont"); FAILED(r)) return r;
+    *UseIt = DefaultFont.UseIt;
+    *Name = WideString(DefaultFont.Name).Detach();
+    *Size = DefaultFont.Size;
+    *Style = DefaultFont.Style;
+    *Colour = DefaultFont.Colour;
+    *Charset = DefaultFont.Charset;
+    return S_OK;
+}
+
+HRESULT TTestClient::GetAddressParser(IAddressParser** Parser) {
+    *Parser = nullptr;
+    if (HRESULT r = Enter("GetAddressParser"); FAILED(r)) return r;
+    *Parser = ComPtr<IAddressParser>(AddressParser).Detach();
+    return S_OK;
+}
+
+HRESULT TTestClient::GetDocumentKindImageName(BSTR Kind, bool Flag, BSTR* Name) {
+    *Name = nullptr;
+    if (HRESULT r = Enter("GetDocumentKindImageName"); FAILED(r)) return r;
+    auto found = DocumentKindImages.find(WideString::FromBSTR(Kind).ToUtf8() + (Flag ? "|1" : "|0"));
+    if (found != DocumentKindImages.end()) *Name = WideString(found->second).Detach();
+    return S_OK;
+}
+
 int TTestWorkspace::AnswersHeld() const {
     int held = 0;
     for (const auto& answer : FAnswers) {
@@ -116,8 +205,10 @@ HRESULT TTestWorkspace::DocumentChanged(BSTR FileName, IUnknown** Result) {
     return S_OK;
 }
 
-HRESULT TTestWorkspace::GetHandlerAddress(BSTR, BSTR* Address) {
+HRESULT TTestWorkspace::GetHandlerAddress(BSTR Name, BSTR* Address) {
     *Address = nullptr;
+    auto found = HandlerAddresses.find(WideString::FromBSTR(Name).ToUtf8());
+    if (found != HandlerAddresses.end()) *Address = WideString(found->second).Detach();
     return S_OK;
 }
 

@@ -105,6 +105,24 @@ public:
     std::map<std::string, HRESULT> Failing;
     // What the processes write back into their buffer.
     std::string ProcessResults;
+    HWND MainWindowHandle = nullptr;
+    struct TDefaultFont {
+        bool UseIt = false;
+        std::string Name;
+        int32_t Size = 0;
+        int32_t Style = 0;
+        COLORREF Colour = 0;
+        int32_t Charset = 0;
+    } DefaultFont;
+    // The help file the host names for a topic (none when missing).
+    std::map<std::string, std::string> HelpFiles;
+    // HandleShortcut's answer.
+    int32_t ShortcutAnswer = 0;
+    ComPtr<IAddressParser> AddressParser;
+    std::vector<ComPtr<IServerModule>> ServerModules;
+    std::map<std::string, ComPtr<IUnknown>> DocumentsByPath;
+    // The image name of a document kind, by kind and flag ("PCB|1").
+    std::map<std::string, std::string> DocumentKindImages;
 
     // What the module asked.
     std::vector<std::string> Calls;
@@ -116,6 +134,13 @@ public:
         bool WithResults;
     };
     std::vector<TProcessRun> Processes;
+    struct TShortcut {
+        int32_t Key, Alt, Shift, Ctrl;
+        bool operator==(const TShortcut&) const = default;
+    };
+    std::vector<TShortcut> Shortcuts;
+    int ShortcutsHandled = 0;
+    std::vector<IServerDocument*> ShownDocuments;
 
     // The status codes received, in order.
     std::vector<int32_t> StatusCodes() const;
@@ -125,9 +150,9 @@ public:
     HRESULT RunProcessWithResults(const char* Process, char* Buffer, int32_t Capacity, IUnknown* Context) override;
 
     // IUserInterfaceService
-    HRESULT ShortcutHandled() override { return E_NOTIMPL; }
+    HRESULT ShortcutHandled() override;
     HRESULT UIReserved04() override { return E_NOTIMPL; }
-    HRESULT HandleShortcut(int32_t, int32_t, int32_t, int32_t, int32_t*) override { return E_NOTIMPL; }
+    HRESULT HandleShortcut(int32_t Key, int32_t Alt, int32_t Shift, int32_t Ctrl, int32_t* Handled) override;
     HRESULT UIReserved06() override { return E_NOTIMPL; }
     HRESULT UIReserved07() override { return E_NOTIMPL; }
     HRESULT UIReserved08() override { return E_NOTIMPL; }
@@ -145,14 +170,14 @@ public:
     HRESULT ClientReserved08() override { return Unused("ClientReserved08"); }
     HRESULT GetApplicationHandle(HWND* Handle) override;
     HRESULT ClientReserved10() override { return Unused("ClientReserved10"); }
-    HRESULT GetServerModuleCount(int32_t* Count) override { return Unused("GetServerModuleCount"); }
+    HRESULT GetServerModuleCount(int32_t* Count) override;
     HRESULT ClientReserved12() override { return Unused("ClientReserved12"); }
     HRESULT GetCurrentView(IServerDocumentView** View) override;
-    HRESULT GetDocumentByPath(BSTR Path, IUnknown** Object) override { return Unused("GetDocumentByPath"); }
-    HRESULT GetMainWindowHandle(HWND* Handle) override { return Unused("GetMainWindowHandle"); }
+    HRESULT GetDocumentByPath(BSTR Path, IUnknown** Object) override;
+    HRESULT GetMainWindowHandle(HWND* Handle) override;
     HRESULT ClientReserved16() override { return Unused("ClientReserved16"); }
     HRESULT GetUserInterfaceService(IUserInterfaceService** Service) override;
-    HRESULT GetServerModule(int32_t Index, IServerModule** Module) override { return Unused("GetServerModule"); }
+    HRESULT GetServerModule(int32_t Index, IServerModule** Module) override;
     HRESULT GetServerModuleByName(BSTR Name, IServerModule** Module) override { return Unused("GetServerModuleByName"); }
     HRESULT ClientReserved20() override { return Unused("ClientReserved20"); }
     HRESULT ClientReserved21() override { return Unused("ClientReserved21"); }
@@ -172,7 +197,7 @@ public:
     HRESULT ClientReserved35() override { return Unused("ClientReserved35"); }
     HRESULT RegisterPanelView(IServerView* View) override { return Unused("RegisterPanelView"); }
     HRESULT ClientReserved37() override { return Unused("ClientReserved37"); }
-    HRESULT ShowDocument(IServerDocument* Document) override { return Unused("ShowDocument"); }
+    HRESULT ShowDocument(IServerDocument* Document) override;
     HRESULT ClientReserved39() override { return Unused("ClientReserved39"); }
     HRESULT ClientReserved40() override { return Unused("ClientReserved40"); }
     HRESULT ClientReserved41() override { return Unused("ClientReserved41"); }
@@ -181,9 +206,9 @@ public:
     HRESULT ClientReserved44() override { return Unused("ClientReserved44"); }
     HRESULT ClientReserved45() override { return Unused("ClientReserved45"); }
     HRESULT GetNotificationsSuppressed(int32_t* Value) override;
-    HRESULT GetHelpFileForTopic(BSTR Topic, BSTR* HelpFile) override { return Unused("GetHelpFileForTopic"); }
-    HRESULT GetDefaultFont(int32_t Reserved, bool* UseIt, BSTR* Name, int32_t* Size, int32_t* Style, COLORREF* Colour, int32_t* Charset) override { return Unused("GetDefaultFont"); }
-    HRESULT GetAddressParser(IAddressParser** Parser) override { return Unused("GetAddressParser"); }
+    HRESULT GetHelpFileForTopic(BSTR Topic, BSTR* HelpFile) override;
+    HRESULT GetDefaultFont(int32_t Reserved, bool* UseIt, BSTR* Name, int32_t* Size, int32_t* Style, COLORREF* Colour, int32_t* Charset) override;
+    HRESULT GetAddressParser(IAddressParser** Parser) override;
     HRESULT AddNotificationHandler(IUnknown* Handler) override { return Unused("AddNotificationHandler"); }
     HRESULT RemoveNotificationHandler(IUnknown* Handler) override { return Unused("RemoveNotificationHandler"); }
     HRESULT ClientReserved52() override { return Unused("ClientReserved52"); }
@@ -193,7 +218,7 @@ public:
     HRESULT GetOptionsManager(IOptionsManager** Manager) override { return Unused("GetOptionsManager"); }
     HRESULT ClientReserved57() override { return Unused("ClientReserved57"); }
     HRESULT ClientReserved58() override { return Unused("ClientReserved58"); }
-    HRESULT GetDocumentKindImageName(BSTR Kind, bool Flag, BSTR* Name) override { return Unused("GetDocumentKindImageName"); }
+    HRESULT GetDocumentKindImageName(BSTR Kind, bool Flag, BSTR* Name) override;
     HRESULT ClientReserved60() override { return Unused("ClientReserved60"); }
     HRESULT ClientReserved61() override { return Unused("ClientReserved61"); }
     HRESULT ClientReserved62() override { return Unused("ClientReserved62"); }
@@ -222,6 +247,8 @@ private:
 class TTestWorkspace : public TImplements<TInterfacedObject, IHostWorkspace> {
 public:
     std::vector<std::string> DocumentsChanged;
+    // The addresses of host handlers by name.
+    std::map<std::string, std::string> HandlerAddresses;
     // The answers handed out that are still held by someone besides this workspace.
     int AnswersHeld() const;
     HRESULT DocumentChangedResult = S_OK;

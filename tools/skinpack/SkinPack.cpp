@@ -3,8 +3,9 @@
 // compressed image lists as form data holds them, and bitmaps. It writes each resource as a file
 // and one C++ source that registers them all with the module.
 //
-//   skinpack OUT.cpp OUT_DIR SOURCE.skin...
+//   skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...
 //
+// TEXT, when given, replaces the first line of the source's header comment (what it packs).
 // Source format, one or more pictures per file:
 //   img NAME WIDTH HEIGHT            (an alpha image, RT_RCDATA)
 //   imagelist NAME CX CY COUNT       (a compressed image list of COUNT images side by side)
@@ -188,13 +189,19 @@ std::string CppArray(const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string about = "The control library's skins and bitmaps, packed by tools/skinpack from rtl/xp/skins.";
+    if (argc >= 3 && std::strcmp(argv[1], "--about") == 0) {
+        about = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: skinpack OUT.cpp OUT_DIR SOURCE.skin...\n");
+        std::fprintf(stderr, "usage: skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...\n");
         return 2;
     }
     try {
         std::string cpp =
-            "// The control library's skins and bitmaps, packed by tools/skinpack from rtl/xp/skins.\n"
+            "// " + about + "\n"
             "// Generated: edit the sources and run the tool again.\n"
             "#include \"platform/gdi/Resources.h\"\n#include \"platform/win/Modules.h\"\n\nnamespace {\n";
         std::string registrations;

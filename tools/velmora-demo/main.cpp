@@ -2,6 +2,7 @@
 //   velmora-demo [--screen WxH] --png OUT          headless: the composed screen as a PNG
 //   velmora-demo [--screen WxH] --script FILE      headless: runs a presenter script
 //   velmora-demo [--screen WxH] --sdl              in SDL windows until the form is closed
+//   velmora-demo --help                            the script commands
 //   velmora-demo [--screen WxH] --sdl --capture OUT --xwd FRAMEBUFFER
 //       in SDL windows under Xvfb: once shown, the X screen is read from the server's
 //       framebuffer file (Xvfb -fbdir) and written as a PNG
@@ -171,6 +172,12 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string size;
+        if (arg == "--help") {
+            std::printf("usage: velmora-demo [--screen WxH] (--png OUT | --script FILE | --sdl [--capture OUT --xwd FILE])\n"
+                        "script commands:\n%s",
+                        velmora::backend::PresenterCommandHelp().c_str());
+            return 0;
+        }
         if (arg == "--png" && next(png)) continue;
         if (arg == "--script" && next(script)) continue;
         if (arg == "--capture" && next(capture)) continue;

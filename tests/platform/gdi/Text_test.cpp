@@ -215,3 +215,61 @@ TEST(StringTypes, ClassifiesLettersDigitsBlanksAndPunctuation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ink of text drawn at (2, 2) on a white canvas, as rows of '#' and '.'.
+std::vector<std::string> TextInk(const char16_t* face, std::u16string_view text) {
+    TCanvasDC c(64, 24);
+    TFontHolder font(face, -16);
+    SelectObject(c.DC(), font.Handle());
+    SetBkMode(c.DC(), TRANSPARENT);
+    TextOutW(c.DC(), 2, 2, text.data(), int(text.size()));
+    SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
+    return c.Picture(Black);
+}
+
+bool FaceInstalled(const char* family) {
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    for (int i = 0; family[i]; ++i) lf.lfFaceName[i] = char16_t(family[i]);
+    const velmora::gdi::TFontFace& face = velmora::gdi::FaceFor(lf);
+    return face.FamilyName == lf.lfFaceName;
+}
+
+TEST(GlyphFallback, CharactersTheFaceLacksAreDrawnByAFaceThatHasThem) {
+    // The CJK font that tools/setup.sh installs.
+    ASSERT_TRUE(FaceInstalled("WenQuanYi Micro Hei")) << "tools/setup.sh installs the CJK font";
+    const auto fallback = TextInk(u"MS Sans Serif", u"漢字");
+    const auto own = TextInk(u"WenQuanYi Micro Hei", u"漢字");
+    // The same glyphs at the same places: drawn by the CJK face with its own advances.
+    EXPECT_EQ(own, fallback);
+    int ink = 0;
+    for (const auto& row : fallback) ink += int(std::count(row.begin(), row.end(), '#'));
+    EXPECT_GT(ink, 40);
+    // Latin text around it keeps its own face.
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    std::u16string_view name = u"MS Sans Serif";
+    std::copy(name.begin(), name.end(), lf.lfFaceName);
+    const velmora::gdi::TFontFace& sans = velmora::gdi::FaceFor(lf);
+    EXPECT_EQ(u"DejaVu Sans", sans.FamilyName);
+    lf = LOGFONTW{};
+    lf.lfHeight = -16;
+    name = u"WenQuanYi Micro Hei";
+    std::copy(name.begin(), name.end(), lf.lfFaceName);
+    const velmora::gdi::TFontFace& cjk = velmora::gdi::FaceFor(lf);
+    EXPECT_EQ(cjk.Glyph(U'字').Advance, sans.Glyph(U'字').Advance);
+}
+
+TEST(GlyphFallback, ACharacterNoInstalledFontHasDrawsTheMissingGlyphBox) {
+    // A private-use character: no installed font has it.
+    const auto box = TextInk(u"MS Sans Serif", u"\U000F0001");
+    const auto again = TextInk(u"MS Sans Serif", u"\U000F0002");
+    int ink = 0;
+    for (const auto& row : box) ink += int(std::count(row.begin(), row.end(), '#'));
+    EXPECT_GT(ink, 10);     // the face's box
+    EXPECT_EQ(box, again);  // the same box for any missing character
+}
+
+}  // namespace

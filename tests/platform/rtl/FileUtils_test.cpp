@@ -120,4 +120,49 @@ TEST_F(FileUtilsFiles, FileAgeIsTheLocalLastWriteTime) {
     EXPECT_FALSE(FileAge(PathOf("missing"), age));
 }
 
+TEST_F(FileUtilsFiles, FileSetDateSetsTheLocalLastWriteTime) {
+    velmora::test::TZoneGuard zone(velmora::test::kCentralEuropeanZone);
+    Write("f", "x");
+    // Summer and winter times each convert with their own offset.
+    for (const TDateTime local : {EncodeDateTime(2001, 9, 9, 3, 46, 40, 500), EncodeDateTime(2008, 1, 1, 0, 0, 1, 0)}) {
+        ASSERT_TRUE(FileSetDate(PathOf("f"), local));
+        TDateTime age = 0;
+        ASSERT_TRUE(FileAge(PathOf("f"), age));
+        EXPECT_TRUE(SameDateTime(local, age)) << DateTimeToStr(local);
+    }
+    struct stat st {};
+    ASSERT_EQ(0, stat(PathOf("f").c_str(), &st));
+    EXPECT_EQ(1199142001, st.st_mtim.tv_sec);  // 2008-01-01 00:00:01 CET is 2007-12-31 23:00:01 UTC
+    EXPECT_FALSE(FileSetDate(PathOf("missing"), 40000));
+    EXPECT_FALSE(FileExists(PathOf("missing")));
+}
+
+TEST(FileUtilsPaths, FileNamesCompareExactlyAndPathsStayInsideTheirFolder) {
+    EXPECT_TRUE(SameFileName("/a/B.txt", "/a/B.txt"));
+    EXPECT_FALSE(SameFileName("/a/B.txt", "/a/b.txt"));
+    EXPECT_FALSE(SameFileName("/a/B.txt", "/a/B.TXT"));
+    EXPECT_EQ(FileNameKey("/a/B.txt"), "/a/B.txt");
+    const struct {
+        const char* Folder;
+        const char* Path;
+        bool Inside;
+    } cases[] = {
+        {"/cache/", "/cache/ws/a.txt", true},
+        {"/cache", "/cache/a.txt", true},
+        {"/cache/", "/cache/", false},           // the folder itself
+        {"/cache/", "/cache", false},
+        {"/cache/", "/cachex/a.txt", false},     // a sibling that shares the prefix
+        {"/cache/", "/Cache/a.txt", false},      // names are case-sensitive
+        {"/cache/", "/cache/../etc/passwd", false},
+        {"/cache/", "/cache/ws/../../x", false},
+        {"/cache/", "/cache/./a.txt", false},
+        {"/cache/", "/cache//a.txt", false},
+        {"/cache/", "/cache/ws/", false},
+        {"/cache/", "/cache/..a/b", true},       // a name that merely starts with dots
+        {"", "/a", false},
+        {"/cache/", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Inside, IsPathInside(c.Folder, c.Path)) << c.Folder << " " << c.Path;
+}
+
 }  // namespace

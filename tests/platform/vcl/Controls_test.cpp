@@ -5,6 +5,9 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
+#include <functional>
+#include <map>
+
 namespace {
 
 using namespace velmora;
@@ -26,6 +29,270 @@ protected:
         return c;
     }
 };
+
+// A combo-style drop-down: a list window created as a child of its edit and moved to the desktop,
+// which selects the row under a press and, like any list box, asks for the focus on it. The edit
+// closes the list when it loses the focus.
+class TDropList : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    int Selected = -1;
+    std::vector<UINT> Messages;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomControl::CreateParams(params);
+        params.Style = WS_CHILD | WS_CLIPCHILDREN | WS_BORDER;
+        params.ExStyle = WS_EX_TOOLWINDOW;
+    }
+    void CreateWnd() override {
+        TCustomControl::CreateWnd();
+        ::SetParent(Handle(), nullptr);
+    }
+    void WndProc(TMessage& m) override {
+        Messages.push_back(m.Msg);
+        if (m.Msg == WM_LBUTTONDOWN) {
+            Selected = int16_t(HIWORD(m.LParam)) / 16;
+            SetFocus();
+        }
+        TCustomControl::WndProc(m);
+    }
+};
+
+class TDropEdit : public TEdit {
+public:
+    explicit TDropEdit(TComponent* owner) : TEdit(owner), List(new TDropList(this)) { List->SetParent(this); }
+    TDropList* List;
+    void DropDown() {
+        const POINT below = ClientToScreen(POINT{0, Height()});
+        List->HandleNeeded();
+        SetWindowPos(List->Handle(), HWND_TOPMOST, below.x, below.y, Width(), 80, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    }
+    bool Dropped() const { return IsWindowVisible(List->Handle()); }
+
+protected:
+    void WndProc(TMessage& m) override {
+        if (m.Msg == WM_KILLFOCUS && List->HandleAllocated()) ShowWindow(List->Handle(), SW_HIDE);
+        TEdit::WndProc(m);
+    }
+};
+
+TEST_F(ControlsTest, AClickOnADropDownMovedToTheDesktopNeitherActivatesItNorTakesTheFocus) {
+    TForm* form = NewForm();
+    auto* edit = Add<TDropEdit>(form, RECT{10, 10, 150, 31});
+    auto* other = Add<TEdit>(form, RECT{10, 200, 150, 221});
+    form->Show();
+    edit->SetFocus();
+    edit->DropDown();
+    Pump();
+    ASSERT_TRUE(edit->Dropped());
+    EXPECT_TRUE(GetWindowLongW(edit->List->Handle(), GWL_STYLE) & WS_CHILD);  // still a child in style
+    const HWND focus = GetFocus();
+    ASSERT_EQ(edit->Handle(), focus);
+    // Row 2 of the list, which lies below the form's edit, over the form.
+    RECT r;
+    GetWindowRect(edit->List->Handle(), &r);
+    ClickAt(POINT{r.left + 20, r.top + 1 + 2 * 16 + 8});
+    EXPECT_EQ(2, edit->List->Selected);
+    EXPECT_EQ(focus, GetFocus());
+    EXPECT_EQ(form->Handle(), GetActiveWindow());
+    const auto& got = edit->List->Messages;
+    EXPECT_NE(got.end(), std::find(got.begin(), got.end(), UINT(WM_MOUSEACTIVATE)));
+    EXPECT_EQ(got.end(), std::find(got.begin(), got.end(), UINT(WM_ACTIVATE)));
+    EXPECT_EQ(got.end(), std::find(got.begin(), got.end(), UINT(WM_SETFOCUS)));
+    EXPECT_TRUE(edit->Dropped());
+    // Tab takes the focus away, and the list closes with it.
+    Key(VK_TAB);
+    EXPECT_EQ(other->Handle(), GetFocus());
+    EXPECT_FALSE(edit->Dropped());
+    form->Free();
+}
+
+TEST_F(ControlsTest, TopmostAndNoActivatePopupsBehaveAsDropDowns) {
+    TForm* form = NewForm();
+    auto* edit = Add<TEdit>(form, RECT{10, 10, 150, 31});
+    form->Show();
+    edit->SetFocus();
+    Pump();
+    for (DWORD exStyle : {DWORD(WS_EX_TOPMOST | WS_EX_TOOLWINDOW), DWORD(WS_EX_NOACTIVATE)}) {
+        SCOPED_TRACE(exStyle);
+        HWND popup = CreateWindowExW(exStyle, u"#32770", u"", WS_POPUP | WS_BORDER | WS_VISIBLE, 300, 10, 60, 60,
+                                     form->Handle(), nullptr, nullptr, nullptr);
+        ClickAt(POINT{320, 30});
+        EXPECT_EQ(form->Handle(), GetActiveWindow());
+        EXPECT_EQ(nullptr, SetFocus(popup));
+        EXPECT_EQ(edit->Handle(), GetFocus());
+        DestroyWindow(popup);
+    }
+    form->Free();
+}
+
+TEST_F(ControlsTest, AnAutomaticDragStartsAtThePressAndDropsOnTheTarget) {
+    TForm* form = NewForm();
+    auto* source = Add<TPanel>(form, RECT{10, 10, 110, 60});
+    auto* target = Add<TPanel>(form, RECT{10, 100, 110, 150});
+    source->SetDragMode(dmAutomatic);
+    std::vector<std::string> log;
+    source->OnStartDrag = [&](TObject*, TDragObject*&) { log.push_back("start"); };
+    source->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("mouse-down"); };
+    target->OnDragOver = [&](TObject*, TObject* from, int, int, TDragState state, bool& accept) {
+        log.push_back("over " + std::to_string(int(state)));
+        accept = from == source;
+    };
+    target->OnDragDrop = [&](TObject*, TObject* from, int x, int y) {
+        log.push_back("drop " + std::to_string(x) + " " + std::to_string(y) + (from == source ? " source" : ""));
+    };
+    source->OnEndDrag = [&](TObject*, TObject* to, int, int) { log.push_back(to == target ? "end on target" : "end cancelled"); };
+    form->Show();
+    Pump();
+    const POINT from = Centre(source), to = target->ClientToScreen(POINT{30, 20});
+    win::PostMouseMove(from);
+    win::PostMouseButton(win::TMouseButton::Left, true, from);
+    Pump();
+    EXPECT_TRUE(source->Dragging());
+    EXPECT_EQ((std::vector<std::string>{"start"}), log);
+    win::PostMouseMove(to);
+    win::PostMouseMove(POINT{to.x + 1, to.y});
+    win::PostMouseButton(win::TMouseButton::Left, false, POINT{to.x + 1, to.y});
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"start", "over 0", "over 2", "drop 31 20 source", "end on target"}), log);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(nullptr, GetCapture());
+    form->Free();
+}
+
+TEST_F(ControlsTest, EscapeCancelsADragWhicheverControlHasTheFocus) {
+    TForm* form = NewForm();
+    auto* source = Add<TPanel>(form, RECT{10, 10, 110, 60});
+    auto* target = Add<TPanel>(form, RECT{10, 100, 110, 150});
+    auto* edit = Add<TEdit>(form, RECT{200, 10, 300, 31});
+    source->SetDragMode(dmAutomatic);
+    std::vector<std::string> log;
+    target->OnDragOver = [&](TObject*, TObject*, int, int, TDragState state, bool& accept) { accept = true; };
+    target->OnDragDrop = [&](TObject*, TObject*, int, int) { log.push_back("drop"); };
+    source->OnEndDrag = [&](TObject*, TObject* to, int, int) { log.push_back(to ? "end on target" : "end cancelled"); };
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { log.push_back("edit key " + std::to_string(key)); };
+    form->Show();
+    edit->SetFocus();
+    Pump();
+    const POINT from = Centre(source), to = Centre(target);
+    win::PostMouseMove(from);
+    win::PostMouseButton(win::TMouseButton::Left, true, from);
+    win::PostMouseMove(to);
+    Pump();
+    ASSERT_TRUE(source->Dragging());
+    ASSERT_EQ(edit->Handle(), GetFocus());
+    Key(VK_ESCAPE);
+    EXPECT_EQ((std::vector<std::string>{"end cancelled"}), log);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(nullptr, GetCapture());
+    win::PostMouseButton(win::TMouseButton::Left, false, to);
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"end cancelled"}), log);  // no drop after the cancel
+    form->Free();
+}
+
+// A double-buffered control of rows 16 pixels high that paints the rows its canvas's clip
+// touches, each in its own colour, and counts the paints of every row.
+class TRowPainter : public TCustomControl {
+public:
+    explicit TRowPainter(TComponent* owner) : TCustomControl(owner) { SetDoubleBuffered(true); }
+    std::map<int, int> Painted;
+    std::map<int, COLORREF> Colours;
+    std::function<void()> AfterPaint;
+    COLORREF ColourOf(int row) { return Colours.count(row) ? Colours[row] : RGB(0, 10 * (row % 20), 100); }
+    RECT RowRect(int row) const { return RECT{0, row * 16, Width(), row * 16 + 16}; }
+
+protected:
+    void Paint() override {
+        const RECT clip = Canvas().ClipRect();
+        for (int row = clip.top / 16; row * 16 < clip.bottom; ++row) {
+            RECT r = RowRect(row);
+            if (!RectVisible(Canvas().Handle(), &r)) continue;
+            ++Painted[row];
+            HBRUSH brush = CreateSolidBrush(ColourOf(row));
+            FillRect(Canvas().Handle(), &r, brush);
+            DeleteObject(brush);
+        }
+        if (AfterPaint) AfterPaint();
+    }
+};
+
+TEST_F(ControlsTest, ADoubleBufferedControlPaintsOnlyItsInvalidRows) {
+    TForm* form = NewForm();
+    auto* rows = Add<TRowPainter>(form, RECT{0, 0, 200, 160});
+    form->Show();
+    Pump();
+    EXPECT_EQ(1, rows->Painted[9]);
+    rows->Painted.clear();
+    rows->Colours[5] = RGB(200, 0, 0);
+    const RECT row5 = rows->RowRect(5);
+    InvalidateRect(rows->Handle(), &row5, FALSE);
+    Pump();
+    EXPECT_EQ((std::map<int, int>{{5, 1}}), rows->Painted);
+    const POINT at5 = rows->ClientToScreen(POINT{10, 5 * 16 + 8}), at4 = rows->ClientToScreen(POINT{10, 4 * 16 + 8});
+    EXPECT_EQ(RGB(200, 0, 0), ScreenPixel(at5.x, at5.y));
+    EXPECT_EQ(rows->ColourOf(4), ScreenPixel(at4.x, at4.y));  // painted before, kept
+    // Two rows apart: the rows between them stay as they were.
+    rows->Painted.clear();
+    const RECT row2 = rows->RowRect(2), row7 = rows->RowRect(7);
+    InvalidateRect(rows->Handle(), &row2, FALSE);
+    InvalidateRect(rows->Handle(), &row7, FALSE);
+    Pump();
+    EXPECT_EQ(1, rows->Painted[2]);
+    EXPECT_EQ(1, rows->Painted[7]);
+    EXPECT_EQ(0, rows->Painted[4]);
+    // A larger control gets a larger buffer and paints its new rows.
+    rows->Painted.clear();
+    rows->SetBounds(0, 0, 200, 240);
+    Pump();
+    EXPECT_EQ(1, rows->Painted[14]);
+    const POINT at14 = rows->ClientToScreen(POINT{10, 14 * 16 + 8});
+    EXPECT_EQ(rows->ColourOf(14), ScreenPixel(at14.x, at14.y));
+    form->Free();
+}
+
+TEST_F(ControlsTest, AControlInvalidatedFromAnotherControlsPaintShowsItsNewPixelsAfterOnePump) {
+    TForm* form = NewForm();
+    auto* first = Add<TRowPainter>(form, RECT{0, 0, 100, 32});
+    auto* second = Add<TRowPainter>(form, RECT{0, 40, 100, 72});
+    form->Show();
+    Pump();
+    // Both are to paint; the second paints first, then the first's paint changes the second and
+    // asks for it again, in the same pass.
+    first->AfterPaint = [&] {
+        first->AfterPaint = nullptr;
+        second->Colours[0] = RGB(0, 160, 0);
+        second->Invalidate();
+    };
+    second->Painted.clear();
+    second->Invalidate();
+    first->Invalidate();
+    UpdateWindow(second->Handle());
+    EXPECT_EQ(1, second->Painted[0]);
+    Pump();
+    const POINT at = second->ClientToScreen(POINT{10, 8});
+    EXPECT_EQ(RGB(0, 160, 0), ScreenPixel(at.x, at.y));
+    EXPECT_EQ(2, second->Painted[0]);  // in the form's pass, then once more after it
+    form->Free();
+}
+
+TEST_F(ControlsTest, ControlsThatInvalidateEachOtherWhilePaintingStopAfterAFewPasses) {
+    TForm* form = NewForm();
+    auto* first = Add<TRowPainter>(form, RECT{0, 0, 100, 32});
+    auto* second = Add<TRowPainter>(form, RECT{0, 40, 100, 72});
+    form->Show();
+    Pump();
+    first->AfterPaint = [&] { second->Invalidate(); };
+    second->AfterPaint = [&] { first->Invalidate(); };
+    first->Painted.clear();
+    first->Invalidate();
+    second->Invalidate();
+    Pump();
+    EXPECT_GE(first->Painted[0], 2);
+    EXPECT_LE(first->Painted[0], 12);
+    form->Free();
+}
 
 TEST_F(ControlsTest, AlignedControlsShareTheClientAreaInSideOrder) {
     TForm* form = NewForm();

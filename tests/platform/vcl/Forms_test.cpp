@@ -158,6 +158,68 @@ TEST_F(FormsTest, AModalRunNobodyDrivesOnTheVirtualClockEndsAtOnceWithCancel) {
     dialog->Free();
 }
 
+// A screen point two pixels inside the first place of the window's top rows, from the left,
+// where the hit test answers the code.
+POINT FindHit(HWND hwnd, LRESULT code) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    for (int y = r.top; y < r.top + 30; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (SendMessage(hwnd, WM_NCHITTEST, 0, MAKELONG(WORD(x), WORD(y))) == code) return POINT{x + 2, y + 2};
+    return POINT{-1, -1};
+}
+
+TEST_F(FormsTest, MovingAFormByItsCaptionTakesTheObserversStepsWhileTheCaretBlinks) {
+    TNameDialog* dialog = Create<TNameDialog>(nullptr);
+    dialog->Show();
+    Pump();
+    ASSERT_EQ(dialog->Name()->Handle(), GetFocus());  // its caret blinks on a timer
+    RECT before;
+    GetWindowRect(dialog->Handle(), &before);
+    const POINT grip = FindHit(dialog->Handle(), HTCAPTION);
+    ASSERT_GE(grip.x, 0);
+    TStepObserver steps;
+    SetModalObserver(&steps);
+    const POINT to{grip.x + 30, grip.y + 20};
+    steps.Steps.push_back([&] { win::PostMouseMove(to); });
+    steps.Steps.push_back([&] { win::PostMouseButton(win::TMouseButton::Left, false, to); });
+    win::PostMouseMove(grip);
+    win::PostMouseButton(win::TMouseButton::Left, true, grip);
+    Pump();
+    EXPECT_TRUE(steps.Steps.empty());
+    RECT after;
+    GetWindowRect(dialog->Handle(), &after);
+    EXPECT_EQ(before.left + 30, after.left);
+    EXPECT_EQ(before.top + 20, after.top);
+    EXPECT_EQ(1000u, GetTickCount());  // the loop waited on the steps, not on the clock
+    EXPECT_EQ(nullptr, GetCapture());
+    dialog->Free();
+}
+
+TEST_F(FormsTest, ACaptionButtonReleasedOverItActsAndOneNobodyDrivesIsLetGo) {
+    TNameDialog* dialog = Create<TNameDialog>(nullptr);
+    dialog->Show();
+    Pump();
+    const POINT close = FindHit(dialog->Handle(), HTCLOSE);
+    ASSERT_GE(close.x, 0);
+    // Nobody drives the virtual clock: the press ends at once, as if let go elsewhere.
+    win::PostMouseMove(close);
+    win::PostMouseButton(win::TMouseButton::Left, true, close);
+    Pump();
+    EXPECT_TRUE(dialog->Visible());
+    EXPECT_EQ(1000u, GetTickCount());
+    win::PostMouseButton(win::TMouseButton::Left, false, close);
+    Pump();
+    TStepObserver steps;
+    SetModalObserver(&steps);
+    steps.Steps.push_back([&] { win::PostMouseButton(win::TMouseButton::Left, false, close); });
+    win::PostMouseButton(win::TMouseButton::Left, true, close);
+    Pump();
+    EXPECT_TRUE(steps.Steps.empty());
+    EXPECT_FALSE(dialog->Visible());
+    dialog->Free();
+}
+
 TEST_F(FormsTest, ReleaseFreesTheFormOnceThePendingMessagesAreHandled) {
     TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
     bool destroyed = false;

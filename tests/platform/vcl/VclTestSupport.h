@@ -32,6 +32,7 @@ public:
         return true;
     }
     bool MenuStep(TPopupMenu& menu) override { return RunStep(); }
+    bool TrackStep(const std::string& what) override { return RunStep(); }
 
 private:
     bool RunStep() {

@@ -231,6 +231,44 @@ TEST_F(WindowTest, ScrollingMovesPixelsAndLeavesTheUncoveredStripToPaint) {
     DeleteObject(blue);
 }
 
+TEST_F(WindowTest, ScrollingUnderAChildRepaintsWhatCameFromBehindIt) {
+    HWND top = Create("top", Popup | WS_CLIPCHILDREN, RECT{0, 0, 40, 40});
+    HWND child = Create("child", Child, RECT{0, 20, 20, 30}, top);
+    Pump();
+    HDC dc = GetDC(top);
+    HBRUSH blue = CreateSolidBrush(Blue);
+    FillRect(dc, Rc(0, 0, 40, 40), GetStockObject(WHITE_BRUSH));
+    FillRect(dc, Rc(0, 20, 40, 30), blue);
+    ReleaseDC(top, dc);
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    ScrollWindowEx(top, 0, -10, nullptr, nullptr, update, nullptr, SW_INVALIDATE);
+    // Beside the child the blue rows moved up; above it their pixels were the child's, not the
+    // window's, so that part is to be painted.
+    EXPECT_EQ(Blue, SurfacePixel(top, 30, 15));
+    EXPECT_FALSE(PtInRegion(update, 30, 15));
+    EXPECT_TRUE(PtInRegion(update, 5, 15));
+    EXPECT_TRUE(PtInRegion(update, 5, 35));  // the strip scrolled in
+    DeleteObject(update);
+    DeleteObject(blue);
+    (void)child;
+}
+
+TEST_F(WindowTest, ScrollingSidewaysMovesEveryColumnOnce) {
+    HWND top = Create("top", Popup, RECT{0, 0, 40, 10});
+    Pump();
+    HDC dc = GetDC(top);
+    for (int x = 0; x < 40; ++x) {
+        HBRUSH brush = CreateSolidBrush(RGB(x * 6, 0, 0));
+        FillRect(dc, Rc(x, 0, x + 1, 10), brush);
+        DeleteObject(brush);
+    }
+    ReleaseDC(top, dc);
+    ScrollWindowEx(top, 7, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    for (int x = 7; x < 40; ++x) EXPECT_EQ(RGB((x - 7) * 6, 0, 0), SurfacePixel(top, x, 5)) << x;
+    ScrollWindowEx(top, -7, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    for (int x = 0; x < 33; ++x) EXPECT_EQ(RGB(x * 6, 0, 0), SurfacePixel(top, x, 5)) << x;
+}
+
 TEST_F(WindowTest, TheDefaultFrameDrawsACaptionAndLeavesTheClientAreaToTheWindow) {
     HWND top = Create("top", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, RECT{0, 0, 200, 100});
     PaintWith(top, Green);

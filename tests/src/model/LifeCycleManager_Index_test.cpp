@@ -1,6 +1,10 @@
 #include "src/model/LifeCycleManager_Index.h"
 
+#include "src/model/LifeCycleManager_Lookups.h"
+#include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/ULB_Transactions_Kinds.h"
+#include "tests/portalcache/PortalCacheTesting.h"
+#include "tests/support/ChangingUlbSnapshot.h"
 #include "tests/support/RecordGUIDs.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
@@ -259,6 +263,296 @@ TEST(LifeCycleIndexCache, ASourceWithoutAVersionIsReadOnEveryCall) {
     cache.Current(&source);
     cache.Current(&source);
     EXPECT_EQ(2, source.Reads);
+}
+
+// ---- Following the snapshot's changes ----------------------------------------------------------
+
+using test::TChangingUlbSnapshot;
+
+const GUID& ListKindOf(TULBList List) {
+#define VELMORA_TEST_LIST_KIND(P, List, Record, RecordIid, Query, QueryIid) I##Record::IID,
+    static const GUID kinds[ULBListCount] = {VELMORA_ULB_TABLES(VELMORA_TEST_LIST_KIND, _)};
+#undef VELMORA_TEST_LIST_KIND
+    return kinds[int(List)];
+}
+
+template <class I>
+std::string FullIdOf(const TLifeCycleIndex& Index, TNameKey Key, const char16_t* Name, const char16_t* Scope) {
+    const TPostings& found = Index.Named(Key, Name, Scope);
+    return found.empty() ? std::string() : GUIDText(Index.Item<I>(found.front()));
+}
+
+TEST(LifeCycleIndexCache, FollowsAddedChangedAndDeletedRecordsWithoutReadingTheSnapshotAgain) {
+    TChangingUlbSnapshot s;
+    s.Builder.Workspace("W1", "Main");
+    s.Builder.Category("C1", "Top", "", "W1", "W1");
+    s.Builder.Category("C2", "Other", "", "W1", "W1");
+    s.Builder.Revision("R1", "I1", "AMP-1-W", "Working", "C1", "W1");
+    s.Builder.Revision("R2", "I1", "AMP-1-A", "A", "C1", "W1");
+    TLifeCycleIndexCache cache;
+    const TLifeCycleIndex* index = cache.Current(&s).get();
+    ASSERT_TRUE(index);
+    const int byCategory = ULBFieldKeys().RevisionCategory;
+    EXPECT_EQ((std::vector<std::string>{"R1", "R2"}), GUIDsAt<IULB_DItemRevision>(*index, index->Referencing(byCategory, u"C1")));
+    EXPECT_EQ("R2", (FullIdOf<IULB_DItemRevision>(*index, TNameKey::FullItemId, u"amp-1-a", u"W1")));
+
+    s.Added(s.Builder.Revision("R3", "I1", "AMP-1-B", "B", "C1", "W1").Get());
+    s.Change(TULBList::DItemRevisions, 0, [](IPRT_Object* r) {
+        Set(static_cast<IULB_DItemRevision*>(r), &IULB_DItemRevision::SetCategoryGUID, "C2");
+        Set(static_cast<IULB_DItemRevision*>(r), &IULB_DItemRevision::SetFullItemId, "AMP-2-W");
+    });
+    s.Delete(TULBList::DItemRevisions, 1);
+
+    TLifeCycleIndexPtr followed = cache.Current(&s);
+    EXPECT_EQ(index, followed.get()) << "the same index, brought up to date";
+    EXPECT_EQ(1, s.Reads) << "the snapshot was read once";
+    EXPECT_EQ(s.Version(), followed->Version());
+    EXPECT_EQ((std::vector<std::string>{"R3"}), GUIDsAt<IULB_DItemRevision>(*followed, followed->Referencing(byCategory, u"C1")));
+    EXPECT_EQ((std::vector<std::string>{"R1"}), GUIDsAt<IULB_DItemRevision>(*followed, followed->Referencing(byCategory, u"C2")));
+    EXPECT_EQ("", (FullIdOf<IULB_DItemRevision>(*followed, TNameKey::FullItemId, u"AMP-1-A", u"W1")));
+    EXPECT_EQ("R1", (FullIdOf<IULB_DItemRevision>(*followed, TNameKey::FullItemId, u"AMP-2-W", u"W1")));
+    EXPECT_EQ("R3", GUIDText(followed->Find<IULB_DItemRevision>(u"R3")));
+    EXPECT_EQ(nullptr, followed->Find<IULB_DItemRevision>(u"R2"));
+    // The deleted record leaves a gap in the positions; the others keep theirs.
+    EXPECT_EQ(3, followed->Count<IULB_DItemRevision>());
+    EXPECT_EQ(nullptr, followed->Item<IULB_DItemRevision>(1));
+    EXPECT_EQ(u"", followed->GUIDAt(TULBList::DItemRevisions, 1));
+    EXPECT_EQ(u"R3", followed->GUIDAt(TULBList::DItemRevisions, 2));
+}
+
+TEST(LifeCycleIndexCache, IsBuiltAnewOnlyWhenItCannotFollow) {
+    TChangingUlbSnapshot s;
+    s.Builder.Workspace("W1", "Main");
+    TLifeCycleIndexCache cache;
+    cache.Current(&s);
+    ASSERT_EQ(1, s.Reads);
+
+    s.Reread(TULBList::Workspaces);
+    EXPECT_NE(nullptr, cache.Current(&s));
+    EXPECT_EQ(2, s.Reads) << "a list read anew";
+
+    s.Added(s.Builder.Workspace("W2", "Second").Get());
+    s.ForgetChanges();
+    EXPECT_NE(nullptr, cache.Current(&s)->Find<IULB_Workspace>(u"W2"));
+    EXPECT_EQ(3, s.Reads) << "changes the source no longer tells";
+
+    TLifeCycleIndexPtr held = cache.Current(&s);
+    s.Added(s.Builder.Workspace("W3", "Third").Get());
+    TLifeCycleIndexPtr fresh = cache.Current(&s);
+    EXPECT_EQ(4, s.Reads) << "an index a caller still reads is left as it is";
+    EXPECT_NE(held, fresh);
+    EXPECT_EQ(nullptr, held->Find<IULB_Workspace>(u"W3"));
+    EXPECT_NE(nullptr, fresh->Find<IULB_Workspace>(u"W3"));
+    held = nullptr;
+    fresh = nullptr;
+
+    // A record added anywhere but at the end of its list: positions could not stay in order.
+    s.Added(s.Builder.Workspace("W4", "Fourth").Get());
+    s.Added(s.Builder.Workspace("W5", "Fifth").Get());
+    std::vector<TULBSnapshotChange> changes;
+    ASSERT_TRUE(s.Changes(s.Version() - 2, changes));
+    TLifeCycleIndex index(s.Builder.Snapshot());
+    changes[0].Position = 0;
+    EXPECT_FALSE(index.Apply(changes[0]));
+    EXPECT_EQ(4, s.Reads);
+    EXPECT_NE(nullptr, cache.Current(&s)->Find<IULB_Workspace>(u"W5"));
+    EXPECT_EQ(4, s.Reads);
+}
+
+// The answers of an index that followed the changes and of one built from the snapshot now.
+class TIndexComparison {
+public:
+    explicit TIndexComparison(std::vector<std::string> Texts) {
+        for (const std::string& text : Texts) FValues.push_back(std::u16string(WideString(text).View()));
+    }
+
+    void ExpectSameAnswers(const TLifeCycleIndex& Followed, IULB_ClassInfo* Snapshot, const std::string& Step) const {
+        SCOPED_TRACE(Step);
+        TLifeCycleIndex fresh(Snapshot);
+        for (int list = 0; list < ULBListCount; ++list) {
+            ASSERT_EQ(Live(fresh, TULBList(list)), Live(Followed, TULBList(list))) << "list " << list;
+            for (const std::u16string& guid : FValues)
+                ASSERT_EQ(fresh.Item(TULBList(list), fresh.IndexOfGUID(TULBList(list), guid)),
+                          Followed.Item(TULBList(list), Followed.IndexOfGUID(TULBList(list), guid)))
+                    << "list " << list << " GUID " << WideString(guid).ToUtf8();
+        }
+        for (int key = 0; key < FieldKeyCount; ++key) {
+            const TULBList list = fresh.ListOfFieldKey(key);
+            for (const std::u16string& value : FValues)
+                ASSERT_EQ(Records(fresh, list, fresh.Referencing(key, value)),
+                          Records(Followed, list, Followed.Referencing(key, value)))
+                    << "field key " << key << " value " << WideString(value).ToUtf8();
+        }
+        // The list of each name key, in the order of TNameKey.
+        const TULBList nameLists[NameKeyCount] = {
+            TULBList::Categories,        TULBList::Documents,         TULBList::DocumentFolders,
+            TULBList::DocumentFolders,   TULBList::DocumentRevisions, TULBList::DocumentRevisions,
+            TULBList::DItems,            TULBList::DItemRevisions,    TULBList::DItemRevisions,
+            TULBList::ParameterKinds,    TULBList::SupplierItems,     TULBList::DItemRevisions};
+        for (int key = 0; key < NameKeyCount; ++key)
+            for (const std::u16string& name : FValues)
+                for (const std::u16string& scope : FValues)
+                    ASSERT_EQ(Records(fresh, nameLists[key], fresh.Named(TNameKey(key), name, scope)),
+                              Records(Followed, nameLists[key], Followed.Named(TNameKey(key), name, scope)))
+                        << "name key " << key << " name " << WideString(name).ToUtf8() << " scope "
+                        << WideString(scope).ToUtf8();
+        for (TULBList list : {TULBList::Workspaces, TULBList::Categories, TULBList::DItemRevisions,
+                              TULBList::DocumentRevisions, TULBList::DocumentFolders, TULBList::SupplierItems}) {
+            for (int32_t i = 0; i < fresh.Count(list); ++i) {
+                IPRT_Object* record = fresh.Item(list, i);
+                ComPtr<IInterfaceList> a = NewInterfaceList(), b = NewInterfaceList();
+                ASSERT_EQ(fresh.CollectDependents(record, a.Get()), Followed.CollectDependents(record, b.Get()));
+                ASSERT_EQ(GUIDsOf(a.Get()), GUIDsOf(b.Get())) << "dependents of " << GUIDText(record);
+            }
+        }
+        ::TPortalList a, b;
+        GetWorkspaces(&fresh, &a);
+        GetWorkspaces(&Followed, &b);
+        ASSERT_EQ(GUIDsOf(a), GUIDsOf(b));
+        ASSERT_EQ(GetCategoryTree(&fresh)->Count(), GetCategoryTree(&Followed)->Count());
+        ASSERT_EQ(GetDocumentFolderTree(&fresh)->Count(), GetDocumentFolderTree(&Followed)->Count());
+    }
+
+private:
+    static std::vector<IPRT_Object*> Live(const TLifeCycleIndex& Index, TULBList List) {
+        std::vector<IPRT_Object*> records;
+        for (int32_t i = 0; i < Index.Count(List); ++i)
+            if (IPRT_Object* record = Index.Item(List, i)) records.push_back(record);
+        return records;
+    }
+    static std::vector<IPRT_Object*> Records(const TLifeCycleIndex& Index, TULBList List, const TPostings& Postings) {
+        std::vector<IPRT_Object*> records;
+        for (int32_t i : Postings) records.push_back(Index.Item(List, i));
+        return records;
+    }
+
+    std::vector<std::u16string> FValues;
+};
+
+// Random adds, edits and deletes over the kinds the model queries most, with GUIDs, references
+// and names drawn from a few texts (so duplicates, letter-case twins and dangling references
+// occur). One index cache reads after every change, another only now and then, so parts are
+// built both before and after the changes they must take in.
+TEST(LifeCycleIndexCache, AgreesWithAFreshIndexAfterEachOf1000RandomChanges) {
+    const std::vector<std::string> texts = {"", "A1", "a1", "A2", "A3", "B1", "b1", "B2", "Res", "RES", "res-1"};
+    const TIndexComparison comparison(texts);
+    const TULBList lists[] = {TULBList::Workspaces,        TULBList::Categories,     TULBList::DItems,
+                              TULBList::DItemRevisions,    TULBList::BomItems,       TULBList::SourceItems,
+                              TULBList::Documents,         TULBList::DocumentRevisions, TULBList::DocumentFolders,
+                              TULBList::DItemDocuments,    TULBList::SupplierItems,  TULBList::SourceRelationships,
+                              TULBList::QuoteItems,        TULBList::ParameterKinds, TULBList::Permissions};
+    std::mt19937 random(4321);
+    auto text = [&] { return texts[random() % texts.size()]; };
+    // Every reference field of the record's kind, and its names, set to random texts.
+    auto edit = [&](TULBList list, IPRT_Object* record) {
+        const GUID& kind = ListKindOf(list);
+        for (int e = 0; e < ObjectReferenceCount; ++e)
+            if (IsEqualGUID(ObjectReferenceTable[e].ReferencingKind, kind) && random() % 2)
+                ObjectReferenceTable[e].SetReference(record, WideString(text()));
+        if (random() % 2 == 0) return;
+        switch (list) {
+            case TULBList::Categories: Set(static_cast<IULB_Category*>(record), &IULB_Category::SetCategoryName, text()); break;
+            case TULBList::DItems: Set(static_cast<IULB_DItem*>(record), &IULB_DItem::SetDItemId, text()); break;
+            case TULBList::DItemRevisions:
+                Set(static_cast<IULB_DItemRevision*>(record), &IULB_DItemRevision::SetFullItemId, text());
+                Set(static_cast<IULB_DItemRevision*>(record), &IULB_DItemRevision::SetComment, text());
+                break;
+            case TULBList::Documents: Set(static_cast<IULB_Document*>(record), &IULB_Document::SetDocumentID, text()); break;
+            case TULBList::DocumentRevisions:
+                Set(static_cast<IULB_DocumentRevision*>(record), &IULB_DocumentRevision::SetFilename, text());
+                break;
+            case TULBList::DocumentFolders:
+                Set(static_cast<IULB_DocumentFolder*>(record), &IULB_DocumentFolder::SetDocumentFolderName, text());
+                break;
+            case TULBList::SupplierItems: Set(static_cast<IULB_SupplierItem*>(record), &IULB_SupplierItem::SetMItemID, text()); break;
+            case TULBList::ParameterKinds:
+                Set(static_cast<IULB_ParameterKind*>(record), &IULB_ParameterKind::SetParameterId, text());
+                break;
+            case TULBList::Permissions:
+                Set(static_cast<IULB_PermissionData*>(record), &IULB_PermissionData::SetOwnerWorkspaceGUID, text());
+                break;
+            default: break;
+        }
+    };
+    auto add = [&](TChangingUlbSnapshot& s, TULBList list) {
+        ComPtr<IPRT_Object> record = TChangingUlbSnapshot::NewRecord(list);
+        Set(record.Get(), &IPRT_Object::SetGUID, text());
+        edit(list, record.Get());
+        s.Add(list, record.Get());
+    };
+
+    TChangingUlbSnapshot s;
+    for (int i = 0; i < 60; ++i) add(s, lists[random() % std::size(lists)]);
+    TLifeCycleIndexCache everyStep, nowAndThen;
+    everyStep.Current(&s);
+    nowAndThen.Current(&s);
+    for (int step = 0; step < 1000; ++step) {
+        const TULBList list = lists[random() % std::size(lists)];
+        const int32_t count = s.Count(list);
+        const int action = count == 0 ? 0 : int(random() % 3);
+        if (action == 0) {
+            add(s, list);
+        } else if (action == 1) {
+            s.Change(list, int32_t(random() % uint32_t(count)), [&](IPRT_Object* record) { edit(list, record); });
+        } else {
+            s.Delete(list, int32_t(random() % uint32_t(count)));
+        }
+        const std::string name = "step " + std::to_string(step);
+        comparison.ExpectSameAnswers(*everyStep.Current(&s), s.Builder.Snapshot(), name);
+        if (step % 50 == 49) comparison.ExpectSameAnswers(*nowAndThen.Current(&s), s.Builder.Snapshot(), name);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(2, s.Reads) << "each cache read the snapshot once; no change needed it read anew";
+}
+
+TEST(LifeCycleIndexCache, AListWithMoreGapsThanRecordsIsCompactedAndStillAnswers) {
+    TChangingUlbSnapshot s;
+    s.Builder.Workspace("W1", "Main");
+    for (int i = 0; i < 300; ++i)
+        s.Builder.Category("C" + std::to_string(i), "Cat" + std::to_string(i % 7), i ? "C0" : "", "W1", "W1");
+    TLifeCycleIndexCache cache;
+    const TIndexComparison comparison({"", "W1", "C0", "C1", "C299", "Cat1", "CAT2"});
+    comparison.ExpectSameAnswers(*cache.Current(&s), s.Builder.Snapshot(), "built");
+    for (int i = 0; i < 250; ++i) s.Delete(TULBList::Categories, 1 + i % 40);
+    TLifeCycleIndexPtr index = cache.Current(&s);
+    EXPECT_LT(index->Count<IULB_Category>(), 300) << "the gaps were closed";
+    EXPECT_EQ(1, s.Reads);
+    comparison.ExpectSameAnswers(*index, s.Builder.Snapshot(), "after the deletes");
+}
+
+// The portal-cache stand-in tells its changes through the ULB cache itself.
+class LifeCycleIndexOverTheCache : public test::TPortalCacheTest {};
+
+TEST_F(LifeCycleIndexOverTheCache, FollowsTheCachesWritesAndReadsAnewAfterARefresh) {
+    TLifeCycleIndexCache cache;
+    auto guids = AddCategories({NewCategory("Resistors").Get(), NewCategory("Capacitors").Get()});
+    const TLifeCycleIndex* index = cache.Current(ULB.Get()).get();
+    ASSERT_TRUE(index);
+    const std::u16string workspace(WideString(std::string(test::SeedWorkspaceGUID)).View());
+    ASSERT_EQ(1u, index->Named(TNameKey::CategoryName, u"resistors", workspace).size());
+
+    auto more = AddCategories({NewCategory("Inductors").Get()});
+    auto renamed = NewCategory("Diodes");
+    renamed->SetGUID(WideString(guids[0]).c_bstr());
+    ASSERT_EQ(ULB->UpdateCategories(1, test::ListOf({renamed.Get()}).Get(), nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(ULB->DeleteCategories(1, WideString(guids[1]).c_bstr(), nullptr, nullptr, nullptr), S_OK);
+
+    TLifeCycleIndexPtr followed = cache.Current(ULB.Get());
+    EXPECT_EQ(index, followed.get()) << "followed, not built anew";
+    EXPECT_EQ(Version(), followed->Version());
+    EXPECT_TRUE(followed->Named(TNameKey::CategoryName, u"resistors", workspace).empty());
+    EXPECT_EQ(1u, followed->Named(TNameKey::CategoryName, u"DIODES", workspace).size());
+    EXPECT_NE(nullptr, followed->Find<IULB_Category>(WideString(more[0])));
+    EXPECT_EQ(nullptr, followed->Find<IULB_Category>(WideString(guids[1])));
+    const TIndexComparison comparison({"", guids[0], guids[1], more[0], "Diodes", "Inductors", std::string(test::SeedWorkspaceGUID)});
+    comparison.ExpectSameAnswers(*followed, Snapshot().Get(), "after the writes");
+    followed = nullptr;
+
+    ASSERT_EQ(ULB->RefreshTypes(WideString("ULB_Category").c_bstr(), 1), S_OK);
+    Pump();
+    followed = cache.Current(ULB.Get());
+    EXPECT_NE(nullptr, followed->Find<IULB_Category>(WideString(more[0])));
+    comparison.ExpectSameAnswers(*followed, Snapshot().Get(), "after reading the categories anew");
 }
 
 }  // namespace

@@ -339,6 +339,59 @@ TEST(LifeCycleDocuments, FolderDocumentsEachOnceAndActiveLocksOnly) {
     EXPECT_EQ((TGUIDs{"E1"}), GUIDsOf(locks));
 }
 
+// GUIDs that differ only in letter case name different records: the lists keyed by GUID keep
+// them apart, whatever rule the list the caller passes had; the one keyed by ParameterId does not.
+TEST(LifeCycleGUIDKeys, ListsKeyedByGUIDCompareExactly) {
+    TUlbSnapshotBuilder b;
+    b.Workspace("WA", "Upper");
+    b.Workspace("wa", "Lower");
+    b.Category("CA", "Top", "", "WA", "WA");
+    b.Category("ca", "Top", "", "wa", "wa");
+    b.Revision("RA", "I1", "X-W", "Working", "CA", "WA");
+    b.Revision("ra", "I2", "Y-W", "Working", "ca", "wa");
+    auto document = b.DocumentRevision("DR1", "DA", "a.pdf", "Working", "F1", "WA");
+    b.DocumentRevision("DR2", "da", "b.pdf", "Working", "F1", "WA");
+    b.Document("DA", "DOC-1", "WA");
+    b.Document("da", "DOC-2", "WA");
+    b.DItemDocument("L1", "RA", "DR1");
+    b.DItemDocument("L2", "ra", "DR1");
+    b.Add<TULB_Quote, IULB_Quote>("QA");
+    b.Add<TULB_Quote, IULB_Quote>("qa");
+    for (const char* quote : {"QA", "qa"}) {
+        auto quoteItem = b.Add<TULB_QuoteItem, IULB_QuoteItem>(std::string("I") + quote);
+        Set(quoteItem.Get(), &IULB_QuoteItem::SetSupplierItemGUID, "SI1");
+        Set(quoteItem.Get(), &IULB_QuoteItem::SetQuoteGUID, quote);
+    }
+    for (const char* id : {"RES", "res"}) {
+        auto kind = b.Add<TULB_ParameterKind, IULB_ParameterKind>(std::string("K") + id);
+        Set(kind.Get(), &IULB_ParameterKind::SetParameterId, id);
+        Set(kind.Get(), &IULB_ParameterKind::SetOwnerWorkspaceGUID, "WA");
+    }
+    TLifeCycleIndex index(b.Snapshot());
+
+    TPortalStringList documents;
+    EXPECT_TRUE(GetFolderDocuments(&index, WideString("F1"), &documents));
+    EXPECT_EQ((TGUIDs{"da", "DA"}), KeysOf(documents));
+    ComPtr<IPortalObject> found;
+    documents.FindItem("da", found);
+    EXPECT_EQ("da", GUIDText(found.Get()));
+    documents.FindItem("Da", found);
+    EXPECT_FALSE(found);
+
+    TPortalStringList quotes;
+    GetSupplierItemQuotes(&index, WideString("SI1"), &quotes);
+    EXPECT_EQ((TGUIDs{"qa", "QA"}), KeysOf(quotes));
+
+    TPortalStringList workspaces;
+    EXPECT_TRUE(GetDocumentRevisionUsageWorkspaces(&index, document.Get(), &workspaces));
+    EXPECT_EQ((TGUIDs{"wa", "WA"}), KeysOf(workspaces));
+
+    TPortalStringList kinds;
+    kinds.SetCaseSensitive(true);
+    EXPECT_TRUE(GetWorkspaceParameterKinds(&index, WideString("WA"), &kinds));
+    EXPECT_EQ((TGUIDs{"RES"}), KeysOf(kinds)) << "parameter IDs ignore letter case; the first stays";
+}
+
 TEST(LifeCycleComments, RevisionsByCommentInOneOrAnyWorkspace) {
     TUlbSnapshotBuilder b;
     auto first = b.Revision("R1", "I1", "A-W", "Working", "C1", "W1");

@@ -1,0 +1,262 @@
+// The form runtime's help, dialogs and navigation under load. Targets, judged by the best run:
+// the first LookupTopic in a topic-id file of 10,000 lines (reading and sorting it) under 20 ms
+// and every later lookup under 2 us; the first paint of a TServerDialog of 200 controls with the
+// host's font, headless, under 20 ms; the view search of NavigateToAddress over 50 modules of 20
+// documents of 3 views (no view matches, so it visits them all) under 1 ms.
+#include "platform/com/InterfacedObject.h"
+#include "platform/rtl/StringList.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win/Clock.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WindowSystem.h"
+#include "rtl/RT_ClientServerInterface.h"
+#include "rtl/Rt_Navigation.h"
+#include "rtl/Rt_forms.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestClient.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+
+// ---- Topic lookup ----
+
+struct TIdFile {
+    test::TTempFolder Folder;
+    std::string HelpFile = Folder.File("Module.chm");
+    std::vector<std::string> Keys;
+    TIdFile() {
+        std::string text;
+        for (int i = 0; i < 10000; ++i) {
+            // Unsorted on purpose: the lookup sorts on load.
+            const std::string key = "Dlg_Form" + std::to_string((i * 7919) % 10000) + "_Control";
+            Keys.push_back(key);
+            text += key + "=" + std::to_string(1000 + i) + "\r\n";
+        }
+        test::TTempFolder::Write(Folder.File("Module.id"), text);
+    }
+};
+
+void BM_FirstLookupLoadsAndSorts(benchmark::State& state) {
+    TIdFile file;
+    for (auto _ : state) {
+        TStringList ids, targets;
+        std::string key, helpFile = file.HelpFile;
+        benchmark::DoNotOptimize(LookupTopic(file.Keys[5000], {}, key, ids, targets, helpFile));
+    }
+}
+BENCHMARK(BM_FirstLookupLoadsAndSorts)->Unit(benchmark::kMillisecond);
+
+void BM_LaterLookup(benchmark::State& state) {
+    TIdFile file;
+    TStringList ids, targets;
+    std::string key, helpFile = file.HelpFile;
+    LookupTopic(file.Keys[0], {}, key, ids, targets, helpFile);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LookupTopic(file.Keys[i], {}, key, ids, targets, helpFile));
+        i = (i + 997) % file.Keys.size();
+    }
+}
+BENCHMARK(BM_LaterLookup)->Unit(benchmark::kMicrosecond);
+
+// ---- A dialog of 200 controls ----
+
+class TBigDialog : public TServerDialog {
+public:
+    using TServerDialog::TServerDialog;
+};
+
+TServerDialog* BuildDialog() {
+    auto* dialog = Create<TBigDialog>(nullptr, TCustomForm::TNew{});
+    dialog->SetBounds(0, 0, 1000, 760);
+    for (int row = 0; row < 40; ++row) {
+        const int top = 4 + row * 18;
+        auto place = [&](TControl* c, int left, int width) {
+            c->SetParent(dialog);
+            c->SetBounds(left, top, width, 16);
+        };
+        auto* label = new TLabel(dialog);
+        place(label, 4, 80);
+        label->SetCaption("Parameter " + std::to_string(row));
+        auto* edit = new TEdit(dialog);
+        place(edit, 90, 200);
+        edit->SetText("Value " + std::to_string(row));
+        auto* check = new TCheckBox(dialog);
+        place(check, 300, 120);
+        check->SetCaption("Released");
+        auto* button = new TButton(dialog);
+        place(button, 430, 75);
+        button->SetCaption("Edit...");
+        auto* panel = new TPanel(dialog);
+        place(panel, 515, 200);
+        panel->SetCaption("Supplier " + std::to_string(row));
+    }
+    return dialog;
+}
+
+void BM_FirstPaintOfADialogOf200ControlsWithTheHostFont(benchmark::State& state) {
+    win::TVirtualClockScope clock;
+    ComPtr<test::TTestClient> client = MakeInterfaced<test::TTestClient>();
+    client->DefaultFont = {true, "Tahoma", 8, 0, 0, 0};
+    SetClient(client.Get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        win::ResetWindowSystem();
+        state.ResumeTiming();
+        // Building takes the host's font into every control as it is inserted.
+        TServerDialog* dialog = BuildDialog();
+        dialog->Show();
+        win::ProcessPaintMessages();
+        state.PauseTiming();
+        if (dialog->Font().Name() != "Tahoma") state.SkipWithError("the host's font was not taken");
+        dialog->Free();
+        FreeApplicationAndScreen();
+        state.ResumeTiming();
+    }
+    SetClient(nullptr);
+}
+BENCHMARK(BM_FirstPaintOfADialogOf200ControlsWithTheHostFont)->Unit(benchmark::kMillisecond);
+
+// ---- The view search ----
+
+class TBenchView : public test::TTestView {
+public:
+    IUnknown* Document = nullptr;
+    std::string Name;
+    HRESULT GetViewName(BSTR* Out) override {
+        *Out = WideString(Name).Detach();
+        return S_OK;
+    }
+    HRESULT GetViewParameters(BSTR* Out) override {
+        *Out = nullptr;
+        return S_OK;
+    }
+    HRESULT GetDocument(IUnknown** Out) override {
+        *Out = ComPtr<IUnknown>(Document).Detach();
+        return S_OK;
+    }
+};
+
+class TBenchDocument : public test::TTestDocument {
+public:
+    using TTestDocument::TTestDocument;
+    std::vector<ComPtr<TBenchView>> Views;
+    HRESULT GetViewCount(int32_t* Count) override {
+        *Count = int32_t(Views.size());
+        return S_OK;
+    }
+    HRESULT GetView(int32_t Index, IServerDocumentView** View) override {
+        *View = ComPtr<IServerDocumentView>(Views[size_t(Index)].Get()).Detach();
+        return S_OK;
+    }
+};
+
+class TBenchModule : public TImplements<TInterfacedObject, IServerModule> {
+public:
+    std::vector<ComPtr<TBenchDocument>> Documents;
+    HRESULT Idle() override { return E_NOTIMPL; }
+    HRESULT ReceiveNotification(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT OpenDocument(BSTR, BSTR, IServerDocument**) override { return E_NOTIMPL; }
+    HRESULT DestroyDocument(IServerDocument*) override { return E_NOTIMPL; }
+    HRESULT GetClient(IClient**) override { return E_NOTIMPL; }
+    HRESULT GetCommandLauncher(ICommandLauncher**) override { return E_NOTIMPL; }
+    HRESULT GetDocumentCount(int32_t* Count) override {
+        *Count = int32_t(Documents.size());
+        return S_OK;
+    }
+    HRESULT GetDocument(int32_t Index, IServerDocument** Document) override {
+        *Document = ComPtr<IServerDocument>(Documents[size_t(Index)].Get()).Detach();
+        return S_OK;
+    }
+    HRESULT GetModuleHandle(HINSTANCE*) override { return E_NOTIMPL; }
+    HRESULT GetModuleName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetProcessControl(IProcessControl**) override { return E_NOTIMPL; }
+    HRESULT GetViewCount(int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetView(int32_t, IServerView**) override { return E_NOTIMPL; }
+    HRESULT CreateDocumentOptionsView(BSTR, IDocumentOptionsView**) override { return E_NOTIMPL; }
+    HRESULT ReservedCreateA(int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT ReservedCreateB(int32_t, int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT RemoveView(IServerView*) override { return E_NOTIMPL; }
+    HRESULT AddView(IServerView*) override { return E_NOTIMPL; }
+    HRESULT CreateDocument(BSTR, BSTR, bool, IServerDocument**) override { return E_NOTIMPL; }
+};
+
+void BM_ViewSearchOver3000Views(benchmark::State& state) {
+    ComPtr<test::TTestClient> client = MakeInterfaced<test::TTestClient>();
+    for (int m = 0; m < 50; ++m) {
+        ComPtr<TBenchModule> module = MakeInterfaced<TBenchModule>();
+        for (int d = 0; d < 20; ++d) {
+            ComPtr<TBenchDocument> document =
+                MakeInterfaced<TBenchDocument>("/projects/p" + std::to_string(m) + "/Sheet" + std::to_string(d) + ".SchDoc");
+            for (int v = 0; v < 3; ++v) {
+                ComPtr<TBenchView> view = MakeInterfaced<TBenchView>();
+                view->Name = "View" + std::to_string(v);
+                view->Document = static_cast<IServerDocument*>(document.Get());
+                document->Views.push_back(view);
+            }
+            module->Documents.push_back(document);
+        }
+        client->ServerModules.push_back(ComPtr<IServerModule>(module.Get()));
+    }
+    SetClient(client.Get());
+    // No parser, no current view, no file and no task handler: only the search does work.
+    const WideString address("/projects/elsewhere/Missing.SchDoc?ViewName=View1");
+    for (auto _ : state) benchmark::DoNotOptimize(NavigateToAddress(address));
+    if (client->Calls.size() < 3000) state.SkipWithError("the search did not visit the views");
+    SetClient(nullptr);
+}
+BENCHMARK(BM_ViewSearchOver3000Views)->Unit(benchmark::kMicrosecond);
+
+class TCollector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Best;  // seconds per iteration
+    bool Failed = false;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) Failed = true;
+            if (run.run_type != Run::RT_Iteration) continue;
+            const double seconds = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string name = run.run_name.function_name;
+            if (!Best.count(name) || seconds < Best[name]) Best[name] = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    bool ok = !collector.Failed;
+    const struct Target {
+        const char* Name;
+        double Seconds;
+        const char* Text;
+    } targets[] = {
+        {"BM_FirstLookupLoadsAndSorts", 20e-3, "20 ms"},
+        {"BM_LaterLookup", 2e-6, "2 us"},
+        {"BM_FirstPaintOfADialogOf200ControlsWithTheHostFont", 20e-3, "20 ms"},
+        {"BM_ViewSearchOver3000Views", 1e-3, "1 ms"},
+    };
+    for (const Target& t : targets) {
+        if (!collector.Best.count(t.Name)) continue;  // filtered out
+        const double best = collector.Best[t.Name];
+        std::printf("%s: %.3g s (target under %s)\n", t.Name, best, t.Text);
+        if (!(best < t.Seconds)) ok = false;
+    }
+    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,214 @@
+// The script commands about forms as a whole: choosing items, the focus, pumping and the clock,
+// modal forms and menus, properties, pictures, the screen and message dialogs.
+#include "platform/backend/PresenterInternal.h"
+#include "platform/backend/ScriptDriver.h"
+#include "platform/gdi/Surface.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/TypInfo.h"
+#include "platform/win/Clock.h"
+#include "platform/win/WindowSystem.h"
+
+namespace velmora::backend {
+namespace {
+
+std::string PropertyText(TPersistent& instance, const TPropInfo& info) {
+    switch (info.Kind) {
+        case TTypeKind::String: return info.GetStr(instance);
+        case TTypeKind::WideString: return rtl::Utf16ToUtf8(info.GetWide(instance));
+        case TTypeKind::Boolean: return info.GetOrd(instance) ? "True" : "False";
+        case TTypeKind::Enumeration: {
+            const int64_t v = info.GetOrd(instance);
+            return v >= 0 && v < int64_t(info.Names.size()) ? info.Names[size_t(v)] : std::to_string(v);
+        }
+        case TTypeKind::Set: {
+            const int64_t bits = info.GetOrd(instance);
+            std::string text;
+            for (size_t i = 0; i < info.Names.size(); ++i)
+                if (bits & (int64_t(1) << i)) text += (text.empty() ? "" : ",") + info.Names[i];
+            return "[" + text + "]";
+        }
+        case TTypeKind::Float: return FloatToStr(info.GetFloat(instance));
+        case TTypeKind::Integer: return std::to_string(info.GetOrd(instance));
+        default: return "?";
+    }
+}
+
+bool AdvanceClock(uint64_t ms, std::string& error) {
+    auto* clock = dynamic_cast<win::TVirtualClock*>(&win::Clock());
+    if (!clock) {
+        error = "the clock is not virtual";
+        return false;
+    }
+    // Timers fire at their own times, in order, up to the end of the span.
+    const uint64_t end = win::TickCountMs() + ms;
+    PumpScript();
+    for (;;) {
+        uint64_t due = 0;
+        const uint64_t now = win::TickCountMs();
+        if (!win::NextTimerDue(due) || due > end) {
+            clock->Advance(end - now);
+            PumpScript();
+            return true;
+        }
+        if (due > now) clock->Advance(due - now);
+        PumpScript();
+    }
+}
+
+}  // namespace
+
+void AddFormCommands(std::vector<TPresenterCommand>& commands) {
+    const TCommandRow rows[] = {
+        {"select", "CONTROL ITEM | menu PATH",
+         "chooses an item of a list or check box, or of the open menu (File/Open)",
+         [](const TWords& a, std::string& e) {
+             if (SameText(a[0], "menu")) {
+                 if (!vcl::ActivePopupMenu()) {
+                     e = "no menu is open";
+                     return false;
+                 }
+                 if (!vcl::ChooseMenuItem(a[1])) {
+                     e = "the menu has no enabled item " + a[1];
+                     return false;
+                 }
+                 return true;
+             }
+             TControl* control = FindControlByPath(a[0], e);
+             if (!control || !vcl::ChooseItem(*control, a[1], e)) return false;
+             PumpScript();
+             return true;
+         }},
+        {"focus", "CONTROL", "gives a control the focus",
+         [](const TWords& a, std::string& e) {
+             auto* control = dynamic_cast<TWinControl*>(FindControlByPath(a[0], e));
+             if (!control || !control->CanFocus()) {
+                 if (e.empty()) e = a[0] + " cannot take the focus";
+                 return false;
+             }
+             control->SetFocus();
+             PumpScript();
+             return true;
+         }},
+        {"pump", "", "handles the messages that wait (no time passes)",
+         [](const TWords&, std::string&) {
+             PumpScript();
+             return true;
+         }},
+        {"advance", "MILLISECONDS", "moves the virtual clock on, firing timers at their times",
+         [](const TWords& a, std::string& e) {
+             int ms = 0;
+             if (!ParseScriptNumber(a[0], ms, e)) return false;
+             if (ms < 0) {
+                 e = "a negative time";
+                 return false;
+             }
+             return AdvanceClock(uint64_t(ms), e);
+         }},
+        {"expect-modal", "CLASS [RESULT]",
+         "the next modal form is of CLASS (a class or form name, or * for any); with RESULT it closes at once "
+         "with that result, without it the following lines drive it until it closes",
+         [](const TWords& a, std::string& e) {
+             TModalResult result = mrNone;
+             if (a.size() == 2 && !vcl::FindModalResult(a[1], result)) {
+                 e = "not a modal result: " + a[1];
+                 return false;
+             }
+             ScriptDriver().Expect(a[0], a.size() == 2, result);
+             return true;
+         }},
+        {"expect-menu", "", "the next popup menu opens; the following lines drive it (select menu PATH)",
+         [](const TWords&, std::string&) {
+             ScriptDriver().Expect("menu", false, mrNone);
+             return true;
+         }},
+        {"answer", "RESULT", "closes the modal form in front with RESULT (ok, cancel, yes, no...)",
+         [](const TWords& a, std::string& e) {
+             TModalResult result = mrNone;
+             if (!vcl::FindModalResult(a[0], result)) {
+                 e = "not a modal result: " + a[0];
+                 return false;
+             }
+             TCustomForm* form = ScriptDriver().CurrentModal();
+             if (!form) {
+                 e = "no modal form is open";
+                 return false;
+             }
+             form->SetModalResult(result);
+             return true;
+         }},
+        {"check", "CONTROL PROPERTY VALUE", "fails unless the control's published PROPERTY reads VALUE",
+         [](const TWords& a, std::string& e) {
+             TControl* control = FindControlByPath(a[0], e);
+             if (!control) return false;
+             TPersistent* target = control;
+             std::string name = a[1];
+             for (size_t dot = name.find('.'); dot != std::string::npos && target; dot = name.find('.')) {
+                 target = GetObjectProp(*target, name.substr(0, dot));
+                 name = name.substr(dot + 1);
+             }
+             const TPropInfo* info = target ? GetPropInfo(target->ClassType(), name) : nullptr;
+             if (!info) {
+                 e = a[0] + " has no property " + a[1];
+                 return false;
+             }
+             const std::string value = PropertyText(*target, *info);
+             if (value != a[2]) {
+                 e = a[0] + "." + a[1] + " is \"" + value + "\", not \"" + a[2] + "\"";
+                 return false;
+             }
+             return true;
+         }},
+        {"png", "FILE [FORM]", "saves the screen (or one form's window) as a PNG picture",
+         [](const TWords& a, std::string& e) {
+             HBITMAP picture = nullptr;
+             PumpScript();
+             if (a.size() == 2) {
+                 auto* form = dynamic_cast<TWinControl*>(FindControlByPath(a[1], e));
+                 if (!form) {
+                     if (e.empty()) e = a[1] + " has no window";
+                     return false;
+                 }
+                 win::ProcessPaintMessages();
+                 picture = win::WindowSurface(form->Handle());
+                 if (!picture) {
+                     e = a[1] + " is not a top-level window";
+                     return false;
+                 }
+             } else {
+                 picture = win::ComposeScreen();
+             }
+             return gdi::SaveBitmapToPng(picture, a[0], &e);
+         }},
+        {"screen", "WIDTH HEIGHT", "one monitor of that size, its work area all of it",
+         [](const TWords& a, std::string& e) {
+             int w = 0, h = 0;
+             if (!ParseScriptNumber(a[0], w, e) || !ParseScriptNumber(a[1], h, e)) return false;
+             if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+                 e = "a screen is 1 to 16384 pixels wide and high";
+                 return false;
+             }
+             win::SetMonitorLayout({{RECT{0, 0, w, h}, RECT{0, 0, w, h}}});
+             return true;
+         }},
+        {"message-dialogs", "headless|forms", "message dialogs answered from the queue, or shown as forms",
+         [](const TWords& a, std::string& e) {
+             if (SameText(a[0], "headless"))
+                 vcl::SetMessageDialogPresenter(nullptr);
+             else if (SameText(a[0], "forms"))
+                 vcl::SetMessageDialogPresenter(&vcl::FormMessageDialogs());
+             else {
+                 e = "expected headless or forms: " + a[0];
+                 return false;
+             }
+             return true;
+         }},
+    };
+    for (const TCommandRow& row : rows)
+        commands.push_back(MakePresenterCommand(row.Name, row.Usage, row.Help, row.Run));
+}
+
+}  // namespace velmora::backend

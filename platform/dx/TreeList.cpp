@@ -1,0 +1,510 @@
+// The tree list's nodes, update bracket, expansion, flat row lists, focus and selection.
+#include "platform/dx/TreeList.h"
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+
+const TClassInfo TdxTreeList::Class = ClassInfoOf<TdxTreeList>("TdxTreeList", &TCustomControl::Class);
+
+namespace {
+TdxTreeListCompareHook& CompareHookSlot() {
+    static TdxTreeListCompareHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetTreeListCompareHook(TdxTreeListCompareHook hook) { CompareHookSlot() = std::move(hook); }
+const TdxTreeListCompareHook& TreeListCompareHook() { return CompareHookSlot(); }
+
+TTreeListLayoutRootProc TreeListLayoutRoot;
+
+TdxTreeList::TdxTreeList(TComponent* owner)
+    : TCustomControl(owner),
+      FRoot(new TdxTreeListNode(this)),
+      FBands(new TdxTreeListBands(this)) {
+    FRoot->FExpanded = true;
+    FRoot->FLevel = -1;
+    FWidth = 250;
+    FHeight = 150;
+    FColor = clWindow;
+    FParentColor = false;
+    FBrush.SetColor(FColor);
+    FTabStop = true;
+    FControlStyle.Include(csCaptureMouse);
+    FControlStyle.Include(csClickEvents);
+    FControlStyle.Include(csDoubleClicks);
+    FControlStyle.Include(csOpaque);
+    FOptions = TdxTreeListOptions{aoColumnSizing, aoColumnMoving, aoAutoSort};
+    FOptionsEx = TdxTreeListOptionsEx{aoBandSizing, aoBandMoving, aoAutoSortRefresh};
+    Screen()->SetCursors(crdxTreeListDragCopy, Screen()->Cursors(crDrag));
+    Screen()->SetCursors(crdxTreeListMultiDragCopy, Screen()->Cursors(crMultiDrag));
+    FHeaderFont.OnChange = [this](TObject*) { MetricsChanged(); };
+    FBandFont.OnChange = [this](TObject*) { MetricsChanged(); };
+}
+
+TdxTreeList::~TdxTreeList() {
+    // Nodes go first, without events: the handlers' owner may be half gone.
+    FClearing = true;
+    FSelection.clear();
+    FFocusedNode = FAnchor = FHotNode = FPendingReduce = nullptr;
+    delete FRoot;
+    for (TdxTreeListColumn* column : FColumns) {
+        column->FTreeList = nullptr;
+        column->FIndex = -1;
+    }
+    FColumns.clear();
+}
+
+// ---- Nodes ----
+
+TdxTreeListNode* TdxTreeList::Add() { return InsertNode(FRoot, FRoot->Count()); }
+
+TdxTreeListNode* TdxTreeList::AddFirst() { return InsertNode(FRoot, 0); }
+
+TdxTreeListNode* TdxTreeList::Insert(TdxTreeListNode* before) {
+    if (!OwnsNode(before)) return Add();
+    return InsertNode(before->FParent, before->FIndex);
+}
+
+TdxTreeListNode* TdxTreeList::AddChild(TdxTreeListNode* parent) {
+    if (!parent) return Add();
+    if (!OwnsNode(parent)) return nullptr;
+    return parent->AddChild();
+}
+
+TdxTreeListNode* TdxTreeList::InsertNode(TdxTreeListNode* parent, int position) {
+    auto* node = new TdxTreeListNode(this);
+    AttachNode(node, parent, position);
+    return node;
+}
+
+void TdxTreeList::AttachNode(TdxTreeListNode* node, TdxTreeListNode* parent, int position) {
+    position = std::clamp(position, 0, parent->Count());
+    parent->FChildren.insert(parent->FChildren.begin() + position, node);
+    node->FParent = parent;
+    SetLevels(node, parent->FLevel + 1);
+    Renumber(parent, position);
+    StructureChanged();
+    ResortAfterChange(node);
+}
+
+void TdxTreeList::DetachNode(TdxTreeListNode* node) {
+    TdxTreeListNode* parent = node->FParent;
+    parent->FChildren.erase(parent->FChildren.begin() + node->FIndex);
+    Renumber(parent, node->FIndex);
+    node->FParent = nullptr;
+    StructureChanged();
+}
+
+void TdxTreeList::Renumber(TdxTreeListNode* parent, int from) {
+    for (int i = std::max(from, 0); i < parent->Count(); ++i) parent->FChildren[size_t(i)]->FIndex = i;
+}
+
+void TdxTreeList::SetLevels(TdxTreeListNode* node, int level) {
+    if (node->FChildren.empty()) {
+        node->FLevel = level;
+        return;
+    }
+    // An explicit stack: 100 levels and more must not depend on the call stack's depth.
+    std::vector<std::pair<TdxTreeListNode*, int>> stack{{node, level}};
+    while (!stack.empty()) {
+        auto [n, l] = stack.back();
+        stack.pop_back();
+        n->FLevel = l;
+        for (TdxTreeListNode* c : n->FChildren) stack.emplace_back(c, l + 1);
+    }
+}
+
+// Frees a node and its subtree: OnDeletion for each node (children first), then every
+// reference the tree keeps to them is dropped before the memory goes. A handler that frees an
+// ancestor of a node being freed (or clears the tree) has that done once the outer freeing ends.
+bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
+    if (!OwnsNode(node) || node == FRoot) return false;
+    for (TdxTreeListNode* root : FDeletionRoots)
+        if (node == root || node->IsParentOf(root)) {
+            if (std::find(FDeferredFrees.begin(), FDeferredFrees.end(), node) == FDeferredFrees.end())
+                FDeferredFrees.push_back(node);
+            return false;
+        }
+    std::vector<TdxTreeListNode*> subtree;
+    std::vector<TdxTreeListNode*> stack{node};
+    while (!stack.empty()) {
+        TdxTreeListNode* n = stack.back();
+        stack.pop_back();
+        subtree.push_back(n);
+        for (TdxTreeListNode* c : n->FChildren) stack.push_back(c);
+    }
+    for (TdxTreeListNode* n : subtree) n->FDeleting = true;
+    ++FDeleteStamp;
+    FDeletionRoots.push_back(node);
+    BeginUpdate();
+    auto finish = [&] {
+        for (TdxTreeListNode* n : subtree) ForgetNode(n);
+        DetachNode(node);
+        delete node;
+        FDeletionRoots.pop_back();
+    };
+    try {
+        if (FFocusedNode && (FFocusedNode == node || node->IsParentOf(FFocusedNode))) {
+            TdxTreeListNode* old = FFocusedNode;
+            FFocusedNode = nullptr;
+            if (!FClearing) DoChangeNode(old, nullptr);
+        }
+        if (!FClearing)
+            for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) DoDeletion(*it);
+    } catch (...) {
+        finish();
+        EndUpdate();
+        throw;
+    }
+    finish();
+    if (FDeletionRoots.empty() && (!FDeferredFrees.empty() || FClearPending)) {
+        const std::vector<TdxTreeListNode*> deferred = std::exchange(FDeferredFrees, {});
+        // Ancestors come after their descendants in the list; freeing the outermost first frees
+        // the rest with it, so each is checked before it goes.
+        for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) {
+            bool inside = false;
+            for (auto other = deferred.rbegin(); other != it; ++other)
+                if (*other == *it || (*other)->IsParentOf(*it)) inside = true;
+            if (!inside) FreeNode(*it);
+        }
+        if (FClearPending) {
+            FClearPending = false;
+            Clear();
+        }
+    }
+    EndUpdate();
+    return true;
+}
+
+void TdxTreeList::ForgetNode(TdxTreeListNode* node) {
+    if (node->FSelected) {
+        node->FSelected = false;
+        std::erase(FSelection, node);
+        FSelectionChangedPending = true;
+    }
+    if (FFocusedNode == node) FFocusedNode = nullptr;
+    if (FAnchor == node) FAnchor = nullptr;
+    if (FHotNode == node) FHotNode = nullptr;
+    if (FPendingReduce == node) FPendingReduce = nullptr;
+    std::erase(FPendingSortParents, node);
+    for (TdxTreeListColumn* c : FColumns)
+        if (c->FCurrentNode == node) c->FCurrentNode = nullptr;
+}
+
+void TdxTreeList::Clear() {
+    if (FRoot->FChildren.empty()) return;
+    if (!FDeletionRoots.empty()) {
+        FClearPending = true;
+        return;
+    }
+    BeginUpdate();
+    try {
+        TdxTreeListNode* old = FFocusedNode;
+        if (old) {
+            FFocusedNode = nullptr;
+            DoChangeNode(old, nullptr);
+        }
+        // Handlers may add nodes while others go; every node present is freed. Inside a deletion
+        // handler the tree is cleared once that deletion ends.
+        while (!FRoot->FChildren.empty())
+            if (!FreeNode(FRoot->FChildren.back())) {
+                FClearPending = true;
+                break;
+            }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    FTopIndex = 0;
+    EndUpdate();
+}
+
+void TdxTreeList::StructureChanged() {
+    FVisibleValid = false;
+    FAbsoluteValid = false;
+    LayoutChanged();
+}
+
+void TdxTreeList::NodeTextChanged(TdxTreeListNode* node, int column) {
+    bool sortsOnIt = false;
+    for (TdxTreeListColumn* c : FSortedColumns)
+        if (c->DataIndex() == column) sortsOnIt = true;
+    if (sortsOnIt || (OnCompare && AutoSortActive())) ResortAfterChange(node);
+    NodeChanged(node);
+}
+
+void TdxTreeList::NodeChanged(TdxTreeListNode* node) {
+    if (IsUpdating()) {
+        FPendingLayout = true;
+        return;
+    }
+    InvalidateNode(node);
+}
+
+int TdxTreeList::AbsoluteCount() {
+    EnsureAbsoluteRows();
+    return int(FAbsoluteRows.size());
+}
+
+TdxTreeListNode* TdxTreeList::AbsoluteItems(int index) {
+    EnsureAbsoluteRows();
+    return index >= 0 && index < int(FAbsoluteRows.size()) ? FAbsoluteRows[size_t(index)] : nullptr;
+}
+
+// ---- Update bracket ----
+
+void TdxTreeList::BeginUpdate() { ++FUpdateCount; }
+
+void TdxTreeList::EndUpdate() {
+    if (FUpdateCount <= 0) return;
+    if (--FUpdateCount > 0) return;
+    FlushPendingSort();
+    if (FPendingLayout) {
+        FPendingLayout = false;
+        LayoutChanged();
+    }
+    if (FPendingRepaint) {
+        FPendingRepaint = false;
+        Invalidate();
+    }
+    if (FSelectionChangedPending) {
+        FSelectionChangedPending = false;
+        DoSelectionChanged();
+    }
+}
+
+// ---- Expansion ----
+
+bool TdxTreeList::CanExpand(TdxTreeListNode* node) {
+    bool allow = true;
+    if (OnExpanding) OnExpanding(this, node, allow);
+    return allow;
+}
+
+bool TdxTreeList::CanCollapse(TdxTreeListNode* node) {
+    bool allow = true;
+    if (OnCollapsing) OnCollapsing(this, node, allow);
+    return allow;
+}
+
+void TdxTreeList::ExpandNode(TdxTreeListNode* node, bool expand, bool recurse) {
+    if (!OwnsNode(node)) return;
+    std::vector<TdxTreeListNode*> targets{node};
+    if (recurse)
+        for (size_t i = 0; i < targets.size(); ++i)
+            for (TdxTreeListNode* c : targets[i]->FChildren)
+                if (c->HasChildren()) targets.push_back(c);
+    // Without handlers, a whole subtree changes in one pass.
+    const bool quiet = !OnExpanding && !OnCollapsing && !OnExpanded && !OnCollapsed;
+    const unsigned deletions = FDeleteStamp;
+    bool changed = false;
+    for (TdxTreeListNode* n : targets) {
+        if (n->FExpanded == expand || (!n->HasChildren() && expand)) continue;
+        if (!quiet) {
+            const bool allowed = expand ? CanExpand(n) : CanCollapse(n);
+            // A handler that freed nodes ends the walk: the list may name freed ones.
+            if (FDeleteStamp != deletions) break;
+            if (!allowed) continue;
+        }
+        n->FExpanded = expand;
+        changed = true;
+        if (!quiet) {
+            StructureChanged();
+            if (expand && OnExpanded) OnExpanded(this, n);
+            if (!expand && OnCollapsed) OnCollapsed(this, n);
+            if (FDeleteStamp != deletions) break;
+        }
+    }
+    if (!changed) return;
+    if (!expand && FFocusedNode && !FFocusedNode->IsVisible()) {
+        // The focus moves up to the collapsed ancestor that is still shown.
+        TdxTreeListNode* n = FFocusedNode;
+        while (n && !n->IsVisible()) n = n->Parent();
+        SetFocusedNode(n);
+    }
+    StructureChanged();
+}
+
+void TdxTreeList::FullExpand() {
+    BeginUpdate();
+    for (TdxTreeListNode* n : FRoot->FChildren) ExpandNode(n, true, true);
+    EndUpdate();
+}
+
+void TdxTreeList::FullCollapse() {
+    BeginUpdate();
+    for (TdxTreeListNode* n : FRoot->FChildren) ExpandNode(n, false, true);
+    EndUpdate();
+}
+
+// ---- Flat lists ----
+
+void TdxTreeList::EnsureVisibleRows() {
+    if (FVisibleValid) return;
+    ++FVisibleStamp;
+    FVisibleRows.clear();
+    std::vector<std::pair<TdxTreeListNode*, size_t>> stack{{FRoot, 0}};
+    while (!stack.empty()) {
+        auto& [n, next] = stack.back();
+        if (next >= n->FChildren.size()) {
+            stack.pop_back();
+            continue;
+        }
+        TdxTreeListNode* child = n->FChildren[next++];
+        child->FVisibleIndex = int(FVisibleRows.size());
+        child->FVisibleStamp = FVisibleStamp;
+        FVisibleRows.push_back(child);
+        if (child->FExpanded && child->HasChildren()) stack.emplace_back(child, 0);
+    }
+    FVisibleValid = true;
+}
+
+void TdxTreeList::EnsureAbsoluteRows() {
+    if (FAbsoluteValid) return;
+    ++FAbsoluteStamp;
+    FAbsoluteRows.clear();
+    std::vector<std::pair<TdxTreeListNode*, size_t>> stack{{FRoot, 0}};
+    while (!stack.empty()) {
+        auto& [n, next] = stack.back();
+        if (next >= n->FChildren.size()) {
+            stack.pop_back();
+            continue;
+        }
+        TdxTreeListNode* child = n->FChildren[next++];
+        child->FAbsoluteIndex = int(FAbsoluteRows.size());
+        child->FAbsoluteStamp = FAbsoluteStamp;
+        FAbsoluteRows.push_back(child);
+        if (child->HasChildren()) stack.emplace_back(child, 0);
+    }
+    FAbsoluteValid = true;
+}
+
+int TdxTreeList::VisibleRowCount() {
+    EnsureVisibleRows();
+    return int(FVisibleRows.size());
+}
+
+TdxTreeListNode* TdxTreeList::VisibleRow(int index) {
+    EnsureVisibleRows();
+    return index >= 0 && index < int(FVisibleRows.size()) ? FVisibleRows[size_t(index)] : nullptr;
+}
+
+// ---- Focus ----
+
+void TdxTreeList::SetFocusedNode(TdxTreeListNode* node) {
+    if (node && !OwnsNode(node)) return;
+    if (node == FFocusedNode) return;
+    TdxTreeListNode* old = FFocusedNode;
+    BeginUpdate();
+    try {
+        if (old) InvalidateNode(old);
+        FFocusedNode = node;
+        if (node) {
+            MakeNodeVisible(node);
+            // Focusing by code selects the node alone, as a plain click does.
+            ClearSelection();
+            SetNodeSelected(node, true, true);
+            FAnchor = node;
+            InvalidateNode(node);
+        }
+        DoChangeNode(old, FFocusedNode);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TdxTreeList::SetFocusedColumn(int index) {
+    if (index < -1 || index >= ColumnCount()) return;
+    if (index == FFocusedColumn) return;
+    FFocusedColumn = index;
+    if (FFocusedNode) InvalidateNode(FFocusedNode);
+    DoChangeColumn(FFocusedNode, index);
+}
+
+void TdxTreeList::DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node) {
+    if (OnChangeNode) OnChangeNode(this, oldNode, node);
+}
+
+void TdxTreeList::DoChangeColumn(TdxTreeListNode* node, int column) {
+    if (OnChangeColumn) OnChangeColumn(this, node, column);
+}
+
+void TdxTreeList::DoSelectionChanged() {
+    if (OnSelectionChanged) OnSelectionChanged(this);
+}
+
+void TdxTreeList::DoDeletion(TdxTreeListNode* node) {
+    if (OnDeletion) OnDeletion(this, node);
+}
+
+// ---- Selection ----
+
+TdxTreeListNode* TdxTreeList::SelectedNodes(int index) const {
+    return index >= 0 && index < SelectedCount() ? FSelection[size_t(index)] : nullptr;
+}
+
+void TdxTreeList::SetNodeSelected(TdxTreeListNode* node, bool value, bool notify) {
+    if (!OwnsNode(node) || node->FSelected == value) return;
+    const bool multi = FOptions.Contains(aoMultiSelect) || FOptions.Contains(aoExtMultiSelect);
+    if (value && !multi) {
+        for (TdxTreeListNode* n : FSelection) {
+            n->FSelected = false;
+            InvalidateNode(n);
+        }
+        FSelection.clear();
+    }
+    node->FSelected = value;
+    if (value)
+        FSelection.push_back(node);
+    else
+        std::erase(FSelection, node);
+    InvalidateNode(node);
+    FSelectionChangedPending = true;
+    if (notify && !IsUpdating()) {
+        FSelectionChangedPending = false;
+        DoSelectionChanged();
+    }
+}
+
+void TdxTreeList::ClearSelection() {
+    if (FSelection.empty()) return;
+    for (TdxTreeListNode* n : FSelection) {
+        n->FSelected = false;
+        InvalidateNode(n);
+    }
+    FSelection.clear();
+    FSelectionChangedPending = true;
+    if (!IsUpdating()) {
+        FSelectionChangedPending = false;
+        DoSelectionChanged();
+    }
+}
+
+void TdxTreeList::SelectAll() {
+    if (!FOptions.Contains(aoMultiSelect) && !FOptions.Contains(aoExtMultiSelect)) return;
+    BeginUpdate();
+    EnsureVisibleRows();
+    const std::vector<TdxTreeListNode*> rows = FVisibleRows;
+    for (TdxTreeListNode* n : rows) SetNodeSelected(n, true, false);
+    EndUpdate();
+}
+
+void TdxTreeList::SetSelectionAnchor(TdxTreeListNode* node) {
+    if (!node || OwnsNode(node)) FAnchor = node;
+}
+
+void TdxTreeList::SelectRange(TdxTreeListNode* from, TdxTreeListNode* to, bool add) {
+    if (!OwnsNode(to)) return;
+    if (!OwnsNode(from)) from = to;
+    BeginUpdate();
+    if (!add) ClearSelection();
+    int a = from->VisibleIndex();
+    int b = to->VisibleIndex();
+    if (a < 0) a = b;
+    if (a > b) std::swap(a, b);
+    for (int i = a; i <= b && i >= 0; ++i) SetNodeSelected(VisibleRow(i), true, false);
+    EndUpdate();
+}

@@ -1,0 +1,409 @@
+#pragma once
+// TdxTreeList: the lists and trees of the module. A windowed control that owns its nodes and
+// lists its columns and bands; it lays them out as a classic flat grid (band row, header row,
+// rows, footer), sorts siblings by the sorted columns, keeps a focused node and column and a
+// selection, scrolls on the window's scroll bars and answers hit tests.
+//
+// Inner working:
+// - Nodes hang under a hidden root; each keeps its children in order and its row number. The
+//   rows shown (visible rows) and the display order of all nodes are flat lists rebuilt on the
+//   first question after a change, so a visible index or the node at one costs no walk.
+// - BeginUpdate/EndUpdate nest; changes inside only mark what is stale (layout, sort, picture),
+//   and the outermost EndUpdate sorts, lays out and repaints once.
+// - Sorting is a stable merge sort of each parent's children, whatever the comparison answers.
+// - Painting draws only the rows meeting the canvas's clip rectangle; scrolling moves the
+//   picture with ScrollWindowEx so only the uncovered rows paint.
+//
+// The members the in-place editors and the grid with cell selection build on are virtual and
+// listed under "Notifications".
+#include "platform/dx/TreeListColumns.h"
+#include "platform/dx/TreeListNode.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCustomImageList;
+
+// Posted to itself: lay out after a run of changes.
+constexpr UINT WM_TREELIST_LAYOUT = WM_APP + 0x7D1;
+
+class TdxTreeList : public TCustomControl {
+public:
+    explicit TdxTreeList(TComponent* owner);
+    ~TdxTreeList() override;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    // ---- Nodes ----
+    int Count() const { return FRoot->Count(); }
+    // Top-level nodes; nil outside the range.
+    TdxTreeListNode* Items(int index) const { return FRoot->Items(index); }
+    TdxTreeListNode* TopNode() const { return FRoot->GetFirstChild(); }
+    TdxTreeListNode* LastNode() const { return FRoot->GetLastChild(); }
+    TdxTreeListNode* Add();
+    TdxTreeListNode* AddFirst();
+    // Before a top-level node, or as a child of the parent given (nil: top level).
+    TdxTreeListNode* Insert(TdxTreeListNode* before);
+    TdxTreeListNode* AddChild(TdxTreeListNode* parent);
+    void Clear();
+    int AbsoluteCount();
+    // The node at a display position of all nodes; nil outside the range.
+    TdxTreeListNode* AbsoluteItems(int index);
+    bool OwnsNode(const TdxTreeListNode* node) const { return node && node->FOwner == this && !node->FDeleting; }
+
+    // ---- Update bracket ----
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return FUpdateCount > 0; }
+
+    // ---- Expansion ----
+    void FullExpand();
+    void FullCollapse();
+
+    // ---- Visible rows ----
+    int VisibleRowCount();
+    // Nil outside the range.
+    TdxTreeListNode* VisibleRow(int index);
+    // The first row shown; setting it clamps so that the last page is full.
+    TdxTreeListNode* TopVisibleNode();
+    void SetTopVisibleNode(TdxTreeListNode* node);
+    int TopIndex();
+    void SetTopIndex(int index);
+    // Rows that fit wholly in the data area (at least 1).
+    int RowsPerPage();
+    int LeftCoord() const { return FLeftCoord; }
+    void SetLeftCoord(int value);
+    void MakeNodeVisible(TdxTreeListNode* node);
+
+    // ---- Focus and selection ----
+    TdxTreeListNode* FocusedNode() const { return FFocusedNode; }
+    void SetFocusedNode(TdxTreeListNode* node);
+    // The focused column's index (-1 none).
+    int FocusedColumn() const { return FFocusedColumn; }
+    void SetFocusedColumn(int index);
+    int SelectedCount() const { return int(FSelection.size()); }
+    // In the order they were selected; nil outside the range.
+    TdxTreeListNode* SelectedNodes(int index) const;
+    void ClearSelection();
+    virtual void SelectAll();
+    TdxTreeListNode* SelectionAnchor() const { return FAnchor; }
+    void SetSelectionAnchor(TdxTreeListNode* node);
+    // Selects the nodes shown from the anchor to the node (keeping others when add).
+    void SelectRange(TdxTreeListNode* from, TdxTreeListNode* to, bool add);
+
+    // ---- Columns and bands ----
+    int ColumnCount() const { return int(FColumns.size()); }
+    TdxTreeListColumn* Columns(int index) const;
+    TdxTreeListColumn* ColumnByName(const std::string& name) const;
+    // A new column of the class given, owned by the tree's owner.
+    TdxTreeListColumn* CreateColumn(const TClassInfo& columnClass);
+    void DestroyColumns();
+    int VisibleColumnCount();
+    // The column at a visible position; nil outside the range.
+    TdxTreeListColumn* VisibleColumns(int position);
+    int ColumnIndexToPosition(int index);
+    int PositionToColumnIndex(int position);
+    TdxTreeListBands* Bands() const { return FBands.get(); }
+    // Moves a column before the column at a visible position (or to the end of a band).
+    void MoveColumn(TdxTreeListColumn* column, int bandIndex, int colIndexInBand);
+    int SortedColumnCount() const { return int(FSortedColumns.size()); }
+    TdxTreeListColumn* SortedColumns(int index) const;
+    void ClearSortedColumns();
+    // Fits the visible columns to the client width in proportion (aoAutoWidth does it always).
+    void ApplyAutoWidth();
+
+    // ---- Sorting ----
+    void SortAll();
+    void SortChildren(TdxTreeListNode* parent, bool recurse);
+    // The comparison in force for two rows: OnCompare, else the process-wide hook (without
+    // aoAnsiSort), else the texts of the sorted columns.
+    int CompareNodes(TdxTreeListNode* a, TdxTreeListNode* b);
+
+    // ---- Hit tests and geometry (client coordinates) ----
+    TdxTreeListHitInfo GetHitInfo(POINT pt);
+    TdxTreeListHitTest GetHitTestInfoAt(int x, int y) { return GetHitInfo(POINT{x, y}).Kind; }
+    TdxTreeListNode* GetNodeAt(int x, int y) { return GetHitInfo(POINT{x, y}).Node; }
+    TdxTreeListColumn* GetColumnAt(int x, int y) { return GetHitInfo(POINT{x, y}).Column; }
+    // The cell of a shown row (empty when the row or column is not shown); the cell of the first
+    // column begins after the indent and image.
+    RECT CellRect(TdxTreeListNode* node, TdxTreeListColumn* column);
+    RECT HeaderRect(TdxTreeListColumn* column);
+    RECT BandRect(int bandIndex);
+    RECT FooterCellRect(TdxTreeListColumn* column);
+    // Where the rows lie: below the headers, above the footer.
+    RECT DataRect();
+    int RowHeight();
+    int HeaderHeight();
+    int BandHeight();
+    int FooterHeight();
+    int IndentWidth() const { return FIndent; }
+    // The full width of all visible columns.
+    int ColumnsWidth();
+    // The rectangle the text of a cell is drawn in (inset 2 pixels) and the text's extent in it.
+    RECT CellTextRect(TdxTreeListNode* node, TdxTreeListColumn* column);
+
+    // ---- Options, looks ----
+    const TdxTreeListOptions& Options() const { return FOptions; }
+    void SetOptions(TdxTreeListOptions value);
+    const TdxTreeListOptionsEx& OptionsEx() const { return FOptionsEx; }
+    void SetOptionsEx(TdxTreeListOptionsEx value);
+    bool ShowGrid() const { return FShowGrid; }
+    void SetShowGrid(bool value);
+    bool ShowLines() const { return FShowLines; }
+    void SetShowLines(bool value);
+    bool ShowRoot() const { return FShowRoot; }
+    void SetShowRoot(bool value);
+    bool ShowButtons() const { return FShowButtons; }
+    void SetShowButtons(bool value);
+    bool ShowHeader() const { return FShowHeader; }
+    void SetShowHeader(bool value);
+    bool ShowBands() const { return FShowBands; }
+    void SetShowBands(bool value);
+    bool ShowFooter() const { return FShowFooter; }
+    void SetShowFooter(bool value);
+    TdxScrollBars ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TdxScrollBars value);
+    TColor GridLineColor() const { return FGridLineColor; }
+    void SetGridLineColor(TColor value);
+    TColor TreeLineColor() const { return FTreeLineColor; }
+    void SetTreeLineColor(TColor value);
+    TColor HeaderColor() const { return FHeaderColor; }
+    void SetHeaderColor(TColor value);
+    TColor BandColor() const { return FBandColor; }
+    void SetBandColor(TColor value);
+    TFont& HeaderFont() { return FHeaderFont; }
+    TFont& BandFont() { return FBandFont; }
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    TdxLookAndFeel LookAndFeel() const { return FLookAndFeel; }
+    void SetLookAndFeel(TdxLookAndFeel value);
+    bool DrawTransparent() const { return FDrawTransparent; }
+    virtual void SetDrawTransparent(bool value);
+    TCustomImageList* Images() const { return FImages; }
+    void SetImages(TCustomImageList* value);
+    // Stored for the form files; one header row is all this tree list draws.
+    int HeaderPanelRowCount() const { return FHeaderPanelRowCount; }
+    void SetHeaderPanelRowCount(int value) { FHeaderPanelRowCount = value < 1 ? 1 : value; }
+    // Editing takes wide texts through the library's editors when set.
+    bool EnableUnicodeSupport() const { return FEnableUnicodeSupport; }
+    void SetEnableUnicodeSupport(bool value) { FEnableUnicodeSupport = value; }
+    // The node under the pointer (aoHotTrack).
+    TdxTreeListNode* HotNode() const { return FHotNode; }
+    // The registry key of the column layout: TreeListLayoutRoot's key, "\" and the tree's name,
+    // or the name alone.
+    std::string LayoutKey() const;
+    void SaveColumnLayout();
+    void LoadColumnLayout();
+
+    // ---- Events ----
+    TdxTreeListChangeNodeEvent OnChangeNode;
+    TdxTreeListChangeColumnEvent OnChangeColumn;
+    TNotifyEvent OnSelectionChanged;
+    TdxTreeListCanNodeEvent OnExpanding;
+    TdxTreeListCanNodeEvent OnCollapsing;
+    TdxTreeListNodeEvent OnExpanded;
+    TdxTreeListNodeEvent OnCollapsed;
+    TdxTreeListNodeEvent OnDeletion;
+    TdxTreeListDrawCellEvent OnCustomDraw;
+    TdxTreeListDrawCellEvent OnCustomDrawCell;
+    TdxTreeListDrawCellEvent OnCustomDrawCellWide;
+    TdxTreeListDrawCellEvent OnCustomDrawFooterCell;
+    TdxTreeListTooltipEvent OnGetTooltip;
+    TdxTreeListCompareEvent OnCompare;
+    TNotifyEvent OnColumnsChanged;
+
+    // ---- Notifications (virtual, for the library's grid and editors) ----
+    virtual void DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node);
+    virtual void DoChangeColumn(TdxTreeListNode* node, int column);
+    virtual void DoSelectionChanged();
+    virtual void DoDeletion(TdxTreeListNode* node);
+    virtual void DoColumnRemoved(TdxTreeListColumn* column);
+    virtual bool CanExpand(TdxTreeListNode* node);
+    virtual bool CanCollapse(TdxTreeListNode* node);
+    // Before a cell is drawn: the cell's colours, font and text may change; Done skips drawing.
+    virtual void PrepareCell(TdxTreeListDrawCellInfo& info);
+    // Whether the key goes on to the tree's own handling (a declined key is set to 0).
+    virtual bool CanProcessKey(WORD& key, TShiftState shift) { return true; }
+    // A mouse press inside a multi-selection reduces the selection to the pressed node on
+    // release; a subclass may cancel that.
+    void CancelPendingSelectionReduction() { FPendingReduce = nullptr; }
+    // Editing: the in-place editors attach here.
+    virtual bool CanEditNode(TdxTreeListNode* node) { return false; }
+    virtual void ShowEditor() {}
+    virtual void HideEditor() {}
+    virtual bool Editing() const { return false; }
+
+    // ---- Window ----
+    void Dispatch(TMessage& message) override;
+    void CreateParams(TCreateParams& params) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void Loaded() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char16_t& key) override;
+    bool DoMouseWheel(TShiftState shift, int delta, POINT pos) override;
+    // The delay after which typed search text starts over (aoAutoSearch).
+    static constexpr DWORD AutoSearchResetMs = 1500;
+
+protected:
+    void Paint() override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void DrawBorder(HDC windowDC);
+
+private:
+    friend class TdxTreeListNode;
+    friend class TdxTreeListColumn;
+    friend class TdxTreeListBands;
+    friend class TdxTreeListBand;
+
+    // Structure changes.
+    TdxTreeListNode* InsertNode(TdxTreeListNode* parent, int position);
+    void DetachNode(TdxTreeListNode* node);
+    void AttachNode(TdxTreeListNode* node, TdxTreeListNode* parent, int position);
+    bool FreeNode(TdxTreeListNode* node);
+    void ForgetNode(TdxTreeListNode* node);
+    void Renumber(TdxTreeListNode* parent, int from);
+    void SetLevels(TdxTreeListNode* node, int level);
+    void StructureChanged();
+    void NodeTextChanged(TdxTreeListNode* node, int column);
+    void NodeChanged(TdxTreeListNode* node);
+    void ExpandNode(TdxTreeListNode* node, bool expand, bool recurse);
+    void SetNodeSelected(TdxTreeListNode* node, bool value, bool notify);
+
+    // Columns.
+    void AttachColumn(TdxTreeListColumn* column);
+    void DetachColumn(TdxTreeListColumn* column);
+    void MoveColumnIndex(TdxTreeListColumn* column, int newIndex);
+    void ColumnSortChanged(TdxTreeListColumn* column);
+    void ColumnsChanged();
+    void EnsureColumnLayout();
+
+    // Flat lists.
+    void EnsureVisibleRows();
+    void EnsureAbsoluteRows();
+
+    // Sorting.
+    bool AutoSortActive() const;
+    bool SortNow() const;
+    void ResortAfterChange(TdxTreeListNode* node);
+    void FlushPendingSort();
+    void SortSiblings(std::vector<TdxTreeListNode*>& nodes);
+    int OwnCompare(TdxTreeListNode* a, TdxTreeListNode* b);
+    bool UsesOwnComparison() const;
+    std::vector<int> OwnSortOrder(const std::vector<TdxTreeListNode*>& nodes);
+
+    // Layout, painting, scrolling.
+    void LayoutChanged();
+    void DoLayout();
+    void MetricsChanged();
+    void UpdateScrollBars();
+    void ScrollToTop(int top);
+    void SetTopIndexQuiet(int index);
+    RECT CheckBoxRect(const RECT& cell);
+    void InvalidateNode(TdxTreeListNode* node);
+    int RowTop(int visibleIndex);
+    int NodeIndentX(TdxTreeListNode* node);
+    int ImageWidth();
+    void PaintHeaders(TCanvas& canvas);
+    void PaintRow(TCanvas& canvas, TdxTreeListNode* node, int top, const RECT& clip);
+    void PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListColumn* column, const RECT& cell);
+    void PaintIndent(TCanvas& canvas, TdxTreeListNode* node, const RECT& row);
+    void PaintFooter(TCanvas& canvas);
+    void DrawHeaderFace(TCanvas& canvas, RECT r, const std::string& text, TAlignment alignment, TColor color, TFont& font, bool pressed);
+    bool CanvasFocused();
+
+    // Input.
+    void HandleNavigationKey(WORD key, TShiftState shift);
+    void ClickHeader(TdxTreeListColumn* column, TShiftState shift);
+    void AutoSearch(char16_t key);
+    void WMVScroll(TMessage& message);
+    void WMHScroll(TMessage& message);
+    void CMHintShow(TMessage& message);
+    void EndTracking(int x, int y, bool apply, TShiftState shift);
+    void InvalidateHeaders();
+    bool MultiSelect() const;
+    void FocusNodeOnly(TdxTreeListNode* node);
+    void FocusByUser(TdxTreeListNode* node, TShiftState shift);
+
+    // ---- State ----
+    TdxTreeListNode* FRoot;  // hidden; its children are the top-level nodes
+    std::vector<TdxTreeListColumn*> FColumns;
+    std::vector<TdxTreeListColumn*> FDisplayOrder;
+    std::vector<TdxTreeListColumn*> FVisibleColumns;
+    bool FColumnLayoutValid = false;
+    std::vector<TdxTreeListColumn*> FSortedColumns;
+    std::unique_ptr<TdxTreeListBands> FBands;
+    std::vector<TdxTreeListNode*> FVisibleRows;
+    std::vector<TdxTreeListNode*> FAbsoluteRows;
+    bool FVisibleValid = false;
+    bool FAbsoluteValid = false;
+    unsigned FVisibleStamp = 1;
+    unsigned FAbsoluteStamp = 1;
+    std::vector<TdxTreeListNode*> FSelection;
+    TdxTreeListNode* FFocusedNode = nullptr;
+    TdxTreeListNode* FAnchor = nullptr;
+    TdxTreeListNode* FHotNode = nullptr;
+    TdxTreeListNode* FPendingReduce = nullptr;
+    int FFocusedColumn = -1;
+    int FTopIndex = 0;
+    int FLeftCoord = 0;
+    int FUpdateCount = 0;
+    // What the end of the update bracket must do.
+    bool FPendingLayout = false;
+    bool FPendingRepaint = false;
+    bool FPendingSortAll = false;
+    std::vector<TdxTreeListNode*> FPendingSortParents;
+    bool FSelectionChangedPending = false;
+    bool FClearing = false;
+    // Counts node deletions, so that walks calling handlers notice nodes freed under them.
+    unsigned FDeleteStamp = 0;
+    // Counts column removals, for the same reason.
+    unsigned FColumnStamp = 0;
+    std::vector<TdxTreeListNode*> FDeletionRoots;
+    std::vector<TdxTreeListNode*> FDeferredFrees;
+    bool FClearPending = false;
+
+    TdxTreeListOptions FOptions;
+    TdxTreeListOptionsEx FOptionsEx;
+    bool FShowGrid = false;
+    bool FShowLines = true;
+    bool FShowRoot = true;
+    bool FShowButtons = true;
+    bool FShowHeader = true;
+    bool FShowBands = false;
+    bool FShowFooter = false;
+    TdxScrollBars FScrollBars = ssBoth;
+    TColor FGridLineColor = clBtnFace;
+    TColor FTreeLineColor = clGrayText;
+    TColor FHeaderColor = clBtnFace;
+    TColor FBandColor = clBtnFace;
+    TFont FHeaderFont;
+    TFont FBandFont;
+    TBorderStyle FBorderStyle = bsSingle;
+    TdxLookAndFeel FLookAndFeel = lfStandard;
+    bool FDrawTransparent = false;
+    TCustomImageList* FImages = nullptr;
+    int FHeaderPanelRowCount = 1;
+    bool FEnableUnicodeSupport = false;
+    int FIndent = 16;
+    int FRowHeight = 0;  // cached; 0 when the fonts or images changed
+    bool FInLayout = false;
+    bool FLayoutPending = false;
+    bool FLayoutPosted = false;
+    bool FInAutoWidth = false;
+
+    // Mouse tracking: column or band sizing and moving run on capture, without a loop.
+    enum TTracking { tkNone, tkColumnSize, tkBandSize, tkColumnMove, tkBandMove, tkHeaderPress };
+    TTracking FTracking = tkNone;
+    TdxTreeListColumn* FTrackColumn = nullptr;
+    int FTrackBand = -1;
+    int FTrackStartX = 0;
+    int FTrackStartWidth = 0;
+    bool FTrackMoved = false;
+    bool FHeaderDown = false;
+    std::u16string FSearchText;
+    DWORD FSearchTime = 0;
+};

@@ -1,0 +1,142 @@
+#include "src/documents/FileCacheManager.h"
+
+#include "platform/com/WideString.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "rtl/ModuleLifetime.h"
+#include "src/documents/AmazonS3FileProvider.h"
+#include "src/documents/AmazonS3Files.h"
+#include "src/model/LifeCycleManager.h"
+#include "src/model/LifeCycleManager_LocalFiles.h"
+#include "src/model/LifeCycleManager_Lookups.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace velmora {
+
+namespace {
+
+std::unique_ptr<TFileCacheManager> Instance;
+
+// Freed at the module's unload, after everything that may still ask the cache.
+TUnitStartupRegistrar FreeOnUnload(TStartupStep::FileCache, "FileCacheManager", nullptr, &FreeFileCacheManager);
+
+std::string Text(const WideString& Value) { return Value.ToUtf8(); }
+
+// Copies Source over Target in one step: a copy that fails half-way leaves Target as it was.
+bool CopyFileOver(const std::string& Source, const std::string& Target) {
+    namespace fs = std::filesystem;
+    const std::string partial = Target + ".partial";
+    std::error_code ec;
+    fs::copy_file(Source, partial, fs::copy_options::overwrite_existing, ec);
+    if (!ec && rtl::ReplaceFile(partial, Target)) return true;
+    fs::remove(partial, ec);
+    return false;
+}
+
+bool MakeFolder(const std::string& Folder) {
+    try {
+        return DirectoryExists(Folder) || ForceDirectories(Folder);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TFileCacheManager::TFileCacheManager()
+    : FIndexSource([] { return LifeCycleManagerInstance()->Index(); }) {}
+
+TWorkspaceFileCacheRecords* TFileCacheManager::GetWorkspaceRecords(const std::string& WorkspaceGUID) {
+    auto it = FWorkspaces.find(WorkspaceGUID);
+    if (it == FWorkspaces.end())
+        it = FWorkspaces.emplace(WorkspaceGUID, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)).first;
+    return it->second.get();
+}
+
+const std::string& TFileCacheManager::CacheFolder() {
+    if (FCacheFolder.empty()) FCacheFolder = GetFileCacheFolder();
+    return FCacheFolder;
+}
+
+void TFileCacheManager::GetLocalPath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Path) {
+    Path.clear();
+    if (!Revision || !Workspace) return;
+    const TLifeCycleIndexPtr index = Index();
+    const std::string& root = CacheFolder();
+    std::string folder = root + Text(SafeLocalName(FieldText(Workspace, &IULB_Workspace::GetWorkspaceName).View()));
+    const std::string folderPath =
+        DocumentFolderLocalPath(index.get(), FieldText(Revision, &IULB_DocumentRevision::GetDocumentFolderGUID));
+    if (!folderPath.empty()) folder += PathDelim + folderPath;
+    WideString fileName;
+    DocumentRevisionLocalFileName(Revision, fileName);
+    const std::string path = IncludeTrailingPathDelimiter(folder) + Text(fileName);
+    if (!IsPathInside(root, path)) return;
+    // Made with every missing level, the cache folder's own included.
+    MakeFolder(folder);
+    Path = path;
+}
+
+bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
+                                      std::string& Error, std::string& LocalPath) {
+    LocalPath.clear();
+    if (!Revision || !Workspace) return false;
+    TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
+    std::string path;
+    GetLocalPath(Revision, Workspace, path);
+    if (path.empty()) {
+        Error = "The revision's file has no place in the file cache.";
+        return false;
+    }
+    const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
+    if (!Force && !records->NeedsDownload(guid, path) && FileExists(path)) {
+        LocalPath = path;
+        return true;
+    }
+    if (!DirectoryExists(ExtractFileDir(path))) {
+        Error = "Cannot create folder \"" + ExtractFileDir(path) + "\"";
+        return false;
+    }
+    TDateTime date = 0;
+    if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, path, date, Error) != 1) return false;
+    LocalPath = path;
+    records->RecordFile(guid, path, date);
+    return true;
+}
+
+TDateTime TFileCacheManager::GetLastModified(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace) {
+    if (!Revision || !Workspace) return 0;
+    return GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)))
+        ->GetLastModified(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)));
+}
+
+void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {
+    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return;
+    const TLifeCycleIndexPtr index = Index();
+    if (!index) return;
+    const WideString owner = FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID);
+    IULB_Workspace* workspace = index->Find<IULB_Workspace>(owner);
+    if (!workspace) return;
+    std::string path;
+    GetLocalPath(Revision, workspace, path);
+    if (path.empty()) return;
+    if (!SameFileName(path, SourceFile) && !CopyFileOver(SourceFile, path)) return;
+    GetWorkspaceRecords(Text(owner))->RecordFile(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), path, Date);
+}
+
+void TFileCacheManager::Reconcile(const std::string& WorkspaceGUID) {
+    if (WorkspaceGUID.empty()) return;
+    const TLifeCycleIndexPtr index = Index();
+    GetWorkspaceRecords(WorkspaceGUID)->Reconcile(index.get());
+}
+
+TFileCacheManager* GetFileCacheManager() {
+    if (!Instance) Instance = std::make_unique<TFileCacheManager>();
+    return Instance.get();
+}
+
+void FreeFileCacheManager() { Instance.reset(); }
+
+}  // namespace velmora

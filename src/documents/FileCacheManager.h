@@ -1,0 +1,69 @@
+#pragma once
+// The local file cache of document-revision files: a copy of each revision's S3 object under
+// the cache folder, in a folder tree per workspace that mirrors its document folders, fetched
+// again only when it is stale, missing or elsewhere. One manager per process keeps one record
+// list per workspace (FileCacheRecords.h); the document manager, the upload and download
+// manager and the model's services for the host's editors go through it.
+//
+// Paths are built from portal names made safe (SafeLocalName, DocumentFolderLocalPath,
+// DocumentRevisionLocalFileName) and checked to stay inside the cache folder.
+#include "platform/rtl/DateTime.h"
+#include "rtl/Rt_PortalObjectsInterfaces_ULB.h"
+#include "src/documents/FileCacheRecords.h"
+#include "src/model/LifeCycleManager_Index.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace velmora {
+
+class TFileCacheManager {
+public:
+    // Where the cache reads the snapshot; nil answers nothing.
+    using TIndexSource = std::function<TLifeCycleIndexPtr()>;
+
+    // Reads the lifecycle manager's index of the snapshot.
+    TFileCacheManager();
+    explicit TFileCacheManager(TIndexSource Source) : FIndexSource(std::move(Source)) {}
+    TFileCacheManager(const TFileCacheManager&) = delete;
+    TFileCacheManager& operator=(const TFileCacheManager&) = delete;
+
+    // The workspace's list, loaded from its index file on the first request and kept.
+    TWorkspaceFileCacheRecords* GetWorkspaceRecords(const std::string& WorkspaceGUID);
+    // The cached file's path: cache folder / WorkspaceName / folder path / local file name, its
+    // folder made when missing. Empty for a nil revision or workspace, or a path that would
+    // leave the cache folder.
+    void GetLocalPath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Path);
+    // Makes the revision's file present and current in the cache and answers its path. A
+    // download happens when Force is set, the record says so (NeedsDownload) or the file is
+    // gone. False with the provider's error (or why the path cannot be had) and LocalPath empty.
+    bool GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Error,
+                       std::string& LocalPath);
+    // The LastModifiedLocal of the revision's record; 0 for nil arguments or no record.
+    TDateTime GetLastModified(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);
+    // Puts a file just uploaded as the revision's object (object time Date) into the cache:
+    // copied to the cache path unless it is that path, then recorded. Nothing without the
+    // revision, its owner workspace in the snapshot or the file; a failed copy records nothing.
+    void StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date);
+    // Brings the workspace's list in line with the portal and the bucket; nothing for "".
+    void Reconcile(const std::string& WorkspaceGUID);
+
+    TLifeCycleIndexPtr Index() const { return FIndexSource ? FIndexSource() : nullptr; }
+
+private:
+    // GetFileCacheFolder(), asked once: the folder stays where it is while the manager lives.
+    const std::string& CacheFolder();
+
+    TIndexSource FIndexSource;
+    std::string FCacheFolder;
+    // By workspace GUID, exact.
+    std::map<std::string, TSerializablePtr<TWorkspaceFileCacheRecords>> FWorkspaces;
+};
+
+// The one manager, made on first use.
+TFileCacheManager* GetFileCacheManager();
+// Frees the manager (when the module is unloaded); nothing is saved then, every change was.
+void FreeFileCacheManager();
+
+}  // namespace velmora

@@ -1,0 +1,158 @@
+#include "src/documents/UploadDownloadManager.h"
+
+#include "platform/com/WideString.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "rtl/RT_ClientProcs.h"
+#include "src/documents/AmazonS3FileProvider.h"
+#include "src/documents/FileCacheManager.h"
+#include "src/model/LifeCycleManager_LocalFiles.h"
+#include "src/model/LifeCycleManager_Lookups.h"
+
+namespace velmora {
+
+namespace {
+
+std::string Text(const WideString& Value) { return Value.ToUtf8(); }
+
+bool MakeFolder(const std::string& Folder) {
+    try {
+        return DirectoryExists(Folder) || ForceDirectories(Folder);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// A file written within this much after its recorded download still counts as that download.
+constexpr double ChangeTolerance = 1.0 / SecsPerDay;
+
+}  // namespace
+
+std::string ChangedDownloadQuestion(const std::string& Path) {
+    return "The file \"" + Path + "\" was changed after it was downloaded. Replace it?";
+}
+
+TUploadDownloadManager::TUploadDownloadManager(TFileCacheManager* Cache)
+    : FCache(Cache), FDownloads(MakeSerializable<TDownloadList>()) {
+    FDownloads->Load();
+}
+
+TFileCacheManager& TUploadDownloadManager::Cache() const { return FCache ? *FCache : *GetFileCacheManager(); }
+
+bool TUploadDownloadManager::UploadFile(IULB_Workspace* Workspace, const std::string& RevisionGUID,
+                                        const std::string& LocalFile, std::string& Error) {
+    if (!Workspace || RevisionGUID.empty()) return false;
+    TDateTime date = 0;
+    if (!GetAmazonFileProvider()->PutFile(Workspace, RevisionGUID, LocalFile, date, Error)) return false;
+    const TLifeCycleIndexPtr index = Cache().Index();
+    if (IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr)
+        Cache().StoreFile(revision, LocalFile, date);
+    return true;
+}
+
+bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IULB_DocumentRevision* Target) {
+    if (!Source || !Target) return false;
+    const TLifeCycleIndexPtr index = Cache().Index();
+    if (!index) return false;
+    IULB_Workspace* targetWorkspace =
+        index->Find<IULB_Workspace>(FieldText(Target, &IULB_DocumentRevision::GetOwnerWorkspaceGUID));
+    IULB_Workspace* sourceWorkspace =
+        index->Find<IULB_Workspace>(FieldText(Source, &IULB_DocumentRevision::GetOwnerWorkspaceGUID));
+    std::string path;
+    Cache().GetLocalPath(Target, targetWorkspace, path);
+    if (path.empty()) return false;
+    // The callers report failures in their own words; the provider's text stays here.
+    std::string error;
+    TDateTime date = 0;
+    if (GetAmazonFileProvider()->GetFile(true, sourceWorkspace, Text(FieldText(Source, &IULB_DocumentRevision::GetGUID)),
+                                         path, date, error) != 1 ||
+        !FileExists(path)) {
+        return false;
+    }
+    RenameCopiedComponent(path, Source, Target);
+    if (!GetAmazonFileProvider()->PutFile(targetWorkspace, Text(FieldText(Target, &IULB_DocumentRevision::GetGUID)),
+                                          path, date, error)) {
+        return false;
+    }
+    Cache().StoreFile(Target, path, date);
+    return true;
+}
+
+void TUploadDownloadManager::RenameCopiedComponent(const std::string& FileName, IULB_DocumentRevision* Source,
+                                                   IULB_DocumentRevision* Target) {
+    if (!Source || !Target) return;
+    WideString oldName, newName;
+    DocumentRevisionComponentName(Source, oldName);
+    DocumentRevisionComponentName(Target, newName);
+    RenameLibraryComponent(WideString(FileName), oldName, newName);
+}
+
+bool TUploadDownloadManager::DownloadRevision(const std::string& RevisionGUID, const std::string& TargetPath,
+                                              std::string& Error, bool ShowList) {
+    const TLifeCycleIndexPtr index = Cache().Index();
+    IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr;
+    if (!revision) return false;
+    IULB_Workspace* workspace =
+        index->Find<IULB_Workspace>(FieldText(revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID));
+    TDateTime date = 0;
+    if (GetAmazonFileProvider()->GetFile(true, workspace, RevisionGUID, TargetPath, date, Error) != 1) return false;
+    TDownloadRecord* record = FDownloads->FindRecord(RevisionGUID, TargetPath);
+    if (record)
+        record->DownloadTime = Now();
+    else
+        record = FDownloads->AddRecord(RevisionGUID, TargetPath);
+    FDownloads->Save();
+    // The file's own time says from now on whether someone changed it after this download.
+    FileSetDate(TargetPath, record->DownloadTime);
+    if (ShowList && FShowDownloads) FShowDownloads(*this, record);
+    return true;
+}
+
+TDateTime TUploadDownloadManager::LatestDownloadTo(const std::string& Path) const {
+    TDateTime latest = 0;
+    for (int i = 0; i < FDownloads->Count(); ++i) {
+        const TDownloadRecord* record = FDownloads->GetRecord(i);
+        if (SameFileName(record->DownloadPath, Path) && record->DownloadTime > latest) latest = record->DownloadTime;
+    }
+    return latest;
+}
+
+void TUploadDownloadManager::DownloadToDefaultFolder(const std::string& RevisionGUID, std::string& LocalPath) {
+    LocalPath.clear();
+    const TLifeCycleIndexPtr index = Cache().Index();
+    IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr;
+    if (!revision) return;
+    ComPtr<IULB_Workspace> workspace;
+    GetDocumentRevisionWorkspace(index.get(), WideString(RevisionGUID), workspace);
+    if (!workspace) return;
+    std::string folder;
+    GetDownloadsFolder(folder);
+    const std::string files = folder + "Files/";
+    const std::string path = files + Text(SafeLocalName(FieldText(workspace.Get(), &IULB_Workspace::GetWorkspaceName).View())) +
+                             PathDelim + Text(SafeLocalName(FieldText(revision, &IULB_DocumentRevision::GetFilename).View()));
+    if (!IsPathInside(files, path)) return;
+    // All revisions of a document share this path: a working copy edited there is not
+    // replaced behind the user's back.
+    TDateTime modified = 0;
+    if (FileAge(path, modified)) {
+        const TDateTime downloaded = LatestDownloadTo(path);
+        if ((downloaded <= 0 || modified > downloaded + ChangeTolerance) && !ConfirmYesNo(ChangedDownloadQuestion(path)))
+            return;
+    }
+    std::string error;
+    if (DownloadRevision(RevisionGUID, path, error, false)) LocalPath = path;
+}
+
+void TUploadDownloadManager::GetDefaultDownloadFolder(std::string& Folder) {
+    GetDownloadsFolder(Folder);
+    Folder += "Files/";
+    const TDownloadRecord* latest = nullptr;
+    for (int i = 0; i < FDownloads->Count(); ++i) {
+        const TDownloadRecord* record = FDownloads->GetRecord(i);
+        if (record->DownloadTime > (latest ? latest->DownloadTime : 0)) latest = record;
+    }
+    if (latest) Folder = ExtractFilePath(latest->DownloadPath);
+    MakeFolder(Folder);
+}
+
+}  // namespace velmora

@@ -1,0 +1,310 @@
+#include "src/documents/FileCacheManager.h"
+
+#include "platform/rtl/FileUtils.h"
+#include "rtl/ModuleLifetime.h"
+#include "rtl/RT_Scrambler.h"
+#include "rtl/Rt_Portal_CacheLists.h"
+#include "src/documents/AmazonS3Files.h"
+#include "tests/support/DocumentStorageTesting.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/UlbSnapshotBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using test::TTempFolder;
+
+class FileCacheManagerTest : public test::TDocumentStorageTest {
+protected:
+    std::string CachePath(const std::string& relative) const { return GetFileCacheFolder() + relative; }
+    std::string IndexFile() const { return GetFileCacheFolder() + WorkspaceGUID + ".xml"; }
+    bool Fetch(TFileCacheManager& cache, const std::string& revision, std::string& path, bool force = false) {
+        std::string error;
+        const bool fetched = cache.GetCachedFile(force, Revision(revision).Get(), Workspace().Get(), error, path);
+        LastError = error;
+        return fetched;
+    }
+    std::string LastError;
+};
+
+TEST_F(FileCacheManagerTest, AFirstRequestDownloadsIntoTheWorkspacesFolderTreeAndRecordsIt) {
+    const TDateTime modified = StoreObject(RevisionB, "LM358 rev B");
+    StoreObject(Working, "LM358 working");
+    const size_t gets = Requests("GET");
+    TFileCacheManager cache;
+    std::string path;
+    ASSERT_TRUE(Fetch(cache, RevisionB, path)) << LastError;
+    EXPECT_EQ(CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib"), path);
+    EXPECT_EQ("LM358 rev B", TTempFolder::Read(path));
+    EXPECT_EQ(gets + 1, Requests("GET"));
+
+    // The index file holds one record, both dates the object's Last-Modified, and the path.
+    auto index = MakeSerializable<TWorkspaceFileCacheRecords>();
+    ASSERT_TRUE(LoadCacheList(IndexFile(), *index));
+    ASSERT_EQ(1, index->Count());
+    const TFileCacheRecord* record = index->GetRecord(0);
+    EXPECT_EQ(RevisionB, record->DocumentRevisionGUID);
+    EXPECT_EQ(modified, record->LastModifiedLocal);
+    EXPECT_EQ(modified, record->LastDownloadLocal);
+    EXPECT_EQ(path, record->FilePath);
+    EXPECT_EQ(modified, cache.GetLastModified(Revision(RevisionB).Get(), Workspace().Get()));
+
+    // A second unforced request makes no GET; a forced one always does.
+    std::string again;
+    ASSERT_TRUE(Fetch(cache, RevisionB, again));
+    EXPECT_EQ(path, again);
+    EXPECT_EQ(gets + 1, Requests("GET"));
+    ASSERT_TRUE(Fetch(cache, RevisionB, again, true));
+    EXPECT_EQ(gets + 2, Requests("GET"));
+
+    // The working revision goes without a revision tag.
+    ASSERT_TRUE(Fetch(cache, Working, path)) << LastError;
+    EXPECT_EQ(CachePath("Main WS/Parts/Opamps/LM358.SymLib"), path);
+    EXPECT_EQ("LM358 working", TTempFolder::Read(path));
+}
+
+TEST_F(FileCacheManagerTest, ACopyDeletedByHandIsFetchedAgain) {
+    StoreObject(RevisionB, "bytes");
+    TFileCacheManager cache;
+    std::string path;
+    ASSERT_TRUE(Fetch(cache, RevisionB, path));
+    ASSERT_TRUE(DeleteFile(path));
+    const size_t gets = Requests("GET");
+    ASSERT_TRUE(Fetch(cache, RevisionB, path));
+    EXPECT_EQ(gets + 1, Requests("GET"));
+    EXPECT_EQ("bytes", TTempFolder::Read(path));
+}
+
+TEST_F(FileCacheManagerTest, AReconcileThatListsANewerObjectMakesTheNextRequestDownload) {
+    const TDateTime modified = StoreObject(RevisionB, "new bytes");
+    const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    ASSERT_TRUE(ForceDirectories(ExtractFileDir(path)));
+    TTempFolder::Write(path, "old bytes");
+    // An index written a minute before the listed object changed.
+    {
+        auto index = MakeSerializable<TWorkspaceFileCacheRecords>();
+        index->AddNew();
+        TFileCacheRecord* record = index->GetRecord(0);
+        record->DocumentRevisionGUID = RevisionB;
+        record->LastModifiedLocal = record->LastDownloadLocal = modified - 1.0 / 1440;
+        record->FilePath = path;
+        ASSERT_TRUE(SaveCacheList(IndexFile(), *index));
+    }
+    TFileCacheManager cache;
+    std::string got;
+    const size_t gets = Requests("GET");
+    ASSERT_TRUE(Fetch(cache, RevisionB, got));  // the index says current
+    EXPECT_EQ("old bytes", TTempFolder::Read(got));
+    EXPECT_EQ(gets, Requests("GET"));
+
+    cache.Reconcile(WorkspaceGUID);
+    EXPECT_EQ(modified, cache.GetLastModified(Revision(RevisionB).Get(), Workspace().Get()));
+    ASSERT_TRUE(Fetch(cache, RevisionB, got));
+    EXPECT_EQ(gets + 1, Requests("GET"));
+    EXPECT_EQ("new bytes", TTempFolder::Read(got));
+}
+
+TEST_F(FileCacheManagerTest, ARevisionMovedToAnotherFolderLosesItsOldCopy) {
+    StoreObject(RevisionB, "bytes");
+    TFileCacheManager cache;
+    std::string before, after;
+    ASSERT_TRUE(Fetch(cache, RevisionB, before));
+    UpdateRevision(RevisionB, &IULB_DocumentRevision::SetDocumentFolderGUID, Parts);
+    ASSERT_TRUE(Fetch(cache, RevisionB, after));
+    EXPECT_EQ(CachePath("Main WS/Parts/LM358 [B].SymLib"), after);
+    EXPECT_FALSE(FileExists(before));
+    EXPECT_EQ("bytes", TTempFolder::Read(after));
+}
+
+TEST_F(FileCacheManagerTest, ARevisionDeletedFromTheStoreLosesRecordAndFileAnUnlistedOneKeepsItsRecord) {
+    StoreObject(RevisionB, "bytes");
+    TFileCacheManager cache;
+    std::string path;
+    ASSERT_TRUE(Fetch(cache, RevisionB, path));
+    // The working revision's record exists, its object is not listed.
+    const std::string workingPath = CachePath("Main WS/Parts/Opamps/LM358.SymLib");
+    TTempFolder::Write(workingPath, "uploaded");
+    cache.GetWorkspaceRecords(WorkspaceGUID)->RecordFile(Working, workingPath, 40000);
+
+    DeleteRevision(RevisionB);
+    cache.Reconcile(WorkspaceGUID);
+    TWorkspaceFileCacheRecords* records = cache.GetWorkspaceRecords(WorkspaceGUID);
+    EXPECT_EQ(nullptr, records->FindRecord(RevisionB));
+    EXPECT_FALSE(FileExists(path));
+    ASSERT_NE(nullptr, records->FindRecord(Working));
+    EXPECT_EQ(40000, records->FindRecord(Working)->LastModifiedLocal);
+    EXPECT_TRUE(FileExists(workingPath));
+    // The index file says the same.
+    auto index = MakeSerializable<TWorkspaceFileCacheRecords>();
+    ASSERT_TRUE(LoadCacheList(IndexFile(), *index));
+    ASSERT_EQ(1, index->Count());
+    EXPECT_EQ(Working, index->GetRecord(0)->DocumentRevisionGUID);
+}
+
+TEST_F(FileCacheManagerTest, AFailedGetLeavesRecordAndFileAsTheyWere) {
+    const TDateTime modified = StoreObject(RevisionB, "good bytes");
+    TFileCacheManager cache;
+    std::string path;
+    ASSERT_TRUE(Fetch(cache, RevisionB, path));
+    // The workspace's secret changes to a wrong one.
+    ComPtr<IULB_Workspace> workspace = Workspace();
+    Set(workspace, &IULB_Workspace::SetAmazonS3PrivateKey,
+        ScrambleText("not-the-secret-key-of-this-account-0000", WorkspaceCredentialsKey));
+    GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
+    std::string failed = "stale";
+    EXPECT_FALSE(Fetch(cache, RevisionB, failed, true));
+    EXPECT_EQ("", failed);
+    EXPECT_EQ(0u, LastError.rfind("Get from AmazonS3 failed", 0)) << LastError;
+    EXPECT_EQ("good bytes", TTempFolder::Read(path));
+    const TFileCacheRecord* record = cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(modified, record->LastDownloadLocal);
+    EXPECT_EQ(path, record->FilePath);
+}
+
+TEST_F(FileCacheManagerTest, TwoRevisionsOnOneCachePathEachGetTheirOwnBytes) {
+    // A second working revision "LM358.SymLib" in the same folder.
+    const std::string other = AddDocumentRevision("LM358.SymLib", "Working", Opamps);
+    StoreObject(Working, "first");
+    StoreObject(other, "second");
+    TFileCacheManager cache;
+    std::string path;
+    ASSERT_TRUE(Fetch(cache, Working, path));
+    ASSERT_TRUE(Fetch(cache, other, path));
+    EXPECT_EQ("second", TTempFolder::Read(path));
+    TWorkspaceFileCacheRecords* records = cache.GetWorkspaceRecords(WorkspaceGUID);
+    EXPECT_EQ("", records->FindRecord(Working)->FilePath);
+    const size_t gets = Requests("GET");
+    ASSERT_TRUE(Fetch(cache, Working, path));
+    EXPECT_EQ(gets + 1, Requests("GET"));
+    EXPECT_EQ("first", TTempFolder::Read(path));
+}
+
+TEST_F(FileCacheManagerTest, ARevisionWhoseFolderIsMissingLiesInTheWorkspaceFolder) {
+    const std::string loose = AddDocumentRevision("../../escape.pdf", "C", "no-such-folder");
+    TFileCacheManager cache;
+    std::string path;
+    cache.GetLocalPath(Revision(loose).Get(), Workspace().Get(), path);
+    EXPECT_EQ(CachePath("Main WS/.._.._escape [C].pdf"), path);
+    EXPECT_TRUE(DirectoryExists(CachePath("Main WS")));
+    cache.GetLocalPath(nullptr, Workspace().Get(), path);
+    EXPECT_EQ("", path);
+    EXPECT_EQ(0, cache.GetLastModified(Revision(loose).Get(), Workspace().Get()));
+    EXPECT_EQ(0, cache.GetLastModified(nullptr, Workspace().Get()));
+    std::string error;
+    EXPECT_FALSE(cache.GetCachedFile(false, Revision(loose).Get(), nullptr, error, path));
+}
+
+TEST_F(FileCacheManagerTest, AFolderThatCannotBeMadeIsAClearError) {
+    StoreObject(RevisionB, "bytes");
+    // A file where the workspace's folder should be.
+    TTempFolder::Write(CachePath("Main WS"), "in the way");
+    TFileCacheManager cache;
+    std::string path = "stale";
+    EXPECT_FALSE(Fetch(cache, RevisionB, path));
+    EXPECT_EQ("", path);
+    EXPECT_NE(std::string::npos, LastError.find("Cannot create folder")) << LastError;
+    EXPECT_EQ("in the way", TTempFolder::Read(CachePath("Main WS")));
+}
+
+TEST_F(FileCacheManagerTest, StoreFileCopiesAnUploadedFileIntoTheCache) {
+    TTempFolder local;
+    const std::string source = local.File("mine.SymLib");
+    TTempFolder::Write(source, "uploaded bytes");
+    TFileCacheManager cache;
+    cache.StoreFile(Revision(RevisionB).Get(), source, 41000);
+    const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    EXPECT_EQ("uploaded bytes", TTempFolder::Read(path));
+    EXPECT_EQ("uploaded bytes", TTempFolder::Read(source));
+    const TFileCacheRecord* record = cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(41000, record->LastModifiedLocal);
+    EXPECT_EQ(41000, record->LastDownloadLocal);
+    EXPECT_EQ(path, record->FilePath);
+    // The cache's own file is recorded in place.
+    cache.StoreFile(Revision(RevisionB).Get(), path, 41001);
+    EXPECT_EQ(41001, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB)->LastModifiedLocal);
+    // A missing file records nothing.
+    cache.StoreFile(Revision(Working).Get(), local.File("missing"), 41002);
+    EXPECT_EQ(nullptr, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working));
+}
+
+// Names from the portal as they come: the path stays inside the cache whatever they hold.
+TEST(FileCachePaths, PortalNamesMakeSafePathsInsideTheCache) {
+    test::TIsolatedUser user;
+    test::TUlbSnapshotBuilder b;
+    b.Workspace("W1", "../Main/WS");
+    b.Folder("A", "Cyc/le", "B", "", "W1");  // A and B name each other as parent
+    b.Folder("B", "..", "A", "", "W1");
+    b.Folder("T", "Top", "", "W1", "W1");
+    const std::string long300(300, 'n');
+    const struct {
+        const char* Name;
+        std::string Filename;
+        const char* Folder;
+        std::string Expected;  // under the cache folder
+    } cases[] = {
+        {"separators", "a/b\\c.pdf", "T", ".._Main_WS/Top/a_b_c.pdf"},
+        {"dot dot", "..", "T", ".._Main_WS/Top/__"},
+        {"control characters", "a\tb\x01.pdf", "T", ".._Main_WS/Top/a_b_.pdf"},
+        {"300 characters", long300 + ".pdf", "T", ".._Main_WS/Top/" + std::string(251, 'n') + ".pdf"},
+        {"cyclic folder chain", "c.pdf", "A", ".._Main_WS/__/Cyc_le/c.pdf"},
+        {"missing folder", "m.pdf", "gone", ".._Main_WS/m.pdf"},
+    };
+    TLifeCycleIndexPtr index;
+    std::vector<ComPtr<IULB_DocumentRevision>> revisions;
+    for (const auto& c : cases) revisions.push_back(b.DocumentRevision(c.Name, "D", c.Filename, "Working", c.Folder, "W1"));
+    index = std::make_shared<TLifeCycleIndex>(b.Snapshot());
+    TFileCacheManager cache([&] { return index; });
+    IULB_Workspace* workspace = index->Find<IULB_Workspace>(u"W1");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        std::string path;
+        cache.GetLocalPath(revisions[i].Get(), workspace, path);
+        EXPECT_EQ(GetFileCacheFolder() + cases[i].Expected, path);
+        EXPECT_TRUE(IsPathInside(GetFileCacheFolder(), path));
+        EXPECT_TRUE(DirectoryExists(ExtractFileDir(path)));
+    }
+}
+
+std::string FinishedUnits;
+
+TEST(FileCacheManagerSingleton, IsFreedAtTheModulesUnloadAndTheNextOneReadsItsListsAfresh) {
+    test::TIsolatedUser user;
+    TFileCacheManager* manager = GetFileCacheManager();
+    EXPECT_EQ(manager, GetFileCacheManager());
+    EXPECT_EQ(0, manager->GetWorkspaceRecords("W1")->Count());
+    // Another process writes the index meanwhile; the loaded list does not see it.
+    {
+        auto index = TWorkspaceFileCacheRecords::Create("W1");
+        index->SetLastModified("{R1}", 40000);
+        index->Save();
+    }
+    EXPECT_EQ(0, manager->GetWorkspaceRecords("W1")->Count());
+
+    FinishedUnits.clear();
+    SetUnitObserver([](const char* event, const char* name) {
+        if (std::string(event) == "finish") FinishedUnits += std::string(name) + " ";
+    });
+    RunUnitStartups();
+    RunUnitFinalizations();
+    SetUnitObserver(nullptr);
+    const size_t cache = FinishedUnits.find("FileCacheManager ");
+    ASSERT_NE(std::string::npos, cache) << FinishedUnits;
+    // Before the portal-cache client's units let go of their singletons.
+    const size_t portal = FinishedUnits.find("Rt_Portal ");
+    if (portal != std::string::npos) {
+        EXPECT_LT(cache, portal);
+    }
+    EXPECT_EQ(1, GetFileCacheManager()->GetWorkspaceRecords("W1")->Count());
+    FreeFileCacheManager();
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,351 @@
+#include "src/documents/FileCacheRecords.h"
+
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "rtl/Rt_Portal_CacheLists.h"
+#include "src/documents/AmazonS3Classes.h"
+#include "src/documents/AmazonS3FileProvider.h"
+#include "src/documents/AmazonS3Files.h"
+#include "src/model/LifeCycleManager_Index.h"
+#include "tests/support/IsolatedUser.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/UlbSnapshotBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+using test::TIsolatedUser;
+using test::TTempFolder;
+using test::TUlbSnapshotBuilder;
+
+constexpr const char* WorkspaceGUID = "W1";
+
+class FileCacheRecordsTest : public ::testing::Test {
+protected:
+    // A file in the cache folder with some bytes, its folders made.
+    std::string CachedFile(const std::string& relative, const std::string& bytes = "cached") const {
+        const std::string path = GetFileCacheFolder() + relative;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        TTempFolder::Write(path, bytes);
+        return path;
+    }
+    // A list of the workspace as the index file holds it now.
+    TSerializablePtr<TWorkspaceFileCacheRecords> Reloaded() const {
+        return TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    }
+    // Writes the index file with these records, in this order.
+    struct TRow {
+        std::string DocumentRevisionGUID;
+        TDateTime LastModifiedLocal, LastDownloadLocal;
+        std::string FilePath;
+    };
+    void WriteIndex(const std::vector<TRow>& records) const {
+        auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+        list->WorkspaceGUID = WorkspaceGUID;
+        for (const TRow& r : records) {
+            list->AddNew();
+            TFileCacheRecord* added = list->GetRecord(list->Count() - 1);
+            added->DocumentRevisionGUID = r.DocumentRevisionGUID;
+            added->LastModifiedLocal = r.LastModifiedLocal;
+            added->LastDownloadLocal = r.LastDownloadLocal;
+            added->FilePath = r.FilePath;
+        }
+        ASSERT_TRUE(SaveCacheList(list->GetIndexFileName(), *list));
+    }
+    static TRow Record(const std::string& guid, TDateTime modified, TDateTime downloaded, const std::string& path) {
+        return {guid, modified, downloaded, path};
+    }
+
+    TIsolatedUser User;
+    const TDateTime Day = EncodeDateTime(2009, 6, 1, 14, 5, 9, 30);
+};
+
+TEST_F(FileCacheRecordsTest, NeedsDownloadUnlessTheRecordIsCurrentAtThatVeryPath) {
+    const std::string path = GetFileCacheFolder() + "Main WS/Amp.SchSheet";
+    const struct {
+        const char* Name;
+        bool HasRecord;
+        TDateTime Downloaded;  // against a LastModifiedLocal of 100
+        std::string AskedPath;
+        bool Needed;
+    } cases[] = {
+        {"no record", false, 100, path, true},
+        {"current at the same path", true, 100, path, false},
+        {"downloaded after the change", true, 101, path, false},
+        {"the same path in other letter case", true, 100, GetFileCacheFolder() + "main ws/amp.schsheet", true},
+        {"downloaded before the change", true, 99.5, path, true},
+        {"another path", true, 100, GetFileCacheFolder() + "Main WS/Other/Amp.SchSheet", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+        list->WorkspaceGUID = WorkspaceGUID;
+        if (c.HasRecord) {
+            list->SetLastModified("R1", 100);
+            TFileCacheRecord* r = list->FindRecord("R1");
+            ASSERT_NE(r, nullptr);
+            // What a download recorded, with the listing's time learned afterwards.
+            list->RecordFile("R1", path, c.Downloaded);
+            r->LastModifiedLocal = 100;
+        }
+        EXPECT_EQ(c.Needed, list->NeedsDownload("R1", c.AskedPath));
+    }
+}
+
+TEST_F(FileCacheRecordsTest, RecordFileWritesBothDatesAndTheIndexFile) {
+    auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    EXPECT_EQ(0, list->Count());
+    EXPECT_EQ(GetFileCacheFolder() + "W1.xml", list->GetIndexFileName());
+    const std::string path = CachedFile("Main WS/Parts/LM358 [B].SymLib");
+    list->RecordFile("{R1}", path, Day);
+    list->RecordFile("", path, Day + 1);  // no revision: nothing
+
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
+        "<Cache_TWorkspaceFileCacheRecords xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\r\n"
+        "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+        "    <TWorkspaceFileCacheRecords>\r\n"
+        "        <Records>\r\n"
+        "            <item>\r\n"
+        "                <DocumentRevisionGUID>{R1}</DocumentRevisionGUID>\r\n"
+        "                <LastModifiedLocal>2009-06-01T14:05:09.030Z</LastModifiedLocal>\r\n"
+        "                <LastDownloadLocal>2009-06-01T14:05:09.030Z</LastDownloadLocal>\r\n"
+        "                <FilePath>" + path + "</FilePath>\r\n"
+        "            </item>\r\n"
+        "        </Records>\r\n"
+        "    </TWorkspaceFileCacheRecords>\r\n"
+        "</Cache_TWorkspaceFileCacheRecords>\r\n";
+    EXPECT_EQ(expected, TTempFolder::Read(list->GetIndexFileName()));
+    auto reloaded = Reloaded();
+    ASSERT_EQ(1, reloaded->Count());
+    EXPECT_FALSE(reloaded->NeedsDownload("{R1}", path));
+    EXPECT_EQ(Day, reloaded->GetLastModified("{R1}"));
+    EXPECT_EQ(0, reloaded->GetLastModified("{R2}"));
+    EXPECT_EQ(nullptr, reloaded->GetRecord(1));
+}
+
+TEST_F(FileCacheRecordsTest, AFileRecordedElsewhereDeletesTheOldCopyOnly) {
+    auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    const std::string before = CachedFile("Main WS/Parts/LM358 [B].SymLib", "old place");
+    const std::string after = CachedFile("Main WS/Moved/LM358 [B].SymLib", "new place");
+    list->RecordFile("{R1}", before, Day);
+    list->RecordFile("{R1}", after, Day + 1);
+    EXPECT_FALSE(FileExists(before));
+    EXPECT_EQ("new place", TTempFolder::Read(after));
+    ASSERT_EQ(1, list->Count());
+    EXPECT_EQ(after, list->FindRecord("{R1}")->FilePath);
+    EXPECT_EQ(Day + 1, list->FindRecord("{R1}")->LastDownloadLocal);
+    // Recorded again at the same place, nothing is deleted.
+    list->RecordFile("{R1}", after, Day + 2);
+    EXPECT_TRUE(FileExists(after));
+}
+
+TEST_F(FileCacheRecordsTest, APathBelongsToOneRecord) {
+    // Two working revisions "Amp.SchSheet" in one folder share one cache path.
+    auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    const std::string shared = CachedFile("Main WS/Amp.SchSheet", "first's bytes");
+    list->RecordFile("{R1}", shared, Day);
+    TTempFolder::Write(shared, "second's bytes");
+    list->RecordFile("{R2}", shared, Day);
+    EXPECT_EQ("second's bytes", TTempFolder::Read(shared));
+    EXPECT_EQ("", list->FindRecord("{R1}")->FilePath);
+    EXPECT_EQ(list->FindRecord("{R2}"), list->FindRecordByPath(shared));
+    EXPECT_TRUE(list->NeedsDownload("{R1}", shared));  // the first downloads again next time
+    EXPECT_FALSE(list->NeedsDownload("{R2}", shared));
+
+    // The first moving elsewhere does not take the second's file with it.
+    const std::string own = CachedFile("Main WS/Own/Amp.SchSheet");
+    list->RecordFile("{R1}", own, Day);
+    EXPECT_EQ("second's bytes", TTempFolder::Read(shared));
+    // Nor does its record going.
+    list->DeleteRecord(0);
+    EXPECT_FALSE(FileExists(own));
+    EXPECT_EQ("second's bytes", TTempFolder::Read(shared));
+    EXPECT_EQ(nullptr, list->FindRecord("{R1}"));
+}
+
+TEST_F(FileCacheRecordsTest, OfTwoRecordsOfARevisionTheLastCounts) {
+    const std::string first = CachedFile("Main WS/a.pdf");
+    const std::string second = CachedFile("Main WS/b.pdf");
+    WriteIndex({Record("{R1}", Day, Day, first), Record("{R2}", Day, Day, ""), Record("{R1}", Day + 1, Day + 1, second)});
+    auto list = Reloaded();
+    ASSERT_EQ(3, list->Count());
+    EXPECT_EQ(list->GetRecord(2), list->FindRecord("{R1}"));
+    EXPECT_EQ(Day + 1, list->GetLastModified("{R1}"));
+    EXPECT_FALSE(list->NeedsDownload("{R1}", second));
+    EXPECT_TRUE(list->NeedsDownload("{R1}", first));
+    // With the last one gone the first counts again.
+    list->DeleteRecord(2);
+    EXPECT_EQ(list->GetRecord(0), list->FindRecord("{R1}"));
+    EXPECT_FALSE(FileExists(second));
+    EXPECT_TRUE(FileExists(first));
+    // GUIDs compare exactly.
+    EXPECT_EQ(nullptr, list->FindRecord("{r1}"));
+}
+
+TEST_F(FileCacheRecordsTest, LoadingDropsRecordsOutsideTheCacheAndDeletesNothing) {
+    TTempFolder elsewhere;
+    const std::string outside = elsewhere.File("precious.txt");
+    TTempFolder::Write(outside, "keep me");
+    const std::string inside = CachedFile("Main WS/a.pdf");
+    const std::string sneaky = GetFileCacheFolder() + "Main WS/../../../precious.txt";
+    WriteIndex({Record("{R1}", Day, Day, outside), Record("{R2}", Day, Day, inside), Record("{R3}", Day, Day, sneaky),
+                Record("{R4}", Day, 0, "")});
+    auto list = Reloaded();
+    ASSERT_EQ(2, list->Count());
+    EXPECT_EQ("{R2}", list->GetRecord(0)->DocumentRevisionGUID);
+    EXPECT_EQ("{R4}", list->GetRecord(1)->DocumentRevisionGUID);
+    EXPECT_EQ(nullptr, list->FindRecord("{R1}"));
+    EXPECT_EQ("keep me", TTempFolder::Read(outside));
+    EXPECT_TRUE(User.Shown.empty());
+}
+
+TEST_F(FileCacheRecordsTest, TwoRecordsOnOnePathInAnIndexLeaveThePathToTheLater) {
+    const std::string shared = CachedFile("Main WS/Amp.SchSheet");
+    WriteIndex({Record("{R1}", Day, Day, shared), Record("{R2}", Day, Day, shared)});
+    auto list = Reloaded();
+    EXPECT_EQ("", list->FindRecord("{R1}")->FilePath);
+    EXPECT_TRUE(list->NeedsDownload("{R1}", shared));
+    EXPECT_FALSE(list->NeedsDownload("{R2}", shared));
+}
+
+TEST_F(FileCacheRecordsTest, AnUnreadableIndexIsMovedAsideAndReportedOnce) {
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool Reported;
+    } cases[] = {
+        {"not XML", "this is no index", true},
+        {"truncated", "<?xml version=\"1.0\"?><Cache_TWorkspaceFileCacheRecords><TWorkspaceFileCacheRecords><Rec", true},
+        {"another list class",
+         "<?xml version=\"1.0\"?><Cache_TDownloadList><TDownloadList><Records><item><DocumentRevisionGUID>X"
+         "</DocumentRevisionGUID></item></Records></TDownloadList></Cache_TDownloadList>",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        User.Shown.clear();
+        auto probe = MakeSerializable<TWorkspaceFileCacheRecords>();
+        probe->WorkspaceGUID = WorkspaceGUID;
+        const std::string index = probe->GetIndexFileName();
+        DeleteFile(index + ".bad");
+        TTempFolder::Write(index, c.Text);
+        auto list = Reloaded();
+        EXPECT_EQ(0, list->Count());
+        if (c.Reported) {
+            ASSERT_EQ(1u, User.Shown.size());
+            EXPECT_NE(std::string::npos, User.Shown[0].Message.find(index)) << User.Shown[0].Message;
+            EXPECT_NE(std::string::npos, User.Shown[0].Message.find(index + ".bad")) << User.Shown[0].Message;
+            EXPECT_EQ(c.Text, TTempFolder::Read(index + ".bad"));
+        } else {
+            EXPECT_TRUE(User.Shown.empty());
+        }
+        // The list goes on and writes a good index.
+        list->RecordFile("{R1}", CachedFile("Main WS/x.pdf"), Day);
+        EXPECT_EQ(1, Reloaded()->Count());
+        DeleteFile(index);
+    }
+}
+
+TEST_F(FileCacheRecordsTest, AnIndexThatCannotBeWrittenIsReportedOnceAndTheListGoesOn) {
+    auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    // A folder in the index file's place cannot be replaced by a file.
+    ASSERT_TRUE(ForceDirectories(list->GetIndexFileName()));
+    list->RecordFile("{R1}", CachedFile("Main WS/a.pdf"), Day);
+    list->RecordFile("{R2}", CachedFile("Main WS/b.pdf"), Day);
+    ASSERT_EQ(1u, User.Shown.size());
+    EXPECT_NE(std::string::npos, User.Shown[0].Message.find(list->GetIndexFileName())) << User.Shown[0].Message;
+    EXPECT_EQ(2, list->Count());
+    EXPECT_FALSE(list->NeedsDownload("{R2}", GetFileCacheFolder() + "Main WS/b.pdf"));
+}
+
+// Reconciling against a listing held in memory.
+class FileCacheReconcileTest : public FileCacheRecordsTest {
+protected:
+    FileCacheReconcileTest() {
+        Builder.Workspace(WorkspaceGUID, "Main WS");
+        Builder.DocumentRevision("R1", "D1", "a.pdf", "A", "", WorkspaceGUID);
+        Builder.DocumentRevision("R2", "D2", "b.pdf", "A", "", WorkspaceGUID);
+        Builder.DocumentRevision("R3", "D3", "c.pdf", "A", "", WorkspaceGUID);
+        Builder.DocumentRevision("X1", "D9", "x.pdf", "A", "", "W2");  // another workspace's
+        Account.KeyPrefix = "ws1";
+    }
+    void List(const std::string& key, TDateTime modified) {
+        auto object = std::make_unique<TAmazonStoredObject>();
+        object->Key = key;
+        object->LastModified = modified;
+        Bucket.Objects[key] = std::move(object);
+    }
+
+    TUlbSnapshotBuilder Builder;
+    TAmazonBucket Bucket{"bucket"};
+    TAmazonAccount Account;
+};
+
+TEST_F(FileCacheReconcileTest, ListedTimesMakeStaleCopiesAndGoneRevisionsLoseRecordAndFile) {
+    const std::string a = CachedFile("Main WS/a [A].pdf");
+    const std::string b = CachedFile("Main WS/b [A].pdf");
+    const std::string gone = CachedFile("Main WS/gone.pdf");
+    WriteIndex({Record("R1", Day, Day, a), Record("R2", Day, Day, b), Record("GONE", Day, Day, gone),
+                Record("r3", Day, Day, ""), Record("X1", Day, Day, "")});
+    auto list = Reloaded();
+    List("ws1/R1", Day + 1.0 / 1440);  // changed a minute later
+    List("ws1/R3", Day);               // listed, no record yet
+    List("ws1/GONE", Day);
+    List("ws1/R1", Day + 1.0 / 1440);  // a key named twice counts once
+    TLifeCycleIndex index(Builder.Snapshot());
+    list->Reconcile(index, Bucket, Account);
+
+    EXPECT_TRUE(list->NeedsDownload("R1", a));
+    EXPECT_EQ(Day + 1.0 / 1440, list->GetLastModified("R1"));
+    EXPECT_FALSE(list->NeedsDownload("R2", b));  // unlisted: unchanged
+    EXPECT_EQ(Day, list->GetLastModified("R2"));
+    const TFileCacheRecord* r3 = list->FindRecord("R3");
+    ASSERT_NE(r3, nullptr);
+    EXPECT_EQ(0, r3->LastDownloadLocal);
+    EXPECT_EQ("", r3->FilePath);
+    EXPECT_EQ(nullptr, list->FindRecord("GONE"));
+    EXPECT_FALSE(FileExists(gone));
+    EXPECT_EQ(nullptr, list->FindRecord("r3"));  // GUIDs match exactly
+    EXPECT_EQ(nullptr, list->FindRecord("X1"));  // not a revision of this workspace
+    EXPECT_TRUE(FileExists(a));
+
+    // What the list holds now is what the index file holds.
+    auto reloaded = Reloaded();
+    ASSERT_EQ(list->Count(), reloaded->Count());
+    for (int i = 0; i < list->Count(); ++i)
+        EXPECT_EQ(list->GetRecord(i)->DocumentRevisionGUID, reloaded->GetRecord(i)->DocumentRevisionGUID);
+    EXPECT_EQ(3, reloaded->Count());
+}
+
+TEST_F(FileCacheReconcileTest, AFileOutsideTheCacheNamedByARecordStays) {
+    TTempFolder elsewhere;
+    const std::string outside = elsewhere.File("precious.txt");
+    TTempFolder::Write(outside, "keep me");
+    auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+    list->WorkspaceGUID = WorkspaceGUID;
+    // However a record came to point outside, reconciling does not delete there.
+    list->RecordFile("GONE", outside, Day);
+    TLifeCycleIndex index(Builder.Snapshot());
+    list->Reconcile(index, Bucket, Account);
+    EXPECT_EQ(nullptr, list->FindRecord("GONE"));
+    EXPECT_EQ("keep me", TTempFolder::Read(outside));
+}
+
+TEST_F(FileCacheReconcileTest, NothingWithoutTheSnapshotOrTheWorkspacesAccount) {
+    WriteIndex({Record("GONE", Day, Day, "")});
+    auto list = Reloaded();
+    list->Reconcile(nullptr);
+    TLifeCycleIndex index(Builder.Snapshot());
+    list->Reconcile(&index);  // the workspace record has no storage account: no listing
+    FreeAmazonFileProvider();
+    EXPECT_NE(nullptr, list->FindRecord("GONE"));
+    EXPECT_EQ(1, Reloaded()->Count());
+}
+
+}  // namespace
+}  // namespace velmora

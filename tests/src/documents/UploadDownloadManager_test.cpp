@@ -1,0 +1,369 @@
+#include "src/documents/UploadDownloadManager.h"
+
+#include "platform/rtl/FileUtils.h"
+#include "rtl/Rt_Portal_CacheLists.h"
+#include "rtl/RT_ClientServerInterface.h"
+#include "rtl/RT_HostServers.h"
+#include "src/documents/AmazonS3Files.h"
+#include "src/documents/FileCacheManager.h"
+#include "tests/support/DocumentStorageTesting.h"
+#include "tests/support/TestClient.h"
+#include "tests/support/TestOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace velmora {
+namespace {
+
+using test::TTempFolder;
+
+// The host's PCB server as its stand-in keeps libraries: INI text, one section per component.
+// Renaming a component renames its section in the file.
+class TIniLibraryServer : public TImplements<TInterfacedObject, IServerModule, IPCB_ServerInterface> {
+public:
+    class TComponent : public TImplements<TInterfacedObject, IPCB_LibComponent> {
+    public:
+        explicit TComponent(std::string Name) : FName(std::move(Name)) {}
+        HRESULT SetName(BSTR Name) override {
+            FNewName = WideString::FromBSTR(Name).ToUtf8();
+            return S_OK;
+        }
+        HRESULT SaveToLibraryFile(BSTR FileName) override {
+            const std::string file = WideString::FromBSTR(FileName).ToUtf8();
+            std::string text = TTempFolder::Read(file);
+            const size_t at = text.find("[" + FName + "]");
+            if (at == std::string::npos) return E_FAIL;
+            text.replace(at, FName.size() + 2, "[" + FNewName + "]");
+            TTempFolder::Write(file, text);
+            return S_OK;
+        }
+
+    private:
+        std::string FName, FNewName;
+    };
+
+    HRESULT GetLibComponent(BSTR Name, BSTR FileName, IPCB_LibComponent** Component) override {
+        *Component = nullptr;
+        const std::string name = WideString::FromBSTR(Name).ToUtf8();
+        if (TTempFolder::Read(WideString::FromBSTR(FileName).ToUtf8()).find("[" + name + "]") == std::string::npos)
+            return S_OK;
+        *Component = ComPtr<IPCB_LibComponent>(MakeInterfaced<TComponent>(name).Get()).Detach();
+        return S_OK;
+    }
+    HRESULT ReleaseLibComponent(IPCB_LibComponent** Component) override {
+        if (*Component) (*Component)->Release();
+        *Component = nullptr;
+        return S_OK;
+    }
+
+    HRESULT Idle() override { return E_NOTIMPL; }
+    HRESULT ReceiveNotification(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT OpenDocument(BSTR, BSTR, IServerDocument**) override { return E_NOTIMPL; }
+    HRESULT DestroyDocument(IServerDocument*) override { return E_NOTIMPL; }
+    HRESULT GetClient(IClient**) override { return E_NOTIMPL; }
+    HRESULT GetCommandLauncher(ICommandLauncher**) override { return E_NOTIMPL; }
+    HRESULT GetDocumentCount(int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetDocument(int32_t, IServerDocument**) override { return E_NOTIMPL; }
+    HRESULT GetModuleHandle(HINSTANCE*) override { return E_NOTIMPL; }
+    HRESULT GetModuleName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetProcessControl(IProcessControl**) override { return E_NOTIMPL; }
+    HRESULT GetViewCount(int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetView(int32_t, IServerView**) override { return E_NOTIMPL; }
+    HRESULT CreateDocumentOptionsView(BSTR, IDocumentOptionsView**) override { return E_NOTIMPL; }
+    HRESULT ReservedCreateA(int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT ReservedCreateB(int32_t, int32_t, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT RemoveView(IServerView*) override { return E_NOTIMPL; }
+    HRESULT AddView(IServerView*) override { return E_NOTIMPL; }
+    HRESULT CreateDocument(BSTR, BSTR, bool, IServerDocument**) override { return E_NOTIMPL; }
+};
+
+class TPcbClient : public test::TTestClient {
+public:
+    ComPtr<TIniLibraryServer> Pcb = MakeInterfaced<TIniLibraryServer>();
+    HRESULT GetServerModuleByName(BSTR Name, IServerModule** Module) override {
+        *Module = nullptr;
+        if (WideString::FromBSTR(Name).ToUtf8() == "PCB") *Module = ComPtr<IServerModule>(Pcb.Get()).Detach();
+        return S_OK;
+    }
+};
+
+class UploadDownloadTest : public test::TDocumentStorageTest {
+protected:
+    void TearDown() override {
+        FreeFileCacheManager();
+        test::TDocumentStorageTest::TearDown();
+    }
+    std::string Key(const std::string& revision) const { return std::string(KeyPrefix) + "/" + revision; }
+    std::string DownloadsFolder() const {
+        std::string folder;
+        GetDownloadsFolder(folder);
+        return folder;
+    }
+    void Advance(double seconds) { Clock.Advance(uint64_t(seconds * 1000)); }
+
+    TTempFolder Local;
+};
+
+TEST_F(UploadDownloadTest, AnUploadStoresTheBytesAndCachesThemWithThePutsDate) {
+    const std::string source = Local.File("mine.SymLib");
+    TTempFolder::Write(source, "uploaded bytes");
+    TUploadDownloadManager manager;
+    std::string error = "untouched";
+    ASSERT_TRUE(manager.UploadFile(Workspace().Get(), RevisionB, source, error)) << error;
+    EXPECT_EQ("untouched", error);
+    EXPECT_EQ("uploaded bytes", FetchObject(Key(RevisionB)));
+    const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(record->LastModifiedLocal, record->LastDownloadLocal);
+    // The PUT's Date: the server's clock, which is real.
+    TDateTime real = UniversalTimeToLocal(UnixMsToDateTime(win::TRealClock().UtcNowMs()));
+    EXPECT_LT(std::fabs(record->LastModifiedLocal - real), 60.0 / SecsPerDay);
+    EXPECT_EQ(GetFileCacheFolder() + "Main WS/Parts/Opamps/LM358 [B].SymLib", record->FilePath);
+    EXPECT_EQ("uploaded bytes", TTempFolder::Read(record->FilePath));
+    // Nothing went to the downloads list.
+    EXPECT_EQ(0, manager.Downloads().Count());
+}
+
+TEST_F(UploadDownloadTest, AFailedUploadRecordsNothing) {
+    TUploadDownloadManager manager;
+    std::string error;
+    EXPECT_FALSE(manager.UploadFile(Workspace().Get(), RevisionB, Local.File("removed.SymLib"), error));
+    EXPECT_FALSE(manager.UploadFile(nullptr, RevisionB, Local.File("removed.SymLib"), error));
+    const std::string source = Local.File("there.SymLib");
+    TTempFolder::Write(source, "x");
+    EXPECT_FALSE(manager.UploadFile(Workspace().Get(), "", source, error));
+    EXPECT_EQ(0u, Requests("PUT"));
+    EXPECT_EQ(nullptr, GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB));
+    EXPECT_FALSE(FileExists(GetFileCacheFolder() + "Main WS/Parts/Opamps/LM358 [B].SymLib"));
+}
+
+TEST_F(UploadDownloadTest, ACopiedFootprintLibraryIsRenamedForTheTargetBeforeItIsStored) {
+    const std::string source = AddDocumentRevision("SOIC8.FpLib", "A", Opamps);
+    const std::string target = AddDocumentRevision("SOIC8.FpLib", "B", Opamps);
+    StoreObject(source, "[SOIC8 [A]]\nPads=8\n");
+    ComPtr<TPcbClient> client = MakeInterfaced<TPcbClient>();
+    test::TClientScope scope(client.Get());
+    TUploadDownloadManager manager;
+    ASSERT_TRUE(manager.CopyRevisionFile(Revision(source).Get(), Revision(target).Get()));
+    EXPECT_EQ("[SOIC8 [B]]\nPads=8\n", FetchObject(Key(target)));
+    EXPECT_EQ("[SOIC8 [A]]\nPads=8\n", FetchObject(Key(source)));
+    const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(target);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(GetFileCacheFolder() + "Main WS/Parts/Opamps/SOIC8 [B].FpLib", record->FilePath);
+    EXPECT_EQ("[SOIC8 [B]]\nPads=8\n", TTempFolder::Read(record->FilePath));
+}
+
+TEST_F(UploadDownloadTest, ACopyWhoseGetFailsAnswersFalseAndPutsNothing) {
+    const std::string target = AddDocumentRevision("LM358.SymLib", "C", Opamps);
+    TUploadDownloadManager manager;
+    EXPECT_FALSE(manager.CopyRevisionFile(Revision(RevisionB).Get(), Revision(target).Get()));  // no object
+    EXPECT_FALSE(manager.CopyRevisionFile(nullptr, Revision(target).Get()));
+    EXPECT_EQ(0u, Requests("PUT"));
+    EXPECT_EQ("<missing>", FetchObject(Key(target)));
+}
+
+TEST_F(UploadDownloadTest, ARevisionDownloadedTwiceToOnePathKeepsOneRecordWithTheNewTime) {
+    StoreObject(RevisionB, "bytes");
+    TUploadDownloadManager manager;
+    const std::string path = Local.File("chosen/LM358.SymLib");
+    std::string error;
+    ASSERT_TRUE(manager.DownloadRevision(RevisionB, path, error, false)) << error;
+    const TDateTime first = Now();
+    Advance(60);
+    ASSERT_TRUE(manager.DownloadRevision(RevisionB, path, error, false)) << error;
+    ASSERT_EQ(1, manager.Downloads().Count());
+    const TDownloadRecord* record = manager.Downloads().GetRecord(0);
+    EXPECT_EQ(Now(), record->DownloadTime);
+    EXPECT_GT(record->DownloadTime, first);
+    // The file carries its download's time.
+    TDateTime age = 0;
+    ASSERT_TRUE(FileAge(path, age));
+    EXPECT_LT(std::fabs(age - record->DownloadTime), 0.002 / SecsPerDay);
+    // What the list wrote.
+    auto stored = MakeSerializable<TDownloadList>();
+    ASSERT_TRUE(LoadCacheList(DownloadsFolder() + "Downloads.xml", *stored));
+    ASSERT_EQ(1, stored->Count());
+    EXPECT_EQ(path, stored->GetRecord(0)->DownloadPath);
+    EXPECT_EQ(RevisionB, stored->GetRecord(0)->DocumentRevisionGUID);
+    EXPECT_EQ(record->DownloadTime, stored->GetRecord(0)->DownloadTime);
+
+    // To a second path: a second record.
+    const std::string other = Local.File("elsewhere/LM358.SymLib");
+    ASSERT_TRUE(manager.DownloadRevision(RevisionB, other, error, false));
+    ASSERT_EQ(2, manager.Downloads().Count());
+    EXPECT_EQ(manager.Downloads().GetRecord(1), manager.Downloads().FindRecord(RevisionB, other));
+    EXPECT_EQ(manager.Downloads().GetRecord(0), manager.Downloads().FindRecord(RevisionB, path));
+    EXPECT_EQ(manager.Downloads().GetRecord(0), manager.Downloads().FindByGUID(RevisionB));
+    EXPECT_EQ(nullptr, manager.Downloads().FindRecord(RevisionB, Local.File("CHOSEN/LM358.SymLib")));
+}
+
+TEST_F(UploadDownloadTest, AFailedDownloadLeavesTheTargetAndTheListAlone) {
+    TUploadDownloadManager manager;
+    const std::string path = Local.File("kept.SymLib");
+    TTempFolder::Write(path, "mine");
+    std::string error = "untouched";
+    EXPECT_FALSE(manager.DownloadRevision("no-such-revision", path, error, false));
+    EXPECT_EQ("untouched", error);
+    EXPECT_FALSE(manager.DownloadRevision(RevisionB, path, error, true));  // no object
+    EXPECT_EQ(0u, error.rfind("Get from AmazonS3 failed", 0)) << error;
+    EXPECT_EQ("mine", TTempFolder::Read(path));
+    EXPECT_EQ(0, manager.Downloads().Count());
+    EXPECT_FALSE(FileExists(DownloadsFolder() + "Downloads.xml"));
+}
+
+TEST_F(UploadDownloadTest, ShowListShowsTheDownloadsWithTheNewRecord) {
+    StoreObject(RevisionB, "bytes");
+    TUploadDownloadManager manager;
+    std::vector<TDownloadRecord*> shown;
+    manager.SetShowDownloads([&](TUploadDownloadManager& m, TDownloadRecord* r) {
+        EXPECT_EQ(&manager, &m);
+        shown.push_back(r);
+    });
+    std::string error;
+    ASSERT_TRUE(manager.DownloadRevision(RevisionB, Local.File("a.SymLib"), error, false));
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(manager.DownloadRevision(RevisionB, Local.File("b.SymLib"), error, true));
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(manager.Downloads().GetRecord(1), shown[0]);
+}
+
+TEST_F(UploadDownloadTest, TheDefaultFolderIsFilesUntilADownloadIsOnRecord) {
+    TUploadDownloadManager manager;
+    std::string folder;
+    manager.GetDefaultDownloadFolder(folder);
+    EXPECT_EQ(DownloadsFolder() + "Files/", folder);
+    EXPECT_TRUE(DirectoryExists(folder));
+
+    StoreObject(RevisionB, "bytes");
+    std::string error;
+    ASSERT_TRUE(manager.DownloadRevision(RevisionB, Local.File("first/a.SymLib"), error, false));
+    ASSERT_TRUE(manager.DownloadRevision(RevisionB, Local.File("second/a.SymLib"), error, false));  // the same time
+    manager.GetDefaultDownloadFolder(folder);
+    EXPECT_EQ(Local.File("first/"), folder);
+    Advance(1);
+    ASSERT_TRUE(manager.DownloadRevision(RevisionB, Local.File("third/a.SymLib"), error, false));
+    // A record of time 0 (or before) never wins.
+    manager.Downloads().AddRecord(RevisionB, Local.File("zero/a.SymLib"))->DownloadTime = 0;
+    manager.GetDefaultDownloadFolder(folder);
+    EXPECT_EQ(Local.File("third/"), folder);
+}
+
+TEST_F(UploadDownloadTest, ALoadedListDropsTheRecordsOfMissingFilesAndIsRewritten) {
+    const std::string there = Local.File("there.SymLib");
+    TTempFolder::Write(there, "x");
+    {
+        auto list = MakeSerializable<TDownloadList>();
+        list->AddRecord("{R1}", Local.File("gone.SymLib"));
+        list->AddRecord("{R2}", there);
+        list->AddRecord("{R3}", "");
+        ASSERT_TRUE(SaveCacheList(list->GetFileName(), *list));
+    }
+    TUploadDownloadManager manager;
+    ASSERT_EQ(1, manager.Downloads().Count());
+    EXPECT_EQ("{R2}", manager.Downloads().GetRecord(0)->DocumentRevisionGUID);
+    auto stored = MakeSerializable<TDownloadList>();
+    ASSERT_TRUE(LoadCacheList(DownloadsFolder() + "Downloads.xml", *stored));
+    ASSERT_EQ(1, stored->Count());
+    EXPECT_EQ(there, stored->GetRecord(0)->DownloadPath);
+}
+
+TEST_F(UploadDownloadTest, AnUnreadableListIsReportedOnceAndTheManagerStartsEmpty) {
+    TTempFolder::Write(DownloadsFolder() + "Downloads.xml", "<Cache_TDownloadList><TDownloadList><Rec");
+    TUploadDownloadManager manager;
+    EXPECT_EQ(0, manager.Downloads().Count());
+    ASSERT_EQ(1u, User.Shown.size());
+    EXPECT_NE(std::string::npos, User.Shown[0].Message.find(DownloadsFolder() + "Downloads.xml.bad"))
+        << User.Shown[0].Message;
+    EXPECT_TRUE(FileExists(DownloadsFolder() + "Downloads.xml.bad"));
+}
+
+TEST_F(UploadDownloadTest, RevisionsOfOneDocumentShareTheDefaultPathWhoseNameIsMadeSafe) {
+    StoreObject(RevisionB, "rev B");
+    StoreObject(Working, "working");
+    TUploadDownloadManager manager;
+    std::string pathB, pathW;
+    manager.DownloadToDefaultFolder(RevisionB, pathB);
+    EXPECT_EQ(DownloadsFolder() + "Files/Main WS/LM358.SymLib", pathB);
+    EXPECT_EQ("rev B", TTempFolder::Read(pathB));
+    Advance(5);
+    manager.DownloadToDefaultFolder(Working, pathW);  // unchanged since its download: no question
+    EXPECT_EQ(pathB, pathW);
+    EXPECT_EQ("working", TTempFolder::Read(pathW));
+    EXPECT_TRUE(User.Shown.empty());
+    EXPECT_EQ(2, manager.Downloads().Count());
+
+    const std::string sneaky = AddDocumentRevision("../x", "A", Opamps);
+    StoreObject(sneaky, "sneaky");
+    std::string path;
+    manager.DownloadToDefaultFolder(sneaky, path);
+    EXPECT_EQ(DownloadsFolder() + "Files/Main WS/.._x", path);
+    EXPECT_EQ("sneaky", TTempFolder::Read(path));
+
+    manager.DownloadToDefaultFolder("no-such-revision", path);
+    EXPECT_EQ("", path);
+}
+
+TEST_F(UploadDownloadTest, AWorkingCopyChangedAfterItsDownloadIsReplacedOnlyWhenTheUserAgrees) {
+    StoreObject(RevisionB, "rev B");
+    StoreObject(Working, "working");
+    TUploadDownloadManager manager;
+    std::string path;
+    manager.DownloadToDefaultFolder(Working, path);
+    ASSERT_FALSE(path.empty());
+    // The user edits the file two minutes later.
+    Advance(120);
+    TTempFolder::Write(path, "my edits");
+    ASSERT_TRUE(FileSetDate(path, Now()));
+
+    vcl::HeadlessMessageDialogs().QueueAnswer(mrNo);
+    std::string answered = "stale";
+    manager.DownloadToDefaultFolder(RevisionB, answered);
+    EXPECT_EQ("", answered);
+    EXPECT_EQ("my edits", TTempFolder::Read(path));
+    ASSERT_EQ(1u, User.Shown.size());
+    EXPECT_EQ(ChangedDownloadQuestion(path), User.Shown[0].Message);
+    EXPECT_EQ(mtConfirmation, User.Shown[0].DialogType);
+    EXPECT_EQ("The file \"" + path + "\" was changed after it was downloaded. Replace it?", User.Shown[0].Message);
+
+    vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
+    manager.DownloadToDefaultFolder(RevisionB, answered);
+    EXPECT_EQ(path, answered);
+    EXPECT_EQ("rev B", TTempFolder::Read(path));
+    EXPECT_EQ(2u, User.Shown.size());
+}
+
+TEST_F(UploadDownloadTest, AFileAtTheDefaultPathThatNoDownloadMadeIsAskedAbout) {
+    StoreObject(RevisionB, "rev B");
+    std::string folder;
+    GetDownloadsFolder(folder);
+    const std::string path = folder + "Files/Main WS/LM358.SymLib";
+    ASSERT_TRUE(ForceDirectories(ExtractFileDir(path)));
+    TTempFolder::Write(path, "someone else's");
+    TUploadDownloadManager manager;
+    vcl::HeadlessMessageDialogs().QueueAnswer(mrNo);
+    std::string answered = "stale";
+    manager.DownloadToDefaultFolder(RevisionB, answered);
+    EXPECT_EQ("", answered);
+    EXPECT_EQ("someone else's", TTempFolder::Read(path));
+    EXPECT_EQ(1u, User.Shown.size());
+}
+
+TEST(DownloadedFiles, DeletingAFileThatIsGoneSucceeds) {
+    TTempFolder folder;
+    auto record = MakeSerializable<TDownloadRecord>();
+    record->DownloadPath = folder.File("a.pdf");
+    TTempFolder::Write(record->DownloadPath, "x");
+    EXPECT_TRUE(DeleteDownloadedFile(record.get()));
+    EXPECT_FALSE(FileExists(record->DownloadPath));
+    EXPECT_TRUE(DeleteDownloadedFile(record.get()));
+    // A path that names a folder holds no file to delete.
+    record->DownloadPath = folder.Path().string();
+    EXPECT_TRUE(DeleteDownloadedFile(record.get()));
+    EXPECT_TRUE(DirectoryExists(record->DownloadPath));
+}
+
+}  // namespace
+}  // namespace velmora
