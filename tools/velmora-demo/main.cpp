@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
     TSampleForm* form = Create<TSampleForm>(Application());
     form->Show();
     Application()->ProcessMessages();
+    // The form's line comes once its SDL window is there, so that whoever waits for it sees the window.
+    presenter.Present();
+    if (gaveUp()) return 1;
     PrintRect(form);
     if (!capture.empty()) {
         // The pointer's picture stays out of the way of the comparison.
