@@ -109,6 +109,7 @@ void BM_FirstPaintOfADialogOf200ControlsWithTheHostFont(benchmark::State& state)
     ComPtr<test::TTestClient> client = MakeInterfaced<test::TTestClient>();
     client->DefaultFont = {true, "Tahoma", 8, 0, 0, 0};
     SetClient(client.Get());
+    bool hostFontTaken = true;
     for (auto _ : state) {
         state.PauseTiming();
         win::ResetWindowSystem();
@@ -118,12 +119,14 @@ void BM_FirstPaintOfADialogOf200ControlsWithTheHostFont(benchmark::State& state)
         dialog->Show();
         win::ProcessPaintMessages();
         state.PauseTiming();
-        if (dialog->Font().Name() != "Tahoma") state.SkipWithError("the host's font was not taken");
+        auto* first = dynamic_cast<TControl*>(dialog->Components(1));
+        if (!first || first->Font().Name() != "Tahoma") hostFontTaken = false;
         dialog->Free();
         FreeApplicationAndScreen();
         state.ResumeTiming();
     }
     SetClient(nullptr);
+    if (!hostFontTaken) state.SkipWithError("the host's font was not taken");
 }
 BENCHMARK(BM_FirstPaintOfADialogOf200ControlsWithTheHostFont)->Unit(benchmark::kMillisecond);
 
@@ -147,6 +150,9 @@ public:
     }
 };
 
+// Views asked for, to see that the search visits them all.
+int64_t ViewsVisited = 0;
+
 class TBenchDocument : public test::TTestDocument {
 public:
     using TTestDocument::TTestDocument;
@@ -156,6 +162,7 @@ public:
         return S_OK;
     }
     HRESULT GetView(int32_t Index, IServerDocumentView** View) override {
+        ++ViewsVisited;
         *View = ComPtr<IServerDocumentView>(Views[size_t(Index)].Get()).Detach();
         return S_OK;
     }
@@ -211,8 +218,9 @@ void BM_ViewSearchOver3000Views(benchmark::State& state) {
     SetClient(client.Get());
     // No parser, no current view, no file and no task handler: only the search does work.
     const WideString address("/projects/elsewhere/Missing.SchDoc?ViewName=View1");
+    ViewsVisited = 0;
     for (auto _ : state) benchmark::DoNotOptimize(NavigateToAddress(address));
-    if (client->Calls.size() < 3000) state.SkipWithError("the search did not visit the views");
+    if (ViewsVisited != 3000 * int64_t(state.iterations())) state.SkipWithError("the search did not visit every view");
     SetClient(nullptr);
 }
 BENCHMARK(BM_ViewSearchOver3000Views)->Unit(benchmark::kMicrosecond);
@@ -225,7 +233,7 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) Failed = true;
             if (run.run_type != Run::RT_Iteration) continue;
-            const double seconds = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string name = run.run_name.function_name;
             if (!Best.count(name) || seconds < Best[name]) Best[name] = seconds;
         }

@@ -4,6 +4,7 @@
 #include "host/HostDialogs.h"
 #include "host/HostDocuments.h"
 #include "host/HostLog.h"
+#include "host/HostNavigation.h"
 #include "host/HostPortal.h"
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
@@ -56,6 +57,7 @@ THostApplication::~THostApplication() {
     FModule = nullptr;
     UnloadModule();
     UnregisterWorkspaceModule();
+    UnregisterHostPdfReader();
     UnloadSiblings();
     RemoveHostDialogs();
     velmora::win::DeallocateHWnd(FApplicationWindow);
@@ -70,6 +72,8 @@ bool THostApplication::LoadModule(const std::string& path) {
     // The host's own sibling modules, and the portal-cache library of the suite, are in place
     // before the module looks for them.
     RegisterWorkspaceModule();
+    RegisterHostPdfReader();
+    InstallHostBitmaps();
     LoadConfiguredSiblings();
     LoadPortalCache();
     HostLog().Write("host loads " + Quoted(FileNameOf(path)));

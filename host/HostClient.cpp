@@ -4,6 +4,7 @@
 #include "host/HostDocuments.h"
 #include "host/HostLibraryServers.h"
 #include "host/HostLog.h"
+#include "host/HostNavigation.h"
 #include "host/HostOptions.h"
 #include "host/HostPortal.h"
 #include "host/HostProcesses.h"
@@ -114,11 +115,13 @@ HRESULT THostClient::GetCurrentView(IServerDocumentView** View) {
     return S_OK;
 }
 
-// The host finds no object behind an address it does not know.
+// The host's task handler is the one object behind an address it knows.
 HRESULT THostClient::GetDocumentByPath(BSTR Path, IUnknown** Object) {
     if (!Object) return E_POINTER;
     *Object = nullptr;
-    return Enter("GetDocumentByPath");
+    if (HRESULT r = Enter("GetDocumentByPath"); FAILED(r)) return r;
+    *Object = HostObjectByPath(WideString::FromBSTR(Path).ToUtf8()).Detach();
+    return S_OK;
 }
 
 HRESULT THostClient::GetMainWindowHandle(HWND* Handle) {
@@ -229,11 +232,15 @@ HRESULT THostClient::GetNotificationsSuppressed(int32_t* Value) {
     return S_OK;
 }
 
-// The host stand-in has no help files.
-HRESULT THostClient::GetHelpFileForTopic(BSTR, BSTR* HelpFile) {
+// The help files a script named for topics ("help-file").
+HRESULT THostClient::GetHelpFileForTopic(BSTR Topic, BSTR* HelpFile) {
     if (!HelpFile) return E_POINTER;
     *HelpFile = nullptr;
-    return Enter("GetHelpFileForTopic");
+    if (HRESULT r = Enter("GetHelpFileForTopic"); FAILED(r)) return r;
+    const auto& files = HostSettings().HelpFiles;
+    if (auto found = files.find(WideString::FromBSTR(Topic).ToUtf8()); found != files.end())
+        *HelpFile = WideString(found->second).Detach();
+    return S_OK;
 }
 
 HRESULT THostClient::GetDefaultFont(int32_t, bool* UseIt, BSTR* Name, int32_t* Size, int32_t* Style,
@@ -244,9 +251,9 @@ HRESULT THostClient::GetDefaultFont(int32_t, bool* UseIt, BSTR* Name, int32_t* S
     *Size = *Style = *Charset = 0;
     *Colour = 0;
     if (HRESULT r = Enter("GetDefaultFont"); FAILED(r)) return r;
-    *UseIt = true;
-    *Name = WideString("DejaVu Sans").Detach();
-    *Size = 8;
+    *UseIt = HostSettings().DefaultFontUsed;
+    *Name = WideString(HostSettings().DefaultFontName).Detach();
+    *Size = HostSettings().DefaultFontSize;
     *Charset = 1;  // the default character set
     return S_OK;
 }
@@ -254,7 +261,9 @@ HRESULT THostClient::GetDefaultFont(int32_t, bool* UseIt, BSTR* Name, int32_t* S
 HRESULT THostClient::GetAddressParser(IAddressParser** Parser) {
     if (!Parser) return E_POINTER;
     *Parser = nullptr;
-    return NotImplemented("GetAddressParser");
+    if (HRESULT r = Enter("GetAddressParser"); FAILED(r)) return r;
+    *Parser = HostAddressParser().Detach();
+    return S_OK;
 }
 
 HRESULT THostClient::AddNotificationHandler(IUnknown* Handler) {
@@ -286,11 +295,13 @@ HRESULT THostClient::GetOptionsManager(IOptionsManager** Manager) {
     return S_OK;
 }
 
-// The host has no pictures of its own for document kinds.
-HRESULT THostClient::GetDocumentKindImageName(BSTR, bool, BSTR* Name) {
+// The picture of a document kind (or of a file name's kind), from the host's own table.
+HRESULT THostClient::GetDocumentKindImageName(BSTR Kind, bool, BSTR* Name) {
     if (!Name) return E_POINTER;
     *Name = nullptr;
-    return Enter("GetDocumentKindImageName");
+    if (HRESULT r = Enter("GetDocumentKindImageName"); FAILED(r)) return r;
+    *Name = WideString(HostDocumentKindImageName(WideString::FromBSTR(Kind).ToUtf8())).Detach();
+    return S_OK;
 }
 
 HRESULT THostClient::GetPortalAccountService(IPortalAccountService** Service) {

@@ -28,6 +28,7 @@ struct TNamedProcess {
 const TNamedProcess Processes[] = {
     {"Client:RunCommonDialog", RunCommonDialog},
     {"Client:CustomizeResources", RunWithoutResults},
+    {"Client:SetupPreferences", RunWithoutResults},
     {"Halvane:OpenObject", RunWithoutResults},
     {"Pellow:ShowDynamicHelp", RunWithoutResults},
 };

@@ -359,6 +359,40 @@ static const THostScript::TCommand Commands[] = {
          HostSettings().ShutDownDuring = a[0];
          return true;
      }},
+    {"default-font", "NAME SIZE | off", "the host's default font that GetDefaultFont answers (off: the host imposes none)",
+     1, 2, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         if (a.size() == 1) {
+             if (!SameText(a[0], "off")) {
+                 error = "expected NAME SIZE or off";
+                 return false;
+             }
+             HostSettings().DefaultFontUsed = false;
+             return true;
+         }
+         int size = 0;
+         if (!TryStrToInt(a[1], size) || size <= 0 || size > 400) {
+             error = "not a font size: " + a[1];
+             return false;
+         }
+         HostSettings().DefaultFontUsed = true;
+         HostSettings().DefaultFontName = a[0];
+         HostSettings().DefaultFontSize = size;
+         return true;
+     }},
+    {"help-file", "TOPIC FILE", "the help file the host names for a help topic (GetHelpFileForTopic)", 2, 2, false,
+     [](THostScript&, const TWords& a, std::string&) {
+         HostSettings().HelpFiles[a[0]] = a[1];
+         return true;
+     }},
+    {"shortcut-answer", "handled | unhandled", "what the host answers when the module hands it a shortcut key", 1, 1,
+     false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         bool handled = false;
+         if (!ParseSwitchWords(a[0], "handled", "unhandled", handled, error)) return false;
+         HostSettings().ShortcutAnswer = handled ? 1 : 0;
+         return true;
+     }},
     {"dialog-result", "TEXT", "what the host's common dialog writes back (result pairs)", 1, 1, false,
      [](THostScript&, const TWords& a, std::string&) {
          HostSettings().CommonDialogResult = a[0];

@@ -1,6 +1,7 @@
 #include "host/HostServices.h"
 
 #include "host/HostLog.h"
+#include "host/HostSettings.h"
 #include "platform/win/MessageQueue.h"
 
 #include <string>
@@ -23,8 +24,10 @@ HRESULT THostUserInterfaceService::HandleShortcut(int32_t Key, int32_t Alt, int3
                                                   int32_t* Handled) {
     if (!Handled) return E_POINTER;
     *Handled = 0;
+    *Handled = HostSettings().ShortcutAnswer;
     HostLog().Write("ui HandleShortcut key=" + std::to_string(Key) + " alt=" + std::to_string(Alt) +
-                    " shift=" + std::to_string(Shift) + " ctrl=" + std::to_string(Ctrl));
+                    " shift=" + std::to_string(Shift) + " ctrl=" + std::to_string(Ctrl) + " -> " +
+                    std::to_string(*Handled));
     return S_OK;
 }
 

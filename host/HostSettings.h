@@ -46,6 +46,14 @@ struct THostSettings {
     std::string PortalStore;
     // The user the portal account service signs in (e-mail address or contact name).
     std::string PortalUser = "local.user@velmora.invalid";
+    // The host's default font (GetDefaultFont): whether it wants it used, its name and size.
+    bool DefaultFontUsed = true;
+    std::string DefaultFontName = "DejaVu Sans";
+    int DefaultFontSize = 8;
+    // The help file the host names for a help topic (GetHelpFileForTopic); none for others.
+    std::map<std::string, std::string> HelpFiles;
+    // What the user-interface service answers when asked to handle a shortcut.
+    int ShortcutAnswer = 0;
 
     bool IsExportOmitted(const std::string& name) const;
     std::optional<HRESULT> FailureOf(const std::string& method) const;

@@ -1,8 +1,10 @@
 #include "host/HostWorkspace.h"
 
 #include "host/HostLog.h"
+#include "host/HostNavigation.h"
 #include "host/HostSettings.h"
 #include "platform/com/WideString.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/Modules.h"
 
 namespace {
@@ -65,7 +67,9 @@ HRESULT THostWorkspace::DocumentChanged(BSTR FileName, IUnknown** Result) {
 HRESULT THostWorkspace::GetHandlerAddress(BSTR Name, BSTR* Address) {
     if (!Address) return E_POINTER;
     *Address = nullptr;
-    HostLog().Write("workspace GetHandlerAddress " + Quoted(WideString::FromBSTR(Name).ToUtf8()));
+    const std::string name = WideString::FromBSTR(Name).ToUtf8();
+    HostLog().Write("workspace GetHandlerAddress " + Quoted(name));
+    if (SameText(name, "PickATask")) *Address = WideString(TaskHandlerAddress).Detach();
     return S_OK;
 }
 

@@ -120,6 +120,16 @@ void RemoveAll(std::string& text, const std::string& part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
 }
 
+// Removes a switch only where it stands as a word of its own: "/u" inside "/usr/bin" stays.
+void RemoveSwitch(std::string& text, const std::string& word) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || blank(text[at - 1])) && (end == text.size() || blank(text[end]))) text.erase(at, word.size());
+        else at = end;
+    }
+}
+
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
@@ -172,7 +182,7 @@ std::string GetAcrobatCommand() {
     }
     RemoveAll(command, "\"%1\"");
     RemoveAll(command, "%1");
-    RemoveAll(command, "/u");
+    RemoveSwitch(command, "/u");
     return command;
 }
 

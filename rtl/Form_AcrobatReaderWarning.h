@@ -27,8 +27,8 @@ public:
 // False (starting nothing) when the file is found neither where it is named nor in the host's
 // help folder. A reader program that cannot be read raises the system error.
 bool OpenPdfAtPage(const std::string& FileName, int Page);
-// The reader's command from the registry's classes, without its "%1" and "/u" parts; empty when
-// no reader is registered.
+// The reader's command from the registry's classes, without its "%1" parts and its "/u" switch
+// (only as a word of its own: a path through "/usr" keeps its letters); empty when none is registered.
 std::string GetAcrobatCommand();
 // 7 for "AcroPDF.PDF.1", 4 for "PDF.PdfCtrl.1", N for "PDF.PdfCtrl.N" (2 to 10), else the major
 // file version of the program (4 when it has none).

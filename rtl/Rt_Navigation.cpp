@@ -58,9 +58,28 @@ ComPtr<IServerDocument> DocumentOf(IServerDocumentView* view) {
     return Query<IServerDocument>(document.Get());
 }
 
+// The address of a view of a document that is not named, from what is known of the document.
+std::string AddressOfView(const std::string& fileName, int32_t views, IServerDocumentView* view) {
+    std::string address = fileName;
+    if (views > 1) {
+        WideString viewName;
+        OleCheck(view->GetViewName(viewName.Put()));
+        address += "?ViewName=" + viewName.ToUtf8();
+    }
+    WideString parameters;
+    OleCheck(view->GetViewParameters(parameters.Put()));
+    std::string pairs = parameters.ToUtf8();
+    if (!pairs.empty()) {
+        std::replace(pairs.begin(), pairs.end(), '|', ';');
+        address += (views > 1 ? ";" : "?") + pairs;
+    }
+    return address;
+}
+
 // The first view of any open document that matches the address, with its document.
 bool FindOpenView(IClient* client, const WideString& address, ComPtr<IServerDocument>& foundDocument,
                   ComPtr<IServerDocumentView>& foundView) {
+    const std::string wanted = address.ToUtf8();
     int32_t modules = 0;
     OleCheck(client->GetServerModuleCount(&modules));
     for (int32_t m = 0; m < modules; ++m) {
@@ -76,13 +95,20 @@ bool FindOpenView(IClient* client, const WideString& address, ComPtr<IServerDocu
             ComPtr<INamedView> named = Query<INamedView>(document.Get());
             int32_t views = 0;
             OleCheck(document->GetViewCount(&views));
+            // What every view's address starts with is the document's, asked for once.
+            std::string fileName;
+            if (!named && views > 0) {
+                WideString name;
+                OleCheck(document->GetFileName(name.Put()));
+                fileName = name.ToUtf8();
+            }
             for (int32_t v = 0; v < views; ++v) {
                 ComPtr<IServerDocumentView> view;
                 OleCheck(document->GetView(v, view.Put()));
                 if (!view) continue;
                 bool matches = false;
                 if (named) OleCheck(named->MatchesAddress(address.c_bstr(), &matches));
-                else matches = IsSameText(GetViewAddress(view.Get()).ToUtf8(), address.ToUtf8());
+                else matches = IsSameText(AddressOfView(fileName, views, view.Get()), wanted);
                 if (matches) {
                     foundDocument = document;
                     foundView = view;
@@ -157,22 +183,11 @@ WideString GetViewAddress(IServerDocumentView* View) {
         OleCheck(named->GetAddressName(name.Put()));
         return name;
     }
-    WideString fileName, viewName, parameters;
+    WideString fileName;
     OleCheck(document->GetFileName(fileName.Put()));
     int32_t views = 0;
     OleCheck(document->GetViewCount(&views));
-    std::string address = fileName.ToUtf8();
-    if (views > 1) {
-        OleCheck(View->GetViewName(viewName.Put()));
-        address += "?ViewName=" + viewName.ToUtf8();
-    }
-    OleCheck(View->GetViewParameters(parameters.Put()));
-    std::string pairs = parameters.ToUtf8();
-    if (!pairs.empty()) {
-        std::replace(pairs.begin(), pairs.end(), '|', ';');
-        address += (views > 1 ? ";" : "?") + pairs;
-    }
-    return WideString(address);
+    return WideString(AddressOfView(fileName.ToUtf8(), views, View));
 }
 
 bool NavigateToAddress(const WideString& Address) {

@@ -189,6 +189,16 @@ private:
     std::unique_ptr<TFont> FHostFont;
 };
 
+// A control that holds a form of the host (the host-form component): Tab in a dialog moves into
+// the held form's first control instead of focusing the holder. False when it holds none.
+class THeldFormFocus {
+public:
+    virtual bool FocusHeldForm() = 0;
+
+protected:
+    ~THeldFormFocus() = default;
+};
+
 // The base of every modal dialog: owned by the host's main window, centred on the monitor of the
 // active window, a sizeable design turned into a resizable dialog frame with a help button whose
 // size and place are remembered per dialog class.

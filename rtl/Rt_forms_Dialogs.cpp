@@ -229,7 +229,10 @@ void TServerDialog::TabToNextControl(bool GoForward) {
             break;
         }
     }
-    if (TWinControl* next = FindNextControl(current, GoForward, true, false)) next->SetFocus();
+    TWinControl* next = FindNextControl(current, GoForward, true, false);
+    if (!next) return;
+    if (auto* holder = dynamic_cast<THeldFormFocus*>(next); holder && holder->FocusHeldForm()) return;
+    next->SetFocus();
 }
 
 void TServerDialog::Dispatch(TMessage& Message) {

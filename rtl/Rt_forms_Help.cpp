@@ -15,6 +15,7 @@
 #include "rtl/Rt_forms.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -50,6 +51,20 @@ int32_t ContextNumber(const std::string& text) {
     const long value = std::strtol(text.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return 0;
     return int32_t(value);
+}
+
+// The order of the list's own comparison (AnsiCompareText); ASCII keys are compared directly,
+// which orders them the same way, only faster.
+int CompareTopicKeys(const std::string& x, const std::string& y) {
+    const size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
+        if (cx >= 0x80 || cy >= 0x80) return AnsiCompareText(x, y);
+        const int lx = (cx >= 'A' && cx <= 'Z') ? cx + 32 : cx;
+        const int ly = (cy >= 'A' && cy <= 'Z') ? cy + 32 : cy;
+        if (lx != ly) return lx < ly ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
 }
 
 // The files and keys one lookup has passed through, so that a redirect cycle ends.
@@ -150,8 +165,11 @@ void LoadTopicIds(const std::string& HelpFile, TStringList& IdList, TStringList&
         }
         entries.emplace_back(line.substr(0, equals), id);
     }
+    // Sorted before they go into the list, in the list's own order, so that Find's binary search
+    // works on it; equal keys keep their order in the file.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return CompareTopicKeys(a.first, b.first) < 0; });
     for (const auto& [key, id] : entries) IdList.AddObject(key, reinterpret_cast<void*>(id));
-    if (IdList.Count() > 0) IdList.SetSorted(true);
 }
 
 int32_t LookupTopic(const std::string& Name, const std::string& Prefix, std::string& Key, TStringList& IdList,

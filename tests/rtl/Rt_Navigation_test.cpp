@@ -555,6 +555,7 @@ TEST_F(Navigation, OddReaderCommandsAreTakenApartWithoutAShell) {
     } cases[] = {
         {"\"/opt/my reader/r\" \"%1\"", with({"/opt/my reader/r"})},
         {"/opt/r %1 /u", with({"/opt/r"})},
+        {"/usr/bin/reader /u %1", with({"/usr/bin/reader"})},  // "/u" goes only as a switch
         {"/opt/r; rm -rf /tmp/x %1", with({"/opt/r;", "rm", "-rf", "/tmp/x"})},
         // An unclosed quote: the program name runs on; nothing else is made of it.
         {"\"/opt/r", {"/opt/r /a pagemode=bookmarks&page=2 " + manual}},

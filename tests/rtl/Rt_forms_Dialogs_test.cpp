@@ -467,6 +467,39 @@ TEST_F(DialogBases, TabAndShiftTabFollowTheTabOrder) {
     EXPECT_TRUE(button->Focused());
 }
 
+// A holder of a host form: Tab moves into what it holds.
+class THolder : public TWinControl, public THeldFormFocus {
+public:
+    using TWinControl::TWinControl;
+    int Entered = 0;
+    bool Holds = true;
+    bool FocusHeldForm() override {
+        if (Holds) ++Entered;
+        return Holds;
+    }
+};
+
+TEST_F(DialogBases, TabMovesIntoAHeldHostFormLikeIntoAnyControl) {
+    auto* dialog = Make<TTestDialog>();
+    auto* holder = new THolder(dialog);
+    holder->SetParent(dialog);
+    holder->SetBounds(200, 8, 100, 100);
+    holder->SetTabStop(true);
+    holder->SetTabOrder(1);
+    dialog->Show();
+    auto* edit1 = dialog->Find<TEdit>("Edit1");
+    edit1->SetFocus();
+    Pump();
+    Key(VK_TAB);
+    EXPECT_EQ(1, holder->Entered);
+    EXPECT_TRUE(edit1->Focused());  // the held form took the focus, not the holder
+    holder->Holds = false;
+    Key(VK_TAB);
+    EXPECT_TRUE(holder->Focused());
+    Key(VK_TAB, true);
+    EXPECT_TRUE(edit1->Focused());
+}
+
 // ---- The host's font ----
 
 TEST_F(DialogBases, EveryFontOfADialogItsNewControlsAndItsFramesTakesTheHostFont) {
