@@ -7,7 +7,8 @@
 //       framebuffer file (Xvfb -fbdir) and written as a PNG
 //   velmora-demo --help                           usage, with the presenter's script commands
 // Every mode prints the form's window rectangle as "form LEFT TOP RIGHT BOTTOM".
-// Exit codes: 0 done, 1 failed, 2 bad usage or a failed script, 77 no SDL video here (or built
+// Exit codes: 0 done, 1 failed (SDL_VIDEODRIVER naming no driver SDL has, a window the display
+// refused, the X server gone), 2 bad usage or a failed script, 77 no SDL video here (or built
 // without SDL2).
 #include "platform/backend/HeadlessPresenter.h"
 #if VELMORA_HAVE_SDL2
@@ -256,18 +257,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora-demo: built without SDL2\n");
     return NoVideo;
 #else
+    using TStart = velmora::backend::TSdlPresenter::TStart;
     velmora::backend::TSdlPresenter presenter;
     std::string error;
-    if (!presenter.Start(error)) {
-        // Its own code, so that callers can tell a machine without video from a failure.
+    if (const TStart started = presenter.Start(error); started != TStart::Started) {
         std::fprintf(stderr, "velmora-demo: %s\n", error.c_str());
-        return NoVideo;
+        // Its own code, so that callers can tell a machine without video from a failure.
+        return started == TStart::NoVideo ? NoVideo : 1;
     }
+    // Once started, a presenter that gives up ends the run as a failure.
+    auto gaveUp = [&] {
+        if (presenter.Failure().empty()) return false;
+        std::fprintf(stderr, "velmora-demo: %s\n", presenter.Failure().c_str());
+        FreeApplicationAndScreen();
+        return true;
+    };
     // The screen of the comparison is the one asked for, whatever the display's size.
     velmora::win::SetMonitorLayout({{RECT{0, 0, width, height}, RECT{0, 0, width, height}}});
     TSampleForm* form = Create<TSampleForm>(Application());
     form->Show();
     Application()->ProcessMessages();
+    // The form's line comes once its SDL window is there, so that whoever waits for it sees the window.
+    presenter.Present();
+    if (gaveUp()) return 1;
     PrintRect(form);
     if (!capture.empty()) {
         // The pointer's picture stays out of the way of the comparison.
@@ -278,6 +290,7 @@ int main(int argc, char** argv) {
             presenter.Present();
             SyncDisplay();
         }
+        if (gaveUp()) return 1;
         HBITMAP screen = nullptr;
         if (!velmora::demo::ReadFramebuffer(xwd, screen, error) ||
             !velmora::gdi::SaveBitmapToPng(screen, capture, &error)) {
@@ -290,6 +303,7 @@ int main(int argc, char** argv) {
     }
     Application()->SetMainForm(form);
     Application()->Run();
+    if (gaveUp()) return 1;
     FreeApplicationAndScreen();
     return 0;
 #endif
