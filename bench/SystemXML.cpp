@@ -1,8 +1,10 @@
 // Writing and reading cache-list files: 100,000 four-field file-cache records and 10,000
 // sixteen-field records, against expat alone parsing the same bytes, each also at a quarter of
 // the records to show the growth. After the runs it prints the ratios and fails (exit 1) when
-// a target is missed: reading at most 3 times the bare expat parse, writing at 150 MB/s or
-// more, and four times the records costing no more than about four times the time.
+// a target is missed, judged by the best of three repetitions: reading at most 3 times the bare
+// expat parse, writing at 150 MB/s or more, and four times the records costing no more than
+// about four times the time.
+#include "bench/BenchVerdict.h"
 #include "platform/rtl/CodePages.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/FileCacheRecords.h"
@@ -212,27 +214,6 @@ BENCHMARK(BM_Write)->Apply(Sizes);
 BENCHMARK(BM_Read)->Apply(Sizes);
 BENCHMARK(BM_Expat)->Apply(Sizes);
 
-// Keeps each run's time per iteration and bytes per second, by name.
-class TCollector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Seconds;
-    std::map<std::string, double> Bytes;  // text size by the arguments' part of the name
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) Failed = true;
-            if (run.run_type != Run::RT_Iteration) continue;
-            auto best = run.counters.find("best_s");
-            if (best == run.counters.end()) continue;
-            const double seconds = best->second;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            if (!Seconds.count(name) || seconds < Seconds[name]) Seconds[name] = seconds;
-            if (auto it = run.counters.find("bytes"); it != run.counters.end()) Bytes[name.substr(name.find('/'))] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    bool Failed = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,28 +223,23 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
-    TCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    velmora::bench::TBestOfRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
 
-    bool ok = !collector.Failed;
-    auto time = [&](const std::string& name) { return collector.Seconds[name]; };
+    velmora::bench::TVerdict verdict(runs);
     for (const auto& [wide, count, quarter] : {std::tuple{0, 100000, 25000}, std::tuple{1, 10000, 2500}}) {
         const std::string args = "/" + std::to_string(wide) + "/" + std::to_string(count);
         const std::string quarterArgs = "/" + std::to_string(wide) + "/" + std::to_string(quarter);
-        const std::string label = wide ? "16-field records" : "4-field records";
-        const double readRatio = time("BM_Read" + args) / time("BM_Expat" + args);
-        const double writeMBs = collector.Bytes[args] / time("BM_Write" + args) / 1e6;
-        const double writeGrowth = time("BM_Write" + args) / time("BM_Write" + quarterArgs);
-        const double readGrowth = time("BM_Read" + args) / time("BM_Read" + quarterArgs);
-        std::printf("%s: read / bare expat = %.2f (target <= 3), write = %.0f MB/s (target >= 150), "
-                    "4x records cost %.2fx to write and %.2fx to read (linear: 4)\n",
-                    label.c_str(), readRatio, writeMBs, writeGrowth, readGrowth);
-        if (!(readRatio <= 3.0)) ok = false;
-        if (!(writeMBs >= 150.0)) ok = false;
+        const std::string label = wide ? "16-field records: " : "4-field records: ";
+        verdict.AtMost(label + "read / bare expat", runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Expat" + args), 3);
+        verdict.AtLeast(label + "write MB/s",
+                        runs.Counter("BM_Write" + args, "bytes") / runs.Seconds("BM_Write" + args) / 1e6, 150);
         // Allocation and cache effects bend the line a little; a quadratic path gives 16.
-        if (!(writeGrowth <= 6.0) || !(readGrowth <= 6.0)) ok = false;
+        verdict.AtMost(label + "4x records, write time x",
+                       runs.Seconds("BM_Write" + args) / runs.Seconds("BM_Write" + quarterArgs), 6);
+        verdict.AtMost(label + "4x records, read time x",
+                       runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Read" + quarterArgs), 6);
     }
-    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
-    return ok ? 0 : 1;
+    return verdict.Finish();
 }

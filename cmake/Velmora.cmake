@@ -24,9 +24,20 @@ function(velmora_add_tools)
   endforeach()
 endfunction()
 
+include(GoogleTest)
+
+# Registers a test program's tests with CTest. Each program keeps its special folders, registry
+# hives and stores in a home of its own under the build, and never sees the user's: HOME itself
+# points there too, and the home guard of tests/support fails a test that leaves anything in it.
+# The wrapper runs CTest's listing of the tests the same way.
+function(velmora_discover_tests target name)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/bin/sh;${CMAKE_SOURCE_DIR}/tests/support/test-home.sh;${CMAKE_BINARY_DIR}/test-root/${name}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
 # tests/<folder>/**/*_test.cpp builds one GoogleTest program per folder; tests/support is shared.
 function(velmora_add_tests)
-  include(GoogleTest)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   file(GLOB folders LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(folder ${folders})
@@ -46,15 +57,14 @@ function(velmora_add_tests)
         endif()
         target_compile_definitions(${target} PRIVATE
           VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-        foreach(dep velmora velmora-portalcache velmora-host velmora-demo)
+        # The programs the tests run by path.
+        foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml
+                    skinpack)
           if(TARGET ${dep})
             add_dependencies(${target} ${dep})
           endif()
         endforeach()
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-          PROPERTIES ENVIRONMENT "VELMORA_TEST_ROOT=${CMAKE_BINARY_DIR}/test-root"
-          # Special folders and registry hives of every test stay out of the user's home.
-          ENVIRONMENT_MODIFICATION "VELMORA_ROOT=set:${CMAKE_BINARY_DIR}/test-root/home")
+        velmora_discover_tests(${target} ${name})
       endif()
     endif()
   endforeach()
@@ -69,6 +79,8 @@ function(velmora_add_benchmarks)
   endif()
   # Benchmarks share the tests' support code (local servers, temporary folders).
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  # (Their GoogleTest parts stay with the tests.)
+  list(FILTER support EXCLUDE REGEX "/(HomeGuard|PictureCompare)\\.cpp$")
   foreach(src ${srcs})
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} EXCLUDE_FROM_ALL ${src} ${support})
@@ -95,6 +107,8 @@ function(velmora_add_fuzzers)
   # Readers of the portal-cache stand-in that have a target of their own, outside the module.
   set(extra ${CMAKE_SOURCE_DIR}/portalcache/PortalContactsCondition.cpp)
   if(VELMORA_FUZZ)
+    # `make fuzz` builds this target alone: the fuzz programs and what they link.
+    add_custom_target(fuzzers)
     foreach(src ${srcs})
       get_filename_component(name ${src} NAME_WE)
       add_executable(${name} ${src} ${extra})
@@ -102,11 +116,12 @@ function(velmora_add_fuzzers)
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${name} PRIVATE velmora-objs)
+      add_dependencies(fuzzers ${name})
     endforeach()
   else()
-    add_executable(fuzz_replay ${srcs} ${extra} ${CMAKE_SOURCE_DIR}/fuzz/FuzzReplay.cpp)
+    add_executable(fuzz_replay ${srcs} ${extra} ${CMAKE_SOURCE_DIR}/fuzz/FuzzReplay.cpp ${CMAKE_SOURCE_DIR}/tests/support/HomeGuard.cpp)
     target_link_libraries(fuzz_replay PRIVATE velmora-objs GTest::gtest GTest::gtest_main)
     target_compile_definitions(fuzz_replay PRIVATE VELMORA_CORPUS_DIR="${CMAKE_SOURCE_DIR}/fuzz/corpus")
-    gtest_discover_tests(fuzz_replay DISCOVERY_MODE PRE_TEST)
+    velmora_discover_tests(fuzz_replay fuzz)
   endif()
 endfunction()

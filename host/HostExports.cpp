@@ -128,6 +128,10 @@ static void HostImpl_VFSAPI_VFS_ExtractFileName(const char* Path, char* Buffer) 
 
 // --- The exports: the unwrapped ones do nothing, since nothing calls them ----------------------
 
+// A resolver has C linkage, so that the ifunc names it by its plain name (a static function's
+// name is mangled by clang), and stays hidden: only the exports themselves are exported.
+#define VELMORA_HOST_RESOLVER [[gnu::visibility("hidden"), gnu::used]]
+
 #define VELMORA_HOST_BODY_Wrapped(Name)
 #define VELMORA_HOST_BODY_Unwrapped(Name)                               \
     static int32_t HostImpl_##Name() {                                  \
@@ -139,7 +143,7 @@ static void HostImpl_VFSAPI_VFS_ExtractFileName(const char* Path, char* Buffer) 
 #define VELMORA_HOST_CHECK_Unwrapped(Name)
 #define VELMORA_HOST_EXPORT(Name, Kind)                                                      \
     VELMORA_HOST_BODY_##Kind(Name) VELMORA_HOST_CHECK_##Kind(Name)                           \
-    static TExportAddress HostResolve_##Name() { return ExportAddress(#Name, &HostImpl_##Name); } \
+    VELMORA_HOST_RESOLVER TExportAddress HostResolve_##Name() { return ExportAddress(#Name, &HostImpl_##Name); } \
     [[gnu::visibility("default")]] void Name() __attribute__((ifunc("HostResolve_" #Name)));
 
 VELMORA_CLIENTAPI_EXPORTS(VELMORA_HOST_EXPORT)
@@ -158,10 +162,10 @@ static void HostImpl_ClientAPI_BeginCursor(uint16_t CursorId) {
 static void HostImpl_ClientAPI_EndCursor() { HostLog().Write("export ClientAPI_EndCursor"); }
 static_assert(std::is_same_v<decltype(&HostImpl_ClientAPI_BeginCursor), TClientAPI_BeginCursor>);
 static_assert(std::is_same_v<decltype(&HostImpl_ClientAPI_EndCursor), TClientAPI_EndCursor>);
-static TExportAddress HostResolve_ClientAPI_BeginCursor() {
+VELMORA_HOST_RESOLVER TExportAddress HostResolve_ClientAPI_BeginCursor() {
     return ExportAddress("ClientAPI_BeginCursor", &HostImpl_ClientAPI_BeginCursor);
 }
-static TExportAddress HostResolve_ClientAPI_EndCursor() {
+VELMORA_HOST_RESOLVER TExportAddress HostResolve_ClientAPI_EndCursor() {
     return ExportAddress("ClientAPI_EndCursor", &HostImpl_ClientAPI_EndCursor);
 }
 [[gnu::visibility("default")]] void ClientAPI_BeginCursor() __attribute__((ifunc("HostResolve_ClientAPI_BeginCursor")));

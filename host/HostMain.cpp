@@ -9,6 +9,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/Modules.h"
 #include "platform/win/SpecialFolders.h"
+#include "tools/ToolFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,22 @@ namespace {
 
 const char* const Usage =
     "usage: velmora-host [--headless] [--script FILE|-] [--module PATH] [--options-folder DIR]\n"
-    "  --headless        no window; the log of the module's requests goes to standard output\n"
+    "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
+    "from a script, logging every request the module makes of the host on standard output.\n"
+    "options:\n"
+    "  --headless        no window (the only front end so far)\n"
     "  --script FILE     runs the commands of FILE (\"-\": standard input); without a script the\n"
     "                    host starts the module and shuts it down again\n"
     "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
-    "  --options-folder  where the host keeps its options files\n"
+    "  --options-folder  where the host keeps its options files (default: Korvex2004/Options under\n"
+    "                    the user's data folder)\n"
+    "  --help            this text\n"
+    "environment:\n"
+    "  VELMORA_ROOT          moves the user's data, configuration and registry folders\n"
+    "  XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME   the data folders, when VELMORA_ROOT is not set\n"
+    "  VELMORA_PORTAL_STORE  the portal's store file (default Velmora/Portal/portal.db in the data folder)\n"
+    "exit codes:\n"
+    "  0 a clean run   1 the module could not be loaded or created   2 bad usage or a script error\n"
     "Script commands (one per line, \"#\" starts a comment):\n";
 
 // What a host run does without a script: the module comes up, says who it is, and goes.
@@ -52,7 +64,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
             if (i + 1 < argc) return argv[++i];
-            std::fprintf(stderr, "velmora-host: %s needs a value\n", name);
+            std::fprintf(stderr, "velmora-host: %s needs a value\n%s", name, Usage);
             std::exit(2);
         };
         if (arg == "--headless") headless = true;
@@ -67,8 +79,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!scriptFile.empty() && scriptFile != "-") {
+        if (std::string problem = velmora::tools::InputFileProblem(scriptFile); !problem.empty()) {
+            std::fprintf(stderr, "velmora-host: the script: %s\n", problem.c_str());
+            return 2;
+        }
+    }
     if (!headless)
-        std::fprintf(stderr, "velmora-host: the window front end comes with the window system; running headless\n");
+        std::fprintf(stderr, "velmora-host: running headless (the host stand-in has no window front end)\n");
 
     // Scripted runs are repeatable: time moves only when the script pumps.
     velmora::win::TVirtualClock clock;

@@ -14,6 +14,7 @@
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/Registry.h"
 
 #include <cstdio>
 #include <functional>
@@ -430,6 +431,25 @@ static const THostScript::TCommand Commands[] = {
          bool on = false;
          if (!ParseSwitch(a[0], on, error)) return false;
          SetHostTestMode(on);
+         return true;
+     }},
+    {"registry", "KEY NAME [TEXT]",
+     "sets the text value NAME of the user's registry key KEY (\"Software\\...\"), or removes it without TEXT", 2,
+     3, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         TRegistry registry;
+         registry.SetRootKey(HKEY_CURRENT_USER);
+         const std::string key = "\\" + a[0];
+         if (a.size() > 2) {
+             if (!registry.OpenKey(key, true)) {
+                 error = "cannot open the registry key " + a[0];
+                 return false;
+             }
+             registry.WriteString(a[1], a[2]);
+         } else if (registry.OpenKey(key, false)) {
+             registry.DeleteValue(a[1]);
+         }
+         HostLog().Write("registry " + Quoted(a[0]) + " " + a[1] + (a.size() > 2 ? "=" + Quoted(a[2]) : " removed"));
          return true;
      }},
     {"call", "METHOD [ARGUMENTS]", "calls a method of the module's IServerModule (or its process control)", 1, 3,

@@ -44,6 +44,11 @@ struct IPortalCacheControl : IUnknown {
     virtual HRESULT ListKind(BSTR Kind, BSTR* Lines) = 0;  // 13
     // $VELMORA_PORTAL_STORE, else "Velmora/Portal/portal.db" under the common application data folder.
     virtual HRESULT GetDefaultStorePath(BSTR* Path) = 0;  // 14
+    // Gives the workspace (by its GUID, or by name as the look-up compares them) a storage
+    // account: the S3 fields of its record, the keys already scrambled as the record holds them.
+    // Answers the workspace's GUID. A store write as another process makes it.
+    virtual HRESULT SetWorkspaceStorage(BSTR Workspace, BSTR AccountName, BSTR BucketName, BSTR KeyPrefix,
+                                        BSTR PublicKey, BSTR PrivateKey, BSTR* GUID) = 0;  // 15
 };
 
 // Delivery modes of IPortalCacheTestHooks::SetDeliveryMode.

@@ -1,5 +1,6 @@
 // The library's control of its store and the hooks tests steer it with.
 #include "platform/com/SafeCall.h"
+#include "platform/rtl/SysUtils.h"
 #include "portalcache/PortalCacheControl.h"
 #include "portalcache/PortalCaches.h"
 #include "portalcache/PortalControl.h"
@@ -71,6 +72,10 @@ std::string EscapedLineText(const std::string& text) {
         }
     }
     return out;
+}
+
+void Stamp(int kind, TStoreRow& row) {
+    row.Values.at(size_t(RecordKind(kind).FieldIndex("LastModifiedDate"))) = TPortalLibrary::NowUTC();
 }
 
 class TPortalCacheControl : public TLibraryObject<IPortalCacheControl> {
@@ -156,6 +161,42 @@ public:
     HRESULT GetDefaultStorePath(BSTR* Path) override {
         return SafeCallBoundary([&] { *Path = WideString(TPortalLibrary::DefaultStorePath()).Detach(); }, Path);
     }
+    HRESULT SetWorkspaceStorage(BSTR Workspace, BSTR AccountName, BSTR BucketName, BSTR KeyPrefix, BSTR PublicKey,
+                                BSTR PrivateKey, BSTR* GUID) override {
+        return SafeCallBoundary(
+            [&] {
+                const int kind = KindIndex("ULB_Workspace");
+                const TRecordKind& k = RecordKind(kind);
+                const std::string name = WideString::FromBSTR(Workspace).ToUtf8();
+                TPortalStore& store = portalcache::OpenStore();
+                TStoreRow row;
+                if (!store.Read(kind, name, row)) {
+                    bool found = false;
+                    for (TStoreRow& candidate : store.ReadAll(kind)) {
+                        const auto* text = std::get_if<std::string>(&candidate.Values.at(size_t(k.SecondKey)));
+                        if (text && SameText(*text, name)) {
+                            row = std::move(candidate);
+                            found = true;
+                            break;
+                        }
+                    }
+                    if (!found) throw EPortalStoreError("The portal store holds no workspace \"" + name + "\".");
+                }
+                const std::pair<const char*, BSTR> fields[] = {{"AmazonS3AccountName", AccountName},
+                                                               {"AmazonS3BucketName", BucketName},
+                                                               {"AmazonS3KeyPrefix", KeyPrefix},
+                                                               {"AmazonS3PublicKey", PublicKey},
+                                                               {"AmazonS3PrivateKey", PrivateKey}};
+                for (const auto& [field, value] : fields)
+                    row.Values.at(size_t(k.FieldIndex(field))) = WideString::FromBSTR(value).ToUtf8();
+                Stamp(kind, row);
+                store.Write([&](TPortalStore::TWriter& writer) {
+                    if (!writer.Update(kind, row)) throw EPortalStoreError(std::string(EntityDeletedMessage));
+                });
+                *GUID = WideString(row.GUID).Detach();
+            },
+            GUID);
+    }
 
 };
 
@@ -232,10 +273,6 @@ public:
             Count, LastMessage);
     }
 
-private:
-    static void Stamp(int kind, TStoreRow& row) {
-        row.Values.at(size_t(RecordKind(kind).FieldIndex("LastModifiedDate"))) = TPortalLibrary::NowUTC();
-    }
 };
 
 }  // namespace

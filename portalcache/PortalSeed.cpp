@@ -64,7 +64,8 @@ std::string SeedGUID(int group, int number) {
     return text;
 }
 
-constexpr int Stages = 1, Phases = 2, Actions = 3, Accounts = 4, Contacts = 5, Currencies = 6, Rates = 7, Workspaces = 8;
+// Group 8, the workspace, has its GUID in SeedWorkspaceGUID, which others refer to.
+constexpr int Stages = 1, Phases = 2, Actions = 3, Accounts = 4, Contacts = 5, Currencies = 6, Rates = 7;
 
 struct TPhaseSeed {
     const char* Name;

@@ -112,10 +112,10 @@ void IncrementTrailingNumber(std::string& Text, int64_t Delta, bool NoPadding) {
     if ((Delta > 0 && number > std::numeric_limits<int64_t>::max() - Delta) ||
         (Delta < 0 && number < std::numeric_limits<int64_t>::min() - Delta))
         return;
-    const int64_t value = number + Delta;
-    std::string magnitude = value < 0 ? UIntToStr(uint64_t(0) - uint64_t(value)) : UIntToStr(uint64_t(value));
-    if (!NoPadding) magnitude = PadLeftWithChar(magnitude, '0', int(digits));
-    Text = Text.substr(0, start) + (value < 0 ? "-" : "") + magnitude;
+    // The written value, sign included, is what is padded: "x03" less 5 is "x-2".
+    std::string written = IntToStr(number + Delta);
+    if (!NoPadding) written = PadLeftWithChar(written, '0', int(digits));
+    Text = Text.substr(0, start) + written;
 }
 
 void IncrementRevisionLetter(std::string& Text, std::string_view StepLetter) {

@@ -35,15 +35,6 @@ HRESULT TManagerNotification::GetCommandId(uint8_t* CommandId) {
 
 namespace {
 
-// A portal Boolean reports true only as 1; 0 and the serializer's unset value do not.
-bool Reports(TPortalBoolean Value) { return Value == 1; }
-
-template <class IList>
-bool ListSucceeded(IList* Result) {
-    TPortalBoolean success = 0;
-    return Result && SUCCEEDED(Result->GetSuccess(&success)) && Reports(success);
-}
-
 template <class IList>
 int32_t RecordCount(IList* Result) {
     int32_t count = 0;
@@ -54,7 +45,7 @@ int32_t RecordCount(IList* Result) {
 template <class IList>
 void SetIdsFrom(TStringList& Ids, IList* Result) {
     Ids.Clear();
-    if (!ListSucceeded(Result)) return;
+    if (!ReportsSuccess(Result)) return;
     for (int32_t i = 0, n = RecordCount(Result); i < n; ++i) {
         ComPtr<typename IList::TRecordInterface> record;
         OleCheck(Result->GetRecord(i, record.Put()));

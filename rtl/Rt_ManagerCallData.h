@@ -91,6 +91,11 @@ VELMORA_NOTIFICATION_INTERFACE(RefreshPRT_Contacts, "{F31D2D5B-0D10-426D-9293-96
                                VELMORA_PAYLOADS_RefreshPRT_Contacts)
 VELMORA_NOTIFICATION_CLASS(RefreshPRT_Contacts, VELMORA_PAYLOADS_RefreshPRT_Contacts)
 
+// Whether Result reports success: its Success byte is one the serializer writes as true (any
+// value but 0 and the unset value 255). Nil does not; a failing GetSuccess is raised, as the
+// failures of the other getters are.
+bool ReportsSuccess(IPRT_Result* Result);
+
 // The result checks. Each takes a result that may be nil; only the first record is looked at,
 // and the records' own success only by the first two.
 // Success, at least one record, the first record succeeded and has a GUID.

@@ -2,16 +2,13 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "rtl/RT_ClientProcs.h"
+#include "rtl/SystemSerialiser.h"
 
 namespace {
 
-bool Reports(TPortalBoolean Value) { return Value == 1; }
-
-// Success of a result or record; nil does not succeed.
 template <class I>
 bool Succeeded(I* Result) {
-    TPortalBoolean success = 0;
-    return Result && SUCCEEDED(Result->GetSuccess(&success)) && Reports(success);
+    return ReportsSuccess(Result);
 }
 
 template <class I>
@@ -95,6 +92,13 @@ void WrapLine(std::u16string_view Line, size_t Width, std::u16string& Out) {
 }
 
 }  // namespace
+
+bool ReportsSuccess(IPRT_Result* Result) {
+    if (!Result) return false;
+    TPortalBoolean success = 0;
+    OleCheck(Result->GetSuccess(&success));
+    return success != 0 && success != velmora::NullBoolean;
+}
 
 bool AddUpdateSucceeded(IResult_AddUpdateList* Result) { return FirstRecordSucceeded(Result); }
 bool DeleteSucceeded(IResult_DeleteRecords* Result) { return FirstRecordSucceeded(Result); }

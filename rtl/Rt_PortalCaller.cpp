@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdio>
+#include <set>
 #include <vector>
 
 // ---- TPortalNotification ---------------------------------------------------------------------
@@ -86,15 +87,25 @@ WideString CallerNameOf(IPortalCaller* Caller) {
     return name;
 }
 
+// The managers alive now, by the Owner their requests carry: a completion that arrives for a
+// manager that is gone finds it missing here and is dropped without touching it.
+std::set<const void*>& LiveManagers() {
+    static std::set<const void*> managers;
+    return managers;
+}
+
 }  // namespace
 
 bool SameAsciiText(const WideString& A, const WideString& B) { return SameText(A.ToUtf8(), B.ToUtf8()); }
 
-TPortalCallManager::TPortalCallManager() : FCallers(NewInterfaceList()) {}
+TPortalCallManager::TPortalCallManager() : FCallers(NewInterfaceList()) { LiveManagers().insert(CompletionOwner()); }
 
 // A caller still listed here cannot hold this manager any more (its reference would have kept
 // it alive), so there is nobody left to disconnect: the entries just go with the list.
-TPortalCallManager::~TPortalCallManager() { FCallers->Clear(); }
+TPortalCallManager::~TPortalCallManager() {
+    LiveManagers().erase(CompletionOwner());
+    FCallers->Clear();
+}
 
 void TPortalCallManager::DisconnectAll() {
     // Held for the loop: the callers' references may be the last ones.
@@ -188,14 +199,11 @@ bool TPortalCallManager::FindCallerInCallData(IInterfaceList* CallData, ComPtr<I
 
 bool TPortalCallManager::FindRequester(void* Owner, IInterfaceList* CallData, ComPtr<IPortalCaller>& Caller) {
     Caller = nullptr;
-    if (!Owner || !CallData) return false;
-    ComPtr<IPortalCaller> first;
-    for (int i = 0, n = CallData->GetCount(); i < n && !first; ++i) first = CallData->Get(i).As<IPortalCaller>();
-    if (!first) return false;
-    ComPtr<IPortalCallManager> itsManager;
-    if (FAILED(first->GetManager(itsManager.Put())) || itsManager.Get() != static_cast<IPortalCallManager*>(Owner))
-        return false;
-    return static_cast<TPortalCallManager*>(itsManager.Get())->FindCallerInCallData(CallData, Caller);
+    if (!Owner || !CallData || !LiveManagers().count(Owner)) return false;
+    // Routed by the registered name, whatever the caller answers for its manager: a caller of
+    // another module may keep no manager, or have been renamed.
+    return static_cast<TPortalCallManager*>(static_cast<IPortalCallManager*>(Owner))->FindCallerInCallData(CallData,
+                                                                                                           Caller);
 }
 
 void TPortalCallManager::BroadcastNotification(IPortalNotification* Notification) {
@@ -204,13 +212,11 @@ void TPortalCallManager::BroadcastNotification(IPortalNotification* Notification
     // caller disconnected by an earlier receiver is skipped.
     std::vector<ComPtr<IPortalCaller>> callers;
     for (int i = 0, n = Count(); i < n; ++i) callers.push_back(GetCaller(i));
-    HRESULT firstFailure = S_OK;
+    // A receiver that fails stops the broadcast with its failure: the callers after it hear nothing.
     for (const auto& caller : callers) {
         bool delivered = false;
-        HRESULT hr = DispatchToCaller(caller.Get(), Notification, &delivered);
-        if (FAILED(hr) && SUCCEEDED(firstFailure)) firstFailure = hr;
+        OleCheck(DispatchToCaller(caller.Get(), Notification, &delivered));
     }
-    OleCheck(firstFailure);
 }
 
 // ---- Names -----------------------------------------------------------------------------------

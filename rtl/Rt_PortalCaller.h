@@ -180,8 +180,8 @@ public:
     // The first item of CallData that is a caller, when its name is registered here. A later
     // caller item is never tried.
     bool FindCallerInCallData(IInterfaceList* CallData, ComPtr<IPortalCaller>& Caller) const;
-    // Hands Notification to every registered caller, in registration order; the number of callers
-    // is taken once at the start.
+    // Hands Notification to every registered caller, in registration order, from a copy of the
+    // list taken at the start. A receiver's failure stops the broadcast and is raised.
     void BroadcastNotification(IPortalNotification* Notification);
     // Disconnects every registered caller, breaking the cycles that keep this manager alive.
     void DisconnectAll();
@@ -189,10 +189,10 @@ public:
     // What a manager hands the portal cache as the Owner of its requests, for its completion
     // routines to find it again.
     void* CompletionOwner() { return static_cast<IPortalCallManager*>(this); }
-    // A completion routine's way to its requester: the first caller item of CallData, when it is
-    // registered with the manager that Owner names. The manager is reached through the caller's
-    // own reference to it, so a completion that arrives after the manager is gone is dropped
-    // without touching it.
+    // A completion routine's way to its requester: the first caller item of CallData, when a
+    // caller of its name is registered with the manager that Owner names. Owner is looked up
+    // among the managers alive, so a completion that arrives after the manager is gone is
+    // dropped without touching it.
     static bool FindRequester(void* Owner, IInterfaceList* CallData, ComPtr<IPortalCaller>& Caller);
     // The whole of a completion routine: builds TNotification (Text, Payloads..., CallData) for
     // the requester and hands it over; nothing when there is no registered requester. A failure

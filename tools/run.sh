@@ -1,19 +1,192 @@
 #!/usr/bin/env bash
-# Starts the host stand-in with the module on its embedded defaults.
+# make run: the host stand-in with the module on its embedded defaults and every stand-in it talks
+# to. Starts the local S3 server (tools/s3server) on a free loopback port with a key pair made for
+# this user, points the module's S3 endpoints at it, gives the seed workspace "Local Workspace" a
+# storage account on a bucket of that server, and runs the host. Standard input feeds the host's
+# script once the module has started (at a terminal: type commands; Ctrl+D stops the module,
+# Ctrl+C ends at once; `make run </dev/null` starts and stops). The server stops with the host,
+# however the host ends.
+#
+#   tools/run.sh [BUILD-FOLDER]
+#
+# Settings (environment): VELMORA_ROOT moves every data folder, as it does for the programs;
+# VELMORA_S3_PORT the server's port (default 0: a free one); VELMORA_S3_DATA the server's data
+# folder; VELMORA_S3_KEYS the keys file; VELMORA_NODE the Node.js program (default node).
+# Exit codes: the host's (0 a clean run), 1 when something could not be started.
 set -euo pipefail
+
 build=${1:-build}
-host="$build/bin/velmora-host"
-portal="$build/bin/velmora-portal"
-# The portal's store, seeded, for the host to open.
-if [ -x "$portal" ]; then
-  store=$("$portal" path)
-  [ -e "$store" ] || "$portal" create
+here=$(cd "$(dirname "$0")" && pwd)
+fail() {
+    echo "make run: $*" >&2
+    exit 1
+}
+[ -x "$build/bin/velmora-host" ] || fail "$build/bin/velmora-host is missing; build first (make build)"
+bin=$(cd "$build/bin" && pwd)
+
+# The folders the programs use, by the same rules (absolute XDG variables count; VELMORA_ROOT
+# replaces the home and ignores them).
+xdg() {
+    local value=${!1:-}
+    if [ -n "${VELMORA_ROOT:-}" ]; then
+        echo "${VELMORA_ROOT%/}/$2"
+    elif [ "${value:0:1}" = / ]; then
+        echo "$value"
+    else
+        echo "${HOME%/}/$2"
+    fi
+}
+[ -z "${VELMORA_ROOT:-}" ] || [ "${VELMORA_ROOT:0:1}" = / ] || fail "VELMORA_ROOT must be an absolute path"
+data=$(xdg XDG_DATA_HOME .local/share)
+state=$(xdg XDG_STATE_HOME .local/state)
+s3data=${VELMORA_S3_DATA:-$data/Velmora/S3}
+keys=${VELMORA_S3_KEYS:-$data/Velmora/s3-keys}
+port=${VELMORA_S3_PORT:-0}
+node=${VELMORA_NODE:-node}
+bucket=velmora-local
+prefix=local-workspace
+account="Local S3"
+workspace="Local Workspace"
+logdir=$state/velmora
+log=$logdir/run.log
+s3log=$logdir/s3server.log
+options=$data/Korvex2004/Options
+
+# ---- What must hold before anything starts ------------------------------------------------------
+command -v "$node" >/dev/null 2>&1 ||
+    fail "Node.js (\"$node\") is not installed; it runs the local S3 server. Install it (make deps does, or apt-get install nodejs) or set VELMORA_NODE to the node program"
+[ -d "$here/s3server/node_modules/s3rver" ] ||
+    fail "the local S3 server's packages are missing; run make deps (npm ci in tools/s3server)"
+[[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -le 65535 ] || fail "VELMORA_S3_PORT must be a port number (0: a free one), not \"$port\""
+
+mkdir -p "$logdir" 2>/dev/null || fail "cannot make the log folder $logdir"
+probe="$s3data/.write-probe-$$"
+if ! mkdir -p "$s3data" 2>/dev/null || ! : >"$probe" 2>/dev/null; then
+    fail "the S3 data folder $s3data is not writable; make it writable for $(id -un) or set VELMORA_S3_DATA to another folder"
 fi
-if [ -x "$host" ]; then
-  if [ -z "${DISPLAY:-}" ] && ! "$host" --help 2>/dev/null | grep -q -- '--window'; then
-    exec "$host" --headless
-  fi
-  exec "$host"
+rm -f "$probe"
+
+# The key pair: made once for this user, in a file only the user can read.
+if [ -e "$keys" ] || [ -L "$keys" ]; then
+    [ -f "$keys" ] || fail "the keys file $keys is not a regular file; remove it (a new key pair is made) or set VELMORA_S3_KEYS"
+    mode=$(stat -c %a "$keys")
+    owner=$(stat -c %u "$keys")
+    [ "$owner" = "$(id -u)" ] || fail "the keys file $keys belongs to someone else; remove it (a new key pair is made)"
+    (((8#$mode & 8#400) != 0)) && [ -r "$keys" ] ||
+        fail "the keys file $keys is not readable (mode $mode); chmod 600 $keys"
+    (((8#$mode & 8#077) == 0)) ||
+        fail "the keys file $keys may be read by others (mode $mode); chmod 600 $keys"
+else
+    mkdir -p "$(dirname "$keys")" 2>/dev/null || fail "cannot make the folder of the keys file $keys"
+    (
+        umask 077
+        id=$(LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom | head -c 20)
+        secret=$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 40)
+        printf 'AccessKeyId=%s\nSecretKey=%s\n' "$id" "$secret" >"$keys.new"
+        mv "$keys.new" "$keys"
+    ) || fail "cannot write the keys file $keys"
 fi
-echo "Built (no host stand-in yet):"
-ls -1 "$build/bin"
+
+# ---- The server, stopped whenever this script ends ----------------------------------------------
+server_pid=
+stop_server() {
+    if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+        kill -TERM "$server_pid" 2>/dev/null || true
+        # A signal that arrives meanwhile ends `wait` early; the server is waited for until gone.
+        while kill -0 "$server_pid" 2>/dev/null; do wait "$server_pid" 2>/dev/null || true; done
+    fi
+    server_pid=
+}
+trap stop_server EXIT
+trap 'stop_server; exit 130' INT
+trap 'stop_server; exit 143' TERM
+
+: >"$log"
+note() {
+    echo "$*" >>"$log"
+    echo "$*"
+}
+
+out=$logdir/s3server.out
+"$node" "$here/s3server/server.js" --port "$port" --directory "$s3data" --bucket "$bucket" --keys-file "$keys" \
+    --log "$s3log" >"$out" 2>&1 </dev/null &
+server_pid=$!
+endpoint=
+for _ in $(seq 200); do
+    if endpoint=$(sed -n 's/^listening on \(http:.*\)$/\1/p' "$out") && [ -n "$endpoint" ]; then break; fi
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+        wait "$server_pid" 2>/dev/null || true
+        server_pid=
+        why=$(sed -n 's/^s3server: //p' "$out" | head -3)
+        case $why in
+        *"is taken"* | *"may not be used"*) why="port $port on 127.0.0.1 is taken or not allowed; set VELMORA_S3_PORT to another port, or 0 for a free one" ;;
+        esac
+        fail "the local S3 server did not start: ${why:-see $out}"
+    fi
+    sleep 0.05
+done
+[ -n "$endpoint" ] || fail "the local S3 server did not answer within 10 seconds (its output: $out)"
+
+# ---- The store and the workspace's account ------------------------------------------------------
+store=$("$bin/velmora-portal" path)
+if [ ! -e "$store" ]; then
+    "$bin/velmora-portal" create >/dev/null || fail "cannot make the portal store $store"
+fi
+storage=$("$bin/velmora-portal" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix") ||
+    fail "cannot give \"$workspace\" its storage account in $store"
+
+# ---- The head -----------------------------------------------------------------------------------
+env_prefix=
+[ -z "${VELMORA_ROOT:-}" ] || env_prefix="VELMORA_ROOT=$VELMORA_ROOT "
+s3_args="--endpoint $endpoint --bucket $bucket --prefix $prefix --keys-file $keys"
+cat <<EOF
+Velmora: the host stand-in with the module, the portal store and a local S3 server
+  store     $store
+  options   $options
+  S3 data   $s3data (bucket $bucket, keys in $keys)
+  log       $log (S3 requests: $s3log)
+Try, in another terminal while this runs:
+  ${env_prefix}$bin/velmora-portal list
+  ${env_prefix}$bin/velmora-s3 $s3_args list
+  $bin/velmora-host --help
+EOF
+if [ -t 0 ]; then
+    echo "Type host script commands (launch NAME, call METHOD, pump, ...); Ctrl+D stops the module, Ctrl+C ends at once."
+fi
+note "run: S3 server $endpoint (pid $server_pid), bucket $bucket, data $s3data"
+note "run: $storage"
+
+# ---- The host -----------------------------------------------------------------------------------
+# The module's S3 settings key under the preference key, backslashes doubled inside the quotes.
+settings='Software\\Korvex2004\\Velmora\\AmazonS3'
+host_script() {
+    printf 'registry "%s" RestEndpoint "%s"\n' "$settings" "$endpoint"
+    printf 'registry "%s" SoapEndpoint "%s/soap"\n' "$settings" "$endpoint"
+    printf 'start\npump\n'
+    cat
+}
+# Every line goes to the log; the module's unit start-ups and finalizations are only counted on
+# the terminal.
+summarize() {
+    local line units=0
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        case $line in
+        "module start "* | "module finish "*) units=$((units + 1)) ;;
+        *)
+            if ((units)); then
+                echo "($units unit start-up and finalization lines in the log)"
+                units=0
+            fi
+            printf '%s\n' "$line"
+            ;;
+        esac
+    done
+    if ((units)); then echo "($units unit start-up and finalization lines in the log)"; fi
+}
+set +e
+host_script | "$bin/velmora-host" --headless --script - 2>&1 | summarize
+code=${PIPESTATUS[1]}
+set -e
+stop_server
+exit "$code"

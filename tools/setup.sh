@@ -10,9 +10,11 @@ packages=(
   libjpeg-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
 )
 
+# One query for all of them: a second `make run` spends its time starting things, not here.
 missing=()
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/ ok installed$/ { print $1 }')
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  grep -qx -- "$p" <<<"$installed" || missing+=("$p")
 done
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
@@ -24,12 +26,16 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages pinned by lock files (tools/*/package-lock.json).
+# npm packages pinned by lock files (tools/*/package-lock.json), installed again only when the
+# lock's content changed (a checkout's new file times alone do not count).
 for lock in tools/*/package-lock.json; do
   [ -e "$lock" ] || continue
   dir=$(dirname "$lock")
-  if [ ! -d "$dir/node_modules" ] || [ "$lock" -nt "$dir/node_modules/.package-lock.json" ]; then
+  stamp="$dir/node_modules/.velmora-lock.sha256"
+  sum=$(sha256sum "$lock" | cut -d' ' -f1)
+  if [ ! -d "$dir/node_modules" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sum" ]; then
     echo "setup: npm ci in $dir"
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$sum" >"$stamp"
   fi
 done

@@ -1,5 +1,7 @@
 #include "platform/backend/SdlPresenter.h"
 
+#include "platform/backend/SdlXConnection.h"
+
 #include "platform/gdi/Surface.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Dialogs.h"
@@ -8,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace velmora::backend {
@@ -64,6 +67,27 @@ SDL_SystemCursor SystemCursorOf(uintptr_t id) {
 
 TSdlPresenter* Current = nullptr;
 
+// SDL_VIDEODRIVER may name several drivers separated by commas, tried in turn; a list of which
+// SDL has none is a mistake to report, not a machine without video.
+bool NamesAVideoDriver(std::string& error) {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!hint || !*hint) return true;
+    std::string known;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (!driver) continue;
+        for (const char *name = hint, *end; *name; name = *end ? end + 1 : end) {
+            end = std::strchr(name, ',');
+            if (!end) end = name + std::strlen(name);
+            if (size_t(end - name) == std::strlen(driver) && SDL_strncasecmp(name, driver, size_t(end - name)) == 0)
+                return true;
+        }
+        known += (known.empty() ? "" : ", ") + std::string(driver);
+    }
+    error = "SDL_VIDEODRIVER=\"" + std::string(hint) + "\" names no video driver of SDL (it has: " + known + ")";
+    return false;
+}
+
 }  // namespace
 
 TSdlPresenter::TSdlPresenter() = default;
@@ -75,14 +99,22 @@ TSdlPresenter::~TSdlPresenter() {
     vcl::SetMessageDialogPresenter(nullptr);
     for (auto& [hwnd, window] : FWindows) SDL_DestroyWindow(window);
     if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
+    UnwatchXConnection();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Video brought up SDL's own services too (its D-Bus connections among them); they end only
+    // with SDL itself, once nothing else of SDL is in use.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     Current = nullptr;
 }
 
-bool TSdlPresenter::Start(std::string& error) {
+TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
+    // Plain window framebuffers: by default SDL backs a window surface with a GL renderer, whose
+    // software rasterizer would start threads and a JIT for what is a copy of pixels.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    if (!NamesAVideoDriver(error)) return TStart::Failed;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + SDL_GetError();
-        return false;
+        return TStart::NoVideo;
     }
     FStarted = true;
     Current = this;
@@ -117,7 +149,13 @@ bool TSdlPresenter::Start(std::string& error) {
     vcl::SetMessageDialogPresenter(&vcl::FormMessageDialogs());
     SDL_StartTextInput();
     for (HWND hwnd : win::TopLevelWindows()) FChanged.insert(hwnd);
-    return true;
+    return TStart::Started;
+}
+
+void TSdlPresenter::GiveUp(const std::string& reason) {
+    if (!FFailure.empty()) return;
+    FFailure = reason;
+    PostQuitMessage(1);
 }
 
 SDL_Window* TSdlPresenter::SdlWindowOf(HWND hwnd) const {
@@ -155,7 +193,14 @@ void TSdlPresenter::Sync(HWND hwnd) {
         const LONG ex = GetWindowLongW(hwnd, GWL_EXSTYLE);
         if (ex & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) flags |= SDL_WINDOW_SKIP_TASKBAR;
         window = SDL_CreateWindow(caption.c_str(), r.left, r.top, w, h, flags);
-        if (!window) return;
+        if (!window) {
+            const std::string why = SDL_GetError();
+            GiveUp("the display refused the window \"" + caption + "\"" + (why.empty() ? "" : ": " + why));
+            return;
+        }
+        WatchXConnection(window, [] {
+            if (Current) Current->GiveUp("the X server went away");
+        });
         FWindows[hwnd] = window;
     } else {
         SDL_SetWindowPosition(window, r.left, r.top);
@@ -179,8 +224,12 @@ void TSdlPresenter::Present() {
         HBITMAP picture = win::WindowSurface(hwnd);
         if (!window || !picture) continue;
         SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!surface) {
+            GiveUp(std::string("no framebuffer for a window: ") + SDL_GetError());
+            continue;
+        }
         gdi::TPixelAccess px = gdi::BitmapPixels(picture);
-        if (!surface || !px) continue;
+        if (!px) continue;
         const int w = std::min(px.Width, surface->w), h = std::min(px.Height, surface->h);
         SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, px.Row(0), px.Width * 4, surface->format->format, surface->pixels,
                           surface->pitch);

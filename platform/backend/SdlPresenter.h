@@ -3,6 +3,9 @@
 // place (the window system draws the frames itself), its picture is copied there after painting,
 // and mouse, keyboard, text input, file drops and the clipboard come from SDL into the queue.
 // Waiting for messages waits for SDL events on the real clock. Message dialogs show as forms.
+//
+// The pictures are copied into plain window framebuffers: SDL is told not to back them with a
+// renderer, so no GL library, JIT or renderer thread is loaded.
 #include "platform/win/WinUser.h"
 
 #include <map>
@@ -21,14 +24,24 @@ public:
     TSdlPresenter(const TSdlPresenter&) = delete;
     TSdlPresenter& operator=(const TSdlPresenter&) = delete;
 
-    // False with a reason when SDL has no video (no display).
-    bool Start(std::string& error);
+    enum class TStart {
+        Started,
+        NoVideo,  // no display here (none named, or it cannot be reached)
+        Failed,   // a configuration SDL cannot follow (SDL_VIDEODRIVER naming no driver it has)
+    };
+    // Anything but Started comes with the reason.
+    TStart Start(std::string& error);
+    // Why the presenter gave up once started (a window the display refused, a window without a
+    // framebuffer); empty while it works. Giving up posts WM_QUIT, so the message loop ends.
+    const std::string& Failure() const { return FFailure; }
     // Shows what changed: windows created, moved, hidden, and pictures painted.
     void Present();
     // Takes the SDL events waiting (or waits up to timeoutMs for one) into the queue.
     void PumpEvents(uint64_t timeoutMs);
     // The SDL window showing a top-level window (nil when none).
     SDL_Window* SdlWindowOf(HWND hwnd) const;
+    // Stops presenting for Reason (the first one counts) and posts WM_QUIT.
+    void GiveUp(const std::string& reason);
 
 private:
     void Sync(HWND hwnd);
@@ -37,6 +50,7 @@ private:
     POINT ScreenPoint(unsigned windowId, int x, int y) const;
 
     bool FStarted = false;
+    std::string FFailure;
     std::map<HWND, SDL_Window*> FWindows;
     std::set<HWND> FChanged;
     std::set<HWND> FDirty;

@@ -71,7 +71,8 @@ HRESULT QueryInterfaces(T* self, const GUID& iid, void** obj) {
     if (iid == IUnknown::IID) {
         found = static_cast<typename velmora::com::TFirstOf<Interfaces...>::Type*>(self);
     } else {
-        ((found == nullptr && iid == Interfaces::IID ? (found = static_cast<Interfaces*>(self), true) : false), ...);
+        // The first listed interface with that IID answers; the others are not looked at.
+        (void)((iid == Interfaces::IID && (found = static_cast<Interfaces*>(self)) != nullptr) || ...);
     }
     *obj = found;
     if (!found) return E_NOINTERFACE;

@@ -61,7 +61,7 @@ inline void ClearOutParams(Outs*... outs) {
 template <class Body, class... Outs>
 [[gnu::visibility("hidden")]] inline HRESULT SafeCallBoundary(Body&& body, Outs*... outs) noexcept {
     ClearOutParams(outs...);
-    if ((... || (outs == nullptr))) return E_POINTER;
+    if ((false || ... || (outs == nullptr))) return E_POINTER;
     SetErrorInfo(0, nullptr);
     try {
         body();
@@ -76,7 +76,7 @@ template <class Body, class... Outs>
 template <class Body, class... Outs>
 [[gnu::visibility("hidden")]] inline HRESULT SafeCallBoundaryResult(Body&& body, Outs*... outs) noexcept {
     ClearOutParams(outs...);
-    if ((... || (outs == nullptr))) return E_POINTER;
+    if ((false || ... || (outs == nullptr))) return E_POINTER;
     SetErrorInfo(0, nullptr);
     try {
         return body();

@@ -38,8 +38,6 @@ const TFormFile* FormFileOf(std::string_view className) {
     return it == FormFiles().end() ? nullptr : &it->second;
 }
 
-std::string Quote(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
-
 }  // namespace
 
 void RegisterFormFile(const std::string& fileName, std::string_view text) {
@@ -496,7 +494,7 @@ void TReader::SetPropertyValue(TPersistent* instance, const TPropInfo& info) {
                 }
                 Advance();
                 return;
-            case TTypeKind::Strings: invalid();
+            case TTypeKind::Strings: invalid(); return;
             case TTypeKind::Method: {
                 if (v.Kind != TValueKind::Ident) invalid();
                 const std::any* method = FRootComponent ? FRootComponent->FindMethod(v.Ident) : nullptr;

@@ -372,7 +372,6 @@ private:
     int FHintTimerKind = 0;
     bool FHintActive = false;
     RECT FHintCursorRect{};
-    bool FHandleCreated = false;
 };
 
 // ---- Screen ----

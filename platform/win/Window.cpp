@@ -18,8 +18,6 @@ std::u16string FoldName(LPCWSTR name) {
     return s;
 }
 
-std::u16string CopyText(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
-
 struct TWindowTable {
     std::unordered_map<HWND, std::shared_ptr<TWindow>> Windows;
     std::map<std::u16string, std::unique_ptr<TWindowClass>> Classes;

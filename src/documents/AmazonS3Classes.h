@@ -51,7 +51,7 @@ protected:
 IAmazonS3Feedback& SilentAmazonS3Feedback();
 
 // One conversation with S3.
-class TAmazonConnection : public IRestHttpEvents {
+class TAmazonConnection final : public IRestHttpEvents {
 public:
     explicit TAmazonConnection(IAmazonS3Feedback* feedback = nullptr);
 

@@ -307,8 +307,7 @@ void CreateReleasedRevision(void* Owner, BSTR Status, IResult_GetULB_DItemRevisi
     if (IsCacheResults(Status)) return;
     M* manager = M::FromCompletionOwner(Owner);
     if (!manager) return;
-    TPortalBoolean fetched = 0;
-    if (!Result || FAILED(Result->GetSuccess(&fetched)) || fetched != 1) {
+    if (!ReportsSuccess(Result)) {
         FailWithPortalText(*manager, Context, ResultErrorText(Result, false));
         return;
     }
@@ -418,11 +417,11 @@ void CheckReleasedDocuments(M& Manager, IInterfaceList* Context) {
 
 // ---- phase and action records
 
+// The Index text of a phase or action record read as an integer (an empty text is 0); -1 when
+// it is no number.
 int32_t IndexNumber(const std::string& Index) {
     int32_t value = -1;
-    std::string text = Trim(Index);
-    if (text.empty() || !TryTextToInteger(text, value)) return -1;
-    return value;
+    return TryTextToInteger(Index, value) ? value : -1;
 }
 
 // The first record of the kind, in snapshot order, whose Index reads as Number.
@@ -472,7 +471,8 @@ int32_t TLifeCycleManager::GetPhaseIndexValue(const std::string& PhaseGUID) {
     TLifeCycleIndexPtr index = Index();
     IULB_LifeCyclePhase* phase =
         index && !PhaseGUID.empty() ? index->Find<IULB_LifeCyclePhase>(WideString(PhaseGUID)) : nullptr;
-    return phase ? IndexNumber(Text(phase, &IULB_LifeCyclePhase::GetIndex)) : -1;
+    // Here alone the blanks around the number do not count.
+    return phase ? IndexNumber(Trim(Text(phase, &IULB_LifeCyclePhase::GetIndex))) : -1;
 }
 
 int32_t TLifeCycleManager::GetRevisionStatusImageIndex(IULB_DItemRevision* Revision) {

@@ -158,15 +158,17 @@ std::string TLifeCycleManager::GetNextItemIdFor(IULB_Category* Category) {
 std::string TLifeCycleManager::ReserveDItemID(const std::string& Prefix, const std::string& WorkspaceGUID,
                                               int32_t Start) {
     velmora::TLifeCycleIndexPtr index = Index();
-    for (int32_t number = Start; number <= 9999; ++number) {
+    // The candidate of Start is always tried, even beyond 9999, the last number counted up to.
+    for (int64_t number = Start;; ++number) {
         std::string candidate = velmora::MakeItemId(Prefix, number);
         ComPtr<IULB_DItem> taken;
         velmora::FindDItemByID(index.get(), WideString(candidate), WideString(WorkspaceGUID), taken);
-        if (taken || FReservedIds.IndexOf(candidate) >= 0) continue;
-        FReservedIds.Add(candidate);
-        return candidate;
+        if (!taken && FReservedIds.IndexOf(candidate) < 0) {
+            FReservedIds.Add(candidate);
+            return candidate;
+        }
+        if (number >= 9999) return {};
     }
-    return {};
 }
 
 std::string TLifeCycleManager::GetNextRevisionID(const std::string& DItemGUID, std::string* Reason) {

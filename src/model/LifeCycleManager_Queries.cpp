@@ -170,8 +170,8 @@ void GetItemRevisionHistory(const TLifeCycleIndex* Index, IULB_DItem* DItem, ::T
     Working = Effective = nullptr;
     Reset(List);
     if (!Index || !DItem) return;
+    // An item without GUID has the revisions whose DItemGUID is empty, as any key matches.
     const WideString guid = FieldText(DItem, &IULB_DItem::GetGUID);
-    if (guid.IsEmpty()) return;
     const auto sorted =
         ByCreatedDate<IULB_DItemRevision>(*Index, Index->Referencing(ULBFieldKeys().RevisionDItem, guid.View()));
     FillHistory(*Index, sorted, List, Working, Effective);

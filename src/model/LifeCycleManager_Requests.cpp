@@ -92,17 +92,22 @@ void FailUnlessSent(M& Manager, IInterfaceList* Context, HRESULT Sent, const std
 
 // ---- categories
 
+// "<Head>: <name>." when the context holds the category's name, even an empty one; else "<Head>.".
+std::string WithCategoryName(const std::string& Head, IInterfaceList* Context) {
+    std::string name;
+    return M::GetContextValue(Context, CategoryNameValue, name) ? Head + ": " + name + "." : Head + ".";
+}
+
 std::string CategoryMessage(IInterfaceList* Context) {
-    return Named("Unable to " + M::ContextValue(Context, CategoryCommandValue) + " category",
-                 M::ContextValue(Context, CategoryNameValue));
+    return WithCategoryName("Unable to " + M::ContextValue(Context, CategoryCommandValue) + " category", Context);
 }
 
 std::string AddingParametersMessage(IInterfaceList* Context) {
-    return Named("Error adding parameter types for category", M::ContextValue(Context, CategoryNameValue));
+    return WithCategoryName("Error adding parameter types for category", Context);
 }
 
 std::string RemovingParametersMessage(IInterfaceList* Context) {
-    return Named("Error removing parameter types for category", M::ContextValue(Context, CategoryNameValue));
+    return WithCategoryName("Error removing parameter types for category", Context);
 }
 
 bool IsDeleteChain(IInterfaceList* Context) { return M::ContextValue(Context, CategoryCommandValue) == "delete"; }

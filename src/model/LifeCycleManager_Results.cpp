@@ -2,6 +2,7 @@
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/WideString.h"
+#include "rtl/Rt_ManagerCallData.h"
 
 namespace velmora {
 namespace {
@@ -20,10 +21,7 @@ std::string GUIDText(IRecord* Record) {
     return value.ToUtf8();
 }
 
-bool Flag(IPRT_Result* Result) {
-    TPortalBoolean success = 0;
-    return Result && SUCCEEDED(Result->GetSuccess(&success)) && success == 1;
-}
+bool Flag(IPRT_Result* Result) { return ReportsSuccess(Result); }
 
 template <class IList>
 int32_t CountOf(IList* Result) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,29 @@ TEST_F(HostScript, AMissingModuleLibraryEndsWithOne) {
     THostRun run = Runner.Run("start\n", {"--module", Runner.Root().File("nowhere/libvelmora.so")});
     EXPECT_EQ(1, run.ExitCode);
     EXPECT_EQ(1u, run.Starting("host cannot load the module").size());
+}
+
+// How `make run` points the module at the local S3 server: text values in the user's registry,
+// kept in its hive for the next run, and taken away again by a registry line without text.
+TEST_F(HostScript, RegistryLinesSetAndRemoveTheUsersTextValues) {
+    const std::string key = "Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3";
+    THostRun set = Run("registry \"" + key + "\" RestEndpoint \"http://127.0.0.1:9\"\n");
+    EXPECT_EQ(0, set.ExitCode) << set.Errors;
+    EXPECT_TRUE(set.Has("registry \"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\" RestEndpoint=\"http://127.0.0.1:9\""))
+        << set.Text();
+    auto hives = [&] {
+        std::string text;
+        const auto folder = Runner.Root().Path() / ".config/velmora/registry";
+        if (std::filesystem::exists(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                text += velmora::test::TTempFolder::Read(entry.path().string());
+        return text;
+    };
+    EXPECT_NE(std::string::npos, hives().find("value \"RestEndpoint\" sz \"http://127.0.0.1:9\"")) << hives();
+    THostRun removed = Run("registry \"" + key + "\" RestEndpoint\n");
+    EXPECT_EQ(0, removed.ExitCode) << removed.Errors;
+    EXPECT_EQ(std::string::npos, hives().find("RestEndpoint")) << hives();
+    EXPECT_EQ(2, Run("registry OnlyAKey\n").ExitCode);
 }
 
 struct TSplitCase {

@@ -46,7 +46,10 @@ TEST(ClientTexts, TrailingNumbersCountOnlyTheirDigits) {
         {"A-", 1, false, "A-"},
         {"99", 1, false, "100"},
         {"x05", -5, false, "x00"},
-        {"x03", -5, false, "x-02"},
+        {"x03", -5, false, "x-2"},   // the sign is part of the written value, padded as a whole
+        {"x003", -5, false, "x0-2"},
+        {"x03", 1, false, "x04"},
+        {"A9", 1, false, "A10"},
         {"N1234567890123456789012", 1, false, "N1234567890123456789012"},  // too long to be a number
     };
     for (const auto& c : cases) {

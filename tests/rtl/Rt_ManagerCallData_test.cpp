@@ -58,6 +58,45 @@ TEST(ResultChecks, FollowTheFirstRecordOnlyForAddUpdateAndDeleteAlike) {
     }
 }
 
+// "Reports success" is a Success byte the serializer writes as true: anything but 0 and the
+// unset value 255.
+TEST(ResultChecks, ASuccessByteReportsSuccessAsTheSerializerWritesIt) {
+    struct {
+        TPortalBoolean Success;
+        bool Reports;
+    } const cases[] = {{0, false}, {1, true}, {2, true}, {254, true}, {255, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Success));
+        ComPtr<IResult_AddUpdateList> list = AddUpdate({true, c.Success, u"", {{c.Success, u"{G1}", u""}}});
+        ComPtr<IResult_DeleteRecords> deleted = Delete({true, c.Success, u"", {{c.Success, u"{G1}", u""}}});
+        EXPECT_EQ(c.Reports, ReportsSuccess(list.Get()));
+        EXPECT_EQ(c.Reports, AddUpdateSucceeded(list.Get()));
+        EXPECT_EQ(c.Reports, DeleteSucceeded(deleted.Get()));
+        EXPECT_EQ(c.Reports, ResultHasRecords(list.Get()));
+        EXPECT_EQ(c.Reports, SucceededOrDeleted(list.Get()));
+        auto notification = MakeInterfaced<TManagerNotification>(WideString("done"), nullptr, true, 0);
+        notification->SetIdsFromAddUpdate(list.Get());
+        EXPECT_EQ(c.Reports ? 1 : 0, notification->Ids().Count());
+    }
+    EXPECT_FALSE(ReportsSuccess(nullptr));
+}
+
+// A result whose Success cannot be read.
+class TUnreadableSuccess : public velmora::TResult_AddUpdateList {
+public:
+    HRESULT GetSuccess(TPortalBoolean*) override { return E_FAIL; }
+};
+
+TEST(ResultChecks, ASuccessThatCannotBeReadIsRaisedNotReadAsFailure) {
+    ComPtr<TUnreadableSuccess> broken(velmora::CreateSerializable<TUnreadableSuccess>());
+    ComPtr<IResult_AddUpdateList> result(broken.Get());
+    result->SetSuccess(1);
+    EXPECT_THROW(ReportsSuccess(result.Get()), EOleSysError);
+    EXPECT_THROW(AddUpdateSucceeded(result.Get()), EOleSysError);
+    auto notification = MakeInterfaced<TManagerNotification>(WideString("done"), nullptr, true, 0);
+    EXPECT_THROW(notification->SetIdsFromAddUpdate(result.Get()), EOleSysError);
+}
+
 TEST(ResultChecks, ErrorsJoinWithCrLfOnlyAfterText) {
     std::string text;
     AppendResultError(text, AddUpdate({true, 0, u"First", {}}).Get());

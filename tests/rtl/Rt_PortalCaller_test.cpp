@@ -313,14 +313,17 @@ TEST(PortalCallManager, BroadcastReachesTheCallersRegisteredAtItsStartInOrder) {
     EXPECT_TRUE(late->Received.empty());
 }
 
-TEST(PortalCallManager, BroadcastTellsEveryoneAndThenRaisesTheFirstFailure) {
+TEST(PortalCallManager, AFailingReceiverStopsTheBroadcastWithItsFailure) {
     auto manager = MakeInterfaced<TPortalCallManager>();
     TDisconnectAllAtEnd disconnectManager(*manager);
     auto a = NewCaller("A", manager.Get());
     auto b = NewCaller("B", manager.Get());
-    a->OnReceive = [] { throw Exception("first receiver broke"); };
+    auto c = NewCaller("C", manager.Get());
+    b->OnReceive = [] { throw Exception("second receiver broke"); };
     EXPECT_THROW(manager->BroadcastNotification(NewNotification("refresh").Get()), Exception);
+    EXPECT_EQ(std::vector<std::string>{"refresh"}, a->Received);
     EXPECT_EQ(std::vector<std::string>{"refresh"}, b->Received);
+    EXPECT_TRUE(c->Received.empty());
 }
 
 TEST(PortalCallManager, DisconnectAllBreaksEveryCycleSoTheManagerCanGo) {
@@ -373,6 +376,8 @@ TEST(PortalCallManager, DestructionEmptiesTheListEvenOfCallersThatLetGoOfTheMana
 VELMORA_NOTIFICATION_INTERFACE(TestKind, "{6B1C1F0E-2D4A-4C7B-9E3F-0A5D8C2E7B41}", VELMORA_TEST_PAYLOADS)
 VELMORA_NOTIFICATION_CLASS(TestKind, VELMORA_TEST_PAYLOADS)
 VELMORA_NOTIFICATION_DEFINITIONS(TestKind, VELMORA_TEST_PAYLOADS)
+// The generators' IID constant, which nothing else here needs.
+[[maybe_unused]] constexpr const GUID& TestKindIID = IID_IPortalNotification_TestKind;
 
 IInterfaceList* const None = nullptr;
 
@@ -430,6 +435,76 @@ TEST(PortalCallManager, ACompletionReachesTheFirstCallerRegisteredWithItsOwner) 
     EXPECT_EQ(1u, caller->Kept.size());
     // The kept notification holds the call data, and so the caller.
     caller->Kept.clear();
+}
+
+// Delivery goes by the name registered with the owner, not by what the caller answers for its
+// manager: a caller of another module may keep none, a name may live in two managers, and a
+// caller renamed while its request is out is found under its new name.
+TEST(PortalCallManager, ACompletionGoesToTheFirstCallerItemByItsRegisteredName) {
+    auto manager = MakeInterfaced<TPortalCallManager>();
+    auto other = MakeInterfaced<TPortalCallManager>();
+    TDisconnectAllAtEnd disconnectManager(*manager), disconnectOther(*other);
+    WideString text("Portal results");
+    auto deliver = [&](TPortalCallManager& owner, IInterfaceList* callData) {
+        TPortalCallManager::DeliverCompletion<TPortalNotification_TestKind>(owner.CompletionOwner(), text.c_bstr(),
+                                                                            callData, None, None);
+    };
+    auto listOf = [](std::initializer_list<TPortalCaller*> callers) {
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        for (TPortalCaller* caller : callers) list->Add(static_cast<IPortalCaller*>(caller));
+        return list;
+    };
+
+    // Registered by name, but answering nil for its manager.
+    auto foreign = MakeInterfaced<TKeepingCaller>(WideString("Foreign"), manager.Get());
+    foreign->SetManager(nullptr);
+    deliver(*manager, listOf({foreign.Get()}).Get());
+    EXPECT_EQ(1u, foreign->Kept.size());
+    deliver(*other, listOf({foreign.Get()}).Get());
+    EXPECT_EQ(1u, foreign->Kept.size());
+
+    // One name in two managers: the owner's registry decides, and the item itself is told.
+    auto here = MakeInterfaced<TKeepingCaller>(WideString("Twin"), manager.Get());
+    auto there = MakeInterfaced<TKeepingCaller>(WideString("twin"), other.Get());
+    deliver(*manager, listOf({there.Get()}).Get());
+    EXPECT_EQ(1u, there->Kept.size());
+    EXPECT_TRUE(here->Kept.empty());
+
+    // Renamed while the request is out: the registration holds the caller, found under its new name.
+    auto renamed = MakeInterfaced<TKeepingCaller>(WideString("Before"), manager.Get());
+    ComPtr<IInterfaceList> inFlight = listOf({renamed.Get()});
+    renamed->SetName(WideString("After").c_bstr());
+    deliver(*manager, inFlight.Get());
+    EXPECT_EQ(1u, renamed->Kept.size());
+    // A caller of another name does not hear it.
+    auto stranger = MakeInterfaced<TKeepingCaller>(WideString("Stranger"), nullptr);
+    deliver(*manager, listOf({stranger.Get(), renamed.Get()}).Get());
+    EXPECT_TRUE(stranger->Kept.empty());
+    EXPECT_EQ(1u, renamed->Kept.size());
+
+    for (TKeepingCaller* caller : {foreign.Get(), here.Get(), there.Get(), renamed.Get()}) caller->Kept.clear();
+}
+
+// A manager freed while its requests are out: their completions reach nobody, and nothing of
+// the freed manager is touched (the sanitizer build would see it).
+TEST(PortalCallManager, CompletionsForAFreedManagerReachNobody) {
+    auto caller = MakeInterfaced<TKeepingCaller>(WideString("Requester"), nullptr);
+    void* owner = nullptr;
+    ComPtr<IInterfaceList> callData;
+    {
+        auto manager = MakeInterfaced<TPortalCallManager>();
+        bool added = false;
+        manager->RegisterCaller(caller.Get(), &added);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(manager->AddCallerToCallData(callData, caller.Get()));
+        owner = manager->CompletionOwner();
+        // Gone by another way than its callers' Disconnect: the caller forgets it first.
+        caller->SetManager(nullptr);
+    }
+    WideString text("Portal results");
+    TPortalCallManager::DeliverCompletion<TPortalNotification_TestKind>(owner, text.c_bstr(), callData.Get(), None,
+                                                                        None);
+    EXPECT_TRUE(caller->Kept.empty());
 }
 
 TEST(PortalCallManager, AFailingRequesterMakesTheCompletionRaise) {

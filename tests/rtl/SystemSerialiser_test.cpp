@@ -191,8 +191,10 @@ TEST(SystemSerialiser, ReadTextsOfTypedValues) {
         s.ReadInteger("v xsi:type=\"xsd:int\"", value);
         EXPECT_EQ(c.Integer, value);
         ASSERT_EQ(c.IntegerBad ? 1u : 0u, diagnostics.size());
-        if (c.IntegerBad) EXPECT_EQ("Value \"" + std::string(c.Text) + "\" of \"v\" is not a 32-bit integer; read as 0",
-                                    diagnostics[0].Text);
+        if (c.IntegerBad) {
+            EXPECT_EQ("Value \"" + std::string(c.Text) + "\" of \"v\" is not a 32-bit integer; read as 0",
+                      diagnostics[0].Text);
+        }
     }
 
     TMapSerializer s;

@@ -1,12 +1,16 @@
 // The demo program: headless it writes the composed screen; under Xvfb with the SDL presenter
-// the X server's own screen shows the same form, pixel for pixel within a small tolerance.
+// the X server's own screen shows the same form, pixel for pixel within a small tolerance, drawn
+// without GL; a video driver SDL lacks and an X server that goes away end it with a reason.
 #include "platform/gdi/Surface.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -24,7 +28,29 @@ struct TResult {
     std::string Err;
 };
 
-TResult Spawn(std::vector<std::string> args, const TTempFolder& folder) {
+// The test's environment with Extra ("NAME=VALUE") added, for a child.
+class TEnvironment {
+public:
+    explicit TEnvironment(std::vector<std::string> Extra) : FStrings(std::move(Extra)) {
+        for (char** e = environ; *e; ++e) FStrings.emplace_back(*e);
+        for (auto& s : FStrings) FPointers.push_back(s.data());
+        FPointers.push_back(nullptr);
+    }
+    char** Get() { return FPointers.data(); }
+
+private:
+    std::vector<std::string> FStrings;
+    std::vector<char*> FPointers;
+};
+
+// No session bus for the SDL runs: without an address libdbus, which SDL starts, would launch one
+// on the X display (a daemon outliving the test) or, without dbus-launch, leak in its failure path.
+std::string NoSessionBus(const TTempFolder& folder) {
+    return "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.File("no-session-bus");
+}
+
+TResult Spawn(std::vector<std::string> args, const TTempFolder& folder, std::vector<std::string> env = {}) {
+    TEnvironment environment(std::move(env));
     const std::string out = folder.File("stdout"), err = folder.File("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -35,7 +61,7 @@ TResult Spawn(std::vector<std::string> args, const TTempFolder& folder) {
     argv.push_back(nullptr);
     TResult result;
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.Get()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -47,6 +73,15 @@ TResult Spawn(std::vector<std::string> args, const TTempFolder& folder) {
 }
 
 const std::string Demo = std::string(VELMORA_BINARY_DIR) + "/bin/velmora-demo";
+
+bool HasTools(std::initializer_list<const char*> tools, std::string& missing) {
+    for (const char* tool : tools)
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
+            missing = tool;
+            return false;
+        }
+    return true;
+}
 
 RECT FormRect(const std::string& out) {
     std::istringstream in(out);
@@ -95,16 +130,16 @@ TEST(VelmoraDemo, AScriptDrivesTheFormHeadless) {
 // Tolerance: the window's pixels may differ by at most 8 in a channel, and at most 0.5% of them
 // may differ at all (both sides draw the same pictures; the copy should be exact).
 TEST(VelmoraDemo, UnderXvfbTheScreenCaptureMatchesTheHeadlessPicture) {
-    for (const char* tool : {"xvfb-run", "Xvfb", "xauth"})
-        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
-            GTEST_SKIP() << tool << " is missing (tools/setup.sh installs it): no Xvfb comparison";
+    std::string missing;
+    if (!HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+        GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it): no Xvfb comparison";
     TTempFolder folder;
     const TResult headless = Spawn({Demo, "--screen", "640x480", "--png", folder.File("headless.png")}, folder);
     ASSERT_EQ(0, headless.Exit) << headless.Err;
     const TResult sdl = Spawn({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + folder.Path().string(), Demo,
                                "--screen", "640x480", "--sdl", "--capture", folder.File("capture.png"), "--xwd",
                                folder.File("Xvfb_screen0")},
-                              folder);
+                              folder, {NoSessionBus(folder)});
     if (sdl.Exit == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << sdl.Err;
     ASSERT_EQ(0, sdl.Exit) << sdl.Err;
     const RECT form = FormRect(headless.Out);
@@ -113,21 +148,127 @@ TEST(VelmoraDemo, UnderXvfbTheScreenCaptureMatchesTheHeadlessPicture) {
     HBITMAP a = velmora::gdi::LoadBitmapFromPng(folder.File("headless.png"), &error);
     HBITMAP b = velmora::gdi::LoadBitmapFromPng(folder.File("capture.png"), &error);
     ASSERT_TRUE(a && b) << error;
-    const auto pa = velmora::gdi::BitmapPixels(a), pb = velmora::gdi::BitmapPixels(b);
-    int differing = 0, worst = 0;
-    for (int y = form.top; y < form.bottom; ++y)
-        for (int x = form.left; x < form.right; ++x) {
-            const COLORREF ca = pa.ColorAt(x, y), cb = pb.ColorAt(x, y);
-            const int d = std::max({std::abs(GetRValue(ca) - GetRValue(cb)), std::abs(GetGValue(ca) - GetGValue(cb)),
-                                    std::abs(GetBValue(ca) - GetBValue(cb))});
-            if (d) ++differing;
-            worst = std::max(worst, d);
-        }
-    const int total = int((form.right - form.left) * (form.bottom - form.top));
-    EXPECT_LE(worst, 8);
-    EXPECT_LE(differing * 200, total);
+    // Within the form: no channel beyond 8, and at most 0.5% of the pixels different at all.
+    EXPECT_TRUE(velmora::test::PicturesMatch(b, a, 8, 0, velmora::test::KeptPicturePath("velmora-demo-beyond-8.png"), form));
+    EXPECT_TRUE(velmora::test::PicturesMatch(b, a, 0, 0.005, velmora::test::KeptPicturePath("velmora-demo-differing.png"), form));
     DeleteObject(a);
     DeleteObject(b);
+}
+
+TEST(VelmoraDemo, AVideoDriverSdlDoesNotHaveIsAFailureWithItsReason) {
+    TTempFolder folder;
+    for (const char* drivers : {"no-such-driver", "no-such-driver,nor-this"}) {
+        SCOPED_TRACE(drivers);
+        const TResult run = Spawn({Demo, "--sdl"}, folder, {std::string("SDL_VIDEODRIVER=") + drivers});
+        if (run.Err.find("built without SDL2") != std::string::npos) GTEST_SKIP() << run.Err;
+        EXPECT_EQ(1, run.Exit) << run.Err;  // not 77: the machine may well have video
+        EXPECT_NE(std::string::npos, run.Err.find("SDL_VIDEODRIVER=\"" + std::string(drivers) +
+                                                  "\" names no video driver of SDL (it has: "))
+            << run.Err;
+    }
+}
+
+// A display that will not make the window: an X visual that does not exist.
+TEST(VelmoraDemo, AWindowTheDisplayRefusesEndsTheRunWithTheReason) {
+    std::string missing;
+    if (!HasTools({"xvfb-run", "Xvfb", "xauth"}, missing)) GTEST_SKIP() << missing << " is missing";
+    TTempFolder folder;
+    const TResult run = Spawn({"xvfb-run", "-a", "-s", "-screen 0 640x480x24", Demo, "--sdl"}, folder,
+                              {NoSessionBus(folder), "SDL_VIDEO_X11_WINDOW_VISUALID=0x7fffffff"});
+    if (run.Exit == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << run.Err;
+    EXPECT_EQ(1, run.Exit) << run.Err;
+    EXPECT_NE(std::string::npos, run.Err.find("velmora-demo: the display refused the window \"Velmora sample\"")) << run.Err;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    return text;
+}
+
+// The first line a child writes to the pipe (blocks until it is there or the pipe closes).
+std::string ReadLine(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+// Runs the demo on an Xvfb of its own, looks at the running process, then stops the X server
+// under it: the demo notices, says so and ends with a failure, in order (no leak report, which
+// the sanitizer build would print on Xlib's exit()).
+TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
+    std::string missing;
+    if (!HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing";
+    TTempFolder folder;
+    int displayPipe[2], outPipe[2];
+    ASSERT_EQ(0, pipe(displayPipe));
+    ASSERT_EQ(0, pipe(outPipe));
+
+    // Xvfb picks a free display and writes its number to -displayfd once it takes connections.
+    std::string fd = std::to_string(displayPipe[1]);
+    std::vector<std::string> xvfbArgs{"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+    std::vector<char*> xvfbArgv;
+    for (auto& a : xvfbArgs) xvfbArgv.push_back(a.data());
+    xvfbArgv.push_back(nullptr);
+    posix_spawn_file_actions_t xvfbActions;
+    posix_spawn_file_actions_init(&xvfbActions);
+    posix_spawn_file_actions_addclose(&xvfbActions, displayPipe[0]);
+    posix_spawn_file_actions_addclose(&xvfbActions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&xvfbActions, outPipe[1]);
+    posix_spawn_file_actions_addopen(&xvfbActions, 2, folder.File("xvfb.log").c_str(), O_WRONLY | O_CREAT, 0600);
+    pid_t xvfb = -1;
+    ASSERT_EQ(0, posix_spawnp(&xvfb, "Xvfb", &xvfbActions, nullptr, xvfbArgv.data(), environ));
+    posix_spawn_file_actions_destroy(&xvfbActions);
+    close(displayPipe[1]);
+    const std::string display = ReadLine(displayPipe[0]);
+    close(displayPipe[0]);
+    if (display.empty()) {
+        waitpid(xvfb, nullptr, 0);
+        GTEST_SKIP() << "Xvfb did not start: " << TTempFolder::Read(folder.File("xvfb.log"));
+    }
+
+    TEnvironment environment({"DISPLAY=:" + display, NoSessionBus(folder)});
+    std::vector<std::string> demoArgs{Demo, "--sdl"};
+    std::vector<char*> demoArgv;
+    for (auto& a : demoArgs) demoArgv.push_back(a.data());
+    demoArgv.push_back(nullptr);
+    posix_spawn_file_actions_t demoActions;
+    posix_spawn_file_actions_init(&demoActions);
+    posix_spawn_file_actions_adddup2(&demoActions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&demoActions, outPipe[0]);
+    posix_spawn_file_actions_addopen(&demoActions, 2, folder.File("stderr").c_str(), O_WRONLY | O_CREAT, 0600);
+    pid_t demo = -1;
+    ASSERT_EQ(0, posix_spawn(&demo, Demo.c_str(), &demoActions, nullptr, demoArgv.data(), environment.Get()));
+    posix_spawn_file_actions_destroy(&demoActions);
+    close(outPipe[1]);
+
+    // Once the form is shown: no renderer thread, no GL library or JIT in the process.
+    const std::string shown = ReadLine(outPipe[0]);
+    std::vector<std::string> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(demo) + "/task"))
+        threads.push_back(TTempFolder::Read((task.path() / "comm").string()));
+    const std::string maps = TTempFolder::Read("/proc/" + std::to_string(demo) + "/maps");
+
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    ReadAll(outPipe[0]);
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(demo, &status, 0);
+    const std::string err = TTempFolder::Read(folder.File("stderr"));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << err;
+
+    EXPECT_EQ("form 40 40 376 275", shown) << err;
+    ASSERT_FALSE(threads.empty());
+    for (const std::string& thread : threads) EXPECT_NE(0u, thread.rfind("llvmpipe", 0)) << thread;
+    for (const char* library : {"libGL", "libGLX", "libEGL", "libLLVM", "_dri.so"})
+        EXPECT_EQ(std::string::npos, maps.find(library)) << library;
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(1, WEXITSTATUS(status)) << err;
+    EXPECT_NE(std::string::npos, err.find("velmora-demo: the X server went away\n")) << err;
+    EXPECT_EQ(std::string::npos, err.find("Sanitizer")) << err;
 }
 
 }  // namespace

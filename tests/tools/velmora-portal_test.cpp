@@ -2,6 +2,7 @@
 // it changes while another process holds it open.
 #include "tests/portalcache/PortalCacheTesting.h"
 #include "tests/support/HostRunner.h"
+#include "rtl/RT_Scrambler.h"
 #include "tests/support/RunProgram.h"
 
 #include <sqlite3.h>
@@ -217,6 +218,38 @@ TEST_F(VelmoraPortalCommand, ANewStoreAndTheFoldersMadeForItAreTheUsersAlone) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat(std::filesystem::path(StorePath).parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
+// A workspace's storage account from a keys file: the record holds the keys scrambled, as the
+// module reads them, and nothing is written for a workspace the store lacks or unsafe keys.
+TEST_F(VelmoraPortalCommand, SetStorageGivesAWorkspaceItsAccountWithScrambledKeys) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    const std::string keys = Folder.File("keys");
+    TTempFolder::Write(keys, "AccessKeyId = AKIDSTORAGE0000000001\nSecretKey=s3cr3t/with+signs\n");
+    ASSERT_EQ(0, chmod(keys.c_str(), 0600));
+    TProgramRun set = Run(Store({"--keys-file", keys, "set-storage", "local workspace", "Local S3", "bucket-1", "ws/"}));
+    ASSERT_EQ(set.Exit, 0) << set.Err;
+    EXPECT_NE(set.Out.find("storage account \"Local S3\", bucket \"bucket-1\", prefix \"ws/\""), std::string::npos)
+        << set.Out;
+    const std::string xml = Run(Store({"dump", "ULB_Workspace"})).Out;
+    EXPECT_EQ(xml.find("s3cr3t"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("AKIDSTORAGE"), std::string::npos) << xml;
+    const std::vector<std::string> fields{
+        "<AmazonS3AccountName>Local S3<", "<AmazonS3BucketName>bucket-1<", "<AmazonS3KeyPrefix>ws/<",
+        "<AmazonS3PublicKey>" + ScrambleText("AKIDSTORAGE0000000001", WorkspaceCredentialsKey) + "<"};
+    for (const std::string& expected : fields)
+        EXPECT_NE(xml.find(expected), std::string::npos) << expected << "\n" << xml;
+    const std::string secret = ScrambleText("s3cr3t/with+signs", WorkspaceCredentialsKey);
+    EXPECT_NE(xml.find("<AmazonS3PrivateKey>" + secret + "<"), std::string::npos) << xml;
+
+    TProgramRun unknown = Run(Store({"--keys-file", keys, "set-storage", "Nowhere", "A", "b"}));
+    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_NE(unknown.Err.find("no workspace \"Nowhere\""), std::string::npos) << unknown.Err;
+    ASSERT_EQ(0, chmod(keys.c_str(), 0644));
+    TProgramRun open = Run(Store({"--keys-file", keys, "set-storage", "Local Workspace", "Other", "b"}));
+    EXPECT_EQ(open.Exit, 1);
+    EXPECT_NE(open.Err.find("may be read by others"), std::string::npos) << open.Err;
+    EXPECT_EQ(Run(Store({"dump", "ULB_Workspace"})).Out, xml);
+    TProgramRun usage = Run(Store({"--keys-file", keys, "set-storage", "Local Workspace"}));
+    EXPECT_EQ(usage.Exit, 2);
 }
 
 // What `make run` does: the store velmora-portal makes at its default path is the one the host

@@ -7,10 +7,11 @@
 // reaches outside the data folder; keys longer than 1,024 bytes and requests that cannot be
 // read are answered with S3's errors.
 //
-//   node server.js [--port N] [--directory DIR] [--bucket NAME]... [--page-size N]
-//                  [--log FILE] [--no-next-marker] [--soap-path /soap]
+//   node server.js [--port N] [--directory DIR] [--bucket NAME]... [--keys-file FILE]
+//                  [--page-size N] [--log FILE] [--no-next-marker] [--soap-path /soap]
 //
-// Keys come from the environment only: VELMORA_S3SERVER_KEYS="ACCESSKEY:SECRET[,ACCESSKEY:SECRET]".
+// Keys come from a keys file readable by its owner alone (--keys-file), or from the environment:
+// VELMORA_S3SERVER_KEYS="ACCESSKEY:SECRET[,ACCESSKEY:SECRET]"; never from the command line.
 // Prints "listening on http://127.0.0.1:PORT" once it accepts requests.
 
 const crypto = require('crypto');
@@ -29,13 +30,37 @@ const SOAP_NS = 'http://s3.amazonaws.com/doc/2006-03-01/';
 const SUBRESOURCES = new Set(['acl', 'location', 'logging', 'torrent', 'versioning', 'versionId',
   'uploads', 'uploadId', 'partNumber', 'website', 'cors', 'lifecycle', 'policy', 'tagging', 'delete']);
 
+const USAGE = `usage: node server.js [options]
+A local S3-compatible server on 127.0.0.1: REST with signature V2, and SOAP (ListBucket,
+DeleteObject, CopyObject). Prints "listening on http://127.0.0.1:PORT" once it accepts requests
+and runs until SIGINT or SIGTERM.
+options:
+  --port N            port on 127.0.0.1 (default 0: a free one)
+  --directory DIR     where the buckets and objects are kept (default a new temporary folder)
+  --bucket NAME       a bucket to make at start, if missing (repeatable)
+  --keys-file FILE    the key pair, a file readable by its owner alone: lines "AccessKeyId=..."
+                      and "SecretKey=..."
+  --log FILE          appends one JSON line per request
+  --page-size N       listing page size (default 1000)
+  --no-next-marker    listings leave NextMarker out
+  --soap-path PATH    where SOAP requests are posted (default /soap)
+  --help              this text
+environment:
+  VELMORA_S3SERVER_KEYS   ACCESSKEY:SECRET[,ACCESSKEY:SECRET] when no --keys-file is given
+exit codes:
+  0 stopped by a signal   1 failed to start (a taken port, an unwritable folder, bad keys)
+  2 bad usage
+`;
+
+class UsageError extends Error {}
+
 function parseArgs(argv) {
   const opts = { port: 0, directory: '', buckets: [], pageSize: 1000, log: '',
-    nextMarker: true, soapPath: '/soap' };
+    nextMarker: true, soapPath: '/soap', keysFile: '', help: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
-      if (i + 1 >= argv.length) throw new Error(`${a} needs a value`);
+      if (i + 1 >= argv.length) throw new UsageError(`${a} needs a value`);
       return argv[++i];
     };
     switch (a) {
@@ -46,20 +71,48 @@ function parseArgs(argv) {
       case '--log': opts.log = value(); break;
       case '--no-next-marker': opts.nextMarker = false; break;
       case '--soap-path': opts.soapPath = value(); break;
-      default: throw new Error(`unknown option ${a}`);
+      case '--keys-file': opts.keysFile = value(); break;
+      case '--help': opts.help = true; break;
+      default: throw new UsageError(`unknown option ${a}`);
     }
   }
-  if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new Error('bad --port');
+  if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new UsageError('--port needs a number from 0 to 65535');
   return opts;
 }
 
-function loadKeys() {
+// A keys file as the command-line tools read it: "AccessKeyId=..." and "SecretKey=..." lines,
+// readable by its owner alone.
+function loadKeysFile(file) {
+  let st;
+  try {
+    st = fs.statSync(file);
+  } catch (err) {
+    throw new Error(`cannot read the keys file ${file} (${err.code || err.message})`);
+  }
+  if (!st.isFile()) throw new Error(`the keys file ${file} is not a regular file`);
+  if ((st.mode & 0o400) === 0) throw new Error(`the keys file ${file} is not readable by its owner (chmod 600)`);
+  if (st.mode & 0o077) throw new Error(`the keys file ${file} may be read by others; make it readable by its owner alone (chmod 600)`);
+  if (typeof process.getuid === 'function' && st.uid !== process.getuid()) throw new Error(`the keys file ${file} belongs to someone else`);
+  const fields = {};
+  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+    const eq = line.indexOf('=');
+    if (eq > 0) fields[line.slice(0, eq).trim()] = line.slice(eq + 1).trim();
+  }
+  if (!fields.AccessKeyId || !fields.SecretKey) throw new Error(`the keys file ${file} lacks an AccessKeyId= or a SecretKey= line`);
+  return [[fields.AccessKeyId, fields.SecretKey]];
+}
+
+function loadKeys(keysFile) {
   const keys = new Map();
+  if (keysFile) {
+    for (const [id, secret] of loadKeysFile(keysFile)) keys.set(id, secret);
+    return keys;
+  }
   for (const pair of (process.env.VELMORA_S3SERVER_KEYS || '').split(',')) {
     const at = pair.indexOf(':');
     if (at > 0) keys.set(pair.slice(0, at), pair.slice(at + 1));
   }
-  if (!keys.size) throw new Error('VELMORA_S3SERVER_KEYS holds no ACCESSKEY:SECRET pair');
+  if (!keys.size) throw new Error('no keys: give --keys-file, or set VELMORA_S3SERVER_KEYS to ACCESSKEY:SECRET[,ACCESSKEY:SECRET]');
   return keys;
 }
 
@@ -347,9 +400,22 @@ async function handleSoap(req, res, store, opts, keys, log, entry) {
 
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
-  const keys = loadKeys();
+  if (opts.help) {
+    process.stdout.write(USAGE);
+    return;
+  }
+  const keys = loadKeys(opts.keysFile);
   const directory = opts.directory || fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-s3-'));
-  fs.mkdirSync(directory, { recursive: true });
+  try {
+    fs.mkdirSync(directory, { recursive: true });
+    fs.accessSync(directory, fs.constants.W_OK);
+    const probe = path.join(directory, `.write-probe-${process.pid}`);
+    fs.writeFileSync(probe, '');
+    fs.unlinkSync(probe);
+  } catch (err) {
+    throw new Error(`the data folder ${directory} is not a writable folder (${err.code || err.message}); ` +
+      'give --directory a folder this user may write');
+  }
   const log = makeLog(opts.log);
 
   const s3 = new S3rver({
@@ -402,6 +468,13 @@ async function main() {
     }
     s3Handler(req, res);
   };
+  server.on('error', err => {
+    const why = err.code === 'EADDRINUSE' ? `port ${opts.port} on 127.0.0.1 is taken; give --port another port, or 0 for a free one`
+      : err.code === 'EACCES' ? `port ${opts.port} on 127.0.0.1 may not be used by this user; give --port another port, or 0 for a free one`
+        : err.message;
+    process.stderr.write(`s3server: ${why}\n`);
+    process.exit(1);
+  });
   server.listen(opts.port, '127.0.0.1', () => {
     process.stdout.write(`listening on http://127.0.0.1:${server.address().port}\n`);
   });
@@ -412,5 +485,6 @@ async function main() {
 
 main().catch(err => {
   process.stderr.write(`s3server: ${err.message}\n`);
-  process.exit(2);
+  if (err instanceof UsageError) process.stderr.write(USAGE);
+  process.exit(err instanceof UsageError ? 2 : 1);
 });

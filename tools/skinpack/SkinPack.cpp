@@ -4,6 +4,7 @@
 // and one C++ source that registers them all with the module.
 //
 //   skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...
+//   skinpack --help
 //
 // TEXT, when given, replaces the first line of the source's header comment (what it packs).
 // Source format, one or more pictures per file:
@@ -21,9 +22,11 @@
 #include "platform/rtl/Streams.h"
 #include "rtl/xp/XPImages.h"
 #include "rtl/xp/korvexzlib.h"
+#include "tools/ToolFiles.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -188,18 +191,43 @@ std::string CppArray(const std::string& data) {
 
 }  // namespace
 
+const char* const Usage =
+    "usage: skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...\n"
+    "Packs the control library's skin sources (rtl/xp/skins/*.skin) into resources: each one a file\n"
+    "in OUT_DIR (.img alpha images, .iml image lists, .bmp bitmaps) and all of them in OUT.cpp,\n"
+    "which registers them with the module.\n"
+    "options:\n"
+    "  --about TEXT  the first line of OUT.cpp's header comment (what it packs)\n"
+    "  --help        this text\n"
+    "environment: none\n"
+    "exit codes:\n"
+    "  0 done   1 a source could not be read or is malformed, or an output could not be written\n"
+    "  2 bad usage\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
     std::string about = "The control library's skins and bitmaps, packed by tools/skinpack from rtl/xp/skins.";
     if (argc >= 3 && std::strcmp(argv[1], "--about") == 0) {
         about = argv[2];
         argv += 2;
         argc -= 2;
     }
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...\n");
+    if (argc < 4 || argv[1][0] == '-') {
+        if (argc > 1 && argv[1][0] == '-') std::fprintf(stderr, "skinpack: unknown option %s\n", argv[1]);
+        std::fputs(Usage, stderr);
         return 2;
     }
     try {
+        for (int i = 3; i < argc; ++i)
+            if (std::string problem = velmora::tools::InputFileProblem(argv[i]); !problem.empty())
+                throw std::runtime_error(problem);
+        if (std::string problem = velmora::tools::OutputFileProblem(argv[1]); !problem.empty())
+            throw std::runtime_error(problem);
+        if (!std::filesystem::is_directory(argv[2]))
+            throw std::runtime_error(std::string("\"") + argv[2] + "\" is not a folder");
         std::string cpp =
             "// " + about + "\n"
             "// Generated: edit the sources and run the tool again.\n"

@@ -2,12 +2,13 @@
 //   velmora-demo [--screen WxH] --png OUT          headless: the composed screen as a PNG
 //   velmora-demo [--screen WxH] --script FILE      headless: runs a presenter script
 //   velmora-demo [--screen WxH] --sdl              in SDL windows until the form is closed
-//   velmora-demo --help                            the script commands
 //   velmora-demo [--screen WxH] --sdl --capture OUT --xwd FRAMEBUFFER
 //       in SDL windows under Xvfb: once shown, the X screen is read from the server's
 //       framebuffer file (Xvfb -fbdir) and written as a PNG
+//   velmora-demo --help                           usage, with the presenter's script commands
 // Every mode prints the form's window rectangle as "form LEFT TOP RIGHT BOTTOM".
-// Exit codes: 0 done, 1 failed, 2 bad usage or a failed script, 77 no SDL video here (or built
+// Exit codes: 0 done, 1 failed (SDL_VIDEODRIVER naming no driver SDL has, a window the display
+// refused, the X server gone), 2 bad usage or a failed script, 77 no SDL video here (or built
 // without SDL2).
 #include "platform/backend/HeadlessPresenter.h"
 #if VELMORA_HAVE_SDL2
@@ -17,6 +18,7 @@
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/WindowSystem.h"
+#include "tools/ToolFiles.h"
 #include "tools/velmora-demo/Framebuffer.h"
 
 #if VELMORA_HAVE_SDL2
@@ -122,9 +124,27 @@ const TClassInfo TSampleForm::Class = ClassInfoOf<TSampleForm>("TSampleForm", &T
 
 constexpr int NoVideo = 77;
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: velmora-demo [--screen WxH] (--png OUT | --script FILE | --sdl [--capture OUT --xwd FILE])\n");
+const char* const UsageText =
+    "usage: velmora-demo [--screen WxH] (--png OUT | --script FILE [--png OUT] | --sdl [--capture OUT --xwd FILE])\n"
+    "Opens a sample form of the form toolkit and prints its window rectangle as\n"
+    "\"form LEFT TOP RIGHT BOTTOM\".\n"
+    "options:\n"
+    "  --screen WxH        the screen's size (default 640x480)\n"
+    "  --png OUT           headless: writes the composed screen as a PNG (after the script, if any)\n"
+    "  --script FILE       headless: drives the form with the presenter's script commands below\n"
+    "  --sdl               shows the form in SDL windows until it is closed\n"
+    "  --capture OUT       with --sdl under Xvfb: writes the X screen, read from --xwd, as a PNG\n"
+    "  --xwd FILE          the X server's framebuffer file (Xvfb -fbdir)\n"
+    "  --help              this text\n"
+    "environment:\n"
+    "  DISPLAY             the X display of --sdl\n"
+    "exit codes:\n"
+    "  0 done   1 failed   2 bad usage or a failed script   77 no SDL video here (or built without SDL2)\n";
+
+int Usage(const std::string& problem = {}) {
+    if (!problem.empty()) std::fprintf(stderr, "velmora-demo: %s\n", problem.c_str());
+    std::fputs(UsageText, stderr);
+    std::fputs("presenter script commands: see velmora-demo --help\n", stderr);
     return 2;
 }
 
@@ -171,12 +191,6 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string size;
-        if (arg == "--help") {
-            std::printf("usage: velmora-demo [--screen WxH] (--png OUT | --script FILE | --sdl [--capture OUT --xwd FILE])\n"
-                        "script commands:\n%s",
-                        velmora::backend::PresenterCommandHelp().c_str());
-            return 0;
-        }
         if (arg == "--png" && next(png)) continue;
         if (arg == "--script" && next(script)) continue;
         if (arg == "--capture" && next(capture)) continue;
@@ -186,12 +200,30 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--screen" && next(size) && std::sscanf(size.c_str(), "%dx%d", &width, &height) == 2 && width > 0 &&
-            height > 0)
+            height > 0 && width <= 16384 && height <= 16384)
             continue;
-        return Usage();
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(UsageText, stdout);
+            std::printf("presenter script commands:\n%s", velmora::backend::PresenterCommandHelp().c_str());
+            return 0;
+        }
+        return Usage(arg.starts_with("--") ? "bad or incomplete option " + arg : "unexpected argument " + arg);
     }
-    if (!sdl && png.empty() && script.empty()) return Usage();
-    if (sdl && !capture.empty() && xwd.empty()) return Usage();
+    if (!sdl && png.empty() && script.empty()) return Usage("give --png, --script or --sdl");
+    if (sdl && !capture.empty() && xwd.empty()) return Usage("--capture needs --xwd");
+    if (!script.empty()) {
+        if (std::string problem = velmora::tools::InputFileProblem(script); !problem.empty()) {
+            std::fprintf(stderr, "velmora-demo: the script: %s\n", problem.c_str());
+            return 2;
+        }
+    }
+    for (const std::string* out : {&png, &capture}) {
+        if (out->empty()) continue;
+        if (std::string problem = velmora::tools::OutputFileProblem(*out); !problem.empty()) {
+            std::fprintf(stderr, "velmora-demo: %s\n", problem.c_str());
+            return 1;
+        }
+    }
 
     velmora::win::SetMonitorLayout({{RECT{0, 0, width, height}, RECT{0, 0, width, height}}});
     if (!sdl) {
@@ -225,18 +257,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora-demo: built without SDL2\n");
     return NoVideo;
 #else
+    using TStart = velmora::backend::TSdlPresenter::TStart;
     velmora::backend::TSdlPresenter presenter;
     std::string error;
-    if (!presenter.Start(error)) {
-        // Its own code, so that callers can tell a machine without video from a failure.
+    if (const TStart started = presenter.Start(error); started != TStart::Started) {
         std::fprintf(stderr, "velmora-demo: %s\n", error.c_str());
-        return NoVideo;
+        // Its own code, so that callers can tell a machine without video from a failure.
+        return started == TStart::NoVideo ? NoVideo : 1;
     }
+    // Once started, a presenter that gives up ends the run as a failure.
+    auto gaveUp = [&] {
+        if (presenter.Failure().empty()) return false;
+        std::fprintf(stderr, "velmora-demo: %s\n", presenter.Failure().c_str());
+        FreeApplicationAndScreen();
+        return true;
+    };
     // The screen of the comparison is the one asked for, whatever the display's size.
     velmora::win::SetMonitorLayout({{RECT{0, 0, width, height}, RECT{0, 0, width, height}}});
     TSampleForm* form = Create<TSampleForm>(Application());
     form->Show();
     Application()->ProcessMessages();
+    // The form's line comes once its SDL window is there, so that whoever waits for it sees the window.
+    presenter.Present();
+    if (gaveUp()) return 1;
     PrintRect(form);
     if (!capture.empty()) {
         // The pointer's picture stays out of the way of the comparison.
@@ -247,6 +290,7 @@ int main(int argc, char** argv) {
             presenter.Present();
             SyncDisplay();
         }
+        if (gaveUp()) return 1;
         HBITMAP screen = nullptr;
         if (!velmora::demo::ReadFramebuffer(xwd, screen, error) ||
             !velmora::gdi::SaveBitmapToPng(screen, capture, &error)) {
@@ -259,6 +303,7 @@ int main(int argc, char** argv) {
     }
     Application()->SetMainForm(form);
     Application()->Run();
+    if (gaveUp()) return 1;
     FreeApplicationAndScreen();
     return 0;
 #endif

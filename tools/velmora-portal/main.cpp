@@ -7,6 +7,8 @@
 //   velmora-portal [--store FILE] dump [--show-secrets] KIND [GUID]
 //                                             the records of a kind as typed XML, with the
 //                                             scrambled storage keys masked unless asked for
+//   velmora-portal [--store FILE] [--keys-file FILE] set-storage WORKSPACE ACCOUNT BUCKET [PREFIX]
+//                                             gives a workspace a storage account
 //   velmora-portal path                       the default store file
 //
 // Without --store the default store is used, the one velmora-host opens. list and dump open
@@ -15,6 +17,8 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/WideString.h"
 #include "portalcache/PortalCacheControl.h"
+#include "rtl/RT_Scrambler.h"
+#include "tools/S3Keys.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -29,9 +33,31 @@
 namespace {
 
 const char* const Usage =
-    "usage: velmora-portal [--store FILE] create | seed | list [KIND] | dump [--show-secrets] KIND [GUID]\n"
-    "       velmora-portal path\n"
-    "Without --store the default store is used (see \"velmora-portal path\").\n";
+    "usage: velmora-portal [--store FILE] [--keys-file FILE] COMMAND [ARGUMENTS]\n"
+    "Makes a portal store and looks inside it, through the portal-cache library.\n"
+    "commands:\n"
+    "  create                  a new store with the seed records\n"
+    "  seed                    adds the seed records the store lacks\n"
+    "  list [KIND]             the record kinds with their counts, or the records of a kind: GUID\n"
+    "                          and name\n"
+    "  dump [--show-secrets] KIND [GUID]\n"
+    "                          the records of a kind (or the one of GUID) as typed XML; the\n"
+    "                          scrambled storage keys masked unless --show-secrets is given\n"
+    "  set-storage WORKSPACE ACCOUNT BUCKET [PREFIX]\n"
+    "                          gives the workspace (its name or GUID) a storage account: the S3 keys\n"
+    "                          (see --keys-file) stored scrambled, as the workspace record holds them\n"
+    "  path                    the default store file\n"
+    "options:\n"
+    "  --store FILE            the store (default: the one velmora-host opens, see \"path\")\n"
+    "  --keys-file FILE        set-storage: a keys file readable by its owner alone, lines\n"
+    "                          \"AccessKeyId=...\" and \"SecretKey=...\"\n"
+    "  --help                  this text\n"
+    "environment:\n"
+    "  VELMORA_PORTAL_STORE    the default store file\n"
+    "  VELMORA_ROOT            moves the user's data folders, and with them the default store\n"
+    "  VELMORA_S3_ACCESS_KEY_ID, VELMORA_S3_SECRET_KEY   set-storage's keys without --keys-file\n"
+    "exit codes:\n"
+    "  0 done   1 the store or a file failed   2 bad usage\n";
 
 class EUsage : public std::runtime_error {
 public:
@@ -99,11 +125,14 @@ std::string StorePath(IPortalCacheControl* control, const std::string& given) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    std::string store;
+    std::string store, keysFile;
     size_t at = 0;
     while (at < args.size() && args[at].starts_with("--")) {
         if (args[at] == "--store" && at + 1 < args.size()) {
             store = args[at + 1];
+            at += 2;
+        } else if (args[at] == "--keys-file" && at + 1 < args.size()) {
+            keysFile = args[at + 1];
             at += 2;
         } else if (args[at] == "--help") {
             std::fputs(Usage, stdout);
@@ -116,10 +145,18 @@ int Run(const std::vector<std::string>& args) {
     const std::string command = args[at++];
     const std::vector<std::string> rest(args.begin() + ptrdiff_t(at), args.end());
     // A mistyped command is told as such, before any store is looked at.
-    if (command != "path" && command != "create" && command != "seed" && command != "list" && command != "dump")
+    if (command != "path" && command != "create" && command != "seed" && command != "list" && command != "dump" &&
+        command != "set-storage")
         throw EUsage("unknown command " + command);
+    if (command == "set-storage" && (rest.size() < 3 || rest.size() > 4))
+        throw EUsage("set-storage takes a workspace, an account name, a bucket and perhaps a key prefix");
     ComPtr<IPortalCacheControl> control = LoadControl();
     const std::string path = StorePath(control.Get(), store);
+    // A store is a regular file; anything else in its place is named before SQLite sees it.
+    if (command != "path" && std::filesystem::exists(path)) {
+        if (std::string problem = velmora::tools::InputFileProblem(path); !problem.empty())
+            throw std::runtime_error("the store: " + problem);
+    }
 
     if (command == "path") {
         if (!rest.empty()) throw EUsage("path takes no arguments");
@@ -162,6 +199,19 @@ int Run(const std::vector<std::string>& args) {
             Check(control->GetStoredCount(kind.c_bstr(), &count));
             std::printf("%-28s %d\n", kind.ToUtf8().c_str(), count);
         }
+        return 0;
+    }
+    if (command == "set-storage") {
+        const velmora::tools::TS3Keys keys = velmora::tools::ReadS3Keys(keysFile);
+        const std::string publicKey = velmora::ScrambleText(keys.AccessKeyId, velmora::WorkspaceCredentialsKey);
+        const std::string privateKey = velmora::ScrambleText(keys.SecretKey, velmora::WorkspaceCredentialsKey);
+        if (publicKey.empty() || privateKey.empty()) throw std::runtime_error("the keys cannot be scrambled");
+        BSTR guid = nullptr;
+        Check(control->SetWorkspaceStorage(WideString(rest[0]).c_bstr(), WideString(rest[1]).c_bstr(),
+                                           WideString(rest[2]).c_bstr(), WideString(rest.size() > 3 ? rest[3] : "").c_bstr(),
+                                           WideString(publicKey).c_bstr(), WideString(privateKey).c_bstr(), &guid));
+        std::printf("workspace \"%s\" (%s): storage account \"%s\", bucket \"%s\", prefix \"%s\"\n", rest[0].c_str(),
+                    Text(guid).c_str(), rest[1].c_str(), rest[2].c_str(), rest.size() > 3 ? rest[3].c_str() : "");
         return 0;
     }
     // dump

@@ -5,6 +5,7 @@
 //   velmora-s3 [options] list
 //   velmora-s3 [options] delete NAME
 //   velmora-s3 [options] copy NAME DEST-NAME [--dest-bucket B] [--dest-prefix P]
+//   velmora-s3 --help
 //
 // NAME is an object name under the key prefix, as the module names a document revision's file.
 // Keys come from VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or from --keys-file, a file
@@ -17,10 +18,13 @@
 #include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "src/documents/AmazonS3Soap.h"
+#include "tools/S3Keys.h"
+#include "tools/ToolFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +38,14 @@ using namespace velmora;
 namespace {
 
 const char* const Usage =
-    "usage: velmora-s3 [options] put LOCAL-FILE NAME | get NAME LOCAL-FILE | list | delete NAME |\n"
-    "                            copy NAME DEST-NAME\n"
+    "usage: velmora-s3 [options] COMMAND [ARGUMENTS]\n"
+    "Looks at a workspace's S3 storage with the module's own REST and SOAP clients.\n"
+    "commands:\n"
+    "  put LOCAL-FILE NAME     uploads a file as NAME under the prefix\n"
+    "  get NAME LOCAL-FILE     downloads NAME into a file\n"
+    "  list                    the bucket's objects: key, size, time, ETag\n"
+    "  delete NAME             deletes NAME (through SOAP)\n"
+    "  copy NAME DEST-NAME     copies NAME (through SOAP), see --dest-bucket and --dest-prefix\n"
     "options:\n"
     "  --endpoint URL          REST endpoint (default https://s3.amazonaws.com)\n"
     "  --soap-endpoint URL     SOAP endpoint (default: the REST endpoint followed by /soap)\n"
@@ -45,14 +55,19 @@ const char* const Usage =
     "                          public-read-write, authenticated-read\n"
     "  --dest-bucket NAME      copy: target bucket (default the bucket)\n"
     "  --dest-prefix PREFIX    copy: target key prefix (default the prefix)\n"
-    "  --keys-file FILE        keys file readable by its owner alone\n"
+    "  --keys-file FILE        keys file readable by its owner alone: lines \"AccessKeyId=...\" and\n"
+    "                          \"SecretKey=...\"\n"
     "  --ca-file FILE          trusted certificates for an HTTPS endpoint with a private authority\n"
     "  --connect-timeout MS    (default 30000)\n"
     "  --read-timeout MS       (default 60000)\n"
     "  --low-speed-limit BYTES a transfer slower than this many bytes per second for the\n"
     "                          low-speed time fails (default 1024)\n"
     "  --low-speed-time MS     (default 60000)\n"
-    "keys: VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or --keys-file\n";
+    "  --help                  this text\n"
+    "environment:\n"
+    "  VELMORA_S3_ACCESS_KEY_ID, VELMORA_S3_SECRET_KEY   the keys, when no --keys-file is given\n"
+    "exit codes:\n"
+    "  0 done   1 the request or a file failed   2 bad usage\n";
 
 class EUsage : public std::runtime_error {
 public:
@@ -75,6 +90,7 @@ struct TOptions {
     int LowSpeedBytes = 1024;
     int LowSpeedMs = 60000;
     std::vector<std::string> Words;
+    bool Help = false;
 };
 
 int Positive(const std::string& text, const char* option, const char* unit) {
@@ -114,7 +130,8 @@ TOptions ReadOptions(int argc, char** argv) {
             }
             if (!found) throw EUsage("unknown canned access \"" + name + "\"");
         } else if (a == "--help" || a == "-h") {
-            throw EUsage("");
+            o.Help = true;
+            return o;
         } else if (a.rfind("--", 0) == 0) {
             throw EUsage("unknown option " + a);
         } else {
@@ -131,35 +148,10 @@ TOptions ReadOptions(int argc, char** argv) {
     return o;
 }
 
-// Keys from the environment, else from a file that no one but its owner can read or change.
 void ReadKeys(const TOptions& o, TAmazonAccount& account) {
-    if (!o.KeysFile.empty()) {
-        struct stat st {};
-        if (stat(o.KeysFile.c_str(), &st) != 0) throw std::runtime_error("cannot read the keys file \"" + o.KeysFile + "\": " + std::strerror(errno));
-        if (!S_ISREG(st.st_mode)) throw std::runtime_error("the keys file \"" + o.KeysFile + "\" is not a regular file");
-        if (st.st_uid != geteuid()) throw std::runtime_error("the keys file \"" + o.KeysFile + "\" belongs to someone else");
-        if (st.st_mode & 077) {
-            throw std::runtime_error("the keys file \"" + o.KeysFile + "\" may be read by others; make it readable by its owner alone (chmod 600)");
-        }
-        std::ifstream in(o.KeysFile);
-        std::string line;
-        while (std::getline(in, line)) {
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string name = Trim(line.substr(0, eq));
-            const std::string value = Trim(line.substr(eq + 1));
-            if (name == "AccessKeyId") account.AccessKeyId = value;
-            else if (name == "SecretKey") account.SecretKey = value;
-        }
-    } else {
-        const char* id = std::getenv("VELMORA_S3_ACCESS_KEY_ID");
-        const char* secret = std::getenv("VELMORA_S3_SECRET_KEY");
-        if (id) account.AccessKeyId = id;
-        if (secret) account.SecretKey = secret;
-    }
-    if (account.AccessKeyId.empty() || account.SecretKey.empty()) {
-        throw std::runtime_error("no S3 keys: set VELMORA_S3_ACCESS_KEY_ID and VELMORA_S3_SECRET_KEY, or give --keys-file");
-    }
+    const tools::TS3Keys keys = tools::ReadS3Keys(o.KeysFile);
+    account.AccessKeyId = keys.AccessKeyId;
+    account.SecretKey = keys.SecretKey;
 }
 
 void Fill(const TOptions& o, TAmazonAccount& account, const std::string& prefix) {
@@ -184,6 +176,14 @@ int Fail(const std::string& what, const std::string& reason) {
 }
 
 int Run(const TOptions& o) {
+    if (o.Help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    // A mistyped command is told as such before any key or file is looked at.
+    static const char* const Commands[] = {"put", "get", "list", "delete", "copy"};
+    if (std::find(std::begin(Commands), std::end(Commands), o.Words[0]) == std::end(Commands))
+        throw EUsage("unknown command \"" + o.Words[0] + "\"");
     TAmazonAccount account;
     ReadKeys(o, account);
     Fill(o, account, o.Prefix);
@@ -192,6 +192,7 @@ int Run(const TOptions& o) {
 
     if (command == "put") {
         Need(o, 3);
+        if (std::string problem = tools::InputFileProblem(o.Words[1]); !problem.empty()) return Fail("put", problem);
         TFileStream source(o.Words[1], fmOpenRead);
         TDateTime date = 0;
         const std::string key = JoinKeyPrefix(o.Prefix, o.Words[2]);
@@ -201,6 +202,7 @@ int Run(const TOptions& o) {
     }
     if (command == "get") {
         Need(o, 3);
+        if (std::string problem = tools::OutputFileProblem(o.Words[2]); !problem.empty()) return Fail("get", problem);
         TDateTime modified = 0;
         const std::string key = JoinKeyPrefix(o.Prefix, o.Words[1]);
         if (S3GetObjectToFile(connection, account, o.Bucket, key, o.Words[2], modified) / 100 != 2) {

@@ -3,6 +3,7 @@
 //   velmora-xml roundtrip IN OUT   reads IN and writes it back to OUT
 //   velmora-xml check IN           reports the first error with its line, the values that
 //                                  had to be read as 0, and the elements roundtrip would drop
+//   velmora-xml --help             usage on standard output
 //
 // IN is a cache-list file (its list class named by the root, "Cache_" and the class name) or a
 // typed document (a root holding one element with xsi:type, read as the registered class it
@@ -15,12 +16,14 @@
 #include "rtl/XmlParsers.h"
 #include "src/documents/DownloadList.h"
 #include "src/documents/FileCacheRecords.h"
+#include "tools/ToolFiles.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <algorithm>
 #include <map>
@@ -186,17 +189,58 @@ int RoundTrip(const std::string& inName, const std::string& outName) {
     return ExitOk;
 }
 
+const char* const UsageText =
+    "usage: velmora-xml roundtrip IN OUT\n"
+    "       velmora-xml check IN\n"
+    "       velmora-xml --help\n"
+    "Inspects and repairs the module's XML files: cache lists (root \"Cache_\" and the list class)\n"
+    "and typed documents (a root holding one element with xsi:type).\n"
+    "commands:\n"
+    "  roundtrip IN OUT   reads IN and writes it back to OUT as the module writes it (OUT is\n"
+    "                     replaced whole or not at all)\n"
+    "  check IN           reports each value that had to be read as 0, and the first error with\n"
+    "                     its line\n"
+    "options:\n"
+    "  --help             this text\n"
+    "environment:\n"
+    "  VELMORA_ROOT       moves the user's data folders (the module's start-up makes its folders there)\n"
+    "exit codes:\n"
+    "  0 done, no problems   1 the file could not be read, or check found problems   2 bad usage\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: velmora-xml roundtrip IN OUT   read IN and write it back to OUT\n"
-                 "       velmora-xml check IN           report the first error and the values read as 0\n");
+    std::fputs(UsageText, stderr);
     return ExitUsage;
+}
+
+// A file given to read: a regular file no larger than the reader takes.
+void CheckInput(const std::string& fileName) {
+    if (std::string problem = tools::InputFileProblem(fileName); !problem.empty()) throw EToolError(problem);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName, ec);
+    if (!ec && size > MaxXMLTextSize)
+        throw EToolError("\"" + fileName + "\" is larger than the " + std::to_string(MaxXMLTextSize >> 20) +
+                         " MB an XML file may have");
 }
 
 int Run(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "roundtrip" && argc == 4) return RoundTrip(argv[2], argv[3]);
-    if (command == "check" && argc == 3) return Check(argv[2]);
+    if (command == "--help" || command == "-h") {
+        std::fputs(UsageText, stdout);
+        return ExitOk;
+    }
+    if (command == "roundtrip" && argc == 4) {
+        CheckInput(argv[2]);
+        if (std::string problem = tools::OutputFileProblem(argv[3]); !problem.empty()) throw EToolError(problem);
+        return RoundTrip(argv[2], argv[3]);
+    }
+    if (command == "check" && argc == 3) {
+        CheckInput(argv[2]);
+        return Check(argv[2]);
+    }
+    if (!command.empty() && command != "roundtrip" && command != "check")
+        std::fprintf(stderr, "velmora-xml: unknown command %s\n", command.c_str());
+    else if (!command.empty())
+        std::fprintf(stderr, "velmora-xml: %s takes %s\n", command.c_str(), command == "check" ? "one file" : "two files");
     return Usage();
 }
 

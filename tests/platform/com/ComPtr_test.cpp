@@ -30,7 +30,8 @@ TEST(ComPtr, CopiesCountMovesAndDetachesDoNot) {
         ComPtr<ICounter> c;
         c = b;
         EXPECT_EQ(3, object->RefCount());
-        c = c;  // self-assignment keeps the reference
+        ComPtr<ICounter>& self = c;
+        c = self;  // self-assignment keeps the reference
         EXPECT_EQ(3, object->RefCount());
         ICounter* raw = c.Detach();
         EXPECT_EQ(3, object->RefCount());

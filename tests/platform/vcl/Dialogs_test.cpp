@@ -17,7 +17,7 @@ protected:
     DialogsTest() { SetModalObserver(&FSteps); }
     // Runs a step on the form that is modal at that moment.
     void Then(std::function<void(TForm&)> step) {
-        FSteps.Steps.push_back([this, step] { step(*static_cast<TForm*>(Screen()->FocusedForm())); });
+        FSteps.Steps.push_back([step] { step(*static_cast<TForm*>(Screen()->FocusedForm())); });
     }
     TStepObserver FSteps;
 };

@@ -57,7 +57,7 @@ TEST_F(WindowTest, APopupThatNeverActivatesTakesClicksWithoutTakingActivation) {
 
 TEST_F(WindowTest, DoubleClicksNeedTheClassStyleTheTimeAndThePlace) {
     HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
-    HWND plain = Create("plain", Child, RECT{50, 50, 100, 100}, top, 0, u"VelmoraTestPlain");
+    Create("plain", Child, RECT{50, 50, 100, 100}, top, 0, u"VelmoraTestPlain");
     Watch({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
     Click(Pt(10, 10));
     FClock.Advance(200);

@@ -156,7 +156,9 @@ TEST_F(WindowTest, FramesOfTheStylesDecideTheClientAreaAndAdjustWindowRectInvert
         DestroyWindow(w);
         RECT r = c.Client;
         AdjustWindowRectEx(&r, c.Style & ~(WS_HSCROLL | WS_VSCROLL), FALSE, c.ExStyle);
-        if (!(c.Style & (WS_HSCROLL | WS_VSCROLL))) EXPECT_EQ((RECT{0, 0, 200, 100}), r);
+        if (!(c.Style & (WS_HSCROLL | WS_VSCROLL))) {
+            EXPECT_EQ((RECT{0, 0, 200, 100}), r);
+        }
     }
 }
 
@@ -182,7 +184,7 @@ TEST_F(WindowTest, PointsMapThroughNestedClientAreas) {
 TEST_F(WindowTest, ZOrderMovesWithinTheBandAndOwnedWindowsStayAboveTheirOwner) {
     HWND a = Create("a", WS_POPUP, RECT{0, 0, 10, 10});
     HWND b = Create("b", WS_POPUP, RECT{0, 0, 10, 10});
-    HWND topmost = Create("topmost", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, WS_EX_TOPMOST);
+    Create("topmost", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, WS_EX_TOPMOST);
     HWND ownedByA = Create("ownedByA", WS_POPUP, RECT{0, 0, 10, 10}, a);
     auto order = [&] {
         std::string s;

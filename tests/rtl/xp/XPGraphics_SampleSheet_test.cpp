@@ -12,6 +12,8 @@
 #include "rtl/xp/SmoothText.h"
 #include "rtl/xp/XPGraphics.h"
 #include "rtl/xp/XPImages.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,9 @@
 #include <filesystem>
 
 namespace {
+
+using velmora::test::DiffPictures;
+using velmora::test::PicturesMatch;
 
 constexpr int SheetWidth = 480;
 constexpr int SheetHeight = 360;
@@ -125,23 +130,6 @@ void DrawSheet(TBitmap& sheet) {
     c.Pen().SetMode(pmCopy);
 }
 
-int ChangedPixels(HBITMAP a, HBITMAP b) {
-    velmora::gdi::TPixelAccess pa = velmora::gdi::BitmapPixels(a), pb = velmora::gdi::BitmapPixels(b);
-    int changed = 0;
-    for (int y = 0; y < pa.Height; ++y)
-        for (int x = 0; x < pa.Width; ++x) {
-            const uint32_t p = pa.At(x, y), q = pb.At(x, y);
-            for (int ch = 0; ch < 3; ++ch) {
-                const int d = int((p >> (8 * ch)) & 0xFF) - int((q >> (8 * ch)) & 0xFF);
-                if (d > ChannelTolerance || d < -ChannelTolerance) {
-                    ++changed;
-                    break;
-                }
-            }
-        }
-    return changed;
-}
-
 TEST(SampleSheet, MatchesTheCommittedPicture) {
     TBitmap sheet(SheetWidth, SheetHeight);
     DrawSheet(sheet);
@@ -160,8 +148,9 @@ TEST(SampleSheet, MatchesTheCommittedPicture) {
     velmora::gdi::TPixelAccess e = velmora::gdi::BitmapPixels(expected);
     ASSERT_EQ(SheetWidth, e.Width);
     ASSERT_EQ(SheetHeight, e.Height);
-    const int changed = ChangedPixels(sheet.Handle(), expected);
-    EXPECT_LE(changed, int(SheetWidth * SheetHeight * ChangedShare)) << "the sheet drawn now is " << actual;
+    EXPECT_TRUE(PicturesMatch(sheet.Handle(), expected, ChannelTolerance, ChangedShare,
+                              (outDir / "sample_sheet-differences.png").string()))
+        << "the sheet drawn now is " << actual;
     DeleteObject(expected);
 }
 
@@ -170,10 +159,24 @@ TEST(SampleSheet, AChangedControlExceedsTheTolerance) {
     TBitmap a(SheetWidth, SheetHeight), b(SheetWidth, SheetHeight);
     DrawSheet(a);
     DrawSheet(b);
-    EXPECT_EQ(0, ChangedPixels(a.Handle(), b.Handle()));
+    EXPECT_EQ(0, DiffPictures(a.Handle(), b.Handle(), ChannelTolerance).Differing);
     b.Canvas().Brush().SetColor(clBlack);
     b.Canvas().FillRect(RECT{290, 110, 470, 170});
-    EXPECT_GT(ChangedPixels(a.Handle(), b.Handle()), int(SheetWidth * SheetHeight * ChangedShare));
+    velmora::test::TTempFolder folder;
+    const std::string differences = folder.File("differences.png");
+    EXPECT_FALSE(PicturesMatch(b.Handle(), a.Handle(), ChannelTolerance, ChangedShare, differences));
+    // The picture of the differences shows the changed control in red, and nothing else.
+    std::string error;
+    HBITMAP written = velmora::gdi::LoadBitmapFromPng(differences, &error);
+    ASSERT_NE(nullptr, written) << error;
+    const velmora::gdi::TPixelAccess px = velmora::gdi::BitmapPixels(written);
+    int red = 0;
+    for (int y = 0; y < px.Height; ++y)
+        for (int x = 0; x < px.Width; ++x) red += (px.At(x, y) & 0xFFFFFF) == 0xFF0000;
+    EXPECT_EQ(DiffPictures(b.Handle(), a.Handle(), ChannelTolerance).Differing, red);
+    EXPECT_EQ(0xFF0000u, px.At(380, 140) & 0xFFFFFF);
+    EXPECT_NE(0xFF0000u, px.At(10, 10) & 0xFFFFFF);
+    DeleteObject(written);
 }
 
 }  // namespace

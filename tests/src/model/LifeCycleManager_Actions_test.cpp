@@ -1,5 +1,6 @@
 #include "src/model/LifeCycleManager.h"
 
+#include "rtl/KorvexPortalService_ULB.h"
 #include "tests/support/LifeCycleTesting.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,37 @@ TEST_F(LifeCycleActionTest, PhaseRecordsAnswerByTheirIndex) {
     ULB->GetDItemRevision(WideString(Child).c_bstr(), child.Put());
     EXPECT_EQ(3, Manager->GetRevisionStatusImageIndex(child.Get()));
     EXPECT_EQ(150, Manager->GetRevisionStatusImageIndex(nullptr));
+}
+
+// The Index text reads as an integer the way texts do everywhere (an empty text is 0, a blank
+// after the digits makes it no number); only GetPhaseIndexValue trims the blanks first.
+TEST_F(LifeCycleActionTest, IndexTextsReadAsIntegersAndOnlyThePhaseIndexValueTrimsThem) {
+    auto addPhase = [&](const char* index) {
+        ComPtr<IULB_LifeCyclePhase> phase = NewPortalObject<TULB_LifeCyclePhase>();
+        phase->SetIndex(WideString(index).c_bstr());
+        WideString guid;
+        EXPECT_EQ(S_OK, Hooks->ExternalAdd(WideString("ULB_LifeCyclePhase").c_bstr(), phase.Get(), guid.Put()));
+        return guid.ToUtf8();
+    };
+    const std::string trailing = addPhase("20 "), empty = addPhase(""), blanks = addPhase("  "), leading = addPhase(" 30");
+    Manager->ReloadLifeCycleDefinitions();
+    struct {
+        const std::string& Phase;
+        int32_t IndexValue;
+        TLifeCyclePhase Read;
+    } const cases[] = {
+        {trailing, 20, TLifeCyclePhase::Unreleased},  // "20 " is no number unless trimmed
+        {empty, 0, TLifeCyclePhase::Unreleased},
+        {blanks, 0, TLifeCyclePhase::Unreleased},
+        {leading, 30, TLifeCyclePhase::Abandoned},  // leading blanks the integer reading skips
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Phase);
+        ASSERT_FALSE(c.Phase.empty());
+        EXPECT_EQ(c.IndexValue, Manager->GetPhaseIndexValue(c.Phase));
+        EXPECT_EQ(c.Read, Manager->PhaseFromGUID(c.Phase));
+    }
+    EXPECT_EQ(InDesignPhase, Manager->GetPhaseGUID(TLifeCyclePhase::InDesign));
 }
 
 }  // namespace

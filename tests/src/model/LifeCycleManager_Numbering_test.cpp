@@ -139,8 +139,13 @@ TEST_F(ManagerNumberingTest, ReservedIdsAreNotHandedOutTwiceAndTheRangeEnds) {
     EXPECT_EQ("C9998", Manager->ReserveDItemID("C", test::SeedWorkspaceGUID, 9998));
     // Everything from 9998 to 9999 is taken now: exhausted, nothing reserved.
     EXPECT_EQ("", Manager->ReserveDItemID("C", test::SeedWorkspaceGUID, 9998));
-    EXPECT_EQ("", Manager->ReserveDItemID("C", test::SeedWorkspaceGUID, 10000));
     EXPECT_EQ(3, Manager->ReservedIds().Count());
+    // A Start beyond 9999 is tried once, and only that one.
+    EXPECT_EQ("C10000", Manager->ReserveDItemID("C", test::SeedWorkspaceGUID, 10000));
+    AddItem("C10001");
+    EXPECT_EQ("", Manager->ReserveDItemID("C", test::SeedWorkspaceGUID, 10001));
+    EXPECT_EQ("", Manager->ReserveDItemID("C", test::SeedWorkspaceGUID, 10000));  // reserved before
+    EXPECT_EQ(4, Manager->ReservedIds().Count());
 }
 
 TEST_F(ManagerNumberingTest, NextRevisionFollowsTheGreatestLetterWhateverTheCreationOrder) {

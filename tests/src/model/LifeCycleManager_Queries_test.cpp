@@ -121,6 +121,22 @@ TEST(LifeCycleHistories, RevisionsSortByCreatedDateWithEqualDatesInSnapshotOrder
     EXPECT_FALSE(effective);
 }
 
+// No "empty key: none" for the history: an item without GUID has the revisions without DItemGUID.
+TEST(LifeCycleHistories, AnItemWithoutGUIDHasTheRevisionsWithoutDItemGUID) {
+    TUlbSnapshotBuilder b;
+    auto item = b.DItem("", "RES-9", "W1");
+    b.Revision("Orphan2", "", "RES-9-A", "A", "C1", "W1", 200);
+    b.Revision("Orphan1", "", "RES-9-W", "Working", "C1", "W1", 100);
+    b.Revision("Owned", "I1", "RES-1-W", "Working", "C1", "W1", 50);
+    TLifeCycleIndex index(b.Snapshot());
+    ::TPortalList list;
+    ComPtr<IULB_DItemRevision> working, effective;
+    GetItemRevisionHistory(&index, item.Get(), &list, working, effective);
+    EXPECT_EQ((TGUIDs{"Orphan1", "Orphan2"}), GUIDsOf(list));
+    EXPECT_EQ("Orphan1", GUIDText(working.Get()));
+    EXPECT_EQ("Orphan2", GUIDText(effective.Get()));
+}
+
 TEST(LifeCycleHistories, DocumentRevisionsKeepWorkingFirstAndLatestLast) {
     TUlbSnapshotBuilder b;
     b.DocumentRevision("DR2", "D1", "a.pdf", "2", "F", "W1", 20);

@@ -126,6 +126,16 @@ TEST_F(RecordRequestTest, FailedWritesNameTheRecordAndCarryThePortalsText) {
     EXPECT_EQ(4, Command(3));
 }
 
+// The category's name is held by the context even when it is empty: the message still names it.
+TEST_F(RecordRequestTest, ACategoryWithoutNameIsStillNamedInTheMessage) {
+    Fail("AddCategories", "Name missing");
+    Manager->AddCategory(NewCategory("").Get(), "", Caller.Get(), nullptr);
+    Settle();
+    ASSERT_EQ(1u, Caller->Count());
+    EXPECT_FALSE(Succeeded(0));
+    EXPECT_EQ("Unable to add category: .\r\nName missing", Caller->NameOf(0));
+}
+
 TEST_F(RecordRequestTest, WithoutAFullIDTheMessageTakesItsShortForm) {
     std::string revision = AddRevision("");
     Fail("AddSourceRelationships");

@@ -26,7 +26,7 @@ TEST(ChainResults, AWriteSucceedsOnlyWhenEveryRecordDid) {
         std::vector<std::string> Made;
         const char* Error;
     } const cases[] = {
-        {"no result", {false}, -1, false, {}, ""},
+        {"no result", {false, 0, u"", {}}, -1, false, {}, ""},
         {"all made", {true, 1, u"", {{1, u"{A}", u""}, {1, u"{B}", u""}}}, 2, true, {"{A}", "{B}"}, ""},
         {"any count", {true, 1, u"", {{1, u"{A}", u""}}}, -1, true, {"{A}"}, ""},
         {"fewer than sent", {true, 1, u"", {{1, u"{A}", u""}}}, 2, false, {"{A}"}, ""},

@@ -235,6 +235,46 @@ TEST_F(LifeCycleServiceTest, TheViewQueriesGoOutForRegisteredCallersOnly) {
     EXPECT_EQ(2u, Caller->Count());
 }
 
+// A caller written in another host module: registered by name, it keeps no manager of its own.
+class TManagerlessCaller : public test::TRecordingCaller {
+public:
+    using TRecordingCaller::TRecordingCaller;
+    HRESULT GetManager(IPortalCallManager** Manager) override {
+        return SafeCallBoundary([&] { *Manager = nullptr; }, Manager);
+    }
+    HRESULT SetManager(IPortalCallManager*) override { return S_OK; }
+};
+
+TEST_F(LifeCycleServiceTest, ACallerKnownOnlyByItsNameHearsTheQueriesItSends) {
+    std::string revision = AddRevision(SeedWorkspaceGUID, "RES-0001-W", "Working");
+    ComPtr<IULB_DItemRevision> record;
+    Service->GetDItemRevision(WideString(revision).c_bstr(), record.Put());
+    WideString item(Text(record.Get(), &IULB_DItemRevision::GetDItemGUID));
+    auto foreign = MakeInterfaced<TManagerlessCaller>(Manager, "TForeignView");
+    ASSERT_TRUE(Manager->IsRegistered(foreign.Get()));
+    ComPtr<IPortalCallManager> itsManager;
+    ASSERT_EQ(S_OK, foreign->GetManager(itsManager.Put()));
+    ASSERT_FALSE(itsManager);
+
+    EXPECT_EQ(S_OK, Service->GetDItemRevisionsForDItem(item.c_bstr(), foreign.Get(), nullptr));  // operation 3
+    for (int i = 0; i < 10 && foreign->Count() < 2; ++i) Pump();
+    ASSERT_EQ(2u, foreign->Count());
+    EXPECT_EQ("Cache results", foreign->NameOf(0));
+    EXPECT_TRUE(foreign->As<IPortalNotification_GetULB_DItemRevisionsForDItem>(1));
+    // The registered caller of another name hears nothing of it.
+    EXPECT_EQ(0u, Caller->Count());
+
+    // Sent, then the manager is freed before the completions arrive: they reach nobody.
+    EXPECT_EQ(S_OK, Service->GetDItemRevisionsForDItem(item.c_bstr(), foreign.Get(), nullptr));
+    Service = nullptr;
+    Caller->Disconnect();
+    FreeLifeCycleManager();
+    Manager = nullptr;
+    for (int i = 0; i < 10; ++i) Pump();
+    EXPECT_EQ(2u, foreign->Count());
+    foreign->Received.clear();
+}
+
 TEST(WorkingRevisionInFixedWorkspace, OnlyTheWorkingRevisionOfThatWorkspaceCounts) {
     test::TUlbSnapshotBuilder snapshot;
     const char* fixed = FixedWorkspaceGUID;

@@ -1,0 +1,72 @@
+// The home guard: every test program runs with HOME pointed at a folder of its own in the build
+// (see cmake/Velmora.cmake), and its special folders under VELMORA_ROOT. A test that writes into
+// the home folder anyway (a path made from HOME, a child process that lost VELMORA_ROOT) fails
+// here, naming what changed, instead of leaving files in the user's real home.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+// Every entry below the folder with its kind, size and modification time.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return entries;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (lstat(it->path().c_str(), &st) != 0) continue;
+        const bool directory = S_ISDIR(st.st_mode);
+        entries[fs::relative(it->path(), folder, ec).string()] =
+            (directory ? "folder" : std::to_string(st.st_size) + " bytes, modified " +
+                                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+    }
+    return entries;
+}
+
+std::string Changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+    std::string text;
+    for (const auto& [name, what] : after) {
+        auto was = before.find(name);
+        if (was == before.end()) text += "  made " + name + "\n";
+        else if (was->second != what) text += "  changed " + name + "\n";
+    }
+    for (const auto& [name, what] : before)
+        if (!after.count(name)) text += "  removed " + name + "\n";
+    return text;
+}
+
+class THomeGuard : public testing::Environment {
+public:
+    void SetUp() override {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return;
+        FHome = home;
+        FBefore = Snapshot(FHome);
+    }
+    void TearDown() override {
+        if (FHome.empty()) return;
+        const std::string changes = Changes(FBefore, Snapshot(FHome));
+        EXPECT_TRUE(changes.empty()) << "the test wrote into the home folder " << FHome << ":\n" << changes;
+    }
+
+private:
+    std::filesystem::path FHome;
+    std::map<std::string, std::string> FBefore;
+};
+
+// Only under CTest, which points HOME into the build; a test program run by hand leaves the
+// user's home alone by the same settings or not at all.
+const bool Registered = [] {
+    if (std::getenv("VELMORA_TEST_ROOT")) testing::AddGlobalTestEnvironment(new THomeGuard);
+    return true;
+}();
+
+}  // namespace

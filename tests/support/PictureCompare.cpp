@@ -1,0 +1,92 @@
+#include "tests/support/PictureCompare.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace velmora::test {
+
+namespace {
+
+int ChannelDifference(uint32_t p, uint32_t q) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        worst = std::max(worst, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+    return worst;
+}
+
+RECT Clipped(RECT area, int width, int height) {
+    if (area.right <= area.left || area.bottom <= area.top) return RECT{0, 0, width, height};
+    return RECT{std::max(0, int(area.left)), std::max(0, int(area.top)), std::min(width, int(area.right)),
+                std::min(height, int(area.bottom))};
+}
+
+// The expected picture faded to light grey, with every differing pixel of the area in red.
+bool WriteDifferences(HBITMAP actual, HBITMAP expected, int channelTolerance, RECT area, const std::string& path,
+                      std::string& error) {
+    const gdi::TPixelAccess a = gdi::BitmapPixels(actual), e = gdi::BitmapPixels(expected);
+    HBITMAP picture = gdi::CreateSurfaceBitmap(e.Width, e.Height);
+    const gdi::TPixelAccess out = gdi::BitmapPixels(picture);
+    for (int y = 0; y < e.Height; ++y)
+        for (int x = 0; x < e.Width; ++x) {
+            const uint32_t p = e.At(x, y);
+            const uint32_t grey = (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3) / 4 + 191;
+            out.Row(y)[x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
+        }
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (ChannelDifference(a.At(x, y), e.At(x, y)) > channelTolerance) out.Row(y)[x] = 0xFFFF0000u;
+    const bool saved = gdi::SaveBitmapToPng(picture, path, &error);
+    DeleteObject(picture);
+    return saved;
+}
+
+}  // namespace
+
+TPictureDifference DiffPictures(HBITMAP actual, HBITMAP expected, int channelTolerance, RECT area) {
+    const gdi::TPixelAccess a = gdi::BitmapPixels(actual), e = gdi::BitmapPixels(expected);
+    TPictureDifference d;
+    if (!a || !e || a.Width != e.Width || a.Height != e.Height) return d;
+    area = Clipped(area, e.Width, e.Height);
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const int difference = ChannelDifference(a.At(x, y), e.At(x, y));
+            ++d.Compared;
+            d.Worst = std::max(d.Worst, difference);
+            if (difference > channelTolerance) ++d.Differing;
+        }
+    return d;
+}
+
+testing::AssertionResult PicturesMatch(HBITMAP actual, HBITMAP expected, int channelTolerance, double share,
+                                       const std::string& diffPng, RECT area) {
+    const gdi::TPixelAccess a = gdi::BitmapPixels(actual), e = gdi::BitmapPixels(expected);
+    if (!a || !e) return testing::AssertionFailure() << "a picture is missing";
+    if (a.Width != e.Width || a.Height != e.Height)
+        return testing::AssertionFailure() << "the pictures differ in size: " << a.Width << "x" << a.Height
+                                           << " drawn, " << e.Width << "x" << e.Height << " expected";
+    const TPictureDifference d = DiffPictures(actual, expected, channelTolerance, area);
+    const int allowed = int(double(d.Compared) * share);
+    if (d.Differing <= allowed)
+        return testing::AssertionSuccess() << d.Differing << " of " << d.Compared << " pixels differ by more than "
+                                           << channelTolerance;
+    std::string error;
+    auto failure = testing::AssertionFailure();
+    failure << d.Differing << " of " << d.Compared << " pixels differ by more than " << channelTolerance
+            << " in a channel (at most " << allowed << " may; the largest difference is " << d.Worst << "); ";
+    if (WriteDifferences(actual, expected, channelTolerance, Clipped(area, e.Width, e.Height), diffPng, error))
+        failure << "the differing pixels are red in " << diffPng;
+    else
+        failure << "the differences could not be written: " << error;
+    return failure;
+}
+
+std::string KeptPicturePath(const std::string& name) {
+    const char* root = std::getenv("VELMORA_TEST_ROOT");
+    const std::filesystem::path folder = root && *root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (folder / name).string();
+}
+
+}  // namespace velmora::test

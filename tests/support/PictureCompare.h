@@ -1,0 +1,33 @@
+#pragma once
+// Compares two pictures as the drawing, demo and host-script tests do: a pixel differs when some
+// colour channel differs by more than the channel tolerance, and the pictures match when at most
+// the given share of the pixels compared differ. On a mismatch the differing pixels are written
+// to a PNG (red over a faded copy of the expected picture), whose path the failure names.
+#include "platform/gdi/Surface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora::test {
+
+struct TPictureDifference {
+    int Compared = 0;   // pixels looked at
+    int Differing = 0;  // pixels beyond the channel tolerance
+    int Worst = 0;      // the largest difference in one channel
+};
+
+// The pixels of `area` (the whole pictures when empty) of two pictures of the same size.
+TPictureDifference DiffPictures(HBITMAP actual, HBITMAP expected, int channelTolerance, RECT area = {});
+
+// Success when the pictures have the same size and at most `share` (0.005: 0.5%) of the pixels
+// of `area` differ by more than `channelTolerance` in some channel. A failure writes the
+// differing pixels to `diffPng` and says so.
+testing::AssertionResult PicturesMatch(HBITMAP actual, HBITMAP expected, int channelTolerance, double share,
+                                       const std::string& diffPng, RECT area = {});
+
+// Where a test keeps a picture for people to look at after the run: the test root (which
+// outlives the test's temporary folder), else the system's temporary folder.
+std::string KeptPicturePath(const std::string& name);
+
+}  // namespace velmora::test

@@ -1,0 +1,343 @@
+// tools/run.sh, what `make run` starts: the local S3 server with this user's keys, the seed
+// workspace's storage account on it, and the host; and what it leaves behind (nothing running)
+// however it ends, bad settings included.
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace velmora {
+namespace {
+
+using test::TTempFolder;
+
+const std::string Bin = std::string(VELMORA_BINARY_DIR) + "/bin";
+
+// run.sh in a process group of its own (as a terminal's foreground job), its standard input a
+// pipe the test holds, its output read as it comes.
+class TRun {
+public:
+    TRun(const TTempFolder& folder, const std::map<std::string, std::string>& settings) {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const size_t eq = entry.find('=');
+            const std::string name = entry.substr(0, eq);
+            if (name.starts_with("VELMORA_S3") || name.starts_with("XDG_") || name == "VELMORA_PORTAL_STORE") continue;
+            env[name] = entry.substr(eq + 1);
+        }
+        env["VELMORA_ROOT"] = folder.File("root");
+        for (const auto& [name, value] : settings) env[name] = value;
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& e : entries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        FErrFile = folder.File(".run-stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, FErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // As a terminal starts a job: signals at their defaults (a test runner may ignore
+        // SIGINT, which the shell would then be unable to trap) and none blocked.
+        sigset_t defaults, none;
+        sigemptyset(&defaults);
+        for (int signal : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGHUP}) sigaddset(&defaults, signal);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        std::string bash = "/bin/bash", script = std::string(VELMORA_SOURCE_DIR) + "/tools/run.sh",
+                    build = VELMORA_BINARY_DIR;
+        char* argv[] = {bash.data(), script.data(), build.data(), nullptr};
+        if (posix_spawn(&FPid, argv[0], &actions, &attributes, argv, envp.data()) != 0) FPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(in[0]);
+        close(out[1]);
+        FIn = in[1];
+        FOut = out[0];
+    }
+    ~TRun() {
+        CloseInput();
+        if (FPid > 0) {
+            kill(-FPid, SIGKILL);
+            Wait();
+        }
+        if (FOut >= 0) close(FOut);
+    }
+
+    // Reads the output until it holds `text` (true) or ends or 60 seconds pass (false).
+    bool WaitFor(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (FSeen.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            pollfd p{FOut, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, int(left)) <= 0) return false;
+            char buffer[4096];
+            const ssize_t n = read(FOut, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            FSeen.append(buffer, size_t(n));
+        }
+        return true;
+    }
+    void Send(const std::string& lines) { ASSERT_EQ(ssize_t(lines.size()), write(FIn, lines.data(), lines.size())); }
+    void CloseInput() {
+        if (FIn >= 0) close(FIn);
+        FIn = -1;
+    }
+    void Interrupt() { kill(-FPid, SIGINT); }
+    // The exit code (128 + N after signal N).
+    int Wait() {
+        if (FPid <= 0) return FExit;
+        int status = 0;
+        waitpid(FPid, &status, 0);
+        FPid = -1;
+        FExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        WaitFor("\x01");  // the rest of the output
+        return FExit;
+    }
+    const std::string& Out() const { return FSeen; }
+    std::string Err() const { return TTempFolder::Read(FErrFile); }
+    // The line of the output that holds `text`, without its end.
+    std::string Line(const std::string& text) const {
+        const size_t at = FSeen.find(text);
+        if (at == std::string::npos) return {};
+        const size_t start = FSeen.rfind('\n', at) == std::string::npos ? 0 : FSeen.rfind('\n', at) + 1;
+        return FSeen.substr(start, FSeen.find('\n', at) - start);
+    }
+
+private:
+    pid_t FPid = -1;
+    int FIn = -1, FOut = -1, FExit = -1;
+    std::string FSeen, FErrFile;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The velmora-s3 settings the head prints, for another command.
+std::vector<std::string> S3Settings(const TRun& run) {
+    std::vector<std::string> words = Words(run.Line("/velmora-s3 "));
+    std::vector<std::string> settings;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i].starts_with("--") && i + 1 < words.size()) settings.insert(settings.end(), {words[i], words[i + 1]});
+    return settings;
+}
+
+int ServerPid(const TRun& run) {
+    const std::string line = run.Line("run: S3 server");
+    const size_t at = line.find("(pid ");
+    return at == std::string::npos ? -1 : std::stoi(line.substr(at + 5));
+}
+
+bool Running(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH); }
+
+// Processes whose command line names the folder: what a failed start may have left behind.
+std::vector<std::string> ProcessesUsing(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string cmdline = TTempFolder::Read(entry.path().string() + "/cmdline");
+        if (cmdline.find(folder) != std::string::npos) found.push_back(entry.path().filename().string());
+    }
+    return found;
+}
+
+TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds) {
+    TTempFolder folder;
+    int pid = -1;
+    {
+        TRun run(folder, {});
+        ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+        pid = ServerPid(run);
+        EXPECT_TRUE(Running(pid)) << run.Out();
+        // The head says where everything is.
+        const std::string root = folder.File("root");
+        EXPECT_NE(std::string::npos, run.Line("  store ").find(root + "/.local/share/Velmora/Portal/portal.db")) << run.Out();
+        EXPECT_NE(std::string::npos, run.Line("  options ").find(root + "/.local/share/Korvex2004/Options")) << run.Out();
+        EXPECT_NE(std::string::npos, run.Line("  S3 data ").find(root + "/.local/share/Velmora/S3")) << run.Out();
+        EXPECT_NE(std::string::npos, run.Line("  log ").find(root + "/.local/state/velmora/run.log")) << run.Out();
+        EXPECT_NE(std::string::npos, run.Out().find("velmora-portal list")) << run.Out();
+        EXPECT_NE(std::string::npos, run.Out().find("velmora-host --help")) << run.Out();
+        EXPECT_NE(std::string::npos, run.Line("run: workspace").find("bucket \"velmora-local\", prefix \"local-workspace\""));
+
+        // A file put with the printed settings lists under the workspace's prefix.
+        TTempFolder::Write(folder.File("note.txt"), "a note");
+        std::vector<std::string> put = S3Settings(run);
+        ASSERT_FALSE(put.empty()) << run.Out();
+        std::vector<std::string> list = put;
+        put.insert(put.end(), {"put", folder.File("note.txt"), "note.txt"});
+        list.push_back("list");
+        const auto putRun = test::RunProgram("velmora-s3", put, folder);
+        EXPECT_EQ(0, putRun.Exit) << putRun.Err;
+        const auto listRun = test::RunProgram("velmora-s3", list, folder);
+        EXPECT_EQ(0, listRun.Exit) << listRun.Err;
+        EXPECT_EQ(0u, listRun.Out.find("local-workspace/note.txt\t6\t")) << listRun.Out;
+
+        // The host takes script lines from standard input; the module's unit start-ups stay in the log.
+        run.Send("echo typed\n");
+        ASSERT_TRUE(run.WaitFor("echo typed")) << run.Out();
+        EXPECT_EQ(std::string::npos, run.Out().find("module start ")) << run.Out();
+        run.CloseInput();
+        EXPECT_EQ(0, run.Wait()) << run.Err();
+        EXPECT_FALSE(Running(pid));
+        const std::string log = TTempFolder::Read(folder.File("root/.local/state/velmora/run.log"));
+        EXPECT_NE(std::string::npos, log.find("run: S3 server http://127.0.0.1:")) << log;
+        EXPECT_NE(std::string::npos, log.find("run: workspace ")) << log;
+        EXPECT_NE(std::string::npos, log.find("module start ")) << log;
+        EXPECT_NE(std::string::npos, log.find("host exits 0")) << log;
+    }
+    // The workspace record holds the keys scrambled, never as they are.
+    const std::string keys = TTempFolder::Read(folder.File("root/.local/share/Velmora/s3-keys"));
+    struct stat st {};
+    ASSERT_EQ(0, stat(folder.File("root/.local/share/Velmora/s3-keys").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    const std::string secret = keys.substr(keys.find("SecretKey=") + 10, 40);
+    const auto dump = test::RunProgram(
+        "velmora-portal", {"--store", folder.File("root/.local/share/Velmora/Portal/portal.db"), "dump", "ULB_Workspace"},
+        folder);
+    EXPECT_NE(std::string::npos, dump.Out.find("velmora-local")) << dump.Out;
+    EXPECT_EQ(std::string::npos, dump.Out.find(secret)) << dump.Out;
+
+    // A second run keeps the keys, the store and the bucket with what it holds.
+    TRun again(folder, {});
+    ASSERT_TRUE(again.WaitFor("run: workspace")) << again.Out() << again.Err();
+    EXPECT_EQ(keys, TTempFolder::Read(folder.File("root/.local/share/Velmora/s3-keys")));
+    std::vector<std::string> list = S3Settings(again);
+    list.push_back("list");
+    EXPECT_EQ(0u, test::RunProgram("velmora-s3", list, folder).Out.find("local-workspace/note.txt\t"));
+    again.CloseInput();
+    EXPECT_EQ(0, again.Wait()) << again.Err();
+}
+
+TEST(MakeRun, CtrlCLeavesNoServerBehind) {
+    TTempFolder folder;
+    TRun run(folder, {});
+    ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+    const int pid = ServerPid(run);
+    ASSERT_TRUE(Running(pid));
+    run.Interrupt();
+    EXPECT_NE(0, run.Wait());
+    // The server has the interrupt too and ends by itself; on a busy machine that may come a
+    // moment after the script has ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Running(pid) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
+    EXPECT_FALSE(Running(pid));
+    EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
+}
+
+// A socket that holds a loopback port for as long as it lives.
+class TTakenPort {
+public:
+    TTakenPort() {
+        FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(FSocket, 1) != 0 ||
+            getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot hold a loopback port");
+        FPort = ntohs(address.sin_port);
+    }
+    ~TTakenPort() { close(FSocket); }
+    int Port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+};
+
+struct TBadSetting {
+    const char* Name;
+    // Prepares the folder; answers the settings of the run.
+    std::map<std::string, std::string> (*Prepare)(const TTempFolder& folder);
+    const char* Message;  // what the error names
+};
+
+std::string KeysFile(const TTempFolder& folder, mode_t mode) {
+    const std::string file = folder.File("keys");
+    TTempFolder::Write(file, "AccessKeyId=ID\nSecretKey=secret\n");
+    chmod(file.c_str(), mode);
+    return file;
+}
+
+const TBadSetting BadSettings[] = {
+    {"KeysReadableByOthers",
+     [](const TTempFolder& f) { return std::map<std::string, std::string>{{"VELMORA_S3_KEYS", KeysFile(f, 0644)}}; },
+     "may be read by others (mode 644); chmod 600"},
+    {"KeysUnreadable",
+     [](const TTempFolder& f) { return std::map<std::string, std::string>{{"VELMORA_S3_KEYS", KeysFile(f, 0200)}}; },
+     "is not readable (mode 200); chmod 600"},
+    {"DataFolderNotWritable",
+     [](const TTempFolder& f) {
+         TTempFolder::Write(f.File("a-file"), "");
+         return std::map<std::string, std::string>{{"VELMORA_S3_DATA", f.File("a-file/S3")}};
+     },
+     "is not writable"},
+    {"NodeMissing",
+     [](const TTempFolder& f) { return std::map<std::string, std::string>{{"VELMORA_NODE", f.File("no/node")}}; },
+     "Node.js"},
+};
+
+void PrintTo(const TBadSetting& setting, std::ostream* out) { *out << setting.Name; }
+
+class MakeRunBadSetting : public ::testing::TestWithParam<TBadSetting> {};
+
+TEST_P(MakeRunBadSetting, SaysWhatToFixAndLeavesNothingRunning) {
+    TTempFolder folder;
+    TRun run(folder, GetParam().Prepare(folder));
+    EXPECT_EQ(1, run.Wait());
+    EXPECT_NE(std::string::npos, run.Err().find(GetParam().Message)) << run.Err();
+    EXPECT_EQ(0u, run.Err().find("make run: ")) << run.Err();
+    EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, MakeRunBadSetting, ::testing::ValuesIn(BadSettings),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MakeRun, APortTakenIsNamedAndNothingIsLeftRunning) {
+    TTempFolder folder;
+    TTakenPort taken;
+    TRun run(folder, {{"VELMORA_S3_PORT", std::to_string(taken.Port())}});
+    EXPECT_EQ(1, run.Wait());
+    EXPECT_NE(std::string::npos, run.Err().find("port " + std::to_string(taken.Port()) + " on 127.0.0.1 is taken"))
+        << run.Err();
+    EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
+}
+
+}  // namespace
+}  // namespace velmora
