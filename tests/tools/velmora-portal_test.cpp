@@ -218,6 +218,8 @@ TEST_F(VelmoraPortalCommand, ANewStoreAndTheFoldersMadeForItAreTheUsersAlone) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat(std::filesystem::path(StorePath).parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
 // A workspace's storage account from a keys file: the record holds the keys scrambled, as the
 // module reads them, and nothing is written for a workspace the store lacks or unsafe keys.
 TEST_F(VelmoraPortalCommand, SetStorageGivesAWorkspaceItsAccountWithScrambledKeys) {
