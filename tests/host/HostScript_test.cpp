@@ -273,7 +273,7 @@ TEST_F(HostScript, FailuresAndShutDownsNameOnlyMethodsTheClientHas) {
 TEST_F(HostScript, AScriptThatIsAFolderIsRefused) {
     THostRun run = Runner.Run("", {"--script", Runner.Root().Path().string()});
     EXPECT_EQ(2, run.ExitCode);
-    EXPECT_NE(std::string::npos, run.Errors.find("it is a folder")) << run.Errors;
+    EXPECT_NE(std::string::npos, run.Errors.find("is a folder, not a file")) << run.Errors;
     EXPECT_FALSE(run.Has("host loads \"libvelmora.so\""));
 }
 

@@ -231,7 +231,9 @@ TEST_F(VelmoraPortalCommand, SetStorageGivesAWorkspaceItsAccountWithScrambledKey
     ASSERT_EQ(set.Exit, 0) << set.Err;
     EXPECT_NE(set.Out.find("storage account \"Local S3\", bucket \"bucket-1\", prefix \"ws/\""), std::string::npos)
         << set.Out;
-    const std::string xml = Run(Store({"dump", "ULB_Workspace"})).Out;
+    // The keys are there scrambled; a dump shows them only when asked to.
+    EXPECT_NE(Run(Store({"dump", "ULB_Workspace"})).Out.find("<AmazonS3PrivateKey>********<"), std::string::npos);
+    const std::string xml = Run(Store({"dump", "--show-secrets", "ULB_Workspace"})).Out;
     EXPECT_EQ(xml.find("s3cr3t"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("AKIDSTORAGE"), std::string::npos) << xml;
     const std::vector<std::string> fields{
@@ -249,7 +251,7 @@ TEST_F(VelmoraPortalCommand, SetStorageGivesAWorkspaceItsAccountWithScrambledKey
     TProgramRun open = Run(Store({"--keys-file", keys, "set-storage", "Local Workspace", "Other", "b"}));
     EXPECT_EQ(open.Exit, 1);
     EXPECT_NE(open.Err.find("may be read by others"), std::string::npos) << open.Err;
-    EXPECT_EQ(Run(Store({"dump", "ULB_Workspace"})).Out, xml);
+    EXPECT_EQ(Run(Store({"dump", "--show-secrets", "ULB_Workspace"})).Out, xml);
     TProgramRun usage = Run(Store({"--keys-file", keys, "set-storage", "Local Workspace"}));
     EXPECT_EQ(usage.Exit, 2);
 }

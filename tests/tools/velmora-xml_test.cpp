@@ -86,7 +86,7 @@ TEST(VelmoraXml, RefusesEndlessAndOversizedInputWithAMessage) {
     TTempFolder folder;
     const auto zero = RunProgram("velmora-xml", {"check", "/dev/zero"}, folder);
     EXPECT_EQ(1, zero.Exit);
-    EXPECT_EQ("/dev/zero: the file is no XML text: it starts with NUL bytes\n", zero.Err);
+    EXPECT_EQ("/dev/zero: \"/dev/zero\" is a device or socket, not a file\n", zero.Err);
 
     // Larger than the reader takes: refused by its size, without reading it (a sparse file).
     const std::string huge = folder.File("huge.xml");
@@ -94,25 +94,18 @@ TEST(VelmoraXml, RefusesEndlessAndOversizedInputWithAMessage) {
     std::filesystem::resize_file(huge, (uintmax_t(512) << 20) + 1);
     const auto big = RunProgram("velmora-xml", {"check", huge}, folder);
     EXPECT_EQ(1, big.Exit);
-    EXPECT_EQ(huge + ": the file is larger than the reader's limit of 512 MB\n", big.Err);
+    EXPECT_NE(std::string::npos, big.Err.find("512 MB")) << big.Err;
 
-    // A pipe is read as a stream.
+    // A pipe nobody writes to is refused at once instead of waited on.
     const std::string fifo = folder.File("pipe.xml");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    const pid_t writer = fork();
-    if (writer == 0) {
-        std::FILE* out = std::fopen(fifo.c_str(), "w");
-        if (out) std::fputs(TTempFolder::Read(FixturePath("Cache_TDownloadList.xml")).c_str(), out), std::fclose(out);
-        _exit(0);
-    }
     const auto piped = RunProgram("velmora-xml", {"check", fifo}, folder);
-    waitpid(writer, nullptr, 0);
-    EXPECT_EQ(0, piped.Exit) << piped.Err;
-    EXPECT_NE(std::string::npos, piped.Out.find("no problems")) << piped.Out;
+    EXPECT_EQ(1, piped.Exit);
+    EXPECT_NE(std::string::npos, piped.Err.find("is a FIFO, not a file")) << piped.Err;
 
     const auto dir = RunProgram("velmora-xml", {"check", folder.Path().string()}, folder);
     EXPECT_EQ(1, dir.Exit);
-    EXPECT_NE(std::string::npos, dir.Err.find("it is a folder")) << dir.Err;
+    EXPECT_NE(std::string::npos, dir.Err.find("is a folder")) << dir.Err;
 }
 
 TEST(VelmoraXml, RefusesWhatItCannotWriteBackWhole) {

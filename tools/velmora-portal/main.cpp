@@ -202,6 +202,7 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
     if (command == "set-storage") {
+        Check(control->OpenStore(WideString(path).c_bstr(), 0));
         const velmora::tools::TS3Keys keys = velmora::tools::ReadS3Keys(keysFile);
         const std::string publicKey = velmora::ScrambleText(keys.AccessKeyId, velmora::WorkspaceCredentialsKey);
         const std::string privateKey = velmora::ScrambleText(keys.SecretKey, velmora::WorkspaceCredentialsKey);
