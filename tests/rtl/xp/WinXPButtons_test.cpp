@@ -558,4 +558,32 @@ TEST_F(WinXPButtonsTest, AKindReadFromAFormFileKeepsTheCaptionReadBeforeIt) {
     form->Free();
 }
 
+TEST_F(WinXPButtonsTest, OddSizesGlyphsAndHugeCaptionsAreDrawnInBothLooks) {
+    for (bool luna : {false, true}) {
+        SCOPED_TRACE(luna);
+        SetLook(luna);
+        auto* huge = Add<TXPBitBtn>(RECT{0, 0, 75, 25});
+        huge->SetCaption(std::string(10000, 'W'));
+        huge->SetWordWrap(true);
+        auto* tiny = Add<TXPBitBtn>(RECT{0, 30, 1, 31});
+        TBitmap dot(1, 1);
+        tiny->SetGlyph(&dot);
+        EXPECT_EQ(1, tiny->NumGlyphs());
+        auto* empty = Add<TXPBitBtn>(RECT{0, 40, 0, 40});
+        auto* box = new TXPCheckBox(FForm);
+        box->SetBounds(0, 50, 60, 0);
+        box->SetCaption(std::string(10000, 'x'));
+        box->SetParent(FForm);
+        auto* radio = Add<TXPRadioButton>(RECT{0, 80, 5, 81});
+        radio->SetAlignment(taLeftJustify);
+        ShowForm();
+        EXPECT_TRUE(box->HandleAllocated());
+        EXPECT_EQ(17, box->Height());  // grown to the mark when its window was made
+        huge->SetEnabled(false);
+        tiny->SetEnabled(false);
+        Pump();
+        for (TControl* c : std::initializer_list<TControl*>{huge, tiny, empty, box, radio}) c->Free();
+    }
+}
+
 }  // namespace
