@@ -105,6 +105,8 @@ public:
     TDateTime FileDate = 0;
     std::string WorkspaceGUID;
     int UseCount = 0;
+    // The document this run made for the file; its revision is made next.
+    std::string DocumentGUID;
     std::string DocumentRevisionGUID;
     std::string ErrorText;
 
@@ -210,9 +212,9 @@ enum class TLibraryMode { DesignLibrary = 0, DeviceSheets = 1 };
 // Uploads LocalFile as the stored file of the document revision; false with Error set otherwise.
 using TRevisionFileUpload = std::function<bool(IULB_Workspace* Workspace, const std::string& RevisionGUID,
                                                const std::string& LocalFile, std::string& Error)>;
-// The document manager's upload.
-bool UploadRevisionFileOfDocumentManager(IULB_Workspace* Workspace, const std::string& RevisionGUID,
-                                         const std::string& LocalFile, std::string& Error);
+// The import's own way: the file stored as the revision's object in the workspace's bucket.
+bool StoreRevisionFile(IULB_Workspace* Workspace, const std::string& RevisionGUID, const std::string& LocalFile,
+                       std::string& Error);
 
 class TDesignItemLibrary {
 public:
@@ -243,7 +245,7 @@ public:
 
     // Where the load's error boxes go; the host's error box unless set.
     std::function<void(const std::string& Message)> ShowError;
-    // How a document's file is stored; the document manager's upload unless set.
+    // How a document's file is stored; StoreRevisionFile unless set.
     TRevisionFileUpload UploadRevisionFile;
 
     // Reads FileName and the folders of Mode.
