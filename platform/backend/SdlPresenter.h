@@ -42,6 +42,9 @@ public:
     SDL_Window* SdlWindowOf(HWND hwnd) const;
     // Stops presenting for Reason (the first one counts) and posts WM_QUIT.
     void GiveUp(const std::string& reason);
+    // The X connection broke: gives up and never touches SDL's video again, since every call
+    // that waits for the server's answer would wait for ever.
+    void LoseDisplay();
 
 private:
     void Sync(HWND hwnd);
@@ -50,6 +53,7 @@ private:
     POINT ScreenPoint(unsigned windowId, int x, int y) const;
 
     bool FStarted = false;
+    bool FDisplayLost = false;
     std::string FFailure;
     std::map<HWND, SDL_Window*> FWindows;
     std::set<HWND> FChanged;

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,12 +253,20 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
         threads.push_back(TTempFolder::Read((task.path() / "comm").string()));
     const std::string maps = TTempFolder::Read("/proc/" + std::to_string(demo) + "/maps");
 
+    // The demo must end by itself once the server is gone; a demo stuck on the dead connection is
+    // stopped after a generous bound, so that the failure says so instead of running into CTest's limit.
+    const int demoEnd = int(syscall(SYS_pidfd_open, demo, 0));
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
+    pollfd ended{demoEnd, POLLIN, 0};
+    const bool endedByItself = demoEnd >= 0 && poll(&ended, 1, 60'000) == 1;
+    if (demoEnd >= 0) close(demoEnd);
+    if (!endedByItself) kill(demo, SIGKILL);
     ReadAll(outPipe[0]);
     close(outPipe[0]);
     int status = 0;
     waitpid(demo, &status, 0);
+    ASSERT_TRUE(endedByItself) << "velmora-demo still ran a minute after its X server went away";
     const std::string err = TTempFolder::Read(folder.File("stderr"));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << err;
 
