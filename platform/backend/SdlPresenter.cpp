@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -97,12 +98,6 @@ TSdlPresenter::~TSdlPresenter() {
     win::SetWaitSource(nullptr);
     win::SetWindowSystemObserver({});
     vcl::SetMessageDialogPresenter(nullptr);
-    if (FDisplayLost) {
-        // SDL's teardown waits for the server's answers (a destroyed window's unmap among them),
-        // which a dead connection never brings: the windows and video are left to the process's end.
-        Current = nullptr;
-        return;
-    }
     for (auto& [hwnd, window] : FWindows) SDL_DestroyWindow(window);
     if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
     UnwatchXConnection();
@@ -137,19 +132,16 @@ TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
     observer.WindowChanged = [this](HWND hwnd) { FChanged.insert(hwnd); };
     observer.WindowPainted = [this](HWND hwnd, RECT) { FDirty.insert(hwnd); };
     observer.CursorChanged = [this](HCURSOR cursor) {
-        if (FDisplayLost) return;
         SDL_Cursor* next = SDL_CreateSystemCursor(SystemCursorOf(win::StandardCursorId(cursor)));
         SDL_SetCursor(next);
         if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
         FCursor = next;
     };
-    observer.TextInputChanged = [this](bool active, RECT caret) {
-        if (FDisplayLost) return;
+    observer.TextInputChanged = [](bool active, RECT caret) {
         SDL_Rect r{caret.left, caret.top, caret.right - caret.left, caret.bottom - caret.top};
         SDL_SetTextInputRect(&r);
     };
-    observer.ClipboardChanged = [this] {
-        if (FDisplayLost) return;
+    observer.ClipboardChanged = [] {
         const std::string text = rtl::Utf16ToUtf8(win::ClipboardText());
         SDL_SetClipboardText(text.c_str());
     };
@@ -165,11 +157,6 @@ void TSdlPresenter::GiveUp(const std::string& reason) {
     if (!FFailure.empty()) return;
     FFailure = reason;
     PostQuitMessage(1);
-}
-
-void TSdlPresenter::LoseDisplay() {
-    FDisplayLost = true;
-    GiveUp("the X server went away");
 }
 
 SDL_Window* TSdlPresenter::SdlWindowOf(HWND hwnd) const {
@@ -213,7 +200,11 @@ void TSdlPresenter::Sync(HWND hwnd) {
             return;
         }
         WatchXConnection(window, [] {
-            if (Current) Current->LoseDisplay();
+            const std::string reason = "the X server went away";
+            if (Current && Current->FDisplayLost)
+                Current->FDisplayLost(reason);
+            else
+                std::fprintf(stderr, "%s\n", reason.c_str());
         });
         FWindows[hwnd] = window;
     } else {
@@ -227,7 +218,6 @@ void TSdlPresenter::Sync(HWND hwnd) {
 }
 
 void TSdlPresenter::Present() {
-    if (FDisplayLost) return;
     win::ProcessPaintMessages();
     std::set<HWND> changed = std::move(FChanged);
     FChanged.clear();
@@ -309,8 +299,6 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
 }
 
 void TSdlPresenter::PumpEvents(uint64_t timeoutMs) {
-    // Nothing comes from a lost display: the quit message it left ends the loop.
-    if (FDisplayLost) return;
     Present();
     SDL_Event e;
     const int wait = timeoutMs == UINT64_MAX ? -1 : int(std::min<uint64_t>(timeoutMs, 1u << 30));

@@ -275,7 +275,7 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
     for (const std::string& thread : threads) EXPECT_NE(0u, thread.rfind("llvmpipe", 0)) << thread;
     for (const char* library : {"libGL", "libGLX", "libEGL", "libLLVM", "_dri.so"})
         EXPECT_EQ(std::string::npos, maps.find(library)) << library;
-    ASSERT_TRUE(WIFEXITED(status)) << err;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; " << err;
     EXPECT_EQ(1, WEXITSTATUS(status)) << err;
     EXPECT_NE(std::string::npos, err.find("velmora-demo: the X server went away\n")) << err;
     EXPECT_EQ(std::string::npos, err.find("Sanitizer")) << err;
