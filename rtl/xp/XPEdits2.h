@@ -9,13 +9,13 @@
 // step, deletion and cut moves over whole characters, so no edit leaves half a surrogate pair.
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/xp/XPControls.h"
+#include "rtl/xp/XPExtCtrls.h"
 #include "rtl/xp/XPTypes.h"
 
 #include <array>
 #include <string>
 
 class TPopupMenu;
-class TXPUpDown;
 
 enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese, imSHanguel, imHanguel };
 
@@ -286,6 +286,87 @@ private:
 class TXPEdit : public TCustomXPEdit {
 public:
     using TCustomXPEdit::TCustomXPEdit;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+};
+
+// ---- Spin edits ----
+
+class TBaseXPSpinEdit : public TCustomXPEdit, public TXPUpDownTarget {
+public:
+    explicit TBaseXPSpinEdit(TComponent* owner);
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    // New virtual operations, in their slot order.
+    virtual void ValidateValue() = 0;
+    virtual void StepUp() = 0;
+    virtual void StepDown() = 0;
+    virtual bool IsValidChar(char16_t key);
+
+    bool EditorEnabled() const { return FEditorEnabled; }
+    void SetEditorEnabled(bool value) { FEditorEnabled = value; }
+    TXPUpDown* UpDown() const { return FUpDown; }
+
+    // What the pair asks of the edit it sits in.
+    bool UpDownReadOnly() override;
+    void UpDownStepUp() override;
+    void UpDownStepDown() override;
+
+    RECT GetEditRect() override;
+    RECT GetButtonRect() override;
+    int GetAutoWidth() override;
+    void AdjustClientRect(RECT& rect) override;
+    void Dispatch(TMessage& message) override;
+    void SetTransparent(bool value) override;
+    // The pair is shown unless the edit is transparent and neither it nor the pair is focused or hot.
+    void UpdateButtonVisibility();
+
+protected:
+    void Paint() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char16_t& key) override;
+
+    bool FEditorEnabled = true;
+    TXPUpDown* FUpDown = nullptr;
+
+private:
+    bool ButtonsShown() const;
+};
+
+class TCustomXPSpinEdit : public TBaseXPSpinEdit {
+public:
+    explicit TCustomXPSpinEdit(TComponent* owner);
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    void ValidateValue() override;
+    void StepUp() override;
+    void StepDown() override;
+
+    // V clamped to MinValue..MaxValue (first up to MinValue, then down to MaxValue, so MaxValue
+    // wins when they cross); nothing is clamped while both are 0.
+    int CheckValue(int64_t v) const;
+    // The text as an integer: MinValue for text that is no integer; beyond the 32-bit range
+    // clamped as CheckValue does (to the 32-bit limits while both bounds are 0).
+    int GetValue() const;
+    void SetValue(int64_t v);
+    int MinValue() const { return FMinValue; }
+    void SetMinValue(int value) { FMinValue = value; }
+    int MaxValue() const { return FMaxValue; }
+    void SetMaxValue(int value) { FMaxValue = value; }
+    int Increment() const { return FIncrement; }
+    void SetIncrement(int value) { FIncrement = value; }
+
+protected:
+    int FMinValue = 0;
+    int FMaxValue = 0;
+    int FIncrement = 1;
+};
+
+class TXPSpinEdit : public TCustomXPSpinEdit {
+public:
+    using TCustomXPSpinEdit::TCustomXPSpinEdit;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
 };

@@ -43,10 +43,25 @@ void EditProperties(TPropertyList& l) {
     l.Event("OnChange", &T::OnChange);
 }
 
+void BaseSpinEditProperties(TPropertyList& l) {
+    using T = TBaseXPSpinEdit;
+    l.Bool<T>("EditorEnabled", &T::EditorEnabled, &T::SetEditorEnabled);
+}
+
+void SpinEditProperties(TPropertyList& l) {
+    using T = TCustomXPSpinEdit;
+    l.Int<T>("Increment", &T::Increment, &T::SetIncrement);
+    l.Int<T>("MaxValue", &T::MaxValue, &T::SetMaxValue);
+    l.Int<T>("MinValue", &T::MinValue, &T::SetMinValue);
+    l.Int<T>("Value", &T::GetValue, [](T& e, int v) { e.SetValue(v); });
+}
+
 struct TRegistration {
     TRegistration() {
         RegisterClassProperties(TCustomXPEdit::Class, EditProperties);
-        RegisterClasses({&TXPEdit::Class});
+        RegisterClassProperties(TBaseXPSpinEdit::Class, BaseSpinEditProperties);
+        RegisterClassProperties(TCustomXPSpinEdit::Class, SpinEditProperties);
+        RegisterClasses({&TXPEdit::Class, &TXPSpinEdit::Class});
         // Such edits in dialogs and frames take the host's font, as the forms do.
         SetHostFontEditClass(&TCustomXPEdit::Class);
     }
