@@ -164,6 +164,8 @@ void TCustomXPEdit::Loaded() {
 
 void TCustomXPEdit::CreateWnd() {
     TXPCustomControl::CreateWnd();
+    // The window's frame may have narrowed the client area the children were placed in.
+    Realign();
     MoveCaret(FCaretPos);
     SetFirstVisible(FFirstVisible);
     UpdateCaretPos();

@@ -215,6 +215,7 @@ protected:
 
     // The height the font needs, applied when AutoSize is set or the control is lower.
     void AdjustHeight();
+    HDC MeasureDC();
     // Widths of display units [from, to) with the canvas font.
     int TextWidth(int from, int to);
     // Characters from i that fit into the text area: wholly, or with the one crossing its edge.

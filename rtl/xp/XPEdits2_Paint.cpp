@@ -109,7 +109,7 @@ RECT TCustomXPEdit::GetButtonRect() { return RECT{0, 0, 0, 0}; }
 
 int TCustomXPEdit::GetTextHeight() {
     TEXTMETRICW metrics{};
-    GetTextMetricsW(Canvas().Handle(), &metrics);
+    GetTextMetricsW(MeasureDC(), &metrics);
     return metrics.tmHeight;
 }
 
@@ -117,11 +117,17 @@ void TCustomXPEdit::SetEditFont() {
     Canvas().Font().Assign(&Font());
 }
 
+// The canvas's DC with the canvas font selected, in and outside painting alike.
+HDC TCustomXPEdit::MeasureDC() {
+    Canvas().RequiredState(TCanvas::csHandleValid | TCanvas::csFontValid);
+    return Canvas().Handle();
+}
+
 int TCustomXPEdit::TextWidth(int from, int to) {
     from = std::clamp(from, 0, int(Shown().size()));
     to = std::clamp(to, from, int(Shown().size()));
     if (to <= from || !HandleAllocated()) return 0;
-    HDC dc = Canvas().Handle();
+    HDC dc = MeasureDC();
     int width = 0;
     for (int i = from; i < to; i += MeasureRun) {
         SIZE size{};
@@ -135,7 +141,7 @@ int TCustomXPEdit::CountFittingChars(int i, bool partial) {
     const int length = int(Shown().size());
     if (i >= length || !HandleAllocated()) return 0;
     const RECT r = GetEditRect();
-    HDC dc = Canvas().Handle();
+    HDC dc = MeasureDC();
     int room = r.right - r.left;
     if (!partial) {
         TEXTMETRICW metrics{};
@@ -163,7 +169,7 @@ int TCustomXPEdit::FirstVisibleForCaret(int p) {
     p = std::clamp(p, 0, int(Shown().size()));
     if (!HandleAllocated()) return 0;
     const RECT r = GetEditRect();
-    HDC dc = Canvas().Handle();
+    HDC dc = MeasureDC();
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     int room = r.right - r.left - metrics.tmOverhang;
@@ -341,7 +347,7 @@ int TCustomXPEdit::GetAutoWidth() {
     if (!HandleAllocated()) return Width();
     int w = TextWidth(0, int(Shown().size())) + (FBorderWidth + FMargin) * 2;
     if (!Shown().empty()) {
-        HDC dc = Canvas().Handle();
+        HDC dc = MeasureDC();
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         if (metrics.tmPitchAndFamily & TMPF_TRUETYPE) {
@@ -448,8 +454,7 @@ void TCustomXPEdit::Paint() {
 
 void TCustomXPEdit::DrawTextPart(const RECT& r, TColor background, TColor, TColor selTextColour, TColor selBackground,
                                  TColor textColour) {
-    HDC dc = Canvas().Handle();
-    Canvas().RequiredState(TCanvas::csHandleValid | TCanvas::csFontValid);
+    HDC dc = MeasureDC();
     const int length = int(Shown().size());
     const int end = std::min(length, FFirstVisible + FVisibleCount);
     const bool focused = HandleAllocated() && GetFocus() == Handle();

@@ -54,10 +54,19 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Looks, XPEditPaintTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Emulated" : "Classic"; });
 
-TEST_P(XPEditPaintTest, AutoSizeHeightAndBorderMetricsFollowTheLook) {
+// The metrics of a font, measured on a DC of our own.
+TEXTMETRICW MetricsOf(TFont& font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font.Handle());
     TEXTMETRICW metrics{};
-    HDC dc = FEdit->Canvas().Handle();
     GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return metrics;
+}
+
+TEST_P(XPEditPaintTest, AutoSizeHeightAndBorderMetricsFollowTheLook) {
+    TEXTMETRICW metrics = MetricsOf(FEdit->Font());
     const int font = metrics.tmHeight;
     EXPECT_EQ(font, FEdit->TextHeightMetric());
     EXPECT_EQ(Luna() ? 1 : 0, FEdit->BorderWidthMetric());
@@ -65,7 +74,8 @@ TEST_P(XPEditPaintTest, AutoSizeHeightAndBorderMetricsFollowTheLook) {
     EXPECT_EQ(Luna() ? font + 8 : font + 4 + 2 * GetSystemMetrics(SM_CYEDGE), FEdit->Height());
     // A bigger font grows the edit; without Ctl3D the classic frame is one pixel a side.
     FEdit->Font().SetSize(20);
-    GetTextMetricsW(FEdit->Canvas().Handle(), &metrics);
+    metrics = MetricsOf(FEdit->Font());
+    ASSERT_GT(metrics.tmHeight, font);
     EXPECT_EQ(Luna() ? metrics.tmHeight + 8 : metrics.tmHeight + 4 + 2 * GetSystemMetrics(SM_CYEDGE), FEdit->Height());
     FEdit->SetCtl3D(false);
     EXPECT_EQ(Luna() ? metrics.tmHeight + 8 : metrics.tmHeight + 6, FEdit->Height());
@@ -116,6 +126,25 @@ TEST_P(XPEditPaintTest, AnUnfocusedSelectionShowsOnlyWithoutHideSelection) {
     EXPECT_GT(CountPixels(FEdit, XPPalette.HighlightColor), 20) << "unfocused without HideSelection: highlighted";
 }
 
+TEST_P(XPEditPaintTest, TheCaretAndTheDrawnSelectionMeetAtTheMeasuredPosition) {
+    FEdit->Font().SetSize(12);
+    FEdit->SetText("Selected part");
+    ASSERT_EQ(0, Run("key Home Shift+Right Shift+Right Shift+Right Shift+Right Shift+Right Shift+Right Shift+Right "
+                     "Shift+Right\n"))
+        << FErrors;
+    ASSERT_EQ(8, FEdit->CaretPos());
+    POINT caret{};
+    GetCaretPos(&caret);
+    const int x = FEdit->PositionX(8);
+    EXPECT_EQ(x, caret.x);
+    const RECT r = FEdit->GetEditRect();
+    const int y = (r.top + r.bottom) / 2;
+    int lastHighlight = -1;
+    for (int px = r.left; px < r.right; ++px)
+        if (ComposedPixel(FEdit, px, y) == ColorToRGB(XPPalette.HighlightColor)) lastHighlight = px;
+    EXPECT_EQ(x - 1, lastHighlight) << "the selection is drawn up to where the caret stands";
+}
+
 TEST(XPEditRuns, TheVisibleTextSplitsAroundTheSelection) {
     struct Case {
         int First, End, SelStart, SelEnd;
@@ -141,7 +170,8 @@ TEST_P(XPEditPaintTest, AutoWidthTakesOffTheLastCharactersCWidth) {
     for (const char16_t* text : {u"", u"ab", u"xf"}) {
         SCOPED_TRACE(velmora::rtl::Utf16ToUtf8(text));
         FEdit->SetWideText(text);
-        HDC dc = FEdit->Canvas().Handle();
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, FEdit->Font().Handle());
         const std::u16string t = text;
         SIZE size{};
         GetTextExtentPoint32W(dc, t.c_str(), int(t.size()), &size);
@@ -150,6 +180,11 @@ TEST_P(XPEditPaintTest, AutoWidthTakesOffTheLastCharactersCWidth) {
             ABC abc{};
             ASSERT_TRUE(GetCharABCWidthsW(dc, t.back(), t.back(), &abc));
             c = abc.abcC;
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        if (t == u"xf") {
+            EXPECT_NE(0, c) << "an italic f overhangs: the case shows the subtraction";
         }
         const int frame = FEdit->BorderWidthMetric() + FEdit->MarginMetric();
         EXPECT_EQ(size.cx + 2 * frame - c + 2 * FEdit->BorderWidthMetric() + 2 * FEdit->MarginMetric(), FEdit->GetAutoWidth());

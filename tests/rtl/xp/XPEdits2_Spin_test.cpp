@@ -217,6 +217,19 @@ TEST_F(XPSpinEditTest, TheButtonPairTakesTheRightOfTheEditInsideTheBorder) {
     EXPECT_TRUE(pair->Visible());
 }
 
+TEST_F(XPSpinEditTest, ThePairIsPlacedInTheClientAreaOfTheWindowMadeLater) {
+    auto* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 60);
+    auto* spin = new TXPSpinEdit(form);
+    spin->SetParent(form);
+    spin->SetBounds(10, 10, 140, 21);
+    form->Show();
+    Pump();
+    EXPECT_EQ(spin->ClientWidth() - spin->BorderWidthMetric(), spin->UpDown()->Left() + spin->UpDown()->Width());
+    form->Free();
+}
+
 TEST_F(XPSpinEditTest, TheFormsValuesAreReadFromTheFormFile) {
     FSpin->Free();
     auto* form = Create<TForm>(nullptr, TCustomForm::TNew{});
