@@ -304,6 +304,12 @@ void AddInputCommands(std::vector<TPresenterCommand>& commands) {
              PumpScript();
              return true;
          }},
+        {"ime", "TEXT", "one input-method result (TEXT, any script) to the window with the focus",
+         [](const TWords& a, std::string&) {
+             win::PostImeResult(rtl::Utf8ToUtf16(a[0]));
+             PumpScript();
+             return true;
+         }},
         {"key", "KEY...", "presses keys: Enter, Tab, Shift+Tab, Esc, Space, F1, Ctrl+A, Alt+N, Up, Down...",
          [](const TWords& a, std::string& e) {
              for (const std::string& k : a)

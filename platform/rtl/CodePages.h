@@ -23,4 +23,15 @@ std::string Utf8ToCp1252(std::string_view utf8, const std::function<std::string(
 std::string Latin1ToUtf8(std::string_view latin1);
 std::string Utf8ToLatin1(std::string_view utf8, char replacement = '?');
 
+// Code page 437, the OEM code page of the platform: bytes below 0x80 are ASCII.
+char32_t Cp437ToUnicode(uint8_t byte);
+// False for a code point code page 437 lacks.
+bool UnicodeToCp437(char32_t cp, uint8_t& out);
+
 }  // namespace velmora::rtl
+
+// The system's conversions between text and the OEM code page, one byte per UTF-16 unit:
+// a unit code page 437 lacks (a surrogate among them) becomes '?', so the way there and back
+// loses those characters, as it does on the system. False when a pointer is nil.
+bool CharToOemBuffW(const char16_t* source, char* dest, uint32_t length);
+bool OemToCharBuffW(const char* source, char16_t* dest, uint32_t length);

@@ -9,6 +9,8 @@
 
 struct HIMC__ {
     COMPOSITIONFORM Form;
+    LOGFONTW Font{};
+    bool HasFont = false;
 };
 
 namespace velmora::win {
@@ -66,6 +68,19 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
 BOOL ImmGetCompositionWindow(HIMC context, COMPOSITIONFORM* form) {
     if (!context || !form) return FALSE;
     *form = context->Form;
+    return TRUE;
+}
+
+BOOL ImmSetCompositionFontW(HIMC context, const LOGFONTW* font) {
+    if (!context || !font) return FALSE;
+    context->Font = *font;
+    context->HasFont = true;
+    return TRUE;
+}
+
+BOOL ImmGetCompositionFontW(HIMC context, LOGFONTW* font) {
+    if (!context || !font || !context->HasFont) return FALSE;
+    *font = context->Font;
     return TRUE;
 }
 

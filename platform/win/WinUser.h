@@ -571,6 +571,9 @@ constexpr DWORD CFS_DEFAULT = 0x0000;
 constexpr DWORD CFS_RECT = 0x0001;
 constexpr DWORD CFS_POINT = 0x0002;
 constexpr DWORD CFS_FORCE_POSITION = 0x0020;
+// WM_IME_NOTIFY codes.
+constexpr WPARAM IMN_SETOPENSTATUS = 0x0008;
+constexpr WPARAM IMN_SETCOMPOSITIONWINDOW = 0x000B;
 
 // ---- Structures ----
 struct WNDCLASSEXW {
@@ -967,3 +970,6 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD buf
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
 BOOL ImmGetCompositionWindow(HIMC context, COMPOSITIONFORM* form);
 HIMC ImmAssociateContext(HWND hwnd, HIMC context);
+// The font the composition is shown in; ImmGetCompositionFontW reads it back.
+BOOL ImmSetCompositionFontW(HIMC context, const LOGFONTW* font);
+BOOL ImmGetCompositionFontW(HIMC context, LOGFONTW* font);

@@ -61,4 +61,35 @@ TEST(CodePages, Latin1) {
     EXPECT_EQ("\xE9\x80?", Utf8ToLatin1("\xC3\xA9\xC2\x80\xE2\x82\xAC"));
 }
 
+TEST(CodePages, Cp437KnownBytesAndEveryByteBack) {
+    const struct {
+        uint8_t Byte;
+        char32_t Cp;
+    } known[] = {{'A', U'A'}, {0x82, U'é'}, {0x9C, U'£'}, {0xB0, U'░'}, {0xC9, U'╔'}, {0xE1, U'ß'}, {0xFF, U'\u00A0'}};
+    for (const auto& k : known) {
+        SCOPED_TRACE(int(k.Byte));
+        EXPECT_EQ(k.Cp, Cp437ToUnicode(k.Byte));
+        uint8_t back = 0;
+        ASSERT_TRUE(UnicodeToCp437(k.Cp, back));
+        EXPECT_EQ(k.Byte, back);
+    }
+    for (int b = 0; b < 256; ++b) {
+        uint8_t back = 0;
+        ASSERT_TRUE(UnicodeToCp437(Cp437ToUnicode(uint8_t(b)), back)) << b;
+        EXPECT_EQ(b, back);
+    }
+}
+
+TEST(CodePages, OemBuffersConvertUnitByUnitAndLoseWhatCp437Lacks) {
+    const std::u16string text = u"é€x😀";  // the emoji is two units
+    std::string oem(text.size(), '\0');
+    ASSERT_TRUE(CharToOemBuffW(text.data(), oem.data(), uint32_t(text.size())));
+    EXPECT_EQ(std::string("\x82" "?x??"), oem);
+    std::u16string back(oem.size(), u'\0');
+    ASSERT_TRUE(OemToCharBuffW(oem.data(), back.data(), uint32_t(oem.size())));
+    EXPECT_EQ(u"é?x??", back);
+    EXPECT_FALSE(CharToOemBuffW(nullptr, oem.data(), 1));
+    EXPECT_FALSE(OemToCharBuffW(oem.data(), nullptr, 1));
+}
+
 }  // namespace
