@@ -50,6 +50,7 @@ struct TSavedApplication {
     bool Saved = false;
     TExceptionEvent OnException;
     TShowHintEvent OnShowHint;
+    THelpEvent OnHelp;
     const TClassInfo* HintWindowClass = nullptr;
 } SavedApplication;
 BYTE SavedDefaultCharset = DEFAULT_CHARSET;
@@ -77,6 +78,7 @@ void SaveApplication(TApplication* Application) {
     SavedApplication.Saved = true;
     SavedApplication.OnException = Application->OnException;
     SavedApplication.OnShowHint = Application->OnShowHint;
+    SavedApplication.OnHelp = Application->OnHelp;
     SavedApplication.HintWindowClass = Application->HintWindowClass;
 }
 
@@ -265,6 +267,8 @@ void StartFormRuntime() {
     TreeListLayoutRoot = &AnswerDialogBoundsKey;
     SectionsPanelLayoutRoot = &AnswerDialogBoundsKey;
     application->OnException = [](TObject* Sender, const std::exception& E) { ReportApplicationException(Sender, &E); };
+    // Help buttons and help contexts of the application reach the module's help topics.
+    application->OnHelp = &ApplicationHelp;
     SavedDefaultCharset = DefFontData().Charset;
     if (IsWindowsVersion(5, 0) && velmora::win::SystemDefaultCharset() == SHIFTJIS_CHARSET)
         DefFontData().Charset = SHIFTJIS_CHARSET;
@@ -282,6 +286,7 @@ void FinishFormRuntime() {
         if (TApplication* application = ExistingApplication()) {
             application->OnException = SavedApplication.OnException;
             application->OnShowHint = SavedApplication.OnShowHint;
+            application->OnHelp = SavedApplication.OnHelp;
             application->HintWindowClass = SavedApplication.HintWindowClass;
         }
         SavedApplication = TSavedApplication{};

@@ -371,16 +371,42 @@ TEST_F(FormRuntime, InsertedComponentsHaveTheirFontsLocalisedByTheHost) {
 
 // ---- Hints ----
 
-TEST_F(FormRuntime, HintsHaveNoShadowAndPutTheControlsTopicIntoTheDynamicHelp) {
+// The module's help files in the host's help folder: the dialog's topic and Edit1's what's-this.
+class HelpOfTheRuntime : public FormRuntime {
+protected:
+    HelpOfTheRuntime() {
+        std::filesystem::create_directories(helpFolder);
+        SetHostFolder(FTemp.Path().string() + "/");
+        TTempFolder::Write(topicFile, "");
+        TTempFolder::Write(helpFolder + GetModuleBaseName() + ".id", "Dlg_HintDialog=1300\n");
+        TTempFolder::Write(helpFolder + GetModuleBaseName() + "wth.hlp", "");
+        TTempFolder::Write(helpFolder + GetModuleBaseName() + "wth.id", "Dlg_Edit1=1301\n");
+    }
+    ~HelpOfTheRuntime() override { SetHostFolder(""); }
+    std::vector<std::string> Runs() const {
+        std::vector<std::string> runs;
+        for (const auto& p : Client->Processes) runs.push_back(p.Process + " " + p.Parameters);
+        return runs;
+    }
     const std::string helpFolder = FTemp.Path().string() + "/Help/";
-    std::filesystem::create_directories(helpFolder);
-    SetHostFolder(FTemp.Path().string() + "/");
     const std::string topicFile = helpFolder + GetModuleBaseName() + ".chm";
-    TTempFolder::Write(topicFile, "");
-    TTempFolder::Write(helpFolder + GetModuleBaseName() + ".id", "Dlg_HintDialog=1300\n");
-    const std::string whatsThisFile = helpFolder + GetModuleBaseName() + "wth.hlp";
-    TTempFolder::Write(whatsThisFile, "");
-    TTempFolder::Write(helpFolder + GetModuleBaseName() + "wth.id", "Dlg_Edit1=1301\n");
+};
+
+TEST_F(HelpOfTheRuntime, TheApplicationsHelpContextShowsItsTopic) {
+    Start();
+    EXPECT_TRUE(Application()->HelpContext(1300));
+    EXPECT_EQ((std::vector<std::string>{"Client:CustomizeResources ObjectKind=Panel|Action=Show|Id=KnowledgeCenter",
+                                        "Pellow:ShowDynamicHelp ForceUpdate=True|Address=" + topicFile +
+                                            "::/Dlg_HintDialog.htm"}),
+              Runs());
+    FinishFormRuntime();
+    FStarted = false;
+    Client->Processes.clear();
+    EXPECT_FALSE(Application()->HelpContext(1300));
+    EXPECT_TRUE(Client->Processes.empty());
+}
+
+TEST_F(HelpOfTheRuntime, HintsHaveNoShadowAndPutTheControlsTopicIntoTheDynamicHelp) {
     Start();
     EXPECT_EQ(&TNoShadowHintWindow::Class, Application()->HintWindowClass);
     ASSERT_TRUE(Application()->OnShowHint);
@@ -419,7 +445,6 @@ TEST_F(FormRuntime, HintsHaveNoShadowAndPutTheControlsTopicIntoTheDynamicHelp) {
     bool canShow = true;
     Application()->OnShowHint(hint, canShow, info);
     EXPECT_TRUE(Client->Processes.empty());
-    SetHostFolder("");
 }
 
 // ---- The start-up's settings ----

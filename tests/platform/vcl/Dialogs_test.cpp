@@ -229,12 +229,12 @@ TEST_F(DialogsTest, FileAndFontDialogsTellTheirHooksOfTheirStartAndRunOwnedByThe
 }
 
 TEST_F(DialogsTest, HeadlessMessageBoxesAreShownAsMessageFormsForAnInstant) {
-    TVclHookPoints saved = VclHookPoints();
-    THookPointRecorder::Heard.clear();
-    VclHookPoints().FormShowingChanged = &THookPointRecorder::ShowingChanged;
     auto* active = Create<TForm>(nullptr, TCustomForm::TNew{});
     active->Show();
     Pump();
+    TVclHookPoints saved = VclHookPoints();
+    THookPointRecorder::Heard.clear();
+    VclHookPoints().FormShowingChanged = &THookPointRecorder::ShowingChanged;
     vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
     const TModalResult answer = MessageDlg("Go on?", mtConfirmation, {mbYes, mbNo});
     VclHookPoints() = saved;
