@@ -4,6 +4,7 @@
 #include "host/HostApplication.h"
 #include "host/HostLog.h"
 #include "host/HostSettings.h"
+#include "host/HostTranslation.h"
 #include "rtl/RT_ClientAPI.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_VFSAPI.h"
@@ -61,10 +62,15 @@ static void HostImpl_ClientAPI_RemoveSynchronize(IUnknown*) { HostLog().Write("e
 static bool HostImpl_ClientAPI_GetVudirezovoHelpSystem() { return Preference("VudirezovoHelpSystem"); }
 static bool HostImpl_ClientAPI_GetUseSystemLocaleLanguage() { return Preference("UseSystemLocaleLanguage"); }
 static bool HostImpl_ClientAPI_GetUseLocalizedDialogs() { return Preference("UseLocalizedDialogs"); }
-// The host translates nothing: it has no translation manager.
-static void HostImpl_ClientAPI_GetTranslationManager(IUnknown** Manager) { *Manager = nullptr; }
-// The host's user-interface font needs no change to a font the module asks about.
-static int32_t HostImpl_ClientAPI_UpdateFont(void*) { return 0; }
+// The manager over the script's translation table; nil without one.
+static void HostImpl_ClientAPI_GetTranslationManager(IUnknown** Manager) {
+    *Manager = HostTranslationManager().Detach();
+    if (*Manager) HostLog().Write("export ClientAPI_GetTranslationManager");
+}
+// Changes the font as the script says (face or character set) and answers True; else False.
+static int32_t HostImpl_ClientAPI_UpdateFont(void* LogFont) {
+    return LogFont && UpdateHostFont(*static_cast<LOGFONTA*>(LogFont)) ? 1 : 0;
+}
 static void HostImpl_ClientAPI_SetErrorInfo(BSTR Message, BSTR Report, void*) {
     HostErrorReport() = {WideString::FromBSTR(Message).ToUtf8(), WideString::FromBSTR(Report).ToUtf8()};
     HostLog().Write("export ClientAPI_SetErrorInfo message=" + Quoted(HostErrorReport().Message) +

@@ -7,6 +7,7 @@
 #include "host/HostPortal.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
+#include "host/HostTranslation.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
@@ -15,6 +16,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Registry.h"
+#include "platform/win/WinUser.h"
 
 #include <cstdio>
 #include <functional>
@@ -394,6 +396,38 @@ static const THostScript::TCommand Commands[] = {
          HostSettings().DefaultFontUsed = true;
          HostSettings().DefaultFontName = a[0];
          HostSettings().DefaultFontSize = size;
+         return true;
+     }},
+    {"translation-table", "FILE", "the table of the host's translation manager (\"[Section]\" lines, then KEY=TEXT)", 1, 1,
+     false,
+     [](THostScript&, const TWords& a, std::string& error) { return LoadTranslationTable(a[0], error); }},
+    {"font-update", "face NAME | charset N | off", "how the host changes the fonts the module asks it to localise (UpdateFont)",
+     1, 2, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         THostFontUpdate update;
+         if (a.size() == 1 && SameText(a[0], "off")) {
+         } else if (a.size() == 2 && SameText(a[0], "face")) {
+             update.Kind = THostFontUpdate::NewFace;
+             update.FaceName = a[1];
+         } else if (a.size() == 2 && SameText(a[0], "charset") && TryStrToInt(a[1], update.Charset) &&
+                    update.Charset >= 0 && update.Charset <= 255) {
+             update.Kind = THostFontUpdate::NewCharset;
+         } else {
+             error = "expected face NAME, charset 0..255 or off";
+             return false;
+         }
+         HostFontUpdate() = update;
+         return true;
+     }},
+    {"system-charset", "N", "the character set of the system's default font (128: SHIFTJIS_CHARSET)", 1, 1, false,
+     [](THostScript& s, const TWords& a, std::string& error) {
+         if (!ConfigurationOpen(s.Host(), error)) return false;
+         int charset = 0;
+         if (!TryStrToInt(a[0], charset) || charset < 0 || charset > 255) {
+             error = "not a character set: " + a[0];
+             return false;
+         }
+         velmora::win::SetSystemDefaultCharset(BYTE(charset));
          return true;
      }},
     {"help-file", "TOPIC FILE", "the help file the host names for a help topic (GetHelpFileForTopic)", 2, 2, false,

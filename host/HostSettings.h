@@ -15,7 +15,7 @@ struct THostSettings {
     std::vector<std::string> OmittedExportPrefixes;
     // The answers of the preference exports, by the name after "ClientAPI_Get" ("PrefUseLuna").
     std::map<std::string, bool> Preferences = {
-        {"PrefUseLuna", true},
+        {"PrefUseLuna", false},
         {"PrefHideFloatingPanels", false},
         {"AutoShowComponentSymbols", true},
         {"UseExternalWebBrowser", true},

@@ -238,6 +238,15 @@ struct IAddressParser : IUnknown {
     virtual HRESULT NormaliseAddress(BSTR Address, BSTR* Normalised) = 0;                     // 10
 };
 
+// The host's translation manager (ClientAPI_GetTranslationManager): texts of the module's forms
+// by context and key, under the section of the form or frame being read.
+struct ITranslationManager : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{5B0E2C61-8D4F-4A7B-9C3E-71D2A8F40E19}");
+    virtual HRESULT Translate(BSTR Context, BSTR Key, BSTR* Text, int32_t* Found) = 0;  // 3
+    virtual HRESULT SetSection(BSTR Name) = 0;                                          // 4
+    virtual HRESULT GetActive(int32_t* Active) = 0;                                     // 5
+};
+
 struct INamedView : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{E9822C7C-165E-4346-BA0A-E51D92080C77}");
     virtual HRESULT GetAddressName(BSTR* Name) = 0;                 // 3

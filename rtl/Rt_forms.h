@@ -3,6 +3,7 @@
 // (host font, help, remembered bounds, keys for the host), the host's status area, progress,
 // help and error reporting.
 #include "platform/com/WideString.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -96,6 +97,24 @@ std::string ComposeCrashReport(const std::exception* E, void* Address);
 // the exception's message, a crash report and the address (ClientAPI_SetErrorInfo).
 void ReportInterfaceException(const std::exception_ptr& E);
 
+// The end of an exception's handling inside the module: the host's error information is cleared
+// (ClientAPI_ClearErrorInfo) when the module left some there. C++ has no hook on the end of a
+// handler, so the exception base calls this (through ExceptionEndRoutine) when an exception that
+// a handler caught is destroyed; one that became an error code at an interface boundary keeps
+// its report with the host.
+void ClearHostErrorInfo(const Exception& E);
+// The application's OnException: exceptions of the kinds below go to the host with a crash report
+// (ClientAPI_SetErrorInfo, then ClientAPI_HandleException(0)); any other shows an error box
+// captioned "Error". Nothing for nil; never raises.
+void ReportApplicationException(TObject* Sender, const std::exception* E);
+// Faults of the system or of the runtime itself, and the classes named "EOleError" or
+// "EPTStgException" (any letter case) and their descendants.
+bool IsReportableException(const std::exception* E);
+// Installs and removes the three hooks: the interface boundary, the end of exception handling
+// and (with the form runtime) the application's OnException.
+void InstallExceptionHooks();
+void RemoveExceptionHooks();
+
 // --- Colours of the panels' frames ----------------------------------------------------------------
 
 // Face: the button-face colour. Shadow: the button-shadow colour, but a grey shadow (red within 3
@@ -128,6 +147,62 @@ void ForwardKeyToHost(WORD Key);
 // whether the host's translation manager is active, and how many component reads are running.
 extern bool TranslationActive;
 extern int ReadDepth;
+
+// --- Translation of streamed form texts ------------------------------------------------------
+// Texts read from form files go through the host's translation manager, under the section of the
+// form or frame being read and the name of the component being read (the context). Keys are the
+// property's name, "." and the text in single quotes, quotes inside doubled: "Caption.'Don''t'".
+
+class TReader;
+class TPersistent;
+
+extern bool ReadDataHooked;
+extern TPersistent* CurrentInstance;
+extern std::string TranslationContext;
+
+// The key of a property's text.
+std::string TranslationKey(const std::string& PropertyName, const std::string& Value);
+// TranslationActive from the manager's GetActive (false without a manager).
+void ReadTranslationActive();
+// The text a reader's string becomes: translated with the host's localized dialogs on; otherwise
+// unchanged, a caption then showing its translation as its hint.
+std::u16string TranslateStreamedString(TReader& Reader, const std::u16string& Value);
+// The translation of PropertyName's Value becomes the instance's Hint (and ShowHint True).
+void SetHintFromTranslation(TPersistent* Instance, const std::string& PropertyName, const std::string& Value);
+// The fonts of the component and what it owns go to the host for the system's language, when
+// translation is active, the host runs in that language and imposes no font, and no form is
+// being read.
+void LocalizeFontsIfNeeded(TComponent* Component);
+// The reader's hooks: strings, wide strings and the reading of a component's data.
+void InstallTranslationHooks();
+void InstallReadDataHook();
+void RemoveReadDataHook();
+void RemoveTranslationHooks();
+
+// --- The form runtime's start-up ---------------------------------------------------------------
+// Unit "Rt_forms" starts the form runtime: hooks on the toolkit's routines (message boxes and
+// common dialogs on the user's monitor, host fonts for inserted controls, localised fonts for
+// inserted components, translated form texts, old system colours by name, exceptions to the
+// host), the XP look's preference, hints without shadow that update the host's dynamic help, the
+// dialog-bounds key and the layout roots, and hyperlink labels that navigate through the host.
+
+// The executable name of the design-time form designer, in which no hook is installed.
+inline constexpr const char* FormDesignerExecutableName = "velmora-designer";
+
+extern bool HooksInstalled;
+// The class of the forms the toolkit builds for message boxes (learnt by InstallFormHooks).
+extern const TClassInfo* MessageFormClass;
+// The hook procedure the toolkit hands file dialogs, learnt on older Windows (nil otherwise).
+extern LPOFNHOOKPROC FileDialogHookProc;
+// The monitor the next common dialog is centred on.
+extern HMONITOR DialogMonitor;
+
+void StartFormRuntime();
+void FinishFormRuntime();
+void InstallFormHooks();
+void RemoveFormHooks();
+// The application's hint handler: the hint's control's topic in the host's dynamic help.
+void ShowHintHelp(std::string& HintStr, bool& CanShow, THintInfo& HintInfo);
 
 // --- Dialog and frame bases --------------------------------------------------------------------
 

@@ -3,7 +3,9 @@
 #include "platform/win/Modules.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/RT_ClientAPI.h"
+#include "rtl/RT_ClientProcs.h"
 #include "rtl/Rt_forms.h"
+#include "rtl/Rt_forms_Hooks.h"
 
 #include <unistd.h>
 
@@ -54,24 +56,83 @@ std::string ClassNameOf(const std::exception& E) {
 }
 
 velmora::com::TSafeCallExceptionHook PreviousBoundaryHook = nullptr;
+bool BoundaryHookInstalled = false;
+TFormHook<TExceptionEndRoutine> ExceptionEndHook;
+// The module handed the host error information that no handled exception has cleared yet.
+bool HostHoldsErrorInfo = false;
+
+void HandHostErrorInfo(const std::string& Message, const std::string& Report, void* Address) {
+    SetErrorInfo(WideString(Message), WideString(Report), Address);
+    HostHoldsErrorInfo = true;
+}
 
 // Only the exceptions leaving this module's own methods are the module's to report.
+//
+// The rule of the host's error information: an exception reported here is marked, so that its
+// destruction clears nothing and the host keeps its message and report; any other exception of
+// the family that a handler of the module caught clears the host's information when it is
+// destroyed (the end of its handling, ClearHostErrorInfo), once per report.
 void ReportAtBoundary(const velmora::com::TSafeCallException& failure) {
     if (failure.ModuleName == OwnModuleName()) ReportInterfaceException(failure.Exception);
     if (PreviousBoundaryHook) PreviousBoundaryHook(failure);
 }
 
-void InstallExceptionReporting() { PreviousBoundaryHook = velmora::com::SetSafeCallExceptionHook(ReportAtBoundary); }
-
-void RemoveExceptionReporting() {
-    velmora::com::SetSafeCallExceptionHook(PreviousBoundaryHook);
-    PreviousBoundaryHook = nullptr;
-}
-
-velmora::TUnitStartupRegistrar Registration(velmora::TStartupStep::FormRuntime, "Rt_forms", InstallExceptionReporting,
-                                            RemoveExceptionReporting);
+constexpr const char* ReportableClassNames[] = {
+    "EExternal", "EHeapException", "EOSError", "EResNotFound", "EListError", "EStringListError",
+    "EInvalidOperation", "EThread", "EOleError", "EPTStgException",
+};
 
 }  // namespace
+
+bool IsReportableException(const std::exception* E) {
+    const auto* own = dynamic_cast<const Exception*>(E);
+    if (!own) return false;
+    for (const char* name : ReportableClassNames)
+        if (own->InheritsFrom(name)) return true;
+    return false;
+}
+
+void ReportApplicationException(TObject*, const std::exception* E) {
+    if (!E) return;
+    try {
+        if (IsReportableException(E)) {
+            // C++ keeps no address of where an exception was raised.
+            HandHostErrorInfo(E->what(), ComposeCrashReport(E, nullptr), nullptr);
+            HandleException(0);
+        } else {
+            ShowErrorMessage(E->what(), "Error");
+        }
+    } catch (...) {
+        // The message loop's last handler: what fails here has nowhere further to go.
+    }
+}
+
+void ClearHostErrorInfo(const Exception& E) {
+    if (HostHoldsErrorInfo) {
+        HostHoldsErrorInfo = false;
+        ClearErrorInfo();
+    }
+    TSuspendedHook<TExceptionEndRoutine> suspended(ExceptionEndHook);
+    ExceptionEndRoutine(E);
+}
+
+void InstallExceptionHooks() {
+    if (!BoundaryHookInstalled) {
+        PreviousBoundaryHook = velmora::com::SetSafeCallExceptionHook(ReportAtBoundary);
+        BoundaryHookInstalled = true;
+    }
+    ExceptionEndHook.Install(ExceptionEndRoutine, &ClearHostErrorInfo);
+}
+
+void RemoveExceptionHooks() {
+    if (BoundaryHookInstalled) {
+        velmora::com::SetSafeCallExceptionHook(PreviousBoundaryHook);
+        PreviousBoundaryHook = nullptr;
+        BoundaryHookInstalled = false;
+    }
+    ExceptionEndHook.Clear();
+    HostHoldsErrorInfo = false;
+}
 
 std::string GetExceptionCodeName(const TExceptionRecord& Record) {
     for (const auto& entry : ExceptionCodeNames)
@@ -100,6 +161,8 @@ void ReportInterfaceException(const std::exception_ptr& E) {
     try {
         std::rethrow_exception(E);
     } catch (const std::exception& e) {
+        // The host keeps this report: the end of this exception clears nothing.
+        if (auto* own = dynamic_cast<const Exception*>(&e)) own->SetReportedAtBoundary();
         message = velmora::com::ExceptionMessage(E);
         report = ComposeCrashReport(&e, address);
     } catch (const TExceptionRecord& record) {
@@ -111,5 +174,5 @@ void ReportInterfaceException(const std::exception_ptr& E) {
         message = GetExceptionCodeName(TExceptionRecord{});
         report = ComposeCrashReport(nullptr, address);
     }
-    SetErrorInfo(WideString(message), WideString(report), address);
+    HandHostErrorInfo(message, report, address);
 }

@@ -37,64 +37,12 @@ THostFont AskHostFont() {
     return font;
 }
 
-// The host's logical-font record: the wide one with its face name in 8-bit text (60 bytes).
-#pragma pack(push, 1)
-struct TNarrowLogFont {
-    int32_t Height, Width, Escapement, Orientation, Weight;
-    uint8_t Italic, Underline, StrikeOut, CharSet, OutPrecision, ClipPrecision, Quality, PitchAndFamily;
-    char FaceName[32];
-};
-#pragma pack(pop)
-static_assert(sizeof(TNarrowLogFont) == 60);
-
-TNarrowLogFont ToNarrow(const LOGFONTW& w) {
-    TNarrowLogFont n{};
-    n.Height = w.lfHeight;
-    n.Width = w.lfWidth;
-    n.Escapement = w.lfEscapement;
-    n.Orientation = w.lfOrientation;
-    n.Weight = w.lfWeight;
-    n.Italic = w.lfItalic;
-    n.Underline = w.lfUnderline;
-    n.StrikeOut = w.lfStrikeOut;
-    n.CharSet = w.lfCharSet;
-    n.OutPrecision = w.lfOutPrecision;
-    n.ClipPrecision = w.lfClipPrecision;
-    n.Quality = w.lfQuality;
-    n.PitchAndFamily = w.lfPitchAndFamily;
-    const std::string face = velmora::rtl::Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(w.lfFaceName)));
-    std::strncpy(n.FaceName, face.c_str(), sizeof n.FaceName - 1);
-    return n;
-}
-
-LOGFONTW ToWide(const TNarrowLogFont& n) {
-    LOGFONTW w;
-    w.lfHeight = n.Height;
-    w.lfWidth = n.Width;
-    w.lfEscapement = n.Escapement;
-    w.lfOrientation = n.Orientation;
-    w.lfWeight = n.Weight;
-    w.lfItalic = n.Italic;
-    w.lfUnderline = n.Underline;
-    w.lfStrikeOut = n.StrikeOut;
-    w.lfCharSet = n.CharSet;
-    w.lfOutPrecision = n.OutPrecision;
-    w.lfClipPrecision = n.ClipPrecision;
-    w.lfQuality = n.Quality;
-    w.lfPitchAndFamily = n.PitchAndFamily;
-    const std::u16string face = velmora::rtl::Utf8ToUtf16(std::string(n.FaceName, strnlen(n.FaceName, sizeof n.FaceName)));
-    for (size_t i = 0; i < face.size() && i + 1 < LF_FACESIZE; ++i) w.lfFaceName[i] = WCHAR(face[i]);
-    return w;
-}
-
 // The host may change a font for the system's language: it gets the font's logical record.
 void LocalizeFont(TFont& font) {
-    LOGFONTW logFont;
-    if (GetObjectW(font.Handle(), sizeof logFont, &logFont) == 0) return;
-    TNarrowLogFont narrow = ToNarrow(logFont);
-    if (UpdateFont(&narrow) == 0) return;
-    const LOGFONTW changed = ToWide(narrow);
-    font.SetHandle(CreateFontIndirectW(&changed));
+    LOGFONTA logFont;
+    if (GetObjectA(font.Handle(), sizeof logFont, &logFont) == 0) return;
+    if (UpdateFont(&logFont) == 0) return;
+    font.SetHandle(CreateFontIndirectA(&logFont));
 }
 
 void LocalizeFontsDeep(TComponent* component) {
@@ -147,6 +95,12 @@ void ForwardKeyToHost(WORD Key) {
     int32_t handled = 0;
     OleCheck(service->HandleShortcut(Key, state(VK_MENU), state(VK_SHIFT), state(VK_CONTROL), &handled));
     if (handled != 0) OleCheck(service->ShortcutHandled());
+}
+
+void LocalizeFontsIfNeeded(TComponent* Component) {
+    if (!Component || !TranslationActive || ReadDepth != 0) return;
+    if (!GetUseSystemLocaleLanguage() || HostUsesDefaultFont()) return;
+    LocalizeFontsDeep(Component);
 }
 
 void TFormWithHelp::LocalizeFonts(TComponent* Component) {

@@ -11,6 +11,8 @@ BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 int GetObjectW(HGDIOBJ object, int size, void* buffer);
+// As GetObjectW, but a font answers its LOGFONTA.
+int GetObjectA(HGDIOBJ object, int size, void* buffer);
 DWORD GetObjectType(HGDIOBJ object);
 
 HPEN CreatePen(int style, int width, COLORREF color);
@@ -20,6 +22,7 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
+HFONT CreateFontIndirectA(const LOGFONTA* font);
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                   DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName);

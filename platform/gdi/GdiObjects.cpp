@@ -1,7 +1,10 @@
 // Drawing objects: the handle table, stock objects, pens, brushes, fonts and bitmaps.
 #include "platform/gdi/GdiInternal.h"
 
+#include "platform/rtl/Unicode.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <unordered_set>
 
@@ -384,4 +387,46 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
         case OBJ_PAL: return GetStockObject(DEFAULT_PALETTE);
         default: return nullptr;
     }
+}
+
+// ---- Narrow logical fonts ----
+
+namespace {
+
+LOGFONTA ToNarrowLogFont(const LOGFONTW& w) {
+    LOGFONTA a;
+    std::memcpy(static_cast<void*>(&a), static_cast<const void*>(&w), offsetof(LOGFONTA, lfFaceName));
+    size_t length = 0;
+    while (length < LF_FACESIZE && w.lfFaceName[length]) ++length;
+    const std::string face = velmora::rtl::Utf16ToUtf8(std::u16string(w.lfFaceName, w.lfFaceName + length));
+    std::memcpy(a.lfFaceName, face.data(), std::min(face.size(), size_t(LF_FACESIZE - 1)));
+    return a;
+}
+
+LOGFONTW ToWideLogFont(const LOGFONTA& a) {
+    LOGFONTW w;
+    std::memcpy(static_cast<void*>(&w), static_cast<const void*>(&a), offsetof(LOGFONTA, lfFaceName));
+    const std::u16string face = velmora::rtl::Utf8ToUtf16(std::string(a.lfFaceName, strnlen(a.lfFaceName, LF_FACESIZE)));
+    for (size_t i = 0; i < face.size() && i + 1 < LF_FACESIZE; ++i) w.lfFaceName[i] = WCHAR(face[i]);
+    return w;
+}
+
+}  // namespace
+
+int GetObjectA(HGDIOBJ object, int size, void* buffer) {
+    if (!IsLive(object) || object->Kind != TObjectKind::Font) return GetObjectW(object, size, buffer);
+    LOGFONTW wide;
+    if (GetObjectW(object, sizeof wide, &wide) != int(sizeof wide)) return 0;
+    const LOGFONTA narrow = ToNarrowLogFont(wide);
+    if (!buffer) return int(sizeof narrow);
+    const int n = std::min(size, int(sizeof narrow));
+    if (n <= 0) return 0;
+    std::memcpy(buffer, &narrow, size_t(n));
+    return n;
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* font) {
+    if (!font) return nullptr;
+    const LOGFONTW wide = ToWideLogFont(*font);
+    return CreateFontIndirectW(&wide);
 }

@@ -270,6 +270,7 @@ constexpr LONG FW_BOLD = 700;
 constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr BYTE SYMBOL_CHARSET = 2;
+constexpr BYTE SHIFTJIS_CHARSET = 128;
 constexpr BYTE OEM_CHARSET = 255;
 constexpr BYTE OUT_DEFAULT_PRECIS = 0;
 constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
@@ -303,6 +304,28 @@ struct LOGFONTW {
     BYTE lfPitchAndFamily = DEFAULT_PITCH;
     WCHAR lfFaceName[LF_FACESIZE] = {};
 };
+
+// The narrow form: the face name in the ANSI code page (UTF-8 here); 60 bytes, packed as the
+// system's.
+#pragma pack(push, 4)
+struct LOGFONTA {
+    LONG lfHeight = 0;
+    LONG lfWidth = 0;
+    LONG lfEscapement = 0;
+    LONG lfOrientation = 0;
+    LONG lfWeight = FW_NORMAL;
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = DEFAULT_CHARSET;
+    BYTE lfOutPrecision = OUT_DEFAULT_PRECIS;
+    BYTE lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    BYTE lfQuality = DEFAULT_QUALITY;
+    BYTE lfPitchAndFamily = DEFAULT_PITCH;
+    char lfFaceName[LF_FACESIZE] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(LOGFONTA) == 60, "the narrow logical font is 60 bytes");
 
 constexpr BYTE TMPF_FIXED_PITCH = 0x01;  // set when the font is NOT fixed pitch
 constexpr BYTE TMPF_VECTOR = 0x02;

@@ -1,5 +1,7 @@
 #include "platform/rtl/Exceptions.h"
 
+#include "platform/win/HookPoints.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +14,20 @@ bool Exception::ClassNameIs(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
+}
+
+namespace {
+void NoExceptionEnd(const Exception&) {}
+}  // namespace
+
+TExceptionEndRoutine ExceptionEndRoutine = &NoExceptionEnd;
+
+namespace {
+const velmora::win::THookPointRegistrar ExceptionEndPoint(&ExceptionEndRoutine, sizeof ExceptionEndRoutine);
+}  // namespace
+
+Exception::~Exception() {
+    if (!FReportedAtBoundary && ExceptionEndRoutine) ExceptionEndRoutine(*this);
 }
 
 bool Exception::InheritsFrom(std::string_view className) const { return ClassNameIs(className, "Exception"); }

@@ -10,6 +10,11 @@
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message = {}) : FMessage(std::move(message)) {}
+    Exception(const Exception&) = default;
+    Exception& operator=(const Exception&) = default;
+    // The end of an exception's handling: runs the process's end routine (below) unless the
+    // exception was handed to the host where it left an interface method.
+    ~Exception() override;
 
     const std::string& Message() const { return FMessage; }
     void SetMessage(std::string message) { FMessage = std::move(message); }
@@ -18,13 +23,22 @@ public:
     virtual const char* ClassName() const { return "Exception"; }
     // True when this class or one of its ancestors has the name (ASCII case folded).
     virtual bool InheritsFrom(std::string_view className) const;
+    // The exception became an error code at an interface boundary and the host holds its report.
+    void SetReportedAtBoundary() const { FReportedAtBoundary = true; }
+    bool ReportedAtBoundary() const { return FReportedAtBoundary; }
 
 protected:
     static bool ClassNameIs(std::string_view a, std::string_view b);
 
 private:
     std::string FMessage;
+    mutable bool FReportedAtBoundary = false;
 };
+
+// Runs when an exception object of the family is destroyed, which in C++ is where a handler that
+// caught it finishes with it. A registered hook point; the runtime's own routine does nothing.
+using TExceptionEndRoutine = void (*)(const Exception& E);
+extern TExceptionEndRoutine ExceptionEndRoutine;
 
 // Declares an exception class with its run-time name. The one way to add a class to the family.
 #define VELMORA_EXCEPTION_CLASS(Name, Parent)                                        \

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/VclHookPoints.h"
 
 #include <algorithm>
 #include <map>
@@ -159,13 +160,15 @@ void TComponent::ValidateRename(TComponent* component, const std::string& curren
         throw EComponentError("A component named " + newName + " already exists");
 }
 
-void TComponent::InsertComponent(TComponent* component) {
+void TComponent::InsertComponent(TComponent* component) { VclHookPoints().InsertComponent(*this, component); }
+
+void TComponent::DefaultInsertComponent(TComponent& owner, TComponent* component) {
     if (!component) return;
-    component->ValidateContainer(this);
-    ValidateRename(component, "", component->FName);
-    Insert(component);
-    if (FComponentState.Contains(csDesigning)) component->SetDesigning(true);
-    Notification(component, opInsert);
+    component->ValidateContainer(&owner);
+    owner.ValidateRename(component, "", component->FName);
+    owner.Insert(component);
+    if (owner.FComponentState.Contains(csDesigning)) component->SetDesigning(true);
+    owner.Notification(component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {

@@ -219,7 +219,8 @@ public:
         return dynamic_cast<T*>(FindComponent(name));
     }
 
-    void InsertComponent(TComponent* component);
+    void InsertComponent(TComponent* component);  // through VclHookPoints().InsertComponent
+    static void DefaultInsertComponent(TComponent& owner, TComponent* component);
     void RemoveComponent(TComponent* component);
     void DestroyComponents();
     void Destroying();

@@ -358,7 +358,8 @@ public:
 
     int ControlCount() const { return int(FControls.size()); }
     TControl* Controls(int index) const { return FControls[size_t(index)]; }
-    void InsertControl(TControl* control);
+    void InsertControl(TControl* control);  // through VclHookPoints().InsertControl
+    static void DefaultInsertControl(TWinControl& parent, TControl* control);
     void RemoveControl(TControl* control);
     bool ContainsControl(TControl* control) const;
     // The child control at a point of the client area (visible and enabled ones unless
@@ -488,6 +489,7 @@ protected:
     POINT FDesignSize{0, 0};
 
 private:
+    void InsertOwnControl(TControl* control);
     void WMPaint(TMessage& message);
     void FreePaintBuffer();
     void WMSetCursor(TMessage& message);

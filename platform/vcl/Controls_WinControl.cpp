@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/VclHookPoints.h"
 #include "platform/win/WindowSystem.h"
 
 #include <algorithm>
@@ -307,7 +308,11 @@ void TWinControl::SetParent(TWinControl* parent) {
     UpdateControlState();
 }
 
-void TWinControl::InsertControl(TControl* control) {
+void TWinControl::InsertControl(TControl* control) { VclHookPoints().InsertControl(*this, control); }
+
+void TWinControl::DefaultInsertControl(TWinControl& parent, TControl* control) { parent.InsertOwnControl(control); }
+
+void TWinControl::InsertOwnControl(TControl* control) {
     if (!control) return;
     if (control->FParent == this) return;
     control->ValidateContainer(this);

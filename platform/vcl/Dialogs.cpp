@@ -84,7 +84,7 @@ const char* ButtonName(TMsgDlgBtn button) {
 
 }  // namespace
 
-const TClassInfo& MessageFormClass = TMessageForm::Class;
+const TClassInfo& MessageDialogFormClass = TMessageForm::Class;
 
 TForm* CreateMessageDialog(const std::string& message, TMsgDlgType dialogType, TMsgDlgButtons buttons) {
     TMessageForm* form = Create<TMessageForm>(nullptr);
@@ -181,6 +181,37 @@ TModalResult TFormMessageDialogs::Present(const TMessageDialog& Dialog) {
     form->Free();
     return result;
 }
+
+namespace {
+
+// The headless presenter's message box, shown for an instant: the active window and the focus
+// come back as a modal run would leave them.
+void AnnounceMessageForm(const TMessageDialog& Dialog) {
+    TForm* form = CreateMessageDialog(Dialog.Message, Dialog.DialogType, Dialog.Buttons);
+    const HWND active = GetActiveWindow();
+    const HWND focus = GetFocus();
+    auto restore = [&] {
+        form->Free();
+        if (active && IsWindow(active)) SetActiveWindow(active);
+        if (focus && IsWindow(focus)) SetFocus(focus);
+    };
+    try {
+        if (!Dialog.Caption.empty()) form->SetCaption(Dialog.Caption);
+        form->SetHelpContext(Dialog.HelpContext);
+        form->Show();
+        form->Hide();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+struct TAnnouncerInstaller {
+    TAnnouncerInstaller() { SetMessageFormAnnouncer(&AnnounceMessageForm); }
+} AnnouncerInstaller;
+
+}  // namespace
 
 TFormMessageDialogs& FormMessageDialogs() {
     static TFormMessageDialogs presenter;

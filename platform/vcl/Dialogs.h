@@ -21,7 +21,7 @@ class TStrings;
 // The form of a message dialog (not shown yet); the caller frees it.
 TForm* CreateMessageDialog(const std::string& message, TMsgDlgType dialogType, TMsgDlgButtons buttons);
 // The class of the forms CreateMessageDialog makes.
-extern const TClassInfo& MessageFormClass;
+extern const TClassInfo& MessageDialogFormClass;
 
 namespace velmora::vcl {
 // Shows message dialogs as forms (the interactive presenter installs it).
@@ -58,8 +58,10 @@ enum TOpenOption {
 };
 using TOpenOptions = TSet<TOpenOption>;
 
-// The record a file dialog runs with: the hook procedure the toolkit hands every file dialog (it
-// hears the dialog's notifications; the toolkit's own answers 0 to all of them).
+// The record a file dialog runs with: its owner window and the hook procedure the toolkit hands
+// every file dialog. The hook hears the dialog's notifications (WM_NOTIFY with an OFNOTIFYA whose
+// code is CDN_INITDONE once the dialog is laid out and placed, before it shows), with a child
+// window of the dialog as its window, as the system's dialogs do.
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 struct OPENFILENAMEA {
     DWORD lStructSize = sizeof(OPENFILENAMEA);
@@ -67,16 +69,35 @@ struct OPENFILENAMEA {
     DWORD Flags = 0;
     LPOFNHOOKPROC lpfnHook = nullptr;
 };
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+struct OFNOTIFYA {
+    NMHDR hdr;
+    OPENFILENAMEA* lpOFN = nullptr;
+    char* pszFile = nullptr;
+};
+constexpr UINT CDN_FIRST = UINT(-601);
+constexpr UINT CDN_INITDONE = CDN_FIRST;
 // Runs a common dialog from its record; true when the user confirmed it.
 using TCommonDialogFunc = std::function<bool(void* dialogData)>;
+// The hook procedure in every file dialog's record: it calls VclHookPoints().FileDialogHookProc,
+// which starts as DefaultFileDialogHook (answers 0).
 UINT_PTR FileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+UINT_PTR DefaultFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class TCommonDialog : public TComponent {
 public:
     explicit TCommonDialog(TComponent* owner);
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
-    virtual bool Execute() = 0;
+    // Runs the dialog owned by the active form's window (through VclHookPoints().CommonDialogExecute).
+    bool Execute();
+    // Runs the dialog owned by ParentWnd (nil: no owner).
+    virtual bool Execute(HWND ParentWnd) = 0;
+    static bool DefaultExecute(TCommonDialog& dialog);
     int HelpContext() const { return FHelpContext; }
     void SetHelpContext(int value) { FHelpContext = value; }
     // The form of the dialog while Execute runs (nil otherwise).
@@ -85,7 +106,10 @@ public:
     TNotifyEvent OnClose;
 
 protected:
-    TModalResult RunForm(TForm* form);
+    // Runs the dialog's form modally, owned by Owner: placed at the screen's centre, its window
+    // made, InitDialog told, and the owner sent WM_ENTERIDLE once the dialog's window exists.
+    TModalResult RunForm(TForm* form, HWND owner = nullptr);
+    virtual void InitDialog(TForm* form) {}
     // Every dialog runs through here with its record; a dialog class may run it differently.
     virtual bool TaskModalDialog(TCommonDialogFunc dialogFunc, void* dialogData) { return dialogFunc(dialogData); }
     int FHelpContext = 0;
@@ -99,7 +123,8 @@ public:
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
 
-    bool Execute() override;
+    using TCommonDialog::Execute;
+    bool Execute(HWND ParentWnd) override;
     std::string FileName;
     // Pairs of description and patterns separated by "|": "Text files (*.txt)|*.txt|All (*.*)|*.*".
     std::string Filter;
@@ -113,9 +138,11 @@ public:
 
 protected:
     virtual bool IsSaveDialog() const { return false; }
+    void InitDialog(TForm* form) override;
 
 private:
-    bool RunFileDialog();
+    bool RunFileDialog(OPENFILENAMEA& record);
+    OPENFILENAMEA* FRecord = nullptr;
     TStrings* FFiles;
 };
 
@@ -134,10 +161,16 @@ public:
     explicit TFontDialog(TComponent* owner);
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
-    bool Execute() override;
+    using TCommonDialog::Execute;
+    bool Execute(HWND ParentWnd) override;
+    // The dialog window's procedure; the toolkit's own does nothing with the messages it hears.
+    static void DefaultWndProc(TFontDialog& dialog, TMessage& message);
     TFont& Font() { return FFont; }
     int MinFontSize = 0;
     int MaxFontSize = 0;
+
+protected:
+    void InitDialog(TForm* form) override;
 
 private:
     TFont FFont;

@@ -5,6 +5,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclHookPoints.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -292,10 +293,30 @@ bool MatchesFileMask(const std::string& fileName, const std::string& masks) {
 
 TCommonDialog::TCommonDialog(TComponent* owner) : TComponent(owner) {}
 
-TModalResult TCommonDialog::RunForm(TForm* form) {
+bool TCommonDialog::Execute() { return VclHookPoints().CommonDialogExecute(*this); }
+
+bool TCommonDialog::DefaultExecute(TCommonDialog& dialog) {
+    TCustomForm* active = Screen()->ActiveForm();
+    return dialog.Execute(active && active->HandleAllocated() ? active->Handle() : nullptr);
+}
+
+TModalResult TCommonDialog::RunForm(TForm* form, HWND owner) {
     FForm = form;
     TModalResult result = mrNone;
     try {
+        // Placed now rather than when it shows, so that what hears of its start sees it where it
+        // will be, and may move it.
+        if (form->Position() == poScreenCenter) {
+            TMonitor* monitor = Screen()->MonitorFromPoint(POINT{form->Left(), form->Top()});
+            const RECT area = monitor ? monitor->BoundsRect() : Screen()->DesktopRect();
+            form->SetBounds(area.left + (area.right - area.left - form->Width()) / 2,
+                            area.top + (area.bottom - area.top - form->Height()) / 2, form->Width(), form->Height());
+            form->SetPosition(poDesigned);
+        }
+        HWND window = form->Handle();
+        if (owner && IsWindow(owner)) SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+        InitDialog(form);
+        if (owner && IsWindow(owner)) SendMessage(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(window));
         if (OnShow) OnShow(this);
         result = form->ShowModal();
         if (OnClose) OnClose(this);
@@ -315,16 +336,37 @@ TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), FFiles(new T
 
 TOpenDialog::~TOpenDialog() { delete FFiles; }
 
-UINT_PTR FileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+UINT_PTR DefaultFileDialogHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
-bool TOpenDialog::Execute() {
-    OPENFILENAMEA record;
-    if (TCustomForm* active = Screen()->ActiveForm(); active && active->HandleAllocated()) record.hwndOwner = active->Handle();
-    record.lpfnHook = &FileDialogHook;
-    return TaskModalDialog([this](void*) { return RunFileDialog(); }, &record);
+UINT_PTR FileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return VclHookPoints().FileDialogHookProc(window, message, wParam, lParam);
 }
 
-bool TOpenDialog::RunFileDialog() {
+bool TOpenDialog::Execute(HWND ParentWnd) {
+    OPENFILENAMEA record;
+    record.hwndOwner = ParentWnd;
+    record.lpfnHook = &FileDialogHook;
+    return TaskModalDialog(
+        [this](void* data) {
+            auto* given = static_cast<OPENFILENAMEA*>(data);
+            return RunFileDialog(*given);
+        },
+        &record);
+}
+
+void TOpenDialog::InitDialog(TForm* form) {
+    if (!FRecord || !FRecord->lpfnHook) return;
+    // The hook's window is a child of the dialog, as the system's template child is.
+    HWND child = nullptr;
+    if (auto* edit = form->Find<TWinControl>("Edit_FileName")) child = edit->Handle();
+    OFNOTIFYA notify;
+    notify.hdr.hwndFrom = child;
+    notify.hdr.code = CDN_INITDONE;
+    notify.lpOFN = FRecord;
+    FRecord->lpfnHook(child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+}
+
+bool TOpenDialog::RunFileDialog(OPENFILENAMEA& record) {
     const bool saving = IsSaveDialog();
     const std::vector<TFilter> filters = ParseFilter(Filter);
     int filterIndex = std::clamp(FilterIndex, 1, int(filters.size())) - 1;
@@ -439,7 +481,15 @@ bool TOpenDialog::RunFileDialog() {
     };
     fill();
     form->SetActiveControl(name);
-    const bool done = RunForm(form) == mrOk;
+    FRecord = &record;
+    bool done = false;
+    try {
+        done = RunForm(form, record.hwndOwner) == mrOk;
+    } catch (...) {
+        FRecord = nullptr;
+        throw;
+    }
+    FRecord = nullptr;
     if (done) {
         FilterIndex = std::max(filterIndex, 0) + 1;
         FFiles->Clear();
@@ -452,7 +502,14 @@ bool TOpenDialog::RunFileDialog() {
 
 TFontDialog::TFontDialog(TComponent* owner) : TCommonDialog(owner) {}
 
-bool TFontDialog::Execute() {
+void TFontDialog::DefaultWndProc(TFontDialog&, TMessage&) {}
+
+void TFontDialog::InitDialog(TForm* form) {
+    TMessage message{WM_INITDIALOG, 0, 0, 0};
+    VclHookPoints().FontDialogWndProc(*this, message);
+}
+
+bool TFontDialog::Execute(HWND ParentWnd) {
     TForm* form = NewDialogForm("Font", 360, 250);
     Place<TLabel>(form, "Label_Font", RECT{8, 8, 200, 24})->SetCaption("&Font:");
     auto* fonts = Place<TDialogList>(form, "List_Fonts", RECT{8, 26, 200, 160});
@@ -511,7 +568,7 @@ bool TFontDialog::Execute() {
     };
     update(nullptr);
     form->SetActiveControl(fonts);
-    const bool done = RunForm(form) == mrOk;
+    const bool done = RunForm(form, ParentWnd) == mrOk;
     if (done) FFont.Assign(&chosen);
     return done;
 }

@@ -7,6 +7,7 @@
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/VclHookPoints.h"
 #include "platform/win/Clock.h"
 #include "platform/win/WindowSystem.h"
 
@@ -396,7 +397,7 @@ void TCustomForm::Dispatch(TMessage& message) {
         case CM_DEACTIVATE: Deactivate(); return;
         case WM_CLOSE: Close(); return;
         case CM_RELEASE: Free(); return;
-        case CM_SHOWINGCHANGED: ShowingChanged(); return;
+        case CM_SHOWINGCHANGED: VclHookPoints().FormShowingChanged(*this, message); return;
         case CM_ICONCHANGED:
             if (FHandle) SendMessage(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Handle()));
             return;
@@ -480,6 +481,8 @@ void TCustomForm::MoveToPosition() {
     }
     SetBounds(x, y, FWidth, FHeight);
 }
+
+void TCustomForm::DefaultShowingChangedHandler(TCustomForm& form, TMessage&) { form.ShowingChanged(); }
 
 void TCustomForm::ShowingChanged() {
     if (FFormState.Contains(fsShowing)) throw EInvalidOperation("Cannot change Visible in OnShow or OnHide");

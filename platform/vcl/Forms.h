@@ -169,6 +169,9 @@ public:
     virtual void Deactivate();
     bool IsForm() const { return true; }
     void SetWindowFocus();
+    // The form's own handler of CM_SHOWINGCHANGED (the message reaches it through
+    // VclHookPoints().FormShowingChanged).
+    static void DefaultShowingChangedHandler(TCustomForm& form, TMessage& message);
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

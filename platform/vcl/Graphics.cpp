@@ -2,6 +2,7 @@
 #include "platform/vcl/Graphics.h"
 
 #include "platform/rtl/Unicode.h"
+#include "platform/vcl/VclHookPoints.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,7 +70,9 @@ COLORREF ColorToRGB(TColor color) {
     return COLORREF(color);
 }
 
-std::string ColorToString(TColor color) {
+std::string ColorToString(TColor color) { return VclHookPoints().ColorToString(color); }
+
+std::string DefaultColorToString(TColor color) {
     for (const TColorName& n : ColorNames)
         if (n.Color == color) return n.Name;
     static const char hex[] = "0123456789ABCDEF";
@@ -108,7 +111,12 @@ void TGraphicsObject::Changed() {
     if (OnChange) OnChange(this);
 }
 
-TFont::TFont() = default;
+TFontData& DefFontData() {
+    static TFontData data;
+    return data;
+}
+
+TFont::TFont() : FName(DefFontData().Name), FHeight(DefFontData().Height), FCharset(DefFontData().Charset) {}
 TFont::~TFont() { Release(); }
 
 void TFont::Release() {

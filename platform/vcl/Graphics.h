@@ -78,7 +78,8 @@ constexpr TColor clDefault = 0x20000000;
 // A system colour becomes its current value; other colours are returned as they are.
 COLORREF ColorToRGB(TColor color);
 // "clBtnFace" or "$00C0C0C0"; IdentToColor reads the names back.
-std::string ColorToString(TColor color);
+std::string ColorToString(TColor color);  // through VclHookPoints().ColorToString
+std::string DefaultColorToString(TColor color);
 bool IdentToColor(std::string_view ident, TColor& color);
 TColor StringToColor(std::string_view text);
 
@@ -114,6 +115,7 @@ protected:
 
 class TFont : public TGraphicsObject {
 public:
+    // Takes the runtime's default font data (DefFontData).
     TFont();
     ~TFont() override;
     static const TClassInfo Class;
@@ -159,6 +161,14 @@ private:
     int FPixelsPerInch = 96;
     HFONT FHandle = nullptr;
 };
+
+// What a new font starts with.
+struct TFontData {
+    std::string Name = "MS Sans Serif";
+    int Height = -11;
+    BYTE Charset = DEFAULT_CHARSET;
+};
+TFontData& DefFontData();
 
 class TPen : public TGraphicsObject {
 public:

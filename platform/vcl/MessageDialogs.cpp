@@ -32,6 +32,7 @@ std::string& Title() {
 }
 
 TMessageDialogPresenter* InstalledPresenter = nullptr;
+TMessageFormAnnouncer MessageFormAnnouncer = nullptr;
 
 }  // namespace
 
@@ -115,7 +116,10 @@ TMessageDialogPresenter& MessageDialogPresenter() {
 
 TModalResult ShowMessageDialog(const TMessageDialog& Dialog) { return MessageDialogPresenter().Present(Dialog); }
 
+void SetMessageFormAnnouncer(TMessageFormAnnouncer Announcer) { MessageFormAnnouncer = Announcer; }
+
 TModalResult THeadlessMessageDialogs::Present(const TMessageDialog& Dialog) {
+    if (MessageFormAnnouncer) MessageFormAnnouncer(Dialog);
     TDialogAnswer how = TDialogAnswer::Unanswered;
     TModalResult result = EscapeModalResult(Dialog.Buttons);
     if (!FAnswers.empty()) {

@@ -94,6 +94,12 @@ private:
 
 THeadlessMessageDialogs& HeadlessMessageDialogs();
 
+// Builds a dialog's message form and shows and hides it again, so that what watches forms being
+// shown sees every message box, headless ones included. The form toolkit installs it; the
+// headless presenter runs it before it answers (nil: nothing).
+using TMessageFormAnnouncer = void (*)(const TMessageDialog& Dialog);
+void SetMessageFormAnnouncer(TMessageFormAnnouncer Announcer);
+
 // Installs a presenter for a scope and puts the previous one back.
 class TMessageDialogPresenterScope {
 public:

@@ -261,10 +261,25 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni
     }
 }
 
+namespace {
+DWORD ReportedMajor = 5;
+DWORD ReportedMinor = 0;
+BYTE DefaultCharset = 0;
+}  // namespace
+
+namespace velmora::win {
+void SetReportedWindowsVersion(DWORD major, DWORD minor) {
+    ReportedMajor = major;
+    ReportedMinor = minor;
+}
+BYTE SystemDefaultCharset() { return DefaultCharset; }
+void SetSystemDefaultCharset(BYTE charset) { DefaultCharset = charset; }
+}  // namespace velmora::win
+
 BOOL GetVersionExW(OSVERSIONINFOW* info) {
     if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOW)) return FALSE;
-    info->dwMajorVersion = 5;
-    info->dwMinorVersion = 0;
+    info->dwMajorVersion = ReportedMajor;
+    info->dwMinorVersion = ReportedMinor;
     info->dwBuildNumber = 2195;
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;
     const char16_t sp[] = u"Service Pack 4";
@@ -272,4 +287,4 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
     return TRUE;
 }
 
-DWORD GetVersion() { return 0x08930005; }
+DWORD GetVersion() { return 0x08930000 | (ReportedMinor & 0xFF) << 8 | (ReportedMajor & 0xFF); }

@@ -914,6 +914,13 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni
 // Windows 2000: major version 5, minor 0.
 BOOL GetVersionExW(OSVERSIONINFOW* info);
 DWORD GetVersion();
+namespace velmora::win {
+// The Windows version the platform reports (5.0, Windows 2000, unless a test or setting changes it).
+void SetReportedWindowsVersion(DWORD major, DWORD minor);
+// The character set of the system's default font (ANSI_CHARSET, 0, unless set).
+BYTE SystemDefaultCharset();
+void SetSystemDefaultCharset(BYTE charset);
+}  // namespace velmora::win
 
 // ---- Cursors and icons ----
 // The standard cursors and icons by number (instance nil); registered ones by name or number.

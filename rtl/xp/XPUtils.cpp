@@ -13,6 +13,7 @@
 #include <cmath>
 
 bool UseLuna = true;
+std::function<void(std::string& Key)> SectionsPanelLayoutRoot;
 TXPPalette XPPalette;
 
 namespace {

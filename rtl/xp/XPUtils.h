@@ -3,6 +3,8 @@
 // the system check box, colour conversions, and the images that follow the system colours.
 #include "platform/vcl/Graphics.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class TAlphaImage;
@@ -11,6 +13,9 @@ class TControl;
 // ---- Theme mode ----
 // The host's preference for the emulated XP look; the form runtime sets it at start-up.
 extern bool UseLuna;
+// The registry root of section-panel layouts (the panel's own path follows it after "\"); nil:
+// the panel's own path alone. The form runtime sets it at start-up.
+extern std::function<void(std::string& Key)> SectionsPanelLayoutRoot;
 // 0 classic, 1 emulated XP look, 2 visual styles; computed on every call.
 int GetXPThemeMode();
 // The theme-mode rule itself, for a platform with or without visual styles and a Windows version.

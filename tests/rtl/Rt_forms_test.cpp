@@ -3,6 +3,8 @@
 #include "platform/com/SafeCall.h"
 #include "platform/rtl/Exceptions.h"
 #include "rtl/RT_ClientAPI.h"
+#include "platform/vcl/MessageDialogs.h"
+#include "tests/support/FakeHostExports.h"
 #include "tests/support/TestClient.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +182,126 @@ TEST_F(ExceptionReport, WithoutTheHostExportTheReportIsDropped) {
     BindClientAPI();
     ReportInterfaceException(std::make_exception_ptr(EConvertError("dropped")));
     EXPECT_EQ("", THostErrorInfo::Message);
+}
+
+// ---- Exceptions of the message loop and the end of exception handling ----
+
+// A class whose name differs from the runtime's only in letter case, and a descendant of it.
+class TLowerCaseStgException : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const override { return "eptstgexception"; }
+    bool InheritsFrom(std::string_view className) const override {
+        return ClassNameIs(className, "eptstgexception") || Exception::InheritsFrom(className);
+    }
+};
+class TStgChild : public TLowerCaseStgException {
+public:
+    using TLowerCaseStgException::TLowerCaseStgException;
+    const char* ClassName() const override { return "TStgChild"; }
+    bool InheritsFrom(std::string_view className) const override {
+        return ClassNameIs(className, "TStgChild") || TLowerCaseStgException::InheritsFrom(className);
+    }
+};
+
+TEST(ReportableException, FaultsOfTheSystemAndTheRuntimeAreReportable) {
+    struct Case {
+        std::exception_ptr E;
+        bool Reportable;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(EAccessViolation("av")), true},
+        {std::make_exception_ptr(EDivByZero("div")), true},        // an EExternal
+        {std::make_exception_ptr(EOutOfMemory("memory")), true},   // an EHeapException
+        {std::make_exception_ptr(EOSError("os")), true},
+        {std::make_exception_ptr(EResNotFound("res")), true},
+        {std::make_exception_ptr(EListError("list")), true},
+        {std::make_exception_ptr(EStringListError("strings")), true},
+        {std::make_exception_ptr(EInvalidOperation("op")), true},
+        {std::make_exception_ptr(EThread("thread")), true},
+        {std::make_exception_ptr(EOleSysError("ole", -1)), true},  // its ancestor is named "EOleError"
+        {std::make_exception_ptr(TLowerCaseStgException("stg")), true},
+        {std::make_exception_ptr(TStgChild("stg child")), true},
+        {std::make_exception_ptr(EConvertError("convert")), false},
+        {std::make_exception_ptr(EAbort("abort")), false},
+        {std::make_exception_ptr(Exception("plain")), false},
+        {std::make_exception_ptr(std::runtime_error("foreign")), false},
+    };
+    for (const Case& c : cases) {
+        try {
+            std::rethrow_exception(c.E);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(c.Reportable, IsReportableException(&e)) << e.what();
+        }
+    }
+    EXPECT_FALSE(IsReportableException(nullptr));
+}
+
+class ApplicationExceptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        velmora::test::TFakeHostExports::Install();
+        FPrevious = velmora::vcl::HeadlessMessageDialogs().SetObserver(
+            [this](const velmora::vcl::TMessageDialog& d, TModalResult, velmora::vcl::TDialogAnswer) {
+                Boxes.push_back(d.Caption + ": " + d.Message);
+            });
+    }
+    void TearDown() override {
+        RemoveExceptionHooks();
+        velmora::vcl::HeadlessMessageDialogs().SetObserver(FPrevious);
+        velmora::test::TFakeHostExports::Uninstall();
+    }
+    std::vector<std::string>& Calls() { return velmora::test::TFakeHostExports::Calls; }
+    std::vector<std::string> Boxes;
+    velmora::vcl::THeadlessMessageDialogs::TObserver FPrevious;
+};
+
+TEST_F(ApplicationExceptions, AFaultGoesToTheHostWithAReportAndOthersShowAnErrorBox) {
+    const EAccessViolation fault("Access violation at address 0040A1B2");
+    ReportApplicationException(nullptr, &fault);
+    EXPECT_EQ((std::vector<std::string>{"SetErrorInfo Access violation at address 0040A1B2", "HandleException 0"}),
+              Calls());
+    EXPECT_NE(std::string::npos, velmora::test::TFakeHostExports::LastReport.find("exception class   : EAccessViolation"));
+    EXPECT_TRUE(Boxes.empty());
+    Calls().clear();
+    const EConvertError convert("'abc' is not a valid integer value");
+    ReportApplicationException(nullptr, &convert);
+    const std::runtime_error foreign("foreign failure");
+    ReportApplicationException(nullptr, &foreign);
+    ReportApplicationException(nullptr, nullptr);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ((std::vector<std::string>{"Error: 'abc' is not a valid integer value", "Error: foreign failure"}), Boxes);
+}
+
+TEST_F(ApplicationExceptions, TheHostKeepsAnInterfaceExceptionUntilAnExceptionIsHandledInsideTheModule) {
+    InstallExceptionHooks();
+    {
+        std::exception_ptr escaping = std::make_exception_ptr(EConvertError("bad number"));
+        Calls().clear();
+        ReportInterfaceException(escaping);
+    }
+    // The escaping exception is gone; its report stays with the host.
+    EXPECT_EQ((std::vector<std::string>{"SetErrorInfo bad number"}), Calls());
+    try {
+        throw EListError("List index out of bounds (3)");
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ((std::vector<std::string>{"SetErrorInfo bad number", "ClearErrorInfo"}), Calls());
+    // Nothing left to clear: later handled exceptions leave the host alone.
+    try {
+        throw EConvertError("again");
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(2u, Calls().size());
+    // Without the hooks nothing is cleared.
+    const std::exception_ptr kept = std::make_exception_ptr(EConvertError("kept"));
+    ReportInterfaceException(kept);
+    RemoveExceptionHooks();
+    try {
+        throw EConvertError("handled");
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ("SetErrorInfo kept", Calls().back());
 }
 
 }  // namespace

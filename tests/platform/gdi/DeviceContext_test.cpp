@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace {
 using velmora::gdi::test::TCanvasDC;
 
@@ -169,6 +173,38 @@ TEST(DeviceContext, DeletingASelectedBrushWaitsUntilItIsDeselected) {
     EXPECT_EQ(RGB(9, 9, 9), c.At(0, 0));
     SelectObject(c.DC(), old);
     EXPECT_EQ(0u, GetObjectType(brush));
+}
+
+TEST(DeviceContext, AFontDescribesItselfInTheNarrowFormAndIsMadeFromIt) {
+    LOGFONTW wide;
+    wide.lfHeight = -13;
+    wide.lfWeight = FW_BOLD;
+    wide.lfCharSet = SHIFTJIS_CHARSET;
+    const std::u16string face = u"Gr\u00f6\u00dfe Sans";
+    std::copy(face.begin(), face.end(), wide.lfFaceName);
+    HFONT font = CreateFontIndirectW(&wide);
+    LOGFONTA narrow;
+    ASSERT_EQ(60, GetObjectA(font, sizeof narrow, &narrow));
+    EXPECT_EQ(-13, narrow.lfHeight);
+    EXPECT_EQ(FW_BOLD, narrow.lfWeight);
+    EXPECT_EQ(SHIFTJIS_CHARSET, narrow.lfCharSet);
+    EXPECT_STREQ("Gr\xC3\xB6\xC3\x9F" "e Sans", narrow.lfFaceName);  // the 8-bit code page is UTF-8
+    EXPECT_EQ(60, GetObjectA(font, 0, nullptr));
+    std::strcpy(narrow.lfFaceName, "Arial");
+    narrow.lfCharSet = ANSI_CHARSET;
+    HFONT made = CreateFontIndirectA(&narrow);
+    LOGFONTW back;
+    ASSERT_EQ(int(sizeof back), GetObjectW(made, sizeof back, &back));
+    EXPECT_EQ(std::u16string(u"Arial"), std::u16string(back.lfFaceName));
+    EXPECT_EQ(ANSI_CHARSET, back.lfCharSet);
+    EXPECT_EQ(-13, back.lfHeight);
+    // Other objects answer as GetObjectW does.
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    LOGPEN lp;
+    EXPECT_EQ(int(sizeof lp), GetObjectA(pen, sizeof lp, &lp));
+    DeleteObject(pen);
+    DeleteObject(made);
+    DeleteObject(font);
 }
 
 TEST(DeviceContext, ObjectsDescribeThemselves) {

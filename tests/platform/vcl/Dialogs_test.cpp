@@ -1,6 +1,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclHookPoints.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -24,7 +25,7 @@ protected:
 
 TEST_F(DialogsTest, AMessageDialogIsAFormWithItsTextIconAndButtonsAndAnswersWithTheButtonClicked) {
     TForm* form = CreateMessageDialog("Delete the file?", mtConfirmation, {mbYes, mbNo, mbCancel});
-    EXPECT_TRUE(form->ClassType().InheritsFrom(MessageFormClass));
+    EXPECT_TRUE(form->ClassType().InheritsFrom(MessageDialogFormClass));
     EXPECT_EQ("Confirm", form->Caption());
     EXPECT_EQ("Delete the file?", form->Find<TLabel>("Message")->Caption());
     ASSERT_NE(nullptr, form->Find<TControl>("Image"));
@@ -162,6 +163,86 @@ TEST_F(DialogsTest, FileMasksMatchNamesIgnoringCase) {
                  {"x", "*.*", true},             {"ab.c", "a?.c", true},         {"abc.c", "a?.c", false},
                  {"", "*", true},                {"name", "", false}};
     for (const auto& c : cases) EXPECT_EQ(c.Matches, MatchesFileMask(c.Name, c.Masks)) << c.Name << " " << c.Masks;
+}
+
+// ---- What hooks on the dialogs hear ----
+
+// Records what reaches the toolkit's hook points of the dialogs, then runs their own routines.
+struct THookPointRecorder {
+    static inline std::vector<std::string> Heard;
+    static inline std::vector<HWND> Parents;
+    static UINT_PTR FileHook(HWND window, UINT message, WPARAM, LPARAM lParam) {
+        if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_INITDONE) {
+            Heard.push_back("CDN_INITDONE");
+            Parents.push_back(reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT)));
+        }
+        return 0;
+    }
+    static void FontProc(TFontDialog& dialog, TMessage& message) {
+        if (message.Msg == WM_INITDIALOG) {
+            Heard.push_back("WM_INITDIALOG");
+            Parents.push_back(dialog.Form() ? dialog.Form()->Handle() : nullptr);
+        }
+    }
+    static void ShowingChanged(TCustomForm& form, TMessage& message) {
+        if (form.Showing()) Heard.push_back("showing " + form.ClassName() + " " + form.Caption());
+        TCustomForm::DefaultShowingChangedHandler(form, message);
+    }
+};
+
+// Ends every modal run at once, with the form's window and owner as it began.
+class TStartObserver : public TModalObserver {
+public:
+    std::vector<HWND> Windows, Owners;
+    bool ModalStarted(TCustomForm& form) override {
+        Windows.push_back(form.Handle());
+        Owners.push_back(GetWindow(form.Handle(), GW_OWNER));
+        return false;
+    }
+    bool ModalStep(TCustomForm&) override { return false; }
+    bool MenuStarted(TPopupMenu&) override { return false; }
+    bool MenuStep(TPopupMenu&) override { return false; }
+    bool TrackStep(const std::string&) override { return false; }
+};
+
+TEST_F(DialogsTest, FileAndFontDialogsTellTheirHooksOfTheirStartAndRunOwnedByTheGivenWindow) {
+    TVclHookPoints saved = VclHookPoints();
+    THookPointRecorder::Heard.clear();
+    THookPointRecorder::Parents.clear();
+    VclHookPoints().FileDialogHookProc = &THookPointRecorder::FileHook;
+    VclHookPoints().FontDialogWndProc = &THookPointRecorder::FontProc;
+    TStartObserver observer;
+    SetModalObserver(&observer);
+    auto* owner = Create<TForm>(nullptr, TCustomForm::TNew{});
+    owner->Show();
+    TOpenDialog open(nullptr);
+    EXPECT_FALSE(open.Execute(owner->Handle()));
+    TFontDialog font(nullptr);
+    EXPECT_FALSE(font.Execute());  // owned by the active form
+    VclHookPoints() = saved;
+    EXPECT_EQ((std::vector<std::string>{"CDN_INITDONE", "WM_INITDIALOG"}), THookPointRecorder::Heard);
+    // The notice comes through a child of the dialog's window; both dialogs run owned by the form.
+    ASSERT_EQ(2u, observer.Windows.size());
+    EXPECT_EQ((std::vector<HWND>{observer.Windows[0], observer.Windows[1]}), THookPointRecorder::Parents);
+    EXPECT_EQ((std::vector<HWND>{owner->Handle(), owner->Handle()}), observer.Owners);
+    owner->Free();
+}
+
+TEST_F(DialogsTest, HeadlessMessageBoxesAreShownAsMessageFormsForAnInstant) {
+    auto* active = Create<TForm>(nullptr, TCustomForm::TNew{});
+    active->Show();
+    Pump();
+    TVclHookPoints saved = VclHookPoints();
+    THookPointRecorder::Heard.clear();
+    VclHookPoints().FormShowingChanged = &THookPointRecorder::ShowingChanged;
+    vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
+    const TModalResult answer = MessageDlg("Go on?", mtConfirmation, {mbYes, mbNo});
+    VclHookPoints() = saved;
+    EXPECT_EQ(mrYes, answer);
+    EXPECT_EQ((std::vector<std::string>{"showing TMessageForm Confirm"}), THookPointRecorder::Heard);
+    // The box is gone and the window that was active is again.
+    EXPECT_EQ(active->Handle(), GetActiveWindow());
+    active->Free();
 }
 
 }  // namespace

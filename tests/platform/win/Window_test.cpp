@@ -371,6 +371,14 @@ TEST_F(WindowTest, ThePlatformReportsWindows2000) {
     EXPECT_EQ(VER_PLATFORM_WIN32_NT, info.dwPlatformId);
     EXPECT_EQ(5u, GetVersion() & 0xFF);
     EXPECT_EQ(0u, (GetVersion() >> 8) & 0xFF);
+    // A setting may report another version, as a newer system would.
+    SetReportedWindowsVersion(6, 1);
+    ASSERT_TRUE(GetVersionExW(&info));
+    const DWORD version = GetVersion();
+    SetReportedWindowsVersion(5, 0);
+    EXPECT_EQ(6u, info.dwMajorVersion);
+    EXPECT_EQ(1u, info.dwMinorVersion);
+    EXPECT_EQ(0x0106u, version & 0xFFFF);
 }
 
 TEST_F(WindowTest, ACountedParameterIsReleasedWhenItsWindowIsDestroyedBeforeTheHandlerRuns) {
