@@ -22,13 +22,14 @@
 namespace {
 
 const char* const Usage =
-    "usage: velmora-host [--headless] [--script FILE|-] [--module PATH] [--options-folder DIR]\n"
+    "usage: velmora-host [--headless] [--script FILE|-] [--png OUT] [--module PATH] [--options-folder DIR]\n"
     "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
     "from a script, logging every request the module makes of the host on standard output.\n"
     "options:\n"
     "  --headless        no window (the only front end so far)\n"
     "  --script FILE     runs the commands of FILE (\"-\": standard input); without a script the\n"
     "                    host starts the module and shuts it down again\n"
+    "  --png OUT         saves the screen as a PNG picture when the script ends (before the shut-down)\n"
     "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
     "  --options-folder  where the host keeps its options files (default: Korvex2004/Options under\n"
     "                    the user's data folder)\n"
@@ -58,6 +59,7 @@ std::string DefaultOptionsFolder() {
 int main(int argc, char** argv) {
     bool headless = false;
     std::string scriptFile;
+    std::string pictureFile;
     std::string modulePath = DefaultModulePath();
     std::string optionsFolder = DefaultOptionsFolder();
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
         };
         if (arg == "--headless") headless = true;
         else if (arg == "--script") scriptFile = value("--script");
+        else if (arg == "--png") pictureFile = value("--png");
         else if (arg == "--module") modulePath = value("--module");
         else if (arg == "--options-folder") optionsFolder = value("--options-folder");
         else if (arg == "--help" || arg == "-h") {
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
     {
         THostApplication host;
         THostScript script(host, modulePath);
+        script.SetPictureFile(pictureFile);
         if (scriptFile.empty()) {
             std::istringstream lines(DefaultScript);
             exitCode = script.Run(lines, "(default)");
