@@ -648,13 +648,17 @@ int THostScript::Run(std::istream& lines, const std::string& scriptName) {
     FLineNumber = 0;
     FFailed = false;
     velmora::backend::ClearPresenterFailure();
-    {
+    if (FAfterScript) {
+        while (RunNextLine()) {
+        }
+    } else {
         velmora::backend::THeadlessPresenter presenter(*this);
         while (RunNextLine()) {
         }
         velmora::backend::ReleaseHeldInput();
     }
     FLines = nullptr;
+    if (!FFailed && !FStopped && FAfterScript) FAfterScript();
     if (!FStopped) Stop();
     if (!FFailed) return 0;
     return FLoadFailed ? 1 : 2;

@@ -4,6 +4,7 @@
 // need the module load it first. Every command logs what the module asked of the host.
 #include "platform/backend/Presenter.h"
 
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     bool RunNextLine() override;
     // The screen is saved there when the script ends, before the host shuts down.
     void SetPictureFile(const std::string& path) { FPictureFile = path; }
+    // Runs after the last line of a clean run that did not stop, before the shut-down: the
+    // window front end's message loop, until the user closes the main window.
+    void SetAfterScript(std::function<void()> step) { FAfterScript = std::move(step); }
 
     // Splits a line into words; false with a reason for an unterminated quote.
     static bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
@@ -55,6 +59,7 @@ private:
     bool FFailed = false;
     std::string FPictureFile;
     bool FPictureSaved = false;
+    std::function<void()> FAfterScript;
 };
 
 // The text of the command list (velmora-host --help).
