@@ -2,6 +2,7 @@
 
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
+#include "host/HostDock.h"
 #include "host/HostDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostNavigation.h"
@@ -11,6 +12,7 @@
 #include "host/HostSiblings.h"
 #include "host/HostWorkspace.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/MessageQueue.h"
 
 #include <dlfcn.h>
@@ -23,11 +25,25 @@ using TServerFactory = HRESULT (*)(IClient* Client, IServerModule** Module);
 
 THostApplication* Current = nullptr;
 
-HWND AllocateWindow(const char* name) {
-    return velmora::win::AllocateHWnd([name](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-        HostLog().Write(std::string(name) + " message " + HexResult(long(message)));
-        return 0;
-    });
+// The host's application window: a hidden top-level window (the module's forms take it as
+// their owner). It logs the messages of the user range that reach it.
+HWND CreateApplicationWindow() {
+    static const char16_t* const className = u"VelmoraHostApplication";
+    WNDCLASSW existing;
+    if (!GetClassInfoW(nullptr, className, &existing)) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message >= WM_USER) {
+                HostLog().Write("application message " + HexResult(long(message)));
+                return 0;
+            }
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        };
+        wc.lpszClassName = className;
+        RegisterClassW(&wc);
+    }
+    return CreateWindowExW(WS_EX_TOOLWINDOW, className, u"Velmora host", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
@@ -43,16 +59,21 @@ IClient* HostClientInterface() { return Current ? static_cast<IClient*>(&Current
 
 THostApplication& HostApplication() { return *Current; }
 
+HWND THostApplication::MainWindow() { return FMainWindow->Handle(); }
+
 THostApplication::THostApplication() {
     Current = this;
     FClient = MakeInterfaced<THostClient>();
-    FApplicationWindow = AllocateWindow("application");
-    FMainWindow = AllocateWindow("main-window");
+    FApplicationWindow = CreateApplicationWindow();
+    // The host's forms and the module's share the process's application object.
+    Application()->SetHandle(FApplicationWindow);
+    FMainWindow = std::make_unique<THostMainWindow>();
     InstallHostDialogs();
 }
 
 THostApplication::~THostApplication() {
     FPanelViews.clear();
+    FMainWindow->ReleaseView();
     FNotificationHandlers.clear();
     FModule = nullptr;
     UnloadModule();
@@ -60,8 +81,10 @@ THostApplication::~THostApplication() {
     UnregisterHostPdfReader();
     UnloadSiblings();
     RemoveHostDialogs();
-    velmora::win::DeallocateHWnd(FApplicationWindow);
-    velmora::win::DeallocateHWnd(FMainWindow);
+    FMainWindow.reset();
+    if (TApplication* application = ExistingApplication(); application && application->CurrentHandle() == FApplicationWindow)
+        application->SetHandle(nullptr);
+    DestroyWindow(FApplicationWindow);
     FClient->CallbackService().Clear();
     FClient = nullptr;
     Current = nullptr;
@@ -151,6 +174,7 @@ void THostApplication::RegisterPanelView(IServerView* view) {
     view->GetViewName(name.Put());
     HostLog().Write("host docks panel view " + Quoted(name.ToUtf8()));
     FPanelViews.emplace_back(view);
+    if (!FMainWindow->View()) FMainWindow->Dock(view);
 }
 
 void THostApplication::AddNotificationHandler(IUnknown* handler) { FNotificationHandlers.emplace_back(handler); }
@@ -176,6 +200,7 @@ void THostApplication::ShutDown() {
 void THostApplication::ReleaseModule() {
     if (!FModule && FPanelViews.empty()) return;
     FPanelViews.clear();
+    FMainWindow->ReleaseView();
     FModule = nullptr;
     HostLog().Write("host released the module");
 }

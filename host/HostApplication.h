@@ -4,10 +4,12 @@
 #include "platform/com/ComPtr.h"
 #include "rtl/RT_ClientServerInterface.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class THostClient;
+class THostMainWindow;
 
 // What the module last handed to ClientAPI_SetErrorInfo.
 struct THostErrorReport {
@@ -27,7 +29,9 @@ public:
     THostClient& Client() { return *FClient; }
     // The host's application window and main window: message targets the module may post to.
     HWND ApplicationWindow() const { return FApplicationWindow; }
-    HWND MainWindow() const { return FMainWindow; }
+    HWND MainWindow();
+    // The main window with its dock.
+    THostMainWindow& MainWindowForm() { return *FMainWindow; }
 
     // Loads the module library (its units start), calls ServerFactory and keeps the module.
     // False, with the reason in the log, when the library or its entry is missing or fails.
@@ -58,7 +62,7 @@ public:
 private:
     ComPtr<THostClient> FClient;
     HWND FApplicationWindow = nullptr;
-    HWND FMainWindow = nullptr;
+    std::unique_ptr<THostMainWindow> FMainWindow;
     std::string FModuleName;
     void* FLibrary = nullptr;
     std::string FModulePath;

@@ -83,9 +83,14 @@ static void HostImpl_ClientAPI_ClearErrorInfo() {
 static void HostImpl_ClientAPI_HandleException(int32_t Value) {
     HostLog().Write("export ClientAPI_HandleException " + std::to_string(Value));
 }
-static bool HostImpl_ClientAPI_GetHelpFileAndTopic(BSTR Key, BSTR*, BSTR*) {
-    HostLog().Write("export ClientAPI_GetHelpFileAndTopic " + Quoted(WideString::FromBSTR(Key).ToUtf8()));
-    return false;
+static bool HostImpl_ClientAPI_GetHelpFileAndTopic(BSTR Key, BSTR* HelpFile, BSTR* Topic) {
+    const std::string key = WideString::FromBSTR(Key).ToUtf8();
+    HostLog().Write("export ClientAPI_GetHelpFileAndTopic " + Quoted(key));
+    auto it = HostSettings().HelpTopics.find(key);
+    if (it == HostSettings().HelpTopics.end()) return false;
+    if (HelpFile) *HelpFile = WideString(it->second.first).Detach();
+    if (Topic) *Topic = WideString(it->second.second).Detach();
+    return true;
 }
 
 // --- Wrapped "VFSAPI_" exports: the virtual file system over the real one ---------------------

@@ -2,10 +2,15 @@
 // interface and drives it: headless from a script (tests, automation), which logs every request
 // the module makes of the host.
 #include "host/HostApplication.h"
+#include "host/HostDock.h"
 #include "host/HostLog.h"
 #include "host/HostScript.h"
 #include "host/HostSettings.h"
+#if VELMORA_HAVE_SDL2
+#include "platform/backend/SdlPresenter.h"
+#endif
 #include "platform/rtl/FileUtils.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Modules.h"
 #include "platform/win/SpecialFolders.h"
@@ -16,19 +21,24 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 namespace {
 
 const char* const Usage =
-    "usage: velmora-host [--headless] [--script FILE|-] [--module PATH] [--options-folder DIR]\n"
+    "usage: velmora-host [--headless] [--script FILE|-] [--png OUT] [--module PATH] [--options-folder DIR]\n"
     "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
     "from a script, logging every request the module makes of the host on standard output.\n"
     "options:\n"
-    "  --headless        no window (the only front end so far)\n"
+    "  --headless        no window: the host runs on a virtual clock that moves only when the script\n"
+    "                    pumps. Without it, in a build with SDL2 and with a display, the main window\n"
+    "                    shows on the real clock once the script has run, until it is closed (the\n"
+    "                    module then shuts down as after stop); with no display the host runs headless\n"
     "  --script FILE     runs the commands of FILE (\"-\": standard input); without a script the\n"
     "                    host starts the module and shuts it down again\n"
+    "  --png OUT         saves the screen as a PNG picture when the script ends (before the shut-down)\n"
     "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
     "  --options-folder  where the host keeps its options files (default: Korvex2004/Options under\n"
     "                    the user's data folder)\n"
@@ -58,6 +68,7 @@ std::string DefaultOptionsFolder() {
 int main(int argc, char** argv) {
     bool headless = false;
     std::string scriptFile;
+    std::string pictureFile;
     std::string modulePath = DefaultModulePath();
     std::string optionsFolder = DefaultOptionsFolder();
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +80,7 @@ int main(int argc, char** argv) {
         };
         if (arg == "--headless") headless = true;
         else if (arg == "--script") scriptFile = value("--script");
+        else if (arg == "--png") pictureFile = value("--png");
         else if (arg == "--module") modulePath = value("--module");
         else if (arg == "--options-folder") optionsFolder = value("--options-folder");
         else if (arg == "--help" || arg == "-h") {
@@ -85,12 +97,28 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!headless)
-        std::fprintf(stderr, "velmora-host: running headless (the host stand-in has no window front end)\n");
+    // The window front end when it can be had, else headless.
+    bool window = false;
+#if VELMORA_HAVE_SDL2
+    std::unique_ptr<velmora::backend::TSdlPresenter> presenter;
+    if (!headless) {
+        presenter = std::make_unique<velmora::backend::TSdlPresenter>();
+        std::string why;
+        if (presenter->Start(why) == velmora::backend::TSdlPresenter::TStart::Started) {
+            window = true;
+        } else {
+            std::fprintf(stderr, "velmora-host: no window (%s): running headless\n", why.c_str());
+            presenter.reset();
+        }
+    }
+#else
+    if (!headless) std::fprintf(stderr, "velmora-host: built without SDL2: running headless\n");
+#endif
 
-    // Scripted runs are repeatable: time moves only when the script pumps.
+    // Scripted runs are repeatable: time moves only when the script pumps. People get real time.
     velmora::win::TVirtualClock clock;
-    velmora::win::TClockScope clockScope(clock);
+    std::unique_ptr<velmora::win::TClockScope> clockScope;
+    if (!window) clockScope = std::make_unique<velmora::win::TClockScope>(clock);
     HostSettings().OptionsFolder = optionsFolder;
     HostLog().SetOutput(stdout);
 
@@ -98,6 +126,25 @@ int main(int argc, char** argv) {
     {
         THostApplication host;
         THostScript script(host, modulePath);
+        script.SetPictureFile(pictureFile);
+#if VELMORA_HAVE_SDL2
+        if (window) {
+            script.SetAfterScript([&] {
+                std::string error;
+                if (!host.Module() && !script.RequireModule(error)) return;
+                HostLog().Write("host shows its window");
+                TForm& main = host.MainWindowForm().Form();
+                Application()->SetMainForm(&main);
+                Application()->ProcessMessages();
+                presenter->Present();
+                Application()->Run();
+                Application()->SetMainForm(nullptr);
+                if (!presenter->Failure().empty())
+                    std::fprintf(stderr, "velmora-host: %s\n", presenter->Failure().c_str());
+                HostLog().Write("host window closed");
+            });
+        }
+#endif
         if (scriptFile.empty()) {
             std::istringstream lines(DefaultScript);
             exitCode = script.Run(lines, "(default)");

@@ -7,8 +7,12 @@
 #include "host/HostPortal.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
+#include "host/HostPanelCommands.h"
 #include "host/HostTranslation.h"
+#include "platform/backend/HeadlessPresenter.h"
 #include "platform/com/ComPtr.h"
+#include "platform/gdi/Surface.h"
+#include "platform/win/WindowSystem.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -545,6 +549,14 @@ bool THostScript::SplitWords(const std::string& line, std::vector<std::string>& 
     return true;
 }
 
+bool THostScript::RequireModule(std::string& error) {
+    if (FStopped) {
+        error = "the host has stopped";
+        return false;
+    }
+    return EnsureModule(error);
+}
+
 bool THostScript::EnsureModule(std::string& error) {
     if (FHost.Module()) return true;
     if (FHost.ModuleLoaded() || FLoadFailed) {
@@ -580,8 +592,23 @@ bool THostScript::CallModule(const std::vector<std::string>& words, std::string&
 }
 
 void THostScript::Stop() {
+    if (!SavePicture()) FFailed = true;
     FHost.ShutDown();
     FStopped = true;
+}
+
+bool THostScript::SavePicture() {
+    if (FPictureFile.empty() || FPictureSaved) return true;
+    FPictureSaved = true;
+    velmora::win::ProcessPaintMessages();
+    std::string error;
+    if (velmora::gdi::SaveBitmapToPng(velmora::win::ComposeScreen(), FPictureFile, &error)) {
+        HostLog().Write("host picture " + Quoted(FPictureFile));
+        return true;
+    }
+    HostLog().Write("host cannot save the picture: " + error);
+    std::fprintf(stderr, "velmora-host: cannot save the picture %s: %s\n", FPictureFile.c_str(), error.c_str());
+    return false;
 }
 
 void THostScript::Pump(unsigned long long milliseconds) {
@@ -611,30 +638,64 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
         }
         return true;
     }
+    if (ExecutePanelCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
+    if (velmora::backend::IsPresenterCommand(words[0])) {
+        if (FStopped) {
+            error = "the host has stopped";
+            return false;
+        }
+        if (!EnsureModule(error)) return false;
+        return velmora::backend::ExecutePresenterCommand(words, error);
+    }
     error = "unknown command: " + words[0];
     return false;
 }
 
-int THostScript::Run(std::istream& lines, const std::string& scriptName) {
+bool THostScript::RunNextLine() {
+    if (FFailed || !FLines) return false;
     std::string line;
-    int lineNumber = 0;
-    int exitCode = 0;
-    while (std::getline(lines, line)) {
-        ++lineNumber;
-        std::vector<std::string> words;
-        std::string error;
+    while (std::getline(*FLines, line)) {
+        ++FLineNumber;
         const size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
-        if (!SplitWords(line, words, error) || !Execute(words, error)) {
-            const std::string where = scriptName + ":" + std::to_string(lineNumber);
+        std::vector<std::string> words;
+        std::string error;
+        if (SplitWords(line, words, error) && Execute(words, error)) {
+            if (velmora::backend::PresenterFailure().empty()) return true;
+            error = velmora::backend::PresenterFailure();
+        }
+        if (!FFailed) {
+            const std::string where = FScriptName + ":" + std::to_string(FLineNumber);
             HostLog().Write("script error " + where + ": " + error);
             std::fprintf(stderr, "velmora-host: %s: %s\n", where.c_str(), error.c_str());
-            exitCode = FLoadFailed ? 1 : 2;
-            break;
         }
+        FFailed = true;
+        return false;
     }
-    if (!FStopped) FHost.ShutDown();
-    return exitCode;
+    return false;
+}
+
+int THostScript::Run(std::istream& lines, const std::string& scriptName) {
+    FLines = &lines;
+    FScriptName = scriptName;
+    FLineNumber = 0;
+    FFailed = false;
+    velmora::backend::ClearPresenterFailure();
+    if (FAfterScript) {
+        while (RunNextLine()) {
+        }
+    } else {
+        velmora::backend::THeadlessPresenter presenter(*this);
+        while (RunNextLine()) {
+        }
+        velmora::backend::ReleaseHeldInput();
+    }
+    FLines = nullptr;
+    if (!FFailed && !FStopped && FAfterScript) FAfterScript();
+    if (!FStopped) Stop();
+    if (!FFailed) return 0;
+    return FLoadFailed ? 1 : 2;
 }
 
 std::string ScriptCommandHelp() {
@@ -643,6 +704,7 @@ std::string ScriptCommandHelp() {
         std::string head = std::string("  ") + command.Name + (command.Usage[0] ? " " : "") + command.Usage;
         text += head + "\n      " + command.Help + "\n";
     }
+    text += PanelCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";

@@ -2,19 +2,31 @@
 // The headless mode's script language: one command per line, words separated by blanks, a word
 // in double quotes may hold blanks (\" and \\ inside), "#" starts a comment line. Commands that
 // need the module load it first. Every command logs what the module asked of the host.
+#include "platform/backend/Presenter.h"
+
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
 
 class THostApplication;
 
-class THostScript {
+// The presenter's commands (click, key, type, focus, png, screen...) are part of the language:
+// a line whose command the host does not know goes to the presenter, which may run further
+// lines itself while a modal form is up (RunNextLine).
+class THostScript : public velmora::backend::TScriptHost {
 public:
     THostScript(THostApplication& host, std::string modulePath);
 
     // Runs every line, then shuts the host down (when no "stop" did). Answers the exit code:
     // 0 after a clean run, 1 when the module could not be loaded, 2 for a script error.
     int Run(std::istream& lines, const std::string& scriptName);
+    bool RunNextLine() override;
+    // The screen is saved there when the script ends, before the host shuts down.
+    void SetPictureFile(const std::string& path) { FPictureFile = path; }
+    // Runs after the last line of a clean run that did not stop, before the shut-down: the
+    // window front end's message loop, until the user closes the main window.
+    void SetAfterScript(std::function<void()> step) { FAfterScript = std::move(step); }
 
     // Splits a line into words; false with a reason for an unterminated quote.
     static bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
@@ -27,8 +39,12 @@ public:
     void Pump(unsigned long long milliseconds);
     // The host's shut-down; nothing runs after it.
     void Stop();
+    // Loads the module when it is not yet; false with the reason when it cannot be, or after stop.
+    bool RequireModule(std::string& error);
 
 private:
+    // Saves the screen to the picture file once; false with the reason when it cannot.
+    bool SavePicture();
     // False with a reason when the command is unknown or its words are wrong.
     bool Execute(const std::vector<std::string>& words, std::string& error);
     bool EnsureModule(std::string& error);
@@ -37,6 +53,13 @@ private:
     std::string FModulePath;
     bool FStopped = false;
     bool FLoadFailed = false;
+    std::istream* FLines = nullptr;
+    std::string FScriptName;
+    int FLineNumber = 0;
+    bool FFailed = false;
+    std::string FPictureFile;
+    bool FPictureSaved = false;
+    std::function<void()> FAfterScript;
 };
 
 // The text of the command list (velmora-host --help).

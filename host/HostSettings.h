@@ -4,6 +4,7 @@
 #include "platform/com/HResult.h"
 
 #include <map>
+#include <utility>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,6 +56,8 @@ struct THostSettings {
     int DefaultFontSize = 8;
     // The help file the host names for a help topic (GetHelpFileForTopic); none for others.
     std::map<std::string, std::string> HelpFiles;
+    // What ClientAPI_GetHelpFileAndTopic answers for a key: the help file and the topic.
+    std::map<std::string, std::pair<std::string, std::string>> HelpTopics;
     // What the user-interface service answers when asked to handle a shortcut.
     int ShortcutAnswer = 0;
 

@@ -85,6 +85,19 @@ struct IServerViewDragFeedback : IUnknown {
     virtual HRESULT AcceptsDrop(int32_t Value1, int32_t Value2, int32_t Value3, bool* Accept) = 0;  // 7
 };
 
+// The host's drag-feedback object, handed to a view while something is dragged over it: slot 8
+// takes the cursor to show. A view reaches it by slot (the host names no interface for it).
+struct IHostDragFeedback : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{3C5E1F7A-58B2-4D63-9E0C-7A1B2D4F6E80}");
+    virtual HRESULT FeedbackReserved03() = 0;            // 3
+    virtual HRESULT FeedbackReserved04() = 0;            // 4
+    virtual HRESULT FeedbackReserved05() = 0;            // 5
+    virtual HRESULT FeedbackReserved06() = 0;            // 6
+    virtual HRESULT FeedbackReserved07() = 0;            // 7
+    virtual HRESULT SetDragCursor(HCURSOR Cursor) = 0;  // 8
+};
+inline constexpr GUID IID_IHostDragFeedback = IHostDragFeedback::IID;
+
 struct IDocumentOptionsView : IExternalForm {
     static constexpr GUID IID = velmora::com::MakeGuid("{7786EE64-CE9F-4D1B-8CFB-69D04D529848}");
     virtual HRESULT OptionsCallA(BSTR Text) = 0;                   // 14

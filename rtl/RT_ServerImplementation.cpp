@@ -4,6 +4,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Modules.h"
+#include "platform/vcl/Forms.h"
+#include "rtl/RT_ServerImplementation_Views.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <limits>
 
@@ -82,7 +85,15 @@ void TServerModule::Construct() {
     FViews = MakeInterfaced<TInterfaceList>();
     RegisterCommands();
     if (ModuleCreatedHook) ModuleCreatedHook(GetModuleObject());
-    if (FClient) CheckHostResult(FClient->GetApplicationHandle(&FApplicationHandle));
+    if (FClient) {
+        CheckHostResult(FClient->GetApplicationHandle(&FApplicationHandle));
+        // The module's forms take the host's application window as theirs.
+        if (FApplicationHandle) {
+            // Only a lent window can be given back; the application's own goes when replaced.
+            if (Application()->HandleLent()) FPreviousApplicationHandle = Application()->CurrentHandle();
+            Application()->SetHandle(FApplicationHandle);
+        }
+    }
 }
 
 TServerModule::~TServerModule() {
@@ -99,12 +110,19 @@ TServerModule::~TServerModule() {
     FDocuments = nullptr;
     delete FProcessControl;
     FProcessControl = nullptr;
+    FOptionsPages.reset();
+    // The host's window is not the application's to keep once the module is gone.
+    if (FApplicationHandle)
+        if (TApplication* application = ExistingApplication();
+            application && application->CurrentHandle() == FApplicationHandle)
+            application->SetHandle(FPreviousApplicationHandle);
     ClearServerModule(static_cast<IServerModule*>(this));
 }
 
 // A message already waiting gets a posted companion, so that the idle step's closing wait for
 // a new message returns at once instead of delaying it.
 void TServerModule::DoIdle() {
+    Application();  // the idle step is the application's
     MSG waiting;
     if (PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE)) PostMessage(FApplicationHandle, WM_USER, 0, 0);
     if (velmora::win::RunIdle()) WaitMessage();
@@ -144,8 +162,23 @@ void TServerModule::RegisterCommands() {}
 
 void TServerModule::CreateCommandLauncher() { FLauncher = new TCommandLauncher(FName); }
 
-// No server of this system registers options pages, so no name finds one.
-ComPtr<IOptionsPage> TServerModule::DoCreateOptionsPage(const WideString&) { return nullptr; }
+bool TServerModule::TNameLess::operator()(const std::string& A, const std::string& B) const {
+    return CompareText(A, B) < 0;
+}
+
+void TServerModule::RegisterOptionsPage(const std::string& Name, TOptionsPageFormFactory Factory) {
+    if (!FOptionsPages) FOptionsPages = std::make_unique<std::map<std::string, TOptionsPageFormFactory, TNameLess>>();
+    (*FOptionsPages)[Name] = std::move(Factory);
+}
+
+ComPtr<IOptionsPage> TServerModule::DoCreateOptionsPage(const WideString& Name) {
+    if (!FOptionsPages) return nullptr;
+    auto it = FOptionsPages->find(Name.ToUtf8());
+    if (it == FOptionsPages->end()) return nullptr;
+    return MakeInterfaced<TOptionsPage>(it->second());
+}
+
+TDocumentOptionsForm* TServerModule::GetDocumentOptionsForm(const WideString&) { return nullptr; }
 void TServerModule::DoOptionsPagesReservedA() {}
 void TServerModule::DoOptionsPagesReservedB() {}
 
@@ -219,9 +252,13 @@ HRESULT TServerModule::GetView(int32_t Index, IServerView** View) {
     return SafeCallBoundary([&] { *View = ItemAs<IServerView>(*FViews, Index).Detach(); }, View);
 }
 
-// No server of this system has an options form for a document kind.
-HRESULT TServerModule::CreateDocumentOptionsView(BSTR, IDocumentOptionsView** View) {
-    return SafeCallBoundary([] {}, View);
+HRESULT TServerModule::CreateDocumentOptionsView(BSTR Kind, IDocumentOptionsView** View) {
+    return SafeCallBoundary(
+        [&] {
+            TDocumentOptionsForm* form = GetDocumentOptionsForm(WideString::FromBSTR(Kind));
+            if (form) *View = ComPtr<IDocumentOptionsView>(MakeInterfaced<TDocumentOptionsView>(form)).Detach();
+        },
+        View);
 }
 
 HRESULT TServerModule::ReservedCreateA(int32_t Value, IUnknown** Result) {

@@ -9,7 +9,13 @@
 #include "rtl/RT_ClientServerInterface.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+
+class TCustomForm;
+class TDocumentOptionsForm;
 
 // --- Command launcher ------------------------------------------------------------------------
 
@@ -73,6 +79,9 @@ using TServerModuleHook = void (*)(TServerModule* Module);
 TServerModuleHook SetModuleCreatedHook(TServerModuleHook Hook);
 TServerModuleHook SetModuleDestroyedHook(TServerModuleHook Hook);
 
+// Makes the form of an options page (with no owner).
+using TOptionsPageFormFactory = std::function<TCustomForm*()>;
+
 class TServerModule : public TImplements<TInterfacedObject, IServerModule, IServerOptionsPages> {
 public:
     // Makes Client the process-wide client and this module the process-wide module. The steps
@@ -114,6 +123,9 @@ public:
     TProcessControl* ProcessControl() const { return FProcessControl; }
     // The host's application window, adopted at creation for the module's forms.
     HWND ApplicationHandle() const { return FApplicationHandle; }
+    // Registers an options page by name (compared ignoring case); the registry is made on the
+    // first registration.
+    void RegisterOptionsPage(const std::string& Name, TOptionsPageFormFactory Factory);
 
 protected:
     ~TServerModule() override;
@@ -129,6 +141,8 @@ protected:
     virtual void DoRemoveView(IServerView* View);
     virtual void DoAddView(IServerView* View);
     virtual ComPtr<IUnknown> DoReservedCreateB(int32_t Value1, int32_t Value2);
+    // The options form of a document kind, nil for none; the view made over it owns it.
+    virtual TDocumentOptionsForm* GetDocumentOptionsForm(const WideString& Kind);
     // Every server provides its documents; nil when it yields none.
     virtual ComPtr<IServerDocument> CreateDocumentObject(const WideString& Kind, const WideString& Path) = 0;
     virtual ComPtr<IServerDocument> CreateServerDocument(const WideString& Kind, const WideString& Path, bool Flag);
@@ -152,4 +166,10 @@ private:
     ComPtr<TInterfaceList> FViews;
     TProcessControl* FProcessControl = nullptr;
     HWND FApplicationHandle = nullptr;
+    HWND FPreviousApplicationHandle = nullptr;  // given back when the module goes
+    struct TNameLess {
+        bool operator()(const std::string& A, const std::string& B) const;
+    };
+    // Nil until a page is registered.
+    std::unique_ptr<std::map<std::string, TOptionsPageFormFactory, TNameLess>> FOptionsPages;
 };

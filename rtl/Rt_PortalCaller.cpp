@@ -89,9 +89,11 @@ WideString CallerNameOf(IPortalCaller* Caller) {
 
 // The managers alive now, by the Owner their requests carry: a completion that arrives for a
 // manager that is gone finds it missing here and is dropped without touching it.
+// Never destroyed: a manager released while the library unloads (after the statics made since
+// it loaded are gone) still finds it.
 std::set<const void*>& LiveManagers() {
-    static std::set<const void*> managers;
-    return managers;
+    static auto* managers = new std::set<const void*>;
+    return *managers;
 }
 
 }  // namespace

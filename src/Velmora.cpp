@@ -3,6 +3,7 @@
 #include "platform/com/SafeCall.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/RT_WorkspaceAccess.h"
+#include "src/panel/Form_Velmora.h"
 
 namespace {
 
@@ -37,7 +38,52 @@ TVelmoraServerModule::TVelmoraServerModule(IClient* Client) : TServerModule(Clie
 
 void TVelmoraServerModule::Construct() {
     TServerModule::Construct();
+    DockPanel();
     for (const char* name : CommandNames) FLauncher->RegisterCommand(name, RunNothing, nullptr);
+}
+
+// A failure once the form exists frees it at once: nothing may point at it afterwards, and the
+// host, which refuses the module, pumps no message that a deferred release would wait for.
+void TVelmoraServerModule::DockPanel() {
+    TDesignLibraryForm* form = Create<TDesignLibraryForm>(nullptr);
+    DesignLibraryForm = form;
+    ComPtr<TDesignLibraryPanelView> view;
+    try {
+        view = MakeInterfaced<TDesignLibraryPanelView>(form);
+        DoAddView(view.Get());
+        ComPtr<IServerView> first;
+        CheckHostResult(GetView(0, first.Put()));
+        if (IClient* client = Client()) CheckHostResult(client->RegisterPanelView(first.Get()));
+    } catch (...) {
+        DesignLibraryForm = nullptr;
+        if (view) view->FreeFormNow();
+        else form->Free();
+        throw;
+    }
+}
+
+TDesignLibraryPanelView::TDesignLibraryPanelView(TDesignLibraryForm* Form) : TServerPanelView("Velmora", Form) {}
+
+TDesignLibraryForm* TDesignLibraryPanelView::PanelFormOf() { return dynamic_cast<TDesignLibraryForm*>(Form()); }
+
+void TDesignLibraryPanelView::DoDragOver(IUnknown* Feedback) {
+    TServerPanelView::DoDragOver(Feedback);
+    if (TDesignLibraryForm* form = PanelFormOf()) form->HostDragOver(Feedback);
+}
+
+void TDesignLibraryPanelView::DoDrop(IUnknown* Data) {
+    TServerPanelView::DoDrop(Data);
+    if (TDesignLibraryForm* form = PanelFormOf()) form->HostDrop(Data);
+}
+
+void TDesignLibraryPanelView::DoDragEnter(int32_t Value) {
+    TServerPanelView::DoDragEnter(Value);
+    if (TDesignLibraryForm* form = PanelFormOf()) form->HostDragEnter(Value);
+}
+
+void TDesignLibraryPanelView::DoDragLeave(int32_t Value) {
+    TServerPanelView::DoDragLeave(Value);
+    if (TDesignLibraryForm* form = PanelFormOf()) form->HostDragLeave(Value);
 }
 
 ComPtr<IServerDocument> TVelmoraServerModule::CreateDocumentObject(const WideString&, const WideString&) {

@@ -2,10 +2,12 @@
 # make run: the host stand-in with the module on its embedded defaults and every stand-in it talks
 # to. Starts the local S3 server (tools/s3server) on a free loopback port with a key pair made for
 # this user, points the module's S3 endpoints at it, gives the seed workspace "Local Workspace" a
-# storage account on a bucket of that server, and runs the host. Standard input feeds the host's
-# script once the module has started (at a terminal: type commands; Ctrl+D stops the module,
-# Ctrl+C ends at once; `make run </dev/null` starts and stops). The server stops with the host,
-# however the host ends.
+# storage account on a bucket of that server, and runs the host with the panel docked in its main
+# window. With a display (and SDL2) the window shows until it is closed. Without one the host runs
+# headless: standard input feeds its script once the module has started (at a terminal: type
+# commands; Ctrl+D stops the module, Ctrl+C ends at once; `make run </dev/null` starts and stops),
+# and the screen is left as velmora-run.png in the build folder, whose path is printed. The server
+# stops with the host, however the host ends.
 #
 #   tools/run.sh [BUILD-FOLDER]
 #
@@ -150,7 +152,7 @@ Try, in another terminal while this runs:
   ${env_prefix}$bin/velmora-s3 $s3_args list
   $bin/velmora-host --help
 EOF
-if [ -t 0 ]; then
+if [ -t 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Type host script commands (launch NAME, call METHOD, pump, ...); Ctrl+D stops the module, Ctrl+C ends at once."
 fi
 note "run: S3 server $endpoint (pid $server_pid), bucket $bucket, data $s3data"
@@ -184,9 +186,23 @@ summarize() {
     done
     if ((units)); then echo "($units unit start-up and finalization lines in the log)"; fi
 }
+# With a display the host shows its main window with the docked panel until it is closed (it falls
+# back to headless by itself when SDL2 cannot show it); without one it runs headless, takes the
+# script from standard input and leaves the screen as a picture in the build folder.
+picture=$(cd "$build" && pwd)/velmora-run.png
+rm -f "$picture"
 set +e
-host_script | "$bin/velmora-host" --headless --script - 2>&1 | summarize
-code=${PIPESTATUS[1]}
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    script_file=$logdir/run-script.txt
+    host_script </dev/null >"$script_file"
+    note "run: the host's window shows the panel; close it to stop"
+    "$bin/velmora-host" --script "$script_file" --png "$picture" 2>&1 | summarize
+    code=${PIPESTATUS[0]}
+else
+    host_script | "$bin/velmora-host" --headless --script - --png "$picture" 2>&1 | summarize
+    code=${PIPESTATUS[1]}
+fi
 set -e
+if [ -f "$picture" ]; then note "run: the screen is in $picture"; fi
 stop_server
 exit "$code"

@@ -66,7 +66,9 @@ enum TControlStateItem {
     csPaintCopy,
     csCustomPaint,
     csDestroyingHandle,
-    csDocking
+    csDocking,
+    // The window goes only to be made again later: the control keeps its state meanwhile.
+    csRecreating
 };
 using TControlState = TSet<TControlStateItem>;
 

@@ -295,6 +295,14 @@ public:
     const TClassInfo& ClassType() const override { return Class; }
 
     HWND Handle();
+    // Makes Handle the application's window (a host lends its own); nil makes one again on use.
+    void SetHandle(HWND handle);
+    // The window the application has now, nil when none was made or lent (makes none).
+    HWND CurrentHandle() const { return FHandle; }
+    bool HandleLent() const { return FHandleLent; }
+    // The window whose dialog keys the message loop handles first (a host-held dialog); nil: none.
+    HWND DialogHandle() const { return FDialogHandle; }
+    void SetDialogHandle(HWND handle) { FDialogHandle = handle; }
     TCustomForm* MainForm() const { return FMainForm; }
     void SetMainForm(TCustomForm* form) { FMainForm = form; }
     std::string Title() const;
@@ -369,6 +377,8 @@ private:
     LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND FHandle = nullptr;
+    bool FHandleLent = false;
+    HWND FDialogHandle = nullptr;
     TCustomForm* FMainForm = nullptr;
     std::string FTitle;
     bool FTerminate = false;

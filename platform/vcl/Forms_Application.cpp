@@ -216,15 +216,20 @@ TApplication::~TApplication() {
         delete FHintWindow;
         FHintWindow = nullptr;
     }
-    if (FHandle) {
-        DestroyWindow(FHandle);
-        FHandle = nullptr;
-    }
+    if (FHandle && !FHandleLent) DestroyWindow(FHandle);
+    FHandle = nullptr;
     win::SetIdleHandler(nullptr);
 }
 
+void TApplication::SetHandle(HWND handle) {
+    if (handle == FHandle) return;
+    if (FHandle && !FHandleLent) DestroyWindow(FHandle);
+    FHandle = handle;
+    FHandleLent = handle != nullptr;
+}
+
 HWND TApplication::Handle() {
-    if (FHandle && IsWindow(FHandle)) return FHandle;
+    if (FHandle && (FHandleLent || IsWindow(FHandle))) return FHandle;
     static bool registered = false;
     if (!registered) {
         WNDCLASSW wc;

@@ -27,6 +27,13 @@ Lines WithoutReleaseRoutines(const Lines& lines) {
     return kept;
 }
 
+// The lifecycle manager, which the panel's caller registers with, hears the host's notifications
+// after the module, and on the module's release of it keeps its workspaces and leaves the host.
+const char* const LifeCycleManagerHears = "HandleNotification -> 0x00000000";
+const char* const LifeCycleManagerReleased[] = {"client GetOptionsManager",
+                                                "option Velmora [ActivatedWorkspaces] WorkspaceGUIDs=\"\"",
+                                                "client RemoveNotificationHandler"};
+
 class HostScript : public ::testing::Test {
 protected:
     THostRun Run(const std::string& script) {
@@ -105,13 +112,14 @@ TEST_F(HostScript, DocumentNotificationsOneAndNineReachTheWorkspace) {
         "echo d\n");
     EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "client GetIsShuttingDown",
                      "workspace DocumentChanged \"/projects/Board.PcbDoc\"",
-                     "workspace entry released \"/projects/Board.PcbDoc\"", "ReceiveNotification -> 0x00000000"}),
+                     "workspace entry released \"/projects/Board.PcbDoc\"", "ReceiveNotification -> 0x00000000",
+                     LifeCycleManagerHears}),
               run.Between("host notifies document 1 \"/projects/Board.PcbDoc\"", "echo a"));
     EXPECT_TRUE(run.Has("workspace DocumentChanged \"/projects/Sheet.SchDoc\""));
     // Code 1 without a document still tells the workspace, with an empty name; code 9 does not.
     EXPECT_EQ(1, run.Count("workspace DocumentChanged \"\""));
     EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "client GetIsShuttingDown",
-                     "ReceiveNotification -> 0x00000000"}),
+                     "ReceiveNotification -> 0x00000000", LifeCycleManagerHears}),
               run.Between("host notifies document 9 \"\"", "echo d"));
 }
 
@@ -134,15 +142,20 @@ TEST_F(HostScript, OtherDocumentCodesAndAMissingWorkspaceModuleDoNothing) {
 
 TEST_F(HostScript, ShutDownCodeSevenReleasesAndASecondOneFindsNothingNew) {
     THostRun run = Run("notify system 7\nnotify system 7\necho sent\n");
-    const Lines second = {"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
-                          "ReceiveNotification -> 0x00000000"};
     const Lines log = WithoutReleaseRoutines(run.Log);
     const auto first = std::find(log.begin(), log.end(), "host notifies system 7");
-    ASSERT_LE(first + 10, log.end());
-    EXPECT_EQ(second, Lines(first + 6, first + 10));
+    ASSERT_NE(log.end(), first);
+    const auto second = std::find(first + 1, log.end(), "host notifies system 7");
+    const auto sent = std::find(first, log.end(), "echo sent");
+    ASSERT_LT(second, sent);
+    // The first releases the lifecycle manager, which keeps its workspaces and leaves the host.
+    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "module releasing", LifeCycleManagerReleased[0],
+                     LifeCycleManagerReleased[1], LifeCycleManagerReleased[2], "client GetIsShuttingDown",
+                     "ReceiveNotification -> 0x00000000"}),
+              Lines(first + 1, second));
     EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
                      "ReceiveNotification -> 0x00000000"}),
-              WithoutReleaseRoutines(run.Between("host notifies system 7", "host notifies system 7")));
+              Lines(second + 1, sent));
 }
 
 TEST_F(HostScript, SuppressedNotificationsChangeNothingAndTheUnloadStillReleases) {
@@ -151,7 +164,7 @@ TEST_F(HostScript, SuppressedNotificationsChangeNothingAndTheUnloadStillReleases
         "notify system 7\n"
         "notify document 1 /a\n"
         "echo sent\n");
-    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "ReceiveNotification -> 0x00000000"}),
+    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "ReceiveNotification -> 0x00000000", LifeCycleManagerHears}),
               run.Between("host notifies system 7", "host notifies document 1 \"/a\""));
     EXPECT_EQ(Lines{}, run.Starting("workspace "));
     // The host's own code 7 at stop is suppressed as well: only the unload releases, once.
@@ -178,7 +191,7 @@ TEST_F(HostScript, AFailingHostMethodEndsTheNotificationWithUnexpected) {
 TEST_F(HostScript, AHostShuttingDownInTheMiddleOfANotificationIsNoFailure) {
     THostRun run = Run("shut-down-during GetNotificationsSuppressed\nnotify document 1 /a\n");
     EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "host shutting down", "client GetIsShuttingDown",
-                     "ReceiveNotification -> 0x00000000"}),
+                     "ReceiveNotification -> 0x00000000", LifeCycleManagerHears}),
               run.Between("host notifies document 1 \"/a\"", "host shut-down begins"));
     EXPECT_EQ(0, run.ExitCode);
 }
@@ -187,10 +200,12 @@ TEST_F(HostScript, StopRunsTheShutDownSequenceAndExitsZero) {
     THostRun run = Run("start\nstop\n");
     EXPECT_EQ(0, run.ExitCode);
     const Lines sequence = WithoutReleaseRoutines(run.Between("host shut-down begins", "host shut-down ends"));
-    const Lines notification = {"host notifies system 7", "client GetNotificationsSuppressed", "module releasing",
-                                "client GetIsShuttingDown", "ReceiveNotification -> 0x00000000"};
+    const Lines notification = {"host notifies system 7",     "client GetNotificationsSuppressed",
+                                "module releasing",           LifeCycleManagerReleased[0],
+                                LifeCycleManagerReleased[1], LifeCycleManagerReleased[2],
+                                "client GetIsShuttingDown",   "ReceiveNotification -> 0x00000000"};
     ASSERT_GE(sequence.size(), notification.size());
-    EXPECT_EQ(notification, Lines(sequence.begin(), sequence.begin() + 5));
+    EXPECT_EQ(notification, Lines(sequence.begin(), sequence.begin() + notification.size()));
     EXPECT_TRUE(run.InOrder({"ReceiveNotification -> 0x00000000", "host shutting down", "host released the module",
                              "module releasing", "host unloaded the module", "host shut-down ends",
                              "host exits 0"}));
@@ -235,7 +250,7 @@ TEST_F(HostScript, ModuleMethodsAnswerAsTheServerModuleBaseSays) {
         "call DecrementProcessDepth\ncall DecrementProcessDepth\ncall DecrementProcessDepth\n"
         "call GetClient\ncall Idle\n");
     EXPECT_TRUE(run.Has("call GetDocumentCount -> 0x00000000 0"));
-    EXPECT_TRUE(run.Has("call GetViewCount -> 0x00000000 0"));
+    EXPECT_TRUE(run.Has("call GetViewCount -> 0x00000000 1"));  // the panel
     EXPECT_TRUE(run.Has("call CreateOptionsPage -> 0x00000000 nil"));
     EXPECT_TRUE(run.Has("call CreateDocumentOptionsView -> 0x00000000 nil"));
     EXPECT_TRUE(run.Has("call OpenDocument -> 0x00000000 nil"));

@@ -1,11 +1,14 @@
 #include "src/Velmora.h"
 
 #include "platform/com/ErrorInfo.h"
+#include "platform/rtl/Exceptions.h"
 #include "rtl/ModuleLifetime.h"
+#include "src/panel/Form_Velmora.h"
 #include "tests/support/TestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -234,6 +237,116 @@ TEST_F(VelmoraModule, AFailingHostCallEndsTheNotificationWithUnexpected) {
     Workspace().DocumentsChanged.clear();
     EXPECT_EQ(E_UNEXPECTED, Module->ReceiveNotification(static_cast<IDocumentNotification*>(notification.Get())));
     EXPECT_TRUE(Workspace().DocumentsChanged.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A failure once the panel form exists leaves nothing behind: no module, no panel form, no
+// process-wide module, and the form's callback given back.
+TEST(ServerFactory, AFailureAfterThePanelFormExistsLeavesNothingBehind) {
+    struct TCase {
+        const char* Name;
+        const char* ClientMethod;   // fails on the client
+        const char* ServiceMethod;  // fails on the callback service
+        bool Registered;
+    };
+    const TCase cases[] = {
+        {"the host refuses the view", "RegisterPanelView", nullptr, true},
+        {"the callback cannot be registered", nullptr, "RegisterCallback", false},
+        {"no callback service", "GetCallbackService", nullptr, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto client = MakeInterfaced<TTestClient>();
+        if (c.ClientMethod) client->Failing[c.ClientMethod] = E_FAIL;
+        if (c.ServiceMethod) client->CallbackService->Failing[c.ServiceMethod] = E_FAIL;
+        IServerModule* module = reinterpret_cast<IServerModule*>(1);
+        EXPECT_EQ(E_UNEXPECTED, ServerFactory(client.Get(), &module));
+        EXPECT_EQ(nullptr, module);
+        EXPECT_EQ(nullptr, DesignLibraryForm);
+        EXPECT_EQ(nullptr, GetServerModule().Get());
+        EXPECT_TRUE(client->PanelViews.empty());
+        EXPECT_TRUE(client->CallbackService->Registrations.empty());
+        if (c.Registered) {
+            EXPECT_EQ("unregister 1", client->CallbackService->Calls.back());
+        }
+        SetClient(nullptr);
+    }
+}
+
+TEST_F(VelmoraModule, ThePanelIsRegisteredAfterItsCallbackAndAnswersAsTheVelmoraView) {
+    ASSERT_NE(nullptr, DesignLibraryForm);
+    EXPECT_EQ("DesignLibraryForm", DesignLibraryForm->Name());
+    EXPECT_EQ("Velmora", DesignLibraryForm->Caption());
+    EXPECT_EQ(TColor(14347504), DesignLibraryForm->Color());
+    EXPECT_EQ("MS Sans Serif", DesignLibraryForm->Font().Name());
+    EXPECT_EQ(-11, DesignLibraryForm->Font().Height());
+    const auto& calls = Client->Calls;
+    const auto service = std::find(calls.begin(), calls.end(), "GetCallbackService");
+    const auto registered = std::find(calls.begin(), calls.end(), "RegisterPanelView");
+    EXPECT_LT(service, registered);
+    EXPECT_EQ((std::vector<std::string>{"register 500 0"}), Client->CallbackService->Calls);
+    ASSERT_EQ(1u, Client->PanelViews.size());
+    ComPtr<IServerView> view;
+    ASSERT_EQ(S_OK, Module->GetView(0, view.Put()));
+    EXPECT_EQ(view.Get(), Client->PanelViews[0].Get());
+    int32_t code = 0;
+    ASSERT_EQ(S_OK, view->GetViewCode(&code));
+    EXPECT_EQ(-1, code);
+    WideString name;
+    ASSERT_EQ(S_OK, view->GetViewName(name.Put()));
+    EXPECT_EQ(WideString(u"Velmora"), name);
+}
+
+// A panel whose active tab frame raises while something is dragged over it.
+class TFailingFrame : public TPanelTabFrame {
+public:
+    void HostDragOver(IUnknown*) override { throw Exception("the frame failed"); }
+    void HostDrop(IUnknown*) override { ++Drops; }
+    void HostDragEnter(int32_t Value) override { Entered.push_back(Value); }
+    void HostDragLeave(int32_t Value) override { Left.push_back(Value); }
+    int Drops = 0;
+    std::vector<int32_t> Entered, Left;
+};
+
+class TPanelWithFrame : public TDesignLibraryForm {
+public:
+    using TDesignLibraryForm::TDesignLibraryForm;
+    TFailingFrame Frame;
+
+protected:
+    TPanelTabFrame* ActiveTabFrame() override { return &Frame; }
+};
+
+class TFeedback : public TImplements<TInterfacedObject, IHostDragFeedback> {
+public:
+    HRESULT FeedbackReserved03() override { return S_OK; }
+    HRESULT FeedbackReserved04() override { return S_OK; }
+    HRESULT FeedbackReserved05() override { return S_OK; }
+    HRESULT FeedbackReserved06() override { return S_OK; }
+    HRESULT FeedbackReserved07() override { return S_OK; }
+    HRESULT SetDragCursor(HCURSOR Cursor) override { return ++Set, S_OK; }
+    int Set = 0;
+};
+
+TEST_F(VelmoraModule, TheViewHandsDragsToThePanelsActiveFrameAndAFailureAnswersUnexpected) {
+    auto* form = Create<TPanelWithFrame>(nullptr);
+    ComPtr<TDesignLibraryPanelView> view = MakeInterfaced<TDesignLibraryPanelView>(form);
+    ComPtr<TFeedback> feedback = MakeInterfaced<TFeedback>();
+    EXPECT_EQ(E_UNEXPECTED, view->DragOver(static_cast<IHostDragFeedback*>(feedback.Get())));
+    EXPECT_EQ(1, feedback->Set);  // the view's own step ran first
+    auto data = MakeInterfaced<TSystemNotification>(0);
+    EXPECT_EQ(S_OK, view->Drop(static_cast<ISystemNotification*>(data.Get())));
+    EXPECT_EQ(S_OK, view->DragEnter(4));
+    EXPECT_EQ(S_OK, view->DragLeave(5));
+    EXPECT_EQ(1, form->Frame.Drops);
+    EXPECT_EQ(std::vector<int32_t>{4}, form->Frame.Entered);
+    EXPECT_EQ(std::vector<int32_t>{5}, form->Frame.Left);
+    bool accept = true;
+    EXPECT_EQ(S_OK, view->AcceptsDrop(0, 0, 0, &accept));
+    EXPECT_FALSE(accept);
 }
 
 }  // namespace

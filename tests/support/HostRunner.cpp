@@ -59,9 +59,11 @@ THostRun THostRunner::Run(const std::string& script, const std::vector<std::stri
     const std::string tag = std::to_string(++FRuns);
     const std::string scriptFile = FRoot.File("script-" + tag + ".txt");
     const std::string errorFile = FRoot.File("stderr-" + tag + ".txt");
-    TTempFolder::Write(scriptFile, script);
-
-    std::vector<std::string> args = {HostExecutable(), "--headless", "--script", scriptFile};
+    std::vector<std::string> args = {HostExecutable(), "--headless"};
+    if (script != NoScript) {
+        TTempFolder::Write(scriptFile, script);
+        args.insert(args.end(), {"--script", scriptFile});
+    }
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -34,7 +34,9 @@ public:
     THostRunner();
     // The folder the host's settings and options live in for this runner's runs.
     const TTempFolder& Root() const { return FRoot; }
+    // NoScript as the script runs the host without --script (its default run).
     THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {});
+    static inline const std::string NoScript = "\x01no script";
 
 private:
     TTempFolder FRoot;

@@ -36,6 +36,59 @@ HRESULT TTestClient::Enter(const char* method) {
     return it == Failing.end() ? S_OK : it->second;
 }
 
+HRESULT TTestClient::RegisterPanelView(IServerView* View) {
+    if (HRESULT r = Enter("RegisterPanelView"); FAILED(r)) return r;
+    PanelViews.emplace_back(View);
+    return S_OK;
+}
+
+HRESULT TTestClient::GetCallbackService(ICallbackService** Service) {
+    *Service = nullptr;
+    if (HRESULT r = Enter("GetCallbackService"); FAILED(r)) return r;
+    *Service = ComPtr<ICallbackService>(CallbackService.Get()).Detach();
+    return S_OK;
+}
+
+HRESULT TTestCallbackService::FailureOf(const char* method) const {
+    auto it = Failing.find(method);
+    return it == Failing.end() ? S_OK : it->second;
+}
+
+int32_t TTestCallbackService::OnlyState() const {
+    return Registrations.size() == 1 ? Registrations.begin()->second.State : -1;
+}
+
+HRESULT TTestCallbackService::RegisterCallback(IServerPanelCallback* Callback, int32_t Interval, int32_t State,
+                                               DWORD* Cookie) {
+    *Cookie = 0;
+    Calls.push_back("register " + std::to_string(Interval) + " " + std::to_string(State));
+    if (HRESULT r = FailureOf("RegisterCallback"); FAILED(r)) return r;
+    *Cookie = ++LastCookie;
+    Registrations[*Cookie] = TRegistration{Callback, Interval, State};
+    return S_OK;
+}
+
+HRESULT TTestCallbackService::UnregisterCallback(DWORD Cookie) {
+    Calls.push_back("unregister " + std::to_string(Cookie));
+    if (HRESULT r = FailureOf("UnregisterCallback"); FAILED(r)) return r;
+    return Registrations.erase(Cookie) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT TTestCallbackService::GetCallbackState(DWORD Cookie, int32_t* Running) {
+    auto it = Registrations.find(Cookie);
+    *Running = it == Registrations.end() ? 0 : it->second.State;
+    return it == Registrations.end() ? E_INVALIDARG : S_OK;
+}
+
+HRESULT TTestCallbackService::SetCallbackState(DWORD Cookie, int32_t State) {
+    Calls.push_back("state " + std::to_string(Cookie) + " " + std::to_string(State));
+    if (HRESULT r = FailureOf("SetCallbackState"); FAILED(r)) return r;
+    auto it = Registrations.find(Cookie);
+    if (it == Registrations.end()) return E_INVALIDARG;
+    it->second.State = State;
+    return S_OK;
+}
+
 HRESULT TTestClient::Unused(const char* method) {
     Calls.emplace_back(method);
     return E_NOTIMPL;

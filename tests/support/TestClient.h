@@ -94,6 +94,33 @@ public:
 
 };
 
+// The host's focus-tracking callbacks: records what panels register and the states they set.
+class TTestCallbackService : public TImplements<TInterfacedObject, ICallbackService> {
+public:
+    struct TRegistration {
+        IServerPanelCallback* Callback = nullptr;  // the panel's life is its own
+        int32_t Interval = 0;
+        int32_t State = 0;
+    };
+    std::map<DWORD, TRegistration> Registrations;
+    // "register INTERVAL STATE", "state COOKIE STATE", "unregister COOKIE", in order.
+    std::vector<std::string> Calls;
+    // Methods (by name) that answer this failure code.
+    std::map<std::string, HRESULT> Failing;
+    DWORD LastCookie = 0;
+
+    // The state of the only registration (-1 when there is none or several).
+    int32_t OnlyState() const;
+
+    HRESULT RegisterCallback(IServerPanelCallback* Callback, int32_t Interval, int32_t State, DWORD* Cookie) override;
+    HRESULT UnregisterCallback(DWORD Cookie) override;
+    HRESULT GetCallbackState(DWORD Cookie, int32_t* Running) override;
+    HRESULT SetCallbackState(DWORD Cookie, int32_t State) override;
+
+private:
+    HRESULT FailureOf(const char* method) const;
+};
+
 class TTestClient : public TImplements<TInterfacedObject, IClient, IProcessLauncher, IUserInterfaceService> {
 public:
     // What the client answers.
@@ -123,6 +150,10 @@ public:
     std::map<std::string, ComPtr<IUnknown>> DocumentsByPath;
     // The image name of a document kind, by kind and flag ("PCB|1").
     std::map<std::string, std::string> DocumentKindImages;
+
+    ComPtr<TTestCallbackService> CallbackService = MakeInterfaced<TTestCallbackService>();
+    // The panel views registered, kept as the host keeps them.
+    std::vector<ComPtr<IServerView>> PanelViews;
 
     // What the module asked.
     std::vector<std::string> Calls;
@@ -195,7 +226,7 @@ public:
     HRESULT ClientReserved33() override { return Unused("ClientReserved33"); }
     HRESULT ClientReserved34() override { return Unused("ClientReserved34"); }
     HRESULT ClientReserved35() override { return Unused("ClientReserved35"); }
-    HRESULT RegisterPanelView(IServerView* View) override { return Unused("RegisterPanelView"); }
+    HRESULT RegisterPanelView(IServerView* View) override;
     HRESULT ClientReserved37() override { return Unused("ClientReserved37"); }
     HRESULT ShowDocument(IServerDocument* Document) override;
     HRESULT ClientReserved39() override { return Unused("ClientReserved39"); }
@@ -213,7 +244,7 @@ public:
     HRESULT RemoveNotificationHandler(IUnknown* Handler) override { return Unused("RemoveNotificationHandler"); }
     HRESULT ClientReserved52() override { return Unused("ClientReserved52"); }
     HRESULT ClientReserved53() override { return Unused("ClientReserved53"); }
-    HRESULT GetCallbackService(ICallbackService** Service) override { return Unused("GetCallbackService"); }
+    HRESULT GetCallbackService(ICallbackService** Service) override;
     HRESULT ClientReserved55() override { return Unused("ClientReserved55"); }
     HRESULT GetOptionsManager(IOptionsManager** Manager) override { return Unused("GetOptionsManager"); }
     HRESULT ClientReserved57() override { return Unused("ClientReserved57"); }

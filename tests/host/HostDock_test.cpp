@@ -1,0 +1,151 @@
+// The host's main window with its dock and the panel docked in it, end to end: velmora-host runs
+// headless with a script, and the tests read its log and the picture it saved.
+#include "host/HostDock.h"
+
+#include "platform/gdi/Surface.h"
+#include "tests/support/HostRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+using Lines = std::vector<std::string>;
+
+// The panel rectangle on the default screen (the README's layout): the main window fills the
+// work area (1024 x 738) with a 4-pixel frame and a 19-pixel caption; the dock is 320 pixels
+// wide, its title bar 20 high.
+constexpr RECT PanelRect{4, 43, 324, 734};
+
+class HostDock : public ::testing::Test {
+protected:
+    THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {}) {
+        THostRun run = Runner.Run(script, arguments);
+        if (HasFailure()) ADD_FAILURE() << run.Text() << run.Errors;
+        return run;
+    }
+    THostRunner Runner;
+};
+
+TEST_F(HostDock, ThePanelIsDockedOnceWithItsCallbackRegisteredFirst) {
+    THostRun run = Run(
+        "start\ndock-rect\ncall GetViewCount\n"
+        "launch Refresh\nlaunch AddRemove\nlaunch Place\nlaunch Edit\nlaunch Report\n");
+    EXPECT_EQ(0, run.ExitCode);
+    EXPECT_TRUE(run.InOrder({"client GetCallbackService", "callback register cookie=1 interval=500 state=0",
+                             "client RegisterPanelView", "host docks panel view \"Velmora\"",
+                             "host SetHolder -> 0x00000000", "host AttachToHolder -> 0x00000000",
+                             "host Show -> 0x00000000", "host dock title \"Velmora\"", "ServerFactory -> 0x00000000"}));
+    EXPECT_EQ(1, run.Count("host docks panel view \"Velmora\""));
+    EXPECT_TRUE(run.Has("call GetViewCount -> 0x00000000 1"));
+    EXPECT_TRUE(run.Has("dock panel 4 43 324 734 title \"Velmora\""));
+    for (const char* name : {"Refresh", "AddRemove", "Place", "Edit", "Report"})
+        EXPECT_TRUE(run.Has("launch \"" + std::string(name) + "\" -> 0x00000000")) << name;
+}
+
+TEST_F(HostDock, TheDockedViewAnswersItsNameCodeAndEmptyTitles) {
+    THostRun run = Run(
+        "view GetViewName\nview GetViewCode\nview GetViewTitle\n"
+        "view GetViewTitleFor 0\nview GetViewTitleFor -5\nview GetViewTitleFor 123456\n");
+    EXPECT_TRUE(run.Has("view GetViewName -> 0x00000000 \"Velmora\""));
+    EXPECT_TRUE(run.Has("view GetViewCode -> 0x00000000 -1"));
+    EXPECT_TRUE(run.Has("view GetViewTitle -> 0x00000000 \"\""));
+    EXPECT_EQ(3, run.Count("view GetViewTitleFor -> 0x00000000 \"\""));
+}
+
+// The panel erases through its holder: the centre of the panel rectangle is the holder's
+// button face, not the form's own colour 14347504 (RGB 240, 236, 218).
+TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
+    const std::string picture = Runner.Root().File("panel.png");
+    THostRun run = Run(THostRunner::NoScript, {"--png", picture});
+    ASSERT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_TRUE(run.InOrder({"ServerFactory -> 0x00000000", "pump 0", "host picture \"" + picture + "\"",
+                             "host shut-down begins"}));
+    std::string error;
+    HBITMAP bitmap = velmora::gdi::LoadBitmapFromPng(picture, &error);
+    ASSERT_NE(nullptr, bitmap) << error;
+    velmora::gdi::TPixelAccess pixels = velmora::gdi::BitmapPixels(bitmap);
+    const int x = (PanelRect.left + PanelRect.right) / 2, y = (PanelRect.top + PanelRect.bottom) / 2;
+    EXPECT_EQ(0xFFD4D0C8u, pixels.Row(y)[x] | 0xFF000000u);  // RGB(212, 208, 200)
+    DeleteObject(bitmap);
+}
+
+TEST_F(HostDock, AFailingRegistrationLeavesNoModuleAndEndsWithOne) {
+    THostRun run = Run("fail RegisterPanelView\nstart\n");
+    EXPECT_EQ(1, run.ExitCode);
+    EXPECT_TRUE(run.Has("ServerFactory -> 0x8000FFFF module=nil"));
+    EXPECT_TRUE(run.Has("error-info source=\"libvelmora.so\" description=\"Unspecified error\""));
+    // The form went with the failed module: its callback was given back.
+    EXPECT_TRUE(run.InOrder({"callback register cookie=1 interval=500 state=0", "client RegisterPanelView",
+                             "callback unregister cookie=1", "ServerFactory -> 0x8000FFFF module=nil"}));
+    EXPECT_FALSE(run.Has("host docks panel view \"Velmora\""));
+}
+
+TEST_F(HostDock, FocusInThePanelShowsItsHelpWhenTheCallbackFires) {
+    THostRun run = Run(
+        "help-topic Panel.Velmora Velmora.chm PanelVelmora\n"
+        "start\n"
+        "echo focus\n"
+        "focus DesignLibraryForm\n"
+        "echo pump\n"
+        "pump 500\n"
+        "echo done\n");
+    EXPECT_TRUE(run.Has("callback state cookie=1 state=1"));
+    const Lines pumped = run.Between("echo pump", "echo done");
+    const Lines fired = {"callback fire cookie=1", "callback state cookie=1 state=0"};
+    ASSERT_GE(pumped.size(), 3u) << run.Text();
+    EXPECT_TRUE(run.InOrder({"echo pump", "callback fire cookie=1", "callback state cookie=1 state=0",
+                             "export ClientAPI_GetHelpFileAndTopic \"Panel.Velmora\"", "echo done"}));
+    const Lines help = run.Starting("process Pellow:ShowDynamicHelp");
+    ASSERT_EQ(1u, help.size()) << run.Text();
+    EXPECT_NE(std::string::npos, help[0].find("Help/Velmora.chm::/PanelVelmora.htm")) << help[0];
+    EXPECT_NE(std::string::npos, help[0].find("Address=")) << help[0];
+}
+
+TEST_F(HostDock, FocusInTheHostsWindowSetsTheStateBackWithoutHelp) {
+    THostRun run = Run(
+        "help-topic Panel.Velmora Velmora.chm PanelVelmora\n"
+        "focus DesignLibraryForm\n"
+        "click DocumentArea\n"
+        "pump 500\n"
+        "echo done\n");
+    EXPECT_TRUE(run.InOrder({"callback state cookie=1 state=1", "callback fire cookie=1",
+                             "callback state cookie=1 state=0", "echo done"}));
+    EXPECT_EQ(Lines{}, run.Starting("process Pellow:ShowDynamicHelp"));
+}
+
+TEST_F(HostDock, FFiveInThePanelGoesToTheHostAsAShortcut) {
+    THostRun run = Run("focus DesignLibraryForm\nkey F5\n");
+    const Lines shortcuts = run.Starting("ui HandleShortcut ");
+    ASSERT_EQ(1u, shortcuts.size()) << run.Text();
+    EXPECT_EQ(0u, shortcuts[0].find("ui HandleShortcut key=116 alt=0 shift=0 ctrl=0")) << shortcuts[0];
+}
+
+TEST_F(HostDock, DraggingOverShowsTheNoCursorAndTheRestAnswersZero) {
+    THostRun run = Run("drag in\ndrag over\ndrag down\ndrag out\nview AcceptsDrop 1 2 3\n");
+    EXPECT_EQ((Lines{"drag cursor no"}), run.Between("drag in -> 0x00000000", "drag over -> 0x00000000"));
+    EXPECT_TRUE(run.Has("drag down -> 0x00000000"));
+    EXPECT_TRUE(run.Has("drag out -> 0x00000000"));
+    EXPECT_TRUE(run.Has("view AcceptsDrop -> 0x00000000 False"));
+}
+
+TEST_F(HostDock, UndockingAndRedockingKeepsTheFormAndItsCaption) {
+    THostRun run = Run(
+        "panel undock\nview GetHandle\nview GetBounds\n"
+        "panel dock\nview GetHandle\nview GetBounds\n"
+        "panel hide\npanel show\ndock-width 200\ndock-rect\n");
+    EXPECT_TRUE(run.InOrder({"host SetHolder nil -> 0x00000000", "view GetHandle -> 0x00000000 nil",
+                             "host SetHolder -> 0x00000000", "view GetHandle -> 0x00000000 set"}));
+    const Lines bounds = run.Starting("view GetBounds");
+    ASSERT_EQ(2u, bounds.size());
+    EXPECT_EQ(bounds[0], bounds[1]);
+    EXPECT_TRUE(run.InOrder({"host panel Hide -> 0x00000000", "host panel Show -> 0x00000000"}));
+    EXPECT_TRUE(run.Has("dock panel 4 43 204 734 title \"Velmora\""));
+    EXPECT_EQ(1, run.Count("host dock title \"Velmora\""));
+}
+
+}  // namespace
