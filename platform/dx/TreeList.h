@@ -212,6 +212,11 @@ public:
     TdxTreeListTooltipEvent OnGetTooltip;
     TdxTreeListCompareEvent OnCompare;
     TNotifyEvent OnColumnsChanged;
+    // Before a cell editor opens (Allow False refuses), after a commit, and after a check cell
+    // was flipped by a click or Space.
+    TdxTreeListCanNodeEvent OnEditing;
+    TdxTreeListNodeEvent OnEdited;
+    TdxTreeListToggleClickEvent OnToggleClick;
 
     // ---- Notifications (virtual, for the library's grid and editors) ----
     virtual void DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node);
@@ -228,8 +233,16 @@ public:
     // A mouse press inside a multi-selection reduces the selection to the pressed node on
     // release; a subclass may cancel that.
     void CancelPendingSelectionReduction() { FPendingReduce = nullptr; }
+    // Copies the rows (the selected ones, or all) to the clipboard: their texts in the picture's
+    // columns, TAB between cells and CR LF after each row, and a picture of them. False when there
+    // is no row to copy or the clipboard cannot be opened.
+    virtual bool CopyToClipboard(bool selectedOnly);
     // Editing: the in-place editors attach here.
     virtual bool CanEditNode(TdxTreeListNode* node) { return false; }
+    // Raises OnEditing; False refuses the editor.
+    virtual bool DoEditing(TdxTreeListNode* node);
+    // Raises OnEdited after a commit stored the editor's value.
+    virtual void DoEdited(TdxTreeListNode* node);
     virtual void ShowEditor() {}
     virtual void HideEditor() {}
     virtual bool Editing() const { return false; }
@@ -249,6 +262,17 @@ public:
     static constexpr DWORD AutoSearchResetMs = 1500;
 
 protected:
+    // The columns a row of the clipboard picture holds, left to right (the visible ones).
+    virtual std::vector<TdxTreeListColumn*> PictureColumns();
+    // Whether cells paint the tree's selection colours (the picture of a copy may not want them).
+    virtual bool ShowsSelectionColors() { return true; }
+    // Opens the clipboard, puts the text (CF_UNICODETEXT) and the rows' picture (CF_BITMAP) on it
+    // and closes it, also when the picture fails.
+    bool PutOnClipboard(const std::u16string& text, const std::vector<TdxTreeListNode*>& rows);
+    // The nodes in display order, only the selected ones when asked.
+    std::vector<TdxTreeListNode*> RowsInDisplayOrder(bool selectedOnly);
+    // Moves the focus without touching the selection.
+    void FocusNodeKeepingSelection(TdxTreeListNode* node) { FocusNodeOnly(node); }
     void Paint() override;
     void Notification(TComponent* component, TOperation operation) override;
     virtual void DrawBorder(HDC windowDC);

@@ -402,78 +402,56 @@ void TdxTreeList::AutoSearch(char16_t key) {
 
 // ---- Messages ----
 
-void TdxTreeList::WMVScroll(TMessage& message) {
-    const int code = LOWORD(message.WParam);
-    int top = FTopIndex;
-    switch (code) {
+namespace {
+// The position a scroll code asks for: line and page steps from the current one, the ends, or
+// the thumb's place (the bar's 32-bit track position; the message carries only 16 bits). False
+// for codes that do not move.
+bool ScrollTarget(HWND wnd, int bar, WPARAM wParam, int current, int line, int page, int last, int& target) {
+    switch (LOWORD(wParam)) {
         case SB_LINEUP:
-            --top;
-            break;
+            target = current - line;
+            return true;
         case SB_LINEDOWN:
-            ++top;
-            break;
+            target = current + line;
+            return true;
         case SB_PAGEUP:
-            top -= RowsPerPage();
-            break;
+            target = current - page;
+            return true;
         case SB_PAGEDOWN:
-            top += RowsPerPage();
-            break;
+            target = current + page;
+            return true;
         case SB_TOP:
-            top = 0;
-            break;
+            target = 0;
+            return true;
         case SB_BOTTOM:
-            top = VisibleRowCount();
-            break;
+            target = last;
+            return true;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
-            // The message carries 16 bits of the position; the bar holds all of it.
             SCROLLINFO info{};
             info.cbSize = sizeof(info);
             info.fMask = SIF_TRACKPOS;
-            top = GetScrollInfo(Handle(), SB_VERT, &info) ? info.nTrackPos : int(HIWORD(message.WParam));
-            break;
+            target = GetScrollInfo(wnd, bar, &info) ? info.nTrackPos : int(HIWORD(wParam));
+            return true;
         }
         default:
-            return;
+            return false;
     }
+}
+}  // namespace
+
+// SB_LINELEFT, SB_PAGELEFT and SB_LEFT share their values with the vertical codes.
+void TdxTreeList::WMVScroll(TMessage& message) {
+    int top = FTopIndex;
+    if (!ScrollTarget(Handle(), SB_VERT, message.WParam, FTopIndex, 1, RowsPerPage(), VisibleRowCount(), top)) return;
     ScrollToTop(top);
     message.Result = 0;
 }
 
 void TdxTreeList::WMHScroll(TMessage& message) {
-    const int code = LOWORD(message.WParam);
     int left = FLeftCoord;
     const int page = std::max(1, int(ClientWidth()));
-    switch (code) {
-        case SB_LINELEFT:
-            left -= 16;
-            break;
-        case SB_LINERIGHT:
-            left += 16;
-            break;
-        case SB_PAGELEFT:
-            left -= page;
-            break;
-        case SB_PAGERIGHT:
-            left += page;
-            break;
-        case SB_LEFT:
-            left = 0;
-            break;
-        case SB_RIGHT:
-            left = ColumnsWidth();
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO info{};
-            info.cbSize = sizeof(info);
-            info.fMask = SIF_TRACKPOS;
-            left = GetScrollInfo(Handle(), SB_HORZ, &info) ? info.nTrackPos : int(HIWORD(message.WParam));
-            break;
-        }
-        default:
-            return;
-    }
+    if (!ScrollTarget(Handle(), SB_HORZ, message.WParam, FLeftCoord, 16, page, ColumnsWidth(), left)) return;
     SetLeftCoord(left);
     message.Result = 0;
 }
