@@ -1,5 +1,6 @@
 // The tree list's nodes, update bracket, expansion, flat row lists, focus and selection.
 #include "platform/dx/TreeList.h"
+#include "platform/dx/TreeListEdit.h"
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
@@ -47,6 +48,9 @@ TdxTreeList::TdxTreeList(TComponent* owner)
 }
 
 TdxTreeList::~TdxTreeList() {
+    // An open editor hears nothing more of the tree; closed ones go now.
+    if (FEditor) std::exchange(FEditor, nullptr)->SetTreeList(nullptr);
+    FreeRetiredEditors();
     // Nodes go first, without events: the handlers' owner may be half gone.
     FClearing = true;
     FSelection.clear();
@@ -182,6 +186,8 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
 }
 
 void TdxTreeList::ForgetNode(TdxTreeListNode* node) {
+    if (node == FEditNode) CloseEditor();
+    if (node == FPressNode) FPressNode = nullptr;
     if (node->FSelected) {
         node->FSelected = false;
         std::erase(FSelection, node);

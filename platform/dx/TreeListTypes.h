@@ -106,6 +106,8 @@ using TdxTreeListNodeEvent = std::function<void(TObject* Sender, TdxTreeListNode
 using TdxTreeListCanNodeEvent = std::function<void(TObject* Sender, TdxTreeListNode* Node, bool& Allow)>;
 using TdxTreeListToggleClickEvent =
     std::function<void(TObject* Sender, TdxTreeListNode* Node, TdxTreeListColumn* Column, const std::string& Text)>;
+// A commit's value, which the handler may change, and whether the value is taken.
+using TdxTreeListValidateEvent = std::function<void(TObject* Sender, std::u16string& Value, bool& Accept)>;
 using TdxTreeListDrawCellEvent = std::function<void(TObject* Sender, TdxTreeListDrawCellInfo& Info)>;
 using TdxTreeListCompareEvent = std::function<void(TObject* Sender, TdxTreeListNode* Node1, TdxTreeListNode* Node2, int& Compare)>;
 // Text: the cut cell's text, which the handler may change; Allow False shows no tooltip.

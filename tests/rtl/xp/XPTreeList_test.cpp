@@ -1,5 +1,6 @@
 #include "rtl/xp/XPTreeList.h"
 
+#include "platform/dx/TreeListEdit.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
@@ -425,6 +426,49 @@ TEST_F(XPTreeListCopyTest, AFailingPictureClosesTheClipboardAndRestoresTheGrid) 
 }
 
 // ---- Editing notifications ----
+
+TEST_F(XPTreeListTest, OnlyADragEndingWhereItBeganOpensTheImmediateEditor) {
+    AddRows(4);
+    FGrid->SetOptions(FGrid->Options() + TdxTreeListOptions{aoEditing, aoImmediateEditor});
+    Start();
+    Drag(CellPoint(1, 0), CellPoint(2, 1));
+    EXPECT_TRUE(FGrid->SpansSeveralCells());
+    EXPECT_EQ(nullptr, FGrid->InplaceEditor());
+    FClock.Advance(1000);
+    Drag(CellPoint(3, 1), CellPoint(3, 1));
+    ASSERT_NE(nullptr, FGrid->InplaceEditor());
+    EXPECT_EQ(u"b3", FGrid->InplaceEditor()->GetEditingText());
+    FGrid->CancelEditor();
+}
+
+TEST_F(XPTreeListTest, EditedAndChangedFollowsRealEditsInTheCell) {
+    AddRows(2);
+    FGrid->Items(0)->SetStrings(1, "abc");
+    FGrid->SetOptions(FGrid->Options() + TdxTreeListOptions{aoEditing});
+    Start();
+    FGrid->SetFocusedNode(FGrid->Items(0));
+    FGrid->SetFocusedColumn(1);
+    int changed = 0;
+    FGrid->OnEditedAndChanged = [&](TObject*, TdxTreeListNode*) { ++changed; };
+    struct EditCase {
+        const char16_t* Typed;
+        WORD End;
+        int Changed;
+        const char* Stored;
+    };
+    for (const EditCase& c : {EditCase{u"ABC", VK_RETURN, 1, "ABC"}, EditCase{u"ABC", VK_RETURN, 0, "ABC"},
+                              EditCase{u"xyz", VK_ESCAPE, 0, "ABC"}}) {
+        changed = 0;
+        FGrid->ShowEditor();
+        ASSERT_NE(nullptr, FGrid->InplaceEditor());
+        Type(c.Typed);
+        Key(c.End);
+        EXPECT_EQ(nullptr, FGrid->InplaceEditor());
+        EXPECT_EQ(c.Changed, changed);
+        EXPECT_EQ(c.Stored, FGrid->Items(0)->Strings(1));
+    }
+    FGrid->OnEditedAndChanged = nullptr;
+}
 
 TEST_F(XPTreeListTest, EditedAndChangedFiresOnlyWhenTheTextReallyChanged) {
     AddRows(2);
