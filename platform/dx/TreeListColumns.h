@@ -6,7 +6,7 @@
 //
 // Kinds: text (TdxTreeListColumn), check (values that read as checked or unchecked), image
 // (parallel values, image indexes and descriptions), spin (a numeric range), pick (a list of
-// items) and date. How a kind edits its cells comes with in-place editing; how it draws is here.
+// items) and date. How a kind edits its cells is in TreeListColumns_Editing.cpp; how it draws is here.
 #include "platform/dx/TreeListTypes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/StdCtrls.h"
