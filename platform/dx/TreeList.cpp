@@ -1,5 +1,6 @@
 // The tree list's nodes, update bracket, expansion, flat row lists, focus and selection.
 #include "platform/dx/TreeList.h"
+#include "platform/dx/TreeListEdit.h"
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
@@ -7,14 +8,18 @@
 const TClassInfo TdxTreeList::Class = ClassInfoOf<TdxTreeList>("TdxTreeList", &TCustomControl::Class);
 
 namespace {
-TdxTreeListCompareHook& CompareHookSlot() {
-    static TdxTreeListCompareHook hook;
+// The process-wide hooks, one slot per hook type.
+template <class THook>
+THook& HookSlot() {
+    static THook hook;
     return hook;
 }
 }  // namespace
 
-void SetTreeListCompareHook(TdxTreeListCompareHook hook) { CompareHookSlot() = std::move(hook); }
-const TdxTreeListCompareHook& TreeListCompareHook() { return CompareHookSlot(); }
+void SetTreeListCompareHook(TdxTreeListCompareHook hook) { HookSlot<TdxTreeListCompareHook>() = std::move(hook); }
+const TdxTreeListCompareHook& TreeListCompareHook() { return HookSlot<TdxTreeListCompareHook>(); }
+void SetTreeListSortOrderHook(TdxTreeListSortOrderHook hook) { HookSlot<TdxTreeListSortOrderHook>() = std::move(hook); }
+const TdxTreeListSortOrderHook& TreeListSortOrderHook() { return HookSlot<TdxTreeListSortOrderHook>(); }
 
 TTreeListLayoutRootProc TreeListLayoutRoot;
 
@@ -43,6 +48,9 @@ TdxTreeList::TdxTreeList(TComponent* owner)
 }
 
 TdxTreeList::~TdxTreeList() {
+    // An open editor hears nothing more of the tree; closed ones go now.
+    if (FEditor) std::exchange(FEditor, nullptr)->SetTreeList(nullptr);
+    FreeRetiredEditors();
     // Nodes go first, without events: the handlers' owner may be half gone.
     FClearing = true;
     FSelection.clear();
@@ -178,6 +186,8 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
 }
 
 void TdxTreeList::ForgetNode(TdxTreeListNode* node) {
+    if (node == FEditNode) CloseEditor();
+    if (node == FPressNode) FPressNode = nullptr;
     if (node->FSelected) {
         node->FSelected = false;
         std::erase(FSelection, node);
@@ -340,43 +350,44 @@ void TdxTreeList::FullCollapse() {
 
 // ---- Flat lists ----
 
-void TdxTreeList::EnsureVisibleRows() {
-    if (FVisibleValid) return;
-    ++FVisibleStamp;
-    FVisibleRows.clear();
-    std::vector<std::pair<TdxTreeListNode*, size_t>> stack{{FRoot, 0}};
+namespace {
+// The nodes in display order below the root, into rows; collapsed branches only when asked.
+// Each node learns its position and the stamp of the list it has it from.
+template <class TPlace>
+void CollectRows(TdxTreeListNode* root, std::vector<TdxTreeListNode*>& rows, bool collapsedToo, TPlace place) {
+    rows.clear();
+    std::vector<std::pair<TdxTreeListNode*, int>> stack{{root, 0}};
     while (!stack.empty()) {
         auto& [n, next] = stack.back();
-        if (next >= n->FChildren.size()) {
+        if (next >= n->Count()) {
             stack.pop_back();
             continue;
         }
-        TdxTreeListNode* child = n->FChildren[next++];
-        child->FVisibleIndex = int(FVisibleRows.size());
-        child->FVisibleStamp = FVisibleStamp;
-        FVisibleRows.push_back(child);
-        if (child->FExpanded && child->HasChildren()) stack.emplace_back(child, 0);
+        TdxTreeListNode* child = n->Items(next++);
+        place(child, int(rows.size()));
+        rows.push_back(child);
+        if (child->HasChildren() && (collapsedToo || child->Expanded())) stack.emplace_back(child, 0);
     }
+}
+}  // namespace
+
+void TdxTreeList::EnsureVisibleRows() {
+    if (FVisibleValid) return;
+    const unsigned stamp = ++FVisibleStamp;
+    CollectRows(FRoot, FVisibleRows, false, [stamp](TdxTreeListNode* n, int index) {
+        n->FVisibleIndex = index;
+        n->FVisibleStamp = stamp;
+    });
     FVisibleValid = true;
 }
 
 void TdxTreeList::EnsureAbsoluteRows() {
     if (FAbsoluteValid) return;
-    ++FAbsoluteStamp;
-    FAbsoluteRows.clear();
-    std::vector<std::pair<TdxTreeListNode*, size_t>> stack{{FRoot, 0}};
-    while (!stack.empty()) {
-        auto& [n, next] = stack.back();
-        if (next >= n->FChildren.size()) {
-            stack.pop_back();
-            continue;
-        }
-        TdxTreeListNode* child = n->FChildren[next++];
-        child->FAbsoluteIndex = int(FAbsoluteRows.size());
-        child->FAbsoluteStamp = FAbsoluteStamp;
-        FAbsoluteRows.push_back(child);
-        if (child->HasChildren()) stack.emplace_back(child, 0);
-    }
+    const unsigned stamp = ++FAbsoluteStamp;
+    CollectRows(FRoot, FAbsoluteRows, true, [stamp](TdxTreeListNode* n, int index) {
+        n->FAbsoluteIndex = index;
+        n->FAbsoluteStamp = stamp;
+    });
     FAbsoluteValid = true;
 }
 
@@ -430,6 +441,16 @@ void TdxTreeList::DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node) 
 
 void TdxTreeList::DoChangeColumn(TdxTreeListNode* node, int column) {
     if (OnChangeColumn) OnChangeColumn(this, node, column);
+}
+
+bool TdxTreeList::DoEditing(TdxTreeListNode* node) {
+    bool allow = true;
+    if (OnEditing) OnEditing(this, node, allow);
+    return allow;
+}
+
+void TdxTreeList::DoEdited(TdxTreeListNode* node) {
+    if (OnEdited) OnEdited(this, node);
 }
 
 void TdxTreeList::DoSelectionChanged() {

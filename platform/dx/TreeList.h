@@ -27,6 +27,10 @@ class TCustomImageList;
 
 // Posted to itself: lay out after a run of changes.
 constexpr UINT WM_TREELIST_LAYOUT = WM_APP + 0x7D1;
+// Posted to itself: free the cell editors that closed.
+constexpr UINT WM_TREELIST_FREEEDITORS = WM_APP + 0x7D2;
+
+class TdxInplaceEdit;
 
 class TdxTreeList : public TCustomControl {
 public:
@@ -212,6 +216,11 @@ public:
     TdxTreeListTooltipEvent OnGetTooltip;
     TdxTreeListCompareEvent OnCompare;
     TNotifyEvent OnColumnsChanged;
+    // Before a cell editor opens (Allow False refuses), after a commit, and after a check cell
+    // was flipped by a click or Space.
+    TdxTreeListCanNodeEvent OnEditing;
+    TdxTreeListNodeEvent OnEdited;
+    TdxTreeListToggleClickEvent OnToggleClick;
 
     // ---- Notifications (virtual, for the library's grid and editors) ----
     virtual void DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node);
@@ -228,11 +237,36 @@ public:
     // A mouse press inside a multi-selection reduces the selection to the pressed node on
     // release; a subclass may cancel that.
     void CancelPendingSelectionReduction() { FPendingReduce = nullptr; }
-    // Editing: the in-place editors attach here.
-    virtual bool CanEditNode(TdxTreeListNode* node) { return false; }
-    virtual void ShowEditor() {}
-    virtual void HideEditor() {}
-    virtual bool Editing() const { return false; }
+    // Copies the rows (the selected ones, or all) to the clipboard: their texts in the picture's
+    // columns, TAB between cells and CR LF after each row, and a picture of them. False when there
+    // is no row to copy or the clipboard cannot be opened.
+    virtual bool CopyToClipboard(bool selectedOnly);
+    // ---- Editing ----
+    // Whether the focused cell of the node opens an editor (aoEditing, the column writable and
+    // not a check column).
+    virtual bool CanEditNode(TdxTreeListNode* node);
+    bool CanEditCell(TdxTreeListNode* node, TdxTreeListColumn* column);
+    // Raises OnEditing; False refuses the editor.
+    virtual bool DoEditing(TdxTreeListNode* node);
+    // Raises OnEdited after a commit stored the editor's value.
+    virtual void DoEdited(TdxTreeListNode* node);
+    // Opens the focused cell's editor when the cell may be edited and OnEditing allows it.
+    virtual void ShowEditor();
+    // Ends editing as a commit.
+    virtual void HideEditor();
+    virtual bool Editing() const { return FEditor != nullptr; }
+    // The commit: the value through the validation handler (a refusal keeps the editor open and
+    // answers False), stored when it differs from the cell's text, then OnEdited.
+    bool PostEditor();
+    // Esc: the editor closes, nothing is stored or raised.
+    void CancelEditor();
+    TdxInplaceEdit* InplaceEditor() const { return FEditor; }
+    TdxTreeListNode* EditingNode() const { return FEditNode; }
+    // From the editor: a key that ends or leaves the edit, and the loss of its focus.
+    void EditorKey(WORD key, TShiftState shift);
+    void EditorLostFocus(TdxInplaceEdit* editor, HWND newFocus);
+    // A click or Space on a check cell: flips checked and unchecked, raises OnToggleClick.
+    void ToggleCheck(TdxTreeListNode* node, TdxTreeListColumn* column);
 
     // ---- Window ----
     void Dispatch(TMessage& message) override;
@@ -249,6 +283,17 @@ public:
     static constexpr DWORD AutoSearchResetMs = 1500;
 
 protected:
+    // The columns a row of the clipboard picture holds, left to right (the visible ones).
+    virtual std::vector<TdxTreeListColumn*> PictureColumns();
+    // Whether cells paint the tree's selection colours (the picture of a copy may not want them).
+    virtual bool ShowsSelectionColors() { return true; }
+    // Opens the clipboard, puts the text (CF_UNICODETEXT) and the rows' picture (CF_BITMAP) on it
+    // and closes it, also when the picture fails.
+    bool PutOnClipboard(const std::u16string& text, const std::vector<TdxTreeListNode*>& rows);
+    // The nodes in display order, only the selected ones when asked.
+    std::vector<TdxTreeListNode*> RowsInDisplayOrder(bool selectedOnly);
+    // Moves the focus without touching the selection.
+    void FocusNodeKeepingSelection(TdxTreeListNode* node) { FocusNodeOnly(node); }
     void Paint() override;
     void Notification(TComponent* component, TOperation operation) override;
     virtual void DrawBorder(HDC windowDC);
@@ -327,6 +372,7 @@ private:
     bool MultiSelect() const;
     void FocusNodeOnly(TdxTreeListNode* node);
     void FocusByUser(TdxTreeListNode* node, TShiftState shift);
+    void EditOnRelease(int x, int y, TShiftState shift);
 
     // ---- State ----
     TdxTreeListNode* FRoot;  // hidden; its children are the top-level nodes
@@ -394,6 +440,24 @@ private:
     bool FLayoutPending = false;
     bool FLayoutPosted = false;
     bool FInAutoWidth = false;
+
+    // Editing.
+    TdxTreeListColumn* FocusedEditColumn();
+    void CloseEditor();
+    void FreeRetiredEditors();
+    TdxInplaceEdit* FEditor = nullptr;
+    TdxTreeListNode* FEditNode = nullptr;
+    TdxTreeListColumn* FEditColumn = nullptr;
+    std::u16string FEditOriginal;
+    std::vector<TdxInplaceEdit*> FRetiredEditors;
+    bool FOpeningEditor = false;
+    bool FSwallowSpace = false;
+    bool FClosingByFocus = false;
+    // What the last press hit: its cell was already focused (a click there edits), or its check box.
+    bool FPressOnFocusedCell = false;
+    TdxTreeListNode* FPressNode = nullptr;
+    TdxTreeListColumn* FPressColumn = nullptr;
+    TdxTreeListHitTest FPressKind = htNone;
 
     // Mouse tracking: column or band sizing and moving run on capture, without a loop.
     enum TTracking { tkNone, tkColumnSize, tkBandSize, tkColumnMove, tkBandMove, tkHeaderPress };

@@ -6,13 +6,15 @@
 //
 // Kinds: text (TdxTreeListColumn), check (values that read as checked or unchecked), image
 // (parallel values, image indexes and descriptions), spin (a numeric range), pick (a list of
-// items) and date. How a kind edits its cells comes with in-place editing; how it draws is here.
+// items) and date. How a kind edits its cells is in TreeListColumns_Editing.cpp; how it draws is here.
 #include "platform/dx/TreeListTypes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <memory>
 #include <string>
+
+class TdxInplaceEdit;
 
 class TdxTreeListColumn : public TComponent {
 public:
@@ -82,6 +84,18 @@ public:
     enum TCellGlyph { cgNone, cgCheck, cgImage };
     virtual TCellGlyph CellGlyph() const { return cgNone; }
 
+    // ---- Editing ----
+    // The column's change and validation handlers, handed to its editor.
+    TNotifyEvent OnChange;
+    TdxTreeListValidateEvent OnValidate;
+    // The editor of a cell of this column (nil: none), made while CurrentNode is the cell's node.
+    virtual TdxInplaceEdit* CreateEditor(TComponent* owner);
+    // Hands the editor the column's settings: read-only, handlers, character case, maximum length.
+    virtual void PrepareEditor(TdxInplaceEdit& editor);
+    virtual void LoadEditorValue(TdxInplaceEdit& editor, TdxTreeListNode* node);
+    // Writes a committed value into the node (at the data index in force).
+    virtual void StoreValue(TdxTreeListNode* node, const std::u16string& value);
+
     void SetName(const std::string& name) override;
     bool HasParent() const { return true; }
     void SetParentComponent(TComponent* value) override;
@@ -123,6 +137,8 @@ public:
     explicit TdxTreeListCheckColumn(TComponent* owner);
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
+    // Check cells flip instead of opening an editor.
+    TdxInplaceEdit* CreateEditor(TComponent* owner) override { return nullptr; }
     std::string ValueChecked() const { return FValueChecked; }
     void SetValueChecked(const std::string& value);
     std::string ValueUnchecked() const { return FValueUnchecked; }
@@ -145,6 +161,8 @@ public:
     ~TdxTreeListImageColumn() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
+    TdxInplaceEdit* CreateEditor(TComponent* owner) override;
+    void PrepareEditor(TdxInplaceEdit& editor) override;
     TStrings* Values() const { return FValues.get(); }
     TStrings* ImageIndexes() const { return FImageIndexes.get(); }
     TStrings* Descriptions() const { return FDescriptions.get(); }
@@ -175,6 +193,8 @@ public:
     explicit TdxTreeListSpinColumn(TComponent* owner);
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
+    TdxInplaceEdit* CreateEditor(TComponent* owner) override;
+    void PrepareEditor(TdxInplaceEdit& editor) override;
     double MinValue() const { return FMinValue; }
     void SetMinValue(double value) { FMinValue = value; }
     double MaxValue() const { return FMaxValue; }
@@ -194,6 +214,8 @@ public:
     ~TdxTreeListPickColumn() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
+    TdxInplaceEdit* CreateEditor(TComponent* owner) override;
+    void PrepareEditor(TdxInplaceEdit& editor) override;
     TStrings* Items() const { return FItems.get(); }
     void SetItemsSorted(bool value);
     bool ItemsSorted() const { return FItemsSorted; }

@@ -4,6 +4,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <string>
+#include <vector>
 
 class TdxTreeList;
 class TdxTreeListNode;
@@ -103,6 +104,10 @@ using TdxTreeListChangeNodeEvent = std::function<void(TObject* Sender, TdxTreeLi
 using TdxTreeListChangeColumnEvent = std::function<void(TObject* Sender, TdxTreeListNode* Node, int Column)>;
 using TdxTreeListNodeEvent = std::function<void(TObject* Sender, TdxTreeListNode* Node)>;
 using TdxTreeListCanNodeEvent = std::function<void(TObject* Sender, TdxTreeListNode* Node, bool& Allow)>;
+using TdxTreeListToggleClickEvent =
+    std::function<void(TObject* Sender, TdxTreeListNode* Node, TdxTreeListColumn* Column, const std::string& Text)>;
+// A commit's value, which the handler may change, and whether the value is taken.
+using TdxTreeListValidateEvent = std::function<void(TObject* Sender, std::u16string& Value, bool& Accept)>;
 using TdxTreeListDrawCellEvent = std::function<void(TObject* Sender, TdxTreeListDrawCellInfo& Info)>;
 using TdxTreeListCompareEvent = std::function<void(TObject* Sender, TdxTreeListNode* Node1, TdxTreeListNode* Node2, int& Compare)>;
 // Text: the cut cell's text, which the handler may change; Allow False shows no tooltip.
@@ -114,6 +119,11 @@ using TdxTreeListTooltipEvent =
 using TdxTreeListCompareHook = std::function<int(TdxTreeList& Tree, TdxTreeListNode* Node1, TdxTreeListNode* Node2)>;
 void SetTreeListCompareHook(TdxTreeListCompareHook hook);
 const TdxTreeListCompareHook& TreeListCompareHook();
+// With the comparison hook, the order of a run of siblings at once (positions into Nodes), so
+// that a sort can prepare each row's keys once; empty: the sort compares pairs through the hook.
+using TdxTreeListSortOrderHook = std::function<std::vector<int>(TdxTreeList& Tree, const std::vector<TdxTreeListNode*>& Nodes)>;
+void SetTreeListSortOrderHook(TdxTreeListSortOrderHook hook);
+const TdxTreeListSortOrderHook& TreeListSortOrderHook();
 
 // The root of the registry keys under which tree lists keep their column layouts: a routine
 // answering the key, or empty (each tree then uses its own name alone).

@@ -12,6 +12,7 @@
 // expand ("+", "-" and "*" too); Tab with aoTabThrough; Ctrl+A selects all; typed characters search
 // with aoAutoSearch, starting over after AutoSearchResetMs.
 #include "platform/dx/TreeList.h"
+#include "platform/dx/TreeListEdit.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Clock.h"
@@ -77,6 +78,12 @@ void TdxTreeList::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     if (CanFocus() && !Focused()) SetFocus();
     FPendingReduce = nullptr;
     const TdxTreeListHitInfo hit = GetHitInfo(POINT{x, y});
+    // A release on the same cell edits it when it was focused already, or flips its check box.
+    FPressKind = hit.Kind;
+    FPressNode = hit.Node;
+    FPressColumn = hit.Column;
+    FPressOnFocusedCell = button == mbLeft && !shift.Contains(ssDouble) && hit.Node && hit.Node == FFocusedNode && hit.Column &&
+                          hit.Column->Index() == FFocusedColumn;
     FTrackStartX = x;
     FTrackMoved = false;
     if (button == mbLeft) switch (hit.Kind) {
@@ -200,7 +207,21 @@ void TdxTreeList::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
         FocusByUser(node, TShiftState{});
     }
     FPendingReduce = nullptr;
+    if (button == mbLeft) EditOnRelease(x, y, shift);
     TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TdxTreeList::EditOnRelease(int x, int y, TShiftState shift) {
+    TdxTreeListNode* node = std::exchange(FPressNode, nullptr);
+    TdxTreeListColumn* column = std::exchange(FPressColumn, nullptr);
+    const TdxTreeListHitInfo hit = GetHitInfo(POINT{x, y});
+    if (!node || hit.Node != node || hit.Column != column || !column || shift.Contains(ssShift) || shift.Contains(ssCtrl)) return;
+    if (column->CellGlyph() == TdxTreeListColumn::cgCheck) {
+        if ((hit.Kind == htCheckBox || hit.Kind == htCell) && (FPressKind == htCheckBox || FPressKind == htCell)) ToggleCheck(node, column);
+        return;
+    }
+    if (hit.Kind != htCell || FPressKind != htCell || node != FFocusedNode || column->Index() != FFocusedColumn) return;
+    if (FOptions.Contains(aoImmediateEditor) || FPressOnFocusedCell) ShowEditor();
 }
 
 void TdxTreeList::EndTracking(int x, int y, bool apply, TShiftState shift) {
@@ -274,6 +295,21 @@ void TdxTreeList::KeyDown(WORD& key, TShiftState shift) {
     if (!CanProcessKey(key, shift)) {
         key = 0;
         return;
+    }
+    FSwallowSpace = false;
+    if (key == VK_F2 && !shift.Contains(ssAlt) && !shift.Contains(ssCtrl)) {
+        ShowEditor();
+        key = 0;
+        return;
+    }
+    if (key == VK_SPACE && shift.Empty()) {
+        TdxTreeListColumn* column = Columns(FFocusedColumn);
+        if (column && column->CellGlyph() == TdxTreeListColumn::cgCheck && FFocusedNode) {
+            ToggleCheck(FFocusedNode, column);
+            FSwallowSpace = true;
+            key = 0;
+            return;
+        }
     }
     HandleNavigationKey(key, shift);
 }
@@ -366,6 +402,22 @@ void TdxTreeList::HandleNavigationKey(WORD key, TShiftState shift) {
 void TdxTreeList::KeyPress(char16_t& key) {
     TCustomControl::KeyPress(key);
     if (key == 0 || key == 1) return;  // Ctrl+A arrives as character 1 after its key
+    if (key == u' ' && std::exchange(FSwallowSpace, false)) {
+        key = 0;
+        return;
+    }
+    // A typed character opens the focused cell's editor and goes into it in place of the text.
+    // Characters typed before the focus reached the editor follow the first one.
+    if (key >= 32 && (FEditor || CanEditNode(FFocusedNode))) {
+        const char16_t typed = std::exchange(key, char16_t(0));
+        const bool opening = !FEditor;
+        if (opening) ShowEditor();
+        if (FEditor && FEditor->HandleAllocated() && FEditor->IsTextEditor() && !FEditor->ReadOnly()) {
+            if (opening) FEditor->SelectAllText();
+            SendMessage(FEditor->Handle(), WM_CHAR, WPARAM(typed), 0);
+        }
+        return;
+    }
     if (key == u'+' || key == u'-' || key == u'*') {
         if (FFocusedNode) {
             if (key == u'-')
@@ -402,78 +454,56 @@ void TdxTreeList::AutoSearch(char16_t key) {
 
 // ---- Messages ----
 
-void TdxTreeList::WMVScroll(TMessage& message) {
-    const int code = LOWORD(message.WParam);
-    int top = FTopIndex;
-    switch (code) {
+namespace {
+// The position a scroll code asks for: line and page steps from the current one, the ends, or
+// the thumb's place (the bar's 32-bit track position; the message carries only 16 bits). False
+// for codes that do not move.
+bool ScrollTarget(HWND wnd, int bar, WPARAM wParam, int current, int line, int page, int last, int& target) {
+    switch (LOWORD(wParam)) {
         case SB_LINEUP:
-            --top;
-            break;
+            target = current - line;
+            return true;
         case SB_LINEDOWN:
-            ++top;
-            break;
+            target = current + line;
+            return true;
         case SB_PAGEUP:
-            top -= RowsPerPage();
-            break;
+            target = current - page;
+            return true;
         case SB_PAGEDOWN:
-            top += RowsPerPage();
-            break;
+            target = current + page;
+            return true;
         case SB_TOP:
-            top = 0;
-            break;
+            target = 0;
+            return true;
         case SB_BOTTOM:
-            top = VisibleRowCount();
-            break;
+            target = last;
+            return true;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
-            // The message carries 16 bits of the position; the bar holds all of it.
             SCROLLINFO info{};
             info.cbSize = sizeof(info);
             info.fMask = SIF_TRACKPOS;
-            top = GetScrollInfo(Handle(), SB_VERT, &info) ? info.nTrackPos : int(HIWORD(message.WParam));
-            break;
+            target = GetScrollInfo(wnd, bar, &info) ? info.nTrackPos : int(HIWORD(wParam));
+            return true;
         }
         default:
-            return;
+            return false;
     }
+}
+}  // namespace
+
+// SB_LINELEFT, SB_PAGELEFT and SB_LEFT share their values with the vertical codes.
+void TdxTreeList::WMVScroll(TMessage& message) {
+    int top = FTopIndex;
+    if (!ScrollTarget(Handle(), SB_VERT, message.WParam, FTopIndex, 1, RowsPerPage(), VisibleRowCount(), top)) return;
     ScrollToTop(top);
     message.Result = 0;
 }
 
 void TdxTreeList::WMHScroll(TMessage& message) {
-    const int code = LOWORD(message.WParam);
     int left = FLeftCoord;
     const int page = std::max(1, int(ClientWidth()));
-    switch (code) {
-        case SB_LINELEFT:
-            left -= 16;
-            break;
-        case SB_LINERIGHT:
-            left += 16;
-            break;
-        case SB_PAGELEFT:
-            left -= page;
-            break;
-        case SB_PAGERIGHT:
-            left += page;
-            break;
-        case SB_LEFT:
-            left = 0;
-            break;
-        case SB_RIGHT:
-            left = ColumnsWidth();
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO info{};
-            info.cbSize = sizeof(info);
-            info.fMask = SIF_TRACKPOS;
-            left = GetScrollInfo(Handle(), SB_HORZ, &info) ? info.nTrackPos : int(HIWORD(message.WParam));
-            break;
-        }
-        default:
-            return;
-    }
+    if (!ScrollTarget(Handle(), SB_HORZ, message.WParam, FLeftCoord, 16, page, ColumnsWidth(), left)) return;
     SetLeftCoord(left);
     message.Result = 0;
 }
@@ -509,6 +539,9 @@ void TdxTreeList::CMHintShow(TMessage& message) {
 
 void TdxTreeList::Dispatch(TMessage& message) {
     switch (message.Msg) {
+        case WM_TREELIST_FREEEDITORS:
+            FreeRetiredEditors();
+            return;
         case WM_GETDLGCODE:
             message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (FOptions.Contains(aoTabThrough) ? DLGC_WANTTAB : 0);
             return;

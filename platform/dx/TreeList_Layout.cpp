@@ -67,6 +67,8 @@ void TdxTreeList::AttachColumn(TdxTreeListColumn* column) {
 void TdxTreeList::DetachColumn(TdxTreeListColumn* column) {
     const int index = column->Index();
     if (index < 0) return;
+    if (column == FEditColumn) CloseEditor();
+    if (column == FPressColumn) FPressColumn = nullptr;
     ++FColumnStamp;
     FColumns.erase(FColumns.begin() + index);
     for (size_t i = size_t(index); i < FColumns.size(); ++i) FColumns[i]->FIndex = int(i);

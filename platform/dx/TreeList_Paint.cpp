@@ -233,7 +233,7 @@ void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListC
     info.Focused = node == FFocusedNode;
     const bool rowSelect = FOptions.Contains(aoRowSelect);
     const int focusedColumn = FFocusedColumn >= 0 ? FFocusedColumn : PositionToColumnIndex(0);
-    const bool highlighted = node->FSelected && (rowSelect || column->Index() == focusedColumn);
+    const bool highlighted = node->FSelected && (rowSelect || column->Index() == focusedColumn) && ShowsSelectionColors();
     if (highlighted) {
         const bool focused = CanvasFocused();
         info.Color = focused ? clHighlight : clBtnFace;

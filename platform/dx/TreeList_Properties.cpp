@@ -5,19 +5,6 @@
 
 namespace {
 
-bool ColorIdent(std::string_view ident, int64_t& value) {
-    TColor color;
-    if (!IdentToColor(ident, color)) return false;
-    value = color;
-    return true;
-}
-
-TPropInfo& ColorProp(TPropInfo& p) {
-    p.IdentToInt = ColorIdent;
-    p.IntToIdent = [](int64_t v) { return ColorToString(TColor(v)); };
-    return p;
-}
-
 const std::vector<std::string> AlignmentNames{"taLeftJustify", "taRightJustify", "taCenter"};
 
 void TreeListProperties(TPropertyList& l) {
@@ -67,6 +54,9 @@ void TreeListProperties(TPropertyList& l) {
     l.Event("OnCustomDrawFooterCell", &T::OnCustomDrawFooterCell);
     l.Event("OnGetTooltip", &T::OnGetTooltip);
     l.Event("OnCompare", &T::OnCompare);
+    l.Event("OnEditing", &T::OnEditing);
+    l.Event("OnEdited", &T::OnEdited);
+    l.Event("OnToggleClick", &T::OnToggleClick);
 }
 
 void BandProperties(TPropertyList& l) {

@@ -153,6 +153,16 @@ void TdxTreeList::SortSiblings(std::vector<TdxTreeListNode*>& nodes) {
     std::vector<int> order;
     if (UsesOwnComparison()) {
         order = OwnSortOrder(work);
+    } else if (!OnCompare && TreeListSortOrderHook()) {
+        const unsigned deletions = FDeleteStamp;
+        order = TreeListSortOrderHook()(*this, work);
+        if (FDeleteStamp != deletions || order.size() != n) return;
+        // Only a permutation may reorder the siblings.
+        std::vector<bool> seen(n);
+        for (int p : order) {
+            if (p < 0 || size_t(p) >= n || seen[size_t(p)]) return;
+            seen[size_t(p)] = true;
+        }
     } else {
         const unsigned deletions = FDeleteStamp;
         order = MergeSortPositions(n, [&](int r, int l) {

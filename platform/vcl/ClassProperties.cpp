@@ -78,12 +78,6 @@ bool ShortCutIdent(std::string_view ident, int64_t& value) {
     return true;
 }
 
-TPropInfo& ColorProp(TPropInfo& p) {
-    p.IdentToInt = ColorIdent;
-    p.IntToIdent = [](int64_t v) { return ColorToString(TColor(v)); };
-    return p;
-}
-
 const std::vector<std::string> AlignNames{"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
 const std::vector<std::string> AnchorNames{"akLeft", "akTop", "akRight", "akBottom"};
 const std::vector<std::string> AlignmentNames{"taLeftJustify", "taRightJustify", "taCenter"};
@@ -430,3 +424,9 @@ struct TRegistration {
 const TRegistration Registration;
 
 }  // namespace
+
+TPropInfo& ColorProp(TPropInfo& p) {
+    p.IdentToInt = ColorIdent;
+    p.IntToIdent = [](int64_t v) { return ColorToString(TColor(v)); };
+    return p;
+}

@@ -132,6 +132,12 @@ public:
     void CutToClipboard();
     void PasteFromClipboard();
     std::u16string WideText() const { return FWide; }
+    // One step of undo (Ctrl+Z, Alt+Backspace, WM_UNDO): back to the text before the run of
+    // edits since the text was set or last undone; undoing again goes forward. Setting the text
+    // by code forgets it; a read-only edit cannot undo.
+    bool CanUndo() const { return FCanUndo && !FReadOnly; }
+    void Undo();
+    void ClearUndo();
 
     TNotifyEvent OnChange;
 
@@ -174,6 +180,9 @@ private:
     int FCaret = 0;
     int FScroll = 0;
     bool FSelecting = false;
+    std::u16string FUndoText;
+    bool FCanUndo = false;
+    bool FUndoPending = true;  // the next edit first saves the text
 };
 
 class TEdit : public TCustomEdit {

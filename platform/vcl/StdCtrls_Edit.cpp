@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 using namespace velmora;
 
@@ -92,6 +93,22 @@ void TCustomEdit::SetBorderStyle(TBorderStyle value) {
 void TCustomEdit::TextChanged(const std::string& value) {
     SetWide(Converted(rtl::Utf8ToUtf16(value), FCharCase), true);
     FModified = false;
+    ClearUndo();
+}
+
+void TCustomEdit::ClearUndo() {
+    FUndoText.clear();
+    FCanUndo = false;
+    FUndoPending = true;
+}
+
+void TCustomEdit::Undo() {
+    if (!CanUndo()) return;
+    std::u16string previous = std::exchange(FUndoText, FWide);
+    FUndoPending = true;
+    FModified = true;
+    SetWide(std::move(previous), true);
+    SelectAll();
 }
 
 void TCustomEdit::SetWide(std::u16string text, bool notify) {
@@ -149,6 +166,11 @@ void TCustomEdit::ReplaceSelection(const std::u16string& text) {
     const int caret = FSelStart + int(insert.size());
     FCaret = FAnchor = caret;
     FModified = true;
+    if (next != FWide) {
+        if (FUndoPending) FUndoText = FWide;
+        FUndoPending = false;
+        FCanUndo = true;
+    }
     SetWide(std::move(next), true);
     MoveCaret(caret, false);
 }
@@ -295,6 +317,14 @@ void TCustomEdit::KeyDown(WORD& key, TShiftState shift) {
             if (ctrl) CopyToClipboard();
             else if (extend) PasteFromClipboard();
             break;
+        case 'Z':
+            if (!ctrl) return;
+            Undo();
+            break;
+        case VK_BACK:
+            if (!shift.Contains(ssAlt)) return;
+            Undo();
+            break;
         default: return;
     }
     key = 0;
@@ -307,6 +337,7 @@ void TCustomEdit::KeyPress(char16_t& key) {
         case 3: CopyToClipboard(); break;
         case 22: PasteFromClipboard(); break;
         case 24: CutToClipboard(); break;
+        case 26: break;  // Ctrl+Z: undone on its key
         case 8:
             if (FReadOnly) break;
             if (FSelLength == 0 && FCaret > 0) {
@@ -378,6 +409,12 @@ void TCustomEdit::Dispatch(TMessage& message) {
             message.Result = 1;
             return;
         }
+        case WM_UNDO:
+        case EM_UNDO:
+            message.Result = CanUndo();
+            Undo();
+            return;
+        case EM_CANUNDO: message.Result = CanUndo(); return;
         case WM_CUT: CutToClipboard(); return;
         case WM_COPY: CopyToClipboard(); return;
         case WM_PASTE: PasteFromClipboard(); return;

@@ -57,6 +57,10 @@ struct TPropInfo {
     std::function<std::string(int64_t)> IntToIdent;
 };
 
+// Makes an integer property a colour: form files write it by its name (clBtnFace, clRed) when it
+// has one, and read names and numbers.
+TPropInfo& ColorProp(TPropInfo& p);
+
 // The properties of one class, with helpers that take the class's getters and setters.
 class TPropertyList {
 public:

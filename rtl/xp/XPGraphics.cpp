@@ -165,37 +165,6 @@ std::string WithoutBlanks(std::string_view s) {
     return out;
 }
 
-struct TValueToken {
-    bool IsNumber = false;
-    double Number = 0;
-    std::string Text;
-};
-
-std::vector<TValueToken> ValueKey(std::string_view s) {
-    std::vector<TValueToken> key;
-    double v = 0;
-    if (TryParseNumber(s, v)) {
-        key.push_back(TValueToken{true, v, {}});
-        return key;
-    }
-    if (std::none_of(s.begin(), s.end(), IsNumberChar)) {
-        key.push_back(TValueToken{false, 0, std::string(s)});
-        return key;
-    }
-    const std::string compact = WithoutBlanks(s);
-    std::string_view rest = compact;
-    bool first = true;
-    while (!rest.empty()) {
-        const std::string_view run = TakeValueRun(rest, first);
-        first = false;
-        if (!run.empty() && TryParseNumber(run, v))
-            key.push_back(TValueToken{true, v, {}});
-        else
-            key.push_back(TValueToken{false, 0, std::string(run)});
-    }
-    return key;
-}
-
 }  // namespace
 
 void LoadGradientFill(bool platformGradientFill) {
@@ -507,16 +476,41 @@ bool TryParseNumber(std::string_view text, double& value) {
     return true;
 }
 
-int CompareValueStrings(std::string_view s1, std::string_view s2) {
-    if (s1 == s2) return 0;
-    // Each text becomes a sequence of numbers and texts, compared in order: numbers by value,
-    // texts ignoring case, a number before a text, a shorter sequence first. A plain decimal is
-    // one number and a text without digits one text, so those compare as numbers and as texts;
-    // since every text has one key, the order is total.
-    const std::vector<TValueToken> a = ValueKey(s1), b = ValueKey(s2);
+TValueStringKey MakeValueStringKey(std::string_view s) {
+    TValueStringKey key;
+    double v = 0;
+    if (TryParseNumber(s, v)) {
+        key.Tokens.push_back({true, v, {}});
+        return key;
+    }
+    if (std::none_of(s.begin(), s.end(), IsNumberChar)) {
+        key.Tokens.push_back({false, 0, std::string(s)});
+        return key;
+    }
+    const std::string compact = WithoutBlanks(s);
+    std::string_view rest = compact;
+    bool first = true;
+    while (!rest.empty()) {
+        const std::string_view run = TakeValueRun(rest, first);
+        first = false;
+        if (!run.empty() && TryParseNumber(run, v))
+            key.Tokens.push_back({true, v, {}});
+        else
+            key.Tokens.push_back({false, 0, std::string(run)});
+    }
+    return key;
+}
+
+// Each text is a sequence of numbers and texts, compared in order: numbers by value, texts
+// ignoring case, a number before a text, a shorter sequence first. A plain decimal is one number
+// and a text without digits one text, so those compare as numbers and as texts; since every text
+// has one key, the order is total.
+int CompareValueStringKeys(const TValueStringKey& key1, const TValueStringKey& key2) {
+    const auto& a = key1.Tokens;
+    const auto& b = key2.Tokens;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const TValueToken& x = a[i];
-        const TValueToken& y = b[i];
+        const TValueStringKey::TToken& x = a[i];
+        const TValueStringKey::TToken& y = b[i];
         int c;
         if (x.IsNumber != y.IsNumber)
             c = x.IsNumber ? -1 : 1;
@@ -527,4 +521,9 @@ int CompareValueStrings(std::string_view s1, std::string_view s2) {
         if (c != 0) return c < 0 ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+int CompareValueStrings(std::string_view s1, std::string_view s2) {
+    if (s1 == s2) return 0;
+    return CompareValueStringKeys(MakeValueStringKey(s1), MakeValueStringKey(s2));
 }

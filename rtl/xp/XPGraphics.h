@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text flags of DrawXPText, DrawXPTextDC, MeasureXPText and SmoothDrawText.
 constexpr int xtfFocusRect = 1;
@@ -61,5 +62,17 @@ std::string RemoveTrailingBackslash(std::string_view path);
 // -1, 0 or 1. Plain decimals compare as numbers, texts with digits run by run, others as text;
 // the order is total, so sorts with it are well defined.
 int CompareValueStrings(std::string_view s1, std::string_view s2);
+// What CompareValueStrings compares a text by, built once for a text compared often (sort keys):
+// comparing two keys reads them only.
+struct TValueStringKey {
+    struct TToken {
+        bool IsNumber = false;
+        double Number = 0;
+        std::string Text;
+    };
+    std::vector<TToken> Tokens;
+};
+TValueStringKey MakeValueStringKey(std::string_view s);
+int CompareValueStringKeys(const TValueStringKey& a, const TValueStringKey& b);
 // A plain decimal: optional sign, digits, optional "." and digits ("" reads as 0).
 bool TryParseNumber(std::string_view text, double& value);

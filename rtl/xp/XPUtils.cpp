@@ -4,6 +4,7 @@
 #include "rtl/RT_WindowUtils.h"
 #include "rtl/xp/AlphaImage.h"
 #include "rtl/xp/XPControls.h"
+#include "rtl/xp/XPTreeList.h"
 #include "platform/gdi/Resources.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
@@ -227,9 +228,11 @@ void StartXPLibrary() {
     for (const auto& [cursor, name] : {std::pair{crMagnifierIn, u"MAGNIFIERIN"}, std::pair{crMagnifierOut, u"MAGNIFIEROUT"}})
         if (HCURSOR handle = LoadCursorW(velmora::win::ThisModule(), name)) Screen()->SetCursors(TCursor(cursor), handle);
     InstallWindowDCHook();
+    InstallXPTreeListSort();
 }
 
 void FinishXPLibrary() {
+    RemoveXPTreeListSort();
     RemoveWindowDCHook();
     delete SysColorListener;
     SysColorListener = nullptr;

@@ -82,7 +82,8 @@ constexpr int crMagnifierOut = 93;
 
 // ---- Start-up and shut-down of the library ----
 // Fills the palette, starts listening for system colour changes, registers the library's cursors
-// and installs the GetWindowDC hook of printing; the shut-down removes the listener and the hook. Run from the module's start-up list.
+// installs the GetWindowDC hook of printing and makes the module's column sort that of every tree
+// list; the shut-down undoes them. Run from the module's start-up list.
 void StartXPLibrary();
 void FinishXPLibrary();
 // The hidden window that hears of system colour changes (nil while the library is not started).

@@ -1,6 +1,7 @@
 #pragma once
 // A form holding one tree list with text columns, and helpers that fill it and read it back.
 #include "platform/dx/TreeList.h"
+#include "platform/gdi/Gdi.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
 #include <initializer_list>
@@ -8,6 +9,19 @@
 #include <vector>
 
 namespace velmora::dx::test {
+
+// The size of the picture on the clipboard (0 x 0 without one).
+inline SIZE ClipboardBitmapSize() {
+    SIZE size{0, 0};
+    if (!OpenClipboard(nullptr)) return size;
+    if (HANDLE bitmap = GetClipboardData(CF_BITMAP)) {
+        BITMAP info{};
+        GetObjectW(static_cast<HGDIOBJ>(bitmap), sizeof(info), &info);
+        size = SIZE{info.bmWidth, info.bmHeight};
+    }
+    CloseClipboard();
+    return size;
+}
 
 class TreeListTest : public vcl::test::VclTest {
 protected:

@@ -3,7 +3,10 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/win/WindowSystem.h"
 #include "tests/platform/vcl/VclTestSupport.h"
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +72,43 @@ TEST_F(StdCtrlsTest, AnEditKeepsToItsMaxLengthCaseAndReadOnlyState) {
     EXPECT_EQ("ABCD", edit->Text());
     edit->SetText("toolong");
     EXPECT_EQ("TOOL", edit->Text());
+}
+
+TEST_F(StdCtrlsTest, AnEditUndoesOneRunOfEditsByEveryWayAndRedoesByUndoingAgain) {
+    auto* edit = Add<TEdit>(RECT{10, 10, 200, 31});
+    ShowForm();
+    edit->SetFocus();
+    edit->SetText("start");
+    EXPECT_FALSE(edit->CanUndo());  // text set by code cannot be undone
+    struct Way {
+        const char* Name;
+        std::function<void()> Undo;
+    };
+    const Way ways[] = {
+        {"Ctrl+Z", [&] { win::PostKey(VK_CONTROL, true); Key('Z'); win::PostKey(VK_CONTROL, false); Pump(); }},
+        {"Alt+Backspace", [&] { win::PostKey(VK_MENU, true); Key(VK_BACK); win::PostKey(VK_MENU, false); Pump(); }},
+        {"WM_UNDO", [&] { EXPECT_EQ(1, SendMessage(edit->Handle(), WM_UNDO, 0, 0)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        edit->SetText("start");
+        Key(VK_END);
+        Type(u" one");
+        Key(VK_BACK);
+        Type(u"e!");
+        ASSERT_EQ("start one!", edit->Text());
+        way.Undo();
+        EXPECT_EQ("start", edit->Text());  // the whole run at once
+        way.Undo();
+        EXPECT_EQ("start one!", edit->Text());
+        way.Undo();
+        EXPECT_EQ("start", edit->Text());
+    }
+    Type(u"x");
+    edit->SetReadOnly(true);
+    EXPECT_FALSE(edit->CanUndo());
+    EXPECT_EQ(0, SendMessage(edit->Handle(), WM_UNDO, 0, 0));
+    EXPECT_EQ("x", edit->Text());
 }
 
 TEST_F(StdCtrlsTest, AnEditCopiesAndPastesThroughTheClipboardButNeverAPassword) {

@@ -1,0 +1,131 @@
+#include "rtl/xp/XPTreeList.h"
+
+#include "rtl/xp/XPUtils.h"
+#include "tests/platform/vcl/VclTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+
+// Rows of "key, other" texts, sorted by the module's rule on a plain tree list and on the grid.
+class XPTreeListSortTest : public vcl::test::VclTest, public ::testing::WithParamInterface<bool> {
+protected:
+    XPTreeListSortTest() {
+        InstallXPTreeListSort();
+        FForm = Create<TForm>(nullptr, TCustomForm::TNew{});
+        FTree = GetParam() ? new TXPTreeList(FForm) : new TdxTreeList(FForm);
+        FTree->SetParent(FForm);
+        FTree->SetBounds(0, 0, 300, 200);
+        for (const char* name : {"Key", "Other", "Third"}) {
+            TdxTreeListColumn* c = FTree->CreateColumn(TdxTreeListColumn::Class);
+            c->SetName(name);
+        }
+        FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoAutoSort});
+        FTree->SetOptionsEx(FTree->OptionsEx() + TdxTreeListOptionsEx{aoAutoSortRefresh, aoMultiSort});
+    }
+    ~XPTreeListSortTest() override {
+        FForm->Free();
+        RemoveXPTreeListSort();
+    }
+    void Fill(const std::vector<std::vector<std::string>>& rows) {
+        FTree->BeginUpdate();
+        for (const auto& texts : rows) {
+            TdxTreeListNode* n = FTree->Add();
+            for (size_t i = 0; i < texts.size(); ++i) n->SetStrings(int(i), texts[i]);
+        }
+        FTree->EndUpdate();
+    }
+    std::vector<std::string> Order(int column = 0) {
+        std::vector<std::string> out;
+        for (int i = 0; i < FTree->Count(); ++i) out.push_back(FTree->Items(i)->Strings(column));
+        return out;
+    }
+    TForm* FForm;
+    TdxTreeList* FTree;
+};
+
+struct SortCase {
+    const char* Name;
+    std::vector<std::vector<std::string>> Rows;
+    TdxTreeListColumnSort Key;
+    int ReadColumn;
+    std::vector<std::string> Expected;
+};
+
+TEST_P(XPTreeListSortTest, OrdersRowsByValueThenByAllTextsThenByInsertion) {
+    const SortCase cases[] = {
+        {"numbers in text by value", {{"Item 10"}, {"Item 9"}, {"Item 1"}}, csUp, 0, {"Item 1", "Item 9", "Item 10"}},
+        {"signed decimals as numbers", {{"3"}, {"-5"}, {"0.5"}}, csUp, 0, {"-5", "0.5", "3"}},
+        // Only plain decimals read as numbers: "1e5" and "1f" compare run by run.
+        {"no exponent", {{"2"}, {"1f"}, {"1e5"}}, csUp, 0, {"1e5", "1f", "2"}},
+        {"descending", {{"Item 9"}, {"Item 10"}, {"Item 1"}}, csDown, 0, {"Item 10", "Item 9", "Item 1"}},
+        // Keys equal but for case: the other columns decide, whatever the direction.
+        {"case ties by other columns", {{"abc", "z"}, {"ABC", "a"}}, csUp, 1, {"a", "z"}},
+        {"case ties ascending when descending", {{"abc", "z"}, {"ABC", "a"}}, csDown, 1, {"a", "z"}},
+        {"equal rows in insertion order", {{"x", "y", "1"}, {"X", "Y", "1"}, {"x", "y", "1"}}, csUp, 0, {"x", "X", "x"}},
+    };
+    for (const SortCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FTree->Clear();
+        FTree->Columns(0)->SetSorted(csNone);
+        Fill(c.Rows);
+        FTree->Columns(0)->SetSorted(c.Key);
+        EXPECT_EQ(c.Expected, Order(c.ReadColumn));
+    }
+}
+
+TEST_P(XPTreeListSortTest, TwoSortedColumnsEachWithItsDirectionAndInsertionKeepsTheOrder) {
+    Fill({{"b", "1"}, {"a", "2"}, {"b", "10"}, {"a", "9"}});
+    FTree->Columns(0)->SetSorted(csUp);
+    FTree->Columns(1)->SetSorted(csDown);
+    EXPECT_EQ((std::vector<std::string>{"a", "a", "b", "b"}), Order(0));
+    EXPECT_EQ((std::vector<std::string>{"9", "2", "10", "1"}), Order(1));
+    // A new row and a changed text take their places by the same rule.
+    TdxTreeListNode* added = FTree->Add();
+    added->SetStrings(0, "a");
+    added->SetStrings(1, "5");
+    EXPECT_EQ((std::vector<std::string>{"9", "5", "2", "10", "1"}), Order(1));
+    FTree->Items(0)->SetStrings(0, "c");
+    EXPECT_EQ((std::vector<std::string>{"5", "2", "10", "1", "9"}), Order(1));
+}
+
+TEST_P(XPTreeListSortTest, CaseInsensitiveKeysAndLongKeysSortWithoutFault) {
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoCaseInsensitive});
+    const std::string longA(10000, 'a'), longB = std::string(9999, 'a') + "b";
+    Fill({{longB}, {"é"}, {"É1"}, {longA}});
+    FTree->Columns(0)->SetSorted(csUp);
+    // Upper-cased once: "é" and "É1" meet as "É" and "É1", the shorter sequence first.
+    EXPECT_EQ((std::vector<std::string>{longA, longB, "é", "É1"}), Order(0));
+}
+
+TEST_P(XPTreeListSortTest, AnsiSortAndOnCompareIgnoreTheModulesRule) {
+    Fill({{"Item 10"}, {"Item 9"}});
+    FTree->SetOptionsEx(FTree->OptionsEx() + TdxTreeListOptionsEx{aoAnsiSort});
+    FTree->Columns(0)->SetSorted(csUp);
+    EXPECT_EQ((std::vector<std::string>{"Item 10", "Item 9"}), Order());  // code points
+    FTree->Columns(0)->SetSorted(csNone);
+    FTree->SetOptionsEx(FTree->OptionsEx() - TdxTreeListOptionsEx{aoAnsiSort});
+    FTree->OnCompare = [](TObject*, TdxTreeListNode* a, TdxTreeListNode* b, int& r) { r = -a->Strings(0).compare(b->Strings(0)); };
+    FTree->Columns(0)->SetSorted(csUp);
+    EXPECT_EQ((std::vector<std::string>{"Item 9", "Item 10"}), Order());
+    FTree->OnCompare = nullptr;
+    FTree->Columns(0)->SetSorted(csDown);
+    EXPECT_EQ((std::vector<std::string>{"Item 10", "Item 9"}), Order());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndGrid, XPTreeListSortTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "XPTreeList" : "TdxTreeList"; });
+
+TEST(XPTreeListSortStartup, TheLibrarysStartupInstallsTheSortAndItsShutDownRemovesIt) {
+    StartXPLibrary();
+    EXPECT_TRUE(bool(TreeListCompareHook()));
+    EXPECT_TRUE(bool(TreeListSortOrderHook()));
+    FinishXPLibrary();
+    EXPECT_FALSE(bool(TreeListCompareHook()));
+    EXPECT_FALSE(bool(TreeListSortOrderHook()));
+}
+
+}  // namespace
