@@ -156,6 +156,9 @@ public:
     void GetLocalRevisionFile(const std::string& RevisionGUID, bool Force, std::string& LocalPath);
     // Downloads to the default folder and opens the file in the host.
     bool OpenRevisionDocument(const std::string& RevisionGUID);
+    // The host's file chooser ("Choose Document To Open") on InitialFileName; a confirmed file
+    // that exists is opened in the host.
+    void ChooseAndOpenDocument(const std::string& InitialFileName);
     // Downloads the documents of Root's source hierarchy into Folder, depth first; stops at the
     // first failure with Error. False with an empty Error when there is no hierarchy.
     bool DownloadHierarchyDocuments(const std::string& Folder, IULB_DItemRevision* Root, std::string& Error);

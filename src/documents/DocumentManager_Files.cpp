@@ -181,6 +181,17 @@ bool TDocumentManager::OpenRevisionDocument(const std::string& RevisionGUID) {
     return true;
 }
 
+void TDocumentManager::ChooseAndOpenDocument(const std::string& InitialFileName) {
+    ComPtr<IHostWorkspace> workspace;
+    if (FAILED(GetWorkspaceIntf(workspace.Put())) || !workspace) return;
+    BSTR name = WideString(InitialFileName).Detach();
+    int32_t chosen = 0;
+    const HRESULT shown =
+        workspace->ChooseFile(WideString(std::string("Choose Document To Open")).c_bstr(), &name, 0, 0, 1, &chosen);
+    const std::string path = WideString::Adopt(name).ToUtf8();
+    if (SUCCEEDED(shown) && chosen && !path.empty() && FileExists(path)) OpenInHost(path);
+}
+
 bool TDocumentManager::DownloadHierarchyDocuments(const std::string& Folder, IULB_DItemRevision* Root,
                                                   std::string& Error) {
     Error.clear();

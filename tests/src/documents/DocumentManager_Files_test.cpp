@@ -1,6 +1,7 @@
 #include "src/documents/DocumentManager.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/documents/DownloadList.h"
 #include "tests/support/DocumentManagerTesting.h"
@@ -57,6 +58,12 @@ public:
         ComPtr<IULB_DItemRevision> revision;
         Manager->GetDItemRevision(WideString(GUID), revision);
         return revision;
+    }
+
+    int ActiveLocks(const std::string& RevisionGUID) {
+        ::TPortalList locks;
+        GetActiveEditRecords(Manager->Index().get(), WideString(RevisionGUID), &locks);
+        return locks.Count();
     }
 
     TTempFolder Local;
@@ -186,6 +193,67 @@ TEST_F(DocumentFilesTest, OpeningARevisionDownloadsItAndHandsItToTheHost) {
     ASSERT_EQ(1u, Client->Processes.size());
     EXPECT_EQ("Halvane:OpenObject", Client->Processes[0].Process);
     EXPECT_EQ("FileName=" + downloads + "Files/Main WS/x.pdf", Client->Processes[0].Parameters);
+}
+
+// Another user's lock, written by another process and fetched, holds: locking the revision fails
+// with the store's words and leaves one lock; unlocking it fails and leaves it active.
+TEST_F(DocumentFilesTest, AnotherUsersLockHoldsAgainstLockAndUnlock) {
+    const std::string theirs = ExternalLock(Working, SeedSecondUserGUID);
+    Fetch();
+    ASSERT_EQ(lsLockedByOther, Docs->GetRevisionLockState(Working));
+    const std::string locked =
+        std::string("The document revision is locked by another user (contact \"") + SeedSecondUserGUID + "\").";
+    ASSERT_TRUE(Docs->LockDocumentRevision(Caller.Get(), nullptr, Working));
+    Drain();
+    ASSERT_EQ(1u, Caller->Count());
+    EXPECT_FALSE(Succeeded(0));
+    EXPECT_EQ("Unable to lock document revision: Dual op amp.\r\n" + locked, Caller->NameOf(0));
+    EXPECT_EQ(1, ActiveLocks(Working));
+    ASSERT_TRUE(Docs->UnlockDocumentRevision(Caller.Get(), nullptr, theirs));
+    Drain();
+    ASSERT_EQ(2u, Caller->Count());
+    EXPECT_FALSE(Succeeded(1));
+    EXPECT_EQ("Unable to unlock document revision: Dual op amp.\r\n" + locked, Caller->NameOf(1));
+    Fetch();
+    EXPECT_EQ(lsLockedByOther, Docs->GetRevisionLockState(Working));
+    TPortalBoolean active = 0;
+    EditRecord(theirs)->GetActive(&active);
+    EXPECT_EQ(1, active);
+}
+
+TEST_F(DocumentFilesTest, LockingOnesOwnLockedRevisionAgainIsRefused) {
+    ASSERT_TRUE(Docs->LockDocumentRevision(Caller.Get(), nullptr, Working));
+    Drain();
+    ASSERT_TRUE(Docs->LockDocumentRevision(Caller.Get(), nullptr, Working));
+    Drain();
+    ASSERT_EQ(2u, Caller->Count());
+    EXPECT_TRUE(Succeeded(0));
+    EXPECT_EQ("Unable to lock document revision: Dual op amp.\r\nThe document revision is already locked.",
+              Caller->NameOf(1));
+    EXPECT_EQ(1, ActiveLocks(Working));
+}
+
+TEST_F(DocumentFilesTest, ChoosingADocumentOpensTheConfirmedFile) {
+    ComPtr<test::TTestWorkspace> workspace = MakeInterfaced<test::TTestWorkspace>();
+    test::RegisterTestWorkspaceModule(workspace.Get());
+    const std::string start = Local.File("start.pdf"), chosen = Local.File("chosen.pdf");
+    TTempFolder::Write(chosen, "chosen");
+    workspace->FileChoice = chosen;
+    Docs->ChooseAndOpenDocument(start);
+    // Cancelled, and a confirmed file that does not exist: nothing opens.
+    workspace->FileChoice.reset();
+    Docs->ChooseAndOpenDocument(start);
+    workspace->FileChoice = Local.File("gone.pdf");
+    Docs->ChooseAndOpenDocument(start);
+    test::RegisterTestWorkspaceModule(nullptr);
+    ASSERT_EQ(3u, workspace->FileChoosers.size());
+    EXPECT_EQ("Choose Document To Open|" + start + "|0|0|1", workspace->FileChoosers[0]);
+    ASSERT_EQ(1u, Client->Processes.size());
+    EXPECT_EQ("Halvane:OpenObject", Client->Processes[0].Process);
+    EXPECT_EQ("FileName=" + chosen, Client->Processes[0].Parameters);
+    // Without the workspace manager there is no chooser.
+    Docs->ChooseAndOpenDocument(start);
+    EXPECT_EQ(3u, workspace->FileChoosers.size());
 }
 
 }  // namespace

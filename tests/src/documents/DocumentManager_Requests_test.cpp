@@ -3,6 +3,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "rtl/RT_Scrambler.h"
 #include "src/documents/AmazonS3FileProvider.h"
+#include "rtl/ModuleLifetime.h"
 #include "src/documents/DownloadList.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "tests/support/DocumentManagerTesting.h"
@@ -304,6 +305,24 @@ TEST_F(DocumentRequestTest, ACompletionAfterTheManagerIsFreedReachesNobody) {
     EXPECT_EQ(0u, Caller->Count());
     Docs = GetDocumentManager();
     EXPECT_TRUE(Manager->IndexOfName(WideString(std::string(DocumentManagerCallerName)), index));
+}
+
+// The host's shut-down: the release list frees the manager, whose caller leaves the lifecycle
+// manager; a second shut-down finds nothing to free, and a late completion reaches nobody.
+TEST_F(DocumentRequestTest, TheReleaseListLeavesNothingRegistered) {
+    ASSERT_TRUE(Docs->AddRootDocumentFolder(Caller.Get(), nullptr, WorkspaceGUID, "Specs"));
+    ComPtr<ILifeCycleManager> held;
+    GetLifeCycleManager(held.Put());
+    TLifeCycleManager* model = Manager;
+    RunReleaseRoutines();
+    RunReleaseRoutines();
+    int index = -1;
+    EXPECT_FALSE(model->IndexOfName(WideString(std::string(DocumentManagerCallerName)), index));
+    Drain();
+    EXPECT_EQ(0u, Caller->Count());
+    Caller->Disconnect();
+    held = nullptr;
+    Docs = nullptr;
 }
 
 }  // namespace
