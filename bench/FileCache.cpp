@@ -18,6 +18,8 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
+#include "bench/BenchVerdict.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -199,22 +201,6 @@ BENCHMARK(BM_RecordFile)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5
 BENCHMARK(BM_SaveCacheList)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_DownloadRows)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
 
-class TCollector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Seconds;
-    bool Failed = false;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) Failed = true;
-            if (run.run_type != Run::RT_Iteration) continue;
-            auto best = run.counters.find("best_s");
-            if (best == run.counters.end()) continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            if (!Seconds.count(name) || best->second < Seconds[name]) Seconds[name] = best->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -224,27 +210,22 @@ int main(int argc, char** argv) {
     test::TTempFolder root;
     win::SetSpecialFolderRoot(root.File("home"));
     benchmark::Initialize(&argc, argv);
-    TCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    velmora::bench::TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
     benchmark::Shutdown();
     win::SetSpecialFolderRoot("");
 
-    auto time = [&](const std::string& name) { return collector.Seconds[name]; };
+    velmora::bench::TVerdict verdict(best);
+    auto time = [&](const std::string& name) { return best.Seconds(name); };
     const double small = time("BM_GetCachedFile/100"), large = time("BM_GetCachedFile/10000");
     const double reconcile = time("BM_Reconcile/10000"), reconcileTwice = time("BM_Reconcile/20000");
-    const double record = time("BM_RecordFile/10000"), save = time("BM_SaveCacheList/10000");
-    std::printf("cached request: %.2f us at 100 records, %.2f us at 10,000 (%.2fx; targets < 20 us, <= 1.5x)\n",
-                small * 1e6, large * 1e6, large / small);
-    std::printf("reconcile: %.1f ms for 10,000 revisions (target < 100 ms), 20,000 cost %.2fx (target <= 2.5x)\n",
-                reconcile * 1e3, reconcileTwice / reconcile);
-    std::printf("record a file in 10,000 records: %.2fx a bare save (target <= 1.5x)\n", record / save);
-    const double rows = time("BM_DownloadRows/1000");
-    std::printf("rows of 1,000 downloads: %.2f ms (target < 50 ms)\n", rows * 1e3);
-    bool ok = !collector.Failed;
-    if (!(large < 20e-6) || !(small < 20e-6) || !(large / small <= 1.5)) ok = false;
-    if (!(reconcile < 0.1) || !(reconcileTwice / reconcile <= 2.5)) ok = false;
-    if (!(record / save <= 1.5)) ok = false;
-    if (!(rows < 0.05)) ok = false;
-    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
-    return ok ? 0 : 1;
+    verdict.AtMost("cached request at 100 records (us)", small * 1e6, 20);
+    verdict.AtMost("cached request at 10,000 records (us)", large * 1e6, 20);
+    verdict.AtMost("cached request: 10,000 records / 100", large / small, 1.5);
+    verdict.AtMost("reconcile of 10,000 revisions (ms)", reconcile * 1e3, 100);
+    verdict.AtMost("reconcile: 20,000 revisions / 10,000", reconcileTwice / reconcile, 2.5);
+    verdict.AtMost("record a file in 10,000 records / a bare save",
+                   time("BM_RecordFile/10000") / time("BM_SaveCacheList/10000"), 1.5);
+    verdict.AtMost("rows of 1,000 downloads (ms)", time("BM_DownloadRows/1000") * 1e3, 50);
+    return verdict.Finish();
 }

@@ -12,6 +12,8 @@
 #include "tests/support/ChangingUlbSnapshot.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
+#include "bench/BenchVerdict.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -327,23 +329,6 @@ void BM_ChangedRecordIndexUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangedRecordIndexUpdate)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(3);
 
-// Keeps the best time of each benchmark over its repetitions.
-class TCollector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Seconds;
-    bool Failed = false;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) Failed = true;
-            if (run.run_type != Run::RT_Iteration) continue;
-            auto best = run.counters.find("best_s");
-            if (best == run.counters.end()) continue;
-            const std::string name = run.run_name.function_name;
-            if (!Seconds.count(name) || best->second < Seconds[name]) Seconds[name] = best->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -352,28 +337,17 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
-    TCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    velmora::bench::TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
     benchmark::Shutdown();
-
-    bool ok = !collector.Failed;
-    const auto& seconds = collector.Seconds;
-    auto time = [&](const char* name) {
-        auto it = seconds.find(name);
-        return it == seconds.end() ? -1.0 : it->second;
-    };
-    const double inTurn = time("BM_AddThenLookUpByNameInTurn"), apart = time("BM_AddsThenLookUpsApart");
-    const double update = time("BM_ChangedRecordIndexUpdate");
-    if (inTurn >= 0 && apart > 0) {
-        const double ratio = inTurn / apart;
-        std::printf("%d adds and look-ups in turn: %.1f ms, apart: %.1f ms, ratio %.2f (target <= 3)\n", Rounds,
-                    inTurn * 1e3, apart * 1e3, ratio);
-        if (!(ratio <= 3.0)) ok = false;
+    velmora::bench::TVerdict verdict(best);
+    // A filtered run judges only what it ran.
+    if (best.Ran("BM_AddThenLookUpByNameInTurn") && best.Ran("BM_AddsThenLookUpsApart")) {
+        const double inTurn = best.Seconds("BM_AddThenLookUpByNameInTurn"), apart = best.Seconds("BM_AddsThenLookUpsApart");
+        std::printf("%d adds and look-ups in turn: %.1f ms, apart: %.1f ms\n", Rounds, inTurn * 1e3, apart * 1e3);
+        verdict.AtMost("adds and look-ups in turn / apart", inTurn / apart, 3);
     }
-    if (update >= 0) {
-        std::printf("a changed record's index update: %.2f us (target < 20)\n", update * 1e6);
-        if (!(update < 20e-6)) ok = false;
-    }
-    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
-    return ok ? 0 : 1;
+    if (best.Ran("BM_ChangedRecordIndexUpdate"))
+        verdict.AtMost("a changed record's index update (us)", best.Seconds("BM_ChangedRecordIndexUpdate") * 1e6, 20);
+    return verdict.Finish();
 }

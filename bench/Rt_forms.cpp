@@ -3,6 +3,7 @@
 // and every later lookup under 2 us; the first paint of a TServerDialog of 200 controls with the
 // host's font, headless, under 20 ms; the view search of NavigateToAddress over 50 modules of 20
 // documents of 3 views (no view matches, so it visits them all) under 1 ms.
+#include "bench/SampleControls.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -78,29 +79,7 @@ public:
 
 TServerDialog* BuildDialog() {
     auto* dialog = Create<TBigDialog>(nullptr, TCustomForm::TNew{});
-    dialog->SetBounds(0, 0, 1000, 760);
-    for (int row = 0; row < 40; ++row) {
-        const int top = 4 + row * 18;
-        auto place = [&](TControl* c, int left, int width) {
-            c->SetParent(dialog);
-            c->SetBounds(left, top, width, 16);
-        };
-        auto* label = new TLabel(dialog);
-        place(label, 4, 80);
-        label->SetCaption("Parameter " + std::to_string(row));
-        auto* edit = new TEdit(dialog);
-        place(edit, 90, 200);
-        edit->SetText("Value " + std::to_string(row));
-        auto* check = new TCheckBox(dialog);
-        place(check, 300, 120);
-        check->SetCaption("Released");
-        auto* button = new TButton(dialog);
-        place(button, 430, 75);
-        button->SetCaption("Edit...");
-        auto* panel = new TPanel(dialog);
-        place(panel, 515, 200);
-        panel->SetCaption("Supplier " + std::to_string(row));
-    }
+    velmora::bench::AddParameterRows(dialog);
     return dialog;
 }
 

@@ -18,6 +18,8 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WindowSystem.h"
 
+#include "bench/BenchVerdict.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -273,28 +275,6 @@ void BM_BitBltView(benchmark::State& state) {
 }
 BENCHMARK(BM_BitBltView)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
-class TCollector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Seconds;
-    std::map<std::string, double> Counters;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) Failed = true;
-            if (run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.run_name.function_name;
-            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-            for (const auto& [key, counter] : run.counters) {
-                if (key == "best_s") {
-                    if (!Seconds.count(name) || counter.value < Seconds[name]) Seconds[name] = counter.value;
-                } else {
-                    Counters[name + ":" + key] = counter.value;
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    bool Failed = false;
-};
 
 }  // namespace
 
@@ -304,28 +284,23 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
-    TCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    velmora::bench::TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
     benchmark::Shutdown();
-    bool ok = !collector.Failed;
-    auto ms = [&](const std::string& name) { return collector.Seconds[name] * 1000; };
-    auto check = [&](const char* what, double value, double limit, const char* unit) {
-        const bool met = value <= limit;
-        std::printf("%-58s %10.3f %-6s (target <= %g)%s\n", what, value, unit, limit, met ? "" : "  MISSED");
-        if (!met) ok = false;
-    };
-    check("100,000 sorted rows in one bracket", ms("BM_FillSortedInOneBracket/100000"), 150, "ms");
-    check("4x the rows: growth of the fill", ms("BM_FillSortedInOneBracket/100000") / ms("BM_FillSortedInOneBracket/25000"), 6, "x");
-    check("one ordered insertion into 100,000 rows", ms("BM_OrderedInsertion/100000"), 5, "ms");
-    check("comparisons per ordered insertion (2 log2 n + 2)", collector.Counters["BM_OrderedInsertion/100000:compares_per_insertion"], 36,
-          "");
-    check("full expansion of 50,000 nodes", ms("BM_FullExpand"), 50, "ms");
-    check("100,000 visible-index look-ups", ms("BM_VisibleIndexLookups"), 100, "ms");
-    check("paint of 100,000 rows / paint of 100 rows", ms("BM_PaintView/100000") / ms("BM_PaintView/100"), 1.2, "ratio");
-    check("End with its repaint", ms("BM_EndKey"), 5, "ms");
-    check("one line down with its repaint", ms("BM_LineDown"), 3, "ms");
-    check("rows repainted for a new hot row", collector.Counters["BM_HotRow:rows_repainted"], 2, "rows");
-    check("ScrollWindowEx of the view / BitBlt of it", ms("BM_ScrollWindowEx") / ms("BM_BitBltView"), 2, "ratio");
-    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
-    return ok ? 0 : 1;
+    velmora::bench::TVerdict verdict(best);
+    auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
+    verdict.AtMost("100,000 sorted rows in one bracket (ms)", ms("BM_FillSortedInOneBracket/100000"), 150);
+    verdict.AtMost("4x the rows: growth of the fill",
+                   ms("BM_FillSortedInOneBracket/100000") / ms("BM_FillSortedInOneBracket/25000"), 6);
+    verdict.AtMost("one ordered insertion into 100,000 rows (ms)", ms("BM_OrderedInsertion/100000"), 5);
+    verdict.AtMost("comparisons per ordered insertion (2 log2 n + 2)",
+                   best.Counter("BM_OrderedInsertion/100000", "compares_per_insertion"), 36);
+    verdict.AtMost("full expansion of 50,000 nodes (ms)", ms("BM_FullExpand"), 50);
+    verdict.AtMost("100,000 visible-index look-ups (ms)", ms("BM_VisibleIndexLookups"), 100);
+    verdict.AtMost("paint of 100,000 rows / paint of 100 rows", ms("BM_PaintView/100000") / ms("BM_PaintView/100"), 1.2);
+    verdict.AtMost("End with its repaint (ms)", ms("BM_EndKey"), 5);
+    verdict.AtMost("one line down with its repaint (ms)", ms("BM_LineDown"), 3);
+    verdict.AtMost("rows repainted for a new hot row", best.Counter("BM_HotRow", "rows_repainted"), 2);
+    verdict.AtMost("ScrollWindowEx of the view / BitBlt of it", ms("BM_ScrollWindowEx") / ms("BM_BitBltView"), 2);
+    return verdict.Finish();
 }

@@ -13,6 +13,9 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WindowSystem.h"
 
+#include "bench/BenchVerdict.h"
+#include "bench/SampleControls.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -47,30 +50,7 @@ BENCHMARK(BM_DispatchPostedMessages)->Arg(1000000)->Unit(benchmark::kMillisecond
 // A form of 200 controls: 40 rows of a label, an edit, a check box, a button and a panel.
 TForm* BuildForm(std::vector<TEdit*>* edits = nullptr) {
     TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
-    form->SetBounds(0, 0, 1000, 760);
-    for (int row = 0; row < 40; ++row) {
-        const int top = 4 + row * 18;
-        auto place = [&](TControl* c, int left, int width) {
-            c->SetParent(form);
-            c->SetBounds(left, top, width, 16);
-        };
-        auto* label = new TLabel(form);
-        place(label, 4, 80);
-        label->SetCaption("Parameter " + std::to_string(row));
-        auto* edit = new TEdit(form);
-        place(edit, 90, 200);
-        edit->SetText("Value " + std::to_string(row));
-        if (edits) edits->push_back(edit);
-        auto* check = new TCheckBox(form);
-        place(check, 300, 120);
-        check->SetCaption("Released");
-        auto* button = new TButton(form);
-        place(button, 430, 75);
-        button->SetCaption("Edit...");
-        auto* panel = new TPanel(form);
-        place(panel, 515, 200);
-        panel->SetCaption("Supplier " + std::to_string(row));
-    }
+    velmora::bench::AddParameterRows(form, edits);
     return form;
 }
 
@@ -220,43 +200,21 @@ void BM_DoubleBufferedRepaintOfAll(benchmark::State& state) { RepaintRows(state,
 BENCHMARK(BM_DoubleBufferedRepaintOfOneRow)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_DoubleBufferedRepaintOfAll)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
-// Keeps the least processor time of each benchmark's runs.
-class TCollector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Seconds;
-    bool Failed = false;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) Failed = true;
-            if (run.run_type != Run::RT_Iteration) continue;
-            auto best = run.counters.find("best_s");
-            if (best == run.counters.end()) continue;
-            const std::string name = run.run_name.function_name;
-            if (!Seconds.count(name) || best->second < Seconds[name]) Seconds[name] = best->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    velmora::bench::TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
     benchmark::Shutdown();
-    bool ok = !collector.Failed;
-    auto time = [&](const char* name) { return collector.Seconds.count(name) ? collector.Seconds[name] : 0.0; };
-    if (time("BM_ScrollWindowExByOneLine") > 0 && time("BM_BitBltOfTheSameArea") > 0) {
-        const double scroll = time("BM_ScrollWindowExByOneLine") / time("BM_BitBltOfTheSameArea");
-        std::printf("ScrollWindowEx / BitBlt of the same area = %.2f (target <= 2)\n", scroll);
-        if (!(scroll <= 2.0)) ok = false;
-    }
-    if (time("BM_DoubleBufferedRepaintOfOneRow") > 0 && time("BM_DoubleBufferedRepaintOfAll") > 0) {
-        const double row = time("BM_DoubleBufferedRepaintOfOneRow") / time("BM_DoubleBufferedRepaintOfAll");
-        std::printf("one row / full repaint of a double-buffered control = %.3f (target <= 0.05)\n", row);
-        if (!(row <= 0.05)) ok = false;
-    }
-    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
-    return ok ? 0 : 1;
+    velmora::bench::TVerdict verdict(best);
+    // A filtered run judges only the pairs it ran.
+    auto ratio = [&](const char* what, const char* part, const char* whole, double limit) {
+        if (best.Ran(part) && best.Ran(whole)) verdict.AtMost(what, best.Seconds(part) / best.Seconds(whole), limit);
+    };
+    ratio("ScrollWindowEx / BitBlt of the same area", "BM_ScrollWindowExByOneLine", "BM_BitBltOfTheSameArea", 2);
+    ratio("one row / full repaint of a double-buffered control", "BM_DoubleBufferedRepaintOfOneRow",
+          "BM_DoubleBufferedRepaintOfAll", 0.05);
+    return verdict.Finish();
 }
