@@ -200,8 +200,6 @@ void TWinXPCustomButtonControl::Dispatch(TMessage& message) {
 // ---- TWinXPCustomButton ----
 
 namespace {
-// Colours of form files may be written as identifiers (clBtnFace), as the control's Color is.
-void ColorProp(TPropInfo& p) { p.IdentToInt = GetPropInfo(TControl::Class, "Color")->IdentToInt; }
 
 void CustomButtonProperties(TPropertyList& l) {
     using T = TWinXPCustomButton;
