@@ -2,28 +2,14 @@
 #include "rtl/xp/XPLists.h"
 
 #include "platform/rtl/Unicode.h"
-#include "platform/gdi/Resources.h"
 #include "rtl/RT_WindowUtils.h"
 #include "rtl/xp/AlphaImage.h"
+#include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPGraphics.h"
 #include "rtl/xp/XPUtils.h"
 
 #include <algorithm>
 
-namespace {
-
-// The check-box skin of the emulated look: twelve 13 x 13 frames (unchecked, checked, grayed;
-// each normal, hot, pressed, disabled).
-TAlphaImage* CheckBoxSkin() {
-    static TAlphaImage* skin = [] {
-        TAlphaImage* image = nullptr;
-        if (FindResourceModule("XPCHECKBOX", RT_RCDATA)) image = new TAlphaImage("XPCHECKBOX");
-        return image;
-    }();
-    return skin;
-}
-
-}  // namespace
 
 void TCustomXPListBox::FillRectColour(HDC dc, const RECT& r, TColor colour) {
     if (r.right <= r.left || r.bottom <= r.top) return;
@@ -125,7 +111,7 @@ void TCustomXPListBox::DrawCheck(int index) {
         DrawFrameControl(dc, &box, DFC_BUTTON, flags);
         return;
     }
-    TAlphaImage* skin = CheckBoxSkin();
+    const TAlphaImage* skin = ButtonSkins().CheckBox.get();
     if (!skin) return;
     int sub = 0;
     if (!FEnabled)

@@ -401,6 +401,7 @@ TEST_F(ListBoxPictureTest, ListsInBothLooksMatchTheirReviewedPicture) {
     auto* checks = new TXPListBox(FForm);
     checks->SetParent(FForm);
     checks->SetBounds(10, 10, 140, 120);
+    checks->SetUseCheckBoxes(true);
     checks->SetAllowGrayed(true);
     Fill(checks, 12, "Choice ");
     checks->SetState(0, cbChecked);
@@ -422,7 +423,6 @@ TEST_F(ListBoxPictureTest, ListsInBothLooksMatchTheirReviewedPicture) {
         if (half == 1) {
             UseLuna = false;
             UpdateXPPalette();
-            checks->SetUseCheckBoxes(true);
             checks->RecreateWnd();
             columns->RecreateWnd();
             FForm->Invalidate();
