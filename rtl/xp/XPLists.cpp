@@ -895,6 +895,12 @@ struct TRegistration {
             return items;
         });
     }
+    // The registries outlive the module, the handlers' code does not.
+    ~TRegistration() {
+        velmora::vcl::UnregisterItemChooser(TCustomXPListBox::Class);
+        velmora::vcl::UnregisterItemLister(TCustomXPListBox::Class);
+        UnRegisterClass(TXPListBox::Class);
+    }
 };
 const TRegistration Registration;
 
