@@ -880,8 +880,7 @@ void TXPRadioButton::Dispatch(TMessage& message) {
 // ---- Registration with the form reader ----
 
 namespace {
-struct TRegistration {
-    TRegistration() { RegisterClasses({&TXPBitBtn::Class, &TXPCheckBox::Class, &TXPRadioButton::Class}); }
-};
-const TRegistration Registration;
+const TClassRegistration Registration({&TXPBitBtn::Class, &TXPCheckBox::Class, &TXPRadioButton::Class},
+                                       {&TWinXPCustomButtonControl::Class, &TWinXPCustomButton::Class,
+                                        &TXPCustomBitBtn::Class, &TXPCheckControl::Class});
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The small controls larger ones are built from: TXPUpDown, the pair of spin buttons inside spin
 // edits and tab controls; TXPSplitter, a splitter in the palette's face colour with optional
-// grip dots; TXPTransButton, a colour-keyed bitmap button; and the skins they share.
+// grip dots; TXPTransButton, a colour-keyed bitmap button; TxpWebBrowser, the browser of the
+// preview frames with its own host UI handler; and the skins they share.
 #include "platform/com/Unknown.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/WebBrowser.h"

@@ -1,6 +1,8 @@
 #include "platform/com/HResult.h"
 #include "rtl/xp/XPExtCtrls.h"
 
+#include "platform/vcl/TypInfo.h"
+
 #include <cstring>
 
 const TClassInfo TxpWebBrowser::Class = ClassInfoOf<TxpWebBrowser>("TxpWebBrowser", &TWebBrowser::Class);
@@ -53,3 +55,7 @@ HRESULT TxpWebBrowser::FilterDataObject(IUnknown*, IUnknown** dataObjectOut) {
     if (dataObjectOut) *dataObjectOut = nullptr;
     return S_FALSE;
 }
+
+namespace {
+const TClassRegistration Registration({&TxpWebBrowser::Class});
+}  // namespace

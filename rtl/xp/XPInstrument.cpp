@@ -18,8 +18,5 @@ TXPSmoothLabel::TXPSmoothLabel(TComponent* owner) : TXPCustomLabel(owner) {
 }
 
 namespace {
-struct TRegistration {
-    TRegistration() { RegisterClasses({&TXPSmoothLabel::Class}); }
-};
-const TRegistration Registration;
+const TClassRegistration Registration({&TXPSmoothLabel::Class});
 }  // namespace

@@ -345,8 +345,5 @@ void LabelProperties(TPropertyList& l) {
 const TClassInfo TXPLabel::Class = ClassInfoOf<TXPLabel>("TXPLabel", &TXPCustomLabel::Class, LabelProperties);
 
 namespace {
-struct TRegistration {
-    TRegistration() { RegisterClasses({&TXPLabel::Class}); }
-};
-const TRegistration Registration;
+const TClassRegistration Registration({&TXPLabel::Class}, {&TXPHotTrack::Class});
 }  // namespace

@@ -236,8 +236,5 @@ void TXPProgressBar::Paint() {
 }
 
 namespace {
-struct TRegistration {
-    TRegistration() { RegisterClasses({&TXPProgressBar::Class}); }
-};
-const TRegistration Registration;
+const TClassRegistration Registration({&TXPProgressBar::Class});
 }  // namespace

@@ -586,4 +586,27 @@ TEST_F(WinXPButtonsTest, OddSizesGlyphsAndHugeCaptionsAreDrawnInBothLooks) {
     }
 }
 
+TEST_F(WinXPButtonsTest, AClassicGrayedBoxShowsTheCheckedInactiveMark) {
+    auto* box = Add<TXPCheckBox>(RECT{0, 0, 120, 17});
+    box->SetState(cbGrayed);
+    ShowForm();
+    const POINT size = GetCheckBoxSize();
+    const int top = (17 - size.y) / 2;
+    // The same frame control drawn on its own, and once without the inactive look.
+    auto drawn = [&](UINT flags) {
+        TBitmap mark(size.x, size.y);
+        RECT r{0, 0, size.x, size.y};
+        DrawFrameControl(mark.Canvas().Handle(), &r, DFC_BUTTON, flags);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) pixels.push_back(mark.Canvas().Pixel(x, y));
+        return pixels;
+    };
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) shown.push_back(ScreenPixel(x, top + y));
+    EXPECT_EQ(drawn(DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE), shown);
+    EXPECT_NE(drawn(DFCS_BUTTONCHECK | DFCS_CHECKED), shown);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/gdi/Resources.h"
 #include "platform/win/Modules.h"
 #include "rtl/xp/AlphaImage.h"
+#include "tests/rtl/xp/FlatSkins.h"
 #include "tests/rtl/xp/XPFormTest.h"
 
 namespace {
@@ -388,6 +389,39 @@ TEST_F(XPExtCtrlsTest, ThePreviewBrowserAnswersEveryHostQuestionAsItsTableSays) 
     EXPECT_EQ(ColorToRGB(clWindow), ScreenPixel(0, 0));
     EXPECT_FALSE(browser->Navigate(u""));
     EXPECT_TRUE(browser->History().empty());
+}
+
+TEST_F(XPExtCtrlsTest, TheEmulatedPairDrawsTheButtonAndGlyphCellsOfEachState) {
+    test::TFlatSkin button("XPSPINBTNLEFT", 15, 64, [](int x, int y) {
+        return test::PieceColour(y / 16, test::NineGridPiece(x, y % 16, 15, 16, RECT{4, 4, 11, 12}));
+    });
+    test::TFlatSkin glyph("XPSPINGLYPHLEFT", 6, 28, [](int, int y) { return test::PieceColour(y / 7, 9); });
+    FreeUpDownSkins();
+    SetLook(true);
+    auto* pair = AddPair(RECT{0, 0, 32, 16});
+    ShowForm();
+    // The first button (0, 0, 16, 16): borders of 4 around a centre; the 6 x 7 glyph at (5, 4).
+    struct Probe {
+        int X, Y, Piece;
+    };
+    const Probe probes[] = {{0, 1, 0}, {3, 3, 0}, {4, 0, 1}, {11, 0, 1}, {12, 0, 2}, {15, 3, 2}, {0, 4, 3},
+                            {15, 11, 5}, {0, 12, 6}, {8, 15, 7}, {15, 15, 8}, {11, 11, 4}, {7, 7, 9}, {5, 4, 9}, {10, 10, 9}};
+    auto expectState = [&](int state) {
+        SCOPED_TRACE(state);
+        const gdi::TPixelAccess pixels = gdi::BitmapPixels(win::ComposeScreen());
+        for (const Probe& p : probes) EXPECT_EQ(test::PieceRGB(state, p.Piece), pixels.ColorAt(p.X, p.Y)) << p.X << "," << p.Y;
+    };
+    expectState(0);
+    MoveTo(At(pair, 8, 8));
+    expectState(1);
+    Press(At(pair, 8, 8));
+    expectState(2);
+    Release(At(pair, 8, 8));
+    MoveTo(POINT{300, 190});
+    pair->SetUpEnabled(false);
+    Pump();
+    expectState(3);
+    FreeUpDownSkins();
 }
 
 }  // namespace
