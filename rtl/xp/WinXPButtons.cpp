@@ -651,6 +651,7 @@ SIZE TXPCheckControl::GetCheckSize(const RECT&, int) const { return SIZE{13, 13}
 
 void TXPCheckControl::CreateWnd() {
     TWinXPCustomButtonControl::CreateWnd();
+    // Room for the mark and 2 pixels above and below it.
     if (FHeight < 13 + 4) SetHeight(13 + 4);
     Perform(CM_FONTCHANGED);
 }
