@@ -18,7 +18,9 @@
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_WindowUtils.h"
 #include "rtl/Rt_forms.h"
+#include "rtl/Rt_Navigation.h"
 #include "rtl/Rt_forms_Hooks.h"
+#include "rtl/xp/XPLabels.h"
 #include "rtl/xp/XPUtils.h"
 
 #include <cstdio>
@@ -224,6 +226,8 @@ void InstallFormHooks() {
     InstallReadDataHook();
     InstallExceptionHooks();
     HooksInstalled = true;
+    LabelNavigateProc = [](const std::string& Address) { NavigateToAddress(WideString(Address)); };
+    LabelNavigateNewWindowProc = [](const std::string& Address) { NavigateToTask(WideString(Address)); };
     TApplication* application = Application();
     SaveApplication(application);
     application->OnShowHint = &ShowHintHelp;
@@ -241,6 +245,8 @@ void RemoveFormHooks() {
     FileDialogHookProcHook.Clear();
     FontDialogHook.Clear();
     FileDialogHookProc = nullptr;
+    LabelNavigateProc = nullptr;
+    LabelNavigateNewWindowProc = nullptr;
     HooksInstalled = false;
 }
 

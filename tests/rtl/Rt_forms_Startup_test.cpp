@@ -7,10 +7,12 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclHookPoints.h"
 #include "platform/win/Registry.h"
+#include "platform/win/Shell.h"
 #include "platform/win/SpecialFolders.h"
 #include "platform/win/WinUser.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_WindowUtils.h"
+#include "rtl/xp/XPLabels.h"
 #include "rtl/xp/XPUtils.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/FakeHostExports.h"
@@ -445,6 +447,62 @@ TEST_F(HelpOfTheRuntime, HintsHaveNoShadowAndPutTheControlsTopicIntoTheDynamicHe
     bool canShow = true;
     Application()->OnShowHint(hint, canShow, info);
     EXPECT_TRUE(Client->Processes.empty());
+}
+
+// ---- Hyperlink labels ----
+
+// The host's address parser as far as navigation asks it: "protocol:rest" split at the colon.
+class TWebParser : public TImplements<TInterfacedObject, IAddressParser> {
+public:
+    HRESULT ParserReserved03() override { return E_NOTIMPL; }
+    HRESULT ParserReserved04() override { return E_NOTIMPL; }
+    HRESULT ParserReserved05() override { return E_NOTIMPL; }
+    HRESULT ParserReserved06() override { return E_NOTIMPL; }
+    HRESULT ParserReserved09() override { return E_NOTIMPL; }
+    HRESULT SplitAddress(BSTR Address, BSTR* Protocol, BSTR* Path, BSTR* Rest) override {
+        const std::string text = WideString::FromBSTR(Address).ToUtf8();
+        const size_t colon = text.find(':');
+        *Protocol = WideString(colon == std::string::npos ? std::string() : text.substr(0, colon)).Detach();
+        *Path = WideString(colon == std::string::npos ? text : text.substr(colon + 1)).Detach();
+        *Rest = nullptr;
+        return S_OK;
+    }
+    HRESULT OpenAddress(IUnknown*, BSTR*, IUnknown** Object, int32_t* Handled) override {
+        *Object = nullptr;
+        *Handled = 0;
+        return S_OK;
+    }
+    HRESULT NormaliseAddress(BSTR Address, BSTR* Normalised) override {
+        *Normalised = WideString::FromBSTR(Address).Detach();
+        return S_OK;
+    }
+};
+
+TEST_F(FormRuntime, ALabelOfStyleNavigateOpensItsAddressThroughTheHostsNavigation) {
+    std::vector<std::string> opened;
+    auto previous = win::SetShellOpener([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    TFakeHostExports::ExternalBrowser = true;
+    Client->AddressParser = MakeInterfaced<TWebParser>();
+    auto* form = Keep(Create<TForm>(nullptr, TCustomForm::TNew{}));
+    auto* label = new TXPLabel(form);
+    label->SetParent(form);
+    label->SetLinkStyle(xlsNavigate);
+    label->SetLinkAddress("http://example.org");
+    label->Click();
+    EXPECT_TRUE(opened.empty());  // no navigation before the start-up
+    InstallFormHooks();
+    label->Click();
+    EXPECT_EQ((std::vector<std::string>{"http://example.org"}), opened);
+    label->SetLinkStyle(xlsNavigateInNewWindow);
+    label->Click();
+    EXPECT_EQ(2u, opened.size());
+    RemoveFormHooks();
+    EXPECT_FALSE(LabelNavigateProc);
+    EXPECT_FALSE(LabelNavigateNewWindowProc);
+    win::SetShellOpener(previous);
 }
 
 // ---- The start-up's settings ----
