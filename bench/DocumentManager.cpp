@@ -232,6 +232,14 @@ std::string FiveMegabyteFile() {
             for (auto& v : block) v = rng();
             out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 8));
         }
+        out.close();
+        // The server's first transfers are slower (its script warms up): neither side gets them.
+        ComPtr<IULB_Workspace> workspace = LifeCycleManagerInstance()->GetWorkspace(env.WorkspaceGUID);
+        for (int i = 0; i < 10; ++i) {
+            TDateTime date = 0;
+            std::string error;
+            GetAmazonFileProvider()->PutFile(workspace.Get(), "warm-up", path, date, error);
+        }
     }
     return path;
 }
@@ -284,6 +292,22 @@ void BM_BarePut5MB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BarePut5MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+
+// The creation's own transfer: the stored file and its copy in the cache.
+void BM_UploadRevisionFile5MB(benchmark::State& state) {
+    TEnvironment& env = Environment();
+    const std::string file = FiveMegabyteFile();
+    ComPtr<IULB_Workspace> workspace = LifeCycleManagerInstance()->GetWorkspace(env.WorkspaceGUID);
+    int round = 0;
+    for (auto _ : state) {
+        std::string error;
+        if (!GetDocumentManager()->UploadRevisionFile(workspace.Get(), "upload-" + std::to_string(round++), file, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_UploadRevisionFile5MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 void BM_1000FolderAddsThroughTheManager(benchmark::State& state) {
     TEnvironment& env = Environment();
