@@ -14,8 +14,6 @@
 
 using namespace velmora;
 
-const TClassInfo TCustomXPEdit::Class = ClassInfoOf<TCustomXPEdit>("TCustomXPEdit", &TXPCustomControl::Class);
-
 namespace {
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }

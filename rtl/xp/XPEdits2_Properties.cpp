@@ -56,18 +56,30 @@ void SpinEditProperties(TPropertyList& l) {
     l.Int<T>("Value", &T::GetValue, [](T& e, int v) { e.SetValue(v); });
 }
 
-struct TRegistration {
-    TRegistration() {
-        RegisterClassProperties(TCustomXPEdit::Class, EditProperties);
-        RegisterClassProperties(TBaseXPSpinEdit::Class, BaseSpinEditProperties);
-        RegisterClassProperties(TCustomXPSpinEdit::Class, SpinEditProperties);
-        RegisterClasses({&TXPEdit::Class, &TXPSpinEdit::Class});
-        // Such edits in dialogs and frames take the host's font, as the forms do.
-        SetHostFontEditClass(&TCustomXPEdit::Class);
-    }
-};
-const TRegistration Registration;
-
 }  // namespace
 
+// The classes name their own properties, so nothing of them stays with the form reader once the
+// module is gone.
+const TClassInfo TCustomXPEdit::Class =
+    ClassInfoOf<TCustomXPEdit>("TCustomXPEdit", &TXPCustomControl::Class, EditProperties);
 const TClassInfo TXPEdit::Class = ClassInfoOf<TXPEdit>("TXPEdit", &TCustomXPEdit::Class);
+const TClassInfo TBaseXPSpinEdit::Class =
+    ClassInfoOf<TBaseXPSpinEdit>("TBaseXPSpinEdit", &TCustomXPEdit::Class, BaseSpinEditProperties);
+const TClassInfo TCustomXPSpinEdit::Class =
+    ClassInfoOf<TCustomXPSpinEdit>("TCustomXPSpinEdit", &TBaseXPSpinEdit::Class, SpinEditProperties);
+const TClassInfo TXPSpinEdit::Class = ClassInfoOf<TXPSpinEdit>("TXPSpinEdit", &TCustomXPSpinEdit::Class);
+
+namespace {
+
+const TClassRegistration Registration({&TXPEdit::Class, &TXPSpinEdit::Class},
+                                      {&TCustomXPEdit::Class, &TXPEdit::Class, &TBaseXPSpinEdit::Class,
+                                       &TCustomXPSpinEdit::Class, &TXPSpinEdit::Class});
+
+// Such edits in dialogs and frames take the host's font, as the forms do.
+struct THostFontEdits {
+    THostFontEdits() { SetHostFontEditClass(&TCustomXPEdit::Class); }
+    ~THostFontEdits() { SetHostFontEditClass(nullptr); }
+};
+const THostFontEdits HostFontEdits;
+
+}  // namespace

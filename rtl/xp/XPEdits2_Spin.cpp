@@ -11,10 +11,6 @@
 #include <algorithm>
 #include <climits>
 
-const TClassInfo TBaseXPSpinEdit::Class = ClassInfoOf<TBaseXPSpinEdit>("TBaseXPSpinEdit", &TCustomXPEdit::Class);
-const TClassInfo TCustomXPSpinEdit::Class = ClassInfoOf<TCustomXPSpinEdit>("TCustomXPSpinEdit", &TBaseXPSpinEdit::Class);
-const TClassInfo TXPSpinEdit::Class = ClassInfoOf<TXPSpinEdit>("TXPSpinEdit", &TCustomXPSpinEdit::Class);
-
 // ---- TBaseXPSpinEdit ----
 
 TBaseXPSpinEdit::TBaseXPSpinEdit(TComponent* owner) : TCustomXPEdit(owner) {
