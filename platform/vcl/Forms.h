@@ -280,6 +280,8 @@ protected:
 // ---- Application ----
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+// Answers whether the help request was handled; CallHelp False keeps the system's help out.
+using THelpEvent = std::function<bool(WORD Command, intptr_t Data, bool& CallHelp)>;
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
 
 class TApplication : public TComponent {
@@ -349,6 +351,12 @@ public:
     THintWindow* HintWindow() const { return FHintWindow; }
     // A control going away is forgotten as the mouse's and the hint's control.
     void ControlDestroyed(TControl* control);
+
+    // Help: the request goes to OnHelp; this platform has no help system of its own, so without
+    // a handler nothing is shown and the answer is False.
+    bool HelpContext(int context);
+    bool HelpCommand(WORD command, intptr_t data);
+    THelpEvent OnHelp;
 
     TExceptionEvent OnException;
     TIdleEvent OnIdle;

@@ -6,6 +6,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/WinHelp.h"
 
 #include <algorithm>
 
@@ -679,4 +680,11 @@ const std::vector<std::string>& TScreen::Fonts() {
     if (FFonts.empty())
         FFonts = {"Arial", "Courier", "Courier New", "MS Sans Serif", "Tahoma", "Trebuchet MS", "Verdana"};
     return FFonts;
+}
+
+bool TApplication::HelpContext(int context) { return HelpCommand(HELP_CONTEXT, context); }
+
+bool TApplication::HelpCommand(WORD command, intptr_t data) {
+    bool callHelp = true;
+    return OnHelp ? OnHelp(command, data, callHelp) : false;
 }

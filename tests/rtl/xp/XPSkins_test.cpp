@@ -55,25 +55,51 @@ TEST(Skins, ImageListAndBitmapResourcesLoad) {
     EXPECT_EQ(clBlack, arrows.Canvas().Pixel(4, 2));  // the down arrow's top row
 }
 
+// The sources of one folder, in name order (sub-folders hold skins packed into files of their own).
+std::vector<std::filesystem::path> SkinSources(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> skins;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().extension() == ".skin") skins.push_back(e.path());
+    std::sort(skins.begin(), skins.end());
+    return skins;
+}
+
 TEST(Skins, TheToolReproducesTheCommittedResources) {
     const std::filesystem::path source = VELMORA_SOURCE_DIR;
     const std::filesystem::path tool = std::filesystem::path(VELMORA_BINARY_DIR) / "bin" / "skinpack";
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-    velmora::test::TTempFolder temp;
-    const std::filesystem::path out = temp.Path();
-    std::string command = tool.string() + " " + (out / "Skins.cpp").string() + " " + out.string();
-    std::vector<std::filesystem::path> skins;
-    for (const auto& e : std::filesystem::directory_iterator(source / "rtl/xp/skins")) skins.push_back(e.path());
-    std::sort(skins.begin(), skins.end());
-    for (const auto& s : skins) command += " " + s.string();
-    ASSERT_EQ(0, std::system(command.c_str()));
-    EXPECT_EQ(ReadFile(source / "rtl/xp/XPSkins.cpp"), ReadFile(out / "Skins.cpp"))
-        << "rtl/xp/XPSkins.cpp is out of date: run skinpack over rtl/xp/skins";
+    struct Case {
+        const char* Folder;
+        const char* Packed;
+        const char* About;  // nullptr: the tool's own first line
+    };
+    const Case cases[] = {
+        {"rtl/xp/skins", "rtl/xp/XPSkins.cpp", nullptr},
+        {"rtl/xp/skins/buttons", "rtl/xp/XPSkins_Buttons.cpp",
+         "The button controls' skins and glyphs, packed by tools/skinpack from rtl/xp/skins/buttons."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        velmora::test::TTempFolder temp;
+        const std::filesystem::path out = temp.Path();
+        std::string command = tool.string();
+        if (c.About) command += std::string(" --about \"") + c.About + "\"";
+        command += " " + (out / "Skins.cpp").string() + " " + out.string();
+        for (const auto& s : SkinSources(source / c.Folder)) command += " " + s.string();
+        ASSERT_EQ(0, std::system(command.c_str()));
+        EXPECT_EQ(ReadFile(source / c.Packed), ReadFile(out / "Skins.cpp"))
+            << c.Packed << " is out of date: run skinpack over " << c.Folder;
+    }
     // Each packed file is the resource the module registers, byte for byte.
-    for (const char* name : {"XPSPINBTNUP", "TABPANEEDGE"}) {
+    velmora::test::TTempFolder temp;
+    std::string command = tool.string() + " " + (temp.Path() / "Skins.cpp").string() + " " + temp.Path().string();
+    for (const auto& s : SkinSources(source / "rtl/xp/skins/buttons")) command += " " + s.string();
+    for (const auto& s : SkinSources(source / "rtl/xp/skins")) command += " " + s.string();
+    ASSERT_EQ(0, std::system(command.c_str()));
+    for (const char* name : {"XPSPINBTNUP", "TABPANEEDGE", "XPCHECKBOX", "XPPUSHBUTTON"}) {
         HRSRC r = FindResourceA(velmora::win::ThisModule(), name, RT_RCDATA);
         ASSERT_NE(nullptr, r) << name;
-        EXPECT_EQ(ReadFile(out / (std::string(name) + ".img")),
+        EXPECT_EQ(ReadFile(temp.Path() / (std::string(name) + ".img")),
                   std::string(static_cast<const char*>(LockResource(r)), SizeofResource(nullptr, r)));
     }
 }
@@ -87,6 +113,57 @@ TEST(Skins, BadSourcesAreRefusedWithTheirLine) {
                                 " " + bad.string() + " 2> " + (temp.Path() / "err.txt").string();
     EXPECT_NE(0, std::system(command.c_str()));
     EXPECT_NE(std::string::npos, ReadFile(temp.Path() / "err.txt").find("bad.skin:5: no colour for 'b'"));
+}
+
+TEST(Skins, EveryControlResourceIsPackedAtItsSize) {
+    struct Case {
+        const char* Name;
+        int Type;
+        int Width, Height;
+    };
+    const Case cases[] = {
+        {"XPPROGRESSBARHORZ", RT_RCDATA, 9, 19},  {"XPPROGRESSBARVERT", RT_RCDATA, 19, 9},
+        {"XPPROGRESSCHUNKHORZ", RT_RCDATA, 10, 12}, {"XPPROGRESSCHUNKVERT", RT_RCDATA, 12, 10},
+        {"XPSPINBTNUP", RT_RCDATA, 15, 64},       {"XPSPINBTNDOWN", RT_RCDATA, 15, 64},
+        {"XPSPINBTNLEFT", RT_RCDATA, 15, 64},     {"XPSPINBTNRIGHT", RT_RCDATA, 15, 64},
+        {"XPSPINGLYPHUP", RT_RCDATA, 7, 24},      {"XPSPINGLYPHDOWN", RT_RCDATA, 7, 24},
+        {"XPSPINGLYPHLEFT", RT_RCDATA, 6, 28},    {"XPSPINGLYPHRIGHT", RT_RCDATA, 6, 28},
+        // The speed-button images have no size of their own to keep; four cells each.
+        {"XPSPEEDBTN", RT_RCDATA, 22, 88},        {"XPSPEEDSPLIT", RT_RCDATA, 12, 88},
+        {"XPSPEEDDROPDOWN", RT_RCDATA, 12, 88},   {"XPPUSHBUTTON", RT_RCDATA, 20, 115},
+        {"XPCHECKBOX", RT_RCDATA, 13, 156},       {"XPRADIOBUTTON", RT_RCDATA, 13, 104},
+        {"STDARROWS", RT_BITMAP, 16, 32},         {"BBOK", RT_BITMAP, 36, 18},
+        {"BBCANCEL", RT_BITMAP, 36, 18},          {"BBHELP", RT_BITMAP, 36, 18},
+        {"BBYES", RT_BITMAP, 36, 18},             {"BBNO", RT_BITMAP, 36, 18},
+        {"BBCLOSE", RT_BITMAP, 36, 18},           {"BBABORT", RT_BITMAP, 36, 18},
+        {"BBRETRY", RT_BITMAP, 36, 18},           {"BBIGNORE", RT_BITMAP, 36, 18},
+        {"BBALL", RT_BITMAP, 36, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Type == RT_RCDATA) {
+            TAlphaImage image(c.Name);
+            EXPECT_EQ(c.Width, image.Width());
+            EXPECT_EQ(c.Height, image.Height());
+        } else {
+            TBitmap bitmap;
+            bitmap.LoadFromResourceName(velmora::win::ThisModule(), c.Name);
+            EXPECT_EQ(c.Width, bitmap.Width());
+            EXPECT_EQ(c.Height, bitmap.Height());
+        }
+    }
+}
+
+TEST(Skins, BitButtonGlyphsKeyTheirBackgroundAtTheBottomLeft) {
+    // The bottom-left pixel is the transparent colour; it must not occur in the drawing itself.
+    TBitmap ok;
+    ok.LoadFromResourceName(velmora::win::ThisModule(), "BBOK");
+    const TColor key = ok.Canvas().Pixel(0, 17);
+    int drawn = 0;
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 18; ++x) drawn += ok.Canvas().Pixel(x, y) != key;
+    EXPECT_GT(drawn, 20);
+    EXPECT_NE(key, ok.Canvas().Pixel(18 + 7, 10));  // the disabled image's grey check
 }
 
 }  // namespace
