@@ -58,7 +58,7 @@ function(velmora_add_tests)
         target_compile_definitions(${target} PRIVATE
           VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
         # The programs the tests run by path.
-        foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml
+        foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml velmora-designlib
                     skinpack)
           if(TARGET ${dep})
             add_dependencies(${target} ${dep})

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -199,7 +200,11 @@ void TSdlPresenter::Sync(HWND hwnd) {
             return;
         }
         WatchXConnection(window, [] {
-            if (Current) Current->GiveUp("the X server went away");
+            const std::string reason = "the X server went away";
+            if (Current && Current->FDisplayLost)
+                Current->FDisplayLost(reason);
+            else
+                std::fprintf(stderr, "%s\n", reason.c_str());
         });
         FWindows[hwnd] = window;
     } else {

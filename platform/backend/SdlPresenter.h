@@ -8,6 +8,7 @@
 // renderer, so no GL library, JIT or renderer thread is loaded.
 #include "platform/win/WinUser.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +43,10 @@ public:
     SDL_Window* SdlWindowOf(HWND hwnd) const;
     // Stops presenting for Reason (the first one counts) and posts WM_QUIT.
     void GiveUp(const std::string& reason);
+    // Says why, when the X server goes away under the presenter: the process then ends at once with
+    // exit code 1, since neither Xlib nor SDL can go on or close in order. Without a report the
+    // reason goes to standard error as it is. The report must not reach into SDL.
+    void OnDisplayLost(std::function<void(const std::string& reason)> report) { FDisplayLost = std::move(report); }
 
 private:
     void Sync(HWND hwnd);
@@ -50,6 +55,7 @@ private:
     POINT ScreenPoint(unsigned windowId, int x, int y) const;
 
     bool FStarted = false;
+    std::function<void(const std::string&)> FDisplayLost;
     std::string FFailure;
     std::map<HWND, SDL_Window*> FWindows;
     std::set<HWND> FChanged;

@@ -3,15 +3,15 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdio>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace velmora::backend {
 namespace {
 
 using TIOErrorHandler = int (*)(Display*);
-using TIOErrorExitHandler = void (*)(Display*, void*);
 using TSetIOErrorHandler = TIOErrorHandler (*)(TIOErrorHandler);
-using TSetIOErrorExitHandler = void (*)(Display*, TIOErrorExitHandler, void*);
 
 // Xlib is reached by name: SDL loads it, the platform does not link it.
 template <class F>
@@ -30,11 +30,13 @@ struct TWatch {
 };
 TWatch Watch;
 
-void KeepRunning(Display*, void*) {}
-
 int OnIOError(Display* display) {
-    if (display == Watch.Watched && Watch.Lost) Watch.Lost();
-    return 0;
+    if (display == Watch.Watched && Watch.Lost) {
+        Watch.Lost();
+        std::fflush(nullptr);
+        _exit(1);
+    }
+    return Watch.Previous ? Watch.Previous(display) : 0;
 }
 
 }  // namespace
@@ -44,12 +46,9 @@ void WatchXConnection(SDL_Window* window, void (*Lost)()) {
     SDL_VERSION(&info.version);
     if (Watch.Watched || !window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     auto setHandler = XFunction<TSetIOErrorHandler>("XSetIOErrorHandler");
-    auto setExitHandler = XFunction<TSetIOErrorExitHandler>("XSetIOErrorExitHandler");
-    if (!setHandler || !setExitHandler) return;
-    // Xlib takes a display's exit handler before it calls the error handler, so it is set now.
+    if (!setHandler) return;
     Watch.Watched = info.info.x11.display;
     Watch.Lost = Lost;
-    setExitHandler(Watch.Watched, &KeepRunning, nullptr);
     Watch.Previous = setHandler(&OnIOError);
 }
 

@@ -639,6 +639,11 @@ std::vector<std::pair<const TClassInfo*, TItemChooser>>& Choosers() {
 
 void RegisterItemChooser(const TClassInfo& cls, TItemChooser chooser) { Choosers().emplace_back(&cls, std::move(chooser)); }
 
+void UnregisterItemChooser(const TClassInfo& cls) {
+    auto& list = Choosers();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == &cls; }), list.end());
+}
+
 bool ChooseItem(TControl& control, const std::string& item, std::string& error) {
     for (const TClassInfo* c = &control.ClassType(); c; c = c->Parent)
         for (auto& [cls, chooser] : Choosers())
@@ -655,6 +660,11 @@ std::vector<std::pair<const TClassInfo*, TItemLister>>& Listers() {
 }  // namespace
 
 void RegisterItemLister(const TClassInfo& cls, TItemLister lister) { Listers().emplace_back(&cls, std::move(lister)); }
+
+void UnregisterItemLister(const TClassInfo& cls) {
+    auto& list = Listers();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == &cls; }), list.end());
+}
 
 bool ListItems(TControl& control, std::vector<std::string>& items, std::string& error) {
     for (const TClassInfo* c = &control.ClassType(); c; c = c->Parent)

@@ -568,11 +568,14 @@ namespace velmora::vcl {
 // control classes register a chooser, found for the control's class or its nearest ancestor.
 using TItemChooser = std::function<bool(TControl& control, const std::string& item, std::string& error)>;
 void RegisterItemChooser(const TClassInfo& cls, TItemChooser chooser);
+// Takes a class's chooser back: code that can be unloaded (the module) does so before it goes.
+void UnregisterItemChooser(const TClassInfo& cls);
 // False with a reason when the control has no chooser or no such item.
 bool ChooseItem(TControl& control, const std::string& item, std::string& error);
 // How scripts read the items of a control (a list's rows, a combo box's list), in order.
 using TItemLister = std::function<std::vector<std::string>(TControl& control)>;
 void RegisterItemLister(const TClassInfo& cls, TItemLister lister);
+void UnregisterItemLister(const TClassInfo& cls);
 // False with a reason when the control's class registered no lister.
 bool ListItems(TControl& control, std::vector<std::string>& items, std::string& error);
 }  // namespace velmora::vcl

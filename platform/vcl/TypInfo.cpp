@@ -119,3 +119,22 @@ TPersistent* GetObjectProp(TPersistent& instance, std::string_view name) {
     const TPropInfo* info = GetPropInfo(instance.ClassType(), name);
     return info && info->GetObject ? info->GetObject(instance) : nullptr;
 }
+
+void ForgetClassProperties(const TClassInfo& cls) { Table().erase(&cls); }
+
+TClassRegistration::TClassRegistration(std::initializer_list<const TClassInfo*> registered,
+                                       std::initializer_list<const TClassInfo*> withProperties)
+    : FRegistered(registered), FWithProperties(withProperties) {
+    // The tables exist before this object does, so they are still there when it goes at exit.
+    for (const TClassInfo* c : FWithProperties) ForgetClassProperties(*c);
+    for (const TClassInfo* c : FRegistered) ForgetClassProperties(*c);
+    RegisterClasses(registered);
+}
+
+TClassRegistration::~TClassRegistration() {
+    for (const TClassInfo* c : FRegistered) {
+        UnRegisterClass(*c);
+        ForgetClassProperties(*c);
+    }
+    for (const TClassInfo* c : FWithProperties) ForgetClassProperties(*c);
+}

@@ -10,6 +10,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,3 +195,22 @@ void SetStrProp(TPersistent& instance, std::string_view name, const std::string&
 int64_t GetOrdProp(TPersistent& instance, std::string_view name);
 void SetOrdProp(TPersistent& instance, std::string_view name, int64_t value);
 TPersistent* GetObjectProp(TPersistent& instance, std::string_view name);
+
+// Forgets the properties built for a class; they are built again when next asked for.
+void ForgetClassProperties(const TClassInfo& cls);
+
+// For the classes of a library that may be unloaded (the module): registers them with the form
+// reader and, when the library goes, takes them out again and forgets the properties built for
+// them and for `withProperties` (their functions live in the library and would outlive it).
+class TClassRegistration {
+public:
+    TClassRegistration(std::initializer_list<const TClassInfo*> registered,
+                       std::initializer_list<const TClassInfo*> withProperties = {});
+    ~TClassRegistration();
+    TClassRegistration(const TClassRegistration&) = delete;
+    TClassRegistration& operator=(const TClassRegistration&) = delete;
+
+private:
+    std::vector<const TClassInfo*> FRegistered;
+    std::vector<const TClassInfo*> FWithProperties;
+};

@@ -651,6 +651,7 @@ SIZE TXPCheckControl::GetCheckSize(const RECT&, int) const { return SIZE{13, 13}
 
 void TXPCheckControl::CreateWnd() {
     TWinXPCustomButtonControl::CreateWnd();
+    // Room for the mark and 2 pixels above and below it.
     if (FHeight < 13 + 4) SetHeight(13 + 4);
     Perform(CM_FONTCHANGED);
 }
@@ -881,8 +882,7 @@ void TXPRadioButton::Dispatch(TMessage& message) {
 // ---- Registration with the form reader ----
 
 namespace {
-struct TRegistration {
-    TRegistration() { RegisterClasses({&TXPBitBtn::Class, &TXPCheckBox::Class, &TXPRadioButton::Class}); }
-};
-const TRegistration Registration;
+const TClassRegistration Registration({&TXPBitBtn::Class, &TXPCheckBox::Class, &TXPRadioButton::Class},
+                                       {&TWinXPCustomButtonControl::Class, &TWinXPCustomButton::Class,
+                                        &TXPCustomBitBtn::Class, &TXPCheckControl::Class});
 }  // namespace

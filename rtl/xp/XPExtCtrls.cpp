@@ -469,8 +469,5 @@ void TXPTransButton::SetDown(bool value) {
 // ---- Registration with the form reader ----
 
 namespace {
-struct TRegistration {
-    TRegistration() { RegisterClasses({&TXPUpDown::Class, &TXPSplitter::Class}); }
-};
-const TRegistration Registration;
+const TClassRegistration Registration({&TXPUpDown::Class, &TXPSplitter::Class});
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // The small controls larger ones are built from: TXPUpDown, the pair of spin buttons inside spin
 // edits and tab controls; TXPSplitter, a splitter in the palette's face colour with optional
-// grip dots; TXPTransButton, a colour-keyed bitmap button; and the skins they share.
+// grip dots; TXPTransButton, a colour-keyed bitmap button; TxpWebBrowser, the browser of the
+// preview frames with its own host UI handler; and the skins they share.
 #include "platform/com/Unknown.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/WebBrowser.h"
 #include "rtl/xp/XPControls.h"
 
 #include <memory>
@@ -169,4 +171,37 @@ private:
     bool FDown = false;
     bool FInSetDown = false;
     bool FInClick = false;
+};
+
+// ---- TxpWebBrowser ----
+// The browser of the preview frames: its own host UI handler answers the browser with a flat
+// border, its own context menu and nothing else of the host.
+class TxpWebBrowser : public TWebBrowser, public IDocHostUIHandler {
+public:
+    explicit TxpWebBrowser(TComponent* owner);
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    IDocHostUIHandler* HostUIHandler() override { return this; }
+
+    // The browser's reference to its host is not counted: the owner frees the control.
+    HRESULT QueryInterface(const GUID& iid, void** object) override;
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT ShowContextMenu(DWORD id, POINT* point, IUnknown* commandTarget, IUnknown* dispatch) override;
+    HRESULT GetHostInfo(DOCHOSTUIINFO* info) override;
+    HRESULT ShowUI(DWORD id, IUnknown* activeObject, IUnknown* commandTarget, IUnknown* frame,
+                   IUnknown* document) override;
+    HRESULT HideUI() override;
+    HRESULT UpdateUI() override;
+    HRESULT EnableModeless(BOOL enable) override;
+    HRESULT OnDocWindowActivate(BOOL activate) override;
+    HRESULT OnFrameWindowActivate(BOOL activate) override;
+    HRESULT ResizeBorder(const RECT* border, IUnknown* uiWindow, BOOL frameWindow) override;
+    HRESULT TranslateAccelerator(MSG* message, const GUID* commandGroup, DWORD commandId) override;
+    HRESULT GetOptionKeyPath(char16_t** key, DWORD reserved) override;
+    HRESULT GetDropTarget(IUnknown* dropTarget, IUnknown** hostDropTarget) override;
+    HRESULT GetExternal(IUnknown** dispatch) override;
+    HRESULT TranslateUrl(DWORD translate, const char16_t* urlIn, char16_t** urlOut) override;
+    HRESULT FilterDataObject(IUnknown* dataObject, IUnknown** dataObjectOut) override;
 };

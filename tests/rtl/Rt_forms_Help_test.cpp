@@ -9,6 +9,7 @@
 #include "rtl/RT_ClientAPI.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_ClientServerInterface.h"
+#include "rtl/xp/WinXPButtons.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
@@ -450,6 +451,36 @@ TEST(WinHelp, APopupNamesTheFileAndContextAtTheGivenPlace) {
     EXPECT_EQ(nullptr, win::WinHelpPopup());
     EXPECT_FALSE(WinHelp(nullptr, "x.hlp", 0x1234, 0));
     win::ResetWindowSystem();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HelpTest, AHelpButtonInAPanelWithAContextReachesTheTopicAsF1Does) {
+    TTempFolder::Write(TopicIdFile(), "Dlg_Panel1=7\n");
+    Application()->OnHelp = &ApplicationHelp;
+    auto* dialog = Make<THelpDialog>();
+    auto* panel = dialog->Find<TPanel>("Panel1");
+    panel->SetHelpContext(7);
+    auto* help = new TXPBitBtn(dialog);
+    help->SetParent(panel);
+    help->SetBounds(100, 10, 75, 25);
+    help->SetKind(bkHelp);
+    int clicks = 0;
+    help->OnClick = [&](TObject*) { ++clicks; };
+    dialog->Show();
+    Pump();
+    Client->Processes.clear();
+    Click(help);
+    // The knowledge center at the topic, as F1 opens it.
+    EXPECT_EQ((std::vector<std::string>{
+                  "Client:CustomizeResources ObjectKind=Panel|Action=Show|Id=KnowledgeCenter",
+                  "Pellow:ShowDynamicHelp ForceUpdate=True|Address=" + TopicFile() + "::/Dlg_Panel1.htm"}),
+              Runs());
+    EXPECT_TRUE(HelpRequests.empty());
+    EXPECT_EQ(0, clicks);
+    Application()->OnHelp = nullptr;
 }
 
 }  // namespace

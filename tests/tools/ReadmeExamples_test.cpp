@@ -49,7 +49,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 TEST(ReadmeExamples, EveryToolHasAnExampleAndEachWorksAsWritten) {
     const std::vector<std::string> examples = SectionExamples("## Tools");
     for (const char* tool : {"build/bin/velmora-host", "build/bin/velmora-portal", "build/bin/velmora-s3",
-                             "build/bin/velmora-xml", "build/bin/velmora-demo", "build/bin/skinpack"}) {
+                             "build/bin/velmora-xml", "build/bin/velmora-demo", "build/bin/skinpack",
+                             "build/bin/velmora-designlib"}) {
         bool found = false;
         for (const auto& line : examples) found = found || line.find(tool) != std::string::npos;
         EXPECT_TRUE(found) << "README's Tools section has no example of " << tool;

@@ -19,7 +19,8 @@ namespace {
 using test::RunProgram;
 using test::TTempFolder;
 
-const char* const Tools[] = {"velmora-host", "velmora-portal", "velmora-s3", "velmora-xml", "velmora-demo", "skinpack"};
+const char* const Tools[] = {"velmora-host", "velmora-portal", "velmora-s3", "velmora-xml", "velmora-demo", "skinpack",
+                             "velmora-designlib"};
 
 class ToolHelp : public ::testing::TestWithParam<const char*> {};
 
@@ -84,6 +85,7 @@ const TFileUse FileUses[] = {
     {"velmora-host", {"--headless", "--script", "{F}"}},
     {"velmora-demo", {"--script", "{F}"}},
     {"skinpack", {"{T}/out.cpp", "{T}", "{F}"}},
+    {"velmora-designlib", {"report", "{F}"}},
 };
 
 TEST(ToolFiles, AFolderAFifoADeviceOrAMissingFileIsAClearError) {

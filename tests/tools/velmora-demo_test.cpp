@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,12 +253,20 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
         threads.push_back(TTempFolder::Read((task.path() / "comm").string()));
     const std::string maps = TTempFolder::Read("/proc/" + std::to_string(demo) + "/maps");
 
+    // The demo must end by itself once the server is gone; a demo stuck on the dead connection is
+    // stopped after a generous bound, so that the failure says so instead of running into CTest's limit.
+    const int demoEnd = int(syscall(SYS_pidfd_open, demo, 0));
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
+    pollfd ended{demoEnd, POLLIN, 0};
+    const bool endedByItself = demoEnd >= 0 && poll(&ended, 1, 60'000) == 1;
+    if (demoEnd >= 0) close(demoEnd);
+    if (!endedByItself) kill(demo, SIGKILL);
     ReadAll(outPipe[0]);
     close(outPipe[0]);
     int status = 0;
     waitpid(demo, &status, 0);
+    ASSERT_TRUE(endedByItself) << "velmora-demo still ran a minute after its X server went away";
     const std::string err = TTempFolder::Read(folder.File("stderr"));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << err;
 
@@ -265,7 +275,7 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
     for (const std::string& thread : threads) EXPECT_NE(0u, thread.rfind("llvmpipe", 0)) << thread;
     for (const char* library : {"libGL", "libGLX", "libEGL", "libLLVM", "_dri.so"})
         EXPECT_EQ(std::string::npos, maps.find(library)) << library;
-    ASSERT_TRUE(WIFEXITED(status)) << err;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; " << err;
     EXPECT_EQ(1, WEXITSTATUS(status)) << err;
     EXPECT_NE(std::string::npos, err.find("velmora-demo: the X server went away\n")) << err;
     EXPECT_EQ(std::string::npos, err.find("Sanitizer")) << err;

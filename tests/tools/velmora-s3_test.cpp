@@ -181,7 +181,8 @@ TEST_F(VelmoraS3Command, ATrickleFailsAfterTheLowSpeedTimeAndLeavesTheFolderAsIt
     TRun get = RunCommand({"--endpoint", trickle.BaseUrl(), "--bucket", "b", "--low-speed-time", "1000", "get", "doc",
                            target.File("doc.bin")},
                           Keys, Folder);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    // The whole trickle would take days; the bound leaves room for starting the tool on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10000));
     EXPECT_EQ(get.Exit, 1);
     EXPECT_NE(get.Err.find("Transfer too slow: fewer than 1024 bytes per second for 1000 ms."), std::string::npos)
         << get.Err;

@@ -265,6 +265,7 @@ int main(int argc, char** argv) {
         // Its own code, so that callers can tell a machine without video from a failure.
         return started == TStart::NoVideo ? NoVideo : 1;
     }
+    presenter.OnDisplayLost([](const std::string& reason) { std::fprintf(stderr, "velmora-demo: %s\n", reason.c_str()); });
     // Once started, a presenter that gives up ends the run as a failure.
     auto gaveUp = [&] {
         if (presenter.Failure().empty()) return false;

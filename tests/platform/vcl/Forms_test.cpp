@@ -3,6 +3,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/WinHelp.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
 namespace {
@@ -312,6 +313,21 @@ TEST_F(FormsTest, ExceptionsInHandlersReachTheApplicationAsAnErrorDialog) {
     EXPECT_EQ((std::vector<std::string>{"bad value."}), shown);
     vcl::HeadlessMessageDialogs().SetObserver(nullptr);
     form->Free();
+}
+
+TEST_F(FormsTest, TheApplicationsHelpContextGoesToOnHelpAndIsUnansweredWithoutIt) {
+    EXPECT_FALSE(Application()->HelpContext(7));
+    std::vector<std::pair<WORD, intptr_t>> asked;
+    bool answer = true;
+    Application()->OnHelp = [&](WORD command, intptr_t data, bool& callHelp) {
+        EXPECT_TRUE(callHelp);
+        asked.emplace_back(command, data);
+        return answer;
+    };
+    EXPECT_TRUE(Application()->HelpContext(7));
+    answer = false;
+    EXPECT_FALSE(Application()->HelpCommand(HELP_QUIT, 0));
+    EXPECT_EQ((std::vector<std::pair<WORD, intptr_t>>{{WORD(HELP_CONTEXT), 7}, {WORD(HELP_QUIT), 0}}), asked);
 }
 
 }  // namespace

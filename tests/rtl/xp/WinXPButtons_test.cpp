@@ -6,6 +6,8 @@
 #include "rtl/xp/AlphaImage.h"
 
 #include <set>
+#include "platform/vcl/FormReader.h"
+#include "tests/rtl/xp/FlatSkins.h"
 #include "tests/rtl/xp/XPFormTest.h"
 
 namespace {
@@ -401,6 +403,210 @@ TEST_F(WinXPButtonsTest, TheEmulatedMarkSitsAtTheLeftOrFourteenFromTheRight) {
     EXPECT_NE(border, ScreenPixel(0, (21 - 13) / 2 - 1));
     EXPECT_EQ(border, ScreenPixel(100 - 14, 40 + 4));
     EXPECT_NE(border, ScreenPixel(0, 40 + 4));
+}
+
+// ---- Frames and pieces, told by a skin of flat colours ----
+
+class WinXPButtonsFlatSkinTest : public WinXPButtonsTest {
+protected:
+    WinXPButtonsFlatSkinTest()
+        : FPush("XPPUSHBUTTON", 20, 115,
+                [](int x, int y) { return test::PieceColour(y / 23, test::NineGridPiece(x, y % 23, 20, 23, RECT{8, 8, 11, 14})); }),
+          FCheck("XPCHECKBOX", 13, 156, [](int, int y) { return test::PieceColour(y / 13, 0); }),
+          FRadio("XPRADIOBUTTON", 13, 104, [](int, int y) { return test::PieceColour(y / 13, 1); }) {
+        FreeButtonSkins();
+        SetLook(true);
+    }
+    ~WinXPButtonsFlatSkinTest() override { FreeButtonSkins(); }
+    test::TFlatSkin FPush, FCheck, FRadio;
+};
+
+TEST_F(WinXPButtonsFlatSkinTest, APushButtonDrawsTheFrameOfItsStateNineGridWithItsCornerSizes) {
+    auto* button = Add<TXPBitBtn>(RECT{10, 10, 85, 35});  // 75 x 25
+    auto* edit = Add<TEdit>(RECT{100, 60, 180, 80});
+    ShowForm();
+    edit->SetFocus();
+    Pump();
+    // Corners 8 wide at the left and top, 9 at the right and bottom.
+    struct Probe {
+        int X, Y, Piece;
+    };
+    const Probe probes[] = {{0, 0, 0},  {7, 0, 0},  {8, 0, 1},   {65, 0, 1},  {66, 0, 2},  {74, 0, 2},
+                            {0, 7, 0},  {0, 8, 3},  {0, 15, 3},  {0, 16, 6},  {74, 24, 8}, {37, 12, 4},
+                            {66, 12, 5}, {40, 24, 7}, {8, 16, 7}, {65, 15, 4}};
+    auto expectFrame = [&](int frame) {
+        SCOPED_TRACE(frame);
+        const gdi::TPixelAccess pixels = gdi::BitmapPixels(win::ComposeScreen());
+        for (const Probe& p : probes)
+            EXPECT_EQ(test::PieceRGB(frame, p.Piece), pixels.ColorAt(10 + p.X, 10 + p.Y)) << p.X << "," << p.Y;
+    };
+    expectFrame(0);  // normal
+    MoveTo(At(button, 30, 12));
+    expectFrame(1);  // hot
+    Press(At(button, 30, 12));
+    expectFrame(2);  // pressed
+    Release(At(button, 30, 12));
+    MoveTo(POINT{300, 190});
+    expectFrame(4);  // focused now: defaulted
+    button->SetEnabled(false);
+    Pump();
+    expectFrame(3);  // disabled
+}
+
+TEST_F(WinXPButtonsFlatSkinTest, CheckBoxesAndRadioButtonsDrawTheFrameOfTheirStateAndSubState) {
+    auto* box = Add<TXPCheckBox>(RECT{10, 10, 123, 27});
+    auto* radio = Add<TXPRadioButton>(RECT{10, 40, 123, 57});
+    ShowForm();
+    auto markColour = [&](TControl* c) { return ScreenPixel(c->Left() + 6, c->Top() + (c->Height() - 13) / 2 + 6); };
+    for (TCheckBoxState state : {cbUnchecked, cbChecked, cbGrayed}) {
+        SCOPED_TRACE(state);
+        box->SetState(state);
+        Pump();
+        EXPECT_EQ(test::PieceRGB(4 * int(state) + 0, 0), markColour(box));
+        MoveTo(At(box, 5, 8));
+        EXPECT_EQ(test::PieceRGB(4 * int(state) + 1, 0), markColour(box));
+        Press(At(box, 5, 8));
+        EXPECT_EQ(test::PieceRGB(4 * int(state) + 2, 0), markColour(box));
+        MoveTo(POINT{300, 190});  // released outside: the state stays
+        Release(POINT{300, 190});
+        EXPECT_EQ(state, box->State());
+        box->SetEnabled(false);
+        Pump();
+        EXPECT_EQ(test::PieceRGB(4 * int(state) + 3, 0), markColour(box));
+        box->SetEnabled(true);
+    }
+    EXPECT_EQ(test::PieceRGB(0, 1), markColour(radio));
+    MoveTo(At(radio, 5, 8));
+    EXPECT_EQ(test::PieceRGB(1, 1), markColour(radio));
+    Press(At(radio, 5, 8));  // checked on the press
+    EXPECT_EQ(test::PieceRGB(4 + 2, 1), markColour(radio));
+    Release(At(radio, 5, 8));
+    EXPECT_EQ(test::PieceRGB(4 + 1, 1), markColour(radio));
+    MoveTo(POINT{300, 190});
+    EXPECT_EQ(test::PieceRGB(4 + 0, 1), markColour(radio));
+    radio->SetEnabled(false);
+    Pump();
+    EXPECT_EQ(test::PieceRGB(4 + 3, 1), markColour(radio));
+    radio->SetChecked(false);
+    Pump();
+    EXPECT_EQ(test::PieceRGB(3, 1), markColour(radio));
+}
+
+TEST_F(WinXPButtonsTest, ThemedStatesFollowTheRangesOfEachControl) {
+    auto* push = Add<TXPBitBtn>(RECT{0, 0, 75, 25});
+    auto* box = Add<TXPCheckBox>(RECT{0, 30, 100, 47});
+    auto* radio = Add<TXPRadioButton>(RECT{0, 50, 100, 67});
+    struct Case {
+        bool Enabled, Pressed, Hot;
+        int Push, Box, Radio;
+    };
+    // Unchecked box and radio button; the push button is not the default one.
+    for (const Case& c : {Case{true, false, false, 2, 15, 7}, Case{true, false, true, 3, 16, 8},
+                          Case{true, true, true, 4, 17, 9}, Case{false, true, true, 5, 18, 10}}) {
+        EXPECT_EQ(c.Push, push->GetThemedState(c.Enabled, c.Pressed, c.Hot));
+        EXPECT_EQ(c.Box, box->GetThemedState(c.Enabled, c.Pressed, c.Hot));
+        EXPECT_EQ(c.Radio, radio->GetThemedState(c.Enabled, c.Pressed, c.Hot));
+    }
+    box->SetState(cbGrayed);
+    radio->SetChecked(true);
+    EXPECT_EQ(23 + 2, box->GetThemedState(true, true, false));
+    EXPECT_EQ(11 + 3, radio->GetThemedState(false, false, false));
+    push->SetDefault(true);
+    ShowForm();
+    EXPECT_EQ(6, push->GetThemedState(true, false, false));
+    EXPECT_EQ(3, push->GetThemedState(true, false, true));
+}
+
+// A kind read from a form file after the caption keeps the caption.
+const TFormFileRegistrar KindFile("Form_KindSample.dfm", R"(object KindSample: TKindSampleForm
+  Left = 0
+  Top = 0
+  Caption = 'Kinds'
+  ClientHeight = 100
+  ClientWidth = 200
+  object Button_Go: TXPBitBtn
+    Left = 8
+    Top = 8
+    Caption = '&Go ahead'
+    Kind = bkOK
+  end
+  object Button_Plain: TXPBitBtn
+    Left = 8
+    Top = 40
+    Kind = bkOK
+  end
+end
+)");
+
+class TKindSampleForm : public TForm {
+public:
+    using TForm::TForm;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+};
+const TClassInfo TKindSampleForm::Class = ClassInfoOf<TKindSampleForm>("TKindSampleForm", &TForm::Class);
+
+TEST_F(WinXPButtonsTest, AKindReadFromAFormFileKeepsTheCaptionReadBeforeIt) {
+    auto* form = Create<TKindSampleForm>(Application());
+    auto* go = form->Find<TXPBitBtn>("Button_Go");
+    auto* plain = form->Find<TXPBitBtn>("Button_Plain");
+    EXPECT_EQ("&Go ahead", go->Caption());
+    EXPECT_EQ(bkOK, go->Kind());
+    EXPECT_EQ(mrOk, go->ModalResult());
+    EXPECT_TRUE(go->Default());
+    EXPECT_EQ("OK", plain->Caption());
+    form->Free();
+}
+
+TEST_F(WinXPButtonsTest, OddSizesGlyphsAndHugeCaptionsAreDrawnInBothLooks) {
+    for (bool luna : {false, true}) {
+        SCOPED_TRACE(luna);
+        SetLook(luna);
+        auto* huge = Add<TXPBitBtn>(RECT{0, 0, 75, 25});
+        huge->SetCaption(std::string(10000, 'W'));
+        huge->SetWordWrap(true);
+        auto* tiny = Add<TXPBitBtn>(RECT{0, 30, 1, 31});
+        TBitmap dot(1, 1);
+        tiny->SetGlyph(&dot);
+        EXPECT_EQ(1, tiny->NumGlyphs());
+        auto* empty = Add<TXPBitBtn>(RECT{0, 40, 0, 40});
+        auto* box = new TXPCheckBox(FForm);
+        box->SetBounds(0, 50, 60, 0);
+        box->SetCaption(std::string(10000, 'x'));
+        box->SetParent(FForm);
+        auto* radio = Add<TXPRadioButton>(RECT{0, 80, 5, 81});
+        radio->SetAlignment(taLeftJustify);
+        ShowForm();
+        EXPECT_TRUE(box->HandleAllocated());
+        EXPECT_EQ(17, box->Height());  // grown to the mark when its window was made
+        huge->SetEnabled(false);
+        tiny->SetEnabled(false);
+        Pump();
+        for (TControl* c : std::initializer_list<TControl*>{huge, tiny, empty, box, radio}) c->Free();
+    }
+}
+
+TEST_F(WinXPButtonsTest, AClassicGrayedBoxShowsTheCheckedInactiveMark) {
+    auto* box = Add<TXPCheckBox>(RECT{0, 0, 120, 17});
+    box->SetState(cbGrayed);
+    ShowForm();
+    const POINT size = GetCheckBoxSize();
+    const int top = (17 - size.y) / 2;
+    // The same frame control drawn on its own, and once without the inactive look.
+    auto drawn = [&](UINT flags) {
+        TBitmap mark(size.x, size.y);
+        RECT r{0, 0, size.x, size.y};
+        DrawFrameControl(mark.Canvas().Handle(), &r, DFC_BUTTON, flags);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) pixels.push_back(mark.Canvas().Pixel(x, y));
+        return pixels;
+    };
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) shown.push_back(ScreenPixel(x, top + y));
+    EXPECT_EQ(drawn(DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE), shown);
+    EXPECT_NE(drawn(DFCS_BUTTONCHECK | DFCS_CHECKED), shown);
 }
 
 }  // namespace

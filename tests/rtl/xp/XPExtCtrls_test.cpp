@@ -1,8 +1,10 @@
 #include "rtl/xp/XPExtCtrls.h"
 
+#include "platform/com/HResult.h"
 #include "platform/gdi/Resources.h"
 #include "platform/win/Modules.h"
 #include "rtl/xp/AlphaImage.h"
+#include "tests/rtl/xp/FlatSkins.h"
 #include "tests/rtl/xp/XPFormTest.h"
 
 namespace {
@@ -331,6 +333,95 @@ TEST_F(XPExtCtrlsTest, TheUnitImagesLoadOnceAndFreeWithTheUnit) {
     EXPECT_EQ(16, UpDownSkins().StdArrows->Width());
     FreeUpDownSkins();
     EXPECT_NE(nullptr, UpDownSkins().GlyphUp.get());  // loads again when asked
+}
+
+TEST_F(XPExtCtrlsTest, ThePreviewBrowserAnswersEveryHostQuestionAsItsTableSays) {
+    auto* browser = new TxpWebBrowser(FForm);
+    IDocHostUIHandler& h = *browser;
+    DOCHOSTUIINFO info;
+    info.dwDoubleClick = 7;
+    info.cbSize = 99;
+    EXPECT_EQ(S_OK, h.GetHostInfo(&info));
+    EXPECT_EQ(20u, info.cbSize);
+    EXPECT_EQ(DWORD(DOCHOSTUIFLAG_NO3DBORDER), info.dwFlags);
+    EXPECT_EQ(0u, info.dwDoubleClick);
+    IUnknown* sentinel = reinterpret_cast<IUnknown*>(&info);
+    IUnknown* out = sentinel;
+    char16_t* text = nullptr;
+    MSG message{};
+    RECT border{0, 0, 1, 1};
+    struct Case {
+        const char* Method;
+        HRESULT Answer;
+        HRESULT Expected;
+    };
+    const Case cases[] = {
+        {"ShowContextMenu", h.ShowContextMenu(0, nullptr, nullptr, nullptr), S_FALSE},
+        {"ShowUI", h.ShowUI(0, nullptr, nullptr, nullptr, nullptr), S_OK},
+        {"HideUI", h.HideUI(), S_OK},
+        {"UpdateUI", h.UpdateUI(), S_OK},
+        {"EnableModeless", h.EnableModeless(TRUE), S_OK},
+        {"OnDocWindowActivate", h.OnDocWindowActivate(TRUE), S_OK},
+        {"OnFrameWindowActivate", h.OnFrameWindowActivate(TRUE), S_OK},
+        {"ResizeBorder", h.ResizeBorder(&border, nullptr, TRUE), S_FALSE},
+        {"TranslateAccelerator", h.TranslateAccelerator(&message, nullptr, 0), S_FALSE},
+        {"GetOptionKeyPath", h.GetOptionKeyPath(&text, 0), E_FAIL},
+        {"TranslateUrl", h.TranslateUrl(0, u"https://example.org", &text), E_FAIL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.Expected, c.Answer) << c.Method;
+    EXPECT_EQ(E_FAIL, h.GetDropTarget(nullptr, &out));
+    EXPECT_EQ(nullptr, out);
+    out = sentinel;
+    EXPECT_EQ(E_FAIL, h.GetExternal(&out));
+    EXPECT_EQ(nullptr, out);
+    out = sentinel;
+    EXPECT_EQ(S_FALSE, h.FilterDataObject(nullptr, &out));
+    EXPECT_EQ(nullptr, out);
+    void* asked = nullptr;
+    EXPECT_EQ(S_OK, h.QueryInterface(IID_IDocHostUIHandler, &asked));
+    EXPECT_EQ(static_cast<IDocHostUIHandler*>(browser), asked);
+    EXPECT_EQ(E_NOINTERFACE, h.QueryInterface(IID_IToggleButtonOwner, &asked));
+    // In a form the browser asks it, and draws without a frame.
+    browser->SetParent(FForm);
+    browser->SetBounds(0, 0, 100, 40);
+    ShowForm();
+    EXPECT_EQ(DWORD(DOCHOSTUIFLAG_NO3DBORDER), browser->HostFlags());
+    EXPECT_EQ(ColorToRGB(clWindow), ScreenPixel(0, 0));
+    EXPECT_FALSE(browser->Navigate(u""));
+    EXPECT_TRUE(browser->History().empty());
+}
+
+TEST_F(XPExtCtrlsTest, TheEmulatedPairDrawsTheButtonAndGlyphCellsOfEachState) {
+    test::TFlatSkin button("XPSPINBTNLEFT", 15, 64, [](int x, int y) {
+        return test::PieceColour(y / 16, test::NineGridPiece(x, y % 16, 15, 16, RECT{4, 4, 11, 12}));
+    });
+    test::TFlatSkin glyph("XPSPINGLYPHLEFT", 6, 28, [](int, int y) { return test::PieceColour(y / 7, 9); });
+    FreeUpDownSkins();
+    SetLook(true);
+    auto* pair = AddPair(RECT{0, 0, 32, 16});
+    ShowForm();
+    // The first button (0, 0, 16, 16): borders of 4 around a centre; the 6 x 7 glyph at (5, 4).
+    struct Probe {
+        int X, Y, Piece;
+    };
+    const Probe probes[] = {{0, 1, 0}, {3, 3, 0}, {4, 0, 1}, {11, 0, 1}, {12, 0, 2}, {15, 3, 2}, {0, 4, 3},
+                            {15, 11, 5}, {0, 12, 6}, {8, 15, 7}, {15, 15, 8}, {11, 11, 4}, {7, 7, 9}, {5, 4, 9}, {10, 10, 9}};
+    auto expectState = [&](int state) {
+        SCOPED_TRACE(state);
+        const gdi::TPixelAccess pixels = gdi::BitmapPixels(win::ComposeScreen());
+        for (const Probe& p : probes) EXPECT_EQ(test::PieceRGB(state, p.Piece), pixels.ColorAt(p.X, p.Y)) << p.X << "," << p.Y;
+    };
+    expectState(0);
+    MoveTo(At(pair, 8, 8));
+    expectState(1);
+    Press(At(pair, 8, 8));
+    expectState(2);
+    Release(At(pair, 8, 8));
+    MoveTo(POINT{300, 190});
+    pair->SetUpEnabled(false);
+    Pump();
+    expectState(3);
+    FreeUpDownSkins();
 }
 
 }  // namespace

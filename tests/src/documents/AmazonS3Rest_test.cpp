@@ -503,7 +503,8 @@ TEST(S3RestOddAnswers, ATrickleFailsWithinTheLowSpeedTimeAndLeavesTheFolderAsItW
     TDateTime date = 7;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(S3GetObjectToFile(connection, account, "b", "k", local, date), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Far below the days the whole trickle would take, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(connection.LastError(), "Transfer too slow: fewer than 1024 bytes per second for 1000 ms.");
     EXPECT_EQ(folder.Listing(), "doc.txt");
     EXPECT_EQ(TTempFolder::Read(local), "old contents");

@@ -1,0 +1,156 @@
+#include "src/import/LibraryIniFile.h"
+
+#include "platform/rtl/CodePages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+std::string Folded(std::string_view Text) {
+    std::string folded(Text);
+    for (char& c : folded)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return folded;
+}
+
+std::string_view Trimmed(std::string_view Text) {
+    size_t begin = 0, end = Text.size();
+    while (begin < end && (unsigned char)Text[begin] <= ' ') ++begin;
+    while (end > begin && (unsigned char)Text[end - 1] <= ' ') --end;
+    return Text.substr(begin, end - begin);
+}
+
+bool IsValidUtf8(std::string_view Text) {
+    size_t i = 0;
+    while (i < Text.size()) {
+        const unsigned char c = Text[i];
+        size_t extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= Text.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const unsigned char next = Text[i + k];
+            if ((next & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points beyond Unicode are not UTF-8.
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& FileName, std::string& Bytes, std::string& Error) {
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Error = "\"" + FileName + "\" cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) {
+        Error = "\"" + FileName + "\" cannot be read: " + std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        Error = "\"" + FileName + "\" is not a file";
+        ok = false;
+    } else if (size_t(info.st_size) > TLibraryIniFile::MaxFileSize) {
+        Error = "\"" + FileName + "\" is too large";
+        ok = false;
+    }
+    if (ok) {
+        Bytes.resize(size_t(info.st_size));
+        size_t done = 0;
+        while (done < Bytes.size()) {
+            const ssize_t got = ::read(fd, Bytes.data() + done, Bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                Error = "\"" + FileName + "\" cannot be read: " + std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (got == 0) break;
+            done += size_t(got);
+        }
+        Bytes.resize(done);
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string LibraryTextToUtf8(std::string_view Text) {
+    return IsValidUtf8(Text) ? std::string(Text) : rtl::Cp1252ToUtf8(Text);
+}
+
+TLibraryIniFile::TLibraryIniFile(const std::string& FileName) {
+    std::string bytes;
+    if (ReadWholeFile(FileName, bytes, FLoadError)) Parse(bytes);
+}
+
+TLibraryIniFile TLibraryIniFile::FromText(std::string_view Text) {
+    TLibraryIniFile file;
+    file.Parse(Text);
+    return file;
+}
+
+void TLibraryIniFile::Parse(std::string_view Bytes) {
+    std::string text = LibraryTextToUtf8(Bytes);
+    std::string_view rest = text;
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+    TSection* section = nullptr;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = Trimmed(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            if (close == std::string_view::npos) continue;
+            section = &FSections[Folded(Trimmed(line.substr(1, close - 1)))];
+            continue;
+        }
+        if (!section) continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string_view value = Trimmed(line.substr(equals + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        section->try_emplace(Folded(Trimmed(line.substr(0, equals))), value);
+    }
+}
+
+bool TLibraryIniFile::SectionExists(std::string_view Section) const { return FSections.contains(Folded(Section)); }
+
+std::string TLibraryIniFile::ReadString(std::string_view Section, std::string_view Key) const {
+    const auto section = FSections.find(Folded(Section));
+    if (section == FSections.end()) return {};
+    const auto value = section->second.find(Folded(Key));
+    return value == section->second.end() ? std::string() : value->second;
+}
+
+}  // namespace velmora

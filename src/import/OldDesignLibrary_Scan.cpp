@@ -1,0 +1,206 @@
+// The folders of a design library: which sub-folders each mode scans, the scan itself, and the
+// device sheets of the second mode. Sub-folder names and masks match ignoring case (".svn", the
+// folder the scan leaves out, stays exact); symbolic links are never followed and a folder is
+// scanned once, so a link or a loop cannot take the scan outside the library or round in circles.
+// Entries are visited in name order, so a load reads the same library the same way every time.
+#include "src/import/OldDesignLibrary.h"
+
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "src/model/LifeCycleManager.h"
+#include "src/model/LifeCycleManager_Lookups.h"
+#include "src/model/LifeCycleManager_Queries.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+struct TFolderEntry {
+    std::string Name;
+    bool IsFolder = false;
+};
+
+// The files and folders in Folder by name, symbolic links and "." and ".." left out.
+std::vector<TFolderEntry> ListFolder(const std::string& Folder) {
+    std::vector<TFolderEntry> entries;
+    DIR* dir = ::opendir(Folder.c_str());
+    if (!dir) return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info;
+        if (::lstat((IncludeTrailingPathDelimiter(Folder) + name).c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode))
+            entries.push_back({name, true});
+        else if (S_ISREG(info.st_mode))
+            entries.push_back({name, false});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const TFolderEntry& a, const TFolderEntry& b) { return a.Name < b.Name; });
+    return entries;
+}
+
+char Folded(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// "*" and "?" wildcards, letters A to Z matched ignoring case; "*.*" matches every name.
+bool MatchesMask(std::string_view Name, std::string_view Mask) {
+    if (Mask == "*.*") return true;
+    size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
+    while (n < Name.size()) {
+        if (m < Mask.size() && (Mask[m] == '?' || Folded(Mask[m]) == Folded(Name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < Mask.size() && Mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < Mask.size() && Mask[m] == '*') ++m;
+    return m == Mask.size();
+}
+
+// The entry of Folder named Name ignoring case (the exact name first); empty when none.
+std::string FindEntry(const std::string& Folder, std::string_view Name, bool IsFolder) {
+    std::string found;
+    for (const TFolderEntry& entry : ListFolder(Folder)) {
+        if (entry.IsFolder != IsFolder || !SameText(entry.Name, Name)) continue;
+        if (entry.Name == Name) return entry.Name;
+        if (found.empty()) found = entry.Name;
+    }
+    return found;
+}
+
+class TFolderScan {
+public:
+    TFolderScan(std::function<bool(const std::string&)> Routine,
+                std::function<void(const std::string&)> ShowError)
+        : FRoutine(std::move(Routine)), FShowError(std::move(ShowError)) {}
+
+    // Hands every file of Folder that matches Mask to the routine; with Recurse then the same for
+    // every folder below but ".svn".
+    void Scan(const std::string& Mask, const std::string& Folder, bool Recurse) {
+        struct stat info;
+        if (::stat(Folder.c_str(), &info) != 0 || !FVisited.insert({info.st_dev, info.st_ino}).second) return;
+        const std::string folder = IncludeTrailingPathDelimiter(Folder);
+        const std::vector<TFolderEntry> entries = ListFolder(folder);
+        for (const TFolderEntry& entry : entries) {
+            if (entry.IsFolder || !MatchesMask(entry.Name, Mask)) continue;
+            if (!FRoutine(folder + entry.Name)) {
+                FShowError("Error Processing File\r\n\r\n" + folder + entry.Name);
+                return;
+            }
+        }
+        if (!Recurse) return;
+        for (const TFolderEntry& entry : entries)
+            if (entry.IsFolder && entry.Name != ".svn") Scan(Mask, folder + entry.Name, true);
+    }
+
+private:
+    std::function<bool(const std::string&)> FRoutine;
+    std::function<void(const std::string&)> FShowError;
+    std::set<std::pair<dev_t, ino_t>> FVisited;
+};
+
+// A device sheet's category by the name of its folder.
+std::string DeviceSheetCategoryName(const std::string& FolderName) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"Common", "Common Storage"}, {"Control", "Power Control"}, {"Flash", "Flash Memory"}, {"IDE_CF", "IDE-CF"}};
+    for (const auto& [folder, category] : names)
+        if (SameText(FolderName, folder)) return category;
+    return FolderName;
+}
+
+}  // namespace
+
+void TDesignItemLibrary::ScanFolders() {
+    const std::string library = LibraryFolder();
+    struct stat info;
+    if (library.empty() || ::stat(library.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    struct TFolderKind {
+        TLibraryMode Mode;
+        const char* Folder;
+        const char* Mask;
+        bool Recurse;
+        std::function<void(const std::string&)> Read;
+    };
+    const TFolderKind kinds[] = {
+        {TLibraryMode::DeviceSheets, "Device Sheets", "*.SCHSHEET", true,
+         [this](const std::string& path) { ReadDeviceSheet(path); }},
+        {TLibraryMode::DesignLibrary, "DesignItems", "*.DsnItm", false,
+         [this](const std::string& path) { ReadDesignItem(path); }},
+        {TLibraryMode::DesignLibrary, "ManufacturedItems", "*.MfcItm", false,
+         [this](const std::string& path) { ReadManufacturedItem(path); }},
+        {TLibraryMode::DesignLibrary, "Schematic Symbols", "*.SYMLIB", false,
+         [this](const std::string& path) { RegisterFile(0, path); }},
+        {TLibraryMode::DesignLibrary, "PCB Footprints", "*.FPLIB", false,
+         [this](const std::string& path) { RegisterFile(1, path); }},
+        {TLibraryMode::DesignLibrary, "Datasheets", "*.*", true,
+         [this](const std::string& path) { RegisterFile(2, path); }},
+    };
+    for (const TFolderKind& kind : kinds) {
+        if (kind.Mode != Mode) continue;
+        const std::string folder = FindEntry(library, kind.Folder, true);
+        if (folder.empty()) continue;
+        auto read = kind.Read;
+        TFolderScan scan(
+            [read](const std::string& path) {
+                read(path);
+                return true;
+            },
+            [this](const std::string& message) { ShowErrorBox(message); });
+        scan.Scan(kind.Mask, IncludeTrailingPathDelimiter(library) + folder, kind.Recurse);
+    }
+}
+
+void TDesignItemLibrary::ReadDeviceSheet(const std::string& Path) {
+    struct stat info;
+    if (::stat(Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !SameText(ExtractFileExt(Path), ".SCHSHEET"))
+        return;
+    const std::string folder = ExtractFilePath(Path);
+    RegisterFile(0, Path);
+    const std::string harnessName = ExtractFileName(ChangeFileExt(Path, ".Harness"));
+    const std::string foundHarness = FindEntry(folder, harnessName, false);
+    const std::string harnessPath = folder + (foundHarness.empty() ? harnessName : foundHarness);
+    if (!foundHarness.empty()) RegisterFile(1, harnessPath);
+
+    const std::string categoryName = DeviceSheetCategoryName(ExtractFileName(ExcludeTrailingPathDelimiter(folder)));
+    ComPtr<IULB_Category> category;
+    if (Model) FindCategoryByName(Model->Index().get(), WideString(categoryName), WideString(WorkspaceGUID), category);
+    if (!category) {
+        AddReportLine("Missing Category: " + PadTo30(categoryName) + " " + Path);
+        return;
+    }
+    WideString prefix;
+    OleCheck(category->GetPrefix(prefix.Put()));
+
+    auto sheet = std::make_unique<TDItem>();
+    sheet->Library = this;
+    sheet->ItemType = categoryName;
+    sheet->Comment = ChangeFileExt(ExtractFileName(Path), "");
+    sheet->DesignItemId = Model->ReserveDItemID(prefix.ToUtf8(), WorkspaceGUID, 1);
+    sheet->FileName = Path;
+    sheet->FileDate = FileAgeUTC(Path);
+    sheet->Symbol = Path;
+    sheet->Footprint = harnessPath;
+    sheet->SymbolFile = SymlibFiles.Find(ExtractFileName(Path));
+    sheet->FootprintFile = foundHarness.empty() ? nullptr : FplibFiles.Find(ExtractFileName(harnessPath));
+    if (sheet->SymbolFile) ++sheet->SymbolFile->UseCount;
+    if (sheet->FootprintFile) ++sheet->FootprintFile->UseCount;
+    if (!DeviceSheets.Add(Path, std::move(sheet))) AddReportLine("Duplicate Path: " + PadTo30(categoryName) + " " + Path);
+}
+
+}  // namespace velmora

@@ -1,0 +1,111 @@
+#pragma once
+// The repository updates: each one proposed change of a workspace that the comparison of a
+// folder design library with it finds. An update names its kind, describes itself in one line,
+// gives the key that orders the work (removals, then additions with parents before children,
+// then modifications and repairs), links to the affected record's page on the portal, and
+// carries itself out, answering an error text that is empty when it succeeded. Texts are cut to
+// 255 characters.
+//
+// The kinds that delegate to a write of the library object they were made from come from one
+// table below; Add Document Folder writes its folder itself. An update refers to its library
+// object without owning it: the library outlives the update list.
+#include "src/import/OldDesignLibrary.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class TRepositoryUpdate {
+public:
+    virtual ~TRepositoryUpdate() = default;
+    virtual std::string KindName() const = 0;
+    virtual std::string Execute() = 0;
+    // RecordPageBaseAddress followed by the affected record's GUID, or empty.
+    virtual std::string RecordLink() const { return {}; }
+    virtual std::string Description() const = 0;
+    virtual std::string SortKey() const { return "999"; }
+};
+
+// Every kind of update with its fixed name and order key, in the order of the keys.
+struct TRepositoryUpdateKind {
+    const char* ClassName;
+    const char* KindName;
+    const char* SortKey;
+};
+extern const TRepositoryUpdateKind RepositoryUpdateKinds[20];
+// The row of that class name; nil when there is none.
+const TRepositoryUpdateKind* FindRepositoryUpdateKind(std::string_view ClassName);
+
+// The web address the GUID of a record is appended to for its page on the portal: the setting
+// "RecordPageBaseAddress" of the import's registry key, empty when not set.
+std::string RecordPageBaseAddress();
+std::string ImportSettingsKey();
+
+// The kinds that delegate: class, the library object it is made from, its one-line description,
+// what Execute calls, and its record link (NoLink, LinkTo: always built, LinkWhenSet: empty while
+// the GUID is empty).
+#define VELMORA_DELEGATING_REPOSITORY_UPDATES(X)                                                                       \
+    X(TAddCategoryRepositoryUpdate, TItemType, Target->Name, Target->AddCategory(), NoLink())                          \
+    X(TAddSupplierRepositoryUpdate, TSupplier, Target->Description(), Target->AddToPortal(),                           \
+      LinkWhenSet(Target->SupplierGUID))                                                                                \
+    X(TModifyCategoryRepositoryUpdate, TItemType, Target->Name, Target->ModifyCategory(), LinkTo(Target->CategoryGUID)) \
+    X(TAddDocumentRepositoryUpdate, TFileWrapper, Target->Path, Target->AddDocument(AccountOf(*Target)),              \
+      LinkWhenSet(Target->DocumentRevisionGUID))                                                                       \
+    X(TAddDeviceSheetRepositoryUpdate, TDItem, Target->Description(), Target->AddDeviceSheet(),                       \
+      LinkWhenSet(Target->DItemGUID))                                                                                   \
+    X(TAddDocumentInS3RepositoryUpdate, TFileWrapper, Target->Path, Target->UploadFile(AccountOf(*Target)),           \
+      LinkWhenSet(Target->DocumentRevisionGUID))                                                                       \
+    X(TAddMItemRepositoryUpdate, TMItem, Target->Description(), Target->AddSupplierItem(),                             \
+      LinkWhenSet(Target->SupplierItemGUID))                                                                            \
+    X(TAddDItemRepositoryUpdate, TDItem, Target->Description(), Target->AddDItem(), LinkWhenSet(Target->DItemGUID))    \
+    X(TModifyDItemRepositoryUpdate, TDItem, Target->Description(), Target->RepairDItem(), LinkTo(Target->DItemGUID))   \
+    X(TModifyDocumentInS3RepositoryUpdate, TFileWrapper, Target->Path, Target->UploadFile(AccountOf(*Target)),        \
+      LinkWhenSet(Target->DocumentRevisionGUID))                                                                       \
+    X(TModifyMItemRepositoryUpdate, TMItem, Target->Description(), Target->RepairSupplierItem(),                      \
+      LinkTo(Target->SupplierItemGUID))
+
+#define VELMORA_DELEGATING_UPDATE_CLASS(Class, Object, DescriptionText, ExecuteCall, Link) \
+    class Class final : public TRepositoryUpdate {                                       \
+    public:                                                                              \
+        explicit Class(Object* Target) : Target(Target) {}                               \
+        static std::string StaticKindName();                                             \
+        std::string KindName() const override { return StaticKindName(); }              \
+        std::string Execute() override;                                                 \
+        std::string RecordLink() const override;                                         \
+        std::string Description() const override;                                        \
+        std::string SortKey() const override;                                            \
+        Object* const Target;                                                            \
+    };
+VELMORA_DELEGATING_REPOSITORY_UPDATES(VELMORA_DELEGATING_UPDATE_CLASS)
+#undef VELMORA_DELEGATING_UPDATE_CLASS
+
+class TAddDocumentFolderRepositoryUpdate final : public TRepositoryUpdate {
+public:
+    explicit TAddDocumentFolderRepositoryUpdate(TOldDocumentFolder* Folder) : Folder(Folder) {}
+    static std::string StaticKindName();
+    std::string KindName() const override { return StaticKindName(); }
+    std::string Execute() override;
+    std::string Description() const override;
+    // "101" followed by the relative path, so parents come before their sub-folders.
+    std::string SortKey() const override;
+
+    TOldDocumentFolder* const Folder;
+    std::string ErrorText;
+};
+
+// The owning list of the proposed updates.
+class TRepositoryUpdateList {
+public:
+    TRepositoryUpdate* Add(std::unique_ptr<TRepositoryUpdate> Update);
+    size_t Count() const { return FItems.size(); }
+    TRepositoryUpdate* Item(size_t Index) const { return FItems.at(Index).get(); }
+    // The updates in ascending sort-key order (equal keys in the order they were added).
+    std::vector<TRepositoryUpdate*> InSortKeyOrder() const;
+
+private:
+    std::vector<std::unique_ptr<TRepositoryUpdate>> FItems;
+};
+
+}  // namespace velmora

@@ -1,0 +1,94 @@
+#include "src/import/LibraryIniFile.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+namespace velmora {
+namespace {
+
+using test::TTempFolder;
+
+struct TReadCase {
+    const char* What;
+    const char* Text;
+    const char* Section;
+    const char* Key;
+    const char* Expected;
+};
+
+// Each case: the file, the section and key read, and the value expected.
+const TReadCase ReadCases[] = {
+    {"plain value", "[Identification]\nDesignItemId=R1\n", "Identification", "DesignItemId", "R1"},
+    {"section and key in other case", "[identification]\ndesignitemid=R1\n", "IDENTIFICATION", "DesignItemId", "R1"},
+    {"blanks around name and value", "[ S ]\n  Key  =  a value  \n", "S", "Key", "a value"},
+    {"double quotes keep inner blanks", "[S]\nKey=\"  x y \"\n", "S", "Key", "  x y "},
+    {"single quotes", "[S]\nKey='v'\n", "S", "Key", "v"},
+    {"unmatched quote stays", "[S]\nKey=\"v\n", "S", "Key", "\"v"},
+    {"first of two keys counts", "[S]\nKey=first\nKey=second\n", "S", "Key", "first"},
+    {"comment line is no key", "[S]\n;Key=commented\nKey=real\n", "S", "Key", "real"},
+    {"CR LF lines", "[S]\r\nKey=v\r\nOther=w\r\n", "S", "Other", "w"},
+    {"missing key", "[S]\nKey=v\n", "S", "Nope", ""},
+    {"missing section", "[S]\nKey=v\n", "T", "Key", ""},
+    {"key before any section", "Key=v\n[S]\n", "S", "Key", ""},
+    {"value holding =", "[S]\nKey=a=b\n", "S", "Key", "a=b"},
+    {"windows-1252 byte", "[S]\nKey=10\xB5" "F\n", "S", "Key", "10\xC2\xB5" "F"},
+    {"UTF-8 kept", "[S]\nKey=10\xC2\xB5" "F\n", "S", "Key", "10\xC2\xB5" "F"},
+    {"byte-order mark", "\xEF\xBB\xBF[S]\nKey=v\n", "S", "Key", "v"},
+    {"section split in two", "[S]\nA=1\n[T]\nB=2\n[S]\nC=3\n", "S", "C", "3"},
+};
+
+TEST(LibraryIniFile, ReadsValuesAsLibraryFilesWriteThem) {
+    for (const TReadCase& c : ReadCases) {
+        SCOPED_TRACE(c.What);
+        const TLibraryIniFile ini = TLibraryIniFile::FromText(c.Text);
+        EXPECT_EQ(c.Expected, ini.ReadString(c.Section, c.Key));
+    }
+}
+
+TEST(LibraryIniFile, TellsWhichSectionsExistIgnoringCase) {
+    const TLibraryIniFile ini = TLibraryIniFile::FromText("[Category1]\nName=A\n[Category3]\n");
+    EXPECT_TRUE(ini.SectionExists("category1"));
+    EXPECT_TRUE(ini.SectionExists("CATEGORY3"));
+    EXPECT_FALSE(ini.SectionExists("Category2"));
+}
+
+TEST(LibraryIniFile, AFileThatCannotBeReadIsEmptyAndSaysWhy) {
+    TTempFolder folder;
+    std::filesystem::create_directory(folder.File("lib.DesignLib"));
+    const TLibraryIniFile directory(folder.File("lib.DesignLib"));
+    EXPECT_NE(std::string::npos, directory.LoadError().find("is not a file")) << directory.LoadError();
+    EXPECT_EQ("", directory.ReadString("Category1", "Name"));
+
+    const TLibraryIniFile missing(folder.File("missing.DsnItm"));
+    EXPECT_NE(std::string::npos, missing.LoadError().find(folder.File("missing.DsnItm")));
+
+    if (::geteuid() != 0) {
+        TTempFolder::Write(folder.File("locked.DsnItm"), "[S]\nKey=v\n");
+        ::chmod(folder.File("locked.DsnItm").c_str(), 0);
+        const TLibraryIniFile locked(folder.File("locked.DsnItm"));
+        EXPECT_NE(std::string::npos, locked.LoadError().find("cannot be read")) << locked.LoadError();
+        EXPECT_EQ("", locked.ReadString("S", "Key"));
+    }
+}
+
+TEST(LibraryIniFile, ReadsALargeFileWhole) {
+    TTempFolder folder;
+    std::string text = "[Parameters]\n";
+    for (int i = 0; text.size() < (10u << 20); ++i)
+        text += "Parameter" + std::to_string(i) + "Value=" + std::string(40, 'x') + "\n";
+    text += "[Last]\nKey=end\n";
+    TTempFolder::Write(folder.File("big.DsnItm"), text);
+    const TLibraryIniFile ini(folder.File("big.DsnItm"));
+    EXPECT_EQ("", ini.LoadError());
+    EXPECT_EQ("end", ini.ReadString("Last", "Key"));
+    EXPECT_EQ(std::string(40, 'x'), ini.ReadString("Parameters", "Parameter99Value"));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,332 @@
+#include "src/import/OldDesignLibrary.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using test::TTempFolder;
+namespace fs = std::filesystem;
+
+const std::string Fixtures = VELMORA_SOURCE_DIR "/tests/fixtures/designlib";
+
+// A library written into a temporary folder, loaded without a workspace; its error boxes kept.
+class OldDesignLibraryTest : public ::testing::Test {
+public:
+    void Write(const std::string& RelativePath, const std::string& Text) {
+        const fs::path path = Folder.Path() / RelativePath;
+        fs::create_directories(path.parent_path());
+        TTempFolder::Write(path.string(), Text);
+    }
+    TDesignItemLibrary& Load(const std::string& LibraryFile = "Lib.DesignLib",
+                             TLibraryMode Mode = TLibraryMode::DesignLibrary) {
+        Library = std::make_unique<TDesignItemLibrary>(nullptr);
+        Library->FileName = Folder.File(LibraryFile);
+        Library->ShowError = [this](const std::string& message) { Boxes.push_back(message); };
+        Library->Load(Mode);
+        return *Library;
+    }
+    std::vector<std::string> FolderPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& [path, folder] : Library->DocumentFolders) paths.push_back(path);
+        return paths;
+    }
+    std::vector<std::string> ReportLinesStarting(const std::string& Start) const {
+        std::vector<std::string> lines;
+        for (const std::string& line : Library->Report)
+            if (line.starts_with(Start)) lines.push_back(line);
+        return lines;
+    }
+
+    TTempFolder Folder;
+    std::unique_ptr<TDesignItemLibrary> Library;
+    std::vector<std::string> Boxes;
+};
+
+TEST_F(OldDesignLibraryTest, TheFixtureReadsItsCategoriesKindsAndItems) {
+    TDesignItemLibrary library(nullptr);
+    library.FileName = Fixtures + "/Parts/Parts.DesignLib";
+    library.ShowError = [](const std::string& message) { ADD_FAILURE() << message; };
+    library.Load(TLibraryMode::DesignLibrary);
+
+    // Category 2 is missing, so Category3 is never read.
+    ASSERT_EQ(1u, library.ItemTypes.Count());
+    TItemType* resistors = library.FindItemType("resistors");
+    ASSERT_TRUE(resistors);
+    EXPECT_EQ("RES", resistors->Prefix);
+    ASSERT_EQ(2u, resistors->ParameterKinds.size());
+    EXPECT_EQ("Tolerance", resistors->ParameterKinds[0]->ParameterName);
+    EXPECT_EQ("1%,5%", resistors->ParameterKinds[0]->ElementsText());
+    EXPECT_EQ("Power", resistors->ParameterKinds[1]->ParameterName);
+    EXPECT_EQ(resistors->FindByName("CHIP"), library.FindItemType("chip"));
+    EXPECT_EQ(resistors, library.FindItemType("chip")->Parent);
+    EXPECT_FALSE(library.FindItemType("Capacitors"));
+    EXPECT_FALSE(library.FindParameterKindByName("status"));
+    EXPECT_FALSE(library.FindParameterKindByType("StatusType"));
+
+    TDItem* item = library.FindDItem("res0001");
+    ASSERT_TRUE(item);
+    EXPECT_EQ("SOT23.5", item->Footprint);  // index 7 replaces index 0
+    ASSERT_TRUE(item->FootprintFile);
+    EXPECT_EQ("SOT23_5.FPLIB", item->FootprintFile->FileName());
+    ASSERT_TRUE(item->SymbolFile);
+    EXPECT_EQ("RES.SYMLIB", item->SymbolFile->FileName());
+    ASSERT_EQ(2u, item->Parameters.size());  // index 3 is the status
+    EXPECT_EQ("Power=0.1W|Tolerance=5%", item->ParametersText());
+    EXPECT_EQ("Power", item->Parameters[0]->Name);
+    EXPECT_EQ("W", item->ParameterByName("power")->Unit);
+    EXPECT_GT(item->FileDate, 0);
+
+    TMItem* mitem = library.FindMItem("mi-1");
+    ASSERT_TRUE(mitem);
+    EXPECT_EQ(item, mitem->DItem);
+    EXPECT_EQ(mitem, item->MItem(0));
+    EXPECT_EQ("Texas Instruments", mitem->Manufacturer);
+    ASSERT_EQ(2u, mitem->SupportingDocuments.size());
+    EXPECT_EQ("sub\\ds1.pdf", mitem->SupportingDocuments[0].Entry);
+    ASSERT_TRUE(mitem->Document(0));
+    EXPECT_EQ(Fixtures + "/Parts/Datasheets/A/B/ds1.pdf", mitem->Document(0)->Path);
+    EXPECT_EQ("", mitem->SupportingDocuments[1].Entry);
+    EXPECT_FALSE(mitem->Document(1));
+    ASSERT_EQ(mitem->Supplier, library.FindSupplier("texas instruments"));
+    EXPECT_EQ("Texas Instruments (Not in Store)", mitem->Supplier->Description());
+
+    EXPECT_EQ("RES0001 Resistors                      10k Chip resistor 10k", item->Description());
+    EXPECT_EQ("MI-1 Texas Instruments              TI-100 (DItem=RES0001 10k)", mitem->Description());
+    EXPECT_EQ(library.FindDocumentFile("DS1.PDF"), library.FindFile("ds1.pdf"));
+    EXPECT_EQ(library.FindFplibFile("r0603.fplib"), library.FindFile("R0603.FPLIB"));
+}
+
+TEST_F(OldDesignLibraryTest, DuplicateKeysKeepTheFirstAndAreReported) {
+    Write("Lib.DesignLib",
+          "[Category1]\nName=Resistors\nItemType1=Chip\nItemType2=Chip\n"
+          "[Category2]\nName=RESISTORS\nItemType1=Dropped\n");
+    Write("DesignItems/A.DsnItm", "[Identification]\nDesignItemId=R1\nComment=first\n");
+    Write("DesignItems/B.DsnItm", "[Identification]\nDesignItemId=r1\nComment=second\n");
+    Write("ManufacturedItems/A.MfcItm", "[Identification]\nManufacturedItemId=M1\n");
+    Write("ManufacturedItems/B.MfcItm", "[Identification]\nManufacturedItemId=m1\n");
+    TDesignItemLibrary& library = Load();
+
+    ASSERT_EQ(1u, library.ItemTypes.Count());
+    EXPECT_EQ(2u, library.FindItemType("Resistors")->Children.size());  // equal names are both kept
+    EXPECT_FALSE(library.FindItemType("Dropped"));
+    EXPECT_EQ("first", library.FindDItem("R1")->Comment);
+    EXPECT_EQ(Folder.File("ManufacturedItems/A.MfcItm"), library.FindMItem("M1")->FileName);
+    EXPECT_EQ((std::vector<std::string>{"Duplicate Category: RESISTORS"}), ReportLinesStarting("Duplicate Category"));
+    EXPECT_EQ((std::vector<std::string>{"Duplicate DesignItemId: " + Folder.File("DesignItems/B.DsnItm") +
+                                        " And : " + Folder.File("DesignItems/A.DsnItm")}),
+              ReportLinesStarting("Duplicate DesignItemId"));
+    EXPECT_EQ((std::vector<std::string>{"Duplicate ManufacturedItemId: " + Folder.File("ManufacturedItems/B.MfcItm") +
+                                        " And : " + Folder.File("ManufacturedItems/A.MfcItm")}),
+              ReportLinesStarting("Duplicate ManufacturedItemId"));
+}
+
+TEST_F(OldDesignLibraryTest, TypesShareKindsByValueTypeAndCategoriesTakeThemByName) {
+    Write("Lib.DesignLib",
+          "[Category1]\nName=Caps\n"
+          "[Type1]\nKind=Enumerated\nName=Volt\nElement1=6V\nElement2=10V\nElement4=skipped\n"
+          "[Type2]\nKind=Value\nName=Voltage\nValueType=Volt\n"
+          "[Type3]\nKind=Value\nName=Rating\nValueType=VOLT\n"
+          "[Type4]\nKind=Value\nName=Tempco\nValueType=Unknown\n"
+          "[Type5]\nKind=ITEMTYPE\nName=caps\nKorvexItemPrefix=CAP\nParameter0=Rating\nParameter1=Status\n"
+          "Parameter2=Extra\nParameter4=NotRead\n"
+          "[Type7]\nKind=Value\nName=NotRead\n");
+    TDesignItemLibrary& library = Load();
+    TParameterKind* volt = library.FindParameterKindByType("volt");
+    ASSERT_TRUE(volt);
+    EXPECT_EQ("Rating", volt->ParameterName);  // the last name of the shared kind wins
+    EXPECT_EQ("6V,10V", volt->ElementsText());
+    EXPECT_FALSE(library.FindParameterKindByName("Voltage"));
+    ASSERT_TRUE(library.FindParameterKindByName("Tempco"));
+    ASSERT_TRUE(library.FindParameterKindByName("Caps"));  // the item-type section gives a kind too
+    TItemType* caps = library.FindItemType("Caps");
+    EXPECT_EQ("CAP", caps->Prefix);
+    ASSERT_EQ(2u, caps->ParameterKinds.size());
+    EXPECT_EQ(volt, caps->ParameterKinds[0]);
+    EXPECT_EQ("Extra", caps->ParameterKinds[1]->ParameterName);
+    EXPECT_FALSE(library.FindParameterKindByName("NotRead"));
+}
+
+TEST_F(OldDesignLibraryTest, ItemFilesReadEveryIndexAndSkipStatus) {
+    std::string parameters = "[Parameters]\nParameter5Type=Volt\nParameter5Name=V\nParameter5Value=5\n"
+                             "Parameter6Type=STATUS\nParameter6Name=S\nParameter99Type=Last\nParameter99Name=L\n";
+    Write("Lib.DesignLib", "");
+    Write("designitems/r1.dsnitm",
+          "[Identification]\nDesignItemId=R1\n[Models]\nModelType3=fplib\nModelName3=A\nModelType4=FPLIB\n"
+          "ModelName4=\nModelType9=SIM\nModelName9=B\n[ManufacturedItems]\nManufacturedItem2=X\nManufacturedItem9=Y\n" +
+              parameters);
+    TDesignItemLibrary& library = Load();
+    TDItem* item = library.FindDItem("R1");
+    ASSERT_TRUE(item);
+    EXPECT_EQ("A", item->Footprint);
+    ASSERT_EQ(2u, item->ManufacturedItems.size());
+    EXPECT_EQ("Y", item->ManufacturedItems[1].Id);
+    ASSERT_EQ(2u, item->Parameters.size());
+    EXPECT_EQ("V", item->Parameters[0]->Name);
+    EXPECT_EQ("L", item->Parameters[1]->Name);
+    EXPECT_EQ((std::vector<std::string>{"Missing M-Item: X From D-Item: R1 ", "Missing M-Item: Y From D-Item: R1 "}),
+              ReportLinesStarting("Missing M-Item"));
+    EXPECT_EQ((std::vector<std::string>{"Missing FPLIB: " + PadTo30("A") + " D-Item: R1 "}),
+              ReportLinesStarting("Missing FPLIB"));
+}
+
+TEST_F(OldDesignLibraryTest, DocumentFoldersComeOutermostFirstAndOnlyTheExactSvnIsSkipped) {
+    Write("Lib.DesignLib", "");
+    Write("DATASHEETS/Vendor/Family/a.pdf", "a");
+    Write("DATASHEETS/.svn/hidden.pdf", "h");
+    Write("DATASHEETS/.SVN/shown.pdf", "s");
+    Write("DATASHEETS/Vendor/.svn/deeper.pdf", "d");
+    TDesignItemLibrary& library = Load();
+    EXPECT_EQ((std::vector<std::string>{"DATASHEETS", "DATASHEETS\\.SVN", "DATASHEETS\\Vendor",
+                                        "DATASHEETS\\Vendor\\Family"}),
+              FolderPaths());
+    EXPECT_TRUE(library.FindDocumentFile("shown.pdf"));
+    EXPECT_FALSE(library.FindDocumentFile("hidden.pdf"));
+    EXPECT_FALSE(library.FindDocumentFile("deeper.pdf"));
+}
+
+TEST_F(OldDesignLibraryTest, DuplicateFileNamesAreReportedPerKind) {
+    Write("Lib.DesignLib", "");
+    Write("Datasheets/a/x.pdf", "1");
+    Write("Datasheets/b/X.PDF", "2");
+    TDesignItemLibrary& library = Load();
+    EXPECT_EQ(Folder.File("Datasheets/a/x.pdf"), library.FindDocumentFile("x.pdf")->Path);
+    EXPECT_EQ((std::vector<std::string>{"Duplicate Document Filename: " + Folder.File("Datasheets/b/X.PDF"),
+                                        "                        And: " + Folder.File("Datasheets/a/x.pdf")}),
+              std::vector<std::string>(library.Report.begin(), library.Report.begin() + 2));
+}
+
+TEST_F(OldDesignLibraryTest, LinksUpTheTreeAndLinkedFilesAreNotFollowed) {
+    Write("Lib.DesignLib", "");
+    Write("Datasheets/a/real.pdf", "r");
+    Write("outside/secret.pdf", "s");
+    ASSERT_EQ(0, ::symlink("..", Folder.File("Datasheets/a/up").c_str()));
+    ASSERT_EQ(0, ::symlink(Folder.File("outside").c_str(), Folder.File("Datasheets/away").c_str()));
+    ASSERT_EQ(0, ::symlink(Folder.File("outside/secret.pdf").c_str(), Folder.File("Datasheets/link.pdf").c_str()));
+    TDesignItemLibrary& library = Load();
+    EXPECT_TRUE(library.FindDocumentFile("real.pdf"));
+    EXPECT_FALSE(library.FindDocumentFile("secret.pdf"));
+    EXPECT_FALSE(library.FindDocumentFile("link.pdf"));
+    EXPECT_EQ((std::vector<std::string>{"Datasheets", "Datasheets\\a"}), FolderPaths());
+}
+
+TEST_F(OldDesignLibraryTest, DeepFoldersAreScannedWhole) {
+    Write("Lib.DesignLib", "");
+    std::string deep = "Datasheets";
+    for (int i = 0; i < 12; ++i) deep += "/" + std::string(30, char('a' + i));
+    Write(deep + "/deep.pdf", "d");
+    TDesignItemLibrary& library = Load();
+    ASSERT_GT(Folder.File(deep).size(), 255u);
+    ASSERT_TRUE(library.FindDocumentFile("deep.pdf"));
+    EXPECT_EQ(Folder.File(deep + "/deep.pdf"), library.FindDocumentFile("deep.pdf")->Path);
+    EXPECT_EQ(13u, library.DocumentFolders.Count());
+}
+
+TEST_F(OldDesignLibraryTest, SupportingDocumentsLinkByFileNameWhereverTheyLie) {
+    Write("Lib.DesignLib", "");
+    Write("Datasheets/x/y/spec.pdf", "s");
+    Write("ManufacturedItems/m.MfcItm",
+          "[Identification]\nManufacturedItemId=M\n[SupportingDocuments]\nSupportingDocument0=other/SPEC.pdf#page=3\n"
+          "SupportingDocument1=#only\nSupportingDocument2=..\\..\\spec.pdf\nSupportingDocument3=gone.pdf\n");
+    TDesignItemLibrary& library = Load();
+    TMItem* item = library.FindMItem("M");
+    ASSERT_EQ(4u, item->SupportingDocuments.size());
+    EXPECT_TRUE(item->Document(0));
+    EXPECT_FALSE(item->Document(1));
+    EXPECT_EQ(item->Document(0), item->Document(2));
+    EXPECT_EQ(2, library.FindDocumentFile("spec.pdf")->UseCount);
+    EXPECT_EQ((std::vector<std::string>{"Missing Document: " + std::string(30, ' ') + " M-Item: M",
+                                        "Missing Document: " + PadTo30("gone.pdf") + " M-Item: M"}),
+              ReportLinesStarting("Missing Document"));
+}
+
+TEST_F(OldDesignLibraryTest, WithoutDatasheetsEveryDocumentIsMissing) {
+    Write("Lib.DesignLib", "");
+    Write("ManufacturedItems/m.MfcItm",
+          "[Identification]\nManufacturedItemId=M\n[SupportingDocuments]\nSupportingDocument0=a.pdf\n"
+          "SupportingDocument5=b.pdf\n");
+    Load();
+    EXPECT_EQ(2u, ReportLinesStarting("Missing Document: ").size());
+}
+
+TEST_F(OldDesignLibraryTest, UnusedFilesAreReportedByKindInKeyOrder) {
+    Write("Lib.DesignLib", "");
+    Write("Schematic Symbols/B.SYMLIB", "b");
+    Write("Schematic Symbols/a.symlib", "a");
+    Write("PCB Footprints/F.FPLIB", "f");
+    Write("Datasheets/d.pdf", "d");
+    Load();
+    EXPECT_EQ((std::vector<std::string>{"Unused Document : " + Folder.File("Datasheets/d.pdf"),
+                                        "Unused FPLIB Model : " + Folder.File("PCB Footprints/F.FPLIB"),
+                                        "Unused SYMLIB Model : " + Folder.File("Schematic Symbols/a.symlib"),
+                                        "Unused SYMLIB Model : " + Folder.File("Schematic Symbols/B.SYMLIB")}),
+              ReportLinesStarting("Unused"));
+}
+
+TEST_F(OldDesignLibraryTest, AnUnreadableLibraryFileOrAnEmptyFolderLoadsNothingAndSaysSo) {
+    fs::create_directory(Folder.File("Lib.DesignLib"));
+    TDesignItemLibrary& library = Load();
+    EXPECT_EQ(0u, library.ItemTypes.Count());
+    EXPECT_TRUE(library.Report.empty());
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_NE(std::string::npos, Boxes[0].find("is not a file")) << Boxes[0];
+
+    Boxes.clear();
+    Write("Other.DesignLib", "");
+    Load("Other.DesignLib");
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(Library->Report.empty());
+}
+
+TEST_F(OldDesignLibraryTest, AFolderOutsideTheLibraryIsNotRegistered) {
+    Write("Lib.DesignLib", "");
+    TDesignItemLibrary& library = Load();
+    const std::string elsewhere = Folder.Path().string() + "-other/Datasheets/";
+    library.RegisterDocumentFolders(elsewhere);
+    // A sibling whose name starts like the library folder is outside too.
+    library.RegisterDocumentFolders(Folder.Path().string() + "X/");
+    ASSERT_EQ(2u, Boxes.size());
+    EXPECT_EQ(elsewhere + " is outside " + library.LibraryFolder() + "!!", Boxes[0]);
+    EXPECT_EQ(0u, library.DocumentFolders.Count());
+}
+
+TEST_F(OldDesignLibraryTest, NonUtf8ItemFilesReadAsWindows1252) {
+    Write("Lib.DesignLib", "");
+    Write("DesignItems/r.DsnItm", "[Identification]\nDesignItemId=R\nComment=10\xB5" "F \x96 ok\n");
+    EXPECT_EQ("10\xC2\xB5" "F \xE2\x80\x93 ok", Load().FindDItem("R")->Comment);
+}
+
+struct TManufacturerCase {
+    const char* Read;
+    const char* Becomes;
+};
+
+TEST(NormalizeManufacturerName, TrimsAndReplacesTheKnownVariants) {
+    const TManufacturerCase cases[] = {
+        {"  texas instruments (burr-brown) ", "Texas Instruments"},
+        {"TI", "Texas Instruments"},
+        {"\tti\r", "Texas Instruments"},
+        {"vishay/dale", "VISHAY"},
+        {"VISHAY / DALE", "VISHAY"},
+        {"panasonic", "Panasonic - ECG"},
+        {"phycomp / yageo", "YAGEO"},
+        {"St", "ST Microelectronics"},
+        {"STM", "STM"},                      // only whole names match
+        {"Texas Instruments", "Texas Instruments"},
+        {" Acme Corp ", "Acme Corp"},
+        {"", ""},
+    };
+    for (const TManufacturerCase& c : cases) EXPECT_EQ(c.Becomes, NormalizeManufacturerName(c.Read)) << c.Read;
+}
+
+}  // namespace
+}  // namespace velmora
