@@ -33,6 +33,8 @@ void RemoveHostDialogs() {
 
 int UnansweredDialogs() { return Unanswered; }
 
+void CountUnansweredDialog() { ++Unanswered; }
+
 void SetHostTestMode(bool on) {
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);

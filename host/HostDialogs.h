@@ -9,5 +9,7 @@ void InstallHostDialogs();
 void RemoveHostDialogs();
 // Dialogs closed without a scripted answer since the host started.
 int UnansweredDialogs();
+// Counts another (a file chooser nobody answered).
+void CountUnansweredDialog();
 // The host's registry key that puts the module into test mode.
 void SetHostTestMode(bool on);

@@ -4,6 +4,7 @@
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
 #include "host/HostLog.h"
+#include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
@@ -428,6 +429,12 @@ static const THostScript::TCommand Commands[] = {
              }
              velmora::vcl::HeadlessMessageDialogs().QueueAnswer(result);
          }
+         return true;
+     }},
+    {"choose-file", "PATH|cancel", "answers the next file chooser of the workspace manager with PATH, or cancels it", 1,
+     1, false,
+     [](THostScript&, const TWords& a, std::string&) {
+         QueueFileChoice(a[0] == "cancel" ? std::nullopt : std::optional<std::string>(a[0]));
          return true;
      }},
     {"test-mode", "on|off", "whether the host's registry holds the module's test-mode key", 1, 1, false,

@@ -1,11 +1,14 @@
 #include "host/HostWorkspace.h"
 
+#include "host/HostDialogs.h"
 #include "host/HostLog.h"
 #include "host/HostNavigation.h"
 #include "host/HostSettings.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Modules.h"
+
+#include <deque>
 
 namespace {
 
@@ -35,6 +38,11 @@ HRESULT GetWorkspace(IHostWorkspace** Workspace) {
 
 HMODULE WorkspaceModule = nullptr;
 
+std::deque<std::optional<std::string>>& FileChoices() {
+    static std::deque<std::optional<std::string>> choices;
+    return choices;
+}
+
 }  // namespace
 
 THostWorkspace& HostWorkspace() {
@@ -60,6 +68,36 @@ HRESULT THostWorkspace::DocumentChanged(BSTR FileName, IUnknown** Result) {
     const std::string fileName = WideString::FromBSTR(FileName).ToUtf8();
     HostLog().Write("workspace DocumentChanged " + Quoted(fileName));
     *Result = MakeInterfaced<TWorkspaceDocumentEntry>(fileName).Detach();
+    return S_OK;
+}
+
+void QueueFileChoice(std::optional<std::string> Path) { FileChoices().push_back(std::move(Path)); }
+
+void ClearFileChoices() { FileChoices().clear(); }
+
+HRESULT THostWorkspace::ChooseFile(BSTR Caption, BSTR* FileName, int32_t Flag1, int32_t Flag2, int32_t Flag3,
+                                   int32_t* Chosen) {
+    if (!FileName || !Chosen) return E_POINTER;
+    *Chosen = 0;
+    std::string line = "workspace ChooseFile " + Quoted(WideString::FromBSTR(Caption).ToUtf8()) + " " +
+                       Quoted(WideString::FromBSTR(*FileName).ToUtf8()) + " " + std::to_string(Flag1) + " " +
+                       std::to_string(Flag2) + " " + std::to_string(Flag3) + " -> ";
+    if (FileChoices().empty()) {
+        // Nobody would ever answer it: cancelled, and the script fails as for a message dialog.
+        CountUnansweredDialog();
+        HostLog().Write(line + "cancel (unanswered)");
+        return S_OK;
+    }
+    std::optional<std::string> choice = FileChoices().front();
+    FileChoices().pop_front();
+    if (!choice) {
+        HostLog().Write(line + "cancel");
+        return S_OK;
+    }
+    HostLog().Write(line + Quoted(*choice));
+    WideString::Adopt(*FileName);
+    *FileName = WideString(*choice).Detach();
+    *Chosen = 1;
     return S_OK;
 }
 
@@ -119,7 +157,6 @@ HRESULT THostWorkspace::WorkspaceReserved45() { return NotImplemented("Workspace
 HRESULT THostWorkspace::WorkspaceReserved46() { return NotImplemented("WorkspaceReserved46"); }
 HRESULT THostWorkspace::WorkspaceReserved47() { return NotImplemented("WorkspaceReserved47"); }
 HRESULT THostWorkspace::WorkspaceReserved48() { return NotImplemented("WorkspaceReserved48"); }
-HRESULT THostWorkspace::WorkspaceReserved50() { return NotImplemented("WorkspaceReserved50"); }
 HRESULT THostWorkspace::WorkspaceReserved51() { return NotImplemented("WorkspaceReserved51"); }
 HRESULT THostWorkspace::WorkspaceReserved52() { return NotImplemented("WorkspaceReserved52"); }
 HRESULT THostWorkspace::WorkspaceReserved53() { return NotImplemented("WorkspaceReserved53"); }

@@ -5,6 +5,9 @@
 #include "platform/com/InterfacedObject.h"
 #include "rtl/RT_ClientServerInterface.h"
 
+#include <optional>
+#include <string>
+
 class THostWorkspace : public TImplements<TInterfacedObject, IHostWorkspace> {
 public:
     HRESULT WorkspaceReserved03() override;
@@ -54,7 +57,10 @@ public:
     HRESULT WorkspaceReserved47() override;
     HRESULT WorkspaceReserved48() override;
     HRESULT DocumentChanged(BSTR FileName, IUnknown** Result) override;
-    HRESULT WorkspaceReserved50() override;
+    // Answered by the script's "choose-file" answers in order; without one it is cancelled and
+    // counted as an unanswered dialog.
+    HRESULT ChooseFile(BSTR Caption, BSTR* FileName, int32_t Flag1, int32_t Flag2, int32_t Flag3,
+                       int32_t* Chosen) override;
     HRESULT WorkspaceReserved51() override;
     HRESULT WorkspaceReserved52() override;
     HRESULT WorkspaceReserved53() override;
@@ -66,6 +72,10 @@ public:
     HRESULT WorkspaceReserved59() override;
     HRESULT WorkspaceReserved60() override;
 };
+
+// The answers of the next file choosers, in order: a file, or nothing for a cancel.
+void QueueFileChoice(std::optional<std::string> Path);
+void ClearFileChoices();
 
 // The workspace manager the export answers.
 THostWorkspace& HostWorkspace();

@@ -4,6 +4,7 @@
 #include "platform/com/WideString.h"
 #include "platform/rtl/Unicode.h"
 #include "portalcache/PortalLibrary.h"
+#include "portalcache/PortalLocks.h"
 #include "rtl/KorvexPortalService_Generic.h"
 
 #include <optional>
@@ -191,10 +192,14 @@ ComPtr<IResult_AddUpdateList> PerformWrite(const TWriteBatch& batch, TWrite writ
     if (failure.empty() && write == TWrite::Update) failure = CheckUpdateGUIDs(batch);
     if (failure.empty()) failure = CheckReferences(batch);
     if (!failure.empty()) return AddUpdateFailure(failure);
+    const std::vector<std::string> refusals = batch.CheckLocks ? EditRecordRefusals(batch, write == TWrite::Add)
+                                                               : std::vector<std::string>(batch.Rows.size());
 
     TPortalLibrary& library = TPortalLibrary::Instance();
     const TRecordKind& kind = RecordKind(batch.Kind);
-    auto failing = [&](size_t i) { return recordFailure && size_t(recordFailure->RecordIndex) == i; };
+    auto failing = [&](size_t i) {
+        return (recordFailure && size_t(recordFailure->RecordIndex) == i) || !refusals[i].empty();
+    };
     std::vector<TStoreRow> rows = batch.Rows;
     std::vector<bool> done(rows.size(), false);
     const double now = TPortalLibrary::NowUTC();
@@ -219,7 +224,8 @@ ComPtr<IResult_AddUpdateList> PerformWrite(const TWriteBatch& batch, TWrite writ
         // A record the store gave no GUID answers with none; an update keeps the GUID sent.
         const std::string guid = write == TWrite::Add && !done[i] ? std::string() : rows[i].GUID;
         if (failing(i)) {
-            AddRecord<TResult_AddUpdate, IResult_AddUpdate>(result.Get(), guid, false, recordFailure->Message);
+            AddRecord<TResult_AddUpdate, IResult_AddUpdate>(result.Get(), guid, false,
+                                                            refusals[i].empty() ? recordFailure->Message : refusals[i]);
         } else if (!done[i]) {
             // Gone from the store, perhaps deleted by another process: the snapshot lets it go too.
             library.Snapshot().Remove(batch.Kind, rtl::Utf8ToUtf16(guid));

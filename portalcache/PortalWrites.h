@@ -27,6 +27,8 @@ struct TWriteBatch {
     std::vector<TStoreRow> Rows;
     // Bad input found when the request was made.
     std::string Error;
+    // Whether the store's rule on locks applies (the lock query keeps rules of its own).
+    bool CheckLocks = true;
 };
 
 TWriteBatch CaptureRecords(int kind, std::string operation, IInterfaceList* records);

@@ -502,7 +502,11 @@ struct IHostWorkspace : IUnknown {
     virtual HRESULT WorkspaceReserved48() = 0;  // 48
     // Told about a document the host opened or changed; the object it answers is not used.
     virtual HRESULT DocumentChanged(BSTR FileName, IUnknown** Result) = 0;  // 49
-    virtual HRESULT WorkspaceReserved50() = 0;  // 50
+    // The host's file chooser, captioned Caption and starting at *FileName (in-out: the chosen
+    // file on return, the text as it was when nothing was chosen). Chosen is non-zero when the
+    // user confirmed a file. Callers pass the flags 0, 0 and 1.
+    virtual HRESULT ChooseFile(BSTR Caption, BSTR* FileName, int32_t Flag1, int32_t Flag2, int32_t Flag3,
+                               int32_t* Chosen) = 0;  // 50
     virtual HRESULT WorkspaceReserved51() = 0;  // 51
     virtual HRESULT WorkspaceReserved52() = 0;  // 52
     virtual HRESULT WorkspaceReserved53() = 0;  // 53

@@ -39,6 +39,7 @@ std::string WithReason(const std::string& text, const std::string& reason) {
 }
 
 std::unique_ptr<TAmazonFileProvider> Instance;
+IAmazonS3ProviderModel* DefaultModel = nullptr;
 
 TReleaseRoutineRegistrar ReleaseRegistrar(TReleaseStep::FreeAmazonFileProvider, "FreeAmazonFileProvider",
                                           &FreeAmazonFileProvider);
@@ -327,8 +328,15 @@ void TAmazonFileProvider::RunCleanUp() {
 
 // ---- The singleton ---------------------------------------------------------------------------
 
+void SetDefaultProviderModel(IAmazonS3ProviderModel* Model) { DefaultModel = Model; }
+
+IAmazonS3ProviderModel* DefaultProviderModel() { return DefaultModel; }
+
 TAmazonFileProvider* GetAmazonFileProvider() {
-    if (!Instance) Instance = std::make_unique<TAmazonFileProvider>();
+    if (!Instance) {
+        Instance = std::make_unique<TAmazonFileProvider>();
+        Instance->SetModel(DefaultModel);
+    }
     return Instance.get();
 }
 

@@ -50,6 +50,7 @@ public:
 
     // The lifecycle model the provider asks for workspaces and revisions; nil: none.
     void SetModel(IAmazonS3ProviderModel* Model) { FModel = Model; }
+    IAmazonS3ProviderModel* Model() const { return FModel; }
     // The settings every account built from now on gets.
     const TAmazonS3Settings& Settings() const { return FSettings; }
     void SetSettings(const TAmazonS3Settings& Settings) { FSettings = Settings; }
@@ -107,6 +108,11 @@ private:
     // Completions of a clean-up's fetches that arrive after the provider is gone find this expired.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
+
+// The model a provider made from now on starts with (the lifecycle manager while it lives), so
+// one made again after a shut-down of the provider alone still reaches the snapshot.
+void SetDefaultProviderModel(IAmazonS3ProviderModel* Model);
+IAmazonS3ProviderModel* DefaultProviderModel();
 
 // The one provider, made on first use.
 TAmazonFileProvider* GetAmazonFileProvider();

@@ -28,6 +28,10 @@ public:
     TDownloadList& Downloads() { return *FDownloads; }
     // What a download asked to show its list calls; nothing until the Downloads dialog is set.
     void SetShowDownloads(TShowDownloads Show) { FShowDownloads = std::move(Show); }
+    // Shows the list with Select focused; nothing until the dialog is set.
+    void ShowDownloads(TDownloadRecord* Select) {
+        if (FShowDownloads) FShowDownloads(*this, Select);
+    }
 
     // Stores LocalFile as the revision's object and, when the revision is in the snapshot, puts
     // it into the cache with the upload's date. False with the provider's error otherwise;

@@ -89,6 +89,7 @@ bool SendModelFetch(TLifeCycleManager& Manager, IAmazonS3ProviderModel::TFetchCo
 }  // namespace
 
 void TLifeCycleManager::HandToFileProvider() {
+    SetDefaultProviderModel(this);
     // Without a provider (its settings unreadable) the manager is needed all the
     // same.
     try {
@@ -104,6 +105,7 @@ void TLifeCycleManager::TakeBackFromFileProvider() {
         ComPtr<IPortalCaller> caller = GetCaller(i);
         if (dynamic_cast<TModelFetchCaller*>(caller.Get())) caller->Disconnect();
     }
+    if (DefaultProviderModel() == this) SetDefaultProviderModel(nullptr);
     if (ProviderModel != this) return;
     ProviderModel = nullptr;
     try {

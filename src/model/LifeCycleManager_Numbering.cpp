@@ -74,21 +74,47 @@ std::string RevisionIdAfter(std::string_view RevisionId) {
     return next;
 }
 
-bool NextRevisionId(const std::vector<std::string>& ExistingRevisionIds, std::string& RevisionId,
-                    std::string& Reason) {
-    RevisionId.clear();
-    Reason.clear();
-    const std::string* greatest = nullptr;
-    for (const std::string& id : ExistingRevisionIds) {
+namespace {
+
+// The greatest released ID of the list (nil when there is none); false, with a reason, when an
+// ID has no letter to move on.
+bool GreatestRevisionId(const std::vector<std::string>& Ids, const std::string*& Greatest, std::string& Reason) {
+    Greatest = nullptr;
+    for (const std::string& id : Ids) {
         if (IsWorkingRevisionId(id)) continue;
         if (LetterPart(id).empty()) {
             Reason = "Revision " + id + " has no letter to follow.";
             return false;
         }
-        if (!greatest || ComesBefore(*greatest, id)) greatest = &id;
+        if (!Greatest || ComesBefore(*Greatest, id)) Greatest = &id;
     }
+    return true;
+}
+
+}  // namespace
+
+bool NextRevisionId(const std::vector<std::string>& ExistingRevisionIds, std::string& RevisionId,
+                    std::string& Reason) {
+    RevisionId.clear();
+    Reason.clear();
+    const std::string* greatest = nullptr;
+    if (!GreatestRevisionId(ExistingRevisionIds, greatest, Reason)) return false;
     // The ID after the greatest has greater letters than every existing one, so it is free.
     RevisionId = greatest ? RevisionIdAfter(*greatest) : std::string("A");
+    return true;
+}
+
+bool NextDocumentRevisionId(const std::vector<std::string>& ExistingRevisionIds, std::string& RevisionId) {
+    RevisionId.clear();
+    const std::string* greatest = nullptr;
+    std::string reason;
+    if (!GreatestRevisionId(ExistingRevisionIds, greatest, reason)) return false;
+    if (!greatest) {
+        RevisionId = "A";
+        return true;
+    }
+    RevisionId = *greatest;
+    IncrementRevisionLetter(RevisionId, "A");
     return true;
 }
 

@@ -30,4 +30,8 @@ std::string RevisionIdAfter(std::string_view RevisionId);
 bool NextRevisionId(const std::vector<std::string>& ExistingRevisionIds, std::string& RevisionId,
                     std::string& Reason);
 
+// The same for a document: the greatest existing ID moved on by one letter, with no letter
+// skipped ("V" gives "W"). False, RevisionId empty, when an existing ID has no letter to move on.
+bool NextDocumentRevisionId(const std::vector<std::string>& ExistingRevisionIds, std::string& RevisionId);
+
 }  // namespace velmora

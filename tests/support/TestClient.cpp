@@ -258,6 +258,19 @@ HRESULT TTestWorkspace::DocumentChanged(BSTR FileName, IUnknown** Result) {
     return S_OK;
 }
 
+HRESULT TTestWorkspace::ChooseFile(BSTR Caption, BSTR* FileName, int32_t Flag1, int32_t Flag2, int32_t Flag3,
+                                   int32_t* Chosen) {
+    if (!FileName || !Chosen) return E_POINTER;
+    FileChoosers.push_back(WideString::FromBSTR(Caption).ToUtf8() + "|" + WideString::FromBSTR(*FileName).ToUtf8() + "|" +
+                           std::to_string(Flag1) + "|" + std::to_string(Flag2) + "|" + std::to_string(Flag3));
+    *Chosen = FileChoice ? 1 : 0;
+    if (FileChoice) {
+        WideString::Adopt(*FileName);
+        *FileName = WideString(*FileChoice).Detach();
+    }
+    return S_OK;
+}
+
 HRESULT TTestWorkspace::GetHandlerAddress(BSTR Name, BSTR* Address) {
     *Address = nullptr;
     auto found = HandlerAddresses.find(WideString::FromBSTR(Name).ToUtf8());

@@ -6,6 +6,7 @@
 #include "rtl/RT_ClientServerInterface.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -331,7 +332,12 @@ public:
     HRESULT WorkspaceReserved47() override { return E_NOTIMPL; }
     HRESULT WorkspaceReserved48() override { return E_NOTIMPL; }
     HRESULT DocumentChanged(BSTR FileName, IUnknown** Result) override;
-    HRESULT WorkspaceReserved50() override { return E_NOTIMPL; }
+    // The file chooser: each showing as "caption|file|flag|flag|flag", answered by FileChoice
+    // (nothing: cancelled).
+    std::vector<std::string> FileChoosers;
+    std::optional<std::string> FileChoice;
+    HRESULT ChooseFile(BSTR Caption, BSTR* FileName, int32_t Flag1, int32_t Flag2, int32_t Flag3,
+                       int32_t* Chosen) override;
     HRESULT WorkspaceReserved51() override { return E_NOTIMPL; }
     HRESULT WorkspaceReserved52() override { return E_NOTIMPL; }
     HRESULT WorkspaceReserved53() override { return E_NOTIMPL; }

@@ -77,6 +77,22 @@ TEST_F(LifeCycleFileProviderModel, TheManagerIsTheProvidersModelUntilItIsLetGo) 
     EXPECT_TRUE(ProviderAsksAModel());
 }
 
+// A provider made again while the manager lives (the provider alone was freed) asks the manager,
+// so the clean-up run still works; once the manager is gone a new provider asks nobody.
+TEST_F(LifeCycleFileProviderModel, AProviderMadeAgainFindsTheLivingManager) {
+    FreeAmazonFileProvider();
+    EXPECT_EQ(static_cast<IAmazonS3ProviderModel*>(Manager), GetAmazonFileProvider()->Model());
+    EXPECT_TRUE(ProviderAsksAModel());
+    Pump();
+    Caller->Disconnect();
+    FreeLifeCycleManager();
+    FreeAmazonFileProvider();
+    EXPECT_EQ(nullptr, GetAmazonFileProvider()->Model());
+    EXPECT_FALSE(ProviderAsksAModel());
+    Manager = LifeCycleManagerInstance();
+    Caller = MakeInterfaced<test::TRecordingCaller>(Manager);
+}
+
 TEST_F(LifeCycleFileProviderModel, EitherMayBeFreedFirst) {
     // The provider first: the manager then takes itself back from a provider that
     // never knew it.
