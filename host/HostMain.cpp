@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
         std::string why;
         if (presenter->Start(why) == velmora::backend::TSdlPresenter::TStart::Started) {
             window = true;
+            // The X server gone: the presenter ends the process with this report.
+            presenter->OnDisplayLost(
+                [](const std::string& reason) { std::fprintf(stderr, "velmora-host: %s\n", reason.c_str()); });
         } else {
             std::fprintf(stderr, "velmora-host: no window (%s): running headless\n", why.c_str());
             presenter.reset();
