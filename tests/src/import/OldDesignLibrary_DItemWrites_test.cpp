@@ -199,5 +199,31 @@ TEST_F(ImportTest, AnAddThatFailsLateDeletesWhatItMadeAndNamesWhatStays) {
     Hooks->ClearFailures();
 }
 
+// Before the lifecycle definitions are read the phase of new revisions is not known: an add
+// then sends nothing at all.
+class NoPhaseTest : public TDocumentStorageTest {};
+
+TEST_F(NoPhaseTest, AnAddWithoutThePhaseUnreleasedSendsNothingAndSaysSo) {
+    TDesignItemLibrary library(nullptr, Manager);
+    library.WorkspaceGUID = WorkspaceGUID;
+    library.FileName = Folder.File("Lib.DesignLib");
+    auto type = std::make_unique<TItemType>();
+    type->Library = &library;
+    type->Name = "Resistors";
+    TItemType* category = library.ItemTypes.Add("Resistors", std::move(type));
+    ASSERT_EQ("", category->AddCategory());
+    for (TLibraryMode mode : {TLibraryMode::DesignLibrary, TLibraryMode::DeviceSheets}) {
+        TDItem item;
+        item.Library = &library;
+        item.DesignItemId = "R1";
+        item.ItemType = "Resistors";
+        EXPECT_EQ("Can't find Phase Unreleased", mode == TLibraryMode::DesignLibrary ? item.AddDItem() : item.AddDeviceSheet());
+        EXPECT_EQ("", item.DItemGUID);
+        ComPtr<IULB_DItem> found;
+        FindDItemByID(Manager->Index().get(), WideString("R1"), WideString(WorkspaceGUID), found);
+        EXPECT_FALSE(found);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test
