@@ -7,6 +7,8 @@
 #include "src/import/RepositoryUpdates.h"
 
 #include "platform/win/Registry.h"
+#include "src/documents/DocumentManager.h"
+#include "src/documents/FileCacheManager.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
@@ -49,6 +51,9 @@ public:
     }
     void TearDown() override {
         Library.reset();
+        // Uploads go through the document manager, which records them in the file cache.
+        FreeDocumentManager();
+        FreeFileCacheManager();
         TDocumentStorageTest::TearDown();
     }
 
