@@ -5,6 +5,7 @@
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientServerInterface.h"
 #include "rtl/RT_Param.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
 
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace velmora::vcl;
+using velmora::test::RunInChild;
 using velmora::test::TTempFolder;
 using velmora::test::TTestClient;
 
@@ -44,29 +46,6 @@ protected:
         TRegistry registry;
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         ASSERT_TRUE(registry.CreateKey(TestModeKey));
-    }
-
-    // Runs Action in a child process; answers what it wrote to standard output and its exit code.
-    static std::pair<std::string, int> RunInChild(const std::function<void()>& Action) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) return {"", -1};
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            close(pipeEnds[0]);
-            Action();
-            _exit(99);  // the action returned: not what test mode does
-        }
-        close(pipeEnds[1]);
-        std::string output;
-        char chunk[256];
-        ssize_t n;
-        while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0) output.append(chunk, size_t(n));
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     }
 
     TTempFolder Root;

@@ -11,6 +11,7 @@
 #include "rtl/RT_ClientServerInterface.h"
 #include "rtl/RT_WindowUtils.h"
 #include "tests/platform/vcl/VclTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
 
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace velmora;
+using velmora::test::RunInChild;
 using velmora::test::TTempFolder;
 using velmora::test::TTestClient;
 
@@ -360,28 +362,6 @@ TEST_F(DialogBases, DialogsAreOwnedByTheHostsMainWindowAndWithoutAClientByNone) 
 }
 
 // ---- Test mode ----
-
-std::pair<std::string, int> RunInChild(const std::function<void()>& Action) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {"", -1};
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        Action();
-        _exit(99);  // the action returned: not what test mode does
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char chunk[256];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0) output.append(chunk, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
 
 TEST_F(DialogBases, InTestModeAModalRunPrintsItsLineAndEndsTheProcessWithExitCode1) {
     {

@@ -15,6 +15,7 @@
 #include "rtl/xp/XPLabels.h"
 #include "rtl/xp/XPUtils.h"
 #include "tests/platform/vcl/VclTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHostExports.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
@@ -34,6 +35,7 @@ namespace {
 
 using namespace velmora;
 using velmora::test::TFakeHostExports;
+using velmora::test::RunInChild;
 using velmora::test::TTempFolder;
 using velmora::test::TTestClient;
 
@@ -212,28 +214,6 @@ TEST_F(FormRuntime, AMessageBoxOpensCentredOnTheMonitorOfTheActiveWindow) {
     other->SetBounds(5, 5, 300, 150);
     other->Show();
     EXPECT_EQ((RECT{5, 5, 305, 155}), other->BoundsRect());
-}
-
-std::pair<std::string, int> RunInChild(const std::function<void()>& Action) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {"", -1};
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        Action();
-        _exit(99);  // the action returned: not what test mode does
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char chunk[256];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0) output.append(chunk, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 TEST_F(FormRuntime, InTestModeEveryMessageBoxPrintsItsLineAndEndsTheProcess) {
