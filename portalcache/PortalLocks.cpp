@@ -10,11 +10,6 @@ namespace velmora::portalcache {
 
 namespace {
 
-std::string TextOf(const TStoreValue& value) {
-    auto* text = std::get_if<std::string>(&value);
-    return text ? *text : std::string();
-}
-
 bool IsActive(const TStoreValue& value) {
     auto* flag = std::get_if<int64_t>(&value);
     return flag && *flag != 0;

@@ -40,6 +40,11 @@ struct TStoreKind {
 
 // Null stands for a column the row does not set (a kind that gained a field later).
 using TStoreValue = std::variant<std::monostate, int64_t, double, std::string>;
+// A stored value's text; empty for null and numbers.
+inline std::string TextOf(const TStoreValue& value) {
+    auto* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string();
+}
 
 struct TStoreRow {
     int64_t Seq = 0;

@@ -14,11 +14,6 @@ namespace velmora::portalcache {
 
 namespace {
 
-std::string TextOf(const TStoreValue& value) {
-    auto* text = std::get_if<std::string>(&value);
-    return text ? *text : std::string();
-}
-
 // "record 2" or "record 2 (Resistors)", for messages about the records of a request.
 std::string RecordName(const TRecordKind& kind, const TStoreRow& row, size_t index) {
     std::string name = "record " + std::to_string(index + 1);

@@ -307,10 +307,7 @@ TModalResult TCommonDialog::RunForm(TForm* form, HWND owner) {
         // Placed now rather than when it shows, so that what hears of its start sees it where it
         // will be, and may move it.
         if (form->Position() == poScreenCenter) {
-            TMonitor* monitor = Screen()->MonitorFromPoint(POINT{form->Left(), form->Top()});
-            const RECT area = monitor ? monitor->BoundsRect() : Screen()->DesktopRect();
-            form->SetBounds(area.left + (area.right - area.left - form->Width()) / 2,
-                            area.top + (area.bottom - area.top - form->Height()) / 2, form->Width(), form->Height());
+            form->MoveToPosition();
             form->SetPosition(poDesigned);
         }
         HWND window = form->Handle();

@@ -129,6 +129,8 @@ public:
 
     virtual TModalResult ShowModal();
     void Close();
+    // Moves the form where its Position says (centred on its monitor, the desktop or a form).
+    void MoveToPosition();
     virtual bool CloseQuery();
     // Frees the form once the messages pending now are handled.
     void Release();
@@ -177,7 +179,6 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     void InitInheritedComponent();
     virtual void Paint();
-    void MoveToPosition();
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};

@@ -4,15 +4,13 @@
 
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/TypInfo.h"
+#include "rtl/RT_ClientProcs.h"
 #include "rtl/xp/XPUtils.h"
 
 #include <algorithm>
 
 const TClassInfo TXPTreeList::Class = ClassInfoOf<TXPTreeList>("TXPTreeList", &TdxTreeList::Class);
 
-namespace {
-bool ShiftHeld() { return GetKeyState(VK_SHIFT) < 0; }
-}  // namespace
 
 TXPTreeList::TXPTreeList(TComponent* owner) : TdxTreeList(owner) {
     SetHeaderPanelRowCount(1);
@@ -148,7 +146,7 @@ void TXPTreeList::DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node) 
             FSelFirstRow = FSelLastRow = FAnchorRow = -1;
         } else {
             const int r = RowOf(node);
-            if (ShiftHeld()) {
+            if (IsShiftDown()) {
                 if (ColumnIndexToPosition(FocusedColumn()) == FSelFirstColumn)
                     FSelFirstRow = r;
                 else
@@ -164,7 +162,7 @@ void TXPTreeList::DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node) 
 
 void TXPTreeList::DoChangeColumn(TdxTreeListNode* node, int column) {
     const int c = column >= 0 ? ColumnIndexToPosition(column) : -1;
-    if (ShiftHeld() && c >= 0) {
+    if (IsShiftDown() && c >= 0) {
         if (c > FAnchorColumn) {
             FSelFirstColumn = FAnchorColumn;
             FSelLastColumn = c;
