@@ -18,6 +18,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
+#include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 
 #include <benchmark/benchmark.h>
@@ -36,11 +37,7 @@ namespace {
 
 constexpr const char* WorkspaceGUID = "{5EED0800-0000-4000-8000-0000000000AA}";
 
-double ThreadSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using velmora::bench::ThreadSeconds;
 
 std::string Guid(int i) {
     char text[40];

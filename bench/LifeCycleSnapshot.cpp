@@ -12,6 +12,7 @@
 #include "tests/support/ChangingUlbSnapshot.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
+#include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 
 #include <benchmark/benchmark.h>
@@ -219,11 +220,7 @@ BENCHMARK(BM_BomHierarchy)->Unit(benchmark::kMillisecond);
 
 // ---- Writes and reads in turn ------------------------------------------------------------------
 
-double ThreadSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using velmora::bench::ThreadSeconds;
 
 constexpr int Rounds = 5000;
 

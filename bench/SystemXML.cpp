@@ -4,6 +4,7 @@
 // a target is missed, judged by the best of three repetitions: reading at most 3 times the bare
 // expat parse, writing at 150 MB/s or more, and four times the records costing no more than
 // about four times the time.
+#include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 #include "platform/rtl/CodePages.h"
 #include "rtl/Rt_Portal_CacheLists.h"
@@ -153,11 +154,7 @@ int XMLCALL Windows1252(void*, const XML_Char*, XML_Encoding* info) {
     return XML_STATUS_OK;
 }
 
-double ThreadSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using velmora::bench::ThreadSeconds;
 
 // Runs one operation per iteration and keeps, besides the usual times, the least processor
 // time any single run took ("best_s"): other work on the machine only ever adds to it.

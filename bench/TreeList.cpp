@@ -18,6 +18,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WindowSystem.h"
 
+#include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 
 #include <benchmark/benchmark.h>
@@ -33,11 +34,7 @@ namespace {
 
 using namespace velmora;
 
-double ThreadSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using velmora::bench::ThreadSeconds;
 
 // A form holding one tree list of six columns, the first sorted when asked.
 struct TView {

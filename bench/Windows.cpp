@@ -13,6 +13,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WindowSystem.h"
 
+#include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 #include "bench/SampleControls.h"
 
@@ -104,11 +105,7 @@ void BM_RepaintAfterOneControlChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintAfterOneControlChanges)->Unit(benchmark::kMicrosecond);
 
-double ThreadSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using velmora::bench::ThreadSeconds;
 
 // Runs one operation per iteration and keeps the least processor time any single run took
 // ("best_s"): other work on the machine only ever adds to it.

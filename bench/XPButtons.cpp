@@ -4,6 +4,7 @@
 // labels, buttons and check boxes; creating the 200th button costs at most a tenth of the first
 // (the skins are decoded once); a hover change repaints one window, no larger than its button.
 // The program fails (exit 1) when one is missed, judged by the best of the repetitions.
+#include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -24,11 +25,7 @@ namespace {
 
 using namespace velmora;
 
-double ThreadSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using velmora::bench::ThreadSeconds;
 
 enum TKind { PlatformControls = 0, ClassicLook = 1, XPLook = 2 };
 
