@@ -57,17 +57,20 @@ struct TSavedApplication {
 } SavedApplication;
 BYTE SavedDefaultCharset = DEFAULT_CHARSET;
 
-bool IsWindowsVersion(DWORD major, DWORD minor) {
+// The reported Windows version; all zero when it cannot be read.
+OSVERSIONINFOW WindowsVersion() {
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
-    return GetVersionExW(&info) && info.dwMajorVersion == major && info.dwMinorVersion == minor;
+    if (!GetVersionExW(&info)) info = OSVERSIONINFOW{};
+    return info;
 }
 
-bool IsVistaOrLater() {
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    return GetVersionExW(&info) && info.dwMajorVersion > 5;
+bool IsWindowsVersion(DWORD major, DWORD minor) {
+    const OSVERSIONINFOW info = WindowsVersion();
+    return info.dwMajorVersion == major && info.dwMinorVersion == minor;
 }
+
+bool IsVistaOrLater() { return WindowsVersion().dwMajorVersion > 5; }
 
 bool IsDesignTime() {
     std::string name = velmora::win::ModuleBaseName(nullptr);

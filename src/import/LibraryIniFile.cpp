@@ -1,6 +1,7 @@
 #include "src/import/LibraryIniFile.h"
 
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,13 +14,6 @@
 namespace velmora {
 
 namespace {
-
-std::string Folded(std::string_view Text) {
-    std::string folded(Text);
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return folded;
-}
 
 std::string_view Trimmed(std::string_view Text) {
     size_t begin = 0, end = Text.size();
@@ -131,7 +125,7 @@ void TLibraryIniFile::Parse(std::string_view Bytes) {
         if (line[0] == '[') {
             const size_t close = line.find(']');
             if (close == std::string_view::npos) continue;
-            section = &FSections[Folded(Trimmed(line.substr(1, close - 1)))];
+            section = &FSections[UpperCase(Trimmed(line.substr(1, close - 1)))];
             continue;
         }
         if (!section) continue;
@@ -140,16 +134,16 @@ void TLibraryIniFile::Parse(std::string_view Bytes) {
         std::string_view value = Trimmed(line.substr(equals + 1));
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
-        section->try_emplace(Folded(Trimmed(line.substr(0, equals))), value);
+        section->try_emplace(UpperCase(Trimmed(line.substr(0, equals))), value);
     }
 }
 
-bool TLibraryIniFile::SectionExists(std::string_view Section) const { return FSections.contains(Folded(Section)); }
+bool TLibraryIniFile::SectionExists(std::string_view Section) const { return FSections.contains(UpperCase(Section)); }
 
 std::string TLibraryIniFile::ReadString(std::string_view Section, std::string_view Key) const {
-    const auto section = FSections.find(Folded(Section));
+    const auto section = FSections.find(UpperCase(Section));
     if (section == FSections.end()) return {};
-    const auto value = section->second.find(Folded(Key));
+    const auto value = section->second.find(UpperCase(Key));
     return value == section->second.end() ? std::string() : value->second;
 }
 
