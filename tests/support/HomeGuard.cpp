@@ -2,6 +2,8 @@
 // (see cmake/Velmora.cmake), and its special folders under VELMORA_ROOT. A test that writes into
 // the home folder anyway (a path made from HOME, a child process that lost VELMORA_ROOT) fails
 // here, naming what changed, instead of leaving files in the user's real home.
+#include "platform/vcl/Forms.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -62,10 +64,19 @@ private:
     std::map<std::string, std::string> FBefore;
 };
 
+// The application and the screen a test made (a message dialog makes the application's window)
+// go when the program's tests end, as the host frees them when it shuts down: their windows'
+// pictures and regions are not left to the leak check.
+class TApplicationEnd : public testing::Environment {
+public:
+    void TearDown() override { FreeApplicationAndScreen(); }
+};
+
 // Only under CTest, which points HOME into the build; a test program run by hand leaves the
 // user's home alone by the same settings or not at all.
 const bool Registered = [] {
     if (std::getenv("VELMORA_TEST_ROOT")) testing::AddGlobalTestEnvironment(new THomeGuard);
+    testing::AddGlobalTestEnvironment(new TApplicationEnd);
     return true;
 }();
 
