@@ -94,13 +94,15 @@ void TXPPopupListBox::ShowAt(int x, int y) {
     SetParentFont(true);
     if (combo->HotTrack() && Font().Style().Contains(fsUnderline)) Font().SetStyle(Font().Style() - TFontStyles{fsUnderline});
     HandleNeeded();
-    UpdateRowHeight();
-
     const bool classic = GetXPThemeMode() == 0;
     const int width = combo->AutoDropWidth() ? combo->DropWidth() : combo->Width();
+    // The width first: whether the horizontal bar shows depends on it.
+    SetBounds(x, y, width, Height());
+    UpdateRowHeight();
+    UpdateScrollBars();
     const int rows = std::clamp(Count(), 1, combo->DropDownCount());
     int height = RowHeight() * rows + (GetSystemMetrics(SM_CYBORDER) + (classic ? 0 : 1)) * 2;
-    if (HorzBar() && HorzBar()->Visible()) height += HorzBar()->Height();
+    if (BottomPanel() && BottomPanel()->Visible()) height += BottomPanel()->Height();
 
     MONITORINFO monitor;
     GetWorkAreaAtPoint(POINT{x, y}, monitor);
@@ -109,9 +111,11 @@ void TXPPopupListBox::ShowAt(int x, int y) {
         if (x + width > area.right) x -= x + width - area.right;
         if (y + height > area.bottom) y -= y + height - area.bottom;
     }
+    // The bounds are the window's on the desktop, so the toolkit keeps them when it shows it.
+    SetBounds(x, y, width, height);
     SetWindowPos(Handle(), HWND_TOPMOST, x, y, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    SetTopIndex(ItemIndex());
     SetVisible(true);
+    SetTopIndex(ItemIndex());
     combo->SyncListToText();
     Hook();
 }
@@ -229,9 +233,10 @@ void TXPPopupListBox::WndProc(TMessage& message) {
     switch (message.Msg) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
-            // The press selects the row under it; the list never asks for the focus.
+            // The press chooses the row under it (also the one hovering made current), and the
+            // item goes into the edit at once; the list never asks for the focus.
             const int index = ItemAtPos(POINT{message.XPos(), message.YPos()}, false);
-            if (index >= 0) SetItemIndex(index);
+            if (index >= 0) ChooseItem(index);
             return;
         }
         case WM_MOUSEMOVE: {

@@ -189,6 +189,8 @@ protected:
 
 private:
     void MoveItem(int delta);
+    // The focus, when the combo box and its form can take it.
+    void TakeFocus();
     void WMMouseWheel(TMessage& message);
     void WMSetText(TMessage& message);
     void Backspace();

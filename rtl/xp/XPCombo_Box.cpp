@@ -165,7 +165,7 @@ void TXPCustomComboBox::SetDroppedDown(bool show) {
     if (show) {
         DropDown();
         if (!FDroppedDown) return;  // OnDropDown closed it again
-        if (CanFocus()) SetFocus();
+        TakeFocus();
         POINT p = ClientToScreen(POINT{0, Height()});
         if (GetXPThemeMode() == 0) {
             p.x -= GetSystemMetrics(SM_CXEDGE);
@@ -174,11 +174,17 @@ void TXPCustomComboBox::SetDroppedDown(bool show) {
         FListBox->ShowAt(p.x, p.y);
     } else {
         FListBox->CloseUp(false);
-        if (CanFocus()) SetFocus();
+        TakeFocus();
         FListBox->SetTabStop(false);
     }
     Invalidate();
     if (!FDroppedDown) CloseUp();
+}
+
+void TXPCustomComboBox::TakeFocus() {
+    // Not while the form is hidden: that is when a list closes because its form goes.
+    TCustomForm* form = GetParentForm(this);
+    if (CanFocus() && form && form->Visible() && form->Enabled() && !Focused()) SetFocus();
 }
 
 void TXPCustomComboBox::ListClicked() {
@@ -538,7 +544,9 @@ void TXPCustomComboBox::Dispatch(TMessage& message) {
         case CM_MOUSELEAVE:
             if (FTransparent && HandleAllocated()) PostMessage(Handle(), CM_INVALIDATE, 0, 0);
             break;
-        case CM_INVALIDATE: Invalidate(); return;
+        case CM_INVALIDATE:
+            if (FTransparent && FButton2) UpdateButton();
+            break;
         case CM_FONTCHANGED:
             ForgetItemWidths();
             break;
