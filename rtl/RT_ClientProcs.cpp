@@ -286,8 +286,11 @@ void ClientProceduresStartup() {
     state.PreferenceFolder.clear();
     state.BeginCursor = reinterpret_cast<TClientAPI_BeginCursor>(FindHostExport("ClientAPI_BeginCursor"));
     state.EndCursor = reinterpret_cast<TClientAPI_EndCursor>(FindHostExport("ClientAPI_EndCursor"));
-    // The history edits keep their lists under the platform key.
+    // The history edits keep their lists under the platform key. The preference folder itself
+    // is still resolved on its first real use.
     EditHistoryRoot() = GetPlatformRegistryKey() + "\\Forms\\";
+    state.PreferenceResolved = false;
+    state.PreferenceFolder.clear();
 }
 
 void ClientProceduresFinalization() {

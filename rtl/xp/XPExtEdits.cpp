@@ -157,7 +157,10 @@ TXPHistoryEdit::TXPHistoryEdit(TComponent* owner) : TXPCustomComboBox(owner) { S
 
 void TXPHistoryEdit::CurrentLocation(std::string& key, std::string& value) {
     std::string relative = FRegKey;
-    if (relative.empty()) relative = (Owner() ? Owner()->ClassName() : std::string()) + "\\" + Name();
+    if (relative.empty()) {
+        const std::string ownerClass = !FOwnerClass.empty() ? FOwnerClass : Owner() ? Owner()->ClassName() : std::string();
+        relative = ownerClass + "\\" + Name();
+    }
     SplitLocation(ConfinedPath(EditHistoryRoot()) + "\\" + ConfinedPath(relative), key, value);
 }
 
@@ -206,6 +209,7 @@ bool TXPHistoryEdit::ReadLocation(const std::string& key, const std::string& val
 
 void TXPHistoryEdit::LoadHistory() {
     if (FComponentState.Contains(csDesigning)) return;
+    if (Owner()) FOwnerClass = Owner()->ClassName();
     std::string key, value;
     CurrentLocation(key, value);
     if (ReadLocation(key, value)) return;
@@ -252,6 +256,11 @@ void TXPHistoryEdit::KeyPress(char16_t& key) {
         key = 0;
     }
     TXPCustomComboBox::KeyPress(key);
+}
+
+void TXPHistoryEdit::CreateWnd() {
+    TXPCustomComboBox::CreateWnd();
+    if (Owner()) FOwnerClass = Owner()->ClassName();
 }
 
 void TXPHistoryEdit::DestroyWnd() {

@@ -88,6 +88,7 @@ public:
 
     void Loaded() override;
     void Dispatch(TMessage& message) override;
+    void CreateWnd() override;
     void DestroyWnd() override;
 
 protected:
@@ -98,6 +99,9 @@ private:
     // SaveHistory from the window's destruction: a failure costs this history only.
     void SaveHistoryQuietly();
     std::string FRegKey;
+    // The owner's class as it was while the edit lived (a form being destroyed no longer
+    // answers its own class).
+    std::string FOwnerClass;
     bool FAddToHistoryOnExit = true;
 };
 
