@@ -28,6 +28,17 @@ void ComboBoxProperties(TPropertyList& l) {
     l.Event("OnCloseUp", &T::OnCloseUp);
     l.Event("OnDropDown", &T::OnDropDown);
     l.Event("OnSelect", &T::OnSelect);
+    // The list draws the rows, so its handler is the list's.
+    TPropInfo drawItem;
+    drawItem.Name = "OnDrawItem";
+    drawItem.Kind = TTypeKind::Method;
+    drawItem.SetMethod = [](TPersistent& o, const std::any& method) {
+        const auto* handler = std::any_cast<TDrawItemEvent>(&method);
+        if (!handler) return false;
+        static_cast<T&>(o).SetOnDrawItem(*handler);
+        return true;
+    };
+    l.Add(std::move(drawItem));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "rtl/xp/XPCombo.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/TypInfo.h"
 #include "platform/win/Hooks.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 
@@ -392,6 +393,65 @@ TEST_F(ComboTest, AClickElsewhereOrTheApplicationLosingActivationClosesTheList) 
     SendMessage(FForm->Handle(), WM_ACTIVATEAPP, FALSE, 0);
     EXPECT_FALSE(FCombo->DroppedDown());
     EXPECT_FALSE(ListShowing());
+}
+
+TEST_F(ComboTest, HandlersMayChangeTheItemsWhileTheListOpensOrChooses) {
+    Fill({"one", "two", "three"});
+    FCombo->SetItemIndex(0);
+    FCombo->OnDropDown = [this](TObject*) {
+        FCombo->GetItems().Clear();
+        Fill({"fresh", "items"});
+    };
+    FCombo->OnSelect = [this](TObject*) { FCombo->GetItems().Clear(); };
+    Show();
+    FCombo->SetDroppedDown(true);
+    Pump();
+    EXPECT_EQ(2, FCombo->ListBox()->Count());
+    EXPECT_TRUE(ListShowing());
+    ClickAt(ListRow(1));
+    EXPECT_FALSE(FCombo->DroppedDown());
+    EXPECT_EQ(0, FCombo->ListBox()->Count());
+    EXPECT_EQ("items", FCombo->GetText());
+    EXPECT_FALSE(win::HasHooks(WH_MOUSE));
+    // An item chosen by the keys in an emptied list changes nothing.
+    FCombo->OnDropDown = nullptr;
+    Run("key Down\nkey Up\nkey Alt+Down\nkey Enter");
+    EXPECT_EQ("items", FCombo->GetText());
+    EXPECT_FALSE(FCombo->DroppedDown());
+}
+
+TEST_F(ComboTest, ADropDownCountBelowOneShowsOneRowAndAnInstantDelayRestartsEverySearch) {
+    FCombo->SetStyle(csDropDownList);
+    Fill({"Alpha", "Beta", "Bravo"});
+    FCombo->SetDropDownCount(-5);
+    EXPECT_EQ(1, FCombo->DropDownCount());
+    FCombo->SetAutoCompleteDelay(0);
+    Show();
+    Run("type b\ntype r");
+    // Each character is a new search: "r" alone finds nothing, and "Beta" stays.
+    EXPECT_EQ("Beta", FCombo->GetText());
+    EXPECT_EQ(u"", FCombo->SearchText());
+    const RECT list = ListRect();
+    EXPECT_EQ(FCombo->ListBox()->RowHeight() + 4, list.bottom - list.top);
+}
+
+TEST_F(ComboTest, FormFilesSetTheListsPropertiesThroughTheComboBox) {
+    const TPropInfo* drawItem = GetPropInfo(TXPComboBox::Class, "OnDrawItem");
+    ASSERT_NE(nullptr, drawItem);
+    int drawn = 0;
+    EXPECT_TRUE(drawItem->SetMethod(*FCombo, std::any(TDrawItemEvent([&](TWinControl*, int, RECT, TOwnerDrawState) { ++drawn; }))));
+    EXPECT_FALSE(drawItem->SetMethod(*FCombo, std::any(TNotifyEvent())));
+    ASSERT_TRUE(FCombo->OnDrawItem());
+    FCombo->OnDrawItem()(FCombo, 0, RECT{}, TOwnerDrawState{});
+    EXPECT_EQ(1, drawn);
+    SetOrdProp(*FCombo, "DropDownCount", 20);
+    EXPECT_EQ(20, FCombo->DropDownCount());
+    SetOrdProp(*FCombo, "Style", csDropDownList);
+    EXPECT_EQ(csDropDownList, FCombo->Style());
+    const TPropInfo* items = GetPropInfo(TXPComboBox::Class, "Items");
+    ASSERT_NE(nullptr, items);
+    items->GetStrings(*FCombo)->Add("via the form");
+    EXPECT_EQ(1, FCombo->ListBox()->Count());
 }
 
 TEST_F(ClassicComboTest, TheClassicListStartsAtTheEditsOuterEdge) {
