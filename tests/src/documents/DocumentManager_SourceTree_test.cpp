@@ -136,7 +136,8 @@ TEST_F(DocumentSourceTreeTest, UploadingASheetReplacesEveryUsersSourceItemsBefor
     EXPECT_TRUE(Succeeded());
     EXPECT_EQ(std::vector<std::string>{"Updating Source Tree"}, Watch->Captions);
     EXPECT_EQ(std::vector<size_t>{0}, Watch->HeardBefore) << "the transaction ran before the notification";
-    const std::vector<std::string> expected = {Capacitor + "|" + WorkspaceGUID, Resistor + "|" + WorkspaceGUID};
+    std::vector<std::string> expected = {Capacitor + "|" + WorkspaceGUID, Resistor + "|" + WorkspaceGUID};
+    std::sort(expected.begin(), expected.end());
     for (const std::string& user : {first, second}) {
         std::vector<std::string> guids;
         EXPECT_EQ(expected, SourceItemsOf(user, &guids)) << user;
