@@ -4,6 +4,8 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Queries.h"
+#include "src/model/ULB_Transactions.h"
+#include "src/model/ULB_Transactions_Dialog.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -191,14 +193,6 @@ HRESULT TLifeCycleManager::GetNextItemId(IULB_Category*, BSTR* ItemId) {
     ClearOutParams(ItemId);
     return NotBuilt;
 }
-HRESULT TLifeCycleManager::NewTemporaryID(BSTR* ID) {
-    ClearOutParams(ID);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::RunTransactionDialog(BSTR, IInterfaceList*, IInterfaceList*, BSTR, int32_t* Succeeded) {
-    ClearOutParams(Succeeded);
-    return NotBuilt;
-}
 HRESULT TLifeCycleManager::IsFileCachePath(BSTR, int32_t* Result) {
     ClearOutParams(Result);
     return NotBuilt;
@@ -207,6 +201,25 @@ HRESULT TLifeCycleManager::FindSheetWorkingRevision(BSTR, BSTR* FullItemId, BSTR
                                                     uint8_t* Found) {
     ClearOutParams(FullItemId, WorkspaceName, DocumentFileName, Found);
     return NotBuilt;
+}
+
+// ---- 47, 48: transactions for other modules
+
+HRESULT TLifeCycleManager::NewTemporaryID(BSTR* ID) {
+    return SafeCallBoundary([&] { *ID = velmora::NewTemporaryID().Detach(); }, ID);
+}
+
+HRESULT TLifeCycleManager::RunTransactionDialog(BSTR Caption, IInterfaceList* WriteList, IInterfaceList* DeleteList,
+                                                BSTR LocalFolder, int32_t* Succeeded) {
+    return SafeCallBoundary(
+        [&] {
+            const bool success =
+                velmora::RunTransactionDialog(WideString::FromBSTR(Caption).ToUtf8(), WriteList, DeleteList,
+                                              WideString::FromBSTR(LocalFolder).ToUtf8());
+            // A Boolean with all bits set, as the other modules read it.
+            *Succeeded = success ? -1 : 0;
+        },
+        Succeeded);
 }
 
 // ---- 44: records that depend on a record

@@ -183,9 +183,7 @@ TEST_F(LifeCycleServiceTest, OperationsOfLaterServicesAnswerNotImplementedWithCl
     EXPECT_EQ(0, selected);
     EXPECT_EQ("{C}", WideString::Adopt(category).ToUtf8());  // in-out left as it came
     BSTR id = nullptr;
-    EXPECT_EQ(E_NOTIMPL, Service->NewTemporaryID(&id));
     EXPECT_EQ(E_NOTIMPL, Service->GetNextItemId(nullptr, &id));
-    EXPECT_EQ(E_NOTIMPL, Service->RunTransactionDialog(nullptr, nullptr, nullptr, nullptr, &selected));
     EXPECT_EQ(E_NOTIMPL, Service->IsFileCachePath(nullptr, &selected));
     BSTR a = nullptr, b = nullptr, c = nullptr;
     EXPECT_EQ(E_NOTIMPL, Service->FindSheetWorkingRevision(nullptr, &a, &b, &c, &found));
