@@ -12,6 +12,7 @@
 #include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
 #include "platform/backend/HeadlessPresenter.h"
+#include "platform/backend/Presenter.h"
 #include "platform/com/ComPtr.h"
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
@@ -24,6 +25,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/WinUser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -731,5 +733,13 @@ std::string ScriptCommandHelp() {
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";
+    // The forms' and controls' commands run here too, unless the host has one of that name.
+    text += "Commands on forms and controls (the presenter's and those the controls register):\n";
+    for (const auto& command : velmora::backend::PresenterCommands()) {
+        const bool shadowed = std::any_of(std::begin(Commands), std::end(Commands),
+                                          [&](const auto& own) { return command.Name == own.Name; });
+        if (shadowed) continue;
+        text += "  " + command.Name + (command.Usage.empty() ? "" : " ") + command.Usage + "\n      " + command.Help + "\n";
+    }
     return text;
 }
