@@ -3,6 +3,7 @@
 #include "host/HostApplication.h"
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
+#include "host/HostLifeCycle.h"
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
@@ -647,6 +648,8 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     }
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
+    if (ExecuteLifeCycleCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
     if (velmora::backend::IsPresenterCommand(words[0])) {
         if (FStopped) {
             error = "the host has stopped";
@@ -712,6 +715,7 @@ std::string ScriptCommandHelp() {
         text += head + "\n      " + command.Help + "\n";
     }
     text += PanelCommandHelp();
+    text += LifeCycleCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";
