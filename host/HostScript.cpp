@@ -3,6 +3,7 @@
 #include "host/HostApplication.h"
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
+#include "host/HostLifeCycle.h"
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
@@ -663,6 +664,7 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteDocumentCommand(*this, words, error)) return true;
+    if (ExecuteLifeCycleCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (velmora::backend::IsPresenterCommand(words[0])) {
         if (FStopped) {
@@ -730,6 +732,7 @@ std::string ScriptCommandHelp() {
     }
     text += PanelCommandHelp();
     text += DocumentCommandHelp();
+    text += LifeCycleCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";
