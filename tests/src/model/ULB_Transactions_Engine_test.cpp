@@ -397,6 +397,62 @@ TEST_F(TransactionEngine, WithoutAnErrorLabelEachLineIsShownInAnErrorBox) {
     EXPECT_EQ("Operation aborted due to errors.", Engine->StatusText());
 }
 
+// Add answers that do not fit what was sent: the records they leave without a GUID fail, nothing
+// is created, and nothing crashes or hangs.
+struct TOddAnswer {
+    const char* Name;
+    bool Success;
+    const char* Message;
+    std::vector<std::pair<bool, std::string>> Records;  // success and message; GUIDs stay empty
+    const char* Detail;
+};
+
+class TransactionEngineOddAnswers : public TransactionEngine, public ::testing::WithParamInterface<TOddAnswer> {};
+
+TEST_P(TransactionEngineOddAnswers, FailTheRecordsTheyLeaveWithoutAGUID) {
+    const TOddAnswer& c = GetParam();
+    const int categories = Stored("ULB_Category");
+    Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
+    RunLater(150, [&] {
+        auto lists = Engine->InFlightCallData();
+        ASSERT_EQ(1u, lists.size());
+        ComPtr<IResult_AddUpdateList> result = NewPortalObject<TResult_AddUpdateList>().As<IResult_AddUpdateList>();
+        result->SetSuccess(c.Success ? 1 : 0);
+        result->SetMessage(WideString(std::string(c.Message)).c_bstr());
+        for (const auto& [success, message] : c.Records) {
+            ComPtr<IResult_AddUpdate> record = NewPortalObject<TResult_AddUpdate>().As<IResult_AddUpdate>();
+            record->SetSuccess(success ? 1 : 0);
+            record->SetMessage(WideString(message).c_bstr());
+            result->Add(record.Get());
+        }
+        ComPtr<IPortalNotification_AddULB_Categories> answer(
+            NewInterfaced<TPortalNotification_AddULB_Categories>(WideString(), result.Get(), lists[0].Get()));
+        EXPECT_EQ(S_OK, Engine->HandleNotification(answer.Get()));
+    });
+    ComPtr<IInterfaceList> write = NewCategories("Odd", 2);
+    EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get()));
+    std::vector<std::string> lines = ErrorLines();
+    std::sort(lines.begin(), lines.end());
+    const std::string detail = c.Detail;
+    EXPECT_EQ((std::vector<std::string>{"Error creating Category Odd1 : " + detail,
+                                        "Error creating Category Odd2 : " + detail}),
+              lines);
+    EXPECT_EQ(2, write->GetCount());
+    EXPECT_EQ("Operation aborted due to errors.", Status->Caption());
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransactionEngineOddAnswers,
+    ::testing::Values(TOddAnswer{"SuccessesWithoutAGUID", true, "", {{true, ""}, {true, ""}}, "Missing result from portal"},
+                      TOddAnswer{"NoRecords", true, "", {}, "Missing result from portal"},
+                      TOddAnswer{"EntityIsDeleted", true, "", {{false, "entity is deleted"}, {false, "entity is deleted"}},
+                                 "entity is deleted"},
+                      TOddAnswer{"AFailedRequestWithItsMessage", false, "Server busy", {}, "Server busy"},
+                      TOddAnswer{"AFailedRequestWithoutAMessage", false, "", {}, "Unspecified portal error"},
+                      TOddAnswer{"MoreRecordsThanSent", true, "", {{false, "x"}, {false, "x"}, {false, "x"}}, "x"}),
+    [](const ::testing::TestParamInfo<TOddAnswer>& info) { return std::string(info.param.Name); });
+
 void WriteFile(const std::string& Path, const std::string& Bytes) {
     std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
     test::TTempFolder::Write(Path, Bytes);
