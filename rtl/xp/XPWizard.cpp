@@ -63,9 +63,6 @@ void LoadBitmap(TBitmap& bitmap, const char* name) {
     if (HMODULE module = FindResourceModule(name, RT_BITMAP)) bitmap.LoadFromResourceName(module, name);
 }
 
-// Enter and Esc the wizard took as dialog keys; their characters still arrive and are dropped.
-WPARAM TakenDialogKey = 0;
-
 }  // namespace
 
 const TClassInfo TXPWizard::Class = ClassInfoOf<TXPWizard>("TXPWizard", &TPanel::Class, WizardProperties);
@@ -425,7 +422,7 @@ void TXPWizard::Dispatch(TMessage& message) {
             }
             // With a modifier held the wizard neither acts nor passes the key on.
             if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return;
-            TakenDialogKey = message.WParam;
+            FTakenDialogKey = message.WParam;
             message.Result = 1;
             if (message.WParam == VK_RETURN) {
                 for (TXPBitBtn* b : {FNextButton, FBackButton, FFinishButton})
@@ -439,12 +436,12 @@ void TXPWizard::Dispatch(TMessage& message) {
             return;
         }
         case CM_DIALOGCHAR:
-            if (TakenDialogKey != 0 && message.WParam == TakenDialogKey) {
-                TakenDialogKey = 0;
+            if (FTakenDialogKey != 0 && message.WParam == FTakenDialogKey) {
+                FTakenDialogKey = 0;
                 message.Result = 1;
                 return;
             }
-            TakenDialogKey = 0;
+            FTakenDialogKey = 0;
             TPanel::Dispatch(message);
             return;
         default: TPanel::Dispatch(message);

@@ -110,6 +110,8 @@ private:
     std::unique_ptr<TStringList> FPageInstructions;
     bool FButtonAllowed[4] = {true, true, true, true};
     bool FControlsCreated = false;
+    // Enter or Esc taken as a dialog key; its character still arrives and is dropped.
+    WPARAM FTakenDialogKey = 0;
 
     TXPExtPanel* FButtonPanel = nullptr;
     TXPExtPanel* FClientPanel = nullptr;

@@ -185,20 +185,16 @@ TEST_F(ExtPanelTest, TheCaptionPanelsRegionIsRoundFollowsResizesAndGoesWithTheKi
     auto rounded = [&](int w, int h) {
         HRGN window = CreateRectRgn(0, 0, 0, 0);
         EXPECT_NE(ERROR, GetWindowRgn(panel->Handle(), window));
-        // A 5 x 5 corner cuts the very corner pixels, and nothing a few pixels in; the region
-        // reaches the panel's edge (one pixel beyond where regions keep their right edge).
+        // The region covers the panel exactly; a 5 x 5 corner cuts the very corner pixels, and
+        // nothing a few pixels in.
         for (HRGN r : {panel->Region(), window}) {
             RECT box{};
             GetRgnBox(r, &box);
-            EXPECT_EQ(0, box.left);
-            EXPECT_GE(box.right, w);
-            EXPECT_LE(box.right, w + 1);
-            EXPECT_GE(box.bottom, h);
-            EXPECT_LE(box.bottom, h + 1);
+            EXPECT_EQ((RECT{0, 0, w, h}), box);
             EXPECT_FALSE(PtInRegion(r, 0, 0));
-            EXPECT_FALSE(PtInRegion(r, box.right - 1, 0));
-            EXPECT_FALSE(PtInRegion(r, 0, box.bottom - 1));
-            EXPECT_FALSE(PtInRegion(r, box.right - 1, box.bottom - 1));
+            EXPECT_FALSE(PtInRegion(r, w - 1, 0));
+            EXPECT_FALSE(PtInRegion(r, 0, h - 1));
+            EXPECT_FALSE(PtInRegion(r, w - 1, h - 1));
             EXPECT_TRUE(PtInRegion(r, 2, 2));
             EXPECT_TRUE(PtInRegion(r, w / 2, 0));
             EXPECT_TRUE(PtInRegion(r, w - 3, h - 3));
@@ -207,7 +203,7 @@ TEST_F(ExtPanelTest, TheCaptionPanelsRegionIsRoundFollowsResizesAndGoesWithTheKi
         DeleteObject(window);
     };
     rounded(100, 50);
-    Run(PixelLine("Panel", 0, 0, clLime));
+    Run(PixelLine("Panel", 0, 0, clLime) + PixelLine("Panel", 99, 49, clLime) + PixelLine("Panel", 99, 0, clLime));
     panel->SetBounds(10, 10, 150, 80);
     Run("pump\n");
     rounded(150, 80);

@@ -149,6 +149,18 @@ TEST_F(SectionsTest, ADirectChangeOfASectionBecomesItsWeight) {
     EXPECT_EQ(809, Heights()[0] + Heights()[1] + Heights()[2]);
 }
 
+TEST_F(SectionsTest, MinimumsBeyondTheSpaceOverflowWithoutBreaking) {
+    Load(200, {100, 50, 31}, 150);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(150, Section(i)->Height()) << i;
+        EXPECT_TRUE(std::isfinite(Section(i)->SizeCoef())) << i;
+    }
+    // Each starts below the one before, however little room there is.
+    EXPECT_EQ(1, Section(0)->Top());
+    EXPECT_EQ(159, Section(1)->Top());
+    EXPECT_EQ(317, Section(2)->Top());
+}
+
 TEST_F(SectionsTest, SectionsAreCountedAndFoundByIndex) {
     Load(827, {300, 150, 359}, 24);
     EXPECT_EQ(3, GetSectionCount(FPanel));
@@ -234,6 +246,11 @@ TEST_F(SectionsTest, CollapseButtonsSitBesideTheirSectionsAndHintTheirCaption) {
         EXPECT_EQ(6, b->Height());
     }
     EXPECT_EQ("Hide Revisions", Section(1)->CollapseButton()->BuildHint());
+    // The hint machinery asks the button itself.
+    THintInfo info;
+    info.HintStr = "stale";
+    EXPECT_EQ(0, Section(2)->CollapseButton()->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ("Hide Details", info.HintStr);
     FPanel->SetHeight(1027);
     EXPECT_EQ(Section(2)->Top() + 2, Section(2)->CollapseButton()->Top());
     // The panel may word the hint itself.
@@ -262,7 +279,18 @@ TEST_F(SectionsTest, NeighbouringHiddenSectionsShareOneButtonAndItsMenu) {
     EXPECT_EQ(Section(2)->Top() - 8, shared->Top());
     EXPECT_EQ(paRight, FPanel->ExpandMenu().Alignment());
     const std::string at = std::to_string(shared->Left() + 4) + " " + std::to_string(shared->Top() + 3);
-    Run("expect-menu\nclick SectionsPanel " + at + "\nselect menu Revisions\n");
+    // The menu opens to the left of the pointer, its right edge under it.
+    const POINT pointer = FPanel->ClientToScreen(POINT{shared->Left() + 4, shared->Top() + 3});
+    bool noted = false;
+    Note = [&] {
+        RECT menu{};
+        ASSERT_TRUE(GetWindowRect(GetCapture(), &menu));
+        EXPECT_EQ(pointer.x, menu.right);
+        EXPECT_LT(menu.left, pointer.x);
+        noted = true;
+    };
+    Run("expect-menu\nclick SectionsPanel " + at + "\ntest-note\nselect menu Revisions\n");
+    EXPECT_TRUE(noted);
     EXPECT_FALSE(Section(1)->Collapsed());
     EXPECT_TRUE(Section(0)->Collapsed());
     ASSERT_EQ(2, FPanel->ExpandMenu().Items()->Count());

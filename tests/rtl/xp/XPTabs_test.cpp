@@ -87,6 +87,34 @@ TEST_F(PageControlTest, TabsAreSizedFromTheirCaptionsAndOverlap) {
     EXPECT_EQ(199, page.bottom);
 }
 
+TEST_F(PageControlTest, ImagesWidenTheirTabsAndStandBeforeTheCaption) {
+    TImageList images(FForm);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TBitmap red(16, 16);
+    red.Canvas().Brush().SetColor(clRed);
+    red.Canvas().FillRect(RECT{0, 0, 16, 16});
+    images.Add(&red, nullptr);
+    AddSheets({"One", "Two"});
+    FPages->GetPage(0)->SetImageIndex(0);
+    FPages->SetImages(&images);
+    ShowForm();
+    FPages->SetActivePage(FPages->GetPage(1));
+    FPages->Canvas().Font().Assign(&FPages->Font());
+    const SIZE one = FPages->Canvas().TextExtent("One"), two = FPages->Canvas().TextExtent("Two");
+    const int height = std::max(int(one.cy), 16) + 4;
+    EXPECT_EQ(height, FPages->GetPage(0)->TabHeight());
+    EXPECT_EQ(one.cx + (height - height / 2) * 2 + 18 + 8, FPages->GetPage(0)->TabWidth());
+    // Without an image of its own a tab still takes the list's height, not its width.
+    EXPECT_EQ(two.cx + (height - height / 2) * 2 + 8, FPages->GetPage(1)->TabWidth());
+    const RECT tab = FPages->TabRect(0);
+    const int m = height / 2, r = height - 2 * m;
+    Run(PixelLine("Pages", tab.left + m + r + 1, (tab.top + tab.bottom) / 2, clRed));
+    // The list going away takes the images with it.
+    FPages->SetImages(nullptr);
+    EXPECT_EQ(one.cx + (one.cy + 4 - (one.cy + 4) / 2) * 2 + 8, FPages->GetPage(0)->TabWidth());
+}
+
 TEST_F(PageControlTest, TheSelectedTabIsATrapezoidJoinedToThePage) {
     const std::string caption = CaptionOfSize(40, 13);
     ASSERT_FALSE(caption.empty());
@@ -226,6 +254,21 @@ TEST_F(PageControlTest, ANarrowControlScrollsItsTabsAndAWideOneShowsThemAll) {
     FPages->SetBounds(10, 10, 300, 200);
     EXPECT_FALSE(FPages->Scroller().Visible());
     EXPECT_EQ(0, FPages->FirstVisibleTab());
+}
+
+TEST_F(PageControlTest, AControlOfNoSizeKeepsItsPageAreaInsideOut) {
+    AddSheets({"One", "Two"});
+    ShowForm();
+    for (int size : {0, 1}) {
+        FPages->SetBounds(10, 10, size, size);
+        const RECT page = FPages->PageRect();
+        EXPECT_LE(page.left, page.right) << size;
+        EXPECT_LE(page.top, page.bottom) << size;
+        Run("pump\n");
+        FPages->SelectNextPage(true);
+        FPages->ScrollBy(1);
+        EXPECT_NE(nullptr, FPages->ActivePage());
+    }
 }
 
 TEST_F(PageControlTest, SetActivePageIgnoresAnotherControlsSheet) {
