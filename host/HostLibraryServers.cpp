@@ -1,6 +1,7 @@
 #include "host/HostLibraryServers.h"
 
 #include "host/HostLog.h"
+#include "host/HostServerDocuments.h"
 #include "host/HostSheets.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
@@ -120,8 +121,17 @@ public:
     HRESULT DestroyDocument(IServerDocument*) override { return E_NOTIMPL; }
     HRESULT GetClient(IClient**) override { return E_NOTIMPL; }
     HRESULT GetCommandLauncher(ICommandLauncher**) override { return E_NOTIMPL; }
-    HRESULT GetDocumentCount(int32_t* Count) override { return Zero(Count); }
-    HRESULT GetDocument(int32_t, IServerDocument**) override { return E_NOTIMPL; }
+    // The documents a script opened in this server.
+    HRESULT GetDocumentCount(int32_t* Count) override {
+        if (!Count) return E_POINTER;
+        *Count = HostServerDocumentCount(FName);
+        return S_OK;
+    }
+    HRESULT GetDocument(int32_t Index, IServerDocument** Document) override {
+        if (!Document) return E_POINTER;
+        *Document = HostServerDocumentAt(FName, Index).Detach();
+        return *Document ? S_OK : E_INVALIDARG;
+    }
     HRESULT GetModuleHandle(HINSTANCE*) override { return E_NOTIMPL; }
     HRESULT GetProcessControl(IProcessControl**) override { return E_NOTIMPL; }
     HRESULT GetViewCount(int32_t* Count) override { return Zero(Count); }
