@@ -2,6 +2,7 @@
 
 #include "platform/vcl/FormReader.h"
 #include "rtl/RT_ClientProcs.h"
+#include "rtl/xp/XPWizard.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/ULB_Transactions_Kinds.h"
 
@@ -25,13 +26,13 @@ const TFormFileRegistrar ProgressForm("ULB_Transactions.dfm", R"(object Transact
   Font.Style = []
   Position = poScreenCenter
   OnPaint = FormPaint
-  object MainPanel: TPanel
+  object MainPanel: TXPExtPanel
     Left = 0
     Top = 0
     Width = 605
     Height = 444
     Align = alClient
-    BevelOuter = bvNone
+    Caption = 'MainPanel'
     Color = clBtnFace
     TabOrder = 0
     OnResize = MainPanelResize
@@ -120,11 +121,12 @@ TTransactionProgressForm::TTransactionProgressForm(const std::string& Caption, I
 
 void TTransactionProgressForm::AfterConstruction() {
     TServerDialog::AfterConstruction();
-    MainPanel = Find<TPanel>("MainPanel");
+    MainPanel = Find<TXPExtPanel>("MainPanel");
     ProgressLabel = Find<TLabel>("ProgressLabel");
     ErrorLabel = Find<TLabel>("ErrorLabel");
     ProgressBar = Find<TXPProgressBar>("ProgressBar");
     CancelButton = Find<TXPBitBtn>("CancelButton");
+    MainPanel->OnResize = [this](TObject* Sender) { MainPanelResize(Sender); };
     SetCaption(FCaption);
     if (FWriteList->GetCount() == 0) ProgressLabel->SetCaption("Deleting");
     velmora::TTransactionControls controls;
@@ -157,14 +159,13 @@ void TTransactionProgressForm::MainPanelResize(TObject*) {
 namespace velmora {
 
 bool RunTransaction(IInterfaceList* WriteList, const std::string& LocalFolder, TLabel* ErrorLabel,
-                    TXPProgressBar* ProgressBar, TControl* StatusLabel, TXPBitBtn* CancelButton,
-                    TNotifyEvent* WizardCancelClick) {
+                    TXPProgressBar* ProgressBar, TControl* StatusLabel, TXPBitBtn* CancelButton, TXPWizard* Wizard) {
     TTransactionControls controls;
     controls.ErrorLabel = ErrorLabel;
     controls.ProgressBar = ProgressBar;
     controls.StatusLabel = StatusLabel;
     controls.CancelButton = CancelButton;
-    controls.WizardCancelClick = WizardCancelClick;
+    controls.WizardCancelClick = Wizard ? &Wizard->OnCancelClick : nullptr;
     ComPtr<TTransactionEngine> engine =
         MakeInterfaced<TTransactionEngine>(WriteList, LocalFolder, NewInterfaceList().Get(), controls);
     bool success = false;

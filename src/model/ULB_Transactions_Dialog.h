@@ -9,10 +9,11 @@
 // warnings and the error lines until the user clicks Close (the cancel result). While the
 // transaction runs its button (or Esc) cancels it and the dialog stays.
 #include "platform/com/InterfaceList.h"
-#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/Rt_forms.h"
 #include "rtl/xp/WinXPButtons.h"
+#include "rtl/xp/XPPanels.h"
+#include "rtl/xp/XPWizard.h"
 #include "rtl/xp/XPProgress.h"
 #include "src/model/ULB_Transactions_Engine.h"
 
@@ -21,11 +22,10 @@
 namespace velmora {
 
 // Runs the transaction with the caller's controls (each may be nil) and an empty delete list.
-// WizardCancelClick: the OnCancelClick of the wizard the page belongs to, or nil; it gets its own
-// handler back before this returns.
+// While it runs, the Cancel button of Wizard (the wizard the page belongs to, or nil) cancels it;
+// the wizard gets its own OnCancelClick back before this returns.
 bool RunTransaction(IInterfaceList* WriteList, const std::string& LocalFolder, TLabel* ErrorLabel,
-                    TXPProgressBar* ProgressBar, TControl* StatusLabel, TXPBitBtn* CancelButton,
-                    TNotifyEvent* WizardCancelClick);
+                    TXPProgressBar* ProgressBar, TControl* StatusLabel, TXPBitBtn* CancelButton, TXPWizard* Wizard);
 // Runs the transaction in the progress dialog under Caption; true when it closed with OK.
 bool RunTransactionDialog(const std::string& Caption, IInterfaceList* WriteList, IInterfaceList* DeleteList,
                           const std::string& LocalFolder);
@@ -48,7 +48,7 @@ public:
     void FormPaint(TObject* Sender);
     void MainPanelResize(TObject* Sender);
 
-    TPanel* MainPanel = nullptr;
+    TXPExtPanel* MainPanel = nullptr;
     TLabel* ProgressLabel = nullptr;
     TLabel* ErrorLabel = nullptr;
     TXPProgressBar* ProgressBar = nullptr;

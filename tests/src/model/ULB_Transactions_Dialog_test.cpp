@@ -5,6 +5,7 @@
 #include "platform/win/WindowSystem.h"
 #include "rtl/RT_ClientAPI.h"
 #include "rtl/RT_ClientProcs.h"
+#include "rtl/xp/XPWizard.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/TransactionTesting.h"
 
@@ -114,6 +115,7 @@ TEST_F(TransactionDialog, EmptyListsShowDeletingAndCloseWithOK) {
     EXPECT_EQ(444, form->ClientHeight());
     EXPECT_EQ("&Cancel", form->CancelButton->Caption());
     EXPECT_TRUE(form->CancelButton->Cancel());
+    EXPECT_EQ("MainPanel", form->MainPanel->Caption());
     EXPECT_EQ(mrOk, form->ShowModal());
     EXPECT_TRUE(form->Started());
     form->Free();
@@ -222,22 +224,23 @@ TEST_F(TransactionDialog, EscCancelsWhileTheTransactionRunsAndTheDialogStaysOpen
 
 TEST_F(TransactionDialog, RunTransactionGivesTheWizardItsCancelHandlerBack) {
     int wizardCancels = 0;
-    TNotifyEvent wizardCancel = [&](TObject*) { ++wizardCancels; };
+    TXPWizard wizard(nullptr);
+    wizard.OnCancelClick = [&](TObject*) { ++wizardCancels; };
     TLabel errors(nullptr), status(nullptr);
     TXPProgressBar bar(nullptr);
     TXPBitBtn cancel(nullptr);
     Hooks->SetLatency(300);
-    RunLater(150, [&] { wizardCancel(nullptr); });
+    RunLater(150, [&] { wizard.OnCancelClick(&wizard); });
     ComPtr<IInterfaceList> write = test::ListOf({NewCategoryRecord("Wizard", NewTemporaryID().ToUtf8()).Get()});
-    EXPECT_FALSE(RunTransaction(write.Get(), "", &errors, &bar, &status, &cancel, &wizardCancel));
+    EXPECT_FALSE(RunTransaction(write.Get(), "", &errors, &bar, &status, &cancel, &wizard));
     EXPECT_EQ(0, wizardCancels) << "while it ran, the wizard's Cancel cancelled the transaction";
     EXPECT_EQ("Aborting ... \r\n", errors.Caption());
     EXPECT_EQ("Operation aborted at user request.", status.Caption());
-    wizardCancel(nullptr);
+    wizard.OnCancelClick(&wizard);
     EXPECT_EQ(1, wizardCancels);
     EXPECT_TRUE(RunTransaction(test::ListOf({NewCategoryRecord("Wizard 2", NewTemporaryID().ToUtf8()).Get()}).Get(), "",
-                               nullptr, nullptr, nullptr, nullptr, &wizardCancel));
-    wizardCancel(nullptr);
+                               nullptr, nullptr, nullptr, nullptr, &wizard));
+    wizard.OnCancelClick(&wizard);
     EXPECT_EQ(2, wizardCancels);
 }
 

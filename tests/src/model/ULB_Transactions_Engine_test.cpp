@@ -237,6 +237,22 @@ TEST_F(TransactionEngine, ParentsAreDeletedAfterTheirChildren) {
               Announced("Deleting"));
 }
 
+TEST_F(TransactionEngine, ARecordStillNamedByOneOutsideTheListIsNotDeleted) {
+    const int categories = Stored("ULB_Category");
+    ComPtr<IULB_Category> parent = StoredCategory("Kept parent");
+    StoredCategory("Outside child", GUIDText(parent.Get()));
+    ComPtr<IULB_Category> loose = StoredCategory("Loose");
+    ComPtr<IInterfaceList> remove = test::ListOf({parent.Get(), loose.Get()});
+    EXPECT_FALSE(Run(NewInterfaceList().Get(), remove.Get()));
+    EXPECT_EQ((std::vector<std::string>{"Internal error deleting Category Kept parent : no childless objects!"}),
+              ErrorLines());
+    EXPECT_EQ("Operation aborted due to errors.\r\nWarning: 1 objects deleted.", Status->Caption())
+        << "what could go went before the engine saw the rest could not";
+    EXPECT_EQ(categories + 2, Stored("ULB_Category"));
+    ASSERT_EQ(1, remove->GetCount());
+    EXPECT_EQ(GUIDText(parent.Get()), GUIDText(remove->Get(0).Get()));
+}
+
 TEST_F(TransactionEngine, ACreatedRecordKeptByAnOutsideDependentEndsTheRollback) {
     // P is created; the existing category E is then updated to name it, and a later add fails:
     // the rollback cannot delete P while E names it, gives up, and counts it.
