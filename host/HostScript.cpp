@@ -3,12 +3,14 @@
 #include "host/HostApplication.h"
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
+#include "host/HostLifeCycle.h"
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
+#include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
 #include "platform/backend/HeadlessPresenter.h"
 #include "platform/backend/Presenter.h"
@@ -354,8 +356,20 @@ static const THostScript::TCommand Commands[] = {
          HostSettings().NotificationsSuppressed = on ? 1 : 0;
          return true;
      }},
-    {"current-view", "on|off", "whether the host has a current document view", 1, 1, false,
-     [](THostScript&, const TWords& a, std::string& error) { return ParseSwitch(a[0], HostSettings().CurrentView, error); }},
+    {"current-view", "on|off|FILE",
+     "whether the host has a current document view (FILE: the first view of the document opened with \"document\")",
+     1, 1, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         HostSettings().CurrentViewDocument.clear();
+         if (SameText(a[0], "on") || SameText(a[0], "off")) return ParseSwitch(a[0], HostSettings().CurrentView, error);
+         if (!HostServerDocumentView(a[0])) {
+             error = "no document is open with the file name " + a[0];
+             return false;
+         }
+         HostSettings().CurrentView = true;
+         HostSettings().CurrentViewDocument = a[0];
+         return true;
+     }},
     {"fail", "METHOD [CODE|off]", "the host's IClient METHOD answers CODE (E_FAIL when none) until off", 1, 2, false,
      [](THostScript&, const TWords& a, std::string& error) {
          if (!IsHostClientMethod(a[0])) {
@@ -649,6 +663,9 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     }
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
+    if (ExecuteDocumentCommand(*this, words, error)) return true;
+    if (ExecuteLifeCycleCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
     if (velmora::backend::IsPresenterCommand(words[0])) {
         if (FStopped) {
             error = "the host has stopped";
@@ -714,6 +731,8 @@ std::string ScriptCommandHelp() {
         text += head + "\n      " + command.Help + "\n";
     }
     text += PanelCommandHelp();
+    text += DocumentCommandHelp();
+    text += LifeCycleCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";

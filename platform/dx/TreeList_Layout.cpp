@@ -332,12 +332,17 @@ RECT TdxTreeList::FooterCellRect(TdxTreeListColumn* column) {
 RECT TdxTreeList::CellTextRect(TdxTreeListNode* node, TdxTreeListColumn* column) {
     RECT r = CellRect(node, column);
     if (r.right <= r.left) return r;
-    if (auto* image = dynamic_cast<TdxTreeListImageColumn*>(column))
-        if (image->CellImage(node) >= 0) {
-            TCustomImageList* list = image->Images() ? image->Images() : FImages;
-            if (list) r.left = std::min<LONG>(r.right, r.left + list->Width() + 2);
-        }
-    InflateRect(&r, -2, -2);
+    const TdxCellDisplaySettings settings = CellSettings(node, column);
+    if (settings.Images && settings.ImageIndex >= 0) r.left = std::min<LONG>(r.right, r.left + settings.Images->Width() + 2);
+    // As the cell painters place the text.
+    if (FFullCellLayout) {
+        InflateRect(&r, -2, -2);
+    } else {
+        InflateRect(&r, -1, -1);
+        r.left += FCellOffsets.Left;
+        r.top += FCellOffsets.Top;
+        r.right -= FCellOffsets.Right + (settings.Alignment == taRightJustify ? 1 : 0);
+    }
     return r;
 }
 
@@ -403,7 +408,7 @@ TdxTreeListHitInfo TdxTreeList::GetHitInfo(POINT pt) {
         return info;
     }
     info.Kind = htCell;
-    if (column->CellGlyph() == TdxTreeListColumn::cgCheck) {
+    if (CellSettings(node, column).Glyph == TdxTreeListColumn::cgCheck) {
         const RECT box = CheckBoxRect(cell);
         if (PtInRect(&box, pt)) info.Kind = htCheckBox;
     }

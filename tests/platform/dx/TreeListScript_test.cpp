@@ -177,3 +177,97 @@ TEST_F(TreeListScrollScriptTest, WheelKeysArrowsAndTheThumbMoveTheTopRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quote grid driven by a script alone, as a headless run drives a dialog: spin columns for
+// the quantity and lead time, the price as text sorted descending, the currency as an image
+// column with descriptions, a check column "Preferred", editing with the immediate editor.
+class TreeListEditScriptTest : public TreeListScriptTest {
+protected:
+    TreeListEditScriptTest() {
+        FTree->BeginUpdate();
+        FTree->Clear();
+        FTree->DestroyColumns();
+        auto* minimum = static_cast<TdxTreeListSpinColumn*>(AddColumn("MinimumQuantity", 110, TdxTreeListSpinColumn::Class));
+        minimum->SetCaption("Minimum Quantity");
+        minimum->SetMinValue(1);
+        minimum->SetMaxValue(99999999);
+        auto* lead = static_cast<TdxTreeListSpinColumn*>(AddColumn("LeadTime", 70, TdxTreeListSpinColumn::Class));
+        lead->SetMaxValue(99999999);
+        AddColumn("Price", 60)->SetSorted(csDown);
+        auto* currency = static_cast<TdxTreeListImageColumn*>(AddColumn("Currency", 90, TdxTreeListImageColumn::Class));
+        currency->SetShowDescription(true);
+        for (const char* code : {"USD", "EUR"}) currency->Values()->Add(code);
+        for (const char* name : {"US Dollar", "Euro"}) currency->Descriptions()->Add(name);
+        AddColumn("Preferred", 60, TdxTreeListCheckColumn::Class);
+        FTree->SetOptions(TdxTreeListOptions{aoEditing, aoImmediateEditor, aoTabThrough});
+        AddRow({"1", "0", "5.00", "USD", "True"});
+        AddRow({"10", "2", "4.50", "EUR", "False"});
+        FTree->EndUpdate();
+        FForm->SetBounds(0, 0, 500, 300);
+        FTree->SetBounds(0, 0, 460, 200);
+        FTree->OnEdited = [this](TObject*, TdxTreeListNode* node) { FEdits.push_back(node->Strings(2)); };
+        FTree->OnToggleClick = [this](TObject*, TdxTreeListNode* node, TdxTreeListColumn*, const std::string& text) {
+            FToggles.push_back(node->Strings(2) + "=" + text);
+        };
+        FTree->SetFocus();
+        Pump();
+    }
+    ~TreeListEditScriptTest() override {
+        FTree->OnEdited = nullptr;
+        FTree->OnToggleClick = nullptr;
+    }
+    // The dump's row lines.
+    std::vector<std::string> Rows() {
+        FPrinted.clear();
+        EXPECT_EQ(0, Run("treelist-dump Tree\n")) << FErrors;
+        std::vector<std::string> rows;
+        for (const std::string& line : FPrinted)
+            if (line.starts_with("row ")) rows.push_back(line.substr(line.find(": ") + 2));
+        return rows;
+    }
+    std::vector<std::string> FEdits;
+    std::vector<std::string> FToggles;
+};
+
+TEST_F(TreeListEditScriptTest, AScriptEditsClampsCancelsTabsChoosesAndToggles) {
+    // The click opens the editor at once; too large a quantity is stored clamped.
+    EXPECT_EQ(0, Run("treelist-click Tree 0 \"Minimum Quantity\"\ntype 123456789\nkey Enter\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"5.00"}), FEdits);
+    // Esc restores and raises nothing.
+    EXPECT_EQ(0, Run("treelist-click Tree 1 LeadTime\ntype 77\nkey Esc\n")) << FErrors;
+    EXPECT_EQ(nullptr, FTree->InplaceEditor());
+    // Tab commits and moves on to the next cell's editor; Ctrl+Z there undoes the typing.
+    EXPECT_EQ(0, Run("treelist-click Tree 1 LeadTime\ntype 9\nkey Tab\ntype 1.25\nkey Ctrl+Z\nkey Enter\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"5.00", "4.50", "4.50"}), FEdits);
+    // The currency list shows descriptions; Down and Enter take "EUR".
+    EXPECT_EQ(0, Run("treelist-click Tree 0 Currency\nkey F4\nkey Down\nkey Enter\nkey Enter\n")) << FErrors;
+    // A click on a check cell flips it once, without an editor.
+    EXPECT_EQ(0, Run("treelist-click Tree 1 Preferred\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"4.50=True"}), FToggles);
+    EXPECT_EQ(nullptr, FTree->InplaceEditor());
+    const std::vector<std::string> expected{
+        R"("99999999" | "0" | "5.00" | "Euro" | [x])",
+        R"("10" | "9" | "4.50" | "Euro" | [x])",
+    };
+    EXPECT_EQ(expected, Rows());
+}
+
+// A grid whose OnEditing refuses never opens an editor, whatever the script does.
+TEST_F(TreeListEditScriptTest, ARefusingGridNeverEdits) {
+    int asked = 0;
+    FTree->OnEditing = [&](TObject*, TdxTreeListNode*, bool& allow) {
+        ++asked;
+        allow = false;
+    };
+    EXPECT_EQ(0, Run("treelist-click Tree 0 Price\ntype 1\nkey F2\ntreelist-click Tree 1 Preferred\n")) << FErrors;
+    EXPECT_EQ(nullptr, FTree->InplaceEditor());
+    EXPECT_GE(asked, 3);
+    EXPECT_TRUE(FEdits.empty());
+    EXPECT_TRUE(FToggles.empty());
+    EXPECT_EQ((std::vector<std::string>{R"("1" | "0" | "5.00" | "US Dollar" | [x])", R"("10" | "2" | "4.50" | "Euro" | [ ])"}), Rows());
+    FTree->OnEditing = nullptr;
+}
+
+}  // namespace
