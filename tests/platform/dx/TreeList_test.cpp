@@ -342,8 +342,16 @@ TEST_F(TreeListCoreTest, RandomChangesKeepEveryIndexAndReferenceSound) {
             case 17: {
                 // Input: a click, a key or the pointer over a row.
                 const POINT at = FTree->ClientToScreen(POINT{20 + pick(200), pick(200)});
-                const int kind = pick(3);
-                if (kind == 0) {
+                const int kind = pick(4);
+                if (kind == 3) {
+                    // A drag: across headers it sizes or moves columns, across rows it selects.
+                    const POINT to = FTree->ClientToScreen(POINT{pick(300), pick(200)});
+                    win::PostMouseMove(at);
+                    win::PostMouseButton(win::TMouseButton::Left, true, at);
+                    win::PostMouseMove(POINT{(at.x + to.x) / 2, (at.y + to.y) / 2});
+                    win::PostMouseMove(to);
+                    win::PostMouseButton(win::TMouseButton::Left, false, to);
+                } else if (kind == 0) {
                     win::PostMouseMove(at);
                     win::PostMouseButton(win::TMouseButton::Left, true, at);
                     win::PostMouseButton(win::TMouseButton::Left, false, at);
