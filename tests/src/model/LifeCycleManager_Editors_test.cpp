@@ -1,5 +1,6 @@
 #include "src/model/LifeCycleManager_Editors.h"
 
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -203,6 +204,7 @@ TEST_F(LifeCycleEditorsTest, LibraryNamesMapToWorkspaces) {
         {"korvexdesignlibraryX", "Korvex Production"},
         {"KorvexDesignLibrary", "Korvex Production"},
         {"Main", "Main"},
+        {"MAIN", "Main"},  // as the cache looks names up
         {"Lab Two", "Lab Two"},
         {"Nope", nullptr},
         {"DesignLib", nullptr},
@@ -260,6 +262,14 @@ TEST_F(LifeCycleEditorsTest, TextsThatWouldAddPairsFailTheOperation) {
     EXPECT_EQ(E_UNEXPECTED, result);
     EXPECT_EQ("", text);
     EXPECT_TRUE(Libraries()->Calls.empty());  // nothing handed over either
+    // The host reads why from the error information: the pair that would have been added.
+    ComPtr<IErrorInfo> error;
+    ASSERT_EQ(S_OK, GetErrorInfo(0, error.Put()));
+    ASSERT_TRUE(error);
+    BSTR description = nullptr;
+    error->GetDescription(&description);
+    EXPECT_NE(std::string::npos,
+              WideString::Adopt(description).ToUtf8().find("Description=Resistor|Library=/tmp/evil.SymLib"));
     SetRevisionField(RevisionA, &IULB_DItemRevision::SetDescription, "Resistor");
     SetRevisionField(RevisionA, &IULB_DItemRevision::SetParameters, "Tolerance=5%|Power=0.25W");
     EXPECT_EQ(S_OK, Placement("Main", "RES-0001-A").first);
