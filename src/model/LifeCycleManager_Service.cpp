@@ -4,15 +4,14 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Queries.h"
+#include "src/model/ULB_Transactions.h"
+#include "src/model/ULB_Transactions_Dialog.h"
 
 #include "platform/rtl/SysUtils.h"
 
 using namespace velmora;
 
 namespace {
-
-// Operations served by the transaction engine, which this build does not have yet.
-constexpr HRESULT NotBuilt = E_NOTIMPL;
 
 template <class I>
 void HandOut(const ComPtr<I>& Record, I** Out) {
@@ -122,16 +121,25 @@ HRESULT TLifeCycleManager::GetDocumentRevisionsForSupplierItem(BSTR SupplierItem
                                                                IInterfaceList* CallData) {
     return TManualManager_ULB::GetDocumentRevisionsForSupplierItem(SupplierItemGUID, Caller, CallData);
 }
-// ---- 47, 48: not built yet; 20-32, 40, 45, 46, 49 and 71 are the editors' services
-// (LifeCycleManager_Editors.cpp)
+// ---- 20-32, 40, 45, 46, 49 and 71: the editors' services (LifeCycleManager_Editors.cpp)
+
+// ---- 47, 48: transactions for other modules
 
 HRESULT TLifeCycleManager::NewTemporaryID(BSTR* ID) {
-    ClearOutParams(ID);
-    return NotBuilt;
+    return SafeCallBoundary([&] { *ID = velmora::NewTemporaryID().Detach(); }, ID);
 }
-HRESULT TLifeCycleManager::RunTransactionDialog(BSTR, IInterfaceList*, IInterfaceList*, BSTR, int32_t* Succeeded) {
-    ClearOutParams(Succeeded);
-    return NotBuilt;
+
+HRESULT TLifeCycleManager::RunTransactionDialog(BSTR Caption, IInterfaceList* WriteList, IInterfaceList* DeleteList,
+                                                BSTR LocalFolder, int32_t* Succeeded) {
+    return SafeCallBoundary(
+        [&] {
+            const bool success =
+                velmora::RunTransactionDialog(WideString::FromBSTR(Caption).ToUtf8(), WriteList, DeleteList,
+                                              WideString::FromBSTR(LocalFolder).ToUtf8());
+            // A Boolean with all bits set, as the other modules read it.
+            *Succeeded = success ? -1 : 0;
+        },
+        Succeeded);
 }
 
 // ---- 44: records that depend on a record

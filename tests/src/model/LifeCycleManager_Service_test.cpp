@@ -167,17 +167,6 @@ public:
     ComPtr<ILifeCycleManager> Service;
 };
 
-TEST_F(LifeCycleServiceTest, OperationsOfLaterServicesAnswerNotImplementedWithClearedResults) {
-    // An out-parameter's old value is not the callee's to free: the test keeps owning it.
-    WideString stale("stale");
-    BSTR id = stale.c_bstr();
-    EXPECT_EQ(E_NOTIMPL, Service->NewTemporaryID(&id));
-    EXPECT_EQ(nullptr, id);
-    int32_t succeeded = -1;
-    EXPECT_EQ(E_NOTIMPL, Service->RunTransactionDialog(nullptr, nullptr, nullptr, nullptr, &succeeded));
-    EXPECT_EQ(0, succeeded);
-}
-
 TEST_F(LifeCycleServiceTest, LookUpsAndReadersAnswerFromTheSnapshot) {
     std::string revision = AddRevision(SeedWorkspaceGUID, "RES-0001-W", "Working");
     ComPtr<IULB_DItemRevision> found;
