@@ -336,6 +336,23 @@ TEST_F(CommandManagerTest, DocumentRevisionsLockedByTheUser) {
     EXPECT_EQ("Download LM358.SymLib...", list.GetItem(4)->Caption);
 }
 
+TEST_F(CommandManagerTest, ReleasedRevisionsOfDocumentsWithoutRevisionsTakeTheUnlockedState) {
+    // The document is not in the snapshot, or has no revisions there: no working revision to
+    // copy into, so "Copy File To Working Revision" is offered disabled.
+    for (const char* document : {"no such document", ""}) {
+        ComPtr<IULB_DocumentRevision> revision;
+        ULB->NewDocumentRevision(revision.Put());
+        Set(revision, &IULB_DocumentRevision::SetDocumentGUID, document);
+        Set(revision, &IULB_DocumentRevision::SetFilename, "X.SchLib");
+        Set(revision, &IULB_DocumentRevision::SetRevisionId, "C");
+        Set(revision, &IULB_DocumentRevision::SetOwnerWorkspaceGUID, SeedWorkspaceGUID);
+        EXPECT_EQ("29 34- 32 35", Menu(revision.Get())) << document;
+        // A working revision the snapshot does not hold is not a working revision to lock.
+        Set(revision, &IULB_DocumentRevision::SetRevisionId, "working");
+        EXPECT_EQ("29 30- 31- 33- 32 35 36- 37-", Menu(revision.Get())) << document;
+    }
+}
+
 TEST_F(CommandManagerTest, WorkspacesAndRecordsOfOtherAccountsOfferNothing) {
     auto workspace = [&](const std::string& GUID) { return Snapshot<IULB_Workspace>(GUID); };
     EXPECT_EQ("4 24 57 58 38 50", Menu(workspace(SeedWorkspaceGUID).Get()));

@@ -1,5 +1,6 @@
 #include "src/model/LifeCycleManager_Editors.h"
 
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 
 namespace {
@@ -203,6 +205,7 @@ TEST_F(LifeCycleEditorsTest, LibraryNamesMapToWorkspaces) {
         {"korvexdesignlibraryX", "Korvex Production"},
         {"KorvexDesignLibrary", "Korvex Production"},
         {"Main", "Main"},
+        {"MAIN", "Main"},  // as the cache looks names up
         {"Lab Two", "Lab Two"},
         {"Nope", nullptr},
         {"DesignLib", nullptr},
@@ -260,6 +263,14 @@ TEST_F(LifeCycleEditorsTest, TextsThatWouldAddPairsFailTheOperation) {
     EXPECT_EQ(E_UNEXPECTED, result);
     EXPECT_EQ("", text);
     EXPECT_TRUE(Libraries()->Calls.empty());  // nothing handed over either
+    // The host reads why from the error information: the pair that would have been added.
+    ComPtr<IErrorInfo> error;
+    ASSERT_EQ(S_OK, GetErrorInfo(0, error.Put()));
+    ASSERT_TRUE(error);
+    BSTR description = nullptr;
+    error->GetDescription(&description);
+    EXPECT_NE(std::string::npos,
+              WideString::Adopt(description).ToUtf8().find("Description=Resistor|Library=/tmp/evil.SymLib"));
     SetRevisionField(RevisionA, &IULB_DItemRevision::SetDescription, "Resistor");
     SetRevisionField(RevisionA, &IULB_DItemRevision::SetParameters, "Tolerance=5%|Power=0.25W");
     EXPECT_EQ(S_OK, Placement("Main", "RES-0001-A").first);
@@ -514,6 +525,43 @@ TEST_F(LifeCycleEditorsTest, DeviceSheetsCommentsAndNextIds) {
     id = nullptr;
     EXPECT_EQ(S_OK, Service->GetNextItemId(nullptr, &id));
     EXPECT_EQ(nullptr, id);
+}
+
+TEST_F(LifeCycleEditorsTest, WithoutAReadyCacheSheetsAreLookedForUnderTheCacheFolderOnly) {
+    const std::string folder = GetFileCacheManager()->CacheFolder();
+    std::filesystem::create_directories(folder + "Lib");
+    test::TTempFolder::Write(folder + "Lib/Sheet.SchSheet", "sheet");
+    ASSERT_TRUE(FileExists(folder + "Lib/Sheet.SchSheet"));
+    test::TTempFolder::Write(User.File("outside.SchSheet"), "outside");
+    // A library of the portal and its PRT cache only: no ULB cache to be ready.
+    const HMODULE partial = velmora::win::RegisterInProcessModule(
+        "velmora-portal-without-ulb.so",
+        {{"GetPortal", reinterpret_cast<void*>(test::PortalExport<TGetPortalProc>("GetPortal"))}});
+    portal::ResetPortalCacheLibrary();
+    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LookUpLoaded, "velmora-portal-without-ulb.so");
+    ASSERT_FALSE(Service->IsCacheReady());
+    struct {
+        const char* Library;
+        const char* File;
+        bool Found;
+    } const cases[] = {
+        {"Lib", "Sheet.SchSheet", true},
+        {"Lib", "Other.SchSheet", false},
+        {"..", "outside.SchSheet", false},               // ".." is no way out
+        {"Lib/../..", "outside.SchSheet", false},        // a name is one component
+        {"Lib", "../../../outside.SchSheet", false},
+        {"", "Sheet.SchSheet", false},
+    };
+    for (const auto& c : cases) {
+        BSTR file = nullptr;
+        EXPECT_EQ(S_OK, Service->GetDeviceSheetFile(WideString("X").c_bstr(), WideString(c.Library).c_bstr(),
+                                                    WideString(c.File).c_bstr(), &file));
+        EXPECT_EQ(c.Found ? folder + "Lib/Sheet.SchSheet" : "", WideString::Adopt(file).ToUtf8())
+            << c.Library << " " << c.File;
+    }
+    portal::ResetPortalCacheLibrary();
+    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+    velmora::win::UnregisterInProcessModule(partial);
 }
 
 TEST_F(LifeCycleEditorsTest, CategoryPathsStartAfreshAtEveryTopNode) {

@@ -1,6 +1,7 @@
 #include "src/model/LifeCycleManager.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/win/Modules.h"
 #include "rtl/KorvexPortalService.h"
 #include "rtl/KorvexPortalService_ULB.h"
 #include "src/documents/DocumentManager.h"
@@ -167,15 +168,27 @@ TEST_F(LifeCycleRefreshTest, TheContactsRefreshIsBroadcastTooAndGoesOutWithoutAU
     EXPECT_EQ(2u, contacts);  // "Cache results", then the store's answer
     EXPECT_EQ(2u, RefreshesHeardBy(*Second));
 
-    // Without the ULB cache only the contacts refresh goes out.
+    // Without the ULB cache only the contacts refresh goes out: a library of the portal and the
+    // PRT cache alone.
     Second->Received.clear();
+    const HMODULE partial = win::RegisterInProcessModule(
+        "velmora-portal-without-ulb.so",
+        {{"GetPortal", reinterpret_cast<void*>(test::PortalExport<TGetPortalProc>("GetPortal"))},
+         {"GetCache_PRT", reinterpret_cast<void*>(test::PortalExport<TGetCachePRTProc>("GetCache_PRT"))}});
     portal::ResetPortalCacheLibrary();
-    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, "/nonexistent/libvelmora-portalcache.so");
+    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LookUpLoaded, "velmora-portal-without-ulb.so");
+    ASSERT_FALSE(portal::BoundULBCache());
+    ASSERT_TRUE(portal::BoundPRTCache());
     EXPECT_FALSE(Manager->RefreshWorkspace(WorkspaceGUID, false));
     for (int i = 0; i < 10; ++i) Pump();
     EXPECT_EQ(0u, RefreshesHeardBy(*Second));
+    contacts = 0;
+    for (size_t i = 0; i < Second->Count(); ++i)
+        contacts += Second->As<IPortalNotification_RefreshPRT_Contacts>(i) ? 1 : 0;
+    EXPECT_EQ(2u, contacts);
     portal::ResetPortalCacheLibrary();
     portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+    win::UnregisterInProcessModule(partial);
 }
 
 }  // namespace
