@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -77,6 +78,8 @@ TEST(Skins, TheToolReproducesTheCommittedResources) {
         {"rtl/xp/skins", "rtl/xp/XPSkins.cpp", nullptr},
         {"rtl/xp/skins/buttons", "rtl/xp/XPSkins_Buttons.cpp",
          "The button controls' skins and glyphs, packed by tools/skinpack from rtl/xp/skins/buttons."},
+        {"rtl/xp/skins/containers", "rtl/xp/XPSkins_Containers.cpp",
+         "The containers' arrows, pattern and wizard bitmaps, packed by tools/skinpack from rtl/xp/skins/containers."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Folder);
@@ -138,6 +141,9 @@ TEST(Skins, EveryControlResourceIsPackedAtItsSize) {
         {"BBCLOSE", RT_BITMAP, 36, 18},           {"BBABORT", RT_BITMAP, 36, 18},
         {"BBRETRY", RT_BITMAP, 36, 18},           {"BBIGNORE", RT_BITMAP, 36, 18},
         {"BBALL", RT_BITMAP, 36, 18},
+        {"XPCOLLAPSESECTION", RT_BITMAP, 18, 6},  {"XPEXPANDSECTION", RT_BITMAP, 18, 5},
+        {"XPEXPANDSECTIONS", RT_BITMAP, 18, 7},   {"XPSECTIONSPATTERN", RT_BITMAP, 4, 4},
+        {"WIZARD_TOPBACK", RT_BITMAP, 17, 74},    {"WIZARD_KEYLINE", RT_BITMAP, 17, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -164,6 +170,42 @@ TEST(Skins, BitButtonGlyphsKeyTheirBackgroundAtTheBottomLeft) {
         for (int x = 0; x < 18; ++x) drawn += ok.Canvas().Pixel(x, y) != key;
     EXPECT_GT(drawn, 20);
     EXPECT_NE(key, ok.Canvas().Pixel(18 + 7, 10));  // the disabled image's grey check
+}
+
+TEST(Skins, TheSectionsPatternIsAMonochromeChequer) {
+    HRSRC r = FindResourceA(velmora::win::ThisModule(), "XPSECTIONSPATTERN", RT_BITMAP);
+    ASSERT_NE(nullptr, r);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, LockResource(r), sizeof header);
+    EXPECT_EQ(1, header.biBitCount);
+    TBitmap pattern;
+    pattern.LoadFromResourceName(velmora::win::ThisModule(), "XPSECTIONSPATTERN");
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ((x + y) % 2 ? clBlack : clWhite, pattern.Canvas().Pixel(x, y)) << x << "," << y;
+}
+
+TEST(Skins, SectionArrowsHaveANormalAndAHotCellOverTheirKey) {
+    for (const char* name : {"XPCOLLAPSESECTION", "XPEXPANDSECTION", "XPEXPANDSECTIONS"}) {
+        SCOPED_TRACE(name);
+        TBitmap arrow;
+        arrow.LoadFromResourceName(velmora::win::ThisModule(), name);
+        const TColor key = arrow.Canvas().Pixel(0, arrow.Height() - 1);
+        int normal = 0, hot = 0;
+        bool coloursDiffer = false;
+        for (int y = 0; y < arrow.Height(); ++y)
+            for (int x = 0; x < 9; ++x) {
+                normal += arrow.Canvas().Pixel(x, y) != key;
+                if (arrow.Canvas().Pixel(x, y) != key)
+                    coloursDiffer = coloursDiffer || arrow.Canvas().Pixel(x, y) != arrow.Canvas().Pixel(x + 9, y);
+                hot += arrow.Canvas().Pixel(x + 9, y) != key;
+                // The hot cell draws the same arrow in another colour.
+                EXPECT_EQ(arrow.Canvas().Pixel(x, y) == key, arrow.Canvas().Pixel(x + 9, y) == key);
+            }
+        EXPECT_GT(normal, 6);
+        EXPECT_EQ(normal, hot);
+        EXPECT_TRUE(coloursDiffer);
+    }
 }
 
 }  // namespace
