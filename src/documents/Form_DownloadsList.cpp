@@ -1,7 +1,7 @@
 #include "src/documents/Form_DownloadsList.h"
 
-#include "platform/com/SafeCall.h"
 #include "platform/com/WideString.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/FormReader.h"
 #include "rtl/Images.h"
@@ -135,13 +135,18 @@ end
 )");
 
 // The picture of a file's kind as the host names it; the file name itself when the host knows
-// no kind (the host then names the shell's icon of its extension).
+// no kind (the host then names the shell's icon of its extension). A row is only a picture the
+// poorer when the host cannot say: the list still shows.
 int KindImageOf(const std::string& path) {
     ComPtr<IClient> client = GetClient();
     if (!client) return -1;
     WideString kind;
-    OleCheck(client->GetDocumentKindFromPath(WideString(path).c_bstr(), kind.Put()));
-    return GetDocumentKindImageIndex(kind.IsEmpty() ? path : kind.ToUtf8());
+    if (FAILED(client->GetDocumentKindFromPath(WideString(path).c_bstr(), kind.Put()))) return -1;
+    try {
+        return GetDocumentKindImageIndex(kind.IsEmpty() ? path : kind.ToUtf8());
+    } catch (const Exception&) {
+        return -1;
+    }
 }
 
 }  // namespace
