@@ -134,7 +134,7 @@ void BM_ExecuteAdds(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ExecuteAdds)->Arg(2500)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ExecuteAdds)->Arg(2500)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // and every later lookup under 2 us; the first paint of a TServerDialog of 200 controls with the
 // host's font, headless, under 20 ms; the view search of NavigateToAddress over 50 modules of 20
 // documents of 3 views (no view matches, so it visits them all) under 1 ms.
+#include "bench/BenchVerdict.h"
 #include "bench/SampleControls.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/rtl/StringList.h"
@@ -19,9 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -55,7 +53,7 @@ void BM_FirstLookupLoadsAndSorts(benchmark::State& state) {
         benchmark::DoNotOptimize(LookupTopic(file.Keys[5000], {}, key, ids, targets, helpFile));
     }
 }
-BENCHMARK(BM_FirstLookupLoadsAndSorts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLookupLoadsAndSorts)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 void BM_LaterLookup(benchmark::State& state) {
     TIdFile file;
@@ -68,7 +66,7 @@ void BM_LaterLookup(benchmark::State& state) {
         i = (i + 997) % file.Keys.size();
     }
 }
-BENCHMARK(BM_LaterLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaterLookup)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // ---- A dialog of 200 controls ----
 
@@ -107,7 +105,7 @@ void BM_FirstPaintOfADialogOf200ControlsWithTheHostFont(benchmark::State& state)
     SetClient(nullptr);
     if (!hostFontTaken) state.SkipWithError("the host's font was not taken");
 }
-BENCHMARK(BM_FirstPaintOfADialogOf200ControlsWithTheHostFont)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintOfADialogOf200ControlsWithTheHostFont)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // ---- The view search ----
 
@@ -202,48 +200,26 @@ void BM_ViewSearchOver3000Views(benchmark::State& state) {
     if (ViewsVisited != 3000 * int64_t(state.iterations())) state.SkipWithError("the search did not visit every view");
     SetClient(nullptr);
 }
-BENCHMARK(BM_ViewSearchOver3000Views)->Unit(benchmark::kMicrosecond);
-
-class TCollector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Best;  // seconds per iteration
-    bool Failed = false;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) Failed = true;
-            if (run.run_type != Run::RT_Iteration) continue;
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string name = run.run_name.function_name;
-            if (!Best.count(name) || seconds < Best[name]) Best[name] = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_ViewSearchOver3000Views)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    velmora::bench::TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
     benchmark::Shutdown();
-    bool ok = !collector.Failed;
+    velmora::bench::TVerdict verdict(best);
     const struct Target {
         const char* Name;
         double Seconds;
-        const char* Text;
     } targets[] = {
-        {"BM_FirstLookupLoadsAndSorts", 20e-3, "20 ms"},
-        {"BM_LaterLookup", 2e-6, "2 us"},
-        {"BM_FirstPaintOfADialogOf200ControlsWithTheHostFont", 20e-3, "20 ms"},
-        {"BM_ViewSearchOver3000Views", 1e-3, "1 ms"},
+        {"BM_FirstLookupLoadsAndSorts", 20e-3},
+        {"BM_LaterLookup", 2e-6},
+        {"BM_FirstPaintOfADialogOf200ControlsWithTheHostFont", 20e-3},
+        {"BM_ViewSearchOver3000Views", 1e-3},
     };
-    for (const Target& t : targets) {
-        if (!collector.Best.count(t.Name)) continue;  // filtered out
-        const double best = collector.Best[t.Name];
-        std::printf("%s: %.3g s (target under %s)\n", t.Name, best, t.Text);
-        if (!(best < t.Seconds)) ok = false;
-    }
-    std::printf(ok ? "all targets met\n" : "TARGET MISSED\n");
-    return ok ? 0 : 1;
+    for (const Target& t : targets)
+        if (best.Ran(t.Name)) verdict.AtMost(std::string(t.Name) + " (s)", best.Seconds(t.Name), t.Seconds);
+    return verdict.Finish();
 }

@@ -2,6 +2,7 @@
 
 #include "host/HostLog.h"
 #include "host/HostServerDocuments.h"
+#include "host/HostSheets.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
@@ -151,7 +152,17 @@ private:
     std::string FName;
 };
 
-using TSchServer = THostLibraryServer<ISch_ServerInterface, ISch_LibComponent>;
+// The schematic server also hands out the sheet documents of files (see HostSheets.h).
+class TSchServer : public THostLibraryServer<ISch_ServerInterface, ISch_LibComponent> {
+public:
+    using THostLibraryServer::THostLibraryServer;
+    HRESULT GetSchDocumentByPath(BSTR Path, IUnknown** Document) override {
+        if (!Document) return E_POINTER;
+        *Document = nullptr;
+        if (ComPtr<ISch_Document> sheet = ReadHostSheet(Text(Path))) *Document = sheet.Detach();
+        return S_OK;
+    }
+};
 using TPcbServer = THostLibraryServer<IPCB_ServerInterface, IPCB_LibComponent>;
 
 struct TServerSlot {

@@ -3,6 +3,7 @@
 #include "host/HostApplication.h"
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
+#include "host/HostLifeCycle.h"
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
@@ -12,6 +13,7 @@
 #include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
 #include "platform/backend/HeadlessPresenter.h"
+#include "platform/backend/Presenter.h"
 #include "platform/com/ComPtr.h"
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
@@ -24,6 +26,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/WinUser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -661,6 +664,7 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteDocumentCommand(*this, words, error)) return true;
+    if (ExecuteLifeCycleCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (velmora::backend::IsPresenterCommand(words[0])) {
         if (FStopped) {
@@ -728,8 +732,17 @@ std::string ScriptCommandHelp() {
     }
     text += PanelCommandHelp();
     text += DocumentCommandHelp();
+    text += LifeCycleCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";
+    // The forms' and controls' commands run here too, unless the host has one of that name.
+    text += "Commands on forms and controls (the presenter's and those the controls register):\n";
+    for (const auto& command : velmora::backend::PresenterCommands()) {
+        const bool shadowed = std::any_of(std::begin(Commands), std::end(Commands),
+                                          [&](const auto& own) { return command.Name == own.Name; });
+        if (shadowed) continue;
+        text += "  " + command.Name + (command.Usage.empty() ? "" : " ") + command.Usage + "\n      " + command.Help + "\n";
+    }
     return text;
 }

@@ -113,9 +113,23 @@ out=$logdir/s3server.out
 "$node" "$here/s3server/server.js" --port "$port" --directory "$s3data" --bucket "$bucket" --keys-file "$keys" \
     --log "$s3log" >"$out" 2>&1 </dev/null &
 server_pid=$!
+
+# ---- The store and the workspace's account, while the server starts -----------------------------
+# (The account names the bucket, not the server's address.)
+store=$("$bin/velmora-portal" path)
+if [ ! -e "$store" ]; then
+    "$bin/velmora-portal" create >/dev/null || fail "cannot make the portal store $store"
+fi
+storage=$("$bin/velmora-portal" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix") ||
+    fail "cannot give \"$workspace\" its storage account in $store"
+
+# The server's first line names its address; a line not yet ended is not read.
 endpoint=
 for _ in $(seq 200); do
-    if endpoint=$(sed -n 's/^listening on \(http:.*\)$/\1/p' "$out") && [ -n "$endpoint" ]; then break; fi
+    while IFS= read -r line; do
+        if [[ $line == "listening on http:"* ]]; then endpoint=${line#listening on }; fi
+    done <"$out"
+    [ -z "$endpoint" ] || break
     if ! kill -0 "$server_pid" 2>/dev/null; then
         wait "$server_pid" 2>/dev/null || true
         server_pid=
@@ -128,14 +142,6 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$endpoint" ] || fail "the local S3 server did not answer within 10 seconds (its output: $out)"
-
-# ---- The store and the workspace's account ------------------------------------------------------
-store=$("$bin/velmora-portal" path)
-if [ ! -e "$store" ]; then
-    "$bin/velmora-portal" create >/dev/null || fail "cannot make the portal store $store"
-fi
-storage=$("$bin/velmora-portal" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix") ||
-    fail "cannot give \"$workspace\" its storage account in $store"
 
 # ---- The head -----------------------------------------------------------------------------------
 env_prefix=

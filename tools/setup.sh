@@ -11,10 +11,15 @@ packages=(
 )
 
 # One query for all of them: a second `make run` spends its time starting things, not here.
+# The check spawns nothing per package: on a busy machine each program started costs a tenth of
+# a second.
 missing=()
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/ ok installed$/ { print $1 }')
+declare -A installed=()
+while read -r name status; do
+  [[ $status == *" ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 for p in "${packages[@]}"; do
-  grep -qx -- "$p" <<<"$installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
@@ -30,10 +35,12 @@ fi
 # lock's content changed (a checkout's new file times alone do not count).
 for lock in tools/*/package-lock.json; do
   [ -e "$lock" ] || continue
-  dir=$(dirname "$lock")
+  dir=${lock%/*}
   stamp="$dir/node_modules/.velmora-lock.sha256"
-  sum=$(sha256sum "$lock" | cut -d' ' -f1)
-  if [ ! -d "$dir/node_modules" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sum" ]; then
+  read -r sum _ < <(sha256sum "$lock")
+  stamped=
+  [ -r "$stamp" ] && read -r stamped <"$stamp" || true
+  if [ ! -d "$dir/node_modules" ] || [ "$stamped" != "$sum" ]; then
     echo "setup: npm ci in $dir"
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
     echo "$sum" >"$stamp"

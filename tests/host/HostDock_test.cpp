@@ -217,6 +217,17 @@ TEST_F(HostDock, DraggingOverShowsTheNoCursorAndTheRestAnswersZero) {
     EXPECT_TRUE(run.Has("view AcceptsDrop -> 0x00000000 False"));
 }
 
+// With a control and its points, "drag" is the presenter's drag of that control, not the dock's.
+TEST_F(HostDock, ADragWithPointsDragsAControl) {
+    THostRun run = Run("drag DocumentArea 10 10 60 40 2\necho dragged\n");
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_TRUE(run.Has("echo dragged"));
+    EXPECT_FALSE(run.Has("drag in -> 0x00000000"));
+    THostRun wrong = Runner.Run("drag DocumentArea 10\n");
+    EXPECT_EQ(2, wrong.ExitCode);
+    EXPECT_NE(std::string::npos, wrong.Errors.find("usage: drag CONTROL X1 Y1 X2 Y2 [STEPS]")) << wrong.Errors;
+}
+
 TEST_F(HostDock, UndockingAndRedockingKeepsTheFormAndItsCaption) {
     THostRun run = Run(
         "panel undock\nview GetHandle\nview GetBounds\n"

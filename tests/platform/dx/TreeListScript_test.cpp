@@ -72,6 +72,18 @@ TEST_F(TreeListScriptTest, ClicksOnCellsAndHeadersAndTheDumpFollowThem) {
     EXPECT_EQ("row 1", FTree->FocusedNode()->Strings(0));
 }
 
+// items lists the rows shown, cells joined by tabs; a collapsed branch's rows are not shown.
+TEST_F(TreeListScriptTest, ItemsListsTheRowsShownWithTheirCells) {
+    EXPECT_EQ(0, Run("items Tree\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"0 row 0\teven", "1 row 1\todd", "2 row 2\teven", "3 row 3\todd",
+                                        "4 row 4\teven", "5 row 5\todd"}),
+              FPrinted);
+    FPrinted.clear();
+    EXPECT_EQ(0, Run("treelist-expand Tree 0\nitems Tree\n")) << FErrors;
+    ASSERT_EQ(7u, FPrinted.size());
+    EXPECT_EQ("1 child\t", FPrinted[1]);
+}
+
 TEST_F(TreeListScriptTest, ShiftAndCtrlClicksScriptedWithHeldKeys) {
     FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoMultiSelect});
     EXPECT_EQ(0, Run("treelist-click Tree 1\nkeydown Shift\ntreelist-click Tree 4\nkeyup Shift\n")) << FErrors;

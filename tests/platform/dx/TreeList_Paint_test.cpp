@@ -5,9 +5,10 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/win/WindowSystem.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include "tests/platform/dx/TreeListTestSupport.h"
+#include "tests/support/PictureCompare.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -378,10 +379,7 @@ TEST_P(TreeListGoldenTest, ASampleTreeMatchesItsCommittedPicture) {
         for (int x = 0; x < 320; ++x) target.Row(y)[x] = screen.At(x, y);
     const std::string name = GetParam() == lfFlat ? "treelist_flat.png" : "treelist_ultraflat.png";
     const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/dx/" + name;
-    const char* root = std::getenv("VELMORA_TEST_ROOT");
-    const std::filesystem::path outDir = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(outDir);
-    const std::string actual = (outDir / name).string();
+    const std::string actual = velmora::test::KeptPicturePath(name);
     std::string error;
     ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), actual, &error)) << error;
     if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
@@ -389,22 +387,9 @@ TEST_P(TreeListGoldenTest, ASampleTreeMatchesItsCommittedPicture) {
     }
     HBITMAP expected = gdi::LoadBitmapFromPng(golden, &error);
     ASSERT_NE(nullptr, expected) << error;
-    const gdi::TPixelAccess e = gdi::BitmapPixels(expected), a = gdi::BitmapPixels(picture.Handle());
-    ASSERT_EQ(320, e.Width);
-    ASSERT_EQ(220, e.Height);
-    int changed = 0;
-    for (int y = 0; y < 220; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const uint32_t p = a.At(x, y), q = e.At(x, y);
-            for (int ch = 0; ch < 3; ++ch) {
-                const int d = int((p >> (8 * ch)) & 0xFF) - int((q >> (8 * ch)) & 0xFF);
-                if (d > 24 || d < -24) {
-                    ++changed;
-                    break;
-                }
-            }
-        }
-    EXPECT_LE(changed, 320 * 220 / 200) << "the tree drawn now is " << actual;
+    const std::string diff = velmora::test::KeptPicturePath("diff-" + name);
+    EXPECT_TRUE(velmora::test::PicturesMatch(picture.Handle(), expected, 24, 0.005, diff))
+        << "the tree drawn now is " << actual;
     DeleteObject(expected);
 }
 

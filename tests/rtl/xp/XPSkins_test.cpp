@@ -80,6 +80,8 @@ TEST(Skins, TheToolReproducesTheCommittedResources) {
          "The button controls' skins and glyphs, packed by tools/skinpack from rtl/xp/skins/buttons."},
         {"rtl/xp/skins/containers", "rtl/xp/XPSkins_Containers.cpp",
          "The containers' arrows, pattern and wizard bitmaps, packed by tools/skinpack from rtl/xp/skins/containers."},
+        {"rtl/xp/skins/edits", "rtl/xp/XPSkins_Edits.cpp",
+         "The edits' button skin and glyphs, packed by tools/skinpack from rtl/xp/skins/edits."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Folder);
@@ -144,6 +146,10 @@ TEST(Skins, EveryControlResourceIsPackedAtItsSize) {
         {"XPCOLLAPSESECTION", RT_BITMAP, 18, 6},  {"XPEXPANDSECTION", RT_BITMAP, 18, 5},
         {"XPEXPANDSECTIONS", RT_BITMAP, 18, 7},   {"XPSECTIONSPATTERN", RT_BITMAP, 4, 4},
         {"WIZARD_TOPBACK", RT_BITMAP, 17, 74},    {"WIZARD_KEYLINE", RT_BITMAP, 17, 1},
+        // The edits' button: four cells of 15 x 16; glyphs hold two images side by side.
+        {"XPCOMBOBUTTON", RT_RCDATA, 15, 64},     {"XPCOMBO", RT_BITMAP, 18, 8},
+        {"STDCOMBO", RT_BITMAP, 18, 8},           {"XPELLIPSIS", RT_BITMAP, 16, 8},
+        {"XPFILENAME", RT_BITMAP, 20, 12},        {"XPDIR", RT_BITMAP, 24, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -157,6 +163,24 @@ TEST(Skins, EveryControlResourceIsPackedAtItsSize) {
             EXPECT_EQ(c.Width, bitmap.Width());
             EXPECT_EQ(c.Height, bitmap.Height());
         }
+    }
+}
+
+TEST(Skins, EditGlyphsKeyTheirBackgroundAtTheBottomLeftAndDrawBothHalves) {
+    for (const char* name : {"XPCOMBO", "STDCOMBO", "XPELLIPSIS", "XPFILENAME", "XPDIR"}) {
+        SCOPED_TRACE(name);
+        TBitmap glyph;
+        glyph.LoadFromResourceName(velmora::win::ThisModule(), name);
+        const int half = glyph.Width() / 2, height = glyph.Height();
+        const TColor key = glyph.Canvas().Pixel(0, height - 1);
+        int enabled = 0, disabled = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < half; ++x) {
+                enabled += glyph.Canvas().Pixel(x, y) != key;
+                disabled += glyph.Canvas().Pixel(half + x, y) != key;
+            }
+        EXPECT_GT(enabled, 3);
+        EXPECT_GT(disabled, 3);
     }
 }
 
