@@ -271,3 +271,55 @@ TEST_F(TreeListEditScriptTest, ARefusingGridNeverEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The inventory tab's location list: edited in place, no root lines, the names sorted
+// ascending beside a hidden GUID column; editing allowed only for locations the user may
+// change, and a commit's handler reading the edited name to send it on.
+class TreeListRenameScriptTest : public TreeListScriptTest {
+protected:
+    TreeListRenameScriptTest() {
+        FTree->BeginUpdate();
+        FTree->Clear();
+        FTree->DestroyColumns();
+        TdxTreeListColumn* name = AddColumn("LocationColumn_Name", 150);
+        name->SetCaption("Locations");
+        name->SetSorted(csUp);
+        TdxTreeListColumn* guid = AddColumn("LocationColumn_GUID", 60);
+        guid->SetCaption("-");
+        guid->SetVisible(false);
+        FTree->SetShowRoot(false);
+        FTree->SetShowLines(false);
+        FTree->SetOptions(TdxTreeListOptions{aoEditing, aoAutoSort});
+        FTree->SetOptionsEx(FTree->OptionsEx() + TdxTreeListOptionsEx{aoAutoSortRefresh});
+        AddRow({"Berlin", "{G-1}"});
+        AddRow({"Oslo", "{G-2}"});
+        AddRow({"Lyon", "{G-3}"});
+        FTree->EndUpdate();
+        FTree->OnEditing = [this](TObject*, TdxTreeListNode* node, bool& allow) { allow = node->Strings(1) != "{G-2}"; };
+        FTree->OnEdited = [this](TObject*, TdxTreeListNode* node) { FSent.push_back(node->Strings(1) + " " + node->Strings(0)); };
+        FTree->SetFocus();
+        Pump();
+    }
+    ~TreeListRenameScriptTest() override {
+        FTree->OnEditing = nullptr;
+        FTree->OnEdited = nullptr;
+    }
+    std::vector<std::string> FSent;
+};
+
+TEST_F(TreeListRenameScriptTest, ARenameInPlaceCommitsThroughOnEditedAndKeepsTheOrder) {
+    EXPECT_EQ((std::vector<std::string>{"Berlin", "Lyon", "Oslo"}), VisibleTexts());
+    // F2 on "Berlin" opens the editor; the new name is stored, sent and sorted in.
+    EXPECT_EQ(0, Run("treelist-click Tree Locations=Berlin\nkey F2\ntype Nantes\nkey Enter\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"{G-1} Nantes"}), FSent);
+    EXPECT_EQ((std::vector<std::string>{"Lyon", "Nantes", "Oslo"}), VisibleTexts());
+    // A location the user may not change never opens an editor.
+    EXPECT_EQ(0, Run("treelist-click Tree Locations=Oslo\nkey F2\ntype Rome\nkey Enter\n")) << FErrors;
+    EXPECT_EQ(nullptr, FTree->InplaceEditor());
+    EXPECT_EQ((std::vector<std::string>{"{G-1} Nantes"}), FSent);
+    EXPECT_EQ((std::vector<std::string>{"Lyon", "Nantes", "Oslo"}), VisibleTexts());
+}
+
+}  // namespace
