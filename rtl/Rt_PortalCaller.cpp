@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdio>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -90,9 +91,11 @@ WideString CallerNameOf(IPortalCaller* Caller) {
 // The managers alive now, by the Owner their requests carry: a completion that arrives for a
 // manager that is gone finds it missing here and is dropped without touching it.
 // Never destroyed: a manager released while the library unloads (after the statics made since
-// it loaded are gone) still finds it.
+// it loaded are gone) still finds it. It lives in the library's own storage, not on the heap, so
+// nothing of it outlasts the unloaded library.
 std::set<const void*>& LiveManagers() {
-    static auto* managers = new std::set<const void*>;
+    alignas(std::set<const void*>) static unsigned char storage[sizeof(std::set<const void*>)];
+    static auto* managers = new (storage) std::set<const void*>;
     return *managers;
 }
 

@@ -1,6 +1,7 @@
 #include "host/HostDialogs.h"
 
 #include "host/HostLog.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SpecialFolders.h"
@@ -23,7 +24,11 @@ protected:
         HostLog().Clear();
         InstallHostDialogs();
     }
-    void TearDown() override { RemoveHostDialogs(); }
+    // The dialogs made the application's window; it goes with the test.
+    void TearDown() override {
+        RemoveHostDialogs();
+        FreeApplicationAndScreen();
+    }
 };
 
 TEST_F(HostDialogs, EachDialogIsLoggedWithKindCaptionTextAndAnswer) {
