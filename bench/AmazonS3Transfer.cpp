@@ -1,7 +1,10 @@
-// PUT and GET of a 100 MB file over loopback against the local S3 server, each iteration also
-// timing the curl command doing the same signed transfer, so the two are compared in one run.
-// Counters: curl_s (curl's time), ratio (ours / curl), rss_growth_MB (how far our peak memory
-// rose during the transfer: streaming keeps it flat), work_events (progress events seen).
+// PUT and GET of a 100 MB file over loopback against the local S3 server. Each iteration makes
+// the transfer twice with our client, with the answer bounds and the low-speed check on and
+// with the low-speed check off, and once with the curl command doing the same signed transfer,
+// so the three are compared in one run under the same load. Counters: curl_s (curl's time),
+// ratio (ours / curl), unbounded_s, bounds_ratio (bounded / unbounded, best of the iterations),
+// rss_growth_MB (how far our peak memory rose: streaming keeps it flat), work_events.
+#include "bench/BenchVerdict.h"
 #include "platform/rtl/Streams.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "tests/support/S3TestServer.h"
@@ -12,9 +15,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -52,6 +58,8 @@ struct TBenchEnvironment {
     test::TS3TestServer Server{Options()};
     std::string Source = Folder.File("source.bin");
     TAmazonAccount Account;
+    // The same account with the low-speed check turned off, to price the bounds.
+    TAmazonAccount Unbounded;
 
     TBenchEnvironment() {
         std::ofstream out(Source, std::ios::binary);
@@ -61,10 +69,13 @@ struct TBenchEnvironment {
             for (auto& v : block) v = rng();
             out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 8));
         }
-        Account.AccessKeyId = test::TS3TestServer::AccessKeyId;
-        Account.SecretKey = test::TS3TestServer::SecretKey;
-        Account.Settings.RestEndpoint = Server.RestEndpoint();
-        Account.Settings.Timeouts = {10000, 60000};
+        for (TAmazonAccount* account : {&Account, &Unbounded}) {
+            account->AccessKeyId = test::TS3TestServer::AccessKeyId;
+            account->SecretKey = test::TS3TestServer::SecretKey;
+            account->Settings.RestEndpoint = Server.RestEndpoint();
+            account->Settings.Timeouts = {10000, 60000};
+        }
+        Unbounded.Settings.Timeouts.LowSpeedBytes = 0;
     }
 };
 
@@ -102,35 +113,81 @@ double CurlSeconds(const std::string& method, const std::string& key, const std:
     return took;
 }
 
-void Report(benchmark::State& state, double ours, double curl, long rssBefore, int64_t events) {
-    state.SetIterationTime(ours);
-    state.counters["curl_s"] = curl;
-    state.counters["ratio"] = curl > 0 ? ours / curl : -1;
+// Best (least) seconds of each way over the iterations; the iteration time is our bounded one.
+struct TBest {
+    double Bounded = 1e9, Unbounded = 1e9, Curl = 1e9;
+    void Add(double bounded, double unbounded, double curl) {
+        Bounded = std::min(Bounded, bounded);
+        Unbounded = std::min(Unbounded, unbounded);
+        if (curl > 0) Curl = std::min(Curl, curl);
+    }
+};
+
+void Report(benchmark::State& state, const TBest& best, long rssBefore, int64_t events) {
+    state.counters["best_s"] = best.Bounded;
+    state.counters["curl_s"] = best.Curl;
+    state.counters["ratio"] = best.Bounded / best.Curl;
+    state.counters["unbounded_s"] = best.Unbounded;
+    state.counters["bounds_ratio"] = best.Bounded / best.Unbounded;
     state.counters["rss_growth_MB"] = double(MaxRssKB() - rssBefore) / 1024.0;
     state.counters["work_events"] = double(events);
-    state.SetBytesProcessed(state.bytes_processed() + FileSize);
+}
+
+// Seconds of one PUT of the source file with our client; negative on failure (its text in error).
+double OurPut(const TAmazonAccount& account, int64_t& events, std::string& error) {
+    TCountingFeedback feedback;
+    TAmazonConnection connection(&feedback);
+    const auto start = std::chrono::steady_clock::now();
+    TFileStream source(Environment().Source, fmOpenRead);
+    TDateTime date = 0;
+    const bool ok = S3PutObject(connection, account, Bucket, "ours", s3caPrivate, source, date);
+    const double took = Seconds(std::chrono::steady_clock::now() - start);
+    events = feedback.Events;
+    if (!ok) error = connection.LastError();
+    return ok ? took : -1;
+}
+
+double OurGet(const TAmazonAccount& account, int64_t& events, std::string& error) {
+    TCountingFeedback feedback;
+    TAmazonConnection connection(&feedback);
+    const auto start = std::chrono::steady_clock::now();
+    TDateTime modified = 0;
+    const int status = S3GetObjectToFile(connection, account, Bucket, "download", Environment().Folder.File("ours.bin"), modified);
+    const double took = Seconds(std::chrono::steady_clock::now() - start);
+    events = feedback.Events;
+    if (status != 200) error = connection.LastError();
+    return status == 200 ? took : -1;
+}
+
+using TOurTransfer = double (*)(const TAmazonAccount&, int64_t&, std::string&);
+
+void RunTransfers(benchmark::State& state, TOurTransfer ours, const std::function<double()>& curl) {
+    TBenchEnvironment& env = Environment();
+    TBest best;
+    const long rss = MaxRssKB();
+    int64_t events = 0;
+    int round = 0;
+    for (auto _ : state) {
+        std::string error;
+        int64_t unboundedEvents = 0;
+        // Which goes first alternates, so that a warm cache or a burst of load favours neither.
+        const bool boundedFirst = round++ % 2 == 0;
+        double bounded = boundedFirst ? ours(env.Account, events, error) : 0;
+        const double unbounded = bounded < 0 ? -1 : ours(env.Unbounded, unboundedEvents, error);
+        if (!boundedFirst && unbounded >= 0) bounded = ours(env.Account, events, error);
+        if (bounded < 0 || unbounded < 0) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        best.Add(bounded, unbounded, curl());
+        state.SetIterationTime(bounded);
+        state.SetBytesProcessed(state.bytes_processed() + FileSize);
+    }
+    Report(state, best, rss, events);
 }
 
 void BM_Put100MB(benchmark::State& state) {
-    TBenchEnvironment& env = Environment();
-    for (auto _ : state) {
-        TCountingFeedback feedback;
-        TAmazonConnection connection(&feedback);
-        const long rss = MaxRssKB();
-        const auto start = std::chrono::steady_clock::now();
-        bool ok;
-        {
-            TFileStream source(env.Source, fmOpenRead);
-            TDateTime date = 0;
-            ok = S3PutObject(connection, env.Account, Bucket, "ours", s3caPrivate, source, date);
-        }
-        const double ours = Seconds(std::chrono::steady_clock::now() - start);
-        if (!ok) {
-            state.SkipWithError(connection.LastError().c_str());
-            break;
-        }
-        Report(state, ours, CurlSeconds("PUT", "theirs", env.Source), rss, feedback.Events);
-    }
+    RunTransfers(state, OurPut, [] { return CurlSeconds("PUT", "theirs", Environment().Source); });
 }
 
 void BM_Get100MB(benchmark::State& state) {
@@ -144,25 +201,25 @@ void BM_Get100MB(benchmark::State& state) {
             return;
         }
     }
-    for (auto _ : state) {
-        TCountingFeedback feedback;
-        TAmazonConnection connection(&feedback);
-        const long rss = MaxRssKB();
-        const auto start = std::chrono::steady_clock::now();
-        TDateTime modified = 0;
-        const int status = S3GetObjectToFile(connection, env.Account, Bucket, "download", env.Folder.File("ours.bin"), modified);
-        const double ours = Seconds(std::chrono::steady_clock::now() - start);
-        if (status != 200) {
-            state.SkipWithError(connection.LastError().c_str());
-            break;
-        }
-        Report(state, ours, CurlSeconds("GET", "download", env.Folder.File("theirs.bin")), rss, feedback.Events);
-    }
+    RunTransfers(state, OurGet, [] { return CurlSeconds("GET", "download", Environment().Folder.File("theirs.bin")); });
 }
 
-BENCHMARK(BM_Put100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Get100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Put100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Get100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The bounds on answers and the low-speed check must cost nothing measurable: the best bounded
+// transfer within 1.05 of the best unbounded one, both measured in the same iterations.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    velmora::bench::TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
+    velmora::bench::TVerdict verdict(best);
+    for (const char* name : {"BM_Put100MB", "BM_Get100MB"}) {
+        // A benchmark that did not run judges as NaN, which misses.
+        const double ratio = best.Ran(name) ? best.Counter(name, "bounds_ratio") : std::nan("");
+        verdict.AtMost(std::string(name) + " bounded / unbounded", ratio, 1.05);
+    }
+    return verdict.Finish();
+}

@@ -1,12 +1,13 @@
 // The local file cache: an unforced request for a current copy in a workspace of 100 and of
 // 10,000 records, reconciling 10,000 and 20,000 revisions against a bucket listing held in
 // memory, recording one file in a 10,000-record index against a bare save of the same list, and
-// the rows the Downloads dialog shows for 1,000 downloads.
+// the rows the Downloads dialog shows for 1,000 downloads, alone and filled into the dialog.
 // Times are the least processor time of any single run (other work on the machine only adds to
 // it). After the runs it prints the ratios and fails (exit 1) when a target is missed: a request
 // under 20 us and at most 1.5 times as dear at 10,000 records as at 100; a reconcile of 10,000
 // under 100 ms and twice the revisions at most 2.5 times as dear; recording a file at most 1.5
-// times a bare save; the rows of the Downloads dialog for 1,000 downloads under 50 ms.
+// times a bare save; the rows of the Downloads dialog for 1,000 downloads, and filling the dialog
+// with them, under 50 ms.
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/SpecialFolders.h"
@@ -15,6 +16,8 @@
 #include "src/documents/AmazonS3Files.h"
 #include "src/documents/DownloadsListCommands.h"
 #include "src/documents/FileCacheManager.h"
+#include "src/documents/Form_DownloadsList.h"
+#include "src/documents/UploadDownloadManager.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
@@ -192,11 +195,37 @@ void BM_DownloadRows(benchmark::State& state) {
     Report(state, best);
 }
 
+// The dialog's whole fill: rows, grid nodes, sorting by time and choosing the first row.
+void BM_FillDownloadsDialog(benchmark::State& state) {
+    const int count = int(state.range(0));
+    TWorkspaceData& data = Data(count);
+    test::TTempFolder files;
+    TFileCacheManager cache([&data] { return data.Index; });
+    TUploadDownloadManager manager(&cache);
+    for (int i = 0; i < count; ++i) {
+        const std::string path = files.File("Part " + std::to_string(i) + ".SymLib");
+        test::TTempFolder::Write(path, "x");
+        manager.Downloads().AddRecord(i % 10 ? Guid(i) : Guid(i) + "-gone", path)->DownloadTime = 40000 + (i * 7919 % count);
+    }
+    auto* form = Create<TDownloadsListForm>(nullptr);
+    form->Manager = &manager;
+    double best = 1e9;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        form->FillGrid();
+        best = std::min(best, ThreadSeconds() - start);
+        if (form->Grid_Downloads->Count() != count - count / 10) state.SkipWithError("rows missing");
+    }
+    form->Free();
+    Report(state, best);
+}
+
 BENCHMARK(BM_GetCachedFile)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3);
 BENCHMARK(BM_Reconcile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_RecordFile)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_SaveCacheList)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_DownloadRows)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
+BENCHMARK(BM_FillDownloadsDialog)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
 
 
 }  // namespace
@@ -224,5 +253,6 @@ int main(int argc, char** argv) {
     verdict.AtMost("record a file in 10,000 records / a bare save",
                    time("BM_RecordFile/10000") / time("BM_SaveCacheList/10000"), 1.5);
     verdict.AtMost("rows of 1,000 downloads (ms)", time("BM_DownloadRows/1000") * 1e3, 50);
+    verdict.AtMost("the Downloads dialog filled with 1,000 downloads (ms)", time("BM_FillDownloadsDialog/1000") * 1e3, 50);
     return verdict.Finish();
 }

@@ -213,3 +213,5 @@ void THostApplication::UnloadModule() {
     FLibrary = nullptr;
     HostLog().Write("host unloaded the module");
 }
+
+void* THostApplication::ModuleExport(const char* Name) const { return FLibrary ? dlsym(FLibrary, Name) : nullptr; }

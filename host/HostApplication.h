@@ -37,6 +37,8 @@ public:
     // False, with the reason in the log, when the library or its entry is missing or fails.
     bool LoadModule(const std::string& path);
     bool ModuleLoaded() const { return FLibrary != nullptr; }
+    // An export of the loaded module library; nil when there is no library or no such export.
+    void* ModuleExport(const char* Name) const;
     IServerModule* Module() const { return FModule.Get(); }
     // The name the module reported when it was created.
     const std::string& ModuleName() const { return FModuleName; }

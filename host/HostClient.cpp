@@ -8,6 +8,7 @@
 #include "host/HostOptions.h"
 #include "host/HostPortal.h"
 #include "host/HostProcesses.h"
+#include "host/HostServerDocuments.h"
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
@@ -84,6 +85,8 @@ HRESULT THostClient::NotImplemented(const char* method) {
 
 IServerDocumentView* THostClient::CurrentView() {
     if (!HostSettings().CurrentView) return nullptr;
+    if (!HostSettings().CurrentViewDocument.empty())
+        return HostServerDocumentView(HostSettings().CurrentViewDocument).Get();
     if (!FCurrentDocument) FCurrentDocument = MakeInterfaced<THostDocument>("Sheet1.SchDoc", "SCH");
     return FCurrentDocument->View();
 }
@@ -237,7 +240,9 @@ HRESULT THostClient::RegisterPanelView(IServerView* View) {
 
 HRESULT THostClient::ShowDocument(IServerDocument* Document) {
     if (HRESULT r = Enter("ShowDocument"); FAILED(r)) return r;
-    return Document ? S_OK : E_INVALIDARG;
+    if (!Document) return E_INVALIDARG;
+    HostLog().Write("host shows document " + Quoted(HostDocumentFileName(Document)));
+    return S_OK;
 }
 
 HRESULT THostClient::GetNotificationsSuppressed(int32_t* Value) {

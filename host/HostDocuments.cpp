@@ -14,18 +14,24 @@ HRESULT NotImplemented(const char* method) {
 
 THostDocument::THostDocument(std::string FileName, std::string Kind)
     : FFileName(std::move(FileName)), FKind(std::move(Kind)) {
-    FView = MakeInterfaced<THostDocumentView>(this, "Editor");
+    FViews.push_back(MakeInterfaced<THostDocumentView>(this, "Editor"));
 }
 
 THostDocument::~THostDocument() {
-    if (FView) FView->Forget();
+    for (auto& view : FViews) view->Forget();
 }
 
-IServerDocumentView* THostDocument::View() { return FView.Get(); }
+IServerDocumentView* THostDocument::View() { return FViews.front().Get(); }
+
+void THostDocument::SetViews(std::vector<ComPtr<THostDocumentView>> Views) {
+    if (Views.empty()) return;
+    for (auto& view : FViews) view->Forget();
+    FViews = std::move(Views);
+}
 
 HRESULT THostDocument::GetViewCount(int32_t* Count) {
     if (!Count) return E_POINTER;
-    *Count = 1;
+    *Count = int32_t(FViews.size());
     return S_OK;
 }
 
@@ -38,8 +44,8 @@ HRESULT THostDocument::GetFileName(BSTR* FileName) {
 HRESULT THostDocument::GetView(int32_t Index, IServerDocumentView** View) {
     if (!View) return E_POINTER;
     *View = nullptr;
-    if (Index != 0) return E_INVALIDARG;
-    *View = ComPtr<IServerDocumentView>(FView.Get()).Detach();
+    if (Index < 0 || size_t(Index) >= FViews.size()) return E_INVALIDARG;
+    *View = ComPtr<IServerDocumentView>(FViews[size_t(Index)].Get()).Detach();
     return S_OK;
 }
 
@@ -87,8 +93,8 @@ HRESULT THostDocument::DocumentReserved42() { return NotImplemented("DocumentRes
 
 // --- Document view -------------------------------------------------------------------------
 
-THostDocumentView::THostDocumentView(THostDocument* Document, std::string Name)
-    : FDocument(Document), FName(std::move(Name)) {}
+THostDocumentView::THostDocumentView(THostDocument* Document, std::string Name, std::string Parameters)
+    : FDocument(Document), FName(std::move(Name)), FParameters(std::move(Parameters)) {}
 
 HRESULT THostDocumentView::GetViewName(BSTR* Name) {
     if (!Name) return E_POINTER;
@@ -98,7 +104,7 @@ HRESULT THostDocumentView::GetViewName(BSTR* Name) {
 
 HRESULT THostDocumentView::GetViewParameters(BSTR* Parameters) {
     if (!Parameters) return E_POINTER;
-    *Parameters = nullptr;
+    *Parameters = FParameters.empty() ? nullptr : WideString(FParameters).Detach();
     return S_OK;
 }
 

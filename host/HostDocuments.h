@@ -4,17 +4,22 @@
 #include "rtl/RT_ClientServerInterface.h"
 
 #include <string>
+#include <vector>
 
 class THostDocumentView;
 
-// A document the host has loaded: a file of some kind with one view.
+// A document the host has loaded: a file of some kind with its views, one ("Editor") unless it
+// was given others.
 class THostDocument : public TImplements<TInterfacedObject, IServerDocument> {
 public:
     THostDocument(std::string FileName, std::string Kind);
 
     const std::string& FileName() const { return FFileName; }
     const std::string& Kind() const { return FKind; }
+    // The first view.
     IServerDocumentView* View();
+    // Replaces the views by these, in this order (at least one).
+    void SetViews(std::vector<ComPtr<THostDocumentView>> Views);
 
     HRESULT DocumentReserved03() override;
     HRESULT DocumentReserved04() override;
@@ -63,14 +68,17 @@ protected:
 private:
     std::string FFileName;
     std::string FKind;
-    ComPtr<THostDocumentView> FView;
+    std::vector<ComPtr<THostDocumentView>> FViews;
 };
 
 class THostDocumentView : public TImplements<TInterfacedObject, IServerDocumentView> {
 public:
-    // The view belongs to its document and does not keep it alive.
-    THostDocumentView(THostDocument* Document, std::string Name);
+    // The view belongs to its document and does not keep it alive. Parameters are pairs of
+    // name, "=" and value joined by "|".
+    THostDocumentView(THostDocument* Document, std::string Name, std::string Parameters = {});
     void Forget() { FDocument = nullptr; }
+    THostDocument* Document() const { return FDocument; }
+    const std::string& Name() const { return FName; }
 
     HRESULT ViewReserved03() override;
     HRESULT ViewReserved04() override;
@@ -99,6 +107,7 @@ public:
 private:
     THostDocument* FDocument;
     std::string FName;
+    std::string FParameters;
 };
 
 class THostSystemNotification : public TImplements<TInterfacedObject, ISystemNotification> {

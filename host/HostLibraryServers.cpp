@@ -1,6 +1,8 @@
 #include "host/HostLibraryServers.h"
 
 #include "host/HostLog.h"
+#include "host/HostServerDocuments.h"
+#include "host/HostSheets.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
@@ -119,8 +121,17 @@ public:
     HRESULT DestroyDocument(IServerDocument*) override { return E_NOTIMPL; }
     HRESULT GetClient(IClient**) override { return E_NOTIMPL; }
     HRESULT GetCommandLauncher(ICommandLauncher**) override { return E_NOTIMPL; }
-    HRESULT GetDocumentCount(int32_t* Count) override { return Zero(Count); }
-    HRESULT GetDocument(int32_t, IServerDocument**) override { return E_NOTIMPL; }
+    // The documents a script opened in this server.
+    HRESULT GetDocumentCount(int32_t* Count) override {
+        if (!Count) return E_POINTER;
+        *Count = HostServerDocumentCount(FName);
+        return S_OK;
+    }
+    HRESULT GetDocument(int32_t Index, IServerDocument** Document) override {
+        if (!Document) return E_POINTER;
+        *Document = HostServerDocumentAt(FName, Index).Detach();
+        return *Document ? S_OK : E_INVALIDARG;
+    }
     HRESULT GetModuleHandle(HINSTANCE*) override { return E_NOTIMPL; }
     HRESULT GetProcessControl(IProcessControl**) override { return E_NOTIMPL; }
     HRESULT GetViewCount(int32_t* Count) override { return Zero(Count); }
@@ -141,7 +152,17 @@ private:
     std::string FName;
 };
 
-using TSchServer = THostLibraryServer<ISch_ServerInterface, ISch_LibComponent>;
+// The schematic server also hands out the sheet documents of files (see HostSheets.h).
+class TSchServer : public THostLibraryServer<ISch_ServerInterface, ISch_LibComponent> {
+public:
+    using THostLibraryServer::THostLibraryServer;
+    HRESULT GetSchDocumentByPath(BSTR Path, IUnknown** Document) override {
+        if (!Document) return E_POINTER;
+        *Document = nullptr;
+        if (ComPtr<ISch_Document> sheet = ReadHostSheet(Text(Path))) *Document = sheet.Detach();
+        return S_OK;
+    }
+};
 using TPcbServer = THostLibraryServer<IPCB_ServerInterface, IPCB_LibComponent>;
 
 struct TServerSlot {

@@ -3,7 +3,8 @@
 // find a component by name in a library file, rename it, save it into a library file and take it
 // back. A library file of the stand-in is INI text: one section per component, named by the
 // component, with the component's properties as keys ("Description=Resistor"); a section
-// without keys holds no component.
+// without keys holds no component. The schematic server also reads sheet documents
+// (HostSheets.h).
 #include "platform/com/ComPtr.h"
 #include "rtl/RT_ClientServerInterface.h"
 

@@ -9,11 +9,14 @@
 #if VELMORA_HAVE_SDL2
 #include "platform/backend/SdlPresenter.h"
 #endif
+#include "platform/backend/XFramebuffer.h"
+#include "platform/gdi/Surface.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Modules.h"
 #include "platform/win/SpecialFolders.h"
+#include "platform/win/WindowSystem.h"
 #include "tools/ToolFiles.h"
 
 #include <cstdio>
@@ -28,7 +31,8 @@
 namespace {
 
 const char* const Usage =
-    "usage: velmora-host [--headless] [--script FILE|-] [--png OUT] [--module PATH] [--options-folder DIR]\n"
+    "usage: velmora-host [--headless] [--script FILE|-] [--png OUT] [--capture OUT --xwd FILE] [--module PATH]\n"
+    "                    [--options-folder DIR]\n"
     "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
     "from a script, logging every request the module makes of the host on standard output.\n"
     "options:\n"
@@ -39,6 +43,11 @@ const char* const Usage =
     "  --script FILE     runs the commands of FILE (\"-\": standard input); without a script the\n"
     "                    host starts the module and shuts it down again\n"
     "  --png OUT         saves the screen as a PNG picture when the script ends (before the shut-down)\n"
+    "  --capture OUT     in the window under Xvfb: once the script has run (without a script: start,\n"
+    "                    pump) and the window shows, the X screen, read from --xwd, is saved as a PNG\n"
+    "                    picture and the window closes; the screen is the headless one (1024 x 768),\n"
+    "                    whatever the display's size\n"
+    "  --xwd FILE        the X server's framebuffer file (Xvfb -fbdir)\n"
     "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
     "  --options-folder  where the host keeps its options files (default: Korvex2004/Options under\n"
     "                    the user's data folder)\n"
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string scriptFile;
     std::string pictureFile;
+    std::string captureFile, framebufferFile;
     std::string modulePath = DefaultModulePath();
     std::string optionsFolder = DefaultOptionsFolder();
     for (int i = 1; i < argc; ++i) {
@@ -81,6 +91,8 @@ int main(int argc, char** argv) {
         if (arg == "--headless") headless = true;
         else if (arg == "--script") scriptFile = value("--script");
         else if (arg == "--png") pictureFile = value("--png");
+        else if (arg == "--capture") captureFile = value("--capture");
+        else if (arg == "--xwd") framebufferFile = value("--xwd");
         else if (arg == "--module") modulePath = value("--module");
         else if (arg == "--options-folder") optionsFolder = value("--options-folder");
         else if (arg == "--help" || arg == "-h") {
@@ -89,6 +101,20 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "velmora-host: unknown argument %s\n%s", arg.c_str(), Usage);
             return 2;
+        }
+    }
+    if (captureFile.empty() != framebufferFile.empty()) {
+        std::fprintf(stderr, "velmora-host: --capture and --xwd go together\n%s", Usage);
+        return 2;
+    }
+    if (!captureFile.empty() && headless) {
+        std::fprintf(stderr, "velmora-host: --capture needs the window, not --headless\n%s", Usage);
+        return 2;
+    }
+    if (!captureFile.empty()) {
+        if (std::string problem = velmora::tools::OutputFileProblem(captureFile); !problem.empty()) {
+            std::fprintf(stderr, "velmora-host: %s\n", problem.c_str());
+            return 1;
         }
     }
     if (!scriptFile.empty() && scriptFile != "-") {
@@ -117,6 +143,14 @@ int main(int argc, char** argv) {
 #else
     if (!headless) std::fprintf(stderr, "velmora-host: built without SDL2: running headless\n");
 #endif
+    if (!captureFile.empty()) {
+        if (!window) {
+            std::fprintf(stderr, "velmora-host: --capture needs the window, and there is none\n");
+            return 1;
+        }
+        // The picture is compared with the headless screen: the same monitor and work area.
+        velmora::win::SetMonitorLayout({});
+    }
 
     // Scripted runs are repeatable: time moves only when the script pumps. People get real time.
     velmora::win::TVirtualClock clock;
@@ -126,6 +160,7 @@ int main(int argc, char** argv) {
     HostLog().SetOutput(stdout);
 
     int exitCode = 0;
+    bool captureFailed = false;
     {
         THostApplication host;
         THostScript script(host, modulePath);
@@ -140,7 +175,24 @@ int main(int argc, char** argv) {
                 Application()->SetMainForm(&main);
                 Application()->ProcessMessages();
                 presenter->Present();
-                Application()->Run();
+                if (!captureFile.empty()) {
+                    // The X screen as the server drew it, then the window closes as the user's would.
+                    presenter->SettleForCapture();
+                    HBITMAP screen = nullptr;
+                    if (presenter->Failure().empty() &&
+                        (!velmora::backend::ReadFramebuffer(framebufferFile, screen, error) ||
+                         !velmora::gdi::SaveBitmapToPng(screen, captureFile, &error))) {
+                        std::fprintf(stderr, "velmora-host: cannot capture the screen: %s\n", error.c_str());
+                        captureFailed = true;
+                    } else if (presenter->Failure().empty()) {
+                        HostLog().Write("host capture " + Quoted(captureFile));
+                    } else {
+                        captureFailed = true;
+                    }
+                    if (screen) DeleteObject(screen);
+                } else {
+                    Application()->Run();
+                }
                 Application()->SetMainForm(nullptr);
                 if (!presenter->Failure().empty())
                     std::fprintf(stderr, "velmora-host: %s\n", presenter->Failure().c_str());
@@ -149,7 +201,8 @@ int main(int argc, char** argv) {
         }
 #endif
         if (scriptFile.empty()) {
-            std::istringstream lines(DefaultScript);
+            // A capture wants the window, which shows once a script has run that did not stop.
+            std::istringstream lines(captureFile.empty() ? DefaultScript : "start\npump\n");
             exitCode = script.Run(lines, "(default)");
         } else if (scriptFile == "-") {
             exitCode = script.Run(std::cin, "(standard input)");
@@ -163,6 +216,7 @@ int main(int argc, char** argv) {
             exitCode = script.Run(lines, scriptFile);
         }
     }
+    if (exitCode == 0 && captureFailed) exitCode = 1;
     // The module ran without its portal: the run did not go as asked.
     if (exitCode == 0 && !HostSettings().PortalStoreError.empty()) {
         std::fprintf(stderr, "velmora-host: the portal store cannot be opened: %s\n", HostSettings().PortalStoreError.c_str());

@@ -5,6 +5,7 @@
 #include "host/HostLog.h"
 #include "host/HostScript.h"
 #include "host/HostSettings.h"
+#include "platform/backend/Presenter.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/SysUtils.h"
@@ -258,6 +259,8 @@ bool ExecutePanelCommand(THostScript& script, const std::vector<std::string>& wo
         if (words[0] != command.Name) continue;
         const int arguments = int(words.size()) - 1;
         if (arguments < command.MinArguments || arguments > command.MaxArguments) {
+            // "drag CONTROL X1 Y1 X2 Y2" is the presenter's drag of a control, not the dock's.
+            if (velmora::backend::IsPresenterCommand(words[0])) return false;
             error = std::string("usage: ") + command.Name + " " + command.Usage;
             return false;
         }

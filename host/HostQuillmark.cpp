@@ -8,6 +8,7 @@
 #include "rtl/RT_HostServers.h"
 
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -116,75 +117,89 @@ private:
     }
 };
 
-// Every hand-over is logged and finds nothing: the stand-in has no libraries of its own.
+std::map<int, std::string>& Answers() {
+    static std::map<int, std::string> answers;
+    return answers;
+}
+
+// The answer a script set for the operation; nothing found otherwise.
+bool Answer(int Operation, std::string& Text) {
+    auto it = Answers().find(Operation);
+    if (it == Answers().end()) return false;
+    Text = it->second;
+    return true;
+}
+
+// Every hand-over is logged and finds nothing unless a script set its answer.
 class THostLibraryManager : public TImplements<TInterfacedObject, IQuillmarkLibraryManager> {
 public:
     HRESULT ExtractLibrary(BSTR LibraryPath, BSTR, BSTR* ComponentParameters, BSTR* ErrorText) override {
-        Log("ExtractLibrary", LibraryPath);
+        HostLog().Write("quillmark ExtractLibrary " + Quoted(Text(LibraryPath)));
         OutText(ComponentParameters, "");
         return OutText(ErrorText, "The host cannot extract the library \"" + Text(LibraryPath) + "\"");
     }
-    HRESULT GetItemPlacementParameters(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* Parameters) override {
-        return NoText("GetItemPlacementParameters", LibraryName, ItemId, Parameters);
+    HRESULT GetItemPlacementParameters(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR* Parameters) override {
+        return OneText(49, "GetItemPlacementParameters", Flag, LibraryName, ItemId, Parameters);
     }
-    HRESULT GetItemCategoryPath2(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* Path) override {
-        return NoText("GetItemCategoryPath2", LibraryName, ItemId, Path);
+    HRESULT GetItemCategoryPath2(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR* Path) override {
+        return OneText(50, "GetItemCategoryPath2", Flag, LibraryName, ItemId, Path);
     }
-    HRESULT GetItemCategoryPath(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* Path) override {
-        return NoText("GetItemCategoryPath", LibraryName, ItemId, Path);
+    HRESULT GetItemCategoryPath(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR* Path) override {
+        return OneText(51, "GetItemCategoryPath", Flag, LibraryName, ItemId, Path);
     }
-    HRESULT FindSymbolFile(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* SymbolFile, BSTR* SymbolName,
+    HRESULT FindSymbolFile(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR* SymbolFile, BSTR* SymbolName,
                            uint8_t* Found) override {
-        Log("FindSymbolFile", LibraryName, ItemId);
-        OutText(SymbolFile, "");
         OutText(SymbolName, "");
-        return NotFound(Found);
+        return WithFound(52, "FindSymbolFile", Flag, LibraryName, ItemId, SymbolFile, Found);
     }
-    HRESULT FindModelFile(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR, BSTR, BSTR* FileName) override {
-        return NoText("FindModelFile", LibraryName, ItemId, FileName);
+    HRESULT FindModelFile(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR ModelName, BSTR ModelType,
+                          BSTR* FileName) override {
+        Log(53, "FindModelFile", Flag, LibraryName, ItemId, " " + Quoted(Text(ModelName)) + " " + Quoted(Text(ModelType)));
+        std::string answer;
+        Answer(53, answer);
+        return OutText(FileName, answer);
     }
-    HRESULT GetItemWorkspaceName(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* WorkspaceName, BSTR* Extra,
+    HRESULT GetItemWorkspaceName(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR* WorkspaceName, BSTR* Extra,
                                  uint8_t* Found) override {
-        Log("GetItemWorkspaceName", LibraryName, ItemId);
-        OutText(WorkspaceName, "");
         OutText(Extra, "");
-        return NotFound(Found);
+        return WithFound(56, "GetItemWorkspaceName", Flag, LibraryName, ItemId, WorkspaceName, Found);
     }
-    HRESULT BrowseForItemRevision(uint8_t, BSTR* LibraryName, BSTR* ItemId, BSTR* SymbolName, BSTR* SymbolFile,
+    HRESULT BrowseForItemRevision(uint8_t Flag, BSTR* LibraryName, BSTR* ItemId, BSTR* SymbolName, BSTR* SymbolFile,
                                   uint8_t* Selected) override {
-        Log("BrowseForItemRevision", LibraryName ? *LibraryName : nullptr, ItemId ? *ItemId : nullptr);
         OutText(SymbolName, "");
-        OutText(SymbolFile, "");
-        return NotFound(Selected);
+        return WithFound(58, "BrowseForItemRevision", Flag, LibraryName ? *LibraryName : nullptr,
+                         ItemId ? *ItemId : nullptr, SymbolFile, Selected);
     }
-    HRESULT BrowseForRevisionOfItem(uint8_t, BSTR LibraryName, BSTR* ItemId, BSTR* SymbolName, BSTR* SymbolFile,
+    HRESULT BrowseForRevisionOfItem(uint8_t Flag, BSTR LibraryName, BSTR* ItemId, BSTR* SymbolName, BSTR* SymbolFile,
                                     BSTR* RevisionState, uint8_t* Selected) override {
-        Log("BrowseForRevisionOfItem", LibraryName, ItemId ? *ItemId : nullptr);
         OutText(SymbolName, "");
-        OutText(SymbolFile, "");
         OutText(RevisionState, "");
-        return NotFound(Selected);
+        return WithFound(64, "BrowseForRevisionOfItem", Flag, LibraryName, ItemId ? *ItemId : nullptr, SymbolFile,
+                         Selected);
     }
-    HRESULT FindDeviceSheetFile(uint8_t, BSTR LibraryName, BSTR ItemId, BSTR* FileName, uint8_t* Found) override {
-        Log("FindDeviceSheetFile", LibraryName, ItemId);
-        OutText(FileName, "");
-        return NotFound(Found);
+    HRESULT FindDeviceSheetFile(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR* FileName, uint8_t* Found) override {
+        return WithFound(66, "FindDeviceSheetFile", Flag, LibraryName, ItemId, FileName, Found);
     }
 
 private:
-    static void Log(const char* operation, BSTR first, BSTR second = nullptr) {
-        std::string line = std::string("quillmark ") + operation + " " + Quoted(Text(first));
-        if (second) line += " " + Quoted(Text(second));
-        HostLog().Write(line);
+    static void Log(int operation, const char* name, uint8_t flag, BSTR library, BSTR item,
+                    const std::string& more = {}) {
+        HostLog().Write("quillmark " + std::to_string(operation) + " " + name + " " + std::to_string(flag) + " " +
+                        Quoted(Text(library)) + " " + Quoted(Text(item)) + more);
     }
-    static HRESULT NoText(const char* operation, BSTR LibraryName, BSTR ItemId, BSTR* Text) {
-        Log(operation, LibraryName, ItemId);
-        return OutText(Text, "");
+    static HRESULT OneText(int operation, const char* name, uint8_t flag, BSTR library, BSTR item, BSTR* out) {
+        Log(operation, name, flag, library, item);
+        std::string answer;
+        Answer(operation, answer);
+        return OutText(out, answer);
     }
-    static HRESULT NotFound(uint8_t* flag) {
-        if (!flag) return E_POINTER;
-        *flag = 0;
-        return S_OK;
+    static HRESULT WithFound(int operation, const char* name, uint8_t flag, BSTR library, BSTR item, BSTR* out,
+                             uint8_t* found) {
+        Log(operation, name, flag, library, item);
+        if (!found) return E_POINTER;
+        std::string answer;
+        *found = Answer(operation, answer) ? 1 : 0;
+        return OutText(out, answer);
     }
 };
 
@@ -219,3 +234,13 @@ void UnregisterQuillmarkModule() {
     QuillmarkModule = nullptr;
     HostLog().Write("host unloads \"Quillmark.dll\"");
 }
+
+bool IsQuillmarkHandOver(int Operation) {
+    for (int operation : {49, 50, 51, 52, 53, 56, 58, 64, 66})
+        if (operation == Operation) return true;
+    return false;
+}
+
+void SetQuillmarkAnswer(int Operation, const std::string& Text) { Answers()[Operation] = Text; }
+
+void ClearQuillmarkAnswer(int Operation) { Answers().erase(Operation); }

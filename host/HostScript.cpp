@@ -3,14 +3,17 @@
 #include "host/HostApplication.h"
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
+#include "host/HostLifeCycle.h"
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
+#include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
 #include "platform/backend/HeadlessPresenter.h"
+#include "platform/backend/Presenter.h"
 #include "platform/com/ComPtr.h"
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
@@ -23,6 +26,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/WinUser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -352,8 +356,20 @@ static const THostScript::TCommand Commands[] = {
          HostSettings().NotificationsSuppressed = on ? 1 : 0;
          return true;
      }},
-    {"current-view", "on|off", "whether the host has a current document view", 1, 1, false,
-     [](THostScript&, const TWords& a, std::string& error) { return ParseSwitch(a[0], HostSettings().CurrentView, error); }},
+    {"current-view", "on|off|FILE",
+     "whether the host has a current document view (FILE: the first view of the document opened with \"document\")",
+     1, 1, false,
+     [](THostScript&, const TWords& a, std::string& error) {
+         HostSettings().CurrentViewDocument.clear();
+         if (SameText(a[0], "on") || SameText(a[0], "off")) return ParseSwitch(a[0], HostSettings().CurrentView, error);
+         if (!HostServerDocumentView(a[0])) {
+             error = "no document is open with the file name " + a[0];
+             return false;
+         }
+         HostSettings().CurrentView = true;
+         HostSettings().CurrentViewDocument = a[0];
+         return true;
+     }},
     {"fail", "METHOD [CODE|off]", "the host's IClient METHOD answers CODE (E_FAIL when none) until off", 1, 2, false,
      [](THostScript&, const TWords& a, std::string& error) {
          if (!IsHostClientMethod(a[0])) {
@@ -647,6 +663,9 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     }
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
+    if (ExecuteDocumentCommand(*this, words, error)) return true;
+    if (ExecuteLifeCycleCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
     if (velmora::backend::IsPresenterCommand(words[0])) {
         if (FStopped) {
             error = "the host has stopped";
@@ -712,8 +731,18 @@ std::string ScriptCommandHelp() {
         text += head + "\n      " + command.Help + "\n";
     }
     text += PanelCommandHelp();
+    text += DocumentCommandHelp();
+    text += LifeCycleCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";
+    // The forms' and controls' commands run here too, unless the host has one of that name.
+    text += "Commands on forms and controls (the presenter's and those the controls register):\n";
+    for (const auto& command : velmora::backend::PresenterCommands()) {
+        const bool shadowed = std::any_of(std::begin(Commands), std::end(Commands),
+                                          [&](const auto& own) { return command.Name == own.Name; });
+        if (shadowed) continue;
+        text += "  " + command.Name + (command.Usage.empty() ? "" : " ") + command.Usage + "\n      " + command.Help + "\n";
+    }
     return text;
 }

@@ -29,8 +29,10 @@ struct THostSettings {
     // The other siblings that are loaded, by name ("Quillmark.dll", "Ostrel.dll", "SCH", "PCB").
     std::map<std::string, bool> SiblingsLoaded = {
         {"Quillmark.dll", true}, {"Ostrel.dll", false}, {"SCH", false}, {"PCB", false}};
-    // The host shows a document view that is current.
+    // The host shows a document view that is current: its own sheet, or the first view of the
+    // script's document of that file name when one is named.
     bool CurrentView = false;
+    std::string CurrentViewDocument;
     int NotificationsSuppressed = 0;
     bool ShuttingDown = false;
     // IClient methods that answer a failure, with the code they answer.

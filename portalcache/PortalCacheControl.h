@@ -78,6 +78,9 @@ struct IPortalCacheTestHooks : IUnknown {
     virtual HRESULT ExternalDelete(BSTR Kind, BSTR GUID) = 0;  // 11
     // Completion routines run from the message loop that raised, and the last one's message.
     virtual HRESULT GetCallbackErrors(int32_t* Count, BSTR* LastMessage) = 0;  // 12
+    // The next request of the write operation ("UpdateCategories") does its work but answers
+    // only its first Records result records. A negative Records takes it back.
+    virtual HRESULT SetShortAnswer(BSTR Operation, int32_t Records) = 0;  // 13
 };
 
 using TGetPortalCacheControlProc = HRESULT (*)(IPortalCacheControl** Control);

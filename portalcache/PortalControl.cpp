@@ -272,6 +272,10 @@ public:
             },
             Count, LastMessage);
     }
+    HRESULT SetShortAnswer(BSTR Operation, int32_t Records) override {
+        return SafeCallBoundary(
+            [&] { Library().Hooks().SetShortAnswer(WideString::FromBSTR(Operation).ToUtf8(), Records); });
+    }
 
 };
 

@@ -36,8 +36,28 @@ std::optional<TInjectedFailure> TPortalHooks::TakeFailure(const std::string& ope
     return std::nullopt;
 }
 
+void TPortalHooks::SetShortAnswer(const std::string& operation, int records) {
+    for (auto it = FShortAnswers.begin(); it != FShortAnswers.end(); ++it)
+        if (it->first == operation) {
+            FShortAnswers.erase(it);
+            break;
+        }
+    if (records >= 0) FShortAnswers.emplace_back(operation, records);
+}
+
+int TPortalHooks::TakeShortAnswer(const std::string& operation) {
+    for (auto it = FShortAnswers.begin(); it != FShortAnswers.end(); ++it) {
+        if (it->first != operation) continue;
+        const int records = it->second;
+        FShortAnswers.erase(it);
+        return records;
+    }
+    return -1;
+}
+
 void TPortalHooks::Clear() {
     FFailures.clear();
+    FShortAnswers.clear();
     Strict = false;
 }
 

@@ -36,6 +36,10 @@ public:
     // The failure for this request of the operation, counting it.
     std::optional<TInjectedFailure> TakeFailure(const std::string& operation);
     void Clear();
+    // The next request of the operation answers only its first Records result records.
+    void SetShortAnswer(const std::string& operation, int records);
+    // How many result records this request of the operation may answer; -1: all of them.
+    int TakeShortAnswer(const std::string& operation);
 
     // Adds whose references name missing records, and deletes of records still referred to,
     // are refused.
@@ -43,6 +47,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, TInjectedFailure>> FFailures;
+    std::vector<std::pair<std::string, int>> FShortAnswers;
 };
 
 enum class TStoreOpenFlags : int32_t { None = 0, Create = 1, Seed = 2 };

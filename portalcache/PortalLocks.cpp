@@ -15,13 +15,12 @@ bool IsActive(const TStoreValue& value) {
     return flag && *flag != 0;
 }
 
-// The message of the lock query, so a client hears the same words either way.
+}  // namespace
+
 std::string LockedMessage(const std::string& holder, const std::string& me) {
     return holder == me ? std::string("The document revision is already locked.")
                         : "The document revision is locked by another user (contact \"" + holder + "\").";
 }
-
-}  // namespace
 
 std::vector<std::string> EditRecordRefusals(const TWriteBatch& batch, bool add) {
     std::vector<std::string> refusals(batch.Rows.size());

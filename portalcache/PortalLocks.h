@@ -15,4 +15,8 @@ namespace velmora::portalcache {
 // Active of another user's active record or gives it another owner or revision.
 std::vector<std::string> EditRecordRefusals(const TWriteBatch& batch, bool add);
 
+// Why a lock is refused while Holder (a contact's GUID) holds it; Me is the asking contact.
+// The lock query and the store's write check say it in the same words.
+std::string LockedMessage(const std::string& holder, const std::string& me);
+
 }  // namespace velmora::portalcache

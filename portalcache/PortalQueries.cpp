@@ -5,6 +5,7 @@
 #include "platform/com/SafeCall.h"
 #include "platform/rtl/Unicode.h"
 #include "portalcache/PortalCaches.h"
+#include "portalcache/PortalLocks.h"
 #include "portalcache/PortalRequests.h"
 #include "rtl/KorvexPortalService_ULB.h"
 
@@ -374,9 +375,8 @@ void Lock(bool lock, int32_t value, const std::u16string& revisionGUID, double t
         }
         if (!mine && !everyone) {
             if (lock)
-                throw EPortalStoreError("The document revision is locked by another user (contact \"" +
-                                        rtl::Utf16ToUtf8(FieldText(editKind, editKind.FieldIndex("OwnedByGUID"), record)) +
-                                        "\").");
+                throw EPortalStoreError(LockedMessage(
+                    rtl::Utf16ToUtf8(FieldText(editKind, editKind.FieldIndex("OwnedByGUID"), record)), rtl::Utf16ToUtf8(me)));
             continue;
         }
         SetField(row, edits, "Active", int64_t(0));

@@ -102,6 +102,12 @@ std::string FindReferrer(int kind, const std::string& guid, const std::unordered
     return {};
 }
 
+// How many result records a request answers: all, unless a test asked for fewer.
+size_t AnsweredRecords(const TWriteBatch& batch) {
+    const int records = TPortalLibrary::Instance().Hooks().TakeShortAnswer(batch.Operation);
+    return records < 0 ? batch.Rows.size() : size_t(records);
+}
+
 void Stamp(const TRecordKind& kind, TStoreRow& row, double now) {
     row.Values.at(size_t(kind.FieldIndex("LastModifiedDate"))) = now;
 }
@@ -215,16 +221,19 @@ ComPtr<IResult_AddUpdateList> PerformWrite(const TWriteBatch& batch, TWrite writ
         return AddUpdateFailure(e.Message());
     }
     auto result = NewResult<TResult_AddUpdateList, IResult_AddUpdateList>(true, {});
+    const size_t answered = AnsweredRecords(batch);
     for (size_t i = 0; i < rows.size(); ++i) {
         // A record the store gave no GUID answers with none; an update keeps the GUID sent.
         const std::string guid = write == TWrite::Add && !done[i] ? std::string() : rows[i].GUID;
+        const bool answer = i < answered;
         if (failing(i)) {
-            AddRecord<TResult_AddUpdate, IResult_AddUpdate>(result.Get(), guid, false,
-                                                            refusals[i].empty() ? recordFailure->Message : refusals[i]);
+            if (answer)
+                AddRecord<TResult_AddUpdate, IResult_AddUpdate>(
+                    result.Get(), guid, false, refusals[i].empty() ? recordFailure->Message : refusals[i]);
         } else if (!done[i]) {
             // Gone from the store, perhaps deleted by another process: the snapshot lets it go too.
             library.Snapshot().Remove(batch.Kind, rtl::Utf8ToUtf16(guid));
-            AddRecord<TResult_AddUpdate, IResult_AddUpdate>(result.Get(), guid, false, EntityDeletedMessage);
+            if (answer) AddRecord<TResult_AddUpdate, IResult_AddUpdate>(result.Get(), guid, false, EntityDeletedMessage);
         } else {
             TStoreRow stored;
             // An updated record takes its place in the snapshot by the store's order.
@@ -232,7 +241,7 @@ ComPtr<IResult_AddUpdateList> PerformWrite(const TWriteBatch& batch, TWrite writ
                 library.Snapshot().Put(batch.Kind, rows[i]);
             else if (library.Store()->Read(batch.Kind, guid, stored))
                 library.Snapshot().Put(batch.Kind, stored);
-            AddRecord<TResult_AddUpdate, IResult_AddUpdate>(result.Get(), guid, true, {});
+            if (answer) AddRecord<TResult_AddUpdate, IResult_AddUpdate>(result.Get(), guid, true, {});
         }
     }
     return result;
@@ -272,11 +281,13 @@ ComPtr<IResult_DeleteRecords> PerformDelete(const TWriteBatch& batch) {
         return DeleteFailure(e.Message());
     }
     auto result = NewResult<TResult_DeleteRecords, IResult_DeleteRecords>(true, {});
+    const size_t answered = AnsweredRecords(batch);
     for (size_t i = 0; i < batch.Rows.size(); ++i) {
         const std::string& guid = batch.Rows[i].GUID;
         // Deleted now, or already gone: either way the snapshot holds it no longer.
         if (deleted[i] || messages[i] == EntityDeletedMessage) library.Snapshot().Remove(batch.Kind, rtl::Utf8ToUtf16(guid));
-        AddRecord<TResult_DeleteRecord, IResult_DeleteRecord>(result.Get(), guid, deleted[i], messages[i]);
+        if (i < answered)
+            AddRecord<TResult_DeleteRecord, IResult_DeleteRecord>(result.Get(), guid, deleted[i], messages[i]);
     }
     return result;
 }

@@ -1,6 +1,11 @@
 #include "rtl/ActivatedWorkspaces.h"
 
+#include "platform/win/Clock.h"
+#include "rtl/Form_Progress.h"
 #include "rtl/RT_ClientServerInterface.h"
+#include "rtl/Rt_ManualNotifications_ULB.h"
+
+#include <memory>
 
 namespace {
 
@@ -48,4 +53,32 @@ void TActivatedWorkspaces::Save() const {
     if (!writer) return;
     OleCheck(writer->WriteOptionString(WideString(SectionName).c_bstr(), WideString(KeyName).c_bstr(),
                                        WideString(FGUIDs.CommaText()).c_bstr()));
+}
+
+void TActivatedWorkspaces::DoHandleNotification(IPortalNotification* Notification) {
+    if (ComPtr<IPortalNotification>(Notification).As<IPortalNotification_RefreshULB_Universe>()) Done = true;
+}
+
+bool TActivatedWorkspaces::Activate(const std::string& WorkspaceGUID, const std::string& WorkspaceName, bool Flag) {
+    constexpr DWORD StepMs = 250;
+    constexpr int Steps = 100;
+    Done = false;
+    int step = 0;
+    // Freed however the wait ends.
+    struct TFree {
+        void operator()(TProgressDialog* Dialog) const { Dialog->Free(); }
+    };
+    std::unique_ptr<TProgressDialog, TFree> dialog(Create<TProgressDialog>("Activating " + WorkspaceName + " ..."));
+    dialog->SetRange(0, Steps);
+    dialog->Show();
+    // The completion is broadcast to every caller of the manager, this one among them.
+    if (FRefreshWorkspace) FRefreshWorkspace(WorkspaceGUID, Flag);
+    do {
+        Sleep(StepMs);
+        ++step;
+        dialog->SetPosition(step < Steps ? step : Steps);
+    } while (!Done && !dialog->Cancelled());
+    const bool cancelled = dialog->Cancelled();
+    if (!cancelled) dialog->SetPosition(Steps);
+    return !cancelled;
 }

@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "rtl/Rt_PortalCaller.h"
 
+#include <functional>
 #include <string>
 
 class TActivatedWorkspaces : public TPortalCaller {
@@ -35,6 +36,22 @@ public:
     // Set when the refresh an activation waits for has come.
     bool Done = false;
 
+    // How a workspace's refresh is asked for (the lifecycle manager's RefreshWorkspace); its
+    // completion comes back to this caller as a broadcast.
+    using TRefreshWorkspace = std::function<void(const std::string& WorkspaceGUID, bool Flag)>;
+    void SetRefreshWorkspace(TRefreshWorkspace Refresh) { FRefreshWorkspace = std::move(Refresh); }
+
+    // Asks for the workspace's refresh and waits, with the progress dialog "Activating <name>
+    // ...", in steps of 250 ms on the clock, until any universe refresh reaches this caller
+    // (true) or the user cancels (false). The bar is full after 100 steps and stays full; there
+    // is no time limit.
+    bool Activate(const std::string& WorkspaceGUID, const std::string& WorkspaceName, bool Flag);
+
+protected:
+    // A universe refresh sets Done; every other notification is ignored.
+    void DoHandleNotification(IPortalNotification* Notification) override;
+
 private:
     TStringList FGUIDs;
+    TRefreshWorkspace FRefreshWorkspace;
 };

@@ -22,6 +22,7 @@ enum class TStartupStep : int {
     PCBEntryPoints = 1000,         // the PCB editor's entry points
     PortalCacheClient = 1100,      // the folder of portal tables; the cache client's singletons at unload
     FileCache = 1200,              // the local file cache's manager, freed at unload
+    CommandModel = 1300,           // the command manager, freed at unload
 };
 
 // Positions of the release routines run on the host's code-7 notification and at unload.

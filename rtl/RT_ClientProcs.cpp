@@ -11,6 +11,7 @@
 #include "platform/win/SpecialFolders.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/RT_ClientAPI.h"
+#include "rtl/xp/XPExtEdits.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -285,6 +286,11 @@ void ClientProceduresStartup() {
     state.PreferenceFolder.clear();
     state.BeginCursor = reinterpret_cast<TClientAPI_BeginCursor>(FindHostExport("ClientAPI_BeginCursor"));
     state.EndCursor = reinterpret_cast<TClientAPI_EndCursor>(FindHostExport("ClientAPI_EndCursor"));
+    // The history edits keep their lists under the platform key. The preference folder itself
+    // is still resolved on its first real use.
+    EditHistoryRoot() = GetPlatformRegistryKey() + "\\Forms\\";
+    state.PreferenceResolved = false;
+    state.PreferenceFolder.clear();
 }
 
 void ClientProceduresFinalization() {

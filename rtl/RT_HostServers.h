@@ -191,7 +191,9 @@ struct ISch_ServerInterface : IUnknown {
     virtual HRESULT SchServerReserved011() { return E_NOTIMPL; }
     // The component of that name from that schematic library file; nil when the file holds none.
     virtual HRESULT GetLibComponent(BSTR ComponentName, BSTR LibraryFileName, ISch_LibComponent** Component) = 0;  // 12
-    virtual HRESULT SchServerReserved013() { return E_NOTIMPL; }
+    // The server's sheet document of a file the host has opened (ISch_Document of
+    // RT_HostSheets.h); nil when the server has none for it.
+    virtual HRESULT GetSchDocumentByPath(BSTR Path, IUnknown** Document) { return E_NOTIMPL; }  // 13
     // Hands a component back to the server, which releases it and clears the caller's reference.
     virtual HRESULT ReleaseLibComponent(ISch_LibComponent** Component) = 0;  // 14
     virtual HRESULT SchServerReserved015() { return E_NOTIMPL; }

@@ -10,9 +10,9 @@ namespace {
 
 // The text a pair would compose to, for error messages; a zero byte shows as "#0" so the
 // message is not cut there.
-std::string PairText(const TParameter& p) {
+std::string PairText(std::string_view Name, std::string_view Value) {
     std::string text;
-    for (char ch : p.Name() + "=" + p.Value()) {
+    for (char ch : std::string(Name) + "=" + std::string(Value)) {
         if (ch == '\0')
             text += "#0";
         else
@@ -21,17 +21,7 @@ std::string PairText(const TParameter& p) {
     return text;
 }
 
-// A reader of the composed text would otherwise see other pairs than the list holds; a zero byte
-// would end the host's copy of the text there.
-void CheckComposable(const TParameter& p) {
-    static constexpr std::string_view nameStops("=|\0", 3), valueStops("|\0", 2);
-    if (p.Name().find_first_of(nameStops) != std::string::npos)
-        throw EParameterError("Cannot compose the parameter \"" + PairText(p) +
-                              "\": a parameter name cannot hold \"=\", \"|\" or a zero byte");
-    if (p.Value().find_first_of(valueStops) != std::string::npos)
-        throw EParameterError("Cannot compose the parameter \"" + PairText(p) +
-                              "\": a parameter value cannot hold \"|\" or a zero byte");
-}
+void CheckComposable(const TParameter& p) { CheckParameterPair(p.Name(), p.Value()); }
 
 void CopyToBuffer(const std::string& text, char* buffer, size_t capacity) {
     if (!buffer || text.size() >= capacity)
@@ -126,6 +116,18 @@ void TParameterList::LoadFromString(std::string_view Text) {
             inName = true;
         }
     }
+}
+
+// A reader of the composed text would otherwise see other pairs than were written; a zero byte
+// would end the host's copy of the text there.
+void CheckParameterPair(std::string_view Name, std::string_view Value) {
+    static constexpr std::string_view nameStops("=|\0", 3), valueStops("|\0", 2);
+    if (Name.find_first_of(nameStops) != std::string::npos)
+        throw EParameterError("Cannot compose the parameter \"" + PairText(Name, Value) +
+                              "\": a parameter name cannot hold \"=\", \"|\" or a zero byte");
+    if (Value.find_first_of(valueStops) != std::string::npos)
+        throw EParameterError("Cannot compose the parameter \"" + PairText(Name, Value) +
+                              "\": a parameter value cannot hold \"|\" or a zero byte");
 }
 
 std::string TParameterList::ComposeToString() const {

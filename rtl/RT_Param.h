@@ -66,6 +66,10 @@ private:
     std::vector<std::unique_ptr<TParameter>> FItems;
 };
 
+// Raises EParameterError naming the pair when Name holds "=" or "|" or Value holds "|" (or either
+// a zero byte): such a pair would read back as other pairs.
+void CheckParameterPair(std::string_view Name, std::string_view Value);
+
 // The value of the first parameter of that name in a zero-terminated text; false and empty when
 // the text is nullptr or empty or has no such parameter. Calls with the same text reuse the list
 // parsed last (host user-interface thread only).

@@ -37,6 +37,70 @@ std::string PropertyText(TPersistent& instance, const TPropInfo& info) {
     }
 }
 
+// The published property that a "Control.Sub.Property" path names, with the object holding it.
+const TPropInfo* FindProperty(TControl* control, std::string name, TPersistent*& target) {
+    target = control;
+    for (size_t dot = name.find('.'); dot != std::string::npos && target; dot = name.find('.')) {
+        target = GetObjectProp(*target, name.substr(0, dot));
+        name = name.substr(dot + 1);
+    }
+    return target ? GetPropInfo(target->ClassType(), name) : nullptr;
+}
+
+// Stores a property's value written as "check" reads it; false with the reason when it cannot.
+bool SetPropertyText(TPersistent& instance, const TPropInfo& info, const std::string& text, std::string& error) {
+    int64_t number = 0;
+    switch (info.Kind) {
+        case TTypeKind::String:
+            if (!info.SetStr) break;
+            info.SetStr(instance, text);
+            return true;
+        case TTypeKind::WideString:
+            if (!info.SetWide) break;
+            info.SetWide(instance, rtl::Utf8ToUtf16(text));
+            return true;
+        case TTypeKind::Boolean:
+            if (!info.SetOrd || (text != "True" && text != "False")) break;
+            info.SetOrd(instance, text == "True" ? 1 : 0);
+            return true;
+        case TTypeKind::Enumeration:
+            for (size_t i = 0; i < info.Names.size() && info.SetOrd; ++i) {
+                if (info.Names[i] != text) continue;
+                info.SetOrd(instance, int64_t(i));
+                return true;
+            }
+            break;
+        case TTypeKind::Set: {
+            if (!info.SetOrd || text.size() < 2 || text.front() != '[' || text.back() != ']') break;
+            int64_t bits = 0;
+            bool known = true;
+            std::string rest = text.substr(1, text.size() - 2);
+            while (known && !rest.empty()) {
+                const size_t comma = rest.find(',');
+                const std::string element = Trim(rest.substr(0, comma));
+                rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+                known = false;
+                for (size_t i = 0; i < info.Names.size() && !known; ++i)
+                    if (info.Names[i] == element) {
+                        bits |= int64_t(1) << i;
+                        known = true;
+                    }
+            }
+            if (!known) break;
+            info.SetOrd(instance, bits);
+            return true;
+        }
+        case TTypeKind::Integer:
+            if (!info.SetOrd) break;
+            if (!TryStrToInt64(text, number) && !(info.IdentToInt && info.IdentToInt(text, number))) break;
+            info.SetOrd(instance, number);
+            return true;
+        default: break;
+    }
+    error = "cannot set " + info.Name + " to \"" + text + "\"";
+    return false;
+}
+
 bool AdvanceClock(uint64_t ms, std::string& error) {
     auto* clock = dynamic_cast<win::TVirtualClock*>(&win::Clock());
     if (!clock) {
@@ -144,13 +208,8 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
          [](const TWords& a, std::string& e) {
              TControl* control = FindControlByPath(a[0], e);
              if (!control) return false;
-             TPersistent* target = control;
-             std::string name = a[1];
-             for (size_t dot = name.find('.'); dot != std::string::npos && target; dot = name.find('.')) {
-                 target = GetObjectProp(*target, name.substr(0, dot));
-                 name = name.substr(dot + 1);
-             }
-             const TPropInfo* info = target ? GetPropInfo(target->ClassType(), name) : nullptr;
+             TPersistent* target = nullptr;
+             const TPropInfo* info = FindProperty(control, a[1], target);
              if (!info) {
                  e = a[0] + " has no property " + a[1];
                  return false;
@@ -160,6 +219,21 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
                  e = a[0] + "." + a[1] + " is \"" + value + "\", not \"" + a[2] + "\"";
                  return false;
              }
+             return true;
+         }},
+        {"set", "CONTROL PROPERTY VALUE",
+         "sets the control's published PROPERTY (text, number, colour name, True/False, enumeration name)",
+         [](const TWords& a, std::string& e) {
+             TControl* control = FindControlByPath(a[0], e);
+             if (!control) return false;
+             TPersistent* target = nullptr;
+             const TPropInfo* info = FindProperty(control, a[1], target);
+             if (!info) {
+                 e = a[0] + " has no property " + a[1];
+                 return false;
+             }
+             if (!SetPropertyText(*target, *info, a[2], e)) return false;
+             PumpScript();
              return true;
          }},
         {"png", "FILE [FORM]", "saves the screen (or one form's window) as a PNG picture",

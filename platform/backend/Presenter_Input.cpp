@@ -188,6 +188,18 @@ bool Items(const TWords& a, std::string& e) {
     return true;
 }
 
+// Files dropped on the middle of a control, as from a file manager: WM_DROPFILES to the window
+// there that accepts files.
+bool Drop(const TWords& a, std::string& e) {
+    TControl* control = FindControlByPath(a[0], e);
+    if (!control) return false;
+    PumpScript();
+    const POINT screen = control->ClientToScreen(POINT{control->Width() / 2, control->Height() / 2});
+    win::PostFileDrop(screen, std::vector<std::string>(a.begin() + 1, a.end()));
+    PumpScript();
+    return true;
+}
+
 bool KeyDown(const TWords& a, std::string& e) {
     WORD key = 0;
     if (!SingleKey(a[0], key, e)) return false;
@@ -326,6 +338,7 @@ void AddInputCommands(std::vector<TPresenterCommand>& commands) {
         {"pixel", "CONTROL X Y COLOUR",
          "fails unless the screen shows COLOUR (clHighlight, $00404020) at X Y of the control", Pixel},
         {"items", "CONTROL", "prints the items of a list or combo box, one line each: index and text", Items},
+        {"drop", "CONTROL FILE...", "drops files on the middle of a control, as a file manager does", Drop},
     };
     for (const TCommandRow& row : rows)
         commands.push_back(MakePresenterCommand(row.Name, row.Usage, row.Help, row.Run));

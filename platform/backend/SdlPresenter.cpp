@@ -5,6 +5,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/WindowSystem.h"
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
 namespace velmora::backend {
@@ -215,6 +217,40 @@ void TSdlPresenter::Sync(HWND hwnd) {
         SDL_ShowWindow(window);
     }
     FDirty.insert(hwnd);
+}
+
+namespace {
+
+// Makes sure the X server has handled every request (SDL holds the display connection).
+void SyncDisplay() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using TOpen = void* (*)(const char*);
+    using TSync = int (*)(void*, int);
+    using TClose = int (*)(void*);
+    auto open = reinterpret_cast<TOpen>(dlsym(x11, "XOpenDisplay"));
+    auto sync = reinterpret_cast<TSync>(dlsym(x11, "XSync"));
+    auto close = reinterpret_cast<TClose>(dlsym(x11, "XCloseDisplay"));
+    if (open && sync && close) {
+        // A round trip on a connection of our own comes after SDL's requests were flushed.
+        if (void* display = open(nullptr)) {
+            sync(display, 0);
+            close(display);
+        }
+    }
+    dlclose(x11);
+}
+
+}  // namespace
+
+void TSdlPresenter::SettleForCapture() {
+    SDL_WarpMouseGlobal(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    for (int round = 0; round < 3; ++round) {
+        PumpEvents(0);
+        Application()->ProcessMessages();
+        Present();
+        SyncDisplay();
+    }
 }
 
 void TSdlPresenter::Present() {

@@ -159,7 +159,15 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
             if (!FClearing) DoChangeNode(old, nullptr);
         }
         if (!FClearing)
-            for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) DoDeletion(*it);
+            for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+                DoDeletion(*it);
+                // The columns hear of it too, unless a handler removed columns meanwhile.
+                const unsigned removals = FColumnStamp;
+                for (TdxTreeListColumn* c : std::vector<TdxTreeListColumn*>(FColumns)) {
+                    if (FColumnStamp != removals) break;
+                    c->NotifyNode(*it, nnDeleting);
+                }
+            }
     } catch (...) {
         finish();
         EndUpdate();

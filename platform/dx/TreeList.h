@@ -147,6 +147,23 @@ public:
     // The rectangle the text of a cell is drawn in (inset 2 pixels) and the text's extent in it.
     RECT CellTextRect(TdxTreeListNode* node, TdxTreeListColumn* column);
 
+    // ---- Cell drawing ----
+    // What the column says of a cell, asked with the node as the column's current one.
+    TdxCellDisplaySettings CellSettings(TdxTreeListNode* node, TdxTreeListColumn* column);
+    // The text painter of cells: the text in the rectangle by the cell's alignments, word wrap
+    // and end ellipsis. Answers the text's height; with measure set it draws nothing.
+    int PaintCellText(TCanvas& canvas, RECT r, const std::u16string& text, TAlignment alignment, TdxVerticalAlignment vertAlignment,
+                      bool wordWrap, bool endEllipsis, bool measure);
+    // How high a cell's text is and how many lines it takes in the column's width, as its
+    // editor kind lays it out (0 and 0 for a cell without text).
+    int MeasureCellText(TdxTreeListNode* node, TdxTreeListColumn* column, int* lineCount = nullptr);
+    // In the full-cell layout (the default) texts keep 2 pixels off the cell's edges; otherwise
+    // 1 pixel and the cell offsets.
+    bool FullCellLayout() const { return FFullCellLayout; }
+    void SetFullCellLayout(bool value);
+    TdxCellOffsets CellOffsets() const { return FCellOffsets; }
+    void SetCellOffsets(TdxCellOffsets value);
+
     // ---- Options, looks ----
     const TdxTreeListOptions& Options() const { return FOptions; }
     void SetOptions(TdxTreeListOptions value);
@@ -355,6 +372,7 @@ private:
     void PaintHeaders(TCanvas& canvas);
     void PaintRow(TCanvas& canvas, TdxTreeListNode* node, int top, const RECT& clip);
     void PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListColumn* column, const RECT& cell);
+    TdxEditCellViewData CellViewData(TCanvas& canvas, const RECT& cell, const TdxCellDisplaySettings& settings);
     void PaintIndent(TCanvas& canvas, TdxTreeListNode* node, const RECT& row);
     void PaintFooter(TCanvas& canvas);
     void DrawHeaderFace(TCanvas& canvas, RECT r, const std::string& text, TAlignment alignment, TColor color, TFont& font, bool pressed);
@@ -434,6 +452,8 @@ private:
     TCustomImageList* FImages = nullptr;
     int FHeaderPanelRowCount = 1;
     bool FEnableUnicodeSupport = false;
+    bool FFullCellLayout = true;
+    TdxCellOffsets FCellOffsets;
     int FIndent = 16;
     int FRowHeight = 0;  // cached; 0 when the fonts or images changed
     bool FInLayout = false;

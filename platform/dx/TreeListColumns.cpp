@@ -1,5 +1,6 @@
 // Columns and bands: their settings, and how each kind turns a cell's text into what it shows.
 #include "platform/dx/TreeList.h"
+#include "platform/dx/TreeListEdit.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/ImgList.h"
@@ -136,6 +137,36 @@ void TdxTreeListColumn::SetFooterText(const std::string& value) {
     Changed();
 }
 
+void TdxTreeListColumn::SetVertAlignment(TdxVerticalAlignment value) {
+    if (FVertAlignment == value) return;
+    FVertAlignment = value;
+    Changed();
+}
+
+void TdxTreeListColumn::SetWordWrap(bool value) {
+    if (FWordWrap == value) return;
+    FWordWrap = value;
+    Changed();
+}
+
+void TdxTreeListColumn::GetDisplaySettings(TdxCellDisplaySettings& settings) {
+    settings.Glyph = CellGlyph();
+    settings.Alignment = FAlignment;
+    settings.VertAlignment = FVertAlignment;
+    settings.WordWrap = FWordWrap;
+    settings.Painter = &TdxInplaceEdit::DrawCell;
+}
+
+void TdxTreeListColumn::FillCellSettings(TdxTreeListNode* node, TdxCellDisplaySettings& settings) {
+    settings.Text = DisplayText(node);
+}
+
+bool TdxTreeListColumn::IsCellEvent(TMouseButton button, TShiftState shift, POINT cellPoint) {
+    TdxCellDisplaySettings settings;
+    GetDisplaySettings(settings);
+    return settings.Glyph == cgCheck && button == mbLeft && !shift.Contains(ssShift) && !shift.Contains(ssCtrl);
+}
+
 void TdxTreeListColumn::Changed() {
     if (FTreeList) FTreeList->ColumnsChanged();
 }
@@ -163,6 +194,18 @@ TdxTreeListCheckColumn::TCheckState TdxTreeListCheckColumn::CheckState(TdxTreeLi
     if (text == FValueChecked) return csChecked;
     if (text == FValueUnchecked) return csUnchecked;
     return csGrayed;
+}
+
+void TdxTreeListCheckColumn::GetDisplaySettings(TdxCellDisplaySettings& settings) {
+    TdxTreeListColumn::GetDisplaySettings(settings);
+    settings.Painter = nullptr;  // the box alone
+    settings.ValueChecked = FValueChecked;
+    settings.ValueUnchecked = FValueUnchecked;
+}
+
+void TdxTreeListCheckColumn::FillCellSettings(TdxTreeListNode* node, TdxCellDisplaySettings& settings) {
+    TdxTreeListColumn::FillCellSettings(node, settings);
+    settings.CheckState = CheckState(node);
 }
 
 // ---- Image column ----
@@ -222,6 +265,17 @@ std::u16string TdxTreeListImageColumn::DisplayText(TdxTreeListNode* node) const 
     int32_t index = -1;
     if (FValues->Count() == 0 && TryStrToInt(velmora::rtl::Utf16ToUtf8(text), index)) return std::u16string();
     return text;
+}
+
+void TdxTreeListImageColumn::GetDisplaySettings(TdxCellDisplaySettings& settings) {
+    TdxTreeListColumn::GetDisplaySettings(settings);
+    settings.Painter = &TdxInplaceTreeListImageEdit::DrawCell;
+    settings.Images = FImages ? FImages : (TreeList() ? TreeList()->Images() : nullptr);
+}
+
+void TdxTreeListImageColumn::FillCellSettings(TdxTreeListNode* node, TdxCellDisplaySettings& settings) {
+    TdxTreeListColumn::FillCellSettings(node, settings);
+    settings.ImageIndex = CellImage(node);
 }
 
 // ---- Spin, pick, date ----

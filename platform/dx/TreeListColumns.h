@@ -15,6 +15,7 @@
 #include <string>
 
 class TdxInplaceEdit;
+struct TdxCellDisplaySettings;
 
 class TdxTreeListColumn : public TComponent {
 public:
@@ -68,6 +69,14 @@ public:
     void SetCharCase(TEditCharCase value) { FCharCase = value; }
     std::string FooterText() const { return FFooterText; }
     void SetFooterText(const std::string& value);
+    // Typed and shown text keeps only what the OEM code page holds (handed to the editor).
+    bool OEMConvert() const { return FOEMConvert; }
+    void SetOEMConvert(bool value) { FOEMConvert = value; }
+    TdxVerticalAlignment VertAlignment() const { return FVertAlignment; }
+    void SetVertAlignment(TdxVerticalAlignment value);
+    // Long texts break into lines at word ends instead of ending at the cell's edge.
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool value);
 
     // While set (>= 0), the column reads and writes node texts at that index instead of its own.
     int DataIndexOverride() const { return FDataIndexOverride; }
@@ -95,6 +104,21 @@ public:
     virtual void LoadEditorValue(TdxInplaceEdit& editor, TdxTreeListNode* node);
     // Writes a committed value into the node (at the data index in force).
     virtual void StoreValue(TdxTreeListNode* node, const std::u16string& value);
+
+    // ---- Drawing and per-node behaviour ----
+    // The tree asks these while CurrentNode is the node concerned, so a column may answer per
+    // node (or let another column answer for it).
+    // How cells of the column draw: the kind's glyph, alignments, word wrap, images, check texts
+    // and the painter of the editor kind the column makes.
+    virtual void GetDisplaySettings(TdxCellDisplaySettings& settings);
+    // What one cell shows: its text, image and check state.
+    virtual void FillCellSettings(TdxTreeListNode* node, TdxCellDisplaySettings& settings);
+    // Told when its editor stored a value into a node, its check cell of a node flipped, or a
+    // node is about to go.
+    virtual void NotifyNode(TdxTreeListNode* node, TdxNodeNotification what) {}
+    // Whether a press at a point of the current node's cell acts on the cell at once (a check
+    // box flips) instead of focusing it and opening an editor.
+    virtual bool IsCellEvent(TMouseButton button, TShiftState shift, POINT cellPoint);
 
     void SetName(const std::string& name) override;
     bool HasParent() const { return true; }
@@ -125,6 +149,9 @@ private:
     int FMaxLength = 0;
     TEditCharCase FCharCase = ecNormal;
     std::string FFooterText;
+    bool FOEMConvert = false;
+    TdxVerticalAlignment FVertAlignment = tlvaCenter;
+    bool FWordWrap = false;
     int FDataIndexOverride = -1;
     TdxTreeListNode* FCurrentNode = nullptr;
     bool FCaptionIsName = true;
@@ -146,6 +173,8 @@ public:
     enum TCheckState { csUnchecked, csChecked, csGrayed };
     TCheckState CheckState(TdxTreeListNode* node) const;
     TCellGlyph CellGlyph() const override { return cgCheck; }
+    void GetDisplaySettings(TdxCellDisplaySettings& settings) override;
+    void FillCellSettings(TdxTreeListNode* node, TdxCellDisplaySettings& settings) override;
 
 private:
     std::string FValueChecked = "True";
@@ -175,6 +204,8 @@ public:
     int CellImage(TdxTreeListNode* node) const;
     std::u16string DisplayText(TdxTreeListNode* node) const override;
     TCellGlyph CellGlyph() const override { return cgImage; }
+    void GetDisplaySettings(TdxCellDisplaySettings& settings) override;
+    void FillCellSettings(TdxTreeListNode* node, TdxCellDisplaySettings& settings) override;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -233,6 +264,24 @@ public:
     explicit TdxTreeListDateColumn(TComponent* owner);
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
+};
+
+// What the tree draws for a cell: the column's settings (GetDisplaySettings) and the cell's own
+// (FillCellSettings).
+struct TdxCellDisplaySettings {
+    TdxTreeListColumn::TCellGlyph Glyph = TdxTreeListColumn::cgNone;
+    TAlignment Alignment = taLeftJustify;
+    TdxVerticalAlignment VertAlignment = tlvaCenter;
+    bool WordWrap = false;
+    // The editor kind's drawing of the text; nil: the tree draws no text (check cells).
+    TdxInplaceEditPaintProc Painter = nullptr;
+    TCustomImageList* Images = nullptr;
+    std::string ValueChecked;
+    std::string ValueUnchecked;
+    // The cell's own.
+    std::u16string Text;
+    int ImageIndex = -1;
+    TdxTreeListCheckColumn::TCheckState CheckState = TdxTreeListCheckColumn::csUnchecked;
 };
 
 // A band: a header over a run of columns.

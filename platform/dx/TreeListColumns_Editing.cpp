@@ -28,6 +28,7 @@ void TdxTreeListColumn::PrepareEditor(TdxInplaceEdit& editor) {
     editor.OnValidate = OnValidate;
     editor.SetCharCase(FCharCase);
     editor.SetMaxLength(FMaxLength);
+    editor.SetOemConvert(FOEMConvert);
     if (FTreeList) editor.Font().Assign(FParentFont ? &FTreeList->Font() : &FFont);
 }
 

@@ -16,23 +16,24 @@ std::string Quote(const std::string& text) {
 }
 
 std::string Cell(TdxTreeListColumn* column, TdxTreeListNode* node) {
-    switch (column->CellGlyph()) {
+    TdxTreeList* tree = column->TreeList();
+    const TdxCellDisplaySettings settings = tree ? tree->CellSettings(node, column) : TdxCellDisplaySettings{};
+    switch (settings.Glyph) {
         case TdxTreeListColumn::cgCheck:
-            switch (static_cast<TdxTreeListCheckColumn*>(column)->CheckState(node)) {
+            switch (settings.CheckState) {
                 case TdxTreeListCheckColumn::csChecked: return "[x]";
                 case TdxTreeListCheckColumn::csUnchecked: return "[ ]";
                 case TdxTreeListCheckColumn::csGrayed: return "[?]";
             }
             break;
         case TdxTreeListColumn::cgImage: {
-            const int image = static_cast<TdxTreeListImageColumn*>(column)->CellImage(node);
-            const std::string text = Quote(rtl::Utf16ToUtf8(column->DisplayText(node)));
-            return image >= 0 ? "<" + std::to_string(image) + "> " + text : text;
+            const std::string text = Quote(rtl::Utf16ToUtf8(settings.Text));
+            return settings.ImageIndex >= 0 ? "<" + std::to_string(settings.ImageIndex) + "> " + text : text;
         }
         case TdxTreeListColumn::cgNone:
             break;
     }
-    return Quote(rtl::Utf16ToUtf8(column->DisplayText(node)));
+    return Quote(rtl::Utf16ToUtf8(settings.Text));
 }
 
 template <class F>

@@ -3,6 +3,7 @@
 #include "platform/dx/TreeListEdit.h"
 
 #include "platform/dx/TreeList.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/ImgList.h"
@@ -61,14 +62,47 @@ void TdxInplaceEdit::DoChange() {
     if (OnEditChange) OnEditChange(this);
 }
 
-std::u16string TdxInplaceEdit::GetEditingText() { return WideText(); }
+std::u16string TdxInplaceEdit::Oem(std::u16string text) const {
+    if (!FOemConvert || text.empty()) return text;
+    std::string oem(text.size(), '\0');
+    CharToOemBuffW(text.data(), oem.data(), uint32_t(text.size()));
+    OemToCharBuffW(oem.data(), text.data(), uint32_t(text.size()));
+    return text;
+}
 
-void TdxInplaceEdit::SetEditingText(const std::u16string& text) {
+std::u16string TdxInplaceEdit::GetEditingText() { return Oem(WideText()); }
+
+void TdxInplaceEdit::SetEditingText(const std::u16string& value) {
+    const std::u16string text = Oem(value);
     if (text == WideText()) return;
     LockChange();
     SetText(velmora::rtl::Utf16ToUtf8(text));
     UnlockChange();
     Invalidate();
+}
+
+bool TdxInplaceEdit::DrawCell(TdxTreeList& tree, TdxEditCellViewData& data) {
+    RECT r = data.Rect;
+    if (data.FullCellLayout) {
+        InflateRect(&r, -2, -2);
+    } else {
+        InflateRect(&r, -1, -1);
+        r.left += data.LeftOffset;
+        r.top += data.TopOffset;
+        r.right -= data.RightOffset + (data.Alignment == taRightJustify ? 1 : 0);
+    }
+    if (r.right <= r.left || r.bottom <= r.top || !data.Canvas) return false;
+    const int height = tree.PaintCellText(*data.Canvas, r, data.Value, data.Alignment, data.VertAlignment, data.WordWrap,
+                                          data.EndEllipsis, data.Measuring);
+    if (data.Measuring) {
+        // The text's height is what lies below the text's top edge in the cell.
+        const int bottom = int(r.top) + height;
+        data.TextHeight = std::max(0, bottom - int(data.Rect.top) - (data.FullCellLayout ? 2 : 1 + data.TopOffset));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(data.Canvas->Handle(), &metrics);
+        data.LineCount = metrics.tmHeight > 0 ? data.TextHeight / metrics.tmHeight : 0;
+    }
+    return true;
 }
 
 void TdxInplaceEdit::SelectAllText() { SelectAll(); }
@@ -325,6 +359,74 @@ void TdxInplaceDropDownEdit::Dispatch(TMessage& message) {
 
 TdxInplaceTreeListImageEdit::TdxInplaceTreeListImageEdit(TComponent* owner) : TdxInplaceDropDownEdit(owner) {
     SetReadOnly(true);
+}
+
+bool TdxInplaceTreeListImageEdit::DrawCell(TdxTreeList& tree, TdxEditCellViewData& data) {
+    TdxEditCellViewData text = data;
+    const RECT cell = data.Rect;
+    if (data.Images && data.ImageIndex >= 0) {
+        if (!data.Measuring && data.Canvas && data.ImageIndex < data.Images->Count())
+            data.Images->Draw(*data.Canvas, cell.left + 1, (cell.top + cell.bottom - data.Images->Height()) / 2, data.ImageIndex);
+        text.Rect.left = std::min<LONG>(cell.right, cell.left + data.Images->Width() + 2);
+    }
+    const bool drawn = TdxInplaceEdit::DrawCell(tree, text);
+    data.TextHeight = text.TextHeight;
+    data.LineCount = text.LineCount;
+    return drawn || (data.Images && data.ImageIndex >= 0);
+}
+
+// ---- Pick editor ----
+
+int TdxInplaceTreeListPickEdit::FindPrefix(const std::u16string& prefix) {
+    const std::vector<TdxDropDownItem>& items = Items();
+    const int count = int(items.size());
+    if (count == 0 || prefix.empty()) return -1;
+    // Past the current item, unless the text only begins it.
+    int start = ItemIndex();
+    if (start == 0 && items[0].Value != WideText()) start = -1;
+    const std::string wanted = velmora::rtl::Utf16ToUtf8(prefix);
+    const std::string wantedUpper = AnsiUpperCase(wanted);
+    for (int step = 1; step <= count; ++step) {
+        const int i = (start + step + count) % count;
+        const std::u16string& value = items[size_t(i)].Value;
+        if (value.size() < prefix.size()) continue;
+        const std::u16string head = value.substr(0, prefix.size());
+        if (CaseSensitive() ? head == prefix : AnsiUpperCase(velmora::rtl::Utf16ToUtf8(head)) == wantedUpper) return i;
+    }
+    return -1;
+}
+
+void TdxInplaceTreeListPickEdit::KeyPress(char16_t& key) {
+    const bool printable = key >= 32 && key != 127;
+    // Only typing at the end completes; elsewhere the character is typed as in any edit.
+    const bool atEnd = SelStart() + SelLength() >= int(WideText().size());
+    if (!printable || ReadOnly() || !atEnd || !TreeList()) {
+        if (key == 8) SetItemIndex(-1);
+        TdxInplaceDropDownEdit::KeyPress(key);
+        return;
+    }
+    const std::u16string before = WideText();
+    LockChange();
+    try {
+        TdxInplaceDropDownEdit::KeyPress(key);
+    } catch (...) {
+        UnlockChange();
+        throw;
+    }
+    const std::u16string typed = WideText();
+    const int caret = SelStart();
+    const int found = typed != before && caret == int(typed.size()) ? FindPrefix(typed) : -1;
+    if (found >= 0) {
+        const std::u16string& value = Items()[size_t(found)].Value;
+        SetItemIndex(found);
+        if (value.size() > typed.size()) {
+            SetSelText(velmora::rtl::Utf16ToUtf8(value.substr(typed.size())));
+            SetSelStart(caret);
+            SetSelLength(int(value.size()) - caret);
+        }
+    }
+    UnlockChange();
+    if (WideText() != before) DoChange();
 }
 
 // ---- The list window ----

@@ -8,6 +8,9 @@
 // text, and takes the text back on a commit. The editor passes navigation keys (Up, Down, Page
 // Up, Page Down, Tab with aoTabThrough) to the tree after committing; Enter commits, Esc cancels.
 //
+// Each kind of editor also draws the cells it is not editing (its DrawCell, which columns hand the
+// tree as their painter), so a cell looks the same before, during and after an edit.
+//
 // A drop-down list shows in a window of its own that is never activated and never takes the
 // focus; the keys stay with the editor, and a mouse hook closes the list on a click outside.
 #include "platform/dx/TreeListTypes.h"
@@ -54,6 +57,11 @@ public:
     bool Loading() const { return FLoading; }
     void SetLoading(bool value) { FLoading = value; }
 
+    // A cell of a column using this kind of editor, drawn while no editor is open over it: the
+    // value as stored (no character case, no password) through the tree's text painter. False
+    // when the cell has no room for text. When measuring, stores the text's height and lines.
+    static bool DrawCell(TdxTreeList& tree, TdxEditCellViewData& data);
+
     // The value the commit stores: the editor may correct it (a spin editor clamps it).
     virtual std::u16string CommitValue() { return GetEditingText(); }
     // Whether a key belongs to the editor rather than to the tree's navigation.
@@ -66,6 +74,8 @@ protected:
     void Dispatch(TMessage& message) override;
 
 private:
+    // The text as the OEM code page keeps it, while OEM conversion is on.
+    std::u16string Oem(std::u16string text) const;
     TdxTreeList* FTreeList = nullptr;
     bool FOemConvert = false;
     bool FIsModified = false;
@@ -126,6 +136,7 @@ public:
     TCustomImageList* Images() const { return FImages; }
     void SetImages(TCustomImageList* images) { FImages = images; }
     // Lookups of the typed text among the items.
+    bool CaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool value) { FCaseSensitive = value; }
     bool DroppedDown() const;
     void DropDown();
@@ -162,6 +173,15 @@ public:
     using TdxInplaceDropDownEdit::TdxInplaceDropDownEdit;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
+
+protected:
+    // Typing at the end of the text completes it with the next item that begins with the text
+    // typed so far; the completed rest is selected, so the next character types over it.
+    void KeyPress(char16_t& key) override;
+
+private:
+    // The first item after the current one (wrapping round) that begins with the prefix; -1 none.
+    int FindPrefix(const std::u16string& prefix);
 };
 
 // The image column's editor: the text is the value (not typed); the list shows each value's
@@ -172,6 +192,8 @@ public:
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
     bool IsTextEditor() const override { return false; }
+    // The cell's image at the left, then its text as the text editor draws it.
+    static bool DrawCell(TdxTreeList& tree, TdxEditCellViewData& data);
 };
 
 // The list window of a drop-down editor.

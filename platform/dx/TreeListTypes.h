@@ -60,6 +60,51 @@ enum TdxScrollBars { ssNone, ssHorizontal, ssVertical, ssBoth };
 // Where MoveTo and the insertion members put a node relative to the one given.
 enum TdxNodeAttachMode { natlAdd, natlAddFirst, natlAddChild, natlAddChildFirst, natlInsert };
 
+// Where a cell's text sits between the cell's top and bottom.
+enum TdxVerticalAlignment { tlvaTop, tlvaCenter, tlvaBottom };
+
+// What the tree tells a column about one of its nodes.
+enum TdxNodeNotification {
+    nnEdited,   // the column's editor stored a value into the node
+    nnToggled,  // the column's check cell of the node flipped
+    nnDeleting  // the node is about to be freed (a Clear tells nobody, as it raises no OnDeletion)
+};
+
+// The text's distance from a cell's left, top and right edges outside the full-cell layout (each
+// besides the 1 pixel every cell keeps).
+struct TdxCellOffsets {
+    int Left = 1;
+    int Top = 1;
+    int Right = 1;
+};
+
+// A cell that is not being edited, drawn as its column's kind of editor draws it: the tree fills
+// the canvas, cell and settings; with Measuring set nothing is drawn and the painter stores how
+// high the text is and how many lines it takes.
+struct TdxEditCellViewData {
+    TCanvas* Canvas = nullptr;
+    RECT Rect{};  // the whole cell
+    std::u16string Value;
+    TAlignment Alignment = taLeftJustify;
+    TdxVerticalAlignment VertAlignment = tlvaCenter;
+    bool WordWrap = false;
+    bool EndEllipsis = false;
+    // In the full-cell layout the text keeps 2 pixels off every edge; otherwise 1 pixel plus the
+    // offsets at the left, top and right (one more at the right of right-aligned text).
+    bool FullCellLayout = true;
+    int LeftOffset = 0;
+    int TopOffset = 0;
+    int RightOffset = 0;
+    // An image drawn at the left of the text (image editors), -1 none.
+    TCustomImageList* Images = nullptr;
+    int ImageIndex = -1;
+    bool Measuring = false;
+    int TextHeight = 0;  // set when measuring
+    int LineCount = 0;   // set when measuring
+};
+// The drawing of a kind of editor for a cell it is not editing; False when it drew nothing.
+using TdxInplaceEditPaintProc = bool (*)(TdxTreeList& Tree, TdxEditCellViewData& Data);
+
 // What lies under a point of the client area.
 enum TdxTreeListHitTest {
     htNone,        // outside the client area

@@ -16,7 +16,7 @@ bool TdxTreeList::CanEditCell(TdxTreeListNode* node, TdxTreeListColumn* column) 
 
 bool TdxTreeList::CanEditNode(TdxTreeListNode* node) {
     TdxTreeListColumn* column = Columns(FFocusedColumn);
-    return CanEditCell(node, column) && column->CellGlyph() != TdxTreeListColumn::cgCheck;
+    return CanEditCell(node, column) && CellSettings(node, column).Glyph != TdxTreeListColumn::cgCheck;
 }
 
 TdxTreeListColumn* TdxTreeList::FocusedEditColumn() {
@@ -28,7 +28,7 @@ void TdxTreeList::ShowEditor() {
     if (FEditor || FOpeningEditor) return;
     TdxTreeListNode* node = FFocusedNode;
     TdxTreeListColumn* column = FocusedEditColumn();
-    if (!CanEditCell(node, column) || column->CellGlyph() == TdxTreeListColumn::cgCheck) return;
+    if (!CanEditCell(node, column) || CellSettings(node, column).Glyph == TdxTreeListColumn::cgCheck) return;
     if (column->Index() != FFocusedColumn) SetFocusedColumn(column->Index());
     FOpeningEditor = true;
     const unsigned deletions = FDeleteStamp, removals = FColumnStamp;
@@ -91,6 +91,7 @@ bool TdxTreeList::PostEditor() {
     if (!accept || editor != FEditor) return false;
     CloseEditor();
     if (value != column->CellValue(node)) column->StoreValue(node, value);
+    if (OwnsNode(node) && column->FTreeList == this) column->NotifyNode(node, nnEdited);
     if (OwnsNode(node)) DoEdited(node);
     return true;
 }
@@ -148,12 +149,15 @@ void TdxTreeList::EditorLostFocus(TdxInplaceEdit* editor, HWND newFocus) {
 // ---- Check cells ----
 
 void TdxTreeList::ToggleCheck(TdxTreeListNode* node, TdxTreeListColumn* column) {
-    if (!CanEditCell(node, column) || column->CellGlyph() != TdxTreeListColumn::cgCheck) return;
-    const unsigned deletions = FDeleteStamp;
-    if (!DoEditing(node) || FDeleteStamp != deletions) return;
-    auto* check = static_cast<TdxTreeListCheckColumn*>(column);
-    const std::string text = check->CheckState(node) == TdxTreeListCheckColumn::csChecked ? check->ValueUnchecked() : check->ValueChecked();
-    check->StoreValue(node, velmora::rtl::Utf8ToUtf16(text));
+    if (!CanEditCell(node, column) || CellSettings(node, column).Glyph != TdxTreeListColumn::cgCheck) return;
+    const unsigned deletions = FDeleteStamp, removals = FColumnStamp;
+    if (!DoEditing(node) || FDeleteStamp != deletions || FColumnStamp != removals) return;
+    // The texts come from what the column says of this node's cell.
+    const TdxCellDisplaySettings settings = CellSettings(node, column);
+    const std::string text = settings.CheckState == TdxTreeListCheckColumn::csChecked ? settings.ValueUnchecked : settings.ValueChecked;
+    column->StoreValue(node, velmora::rtl::Utf8ToUtf16(text));
+    if (!OwnsNode(node)) return;
+    column->NotifyNode(node, nnToggled);
     if (!OwnsNode(node)) return;
     if (OnToggleClick) OnToggleClick(this, node, column, text);
     if (OwnsNode(node)) DoEdited(node);

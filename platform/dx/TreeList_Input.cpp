@@ -216,8 +216,21 @@ void TdxTreeList::EditOnRelease(int x, int y, TShiftState shift) {
     TdxTreeListColumn* column = std::exchange(FPressColumn, nullptr);
     const TdxTreeListHitInfo hit = GetHitInfo(POINT{x, y});
     if (!node || hit.Node != node || hit.Column != column || !column || shift.Contains(ssShift) || shift.Contains(ssCtrl)) return;
-    if (column->CellGlyph() == TdxTreeListColumn::cgCheck) {
-        if ((hit.Kind == htCheckBox || hit.Kind == htCell) && (FPressKind == htCheckBox || FPressKind == htCell)) ToggleCheck(node, column);
+    if (CellSettings(node, column).Glyph == TdxTreeListColumn::cgCheck) {
+        if ((hit.Kind == htCheckBox || hit.Kind == htCell) && (FPressKind == htCheckBox || FPressKind == htCell)) {
+            // The column decides, for this node, whether the press acts on the cell itself.
+            const RECT cell = CellRect(node, column);
+            TdxTreeListNode* const before = std::exchange(column->FCurrentNode, node);
+            bool event = false;
+            try {
+                event = column->IsCellEvent(mbLeft, shift, POINT{x - cell.left, y - cell.top});
+            } catch (...) {
+                column->FCurrentNode = before;
+                throw;
+            }
+            column->FCurrentNode = before;
+            if (event) ToggleCheck(node, column);
+        }
         return;
     }
     if (hit.Kind != htCell || FPressKind != htCell || node != FFocusedNode || column->Index() != FFocusedColumn) return;
@@ -304,7 +317,7 @@ void TdxTreeList::KeyDown(WORD& key, TShiftState shift) {
     }
     if (key == VK_SPACE && shift.Empty()) {
         TdxTreeListColumn* column = Columns(FFocusedColumn);
-        if (column && column->CellGlyph() == TdxTreeListColumn::cgCheck && FFocusedNode) {
+        if (column && FFocusedNode && CellSettings(FFocusedNode, column).Glyph == TdxTreeListColumn::cgCheck) {
             ToggleCheck(FFocusedNode, column);
             FSwallowSpace = true;
             key = 0;

@@ -74,7 +74,7 @@ void TdxTreeList::DetachColumn(TdxTreeListColumn* column) {
     for (size_t i = size_t(index); i < FColumns.size(); ++i) FColumns[i]->FIndex = int(i);
     column->FIndex = -1;
     std::erase(FDisplayOrder, column);
-    std::erase(FSortedColumns, column);
+    const bool wasSorted = std::erase(FSortedColumns, column) > 0;
     column->FTreeList = nullptr;
     column->FCurrentNode = nullptr;
     if (FTrackColumn == column) {
@@ -84,13 +84,22 @@ void TdxTreeList::DetachColumn(TdxTreeListColumn* column) {
     EnsureAbsoluteRows();
     for (TdxTreeListNode* n : FAbsoluteRows)
         if (int(n->FValues.size()) > index) n->FValues.erase(n->FValues.begin() + index);
+    // Overrides name data positions: the texts after the one that went moved down by one.
     for (TdxTreeListColumn* c : FColumns)
-        if (c->FDataIndexOverride == index) c->FDataIndexOverride = -1;
+        if (c->FDataIndexOverride == index)
+            c->FDataIndexOverride = -1;
+        else if (c->FDataIndexOverride > index)
+            --c->FDataIndexOverride;
     if (FFocusedColumn == index)
         FFocusedColumn = -1;
     else if (FFocusedColumn > index)
         --FFocusedColumn;
     if (ComponentState().Contains(csDestroying)) return;
+    // The rows follow the sorted columns that remain.
+    if (wasSorted && AutoSortActive()) {
+        FPendingSortAll = true;
+        FlushPendingSort();
+    }
     DoColumnRemoved(column);
     ColumnsChanged();
 }
@@ -110,6 +119,13 @@ void TdxTreeList::MoveColumnIndex(TdxTreeListColumn* column, int newIndex) {
     };
     rotate(FColumns);
     for (size_t i = 0; i < FColumns.size(); ++i) FColumns[i]->FIndex = int(i);
+    // The texts move with their columns, and so do the overrides that name them.
+    std::vector<int> moved(FColumns.size());
+    for (size_t i = 0; i < moved.size(); ++i) moved[i] = int(i);
+    rotate(moved);
+    for (TdxTreeListColumn* c : FColumns)
+        if (c->FDataIndexOverride >= 0 && size_t(c->FDataIndexOverride) < moved.size())
+            c->FDataIndexOverride = int(std::find(moved.begin(), moved.end(), c->FDataIndexOverride) - moved.begin());
     EnsureAbsoluteRows();
     for (TdxTreeListNode* n : FAbsoluteRows) {
         if (int(n->FValues.size()) <= std::max(old, newIndex)) n->FValues.resize(size_t(std::max(old, newIndex)) + 1);
@@ -316,12 +332,17 @@ RECT TdxTreeList::FooterCellRect(TdxTreeListColumn* column) {
 RECT TdxTreeList::CellTextRect(TdxTreeListNode* node, TdxTreeListColumn* column) {
     RECT r = CellRect(node, column);
     if (r.right <= r.left) return r;
-    if (auto* image = dynamic_cast<TdxTreeListImageColumn*>(column))
-        if (image->CellImage(node) >= 0) {
-            TCustomImageList* list = image->Images() ? image->Images() : FImages;
-            if (list) r.left = std::min<LONG>(r.right, r.left + list->Width() + 2);
-        }
-    InflateRect(&r, -2, -2);
+    const TdxCellDisplaySettings settings = CellSettings(node, column);
+    if (settings.Images && settings.ImageIndex >= 0) r.left = std::min<LONG>(r.right, r.left + settings.Images->Width() + 2);
+    // As the cell painters place the text.
+    if (FFullCellLayout) {
+        InflateRect(&r, -2, -2);
+    } else {
+        InflateRect(&r, -1, -1);
+        r.left += FCellOffsets.Left;
+        r.top += FCellOffsets.Top;
+        r.right -= FCellOffsets.Right + (settings.Alignment == taRightJustify ? 1 : 0);
+    }
     return r;
 }
 
@@ -387,7 +408,7 @@ TdxTreeListHitInfo TdxTreeList::GetHitInfo(POINT pt) {
         return info;
     }
     info.Kind = htCell;
-    if (column->CellGlyph() == TdxTreeListColumn::cgCheck) {
+    if (CellSettings(node, column).Glyph == TdxTreeListColumn::cgCheck) {
         const RECT box = CheckBoxRect(cell);
         if (PtInRect(&box, pt)) info.Kind = htCheckBox;
     }

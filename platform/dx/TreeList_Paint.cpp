@@ -6,6 +6,7 @@
 #include "platform/vcl/ImgList.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -216,7 +217,109 @@ void TdxTreeList::PrepareCell(TdxTreeListDrawCellInfo& info) {
     if (OnCustomDrawCellWide) OnCustomDrawCellWide(this, info);
 }
 
+TdxCellDisplaySettings TdxTreeList::CellSettings(TdxTreeListNode* node, TdxTreeListColumn* column) {
+    TdxCellDisplaySettings settings;
+    if (!column) return settings;
+    TdxTreeListNode* const before = std::exchange(column->FCurrentNode, node);
+    try {
+        column->GetDisplaySettings(settings);
+        column->FillCellSettings(node, settings);
+    } catch (...) {
+        column->FCurrentNode = before;
+        throw;
+    }
+    column->FCurrentNode = before;
+    return settings;
+}
+
+TdxEditCellViewData TdxTreeList::CellViewData(TCanvas& canvas, const RECT& cell, const TdxCellDisplaySettings& settings) {
+    TdxEditCellViewData data;
+    data.Canvas = &canvas;
+    data.Rect = cell;
+    data.Value = settings.Text;
+    data.Alignment = settings.Alignment;
+    data.VertAlignment = settings.VertAlignment;
+    data.WordWrap = settings.WordWrap;
+    data.EndEllipsis = FOptions.Contains(aoDrawEndEllipsis);
+    data.FullCellLayout = FFullCellLayout;
+    data.LeftOffset = FCellOffsets.Left;
+    data.TopOffset = FCellOffsets.Top;
+    data.RightOffset = FCellOffsets.Right;
+    data.Images = settings.Images;
+    data.ImageIndex = settings.ImageIndex;
+    return data;
+}
+
+int TdxTreeList::PaintCellText(TCanvas& canvas, RECT r, const std::u16string& text, TAlignment alignment,
+                               TdxVerticalAlignment vertAlignment, bool wordWrap, bool endEllipsis, bool measure) {
+    canvas.RequiredState(TCanvas::csHandleValid | TCanvas::csFontValid);
+    HDC dc = canvas.Handle();
+    UINT flags = DT_NOPREFIX | AlignmentFlags(alignment);
+    if (wordWrap) {
+        flags |= DT_WORDBREAK;
+    } else {
+        flags |= DT_SINGLELINE | (vertAlignment == tlvaTop ? DT_TOP : vertAlignment == tlvaBottom ? DT_BOTTOM : DT_VCENTER);
+        if (endEllipsis) flags |= DT_END_ELLIPSIS;
+    }
+    const LPCWSTR chars = reinterpret_cast<LPCWSTR>(text.c_str());
+    if (text.empty()) return 0;
+    int height = 0;
+    // A single line is as high as the font; only wrapped text needs laying out first.
+    if (measure || wordWrap) {
+        RECT extent = r;
+        DrawTextW(dc, chars, int(text.size()), &extent, flags | DT_CALCRECT);
+        height = int(extent.bottom - extent.top);
+    } else {
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        height = metrics.tmHeight;
+    }
+    if (measure || r.right <= r.left) return height;
+    // Wrapped lines are placed as a block.
+    if (wordWrap && height < r.bottom - r.top) {
+        if (vertAlignment == tlvaCenter) r.top += (r.bottom - r.top - height) / 2;
+        if (vertAlignment == tlvaBottom) r.top = r.bottom - height;
+    }
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, chars, int(text.size()), &r, flags);
+    return height;
+}
+
+int TdxTreeList::MeasureCellText(TdxTreeListNode* node, TdxTreeListColumn* column, int* lineCount) {
+    if (lineCount) *lineCount = 0;
+    if (!OwnsNode(node) || !column || column->FTreeList != this) return 0;
+    const TdxCellDisplaySettings settings = CellSettings(node, column);
+    if (!settings.Painter) return 0;
+    RECT cell{0, 0, column->FWidth, RowHeight()};
+    if (FVisibleColumns.size() && FVisibleColumns.front() == column) cell.left = NodeIndentX(node);
+    // Measured off-screen, so it works before the window exists.
+    TBitmap bitmap;
+    bitmap.SetWidth(1);
+    bitmap.SetHeight(1);
+    bitmap.Canvas().Font().Assign(column->FParentFont ? &FFont : &column->FFont);
+    TdxEditCellViewData data = CellViewData(bitmap.Canvas(), cell, settings);
+    data.Measuring = true;
+    settings.Painter(*this, data);
+    if (lineCount) *lineCount = data.LineCount;
+    return data.TextHeight;
+}
+
+void TdxTreeList::SetFullCellLayout(bool value) {
+    if (FFullCellLayout == value) return;
+    FFullCellLayout = value;
+    Invalidate();
+}
+
+void TdxTreeList::SetCellOffsets(TdxCellOffsets value) {
+    FCellOffsets = TdxCellOffsets{std::max(0, value.Left), std::max(0, value.Top), std::max(0, value.Right)};
+    Invalidate();
+}
+
 void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListColumn* column, const RECT& cell) {
+    // The column's current node is the cell's node (PaintRow sets it).
+    TdxCellDisplaySettings settings;
+    column->GetDisplaySettings(settings);
+    column->FillCellSettings(node, settings);
     TFont font;
     font.Assign(column->FParentFont ? &FFont : &column->FFont);
     TdxTreeListDrawCellInfo info;
@@ -224,11 +327,11 @@ void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListC
     info.Rect = cell;
     info.Node = node;
     info.Column = column;
-    info.WideText = column->DisplayText(node);
+    info.WideText = settings.Text;
     info.Text = velmora::rtl::Utf16ToUtf8(info.WideText);
     info.Font = &font;
     info.Color = Color();
-    info.Alignment = column->FAlignment;
+    info.Alignment = settings.Alignment;
     info.Selected = node->FSelected;
     info.Focused = node == FFocusedNode;
     const bool rowSelect = FOptions.Contains(aoRowSelect);
@@ -244,40 +347,29 @@ void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListC
     if (info.Done || FDeleteStamp != deletions || FColumnStamp != removals) return;
     if (!FDrawTransparent || highlighted || info.Color != Color()) FillSolid(canvas, cell, info.Color);
     canvas.Font().Assign(info.Font);
-    RECT textRect = cell;
-    switch (column->CellGlyph()) {
-        case TdxTreeListColumn::cgCheck: {
-            RECT box = CheckBoxRect(cell);
-            UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
-            switch (static_cast<TdxTreeListCheckColumn*>(column)->CheckState(node)) {
-                case TdxTreeListCheckColumn::csChecked:
-                    state |= DFCS_CHECKED;
-                    break;
-                case TdxTreeListCheckColumn::csGrayed:
-                    state = DFCS_BUTTON3STATE | DFCS_CHECKED | DFCS_FLAT;
-                    break;
-                case TdxTreeListCheckColumn::csUnchecked:
-                    break;
-            }
-            DrawFrameControl(canvas.Handle(), &box, DFC_BUTTON, state);
-            return;
+    if (settings.Glyph == TdxTreeListColumn::cgCheck) {
+        RECT box = CheckBoxRect(cell);
+        UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
+        switch (settings.CheckState) {
+            case TdxTreeListCheckColumn::csChecked:
+                state |= DFCS_CHECKED;
+                break;
+            case TdxTreeListCheckColumn::csGrayed:
+                state = DFCS_BUTTON3STATE | DFCS_CHECKED | DFCS_FLAT;
+                break;
+            case TdxTreeListCheckColumn::csUnchecked:
+                break;
         }
-        case TdxTreeListColumn::cgImage: {
-            auto* imageColumn = static_cast<TdxTreeListImageColumn*>(column);
-            TCustomImageList* list = imageColumn->Images() ? imageColumn->Images() : FImages;
-            const int image = imageColumn->CellImage(node);
-            if (list && image >= 0) {
-                if (image < list->Count())
-                    list->Draw(canvas, cell.left + 1, (cell.top + cell.bottom - list->Height()) / 2, image);
-                textRect.left = std::min<LONG>(cell.right, cell.left + list->Width() + 2);
-            }
-            break;
-        }
-        case TdxTreeListColumn::cgNone:
-            break;
+        DrawFrameControl(canvas.Handle(), &box, DFC_BUTTON, state);
+        return;
     }
-    InflateRect(&textRect, -2, -2);
-    DrawCellText(canvas, textRect, info.WideText, info.Alignment, FOptions.Contains(aoDrawEndEllipsis));
+    // The rest is drawn as the editor kind of the column draws a cell it is not editing.
+    if (settings.Painter) {
+        settings.Text = info.WideText;
+        settings.Alignment = info.Alignment;
+        TdxEditCellViewData data = CellViewData(canvas, cell, settings);
+        settings.Painter(*this, data);
+    }
     if (info.Focused && !rowSelect && column->Index() == focusedColumn && CanvasFocused()) canvas.DrawFocusRect(cell);
 }
 

@@ -85,6 +85,9 @@ void ColumnProperties(TPropertyList& l) {
     l.Int<T>("MaxLength", &T::MaxLength, &T::SetMaxLength);
     l.Enum<T, TEditCharCase>("CharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}, &T::CharCase, &T::SetCharCase);
     l.Str<T>("FooterText", &T::FooterText, &T::SetFooterText);
+    l.Bool<T>("OEMConvert", &T::OEMConvert, &T::SetOEMConvert);
+    l.Enum<T, TdxVerticalAlignment>("VertAlignment", {"tlvaTop", "tlvaCenter", "tlvaBottom"}, &T::VertAlignment, &T::SetVertAlignment);
+    l.Bool<T>("WordWrap", &T::WordWrap, &T::SetWordWrap);
 }
 
 void CheckColumnProperties(TPropertyList& l) {

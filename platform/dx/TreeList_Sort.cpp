@@ -115,7 +115,11 @@ void TdxTreeList::FlushPendingSort() {
     if (!SortNow()) return;
     std::vector<TdxTreeListNode*> parents = std::exchange(FPendingSortParents, {});
     for (TdxTreeListNode* p : parents) p->FSortPending = false;
-    if (!AutoSortActive() && !FPendingSortAll) return;
+    // A column sorted and unsorted again inside the bracket leaves the rows as they are.
+    if (!AutoSortActive()) {
+        FPendingSortAll = false;
+        return;
+    }
     if (FPendingSortAll) {
         FPendingSortAll = false;
         SortAll();
@@ -189,6 +193,12 @@ struct TSortEntry {
 std::vector<int> TdxTreeList::OwnSortOrder(const std::vector<TdxTreeListNode*>& work) {
     const size_t n = work.size();
     const size_t keys = FSortedColumns.size();
+    // Without a sorted column every row is equal: the order stays.
+    if (keys == 0) {
+        std::vector<int> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = int(i);
+        return order;
+    }
     const bool fold = FOptions.Contains(aoCaseInsensitive);
     std::vector<const std::u16string*> texts(n * keys);
     std::vector<bool> descending(keys);

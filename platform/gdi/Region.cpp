@@ -66,7 +66,9 @@ HRGN CreateEllipticRgnIndirect(const RECT* rect) {
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int widthEllipse, int heightEllipse) {
     const RECT r = Normalised(left, top, right, bottom);
-    return Adopt(RoundRectRegion(r.left, r.top, r.right, r.bottom, widthEllipse, heightEllipse));
+    // As the system's, the region stops a pixel short of the right and bottom edges (callers that
+    // round a whole window pass its size plus one).
+    return Adopt(RoundRectRegion(r.left, r.top, r.right - 1, r.bottom - 1, widthEllipse, heightEllipse));
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {

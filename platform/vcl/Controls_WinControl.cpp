@@ -316,6 +316,8 @@ void TWinControl::InsertOwnControl(TControl* control) {
     if (!control) return;
     if (control->FParent == this) return;
     control->ValidateContainer(this);
+    // A container refuses what it cannot hold before anything changes.
+    ValidateInsert(control);
     Perform(CM_CONTROLLISTCHANGING, reinterpret_cast<WPARAM>(control), 1);
     FControls.push_back(control);
     if (auto* w = dynamic_cast<TWinControl*>(control)) FTabList.push_back(w);

@@ -178,5 +178,24 @@ private:
 
 // The folder dialog: true with the chosen folder in directory. Root limits where the user may go.
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory);
+// What the folder dialog may offer beyond the list of folders.
+struct TSelectDirOptions {
+    // "Button_NewFolder": makes "New Folder" (" (2)", ...) in the folder shown and selects it.
+    bool NewFolderButton = false;
+    // "Edit_Folder": a path typed there (absolute, or inside the folder shown) is the answer.
+    bool EditBox = false;
+    // Files are listed too, and may be the answer.
+    bool IncludeFiles = false;
+    // The folder the dialog opens in (when it exists).
+    std::string Selection;
+    // The dialog is owned by this window and centred on the monitor of the active window (of this
+    // one when none is active).
+    HWND Owner = nullptr;
+    // Hears a typed path that names nothing; false keeps the dialog open (without it such a path
+    // is ignored and the folder shown is the answer).
+    std::function<bool(const std::string& typed)> ValidateFailed;
+};
+bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory,
+                     const TSelectDirOptions& options);
 // Whether a file name matches one of the ";"-separated patterns ("*.txt;*.log"; "*" and "?").
 bool MatchesFileMask(const std::string& fileName, const std::string& masks);

@@ -573,36 +573,85 @@ bool TFontDialog::Execute(HWND ParentWnd) {
 // ---- Folder ----
 
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) {
+    return SelectDirectory(caption, root, directory, TSelectDirOptions{});
+}
+
+namespace {
+
+// A name for a new folder that nothing in the folder has yet.
+fs::path FreeFolderName(const fs::path& folder) {
+    std::error_code ec;
+    fs::path candidate = folder / "New Folder";
+    for (int n = 2; fs::exists(candidate, ec); ++n)
+        candidate = folder / ("New Folder (" + std::to_string(n) + ")");
+    return candidate;
+}
+
+// Centres the form on the monitor of the active window (or of the owner).
+void CentreOnActiveMonitor(TForm* form, HWND owner) {
+    HWND reference = GetActiveWindow();
+    if (!reference) reference = owner;
+    if (!reference) return;
+    MONITORINFO info;
+    if (!GetMonitorInfoW(MonitorFromWindow(reference, MONITOR_DEFAULTTONEAREST), &info)) return;
+    const RECT& area = info.rcWork;
+    form->SetPosition(poDesigned);
+    form->SetLeft(area.left + (area.right - area.left - form->Width()) / 2);
+    form->SetTop(area.top + (area.bottom - area.top - form->Height()) / 2);
+}
+
+}  // namespace
+
+bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory,
+                     const TSelectDirOptions& options) {
     std::error_code ec;
     const fs::path top = root.empty() ? fs::path() : fs::weakly_canonical(root, ec);
-    fs::path folder = directory.empty() ? (top.empty() ? fs::current_path(ec) : top) : fs::weakly_canonical(directory, ec);
+    const std::string start = !options.Selection.empty() ? options.Selection : directory;
+    fs::path folder = start.empty() ? (top.empty() ? fs::current_path(ec) : top) : fs::weakly_canonical(start, ec);
     if (!fs::is_directory(folder, ec)) folder = top.empty() ? fs::current_path(ec) : top;
-    TForm* form = NewDialogForm(caption.empty() ? "Browse for Folder" : caption, 320, 300);
+    const int extra = options.EditBox || options.NewFolderButton ? 30 : 0;
+    TForm* form = NewDialogForm(caption.empty() ? "Browse for Folder" : caption, 320, 300 + extra);
     auto* folderLabel = Place<TLabel>(form, "Label_Folder", RECT{8, 10, 230, 26});
     folderLabel->SetAutoSize(false);
     auto* up = Place<TButton>(form, "Button_Up", RECT{237, 6, 312, 30});
     up->SetCaption("&Up");
     auto* list = Place<TDialogList>(form, "List_Folders", RECT{8, 36, 312, 258});
-    OkCancel(form, "OK", 266)->SetModalResult(mrOk);
+    TEdit* edit = nullptr;
+    if (options.EditBox) edit = Place<TEdit>(form, "Edit_Folder", RECT{8, 264, 312, 285});
+    TButton* newFolder = nullptr;
+    if (options.NewFolderButton) {
+        newFolder = Place<TButton>(form, "Button_NewFolder", RECT{8, 266 + extra, 110, 291 + extra});
+        newFolder->SetCaption("&Make New Folder");
+    }
+    TButton* ok = OkCancel(form, "OK", 266 + extra);
+    ok->SetModalResult(mrNone);
     auto inside = [&](const fs::path& p) {
         if (top.empty()) return true;
         const std::string a = p.lexically_normal().string(), b = top.lexically_normal().string();
         return a.compare(0, b.size(), b) == 0 && (a.size() == b.size() || a[b.size()] == '/');
     };
+    std::vector<bool> isFolder;
     auto fill = [&] {
         folderLabel->SetCaption(Native(folder));
-        std::vector<std::string> names;
+        std::vector<std::string> folders, files;
         for (const auto& entry : fs::directory_iterator(folder, fs::directory_options::skip_permission_denied, ec)) {
             std::error_code kind;
             const std::string leaf = entry.path().filename().string();
-            if (!leaf.empty() && leaf[0] != '.' && entry.is_directory(kind)) names.push_back(leaf);
+            if (leaf.empty() || leaf[0] == '.') continue;
+            if (entry.is_directory(kind)) folders.push_back(leaf);
+            else if (options.IncludeFiles) files.push_back(leaf);
         }
-        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return AnsiCompareText(a, b) < 0; });
-        list->SetItems(names);
+        auto byName = [](const auto& a, const auto& b) { return AnsiCompareText(a, b) < 0; };
+        std::sort(folders.begin(), folders.end(), byName);
+        std::sort(files.begin(), files.end(), byName);
+        isFolder.assign(folders.size(), true);
+        isFolder.resize(folders.size() + files.size(), false);
+        folders.insert(folders.end(), files.begin(), files.end());
+        list->SetItems(folders);
         up->SetEnabled(inside(folder.parent_path()) && folder.has_parent_path() && folder.parent_path() != folder);
     };
     list->OnActivate = [&](TObject*) {
-        if (list->ItemIndex < 0) return;
+        if (list->ItemIndex < 0 || !isFolder[size_t(list->ItemIndex)]) return;
         folder /= list->Items[size_t(list->ItemIndex)];
         fill();
     };
@@ -610,13 +659,38 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
         if (inside(folder.parent_path())) folder = folder.parent_path();
         fill();
     };
+    if (newFolder) {
+        newFolder->OnClick = [&](TObject*) {
+            const fs::path made = FreeFolderName(folder);
+            std::error_code made_ec;
+            if (!fs::create_directory(made, made_ec)) return;
+            fill();
+            list->Select(list->IndexOf(made.filename().string()));
+        };
+    }
+    std::string chosen;
+    ok->OnClick = [&](TObject*) {
+        const std::string typed = edit ? edit->Text() : std::string();
+        if (!typed.empty()) {
+            const fs::path path = fs::path(typed).is_absolute() ? fs::path(typed) : folder / typed;
+            std::error_code kind;
+            const bool found = options.IncludeFiles ? fs::exists(path, kind) : fs::is_directory(path, kind);
+            if (found && inside(fs::weakly_canonical(path, kind))) {
+                chosen = Native(path);
+                form->SetModalResult(mrOk);
+                return;
+            }
+            if (options.ValidateFailed && !options.ValidateFailed(typed)) return;
+        }
+        chosen = Native(list->ItemIndex >= 0 ? folder / list->Items[size_t(list->ItemIndex)] : folder);
+        form->SetModalResult(mrOk);
+    };
     fill();
     form->SetActiveControl(list);
+    CentreOnActiveMonitor(form, options.Owner);
     TModalResult result = mrNone;
-    std::string chosen;
     try {
         result = form->ShowModal();
-        chosen = Native(list->ItemIndex >= 0 ? folder / list->Items[size_t(list->ItemIndex)] : folder);
     } catch (...) {
         form->Free();
         throw;

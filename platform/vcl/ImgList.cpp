@@ -19,7 +19,29 @@ void TCustomImageList::DefineProperties(TFiler& filer) {
 }
 
 TCustomImageList::~TCustomImageList() {
+    for (TChangeLink* link : FChangeLinks) link->FSender = nullptr;
     if (FHandle) ImageList_Destroy(FHandle);
+}
+
+TChangeLink::~TChangeLink() {
+    if (FSender) FSender->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change() {
+    if (OnChange) OnChange(FSender);
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* link) {
+    if (!link || std::find(FChangeLinks.begin(), FChangeLinks.end(), link) != FChangeLinks.end()) return;
+    if (link->FSender) link->FSender->UnRegisterChanges(link);
+    link->FSender = this;
+    FChangeLinks.push_back(link);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* link) {
+    if (!link) return;
+    std::erase(FChangeLinks, link);
+    if (link->FSender == this) link->FSender = nullptr;
 }
 
 UINT TCustomImageList::Flags() const { return ILC_COLOR32 | (FMasked ? ILC_MASK : 0); }
@@ -75,6 +97,10 @@ int TCustomImageList::Count() const { return FHandle ? ImageList_GetImageCount(F
 
 void TCustomImageList::Change() {
     if (OnChange) OnChange(this);
+    // A copy: a link's handler may leave the list.
+    const std::vector<TChangeLink*> links = FChangeLinks;
+    for (TChangeLink* link : links)
+        if (std::find(FChangeLinks.begin(), FChangeLinks.end(), link) != FChangeLinks.end()) link->Change();
 }
 
 void TCustomImageList::Assign(const TPersistent* source) {

@@ -5,8 +5,29 @@
 #include "platform/gdi/ImageList.h"
 #include "platform/vcl/Graphics.h"
 
+#include <vector>
+
 enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
 enum TImageType { itImage, itMask };
+
+class TCustomImageList;
+
+// What a control holds to hear of changes of an image list it draws from; several controls may
+// share one list. It leaves its list when it goes, and the list forgets it when the list goes.
+class TChangeLink {
+public:
+    TChangeLink() = default;
+    ~TChangeLink();
+    TChangeLink(const TChangeLink&) = delete;
+    TChangeLink& operator=(const TChangeLink&) = delete;
+    TCustomImageList* Sender() const { return FSender; }
+    void Change();
+    TNotifyEvent OnChange;
+
+private:
+    friend class TCustomImageList;
+    TCustomImageList* FSender = nullptr;
+};
 
 class TCustomImageList : public TComponent {
 public:
@@ -61,6 +82,8 @@ public:
     virtual void WriteData(TStream& stream);
 
     TNotifyEvent OnChange;
+    void RegisterChanges(TChangeLink* link);
+    void UnRegisterChanges(TChangeLink* link);
 
 protected:
     virtual void Change();
@@ -77,6 +100,7 @@ private:
     TDrawingStyle FDrawingStyle = dsNormal;
     TImageType FImageType = itImage;
     int FAllocBy = 4;
+    std::vector<TChangeLink*> FChangeLinks;
 };
 
 class TImageList : public TCustomImageList {

@@ -511,8 +511,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_IME_CHAR: PostMessage(hwnd, WM_CHAR, wParam, lParam); return 0;
         case WM_WINDOWPOSCHANGING: {
             auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-            if (wp && !(wp->flags & SWP_NOSIZE) && w->IsTopLevel() && (w->Style & (WS_THICKFRAME | WS_CAPTION)) &&
-                !w->Maximized) {
+            // Only windows the user can size or move by a caption have a smallest size; a
+            // bordered drop-down list is as narrow as its combo box.
+            const bool tracked = (w->Style & WS_THICKFRAME) || (w->Style & WS_CAPTION) == WS_CAPTION;
+            if (wp && !(wp->flags & SWP_NOSIZE) && w->IsTopLevel() && tracked && !w->Maximized) {
                 const MINMAXINFO info = QueryMinMaxInfo(w);
                 wp->cx = std::clamp<int>(wp->cx, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
                 wp->cy = std::clamp<int>(wp->cy, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));

@@ -170,12 +170,16 @@ void TXPNonFlickingControl::Dispatch(TMessage& message) {
         return;
     }
     TXPCustomTransparentControl::Dispatch(message);
+    KeepValidRects(message, FRetainMargin);
+}
+
+void KeepValidRects(TMessage& message, int margin) {
     auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(message.LParam);
     const RECT client = params->rgrc[0];
     RECT kept = params->rgrc[1];
     OffsetRect(&kept, params->rgrc[1].left - client.left, params->rgrc[1].top - client.top);
-    kept.right = kept.right < client.right ? kept.right - FRetainMargin : client.right - FRetainMargin;
-    kept.bottom = kept.bottom < client.bottom ? kept.bottom - FRetainMargin : client.bottom - FRetainMargin;
+    kept.right = kept.right < client.right ? kept.right - margin : client.right - margin;
+    kept.bottom = kept.bottom < client.bottom ? kept.bottom - margin : client.bottom - margin;
     params->rgrc[2] = kept;
     message.Result = WVR_VALIDRECTS;
 }

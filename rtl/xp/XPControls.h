@@ -67,6 +67,11 @@ protected:
     int FRetainMargin = 2;
 };
 
+// After the default WM_NCCALCSIZE with valid rectangles asked for: the pixels kept on resizing
+// are the old client area moved with the window, stopping `margin` pixels short of the new
+// client edge at the right and bottom.
+void KeepValidRects(TMessage& message, int margin);
+
 // While a control prints itself, GetWindowDC answers its print DC for every window, so that
 // frames drawn through it land in the picture. Installed when the library starts.
 void InstallWindowDCHook();

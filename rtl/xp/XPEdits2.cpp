@@ -79,6 +79,7 @@ const velmora::TUnitStartupRegistrar XPEditsUnit(velmora::TStartupStep::ControlL
 
 void FinishXPEdits() {
     FreeEditMenu();
+    XPEditGlyphs::Free();
     TCustomXPEdit::ReleaseTransparentEdits();
 }
 

@@ -7,6 +7,7 @@
 //
 // Positions count UTF-16 units (position p lies between unit p-1 and unit p), but every caret
 // step, deletion and cut moves over whole characters, so no edit leaves half a surrogate pair.
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/xp/XPControls.h"
 #include "rtl/xp/XPExtCtrls.h"
@@ -227,6 +228,8 @@ protected:
     void SetEditFont();
 
     const std::u16string& Shown() const { return FPasswordChar ? FDisplayText : FText; }
+    // The edit's own handling of a typed character (OnKeyPress has run already).
+    void TypeChar(char16_t c) { CharTyped(c); }
 
     std::u16string FText;
     // The password characters while PasswordChar is set (empty otherwise).
@@ -371,6 +374,88 @@ public:
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
 };
+
+
+// ---- Button edits ----
+// An edit with a small button glued to its right edge (a picker, a file chooser, a combo box's
+// drop-down). The edit paints the button: in the classic look as a push button, in the XP look
+// from a cell of the "XPCOMBOBUTTON" skin, then the glyph the edit names for it.
+
+class TCustomXPButtonEdit;
+
+class TXPEditButton : public TSpeedButton {
+public:
+    explicit TXPEditButton(TComponent* owner);
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    // The mouse is over the button.
+    bool Hot() const { return FHot; }
+    // The skin cell: 4 disabled, 3 pressed, 2 hot, 1 otherwise.
+    int GetButtonState() const;
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+
+private:
+    TCustomXPButtonEdit* Edit() const;
+    bool FHot = false;
+};
+
+class TCustomXPButtonEdit : public TCustomXPEdit {
+public:
+    explicit TCustomXPButtonEdit(TComponent* owner);
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    // ---- New virtual operations, in their slot order ----
+    // The button's face in the current look, then its glyph.
+    virtual void DrawButtonFrame(TXPEditButton* button);
+    // The glyph's half for the edit's state, centred in r (one pixel lower and to the right while
+    // pressed in the classic look).
+    virtual void DrawButtonGlyph(TXPEditButton* button, const RECT& r);
+    // Show, unless the edit is transparent and neither it nor its main button is focused or hot.
+    virtual bool GetButtonVisible(TXPEditButton* button, bool show);
+    // What a click on the main button does when OnButtonClick is not assigned.
+    virtual void ButtonClick() {}
+    // Presses the main button by code (Ctrl+Enter).
+    virtual void ClickButton();
+    virtual TBitmap* GetButtonGlyph(TXPEditButton* button) = 0;
+    virtual void UpdateButton();
+
+    bool ShowButton() const { return FShowButton; }
+    void SetShowButton(bool value);
+    TXPEditButton* Button() const { return FButton; }
+    TNotifyEvent OnButtonClick;
+
+    RECT GetButtonRect() override;
+    RECT GetEditRect() override;
+    int GetAutoWidth() override;
+    void SetTransparent(bool value) override;
+    void AdjustClientRect(RECT& rect) override;
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    // Paints the margin lines left of a button at x = left.
+    void PaintButtonMargin(int left);
+
+    bool FShowButton = true;
+    TXPEditButton* FButton = nullptr;
+};
+
+// The glyphs and the button skin the edits share, loaded by the first that draws.
+namespace XPEditGlyphs {
+TBitmap* ComboArrow();     // "XPCOMBO"
+TBitmap* StdComboArrow();  // "STDCOMBO"
+TBitmap* Ellipsis();       // "XPELLIPSIS"
+TBitmap* FileName();       // "XPFILENAME"
+TBitmap* Directory();      // "XPDIR"
+HBITMAP ButtonSkin();      // "XPCOMBOBUTTON"
+void Free();
+}  // namespace XPEditGlyphs
 
 // Frees the unit's shared context menu and window hook (the library's shut-down).
 void FinishXPEdits();

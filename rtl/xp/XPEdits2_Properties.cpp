@@ -56,6 +56,11 @@ void SpinEditProperties(TPropertyList& l) {
     l.Int<T>("Value", &T::GetValue, [](T& e, int v) { e.SetValue(v); });
 }
 
+void ButtonEditProperties(TPropertyList& l) {
+    using T = TCustomXPButtonEdit;
+    l.Event("OnButtonClick", &T::OnButtonClick);
+}
+
 }  // namespace
 
 // The classes name their own properties, so nothing of them stays with the form reader once the
@@ -68,11 +73,14 @@ const TClassInfo TBaseXPSpinEdit::Class =
 const TClassInfo TCustomXPSpinEdit::Class =
     ClassInfoOf<TCustomXPSpinEdit>("TCustomXPSpinEdit", &TBaseXPSpinEdit::Class, SpinEditProperties);
 const TClassInfo TXPSpinEdit::Class = ClassInfoOf<TXPSpinEdit>("TXPSpinEdit", &TCustomXPSpinEdit::Class);
+const TClassInfo TXPEditButton::Class = ClassInfoOf<TXPEditButton>("TXPEditButton", &TSpeedButton::Class);
+const TClassInfo TCustomXPButtonEdit::Class =
+    ClassInfoOf<TCustomXPButtonEdit>("TCustomXPButtonEdit", &TCustomXPEdit::Class, ButtonEditProperties);
 
 namespace {
 
 const TClassRegistration Registration({&TXPEdit::Class, &TXPSpinEdit::Class},
-                                      {&TCustomXPEdit::Class, &TXPEdit::Class, &TBaseXPSpinEdit::Class,
+                                      {&TCustomXPEdit::Class, &TXPEdit::Class, &TBaseXPSpinEdit::Class, &TCustomXPButtonEdit::Class,
                                        &TCustomXPSpinEdit::Class, &TXPSpinEdit::Class});
 
 // Such edits in dialogs and frames take the host's font, as the forms do.

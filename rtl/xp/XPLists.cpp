@@ -69,6 +69,7 @@ void TXPListBoxStrings::InsertItem(int index, const std::string& s, void* object
         delete item;
         throw;
     }
+    ++FTextsVersion;
     if (!FUpdating && FListBox) FListBox->ItemInserted(index);
 }
 
@@ -80,6 +81,7 @@ int TXPListBoxStrings::AddObject(const std::string& s, void* object) {
 
 void TXPListBoxStrings::Put(int index, const std::string& s) {
     TStringList::Put(index, s);
+    ++FTextsVersion;
     if (TXPListItem* item = Item(index)) item->TextWidth = -1;
     if (!FUpdating && FListBox) FListBox->ItemChanged(index);
 }
@@ -92,10 +94,12 @@ void TXPListBoxStrings::Delete(int index) {
     const int width = Item(index)->TextWidth;
     FreeItem(index);
     TStringList::Delete(index);
+    ++FTextsVersion;
     if (!FUpdating && FListBox) FListBox->ItemDeleted(index, width);
 }
 
 void TXPListBoxStrings::Clear() {
+    ++FTextsVersion;
     for (int i = 0; i < GetCount(); ++i)
         FreeItem(i);
     TStringList::Clear();

@@ -75,6 +75,9 @@ public:
     void Move(int curIndex, int newIndex) override;
     // Tells the list box that a selection flag or a string changed.
     void NotifyChanged() { Changed(); }
+    // Moves on whenever a text is added, replaced or removed (measurements of the texts keep
+    // while it stays).
+    uint64_t TextsVersion() const { return FTextsVersion; }
 
 protected:
     void InsertItem(int index, const std::string& s, void* object) override;
@@ -85,6 +88,7 @@ private:
     void FreeItem(int index);
     TCustomXPListBox* FListBox;
     bool FUpdating = false;
+    uint64_t FTextsVersion = 0;
 };
 
 class TCustomXPListBox : public TXPCustomControl {
@@ -217,7 +221,12 @@ protected:
 
     // Called by the strings when they change outside an update.
     void ItemInserted(int index);
-    void ItemAdded();
+    // An item added outside an update: a list without a current item takes the first.
+    virtual void ItemAdded();
+    // The current item without a click.
+    void SetItemIndexQuietly(int index);
+    // The next SetItemIndex comes from the mouse: no click.
+    void SetMouseFlag() { FMouseFlag = true; }
     void ItemChanged(int index);
     void ItemDeleted(int index, int width);
     void ItemsCleared();
@@ -239,7 +248,6 @@ private:
     void HorzBarChanged(TObject* sender);
     void ClampTopIndex();
     void ClampItemIndexQuietly();
-    void SetItemIndexQuietly(int index);
     void MeasureAll();
     void PaintItem(int index);
     void FillRectColour(HDC dc, const RECT& r, TColor colour);

@@ -9,6 +9,7 @@
 #include "rtl/Rt_Portal.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/DocumentManager_Chains.h"
+#include "src/documents/Form_DownloadsList.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/LifeCycleManager_Results.h"
 
@@ -249,7 +250,9 @@ TReleaseRoutineRegistrar ReleaseRegistrar(TReleaseStep::FreeDocumentManager, "Fr
 
 TDocumentManager::TDocumentManager()
     : FCaller(MakeInterfaced<TDocumentManagerCaller>(this, LifeCycleManagerInstance())),
-      FTransfers(std::make_unique<TUploadDownloadManager>()) {}
+      FTransfers(std::make_unique<TUploadDownloadManager>()) {
+    FTransfers->SetShowDownloads(&ShowDownloadsDialog);
+}
 
 TDocumentManager::~TDocumentManager() {
     FCaller->ForgetOwner();

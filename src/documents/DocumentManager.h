@@ -169,6 +169,15 @@ public:
     void RefreshFileCache(const std::string& WorkspaceGUID);
     void CleanUpS3Documents();
 
+    // ---- the source tree of a schematic document
+    // Every design-item revision that links Revision gets one source item per source-tree pair
+    // of the sheet, in place of the source items it had, as one transaction ("Updating Source
+    // Tree" dialog). Nothing runs when there is nothing to delete or add.
+    void UpdateSourceTree(IULB_DocumentRevision* Revision, const std::string& SchematicFile);
+    // The sheet's pairs "FullItemId,WorkspaceName" (sorted, any case, each once), read through the
+    // host's schematic server; empty when the host has no sheet for the file.
+    std::unique_ptr<TStringList> GetSchematicItemReferences(const std::string& SchematicFile);
+
     // The completion dispatcher: every completion of the manager's requests comes here.
     void HandleNotification(IPortalNotification* Notification);
 

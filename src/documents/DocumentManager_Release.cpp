@@ -155,6 +155,15 @@ bool TDocumentManager::UploadWorkingRevisionFile(IPortalCaller* Caller, IInterfa
     ComPtr<IInterfaceList> context = NewRequestContext(Caller, UserContext, cmdUploadToWorkingRevision);
     ComPtr<IManagerCallData> callData;
     FindCallData(context.Get(), callData);
+    // A sheet's users get their source items from it before the requester hears of the upload,
+    // which counts as done whatever the transaction's outcome.
+    if (uploaded && IsSameText(ExtractFileExt(filename), ".SCHSHEET")) {
+        try {
+            UpdateSourceTree(revision.Get(), LocalFile);
+        } catch (const std::exception&) {
+            // The transaction reports its own failures; the requester still hears of the upload.
+        }
+    }
     if (uploaded)
         NotifySuccessWithIds(callData.Get(), RevisionGUID);
     else

@@ -51,9 +51,10 @@ public:
 
     TLifeCycleIndexPtr Index() const { return FIndexSource ? FIndexSource() : nullptr; }
 
-private:
     // GetFileCacheFolder(), asked once: the folder stays where it is while the manager lives.
     const std::string& CacheFolder();
+
+private:
 
     TIndexSource FIndexSource;
     std::string FCacheFolder;

@@ -37,6 +37,8 @@ TUploadDownloadManager::TUploadDownloadManager(TFileCacheManager* Cache)
     FDownloads->Load();
 }
 
+TLifeCycleIndexPtr TUploadDownloadManager::SnapshotIndex() const { return Cache().Index(); }
+
 TFileCacheManager& TUploadDownloadManager::Cache() const { return FCache ? *FCache : *GetFileCacheManager(); }
 
 bool TUploadDownloadManager::UploadFile(IULB_Workspace* Workspace, const std::string& RevisionGUID,

@@ -6,6 +6,7 @@
 // folders is remembered in the downloads list. The document manager owns the one instance.
 #include "rtl/Rt_PortalObjectsInterfaces_ULB.h"
 #include "src/documents/DownloadList.h"
+#include "src/model/LifeCycleManager_Index.h"
 
 #include <functional>
 #include <string>
@@ -26,6 +27,8 @@ public:
     TUploadDownloadManager& operator=(const TUploadDownloadManager&) = delete;
 
     TDownloadList& Downloads() { return *FDownloads; }
+    // The snapshot the manager finds revisions in (through its file cache); nil without one.
+    TLifeCycleIndexPtr SnapshotIndex() const;
     // What a download asked to show its list calls; nothing until the Downloads dialog is set.
     void SetShowDownloads(TShowDownloads Show) { FShowDownloads = std::move(Show); }
     // Shows the list with Select focused; nothing until the dialog is set.

@@ -158,6 +158,8 @@ TLifeCycleManager::TLifeCycleManager() {
     }
 
     FActivatedWorkspaces = MakeInterfaced<TActivatedWorkspaces>(this);
+    FActivatedWorkspaces->SetRefreshWorkspace(
+        [this](const std::string& WorkspaceGUID, bool Flag) { RefreshWorkspace(WorkspaceGUID, Flag); });
     // Options the host cannot read leave the list empty; the model is needed all the same.
     try {
         FActivatedWorkspaces->Load();
@@ -178,6 +180,7 @@ void TLifeCycleManager::ReleaseHostLinks() {
             workspaces->Save();
         } catch (...) {
         }
+        workspaces->SetRefreshWorkspace(nullptr);
         workspaces->Disconnect();
     }
     if (ComPtr<TLifeCycleHostHandler> handler = std::move(FHostHandler)) {

@@ -97,6 +97,17 @@ public:
     bool IsCacheReady() override;
     TActivatedWorkspaces* ActivatedWorkspaces() const { return FActivatedWorkspaces.Get(); }
 
+    // ---- workspace refresh (LifeCycleManager_Refresh.cpp)
+    // Asks for the universe refresh of the workspace (when there is a ULB cache) and the refresh
+    // of the portal contacts; both completions are broadcast to every registered caller. True
+    // when the universe refresh went out.
+    bool RefreshWorkspace(const std::string& WorkspaceGUID, bool Flag);
+    // The contacts refresh alone; false when there is no PRT cache.
+    bool RefreshContacts();
+    static void UniverseRefreshed(void* Owner, BSTR Text, IResult_ULB_Records* Records,
+                                  IResult_ULB_DeleteRecords* DeletedRecords, IInterfaceList* CallData);
+    static void ContactsRefreshed(void* Owner, BSTR Text, IResult_GetPRT_Contacts* Contacts, IInterfaceList* CallData);
+
     // ---- phase and action records
     velmora::TLifeCyclePhase PhaseFromGUID(const std::string& PhaseGUID);
     std::string GetPhaseGUID(velmora::TLifeCyclePhase Phase);

@@ -4,16 +4,14 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Queries.h"
+#include "src/model/ULB_Transactions.h"
+#include "src/model/ULB_Transactions_Dialog.h"
 
 #include "platform/rtl/SysUtils.h"
 
 using namespace velmora;
 
 namespace {
-
-// Operations served by the model's editor services, the transaction engine and the file
-// cache, which this build does not have yet.
-constexpr HRESULT NotBuilt = E_NOTIMPL;
 
 template <class I>
 void HandOut(const ComPtr<I>& Record, I** Out) {
@@ -123,90 +121,25 @@ HRESULT TLifeCycleManager::GetDocumentRevisionsForSupplierItem(BSTR SupplierItem
                                                                IInterfaceList* CallData) {
     return TManualManager_ULB::GetDocumentRevisionsForSupplierItem(SupplierItemGUID, Caller, CallData);
 }
-// ---- 20-32, 40, 45-49, 71: not built yet; in-out arguments stay as they came
+// ---- 20-32, 40, 45, 46, 49 and 71: the editors' services (LifeCycleManager_Editors.cpp)
 
-HRESULT TLifeCycleManager::FindModelFile(uint8_t, BSTR, BSTR, BSTR, BSTR, BSTR* FileName) {
-    ClearOutParams(FileName);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetItemCategoryPath(uint8_t, BSTR, BSTR, BSTR* Path) {
-    ClearOutParams(Path);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetItemCategoryPath2(uint8_t, BSTR, BSTR, BSTR* Path) {
-    ClearOutParams(Path);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetItemWorkspaceName(uint8_t, BSTR, BSTR, BSTR* WorkspaceName, BSTR* Extra, uint8_t* Found) {
-    ClearOutParams(WorkspaceName, Extra, Found);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::FindSymbolFile(uint8_t, BSTR, BSTR, BSTR* SymbolFile, BSTR* SymbolName, uint8_t* Found) {
-    ClearOutParams(SymbolFile, SymbolName, Found);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::FindDeviceSheetFile(uint8_t, BSTR, BSTR, BSTR* FileName, uint8_t* Found) {
-    ClearOutParams(FileName, Found);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetItemPlacementParameters(uint8_t, BSTR, BSTR, BSTR* Parameters) {
-    ClearOutParams(Parameters);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetItemSupplierParameters(BSTR, BSTR* Parameters) {
-    ClearOutParams(Parameters);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetDeviceSheetFile(BSTR, BSTR, BSTR, BSTR* Result) {
-    ClearOutParams(Result);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetItemRevisionList(uint8_t, BSTR, BSTR, BSTR* RevisionIds, uint8_t* Found) {
-    ClearOutParams(RevisionIds, Found);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::BrowseForItemRevision(uint8_t, BSTR*, BSTR*, BSTR* SymbolName, BSTR* SymbolFile,
-                                                 uint8_t* Selected) {
-    ClearOutParams(SymbolName, SymbolFile, Selected);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::BrowseForRevisionOfItem(uint8_t, BSTR, BSTR*, BSTR* SymbolName, BSTR* SymbolFile,
-                                                   BSTR* RevisionState, uint8_t* Selected) {
-    ClearOutParams(SymbolName, SymbolFile, RevisionState, Selected);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::BrowseForCategory(BSTR, BSTR*, BSTR, uint8_t, int32_t* Selected) {
-    ClearOutParams(Selected);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::FindItemByFileComment(BSTR, IULB_DItem** DItem) {
-    ClearOutParams(DItem);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetActivatedWorkspaceNames(BSTR* Names) {
-    ClearOutParams(Names);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::GetNextItemId(IULB_Category*, BSTR* ItemId) {
-    ClearOutParams(ItemId);
-    return NotBuilt;
-}
+// ---- 47, 48: transactions for other modules
+
 HRESULT TLifeCycleManager::NewTemporaryID(BSTR* ID) {
-    ClearOutParams(ID);
-    return NotBuilt;
+    return SafeCallBoundary([&] { *ID = velmora::NewTemporaryID().Detach(); }, ID);
 }
-HRESULT TLifeCycleManager::RunTransactionDialog(BSTR, IInterfaceList*, IInterfaceList*, BSTR, int32_t* Succeeded) {
-    ClearOutParams(Succeeded);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::IsFileCachePath(BSTR, int32_t* Result) {
-    ClearOutParams(Result);
-    return NotBuilt;
-}
-HRESULT TLifeCycleManager::FindSheetWorkingRevision(BSTR, BSTR* FullItemId, BSTR* WorkspaceName, BSTR* DocumentFileName,
-                                                    uint8_t* Found) {
-    ClearOutParams(FullItemId, WorkspaceName, DocumentFileName, Found);
-    return NotBuilt;
+
+HRESULT TLifeCycleManager::RunTransactionDialog(BSTR Caption, IInterfaceList* WriteList, IInterfaceList* DeleteList,
+                                                BSTR LocalFolder, int32_t* Succeeded) {
+    return SafeCallBoundary(
+        [&] {
+            const bool success =
+                velmora::RunTransactionDialog(WideString::FromBSTR(Caption).ToUtf8(), WriteList, DeleteList,
+                                              WideString::FromBSTR(LocalFolder).ToUtf8());
+            // A Boolean with all bits set, as the other modules read it.
+            *Succeeded = success ? -1 : 0;
+        },
+        Succeeded);
 }
 
 // ---- 44: records that depend on a record

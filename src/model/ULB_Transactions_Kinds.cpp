@@ -1,7 +1,5 @@
 #include "src/model/ULB_Transactions_Kinds.h"
 
-#include <set>
-
 namespace velmora {
 namespace {
 
@@ -222,68 +220,6 @@ bool ListContainsObject(IInterfaceList* List, IUnknown* Record) {
     for (int i = 0; i < List->GetCount(); ++i)
         if (SameGUID(GUIDOf(List->Get(i).Get()), guid)) return true;
     return false;
-}
-
-namespace {
-
-bool AnswersKind(IUnknown* Record, const GUID& KindIID) {
-    ComPtr<IUnknown> probe;
-    return Record && SUCCEEDED(Record->QueryInterface(KindIID, probe.PutVoid())) && probe;
-}
-
-// The identity of a record object, the same through whichever of its interfaces it is held.
-IUnknown* Identity(IUnknown* Record) {
-    ComPtr<IUnknown> unknown;
-    Record->QueryInterface(IID_IUnknown, unknown.PutVoid());
-    return unknown.Get();
-}
-
-struct TDependentSearch {
-    IULB_ClassInfo* Snapshot;
-    IInterfaceList* List;
-    std::set<IUnknown*> Searched;
-    bool Found = false;
-    bool Stopped = false;
-
-    void Search(IUnknown* Record) {
-        Searched.insert(Identity(Record));
-        WideString guid = GUIDOf(Record);
-        for (const TObjectReference& reference : ObjectReferenceTable) {
-            if (!AnswersKind(Record, reference.ReferencedKind)) continue;
-            int kind = FindObjectKind(reference.ReferencingKind);
-            if (kind < 0) {
-                Stopped = true;
-                return;
-            }
-            const TObjectKind& entry = ObjectKindTable[kind];
-            for (int32_t i = 0, n = entry.Count(Snapshot); i < n; ++i) {
-                ComPtr<IPRT_Object> dependent = entry.Item(Snapshot, i);
-                if (!dependent || !SameGUID(reference.GetReference(dependent.Get()), guid)) continue;
-                Found = true;
-                if (!List) {
-                    Stopped = true;
-                    return;
-                }
-                if (!ListContainsObject(List, dependent.Get())) List->Add(dependent.Get());
-                if (Searched.count(Identity(dependent.Get()))) continue;
-                Search(dependent.Get());
-                if (Stopped) return;
-            }
-        }
-    }
-};
-
-}  // namespace
-
-bool CollectDependents(IULB_ClassInfo* Snapshot, IUnknown* Record, IInterfaceList* List) {
-    if (!Snapshot || !Record) return false;
-    TDependentSearch search{Snapshot, List, {}};
-    search.Search(Record);
-    return search.Found;
-}
-
-bool HasNoDependents(IULB_ClassInfo* Snapshot, IUnknown* Record) {
-    return !CollectDependents(Snapshot, Record, nullptr);
 }
 
 }  // namespace velmora

@@ -50,12 +50,7 @@ WideString DescribeObjects(IInterfaceList* List);
 // True when an item of List has exactly Record's GUID.
 bool ListContainsObject(IInterfaceList* List, IUnknown* Record);
 
-// Finds the records of Snapshot that refer to Record, directly or through other dependents,
-// in reference-table order and snapshot order, each followed at once by its own dependents;
-// every one is appended to List once. Without a List the search stops at the first dependent.
-// A record met again (cyclic references) is not searched twice. True when one exists.
-bool CollectDependents(IULB_ClassInfo* Snapshot, IUnknown* Record, IInterfaceList* List);
-// No record of Snapshot refers to Record.
-bool HasNoDependents(IULB_ClassInfo* Snapshot, IUnknown* Record);
+// The records that depend on a record are found through the model's index
+// (TLifeCycleIndex::CollectDependents), in the order of the reference table.
 
 }  // namespace velmora

@@ -3,10 +3,13 @@
 #include "host/HostDock.h"
 
 #include "platform/gdi/Surface.h"
+#include "platform/rtl/FileUtils.h"
 #include "tests/support/HostRunner.h"
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,87 @@ TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
     DeleteObject(bitmap);
 }
 
+bool HasTools(std::initializer_list<const char*> tools, std::string& missing) {
+    for (const char* tool : tools)
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
+            missing = tool;
+            return false;
+        }
+    return true;
+}
+
+// Under xvfb-run the host's SDL window lands on the X server's screen, which Xvfb keeps in a file:
+// within the work area (the main window, its dock and the docked panel) it matches the headless
+// picture of the same run, with the demo's tolerance (8 levels per channel on at most 0.5% of the
+// pixels; both sides draw the same pictures, so the copy should be exact).
+TEST_F(HostDock, UnderXvfbTheWindowMatchesTheHeadlessPicture) {
+    std::string missing;
+    if (!HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+        GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it): no Xvfb comparison";
+    const std::string headless = Runner.Root().File("headless.png"), capture = Runner.Root().File("capture.png");
+    THostRun plain = Run(THostRunner::NoScript, {"--png", headless});
+    ASSERT_EQ(0, plain.ExitCode) << plain.Errors;
+    // No session bus: libdbus, which SDL starts, would launch one on the X display otherwise.
+    // The same run (start, pump), but the window shows instead of the host stopping.
+    THostRun window = Runner.RunWindowed(
+        {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -fbdir " + Runner.Root().Path().string()},
+        {"--capture", capture, "--xwd", Runner.Root().File("Xvfb_screen0")},
+        {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
+    if (window.Errors.find("no window (") != std::string::npos || window.Errors.find("built without SDL2") != std::string::npos)
+        GTEST_SKIP() << "the host has no window under Xvfb here: " << window.Errors;
+    ASSERT_EQ(0, window.ExitCode) << window.Text() << window.Errors;
+    EXPECT_TRUE(window.InOrder({"ServerFactory -> 0x00000000", "host shows its window", "host capture \"" + capture + "\"",
+                                "host window closed", "host shut-down begins"}))
+        << window.Text();
+    std::string error;
+    HBITMAP expected = velmora::gdi::LoadBitmapFromPng(headless, &error);
+    HBITMAP actual = velmora::gdi::LoadBitmapFromPng(capture, &error);
+    ASSERT_TRUE(expected && actual) << error;
+    const RECT workArea{0, 0, 1024, 738};
+    EXPECT_TRUE(velmora::test::PicturesMatch(actual, expected, 8, 0,
+                                             velmora::test::KeptPicturePath("velmora-host-beyond-8.png"), workArea));
+    EXPECT_TRUE(velmora::test::PicturesMatch(actual, expected, 0, 0.005,
+                                             velmora::test::KeptPicturePath("velmora-host-differing.png"), workArea));
+    DeleteObject(expected);
+    DeleteObject(actual);
+}
+
+TEST_F(HostDock, CaptureNeedsTheFramebufferAndTheWindow) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--capture", "a.png"}, std::vector<std::string>{"--xwd", "screen"}}) {
+        EXPECT_EQ(2, Runner.RunWindowed({}, arguments).ExitCode);
+    }
+    EXPECT_EQ(2, Run(THostRunner::NoScript, {"--capture", "a.png", "--xwd", "screen"}).ExitCode);
+    // Without a window (here: a video driver SDL does not have) a capture is no headless picture.
+    THostRun noWindow = Runner.RunWindowed({}, {"--capture", Runner.Root().File("a.png"), "--xwd", "screen"},
+                                           {"SDL_VIDEODRIVER=no-such-driver"});
+    EXPECT_EQ(1, noWindow.ExitCode) << noWindow.Errors;
+    EXPECT_NE(std::string::npos, noWindow.Errors.find("--capture needs the window")) << noWindow.Errors;
+    EXPECT_FALSE(FileExists(Runner.Root().File("a.png")));
+}
+
+TEST_F(HostDock, TheDockTitleFollowsTheFormsCaption) {
+    THostRun run = Run(
+        "start\n"
+        "set DesignLibraryForm Caption \"Parts & Symbols\"\n"
+        "dock-rect\n"
+        "view GetCaption\n"
+        "panel undock\n"
+        "set DesignLibraryForm Caption Elsewhere\n"
+        "dock-rect\n"
+        "panel dock\n"
+        "dock-rect\n");
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_TRUE(run.InOrder({"host dock title \"Velmora\"", "host dock title \"Parts & Symbols\"",
+                             "dock panel 4 43 324 734 title \"Parts & Symbols\"",
+                             "view GetCaption -> 0x00000000 \"Parts & Symbols\""}))
+        << run.Text();
+    // Undocked, the form has no holder: its caption goes nowhere until it is docked again.
+    EXPECT_TRUE(run.InOrder({"host SetHolder nil -> 0x00000000", "dock panel 4 43 324 734 title \"Parts & Symbols\"",
+                             "host SetHolder -> 0x00000000", "dock panel 4 43 324 734 title \"Elsewhere\""}))
+        << run.Text();
+}
+
 TEST_F(HostDock, AFailingRegistrationLeavesNoModuleAndEndsWithOne) {
     THostRun run = Run("fail RegisterPanelView\nstart\n");
     EXPECT_EQ(1, run.ExitCode);
@@ -131,6 +215,17 @@ TEST_F(HostDock, DraggingOverShowsTheNoCursorAndTheRestAnswersZero) {
     EXPECT_TRUE(run.Has("drag down -> 0x00000000"));
     EXPECT_TRUE(run.Has("drag out -> 0x00000000"));
     EXPECT_TRUE(run.Has("view AcceptsDrop -> 0x00000000 False"));
+}
+
+// With a control and its points, "drag" is the presenter's drag of that control, not the dock's.
+TEST_F(HostDock, ADragWithPointsDragsAControl) {
+    THostRun run = Run("drag DocumentArea 10 10 60 40 2\necho dragged\n");
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_TRUE(run.Has("echo dragged"));
+    EXPECT_FALSE(run.Has("drag in -> 0x00000000"));
+    THostRun wrong = Runner.Run("drag DocumentArea 10\n");
+    EXPECT_EQ(2, wrong.ExitCode);
+    EXPECT_NE(std::string::npos, wrong.Errors.find("usage: drag CONTROL X1 Y1 X2 Y2 [STEPS]")) << wrong.Errors;
 }
 
 TEST_F(HostDock, UndockingAndRedockingKeepsTheFormAndItsCaption) {

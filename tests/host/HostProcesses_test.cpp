@@ -5,6 +5,9 @@
 #include "host/HostSettings.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_ClientServerInterface.h"
+#include "src/documents/DownloadList.h"
+#include "tests/support/DocumentManagerTesting.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,3 +90,71 @@ TEST(HostCommonDialog, TheModulesFileDialogRoundTrip) {
 }
 
 }  // namespace
+
+namespace velmora {
+namespace {
+
+// The document manager with the host's own client, so what the module asks of the host is what
+// the host runs and logs.
+class HostDocumentOpenTest : public test::TDocumentManagerTest {
+public:
+    void SetUp() override {
+        test::TDocumentManagerTest::SetUp();
+        Host = std::make_unique<THostApplication>();
+        SetClient(HostClientInterface());
+        HostLog().Clear();
+    }
+    void TearDown() override {
+        test::TDocumentManagerTest::TearDown();
+        SetClient(nullptr);
+        Host.reset();
+    }
+    // The host log's lines naming the process.
+    std::vector<std::string> ProcessLines(const std::string& Process) {
+        std::vector<std::string> out;
+        for (const std::string& line : HostLog().Lines())
+            if (line.starts_with("process " + Process)) out.push_back(line);
+        return out;
+    }
+    bool Create(const std::string& FilePath, TEditFile EditFile) {
+        return Docs->AddDocument(Caller.Get(), nullptr, NewDocument("DOC-0001").Get(), NewWorkingRevision("Spec", "spec.pdf").Get(),
+                                 FilePath, EditFile);
+    }
+
+    std::unique_ptr<THostApplication> Host;
+    test::TTempFolder Local;
+};
+
+// A document created to be edited is locked for the user and its file opened by the host from
+// the default downloads folder; one created without EditFile opens nothing.
+TEST_F(HostDocumentOpenTest, ADocumentCreatedToEditOpensInTheHostFromTheDownloadsFolder) {
+    const std::string path = Local.File("spec.pdf");
+    test::TTempFolder::Write(path, "%PDF-1.4 spec");
+    ASSERT_TRUE(Create(path, TEditFile::Yes));
+    Drain();
+    ASSERT_EQ(1u, Caller->Count());
+    ASSERT_TRUE(Succeeded()) << Caller->NameOf(0);
+    ASSERT_EQ(1u, Ids().size());
+    EXPECT_EQ(lsLockedByMe, Docs->GetRevisionLockState(Ids()[0]));
+    std::string downloads;
+    GetDownloadsFolder(downloads);
+    const std::string file = downloads + "Files/Main WS/spec.pdf";
+    const std::string parameters = "FileName=" + file;
+    EXPECT_EQ((std::vector<std::string>{"process Halvane:OpenObject " + Quoted(parameters) + " capacity=" +
+                                        std::to_string(parameters.size() + 1)}),
+              ProcessLines("Halvane:OpenObject"));
+    // The file the host is told to open is there, with the document's bytes.
+    EXPECT_EQ("%PDF-1.4 spec", test::TTempFolder::Read(file));
+
+    HostLog().Clear();
+    Caller->Received.clear();
+    ASSERT_TRUE(Docs->AddDocument(Caller.Get(), nullptr, NewDocument("DOC-0002").Get(), NewWorkingRevision("Other", "other.pdf").Get(),
+                                  path, TEditFile::No));
+    Drain();
+    ASSERT_EQ(1u, Caller->Count());
+    EXPECT_TRUE(Succeeded());
+    EXPECT_TRUE(ProcessLines("Halvane:OpenObject").empty());
+}
+
+}  // namespace
+}  // namespace velmora

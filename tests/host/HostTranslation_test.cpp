@@ -118,6 +118,34 @@ TEST_F(HostTranslation, TheFormRuntimeAsksTheManagerAtStartUp) {
     EXPECT_TRUE(plain.Starting("translation ").empty());
 }
 
+// The panel form is read at start-up under the manager's section of its name; with localized
+// dialogs on its caption, and so the dock's title, is the table's; with them off it stays.
+TEST_F(HostTranslation, TheDockShowsThePanelsTranslatedTitleWithLocalizedDialogsOn) {
+    const std::string file = FTemp.File("table.txt");
+    TTempFolder::Write(file, "[DesignLibraryForm]\nCaption.'Velmora'=Welmora\n");
+    THostRunner runner;
+    for (const bool localized : {true, false}) {
+        SCOPED_TRACE(localized ? "localized dialogs on" : "localized dialogs off");
+        const std::string title = localized ? "Welmora" : "Velmora";
+        THostRun run = runner.Run(std::string("preference UseLocalizedDialogs ") + (localized ? "on" : "off") +
+                                  "\ntranslation-table " + file + "\nstart\ndock-rect\nstop\n");
+        EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+        EXPECT_TRUE(run.InOrder({"module start Rt_forms", "module start Rt_RecentExpressions", "client RegisterPanelView",
+                                 "host docks panel view \"Velmora\"", "ServerFactory -> 0x00000000"}))
+            << run.Text();
+        // The form's texts are read between its section and the empty one, before it is docked.
+        EXPECT_TRUE(run.InOrder({"translation SetSection \"DesignLibraryForm\"",
+                                 "translation Translate section=\"DesignLibraryForm\" context=\"DesignLibraryForm\" "
+                                 "key=\"Caption.'Velmora'\" -> \"Welmora\"",
+                                 "translation SetSection \"\"", "client RegisterPanelView", "host dock title \"" + title + "\""}))
+            << run.Text();
+        EXPECT_EQ(1, run.Count("translation SetSection \"DesignLibraryForm\""));
+        EXPECT_TRUE(run.Has("dock panel 4 43 324 734 title \"" + title + "\""));
+        EXPECT_FALSE(run.Has(std::string("host dock title \"") + (localized ? "Velmora" : "Welmora") + "\""));
+        EXPECT_TRUE(run.InOrder({"host released the module", "module finish Rt_forms", "host unloaded the module"}));
+    }
+}
+
 TEST_F(HostTranslation, BadWordsOfTheNewCommandsAreScriptErrors) {
     THostRunner runner;
     for (const char* script : {"translation-table /nonexistent/table.txt\n", "font-update charset 300\n",

@@ -285,3 +285,39 @@ TEST_F(PortalWrites, AnInjectedEntityIsDeletedOnADelete) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST_F(PortalWrites, AShortAnswerDoesTheWholeWriteButAnswersOnlyItsFirstRecords) {
+    auto guids = AddCategories({NewCategory("A").Get(), NewCategory("B").Get(), NewCategory("C").Get()});
+    std::vector<IUnknown*> changed;
+    std::vector<ComPtr<IULB_Category>> held;
+    for (size_t i = 0; i < guids.size(); ++i) {
+        ComPtr<IPortalObject> copy;
+        ASSERT_EQ(Category(guids[i])->Clone(copy.Put()), S_OK);
+        held.push_back(copy.As<IULB_Category>());
+        held.back()->SetCategoryName(WideString("Renamed" + std::to_string(i)).c_bstr());
+    }
+    ASSERT_EQ(Hooks->SetShortAnswer(WideString("UpdateCategories").c_bstr(), 2), S_OK);
+    auto result = Send(&IAutoCache_ULB::UpdateCategories, {held[0].Get(), held[1].Get(), held[2].Get()});
+    ASSERT_TRUE(SuccessOf(result.Get()));
+    EXPECT_EQ(AddUpdateEntries(result.Get()),
+              (std::vector<std::pair<std::string, bool>>{{guids[0], true}, {guids[1], true}}));
+    EXPECT_EQ(CategoryNames(), (std::vector<std::string>{"Renamed0", "Renamed1", "Renamed2"})) << "all three were written";
+    // Only the next request is short; another operation's never was.
+    auto adds = Send(&IAutoCache_ULB::AddCategories, {NewCategory("D").Get()});
+    EXPECT_EQ(AddUpdateEntries(adds.Get()).size(), 1u);
+    auto again = Send(&IAutoCache_ULB::UpdateCategories, {held[0].Get(), held[1].Get(), held[2].Get()});
+    EXPECT_EQ(AddUpdateEntries(again.Get()).size(), 3u);
+    // A delete answers short the same way; a negative count takes the hook back.
+    ASSERT_EQ(Hooks->SetShortAnswer(WideString("DeleteCategories").c_bstr(), 0), S_OK);
+    EXPECT_TRUE(DeleteEntries(Delete(guids[2]).Get()).empty());
+    EXPECT_FALSE(Category(guids[2])) << "the delete was done";
+    ASSERT_EQ(Hooks->SetShortAnswer(WideString("DeleteCategories").c_bstr(), 1), S_OK);
+    ASSERT_EQ(Hooks->SetShortAnswer(WideString("DeleteCategories").c_bstr(), -1), S_OK);
+    EXPECT_EQ(DeleteEntries(Delete(guids[0] + "," + guids[1]).Get()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmora::test

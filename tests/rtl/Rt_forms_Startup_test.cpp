@@ -429,6 +429,36 @@ TEST_F(HelpOfTheRuntime, HintsHaveNoShadowAndPutTheControlsTopicIntoTheDynamicHe
     EXPECT_TRUE(Client->Processes.empty());
 }
 
+// The mouse resting on a control, as the user moves it there: after the application's hint pause
+// the hint shows in the runtime's hint window and the control's topic goes to the dynamic help.
+TEST_F(HelpOfTheRuntime, HoveringAControlShowsItsHintWithItsTopicInTheDynamicHelp) {
+    Start();
+    auto* form = Keep(Create<THintDialog>(nullptr));
+    auto* edit = form->Find<TEdit>("Edit1");
+    edit->SetHint("Type the name");
+    edit->SetShowHint(true);
+    form->Show();
+    Pump();
+    Client->Processes.clear();
+    win::PostMouseMove(Centre(edit));
+    Pump();
+    FClock.Advance(Application()->HintPause - 1);
+    Pump();
+    EXPECT_TRUE(Client->Processes.empty());
+    EXPECT_FALSE(Application()->HintWindow() && IsWindowVisible(Application()->HintWindow()->Handle()));
+    FClock.Advance(1);
+    Pump();
+    ASSERT_EQ(1u, Client->Processes.size());
+    EXPECT_EQ("Pellow:ShowDynamicHelp", Client->Processes[0].Process);
+    EXPECT_EQ("Address=" + helpFolder + GetModuleBaseName() + "wth.chm::/Dlg_Edit1.htm", Client->Processes[0].Parameters);
+    THintWindow* hint = Application()->HintWindow();
+    ASSERT_NE(nullptr, hint);
+    EXPECT_EQ(&TNoShadowHintWindow::Class, &hint->ClassType());
+    EXPECT_TRUE(IsWindowVisible(hint->Handle()));
+    EXPECT_EQ("Type the name", hint->Caption());
+    EXPECT_EQ(0u, GetClassLongPtrW(hint->Handle(), GCL_STYLE) & CS_DROPSHADOW);
+}
+
 // ---- Hyperlink labels ----
 
 // The host's address parser as far as navigation asks it: "protocol:rest" split at the colon.

@@ -58,13 +58,26 @@ THostRunner::THostRunner() = default;
 THostRun THostRunner::Run(const std::string& script, const std::vector<std::string>& arguments) {
     const std::string tag = std::to_string(++FRuns);
     const std::string scriptFile = FRoot.File("script-" + tag + ".txt");
-    const std::string errorFile = FRoot.File("stderr-" + tag + ".txt");
     std::vector<std::string> args = {HostExecutable(), "--headless"};
     if (script != NoScript) {
         TTempFolder::Write(scriptFile, script);
         args.insert(args.end(), {"--script", scriptFile});
     }
     args.insert(args.end(), arguments.begin(), arguments.end());
+    return Spawn(std::move(args), {});
+}
+
+THostRun THostRunner::RunWindowed(const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environment) {
+    std::vector<std::string> args = wrapper;
+    args.push_back(HostExecutable());
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return Spawn(std::move(args), environment);
+}
+
+THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std::string>& extra) {
+    const std::string tag = std::to_string(++FRuns);
+    const std::string errorFile = FRoot.File("stderr-" + tag + ".txt");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -73,6 +86,7 @@ THostRun THostRunner::Run(const std::string& script, const std::vector<std::stri
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "VELMORA_ROOT=", 13) != 0) environment.emplace_back(*e);
     environment.push_back("VELMORA_ROOT=" + FRoot.Path().string());
+    environment.insert(environment.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -85,7 +99,7 @@ THostRun THostRunner::Run(const std::string& script, const std::vector<std::stri
     posix_spawn_file_actions_addclose(&actions, output[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
     if (spawned != 0) {

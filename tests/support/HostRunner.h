@@ -37,8 +37,15 @@ public:
     // NoScript as the script runs the host without --script (its default run).
     THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {});
     static inline const std::string NoScript = "\x01no script";
+    // Runs the host without --headless (its window when it can have one) and without a script,
+    // under Wrapper (a program and its arguments, such as xvfb-run), with Environment
+    // ("NAME=VALUE") added.
+    THostRun RunWindowed(const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {});
 
 private:
+    THostRun Spawn(std::vector<std::string> args, const std::vector<std::string>& environment);
+
     TTempFolder FRoot;
     int FRuns = 0;
 };

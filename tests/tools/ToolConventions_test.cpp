@@ -55,9 +55,13 @@ TEST(ToolHelp, TheHostListsItsScriptCommandsAndTheDemoThePresenters) {
     const auto host = RunProgram("velmora-host", {"--help"}, folder);
     for (const char* command : {"start\n", "launch ", "registry ", "pump ", "stop\n"})
         EXPECT_NE(std::string::npos, host.Out.find("\n  " + std::string(command))) << command;
+    // The host runs the presenter's commands and those the controls register, and lists them once.
+    for (const char* command : {"click ", "keydown ", "wheel ", "items ", "treelist-dump ", "treelist-click "})
+        EXPECT_NE(std::string::npos, host.Out.find("\n  " + std::string(command))) << command << "\n" << host.Out;
+    EXPECT_EQ(host.Out.find("\n  pump "), host.Out.rfind("\n  pump ")) << "the host's own pump is listed once";
     const auto demo = RunProgram("velmora-demo", {"--help"}, folder);
     EXPECT_NE(std::string::npos, demo.Out.find("presenter script commands:")) << demo.Out;
-    for (const char* command : {"click", "type", "key", "check"})
+    for (const char* command : {"click", "type", "key", "check", "keydown", "treelist-dump"})
         EXPECT_NE(std::string::npos, demo.Out.find("\n  " + std::string(command) + " ")) << command;
 }
 

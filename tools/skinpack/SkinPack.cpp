@@ -11,6 +11,7 @@
 //   img NAME WIDTH HEIGHT            (an alpha image, RT_RCDATA)
 //   imagelist NAME CX CY COUNT       (a compressed image list of COUNT images side by side)
 //   bitmap NAME WIDTH HEIGHT         (a 24-bit bitmap, RT_BITMAP; alpha is ignored)
+//   bitmap1 NAME WIDTH HEIGHT        (a monochrome bitmap, RT_BITMAP; light colours are white)
 //   palette
 //     <char> AARRGGBB                (one per line)
 //   pixels
@@ -88,7 +89,7 @@ std::vector<TSkinPicture> ReadSource(const std::string& file) {
             continue;
         }
         words >> first;
-        if (first == "img" || first == "bitmap" || first == "imagelist") {
+        if (first == "img" || first == "bitmap" || first == "bitmap1" || first == "imagelist") {
             current = TSkinPicture{};
             current.Kind = first;
             current.Source = file;
@@ -148,9 +149,9 @@ std::string AlphaImageData(const TSkinPicture& p) {
     return Compressed(raw);
 }
 
-// A bitmap resource: the bitmap file of 24-bit rows without its file header.
+// A bitmap resource: the bitmap file of 24-bit (or 1-bit) rows without its file header.
 std::string BitmapData(const TSkinPicture& p) {
-    return velmora::gdi::BitmapFileBytes(p.Width, p.Height, 24, [&](int x, int y) {
+    return velmora::gdi::BitmapFileBytes(p.Width, p.Height, p.Kind == "bitmap1" ? 1 : 24, [&](int x, int y) {
                return p.Pixels[size_t(y) * p.Width + x];
            }).substr(sizeof(BITMAPFILEHEADER));
 }

@@ -11,6 +11,7 @@
 // refused, the X server gone), 2 bad usage or a failed script, 77 no SDL video here (or built
 // without SDL2).
 #include "platform/backend/HeadlessPresenter.h"
+#include "platform/backend/XFramebuffer.h"
 #if VELMORA_HAVE_SDL2
 #include "platform/backend/SdlPresenter.h"
 #endif
@@ -19,15 +20,9 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/WindowSystem.h"
 #include "tools/ToolFiles.h"
-#include "tools/velmora-demo/Framebuffer.h"
-
-#if VELMORA_HAVE_SDL2
-#include <SDL.h>
-#endif
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <fstream>
 #include <string>
 
@@ -155,27 +150,6 @@ void PrintRect(TForm* form) {
     std::fflush(stdout);
 }
 
-#if VELMORA_HAVE_SDL2
-// Makes sure the X server has handled every request (SDL holds the display connection).
-void SyncDisplay() {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!x11) return;
-    using TOpen = void* (*)(const char*);
-    using TSync = int (*)(void*, int);
-    using TClose = int (*)(void*);
-    auto open = reinterpret_cast<TOpen>(dlsym(x11, "XOpenDisplay"));
-    auto sync = reinterpret_cast<TSync>(dlsym(x11, "XSync"));
-    auto close = reinterpret_cast<TClose>(dlsym(x11, "XCloseDisplay"));
-    if (open && sync && close) {
-        // A round trip on a connection of our own comes after SDL's requests were flushed.
-        if (void* display = open(nullptr)) {
-            sync(display, 0);
-            close(display);
-        }
-    }
-    dlclose(x11);
-}
-#endif
 
 }  // namespace
 
@@ -283,17 +257,10 @@ int main(int argc, char** argv) {
     if (gaveUp()) return 1;
     PrintRect(form);
     if (!capture.empty()) {
-        // The pointer's picture stays out of the way of the comparison.
-        SDL_WarpMouseGlobal(width - 1, height - 1);
-        for (int round = 0; round < 3; ++round) {
-            presenter.PumpEvents(0);
-            Application()->ProcessMessages();
-            presenter.Present();
-            SyncDisplay();
-        }
+        presenter.SettleForCapture();
         if (gaveUp()) return 1;
         HBITMAP screen = nullptr;
-        if (!velmora::demo::ReadFramebuffer(xwd, screen, error) ||
+        if (!velmora::backend::ReadFramebuffer(xwd, screen, error) ||
             !velmora::gdi::SaveBitmapToPng(screen, capture, &error)) {
             std::fprintf(stderr, "velmora-demo: %s\n", error.c_str());
             return 1;

@@ -175,6 +175,39 @@ TEST_F(HeadlessPresenterTest, KeysAdvanceTheClockAndPictures) {
     DeleteObject(picture);
 }
 
+TEST_F(HeadlessPresenterTest, SetStoresAPropertyAsCheckReadsIt) {
+    EXPECT_EQ(0, Run("set MainForm.Label_Result Caption \"It's set\"\n"
+                     "check MainForm.Label_Result Caption \"It's set\"\n"
+                     "set Button_Open Enabled False\n"
+                     "set Panel_Menu Color clRed\n"
+                     "set Panel_Menu Width 77\n"
+                     "set Panel_Menu Font.Style [fsBold]\n"
+                     "set Panel_Menu Align alBottom\n"))
+        << FErrors;
+    EXPECT_EQ("It's set", Result());
+    EXPECT_FALSE(FMain->Find<TButton>("Button_Open")->Enabled());
+    auto* panel = FMain->Find<TPanel>("Panel_Menu");
+    EXPECT_EQ(clRed, panel->Color());
+    EXPECT_EQ(alBottom, panel->Align());
+    EXPECT_TRUE(panel->Font().Style().Contains(fsBold));
+    EXPECT_EQ(FMain->ClientWidth(), panel->Width());  // aligned after the width was set
+    const struct {
+        const char* Script;
+        const char* Error;
+    } cases[] = {
+        {"set Button_Open Enabled maybe\n", "test:1: cannot set Enabled to \"maybe\""},
+        {"set Panel_Menu Width wide\n", "test:1: cannot set Width to \"wide\""},
+        {"set Panel_Menu Align alSideways\n", "test:1: cannot set Align to \"alSideways\""},
+        {"set Panel_Menu Font.Style [fsBold,fsWide]\n", "test:1: cannot set Style to \"[fsBold,fsWide]\""},
+        {"set Panel_Menu Nothing 1\n", "test:1: Panel_Menu has no property Nothing"},
+        {"set Nowhere Caption x\n", "test:1: no control Nowhere"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(2, Run(c.Script)) << c.Script;
+        EXPECT_EQ(c.Error, FErrors);
+    }
+}
+
 TEST_F(HeadlessPresenterTest, BadLinesNameTheirProblem) {
     const struct {
         const char* Script;

@@ -72,6 +72,18 @@ TEST_F(TreeListScriptTest, ClicksOnCellsAndHeadersAndTheDumpFollowThem) {
     EXPECT_EQ("row 1", FTree->FocusedNode()->Strings(0));
 }
 
+// items lists the rows shown, cells joined by tabs; a collapsed branch's rows are not shown.
+TEST_F(TreeListScriptTest, ItemsListsTheRowsShownWithTheirCells) {
+    EXPECT_EQ(0, Run("items Tree\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"0 row 0\teven", "1 row 1\todd", "2 row 2\teven", "3 row 3\todd",
+                                        "4 row 4\teven", "5 row 5\todd"}),
+              FPrinted);
+    FPrinted.clear();
+    EXPECT_EQ(0, Run("treelist-expand Tree 0\nitems Tree\n")) << FErrors;
+    ASSERT_EQ(7u, FPrinted.size());
+    EXPECT_EQ("1 child\t", FPrinted[1]);
+}
+
 TEST_F(TreeListScriptTest, ShiftAndCtrlClicksScriptedWithHeldKeys) {
     FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoMultiSelect});
     EXPECT_EQ(0, Run("treelist-click Tree 1\nkeydown Shift\ntreelist-click Tree 4\nkeyup Shift\n")) << FErrors;
@@ -162,6 +174,152 @@ TEST_F(TreeListScrollScriptTest, WheelKeysArrowsAndTheThumbMoveTheTopRow) {
     EXPECT_EQ(seen[0].second, seen[0].first) << "the rows follow while the thumb moves";
     EXPECT_EQ(GetScrollPos(FTree->Handle(), SB_VERT), FTree->TopIndex());
     EXPECT_EQ(seen[0].first, FTree->TopIndex());
+}
+
+}  // namespace
+
+namespace {
+
+// The quote grid driven by a script alone, as a headless run drives a dialog: spin columns for
+// the quantity and lead time, the price as text sorted descending, the currency as an image
+// column with descriptions, a check column "Preferred", editing with the immediate editor.
+class TreeListEditScriptTest : public TreeListScriptTest {
+protected:
+    TreeListEditScriptTest() {
+        FTree->BeginUpdate();
+        FTree->Clear();
+        FTree->DestroyColumns();
+        auto* minimum = static_cast<TdxTreeListSpinColumn*>(AddColumn("MinimumQuantity", 110, TdxTreeListSpinColumn::Class));
+        minimum->SetCaption("Minimum Quantity");
+        minimum->SetMinValue(1);
+        minimum->SetMaxValue(99999999);
+        auto* lead = static_cast<TdxTreeListSpinColumn*>(AddColumn("LeadTime", 70, TdxTreeListSpinColumn::Class));
+        lead->SetMaxValue(99999999);
+        AddColumn("Price", 60)->SetSorted(csDown);
+        auto* currency = static_cast<TdxTreeListImageColumn*>(AddColumn("Currency", 90, TdxTreeListImageColumn::Class));
+        currency->SetShowDescription(true);
+        for (const char* code : {"USD", "EUR"}) currency->Values()->Add(code);
+        for (const char* name : {"US Dollar", "Euro"}) currency->Descriptions()->Add(name);
+        AddColumn("Preferred", 60, TdxTreeListCheckColumn::Class);
+        FTree->SetOptions(TdxTreeListOptions{aoEditing, aoImmediateEditor, aoTabThrough});
+        AddRow({"1", "0", "5.00", "USD", "True"});
+        AddRow({"10", "2", "4.50", "EUR", "False"});
+        FTree->EndUpdate();
+        FForm->SetBounds(0, 0, 500, 300);
+        FTree->SetBounds(0, 0, 460, 200);
+        FTree->OnEdited = [this](TObject*, TdxTreeListNode* node) { FEdits.push_back(node->Strings(2)); };
+        FTree->OnToggleClick = [this](TObject*, TdxTreeListNode* node, TdxTreeListColumn*, const std::string& text) {
+            FToggles.push_back(node->Strings(2) + "=" + text);
+        };
+        FTree->SetFocus();
+        Pump();
+    }
+    ~TreeListEditScriptTest() override {
+        FTree->OnEdited = nullptr;
+        FTree->OnToggleClick = nullptr;
+    }
+    // The dump's row lines.
+    std::vector<std::string> Rows() {
+        FPrinted.clear();
+        EXPECT_EQ(0, Run("treelist-dump Tree\n")) << FErrors;
+        std::vector<std::string> rows;
+        for (const std::string& line : FPrinted)
+            if (line.starts_with("row ")) rows.push_back(line.substr(line.find(": ") + 2));
+        return rows;
+    }
+    std::vector<std::string> FEdits;
+    std::vector<std::string> FToggles;
+};
+
+TEST_F(TreeListEditScriptTest, AScriptEditsClampsCancelsTabsChoosesAndToggles) {
+    // The click opens the editor at once; too large a quantity is stored clamped.
+    EXPECT_EQ(0, Run("treelist-click Tree 0 \"Minimum Quantity\"\ntype 123456789\nkey Enter\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"5.00"}), FEdits);
+    // Esc restores and raises nothing.
+    EXPECT_EQ(0, Run("treelist-click Tree 1 LeadTime\ntype 77\nkey Esc\n")) << FErrors;
+    EXPECT_EQ(nullptr, FTree->InplaceEditor());
+    // Tab commits and moves on to the next cell's editor; Ctrl+Z there undoes the typing.
+    EXPECT_EQ(0, Run("treelist-click Tree 1 LeadTime\ntype 9\nkey Tab\ntype 1.25\nkey Ctrl+Z\nkey Enter\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"5.00", "4.50", "4.50"}), FEdits);
+    // The currency list shows descriptions; Down and Enter take "EUR".
+    EXPECT_EQ(0, Run("treelist-click Tree 0 Currency\nkey F4\nkey Down\nkey Enter\nkey Enter\n")) << FErrors;
+    // A click on a check cell flips it once, without an editor.
+    EXPECT_EQ(0, Run("treelist-click Tree 1 Preferred\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"4.50=True"}), FToggles);
+    EXPECT_EQ(nullptr, FTree->InplaceEditor());
+    const std::vector<std::string> expected{
+        R"("99999999" | "0" | "5.00" | "Euro" | [x])",
+        R"("10" | "9" | "4.50" | "Euro" | [x])",
+    };
+    EXPECT_EQ(expected, Rows());
+}
+
+// A grid whose OnEditing refuses never opens an editor, whatever the script does.
+TEST_F(TreeListEditScriptTest, ARefusingGridNeverEdits) {
+    int asked = 0;
+    FTree->OnEditing = [&](TObject*, TdxTreeListNode*, bool& allow) {
+        ++asked;
+        allow = false;
+    };
+    EXPECT_EQ(0, Run("treelist-click Tree 0 Price\ntype 1\nkey F2\ntreelist-click Tree 1 Preferred\n")) << FErrors;
+    EXPECT_EQ(nullptr, FTree->InplaceEditor());
+    EXPECT_GE(asked, 3);
+    EXPECT_TRUE(FEdits.empty());
+    EXPECT_TRUE(FToggles.empty());
+    EXPECT_EQ((std::vector<std::string>{R"("1" | "0" | "5.00" | "US Dollar" | [x])", R"("10" | "2" | "4.50" | "Euro" | [ ])"}), Rows());
+    FTree->OnEditing = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The inventory tab's location list: edited in place, no root lines, the names sorted
+// ascending beside a hidden GUID column; editing allowed only for locations the user may
+// change, and a commit's handler reading the edited name to send it on.
+class TreeListRenameScriptTest : public TreeListScriptTest {
+protected:
+    TreeListRenameScriptTest() {
+        FTree->BeginUpdate();
+        FTree->Clear();
+        FTree->DestroyColumns();
+        TdxTreeListColumn* name = AddColumn("LocationColumn_Name", 150);
+        name->SetCaption("Locations");
+        name->SetSorted(csUp);
+        TdxTreeListColumn* guid = AddColumn("LocationColumn_GUID", 60);
+        guid->SetCaption("-");
+        guid->SetVisible(false);
+        FTree->SetShowRoot(false);
+        FTree->SetShowLines(false);
+        FTree->SetOptions(TdxTreeListOptions{aoEditing, aoAutoSort});
+        FTree->SetOptionsEx(FTree->OptionsEx() + TdxTreeListOptionsEx{aoAutoSortRefresh});
+        AddRow({"Berlin", "{G-1}"});
+        AddRow({"Oslo", "{G-2}"});
+        AddRow({"Lyon", "{G-3}"});
+        FTree->EndUpdate();
+        FTree->OnEditing = [this](TObject*, TdxTreeListNode* node, bool& allow) { allow = node->Strings(1) != "{G-2}"; };
+        FTree->OnEdited = [this](TObject*, TdxTreeListNode* node) { FSent.push_back(node->Strings(1) + " " + node->Strings(0)); };
+        FTree->SetFocus();
+        Pump();
+    }
+    ~TreeListRenameScriptTest() override {
+        FTree->OnEditing = nullptr;
+        FTree->OnEdited = nullptr;
+    }
+    std::vector<std::string> FSent;
+};
+
+TEST_F(TreeListRenameScriptTest, ARenameInPlaceCommitsThroughOnEditedAndKeepsTheOrder) {
+    EXPECT_EQ((std::vector<std::string>{"Berlin", "Lyon", "Oslo"}), VisibleTexts());
+    // F2 on "Berlin" opens the editor; the new name is stored, sent and sorted in.
+    EXPECT_EQ(0, Run("treelist-click Tree Locations=Berlin\nkey F2\ntype Nantes\nkey Enter\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"{G-1} Nantes"}), FSent);
+    EXPECT_EQ((std::vector<std::string>{"Lyon", "Nantes", "Oslo"}), VisibleTexts());
+    // A location the user may not change never opens an editor.
+    EXPECT_EQ(0, Run("treelist-click Tree Locations=Oslo\nkey F2\ntype Rome\nkey Enter\n")) << FErrors;
+    EXPECT_EQ(nullptr, FTree->InplaceEditor());
+    EXPECT_EQ((std::vector<std::string>{"{G-1} Nantes"}), FSent);
+    EXPECT_EQ((std::vector<std::string>{"Lyon", "Nantes", "Oslo"}), VisibleTexts());
 }
 
 }  // namespace

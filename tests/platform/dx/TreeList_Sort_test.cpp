@@ -149,6 +149,39 @@ TEST_F(TreeListSortTest, OrderHoldsOnInsertionAndTextChangeAfterTheBracket) {
     EXPECT_EQ((std::vector<std::string>{"b", "x", "y", "z", "zz"}), Names());
 }
 
+TEST_F(TreeListSortTest, ASortSetAndTakenBackInsideABracketLeavesTheRowsAsTheyAre) {
+    for (const char* name : {"b", "c", "a"}) AddRow({"", "", name});
+    FTree->BeginUpdate();
+    FName->SetSorted(csUp);
+    FName->SetSorted(csNone);
+    FTree->EndUpdate();
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "a"}), Names());
+    FTree->BeginUpdate();
+    FName->SetSorted(csDown);
+    FTree->ClearSortedColumns();
+    FTree->EndUpdate();
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "a"}), Names());
+}
+
+// Freed at run time, a sorted column leaves the rows in the order of the sorted columns left.
+TEST_F(TreeListSortTest, FreeingASortedColumnSortsByTheColumnsLeft) {
+    AddRow({"2", "x", "p"});
+    AddRow({"1", "y", "q"});
+    AddRow({"2", "a", "r"});
+    FQuantity->SetSorted(csUp);
+    FExpiry->SetSorted(csUp);
+    EXPECT_EQ((std::vector<std::string>{"q", "r", "p"}), Names());
+    FQuantity->Free();
+    EXPECT_EQ((std::vector<std::string>{"r", "p", "q"}), Texts(nullptr, 1));
+    // Inside a bracket the order waits for its end.
+    FTree->BeginUpdate();
+    FName->SetSorted(csDown);
+    FExpiry->Free();
+    EXPECT_EQ((std::vector<std::string>{"r", "p", "q"}), Texts(nullptr, 0));
+    FTree->EndUpdate();
+    EXPECT_EQ((std::vector<std::string>{"r", "q", "p"}), Texts(nullptr, 0));
+}
+
 TEST_F(TreeListSortTest, AnyComparisonEndsWithEveryRowOnce) {
     std::mt19937 random(42);
     const int count = 200;

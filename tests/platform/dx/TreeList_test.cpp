@@ -1,9 +1,13 @@
 #include "platform/dx/TreeList.h"
 
+#include "platform/win/WindowSystem.h"
 #include "tests/platform/dx/TreeListTestSupport.h"
+
+#include <random>
 
 namespace {
 
+using namespace velmora;
 using namespace velmora::dx::test;
 
 class TreeListCoreTest : public TreeListTest {
@@ -192,6 +196,28 @@ TEST_F(TreeListCoreTest, ADataIndexOverrideReadsAnotherColumnsTextsAndTheCurrent
     EXPECT_EQ(Screen()->Cursors(crMultiDrag), Screen()->Cursors(crdxTreeListMultiDragCopy));
 }
 
+// An override names a column's texts; it follows them when columns before them go or move.
+TEST_F(TreeListCoreTest, ADataIndexOverrideFollowsItsTextsWhenColumnsGoOrMove) {
+    TdxTreeListColumn* second = AddColumn("Second");
+    TdxTreeListColumn* third = AddColumn("Third");
+    TdxTreeListColumn* reader = AddColumn("Reader");
+    TdxTreeListNode* n = FTree->Items(0);
+    n->SetStrings(1, "two");
+    n->SetStrings(2, "three");
+    reader->SetDataIndexOverride(2);
+    EXPECT_EQ(u"three", reader->CellValue(n));
+    third->SetIndex(0);
+    EXPECT_EQ(0, reader->DataIndex());
+    EXPECT_EQ(u"three", reader->CellValue(n));
+    second->SetIndex(0);
+    EXPECT_EQ(u"three", reader->CellValue(n));
+    second->Free();
+    EXPECT_EQ(u"three", reader->CellValue(n));
+    third->Free();
+    EXPECT_EQ(-1, reader->DataIndexOverride()) << "its texts went with their column";
+    EXPECT_EQ(reader->Index(), reader->DataIndex());
+}
+
 TEST_F(TreeListCoreTest, VerticalScrollBarOnlyKeepsTheColumnsAtTheLeft) {
     AddColumn("Wide", 500);
     FTree->SetScrollBars(ssVertical);
@@ -208,3 +234,168 @@ TEST_F(TreeListCoreTest, VerticalScrollBarOnlyKeepsTheColumnsAtTheLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every node once, parents before children, in display order.
+void Collect(TdxTreeList& tree, TdxTreeListNode* parent, std::vector<TdxTreeListNode*>& out) {
+    const int count = parent ? parent->Count() : tree.Count();
+    for (int i = 0; i < count; ++i) {
+        TdxTreeListNode* node = parent ? parent->Items(i) : tree.Items(i);
+        out.push_back(node);
+        Collect(tree, node, out);
+    }
+}
+
+// What must hold between any two operations: places, levels, the flat indexes, the rows shown,
+// and focus, anchor, hot row and selection naming only nodes of this tree.
+void ExpectSound(TdxTreeList& tree) {
+    std::vector<TdxTreeListNode*> all;
+    Collect(tree, nullptr, all);
+    std::vector<TdxTreeListNode*> shown;
+    int selected = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        TdxTreeListNode* node = all[i];
+        TdxTreeListNode* parent = node->Parent();
+        ASSERT_TRUE(tree.OwnsNode(node));
+        ASSERT_EQ(node, parent ? parent->Items(node->Index()) : tree.Items(node->Index()));
+        ASSERT_EQ(parent ? parent->Level() + 1 : 0, node->Level());
+        ASSERT_EQ(int(i), node->AbsoluteIndex());
+        ASSERT_EQ(node, tree.AbsoluteItems(int(i)));
+        bool open = true;
+        for (TdxTreeListNode* p = parent; p; p = p->Parent()) open = open && p->Expanded();
+        if (open) shown.push_back(node);
+        selected += node->Selected() ? 1 : 0;
+    }
+    ASSERT_EQ(int(all.size()), tree.AbsoluteCount());
+    ASSERT_EQ(int(shown.size()), tree.VisibleRowCount());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_EQ(shown[i], tree.VisibleRow(int(i)));
+        ASSERT_EQ(int(i), shown[i]->VisibleIndex());
+    }
+    ASSERT_EQ(selected, tree.SelectedCount());
+    for (int i = 0; i < tree.SelectedCount(); ++i) ASSERT_TRUE(tree.OwnsNode(tree.SelectedNodes(i)));
+    for (TdxTreeListNode* held : {tree.FocusedNode(), tree.SelectionAnchor(), tree.HotNode()})
+        ASSERT_TRUE(!held || tree.OwnsNode(held));
+    if (!tree.IsUpdating() && tree.SortedColumnCount() > 0 && !tree.OnCompare && tree.OptionsEx().Contains(aoAutoSortRefresh))
+        for (TdxTreeListNode* node : all)
+            if (TdxTreeListNode* next = node->GetNextSibling()) {
+                ASSERT_LE(tree.CompareNodes(node, next), 0);
+            }
+}
+
+}  // namespace
+
+// A long run of random changes by code, by input and by handlers that rebuild the tree inside
+// its own events: every index stays consistent and nothing names a freed node.
+TEST_F(TreeListCoreTest, RandomChangesKeepEveryIndexAndReferenceSound) {
+    std::mt19937 random(2024);
+    auto pick = [&](int n) { return n > 0 ? int(random() % unsigned(n)) : 0; };
+    auto anyNode = [&]() -> TdxTreeListNode* {
+        std::vector<TdxTreeListNode*> all;
+        Collect(*FTree, nullptr, all);
+        return all.empty() ? nullptr : all[size_t(pick(int(all.size())))];
+    };
+    auto text = [&] { return std::string(1, char('a' + pick(6))) + std::to_string(pick(100)); };
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoMultiSelect, aoAutoSort, aoHotTrack});
+    bool rebuildInEvents = false;
+    FTree->OnChangeNode = [&](TObject*, TdxTreeListNode* old, TdxTreeListNode* node) {
+        if (!rebuildInEvents || pick(4)) return;
+        if (old && FTree->OwnsNode(old) && old != node && !old->IsParentOf(node)) old->Free();
+        else if (pick(2)) FTree->Add()->SetStrings(0, text());
+    };
+    FTree->OnDeletion = [&](TObject*, TdxTreeListNode*) {
+        if (rebuildInEvents && !pick(50)) FTree->Clear();
+    };
+    ShowForm();
+    int depth = 0;
+    for (int step = 0; step < 3000; ++step) {
+        rebuildInEvents = step > 1500;
+        TdxTreeListNode* node = anyNode();
+        TdxTreeListNode* other = anyNode();
+        const int operation = pick(21);
+        SCOPED_TRACE("step " + std::to_string(step) + ", operation " + std::to_string(operation));
+        switch (operation) {
+            case 0: AddRow({text()}); break;
+            case 1: if (node) AddRow({text()}, node); break;
+            case 2: if (node) FTree->Insert(node)->SetStrings(0, text()); break;
+            case 3: if (node) node->Free(); break;
+            case 4:
+                if (node) try {
+                        node->MoveTo(other, TdxNodeAttachMode(pick(5)));
+                    } catch (const EInvalidOperation&) {
+                        EXPECT_TRUE(other && (other == node || node->IsParentOf(other)));
+                    }
+                break;
+            case 5: if (node) pick(2) ? node->Expand(pick(2)) : node->Collapse(pick(2)); break;
+            case 6: FTree->SetFocusedNode(pick(5) ? node : nullptr); break;
+            case 7: if (node) node->SetSelected(!node->Selected()); break;
+            case 8: if (node) node->SetStrings(0, text()); break;
+            case 9: if (depth < 3) { FTree->BeginUpdate(); ++depth; } break;
+            case 10: if (depth > 0) { FTree->EndUpdate(); --depth; } break;
+            case 11: if (!pick(20)) FTree->Clear(); break;
+            case 12: FTree->Columns(0)->SetSorted(TdxTreeListColumnSort(pick(3))); break;
+            case 13: FTree->SetTopIndex(pick(FTree->VisibleRowCount() + 3) - 1); break;
+            case 14: Pump(); break;
+            case 15: if (node && other) FTree->SelectRange(node, other, pick(2)); break;
+            case 16: if (node) node->MakeVisible(); break;
+            case 17: {
+                // Input: a click, a key or the pointer over a row.
+                const POINT at = FTree->ClientToScreen(POINT{20 + pick(200), pick(200)});
+                const int kind = pick(4);
+                if (kind == 3) {
+                    // A drag: across headers it sizes or moves columns, across rows it selects.
+                    const POINT to = FTree->ClientToScreen(POINT{pick(300), pick(200)});
+                    win::PostMouseMove(at);
+                    win::PostMouseButton(win::TMouseButton::Left, true, at);
+                    win::PostMouseMove(POINT{(at.x + to.x) / 2, (at.y + to.y) / 2});
+                    win::PostMouseMove(to);
+                    win::PostMouseButton(win::TMouseButton::Left, false, to);
+                } else if (kind == 0) {
+                    win::PostMouseMove(at);
+                    win::PostMouseButton(win::TMouseButton::Left, true, at);
+                    win::PostMouseButton(win::TMouseButton::Left, false, at);
+                } else if (kind == 1) {
+                    const WORD keys[] = {VK_DOWN, VK_UP, VK_NEXT, VK_END, VK_HOME, VK_ADD, VK_SUBTRACT, VK_MULTIPLY, VK_LEFT};
+                    const WORD key = keys[pick(9)];
+                    win::PostKey(key, true);
+                    win::PostKey(key, false);
+                } else {
+                    win::PostMouseMove(at);
+                }
+                FTree->SetFocus();
+                Pump();
+                break;
+            }
+            case 18:
+                // Columns made, moved and freed at run time; the first one stays.
+                if (FTree->ColumnCount() < 4 && pick(2)) {
+                    TdxTreeListColumn* column = AddColumn("C" + std::to_string(step), 40 + pick(60));
+                    column->SetSorted(TdxTreeListColumnSort(pick(3)));
+                } else if (FTree->ColumnCount() > 1) {
+                    TdxTreeListColumn* column = FTree->Columns(1 + pick(FTree->ColumnCount() - 1));
+                    pick(2) ? column->Free() : column->SetIndex(pick(FTree->ColumnCount()));
+                }
+                break;
+            case 19:
+                // A comparison that is sometimes no order at all.
+                if (FTree->OnCompare || pick(2)) {
+                    // Taking the handler away changes no order by itself: the rows are sorted again.
+                    FTree->OnCompare = nullptr;
+                    FTree->SortAll();
+                } else
+                    FTree->OnCompare = [&](TObject*, TdxTreeListNode*, TdxTreeListNode*, int& compare) { compare = pick(3) - 1; };
+                break;
+            case 20:
+                FTree->SetOptions(pick(2) ? FTree->Options() + TdxTreeListOptions{aoRowSelect}
+                                          : FTree->Options() - TdxTreeListOptions{aoRowSelect});
+                FTree->SetOptionsEx(pick(4) ? FTree->OptionsEx() + TdxTreeListOptionsEx{aoAutoSortRefresh}
+                                            : FTree->OptionsEx() - TdxTreeListOptionsEx{aoAutoSortRefresh});
+                break;
+        }
+        ExpectSound(*FTree);
+        if (HasFatalFailure() || HasFailure()) return;
+    }
+    while (depth-- > 0) FTree->EndUpdate();
+    ExpectSound(*FTree);
+}

@@ -81,6 +81,15 @@ TEST(Regions, EllipticAndRoundedRegionsLeaveTheirCornersOut) {
     EXPECT_FALSE(PtInRegion(rr, 0, 0));
     EXPECT_TRUE(PtInRegion(rr, 0, 10));
     EXPECT_TRUE(PtInRegion(rr, 10, 0));
+    // A pixel short of the right and bottom edges, with the corners rounded there.
+    EXPECT_TRUE(PtInRegion(rr, 18, 10));
+    EXPECT_FALSE(PtInRegion(rr, 19, 10));
+    EXPECT_FALSE(PtInRegion(rr, 10, 19));
+    EXPECT_FALSE(PtInRegion(rr, 18, 18));
+    RECT box{};
+    GetRgnBox(rr, &box);
+    EXPECT_EQ(19, box.right);
+    EXPECT_EQ(19, box.bottom);
     const POINT tri[3] = {{0, 0}, {10, 0}, {0, 10}};
     HRGN p = CreatePolygonRgn(tri, 3, ALTERNATE);
     EXPECT_TRUE(PtInRegion(p, 1, 1));

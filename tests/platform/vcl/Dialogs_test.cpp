@@ -154,6 +154,54 @@ TEST_F(DialogsTest, TheFolderDialogStaysBelowItsRoot) {
     EXPECT_EQ((root / "one").string(), directory);
 }
 
+TEST_F(DialogsTest, TheFolderDialogsOptionsAddANewFolderButtonFilesATypedPathAndAPlace) {
+    velmora::test::TTempFolder temp;
+    const std::filesystem::path root(temp.Path());
+    std::filesystem::create_directories(root / "one" / "New Folder");
+    std::ofstream(root / "one" / "notes.txt") << "n";
+    auto* owner = Create<TForm>(nullptr, TCustomForm::TNew{});
+    owner->SetBounds(100, 100, 200, 100);
+    owner->Show();
+    Pump();
+    TSelectDirOptions options;
+    options.NewFolderButton = true;
+    options.IncludeFiles = true;
+    options.EditBox = true;
+    options.Selection = (root / "one").string();
+    options.Owner = owner->Handle();
+    std::vector<std::string> typed;
+    options.ValidateFailed = [&](const std::string& text) {
+        typed.push_back(text);
+        return text != "refused";
+    };
+    std::string directory;
+    Then([&](TForm& f) {
+        // Opened at the selection, centred on the screen of the active window.
+        EXPECT_EQ((root / "one").string(), f.Find<TLabel>("Label_Folder")->Caption());
+        EXPECT_EQ((1024 - f.Width()) / 2, f.Left());
+        std::vector<std::string> items;
+        std::string error;
+        ASSERT_TRUE(vcl::ListItems(*f.Find<TControl>("List_Folders"), items, error)) << error;
+        EXPECT_EQ((std::vector<std::string>{"New Folder", "notes.txt"}), items);
+        // The new folder takes the next free name and is selected.
+        Click(f.Find<TControl>("Button_NewFolder"));
+        EXPECT_TRUE(std::filesystem::is_directory(root / "one" / "New Folder (2)"));
+        ASSERT_TRUE(vcl::ListItems(*f.Find<TControl>("List_Folders"), items, error)) << error;
+        EXPECT_EQ((std::vector<std::string>{"New Folder", "New Folder (2)", "notes.txt"}), items);
+        // A refused path keeps the dialog open.
+        f.Find<TEdit>("Edit_Folder")->SetText("refused");
+        Click(f.Find<TControl>("Button_OK"));
+        EXPECT_TRUE(f.Visible());
+        // A file is an answer when files are listed.
+        f.Find<TEdit>("Edit_Folder")->SetText("notes.txt");
+        Click(f.Find<TControl>("Button_OK"));
+    });
+    EXPECT_TRUE(SelectDirectory("Pick", root.string(), directory, options));
+    EXPECT_EQ((root / "one" / "notes.txt").string(), directory);
+    EXPECT_EQ((std::vector<std::string>{"refused"}), typed);
+    owner->Free();
+}
+
 TEST_F(DialogsTest, FileMasksMatchNamesIgnoringCase) {
     const struct {
         const char* Name;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -77,6 +78,10 @@ TEST(Skins, TheToolReproducesTheCommittedResources) {
         {"rtl/xp/skins", "rtl/xp/XPSkins.cpp", nullptr},
         {"rtl/xp/skins/buttons", "rtl/xp/XPSkins_Buttons.cpp",
          "The button controls' skins and glyphs, packed by tools/skinpack from rtl/xp/skins/buttons."},
+        {"rtl/xp/skins/containers", "rtl/xp/XPSkins_Containers.cpp",
+         "The containers' arrows, pattern and wizard bitmaps, packed by tools/skinpack from rtl/xp/skins/containers."},
+        {"rtl/xp/skins/edits", "rtl/xp/XPSkins_Edits.cpp",
+         "The edits' button skin and glyphs, packed by tools/skinpack from rtl/xp/skins/edits."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Folder);
@@ -138,6 +143,13 @@ TEST(Skins, EveryControlResourceIsPackedAtItsSize) {
         {"BBCLOSE", RT_BITMAP, 36, 18},           {"BBABORT", RT_BITMAP, 36, 18},
         {"BBRETRY", RT_BITMAP, 36, 18},           {"BBIGNORE", RT_BITMAP, 36, 18},
         {"BBALL", RT_BITMAP, 36, 18},
+        {"XPCOLLAPSESECTION", RT_BITMAP, 18, 6},  {"XPEXPANDSECTION", RT_BITMAP, 18, 5},
+        {"XPEXPANDSECTIONS", RT_BITMAP, 18, 7},   {"XPSECTIONSPATTERN", RT_BITMAP, 4, 4},
+        {"WIZARD_TOPBACK", RT_BITMAP, 17, 74},    {"WIZARD_KEYLINE", RT_BITMAP, 17, 1},
+        // The edits' button: four cells of 15 x 16; glyphs hold two images side by side.
+        {"XPCOMBOBUTTON", RT_RCDATA, 15, 64},     {"XPCOMBO", RT_BITMAP, 18, 8},
+        {"STDCOMBO", RT_BITMAP, 18, 8},           {"XPELLIPSIS", RT_BITMAP, 16, 8},
+        {"XPFILENAME", RT_BITMAP, 20, 12},        {"XPDIR", RT_BITMAP, 24, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -154,6 +166,24 @@ TEST(Skins, EveryControlResourceIsPackedAtItsSize) {
     }
 }
 
+TEST(Skins, EditGlyphsKeyTheirBackgroundAtTheBottomLeftAndDrawBothHalves) {
+    for (const char* name : {"XPCOMBO", "STDCOMBO", "XPELLIPSIS", "XPFILENAME", "XPDIR"}) {
+        SCOPED_TRACE(name);
+        TBitmap glyph;
+        glyph.LoadFromResourceName(velmora::win::ThisModule(), name);
+        const int half = glyph.Width() / 2, height = glyph.Height();
+        const TColor key = glyph.Canvas().Pixel(0, height - 1);
+        int enabled = 0, disabled = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < half; ++x) {
+                enabled += glyph.Canvas().Pixel(x, y) != key;
+                disabled += glyph.Canvas().Pixel(half + x, y) != key;
+            }
+        EXPECT_GT(enabled, 3);
+        EXPECT_GT(disabled, 3);
+    }
+}
+
 TEST(Skins, BitButtonGlyphsKeyTheirBackgroundAtTheBottomLeft) {
     // The bottom-left pixel is the transparent colour; it must not occur in the drawing itself.
     TBitmap ok;
@@ -164,6 +194,42 @@ TEST(Skins, BitButtonGlyphsKeyTheirBackgroundAtTheBottomLeft) {
         for (int x = 0; x < 18; ++x) drawn += ok.Canvas().Pixel(x, y) != key;
     EXPECT_GT(drawn, 20);
     EXPECT_NE(key, ok.Canvas().Pixel(18 + 7, 10));  // the disabled image's grey check
+}
+
+TEST(Skins, TheSectionsPatternIsAMonochromeChequer) {
+    HRSRC r = FindResourceA(velmora::win::ThisModule(), "XPSECTIONSPATTERN", RT_BITMAP);
+    ASSERT_NE(nullptr, r);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, LockResource(r), sizeof header);
+    EXPECT_EQ(1, header.biBitCount);
+    TBitmap pattern;
+    pattern.LoadFromResourceName(velmora::win::ThisModule(), "XPSECTIONSPATTERN");
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ((x + y) % 2 ? clBlack : clWhite, pattern.Canvas().Pixel(x, y)) << x << "," << y;
+}
+
+TEST(Skins, SectionArrowsHaveANormalAndAHotCellOverTheirKey) {
+    for (const char* name : {"XPCOLLAPSESECTION", "XPEXPANDSECTION", "XPEXPANDSECTIONS"}) {
+        SCOPED_TRACE(name);
+        TBitmap arrow;
+        arrow.LoadFromResourceName(velmora::win::ThisModule(), name);
+        const TColor key = arrow.Canvas().Pixel(0, arrow.Height() - 1);
+        int normal = 0, hot = 0;
+        bool coloursDiffer = false;
+        for (int y = 0; y < arrow.Height(); ++y)
+            for (int x = 0; x < 9; ++x) {
+                normal += arrow.Canvas().Pixel(x, y) != key;
+                if (arrow.Canvas().Pixel(x, y) != key)
+                    coloursDiffer = coloursDiffer || arrow.Canvas().Pixel(x, y) != arrow.Canvas().Pixel(x + 9, y);
+                hot += arrow.Canvas().Pixel(x + 9, y) != key;
+                // The hot cell draws the same arrow in another colour.
+                EXPECT_EQ(arrow.Canvas().Pixel(x, y) == key, arrow.Canvas().Pixel(x + 9, y) == key);
+            }
+        EXPECT_GT(normal, 6);
+        EXPECT_EQ(normal, hot);
+        EXPECT_TRUE(coloursDiffer);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/documents/DownloadList.h"
+#include "src/documents/Form_DownloadsList.h"
+#include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/DocumentManagerTesting.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,29 @@ TEST_F(DocumentFilesTest, OpeningARevisionDownloadsItAndHandsItToTheHost) {
     ASSERT_EQ(1u, Client->Processes.size());
     EXPECT_EQ("Halvane:OpenObject", Client->Processes[0].Process);
     EXPECT_EQ("FileName=" + downloads + "Files/Main WS/x.pdf", Client->Processes[0].Parameters);
+}
+
+// The manager's list and a download that asks for it open the Downloads dialog, modal, with the
+// download's row chosen.
+TEST_F(DocumentFilesTest, TheDownloadsListShowsInTheDownloadsDialog) {
+    StoreObject(RevisionB, "revision B");
+    vcl::test::TStepObserver observer;
+    std::vector<std::string> focused;
+    auto look = [&] {
+        auto* form = dynamic_cast<TDownloadsListForm*>(Screen()->ActiveForm());
+        TdxTreeListNode* node = form ? form->Grid_Downloads->FocusedNode() : nullptr;
+        focused.push_back(node ? node->Strings(dcPath) : "-");
+        if (form) form->Button_Close->Click();
+    };
+    observer.Steps = {look, look};
+    SetModalObserver(&observer);
+    Docs->ShowDownloadsList();
+    const std::string target = Local.File("x.pdf");
+    std::string error;
+    ASSERT_TRUE(Docs->DownloadRevision(RevisionB, target, error, true)) << error;
+    SetModalObserver(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"TDownloadsListForm", "TDownloadsListForm"}), observer.Started);
+    EXPECT_EQ((std::vector<std::string>{"-", target}), focused);
 }
 
 // Another user's lock, written by another process and fetched, holds: locking the revision fails

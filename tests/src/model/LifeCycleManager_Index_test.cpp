@@ -6,6 +6,7 @@
 #include "tests/portalcache/PortalCacheTesting.h"
 #include "tests/support/ChangingUlbSnapshot.h"
 #include "tests/support/RecordGUIDs.h"
+#include "tests/support/ScannedDependents.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace velmora {
 namespace {
 
 using test::Set;
+using test::CollectDependents;
 using test::GUIDsOf;
 using test::GUIDText;
 using test::TUlbSnapshotBuilder;

@@ -167,32 +167,6 @@ public:
     ComPtr<ILifeCycleManager> Service;
 };
 
-TEST_F(LifeCycleServiceTest, OperationsOfLaterServicesAnswerNotImplementedWithClearedResults) {
-    // An out-parameter's old value is not the callee's to free: the test keeps owning it.
-    WideString stale("stale");
-    BSTR text = stale.c_bstr();
-    EXPECT_EQ(E_NOTIMPL, Service->FindModelFile(0, nullptr, nullptr, nullptr, nullptr, &text));
-    EXPECT_EQ(nullptr, text);
-    uint8_t found = 1;
-    BSTR name = nullptr, extra = nullptr;
-    EXPECT_EQ(E_NOTIMPL, Service->GetItemWorkspaceName(0, nullptr, nullptr, &name, &extra, &found));
-    EXPECT_EQ(0, found);
-    int32_t selected = -1;
-    BSTR category = WideString("{C}").Detach();
-    EXPECT_EQ(E_NOTIMPL, Service->BrowseForCategory(nullptr, &category, nullptr, 0, &selected));
-    EXPECT_EQ(0, selected);
-    EXPECT_EQ("{C}", WideString::Adopt(category).ToUtf8());  // in-out left as it came
-    BSTR id = nullptr;
-    EXPECT_EQ(E_NOTIMPL, Service->NewTemporaryID(&id));
-    EXPECT_EQ(E_NOTIMPL, Service->GetNextItemId(nullptr, &id));
-    EXPECT_EQ(E_NOTIMPL, Service->RunTransactionDialog(nullptr, nullptr, nullptr, nullptr, &selected));
-    EXPECT_EQ(E_NOTIMPL, Service->IsFileCachePath(nullptr, &selected));
-    BSTR a = nullptr, b = nullptr, c = nullptr;
-    EXPECT_EQ(E_NOTIMPL, Service->FindSheetWorkingRevision(nullptr, &a, &b, &c, &found));
-    ComPtr<IULB_DItem> item;
-    EXPECT_EQ(E_NOTIMPL, Service->FindItemByFileComment(nullptr, item.Put()));
-}
-
 TEST_F(LifeCycleServiceTest, LookUpsAndReadersAnswerFromTheSnapshot) {
     std::string revision = AddRevision(SeedWorkspaceGUID, "RES-0001-W", "Working");
     ComPtr<IULB_DItemRevision> found;

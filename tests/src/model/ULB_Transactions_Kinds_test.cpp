@@ -2,6 +2,7 @@
 
 #include "rtl/KorvexPortalService_ULB.h"
 #include "tests/support/PortalTesting.h"
+#include "tests/support/ScannedDependents.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@ namespace velmora {
 namespace {
 
 using test::TArg;
+using test::CollectDependents;
+using test::HasNoDependents;
 
 std::u16string U(const WideString& text) { return std::u16string(text.View()); }
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace velmora::demo {
+namespace velmora::backend {
 
 // False with a reason for a file that is no 24- or 32-bit true-colour window dump.
 bool ReadFramebuffer(const std::string& path, HBITMAP& bitmap, std::string& error);
 
-}  // namespace velmora::demo
+}  // namespace velmora::backend

@@ -1,4 +1,4 @@
-#include "tools/velmora-demo/Framebuffer.h"
+#include "platform/backend/XFramebuffer.h"
 
 #include "platform/gdi/Surface.h"
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-namespace velmora::demo {
+namespace velmora::backend {
 namespace {
 
 uint32_t Big32(const std::vector<unsigned char>& data, size_t at) {
@@ -56,4 +56,4 @@ bool ReadFramebuffer(const std::string& path, HBITMAP& bitmap, std::string& erro
     return true;
 }
 
-}  // namespace velmora::demo
+}  // namespace velmora::backend

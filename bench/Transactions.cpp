@@ -1,0 +1,258 @@
+// The transaction engine's speed against the portal-cache stand-in (latency 0, virtual clock):
+// 10,000 new categories against the same records sent as 500 bare adds of 20 (completions
+// pumped); an import-shaped transaction (design items, their revisions and two parameters each,
+// linked by temporary IDs) of 20,000 records against one of 10,000; and deleting a workspace
+// holding 20,000 records with its dependents against one holding 10,000.
+// Times are the thread's processor time, the best of several repetitions. After the runs it
+// prints the figures and fails (exit 1) when a target is missed: the 10,000 categories take at
+// most 102 cycles and 1.5 times the bare adds; the doubled import and the doubled deletion cost
+// at most 2.5 times the single ones.
+#include "BenchClock.h"
+#include "BenchVerdict.h"
+
+#include "platform/com/InterfaceList.h"
+#include "platform/win/Clock.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/SpecialFolders.h"
+#include "portalcache/PortalCacheControl.h"
+#include "rtl/Rt_GetCacheInterfaces.h"
+#include "src/model/LifeCycleManager.h"
+#include "src/model/ULB_Transactions.h"
+#include "src/model/ULB_Transactions_Engine.h"
+#include "tests/support/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+constexpr const char* LibraryPath = VELMORA_BINARY_DIR "/bin/libvelmora-portalcache.so";
+
+template <class I, class TProc>
+ComPtr<I> FromExport(const char* name) {
+    static void* library = [] {
+        void* handle = dlopen(LibraryPath, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) throw std::runtime_error(dlerror());
+        return handle;
+    }();
+    ComPtr<I> result;
+    auto proc = reinterpret_cast<TProc>(dlsym(library, name));
+    if (!proc || proc(result.Put()) != S_OK) throw std::runtime_error(name);
+    return result;
+}
+
+template <class I>
+void Text(I* record, HRESULT (I::*setter)(BSTR), const std::string& value) {
+    (record->*setter)(WideString(value).c_bstr());
+}
+
+void CountAdded(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
+    int32_t count = 0;
+    if (result && result->GetCount(&count) == S_OK) *static_cast<int*>(owner) += count;
+}
+
+void FirstGUID(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
+    ComPtr<IResult_AddUpdate> record;
+    BSTR guid = nullptr;
+    if (result && result->GetRecord(0, record.Put()) == S_OK && record && record->GetGUID(&guid) == S_OK)
+        *static_cast<std::string*>(owner) = WideString::Adopt(guid).ToUtf8();
+}
+
+// A fresh store for each measured run, the lifecycle manager bound to it, the virtual clock.
+class TStore {
+public:
+    TStore() {
+        win::SetSpecialFolderRoot(FFolder.File("home"));
+        if (FControl->OpenStore(WideString(FFolder.File("portal.db")).c_bstr(), PortalStoreCreate | PortalStoreSeed) !=
+            S_OK)
+            throw std::runtime_error("cannot open the store");
+        TPortalBoolean signedIn = 0;
+        FPortal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, LibraryPath);
+        LifeCycleManagerInstance();
+    }
+    ~TStore() {
+        FreeLifeCycleManager();
+        FControl->CloseStore();
+        win::ResetMessageQueue();
+        win::SetSpecialFolderRoot("");
+    }
+
+    std::string AddWorkspace(const std::string& Name) {
+        ComPtr<IULB_Workspace> workspace;
+        ULB->NewWorkspace(workspace.Put());
+        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, Name);
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        list->Add(workspace.Get());
+        std::string guid;
+        ULB->AddWorkspaces(1, list.Get(), nullptr, &FirstGUID, &guid);
+        return guid;
+    }
+    ComPtr<IULB_Category> NewCategory(const std::string& Name, const std::string& GUID) {
+        ComPtr<IULB_Category> category;
+        ULB->NewCategory(category.Put());
+        Text(category.Get(), &IULB_Category::SetCategoryName, Name);
+        category->SetGUID(WideString(GUID).c_bstr());
+        return category;
+    }
+    // Design items with a revision and two parameters each, linked by temporary IDs.
+    ComPtr<IInterfaceList> ImportShaped(int Records, const std::string& Workspace) {
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        for (int i = 0; i < Records / 4; ++i) {
+            const std::string itemID = NewTemporaryID().ToUtf8(), revisionID = NewTemporaryID().ToUtf8();
+            ComPtr<IULB_DItem> item;
+            ULB->NewDItem(item.Put());
+            Text(item.Get(), &IULB_DItem::SetDItemId, "IT-" + std::to_string(i));
+            Text(item.Get(), &IULB_DItem::SetOwnerWorkspaceGUID, Workspace);
+            item->SetGUID(WideString(itemID).c_bstr());
+            list->Add(item.Get());
+            ComPtr<IULB_DItemRevision> revision;
+            ULB->NewDItemRevision(revision.Put());
+            Text(revision.Get(), &IULB_DItemRevision::SetFullItemId, "IT-" + std::to_string(i) + "-W");
+            Text(revision.Get(), &IULB_DItemRevision::SetDItemGUID, itemID);
+            Text(revision.Get(), &IULB_DItemRevision::SetOwnerWorkspaceGUID, Workspace);
+            revision->SetGUID(WideString(revisionID).c_bstr());
+            list->Add(revision.Get());
+            for (const char* name : {"Value", "Tolerance"}) {
+                ComPtr<IULB_DItemParameter> parameter;
+                ULB->NewDItemParameter(parameter.Put());
+                Text(parameter.Get(), &IULB_DItemParameter::SetParameterName, name);
+                Text(parameter.Get(), &IULB_DItemParameter::SetDItemRevisionGUID, revisionID);
+                Text(parameter.Get(), &IULB_DItemParameter::SetOwnerWorkspaceGUID, Workspace);
+                parameter->SetGUID(WideString(NewTemporaryID()).c_bstr());
+                list->Add(parameter.Get());
+            }
+        }
+        return list;
+    }
+
+    ComPtr<IManualCache_ULB> ULB = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
+
+private:
+    test::TTempFolder FFolder;
+    ComPtr<IPortalCacheControl> FControl =
+        FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
+    ComPtr<IPortal> FPortal = FromExport<IPortal, TGetPortalProc>("GetPortal");
+};
+
+// Runs the engine; answers the cycles it took (virtual time / 100 ms). Raises when it failed.
+int RunEngine(IInterfaceList* WriteList, IInterfaceList* DeleteList) {
+    const uint64_t start = ::GetTickCount64();
+    ComPtr<TTransactionEngine> engine =
+        MakeInterfaced<TTransactionEngine>(WriteList, std::string(), DeleteList, TTransactionControls{});
+    bool success = false;
+    engine->Execute(&success);
+    engine->Disconnect();
+    if (!success) throw std::runtime_error(engine->ErrorLines().empty() ? "failed" : engine->ErrorLines()[0]);
+    return int((::GetTickCount64() - start) / 100);
+}
+
+void BM_EngineCategories(benchmark::State& state) {
+    win::TVirtualClockScope clock;
+    double best = 1e9;
+    int cycles = 0;
+    for (auto _ : state) {
+        TStore store;
+        ComPtr<IInterfaceList> write = NewInterfaceList();
+        for (int i = 0; i < 10000; ++i)
+            write->Add(store.NewCategory("C" + std::to_string(i), NewTemporaryID().ToUtf8()).Get());
+        const double start = bench::ThreadSeconds();
+        cycles = RunEngine(write.Get(), NewInterfaceList().Get());
+        best = std::min(best, bench::ThreadSeconds() - start);
+    }
+    state.counters["best_s"] = best;
+    state.counters["cycles"] = cycles;
+}
+
+void BM_BareCategoryAdds(benchmark::State& state) {
+    win::TVirtualClockScope clock;
+    double best = 1e9;
+    for (auto _ : state) {
+        TStore store;
+        std::vector<ComPtr<IInterfaceList>> batches;
+        for (int b = 0; b < 500; ++b) {
+            ComPtr<IInterfaceList> batch = NewInterfaceList();
+            for (int i = 0; i < 20; ++i) batch->Add(store.NewCategory("C" + std::to_string(b * 20 + i), "").Get());
+            batches.push_back(batch);
+        }
+        int added = 0;
+        const double start = bench::ThreadSeconds();
+        for (const auto& batch : batches) {
+            store.ULB->AddCategories(0, batch.Get(), nullptr, &CountAdded, &added);
+            win::ProcessMessages();
+        }
+        while (added < 10000 && win::ProcessMessages()) {
+        }
+        best = std::min(best, bench::ThreadSeconds() - start);
+        if (added != 10000) state.SkipWithError("the bare adds did not all complete");
+    }
+    state.counters["best_s"] = best;
+}
+
+void BM_EngineImport(benchmark::State& state) {
+    win::TVirtualClockScope clock;
+    double best = 1e9;
+    for (auto _ : state) {
+        TStore store;
+        ComPtr<IInterfaceList> write = store.ImportShaped(int(state.range(0)), store.AddWorkspace("Import"));
+        const double start = bench::ThreadSeconds();
+        RunEngine(write.Get(), NewInterfaceList().Get());
+        best = std::min(best, bench::ThreadSeconds() - start);
+    }
+    state.counters["best_s"] = best;
+}
+
+void BM_EngineDeleteWorkspace(benchmark::State& state) {
+    win::TVirtualClockScope clock;
+    double best = 1e9;
+    for (auto _ : state) {
+        TStore store;
+        const std::string workspace = store.AddWorkspace("Doomed");
+        RunEngine(store.ImportShaped(int(state.range(0)), workspace).Get(), NewInterfaceList().Get());
+        TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+        ComPtr<IInterfaceList> remove = NewInterfaceList();
+        IULB_Workspace* record = index->Find<IULB_Workspace>(WideString(workspace));
+        remove->Add(record);
+        index->CollectDependents(record, remove.Get());
+        index = nullptr;
+        const double start = bench::ThreadSeconds();
+        RunEngine(NewInterfaceList().Get(), remove.Get());
+        best = std::min(best, bench::ThreadSeconds() - start);
+    }
+    state.counters["best_s"] = best;
+}
+
+BENCHMARK(BM_EngineCategories)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCategoryAdds)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineImport)->Arg(10000)->Arg(20000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDeleteWorkspace)->Arg(10000)->Arg(20000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
+    bench::TVerdict verdict(best);
+    verdict.AtMost("cycles of 10,000 new categories", best.Counter("BM_EngineCategories", "cycles"),
+                   102);
+    verdict.AtMost("10,000 categories / 500 bare adds of 20",
+                   best.Seconds("BM_EngineCategories") /
+                       best.Seconds("BM_BareCategoryAdds"),
+                   1.5);
+    verdict.AtMost("import of 20,000 / of 10,000",
+                   best.Seconds("BM_EngineImport/20000") /
+                       best.Seconds("BM_EngineImport/10000"),
+                   2.5);
+    verdict.AtMost("deleting a workspace of 20,000 / of 10,000",
+                   best.Seconds("BM_EngineDeleteWorkspace/20000") /
+                       best.Seconds("BM_EngineDeleteWorkspace/10000"),
+                   2.5);
+    return verdict.Finish();
+}

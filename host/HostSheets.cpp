@@ -1,0 +1,143 @@
+#include "host/HostSheets.h"
+
+#include "host/HostLog.h"
+#include "platform/com/InterfacedObject.h"
+#include "platform/com/WideString.h"
+#include "platform/rtl/FileUtils.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool WholeNumber(const std::string& Text, int32_t& Value) {
+    const char* end = Text.data() + Text.size();
+    auto [at, error] = std::from_chars(Text.data(), end, Value);
+    return error == std::errc() && at == end && !Text.empty();
+}
+
+class THostItemReference : public TImplements<TInterfacedObject, ISch_ItemReference> {
+public:
+    explicit THostItemReference(THostSheetObject Object) : FObject(std::move(Object)) {}
+    HRESULT GetReferenceKind(int32_t* Kind) override {
+        if (!Kind) return E_POINTER;
+        *Kind = FObject.ReferenceKind;
+        return S_OK;
+    }
+    HRESULT GetReference1(BSTR* Text) override { return Hand(FObject.Reference1, Text); }
+    HRESULT GetReference2(BSTR* Text) override { return Hand(FObject.Reference2, Text); }
+
+private:
+    static HRESULT Hand(const std::string& Value, BSTR* Text) {
+        if (!Text) return E_POINTER;
+        *Text = WideString(Value).Detach();
+        return S_OK;
+    }
+    THostSheetObject FObject;
+};
+
+class THostSheetIterator : public TImplements<TInterfacedObject, ISch_Iterator> {
+public:
+    explicit THostSheetIterator(std::vector<THostSheetObject> Objects) : FObjects(std::move(Objects)) {}
+    // The sheets of the stand-in have no nested objects: every depth walks the same objects.
+    HRESULT SetState_IterationDepth(int32_t) override { return S_OK; }
+    HRESULT AddFilter_ObjectSet(int32_t Count, const int32_t* Kinds) override {
+        if (Count < 0 || (Count > 0 && !Kinds)) return E_INVALIDARG;
+        FKinds.insert(FKinds.end(), Kinds, Kinds + Count);
+        return S_OK;
+    }
+    HRESULT FirstSchObject(IUnknown** Object) override {
+        FNext = 0;
+        return NextSchObject(Object);
+    }
+    HRESULT NextSchObject(IUnknown** Object) override {
+        if (!Object) return E_POINTER;
+        *Object = nullptr;
+        while (FNext < FObjects.size()) {
+            const THostSheetObject& object = FObjects[FNext++];
+            if (!FKinds.empty() && std::find(FKinds.begin(), FKinds.end(), object.Kind) == FKinds.end()) continue;
+            *Object = static_cast<ISch_ItemReference*>(MakeInterfaced<THostItemReference>(object).Detach());
+            break;
+        }
+        return S_OK;
+    }
+
+private:
+    std::vector<THostSheetObject> FObjects;
+    std::vector<int32_t> FKinds;
+    size_t FNext = 0;
+};
+
+class THostSheet : public TImplements<TInterfacedObject, ISch_Document> {
+public:
+    THostSheet(std::string Path, std::vector<THostSheetObject> Objects)
+        : FPath(std::move(Path)), FObjects(std::move(Objects)) {}
+    HRESULT SchIterator_Create(ISch_Iterator** Iterator) override {
+        if (!Iterator) return E_POINTER;
+        *Iterator = MakeInterfaced<THostSheetIterator>(FObjects).Detach();
+        HostLog().Write("server SCH SchIterator_Create " + Quoted(FPath));
+        return S_OK;
+    }
+    HRESULT SchIterator_Destroy(ISch_Iterator** Iterator) override {
+        if (!Iterator) return E_POINTER;
+        if (*Iterator) {
+            (*Iterator)->Release();
+            *Iterator = nullptr;
+            HostLog().Write("server SCH SchIterator_Destroy " + Quoted(FPath));
+        }
+        return S_OK;
+    }
+
+private:
+    std::string FPath;
+    std::vector<THostSheetObject> FObjects;
+};
+
+}  // namespace
+
+std::vector<THostSheetObject> ParseHostSheet(const std::string& Text, std::vector<int>* Skipped) {
+    std::vector<THostSheetObject> objects;
+    std::istringstream lines(Text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos || line.front() == ';') continue;
+        std::vector<std::string> fields;
+        size_t start = 0;
+        while (true) {
+            const size_t bar = line.find('|', start);
+            fields.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        THostSheetObject object;
+        if (fields.size() != 4 || !WholeNumber(fields[0], object.Kind) || !WholeNumber(fields[1], object.ReferenceKind)) {
+            if (Skipped) Skipped->push_back(number);
+            continue;
+        }
+        object.Reference1 = fields[2];
+        object.Reference2 = fields[3];
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
+ComPtr<ISch_Document> ReadHostSheet(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) {
+        HostLog().Write("server SCH GetSchDocumentByPath " + Quoted(Path) + " -> no such file");
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<int> skipped;
+    std::vector<THostSheetObject> objects = ParseHostSheet(text.str(), &skipped);
+    std::string note = std::to_string(objects.size()) + " objects";
+    for (int line : skipped) note += ", line " + std::to_string(line) + " skipped";
+    HostLog().Write("server SCH GetSchDocumentByPath " + Quoted(Path) + " -> " + note);
+    return ComPtr<ISch_Document>(MakeInterfaced<THostSheet>(Path, std::move(objects)).Get());
+}

@@ -1,0 +1,110 @@
+#include "src/model/ULB_Transactions.h"
+
+#include "src/model/LifeCycleManager_Index.h"
+#include "src/model/ULB_Transactions_Kinds.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace velmora {
+
+namespace {
+
+// One counter for every caller in the loaded module.
+int32_t& TemporaryIDCounter() {
+    static int32_t counter = 0;
+    return counter;
+}
+
+bool AnswersKind(IUnknown* Record, const GUID& KindIID) {
+    ComPtr<IUnknown> probe;
+    return Record && SUCCEEDED(Record->QueryInterface(KindIID, probe.PutVoid())) && probe;
+}
+
+}  // namespace
+
+WideString FormatTemporaryID(int32_t Counter) {
+    char text[24];
+    std::snprintf(text, sizeof text, "?%.16llX", static_cast<unsigned long long>(static_cast<uint32_t>(Counter)));
+    return WideString(std::string(text));
+}
+
+WideString NewTemporaryID() {
+    int32_t& counter = TemporaryIDCounter();
+    counter = int32_t(uint32_t(counter) + 1u);
+    return FormatTemporaryID(counter);
+}
+
+bool IsTemporaryID(std::u16string_view ID) { return !ID.empty() && ID.front() == u'?'; }
+
+bool IsTemporaryID(const WideString& ID) { return IsTemporaryID(ID.View()); }
+
+bool RefersToTemporaryID(IUnknown* Record) {
+    if (!Record) return false;
+    for (const TObjectReference& reference : ObjectReferenceTable) {
+        if (!AnswersKind(Record, reference.ReferencingKind)) continue;
+        if (IsTemporaryID(reference.GetReference(Record))) return true;
+    }
+    return false;
+}
+
+int TransactionKindOf(IUnknown* Record) {
+    const int kind = ObjectKindOf(Record);
+    return kind < 0 ? ObjectKindCount : kind;
+}
+
+int CompareTransactionObjects(IUnknown* A, IUnknown* B) {
+    const int ka = TransactionKindOf(A), kb = TransactionKindOf(B);
+    if (ka != kb) return kb - ka;
+    return int(IsTemporaryID(RecordGUID(A))) - int(IsTemporaryID(RecordGUID(B)));
+}
+
+void SortInterfaceList(IInterfaceList* List, int First, int Last, const TInterfaceCompare& Compare) {
+    if (!List || First >= Last) return;
+    int i = First;
+    do {
+        i = First;
+        int j = Last;
+        ComPtr<IUnknown> pivot = List->Get((First + Last) / 2);
+        do {
+            while (Compare(List->Get(i).Get(), pivot.Get()) < 0) ++i;
+            while (Compare(List->Get(j).Get(), pivot.Get()) > 0) --j;
+            if (i <= j) {
+                if (i != j) List->Exchange(i, j);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (First < j) SortInterfaceList(List, First, j, Compare);
+        First = i;
+    } while (i < Last);
+}
+
+void SortTransactionObjects(IInterfaceList* List) {
+    if (!List || List->GetCount() == 0) return;
+    SortInterfaceList(List, 0, List->GetCount() - 1, [](IUnknown* A, IUnknown* B) {
+        return CompareTransactionObjects(A, B);
+    });
+}
+
+ComPtr<IInterfaceList> CopyInterfaceList(IInterfaceList* Source) {
+    ComPtr<IInterfaceList> copy = NewInterfaceList();
+    if (!Source) return copy;
+    copy->SetCapacity(Source->GetCount());
+    for (int i = 0; i < Source->GetCount(); ++i) copy->Add(Source->Get(i).Get());
+    return copy;
+}
+
+ComPtr<IUnknown> ExtractObjectByGUID(IInterfaceList* List, const WideString& GUID) {
+    if (!List) return {};
+    for (int i = 0; i < List->GetCount(); ++i) {
+        ComPtr<IUnknown> item = List->Get(i);
+        if (RecordGUID(item.Get()) == GUID) {
+            List->Delete(i);
+            return item;
+        }
+    }
+    return {};
+}
+
+}  // namespace velmora

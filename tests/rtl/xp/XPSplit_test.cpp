@@ -1,0 +1,317 @@
+#include "rtl/xp/XPSplit.h"
+
+#include "platform/vcl/FormReader.h"
+#include "platform/vcl/StdCtrls.h"
+#include "rtl/xp/XPPanels.h"
+#include "tests/rtl/xp/XPScriptedForm.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+using velmora::xp::test::XPScriptedFormTest;
+
+// A form with one collapsible sections panel as the module's tab frames stream it (Margin 1,
+// SplitterWidth 8, rsUpdate, xrmAdjacent), its three sections of the given heights and MinSize,
+// and an edit in the first section.
+std::string PanelForm(int panelHeight, std::vector<int> heights, int minSize, const std::string& extra = "") {
+    std::string text = "object SectionsForm: TForm\n  Left = 0\n  Top = 0\n  BorderStyle = bsNone\n  Width = 320\n  Height = 900\n"
+                       "  object SectionsPanel: TXPCollapseSectionsPanel\n    Left = 0\n    Top = 0\n"
+                       "    Width = 300\n    Height = " +
+                       std::to_string(panelHeight) +
+                       "\n    ExtendedResize = True\n    Margin = 1\n    ResizeStyle = rsUpdate\n"
+                       "    SplitterWidth = 8\n" +
+                       extra;
+    const char* names[] = {"DocumentsSection", "RevisionsSection", "DetailsSection"};
+    const char* captions[] = {"Documents", "Revisions", "Details"};
+    int top = 1;
+    for (size_t i = 0; i < heights.size(); ++i) {
+        text += std::string("    object ") + names[i] + ": TXPCollapseSection\n      Left = 1\n      Top = " +
+                std::to_string(top) + "\n      Width = 286\n      Height = " + std::to_string(heights[i]) +
+                "\n      Caption = '" + captions[i] + "'\n      MinSize = " + std::to_string(minSize) + "\n";
+        if (i == 0) text += "      object Edit: TEdit\n        Left = 4\n        Top = 4\n      end\n";
+        text += "    end\n";
+        top += heights[i] + 8;
+    }
+    return text + "  end\nend\n";
+}
+
+class SectionsTest : public XPScriptedFormTest {
+protected:
+    void Load(int panelHeight, std::vector<int> heights, int minSize, const std::string& extra = "") {
+        FForm->Free();
+        FForm = Create<TForm>(nullptr, TCustomForm::TNew{});
+        ReadComponentFromText(FForm, PanelForm(panelHeight, heights, minSize, extra), "SectionsForm.dfm");
+        FPanel = FForm->Find<TXPCollapseSectionsPanel>("SectionsPanel");
+        FForm->Show();
+        Pump();
+    }
+    TXPCollapseSection* Section(int i) { return static_cast<TXPCollapseSection*>(GetSectionByIndex(FPanel, i)); }
+    std::vector<int> Heights() {
+        std::vector<int> h;
+        for (int i = 0; i < GetSectionCount(FPanel); ++i)
+            if (Section(i)->Visible() && !Section(i)->Collapsed()) h.push_back(Section(i)->Height());
+        return h;
+    }
+    std::vector<int> Tops() {
+        std::vector<int> t;
+        for (int i = 0; i < GetSectionCount(FPanel); ++i) t.push_back(Section(i)->Top());
+        return t;
+    }
+    // "X Y" of the panel at the middle of section i's splitter, moved down by dy.
+    std::string OnSplitter(int i, int dy) {
+        const TXPSectionSplitter& s = Section(i)->Splitter();
+        return "SectionsPanel 50 " + std::to_string(s.Top() + s.Height() / 2 + dy);
+    }
+    TXPCollapseSectionsPanel* FPanel = nullptr;
+};
+
+TEST_F(SectionsTest, AResizedPanelSharesTheNewHeightByTheWeights) {
+    Load(827, {300, 150, 359}, 24);
+    EXPECT_EQ((std::vector<int>{300, 150, 359}), Heights());
+    FPanel->SetHeight(1027);
+    EXPECT_EQ((std::vector<int>{374, 187, 448}), Heights());
+    EXPECT_EQ((std::vector<int>{1, 383, 578}), Tops());
+    EXPECT_TRUE(Section(0)->Splitter().Visible());
+    EXPECT_EQ(375, Section(0)->Splitter().Top());
+    EXPECT_EQ(8, Section(0)->Splitter().Height());
+    EXPECT_FALSE(Section(2)->Splitter().Visible());
+    EXPECT_EQ(1, Section(0)->Left());
+    EXPECT_EQ(300 - 1 - 13, Section(0)->Width());
+}
+
+TEST_F(SectionsTest, ASectionAtItsMinimumIsHeldThereAndTheOthersShareTheRest) {
+    Load(488, {300, 150, 20}, 24);
+    EXPECT_EQ((std::vector<int>{297, 149, 24}), Heights());
+}
+
+TEST_F(SectionsTest, ANonResizeableSectionKeepsItsHeight) {
+    Load(827, {300, 150, 359}, 24);
+    Section(1)->SetResizeable(false);
+    for (int height : {1027, 500, 900}) {
+        FPanel->SetHeight(height);
+        EXPECT_EQ(150, Section(1)->Height()) << height;
+        const std::vector<int> h = Heights();
+        EXPECT_EQ(height - 2 - 16, h[0] + h[1] + h[2]) << height;
+    }
+}
+
+TEST_F(SectionsTest, DraggingASplitterTakesFromTheNextSectionsInTurn) {
+    Load(827, {300, 150, 359}, 24);
+    Run("press " + OnSplitter(0, 0) + "\nmove " + OnSplitter(0, 100) + "\nmove " + OnSplitter(0, 200) +
+        "\nrelease " + OnSplitter(0, 200) + "\n");
+    EXPECT_EQ((std::vector<int>{500, 24, 285}), Heights());
+    // The drag cannot pass the point where every later section is at its minimum.
+    Run("press " + OnSplitter(0, 0) + "\nmove " + OnSplitter(0, 295) + "\nrelease " + OnSplitter(0, 295) + "\n");
+    EXPECT_EQ(762, Section(0)->Splitter().Top());
+    EXPECT_EQ((std::vector<int>{761, 24, 24}), Heights());
+    // Upwards, the section above keeps its minimum.
+    const int up = -(Section(0)->Splitter().Top() + 4 - 3);
+    Run("press " + OnSplitter(0, 0) + "\nmove " + OnSplitter(0, up) + "\nrelease " + OnSplitter(0, up) + "\n");
+    EXPECT_EQ(24, Section(0)->Height());
+    EXPECT_EQ(809, Heights()[0] + Heights()[1] + Heights()[2]);
+}
+
+TEST_F(SectionsTest, EscEndsADragAtItsLastPosition) {
+    Load(827, {300, 150, 359}, 24);
+    Run("focus SectionsForm.Edit\npress " + OnSplitter(0, 0) + "\nmove " + OnSplitter(0, 50) + "\nkey Esc\n" +
+        "move " + OnSplitter(0, 150) + "\nrelease " + OnSplitter(0, 150) + "\n");
+    EXPECT_EQ((std::vector<int>{350, 100, 359}), Heights());
+    EXPECT_FALSE(Section(0)->Splitter().Sizing());
+}
+
+TEST_F(SectionsTest, ASqueezedPanelLaysOutWithoutBrokenWeights) {
+    Load(827, {300, 150, 359}, 24);
+    for (int height : {0, 1, 10}) {
+        FPanel->SetHeight(height);
+        Section(1)->SetBounds(1, 10, 100, 40);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::isfinite(Section(i)->SizeCoef())) << height;
+            EXPECT_GE(Section(i)->SizeCoef(), 0) << height;
+        }
+    }
+    FPanel->SetHeight(827);
+    const std::vector<int> h = Heights();
+    EXPECT_EQ(809, h[0] + h[1] + h[2]);
+}
+
+TEST_F(SectionsTest, ADirectChangeOfASectionBecomesItsWeight) {
+    Load(827, {300, 150, 359}, 24);
+    Section(0)->SetBounds(1, 1, 286, 409);
+    EXPECT_EQ(409, Section(0)->Height());
+    EXPECT_NEAR(409.0 / 809, Section(0)->SizeCoef(), 1e-9);
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) sum += Section(i)->SizeCoef();
+    EXPECT_NEAR(1.0, sum, 1e-9);
+    EXPECT_EQ(809, Heights()[0] + Heights()[1] + Heights()[2]);
+}
+
+TEST_F(SectionsTest, MinimumsBeyondTheSpaceOverflowWithoutBreaking) {
+    Load(200, {100, 50, 31}, 150);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(150, Section(i)->Height()) << i;
+        EXPECT_TRUE(std::isfinite(Section(i)->SizeCoef())) << i;
+    }
+    // Each starts below the one before, however little room there is.
+    EXPECT_EQ(1, Section(0)->Top());
+    EXPECT_EQ(159, Section(1)->Top());
+    EXPECT_EQ(317, Section(2)->Top());
+}
+
+TEST_F(SectionsTest, SectionsAreCountedAndFoundByIndex) {
+    Load(827, {300, 150, 359}, 24);
+    EXPECT_EQ(3, GetSectionCount(FPanel));
+    EXPECT_EQ("Revisions", GetSectionByIndex(FPanel, 1)->Caption());
+    EXPECT_EQ(nullptr, GetSectionByIndex(FPanel, 3));
+    EXPECT_EQ(nullptr, GetSectionByIndex(FPanel, -1));
+    EXPECT_EQ(0, GetSectionCount(FForm));
+    EXPECT_EQ(nullptr, GetSectionByIndex(nullptr, 0));
+}
+
+TEST_F(SectionsTest, NoShownSectionMovesNothing) {
+    Load(827, {300, 150, 359}, 24);
+    FPanel->SetCanCloseAll(true);
+    for (int i = 0; i < 3; ++i) Section(i)->SetVisible(false);
+    FPanel->SetHeight(600);
+    EXPECT_TRUE(Heights().empty());
+    for (int i = 0; i < 3; ++i) Section(i)->SetVisible(true);
+    EXPECT_EQ(3u, Heights().size());
+}
+
+TEST_F(SectionsTest, OnlySectionsGoIntoAPanelAndSectionsOnlyIntoOne) {
+    Load(827, {300, 150, 359}, 24);
+    auto* panel = new TXPExtPanel(FForm);
+    try {
+        panel->SetParent(FPanel);
+        FAIL() << "a panel went into the sections panel";
+    } catch (const Exception& e) {
+        EXPECT_EQ("TXPExtPanel can't be inserted into TXPCollapseSectionsPanel.", e.Message());
+    }
+    auto* section = new TXPCollapseSection(FForm);
+    try {
+        section->SetParent(FForm);
+        FAIL() << "a section went into a form";
+    } catch (const Exception& e) {
+        EXPECT_EQ("TXPCollapseSection can be inserted only in TXPCustomSectionsPanel.", e.Message());
+    }
+}
+
+// ---- Collapsing ----
+
+TEST_F(SectionsTest, TheLastOpenSectionCannotBeCollapsed) {
+    Load(827, {300, 150, 359}, 24);
+    Section(0)->SetCollapsed(true);
+    Section(1)->SetCollapsed(true);
+    EXPECT_TRUE(Section(1)->Collapsed());
+    EXPECT_FALSE(Section(2)->CollapseButton()->Visible());
+    Section(2)->SetCollapsed(true);
+    EXPECT_FALSE(Section(2)->Collapsed());
+    // The top margin grows to 7 for the expand button; the bottom stays 1.
+    EXPECT_EQ((std::vector<int>{827 - 7 - 1}), Heights());
+    // A hidden window, a kept Visible.
+    EXPECT_TRUE(Section(0)->Visible());
+    EXPECT_FALSE(IsWindowVisible(Section(0)->Handle()));
+    // Not collapsible: no button, and expanded when switched off.
+    Section(0)->SetCollapsible(false);
+    EXPECT_FALSE(Section(0)->Collapsed());
+    EXPECT_FALSE(Section(0)->CollapseButton()->Visible());
+}
+
+TEST_F(SectionsTest, MarginsMakeRoomForTheButtons) {
+    Load(827, {300, 150, 359}, 24);
+    EXPECT_EQ(13, FPanel->GetRightMargin());
+    EXPECT_EQ(1, FPanel->GetTopMargin());
+    EXPECT_EQ(1, FPanel->GetBottomMargin());
+    Section(0)->SetCollapsed(true);
+    EXPECT_EQ(7, FPanel->GetTopMargin());
+    EXPECT_EQ(7, Section(1)->Top());
+    Section(0)->SetCollapsed(false);
+    Section(2)->SetCollapsed(true);
+    EXPECT_EQ(10, FPanel->GetBottomMargin());
+    EXPECT_EQ(1, FPanel->GetTopMargin());
+    EXPECT_EQ(827 - 10, Section(1)->Top() + Section(1)->Height());
+}
+
+TEST_F(SectionsTest, CollapseButtonsSitBesideTheirSectionsAndHintTheirCaption) {
+    Load(827, {300, 150, 359}, 24);
+    for (int i = 0; i < 3; ++i) {
+        TXPCollapseButton* b = Section(i)->CollapseButton();
+        EXPECT_TRUE(b->Visible());
+        EXPECT_EQ(Section(i)->Left() + Section(i)->ClientWidth() + 2, b->Left());
+        EXPECT_EQ(Section(i)->Top() + 2, b->Top());
+        EXPECT_EQ(9, b->Width());
+        EXPECT_EQ(6, b->Height());
+    }
+    EXPECT_EQ("Hide Revisions", Section(1)->CollapseButton()->BuildHint());
+    // The hint machinery asks the button itself.
+    THintInfo info;
+    info.HintStr = "stale";
+    EXPECT_EQ(0, Section(2)->CollapseButton()->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ("Hide Details", info.HintStr);
+    FPanel->SetHeight(1027);
+    EXPECT_EQ(Section(2)->Top() + 2, Section(2)->CollapseButton()->Top());
+    // The panel may word the hint itself.
+    FPanel->OnGetButtonHint = [](TObject*, const std::vector<TXPCustomSection*>& list, bool expand,
+                                 std::string& hint) { hint += expand ? " +" : " -" + std::to_string(list.size()); };
+    EXPECT_EQ("Hide Revisions -1", Section(1)->CollapseButton()->BuildHint());
+}
+
+TEST_F(SectionsTest, NeighbouringHiddenSectionsShareOneButtonAndItsMenu) {
+    Load(827, {300, 150, 359}, 24);
+    Run("click SectionsPanel " + std::to_string(Section(0)->CollapseButton()->Left() + 4) + " " +
+        std::to_string(Section(0)->CollapseButton()->Top() + 3) + "\n");
+    EXPECT_TRUE(Section(0)->Collapsed());
+    TXPExpandButton* single = Section(0)->ExpandButton();
+    EXPECT_TRUE(single->Visible());
+    EXPECT_FALSE(single->Multiple());
+    EXPECT_EQ("Show Documents", single->BuildHint());
+    EXPECT_EQ(300 - 13 + 2, single->Left());
+    EXPECT_EQ(Section(1)->Top() - 8, single->Top());
+    Section(1)->SetCollapsed(true);
+    TXPExpandButton* shared = Section(0)->ExpandButton();
+    EXPECT_TRUE(shared->Multiple());
+    EXPECT_FALSE(Section(1)->ExpandButton()->Visible());
+    EXPECT_EQ(7, shared->Height());
+    EXPECT_EQ("Show hidden sections", shared->BuildHint());
+    EXPECT_EQ(Section(2)->Top() - 8, shared->Top());
+    EXPECT_EQ(paRight, FPanel->ExpandMenu().Alignment());
+    const std::string at = std::to_string(shared->Left() + 4) + " " + std::to_string(shared->Top() + 3);
+    // The menu opens to the left of the pointer, its right edge under it.
+    const POINT pointer = FPanel->ClientToScreen(POINT{shared->Left() + 4, shared->Top() + 3});
+    bool noted = false;
+    Note = [&] {
+        RECT menu{};
+        ASSERT_TRUE(GetWindowRect(GetCapture(), &menu));
+        EXPECT_EQ(pointer.x, menu.right);
+        EXPECT_LT(menu.left, pointer.x);
+        noted = true;
+    };
+    Run("expect-menu\nclick SectionsPanel " + at + "\ntest-note\nselect menu Revisions\n");
+    EXPECT_TRUE(noted);
+    EXPECT_FALSE(Section(1)->Collapsed());
+    EXPECT_TRUE(Section(0)->Collapsed());
+    ASSERT_EQ(2, FPanel->ExpandMenu().Items()->Count());
+    EXPECT_EQ("Documents", FPanel->ExpandMenu().Items()->Items(0)->Caption());
+    // One left: its button expands it directly.
+    Run("click SectionsPanel " + std::to_string(Section(0)->ExpandButton()->Left() + 4) + " " +
+        std::to_string(Section(0)->ExpandButton()->Top() + 2) + "\n");
+    EXPECT_FALSE(Section(0)->Collapsed());
+    EXPECT_EQ(3u, Heights().size());
+}
+
+TEST_F(SectionsTest, ShowingAHiddenSectionExpandsItAndCodeNeverAnimates) {
+    Load(827, {300, 150, 359}, 24, "    CollapseProperties.AnimationKind = xakSliding\n");
+    Section(1)->SetCollapsed(true);
+    // The change is complete at once: nothing waits for a timer.
+    EXPECT_FALSE(IsWindowVisible(Section(1)->Handle()));
+    Section(1)->SetVisible(false);
+    Section(1)->SetVisible(true);
+    EXPECT_FALSE(Section(1)->Collapsed());
+    EXPECT_TRUE(IsWindowVisible(Section(1)->Handle()));
+    EXPECT_EQ(3u, Heights().size());
+}
+
+}  // namespace

@@ -1,0 +1,567 @@
+#include "src/model/ULB_Transactions_Engine.h"
+
+#include "platform/win/Clock.h"
+#include "platform/win/MessageQueue.h"
+#include "rtl/KorvexPortalService_Generic.h"
+#include "rtl/KorvexPortalService_ULB.h"
+#include "rtl/Rt_AutoNotifications_ULB.h"
+#include "tests/support/DocumentManagerTesting.h"
+#include "tests/support/TransactionTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using test::Text;
+
+class TransactionEngine : public test::TTransactionTest {
+public:
+    // New categories with temporary IDs named Prefix1 .. PrefixN.
+    ComPtr<IInterfaceList> NewCategories(const std::string& Prefix, int Count) {
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        for (int i = 1; i <= Count; ++i)
+            list->Add(NewCategoryRecord(Prefix + std::to_string(i), NewTemporaryID().ToUtf8()).Get());
+        return list;
+    }
+    // How many records the status names after its kind word.
+    static int NamedIn(const std::string& Status) { return int(std::count(Status.begin(), Status.end(), ' ')) - 1; }
+};
+
+// Runs Action once from the message loop, Delay virtual milliseconds from now.
+std::function<void()>& TimerAction() {
+    static std::function<void()> action;
+    return action;
+}
+void RunLater(UINT Delay, std::function<void()> Action) {
+    TimerAction() = std::move(Action);
+    ::SetTimer(nullptr, 0x7A11, Delay, [](HWND, UINT, UINT_PTR Id, DWORD) {
+        ::KillTimer(nullptr, Id);
+        auto action = std::move(TimerAction());
+        TimerAction() = nullptr;
+        if (action) action();
+    });
+}
+
+TEST_F(TransactionEngine, EmptyListsSucceedAtOnceWithoutARequestOrAStatus) {
+    const int categories = Stored("ULB_Category");
+    const uint64_t start = ::GetTickCount64();
+    Progress->SetMax(7);
+    EXPECT_TRUE(Run(NewInterfaceList().Get(), NewInterfaceList().Get()));
+    EXPECT_EQ(start, ::GetTickCount64()) << "no cycle ran";
+    EXPECT_TRUE(Statuses.empty());
+    EXPECT_EQ("", Status->Caption());
+    EXPECT_EQ("", Errors->Caption());
+    EXPECT_EQ(0, Progress->Min());
+    EXPECT_EQ(0, Progress->Max());
+    EXPECT_EQ(0, InFlight());
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+}
+
+TEST_F(TransactionEngine, NewCategoriesGoOutInBatchesOfTwentyAndNeverMoreThanAHundredInFlight) {
+    const int categories = Stored("ULB_Category");
+    Hooks->SetLatency(250);
+    std::vector<int> inFlightBefore;
+    OnStatus = [&](const std::string& Text) {
+        if (Text.rfind("Creating ", 0) == 0) inFlightBefore.push_back(InFlight("AddCategories"));
+    };
+    ComPtr<IInterfaceList> write = NewCategories("Bulk", 130);
+    ComPtr<IInterfaceList> records = CopyInterfaceList(write.Get());
+    ASSERT_TRUE(Run(write.Get(), NewInterfaceList().Get())) << Errors->Caption();
+
+    std::vector<int> sizes;
+    for (const std::string& status : Announced("Creating")) {
+        EXPECT_EQ(0u, status.rfind("Creating Categories Bulk", 0)) << status;
+        sizes.push_back(NamedIn(status));
+    }
+    EXPECT_EQ((std::vector<int>{20, 20, 20, 20, 20, 20, 10}), sizes);
+    // The first pass fills the hundred; the rest waits for answers.
+    ASSERT_EQ(7u, inFlightBefore.size());
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), std::vector<int>(inFlightBefore.begin(), inFlightBefore.begin() + 5));
+    for (int before : inFlightBefore) EXPECT_LE(before, 4) << "a sixth request of 20 while 100 records were in flight";
+    EXPECT_EQ(categories + 130, Stored("ULB_Category"));
+    EXPECT_EQ(0, write->GetCount());
+    EXPECT_EQ(130, Engine->CreatedCount());
+    EXPECT_EQ(130, Progress->Position());
+    for (int i = 0; i < records->GetCount(); ++i)
+        EXPECT_FALSE(IsTemporaryID(RecordGUID(records->Get(i).Get()))) << "record " << i << " keeps its temporary ID";
+}
+
+TEST_F(TransactionEngine, LinkedNewRecordsGoOutInThreePassesWithTheRealGUIDs) {
+    const std::string itemID = NewTemporaryID().ToUtf8(), revisionID = NewTemporaryID().ToUtf8();
+    ComPtr<IULB_DItem> item;
+    Manager->NewDItem(item);
+    Set(item, &IULB_DItem::SetDItemId, "RES-0042");
+    Set(item, &IULB_DItem::SetOwnerWorkspaceGUID, test::SeedWorkspaceGUID);
+    item->SetGUID(WideString(itemID).c_bstr());
+    ComPtr<IULB_DItemRevision> revision;
+    Manager->NewDItemRevision(revision);
+    Set(revision, &IULB_DItemRevision::SetFullItemId, "RES-0042-A");
+    Set(revision, &IULB_DItemRevision::SetDItemGUID, itemID);
+    Set(revision, &IULB_DItemRevision::SetOwnerWorkspaceGUID, test::SeedWorkspaceGUID);
+    revision->SetGUID(WideString(revisionID).c_bstr());
+    ComPtr<IULB_BomItem> bom;
+    Manager->NewBomItem(bom);
+    Set(bom, &IULB_BomItem::SetDesignator, "R1");
+    Set(bom, &IULB_BomItem::SetParentItemGUID, revisionID);
+    Set(bom, &IULB_BomItem::SetChildItemGUID, revisionID);
+    Set(bom, &IULB_BomItem::SetOwnerWorkspaceGUID, test::SeedWorkspaceGUID);
+    bom->SetGUID(WideString(NewTemporaryID()).c_bstr());
+    ComPtr<IInterfaceList> write = test::ListOf({bom.Get(), revision.Get(), item.Get()});
+
+    ASSERT_TRUE(Run(write.Get(), NewInterfaceList().Get())) << Errors->Caption();
+    EXPECT_EQ((std::vector<std::string>{"Creating DItem RES-0042", "Creating DItemRevision RES-0042-A",
+                                        "Creating BomItem R1"}),
+              Announced("Creating"));
+    const std::string itemGUID = GUIDText(item.Get()), revisionGUID = GUIDText(revision.Get());
+    EXPECT_FALSE(IsTemporaryID(WideString(itemGUID)));
+    EXPECT_EQ(itemGUID, Text(revision.Get(), &IULB_DItemRevision::GetDItemGUID));
+    EXPECT_EQ(revisionGUID, Text(bom.Get(), &IULB_BomItem::GetParentItemGUID));
+    EXPECT_EQ(revisionGUID, Text(bom.Get(), &IULB_BomItem::GetChildItemGUID));
+    // The store holds what the records say.
+    TLifeCycleIndexPtr index = Manager->Index();
+    IULB_DItemRevision* stored = index->Find<IULB_DItemRevision>(WideString(revisionGUID));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(itemGUID, Text(stored, &IULB_DItemRevision::GetDItemGUID));
+    EXPECT_NE(0.0, test::Value(stored, &IULB_DItemRevision::GetCreatedDate)) << "the batch's first record is stamped";
+}
+
+TEST_F(TransactionEngine, RecordsNamingEachOtherAreNeverSentAndWhatWasCreatedIsDeletedChildrenFirst) {
+    const int categories = Stored("ULB_Category");
+    const std::string parentID = NewTemporaryID().ToUtf8(), aID = NewTemporaryID().ToUtf8(),
+                      bID = NewTemporaryID().ToUtf8();
+    ComPtr<IULB_Category> parent = NewCategoryRecord("Passives", parentID);
+    ComPtr<IULB_Category> child = NewCategoryRecord("Resistors", NewTemporaryID().ToUtf8(), parentID);
+    ComPtr<IULB_Category> a = NewCategoryRecord("Loop A", aID, bID);
+    ComPtr<IULB_Category> b = NewCategoryRecord("Loop B", bID, aID);
+    ComPtr<IInterfaceList> write = test::ListOf({a.Get(), child.Get(), b.Get(), parent.Get()});
+
+    EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get()));
+    // The two waiting records stay the caller's; the two rolled back come back after them.
+    ASSERT_EQ(4, write->GetCount());
+    const std::string first = GetObjectTitle(write->Get(0).Get()).ToUtf8();
+    EXPECT_TRUE(first == "Category Loop A" || first == "Category Loop B") << first;
+    EXPECT_EQ((std::vector<std::string>{"Internal error creating " + first + " : no parent object!"}), ErrorLines());
+    // Strict mode refuses to delete a parent before its child: everything went.
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+    EXPECT_EQ("Operation aborted due to errors.", Status->Caption());
+}
+
+TEST_F(TransactionEngine, ARefusedAddNamesTheRecordAndThePortalsMessage) {
+    const int categories = Stored("ULB_Category");
+    Fail("AddCategories", "Category names must be unique");
+    ComPtr<IInterfaceList> write = test::ListOf({NewCategoryRecord("Resistors", NewTemporaryID().ToUtf8()).Get()});
+    EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get()));
+    EXPECT_EQ((std::vector<std::string>{"Error creating Category Resistors : Category names must be unique"}),
+              ErrorLines());
+    EXPECT_EQ(1, write->GetCount()) << "the refused record is back in the caller's list";
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+    EXPECT_EQ("Operation aborted due to errors.", Status->Caption());
+}
+
+TEST_F(TransactionEngine, CancelWithAddsInFlightWaitsForThemAndDeletesEverythingCreated) {
+    const int categories = Stored("ULB_Category");
+    Hooks->SetLatency(300);
+    TXPBitBtn button(nullptr);
+    bool ownHandlerRan = false;
+    button.OnClick = [&](TObject*) { ownHandlerRan = true; };
+    TTransactionControls controls = Controls();
+    controls.CancelButton = &button;
+    // Parents and children: the rollback must delete the children first (strict mode).
+    ComPtr<IInterfaceList> write = NewInterfaceList();
+    for (int i = 1; i <= 30; ++i) {
+        const std::string parentID = NewTemporaryID().ToUtf8();
+        write->Add(NewCategoryRecord("Parent" + std::to_string(i), parentID).Get());
+        write->Add(NewCategoryRecord("Child" + std::to_string(i), NewTemporaryID().ToUtf8(), parentID).Get());
+    }
+    size_t sentBeforeCancel = 0;
+    RunLater(150, [&] {
+        sentBeforeCancel = Announced("Creating").size();
+        EXPECT_GT(InFlight("AddCategories"), 0);
+        button.Click();
+    });
+    EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get(), {}, &controls));
+    EXPECT_FALSE(ownHandlerRan) << "the engine's handler takes the click while it runs";
+    EXPECT_EQ(sentBeforeCancel, Announced("Creating").size()) << "a request went out after Cancel";
+    EXPECT_EQ((std::vector<std::string>{"Aborting ... "}), ErrorLines());
+    EXPECT_EQ(0, InFlight());
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+    EXPECT_EQ("Operation aborted at user request.", Status->Caption()) << "nothing stays changed: no warning";
+    EXPECT_EQ("Close", button.Caption());
+    EXPECT_EQ(mrCancel, button.ModalResult());
+    // A second click changes nothing more.
+    Engine->CancelClick(nullptr);
+    EXPECT_EQ(1u, ErrorLines().size());
+    TearDownEngine();
+    button.Click();
+    EXPECT_TRUE(ownHandlerRan) << "the button has its own handler back";
+}
+
+TEST_F(TransactionEngine, AFailureAfterFiveDeletionsWarnsOfThem) {
+    const int categories = Stored("ULB_Category");
+    ComPtr<IInterfaceList> remove = NewInterfaceList();
+    for (int i = 1; i <= 6; ++i) remove->Add(StoredCategory("Old" + std::to_string(i)).Get());
+    Fail("DeleteCategories", "Locked by another user", 5);
+    EXPECT_FALSE(Run(NewInterfaceList().Get(), remove.Get()));
+    ASSERT_EQ(1, remove->GetCount());
+    EXPECT_EQ((std::vector<std::string>{"Error deleting " + GetObjectTitle(remove->Get(0).Get()).ToUtf8() +
+                                        " : Locked by another user"}),
+              ErrorLines());
+    EXPECT_EQ("Operation aborted due to errors.\r\nWarning: 5 objects deleted.", Status->Caption());
+    EXPECT_EQ(categories + 1, Stored("ULB_Category"));
+    EXPECT_EQ(5, Progress->Position());
+}
+
+TEST_F(TransactionEngine, ADeleteOfARecordAlreadyGoneCountsAsDeleted) {
+    ComPtr<IULB_Category> gone = StoredCategory("Gone");
+    ASSERT_EQ(S_OK, Hooks->ExternalDelete(WideString("ULB_Category").c_bstr(), RecordGUID(gone.Get()).c_bstr()));
+    EXPECT_TRUE(Run(NewInterfaceList().Get(), test::ListOf({gone.Get()}).Get())) << Errors->Caption();
+    EXPECT_EQ(1, Engine->DeletedCount());
+    EXPECT_EQ("", Errors->Caption());
+}
+
+TEST_F(TransactionEngine, ParentsAreDeletedAfterTheirChildren) {
+    const int categories = Stored("ULB_Category");
+    ComPtr<IULB_Category> top = StoredCategory("Top");
+    ComPtr<IULB_Category> middle = StoredCategory("Middle", GUIDText(top.Get()));
+    ComPtr<IULB_Category> leaf = StoredCategory("Leaf", GUIDText(middle.Get()));
+    EXPECT_TRUE(Run(NewInterfaceList().Get(), test::ListOf({top.Get(), leaf.Get(), middle.Get()}).Get()))
+        << Errors->Caption();
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+    EXPECT_EQ((std::vector<std::string>{"Deleting Category Leaf", "Deleting Category Middle", "Deleting Category Top"}),
+              Announced("Deleting"));
+}
+
+TEST_F(TransactionEngine, ARecordStillNamedByOneOutsideTheListIsNotDeleted) {
+    const int categories = Stored("ULB_Category");
+    ComPtr<IULB_Category> parent = StoredCategory("Kept parent");
+    StoredCategory("Outside child", GUIDText(parent.Get()));
+    ComPtr<IULB_Category> loose = StoredCategory("Loose");
+    ComPtr<IInterfaceList> remove = test::ListOf({parent.Get(), loose.Get()});
+    EXPECT_FALSE(Run(NewInterfaceList().Get(), remove.Get()));
+    EXPECT_EQ((std::vector<std::string>{"Internal error deleting Category Kept parent : no childless objects!"}),
+              ErrorLines());
+    EXPECT_EQ("Operation aborted due to errors.\r\nWarning: 1 objects deleted.", Status->Caption())
+        << "what could go went before the engine saw the rest could not";
+    EXPECT_EQ(categories + 2, Stored("ULB_Category"));
+    ASSERT_EQ(1, remove->GetCount());
+    EXPECT_EQ(GUIDText(parent.Get()), GUIDText(remove->Get(0).Get()));
+}
+
+TEST_F(TransactionEngine, ACreatedRecordKeptByAnOutsideDependentEndsTheRollback) {
+    // P is created; the existing category E is then updated to name it, and a later add fails:
+    // the rollback cannot delete P while E names it, gives up, and counts it.
+    ComPtr<IULB_Category> existing = StoredCategory("Existing");
+    const std::string pID = NewTemporaryID().ToUtf8(), itemID = NewTemporaryID().ToUtf8();
+    ComPtr<IULB_Category> p = NewCategoryRecord("New parent", pID);
+    ComPtr<IPortalObject> changed;
+    ASSERT_EQ(S_OK, existing.As<IPortalObject>()->Clone(changed.Put()));
+    ComPtr<IULB_Category> e = changed.As<IULB_Category>();
+    Set(e, &IULB_Category::SetParentCategoryGUID, pID);
+    ComPtr<IULB_DItem> item;
+    Manager->NewDItem(item);
+    Set(item, &IULB_DItem::SetDItemId, "CAP-0001");
+    item->SetGUID(WideString(itemID).c_bstr());
+    ComPtr<IULB_DItemRevision> revision;
+    Manager->NewDItemRevision(revision);
+    Set(revision, &IULB_DItemRevision::SetFullItemId, "CAP-0001-A");
+    Set(revision, &IULB_DItemRevision::SetDItemGUID, itemID);
+    revision->SetGUID(WideString(NewTemporaryID()).c_bstr());
+    Fail("AddDItemRevisions", "Refused");
+    const int categories = Stored("ULB_Category");
+
+    EXPECT_FALSE(Run(test::ListOf({p.Get(), e.Get(), item.Get(), revision.Get()}).Get(), NewInterfaceList().Get()));
+    EXPECT_EQ((std::vector<std::string>{"Error creating DItemRevision CAP-0001-A : Refused"}), ErrorLines());
+    EXPECT_EQ("Operation aborted due to errors.\r\nWarning: 1 objects created.\r\nWarning: 1 objects modified.",
+              Status->Caption());
+    EXPECT_EQ(categories + 1, Stored("ULB_Category")) << "the new parent stays";
+    EXPECT_EQ(0, InFlight());
+}
+
+TEST_F(TransactionEngine, AnUpdateAnsweredForTwoOfThreeRecordsReportsTheThird) {
+    ComPtr<IInterfaceList> write = NewInterfaceList();
+    for (int i = 1; i <= 3; ++i) {
+        ComPtr<IPortalObject> clone;
+        ASSERT_EQ(S_OK, StoredCategory("Kept" + std::to_string(i)).As<IPortalObject>()->Clone(clone.Put()));
+        Set(clone.As<IULB_Category>(), &IULB_Category::SetCategoryName, "Renamed" + std::to_string(i));
+        write->Add(clone.Get());
+    }
+    ASSERT_EQ(S_OK, Hooks->SetShortAnswer(WideString("UpdateCategories").c_bstr(), 2));
+    EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get()));
+    ASSERT_EQ(1, write->GetCount()) << "the unanswered record is back in the caller's list";
+    EXPECT_EQ((std::vector<std::string>{"Error updating " + GetObjectTitle(write->Get(0).Get()).ToUtf8() +
+                                        " : Missing result from portal"}),
+              ErrorLines());
+    EXPECT_EQ(2, Engine->ModifiedCount());
+    EXPECT_EQ(0, InFlight());
+}
+
+TEST_F(TransactionEngine, RecordsOfKindsItDoesNotWriteAreRefusedBeforeAnythingIsSent) {
+    const int categories = Stored("ULB_Category");
+    ComPtr<IULB_ActionCheckItem> check = NewPortalObject<TULB_ActionCheckItem>().As<IULB_ActionCheckItem>();
+    check->SetGUID(WideString("CHECK-1").c_bstr());
+    check->SetCheckItemName(WideString("Reviewed").c_bstr());
+    ComPtr<IULB_Category> other = StoredCategory("Innocent");
+    EXPECT_FALSE(Run(NewInterfaceList().Get(), test::ListOf({other.Get(), check.Get()}).Get()));
+    EXPECT_EQ((std::vector<std::string>{
+                  "Error deleting ActionCheckItem Reviewed : transactions do not delete records of this kind"}),
+              ErrorLines());
+    EXPECT_EQ(categories + 1, Stored("ULB_Category")) << "nothing was deleted";
+    EXPECT_TRUE(Announced("Deleting").empty());
+    EXPECT_EQ("Operation aborted due to errors.", Status->Caption());
+}
+
+TEST_F(TransactionEngine, BadListsAreRefusedBeforeAnythingIsSent) {
+    const int categories = Stored("ULB_Category");
+    const std::string twice = NewTemporaryID().ToUtf8();
+    ComPtr<IULB_Category> both = StoredCategory("Both");
+    ComPtr<IULB_Category> noGUID = NewCategoryRecord("Nameless", "");
+    EXPECT_FALSE(Run(test::ListOf({NewCategoryRecord("Twin A", twice).Get(), NewCategoryRecord("Twin B", twice).Get(),
+                                   both.Get(), noGUID.Get()})
+                         .Get(),
+                     test::ListOf({both.Get()}).Get()));
+    std::vector<std::string> lines = ErrorLines();
+    ASSERT_EQ(3u, lines.size()) << Errors->Caption();
+    // Existing records sort before new ones.
+    EXPECT_EQ("Internal error updating Category Nameless : no GUID", lines[0]);
+    EXPECT_TRUE(lines[1] == "Internal error creating Category Twin A : temporary ID given twice" ||
+                lines[1] == "Internal error creating Category Twin B : temporary ID given twice")
+        << lines[1];
+    EXPECT_EQ("Internal error deleting Category Both : also in the list of records to write", lines[2]);
+    EXPECT_EQ(categories + 1, Stored("ULB_Category"));
+    EXPECT_TRUE(Statuses.size() == 1u) << "only the outcome";
+}
+
+TEST_F(TransactionEngine, ARequestThatNeverCompletesTimesOut) {
+    const int categories = Stored("ULB_Category");
+    SetPortalRequestTimeoutMs(5000);
+    Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
+    const uint64_t start = ::GetTickCount64();
+    ComPtr<IInterfaceList> write = NewCategories("Lost", 3);
+    EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get()));
+    const uint64_t elapsed = ::GetTickCount64() - start;
+    EXPECT_GE(elapsed, 5000u);
+    EXPECT_LE(elapsed, 5300u);
+    std::vector<std::string> lines = ErrorLines();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ((std::vector<std::string>{"Error creating Category Lost1 : Missing result from portal",
+                                        "Error creating Category Lost2 : Missing result from portal",
+                                        "Error creating Category Lost3 : Missing result from portal"}),
+              lines);
+    EXPECT_EQ(3, write->GetCount());
+    EXPECT_EQ("Operation aborted due to errors.\r\nWarning: 3 objects created.", Status->Caption())
+        << "the portal may still make them";
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+}
+
+TEST_F(TransactionEngine, AddsAnsweredAfterTheTimeOutCountAsCreatedAndTheLateAnswersAreIgnored) {
+    const int categories = Stored("ULB_Category");
+    SetPortalRequestTimeoutMs(5000);
+    Hooks->SetLatency(8000);
+    ComPtr<IInterfaceList> write = NewCategories("Late", 3);
+    EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get()));
+    EXPECT_EQ("Operation aborted due to errors.\r\nWarning: 3 objects created.", Status->Caption());
+    // The answers come later and change nothing of the ended transaction.
+    Clock.Advance(5000);
+    Pump();
+    EXPECT_EQ(0, InFlight());
+    int32_t errors = -1;
+    BSTR last = nullptr;
+    ASSERT_EQ(S_OK, Hooks->GetCallbackErrors(&errors, &last));
+    EXPECT_EQ(0, errors) << test::Utf8(last);
+    EXPECT_EQ(categories + 3, Stored("ULB_Category"));
+    EXPECT_EQ(3, Engine->CreatedCount());
+}
+
+TEST_F(TransactionEngine, ADeleteAnsweredForAnotherRecordIsReported) {
+    ComPtr<IULB_Category> target = StoredCategory("Target");
+    const std::string guid = GUIDText(target.Get());
+    Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
+    RunLater(150, [&] {
+        auto lists = Engine->InFlightCallData();
+        ASSERT_EQ(1u, lists.size());
+        ComPtr<IResult_DeleteRecords> result = NewPortalObject<TResult_DeleteRecords>().As<IResult_DeleteRecords>();
+        result->SetSuccess(1);
+        ComPtr<IResult_DeleteRecord> record = NewPortalObject<TResult_DeleteRecord>().As<IResult_DeleteRecord>();
+        record->SetSuccess(0);
+        record->SetGUID(WideString("SOMETHING-ELSE").c_bstr());
+        result->Add(record.Get());
+        ComPtr<IPortalNotification_DeleteULB_Categories> answer(
+            NewInterfaced<TPortalNotification_DeleteULB_Categories>(WideString(), result.Get(), lists[0].Get()));
+        EXPECT_EQ(S_OK, Engine->HandleNotification(answer.Get()));
+        // The same answer again names nothing in flight.
+        EXPECT_NE(S_OK, Engine->HandleNotification(answer.Get()));
+    });
+    EXPECT_FALSE(Run(NewInterfaceList().Get(), test::ListOf({target.Get()}).Get()));
+    EXPECT_EQ((std::vector<std::string>{"Error deleting Category Target : Portal reports 'SOMETHING-ELSE' after deleting '" +
+                                        guid + "'"}),
+              ErrorLines());
+}
+
+TEST_F(TransactionEngine, WithoutAnErrorLabelEachLineIsShownInAnErrorBox) {
+    Fail("AddCategories", "Refused");
+    TTransactionControls none;
+    EXPECT_FALSE(Run(NewCategories("Boxed", 2).Get(), NewInterfaceList().Get(), {}, &none));
+    ASSERT_EQ(2u, User.Shown.size());
+    for (const auto& box : User.Shown) EXPECT_EQ("Error", box.Caption);
+    EXPECT_EQ(2u, Engine->ErrorLines().size());
+    EXPECT_EQ("Operation aborted due to errors.", Engine->StatusText());
+}
+
+// Add answers that do not fit what was sent: the records they leave without a GUID fail, nothing
+// is created, and nothing crashes or hangs.
+struct TOddAnswer {
+    const char* Name;
+    bool Success;
+    const char* Message;
+    std::vector<std::pair<bool, std::string>> Records;  // success and message; GUIDs stay empty
+    const char* Detail;
+};
+
+class TransactionEngineOddAnswers : public TransactionEngine, public ::testing::WithParamInterface<TOddAnswer> {};
+
+TEST_P(TransactionEngineOddAnswers, FailTheRecordsTheyLeaveWithoutAGUID) {
+    const TOddAnswer& c = GetParam();
+    const int categories = Stored("ULB_Category");
+    Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
+    RunLater(150, [&] {
+        auto lists = Engine->InFlightCallData();
+        ASSERT_EQ(1u, lists.size());
+        ComPtr<IResult_AddUpdateList> result = NewPortalObject<TResult_AddUpdateList>().As<IResult_AddUpdateList>();
+        result->SetSuccess(c.Success ? 1 : 0);
+        result->SetMessage(WideString(std::string(c.Message)).c_bstr());
+        for (const auto& [success, message] : c.Records) {
+            ComPtr<IResult_AddUpdate> record = NewPortalObject<TResult_AddUpdate>().As<IResult_AddUpdate>();
+            record->SetSuccess(success ? 1 : 0);
+            record->SetMessage(WideString(message).c_bstr());
+            result->Add(record.Get());
+        }
+        ComPtr<IPortalNotification_AddULB_Categories> answer(
+            NewInterfaced<TPortalNotification_AddULB_Categories>(WideString(), result.Get(), lists[0].Get()));
+        EXPECT_EQ(S_OK, Engine->HandleNotification(answer.Get()));
+    });
+    ComPtr<IInterfaceList> write = NewCategories("Odd", 2);
+    EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get()));
+    std::vector<std::string> lines = ErrorLines();
+    std::sort(lines.begin(), lines.end());
+    const std::string detail = c.Detail;
+    EXPECT_EQ((std::vector<std::string>{"Error creating Category Odd1 : " + detail,
+                                        "Error creating Category Odd2 : " + detail}),
+              lines);
+    EXPECT_EQ(2, write->GetCount());
+    EXPECT_EQ("Operation aborted due to errors.", Status->Caption());
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransactionEngineOddAnswers,
+    ::testing::Values(TOddAnswer{"SuccessesWithoutAGUID", true, "", {{true, ""}, {true, ""}}, "Missing result from portal"},
+                      TOddAnswer{"NoRecords", true, "", {}, "Missing result from portal"},
+                      TOddAnswer{"EntityIsDeleted", true, "", {{false, "entity is deleted"}, {false, "entity is deleted"}},
+                                 "entity is deleted"},
+                      TOddAnswer{"AFailedRequestWithItsMessage", false, "Server busy", {}, "Server busy"},
+                      TOddAnswer{"AFailedRequestWithoutAMessage", false, "", {}, "Unspecified portal error"},
+                      TOddAnswer{"MoreRecordsThanSent", true, "", {{false, "x"}, {false, "x"}, {false, "x"}}, "x"}),
+    [](const ::testing::TestParamInfo<TOddAnswer>& info) { return std::string(info.param.Name); });
+
+void WriteFile(const std::string& Path, const std::string& Bytes) {
+    std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+    test::TTempFolder::Write(Path, Bytes);
+}
+
+// New document revisions with their files, against the local S3 server.
+class TransactionEngineFiles : public test::TDocumentManagerTest {
+public:
+    static constexpr double GivenDate = 40000.5;
+
+    ComPtr<IULB_DocumentRevision> NewRevision(const std::string& Title, const std::string& Filename) {
+        ComPtr<IULB_DocumentRevision> revision = NewWorkingRevision(Title, Filename);
+        Set(revision, &IULB_DocumentRevision::SetDocumentGUID, DocumentGUID);
+        revision->SetCreatedDate(GivenDate);
+        revision->SetGUID(WideString(NewTemporaryID()).c_bstr());
+        return revision;
+    }
+    bool Run(IInterfaceList* WriteList, const std::string& LocalFolder) {
+        Engine = MakeInterfaced<TTransactionEngine>(WriteList, LocalFolder, NewInterfaceList().Get(),
+                                                    TTransactionControls{});
+        bool success = false;
+        EXPECT_EQ(S_OK, Engine->Execute(&success));
+        return success;
+    }
+    void TearDown() override {
+        if (Engine) Engine->Disconnect();
+        Engine = nullptr;
+        test::TDocumentManagerTest::TearDown();
+    }
+
+    ComPtr<TTransactionEngine> Engine;
+};
+
+TEST_F(TransactionEngineFiles, NewRevisionsSendBareNamesAndTheirFilesAreStoredUnderTheNewGUIDs) {
+    const std::string folder = User.File("import");
+    const std::vector<std::string> names = {"lib/Res.SchLib", "lib/Cap.SchLib", "Ind.SchLib"};
+    for (const std::string& name : names) WriteFile(folder + "/" + name, "contents of " + name);
+    const int revisions = Stored("ULB_DocumentRevision");
+    ComPtr<IULB_DocumentRevision> res = NewRevision("Resistors", "lib\\Res.SchLib");
+    ComPtr<IULB_DocumentRevision> cap = NewRevision("Capacitors", "lib/Cap.SchLib");
+    ComPtr<IULB_DocumentRevision> ind = NewRevision("Inductors", "Ind.SchLib");
+    ComPtr<IInterfaceList> write = test::ListOf({res.Get(), cap.Get(), ind.Get()});
+
+    ASSERT_TRUE(Run(write.Get(), folder)) << (Engine->ErrorLines().empty() ? "" : Engine->ErrorLines()[0]);
+    EXPECT_EQ(revisions + 3, Stored("ULB_DocumentRevision"));
+    int stamped = 0;
+    const std::vector<ComPtr<IULB_DocumentRevision>> records = {res, cap, ind};
+    const std::vector<std::string> bare = {"Res.SchLib", "Cap.SchLib", "Ind.SchLib"};
+    for (size_t i = 0; i < records.size(); ++i) {
+        const std::string guid = test::GUIDOf(records[i].Get());
+        ComPtr<IULB_DocumentRevision> stored = Revision(guid);
+        ASSERT_TRUE(stored) << guid;
+        EXPECT_EQ(bare[i], test::Text(stored.Get(), &IULB_DocumentRevision::GetFilename));
+        stamped += test::Value(stored.Get(), &IULB_DocumentRevision::GetCreatedDate) != GivenDate;
+        EXPECT_EQ("contents of " + names[i], FetchObject(std::string(KeyPrefix) + "/" + guid));
+    }
+    EXPECT_EQ(1, stamped) << "only the batch's first record gets a new date";
+    EXPECT_EQ("lib\\Res.SchLib", test::Text(res.Get(), &IULB_DocumentRevision::GetFilename))
+        << "the caller's record keeps the name it was given";
+}
+
+TEST_F(TransactionEngineFiles, AFailedUploadLeavesNeitherRevisionNorObject) {
+    const std::string folder = User.File("import");
+    WriteFile(folder + "/Here.SchLib", "here");
+    const int revisions = Stored("ULB_DocumentRevision");
+    ComPtr<IULB_DocumentRevision> here = NewRevision("Here", "Here.SchLib");
+    ComPtr<IULB_DocumentRevision> missing = NewRevision("Missing", "Missing.SchLib");
+    EXPECT_FALSE(Run(test::ListOf({here.Get(), missing.Get()}).Get(), folder));
+    ASSERT_FALSE(Engine->ErrorLines().empty());
+    EXPECT_EQ(0u, Engine->ErrorLines()[0].rfind("Error uploading DocumentRevision Missing : ", 0))
+        << Engine->ErrorLines()[0];
+    EXPECT_EQ(revisions, Stored("ULB_DocumentRevision"));
+    for (const auto& record : {here, missing}) {
+        const std::string guid = test::GUIDOf(record.Get());
+        EXPECT_FALSE(IsTemporaryID(WideString(guid)));
+        EXPECT_EQ("<missing>", FetchObject(std::string(KeyPrefix) + "/" + guid)) << guid;
+    }
+    EXPECT_EQ("Operation aborted due to errors.", Engine->StatusText());
+}
+
+TEST_F(TransactionEngineFiles, ANameLeadingOutsideTheLocalFolderIsNotUploaded) {
+    const std::string folder = User.File("import");
+    WriteFile(User.File("secret.txt"), "not for the portal");
+    const int revisions = Stored("ULB_DocumentRevision");
+    ComPtr<IULB_DocumentRevision> escape = NewRevision("Escape", "..\\secret.txt");
+    EXPECT_FALSE(Run(test::ListOf({escape.Get()}).Get(), folder));
+    ASSERT_EQ(1u, Engine->ErrorLines().size());
+    EXPECT_EQ("Error uploading DocumentRevision Escape : The file name \"..\\secret.txt\" leads outside the folder "
+              "of the local files",
+              Engine->ErrorLines()[0]);
+    EXPECT_EQ(revisions, Stored("ULB_DocumentRevision"));
+    EXPECT_EQ("<missing>", FetchObject(std::string(KeyPrefix) + "/" + test::GUIDOf(escape.Get())));
+}
+
+}  // namespace
+}  // namespace velmora
