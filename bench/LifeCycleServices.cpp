@@ -24,6 +24,7 @@
 #include "src/model/LifeCycleManager.h"
 #include "tests/support/RecordingCaller.h"
 #include "tests/support/S3TestServer.h"
+#include "tests/support/PortalCacheExports.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -37,22 +38,11 @@ using namespace velmora;
 
 namespace {
 
-constexpr const char* LibraryPath = VELMORA_BINARY_DIR "/bin/libvelmora-portalcache.so";
+constexpr const char* LibraryPath = test::PortalLibraryPath;
 constexpr const char* Bucket = "velmora-bench";
 constexpr const char* OtherUser = "5EED0500-0000-4000-8000-000000000002";
 
-template <class I, class TProc>
-ComPtr<I> FromExport(const char* name) {
-    static void* library = [] {
-        void* handle = dlopen(LibraryPath, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(dlerror());
-        return handle;
-    }();
-    ComPtr<I> result;
-    auto proc = reinterpret_cast<TProc>(dlsym(library, name));
-    if (!proc || proc(result.Put()) != S_OK) throw std::runtime_error(name);
-    return result;
-}
+using test::FromExport;
 
 void AddedGUIDs(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
     auto* guids = static_cast<std::vector<std::string>*>(owner);

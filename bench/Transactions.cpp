@@ -19,6 +19,7 @@
 #include "src/model/LifeCycleManager.h"
 #include "src/model/ULB_Transactions.h"
 #include "src/model/ULB_Transactions_Engine.h"
+#include "tests/support/PortalCacheExports.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -32,20 +33,9 @@ using namespace velmora;
 
 namespace {
 
-constexpr const char* LibraryPath = VELMORA_BINARY_DIR "/bin/libvelmora-portalcache.so";
+constexpr const char* LibraryPath = test::PortalLibraryPath;
 
-template <class I, class TProc>
-ComPtr<I> FromExport(const char* name) {
-    static void* library = [] {
-        void* handle = dlopen(LibraryPath, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(dlerror());
-        return handle;
-    }();
-    ComPtr<I> result;
-    auto proc = reinterpret_cast<TProc>(dlsym(library, name));
-    if (!proc || proc(result.Put()) != S_OK) throw std::runtime_error(name);
-    return result;
-}
+using test::FromExport;
 
 template <class I>
 void Text(I* record, HRESULT (I::*setter)(BSTR), const std::string& value) {

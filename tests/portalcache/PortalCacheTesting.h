@@ -11,6 +11,7 @@
 #include "portalcache/PortalCacheControl.h"
 #include "rtl/PortalCacheInterfaces.h"
 #include "rtl/Rt_PortalObjectsInterfaces_PRT.h"
+#include "tests/support/PortalCacheExports.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,35 +26,10 @@
 
 namespace velmora::test {
 
-inline constexpr const char* PortalLibraryPath = VELMORA_BINARY_DIR "/bin/libvelmora-portalcache.so";
 inline constexpr const char* SeedUser = "local.user@velmora.invalid";
 inline constexpr const char* SeedUserGUID = "5EED0500-0000-4000-8000-000000000001";
 inline constexpr const char* SeedSecondUserGUID = "5EED0500-0000-4000-8000-000000000002";
 inline constexpr const char* SeedWorkspaceGUID = "5EED0800-0000-4000-8000-000000000001";
-
-// The library, loaded once per test program and never unloaded.
-inline void* PortalLibrary() {
-    static void* handle = [] {
-        void* h = dlopen(PortalLibraryPath, RTLD_NOW | RTLD_LOCAL);
-        if (!h) throw std::runtime_error(std::string("cannot load the portal-cache library: ") + dlerror());
-        return h;
-    }();
-    return handle;
-}
-
-template <class TProc>
-TProc PortalExport(const char* name) {
-    return reinterpret_cast<TProc>(dlsym(PortalLibrary(), name));
-}
-
-template <class I, class TProc>
-ComPtr<I> FromExport(const char* name) {
-    auto proc = PortalExport<TProc>(name);
-    if (!proc) throw std::runtime_error(std::string("the library does not export ") + name);
-    ComPtr<I> result;
-    if (proc(result.Put()) != S_OK) throw std::runtime_error(std::string(name) + " failed");
-    return result;
-}
 
 inline std::string Utf8(BSTR text) { return WideString::Adopt(text).ToUtf8(); }
 inline std::string Utf8(const std::u16string& text) { return WideString(text).ToUtf8(); }

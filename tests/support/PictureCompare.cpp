@@ -89,4 +89,21 @@ std::string KeptPicturePath(const std::string& name) {
     return (folder / name).string();
 }
 
+testing::AssertionResult MatchesGolden(HBITMAP actual, const std::string& golden, RECT area) {
+    const std::string name = std::filesystem::path(golden).filename().string();
+    const std::string goldenPath = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/" + golden;
+    const std::string kept = KeptPicturePath(name);
+    std::string error;
+    if (!gdi::SaveBitmapToPng(actual, kept, &error)) return testing::AssertionFailure() << error;
+    if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        if (!gdi::SaveBitmapToPng(actual, goldenPath, &error)) return testing::AssertionFailure() << error;
+    }
+    HBITMAP expected = gdi::LoadBitmapFromPng(goldenPath, &error);
+    if (!expected) return testing::AssertionFailure() << error;
+    testing::AssertionResult result = PicturesMatch(actual, expected, 24, 0.005, KeptPicturePath("differing-" + name), area);
+    DeleteObject(expected);
+    if (!result) result << " (the picture drawn now is " << kept << ")";
+    return result;
+}
+
 }  // namespace velmora::test

@@ -30,4 +30,11 @@ testing::AssertionResult PicturesMatch(HBITMAP actual, HBITMAP expected, int cha
 // outlives the test's temporary folder), else the system's temporary folder.
 std::string KeptPicturePath(const std::string& name);
 
+// A picture against its committed golden file, tests/fixtures/ + `golden` ("xp/lists.png"), as
+// the picture tests compare them: font rendering may move a few pixels between FreeType versions,
+// so a pixel counts as changed only beyond 24 levels in some channel and at most 0.5 % of the
+// pixels of `area` may change. The picture is kept under its file name for people to look at
+// (`KeptPicturePath`), and VELMORA_UPDATE_GOLDEN=1 writes it as the golden file anew.
+testing::AssertionResult MatchesGolden(HBITMAP actual, const std::string& golden, RECT area = {});
+
 }  // namespace velmora::test

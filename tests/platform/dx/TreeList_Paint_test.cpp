@@ -377,20 +377,8 @@ TEST_P(TreeListGoldenTest, ASampleTreeMatchesItsCommittedPicture) {
     const gdi::TPixelAccess target = gdi::BitmapPixels(picture.Handle());
     for (int y = 0; y < 220; ++y)
         for (int x = 0; x < 320; ++x) target.Row(y)[x] = screen.At(x, y);
-    const std::string name = GetParam() == lfFlat ? "treelist_flat.png" : "treelist_ultraflat.png";
-    const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/dx/" + name;
-    const std::string actual = velmora::test::KeptPicturePath(name);
-    std::string error;
-    ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), actual, &error)) << error;
-    if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), golden, &error)) << error;
-    }
-    HBITMAP expected = gdi::LoadBitmapFromPng(golden, &error);
-    ASSERT_NE(nullptr, expected) << error;
-    const std::string diff = velmora::test::KeptPicturePath("diff-" + name);
-    EXPECT_TRUE(velmora::test::PicturesMatch(picture.Handle(), expected, 24, 0.005, diff))
-        << "the tree drawn now is " << actual;
-    DeleteObject(expected);
+    EXPECT_TRUE(velmora::test::MatchesGolden(picture.Handle(),
+                                             GetParam() == lfFlat ? "dx/treelist_flat.png" : "dx/treelist_ultraflat.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, TreeListGoldenTest, ::testing::Values(lfFlat, lfUltraFlat),

@@ -265,7 +265,6 @@ TEST_P(ButtonsSampleTest, AHelpButtonReachesTheApplicationsHelpWithItsFormsConte
 TEST_P(ButtonsSampleTest, TheFormLooksAsItsCommittedPicture) {
     Run("move Label_Smooth\n");
     const std::string name = GetParam() ? "buttons_sample_luna.png" : "buttons_sample_classic.png";
-    const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xp/" + name;
     HBITMAP screen = win::ComposeScreen();
     const RECT area{0, 0, 400, 300};
     HBITMAP part = gdi::CreateSurfaceBitmap(400, 300);
@@ -278,16 +277,8 @@ TEST_P(ButtonsSampleTest, TheFormLooksAsItsCommittedPicture) {
         DeleteDC(screenDC);
         DeleteDC(dc);
     }
-    if (std::getenv("VELMORA_UPDATE_GOLDEN")) {
-        std::string error;
-        ASSERT_TRUE(gdi::SaveBitmapToPng(part, golden, &error)) << error;
-    }
-    std::string error;
-    HBITMAP expected = gdi::LoadBitmapFromPng(golden, &error);
-    ASSERT_NE(nullptr, expected) << error;
-    EXPECT_TRUE(test::PicturesMatch(part, expected, 24, 0.005, test::KeptPicturePath("diff_" + name), area));
+    EXPECT_TRUE(test::MatchesGolden(part, "xp/" + name, area));
     DeleteObject(part);
-    DeleteObject(expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ButtonsSampleTest, testing::Values(false, true),

@@ -90,18 +90,7 @@ TEST_P(XPComboGoldenTest, ButtonEditsHistoryAndComboBoxesMatchTheReviewedPicture
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) target.Row(y)[x] = screen.At(x, y);
     open->SetDroppedDown(false);
-    const std::string name = GetParam() ? "combos_emulated.png" : "combos_classic.png";
-    const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xp/" + name;
-    std::string error;
-    ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), test::KeptPicturePath(name), &error)) << error;
-    if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), golden, &error)) << error;
-    }
-    HBITMAP expected = gdi::LoadBitmapFromPng(golden, &error);
-    ASSERT_NE(nullptr, expected) << error;
-    EXPECT_TRUE(test::PicturesMatch(picture.Handle(), expected, 24, 0.005, test::KeptPicturePath("differing-" + name)))
-        << "the combo boxes drawn now are " << test::KeptPicturePath(name);
-    DeleteObject(expected);
+    EXPECT_TRUE(test::MatchesGolden(picture.Handle(), GetParam() ? "xp/combos_emulated.png" : "xp/combos_classic.png"));
     FForm->Free();
 }
 

@@ -345,7 +345,6 @@ TEST_P(ContainersSampleTest, TheRadioGroupIsChosenByItsText) {
 TEST_P(ContainersSampleTest, TheFormLooksAsItsCommittedPicture) {
     Run("move ContainersSample 639 679\n");
     const std::string name = GetParam() ? "containers_sample_luna.png" : "containers_sample_classic.png";
-    const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xp/" + name;
     HBITMAP screen = win::ComposeScreen();
     const RECT area{0, 0, 640, 680};
     HBITMAP part = gdi::CreateSurfaceBitmap(640, 680);
@@ -358,16 +357,8 @@ TEST_P(ContainersSampleTest, TheFormLooksAsItsCommittedPicture) {
         DeleteDC(screenDC);
         DeleteDC(dc);
     }
-    if (std::getenv("VELMORA_UPDATE_GOLDEN")) {
-        std::string error;
-        ASSERT_TRUE(gdi::SaveBitmapToPng(part, golden, &error)) << error;
-    }
-    std::string error;
-    HBITMAP expected = gdi::LoadBitmapFromPng(golden, &error);
-    ASSERT_NE(nullptr, expected) << error;
-    EXPECT_TRUE(test::PicturesMatch(part, expected, 24, 0.005, test::KeptPicturePath("diff_" + name), area));
+    EXPECT_TRUE(test::MatchesGolden(part, "xp/" + name, area));
     DeleteObject(part);
-    DeleteObject(expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ContainersSampleTest, testing::Values(false, true),

@@ -78,18 +78,7 @@ TEST_P(XPEditGoldenTest, EditsAndSpinEditsInEveryStateMatchTheReviewedPicture) {
     const gdi::TPixelAccess target = gdi::BitmapPixels(picture.Handle());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) target.Row(y)[x] = screen.At(x, y);
-    const std::string name = GetParam() ? "edits_emulated.png" : "edits_classic.png";
-    const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xp/" + name;
-    std::string error;
-    ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), test::KeptPicturePath(name), &error)) << error;
-    if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), golden, &error)) << error;
-    }
-    HBITMAP expected = gdi::LoadBitmapFromPng(golden, &error);
-    ASSERT_NE(nullptr, expected) << error;
-    EXPECT_TRUE(test::PicturesMatch(picture.Handle(), expected, 24, 0.005, test::KeptPicturePath("differing-" + name)))
-        << "the edits drawn now are " << test::KeptPicturePath(name);
-    DeleteObject(expected);
+    EXPECT_TRUE(test::MatchesGolden(picture.Handle(), GetParam() ? "xp/edits_emulated.png" : "xp/edits_classic.png"));
     FForm->Free();
 }
 

@@ -432,17 +432,7 @@ TEST_F(ListBoxPictureTest, ListsInBothLooksMatchTheirReviewedPicture) {
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 160; ++x) target.Row(y)[160 * half + x] = screen.At(x, y);
     }
-    const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xp/lists.png";
-    std::string error;
-    ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), velmora::test::KeptPicturePath("xp_lists.png"), &error)) << error;
-    if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        ASSERT_TRUE(gdi::SaveBitmapToPng(picture.Handle(), golden, &error)) << error;
-    }
-    HBITMAP expected = gdi::LoadBitmapFromPng(golden, &error);
-    ASSERT_NE(nullptr, expected) << error;
-    EXPECT_TRUE(velmora::test::PicturesMatch(picture.Handle(), expected, 24, 0.005,
-                                             velmora::test::KeptPicturePath("xp_lists-differing.png")));
-    DeleteObject(expected);
+    EXPECT_TRUE(velmora::test::MatchesGolden(picture.Handle(), "xp/lists.png"));
 }
 
 }  // namespace
