@@ -170,7 +170,8 @@ void RunTransfers(benchmark::State& state, TOurTransfer ours, const std::functio
     for (auto _ : state) {
         std::string error;
         int64_t unboundedEvents = 0;
-        // Which goes first alternates, so that a warm cache or a burst of load favours neither.
+        // Which goes first alternates over an even number of iterations, so that a warm cache, an
+        // overwritten object or a burst of load favours neither.
         const bool boundedFirst = round++ % 2 == 0;
         double bounded = boundedFirst ? ours(env.Account, events, error) : 0;
         const double unbounded = bounded < 0 ? -1 : ours(env.Unbounded, unboundedEvents, error);
@@ -204,8 +205,8 @@ void BM_Get100MB(benchmark::State& state) {
     RunTransfers(state, OurGet, [] { return CurlSeconds("GET", "download", Environment().Folder.File("theirs.bin")); });
 }
 
-BENCHMARK(BM_Put100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Get100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Put100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Get100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 
