@@ -88,7 +88,7 @@ TCommandManager*& Instance() {
 
 TUnitStartupRegistrar FreeOnUnload(TStartupStep::CommandModel, "CommandManager", nullptr, &FreeCommandManager);
 
-// The commands the Part's rule adds for one record.
+// The commands the command rules add for one record.
 class TCommandBuilder {
 public:
     TCommandBuilder(TCommandManager& Manager, TDesignLibraryCommandList& List, IUnknown* Target)
