@@ -60,7 +60,6 @@ public:
     void AfterConstruction() override;
 
 private:
-    bool FWithCaller = false;
     ComPtr<IPortalCallManager> FManager;  // until the caller is made
     ComPtr<IPortalCaller> FCaller;
 };
@@ -79,7 +78,6 @@ public:
     void AfterConstruction() override;
 
 private:
-    bool FWithCaller = false;
     ComPtr<IPortalCallManager> FManager;  // until the caller is made
     ComPtr<IPortalCaller> FCaller;
 };

@@ -21,6 +21,7 @@ enum TGradientPanelStyle { gsLeftToRight, gsTopToBottom, gsTopShadow };
 
 class TXPCustomExtPanel : public TXPCustomControl {
 public:
+    using TXPCustomControl::Repaint;  // beside the private Repaint(bool) below
     explicit TXPCustomExtPanel(TComponent* owner);
     ~TXPCustomExtPanel() override;
     static const TClassInfo Class;

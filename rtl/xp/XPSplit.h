@@ -41,6 +41,7 @@ public:
     TNotifyEvent OnMoved;
     TNotifyEvent OnPaint;
 
+    using TGraphicControl::CanResize;
     virtual bool CanResize(int& newPos);
     virtual void StopSizing(bool notifyMoved);
 
