@@ -1,6 +1,7 @@
 #include "host/HostPanelCommands.h"
 
 #include "host/HostApplication.h"
+#include "host/HostCommandTable.h"
 #include "host/HostDock.h"
 #include "host/HostLog.h"
 #include "host/HostScript.h"
@@ -207,17 +208,7 @@ bool Panel(const std::string& what, std::string& error) {
     return true;
 }
 
-struct TPanelCommand {
-    const char* Name;
-    const char* Usage;
-    const char* Help;
-    int MinArguments;
-    int MaxArguments;
-    bool NeedsModule;
-    std::function<bool(const TWords& arguments, std::string& error)> Run;
-};
-
-const TPanelCommand PanelCommands[] = {
+const THostCommand PanelCommands[] = {
     {"panel", "undock | dock | hide | show",
      "takes the docked view out of the dock (SetHolder nil) or back in; hides or shows the dock and the view", 1, 1,
      true, [](const TWords& a, std::string& e) { return Panel(a[0], e); }},
@@ -255,30 +246,9 @@ const TPanelCommand PanelCommands[] = {
 }  // namespace
 
 bool ExecutePanelCommand(THostScript& script, const std::vector<std::string>& words, std::string& error) {
-    for (const TPanelCommand& command : PanelCommands) {
-        if (words[0] != command.Name) continue;
-        const int arguments = int(words.size()) - 1;
-        if (arguments < command.MinArguments || arguments > command.MaxArguments) {
-            // "drag CONTROL X1 Y1 X2 Y2" is the presenter's drag of a control, not the dock's.
-            if (velmora::backend::IsPresenterCommand(words[0])) return false;
-            error = std::string("usage: ") + command.Name + " " + command.Usage;
-            return false;
-        }
-        if (command.NeedsModule && !script.RequireModule(error)) return false;
-        if (!command.Run(TWords(words.begin() + 1, words.end()), error)) {
-            if (error.empty()) error = command.Name + std::string(" failed");
-            return false;
-        }
-        return true;
-    }
-    return false;
+    // "drag CONTROL X1 Y1 X2 Y2" is the presenter's drag of a control, not the dock's.
+    return RunHostCommand(PanelCommands, script, words, error,
+                          [](const std::vector<std::string>& w) { return velmora::backend::IsPresenterCommand(w[0]); });
 }
 
-std::string PanelCommandHelp() {
-    std::string text;
-    for (const TPanelCommand& command : PanelCommands) {
-        text += std::string("  ") + command.Name + (command.Usage[0] ? " " : "") + command.Usage + "\n      " +
-                command.Help + "\n";
-    }
-    return text;
-}
+std::string PanelCommandHelp() { return HostCommandHelp(PanelCommands); }

@@ -1,5 +1,6 @@
 #include "host/HostServerDocuments.h"
 
+#include "host/HostCommandTable.h"
 #include "host/HostDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostScript.h"
@@ -213,17 +214,7 @@ bool FollowLink(const TWords& a, std::string& error) {
     return true;
 }
 
-struct TDocumentCommand {
-    const char* Name;
-    const char* Usage;
-    const char* Help;
-    int MinArguments;
-    int MaxArguments;
-    bool NeedsModule;
-    std::function<bool(const TWords& arguments, std::string& error)> Run;
-};
-
-const TDocumentCommand DocumentCommands[] = {
+const THostCommand DocumentCommands[] = {
     {"document", "SCH|PCB FILE [view NAME [parameters PAIRS]]... [named ADDRESS] [target handled|unhandled] [focusable]",
      "opens FILE as a document of the host's server (started first) with its views (one \"Editor\" when none is "
      "named); named: it answers INamedView with that address; target: INavigationTarget, answering handled or not; "
@@ -264,26 +255,7 @@ std::string HostDocumentFileName(IServerDocument* Document) {
 void CloseHostServerDocuments() { OpenDocuments().clear(); }
 
 bool ExecuteDocumentCommand(THostScript& Script, const std::vector<std::string>& Words, std::string& Error) {
-    for (const TDocumentCommand& command : DocumentCommands) {
-        if (Words[0] != command.Name) continue;
-        const int arguments = int(Words.size()) - 1;
-        if (arguments < command.MinArguments || arguments > command.MaxArguments) {
-            Error = std::string("usage: ") + command.Name + " " + command.Usage;
-            return false;
-        }
-        if (command.NeedsModule && !Script.RequireModule(Error)) return false;
-        if (!command.Run(TWords(Words.begin() + 1, Words.end()), Error)) {
-            if (Error.empty()) Error = command.Name + std::string(" failed");
-            return false;
-        }
-        return true;
-    }
-    return false;
+    return RunHostCommand(DocumentCommands, Script, Words, Error);
 }
 
-std::string DocumentCommandHelp() {
-    std::string text;
-    for (const TDocumentCommand& command : DocumentCommands)
-        text += std::string("  ") + command.Name + " " + command.Usage + "\n      " + command.Help + "\n";
-    return text;
-}
+std::string DocumentCommandHelp() { return HostCommandHelp(DocumentCommands); }
