@@ -9,9 +9,11 @@
 #include "rtl/Rt_forms.h"
 #include "rtl/xp/XPExtEdits.h"
 #include "rtl/xp/XPPanels.h"
+#include "rtl/xp/XPSplit.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/panel/RT_HintManager.h"
 
+#include <climits>
 #include <cmath>
 
 using velmora::TCommandSet;
@@ -516,9 +518,43 @@ void TAbstractManagerFrame::LoadColumnWidths(IOptionsReader* Reader, TdxTreeList
 
 void TAbstractManagerFrame::SaveSectionHeights(IOptionsWriter* Writer, TXPCustomSectionsPanel* Panel) {
     if (!Writer || !Panel) return;
-    (void)Panel;
+    TStringList entries;
+    for (int i = 0; i < GetSectionCount(Panel); ++i) {
+        TXPCustomSection* section = GetSectionByIndex(Panel, i);
+        auto* collapsible = dynamic_cast<TXPCustomCollapseSection*>(section);
+        const bool collapsed = collapsible && collapsible->Collapsed();
+        entries.Add(section->Caption() + "=" + std::to_string(collapsed ? -section->Height() : section->Height()));
+    }
+    WriteOption(Writer, OptionsSection(), Panel->Name() + "SectionHeights", entries.CommaText());
 }
 
+// The stored heights become the sections' weights, so the panel shares its height out as it was
+// when they were stored; sections without an entry keep their present height.
 void TAbstractManagerFrame::LoadSectionHeights(IOptionsReader* Reader, TXPCustomSectionsPanel* Panel) {
     if (!Reader || !Panel) return;
+    const std::string text = ReadOption(Reader, OptionsSection(), Panel->Name() + "SectionHeights");
+    TStringList entries;
+    entries.SetCommaText(text);
+    if (entries.Count() == 0) return;
+    Panel->BeginUpdate();
+    try {
+        for (int i = 0; i < GetSectionCount(Panel); ++i) {
+            TXPCustomSection* section = GetSectionByIndex(Panel, i);
+            int height = section->Height();
+            std::string value;
+            if (FindEntry(entries, section->Caption(), value)) {
+                int32_t stored = 0;
+                if (TryStrToInt(value, stored) && stored != INT32_MIN) {
+                    if (auto* collapsible = dynamic_cast<TXPCustomCollapseSection*>(section))
+                        collapsible->SetCollapsed(stored < 0);
+                    height = stored < 0 ? -stored : stored;
+                }
+            }
+            section->SetSizeCoef(height);
+        }
+    } catch (...) {
+        Panel->EndUpdate();
+        throw;
+    }
+    Panel->EndUpdate();
 }
