@@ -58,8 +58,8 @@ void TImagesDataModule::AfterConstruction() {
     TDataModule::AfterConstruction();
     LibraryImages = Find<TImageList>("LibraryImages");
     DocumentRevisionStatusImages = Find<TImageList>("DocumentRevisionStatusImages");
-    ReadPictures(LibraryImages, "LIBRARYIMAGES");
-    ReadPictures(DocumentRevisionStatusImages, "DOCUMENTREVISIONSTATUSIMAGES");
+    ReadPictures(LibraryImages, "DATAIMAGES_LIBRARY");
+    ReadPictures(DocumentRevisionStatusImages, "DATAIMAGES_REVISIONSTATUS");
 }
 
 TImagesDataModule* GetImagesDataModule() {

@@ -89,8 +89,8 @@ const unsigned char Resource1[] = {
 struct TRegistration {
     TRegistration() {
         const HMODULE module = velmora::win::ThisModule();
-        velmora::gdi::RegisterResource(module, RT_RCDATA, "LIBRARYIMAGES", Resource0, sizeof Resource0);
-        velmora::gdi::RegisterResource(module, RT_RCDATA, "DOCUMENTREVISIONSTATUSIMAGES", Resource1, sizeof Resource1);
+        velmora::gdi::RegisterResource(module, RT_RCDATA, "DATAIMAGES_LIBRARY", Resource0, sizeof Resource0);
+        velmora::gdi::RegisterResource(module, RT_RCDATA, "DATAIMAGES_REVISIONSTATUS", Resource1, sizeof Resource1);
     }
 } Registration;
 
