@@ -146,7 +146,7 @@ RECT LogicalRectToSurface(HDC dc, const RECT& r) {
 }
 
 TRegion EffectiveClip(HDC dc) {
-    TBitmapObject* b = TargetOf(dc);
+    TBitmapObject* b = PeekTargetOf(dc);
     if (!b) return TRegion();
     TRegion r(RECT{0, 0, b->Width, b->Height});
     if (dc->Visible) r.Intersect(*dc->Visible);

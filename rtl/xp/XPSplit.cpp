@@ -183,7 +183,8 @@ void TXPSectionSplitter::ReleaseLineDC() {
         FBrush = nullptr;
         FPrevBrush = nullptr;
     }
-    ReleaseDC(FParent ? FParent->Handle() : nullptr, FLineDC);
+    // Asking a parent that is going away for its handle would make it a window again.
+    ReleaseDC(FParent && FParent->HandleAllocated() ? FParent->Handle() : nullptr, FLineDC);
     FLineDC = nullptr;
 }
 
