@@ -10,6 +10,7 @@
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
+#include "host/HostProjects.h"
 #include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
 #include "platform/backend/HeadlessPresenter.h"
@@ -664,6 +665,8 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteDocumentCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
+    if (ExecuteProjectCommand(*this, words, error)) return true;
     if (ExecuteLifeCycleCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (velmora::backend::IsPresenterCommand(words[0])) {
@@ -732,6 +735,7 @@ std::string ScriptCommandHelp() {
     }
     text += PanelCommandHelp();
     text += DocumentCommandHelp();
+    text += ProjectCommandHelp();
     text += LifeCycleCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;

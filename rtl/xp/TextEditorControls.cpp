@@ -18,10 +18,11 @@ namespace {
 
 constexpr const char* Section = "SearchSettings";
 
+// Nil without a host (nothing is stored then); a host without options raises.
 ComPtr<IOptionsManager> OptionsManager() {
     ComPtr<IOptionsManager> manager;
     ComPtr<IClient> client = GetClient();
-    if (!client) throw Exception("The host's options are not available");
+    if (!client) return manager;
     OleCheck(client->GetOptionsManager(manager.Put()));
     if (!manager) throw Exception("The host's options are not available");
     return manager;
@@ -102,6 +103,8 @@ void Transfer(TEditorSearchSettings& s, TSettingsIO& io) {
     io.Ordinal("Origin", s.Origin, 2);
 }
 
+}  // namespace
+
 void InstallSearchSettingsClass() {
     SetSearchSettingsClass([] { return new TTextEditorSearchSettings; });
 }
@@ -110,22 +113,27 @@ void RemoveSearchSettingsClass() {
     SetSearchSettingsClass(nullptr);
 }
 
+namespace {
 const velmora::TUnitStartupRegistrar TextEditorControlsUnit(velmora::TStartupStep::ControlLibrary, "TextEditorControls",
                                                             InstallSearchSettingsClass, RemoveSearchSettingsClass);
 
 }  // namespace
 
 void TTextEditorSearchSettings::Load() {
+    ComPtr<IOptionsManager> manager = OptionsManager();
+    if (!manager) return;
     ComPtr<IOptionsReader> reader;
-    OleCheck(OptionsManager()->GetOptionsReader(B(WideString(GetModuleBaseName())), B(WideString()), reader.Put()));
+    OleCheck(manager->GetOptionsReader(B(WideString(GetModuleBaseName())), B(WideString()), reader.Put()));
     if (!reader) throw Exception("The host gave no options reader");
     TSettingsIO io(reader.Get());
     Transfer(*this, io);
 }
 
 void TTextEditorSearchSettings::Save() {
+    ComPtr<IOptionsManager> manager = OptionsManager();
+    if (!manager) return;
     ComPtr<IOptionsWriter> writer;
-    OleCheck(OptionsManager()->GetOptionsWriter(B(WideString(GetModuleBaseName())), writer.Put()));
+    OleCheck(manager->GetOptionsWriter(B(WideString(GetModuleBaseName())), writer.Put()));
     if (!writer) throw Exception("The host gave no options writer");
     TSettingsIO io(writer.Get());
     Transfer(*this, io);

@@ -8,10 +8,14 @@
 
 class TTextEditorSearchSettings : public TEditorSearchSettings {
 public:
-    // Raise when an options call fails.
+    // Raise when an options call fails; without a host nothing is read or written.
     void Load() override;
     void Save() override;
 };
+
+// Makes it the class of the editor's shared settings (the unit's start-up), and takes it out.
+void InstallSearchSettingsClass();
+void RemoveSearchSettingsClass();
 
 // The section's keys, in the order they are read and written.
 extern const char* const TextEditorSearchKeys[20];

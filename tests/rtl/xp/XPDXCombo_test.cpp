@@ -47,11 +47,13 @@ TEST_F(XPDXComboTest, APickColumnHandsItsItemsSortingCaseRuleAndRows) {
     EXPECT_FALSE(combo->AutoDropDown());
     EXPECT_FALSE(combo->ShowButton2());
     FTree->CancelEditor();
+    // Unsorted: the items in the column's order, a new one last.
     FPick->SetItemsSorted(false);
+    FPick->Items()->Add("Aqua");
     FPick->SetCaseSensitive(true);
     combo = OpenPick();
     ASSERT_NE(nullptr, combo);
-    EXPECT_EQ((std::vector<std::string>{"Cyan", "amber", "Blue", "green"}), Items(*combo));
+    EXPECT_EQ((std::vector<std::string>{"amber", "Blue", "Cyan", "green", "Aqua"}), Items(*combo));
     EXPECT_TRUE(combo->CaseSensitive());
     // A drop-down (image) column hands only the common settings.
     FTree->CancelEditor();
@@ -99,15 +101,13 @@ TEST_F(XPDXComboTest, TheMainButtonsTriangleSitsCentredAndMovesWhenPressed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Pressed ? "pressed" : "raised");
-        TBitmap bitmap;
-        bitmap.SetWidth(17);
-        bitmap.SetHeight(19);
+        TBitmap bitmap(17, 19);
         DrawXPDXComboButtonFace(bitmap.Canvas().Handle(), RECT{0, 0, 17, 19}, c.Pressed);
         const COLORREF text = GetSysColor(COLOR_BTNTEXT);
-        for (POINT p : c.Inside) EXPECT_EQ(text, GetPixel(bitmap.Canvas().Handle(), p.x, p.y)) << p.x << "," << p.y;
-        for (POINT p : c.Outside) EXPECT_NE(text, GetPixel(bitmap.Canvas().Handle(), p.x, p.y)) << p.x << "," << p.y;
+        for (POINT p : c.Inside) EXPECT_EQ(text, ColorToRGB(bitmap.Canvas().Pixel(p.x, p.y))) << p.x << "," << p.y;
+        for (POINT p : c.Outside) EXPECT_NE(text, ColorToRGB(bitmap.Canvas().Pixel(p.x, p.y))) << p.x << "," << p.y;
         // The one-pixel column of button face at the left.
-        EXPECT_EQ(GetSysColor(COLOR_BTNFACE), GetPixel(bitmap.Canvas().Handle(), 0, 9));
+        EXPECT_EQ(GetSysColor(COLOR_BTNFACE), ColorToRGB(bitmap.Canvas().Pixel(0, 9)));
     }
 }
 

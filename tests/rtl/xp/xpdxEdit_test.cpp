@@ -1,5 +1,6 @@
 #include "rtl/xp/xpdxEdit.h"
 
+#include "platform/backend/HeadlessPresenter.h"
 #include "platform/backend/Presenter.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/VclMessages.h"
@@ -60,6 +61,7 @@ TEST_F(XPDXEditTest, TheEditsEditingCasesReplayThroughATextColumnsEditor) {
         auto* edit = dynamic_cast<TdxInplaceTreeListTextEditW*>(Open(0, FText));
         ASSERT_NE(nullptr, edit);
         edit->SetName("Edit");
+        edit->SetText("");  // naming gave it its name as text
         PutOnClipboard(u"");
         c.Setup(*edit);
         ASSERT_EQ(0, Run(EditCaseScript(c, *edit))) << FErrors;
@@ -155,12 +157,13 @@ TEST_F(XPDXEditTest, TwoEditorsShareOneContextMenuActingOnTheOneThatAskedLast) {
     second->SetBounds(200, 210, 150, 21);
     second->SetText("two");
     Pump();
-    ASSERT_EQ(0, Run("expect-menu\nrclick First\nselect menu \"Select All\"\n")) << FErrors;
+    first->SelectAll();
+    ASSERT_EQ(0, Run("expect-menu\nrclick First\nselect menu Copy\n")) << FErrors;
     TPopupMenu* menu = TCustomXPEdit::SharedEditMenu();
     ASSERT_NE(nullptr, menu);
-    EXPECT_EQ(3, first->SelLength());
-    ASSERT_EQ(0, Run("expect-menu\nrclick Second\nselect menu \"Select All\"\nexpect-menu\nrclick Second\nselect menu Cut\n"))
-        << FErrors;
+    EXPECT_EQ(u"one", ClipboardText());
+    second->SelectAll();
+    ASSERT_EQ(0, Run("expect-menu\nrclick Second\nselect menu Cut\n")) << FErrors;
     EXPECT_EQ(menu, TCustomXPEdit::SharedEditMenu()) << "one menu for both";
     EXPECT_EQ(u"", second->WideText());
     EXPECT_EQ(u"one", first->WideText());
