@@ -106,9 +106,13 @@ TEST_F(TabFrameForms, EveryLinkOfThePanelFindsItsTreeAndColumnsInItsFrame) {
         EXPECT_EQ(column->TreeList(), tree);
         EXPECT_EQ(guid->TreeList(), tree);
         EXPECT_EQ(column->Caption(), link.LinkCaption);
-        // The GUID column is a hidden one: never shown, never offered, never stored.
+        // The GUID column is a hidden one: never shown, never offered, never stored; the link
+        // column is offered in the chooser and kept in the layout.
+        auto* base = dynamic_cast<TAbstractManagerFrame*>(frame);
+        ASSERT_TRUE(base) << frame->ClassName();
         EXPECT_FALSE(guid->Visible());
-        EXPECT_TRUE(guid->Caption() == "-" || std::string(link.GuidColumn).ends_with("GUID"));
+        EXPECT_TRUE(base->IsHiddenColumn(guid));
+        EXPECT_FALSE(base->IsHiddenColumn(column));
     }
 }
 
