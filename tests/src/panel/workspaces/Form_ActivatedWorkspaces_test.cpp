@@ -8,9 +8,12 @@
 #include "platform/vcl/MessageDialogs.h"
 #include "rtl/ActivatedWorkspaces.h"
 #include "rtl/Images.h"
+#include "rtl/Rt_ManualNotifications_ULB.h"
+#include "platform/win/MessageQueue.h"
 #include "rtl/KorvexPortalService_Generic.h"
 #include "rtl/xp/WinXPButtons.h"
 #include "src/documents/AmazonS3FileProvider.h"
+#include "src/documents/FileCacheManager.h"
 #include "src/model/CommandManager.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/ULB_Transactions_Dialog.h"
@@ -48,6 +51,8 @@ protected:
         FreeCommandManager();
         FreeMainImageList();
         FreeAmazonFileProvider();
+        // An activation's refresh reconciles the file cache, which keeps the snapshot's index.
+        FreeFileCacheManager();
         test::TLifeCycleCacheTest::TearDown();
     }
     std::string AddWorkspace(const std::string& Name, const std::string& Owner) {
@@ -357,8 +362,23 @@ TEST_F(AvailableWorkspacesDialog, ClosingDeactivatesUntickedAndActivatesTickedWo
     Row("Alpha")->SetStrings(wcActivated, "False");
     Row("Beta")->SetStrings(wcActivated, "True");
     Row("Gamma")->SetStrings(wcActivated, "True");
-    // Each activation waits for the workspace's refresh in its progress dialog.
+    // Each activation waits in its progress dialog for the workspace's refresh, which comes
+    // back from the message loop as the lifecycle manager's broadcast.
+    std::vector<std::string> refreshed;
+    HWND broadcaster = win::AllocateHWnd([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != WM_APP) return 0;
+        ComPtr<IPortalNotification_RefreshULB_Universe> notification(
+            NewInterfaced<TPortalNotification_RefreshULB_Universe>(WideString(), nullptr, nullptr, nullptr));
+        Manager->BroadcastNotification(notification.Get());
+        return 0;
+    });
+    activated->SetRefreshWorkspace([&](const std::string& GUID, bool) {
+        refreshed.push_back(GUID);
+        PostMessage(broadcaster, WM_APP, 0, 0);
+    });
     const std::string last = Dialog->ApplyActivation();
+    win::DeallocateHWnd(broadcaster);
+    EXPECT_EQ((std::vector<std::string>{Beta, Gamma}), refreshed);
     EXPECT_FALSE(activated->Contains(Alpha));
     EXPECT_TRUE(activated->Contains(Beta));
     EXPECT_TRUE(activated->Contains(Gamma));
