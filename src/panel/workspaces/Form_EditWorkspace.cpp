@@ -68,7 +68,7 @@ const TFormFileRegistrar EditWorkspaceFile("Form_EditWorkspace.dfm", R"(object E
     Left = 12
     Top = 106
     Width = 417
-    Height = 238
+    Height = 230
     Anchors = [akLeft, akTop, akRight]
     Caption = 'Amazon S3 Account'
     TabOrder = 2
@@ -150,9 +150,9 @@ const TFormFileRegistrar EditWorkspaceFile("Form_EditWorkspace.dfm", R"(object E
   end
   object GroupBox_Access: TXPGroupBox
     Left = 12
-    Top = 352
+    Top = 344
     Width = 417
-    Height = 80
+    Height = 90
     Anchors = [akLeft, akTop, akRight]
     Caption = 'Access'
     TabOrder = 3
@@ -160,7 +160,7 @@ const TFormFileRegistrar EditWorkspaceFile("Form_EditWorkspace.dfm", R"(object E
       Left = 12
       Top = 20
       Width = 393
-      Height = 28
+      Height = 42
       AutoSize = False
       Anchors = [akLeft, akTop, akRight]
       Caption = 'World readable Workspaces are visible to all Korvex customers.  Only tick this box if you wish to publish your content to the whole world.'
@@ -168,7 +168,7 @@ const TFormFileRegistrar EditWorkspaceFile("Form_EditWorkspace.dfm", R"(object E
     end
     object CheckBox_Public: TXPCheckBox
       Left = 12
-      Top = 52
+      Top = 64
       Width = 200
       Caption = 'World readable'
       Font.Charset = DEFAULT_CHARSET

@@ -5,6 +5,10 @@
 
 #include "platform/backend/HeadlessPresenter.h"
 #include "platform/backend/Presenter.h"
+#include "platform/backend/ScriptDriver.h"
+#include "platform/gdi/Surface.h"
+#include "platform/win/WindowSystem.h"
+#include "tests/support/PictureCompare.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "rtl/RT_Scrambler.h"
@@ -414,6 +418,41 @@ TEST_F(EditWorkspaceDialog, EditingGivesACopyAndCancelGivesNothing) {
               Text(edited.Get(), &IULB_Workspace::GetAmazonS3PrivateKey));
     EXPECT_EQ("Main WS", Text(Workspace().Get(), &IULB_Workspace::GetWorkspaceName));
     EXPECT_NE(Workspace().Get(), edited.Get());
+}
+
+TEST_F(EditWorkspaceDialog, TheDialogLooksAsItsCommittedPicture) {
+    ComPtr<IULB_Workspace> edited;
+    Action = [&] { RunEditWorkspaceDialog(WorkspaceGUID, edited); };
+    bool compared = false;
+    backend::RegisterPresenterCommand("test-picture", "", "compares the dialog in front with its picture",
+                                      [&](const std::vector<std::string>&, std::string&) {
+                                          TCustomForm* form = backend::ScriptDriver().CurrentModal();
+                                          if (!form) return false;
+                                          const int width = form->Width(), height = form->Height();
+                                          HBITMAP screen = win::ComposeScreen();
+                                          HBITMAP part = gdi::CreateSurfaceBitmap(width, height);
+                                          HDC dc = CreateCompatibleDC(nullptr);
+                                          SelectObject(dc, part);
+                                          HDC screenDC = CreateCompatibleDC(nullptr);
+                                          SelectObject(screenDC, screen);
+                                          BitBlt(dc, 0, 0, width, height, screenDC, form->Left(), form->Top(), SRCCOPY);
+                                          DeleteDC(screenDC);
+                                          DeleteDC(dc);
+                                          EXPECT_TRUE(test::MatchesGolden(part, "panel/edit_workspace.png"));
+                                          DeleteObject(part);
+                                          compared = true;
+                                          return true;
+                                      });
+    RunScript(
+        "expect-modal TEditWorkspaceDialog\n"
+        "test-run\n"
+        "set Edit_Description Text \"Parts, symbols and footprints\"\n"
+        "set CheckBox_Public Checked True\n"
+        "pump\n"
+        "test-picture\n"
+        "click Button_Cancel\n");
+    backend::UnregisterPresenterCommand("test-picture");
+    EXPECT_TRUE(compared);
 }
 
 TEST_F(EditWorkspaceDialog, AWorkspaceThatIsGoneShowsNoDialog) {
