@@ -421,6 +421,9 @@ void TDesignLibraryForm::AfterConstruction() {
 TDesignLibraryForm::~TDesignLibraryForm() {
     velmora::ClearDesignLibraryPanel(this);
     if (DesignLibraryForm == this) DesignLibraryForm = nullptr;
+    // The frames hear nothing more of a panel that goes.
+    if (WorkspaceCombo) WorkspaceCombo->OnChange = nullptr;
+    if (TopLevelTabs) TopLevelTabs->OnChange = nullptr;
     StopRefreshTimer();
     FHyperLinks.clear();
     FPendingQuotes.clear();

@@ -351,6 +351,8 @@ TEST_F(VelmoraModule, TheViewHandsDragsToThePanelsActiveFrameAndAFailureAnswersU
     bool accept = true;
     EXPECT_EQ(S_OK, view->AcceptsDrop(0, 0, 0, &accept));
     EXPECT_FALSE(accept);
+    // Its frames' callers go before the lifecycle manager does.
+    view->FreeFormNow();
 }
 
 }  // namespace
