@@ -94,13 +94,10 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
       Kind = epkSimple
       BeginColor = 3947580
       EndColor = 3947580
-      Color = 3947580
-      UseDefaultColor = False
-      Transparent = False
       object WorkspaceLabel: TXPSmoothLabel
         Left = 6
         Top = 10
-        Width = 76
+        Width = 82
         Height = 16
         Caption = 'Workspace'
         Font.Charset = DEFAULT_CHARSET
@@ -112,9 +109,9 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
         Transparent = True
       end
       object WorkspaceCombo: TXPComboBox
-        Left = 86
+        Left = 92
         Top = 7
-        Width = 288
+        Width = 282
         Height = 21
         Anchors = [akLeft, akTop, akRight]
         Style = csDropDownList
@@ -130,11 +127,9 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
       Top = 8
       Width = 98
       Height = 22
-      AutoSize = True
       ButtonHeight = 22
       Images = TopLevelImages
       List = True
-      ShowCaptions = True
       Transparent = True
       object WorkspacesButton: TToolButton
         Caption = 'Available Workspaces'
@@ -186,7 +181,6 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
       Top = 8
       Width = 300
       Height = 22
-      AutoSize = True
       ButtonHeight = 22
       Images = TopLevelImages
       List = True
