@@ -10,10 +10,8 @@
 #include "rtl/xp/XPCombo.h"
 #include "rtl/xp/XPEdits2.h"
 #include "rtl/xp/XPExtCombo.h"
-#include "rtl/xp/XPGroups.h"
 #include "rtl/xp/XPImages.h"
 #include "rtl/xp/XPInstrument.h"
-#include "rtl/xp/XPLabels.h"
 #include "rtl/xp/XPPanels.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/model/LifeCycleManager.h"
@@ -352,14 +350,11 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
 end
 )");
 
-// Classes this form file names that no other unit makes known; and every class of the module
-// whose properties the form file reads: what was built for them goes when the module does.
-const TClassRegistration Registration({&TXPImageList::Class, &TOpenDialog::Class},
-                                      {&TDesignLibraryForm::Class, &TXPSmoothLabel::Class, &TXPCustomLabel::Class,
-                                       &TXPLabel::Class, &TXPExtPanel::Class, &TXPCustomExtPanel::Class,
-                                       &TXPGroupBox::Class, &TXPCheckBox::Class, &TXPComboBox::Class,
-                                       &TXPImageComboBox::Class, &TXPSpinEdit::Class, &TXPPageControl::Class,
-                                       &TXPTabSheet::Class, &TXPPageCtrlColors::Class, &TXPImageList::Class});
+// Classes this form file names that no other unit makes known.
+const TClassRegistration Registration({&TXPImageList::Class, &TOpenDialog::Class});
+// The panel's form files (its own and its frames') build the property tables of many of the
+// module's classes; they all go with the module.
+const TForgetPropertiesOnUnload ForgetTables;
 
 IPortalCallManager* LifeCycleCallManager() {
     TPortalCallManager* manager = velmora::LifeCycleManagerInstance();
