@@ -151,6 +151,57 @@ TEST_F(PanelFormTest, TheSelectorListsActivatedWorkspacesSortedAndSelectsTheGive
     EXPECT_EQ("Alpha", Selected());
 }
 
+TEST_F(PanelFormTest, AnyWorkspaceNameIsListedAsItIs) {
+    MakeForm();
+    const std::vector<std::string> names = {"", "Beta", "R&D", "\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC"};
+    std::vector<std::string> guids;
+    for (const std::string& name : names) {
+        guids.push_back(AddWorkspace(name));
+        ASSERT_FALSE(guids.back().empty()) << name;
+        Manager->ActivatedWorkspaces()->Add(guids.back());
+    }
+    // The duplicated name is another workspace: both stay, each with its own GUID.
+    Form->FillWorkspaceCombo(guids[1]);
+    EXPECT_EQ((std::vector<std::string>{"", "Alpha", "Beta", "Beta", "R&D", names[3]}), Items());
+    EXPECT_EQ(guids[1], Form->GetSelectedWorkspaceGUID());
+    Form->FillWorkspaceCombo(guids[3]);
+    EXPECT_EQ(names[3], Selected());
+}
+
+TEST_F(PanelFormTest, PortalEventsChangeNothingWhileHiddenForOtherServicesOrWhileTheHostShutsDown) {
+    MakeForm();
+    // A cache-available event names its service; none of these is the panel's.
+    class TEvent : public TImplements<TInterfacedObject, IPortalSessionNotification> {
+    public:
+        explicit TEvent(std::string Service) : FService(std::move(Service)) {}
+        HRESULT GetCode(int32_t* Code) override { return *Code = 5, S_OK; }
+        HRESULT GetServiceName(BSTR* Name) override { return *Name = WideString(FService).Detach(), S_OK; }
+
+    private:
+        std::string FService;
+    };
+    Form->CacheAvailable(MakeInterfaced<TEvent>("ULB").Get());
+    EXPECT_TRUE(Items().empty()) << "hidden: nothing";
+    EXPECT_EQ(0u, Form->RefreshCookie());
+    ShowReady();
+    const auto calls = Client->CallbackService->Calls;
+    for (const char* service : {"XYZ", "", "ulb "}) Form->CacheAvailable(MakeInterfaced<TEvent>(service).Get());
+    Form->CacheAvailable(MakeInterfaced<TEvent>("ulb").Get());  // ready once: a second time changes nothing
+    EXPECT_EQ(calls, Client->CallbackService->Calls);
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta"}), Items());
+
+    // While the host shuts down the sign-in state stays as it was.
+    Client->ShuttingDown = true;
+    SignOutPortal();
+    Form->PortalSignedOut();
+    EXPECT_EQ("Sign Out", Form->SignInButton->Hint());
+    Client->ShuttingDown = false;
+    Form->PortalSignedOut();
+    EXPECT_EQ("Sign In", Form->SignInButton->Hint());
+    EXPECT_EQ(4, Form->SignInButton->ImageIndex());
+    EXPECT_FALSE(Form->WorkspacesButton->Enabled());
+}
+
 TEST_F(PanelFormTest, NestedUpdatesReachOnlyTheActiveFrameOnceAtTheOutermostEnd) {
     MakeForm();
     Form->FillWorkspaceCombo(Alpha);
