@@ -1,12 +1,17 @@
 #include "src/panel/Form_Velmora.h"
 
 #include "platform/vcl/Forms.h"
+#include "rtl/Form_Progress.h"
+#include "rtl/Rt_Currency.h"
 #include "rtl/Images.h"
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPCombo.h"
 #include "rtl/xp/XPEdits2.h"
 #include "rtl/xp/XPImages.h"
 #include "rtl/xp/XPTabs.h"
+#include "src/documents/AmazonS3FileProvider.h"
+#include "src/documents/DocumentManager.h"
+#include "src/documents/FileCacheManager.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/Rt_PanelUtils.h"
 #include "tests/support/LifeCycleTesting.h"
@@ -57,6 +62,11 @@ public:
         FreeForm();
         Scope.reset();
         FreeMainImageList();
+        // What the panel's refreshes and ticks made along the way.
+        FreeDocumentManager();
+        FreeFileCacheManager();
+        FreeAmazonFileProvider();
+        FreeExchangeRateTable();
         TLifeCycleCacheTest::TearDown();
     }
 
@@ -347,6 +357,44 @@ TEST_F(PanelFormTest, OnlyThePortalsAnswerToTheRefreshThePanelSentResumes) {
     Pump();
     EXPECT_EQ(1, Form->SuspendCount()) << "a foreign refresh ends no suspension";
     Form->ResumeAutoRefresh();
+    EXPECT_EQ(1, RefreshState());
+}
+
+TEST_F(PanelFormTest, AFullRefreshResumesWhenItsActivationEndsAnsweredOrCancelled) {
+    MakeForm();
+    ShowReady();
+    auto progressDialog = [] {
+        for (int i = 0; i < Screen()->FormCount(); ++i)
+            if (auto* dialog = dynamic_cast<TProgressDialog*>(Screen()->Forms(i))) return dialog;
+        return static_cast<TProgressDialog*>(nullptr);
+    };
+    // Cancelled while waiting: the panel resumes at once, and the late answer resumes nothing more.
+    std::string asked;
+    Manager->ActivatedWorkspaces()->SetRefreshWorkspace([&](const std::string& GUID, bool) {
+        asked = GUID;
+        EXPECT_EQ(1, Form->SuspendCount());
+        EXPECT_EQ(0, RefreshState());
+        TProgressDialog* dialog = progressDialog();
+        ASSERT_TRUE(dialog);
+        dialog->Btn_Cancel->Click();
+    });
+    Form->RefreshSelectedWorkspace(TRefreshMode::FullRefresh);
+    EXPECT_EQ(Alpha, asked);
+    EXPECT_EQ(0, Form->SuspendCount());
+    EXPECT_EQ(0, Form->PendingRefreshes());
+    EXPECT_EQ(1, RefreshState());
+    Form->SuspendAutoRefresh();  // someone else's suspension
+    Manager->RefreshWorkspace(Alpha, true);
+    Pump();
+    EXPECT_EQ(1, Form->SuspendCount()) << "the late answer is not the panel's any more";
+    Form->ResumeAutoRefresh();
+
+    // Answered: the activation's refresh reaches the panel as well and resumes it.
+    Manager->ActivatedWorkspaces()->SetRefreshWorkspace(
+        [&](const std::string& GUID, bool Flag) { Manager->RefreshWorkspace(GUID, Flag); });
+    Form->RefreshSelectedWorkspace(TRefreshMode::FullRefresh);
+    EXPECT_EQ(0, Form->SuspendCount());
+    EXPECT_EQ(0, Form->PendingRefreshes());
     EXPECT_EQ(1, RefreshState());
 }
 
