@@ -122,6 +122,10 @@ TPersistent* GetObjectProp(TPersistent& instance, std::string_view name) {
 
 void ForgetClassProperties(const TClassInfo& cls) { Table().erase(&cls); }
 
+void ForgetAllClassProperties() { Table().clear(); }
+
+TForgetPropertiesOnUnload::~TForgetPropertiesOnUnload() { ForgetAllClassProperties(); }
+
 TClassRegistration::TClassRegistration(std::initializer_list<const TClassInfo*> registered,
                                        std::initializer_list<const TClassInfo*> withProperties)
     : FRegistered(registered), FWithProperties(withProperties) {

@@ -202,6 +202,19 @@ TPersistent* GetObjectProp(TPersistent& instance, std::string_view name);
 
 // Forgets the properties built for a class; they are built again when next asked for.
 void ForgetClassProperties(const TClassInfo& cls);
+// Every table built so far; they are built again when next asked for.
+void ForgetAllClassProperties();
+
+// For a library that may be unloaded and whose classes' tables are built as its form files are
+// read (a class deriving from one of its own, a nested persistent of its own...): when the
+// library goes, every table is forgotten, since any may hold the library's functions.
+class TForgetPropertiesOnUnload {
+public:
+    TForgetPropertiesOnUnload() = default;
+    ~TForgetPropertiesOnUnload();
+    TForgetPropertiesOnUnload(const TForgetPropertiesOnUnload&) = delete;
+    TForgetPropertiesOnUnload& operator=(const TForgetPropertiesOnUnload&) = delete;
+};
 
 // For the classes of a library that may be unloaded (the module): registers them with the form
 // reader and, when the library goes, takes them out again and forgets the properties built for

@@ -60,8 +60,9 @@ TEST_F(HostDock, TheDockedViewAnswersItsNameCodeAndEmptyTitles) {
     EXPECT_EQ(3, run.Count("view GetViewTitleFor -> 0x00000000 \"\""));
 }
 
-// The panel erases through its holder: the centre of the panel rectangle is the holder's
-// button face, not the form's own colour 14347504 (RGB 240, 236, 218).
+// The panel erases through its holder: where nothing of the panel draws (beside the D-Items
+// frame's categories, halfway down) the panel shows the holder's button face, not the form's own
+// colour 14347504 (RGB 240, 236, 218).
 TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
     const std::string picture = Runner.Root().File("panel.png");
     THostRun run = Run(THostRunner::NoScript, {"--png", picture});
@@ -72,7 +73,7 @@ TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
     HBITMAP bitmap = velmora::gdi::LoadBitmapFromPng(picture, &error);
     ASSERT_NE(nullptr, bitmap) << error;
     velmora::gdi::TPixelAccess pixels = velmora::gdi::BitmapPixels(bitmap);
-    const int x = (PanelRect.left + PanelRect.right) / 2, y = (PanelRect.top + PanelRect.bottom) / 2;
+    const int x = PanelRect.left + 210, y = (PanelRect.top + PanelRect.bottom) / 2;
     EXPECT_EQ(0xFFD4D0C8u, pixels.Row(y)[x] | 0xFF000000u);  // RGB(212, 208, 200)
     DeleteObject(bitmap);
 }
