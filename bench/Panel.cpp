@@ -1,5 +1,6 @@
 // The docked panel, headless. Targets, judged by the best run: from ServerFactory to the first
-// paint of the docked panel under 50 ms (the library is linked in: its load is not counted);
+// paint of the docked panel with its tool bars and the frames of its five tabs under 50 ms
+// (the library is linked in: its load is not counted);
 // erasing the panel through its holder at most twice a plain erase of the same area; attaching
 // and detaching the view 1,000 times leaves the number of windows and the heap as they were.
 #include "bench/BenchVerdict.h"
@@ -79,11 +80,12 @@ void BM_FromServerFactoryToTheFirstPaint(benchmark::State& state) {
         win::ProcessPaintMessages();
         state.PauseTiming();
         docked = docked && DesignLibraryForm && DesignLibraryForm->HandleAllocated();
+        for (int tab = 0; docked && tab < PanelTabCount; ++tab) docked = DesignLibraryForm->Frame(TPanelTab(tab)) != nullptr;
         host.reset();
         FreeApplicationAndScreen();
         state.ResumeTiming();
     }
-    if (!docked) state.SkipWithError("the panel was not docked");
+    if (!docked) state.SkipWithError("the panel was not docked with its five frames");
 }
 BENCHMARK(BM_FromServerFactoryToTheFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 

@@ -15,10 +15,11 @@ using velmora::portal::BoundPortal;
 
 namespace {
 
-std::unique_ptr<TExchangeRateTable>& TableSlot() {
-    static std::unique_ptr<TExchangeRateTable> table;
-    return table;
-}
+// Made when the library loads, before the library's lifetime object whose end runs FreeTable:
+// a slot made on first use would go before that and be freed twice.
+std::unique_ptr<TExchangeRateTable> Table;
+
+std::unique_ptr<TExchangeRateTable>& TableSlot() { return Table; }
 
 void FreeTable() { TableSlot().reset(); }
 

@@ -42,6 +42,7 @@ const TClassRegistration Registration({&TToolBar::Class, &TToolButton::Class});
 // Space around the image and caption of a list-style button, and between them.
 constexpr int ListPadding = 4;
 constexpr int ListGap = 3;
+constexpr int ImageOnlyPadding = 3;
 constexpr int DefaultSeparatorWidth = 8;
 
 }  // namespace
@@ -208,7 +209,7 @@ void TToolButton::Paint() {
     const bool hasImage = images && FImageIndex >= 0 && FImageIndex < images->Count();
     const bool showCaption = bar && bar->ShowCaptions() && !Caption().empty();
     HGDIOBJ oldFont = SelectObject(dc, FFont.Handle());
-    if (bar && bar->List()) {
+    if (bar && bar->List() && (showCaption || !hasImage)) {
         int x = face.left + ListPadding + shift;
         if (hasImage) {
             images->Draw(Canvas(), x, face.top + (face.bottom - face.top - images->Height()) / 2 + shift, FImageIndex, FEnabled);
@@ -337,8 +338,11 @@ int TToolBar::ButtonExtent(TToolButton& button) {
     const int arrow = button.Style() == tbsDropDown ? TToolButton::DropDownWidth : 0;
     if (!FList) return FButtonWidth + arrow;
     const bool hasImage = FImages && button.ImageIndex() >= 0;
+    const bool hasCaption = FShowCaptions && !button.Caption().empty();
+    // An image alone takes a narrower frame.
+    if (!hasCaption && hasImage) return FImages->Width() + 2 * ImageOnlyPadding + arrow;
     int width = 2 * ListPadding + (hasImage ? FImages->Width() : 0);
-    if (FShowCaptions && !button.Caption().empty()) {
+    if (hasCaption) {
         TCanvas& canvas = Canvas();
         canvas.Font().Assign(&button.Font());
         width += canvas.TextExtent(StripHotkey(button.Caption())).cx + (hasImage ? ListGap : 0);

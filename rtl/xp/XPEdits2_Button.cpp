@@ -20,10 +20,11 @@ struct TEditGlyphs {
     std::unique_ptr<TAlphaImage> ButtonSkin;
 };
 
-std::unique_ptr<TEditGlyphs>& GlyphStore() {
-    static std::unique_ptr<TEditGlyphs> glyphs;
-    return glyphs;
-}
+// Made when the library loads, so that it outlives the library's lifetime object, whose end
+// runs the unit finalization that frees the glyphs (a store made on first use would go first).
+std::unique_ptr<TEditGlyphs> StoredGlyphs;
+
+std::unique_ptr<TEditGlyphs>& GlyphStore() { return StoredGlyphs; }
 
 std::unique_ptr<TBitmap> LoadGlyph(const char* name) {
     auto bitmap = std::make_unique<TBitmap>();

@@ -28,10 +28,12 @@ constexpr int ClassicScrollArrowWidth = 16;
 
 BYTE RoundByte(double v) { return BYTE(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
 
-std::vector<TAlphaImage*>& Images() {
-    static std::vector<TAlphaImage*> images;
-    return images;
-}
+// Made when the library loads, before the library's lifetime object, so that it is still there
+// when that object goes and runs the unit finalizations that take the images out (a list made on
+// first use would go first).
+std::vector<TAlphaImage*> SysColorImages;
+
+std::vector<TAlphaImage*>& Images() { return SysColorImages; }
 
 // The library's palette is filled when the unit starts.
 struct TPaletteStart {

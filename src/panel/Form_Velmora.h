@@ -1,39 +1,213 @@
 #pragma once
 // The docked panel "Velmora": the one form through which the user works with the system inside
-// the host. Its caller is registered with the lifecycle manager. The host's drag and drop goes
-// to the manager frame of the active tab, when there is one.
+// the host. It holds the workspace selector, the top tool bars (workspaces, refresh, imports,
+// currency, production quantity, supplier options, sign-in, account), and five tabs, each with
+// its manager frame. It is the hub of the frames: only the active tab's frame hears of a change
+// of workspace, currency, quantity, contacts or prices, and a batch of changes made inside a
+// workspace update reaches it once, at the end of the outermost one.
+//
+// It is the model's panel hook while it exists, owns the automatic refresh (a host callback of
+// five minutes that refreshes the selected workspace unless something suspended it), and keeps
+// its settings in the host's options, section "DesignLibraryForm" of the server "Velmora".
+//
+// The refresh bookkeeping: every universe refresh the lifecycle manager broadcasts completes
+// twice ("Cache results", then the portal's answer), for whoever asked. The panel suspends the
+// automatic refresh only for a refresh it sent, counts those, and resumes once per portal answer
+// while the count is above 0; the suspension count never goes below 0.
+#include "platform/vcl/ComCtrls_CoolBar.h"
+#include "platform/vcl/ComCtrls_ToolBar.h"
+#include "platform/vcl/Dialogs.h"
 #include "rtl/Rt_PortalCallerForms.h"
+#include "src/model/LifeCycleManager_Panel.h"
+#include "src/panel/Frame_Abstract.h"
 
-// What the panel asks of the frame of its active tab when the host drags over or drops on it.
-class TPanelTabFrame {
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TXPCheckBox;
+class TXPComboBox;
+class TXPExtPanel;
+class TXPImageComboBox;
+class TXPImageList;
+class TXPPageControl;
+class TXPSmoothLabel;
+class TXPSpinEdit;
+class TXPTabSheet;
+class TDesignLibraryForm;
+
+// The five tabs, in the order the panel makes their frames.
+enum class TPanelTab { DItems, Documents, Sourcing, Inventory, Admin };
+inline constexpr int PanelTabCount = 5;
+
+// Makes the frame of a tab with the form as its owner.
+using TTabFrameFactory = std::function<TAbstractManagerFrame*(TDesignLibraryForm& Form, TPanelTab Tab)>;
+// The tabs' own frames (the one place that names their classes).
+TAbstractManagerFrame* CreateTabFrame(TDesignLibraryForm& Form, TPanelTab Tab);
+
+// The refresh of RefreshSelectedWorkspace.
+enum class TRefreshMode { Refresh = 0, FullRefresh = 1, AfterImport = 2 };
+
+class TDesignLibraryForm : public TPortalServerPanelForm,
+                           public TManagerFrameOwner,
+                           public velmora::TDesignLibraryPanel {
 public:
-    virtual void HostDragOver(IUnknown* Feedback) = 0;
-    virtual void HostDrop(IUnknown* Data) = 0;
-    virtual void HostDragEnter(int32_t Value) = 0;
-    virtual void HostDragLeave(int32_t Value) = 0;
+    // The options group and the section of the panel's settings.
+    static constexpr const char* OptionsServer = "Velmora";
+    static constexpr const char* OptionsSection = "DesignLibraryForm";
+    static constexpr int32_t RefreshInterval = 300000;
+    static constexpr int MaxQuantity = 99999999;
 
-protected:
-    ~TPanelTabFrame() = default;
-};
-
-class TDesignLibraryForm : public TPortalServerPanelForm {
-public:
-    // Registers its caller with the lifecycle manager.
-    explicit TDesignLibraryForm(TComponent* AOwner);
+    // Registers its caller with the lifecycle manager; Frames makes the tabs' frames.
+    explicit TDesignLibraryForm(TComponent* AOwner, TTabFrameFactory Frames = CreateTabFrame);
     ~TDesignLibraryForm() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
+    void AfterConstruction() override;
 
-    // Forwarded to the active tab's frame; nothing while no tab frame is active.
+    // ---- selection and values
+    std::string GetSelectedWorkspaceGUID();
+    ComPtr<IULB_Workspace> GetSelectedWorkspace();
+    std::string GetCurrency();
+    int GetProductionQuantity();
+    int GetQuoteLifetime();
+    TAbstractManagerFrame* ActiveFrame();
+    TAbstractManagerFrame* FrameOfTab(TWinControl* TabSheet) override;
+    TAbstractManagerFrame* Frame(TPanelTab Tab) const { return FFrames[size_t(Tab)]; }
+    TXPTabSheet* TabSheet(TPanelTab Tab) const { return FTabSheets[size_t(Tab)]; }
+
+    // ---- the workspace selector and updates
+    void FillWorkspaceCombo(const std::string& GUID);
+    void BeginWorkspaceUpdate();
+    void EndWorkspaceUpdate();
+    void ShowTab(TXPTabSheet* Sheet);
+    void SelectWorkspace(IULB_Workspace* Workspace);
+
+    // ---- refresh
+    void RefreshSelectedWorkspace(TRefreshMode Mode);
+    void UpdateRefreshButton();
+    int SuspendCount() const { return FSuspendCount; }
+    int PendingRefreshes() const { return FPendingRefreshes; }
+    // The panel's refresh callback while registered; 0 otherwise.
+    DWORD RefreshCookie() const { return FRefreshCookie; }
+    // The host's call of the refresh callback.
+    HRESULT RefreshTick(DWORD Cookie);
+
+    // ---- the model's hook
+    void SuspendAutoRefresh() override;
+    void ResumeAutoRefresh() override;
+    void PortalSignedIn() override;
+    void PortalSignedOut() override;
+    void CacheAvailable(IUnknown* Notification) override;
+    // The repository browsers come with their dialogs: until then nothing is chosen.
+    bool BrowseForDItemRevision(IULB_Workspace* Workspace, WideString& WorkspaceName, WideString& FullRevisionId,
+                                WideString& SymbolName, WideString& SymbolFile, WideString& RevisionState,
+                                int Mode) override;
+    bool BrowseForCategory(const WideString& Caption, WideString& GUID, const WideString& WorkspaceGUID,
+                           bool LockWorkspace) override;
+
+    // ---- completions
+    void HandleNotification(IPortalNotification* Notification) override;
+
+    // ---- what the frames ask (the links and live quotes come with the panel's commands)
+    const THyperLink* FindHyperLink(TdxTreeList* Tree, TdxTreeListColumn* Column) override;
+    void FollowHyperLink(TWinControl* TabSheet, const std::string& GUID, uint8_t LinkKind) override;
+    void RequestSupplierLiveQuotes(const std::string& SupplierItemGUID) override;
+    std::string PreferredCurrency() override { return GetCurrency(); }
+    int ProductionQuantity() override { return GetProductionQuantity(); }
+
+    // ---- the host's drag and drop, for the active frame
     void HostDragOver(IUnknown* Feedback);
     void HostDrop(IUnknown* Data);
     void HostDragEnter(int32_t Value);
     void HostDragLeave(int32_t Value);
 
-protected:
-    // The manager frame shown in the active tab sheet; nil while the panel has none.
-    virtual TPanelTabFrame* ActiveTabFrame();
+    // The components the handlers and tests reach.
+    TCoolBar* TopLevelCoolBar = nullptr;
+    TXPExtPanel* WorkspacePanel = nullptr;
+    TXPSmoothLabel* WorkspaceLabel = nullptr;
+    TXPComboBox* WorkspaceCombo = nullptr;
+    TToolBar* TopLevelToolBar = nullptr;
+    TToolButton* WorkspacesButton = nullptr;
+    TToolButton* RefreshButton = nullptr;
+    TToolButton* ImportWizardsButton = nullptr;
+    TXPImageComboBox* CurrencyCombo = nullptr;
+    TXPSpinEdit* ProductionQuantityEdit = nullptr;
+    TToolBar* PreferencesToolBar = nullptr;
+    TToolButton* SuppliersButton = nullptr;
+    TToolButton* SignInButton = nullptr;
+    TToolButton* AccountButton = nullptr;
+    TXPPageControl* TopLevelTabs = nullptr;
+    TXPExtPanel* SupplierOptionsPanel = nullptr;
+    TXPCheckBox* SupplierQuotesCheckBox = nullptr;
+    TXPSpinEdit* SupplierQuoteLifetimeEdit = nullptr;
+    TPopupMenu* RefreshMenu = nullptr;
+    TPopupMenu* ImportWizardsMenu = nullptr;
+    TXPImageList* TopLevelImages = nullptr;
+    TOpenDialog* ChooseDir = nullptr;
+
+private:
+    // The panel's own refresh callback, beside the focus callback of the form's base: it only
+    // receives the refresh ticks. Its life is the form's.
+    class TRefreshCallback final : public IServerPanelCallback {
+    public:
+        explicit TRefreshCallback(TDesignLibraryForm& Form) : FForm(Form) {}
+        HRESULT QueryInterface(const GUID& iid, void** obj) override {
+            if (!obj) return E_POINTER;
+            *obj = nullptr;
+            if (iid != IUnknown::IID && iid != IServerPanelCallback::IID) return E_NOINTERFACE;
+            *obj = static_cast<IServerPanelCallback*>(this);
+            return S_OK;
+        }
+        ULONG AddRef() override { return 0; }
+        ULONG Release() override { return 0; }
+        HRESULT Callback(DWORD Cookie) override { return FForm.RefreshTick(Cookie); }
+
+    private:
+        TDesignLibraryForm& FForm;
+    };
+
+    void FindComponents();
+    void LoadTopLevelImages();
+    void ReadSettings();
+    void WriteSettings();
+    void CreateFrames();
+    void ResetView();
+
+    void FormShow();
+    void FormHide();
+    void InitializeCurrencies();
+    void InitializeContacts();
+    void InitializeWorkspaces();
+    void UpdateSignInState();
+    void StartRefreshTimer();
+    void StopRefreshTimer();
+    void SetRefreshState(int32_t State);
+
+    void WorkspaceComboChange();
+    void CurrencyComboChange();
+    void ProductionQuantityEditChange();
+
+    TTabFrameFactory FFrameFactory;
+    std::unique_ptr<TRefreshCallback> FRefreshCallback;
+    TAbstractManagerFrame* FFrames[PanelTabCount] = {};
+    TXPTabSheet* FTabSheets[PanelTabCount] = {};
+    std::vector<std::unique_ptr<THyperLink>> FHyperLinks;
+    std::vector<std::string> FPendingQuotes;
+    int FUpdateCount = 0;
+    int FSuspendCount = 0;
+    // Universe refreshes this panel sent whose portal answer has not come yet.
+    int FPendingRefreshes = 0;
+    DWORD FRefreshCookie = 0;
+    bool FCurrenciesReady = false;
+    bool FContactsReady = false;
+    bool FWorkspacesReady = false;
+    std::string FSavedWorkspaceGUID;
 };
+
+// The reader of the panel's options group; nil when the host keeps none.
+ComPtr<IOptionsReader> PanelOptionsReader();
 
 // The one panel form while it exists; nil otherwise.
 extern TDesignLibraryForm* DesignLibraryForm;

@@ -92,8 +92,8 @@ public:
     virtual void LoadLayout(IOptionsReader* Reader) {}
     virtual void SaveLayout(IOptionsWriter* Writer) {}
     virtual void HostDrop(IUnknown* Data) {}
-    virtual void HostDragEnter(IUnknown* Data) {}
-    virtual void HostDragLeave(IUnknown* Data) {}
+    virtual void HostDragEnter(int32_t Value) {}
+    virtual void HostDragLeave(int32_t Value) {}
     virtual void HostDragOver(IUnknown* DragInfo) {}
     virtual void NavigateTo(IULB_Workspace* Workspace, const std::string& GUID, uint8_t LinkKind) {}
     virtual void GetLinkHint(const std::string& GUID, uint8_t LinkKind, std::string& Text) { Text.clear(); }

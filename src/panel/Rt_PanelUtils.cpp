@@ -1,6 +1,11 @@
 #include "src/panel/Rt_PanelUtils.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/GifImg.h"
+#include "rtl/RT_ClientProcs.h"
 #include "rtl/Images.h"
 #include "rtl/Rt_Currency.h"
 #include "rtl/xp/XPExtCombo.h"
@@ -142,6 +147,34 @@ void ContactDisplayName(IPRT_Contact* Contact, std::string& Text) {
     if (!Contact) return;
     Text = velmora::records::Text(Contact, &IPRT_Contact::GetFirstName) + " " +
            velmora::records::Text(Contact, &IPRT_Contact::GetLastName);
+}
+
+TGIFImage* GetAnimatedGif(TImage* Image) {
+    if (!Image || !Image->Picture()) return nullptr;
+    return dynamic_cast<TGIFImage*>(Image->Picture()->Graphic());
+}
+
+void LoadSpinner(TImage* Image) {
+    if (!Image) return;
+    Image->SetVisible(false);
+    const std::string file = GetSystemFolder() + "Spinner.gif";
+    if (!FileExists(file)) return;
+    try {
+        Image->Picture()->LoadFromFile(file);
+    } catch (const Exception&) {
+        // A spinner that cannot be read is left out; the panel works without it.
+        Image->Picture()->SetGraphic(nullptr);
+        return;
+    }
+    Image->SetTransparent(true);
+    if (TGIFImage* gif = GetAnimatedGif(Image)) gif->SetAnimate(false);
+}
+
+void ShowSpinner(TImage* Image, bool On) {
+    TGIFImage* gif = GetAnimatedGif(Image);
+    if (!gif) return;
+    Image->SetVisible(On);
+    gif->SetAnimate(On);
 }
 
 void FocusFirstNode(TdxTreeList* Tree, bool Skip) {

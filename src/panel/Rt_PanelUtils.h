@@ -10,6 +10,8 @@
 
 #include <string>
 
+class TGIFImage;
+class TImage;
 class TXPCustomComboBox;
 class TXPCustomImageComboBox;
 class TdxTreeListImageColumn;
@@ -52,6 +54,15 @@ void MoneyToText(std::string& Text, long double Value);
 void UTCToDisplayText(std::string& Text, TDateTime DateTime);
 // First name, a blank, last name (the blank kept when either is empty); empty for nil.
 void ContactDisplayName(IPRT_Contact* Contact, std::string& Text);
+
+// The spinner: an image showing the host's "Spinner.gif".
+// The image's picture when it is a GIF; nil otherwise.
+TGIFImage* GetAnimatedGif(TImage* Image);
+// Hides the image and, when the host's System folder has "Spinner.gif", loads it transparent
+// and standing still.
+void LoadSpinner(TImage* Image);
+// Shows and animates the spinner, or hides and stops it; nothing without a GIF.
+void ShowSpinner(TImage* Image, bool On);
 
 // Selects and then focuses the tree's first top node, unless Skip or the tree is empty.
 void FocusFirstNode(TdxTreeList* Tree, bool Skip);

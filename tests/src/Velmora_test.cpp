@@ -301,8 +301,9 @@ TEST_F(VelmoraModule, ThePanelIsRegisteredAfterItsCallbackAndAnswersAsTheVelmora
 }
 
 // A panel whose active tab frame raises while something is dragged over it.
-class TFailingFrame : public TPanelTabFrame {
+class TFailingFrame : public TAbstractManagerFrame {
 public:
+    using TAbstractManagerFrame::TAbstractManagerFrame;
     void HostDragOver(IUnknown*) override { throw Exception("the frame failed"); }
     void HostDrop(IUnknown*) override { ++Drops; }
     void HostDragEnter(int32_t Value) override { Entered.push_back(Value); }
@@ -311,13 +312,16 @@ public:
     std::vector<int32_t> Entered, Left;
 };
 
+// Its first tab, active at start, holds the failing frame.
 class TPanelWithFrame : public TDesignLibraryForm {
 public:
-    using TDesignLibraryForm::TDesignLibraryForm;
-    TFailingFrame Frame;
-
-protected:
-    TPanelTabFrame* ActiveTabFrame() override { return &Frame; }
+    explicit TPanelWithFrame(TComponent* AOwner)
+        : TDesignLibraryForm(AOwner, [this](TDesignLibraryForm& Form, TPanelTab Tab) -> TAbstractManagerFrame* {
+              if (Tab != TPanelTab::DItems) return nullptr;
+              Frame = Create<TFailingFrame>(&Form);
+              return Frame;
+          }) {}
+    TFailingFrame* Frame = nullptr;
 };
 
 class TFeedback : public TImplements<TInterfacedObject, IHostDragFeedback> {
@@ -341,12 +345,14 @@ TEST_F(VelmoraModule, TheViewHandsDragsToThePanelsActiveFrameAndAFailureAnswersU
     EXPECT_EQ(S_OK, view->Drop(static_cast<ISystemNotification*>(data.Get())));
     EXPECT_EQ(S_OK, view->DragEnter(4));
     EXPECT_EQ(S_OK, view->DragLeave(5));
-    EXPECT_EQ(1, form->Frame.Drops);
-    EXPECT_EQ(std::vector<int32_t>{4}, form->Frame.Entered);
-    EXPECT_EQ(std::vector<int32_t>{5}, form->Frame.Left);
+    EXPECT_EQ(1, form->Frame->Drops);
+    EXPECT_EQ(std::vector<int32_t>{4}, form->Frame->Entered);
+    EXPECT_EQ(std::vector<int32_t>{5}, form->Frame->Left);
     bool accept = true;
     EXPECT_EQ(S_OK, view->AcceptsDrop(0, 0, 0, &accept));
     EXPECT_FALSE(accept);
+    // Its frames' callers go before the lifecycle manager does.
+    view->FreeFormNow();
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 #include "platform/com/SafeCall.h"
 #include "tests/support/TestClient.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace velmora::test {
 
 class TTestOptions : public TImplements<TInterfacedObject, IOptionsManager> {
 public:
-    // (server, section, key) -> value; compared exactly.
+    // (server, section, key) -> value; compared exactly. Numbers and Booleans are kept as text
+    // (-1 True, 0 False), as the host keeps them; a text that is no number reads as the default.
     std::map<std::tuple<std::string, std::string, std::string>, std::string> Values;
+    // "SERVER [SECTION] KEY=VALUE" per write, in order.
+    std::vector<std::string> Written;
 
     // Out-parameters carry a counted reference, so the new object is held before it is handed out.
     HRESULT GetOptionsReader(BSTR ServerName, BSTR FileName, IOptionsReader** Reader) override {
@@ -33,9 +38,23 @@ private:
     class TReader : public TImplements<TInterfacedObject, IOptionsReader> {
     public:
         TReader(TTestOptions* Options, std::string Server) : FOptions(Options), FServer(std::move(Server)) {}
-        HRESULT ReadOptionBoolean(BSTR, BSTR, int32_t, int32_t*) override { return E_NOTIMPL; }
+        HRESULT ReadOptionBoolean(BSTR Section, BSTR Key, int32_t Default, int32_t* Value) override {
+            return ReadOptionInteger(Section, Key, Default, Value);
+        }
         HRESULT ReadOptionDouble(BSTR, BSTR, double, double*) override { return E_NOTIMPL; }
-        HRESULT ReadOptionInteger(BSTR, BSTR, int32_t, int32_t*) override { return E_NOTIMPL; }
+        HRESULT ReadOptionInteger(BSTR Section, BSTR Key, int32_t Default, int32_t* Value) override {
+            if (!Value) return E_POINTER;
+            auto found = FOptions->Values.find({FServer, Text(Section), Text(Key)});
+            *Value = Default;
+            if (found == FOptions->Values.end()) return S_OK;
+            try {
+                size_t used = 0;
+                const long long number = std::stoll(found->second, &used);
+                if (used == found->second.size() && number >= INT32_MIN && number <= INT32_MAX) *Value = int32_t(number);
+            } catch (const std::exception&) {
+            }
+            return S_OK;
+        }
         HRESULT ReadOptionString(BSTR Section, BSTR Key, BSTR Default, BSTR* Value) override {
             return SafeCallBoundary(
                 [&] {
@@ -55,10 +74,20 @@ private:
         TWriter(TTestOptions* Options, std::string Server) : FOptions(Options), FServer(std::move(Server)) {}
         HRESULT ClearOptionSection(BSTR) override { return E_NOTIMPL; }
         HRESULT WriteOptionDouble(BSTR, BSTR, double) override { return E_NOTIMPL; }
-        HRESULT WriteOptionBoolean(BSTR, BSTR, int32_t) override { return E_NOTIMPL; }
-        HRESULT WriteOptionInteger(BSTR, BSTR, int32_t) override { return E_NOTIMPL; }
-        HRESULT WriteOptionString(BSTR Section, BSTR Key, BSTR Value) override {
-            return SafeCallBoundary([&] { FOptions->Values[{FServer, Text(Section), Text(Key)}] = Text(Value); });
+        HRESULT WriteOptionBoolean(BSTR Section, BSTR Key, int32_t Value) override {
+            return Store(Section, Key, Value != 0 ? "-1" : "0");
+        }
+        HRESULT WriteOptionInteger(BSTR Section, BSTR Key, int32_t Value) override {
+            return Store(Section, Key, std::to_string(Value));
+        }
+        HRESULT WriteOptionString(BSTR Section, BSTR Key, BSTR Value) override { return Store(Section, Key, Text(Value)); }
+
+    private:
+        HRESULT Store(BSTR Section, BSTR Key, const std::string& Value) {
+            return SafeCallBoundary([&] {
+                FOptions->Values[{FServer, Text(Section), Text(Key)}] = Value;
+                FOptions->Written.push_back(FServer + " [" + Text(Section) + "] " + Text(Key) + "=" + Value);
+            });
         }
 
     private:

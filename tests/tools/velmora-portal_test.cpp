@@ -299,6 +299,16 @@ TEST_F(VelmoraPortalCommand, LoadRefusesWhatIsNoRecordsFile) {
         EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
     }
     EXPECT_FALSE(std::filesystem::exists(StorePath)) << "no store is made for a file that cannot be read";
+    // Nor kept for records that cannot be loaded; an existing store keeps what it had.
+    const std::string faulty = Folder.File("faulty.xml");
+    TTempFolder::Write(faulty, "<PortalStore>\n  <ULB_Workspace>\n    <GUID>lower-case</GUID>\n  </ULB_Workspace>\n</PortalStore>\n");
+    TProgramRun refused = Run(Store({"load", faulty}));
+    EXPECT_EQ(refused.Exit, 1);
+    EXPECT_NE(refused.Err.find("faulty.xml: line 2: ULB_Workspace needs a GUID"), std::string::npos) << refused.Err;
+    EXPECT_FALSE(std::filesystem::exists(StorePath));
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    EXPECT_EQ(Run(Store({"load", faulty})).Exit, 1);
+    EXPECT_EQ(Run(Store({"list", "ULB_Workspace"})).Out, std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n");
 }
 
 // Every fixture store loads into a seeded store: a typo in one fails here, not in the test using it.

@@ -208,11 +208,17 @@ int Run(const std::vector<std::string>& args) {
         if (std::string problem = velmora::tools::InputFileProblem(rest[0]); !problem.empty())
             throw std::runtime_error(problem);
         const std::string xml = ReadRecordsFile(rest[0]);
+        const bool existed = std::filesystem::exists(path);
         Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed));
         int32_t added = 0;
         try {
             Check(control->LoadRecords(WideString(xml).c_bstr(), &added));
         } catch (const std::runtime_error& e) {
+            // A store made for a file that could not be loaded is not left behind.
+            if (!existed) {
+                control->CloseStore();
+                for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+            }
             throw std::runtime_error(rest[0] + ": " + e.what());
         }
         std::printf("%d records loaded into %s\n", added, path.c_str());

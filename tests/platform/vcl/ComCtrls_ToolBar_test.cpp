@@ -122,6 +122,14 @@ TEST_F(ToolBarTest, ListStyleButtonsTakeImageAndCaptionAndStandSideBySideInFileO
     EXPECT_EQ(Button("OpenButton")->Width(), Button("MenuButton")->Left());
 }
 
+TEST_F(ToolBarTest, WithoutCaptionsAListStyleButtonIsAsWideAsItsImageInANarrowFrame) {
+    FBar->SetShowCaptions(false);
+    EXPECT_EQ(16 + 6, Button("OpenButton")->Width());
+    EXPECT_EQ(16 + 6 + TToolButton::DropDownWidth, Button("MenuButton")->Width());
+    EXPECT_EQ(22 + 22 + TToolButton::DropDownWidth + 8, Button("PlainButton")->Left());
+    EXPECT_EQ(22, Button("PlainButton")->Width()) << "a button with neither is square";
+}
+
 TEST_F(ToolBarTest, WithoutListStyleEveryButtonHasTheBarsButtonWidth) {
     FBar->SetList(false);
     FBar->SetButtonWidth(30);

@@ -5,6 +5,10 @@
 #include "platform/win/Clock.h"
 #include "platform/win/WindowSystem.h"
 #include "rtl/Rt_ManagerCallData.h"
+#include "rtl/Rt_Currency.h"
+#include "rtl/Rt_forms.h"
+#include "rtl/RT_ClientProcs.h"
+#include "rtl/xp/XPPanels.h"
 #include "rtl/xp/XPSplit.h"
 #include "src/panel/RT_HintManager.h"
 #include "tests/support/IsolatedUser.h"
@@ -608,6 +612,38 @@ TEST_F(FrameLayoutTest, SectionHeightsAndCollapsedSectionsSurviveARestart) {
 
 // ---- the rest the base offers ----
 
+TEST_F(FrameBaseTest, SetupTreeColoursTheTreeAndItsBorderAndKeepsACellDrawingHandlerOfItsOwn) {
+    auto* border = new TXPExtPanel(Frame);
+    border->SetParent(Frame);
+    auto* own = new TdxTreeList(Frame);
+    own->SetParent(border);
+    int ownDrawn = 0;
+    own->OnCustomDrawCell = [&](TObject*, TdxTreeListDrawCellInfo&) { ++ownDrawn; };
+    Frame->SetupTree(own, border);
+    EXPECT_EQ(Frame->BorderColor(), border->BorderColor());
+    EXPECT_EQ(Frame->PanelColor(), border->Color());
+    EXPECT_EQ(clWindow, own->Color());
+    EXPECT_EQ(clBtnFace, own->HeaderColor());
+    EXPECT_EQ(clBtnFace, own->BandColor());
+    EXPECT_EQ(cl3DDkShadow, own->HeaderFont().Color());
+    EXPECT_EQ(cl3DDkShadow, own->BandFont().Color());
+    EXPECT_TRUE(own->OnMouseDown && own->OnMouseUp && own->OnMouseMove && own->OnKeyDown && own->OnExit);
+    TdxTreeListDrawCellInfo info;
+    own->OnCustomDrawCell(own, info);
+    EXPECT_EQ(1, ownDrawn);
+    // The colours: the face scaled by 1.1, the dark shadow by 0.9 (system colours resolved).
+    TColor face, shadow;
+    GetPanelFaceAndShadowColors(face, shadow);
+    EXPECT_EQ(ScaleColor(face, 1.1), Frame->PanelColor());
+    EXPECT_EQ(GetDarkShadowColor(), Frame->BorderColor());
+    Frame->SetupTree(nullptr, nullptr);
+
+    // FocusTree makes the tree the panel's active control.
+    Fill();
+    Frame->FocusTree(Frame->Tree);
+    EXPECT_EQ(Frame->Tree, Panel->ActiveControl());
+}
+
 TEST_F(FrameBaseTest, PanelValuesComeFromThePanelAndPricesConvertIntoItsCurrency) {
     std::string code;
     Frame->GetPreferredCurrency(code);
@@ -615,8 +651,14 @@ TEST_F(FrameBaseTest, PanelValuesComeFromThePanelAndPricesConvertIntoItsCurrency
     EXPECT_EQ(250, Frame->GetProductionQuantity());
     Frame->RequestLiveQuotes("SI-1");
     EXPECT_EQ((std::vector<std::string>{"SI-1"}), Panel->Requested);
+    // An empty code is dollars; the seed's rates are USD 1.0 and EUR 0.92, GBP 0.79.
+    FreeExchangeRateTable();
+    EXPECT_NEAR(9.2, double(Frame->ConvertPrice("", 10)), 1e-9);
+    EXPECT_NEAR(9.2, double(Frame->ConvertPrice("USD", 10)), 1e-9);
+    EXPECT_NEAR(0.92 / 0.79 * 10, double(Frame->ConvertPrice("GBP", 10)), 1e-9);
     // A currency without a rate converts to NaN.
     EXPECT_TRUE(std::isnan(double(Frame->ConvertPrice("XXX", 10))));
+    FreeExchangeRateTable();
     // A frame of no panel: "USD" and 1.
     TTestManagerFrame* alone = Create<TTestManagerFrame>(nullptr);
     alone->GetPreferredCurrency(code);

@@ -9,7 +9,14 @@
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Panel.h"
 #include "tests/platform/dx/TreeListTestSupport.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/GifImg.h"
+#include "rtl/RT_ClientProcs.h"
 #include "tests/support/PortalCacheFixture.h"
+#include "tests/support/TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +198,52 @@ TEST_F(PanelUtilsFormTest, FocusFirstNodeSelectsAndFocusesTheFirstTopNodeUnlessS
     EXPECT_EQ(FTree->Items(0), FTree->FocusedNode());
     EXPECT_TRUE(FTree->Items(0)->Selected());
     FocusFirstNode(nullptr, false);
+}
+
+TEST_F(PanelUtilsFormTest, TheSpinnerComesFromTheHostsSystemFolderStandingStillUntilShown) {
+    test::TTempFolder host;
+    std::filesystem::create_directories(host.File("System"));
+    SetHostFolder(host.Path().string() + "/");
+    auto* image = new TImage(FForm);
+    image->SetParent(FForm);
+
+    // No file: hidden and empty; showing it does nothing.
+    LoadSpinner(image);
+    EXPECT_FALSE(image->Visible());
+    EXPECT_EQ(nullptr, GetAnimatedGif(image));
+    ShowSpinner(image, true);
+    EXPECT_FALSE(image->Visible());
+
+    // A file that is no GIF: left out as well.
+    std::ofstream(host.File("System/Spinner.gif")) << "not a picture";
+    LoadSpinner(image);
+    EXPECT_EQ(nullptr, GetAnimatedGif(image));
+    EXPECT_FALSE(image->Visible());
+
+    std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/host/System/Spinner.gif", host.File("System/Spinner.gif"),
+                               std::filesystem::copy_options::overwrite_existing);
+    image->SetVisible(true);
+    LoadSpinner(image);
+    TGIFImage* gif = GetAnimatedGif(image);
+    ASSERT_NE(nullptr, gif);
+    EXPECT_GT(gif->FrameCount(), 1);
+    EXPECT_FALSE(gif->Animate());
+    EXPECT_FALSE(image->Visible());
+    EXPECT_TRUE(image->Transparent());
+    ShowSpinner(image, true);
+    EXPECT_TRUE(image->Visible());
+    EXPECT_TRUE(gif->Animate());
+    ShowSpinner(image, false);
+    EXPECT_FALSE(image->Visible());
+    EXPECT_FALSE(gif->Animate());
+
+    // Nil images and pictures of other kinds are no spinners.
+    LoadSpinner(nullptr);
+    ShowSpinner(nullptr, true);
+    EXPECT_EQ(nullptr, GetAnimatedGif(nullptr));
+    image->Picture()->Bitmap()->SetSize(4, 4);
+    EXPECT_EQ(nullptr, GetAnimatedGif(image));
+    SetHostFolder("");
 }
 
 // The stand-in's seed rates: USD, EUR, GBP, JPY, CHF.

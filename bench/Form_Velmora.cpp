@@ -1,0 +1,110 @@
+// The panel's workspace selector over a large snapshot: FillWorkspaceCombo over 1,000 workspaces
+// of which 100 are activated, at most 5 ms by the best run (the snapshot's index is built before
+// the timing; the combo is emptied and filled, sorted, and the given workspace selected).
+#include "BenchVerdict.h"
+
+#include "platform/com/InterfaceList.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win/Clock.h"
+#include "platform/win/SpecialFolders.h"
+#include "platform/win/WindowSystem.h"
+#include "portalcache/PortalCacheControl.h"
+#include "rtl/Rt_GetCacheInterfaces.h"
+#include "rtl/xp/XPCombo.h"
+#include "src/model/LifeCycleManager.h"
+#include "src/panel/Form_Velmora.h"
+#include "tests/support/PortalCacheExports.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestOptions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+using test::FromExport;
+
+void AddedGUIDs(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
+    auto* guids = static_cast<std::vector<std::string>*>(owner);
+    int32_t count = 0;
+    if (!result || result->GetCount(&count) != S_OK) return;
+    for (int32_t i = 0; i < count; ++i) {
+        ComPtr<IResult_AddUpdate> record;
+        BSTR guid = nullptr;
+        if (result->GetRecord(i, record.Put()) == S_OK && record && record->GetGUID(&guid) == S_OK)
+            guids->push_back(WideString::Adopt(guid).ToUtf8());
+    }
+}
+
+// A store with 1,000 workspaces, every tenth activated, and the panel over it.
+struct TEnvironment {
+    test::TTempFolder Folder;
+    ComPtr<IPortalCacheControl> Control =
+        FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
+    ComPtr<IPortal> Portal = FromExport<IPortal, TGetPortalProc>("GetPortal");
+    ComPtr<IManualCache_ULB> ULB = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
+    ComPtr<test::TTestClientWithOptions> Client = MakeInterfaced<test::TTestClientWithOptions>();
+    std::vector<std::string> GUIDs;
+    TDesignLibraryForm* Form = nullptr;
+
+    TEnvironment() {
+        win::SetSpecialFolderRoot(Folder.File("home"));
+        SetClient(Client.Get());
+        if (Control->OpenStore(WideString(Folder.File("portal.db")).c_bstr(), PortalStoreCreate | PortalStoreSeed) != S_OK)
+            throw std::runtime_error("cannot open the store");
+        TPortalBoolean signedIn = 0;
+        Portal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+        ComPtr<IInterfaceList> records = NewInterfaceList();
+        for (int i = 0; i < 1000; ++i) {
+            ComPtr<IULB_Workspace> workspace;
+            ULB->NewWorkspace(workspace.Put());
+            // Names in no order, so the combo sorts for real.
+            workspace->SetWorkspaceName(WideString("Workspace " + std::to_string((i * 7919) % 1000)).c_bstr());
+            records->Add(workspace.Get());
+        }
+        ULB->AddWorkspaces(1, records.Get(), nullptr, &AddedGUIDs, &GUIDs);
+        if (GUIDs.size() != 1000) throw std::runtime_error("the workspaces were not added");
+        for (size_t i = 0; i < GUIDs.size(); i += 10) LifeCycleManagerInstance()->ActivatedWorkspaces()->Add(GUIDs[i]);
+        Form = Create<TDesignLibraryForm>(nullptr);
+        LifeCycleManagerInstance()->Index();
+    }
+    ~TEnvironment() {
+        Form->Free();
+        FreeLifeCycleManager();
+        Control->Shutdown();
+        SetClient(nullptr);
+        win::SetSpecialFolderRoot("");
+    }
+};
+
+void BM_FillWorkspaceCombo(benchmark::State& state) {
+    win::TVirtualClockScope clock;
+    win::ResetWindowSystem();
+    {
+        TEnvironment environment;
+        const std::string selected = environment.GUIDs[500];
+        for (auto _ : state) environment.Form->FillWorkspaceCombo(selected);
+        if (environment.Form->WorkspaceCombo->GetItems().Count() != 100 || environment.Form->GetSelectedWorkspaceGUID() != selected)
+            state.SkipWithError("the selector does not hold the 100 activated workspaces with the given one selected");
+    }
+    FreeApplicationAndScreen();
+}
+BENCHMARK(BM_FillWorkspaceCombo)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    velmora::bench::TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
+    benchmark::Shutdown();
+    velmora::bench::TVerdict verdict(best);
+    if (best.Ran("BM_FillWorkspaceCombo"))
+        verdict.AtMost("BM_FillWorkspaceCombo (s)", best.Seconds("BM_FillWorkspaceCombo"), 5e-3);
+    return verdict.Finish();
+}

@@ -1,0 +1,169 @@
+// The docked panel end to end: velmora-host headless over the fixture store with the workspaces
+// Alpha, Beta and Gamma, the panel's options in the host's options folder, driven by a script as
+// a user and the host would: sign-in, the portal events, the five-minute refresh, hide and show,
+// the settings written at the stop and read by the next run, and the panel's pictures.
+#include "tests/support/FixtureStores.h"
+#include "tests/support/HostRunner.h"
+#include "tests/support/PictureCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+using velmora::test::TTempFolder;
+
+const std::string AlphaGUID = "00A10000-0000-4000-8000-000000000001";
+const std::string BetaGUID = "00B20000-0000-4000-8000-000000000002";
+
+class HostPanelShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Store = Folder.File("portal.db");
+        ASSERT_TRUE(velmora::test::LoadFixtureStore("PanelWorkspaces", Store, Folder));
+        Options = Runner.Root().File("Options");
+        std::filesystem::create_directories(Options);
+        // Alpha and Beta activated, Gamma not; Beta focused, euros, 250 pieces.
+        TTempFolder::Write(Options + "/Velmora.ini",
+                           "[ActivatedWorkspaces]\r\nWorkspaceGUIDs=" + AlphaGUID + "," + BetaGUID +
+                               "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + BetaGUID +
+                               "\r\nPreferredCurrency=EUR\r\nProductionQuantity=250\r\n");
+    }
+    THostRun Run(const std::string& Body, int Exit = 0) {
+        THostRun run = Runner.Run("portal-store \"" + Store + "\"\n" + Body, {"--options-folder", Options});
+        EXPECT_EQ(Exit, run.ExitCode) << run.Text() << run.Errors;
+        return run;
+    }
+
+    TTempFolder Folder;
+    THostRunner Runner;
+    std::string Store, Options;
+};
+
+TEST_F(HostPanelShell, TheSelectorFillsOnTheCachesTheRefreshFollowsItAndTheSettingsReachTheNextRun) {
+    THostRun run = Run(
+        "portal-log on\n"
+        "start\n"
+        "echo started\n"
+        "items WorkspaceCombo\n"
+        "check RefreshButton Enabled False\n"
+        "echo signing-in\n"
+        "sign-in\n"
+        "pump\n"
+        "echo signed-in\n"
+        "items WorkspaceCombo\n"
+        "check WorkspaceCombo Text Beta\n"
+        "check CurrencyCombo Text EUR\n"
+        "check ProductionQuantityEdit Value 250\n"
+        "check RefreshButton Enabled True\n"
+        "check SignInButton Hint \"Sign Out\"\n"
+        "sign-out\n"
+        "sign-in\n"
+        "pump\n"
+        "echo tick-1\n"
+        "pump 300000\n"
+        "echo tick-2\n"
+        "select WorkspaceCombo Alpha\n"
+        "pump 300000\n"
+        "echo hiding\n"
+        "panel hide\n"
+        "echo hidden\n"
+        "pump 300000\n"
+        "echo showing\n"
+        "panel show\n"
+        "echo shown\n"
+        "focus ProductionQuantityEdit\n"
+        "set ProductionQuantityEdit Text 500\n"
+        "echo stopping\n"
+        "stop\n");
+    // Before the caches: an empty selector, no Refresh, only the base's focus callback.
+    EXPECT_TRUE(run.Between("echo started", "echo signing-in").empty()) << run.Text();
+    EXPECT_TRUE(run.InOrder({"callback register cookie=1 interval=500 state=0", "echo started", "echo signing-in",
+                             "callback register cookie=2 interval=300000 state=1"}));
+    EXPECT_EQ(3u, run.Starting("callback register").size()) << "the base's, the refresh's, and the refresh's after show";
+    // Signed in: the portal events 0, then 5 for FIN, PRT and ULB, and one refresh callback.
+    EXPECT_TRUE(run.InOrder({"echo signing-in", "host notifies portal 0", "host notifies portal 5 FIN",
+                             "host notifies portal 5 PRT", "host notifies portal 5 ULB",
+                             "callback register cookie=2 interval=300000 state=1", "echo signed-in", "0 Alpha", "1 Beta"}))
+        << run.Text();
+    EXPECT_EQ(1, run.Count("callback register cookie=2 interval=300000 state=1")) << "signed out and in: no second one";
+    EXPECT_EQ((std::vector<std::string>{"0 Alpha", "1 Beta"}), run.Between("echo signed-in", "portal SignOut"));
+
+    // Each tick refreshes the selected workspace, stops the timer, and the portal's answer starts it once.
+    const struct {
+        const char *From, *To;
+        std::string GUID;
+    } ticks[] = {{"echo tick-1", "echo tick-2", BetaGUID}, {"echo tick-2", "echo hiding", AlphaGUID}};
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.From);
+        const std::vector<std::string> lines = run.Between(tick.From, tick.To);
+        std::vector<std::string> callbacks;
+        for (const std::string& line : lines)
+            if (line.rfind("callback ", 0) == 0 || line.rfind("portal request RefreshULB_Universe", 0) == 0)
+                callbacks.push_back(line);
+        EXPECT_EQ((std::vector<std::string>{"callback fire cookie=2", "portal request RefreshULB_Universe " + tick.GUID + " 0",
+                                            "callback state cookie=2 state=0", "callback state cookie=2 state=1"}),
+                  callbacks);
+    }
+    // Hidden: unregistered and silent; shown: registered again.
+    EXPECT_EQ((std::vector<std::string>{"callback unregister cookie=2"}), run.Starting("callback unregister cookie=2"));
+    EXPECT_TRUE(run.InOrder({"echo hiding", "callback unregister cookie=2", "echo hidden"}));
+    for (const std::string& line : run.Between("echo hidden", "echo showing")) EXPECT_NE(0u, line.rfind("callback fire", 0)) << line;
+    EXPECT_TRUE(run.InOrder({"echo showing", "callback register cookie=3 interval=300000 state=1", "echo shown"}));
+
+    // At the stop, in this order: the five band widths, then the panel's values.
+    std::vector<std::string> keys, values;
+    for (const std::string& line : run.Starting("option Velmora [DesignLibraryForm] ")) {
+        const std::string pair = line.substr(std::string("option Velmora [DesignLibraryForm] ").size());
+        keys.push_back(pair.substr(0, pair.find('=')));
+        values.push_back(pair.substr(pair.find('=') + 1));
+    }
+    EXPECT_EQ((std::vector<std::string>{"TopLevelCoolBar.WorkspacePanel", "TopLevelCoolBar.TopLevelToolBar",
+                                        "TopLevelCoolBar.CurrencyCombo", "TopLevelCoolBar.ProductionQuantityEdit",
+                                        "TopLevelCoolBar.PreferencesToolBar", "ProductionQuantity", "SupplierQuotes",
+                                        "SupplierQuoteLifetime", "PreferredCurrency", "FocusedWorkspaceGUID"}),
+              keys);
+    ASSERT_EQ(10u, values.size());
+    EXPECT_EQ((std::vector<std::string>{"\"500\"", "\"-1\"", "\"7\"", "\"EUR\"", "\"" + AlphaGUID + "\""}),
+              std::vector<std::string>(values.begin() + 5, values.end()));
+
+    THostRun second = Run(
+        "start\nsign-in\npump\n"
+        "check WorkspaceCombo Text Alpha\n"
+        "check CurrencyCombo Text EUR\n"
+        "check ProductionQuantityEdit Value 500\n"
+        "stop\n");
+    EXPECT_EQ(0, second.ExitCode) << second.Text();
+}
+
+TEST_F(HostPanelShell, ThePanelAfterSignInShowsItsSelectorAndItsRefreshMenuAsReviewed) {
+    const std::string dropped = Folder.File("dropped.png"), menu = Folder.File("menu.png");
+    THostRun run = Run(
+        "start\n"
+        "dock-width 900\n"
+        "sign-in\n"
+        "pump\n"
+        // The inactive tabs' fill, the active tab's, and the euro's flag (image 192's blue).
+        "pixel TopLevelTabs 108 6 $003C3C3C\n"
+        "pixel TopLevelTabs 13 10 $00000000\n"
+        "pixel CurrencyCombo 10 11 $00702810\n"
+        "click WorkspaceCombo\n"
+        "pump\n"
+        "png \"" + dropped + "\"\n"
+        "key Escape\n"
+        "pump\n"
+        "expect-menu\n"
+        "click RefreshButton 30 10\n"
+        "png \"" + menu + "\"\n"
+        "select menu Refresh\n"
+        "pump\n"
+        "stop\n");
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(dropped, "panel/selector-dropped.png"));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(menu, "panel/refresh-menu.png"));
+}
+
+}  // namespace
