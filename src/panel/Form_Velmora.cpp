@@ -434,7 +434,6 @@ TDesignLibraryForm::~TDesignLibraryForm() {
     if (TopLevelTabs) TopLevelTabs->OnChange = nullptr;
     StopRefreshTimer();
     FHyperLinks.clear();
-    FPendingQuotes.clear();
     // The settings go out even when the host cannot take them; nothing may escape a destructor.
     try {
         WriteSettings();

@@ -207,7 +207,6 @@ private:
     TAbstractManagerFrame* FFrames[PanelTabCount] = {};
     TXPTabSheet* FTabSheets[PanelTabCount] = {};
     std::vector<std::unique_ptr<THyperLink>> FHyperLinks;
-    std::vector<std::string> FPendingQuotes;
     std::unique_ptr<velmora::TLiveQuotes> FLiveQuotes;
     int FUpdateCount = 0;
     int FSuspendCount = 0;
