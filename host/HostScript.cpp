@@ -11,6 +11,7 @@
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
+#include "host/HostProjects.h"
 #include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
 #include "platform/backend/HeadlessPresenter.h"
@@ -665,6 +666,8 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteDocumentCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
+    if (ExecuteProjectCommand(*this, words, error)) return true;
     if (ExecuteLifeCycleCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecutePortalHookCommand(*this, words, error)) return true;
@@ -735,6 +738,7 @@ std::string ScriptCommandHelp() {
     }
     text += PanelCommandHelp();
     text += DocumentCommandHelp();
+    text += ProjectCommandHelp();
     text += LifeCycleCommandHelp();
     text += PortalHookCommandHelp();
     text += "  call methods:";
