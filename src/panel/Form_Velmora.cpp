@@ -133,6 +133,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
         Caption = 'Available Workspaces'
         Hint = 'Available Workspaces'
         ImageIndex = 0
+        OnClick = WorkspacesButtonClick
       end
       object RefreshButton: TToolButton
         Caption = 'Refresh'
@@ -197,11 +198,13 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
         Caption = 'Sign in'
         Hint = 'Sign In'
         ImageIndex = 4
+        OnClick = SignInButtonClick
       end
       object AccountButton: TToolButton
         Caption = 'Account Preferences'
         Hint = 'Account Preferences'
         ImageIndex = 5
+        OnClick = AccountButtonClick
       end
     end
   end
@@ -331,6 +334,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
     end
     object CleanUpS3DocumentsMenuItem: TMenuItem
       Caption = 'Clean Up S3 Documents'
+      OnClick = CleanUpS3DocumentsClick
     end
   end
   object RefreshMenu: TPopupMenu
@@ -392,6 +396,7 @@ int ReadClamped(IOptionsReader* Reader, const char* Key, int Default, int Minimu
 
 TDesignLibraryForm::TDesignLibraryForm(TComponent* AOwner, TTabFrameFactory Frames)
     : TPortalServerPanelForm(AOwner, LifeCycleCallManager()), FFrameFactory(std::move(Frames)) {
+    PublishCommands();
     PublishMethod("FormShow", TNotifyEvent([this](TObject*) { FormShow(); }));
     PublishMethod("FormHide", TNotifyEvent([this](TObject*) { FormHide(); }));
     PublishMethod("WorkspaceComboChange", TNotifyEvent([this](TObject*) { WorkspaceComboChange(); }));
@@ -409,6 +414,7 @@ void TDesignLibraryForm::AfterConstruction() {
     LoadTopLevelImages();
     ReadSettings();
     CreateFrames();
+    CreateHyperLinks();
     // A change of tab is a change of workspace for the frame that becomes active.
     TopLevelTabs->OnChange = [this](TObject*) { WorkspaceComboChange(); };
     ResetView();
@@ -423,7 +429,6 @@ TDesignLibraryForm::~TDesignLibraryForm() {
     if (TopLevelTabs) TopLevelTabs->OnChange = nullptr;
     StopRefreshTimer();
     FHyperLinks.clear();
-    FPendingQuotes.clear();
     // The settings go out even when the host cannot take them; nothing may escape a destructor.
     try {
         WriteSettings();
@@ -647,17 +652,6 @@ const THyperLink* TDesignLibraryForm::FindHyperLink(TdxTreeList* Tree, TdxTreeLi
         if (link->Tree == Tree && link->DisplayColumn == Column) return link.get();
     return nullptr;
 }
-
-void TDesignLibraryForm::FollowHyperLink(TWinControl* TabSheet, const std::string& GUID, uint8_t LinkKind) {
-    auto* sheet = dynamic_cast<TXPTabSheet*>(TabSheet);
-    TAbstractManagerFrame* frame = FrameOfTab(TabSheet);
-    if (!sheet || !frame) return;
-    ShowTab(sheet);
-    frame->NavigateTo(GetSelectedWorkspace().Get(), GUID, LinkKind);
-}
-
-// The supplier manager's live quotes come with the panel's commands; until then none is asked.
-void TDesignLibraryForm::RequestSupplierLiveQuotes(const std::string&) {}
 
 // ---- The host's drag and drop ----
 

@@ -20,6 +20,7 @@
 #include "rtl/Rt_PortalCallerForms.h"
 #include "src/model/LifeCycleManager_Panel.h"
 #include "src/panel/Frame_Abstract.h"
+#include "src/panel/LiveQuotes.h"
 
 #include <functional>
 #include <memory>
@@ -117,6 +118,17 @@ public:
     std::string PreferredCurrency() override { return GetCurrency(); }
     int ProductionQuantity() override { return GetProductionQuantity(); }
 
+    // ---- the panel's commands (Form_Velmora_Commands.cpp)
+    void WorkspacesButtonClick();
+    void SignInButtonClick();
+    void AccountButtonClick();
+    void CreateHyperLinks();
+    const std::vector<std::unique_ptr<THyperLink>>& HyperLinks() const { return FHyperLinks; }
+    velmora::TLiveQuotes& LiveQuotes();
+    void LiveQuoteAdded(IPortalNotification_AddULB_Quotes* Notification);
+    // The supplier's replies (WM_APP+400 and WM_APP+402) go to the live quotes.
+    void Dispatch(TMessage& Message) override;
+
     // ---- the host's drag and drop, for the active frame
     void HostDragOver(IUnknown* Feedback);
     void HostDrop(IUnknown* Data);
@@ -168,6 +180,7 @@ private:
         TDesignLibraryForm& FForm;
     };
 
+    void PublishCommands();
     void FindComponents();
     void LoadTopLevelImages();
     void ReadSettings();
@@ -194,7 +207,7 @@ private:
     TAbstractManagerFrame* FFrames[PanelTabCount] = {};
     TXPTabSheet* FTabSheets[PanelTabCount] = {};
     std::vector<std::unique_ptr<THyperLink>> FHyperLinks;
-    std::vector<std::string> FPendingQuotes;
+    std::unique_ptr<velmora::TLiveQuotes> FLiveQuotes;
     int FUpdateCount = 0;
     int FSuspendCount = 0;
     // Universe refreshes this panel sent whose portal answer has not come yet.

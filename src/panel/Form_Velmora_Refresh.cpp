@@ -264,7 +264,10 @@ void TDesignLibraryForm::HandleNotification(IPortalNotification* Notification) {
             FillWorkspaceCombo(GetSelectedWorkspaceGUID());
         return;
     }
-    if (notification.As<IPortalNotification_AddULB_Quotes>()) return;  // the live quotes' price breaks: with the panel's commands
+    if (auto quotes = notification.As<IPortalNotification_AddULB_Quotes>()) {
+        LiveQuoteAdded(quotes.Get());
+        return;
+    }
     if (auto items = notification.As<IPortalNotification_AddULB_QuoteItems>()) {
         ComPtr<IResult_AddUpdateList> result = ResultOf<IResult_AddUpdateList>(items.Get());
         if (!ResultHasRecords(result.Get())) return;

@@ -26,6 +26,7 @@ constexpr std::string_view FormText = R"(object WorkspaceAdminFrame: TWorkspaceA
         'Public  (available to all users)'
         'Private  (available only to users of your account)')
       TabOrder = 0
+      OnClick = RadioGroup_PermissionsClick
     end
     object GroupBox_ContactPermissions: TXPGroupBox
       Left = 10
@@ -57,6 +58,7 @@ constexpr std::string_view FormText = R"(object WorkspaceAdminFrame: TWorkspaceA
             ShowRoot = False
             ShowLines = False
             Color = 16708852
+            OnChangeNode = Grid_ContactsChangeNode
             object ContactColumn_Name: TdxTreeListColumn
               Caption = 'Contacts'
               Width = 170

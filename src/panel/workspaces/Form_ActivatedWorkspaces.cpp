@@ -20,6 +20,7 @@
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/ULB_Transactions_Dialog.h"
+#include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/workspaces/Form_EditWorkspace.h"
 
 #include <vector>
@@ -179,17 +180,13 @@ end
 constexpr int WorkspaceImageIndex = 94;
 constexpr const char* WorkspaceNameValue = "WorkspaceName";
 
-// A contact's first and last name with one blank between, kept when either is empty.
-std::string ContactName(IPRT_Contact* Contact) {
-    if (!Contact) return {};
-    return records::Text(Contact, &IPRT_Contact::GetFirstName) + " " + records::Text(Contact, &IPRT_Contact::GetLastName);
-}
-
 std::string OwnerName(const std::string& OwnerGUID) {
     if (OwnerGUID.empty()) return {};
     ComPtr<IPRT_Contact> contact;
     GetManualManager_PRT()->GetContact(WideString(OwnerGUID), contact);
-    return ContactName(contact.Get());
+    std::string name;
+    ContactDisplayName(contact.Get(), name);
+    return name;
 }
 
 TActivatedWorkspaces* ActivatedList() { return LifeCycleManagerInstance()->ActivatedWorkspaces(); }
