@@ -490,6 +490,13 @@ void TWinXPCustomTabControl::Resize() {
 
 // ---- Property writers ----
 
+// Smooth captions measure differently.
+void TWinXPCustomTabControl::SmoothDrawChanged() {
+    CalcLayout();
+    ScrollToActive();
+    Invalidate();
+}
+
 void TWinXPCustomTabControl::SetTabPosition(TWinXPTabPosition value) {
     if (FTabPosition == value) return;
     FTabPosition = value;

@@ -9,6 +9,7 @@
 #include "rtl/Rt_forms.h"
 #include "rtl/xp/XPExtCtrls.h"
 #include "rtl/xp/XPPanels.h"
+#include "rtl/xp/SmoothText.h"
 #include "rtl/xp/XPUtils.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 #include "tests/support/TempFolder.h"
@@ -111,6 +112,13 @@ TEST_F(WinXPPageControlTest, TabsAreSizedFromTheirCaptionsAndTheSelectedOneStand
     // Selecting the second raises it instead.
     FPages->SetActivePage(FPages->GetPage(1));
     EXPECT_EQ(FPages->TabRect(0).top, FPages->TabRect(1).top + 2);
+    // Smooth captions are measured as they are drawn.
+    FPages->SetSmoothDraw(true);
+    FPages->Canvas().Font().Assign(&FPages->Font());
+    const int smooth = SmoothTextLineWidth(FPages->Canvas(), u"A rather long caption");
+    EXPECT_EQ(std::max(smooth, 30) + 12, FPages->TabWidth(1));
+    const RECT selectedNow = FPages->TabRect(1);
+    EXPECT_EQ(FPages->TabWidth(1) + 6, selectedNow.right - selectedNow.left);
 }
 
 TEST_F(WinXPPageControlTest, HidingTheActiveSheetsTabKeepsItActiveAndClosesTheGap) {
