@@ -367,4 +367,18 @@ TEST_F(ThemeFormTest, AnInactiveFormDrawsTheInactiveCaption) {
     EXPECT_EQ(active, Screen(100 + 200, 80 + CH / 2 + 3));
 }
 
+TEST_F(ThemeFormTest, ASkinFreedBeforeItsFormGivesTheWindowBack) {
+    Skin();
+    FSkin->Free();
+    FSkin = nullptr;
+    Pump();
+    // The platform's frame again: no region, its own caption height and buttons.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(ERROR, GetWindowRgn(FThemed->Handle(), region));
+    DeleteObject(region);
+    const POINT origin = FThemed->ClientToScreen(POINT{0, 0});
+    EXPECT_EQ(80 + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION), origin.y);
+    EXPECT_EQ(HTCAPTION, Hit(100 + 200, 80 + 10));
+}
+
 }  // namespace
