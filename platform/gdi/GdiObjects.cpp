@@ -12,9 +12,11 @@ using namespace velmora::gdi;
 
 namespace {
 
+// Never destroyed: objects that statics own (caches of pictures) are deleted by those statics'
+// destructors at exit, which may run after this table's would have.
 std::unordered_set<const void*>& LiveObjects() {
-    static std::unordered_set<const void*> live;
-    return live;
+    static auto* live = new std::unordered_set<const void*>;
+    return *live;
 }
 
 HGDIOBJ MakeStock(HGDIOBJ__* o) {
@@ -268,7 +270,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     if (!IsLiveDC(dc)) return nullptr;
-    TBitmapObject* target = TargetOf(dc);
+    TBitmapObject* target = PeekTargetOf(dc);
     const int depth = (dc->Kind == TDCKind::Memory && target && target->BitCount == 1) ? 1 : 32;
     return NewBitmap(width, height, depth);
 }
