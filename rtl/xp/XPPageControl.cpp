@@ -312,7 +312,7 @@ void TWinXPCustomTabControl::CalcLayout() {
     int strip = 0;
     for (int i = 0; i < Tabs().Count(); ++i)
         if (TabShown(i)) strip = std::max(strip, TabTop(i) + TabHeight(i));
-    if (Tabs().Count() == 0) strip = 2;
+    if (strip == 0) strip = 2;  // no tab shows
     FTabsRect = savedStrip;
     if (FTabPosition == tpTop) {
         FTabsRect = RECT{0, 0, FWidth, strip};
@@ -365,19 +365,17 @@ int TWinXPCustomTabControl::HitTestTab(int x, int y) {
 // ---- Selection ----
 
 void TWinXPCustomTabControl::SetTabIndex(int value) {
-    int index = -1;
-    if (value >= 0) {
-        int shown = 0;
-        index = Tabs().Count();
-        for (int i = 0; i < Tabs().Count(); ++i) {
-            if (!TabShown(i)) continue;
-            if (shown++ == value) {
-                index = i;
-                break;
-            }
-        }
+    if (value < 0) {
+        ChangeTabIndex(-1);
+        return;
     }
-    ChangeTabIndex(index);
+    // Beyond the shown tabs nothing changes: a hidden tab is never chosen this way.
+    int shown = 0;
+    for (int i = 0; i < Tabs().Count(); ++i)
+        if (TabShown(i) && shown++ == value) {
+            ChangeTabIndex(i);
+            return;
+        }
 }
 
 void TWinXPCustomTabControl::ChangeTabIndex(int index) {
@@ -491,6 +489,13 @@ void TWinXPCustomTabControl::Resize() {
 }
 
 // ---- Property writers ----
+
+// Smooth captions measure differently.
+void TWinXPCustomTabControl::SmoothDrawChanged() {
+    CalcLayout();
+    ScrollToActive();
+    Invalidate();
+}
 
 void TWinXPCustomTabControl::SetTabPosition(TWinXPTabPosition value) {
     if (FTabPosition == value) return;

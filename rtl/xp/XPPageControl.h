@@ -154,6 +154,7 @@ public:
     void Loaded() override;
     void AdjustClientRect(RECT& rect) override;
     void Resize() override;
+    void SmoothDrawChanged() override;
 
 protected:
     void Paint() override;

@@ -48,8 +48,14 @@ TThemeForm::TThemeForm(TCustomForm* Form, TFormThemeData* ThemeData)
 }
 
 TThemeForm::~TThemeForm() {
-    // The form outlives its components only while it is destroyed; its procedure goes back.
-    if (FForm && FOldWindowProc) FForm->WindowProc = FOldWindowProc;
+    // Freed before its form, the skin gives the window procedure back; a form being destroyed
+    // frees its components after its own parts are gone, and is left alone.
+    if (!FForm || FForm->ComponentState().Contains(csDestroying)) return;
+    if (FOldWindowProc) FForm->WindowProc = FOldWindowProc;
+    if (FForm->HandleAllocated()) {
+        SetWindowRgn(FForm->Handle(), nullptr, TRUE);
+        SetWindowPos(FForm->Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
 }
 
 void TThemeForm::DefaultHandler(TMessage& Message) { Inherited(Message); }

@@ -9,6 +9,7 @@
 #include "rtl/Rt_forms.h"
 #include "rtl/xp/XPExtCtrls.h"
 #include "rtl/xp/XPPanels.h"
+#include "rtl/xp/SmoothText.h"
 #include "rtl/xp/XPUtils.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 #include "tests/support/TempFolder.h"
@@ -111,6 +112,13 @@ TEST_F(WinXPPageControlTest, TabsAreSizedFromTheirCaptionsAndTheSelectedOneStand
     // Selecting the second raises it instead.
     FPages->SetActivePage(FPages->GetPage(1));
     EXPECT_EQ(FPages->TabRect(0).top, FPages->TabRect(1).top + 2);
+    // Smooth captions are measured as they are drawn.
+    FPages->SetSmoothDraw(true);
+    FPages->Canvas().Font().Assign(&FPages->Font());
+    const int smooth = SmoothTextLineWidth(FPages->Canvas(), u"A rather long caption");
+    EXPECT_EQ(std::max(smooth, 30) + 12, FPages->TabWidth(1));
+    const RECT selectedNow = FPages->TabRect(1);
+    EXPECT_EQ(FPages->TabWidth(1) + 6, selectedNow.right - selectedNow.left);
 }
 
 TEST_F(WinXPPageControlTest, HidingTheActiveSheetsTabKeepsItActiveAndClosesTheGap) {
@@ -134,6 +142,19 @@ TEST_F(WinXPPageControlTest, HidingTheActiveSheetsTabKeepsItActiveAndClosesTheGa
     std::string error;
     ASSERT_TRUE(velmora::vcl::ListItems(*FPages, items, error)) << error;
     EXPECT_EQ((std::vector<std::string>{"One", "Three"}), items);
+    // The shown-tab index counts the shown tabs before the active one; it never picks a hidden tab.
+    EXPECT_EQ(1, FPages->TabIndex());
+    FPages->SetTabIndex(1);
+    EXPECT_EQ(2, FPages->GetActivePageIndex());
+    FPages->SetTabIndex(2);
+    EXPECT_EQ(2, FPages->GetActivePageIndex());
+    FPages->SetTabIndex(0);
+    EXPECT_EQ(0, FPages->GetActivePageIndex());
+    // With every tab hidden the active sheet stays.
+    FPages->GetPage(0)->SetTabVisible(false);
+    FPages->GetPage(2)->SetTabVisible(false);
+    EXPECT_EQ(0, FPages->GetActivePageIndex());
+    EXPECT_EQ(2, FPages->TabsRect().bottom);
 }
 
 TEST_F(WinXPPageControlTest, TooManyTabsShowTheScrollerAndASelectedTabScrollsWhollyIntoView) {
@@ -375,13 +396,33 @@ public:
 };
 const TClassInfo TPagesSampleForm::Class = ClassInfoOf<TPagesSampleForm>("TPagesSampleForm", &TForm::Class);
 
+// Counts the events it would raise.
+class TCountingPageControl : public TWinXPPageControl {
+public:
+    using TWinXPPageControl::TWinXPPageControl;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    bool CanChangeIndex(int index) override {
+        ++Changings;
+        return TWinXPPageControl::CanChangeIndex(index);
+    }
+    void Change() override {
+        ++Changes;
+        TWinXPPageControl::Change();
+    }
+    int Changings = 0;
+    int Changes = 0;
+};
+const TClassInfo TCountingPageControl::Class =
+    ClassInfoOf<TCountingPageControl>("TCountingPageControl", &TWinXPPageControl::Class);
+
 const TFormFileRegistrar PagesSampleFile("Test_WinXPPages.dfm", R"(object PagesSample: TPagesSampleForm
   Left = 0
   Top = 0
   BorderStyle = bsNone
   ClientWidth = 320
   ClientHeight = 240
-  object pgcModes: TWinXPPageControl
+  object pgcModes: TCountingPageControl
     Left = 8
     Top = 8
     Width = 300
@@ -399,13 +440,22 @@ end
 )");
 
 TEST_F(WinXPPageControlTest, TheIndexReadFromAFormIsAppliedWithoutEvents) {
-    RegisterClasses({&TPagesSampleForm::Class});
+    RegisterClasses({&TPagesSampleForm::Class, &TCountingPageControl::Class});
     auto* form = Create<TPagesSampleForm>(nullptr);
-    auto* pages = form->Find<TWinXPPageControl>("pgcModes");
+    auto* pages = form->Find<TCountingPageControl>("pgcModes");
     ASSERT_NE(nullptr, pages);
     EXPECT_EQ(2, pages->GetPageCount());
     EXPECT_EQ(1, pages->GetActivePageIndex());
+    EXPECT_EQ(1, pages->ActiveTab());
+    EXPECT_TRUE(pages->GetPage(1)->Visible());
+    EXPECT_FALSE(pages->GetPage(0)->Visible());
     EXPECT_EQ(1, pages->GetPage(1)->ImageIndex());
+    EXPECT_EQ(0, pages->Changings);
+    EXPECT_EQ(0, pages->Changes);
+    // Afterwards a change asks and tells.
+    pages->SetActivePage(pages->GetPage(0));
+    EXPECT_EQ(1, pages->Changings);
+    EXPECT_EQ(1, pages->Changes);
     form->Free();
 }
 

@@ -349,4 +349,36 @@ TEST_F(ThemeFormTest, TheBorderBandTakesTheFormsColour) {
     EXPECT_EQ(RGB(255, 0, 0), Screen(100 + 4 + 2, 80 + CH + 2));
 }
 
+TEST_F(ThemeFormTest, AnInactiveFormDrawsTheInactiveCaption) {
+    Skin();
+    const COLORREF active = Screen(100 + 200, 80 + CH / 2 + 3);
+    EXPECT_TRUE(FThemed->Active());
+    auto* other = Create<TForm>(nullptr, TCustomForm::TNew{});
+    other->SetBounds(600, 400, 200, 150);
+    other->Show();
+    Pump();
+    EXPECT_FALSE(FThemed->Active());
+    const COLORREF inactive = Screen(100 + 200, 80 + CH / 2 + 3);
+    EXPECT_NE(active, inactive);
+    // The inactive caption is the paler one.
+    EXPECT_GT(GetRValue(inactive) + GetGValue(inactive), GetRValue(active) + GetGValue(active));
+    other->Free();
+    Pump();
+    EXPECT_EQ(active, Screen(100 + 200, 80 + CH / 2 + 3));
+}
+
+TEST_F(ThemeFormTest, ASkinFreedBeforeItsFormGivesTheWindowBack) {
+    Skin();
+    FSkin->Free();
+    FSkin = nullptr;
+    Pump();
+    // The platform's frame again: no region, its own caption height and buttons.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(ERROR, GetWindowRgn(FThemed->Handle(), region));
+    DeleteObject(region);
+    const POINT origin = FThemed->ClientToScreen(POINT{0, 0});
+    EXPECT_EQ(80 + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION), origin.y);
+    EXPECT_EQ(HTCAPTION, Hit(100 + 200, 80 + 10));
+}
+
 }  // namespace
