@@ -9,6 +9,7 @@
 #include "rtl/xp/XPUtils.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -20,8 +21,10 @@ struct TEditGlyphs {
     std::unique_ptr<TAlphaImage> ButtonSkin;
 };
 
-std::unique_ptr<TEditGlyphs>& GlyphStore() {
-    static std::unique_ptr<TEditGlyphs> glyphs;
+// A plain pointer, freed by the unit's shut-down only: a static object would be destroyed by
+// the library's static destructors, possibly before that shut-down runs.
+TEditGlyphs*& GlyphStore() {
+    static TEditGlyphs* glyphs = nullptr;
     return glyphs;
 }
 
@@ -32,7 +35,7 @@ std::unique_ptr<TBitmap> LoadGlyph(const char* name) {
 }
 
 TEditGlyphs& Glyphs() {
-    std::unique_ptr<TEditGlyphs>& store = GlyphStore();
+    TEditGlyphs*& store = GlyphStore();
     if (!store) {
         auto glyphs = std::make_unique<TEditGlyphs>();
         glyphs->ButtonSkin = std::make_unique<TAlphaImage>("XPCOMBOBUTTON");
@@ -41,7 +44,7 @@ TEditGlyphs& Glyphs() {
         glyphs->Ellipsis = LoadGlyph("XPELLIPSIS");
         glyphs->FileName = LoadGlyph("XPFILENAME");
         glyphs->Directory = LoadGlyph("XPDIR");
-        store = std::move(glyphs);
+        store = glyphs.release();
     }
     return *store;
 }
@@ -57,7 +60,7 @@ TBitmap* Ellipsis() { return Glyphs().Ellipsis.get(); }
 TBitmap* FileName() { return Glyphs().FileName.get(); }
 TBitmap* Directory() { return Glyphs().Directory.get(); }
 HBITMAP ButtonSkin() { return Glyphs().ButtonSkin->Handle(); }
-void Free() { GlyphStore().reset(); }
+void Free() { delete std::exchange(GlyphStore(), nullptr); }
 }  // namespace XPEditGlyphs
 
 // ---- TXPEditButton ----
