@@ -127,7 +127,7 @@ protected:
         text += " [";
         for (int i = 0; i < 4; ++i)
             if (FDialog->Page(TFindReplDlgForm::TPageIndex(i)).Sheet->TabVisible()) text += std::string(" ") + names[i];
-        return text + " ] " + FDialog->Caption();
+        return text + " ] " + FDialog->Caption() + " " + std::to_string(FDialog->ClientHeight());
     }
     void NotePage() { FNoted.push_back(Describe()); }
     int Run(const std::string& text) {
@@ -163,15 +163,15 @@ TEST_F(FindReplDialogTest, EachCommandCodeShowsItsPageAndTheDialogAnswersTheComm
         int Command;
     };
     const Case cases[] = {
-        {"find", 26, "find [ find find-in-files ] Find Text", "btnOK", 26},
-        {"find", 68, "find-in-files [ find find-in-files ] Find Text", "btnOK", 68},
-        {"replace", 27, "replace [ replace replace-in-files ] Replace Text", "btnOK", 27},
-        {"replace", 70, "replace [ replace replace-in-files ] Replace Text", "btnReplaceAll", 70},
-        {"replace", 69, "replace-in-files [ replace replace-in-files ] Replace Text", "btnOK", 69},
-        {"replace", 71, "replace-in-files [ replace replace-in-files ] Replace Text", "btnReplaceAll", 71},
+        {"find", 26, "find [ find find-in-files ] Find Text 306", "btnOK", 26},
+        {"find", 68, "find-in-files [ find find-in-files ] Find Text 306", "btnOK", 68},
+        {"replace", 27, "replace [ replace replace-in-files ] Replace Text 326", "btnOK", 27},
+        {"replace", 70, "replace [ replace replace-in-files ] Replace Text 326", "btnReplaceAll", 70},
+        {"replace", 69, "replace-in-files [ replace replace-in-files ] Replace Text 326", "btnOK", 69},
+        {"replace", 71, "replace-in-files [ replace replace-in-files ] Replace Text 326", "btnReplaceAll", 71},
         // An unknown code keeps the page the dialog chose.
-        {"find", 99, "find [ find find-in-files ] Find Text", "btnOK", 26},
-        {"replace", 0, "replace [ replace replace-in-files ] Replace Text", "btnReplaceAll", 70},
+        {"find", 99, "find [ find find-in-files ] Find Text 306", "btnOK", 26},
+        {"replace", 0, "replace [ replace replace-in-files ] Replace Text 326", "btnReplaceAll", 70},
     };
     SearchSettings().FileMask = "*.txt";  // the files pages search directories
     for (const Case& c : cases) {
@@ -303,6 +303,17 @@ TEST_F(FindReplDialogTest, SwitchingBetweenTheFindPagesCarriesTheTextAndOptions)
     ASSERT_EQ(0, Run("expect-modal *\neditor-search find 26\nswitch-pages\nanswer cancel\n")) << FErrors;
     backend::UnregisterPresenterCommand("switch-pages");
     EXPECT_TRUE(carried);
+}
+
+TEST_F(FindReplDialogTest, TheControlsCarryHelpContextsFrom10001To10059) {
+    TCustomForm* form = FindDialogClass()(nullptr);
+    std::vector<int> contexts;
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TControl*>(form->Components(i)); control && control->HelpContext())
+            contexts.push_back(control->HelpContext());
+    form->Free();
+    ASSERT_EQ(59u, contexts.size());
+    for (size_t i = 0; i < contexts.size(); ++i) EXPECT_EQ(int(10001 + i), contexts[i]);
 }
 
 TEST_F(FindReplDialogTest, TheResultMessageWithoutAByteToFillDoesNothing) {
