@@ -322,6 +322,25 @@ TEST_F(FindReplDialogTest, TheResultMessageWithoutAByteToFillDoesNothing) {
     form->Free();
 }
 
+TEST_F(FindReplDialogTest, BrowseStartsAtTheMasksFolderAndPutsAllFilesOfTheChosenOneIntoTheMask) {
+    TTempFolder temp;
+    const std::filesystem::path data = std::filesystem::path(temp.Path()) / "data";
+    std::filesystem::create_directories(data / "inner");
+    SearchSettings().Target = stDirectories;
+    SearchSettings().FileMask = (data / "*.txt").string();
+    std::string mask;
+    backend::RegisterPresenterCommand("read-mask", "", "", [&](const auto&, std::string&) {
+        mask = FDialog->Page(TFindReplDlgForm::piFindInFiles).FileMask->GetText();
+        return true;
+    });
+    ASSERT_EQ(0, Run("expect-modal TFindInFilesDlg\neditor-search find 68\n"
+                     "expect-modal *\nclick btnF2Browse\ncheck Label_Folder Caption \"" + data.string() + "\"\n"
+                     "select List_Folders inner\nclick Button_OK\nread-mask\nanswer cancel\n"))
+        << FErrors;
+    backend::UnregisterPresenterCommand("read-mask");
+    EXPECT_EQ((data / "inner" / "*.*").string(), mask);
+}
+
 TEST(FindReplFileMask, BrowsingAFolderGivesOneSeparatorBeforeTheMask) {
     EXPECT_EQ("/data/*.*", AllFilesIn("/data/"));
     EXPECT_EQ("/data/*.*", AllFilesIn("/data"));
