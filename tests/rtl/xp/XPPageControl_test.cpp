@@ -4,6 +4,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientAPI.h"
+#include "rtl/ModuleLifetime.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/Rt_forms.h"
 #include "rtl/xp/XPExtCtrls.h"
@@ -458,6 +459,7 @@ end
 class PagesHelpTest : public velmora::vcl::test::VclTest {
 protected:
     PagesHelpTest() {
+        RunUnitStartups();  // the page control tells the dialog help its showing sheet
         StartXPLibrary();
         win::SetSpecialFolderRoot(FTemp.File("home"));
         velmora::SetHostFolder(FTemp.Path().string() + "/");
@@ -521,6 +523,8 @@ TEST_F(PagesHelpTest, F1OnTheSecondPageShowsThatPagesTopicElseAnInnerContainersE
         SCOPED_TRACE(c.Expected);
         Topics(c.FormTopics, c.ControlTopics);
         EXPECT_EQ(c.Expected, F1Topic("EditReplace"));
+        // From the page control itself: its showing sheet is the container.
+        EXPECT_EQ(c.Expected, F1Topic("Pages"));
     }
 }
 

@@ -156,6 +156,13 @@ TEST(Skins, EveryControlResourceIsPackedAtItsSize) {
         {"TABPANEEDGE", RT_RCDATA, 45, 45},       {"TABITEMTOP", RT_RCDATA, 17, 85},
         {"TABITEMTOPLEFT", RT_RCDATA, 17, 85},    {"TABITEMTOPRIGHT", RT_RCDATA, 17, 85},
         {"TABITEMTOPBOTH", RT_RCDATA, 17, 85},
+        // The form frame: two states of the frame parts, eight square cells of the buttons.
+        {"FRAMECAPTION", RT_RCDATA, 58, 44},      {"FRAMELEFT", RT_RCDATA, 4, 62},
+        {"FRAMERIGHT", RT_RCDATA, 4, 62},         {"FRAMEBOTTOM", RT_RCDATA, 49, 8},
+        {"CAPTIONBUTTON", RT_RCDATA, 21, 168},    {"CLOSEBUTTON", RT_RCDATA, 21, 168},
+        {"CLOSEBUTTONGLYPH", RT_RCDATA, 11, 88},  {"HELPBUTTONGLYPH", RT_RCDATA, 11, 88},
+        {"MAXBUTTONGLYPH", RT_RCDATA, 11, 88},    {"MINBUTTONGLYPH", RT_RCDATA, 11, 88},
+        {"RESTOREBUTTONGLYPH", RT_RCDATA, 11, 88},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
