@@ -4,6 +4,7 @@
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
 #include "host/HostLifeCycle.h"
+#include "host/HostPortalHooks.h"
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
@@ -669,6 +670,8 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecuteProjectCommand(*this, words, error)) return true;
     if (ExecuteLifeCycleCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
+    if (ExecutePortalHookCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
     if (velmora::backend::IsPresenterCommand(words[0])) {
         if (FStopped) {
             error = "the host has stopped";
@@ -737,6 +740,7 @@ std::string ScriptCommandHelp() {
     text += DocumentCommandHelp();
     text += ProjectCommandHelp();
     text += LifeCycleCommandHelp();
+    text += PortalHookCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";

@@ -151,8 +151,7 @@ TEST(VelmoraDemo, UnderXvfbTheScreenCaptureMatchesTheHeadlessPicture) {
     HBITMAP b = velmora::gdi::LoadBitmapFromPng(folder.File("capture.png"), &error);
     ASSERT_TRUE(a && b) << error;
     // Within the form: no channel beyond 8, and at most 0.5% of the pixels different at all.
-    EXPECT_TRUE(velmora::test::PicturesMatch(b, a, 8, 0, velmora::test::KeptPicturePath("velmora-demo-beyond-8.png"), form));
-    EXPECT_TRUE(velmora::test::PicturesMatch(b, a, 0, 0.005, velmora::test::KeptPicturePath("velmora-demo-differing.png"), form));
+    EXPECT_TRUE(velmora::test::ScreensMatch(b, a, "velmora-demo", form));
     DeleteObject(a);
     DeleteObject(b);
 }
