@@ -133,7 +133,7 @@ void TAbstractManagerFrame::CreateParts() {
     FColumnChooserMenu = new TPopupMenu(this);
     FCommandMenu = new TPopupMenu(this);
     FGlobalTarget = ComPtr<IDataWrapper>(NewInterfaced<TDataWrapper>(WideString("Global"), nullptr, WideString()));
-    FHintForm = new TGoldenHintForm(nullptr);
+    FHintForm = Create<TGoldenHintForm>(nullptr);
     FHintForm->SetDelay(LinkHintDelay);
     FSaveDialog = new TSaveDialog(this);
     FOpenDialog = new TOpenDialog(this);
@@ -149,8 +149,7 @@ void TAbstractManagerFrame::CreateParts() {
 TAbstractManagerFrame::~TAbstractManagerFrame() {
     ClearCommandMenu(FCommandMenu->Items());
     ClearCommandMenu(FColumnChooserMenu->Items());
-    delete FHintForm;
-    FHintForm = nullptr;
+    FreeAndNil(FHintForm);
 }
 
 TManagerFrameOwner* TAbstractManagerFrame::PanelOwner() const { return dynamic_cast<TManagerFrameOwner*>(Owner()); }
@@ -364,27 +363,37 @@ void TAbstractManagerFrame::BuildCommandMenu(TdxTreeList* Tree) {
 bool TAbstractManagerFrame::FillCommandMenu(TMenuItem* Menu, TCommandSet Commands, IInterfaceList* Targets) {
     if (!Menu || !Targets) return false;
     velmora::TDesignLibraryCommandList list;
+    CollectCommands(list, Targets);
+    return AddCommandItems(Menu, Commands, list);
+}
+
+void TAbstractManagerFrame::CollectCommands(velmora::TDesignLibraryCommandList& List, IInterfaceList* Targets) {
+    if (!Targets) return;
     velmora::TCommandManager* manager = velmora::CommandManagerInstance();
     for (int i = 0; i < Targets->GetCount(); ++i) {
         ComPtr<IUnknown> target = Targets->Get(i);
         if (!target) continue;
         ComPtr<IDataWrapper> wrapper;
         if (Supports(target.Get(), &wrapper)) {
-            if (wrapper.Get() == FGlobalTarget.Get()) manager->AddGlobalCommands(&list);
+            if (wrapper.Get() == FGlobalTarget.Get()) manager->AddGlobalCommands(&List);
             continue;
         }
-        if (Supports<IPortalObject>(target.Get())) manager->BuildCommandList(&list, target.Get());
+        if (Supports<IPortalObject>(target.Get())) manager->BuildCommandList(&List, target.Get());
     }
+}
+
+bool TAbstractManagerFrame::AddCommandItems(TMenuItem* Menu, TCommandSet Commands, velmora::TDesignLibraryCommandList& List) {
+    if (!Menu) return false;
     bool added = false;
     std::string lastGroup;
     int index = 0;
-    while (index < list.Count()) {
-        const TDesignLibraryCommandDetails* details = list.GetItem(index);
-        if (!velmora::InCommandSet(Commands, details->CommandId)) {
+    while (index < List.Count()) {
+        // Commands outside the set (ids above 63 never are in it) stay in the list.
+        if (!velmora::InCommandSet(Commands, List.GetItem(index)->CommandId)) {
             ++index;
             continue;
         }
-        velmora::TCommandDetailsPtr taken = list.Extract(index);
+        velmora::TCommandDetailsPtr taken = List.Extract(index);
         const std::string group = taken->GetGroup();
         if (added && !AnsiSameText(group, lastGroup)) AddSeparator(Menu);
         lastGroup = group;
@@ -413,7 +422,7 @@ void TAbstractManagerFrame::ClearCommandMenu(TMenuItem* Item) {
         TMenuItem* child = Item->Items(Item->Count() - 1);
         ClearCommandMenu(child);
         Item->Remove(child);
-        delete child;  // a command item frees its details with it
+        child->Free();  // a command item frees its details with it
     }
 }
 

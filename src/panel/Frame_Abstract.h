@@ -138,6 +138,12 @@ public:
     // Adds the commands of the targets that are in Commands; False when none was added (or the
     // menu or target list is missing).
     bool FillCommandMenu(TMenuItem* Menu, velmora::TCommandSet Commands, IInterfaceList* Targets);
+    // The commands the targets offer: the global commands for the frame's GlobalTarget, a
+    // record's own for a portal record, nothing for other data wrappers.
+    void CollectCommands(velmora::TDesignLibraryCommandList& List, IInterfaceList* Targets);
+    // Takes the commands in Commands out of the list into the menu, in the list's order, one "-"
+    // between groups; False when none was added.
+    bool AddCommandItems(TMenuItem* Menu, velmora::TCommandSet Commands, velmora::TDesignLibraryCommandList& List);
     void AddExpandSubtreeItem(TMenuItem* Menu, TdxTreeList* Tree);
     // Frees the items below Item with the command details they hold.
     static void ClearCommandMenu(TMenuItem* Item);

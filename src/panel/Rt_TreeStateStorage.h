@@ -44,11 +44,14 @@ using TNodeWithoutStateEvent = std::function<void(TTreeStateStorage* Sender, Tdx
 
 class TTreeStateStorage {
 public:
-    // A negative column counts as 0.
+    // A negative column is not taken: the key column stays 0.
     explicit TTreeStateStorage(int KeyColumn = 0);
 
     int KeyColumn() const { return FKeyColumn; }
-    void SetKeyColumn(int Index) { FKeyColumn = Index >= 0 ? Index : 0; }
+    // Taken when 0 or more; a negative index leaves the column as it is.
+    void SetKeyColumn(int Index) {
+        if (Index >= 0) FKeyColumn = Index;
+    }
     // Removed from the end of keys that end with it (exactly).
     const std::string& KeySuffix() const { return FKeySuffix; }
     void SetKeySuffix(const std::string& Suffix) { FKeySuffix = Suffix; }
