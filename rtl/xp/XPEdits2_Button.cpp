@@ -9,7 +9,6 @@
 #include "rtl/xp/XPUtils.h"
 
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -21,12 +20,11 @@ struct TEditGlyphs {
     std::unique_ptr<TAlphaImage> ButtonSkin;
 };
 
-// A plain pointer, freed by the unit's shut-down only: a static object would be destroyed by
-// the library's static destructors, possibly before that shut-down runs.
-TEditGlyphs*& GlyphStore() {
-    static TEditGlyphs* glyphs = nullptr;
-    return glyphs;
-}
+// Made when the library loads, so that it outlives the library's lifetime object, whose end
+// runs the unit finalization that frees the glyphs (a store made on first use would go first).
+std::unique_ptr<TEditGlyphs> StoredGlyphs;
+
+std::unique_ptr<TEditGlyphs>& GlyphStore() { return StoredGlyphs; }
 
 std::unique_ptr<TBitmap> LoadGlyph(const char* name) {
     auto bitmap = std::make_unique<TBitmap>();
@@ -35,7 +33,7 @@ std::unique_ptr<TBitmap> LoadGlyph(const char* name) {
 }
 
 TEditGlyphs& Glyphs() {
-    TEditGlyphs*& store = GlyphStore();
+    std::unique_ptr<TEditGlyphs>& store = GlyphStore();
     if (!store) {
         auto glyphs = std::make_unique<TEditGlyphs>();
         glyphs->ButtonSkin = std::make_unique<TAlphaImage>("XPCOMBOBUTTON");
@@ -44,7 +42,7 @@ TEditGlyphs& Glyphs() {
         glyphs->Ellipsis = LoadGlyph("XPELLIPSIS");
         glyphs->FileName = LoadGlyph("XPFILENAME");
         glyphs->Directory = LoadGlyph("XPDIR");
-        store = glyphs.release();
+        store = std::move(glyphs);
     }
     return *store;
 }
@@ -60,7 +58,7 @@ TBitmap* Ellipsis() { return Glyphs().Ellipsis.get(); }
 TBitmap* FileName() { return Glyphs().FileName.get(); }
 TBitmap* Directory() { return Glyphs().Directory.get(); }
 HBITMAP ButtonSkin() { return Glyphs().ButtonSkin->Handle(); }
-void Free() { delete std::exchange(GlyphStore(), nullptr); }
+void Free() { GlyphStore().reset(); }
 }  // namespace XPEditGlyphs
 
 // ---- TXPEditButton ----
