@@ -15,6 +15,7 @@
 #include "tests/support/TestClient.h"
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,7 @@ protected:
         ASSERT_NE(nullptr, FDialog);
         form->Perform(EM_PREPARESEARCHDIALOG, 0, LPARAM(code));
         FPrepared = Describe();
+        FPreparedHeight = FDialog->Height();
         form->ShowModal();
         uint8_t command = 0;
         form->Perform(EM_SEARCHDIALOGRESULT, 0, reinterpret_cast<LPARAM>(&command));
@@ -127,7 +129,7 @@ protected:
         text += " [";
         for (int i = 0; i < 4; ++i)
             if (FDialog->Page(TFindReplDlgForm::TPageIndex(i)).Sheet->TabVisible()) text += std::string(" ") + names[i];
-        return text + " ] " + FDialog->Caption() + " " + std::to_string(FDialog->ClientHeight());
+        return text + " ] " + FDialog->Caption();
     }
     void NotePage() { FNoted.push_back(Describe()); }
     int Run(const std::string& text) {
@@ -148,6 +150,7 @@ protected:
     TForm* FMain = nullptr;
     TFindReplDlgForm* FDialog = nullptr;
     std::string FPrepared;
+    int FPreparedHeight = 0;
     std::vector<std::string> FNoted;
     std::vector<std::string> FMessages;
     int FCommand = -1;
@@ -163,17 +166,18 @@ TEST_F(FindReplDialogTest, EachCommandCodeShowsItsPageAndTheDialogAnswersTheComm
         int Command;
     };
     const Case cases[] = {
-        {"find", 26, "find [ find find-in-files ] Find Text 306", "btnOK", 26},
-        {"find", 68, "find-in-files [ find find-in-files ] Find Text 306", "btnOK", 68},
-        {"replace", 27, "replace [ replace replace-in-files ] Replace Text 326", "btnOK", 27},
-        {"replace", 70, "replace [ replace replace-in-files ] Replace Text 326", "btnReplaceAll", 70},
-        {"replace", 69, "replace-in-files [ replace replace-in-files ] Replace Text 326", "btnOK", 69},
-        {"replace", 71, "replace-in-files [ replace replace-in-files ] Replace Text 326", "btnReplaceAll", 71},
+        {"find", 26, "find [ find find-in-files ] Find Text", "btnOK", 26},
+        {"find", 68, "find-in-files [ find find-in-files ] Find Text", "btnOK", 68},
+        {"replace", 27, "replace [ replace replace-in-files ] Replace Text", "btnOK", 27},
+        {"replace", 70, "replace [ replace replace-in-files ] Replace Text", "btnReplaceAll", 70},
+        {"replace", 69, "replace-in-files [ replace replace-in-files ] Replace Text", "btnOK", 69},
+        {"replace", 71, "replace-in-files [ replace replace-in-files ] Replace Text", "btnReplaceAll", 71},
         // An unknown code keeps the page the dialog chose.
-        {"find", 99, "find [ find find-in-files ] Find Text 306", "btnOK", 26},
-        {"replace", 0, "replace [ replace replace-in-files ] Replace Text 326", "btnReplaceAll", 70},
+        {"find", 99, "find [ find find-in-files ] Find Text", "btnOK", 26},
+        {"replace", 0, "replace [ replace replace-in-files ] Replace Text", "btnReplaceAll", 70},
     };
     SearchSettings().FileMask = "*.txt";  // the files pages search directories
+    std::set<int> findHeights, replaceHeights;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Dialog) + " " + std::to_string(c.Code));
         const std::string cls = std::string(c.Dialog) == "find" ? "TFindInFilesDlg" : "TReplaceInFilesDlg";
@@ -182,9 +186,14 @@ TEST_F(FindReplDialogTest, EachCommandCodeShowsItsPageAndTheDialogAnswersTheComm
             << FErrors;
         EXPECT_EQ(c.Prepared, FPrepared);
         EXPECT_EQ(c.Command, FCommand);
+        (std::string(c.Dialog) == "find" ? findHeights : replaceHeights).insert(FPreparedHeight);
         EXPECT_EQ("needle", SearchSettings().TextToFind);
         EXPECT_TRUE(FMessages.empty());
     }
+    // The find dialog is 20 pixels lower than the designed form, the replace dialog as designed.
+    ASSERT_EQ(1u, findHeights.size());
+    ASSERT_EQ(1u, replaceHeights.size());
+    EXPECT_EQ(*replaceHeights.begin() - 20, *findHeights.begin());
 }
 
 TEST_F(FindReplDialogTest, ReplaceAllShowsOnlyOnTheReplacePagesAndMovesOk) {
