@@ -115,7 +115,7 @@ TEST(VelmoraDemo, HelpListsTheScriptCommandsWithTheirArguments) {
     const TResult run = Spawn({Demo, "--help"}, folder);
     ASSERT_EQ(0, run.Exit) << run.Err;
     for (const char* line : {"  click CONTROL [X Y]\n", "  keydown KEY\n", "  drag CONTROL X1 Y1 X2 Y2 [STEPS]\n",
-                             "  pixel CONTROL X Y COLOUR\n", "  items CONTROL\n", "  advance MILLISECONDS\n"})
+                             "  pixel CONTROL X Y COLOUR\n", "  items CONTROL | menu\n", "  advance MILLISECONDS\n"})
         EXPECT_NE(std::string::npos, run.Out.find(line)) << line;
 }
 
