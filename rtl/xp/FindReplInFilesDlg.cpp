@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/MessageDialogs.h"
+#include "platform/vcl/TypInfo.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/RT_WorkspaceAccess.h"
 #include "rtl/RT_WorkspaceProjects.h"
@@ -625,6 +626,9 @@ void RemoveSearchDialogs() {
 }
 
 namespace {
+// The dialogs' classes leave the form reader with the library.
+const TClassRegistration Registration({&TFindReplDlgForm::Class, &TFindInFilesDlg::Class, &TReplaceInFilesDlg::Class});
+
 const TUnitStartupRegistrar FindReplInFilesDlgUnit(TStartupStep::ControlLibrary, "FindReplInFilesDlg", InstallSearchDialogs,
                                                    RemoveSearchDialogs);
 

@@ -110,6 +110,8 @@ void InstallSearchSettingsClass() {
 }
 
 void RemoveSearchSettingsClass() {
+    // The shared settings of this class are saved while the module can still reach the host.
+    if (SearchSettingsExist() && dynamic_cast<TTextEditorSearchSettings*>(&SearchSettings())) FreeSearchSettings();
     SetSearchSettingsClass(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The in-place edits' classes and the unit's start-up, which hands the tree list its wide editors.
 #include "rtl/xp/xpdxEdit.h"
 
+#include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclMessages.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/xp/XPDXCombo.h"
@@ -37,6 +38,12 @@ void RemoveXPDXEditors() {
 }
 
 namespace {
+// The properties built for the in-place editors go with the library.
+const TClassRegistration Registration({}, {&TCustomXPDXEdit::Class, &TXPDXEdit::Class, &TXPDXCustomButtonEdit::Class,
+                                           &TdxInplaceTreeListTextEditW::Class, &TXPDXPopupListBox::Class,
+                                           &TXPDXCustomComboBox::Class, &TXPDXCombobox::Class,
+                                           &TdxInplaceTreeListDropDownEditW::Class, &TdxInplaceTreeListPickEditW::Class});
+
 const velmora::TUnitStartupRegistrar XPDXEditUnit(velmora::TStartupStep::ControlLibrary, "xpdxEdit", InstallXPDXEditors,
                                                   RemoveXPDXEditors);
 

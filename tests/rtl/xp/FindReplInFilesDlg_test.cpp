@@ -15,6 +15,7 @@
 #include "tests/support/TestClient.h"
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,7 @@ protected:
         ASSERT_NE(nullptr, FDialog);
         form->Perform(EM_PREPARESEARCHDIALOG, 0, LPARAM(code));
         FPrepared = Describe();
+        FPreparedHeight = FDialog->Height();
         form->ShowModal();
         uint8_t command = 0;
         form->Perform(EM_SEARCHDIALOGRESULT, 0, reinterpret_cast<LPARAM>(&command));
@@ -148,6 +150,7 @@ protected:
     TForm* FMain = nullptr;
     TFindReplDlgForm* FDialog = nullptr;
     std::string FPrepared;
+    int FPreparedHeight = 0;
     std::vector<std::string> FNoted;
     std::vector<std::string> FMessages;
     int FCommand = -1;
@@ -174,6 +177,7 @@ TEST_F(FindReplDialogTest, EachCommandCodeShowsItsPageAndTheDialogAnswersTheComm
         {"replace", 0, "replace [ replace replace-in-files ] Replace Text", "btnReplaceAll", 70},
     };
     SearchSettings().FileMask = "*.txt";  // the files pages search directories
+    std::set<int> findHeights, replaceHeights;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Dialog) + " " + std::to_string(c.Code));
         const std::string cls = std::string(c.Dialog) == "find" ? "TFindInFilesDlg" : "TReplaceInFilesDlg";
@@ -182,9 +186,14 @@ TEST_F(FindReplDialogTest, EachCommandCodeShowsItsPageAndTheDialogAnswersTheComm
             << FErrors;
         EXPECT_EQ(c.Prepared, FPrepared);
         EXPECT_EQ(c.Command, FCommand);
+        (std::string(c.Dialog) == "find" ? findHeights : replaceHeights).insert(FPreparedHeight);
         EXPECT_EQ("needle", SearchSettings().TextToFind);
         EXPECT_TRUE(FMessages.empty());
     }
+    // The find dialog is 20 pixels lower than the designed form, the replace dialog as designed.
+    ASSERT_EQ(1u, findHeights.size());
+    ASSERT_EQ(1u, replaceHeights.size());
+    EXPECT_EQ(*replaceHeights.begin() - 20, *findHeights.begin());
 }
 
 TEST_F(FindReplDialogTest, ReplaceAllShowsOnlyOnTheReplacePagesAndMovesOk) {
@@ -305,10 +314,40 @@ TEST_F(FindReplDialogTest, SwitchingBetweenTheFindPagesCarriesTheTextAndOptions)
     EXPECT_TRUE(carried);
 }
 
+TEST_F(FindReplDialogTest, TheControlsCarryHelpContextsFrom10001To10059) {
+    TCustomForm* form = FindDialogClass()(nullptr);
+    std::vector<int> contexts;
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TControl*>(form->Components(i)); control && control->HelpContext())
+            contexts.push_back(control->HelpContext());
+    form->Free();
+    ASSERT_EQ(59u, contexts.size());
+    for (size_t i = 0; i < contexts.size(); ++i) EXPECT_EQ(int(10001 + i), contexts[i]);
+}
+
 TEST_F(FindReplDialogTest, TheResultMessageWithoutAByteToFillDoesNothing) {
     TCustomForm* form = FindDialogClass()(nullptr);
     EXPECT_EQ(0, form->Perform(EM_SEARCHDIALOGRESULT, 0, 0));
     form->Free();
+}
+
+TEST_F(FindReplDialogTest, BrowseStartsAtTheMasksFolderAndPutsAllFilesOfTheChosenOneIntoTheMask) {
+    TTempFolder temp;
+    const std::filesystem::path data = std::filesystem::path(temp.Path()) / "data";
+    std::filesystem::create_directories(data / "inner");
+    SearchSettings().Target = stDirectories;
+    SearchSettings().FileMask = (data / "*.txt").string();
+    std::string mask;
+    backend::RegisterPresenterCommand("read-mask", "", "", [&](const auto&, std::string&) {
+        mask = FDialog->Page(TFindReplDlgForm::piFindInFiles).FileMask->GetText();
+        return true;
+    });
+    ASSERT_EQ(0, Run("expect-modal TFindInFilesDlg\neditor-search find 68\n"
+                     "expect-modal *\nclick btnF2Browse\ncheck Label_Folder Caption \"" + data.string() + "\"\n"
+                     "select List_Folders inner\nclick Button_OK\nread-mask\nanswer cancel\n"))
+        << FErrors;
+    backend::UnregisterPresenterCommand("read-mask");
+    EXPECT_EQ((data / "inner" / "*.*").string(), mask);
 }
 
 TEST(FindReplFileMask, BrowsingAFolderGivesOneSeparatorBeforeTheMask) {
