@@ -210,10 +210,19 @@ void InstallCommonDialogHooks() {
     FontDialogHook.Install(VclHookPoints().FontDialogWndProc, &FontDialogWndProcOnMonitor);
 }
 
+// The probe dialog needs an owner window and makes the application's when it has none yet (a
+// tool, a fuzzer, a host that lends its own later). That window goes with the probe: the start-up
+// leaves the application as it found it, so nothing it made outlives the process unfreed.
 void LearnMessageFormClass() {
-    TForm* form = CreateMessageDialog("", mtCustom, TMsgDlgButtons{});
-    TFreeOnExit freeForm(form);
-    MessageFormClass = &form->ClassType();
+    TApplication* application = Application();
+    const HWND before = application->CurrentHandle();
+    const bool hadWindow = before && (application->HandleLent() || IsWindow(before));
+    {
+        TForm* form = CreateMessageDialog("", mtCustom, TMsgDlgButtons{});
+        TFreeOnExit freeForm(form);
+        MessageFormClass = &form->ClassType();
+    }
+    if (!hadWindow) application->SetHandle(nullptr);
 }
 
 }  // namespace

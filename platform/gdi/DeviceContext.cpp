@@ -10,9 +10,10 @@ using namespace velmora::gdi;
 
 namespace {
 
+// Never destroyed, as the table of drawing objects: statics release their DCs at exit.
 std::unordered_set<const void*>& LiveDCs() {
-    static std::unordered_set<const void*> live;
-    return live;
+    static auto* live = new std::unordered_set<const void*>;
+    return *live;
 }
 
 // The bitmap a new memory DC holds until the caller selects its own: 1 x 1 monochrome.

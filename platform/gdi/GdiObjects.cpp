@@ -12,9 +12,11 @@ using namespace velmora::gdi;
 
 namespace {
 
+// Never destroyed: objects that statics own (caches of pictures) are deleted by those statics'
+// destructors at exit, which may run after this table's would have.
 std::unordered_set<const void*>& LiveObjects() {
-    static std::unordered_set<const void*> live;
-    return live;
+    static auto* live = new std::unordered_set<const void*>;
+    return *live;
 }
 
 HGDIOBJ MakeStock(HGDIOBJ__* o) {

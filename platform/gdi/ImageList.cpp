@@ -47,9 +47,10 @@ struct TStreamHeader {
 #pragma pack(pop)
 static_assert(sizeof(TStreamHeader) == 28);
 
+// Never destroyed, as the table of drawing objects: statics free their image lists at exit.
 std::unordered_set<const void*>& Lists() {
-    static std::unordered_set<const void*> lists;
-    return lists;
+    static auto* lists = new std::unordered_set<const void*>;
+    return *lists;
 }
 
 _IMAGELIST* Live(HIMAGELIST list) { return list && Lists().count(list) ? list : nullptr; }

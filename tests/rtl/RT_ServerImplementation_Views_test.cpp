@@ -89,7 +89,11 @@ protected:
         HostWindow->Show();
         Holder = std::make_unique<THolder>(HostWindow->Handle());
     }
+    // The host's loop runs on after each test: the releases the views left pending (a posted
+    // release, a delayed destroyer) complete, and no counted form is left for nobody to free.
     ~ExternalForms() override {
+        Pump();
+        EXPECT_EQ(0, FormsAlive) << "a form outlived its view";
         HostWindow->Free();
         SetClient(nullptr);
     }

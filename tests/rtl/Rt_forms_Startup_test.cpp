@@ -185,6 +185,46 @@ TEST_F(FormRuntime, InstallingRedirectsEveryHookPointAndRemovingPutsEachRoutineB
     EXPECT_EQ(before, HookPointValues());
 }
 
+// The probe message dialog of the start-up needs an owner window; a program whose application
+// had none (a tool, a fuzzer) must not be left with one nobody frees.
+TEST_F(FormRuntime, InstallingLeavesTheApplicationWindowAsItFoundIt) {
+    enum class TBefore { None, Own, Lent };
+    struct Case {
+        const char* Name;
+        TBefore Before;
+    };
+    const Case cases[] = {{"no window", TBefore::None}, {"its own window", TBefore::Own}, {"a lent window", TBefore::Lent}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreeApplicationAndScreen();
+        HWND lent = nullptr;
+        if (c.Before == TBefore::Lent) {
+            lent = CreateWindowExW(0, u"#32770", u"host", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+            Application()->SetHandle(lent);
+        }
+        const HWND own = c.Before == TBefore::Own ? Application()->Handle() : nullptr;
+        InstallFormHooks();
+        RemoveFormHooks();
+        EXPECT_NE(nullptr, MessageFormClass);
+        switch (c.Before) {
+            case TBefore::None: EXPECT_EQ(nullptr, Application()->CurrentHandle()); break;
+            case TBefore::Own:
+                EXPECT_EQ(own, Application()->CurrentHandle());
+                EXPECT_TRUE(IsWindow(own));
+                break;
+            case TBefore::Lent:
+                EXPECT_EQ(lent, Application()->CurrentHandle());
+                EXPECT_TRUE(IsWindow(lent));
+                break;
+        }
+        // No top-level window of the probe is left behind either.
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+            EXPECT_TRUE(w == own || w == lent) << "a window was left behind";
+        FreeApplicationAndScreen();
+        if (lent) DestroyWindow(lent);
+    }
+}
+
 TEST_F(FormRuntime, OldSystemColoursAreWrittenByTheirCurrentName) {
     struct Case {
         uint32_t Color;
