@@ -1,8 +1,10 @@
 #include "rtl/xp/XPSplit.h"
 
+#include "platform/gdi/Resources.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/PatternBitmap.h"
 #include "platform/vcl/TypInfo.h"
+#include "rtl/ModuleLifetime.h"
 #include "rtl/xp/XPUtils.h"
 
 #include <algorithm>
@@ -19,6 +21,30 @@ double Weight(double coef) { return std::isfinite(coef) && coef > 0 ? coef : 0; 
 bool Loading(const TComponent& c) {
     return c.ComponentState().Contains(csLoading) || c.ComponentState().Contains(csReading);
 }
+
+// The 4 x 4 checker that frames sections and panels while they are designed, loaded on first use.
+HBITMAP DesignPattern = nullptr;
+
+void FreeDesignPattern() {
+    if (DesignPattern) DeleteObject(DesignPattern);
+    DesignPattern = nullptr;
+}
+
+const velmora::TUnitStartupRegistrar PatternUnit(velmora::TStartupStep::ControlLibrary, "XPSplit", nullptr,
+                                                 &FreeDesignPattern);
+
+void FrameDesignPattern(HDC dc, int width, int height) {
+    if (!DesignPattern)
+        if (HMODULE module = FindResourceModule("XPSECTIONSPATTERN", RT_BITMAP))
+            DesignPattern = LoadBitmapA(module, "XPSECTIONSPATTERN");
+    if (!DesignPattern) return;
+    HBRUSH brush = CreatePatternBrush(DesignPattern);
+    const RECT r{0, 0, width, height};
+    FrameRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+bool Designing(const TComponent& c) { return c.ComponentState().Contains(csDesigning); }
 
 }  // namespace
 
@@ -330,12 +356,14 @@ void TXPCustomSection::Dispatch(TMessage& message) {
             return;
         case WM_ERASEBKGND: {
             TXPNonFlickingControl::Dispatch(message);
+            HDC dc = reinterpret_cast<HDC>(message.WParam);
             if (FShowBorder) {
-                HDC dc = reinterpret_cast<HDC>(message.WParam);
                 RECT r{0, 0, ClientWidth(), ClientHeight()};
                 HBRUSH brush = CreateSolidBrush(ColorToRGB(FBorderColor));
                 FrameRect(dc, &r, brush);
                 DeleteObject(brush);
+            } else if (Designing(*this)) {
+                FrameDesignPattern(dc, ClientWidth(), ClientHeight());
             }
             return;
         }
@@ -511,6 +539,12 @@ void TXPCustomSectionsPanel::Loaded() {
     if (Owner()) FOwnerClassName = Owner()->ClassName();
     InitCoefficients();
     if (!(FSaveInRegistry && LoadSectionsLayout())) UpdateLayout();
+}
+
+void TXPCustomSectionsPanel::Dispatch(TMessage& message) {
+    TXPNonFlickingControl::Dispatch(message);
+    if (message.Msg == WM_ERASEBKGND && Designing(*this))
+        FrameDesignPattern(reinterpret_cast<HDC>(message.WParam), ClientWidth(), ClientHeight());
 }
 
 void TXPCustomSectionsPanel::Resize() {

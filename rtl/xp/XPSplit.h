@@ -198,6 +198,7 @@ public:
     void CreateWnd() override;
     void Loaded() override;
     void Resize() override;
+    void Dispatch(TMessage& message) override;
 
 protected:
     friend class TXPCustomSection;

@@ -144,6 +144,35 @@ TEST_F(SectionsTest, OnlySectionsGoIntoAPanelAndSectionsOnlyIntoOne) {
     }
 }
 
+TEST_F(SectionsTest, WhileDesignedThePanelAndItsSectionsAreFramedByAChecker) {
+    Load(827, {300, 150, 359}, 24);
+    const COLORREF inside = ClientPixel(Section(1), 50, 50);
+    EXPECT_EQ(inside, ClientPixel(Section(1), 0, 0));
+    FPanel->SetDesigning(true);
+    for (int i = 0; i < 3; ++i) Section(i)->SetDesigning(true);
+    RedrawWindow(FForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    auto blackOrWhite = [](COLORREF c) { return c == RGB(0, 0, 0) || c == RGB(255, 255, 255); };
+    // Along the top edge and down the left edge, away from the corner the arrow buttons may take.
+    struct Spot {
+        TControl* control;
+        int x, y;
+    };
+    for (const Spot& p : {Spot{FPanel, 100, 0}, Spot{FPanel, 0, 100}, Spot{Section(1), 40, 0}, Spot{Section(1), 0, 40}}) {
+        SCOPED_TRACE(p.control->Name() + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+        const COLORREF here = ClientPixel(p.control, p.x, p.y);
+        const COLORREF next = p.y == 0 ? ClientPixel(p.control, p.x + 1, 0) : ClientPixel(p.control, 0, p.y + 1);
+        EXPECT_TRUE(blackOrWhite(here));
+        EXPECT_TRUE(blackOrWhite(next));
+        EXPECT_NE(here, next);
+    }
+    EXPECT_EQ(inside, ClientPixel(Section(1), 50, 50));
+    // A border is drawn in its place.
+    Section(1)->SetBorderColor(clRed);
+    Section(1)->SetShowBorder(true);
+    EXPECT_EQ(RGB(255, 0, 0), ClientPixel(Section(1), 0, 0));
+    EXPECT_EQ(RGB(255, 0, 0), ClientPixel(Section(1), 1, 0));
+}
+
 // ---- The resize modes ----
 
 TEST_F(SectionsTest, InStandardModeTheLastResizeableSectionTakesTheDrag) {
