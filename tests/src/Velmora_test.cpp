@@ -347,6 +347,9 @@ TEST_F(VelmoraModule, TheViewHandsDragsToThePanelsActiveFrameAndAFailureAnswersU
     bool accept = true;
     EXPECT_EQ(S_OK, view->AcceptsDrop(0, 0, 0, &accept));
     EXPECT_FALSE(accept);
+    // The windowless form goes with its delayed release, when the host's loop next runs.
+    view = nullptr;
+    Application()->ProcessMessages();
 }
 
 }  // namespace
