@@ -2,6 +2,7 @@
 
 #include "host/HostApplication.h"
 #include "host/HostLog.h"
+#include "host/HostPortalHooks.h"
 #include "host/HostSettings.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/rtl/FileUtils.h"
@@ -22,6 +23,7 @@ struct TPortalCacheLibrary {
     ComPtr<IManualCache_ULB> ULB;
     ComPtr<IManualCache_PRT> PRT;
     ComPtr<IAutoCache_FIN> FIN;
+    ComPtr<IPortalCacheTestHooks> Hooks;
 };
 
 TPortalCacheLibrary& Library() {
@@ -163,6 +165,7 @@ bool LoadPortalCache() {
     library.ULB = Export<IManualCache_ULB, TGetCacheULBProc>(library.Handle, "GetCache_ULB");
     library.PRT = Export<IManualCache_PRT, TGetCachePRTProc>(library.Handle, "GetCache_PRT");
     library.FIN = Export<IAutoCache_FIN, TGetCacheFINProc>(library.Handle, "GetCache_FIN");
+    library.Hooks = Export<IPortalCacheTestHooks, TGetPortalCacheTestHooksProc>(library.Handle, "GetPortalCacheTestHooks");
     HostLog().Write("host loads \"libvelmora-portalcache.so\"");
     if (!library.Control) return true;
     const std::string& store = HostSettings().PortalStore;
@@ -176,6 +179,8 @@ bool LoadPortalCache() {
     WideString opened;
     library.Control->GetStorePath(opened.Put());
     HostLog().Write("portal store " + Quoted(store.empty() ? "default" : opened.ToUtf8()));
+    // Opening a store resets the hooks: what the script asked for before holds from here on.
+    if (library.Hooks) ApplyPortalHooks(library.Hooks.Get());
     return true;
 }
 
@@ -184,6 +189,8 @@ void ShutDownPortalCache() {
     Library().Control->Shutdown();
     HostLog().Write("portal-cache library shut down");
 }
+
+ComPtr<IPortalCacheTestHooks> HostPortalTestHooks() { return Library().Hooks; }
 
 ComPtr<IPortalAccountService> HostPortalAccountService() {
     static ComPtr<IPortalAccountService> service = MakeInterfaced<THostPortalAccountService>();

@@ -12,3 +12,6 @@ bool LoadPortalCache();
 // Stops every delivery of the library: the module it would deliver to is going.
 void ShutDownPortalCache();
 ComPtr<IPortalAccountService> HostPortalAccountService();
+// The library's test hooks; nil until it is loaded.
+struct IPortalCacheTestHooks;
+ComPtr<IPortalCacheTestHooks> HostPortalTestHooks();

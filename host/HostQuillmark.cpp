@@ -1,11 +1,13 @@
 #include "host/HostQuillmark.h"
 
 #include "host/HostLog.h"
+#include "host/HostSupplierManager.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Modules.h"
 #include "rtl/RT_HostServers.h"
+#include "src/import/RT_SupplierManager.h"
 
 #include <iterator>
 #include <map>
@@ -224,7 +226,8 @@ void RegisterQuillmarkModule() {
         {{"LibApi_GetModelTypeManager",
           reinterpret_cast<void*>(static_cast<TLibApi_GetModelTypeManager>(&GetModelTypeManagerExport))},
          {"LibApi_GetLibraryManager",
-          reinterpret_cast<void*>(static_cast<TLibApi_GetLibraryManager>(&GetLibraryManagerExport))}});
+          reinterpret_cast<void*>(static_cast<TLibApi_GetLibraryManager>(&GetLibraryManagerExport))},
+         {"LibApi_GetSupplierManager", reinterpret_cast<void*>(static_cast<TLibApi_GetSupplierManager>(&HostGetSupplierManager))}});
     HostLog().Write("host loads \"Quillmark.dll\"");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in of the host's Quillmark library module "Quillmark.dll": registered with the
 // platform's module table under that name while it is loaded, with the exports
-// "LibApi_GetModelTypeManager" and "LibApi_GetLibraryManager". Its model-type manager knows the
+// "LibApi_GetModelTypeManager", "LibApi_GetLibraryManager" and "LibApi_GetSupplierManager"
+// (HostSupplierManager.h). Its model-type manager knows the
 // host's kinds of models and the document kinds that hold them; its library manager knows no
 // library of its own: it logs every hand-over ("quillmark N Operation FLAG LIBRARY ITEM") and
 // answers nothing found, or the text a script gave for that operation.

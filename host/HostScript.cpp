@@ -4,12 +4,14 @@
 #include "host/HostClient.h"
 #include "host/HostDialogs.h"
 #include "host/HostLifeCycle.h"
+#include "host/HostPortalHooks.h"
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
+#include "host/HostProjects.h"
 #include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
 #include "platform/backend/HeadlessPresenter.h"
@@ -664,7 +666,11 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteDocumentCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
+    if (ExecuteProjectCommand(*this, words, error)) return true;
     if (ExecuteLifeCycleCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
+    if (ExecutePortalHookCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (velmora::backend::IsPresenterCommand(words[0])) {
         if (FStopped) {
@@ -732,7 +738,9 @@ std::string ScriptCommandHelp() {
     }
     text += PanelCommandHelp();
     text += DocumentCommandHelp();
+    text += ProjectCommandHelp();
     text += LifeCycleCommandHelp();
+    text += PortalHookCommandHelp();
     text += "  call methods:";
     for (const auto& call : ModuleCalls) text += std::string(" ") + call.Name;
     text += "\n";

@@ -3,6 +3,7 @@
 #include "host/HostDialogs.h"
 #include "host/HostLog.h"
 #include "host/HostNavigation.h"
+#include "host/HostProjects.h"
 #include "host/HostSettings.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/SysUtils.h"
@@ -111,9 +112,28 @@ HRESULT THostWorkspace::GetHandlerAddress(BSTR Name, BSTR* Address) {
     return S_OK;
 }
 
-HRESULT THostWorkspace::WorkspaceReserved03() { return NotImplemented("WorkspaceReserved03"); }
-HRESULT THostWorkspace::WorkspaceReserved04() { return NotImplemented("WorkspaceReserved04"); }
-HRESULT THostWorkspace::WorkspaceReserved05() { return NotImplemented("WorkspaceReserved05"); }
+HRESULT THostWorkspace::GetFocusedProject(IWorkspaceProject** Project) {
+    if (!Project) return E_POINTER;
+    *Project = FocusedHostProject();
+    if (*Project) (*Project)->AddRef();
+    return S_OK;
+}
+
+HRESULT THostWorkspace::GetProjectCount(int32_t* Count) {
+    if (!Count) return E_POINTER;
+    *Count = int32_t(HostProjects().size());
+    return S_OK;
+}
+
+HRESULT THostWorkspace::GetProject(int32_t Index, IWorkspaceProject** Project) {
+    if (!Project) return E_POINTER;
+    *Project = nullptr;
+    if (Index < 0 || size_t(Index) >= HostProjects().size()) return E_INVALIDARG;
+    *Project = HostProjects()[size_t(Index)].Get();
+    (*Project)->AddRef();
+    return S_OK;
+}
+
 HRESULT THostWorkspace::WorkspaceReserved06() { return NotImplemented("WorkspaceReserved06"); }
 HRESULT THostWorkspace::WorkspaceReserved07() { return NotImplemented("WorkspaceReserved07"); }
 HRESULT THostWorkspace::WorkspaceReserved08() { return NotImplemented("WorkspaceReserved08"); }

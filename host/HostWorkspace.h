@@ -10,9 +10,9 @@
 
 class THostWorkspace : public TImplements<TInterfacedObject, IHostWorkspace> {
 public:
-    HRESULT WorkspaceReserved03() override;
-    HRESULT WorkspaceReserved04() override;
-    HRESULT WorkspaceReserved05() override;
+    HRESULT GetFocusedProject(IWorkspaceProject** Project) override;
+    HRESULT GetProjectCount(int32_t* Count) override;
+    HRESULT GetProject(int32_t Index, IWorkspaceProject** Project) override;
     HRESULT WorkspaceReserved06() override;
     HRESULT WorkspaceReserved07() override;
     HRESULT WorkspaceReserved08() override;

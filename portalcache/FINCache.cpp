@@ -41,7 +41,7 @@ public:
     // snapshot holds twice.
     HRESULT RefreshExchangeRates(TPortalBoolean Wait, TPortalCallbackOf<IResult_GetFIN_ExchangeRates> Callback,
                                  void* Owner, IInterfaceList* CallData, uint8_t Option) override {
-        TFetch fetch = FetchAll(Rates(), "RefreshExchangeRates");
+        TFetch fetch = WithArguments(FetchAll(Rates(), "RefreshExchangeRates"), {NumberWord(Option)});
         fetch.FromStore = [Option] {
             if (Option & 3) TPortalLibrary::Instance().Sync({Rates()}, (Option & 2) != 0);
             return TPayloads{QueryResult(Rates(), AllRecords(Rates()))};

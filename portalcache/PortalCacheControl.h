@@ -49,6 +49,22 @@ struct IPortalCacheControl : IUnknown {
     // Answers the workspace's GUID. A store write as another process makes it.
     virtual HRESULT SetWorkspaceStorage(BSTR Workspace, BSTR AccountName, BSTR BucketName, BSTR KeyPrefix,
                                         BSTR PublicKey, BSTR PrivateKey, BSTR* GUID) = 0;  // 15
+    // Adds the records of a typed XML text as `DumpKind` writes it (one element per record, its
+    // kind by the element's name or xsi:type) with the GUIDs written there, in one write: every
+    // record or none. A record without a GUID in the store's form, a GUID the store holds, an
+    // element or field the kind does not have, a value that is not of its field's type or a
+    // reference to a record the store lacks fails it all with a message naming the line. A write
+    // as another process makes it. Answers the number of records added.
+    virtual HRESULT LoadRecords(BSTR Xml, int32_t* Added) = 0;  // 16
+};
+
+// Told of every request the caches and the portal take, as it is taken: its operation's name
+// ("RefreshULB_Universe") and its arguments as words separated by blanks (a word that is empty
+// or holds blanks or quotes in double quotes, with \" and \\ inside): a fetch's arguments in
+// the order the operation takes them, a write's the GUIDs of its records (or the GUIDs to delete).
+struct IPortalRequestObserver : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{3B8E5F21-6C47-4D9A-B1E0-92A7C4D8F613}");
+    virtual HRESULT RequestTaken(BSTR Operation, BSTR Arguments) = 0;  // 3
 };
 
 // Delivery modes of IPortalCacheTestHooks::SetDeliveryMode.
@@ -81,6 +97,11 @@ struct IPortalCacheTestHooks : IUnknown {
     // The next request of the write operation ("UpdateCategories") does its work but answers
     // only its first Records result records. A negative Records takes it back.
     virtual HRESULT SetShortAnswer(BSTR Operation, int32_t Records) = 0;  // 13
+    // The observer told of every request from now on (nil: none). Opening a store keeps it.
+    virtual HRESULT SetRequestObserver(IPortalRequestObserver* Observer) = 0;  // 14
+    // Hold 1: requests of the operation are taken and counted in flight, and nothing of them
+    // runs. Hold 0 lets them go on (an empty operation: every held one), as if just sent.
+    virtual HRESULT SetHold(BSTR Operation, TPortalBoolean Hold) = 0;  // 15
 };
 
 using TGetPortalCacheControlProc = HRESULT (*)(IPortalCacheControl** Control);

@@ -33,6 +33,7 @@ TFetch QueryContacts(std::u16string condition) {
     const int kind = KindIndex("PRT_Contact");
     TFetch fetch;
     fetch.Operation = "QueryContacts";
+    fetch.Arguments = RequestWords(std::vector<std::u16string>{condition});
     fetch.FromSnapshot = [kind, condition] {
         // A condition that cannot be read is told once, by the store's answer.
         try {

@@ -5,6 +5,7 @@
 #include "portalcache/PortalCaches.h"
 #include "portalcache/PortalControl.h"
 #include "portalcache/PortalLibrary.h"
+#include "portalcache/PortalLoad.h"
 #include "rtl/KorvexPortalService.h"
 #include "rtl/SystemXML.h"
 
@@ -197,6 +198,9 @@ public:
             },
             GUID);
     }
+    HRESULT LoadRecords(BSTR Xml, int32_t* Added) override {
+        return SafeCallBoundary([&] { *Added = portalcache::LoadRecords(WideString::FromBSTR(Xml).ToUtf8()); }, Added);
+    }
 
 };
 
@@ -275,6 +279,19 @@ public:
     HRESULT SetShortAnswer(BSTR Operation, int32_t Records) override {
         return SafeCallBoundary(
             [&] { Library().Hooks().SetShortAnswer(WideString::FromBSTR(Operation).ToUtf8(), Records); });
+    }
+    HRESULT SetRequestObserver(IPortalRequestObserver* Observer) override {
+        return SafeCallBoundary([&] { Library().SetRequestObserver(Observer); });
+    }
+    HRESULT SetHold(BSTR Operation, TPortalBoolean Hold) override {
+        return SafeCallBoundary([&] {
+            const std::string operation = WideString::FromBSTR(Operation).ToUtf8();
+            if (Hold && operation.empty()) throw EPortalStoreError("A hold names the operation it holds.");
+            if (Hold)
+                Library().Queue().Hold(operation);
+            else
+                Library().Queue().LetGo(operation);
+        });
     }
 
 };

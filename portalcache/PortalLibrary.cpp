@@ -1,5 +1,6 @@
 #include "portalcache/PortalLibrary.h"
 
+#include "platform/com/WideString.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/win/Clock.h"
 #include "platform/win/SpecialFolders.h"
@@ -78,6 +79,13 @@ std::string TPortalLibrary::DefaultStorePath() {
 double TPortalLibrary::NowUTC() {
     // OLE Automation dates count days from 1899-12-30; 1970-01-01 is day 25569.
     return double(velmora::win::UtcNowMs()) / 86400000.0 + 25569.0;
+}
+
+void TPortalLibrary::TellRequest(const TPortalRequest& request) {
+    if (!FObserver) return;
+    // Held while it is told: the observer may let itself go.
+    ComPtr<IPortalRequestObserver> observer = FObserver;
+    observer->RequestTaken(WideString(request.Operation()).c_bstr(), WideString(request.Arguments()).c_bstr());
 }
 
 void TPortalLibrary::Reset() {

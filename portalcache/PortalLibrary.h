@@ -5,6 +5,8 @@
 // The snapshot is read from the store when the store opens, except the lifecycle definitions
 // (stages, phases, actions), which come in with RefreshTypes or their fetches, as they do from
 // a portal. Fetches, queries and refreshes bring in what other processes wrote meanwhile.
+#include "platform/com/ComPtr.h"
+#include "portalcache/PortalCacheControl.h"
 #include "portalcache/PortalRequestQueue.h"
 #include "portalcache/PortalSnapshot.h"
 #include "portalcache/PortalStore.h"
@@ -75,6 +77,9 @@ public:
     int Seed();
     // A second connection to the store, as another process has; made on first use.
     TPortalStore& ExternalStore();
+    // Who is told of every request taken; it stays when a store opens.
+    void SetRequestObserver(IPortalRequestObserver* observer) { FObserver = observer; }
+    void TellRequest(const TPortalRequest& request);
 
     // The session. Signing in looks the user up among the PRT contacts by e-mail address or
     // contact name (the letters a to z in either case).
@@ -108,6 +113,7 @@ private:
     bool FDefaultTried = false;
     std::u16string FContactGUID;
     std::u16string FUserName;
+    ComPtr<IPortalRequestObserver> FObserver;
 };
 
 }  // namespace velmora::portalcache

@@ -123,7 +123,7 @@ TFetch MakeQuery(std::string operation, std::vector<const char*> kindNames, TSel
 }  // namespace
 
 TFetch QueryBriefDataForCategory(std::u16string category) {
-    return MakeQuery("GetDItemRevisionBriefDataForCategory",
+    return WithArguments(MakeQuery("GetDItemRevisionBriefDataForCategory",
                      {"ULB_DItemRevision", "ULB_DItem", "ULB_DItemDocument", "ULB_DocumentRevision", "ULB_InventoryItem"},
                      [category] {
                          TRecords revisions = Where("ULB_DItemRevision", {"CategoryGUID"}, category);
@@ -133,12 +133,12 @@ TFetch QueryBriefDataForCategory(std::u16string category) {
                              revisions, Named("ULB_DItem", Values("ULB_DItemRevision", revisions, {"DItemGUID"})), links,
                              Named("ULB_DocumentRevision", Values("ULB_DItemDocument", links, {"DocumentRevisionGUID"})),
                              Where("ULB_InventoryItem", {"DItemRevisionGUID"}, revisionGUIDs)};
-                     });
+                     }), {category});
 }
 
 TFetch QueryRevisionsAndDocumentsForWorkspace(std::u16string workspace, double since) {
     std::vector<const char*> kinds = {"ULB_DItemRevision", "ULB_DItem", "ULB_DItemDocument", "ULB_DocumentRevision"};
-    return MakeQuery("GetDItemRevisionsAndDocumentRevisionsForWorkspace", kinds, [workspace, since, kinds] {
+    return WithArguments(MakeQuery("GetDItemRevisionsAndDocumentRevisionsForWorkspace", kinds, [workspace, since, kinds] {
         std::vector<TRecords> lists;
         for (const char* kind : kinds) {
             TRecords owned = Where(kind, {"OwnerWorkspaceGUID"}, workspace);
@@ -151,22 +151,22 @@ TFetch QueryRevisionsAndDocumentsForWorkspace(std::u16string workspace, double s
             lists.push_back(std::move(owned));
         }
         return lists;
-    });
+    }), {workspace, NumberWord(since)});
 }
 
 TFetch QueryRevisionsForDItem(std::u16string item) {
-    return MakeQuery("GetDItemRevisionsForDItem", {"ULB_DItemRevision"}, [item] {
+    return WithArguments(MakeQuery("GetDItemRevisionsForDItem", {"ULB_DItemRevision"}, [item] {
         // The GUID of one of the item's revisions names the item as well.
         std::u16string itemGUID = item;
         if (!Snap().Find(Kind("ULB_DItem"), item))
             if (IPRT_Object* revision = Snap().Find(Kind("ULB_DItemRevision"), item))
                 itemGUID = Text("ULB_DItemRevision", revision, "DItemGUID");
         return std::vector<TRecords>{Where("ULB_DItemRevision", {"DItemGUID"}, itemGUID)};
-    });
+    }), {item});
 }
 
 TFetch QueryParametersAndDocumentsForRevision(std::u16string revision) {
-    return MakeQuery("GetParametersAndDocumentRevisionsForDItemRevision",
+    return WithArguments(MakeQuery("GetParametersAndDocumentRevisionsForDItemRevision",
                      {"ULB_DItemParameter", "ULB_ParameterKind", "ULB_DItemDocument", "ULB_DocumentRevision", "ULB_Document"},
                      [revision] {
                          TRecords parameters = Where("ULB_DItemParameter", {"DItemRevisionGUID"}, revision);
@@ -178,20 +178,20 @@ TFetch QueryParametersAndDocumentsForRevision(std::u16string revision) {
                              Named("ULB_ParameterKind", Values("ULB_DItemParameter", parameters, {"ParameterTypeGUID"})),
                              links, documentRevisions,
                              Named("ULB_Document", Values("ULB_DocumentRevision", documentRevisions, {"DocumentGUID"}))};
-                     });
+                     }), {revision});
 }
 
 TFetch QueryBomForRevision(std::u16string revision) {
-    return MakeQuery("GetBomParentsAndChildrenForDItemRevision", {"ULB_BomItem", "ULB_DItemRevision"}, [revision] {
+    return WithArguments(MakeQuery("GetBomParentsAndChildrenForDItemRevision", {"ULB_BomItem", "ULB_DItemRevision"}, [revision] {
         TRecords bom = Where("ULB_BomItem", {"ParentItemGUID", "ChildItemGUID"}, revision);
         TTextSet ends = Values("ULB_BomItem", bom, {"ParentItemGUID", "ChildItemGUID"});
         ends.erase(revision);
         return std::vector<TRecords>{bom, Named("ULB_DItemRevision", ends)};
-    });
+    }), {revision});
 }
 
 TFetch QuerySourcingForRevision(std::u16string revision) {
-    return MakeQuery("GetSourcingForDItemRevision",
+    return WithArguments(MakeQuery("GetSourcingForDItemRevision",
                      {"ULB_SourceRelationship", "ULB_SupplierItem", "ULB_Supplier", "ULB_SupplierItemDocument",
                       "ULB_DocumentRevision", "ULB_Document"},
                      [revision] {
@@ -206,42 +206,42 @@ TFetch QuerySourcingForRevision(std::u16string revision) {
                              Named("ULB_Supplier", Values("ULB_SupplierItem", supplierItems, {"SupplierGUID"})), attachments,
                              documentRevisions,
                              Named("ULB_Document", Values("ULB_DocumentRevision", documentRevisions, {"DocumentGUID"}))};
-                     });
+                     }), {revision});
 }
 
 TFetch QueryInventoryForRevision(std::u16string revision) {
-    return MakeQuery("GetInventoryForDItemRevision", {"ULB_InventoryItem", "ULB_Location"}, [revision] {
+    return WithArguments(MakeQuery("GetInventoryForDItemRevision", {"ULB_InventoryItem", "ULB_Location"}, [revision] {
         TRecords items = Where("ULB_InventoryItem", {"DItemRevisionGUID"}, revision);
         return std::vector<TRecords>{
             items, Named("ULB_Location", Values("ULB_InventoryItem", items, {"LocationGUID_Now", "LocationGUID_Next"}))};
-    });
+    }), {revision});
 }
 
 TFetch QueryRevisionsForRevision(std::u16string revision) {
-    return MakeQuery("GetDItemRevisionsForDItemRevision", {"ULB_DItem", "ULB_DItemRevision"}, [revision] {
+    return WithArguments(MakeQuery("GetDItemRevisionsForDItemRevision", {"ULB_DItem", "ULB_DItemRevision"}, [revision] {
         std::u16string item = Text("ULB_DItemRevision", Snap().Find(Kind("ULB_DItemRevision"), revision), "DItemGUID");
         TTextSet items;
         if (!item.empty()) items.insert(item);
         return std::vector<TRecords>{Named("ULB_DItem", items), Where("ULB_DItemRevision", {"DItemGUID"}, item)};
-    });
+    }), {revision});
 }
 
 TFetch QueryCategoriesAndFolders() {
-    return MakeQuery("GetAllCategoriesAndDocumentFolders", {"ULB_Category", "ULB_DocumentFolder"}, [] {
+    return WithArguments(MakeQuery("GetAllCategoriesAndDocumentFolders", {"ULB_Category", "ULB_DocumentFolder"}, [] {
         return std::vector<TRecords>{All("ULB_Category"), All("ULB_DocumentFolder")};
-    });
+    }), {});
 }
 
 TFetch QueryDocumentsForFolder(std::u16string folder) {
-    return MakeQuery("GetDocumentRevisionDataForDocumentFolder", {"ULB_Document", "ULB_DocumentRevision"}, [folder] {
+    return WithArguments(MakeQuery("GetDocumentRevisionDataForDocumentFolder", {"ULB_Document", "ULB_DocumentRevision"}, [folder] {
         TRecords revisions = Where("ULB_DocumentRevision", {"DocumentFolderGUID"}, folder);
         return std::vector<TRecords>{Named("ULB_Document", Values("ULB_DocumentRevision", revisions, {"DocumentGUID"})),
                                      revisions};
-    });
+    }), {folder});
 }
 
 TFetch QueryFoldersForWorkspaceOrParent(std::u16string workspace, std::u16string parent) {
-    return MakeQuery("GetDocumentFoldersForWorkspaceOrParentFolder", {"ULB_DocumentFolder"}, [workspace, parent] {
+    return WithArguments(MakeQuery("GetDocumentFoldersForWorkspaceOrParentFolder", {"ULB_DocumentFolder"}, [workspace, parent] {
         // With a parent, its subfolders; without, the workspace's top folders.
         if (!parent.empty()) return std::vector<TRecords>{Where("ULB_DocumentFolder", {"ParentDocumentFolderGUID"}, parent)};
         TRecords folders = Where("ULB_DocumentFolder", {"WorkspaceGUID", "OwnerWorkspaceGUID"}, workspace);
@@ -249,19 +249,19 @@ TFetch QueryFoldersForWorkspaceOrParent(std::u16string workspace, std::u16string
             return !Text("ULB_DocumentFolder", folder, "ParentDocumentFolderGUID").empty();
         });
         return std::vector<TRecords>{folders};
-    });
+    }), {workspace, parent});
 }
 
 TFetch QueryRevisionsForDocument(std::u16string document) {
-    return MakeQuery("GetDocumentRevisionsForDocument", {"ULB_DocumentRevision", "ULB_DocumentEditRecord"}, [document] {
+    return WithArguments(MakeQuery("GetDocumentRevisionsForDocument", {"ULB_DocumentRevision", "ULB_DocumentEditRecord"}, [document] {
         TRecords revisions = Where("ULB_DocumentRevision", {"DocumentGUID"}, document);
         return std::vector<TRecords>{revisions,
                                      Where("ULB_DocumentEditRecord", {"DocumentWorkingRevisionGUID"}, GUIDs(revisions))};
-    });
+    }), {document});
 }
 
 TFetch QueryDocumentRevisionUsage(std::u16string revision) {
-    return MakeQuery("GetDocumentRevisionUsage",
+    return WithArguments(MakeQuery("GetDocumentRevisionUsage",
                      {"ULB_DItemRevision", "ULB_DItemDocument", "ULB_DItem", "ULB_SupplierItem", "ULB_SupplierItemDocument",
                       "ULB_Supplier"},
                      [revision] {
@@ -275,38 +275,38 @@ TFetch QueryDocumentRevisionUsage(std::u16string revision) {
                              itemRevisions, links,
                              Named("ULB_DItem", Values("ULB_DItemRevision", itemRevisions, {"DItemGUID"})), supplierItems,
                              attachments, Named("ULB_Supplier", Values("ULB_SupplierItem", supplierItems, {"SupplierGUID"}))};
-                     });
+                     }), {revision});
 }
 
 TFetch QueryCategoryParameters(std::u16string category) {
-    return MakeQuery("GetCategoryParametersForCategory", {"ULB_CategoryParameter", "ULB_ParameterKind"}, [category] {
+    return WithArguments(MakeQuery("GetCategoryParametersForCategory", {"ULB_CategoryParameter", "ULB_ParameterKind"}, [category] {
         TRecords parameters = Where("ULB_CategoryParameter", {"CategoryGUID"}, category);
         return std::vector<TRecords>{
             parameters, Named("ULB_ParameterKind", Values("ULB_CategoryParameter", parameters, {"ParameterTypeGUID"}))};
-    });
+    }), {category});
 }
 
 TFetch QueryCategoriesForWorkspace(std::u16string workspace) {
-    return MakeQuery("GetCategoriesForWorkspace", {"ULB_Category"}, [workspace] {
+    return WithArguments(MakeQuery("GetCategoriesForWorkspace", {"ULB_Category"}, [workspace] {
         return std::vector<TRecords>{Where("ULB_Category", {"WorkspaceGUID", "OwnerWorkspaceGUID"}, workspace)};
-    });
+    }), {workspace});
 }
 
 TFetch QuerySubcategoriesAndRevisions(std::u16string category) {
-    return MakeQuery("GetSubcategoriesAndDItemRevisionsForCategory", {"ULB_Category", "ULB_DItemRevision"}, [category] {
+    return WithArguments(MakeQuery("GetSubcategoriesAndDItemRevisionsForCategory", {"ULB_Category", "ULB_DItemRevision"}, [category] {
         return std::vector<TRecords>{Where("ULB_Category", {"ParentCategoryGUID"}, category),
                                      Where("ULB_DItemRevision", {"CategoryGUID"}, category)};
-    });
+    }), {category});
 }
 
 TFetch QuerySupplierItemsForSupplier(std::u16string supplier) {
-    return MakeQuery("GetSupplierItemsForSupplier", {"ULB_SupplierItem"}, [supplier] {
+    return WithArguments(MakeQuery("GetSupplierItemsForSupplier", {"ULB_SupplierItem"}, [supplier] {
         return std::vector<TRecords>{Where("ULB_SupplierItem", {"SupplierGUID"}, supplier)};
-    });
+    }), {supplier});
 }
 
 TFetch QueryDocumentsForSupplierItem(std::u16string supplierItem) {
-    return MakeQuery("GetDocumentRevisionsForSupplierItem",
+    return WithArguments(MakeQuery("GetDocumentRevisionsForSupplierItem",
                      {"ULB_SupplierItemDocument", "ULB_DocumentRevision", "ULB_Document"}, [supplierItem] {
                          TRecords attachments = Where("ULB_SupplierItemDocument", {"SupplierItemGUID"}, supplierItem);
                          TRecords revisions = Named(
@@ -314,7 +314,7 @@ TFetch QueryDocumentsForSupplierItem(std::u16string supplierItem) {
                          return std::vector<TRecords>{
                              attachments, revisions,
                              Named("ULB_Document", Values("ULB_DocumentRevision", revisions, {"DocumentGUID"}))};
-                     });
+                     }), {supplierItem});
 }
 
 // --- locks ---
@@ -408,7 +408,7 @@ TFetch QueryLockDocumentRevision(bool lock, int32_t value, std::u16string revisi
         return answer();
     };
     fetch.NeedsSignIn = true;
-    return fetch;
+    return WithArguments(std::move(fetch), {lock ? u"1" : u"0", NumberWord(value), revision, NumberWord(time)});
 }
 
 // --- the whole library of a workspace ---
@@ -484,6 +484,7 @@ ComPtr<IUnknown> UniverseDeletions(const std::vector<std::vector<std::u16string>
 TFetch QueryUniverse(std::u16string workspace, bool full) {
     TFetch fetch;
     fetch.Operation = "RefreshULB_Universe";
+    fetch.Arguments = RequestWords(std::vector<std::u16string>{workspace, full ? u"1" : u"0"});
     fetch.FromSnapshot = [workspace] { return TPayloads{UniverseRecords(workspace), UniverseDeletions({}, true, {})}; };
     fetch.FromStore = [workspace, full] {
         TPortalLibrary& library = TPortalLibrary::Instance();

@@ -4,6 +4,8 @@
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
 
+#include <algorithm>
+
 namespace velmora::portalcache {
 
 namespace {
@@ -67,6 +69,10 @@ void TPortalRequestQueue::Submit(std::unique_ptr<TPortalRequest> request, bool w
         FStuck.push_back(std::move(request));
         return;
     }
+    if (std::find(FHeld.begin(), FHeld.end(), request->Operation()) != FHeld.end()) {
+        FHeldRequests.push_back(std::move(request));
+        return;
+    }
     TPending pending{std::move(request), 0};
     if (!wait) {
         Schedule(std::move(pending));
@@ -90,6 +96,23 @@ void TPortalRequestQueue::Submit(std::unique_ptr<TPortalRequest> request, bool w
         FStuck.push_back(std::move(pending.Request));
     else
         Finish(*pending.Request);
+}
+
+void TPortalRequestQueue::Hold(const std::string& operation) {
+    if (std::find(FHeld.begin(), FHeld.end(), operation) == FHeld.end()) FHeld.push_back(operation);
+}
+
+void TPortalRequestQueue::LetGo(const std::string& operation) {
+    std::erase_if(FHeld, [&](const std::string& held) { return operation.empty() || held == operation; });
+    // Those let go are posted in the order they were sent; none of them runs inside this call.
+    std::vector<std::unique_ptr<TPortalRequest>> held = std::move(FHeldRequests);
+    FHeldRequests.clear();
+    for (auto& request : held) {
+        if (operation.empty() || request->Operation() == operation)
+            Schedule(TPending{std::move(request), 0});
+        else
+            FHeldRequests.push_back(std::move(request));
+    }
 }
 
 void TPortalRequestQueue::Schedule(TPending pending) {
@@ -138,8 +161,10 @@ void TPortalRequestQueue::Shutdown() {
     // objects whose release calls back into the library.
     auto posted = std::move(FPosted);
     auto stuck = std::move(FStuck);
+    auto held = std::move(FHeldRequests);
     FPosted.clear();
     FStuck.clear();
+    FHeldRequests.clear();
     FInFlight.clear();
 }
 

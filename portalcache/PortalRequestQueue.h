@@ -33,12 +33,16 @@ public:
 
     // The operation's name ("AddBomItems"), for the in-flight counts.
     const std::string& Operation() const { return FOperation; }
+    // Its arguments as the request observer is told them.
+    const std::string& Arguments() const { return FArguments; }
+    void SetArguments(std::string arguments) { FArguments = std::move(arguments); }
     int Steps() const { return FSteps; }
     // Does step `step` (from 0) and calls the completion routine with its answer.
     virtual void RunStep(int step) = 0;
 
 private:
     std::string FOperation;
+    std::string FArguments;
     int FSteps;
 };
 
@@ -59,6 +63,10 @@ public:
     uint32_t Latency() const { return FLatencyMs; }
     void SetMode(TDeliveryMode mode) { FMode = mode; }
     TDeliveryMode Mode() const { return FMode; }
+    // Requests of a held operation are taken, counted in flight, and kept until it is let go;
+    // then they run as if just sent. Letting go of "" lets go of every operation.
+    void Hold(const std::string& operation);
+    void LetGo(const std::string& operation);
 
     // Drops every request not yet finished, so nothing more is delivered; requests sent
     // afterwards are dropped as well until Resume.
@@ -89,6 +97,8 @@ private:
     uint64_t FNextId = 1;
     std::map<uint64_t, TPending> FPosted;
     std::vector<std::unique_ptr<TPortalRequest>> FStuck;
+    std::vector<std::string> FHeld;
+    std::vector<std::unique_ptr<TPortalRequest>> FHeldRequests;
     std::unordered_map<std::string, int> FInFlight;
     uint32_t FLatencyMs = 0;
     TDeliveryMode FMode = TDeliveryMode::Normal;

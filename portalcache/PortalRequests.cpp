@@ -5,8 +5,44 @@
 #include "rtl/RT_StringUtils.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace velmora::portalcache {
+
+std::string RequestWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) text += ' ';
+        if (!word.empty() && word.find_first_of(" \t\r\n\"\\") == std::string::npos) {
+            text += word;
+            continue;
+        }
+        text += '"';
+        for (char c : word) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
+}
+
+std::string RequestWords(const std::vector<std::u16string>& words) {
+    std::vector<std::string> texts;
+    for (const std::u16string& word : words) texts.push_back(rtl::Utf16ToUtf8(word));
+    return RequestWords(texts);
+}
+
+std::u16string NumberWord(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? rtl::Utf8ToUtf16(std::string_view(text, size_t(end - text))) : u"?";
+}
+
+TFetch WithArguments(TFetch fetch, const std::vector<std::u16string>& words) {
+    fetch.Arguments = RequestWords(words);
+    return fetch;
+}
 
 TPayloads StoreAnswer(const TFetch& fetch) {
     TPortalLibrary& library = TPortalLibrary::Instance();
@@ -25,7 +61,9 @@ HRESULT SubmitRequest(TPortalBoolean wait, const std::function<std::unique_ptr<T
         TPortalLibrary& library = TPortalLibrary::Instance();
         // Opened before the request is queued, so that a failure to open shows in its answer.
         library.Store();
-        library.Queue().Submit(make(), wait != 0);
+        std::unique_ptr<TPortalRequest> request = make();
+        if (request) library.TellRequest(*request);
+        library.Queue().Submit(std::move(request), wait != 0);
     });
 }
 

@@ -40,7 +40,18 @@ struct TFetch {
     std::function<TPayloads(const std::string& message)> Failed;
     // Reads are allowed to a signed-out user (the portal's public answers); writes are not.
     bool NeedsSignIn = false;
+    // As the request observer is told them (RequestWords).
+    std::string Arguments;
 };
+
+// Words separated by blanks; one that is empty or holds blanks or quotes goes in double quotes,
+// with \" and \\ inside.
+std::string RequestWords(const std::vector<std::string>& words);
+std::string RequestWords(const std::vector<std::u16string>& words);
+// A number as an argument word: the shortest text that reads back as the same value.
+std::u16string NumberWord(double value);
+// The fetch with its arguments.
+TFetch WithArguments(TFetch fetch, const std::vector<std::u16string>& words);
 
 // The store's answer to a fetch, or its failure.
 TPayloads StoreAnswer(const TFetch& fetch);
@@ -50,7 +61,9 @@ class TFetchRequest : public TPortalRequest {
 public:
     TFetchRequest(TFetch fetch, TPortalCallbackOf<P...> callback, void* owner, IInterfaceList* callData)
         : TPortalRequest(fetch.Operation, 2), FFetch(std::move(fetch)), FCallback(callback), FOwner(owner),
-          FCallData(callData) {}
+          FCallData(callData) {
+        SetArguments(FFetch.Arguments);
+    }
 
     void RunStep(int step) override {
         if (step == 0)
@@ -73,7 +86,11 @@ public:
     TWriteRequest(TWriteBatch batch, TPerform perform, TPortalCallbackOf<TResult> callback, void* owner,
                   IInterfaceList* callData)
         : TPortalRequest(batch.Operation, 1), FBatch(std::move(batch)), FPerform(perform), FCallback(callback),
-          FOwner(owner), FCallData(callData) {}
+          FOwner(owner), FCallData(callData) {
+        std::vector<std::string> guids;
+        for (const TStoreRow& row : FBatch.Rows) guids.push_back(row.GUID);
+        SetArguments(RequestWords(guids));
+    }
 
     void RunStep(int) override {
         ComPtr<TResult> result = FPerform(FBatch);

@@ -460,12 +460,15 @@ struct IClient : IUnknown {
     virtual HRESULT ClientReserved75() = 0;                                                  // 75
 };
 
+struct IWorkspaceProject;  // RT_WorkspaceProjects.h
+
 // The interface of the host's workspace manager, from the export "GetWorkspace" of "Halvane.DLL".
 struct IHostWorkspace : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{D37DB496-8D48-4B1E-B02A-826841A6C66A}");
-    virtual HRESULT WorkspaceReserved03() = 0;  // 3
-    virtual HRESULT WorkspaceReserved04() = 0;  // 4
-    virtual HRESULT WorkspaceReserved05() = 0;  // 5
+    // The project with the focus; nil when none has it.
+    virtual HRESULT GetFocusedProject(IWorkspaceProject** Project) = 0;          // 3
+    virtual HRESULT GetProjectCount(int32_t* Count) = 0;                         // 4
+    virtual HRESULT GetProject(int32_t Index, IWorkspaceProject** Project) = 0;  // 5
     virtual HRESULT WorkspaceReserved06() = 0;  // 6
     virtual HRESULT WorkspaceReserved07() = 0;  // 7
     virtual HRESULT WorkspaceReserved08() = 0;  // 8

@@ -46,6 +46,22 @@ RECT DeflateShadowRect(const RECT& r) { return RECT{r.left + 4, r.top + 4, r.rig
 void CaptureScreenRect(TBitmap& bitmap, const RECT& rect) {
     bitmap.SetSize(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
     if (bitmap.Empty()) return;
+    // Only the rectangle is read: the screen with its overlay's opaque pixels on top, as a
+    // capture of the whole screen shows it.
+    const velmora::gdi::TPixelAccess base = velmora::gdi::BitmapPixels(velmora::gdi::GetScreenSurface());
+    const velmora::gdi::TPixelAccess over = velmora::gdi::BitmapPixels(velmora::gdi::GetScreenOverlay());
+    const velmora::gdi::TPixelAccess dst = velmora::gdi::BitmapPixels(bitmap.Handle());
+    if (base && over && dst && dst.BitCount == 32 && over.Width == base.Width && over.Height == base.Height) {
+        const int left = std::max<int>(rect.left, 0), right = std::min<int>(rect.right + 1, base.Width);
+        const int top = std::max<int>(rect.top, 0), bottom = std::min<int>(rect.bottom + 1, base.Height);
+        for (int y = top; y < bottom; ++y) {
+            const uint32_t* b = base.Row(y);
+            const uint32_t* o = over.Row(y);
+            uint32_t* d = dst.Row(y - rect.top) - rect.left;
+            for (int x = left; x < right; ++x) d[x] = ((o[x] >> 24) ? o[x] : b[x]) | 0xFF000000u;
+        }
+        return;
+    }
     HBITMAP screen = velmora::gdi::CaptureScreen();
     HDC screenDC = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(screenDC, screen);
@@ -56,9 +72,16 @@ void CaptureScreenRect(TBitmap& bitmap, const RECT& rect) {
 }
 
 uint32_t ScalePixel(uint32_t pixel, long double factor) {
-    auto scale = [factor](uint32_t channel) {
-        const long double v = std::nearbyint(static_cast<long double>(channel) * factor);
-        return uint32_t(std::clamp<long double>(v, 0, 255));
+    // Round half to even by hand: nearbyint on long double costs hundreds of nanoseconds, and a
+    // hint's shadow scales thousands of pixels.
+    auto scale = [factor](uint32_t channel) -> uint32_t {
+        const long double v = static_cast<long double>(channel) * factor;
+        if (!(v > 0)) return 0;  // negative, zero or NaN
+        if (v >= 255) return 255;
+        uint32_t whole = uint32_t(v);
+        const long double rest = v - whole;
+        if (rest > 0.5L || (rest == 0.5L && (whole & 1))) ++whole;
+        return std::min<uint32_t>(whole, 255);
     };
     return (scale((pixel >> 16) & 0xFF) << 16) | (scale((pixel >> 8) & 0xFF) << 8) | scale(pixel & 0xFF);
 }

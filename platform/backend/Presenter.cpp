@@ -115,7 +115,16 @@ bool ScriptPointOf(const TWords& a, size_t first, TControl*& control, POINT& scr
     if (a.size() > first + 1) {
         int x = 0, y = 0;
         if (!ParseScriptNumber(a[first], x, error) || !ParseScriptNumber(a[first + 1], y, error)) return false;
-        if (x < 0 || y < 0 || x >= control->Width() || y >= control->Height()) {
+        // A form's points may lie on its frame and caption too (negative or beyond the client area).
+        RECT area{0, 0, control->Width(), control->Height()};
+        auto* asForm = dynamic_cast<TCustomForm*>(control);
+        if (asForm && asForm->HandleAllocated()) {
+            RECT window;
+            GetWindowRect(asForm->Handle(), &window);
+            const POINT origin = control->ClientToScreen(POINT{0, 0});
+            area = RECT{window.left - origin.x, window.top - origin.y, window.right - origin.x, window.bottom - origin.y};
+        }
+        if (x < area.left || y < area.top || x >= area.right || y >= area.bottom) {
             error = a[first] + " " + a[first + 1] + " lies outside " + a[0] + " (" + std::to_string(control->Width()) +
                     " x " + std::to_string(control->Height()) + ")";
             return false;

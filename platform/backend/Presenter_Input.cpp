@@ -3,8 +3,10 @@
 #include "platform/backend/PresenterInternal.h"
 #include "platform/gdi/Surface.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Menus.h"
 #include "platform/win/WindowSystem.h"
 
 #include <algorithm>
@@ -178,7 +180,28 @@ bool Pixel(const TWords& a, std::string& e) {
     return true;
 }
 
+// The items of the open menu's deepest level: the caption, then "disabled" and "checked" where
+// they hold ("-" for a separator).
+bool MenuItems(std::string& e) {
+    const std::vector<TMenuItem*> levels = vcl::OpenMenuLevels();
+    if (!vcl::ActivePopupMenu() || levels.empty()) {
+        e = "no menu is open";
+        return false;
+    }
+    const TMenuItem* level = levels.back();
+    for (int i = 0; i < level->Count(); ++i) {
+        const TMenuItem* item = level->Items(i);
+        if (!item->Visible()) continue;
+        std::string line = std::to_string(i) + " " + item->Caption();
+        if (!item->Enabled()) line += " disabled";
+        if (item->Checked()) line += " checked";
+        WritePresenterLine(line);
+    }
+    return true;
+}
+
 bool Items(const TWords& a, std::string& e) {
+    if (SameText(a[0], "menu")) return MenuItems(e);
     TControl* control = FindControlByPath(a[0], e);
     if (!control) return false;
     std::vector<std::string> items;
@@ -337,7 +360,7 @@ void AddInputCommands(std::vector<TPresenterCommand>& commands) {
         {"wheel", "CONTROL NOTCHES", "turns the mouse wheel over a control (negative: down, towards the user)", Wheel},
         {"pixel", "CONTROL X Y COLOUR",
          "fails unless the screen shows COLOUR (clHighlight, $00404020) at X Y of the control", Pixel},
-        {"items", "CONTROL", "prints the items of a list or combo box, one line each: index and text", Items},
+        {"items", "CONTROL | menu", "prints the items of a list or combo box, or of the open menu (menu), one line each: index and text", Items},
         {"drop", "CONTROL FILE...", "drops files on the middle of a control, as a file manager does", Drop},
     };
     for (const TCommandRow& row : rows)

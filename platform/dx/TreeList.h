@@ -31,6 +31,7 @@ constexpr UINT WM_TREELIST_LAYOUT = WM_APP + 0x7D1;
 constexpr UINT WM_TREELIST_FREEEDITORS = WM_APP + 0x7D2;
 
 class TdxInplaceEdit;
+class TdxCellEditor;
 
 class TdxTreeList : public TCustomControl {
 public:
@@ -277,11 +278,11 @@ public:
     bool PostEditor();
     // Esc: the editor closes, nothing is stored or raised.
     void CancelEditor();
-    TdxInplaceEdit* InplaceEditor() const { return FEditor; }
+    TdxCellEditor* InplaceEditor() const { return FEditor; }
     TdxTreeListNode* EditingNode() const { return FEditNode; }
     // From the editor: a key that ends or leaves the edit, and the loss of its focus.
     void EditorKey(WORD key, TShiftState shift);
-    void EditorLostFocus(TdxInplaceEdit* editor, HWND newFocus);
+    void EditorLostFocus(TdxCellEditor* editor, HWND newFocus);
     // A click or Space on a check cell: flips checked and unchecked, raises OnToggleClick.
     void ToggleCheck(TdxTreeListNode* node, TdxTreeListColumn* column);
 
@@ -465,11 +466,11 @@ private:
     TdxTreeListColumn* FocusedEditColumn();
     void CloseEditor();
     void FreeRetiredEditors();
-    TdxInplaceEdit* FEditor = nullptr;
+    TdxCellEditor* FEditor = nullptr;
     TdxTreeListNode* FEditNode = nullptr;
     TdxTreeListColumn* FEditColumn = nullptr;
     std::u16string FEditOriginal;
-    std::vector<TdxInplaceEdit*> FRetiredEditors;
+    std::vector<TdxCellEditor*> FRetiredEditors;
     bool FOpeningEditor = false;
     bool FSwallowSpace = false;
     bool FClosingByFocus = false;

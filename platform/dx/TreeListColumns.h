@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-class TdxInplaceEdit;
+class TdxCellEditor;
 struct TdxCellDisplaySettings;
 
 class TdxTreeListColumn : public TComponent {
@@ -98,10 +98,10 @@ public:
     TNotifyEvent OnChange;
     TdxTreeListValidateEvent OnValidate;
     // The editor of a cell of this column (nil: none), made while CurrentNode is the cell's node.
-    virtual TdxInplaceEdit* CreateEditor(TComponent* owner);
+    virtual TdxCellEditor* CreateEditor(TComponent* owner);
     // Hands the editor the column's settings: read-only, handlers, character case, maximum length.
-    virtual void PrepareEditor(TdxInplaceEdit& editor);
-    virtual void LoadEditorValue(TdxInplaceEdit& editor, TdxTreeListNode* node);
+    virtual void PrepareEditor(TdxCellEditor& editor);
+    virtual void LoadEditorValue(TdxCellEditor& editor, TdxTreeListNode* node);
     // Writes a committed value into the node (at the data index in force).
     virtual void StoreValue(TdxTreeListNode* node, const std::u16string& value);
 
@@ -165,7 +165,7 @@ public:
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
     // Check cells flip instead of opening an editor.
-    TdxInplaceEdit* CreateEditor(TComponent* owner) override { return nullptr; }
+    TdxCellEditor* CreateEditor(TComponent* owner) override { return nullptr; }
     std::string ValueChecked() const { return FValueChecked; }
     void SetValueChecked(const std::string& value);
     std::string ValueUnchecked() const { return FValueUnchecked; }
@@ -190,8 +190,8 @@ public:
     ~TdxTreeListImageColumn() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
-    TdxInplaceEdit* CreateEditor(TComponent* owner) override;
-    void PrepareEditor(TdxInplaceEdit& editor) override;
+    TdxCellEditor* CreateEditor(TComponent* owner) override;
+    void PrepareEditor(TdxCellEditor& editor) override;
     TStrings* Values() const { return FValues.get(); }
     TStrings* ImageIndexes() const { return FImageIndexes.get(); }
     TStrings* Descriptions() const { return FDescriptions.get(); }
@@ -224,8 +224,8 @@ public:
     explicit TdxTreeListSpinColumn(TComponent* owner);
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
-    TdxInplaceEdit* CreateEditor(TComponent* owner) override;
-    void PrepareEditor(TdxInplaceEdit& editor) override;
+    TdxCellEditor* CreateEditor(TComponent* owner) override;
+    void PrepareEditor(TdxCellEditor& editor) override;
     double MinValue() const { return FMinValue; }
     void SetMinValue(double value) { FMinValue = value; }
     double MaxValue() const { return FMaxValue; }
@@ -245,9 +245,12 @@ public:
     ~TdxTreeListPickColumn() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
-    TdxInplaceEdit* CreateEditor(TComponent* owner) override;
-    void PrepareEditor(TdxInplaceEdit& editor) override;
+    TdxCellEditor* CreateEditor(TComponent* owner) override;
+    void PrepareEditor(TdxCellEditor& editor) override;
     TStrings* Items() const { return FItems.get(); }
+    // The rows its drop-down list shows.
+    int DropDownRows() const { return FDropDownRows; }
+    void SetDropDownRows(int value) { FDropDownRows = value < 1 ? 1 : value; }
     void SetItemsSorted(bool value);
     bool ItemsSorted() const { return FItemsSorted; }
     bool CaseSensitive() const { return FCaseSensitive; }
@@ -257,6 +260,7 @@ private:
     std::unique_ptr<TStringList> FItems;
     bool FItemsSorted = false;
     bool FCaseSensitive = false;
+    int FDropDownRows = 8;
 };
 
 class TdxTreeListDateColumn : public TdxTreeListColumn {

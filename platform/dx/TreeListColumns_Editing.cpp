@@ -10,29 +10,29 @@
 
 namespace {
 // The library's editor of the kind when the tree asks for wide editing and one is registered.
-TdxInplaceEdit* WideEditor(TdxTreeListColumn& column, TdxWideEditorKind kind, TComponent* owner) {
+TdxCellEditor* WideEditor(TdxTreeListColumn& column, TdxWideEditorKind kind, TComponent* owner) {
     if (!column.TreeList() || !column.TreeList()->EnableUnicodeSupport()) return nullptr;
     const TdxInplaceEditFactory& factory = WideInplaceEditor(kind);
     return factory ? factory(owner) : nullptr;
 }
 }  // namespace
 
-TdxInplaceEdit* TdxTreeListColumn::CreateEditor(TComponent* owner) {
-    if (TdxInplaceEdit* wide = WideEditor(*this, wekText, owner)) return wide;
+TdxCellEditor* TdxTreeListColumn::CreateEditor(TComponent* owner) {
+    if (TdxCellEditor* wide = WideEditor(*this, wekText, owner)) return wide;
     return new TdxInplaceTreeListTextEdit(owner);
 }
 
-void TdxTreeListColumn::PrepareEditor(TdxInplaceEdit& editor) {
-    editor.SetReadOnly(editor.ReadOnly() || FReadOnly);
+void TdxTreeListColumn::PrepareEditor(TdxCellEditor& editor) {
+    editor.SetEditorReadOnly(editor.EditorReadOnly() || FReadOnly);
     editor.OnEditChange = OnChange;
     editor.OnValidate = OnValidate;
-    editor.SetCharCase(FCharCase);
-    editor.SetMaxLength(FMaxLength);
+    editor.SetEditorCharCase(FCharCase);
+    editor.SetEditorMaxLength(FMaxLength);
     editor.SetOemConvert(FOEMConvert);
-    if (FTreeList) editor.Font().Assign(FParentFont ? &FTreeList->Font() : &FFont);
+    if (FTreeList) editor.EditorControl().Font().Assign(FParentFont ? &FTreeList->Font() : &FFont);
 }
 
-void TdxTreeListColumn::LoadEditorValue(TdxInplaceEdit& editor, TdxTreeListNode* node) {
+void TdxTreeListColumn::LoadEditorValue(TdxCellEditor& editor, TdxTreeListNode* node) {
     editor.SetEditingText(CellValue(node));
 }
 
@@ -42,46 +42,43 @@ void TdxTreeListColumn::StoreValue(TdxTreeListNode* node, const std::u16string& 
 
 // ---- Spin ----
 
-TdxInplaceEdit* TdxTreeListSpinColumn::CreateEditor(TComponent* owner) { return new TdxInplaceTreeListSpinEdit(owner); }
+TdxCellEditor* TdxTreeListSpinColumn::CreateEditor(TComponent* owner) { return new TdxInplaceTreeListSpinEdit(owner); }
 
-void TdxTreeListSpinColumn::PrepareEditor(TdxInplaceEdit& editor) {
+void TdxTreeListSpinColumn::PrepareEditor(TdxCellEditor& editor) {
     TdxTreeListColumn::PrepareEditor(editor);
     if (auto* spin = dynamic_cast<TdxInplaceTreeListSpinEdit*>(&editor)) spin->SetRange(FMinValue, FMaxValue, FIncrement);
 }
 
 // ---- Pick ----
 
-TdxInplaceEdit* TdxTreeListPickColumn::CreateEditor(TComponent* owner) {
-    if (TdxInplaceEdit* wide = WideEditor(*this, wekPick, owner)) return wide;
+TdxCellEditor* TdxTreeListPickColumn::CreateEditor(TComponent* owner) {
+    if (TdxCellEditor* wide = WideEditor(*this, wekPick, owner)) return wide;
     return new TdxInplaceTreeListPickEdit(owner);
 }
 
-void TdxTreeListPickColumn::PrepareEditor(TdxInplaceEdit& editor) {
+void TdxTreeListPickColumn::PrepareEditor(TdxCellEditor& editor) {
     TdxTreeListColumn::PrepareEditor(editor);
-    auto* pick = dynamic_cast<TdxInplaceDropDownEdit*>(&editor);
-    if (!pick) return;
-    std::vector<TdxDropDownItem>& items = pick->Items();
-    items.clear();
+    std::vector<std::u16string> items;
     items.reserve(size_t(FItems->Count()));
-    for (int i = 0; i < FItems->Count(); ++i) items.push_back(TdxDropDownItem{velmora::rtl::Utf8ToUtf16(FItems->Strings(i)), -1, {}});
+    for (int i = 0; i < FItems->Count(); ++i) items.push_back(velmora::rtl::Utf8ToUtf16(FItems->Strings(i)));
     if (FItemsSorted) {
         const bool caseSensitive = FCaseSensitive;
-        std::stable_sort(items.begin(), items.end(), [caseSensitive](const TdxDropDownItem& a, const TdxDropDownItem& b) {
-            const std::string x = velmora::rtl::Utf16ToUtf8(a.Value), y = velmora::rtl::Utf16ToUtf8(b.Value);
+        std::stable_sort(items.begin(), items.end(), [caseSensitive](const std::u16string& a, const std::u16string& b) {
+            const std::string x = velmora::rtl::Utf16ToUtf8(a), y = velmora::rtl::Utf16ToUtf8(b);
             return (caseSensitive ? AnsiCompareStr(x, y) : AnsiCompareText(x, y)) < 0;
         });
     }
-    pick->SetCaseSensitive(FCaseSensitive);
+    editor.SetPickList(items, FCaseSensitive, FDropDownRows);
 }
 
 // ---- Image ----
 
-TdxInplaceEdit* TdxTreeListImageColumn::CreateEditor(TComponent* owner) {
-    if (TdxInplaceEdit* wide = WideEditor(*this, wekDropDown, owner)) return wide;
+TdxCellEditor* TdxTreeListImageColumn::CreateEditor(TComponent* owner) {
+    if (TdxCellEditor* wide = WideEditor(*this, wekDropDown, owner)) return wide;
     return new TdxInplaceTreeListImageEdit(owner);
 }
 
-void TdxTreeListImageColumn::PrepareEditor(TdxInplaceEdit& editor) {
+void TdxTreeListImageColumn::PrepareEditor(TdxCellEditor& editor) {
     TdxTreeListColumn::PrepareEditor(editor);
     auto* list = dynamic_cast<TdxInplaceDropDownEdit*>(&editor);
     if (!list) return;

@@ -56,14 +56,30 @@ void TdxInplaceEdit::Change() {
     DoChange();
 }
 
-void TdxInplaceEdit::DoChange() {
+void TdxCellEditor::DoChange() {
     if (FLoading || FChangeLock > 0) return;
     FIsModified = true;
-    if (OnEditChange) OnEditChange(this);
+    if (OnEditChange) OnEditChange(&EditorControl());
 }
 
-std::u16string TdxInplaceEdit::Oem(std::u16string text) const {
-    if (!FOemConvert || text.empty()) return text;
+bool TdxCellEditor::PassKeyToTree(WORD& key, TShiftState shift) {
+    if (!FTreeList || WantsKey(key, shift)) return false;
+    const bool tab = key == VK_TAB && FTreeList->Options().Contains(aoTabThrough) && !shift.Contains(ssCtrl);
+    if (key == VK_RETURN || key == VK_ESCAPE || tab || (IsNavigationKey(key) && !shift.Contains(ssAlt))) {
+        TdxTreeList* tree = FTreeList;
+        const WORD pressed = std::exchange(key, WORD(0));
+        tree->EditorKey(pressed, shift);
+        return true;
+    }
+    return false;
+}
+
+void TdxCellEditor::FocusLost(HWND newFocus) {
+    if (FTreeList) FTreeList->EditorLostFocus(this, newFocus);
+}
+
+std::u16string TdxCellEditor::Oem(std::u16string text) const {
+    if (!OemConvert() || text.empty()) return text;
     std::string oem(text.size(), '\0');
     CharToOemBuffW(text.data(), oem.data(), uint32_t(text.size()));
     OemToCharBuffW(oem.data(), text.data(), uint32_t(text.size()));
@@ -110,15 +126,7 @@ void TdxInplaceEdit::SelectAllText() { SelectAll(); }
 // Navigation keys and Tab leave the editor for the tree, which commits first; Enter commits and
 // Esc cancels.
 void TdxInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
-    if (FTreeList && !WantsKey(key, shift)) {
-        const bool tab = key == VK_TAB && FTreeList->Options().Contains(aoTabThrough) && !shift.Contains(ssCtrl);
-        if (key == VK_RETURN || key == VK_ESCAPE || tab || (IsNavigationKey(key) && !shift.Contains(ssAlt))) {
-            TdxTreeList* tree = FTreeList;
-            const WORD pressed = std::exchange(key, WORD(0));
-            tree->EditorKey(pressed, shift);
-            return;
-        }
-    }
+    if (PassKeyToTree(key, shift)) return;
     TCustomEdit::KeyDown(key, shift);
 }
 
@@ -139,7 +147,7 @@ void TdxInplaceEdit::Dispatch(TMessage& message) {
         case WM_KILLFOCUS: {
             TCustomEdit::Dispatch(message);
             // The focus went elsewhere (not to a list of this editor): the edit ends as a commit.
-            if (FTreeList) FTreeList->EditorLostFocus(this, reinterpret_cast<HWND>(message.WParam));
+            FocusLost(reinterpret_cast<HWND>(message.WParam));
             return;
         }
         default:
@@ -249,6 +257,13 @@ int TdxInplaceDropDownEdit::FindItem(const std::u16string& text) const {
             return int(i);
     }
     return -1;
+}
+
+void TdxInplaceDropDownEdit::SetPickList(const std::vector<std::u16string>& items, bool caseSensitive, int) {
+    FItems.clear();
+    FItems.reserve(items.size());
+    for (const std::u16string& item : items) FItems.push_back(TdxDropDownItem{item, -1, {}});
+    FCaseSensitive = caseSensitive;
 }
 
 void TdxInplaceDropDownEdit::SetItemIndex(int index) {

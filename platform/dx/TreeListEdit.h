@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-class TdxInplaceEdit : public TCustomEdit {
+// What the tree asks of the editor of a cell, whatever control it is: the tree's own editors
+// below keep it through TdxInplaceEdit, and the control library's wide-text editors keep it too.
+class TdxCellEditor {
 public:
-    explicit TdxInplaceEdit(TComponent* owner);
-    ~TdxInplaceEdit() override;
-    static const TClassInfo Class;
-    const TClassInfo& ClassType() const override { return Class; }
+    // The editor's window, which the tree places, shows, focuses and frees.
+    virtual TWinControl& EditorControl() = 0;
 
     // The tree the editor works for (set when the tree opens it).
     TdxTreeList* TreeList() const { return FTreeList; }
@@ -39,28 +39,32 @@ public:
     TdxTreeListValidateEvent OnValidate;
     bool OemConvert() const { return FOemConvert; }
     void SetOemConvert(bool value) { FOemConvert = value; }
+    virtual bool EditorReadOnly() const = 0;
+    virtual void SetEditorReadOnly(bool value) = 0;
+    virtual void SetEditorCharCase(TEditCharCase value) = 0;
+    virtual void SetEditorMaxLength(int value) = 0;
+    virtual void ClearEditorUndo() = 0;
+    // A pick column's list: its items (sorted as it says), the case rule of lookups and the rows
+    // the drop-down shows. Editors without a list ignore it.
+    virtual void SetPickList(const std::vector<std::u16string>& items, bool caseSensitive, int dropDownRows) {}
 
     // ---- The contract ----
     // Unless loading or under the change lock: set modified and run the change handler.
     virtual void DoChange();
-    bool IsModified() const { return FIsModified; }
+    virtual bool IsModified() const { return FIsModified; }
     virtual void SetIsModified(bool value) { FIsModified = value; }
-    virtual std::u16string GetEditingText();
+    virtual std::u16string GetEditingText() = 0;
     // Sets the text without marking it modified; a different text repaints.
-    virtual void SetEditingText(const std::u16string& text);
+    virtual void SetEditingText(const std::u16string& text) = 0;
     // The whole text selected, the caret at its end.
-    virtual void SelectAllText();
+    virtual void SelectAllText() = 0;
     virtual bool IsTextEditor() const { return true; }
     // Holds the change notification off while code changes the text.
     void LockChange() { ++FChangeLock; }
     void UnlockChange() { --FChangeLock; }
+    bool ChangeLocked() const { return FChangeLock > 0; }
     bool Loading() const { return FLoading; }
     void SetLoading(bool value) { FLoading = value; }
-
-    // A cell of a column using this kind of editor, drawn while no editor is open over it: the
-    // value as stored (no character case, no password) through the tree's text painter. False
-    // when the cell has no room for text. When measuring, stores the text's height and lines.
-    static bool DrawCell(TdxTreeList& tree, TdxEditCellViewData& data);
 
     // The value the commit stores: the editor may correct it (a spin editor clamps it).
     virtual std::u16string CommitValue() { return GetEditingText(); }
@@ -68,19 +72,50 @@ public:
     virtual bool WantsKey(WORD key, TShiftState shift) { return false; }
 
 protected:
-    void Change() override;
-    void KeyDown(WORD& key, TShiftState shift) override;
-    void KeyPress(char16_t& key) override;
-    void Dispatch(TMessage& message) override;
-
-private:
+    ~TdxCellEditor() = default;
     // The text as the OEM code page keeps it, while OEM conversion is on.
     std::u16string Oem(std::u16string text) const;
+    // Navigation keys and Tab leave the editor for the tree, which commits first; Enter commits
+    // and Esc cancels. True (the key cleared) when the tree took the key.
+    bool PassKeyToTree(WORD& key, TShiftState shift);
+    // The focus went elsewhere (not to a list of this editor): the edit ends as a commit.
+    void FocusLost(HWND newFocus);
+
+private:
     TdxTreeList* FTreeList = nullptr;
     bool FOemConvert = false;
     bool FIsModified = false;
     bool FLoading = false;
     int FChangeLock = 0;
+};
+
+class TdxInplaceEdit : public TCustomEdit, public TdxCellEditor {
+public:
+    explicit TdxInplaceEdit(TComponent* owner);
+    ~TdxInplaceEdit() override;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+    TWinControl& EditorControl() override { return *this; }
+    bool EditorReadOnly() const override { return ReadOnly(); }
+    void SetEditorReadOnly(bool value) override { SetReadOnly(value); }
+    void SetEditorCharCase(TEditCharCase value) override { SetCharCase(value); }
+    void SetEditorMaxLength(int value) override { SetMaxLength(value); }
+    void ClearEditorUndo() override { ClearUndo(); }
+    std::u16string GetEditingText() override;
+    void SetEditingText(const std::u16string& text) override;
+    void SelectAllText() override;
+
+    // A cell of a column using this kind of editor, drawn while no editor is open over it: the
+    // value as stored (no character case, no password) through the tree's text painter. False
+    // when the cell has no room for text. When measuring, stores the text's height and lines.
+    static bool DrawCell(TdxTreeList& tree, TdxEditCellViewData& data);
+
+protected:
+    void Change() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char16_t& key) override;
+    void Dispatch(TMessage& message) override;
 };
 
 // The editor of text and date columns.
@@ -146,6 +181,7 @@ public:
     void SetItemIndex(int index);
     TdxDropDownList* List() const { return FList.get(); }
     bool WantsKey(WORD key, TShiftState shift) override { return DroppedDown(); }
+    void SetPickList(const std::vector<std::u16string>& items, bool caseSensitive, int dropDownRows) override;
     static constexpr int DropDownRows = 8;
     static constexpr int ButtonWidth = 16;
 
@@ -224,6 +260,6 @@ private:
 // With EnableUnicodeSupport on, text, drop-down and pick columns make their editors from these
 // process-wide slots; an empty slot keeps the tree's own editor.
 enum TdxWideEditorKind { wekText, wekDropDown, wekPick };
-using TdxInplaceEditFactory = std::function<TdxInplaceEdit*(TComponent* Owner)>;
+using TdxInplaceEditFactory = std::function<TdxCellEditor*(TComponent* Owner)>;
 void SetWideInplaceEditor(TdxWideEditorKind kind, TdxInplaceEditFactory factory);
 const TdxInplaceEditFactory& WideInplaceEditor(TdxWideEditorKind kind);

@@ -44,7 +44,7 @@ void TdxTreeList::ShowEditor() {
     MakeNodeVisible(node);
     // The column decides the editor and its settings while the node is its current one.
     column->SetCurrentNode(node);
-    TdxInplaceEdit* editor = nullptr;
+    TdxCellEditor* editor = nullptr;
     try {
         editor = column->CreateEditor(this);
         if (editor) {
@@ -55,7 +55,7 @@ void TdxTreeList::ShowEditor() {
         }
     } catch (...) {
         column->SetCurrentNode(nullptr);
-        if (editor) editor->Free();
+        if (editor) editor->EditorControl().Free();
         throw;
     }
     column->SetCurrentNode(nullptr);
@@ -66,17 +66,18 @@ void TdxTreeList::ShowEditor() {
     FEditOriginal = column->CellValue(node);
     editor->SetTreeList(this);
     editor->SetIsModified(false);
-    editor->ClearUndo();
+    editor->ClearEditorUndo();
     RECT r = CellRect(node, column);
-    editor->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    editor->SetParent(this);
-    editor->SetVisible(true);
-    if (CanFocus()) editor->SetFocus();
+    TWinControl& control = editor->EditorControl();
+    control.SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    control.SetParent(this);
+    control.SetVisible(true);
+    if (CanFocus()) control.SetFocus();
     editor->SelectAllText();
 }
 
 bool TdxTreeList::PostEditor() {
-    TdxInplaceEdit* editor = FEditor;
+    TdxCellEditor* editor = FEditor;
     if (!editor) return true;
     TdxTreeListNode* node = FEditNode;
     TdxTreeListColumn* column = FEditColumn;
@@ -101,21 +102,21 @@ void TdxTreeList::CancelEditor() { CloseEditor(); }
 void TdxTreeList::HideEditor() { PostEditor(); }
 
 void TdxTreeList::CloseEditor() {
-    TdxInplaceEdit* editor = std::exchange(FEditor, nullptr);
+    TdxCellEditor* editor = std::exchange(FEditor, nullptr);
     FEditNode = nullptr;
     FEditColumn = nullptr;
     if (!editor) return;
-    const bool hadFocus = editor->Focused();
+    const bool hadFocus = editor->EditorControl().Focused();
     editor->SetTreeList(nullptr);
-    editor->SetVisible(false);
+    editor->EditorControl().SetVisible(false);
     FRetiredEditors.push_back(editor);
     if (HandleAllocated()) PostMessage(Handle(), WM_TREELIST_FREEEDITORS, 0, 0);
     if (hadFocus && CanFocus()) SetFocus();
 }
 
 void TdxTreeList::FreeRetiredEditors() {
-    std::vector<TdxInplaceEdit*> editors = std::exchange(FRetiredEditors, {});
-    for (TdxInplaceEdit* e : editors) e->Free();
+    std::vector<TdxCellEditor*> editors = std::exchange(FRetiredEditors, {});
+    for (TdxCellEditor* e : editors) e->EditorControl().Free();
 }
 
 void TdxTreeList::EditorKey(WORD key, TShiftState shift) {
@@ -133,7 +134,7 @@ void TdxTreeList::EditorKey(WORD key, TShiftState shift) {
     }
 }
 
-void TdxTreeList::EditorLostFocus(TdxInplaceEdit* editor, HWND newFocus) {
+void TdxTreeList::EditorLostFocus(TdxCellEditor* editor, HWND newFocus) {
     if (editor != FEditor || FClosingByFocus) return;
     FClosingByFocus = true;
     // A refused value leaves the editor open even so.

@@ -425,9 +425,9 @@ void TdxTreeList::KeyPress(char16_t& key) {
         const char16_t typed = std::exchange(key, char16_t(0));
         const bool opening = !FEditor;
         if (opening) ShowEditor();
-        if (FEditor && FEditor->HandleAllocated() && FEditor->IsTextEditor() && !FEditor->ReadOnly()) {
+        if (FEditor && FEditor->EditorControl().HandleAllocated() && FEditor->IsTextEditor() && !FEditor->EditorReadOnly()) {
             if (opening) FEditor->SelectAllText();
-            SendMessage(FEditor->Handle(), WM_CHAR, WPARAM(typed), 0);
+            SendMessage(FEditor->EditorControl().Handle(), WM_CHAR, WPARAM(typed), 0);
         }
         return;
     }

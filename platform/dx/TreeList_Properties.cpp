@@ -117,6 +117,7 @@ void PickColumnProperties(TPropertyList& l) {
     l.StringList<T>("Items", &T::Items);
     l.Bool<T>("DropDownSorted", &T::ItemsSorted, &T::SetItemsSorted);
     l.Bool<T>("CaseSensitive", &T::CaseSensitive, &T::SetCaseSensitive);
+    l.Int<T>("DropDownRows", &T::DropDownRows, &T::SetDropDownRows);
 }
 
 struct TRegistration {

@@ -67,7 +67,7 @@ RECT RectToDevice(HDC dc, const RECT& r) {
 
 // The device area of the DC: its bitmap in device coordinates.
 RECT DeviceBounds(HDC dc) {
-    TBitmapObject* b = TargetOf(dc);
+    TBitmapObject* b = PeekTargetOf(dc);
     if (!b) return RECT{};
     return RECT{-dc->Origin.x, -dc->Origin.y, b->Width - dc->Origin.x, b->Height - dc->Origin.y};
 }
@@ -94,7 +94,13 @@ namespace velmora::gdi {
 
 bool IsLiveDC(HDC dc) { return dc && LiveDCs().count(dc) != 0; }
 
-TBitmapObject* TargetOf(HDC dc) { return IsLiveDC(dc) ? AsBitmap(dc->S.Bitmap) : nullptr; }
+TBitmapObject* TargetOf(HDC dc) {
+    if (!IsLiveDC(dc)) return nullptr;
+    if (dc->ScreenOverlay && !dc->ScreenComposed) ComposeScreenUnderOverlay(dc);
+    return AsBitmap(dc->S.Bitmap);
+}
+
+TBitmapObject* PeekTargetOf(HDC dc) { return IsLiveDC(dc) ? AsBitmap(dc->S.Bitmap) : nullptr; }
 
 bool TMapping::Invert(TMapping& out) const {
     const double det = M11 * M22 - M12 * M21;
@@ -141,7 +147,7 @@ RECT LogicalRectToSurface(HDC dc, const RECT& r) {
 }
 
 TRegion EffectiveClip(HDC dc) {
-    TBitmapObject* b = TargetOf(dc);
+    TBitmapObject* b = PeekTargetOf(dc);
     if (!b) return TRegion();
     TRegion r(RECT{0, 0, b->Width, b->Height});
     if (dc->Visible) r.Intersect(*dc->Visible);
@@ -225,6 +231,7 @@ HDC CreateCompatibleDC(HDC dc) {
 
 BOOL DeleteDC(HDC dc) {
     if (!IsLiveDC(dc)) return FALSE;
+    EndScreenComposition(dc);
     LiveDCs().erase(dc);
     auto unselect = [dc](const TDCState& s) {
         if (auto* b = AsBitmap(s.Bitmap); b && b->SelectedInto == dc) b->SelectedInto = nullptr;
@@ -464,7 +471,7 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
 
 int GetDeviceCaps(HDC dc, int index) {
     if (!IsLiveDC(dc)) return 0;
-    TBitmapObject* b = TargetOf(dc);
+    TBitmapObject* b = PeekTargetOf(dc);
     switch (index) {
         case HORZRES: return b ? b->Width : 0;
         case VERTRES: return b ? b->Height : 0;

@@ -166,12 +166,23 @@ struct HDC__ {
     POINT Origin;
     std::optional<velmora::gdi::TRegion> Visible;
     int Dpi = 96;
+    // A DC of the screen: its first drawing composes the windows under the overlay it draws on,
+    // so that what it reads (copies, blends, inversions) is the screen as seen.
+    bool ScreenOverlay = false;
+    bool ScreenComposed = false;
 };
 
 namespace velmora::gdi {
 
 bool IsLiveDC(HDC dc);
+// The bitmap drawing on the DC reads and writes (a screen DC composes the screen first).
 TBitmapObject* TargetOf(HDC dc);
+// The same without composing: for what only asks for the target's size or depth.
+TBitmapObject* PeekTargetOf(HDC dc);
+// The screen DC's composition (ScreenReads.cpp).
+void ComposeScreenUnderOverlay(HDC dc);
+void EndScreenComposition(HDC dc);
+bool ScreenComposed();
 
 // Logical to device mapping of a DC (world transform, window and viewport origins).
 struct TMapping {

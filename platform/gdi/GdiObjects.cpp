@@ -270,7 +270,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     if (!IsLiveDC(dc)) return nullptr;
-    TBitmapObject* target = TargetOf(dc);
+    TBitmapObject* target = PeekTargetOf(dc);
     const int depth = (dc->Kind == TDCKind::Memory && target && target->BitCount == 1) ? 1 : 32;
     return NewBitmap(width, height, depth);
 }

@@ -88,10 +88,20 @@ HBITMAP GetScreenOverlay() {
     return Screen().Overlay;
 }
 
-HDC CreateScreenOverlayDC() { return CreateSurfaceDC(GetScreenOverlay(), POINT{0, 0}, nullptr); }
+HDC CreateScreenOverlayDC() {
+    HDC dc = CreateSurfaceDC(GetScreenOverlay(), POINT{0, 0}, nullptr);
+    if (dc) dc->ScreenOverlay = true;
+    return dc;
+}
 
 void ClearScreenOverlay() {
     TPixelAccess px = BitmapPixels(Screen().Overlay);
+    // While a screen DC holds the composed screen, cleared means the windows again.
+    if (ScreenComposed()) {
+        TPixelAccess base = BitmapPixels(Screen().Surface);
+        for (int y = 0; y < px.Height; ++y) std::copy(base.Row(y), base.Row(y) + px.Width, px.Row(y));
+        return;
+    }
     for (int y = 0; y < px.Height; ++y) std::fill(px.Row(y), px.Row(y) + px.Width, 0u);
 }
 
@@ -100,10 +110,12 @@ HBITMAP CaptureScreen() {
     const TScreen& s = Screen();
     HBITMAP out = CreateSurfaceBitmap(s.Width, s.Height);
     TPixelAccess dst = BitmapPixels(out), base = BitmapPixels(s.Surface), over = BitmapPixels(s.Overlay);
+    // A screen DC at work holds the whole screen in the overlay (inversions may clear its alpha).
+    const bool composed = ScreenComposed();
     for (int y = 0; y < s.Height; ++y)
         for (int x = 0; x < s.Width; ++x) {
             const uint32_t o = over.At(x, y);
-            dst.Row(y)[x] = (o >> 24) ? (o | 0xFF000000u) : (base.At(x, y) | 0xFF000000u);
+            dst.Row(y)[x] = (composed || (o >> 24)) ? (o | 0xFF000000u) : (base.At(x, y) | 0xFF000000u);
         }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/win/DCFlags.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
@@ -559,7 +560,7 @@ HWND TControl::GetParentHandle() { return FParent ? FParent->Handle() : nullptr;
 HDC TControl::GetDeviceContext(HWND& windowHandle) {
     if (!FParent) throw EInvalidOperation("Control '" + Name() + "' has no parent window");
     windowHandle = FParent->Handle();
-    HDC dc = GetDCEx(windowHandle, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    HDC dc = GetDCEx(windowHandle, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_USESTYLE);
     SetViewportOrgEx(dc, FLeft, FTop, nullptr);
     IntersectClipRect(dc, 0, 0, FWidth, FHeight);
     return dc;

@@ -2,18 +2,12 @@
 // current cursor (which the presenter shows) and the show count.
 #include "platform/gdi/Resources.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/IconInternal.h"
 #include "platform/win/WindowInternal.h"
 #include "platform/win/WindowSystem.h"
 
 #include <map>
 #include <memory>
-
-struct HICON__ {
-    uintptr_t StandardId = 0;
-    HMODULE Module = nullptr;
-    std::string Name;
-    bool Icon = false;
-};
 
 namespace velmora::win {
 namespace {
@@ -109,8 +103,14 @@ int ShowCursor(BOOL show) { return show ? ++Cursors().ShowCount : --Cursors().Sh
 
 // Shared cursors and icons live as long as the process.
 BOOL DestroyCursor(HCURSOR cursor) { return cursor ? TRUE : FALSE; }
-BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }
-HICON CopyIcon(HICON icon) { return icon; }
+BOOL DestroyIcon(HICON icon) {
+    if (icon && icon->Created) FreeCreatedIcon(icon);
+    return icon ? TRUE : FALSE;
+}
+HICON CopyIcon(HICON icon) {
+    if (!icon || !icon->Created) return icon;
+    return CopyCreatedIcon(icon);
+}
 
 BOOL MessageBeep(UINT type) {
     ++Cursors().Beeps;

@@ -1,5 +1,6 @@
 #include "platform/win/HookPoints.h"
 
+#include "platform/win/DCFlags.h"
 #include "platform/win/WinUser.h"
 
 #include <cstring>
@@ -33,7 +34,7 @@ bool WriteHookPoint(void* address, const void* buffer, size_t count) {
     return true;
 }
 
-HDC SystemGetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW); }
+HDC SystemGetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW | DCX_USESTYLE); }
 
 TGetWindowDCRoutine GetWindowDCRoutine = &SystemGetWindowDC;
 

@@ -1,7 +1,9 @@
 // Painting: update regions and their coalescing, device contexts of windows over the pictures
 // of their top-level windows, window regions, scrolling, locked updates and the composed screen.
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/ScreenReads.h"
 #include "platform/gdi/Surface.h"
+#include "platform/win/DCFlags.h"
 #include "platform/win/WindowInternal.h"
 #include "platform/win/WindowSystem.h"
 #include "platform/win/HookPoints.h"
@@ -159,7 +161,7 @@ HDC MakeDC(TWindow* w, unsigned flags, const TRgn* limit, bool paint) {
 
 unsigned DCFlagsOf(const TWindow* w, DWORD dcx) {
     unsigned flags = (dcx & DCX_WINDOW) ? 0u : unsigned(vfClient);
-    if ((w->Style & WS_CLIPCHILDREN) || (dcx & DCX_CLIPCHILDREN)) flags |= vfClipChildren;
+    if (((dcx & DCX_USESTYLE) && (w->Style & WS_CLIPCHILDREN)) || (dcx & DCX_CLIPCHILDREN)) flags |= vfClipChildren;
     if (dcx & DCX_CLIPSIBLINGS) flags |= vfClipSiblings;
     if (dcx & DCX_LOCKWINDOWUPDATE) flags |= vfIgnoreLock;
     if ((dcx & DCX_PARENTCLIP) || (w->Class && (w->Class->Style & CS_PARENTDC))) flags |= vfParentClip;
@@ -364,12 +366,11 @@ HBITMAP WindowSurface(HWND topLevel) {
     return w && w->IsTopLevel() ? w->Surface : nullptr;
 }
 
-HBITMAP ComposeScreen() {
-    ProcessPaintMessages();
+namespace {
+
+// The top-level windows as they are drawn now, onto the screen surface.
+HBITMAP ComposeWindows() {
     const RECT screen = VirtualScreenRect();
-    const SIZE size = gdi::GetScreenSize();
-    if (size.cx != screen.right - screen.left || size.cy != screen.bottom - screen.top)
-        gdi::SetScreenSize(screen.right - screen.left, screen.bottom - screen.top);
     HBITMAP surface = gdi::GetScreenSurface();
     gdi::TPixelAccess dst = gdi::BitmapPixels(surface);
     const COLORREF desk = GetSysColor(COLOR_DESKTOP);
@@ -395,6 +396,31 @@ HBITMAP ComposeScreen() {
         }
     }
     return surface;
+}
+
+// A screen DC composes the windows without painting first: it may be drawing inside a paint.
+void ComposeWindowsForScreenDC() {
+    const RECT screen = VirtualScreenRect();
+    const SIZE size = gdi::GetScreenSize();
+    if (size.cx == screen.right - screen.left && size.cy == screen.bottom - screen.top) ComposeWindows();
+}
+
+const bool ScreenComposerInstalled = (gdi::SetScreenComposer(&ComposeWindowsForScreenDC), true);
+
+}  // namespace
+
+// The screen's pictures take the size of the monitors.
+void FitScreenToMonitors() {
+    const RECT screen = VirtualScreenRect();
+    const SIZE size = gdi::GetScreenSize();
+    if (size.cx != screen.right - screen.left || size.cy != screen.bottom - screen.top)
+        gdi::SetScreenSize(screen.right - screen.left, screen.bottom - screen.top);
+}
+
+HBITMAP ComposeScreen() {
+    ProcessPaintMessages();
+    FitScreenToMonitors();
+    return ComposeWindows();
 }
 
 }  // namespace velmora::win
@@ -488,7 +514,7 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
     const RECT box = w->Update.Empty() ? RECT{} : w->Update.Bounds();
     if (rect) *rect = box;
     if (erase && w->EraseNeeded && !w->Update.Empty()) {
-        HDC dc = GetDCEx(hwnd, w->Update.Handle(), DCX_INTERSECTRGN);
+        HDC dc = GetDCEx(hwnd, w->Update.Handle(), DCX_INTERSECTRGN | DCX_USESTYLE);
         w->EraseNeeded = false;
         SendTo(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         ReleaseDC(hwnd, dc);
@@ -533,7 +559,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     const POINT o = OriginInTopLevel(w, true);
     TRgn limit = area;
     limit.Offset(o.x, o.y);
-    HDC dc = MakeDC(w, DCFlagsOf(w, 0), &limit, true);
+    HDC dc = MakeDC(w, DCFlagsOf(w, DCX_USESTYLE), &limit, true);
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
     paint->rcPaint = area.Empty() ? RECT{} : area.Bounds();
@@ -575,7 +601,11 @@ void AfterPaintMessage() { EndPassIfIdle(); }
 // ---- Device contexts ----
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
-    if (!hwnd) return velmora::gdi::CreateScreenOverlayDC();
+    if (!hwnd) {
+        // Sized before the DC is made: a drawing DC composes the windows onto the screen.
+        FitScreenToMonitors();
+        return velmora::gdi::CreateScreenOverlayDC();
+    }
     TWindow* w = FindWindowOf(hwnd);
     if (!w) return nullptr;
     std::unique_ptr<TRgn> limit;
@@ -593,7 +623,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     return MakeDC(w, DCFlagsOf(w, flags), limit.get(), false);
 }
 
-HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
+HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_USESTYLE); }
 
 // A hook point, so that printing can take the frames drawn through it into its own DC.
 HDC GetWindowDC(HWND hwnd) { return velmora::win::GetWindowDCRoutine(hwnd); }

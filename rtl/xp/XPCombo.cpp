@@ -88,13 +88,15 @@ void TXPPopupListBox::ItemAdded() {
 void TXPPopupListBox::ShowAt(int x, int y) {
     TXPCustomComboBox* combo = Combo();
     if (!combo) return;
-    FSavedShowHint = combo->ShowHint();
-    FSavedParentShowHint = combo->ParentShowHint();
-    combo->SetShowHint(false);
+    if (FSilencesHints) {
+        FSavedShowHint = combo->ShowHint();
+        FSavedParentShowHint = combo->ParentShowHint();
+        combo->SetShowHint(false);
+    }
     SetParentFont(true);
     if (combo->HotTrack() && Font().Style().Contains(fsUnderline)) Font().SetStyle(Font().Style() - TFontStyles{fsUnderline});
     HandleNeeded();
-    const bool classic = GetXPThemeMode() == 0;
+    const bool classic = combo->EditThemeMode() == 0;
     const int width = combo->AutoDropWidth() ? combo->DropWidth() : combo->Width();
     // The width first: whether the horizontal bar shows depends on it.
     SetBounds(x, y, width, Height());
@@ -312,6 +314,7 @@ void TXPPopupListBox::CloseUp(bool accept) {
         }
         --combo->ChangeLock();
     }
+    if (!FSilencesHints) return;
     combo->SetShowHint(FSavedShowHint);
     if (FSavedParentShowHint) combo->SetParentShowHint(true);
 }

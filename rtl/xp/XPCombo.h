@@ -41,6 +41,8 @@ protected:
     void DestroyWnd() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void ItemAdded() override;
+    // Whether the combo box's hints are off while the list shows.
+    bool FSilencesHints = true;
 
 private:
     void Hook();
@@ -114,7 +116,9 @@ public:
     const std::u16string& SearchText() const { return FSearchText; }
     // The list's width for the items: the widest item (measured once until the items or the
     // font change), the scroll bar when needed and the frames.
-    int DropWidth();
+    virtual int DropWidth();
+    // The screen point of the list's top-left corner.
+    virtual POINT DropDownCorner();
     // The list's current item after a text was searched for (see the characters); false when no
     // item starts with it.
     bool AutoCompleteFind(const std::u16string& s);

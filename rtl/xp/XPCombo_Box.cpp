@@ -132,7 +132,7 @@ int TXPCustomComboBox::DropWidth() {
             widest = std::max(widest, GetItemWidth(i));
         FWidestItem = widest;
     }
-    const bool classic = GetXPThemeMode() == 0;
+    const bool classic = EditThemeMode() == 0;
     int width = FWidestItem;
     if (FListBox->Count() > FDropDownCount) width += XPPalette.ButtonSize;
     width += (GetSystemMetrics(SM_CXBORDER) + 3 - (classic ? 1 : 0)) * 2;
@@ -166,11 +166,7 @@ void TXPCustomComboBox::SetDroppedDown(bool show) {
         DropDown();
         if (!FDroppedDown) return;  // OnDropDown closed it again
         TakeFocus();
-        POINT p = ClientToScreen(POINT{0, Height()});
-        if (GetXPThemeMode() == 0) {
-            p.x -= GetSystemMetrics(SM_CXEDGE);
-            p.y -= GetSystemMetrics(SM_CYEDGE);
-        }
+        const POINT p = DropDownCorner();
         FListBox->ShowAt(p.x, p.y);
     } else {
         FListBox->CloseUp(false);
@@ -179,6 +175,15 @@ void TXPCustomComboBox::SetDroppedDown(bool show) {
     }
     Invalidate();
     if (!FDroppedDown) CloseUp();
+}
+
+POINT TXPCustomComboBox::DropDownCorner() {
+    POINT p = ClientToScreen(POINT{0, Height()});
+    if (EditThemeMode() == 0) {
+        p.x -= GetSystemMetrics(SM_CXEDGE);
+        p.y -= GetSystemMetrics(SM_CYEDGE);
+    }
+    return p;
 }
 
 void TXPCustomComboBox::TakeFocus() {
@@ -208,7 +213,7 @@ void TXPCustomComboBox::SyncListToText() { FListBox->SetItemIndexQuietly(FListBo
 
 TBitmap* TXPCustomComboBox::GetButtonGlyph(TXPEditButton* button) {
     if (button == FButton2) return XPEditGlyphs::Ellipsis();
-    return GetXPThemeMode() == 0 ? XPEditGlyphs::StdComboArrow() : XPEditGlyphs::ComboArrow();
+    return EditThemeMode() == 0 ? XPEditGlyphs::StdComboArrow() : XPEditGlyphs::ComboArrow();
 }
 
 void TXPCustomComboBox::ButtonClick() {

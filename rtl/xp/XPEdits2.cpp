@@ -171,6 +171,8 @@ void TCustomXPEdit::CreateWnd() {
     AdjustHeight();
 }
 
+int TCustomXPEdit::EditThemeMode() const { return GetXPThemeMode(); }
+
 // ---- Text ----
 
 std::string TCustomXPEdit::GetText() const { return rtl::Utf16ToUtf8(GetWideText()); }

@@ -96,6 +96,9 @@ public:
     // Raises OnChange unless loading or locked.
     virtual void Change();
 
+    // The look the edit draws in: the library's theme mode, unless a descendant keeps one look.
+    virtual int EditThemeMode() const;
+
     // ---- Text ----
     std::string GetText() const override;
     std::u16string GetWideText() const;

@@ -186,7 +186,7 @@ void TCustomXPButtonEdit::DrawButtonFrame(TXPEditButton* button) {
     TCanvas& canvas = button->Canvas();
     RECT r = button->ClientRect();
     const int state = button->GetButtonState();
-    if (GetXPThemeMode() == 0) {
+    if (EditThemeMode() == 0) {
         UINT flags = DFCS_BUTTONPUSH | DFCS_ADJUSTRECT;
         if (state == 4) flags |= DFCS_INACTIVE;
         if (button->Hot()) flags |= DFCS_HOT;
@@ -205,7 +205,7 @@ void TCustomXPButtonEdit::DrawButtonGlyph(TXPEditButton* button, const RECT& r) 
     const int w = glyph->Width() / 2, h = glyph->Height();
     int x = r.left + (r.right - r.left - w) / 2;
     int y = r.top + (r.bottom - r.top - h) / 2;
-    if (GetXPThemeMode() == 0 && button->GetButtonState() == 3) {
+    if (EditThemeMode() == 0 && button->GetButtonState() == 3) {
         ++x;
         ++y;
     }

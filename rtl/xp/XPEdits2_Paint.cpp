@@ -101,7 +101,7 @@ bool TCustomXPEdit::TransparentEditHookInstalled() { return Transparents().Hook 
 RECT TCustomXPEdit::GetEditRect() {
     RECT r = ClientRect();
     InflateRect(&r, -(FBorderWidth + FMargin), -(FBorderWidth + FMargin));
-    if (GetXPThemeMode() != 0) r.bottom -= 2;
+    if (EditThemeMode() != 0) r.bottom -= 2;
     return r;
 }
 
@@ -264,7 +264,7 @@ void TCustomXPEdit::DestroyEditCaret() {
 
 void TCustomXPEdit::CreateParams(TCreateParams& params) {
     TXPCustomControl::CreateParams(params);
-    if (GetXPThemeMode() == 0 && FBorderStyle == bsSingle && !FTransparent) {
+    if (EditThemeMode() == 0 && FBorderStyle == bsSingle && !FTransparent) {
         if (Ctl3D())
             params.ExStyle |= WS_EX_CLIENTEDGE;
         else
@@ -278,7 +278,7 @@ void TCustomXPEdit::AdjustHeight() {
     if (!HandleAllocated()) return;
     FTextHeight = GetTextHeight();
     int h = (FBorderWidth + FMargin) * 2 + FTextHeight + 2;
-    if (GetXPThemeMode() == 0 && !FTransparent && FBorderStyle != bsNone) h += Ctl3D() ? 2 * GetSystemMetrics(SM_CYEDGE) : 2;
+    if (EditThemeMode() == 0 && !FTransparent && FBorderStyle != bsNone) h += Ctl3D() ? 2 * GetSystemMetrics(SM_CYEDGE) : 2;
     if (FAutoSize || FHeight < h) SetHeight(h);
     Invalidate();
 }
@@ -405,7 +405,7 @@ void TCustomXPEdit::Invalidate() {
 
 void TCustomXPEdit::EditColours(TColor& background, TColor& frame, TColor& selText, TColor& selBackground,
                                 TColor& text) {
-    const bool classic = GetXPThemeMode() == 0;
+    const bool classic = EditThemeMode() == 0;
     const bool focused = HandleAllocated() && GetFocus() == Handle();
     const bool showSelection = focused || !FHideSelection;
     if (Enabled()) {

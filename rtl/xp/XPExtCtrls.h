@@ -107,6 +107,16 @@ private:
     TTimer* FRepeatTimer = nullptr;
 };
 
+// ---- Screen animations ----
+// A focus rectangle zooming from From to To in Steps steps, Interval ms apart, drawn on the
+// screen; a second pass removes the trail, so the screen ends as it was. Steps 0 or below draws
+// nothing; a negative Interval counts as 0.
+void AnimateFocusRects(const RECT& from, const RECT& to, int steps, int interval);
+// A snapshot of Control moving from From to To on the screen, fading in (or out when Hiding),
+// one frame every Interval ms; every frame is taken away again, so the screen ends as it was and
+// the caller shows or hides the control afterwards. Steps 0 or below draws nothing.
+void AnimateFade(TWinControl* control, bool hiding, const RECT& from, const RECT& to, int steps, int interval);
+
 // ---- TXPSplitter ----
 // Count dots of 3 x 3 pixels at a pitch of 4, centred in a row (or a column when Vertical).
 void DrawSplitterNotch(TCanvas& canvas, int width, int height, int count, bool vertical);

@@ -56,8 +56,16 @@ TXPCustomGroupBox::TXPCustomGroupBox(TComponent* owner) : TXPCustomControl(owner
 
 void TXPCustomGroupBox::AdjustClientRect(RECT& rect) {
     TXPCustomControl::AdjustClientRect(rect);
-    Canvas().Font().Assign(&Font());
-    rect.top += Canvas().TextHeight("0");
+    // A box still without a window (inside a frame whose form file is being read, before the frame
+    // has a parent) measures its caption on a bitmap: its own canvas would need the window.
+    if (HandleAllocated()) {
+        Canvas().Font().Assign(&Font());
+        rect.top += Canvas().TextHeight("0");
+    } else {
+        TBitmap measure;
+        measure.Canvas().Font().Assign(&Font());
+        rect.top += measure.Canvas().TextHeight("0");
+    }
     InflateRect(&rect, -1, -1);
     if (Ctl3D()) InflateRect(&rect, -1, -1);
 }

@@ -1,6 +1,7 @@
 #include "rtl/xp/XPSplit.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/PatternBitmap.h"
 #include "platform/vcl/TypInfo.h"
 #include "rtl/xp/XPUtils.h"
 
@@ -64,7 +65,10 @@ TXPSectionSplitter::TXPSectionSplitter(TComponent* owner) : TGraphicControl(owne
     SetCursor(crVSplit);
 }
 
-TXPSectionSplitter::~TXPSectionSplitter() { UnhookKeys(); }
+TXPSectionSplitter::~TXPSectionSplitter() {
+    UnhookKeys();
+    ReleaseLineDC();
+}
 
 void TXPSectionSplitter::SetTransparent(bool value) {
     if (FTransparent == value) return;
@@ -111,7 +115,19 @@ void TXPSectionSplitter::MouseDown(TMouseButton button, TShiftState shift, int x
             if (auto* section = dynamic_cast<TXPCustomSection*>(FParent->Controls(i)))
                 section->SetSavedHeight(section->Height());
     FSplitPos = FTop + (y - FDownPos.y);
+    if (FParent && DrawsLines()) {
+        // The panel's own DC, over its sections and clipped only by its siblings.
+        FLineDC = GetDCEx(FParent->Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
+        if (FResizeStyle == rsPattern) {
+            FBrush = CreatePatternBrush(AllocPatternBitmap(clBlack, clWhite)->Handle());
+            FPrevBrush = SelectObject(FLineDC, FBrush);
+        }
+    }
     HookKeys();
+    if (DrawsLines()) {
+        PreviewLayout();
+        DrawLines();
+    }
 }
 
 void TXPSectionSplitter::MouseMove(TShiftState shift, int x, int y) {
@@ -119,16 +135,57 @@ void TXPSectionSplitter::MouseMove(TShiftState shift, int x, int y) {
     if (!FSizing || !shift.Contains(ssLeft)) return;
     int newPos = FTop + (y - FDownPos.y);
     if (!CanResize(newPos)) return;
+    if (DrawsLines() && FLineVisible) DrawLines();
     FSplitPos = newPos;
-    // Every style re-lays the panel live; the line and pattern previews are not drawn here.
-    UpdateSize();
+    if (FResizeStyle == rsUpdate) UpdateSize();
+    if (DrawsLines()) {
+        PreviewLayout();
+        DrawLines();
+    }
 }
 
 void TXPSectionSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     TGraphicControl::MouseUp(button, shift, x, y);
     if (!FSizing) return;
+    if (DrawsLines() && FLineVisible) DrawLines();
     UpdateSize();
     StopSizing(false);
+}
+
+void TXPSectionSplitter::PreviewLayout() {
+    if (auto* panel = dynamic_cast<TXPCustomSectionsPanel*>(FParent))
+        if (panel->ExtendedResize()) panel->PreviewLayout(this);
+}
+
+void TXPSectionSplitter::DrawLine(HDC dc) { PatBlt(dc, FLeft, FSplitPos, FWidth, FHeight, PATINVERT); }
+
+void TXPSectionSplitter::DrawLines() {
+    if (!FLineDC) return;
+    FLineVisible = !FLineVisible;
+    auto* panel = dynamic_cast<TXPCustomSectionsPanel*>(FParent);
+    if (!panel || !panel->ExtendedResize()) {
+        DrawLine(FLineDC);
+        return;
+    }
+    for (int i = 0; i < panel->ControlCount(); ++i) {
+        auto* splitter = dynamic_cast<TXPSectionSplitter*>(panel->Controls(i));
+        if (!splitter || !splitter->Visible()) continue;
+        auto* section = dynamic_cast<TXPCustomSection*>(splitter->Owner());
+        if (section && section->Visible()) splitter->DrawLine(FLineDC);
+    }
+}
+
+void TXPSectionSplitter::ReleaseLineDC() {
+    if (!FLineDC) return;
+    if (FBrush) {
+        SelectObject(FLineDC, FPrevBrush);
+        DeleteObject(FBrush);
+        FBrush = nullptr;
+        FPrevBrush = nullptr;
+    }
+    // Asking a parent that is going away for its handle would make it a window again.
+    ReleaseDC(FParent && FParent->HandleAllocated() ? FParent->Handle() : nullptr, FLineDC);
+    FLineDC = nullptr;
 }
 
 void TXPSectionSplitter::UpdateSize() {
@@ -140,7 +197,9 @@ void TXPSectionSplitter::UpdateSize() {
 
 void TXPSectionSplitter::StopSizing(bool notifyMoved) {
     if (FSizing) {
+        if (FLineVisible) DrawLines();
         FSizing = false;
+        ReleaseLineDC();
         UnhookKeys();
         if (MouseCapture()) SetMouseCapture(false);
     }
@@ -344,6 +403,7 @@ TXPCustomSectionsPanel::TXPCustomSectionsPanel(TComponent* owner) : TXPNonFlicki
     SetParentColor(true);
     SetParentFont(true);
     SetTabStop(false);
+    if (owner) FOwnerClassName = owner->ClassName();
 }
 
 void TXPCustomSectionsPanel::ValidateInsert(TComponent* component) {
@@ -448,10 +508,9 @@ void TXPCustomSectionsPanel::RenormalizeAndArrange() {
 
 void TXPCustomSectionsPanel::Loaded() {
     TXPNonFlickingControl::Loaded();
+    if (Owner()) FOwnerClassName = Owner()->ClassName();
     InitCoefficients();
-    // Layouts kept in the registry are read by the panels that keep them; no form of the
-    // module keeps one, so the streamed heights are the start.
-    UpdateLayout();
+    if (!(FSaveInRegistry && LoadSectionsLayout())) UpdateLayout();
 }
 
 void TXPCustomSectionsPanel::Resize() {
@@ -580,25 +639,113 @@ void TXPCustomSectionsPanel::RecalcCoefficients(TXPSectionSplitter* splitter) {
     int i = 0;
     while (i < n && &shown[size_t(i)]->Splitter() != splitter) ++i;
     if (i == n) return;
-    // Every panel drags its neighbours alone; each step starts from the heights at mouse-down.
     TCoefList weights(size_t(n), 0);
-    int delta = splitter->SplitPos() - splitter->OldTop();
-    for (int k = 0; k < i; ++k) weights[size_t(k)] = shown[size_t(k)]->SavedHeight();
-    weights[size_t(i)] = shown[size_t(i)]->SavedHeight() + delta;
-    int k = i + 1;
-    for (; k < n; ++k) {
-        TXPCustomSection* s = shown[size_t(k)];
-        const double weight = double(s->SavedHeight()) - delta;
-        if (weight >= s->MinSize()) {
-            weights[size_t(k)] = weight;
-            ++k;
-            break;
+    if (FResizeMode == xrmStandard) {
+        RecalcStandard(shown, i, splitter, weights);
+    } else if (FResizeMode == xrmProportional) {
+        RecalcProportional(shown, i, splitter, weights);
+    } else {
+        // The neighbours below give way in turn; each step starts from the heights at mouse-down.
+        int delta = splitter->SplitPos() - splitter->OldTop();
+        for (int k = 0; k < i; ++k) weights[size_t(k)] = shown[size_t(k)]->SavedHeight();
+        weights[size_t(i)] = shown[size_t(i)]->SavedHeight() + delta;
+        int k = i + 1;
+        for (; k < n; ++k) {
+            TXPCustomSection* s = shown[size_t(k)];
+            const double weight = double(s->SavedHeight()) - delta;
+            if (weight >= s->MinSize()) {
+                weights[size_t(k)] = weight;
+                ++k;
+                break;
+            }
+            weights[size_t(k)] = s->MinSize();
+            // The part still to be taken from the sections further down.
+            delta = s->MinSize() - Round(double(s->SavedHeight()) - delta);
         }
-        weights[size_t(k)] = s->MinSize();
-        // The part still to be taken from the sections further down.
-        delta = s->MinSize() - Round(double(s->SavedHeight()) - delta);
+        for (; k < n; ++k) weights[size_t(k)] = shown[size_t(k)]->SavedHeight();
     }
-    for (; k < n; ++k) weights[size_t(k)] = shown[size_t(k)]->SavedHeight();
     NormalizeCoefficients(weights);
     for (int j = 0; j < n; ++j) shown[size_t(j)]->SetSizeCoef(weights[size_t(j)]);
+}
+
+void TXPCustomSectionsPanel::PreviewLayout(TXPSectionSplitter* splitter) {
+    auto* sizing = dynamic_cast<TXPCustomSection*>(splitter->Owner());
+    if (!sizing) return;
+    FSizingSection = sizing;
+    FPreviewing = true;
+    try {
+        if (FResizeMode != xrmProportional) RecalcCoefficients(splitter);
+        const std::vector<TXPCustomSection*> shown = ShownSections();
+        TSizeList sizes;
+        CalcSectionSizes(sizes, shown);
+        int y = GetTopMargin();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const int size = std::max(sizes[i], shown[i]->MinSize());
+            shown[i]->Splitter().SetSplitPos(y + size);
+            y += size + FSplitterWidth;
+        }
+    } catch (...) {
+        FPreviewing = false;
+        FSizingSection = nullptr;
+        throw;
+    }
+    FPreviewing = false;
+    FSizingSection = nullptr;
+}
+
+void TXPCustomSectionsPanel::RecalcStandard(const std::vector<TXPCustomSection*>& shown, int i,
+                                            TXPSectionSplitter* splitter, TCoefList& weights) {
+    // The last resizeable section absorbs the change; every other keeps its height.
+    const int n = int(shown.size());
+    int last = -1;
+    for (int k = 0; k < n; ++k)
+        if (shown[size_t(k)]->Resizeable()) last = k;
+    const int delta = splitter->SplitPos() - splitter->Top();
+    for (int k = 0; k < n; ++k) weights[size_t(k)] = shown[size_t(k)]->Height();
+    weights[size_t(i)] = shown[size_t(i)]->Height() + delta;
+    if (last > i) {
+        double others = 0;
+        for (int k = 0; k < n; ++k)
+            if (k != last) others += weights[size_t(k)];
+        weights[size_t(last)] = AvailableHeight(n) - Round(others);
+        return;
+    }
+    // The splitter of the last resizeable section (or of one below it) has nothing resizeable
+    // below it to give way; the next section takes the change, so the splitter follows the mouse.
+    // Sections that are not resizeable keep their height in a layout pass, so it is set here.
+    if (i + 1 >= n || delta == 0) return;
+    TXPCustomSection* next = shown[size_t(i + 1)];
+    const int height = std::max(0, next->Height() - delta);
+    weights[size_t(i + 1)] = height;
+    if (FPreviewing) return;
+    FArranging = true;
+    try {
+        next->SetBounds(next->Left(), next->Top() + delta, next->Width(), height);
+    } catch (...) {
+        FArranging = false;
+        throw;
+    }
+    FArranging = false;
+}
+
+void TXPCustomSectionsPanel::RecalcProportional(const std::vector<TXPCustomSection*>& shown, int i,
+                                                TXPSectionSplitter* splitter, TCoefList& weights) {
+    // The sections above keep their weights, so their splitters stay; the moved section's share is
+    // its new height, and the sections below share what is left in their old proportions.
+    const int n = int(shown.size());
+    const int avail = AvailableHeight(n);
+    double total = 0, above = 0, below = 0;
+    for (int k = 0; k < n; ++k) {
+        const double w = Weight(shown[size_t(k)]->SizeCoef());
+        weights[size_t(k)] = w;
+        total += w;
+        if (k < i) above += w;
+        if (k > i) below += w;
+    }
+    if (avail <= 0 || total <= 0) return;
+    const double moved = double(splitter->SplitPos() - shown[size_t(i)]->Top()) / avail * total;
+    weights[size_t(i)] = moved;
+    const double left = std::max(0.0, total - above - moved);
+    if (below > 0)
+        for (int k = i + 1; k < n; ++k) weights[size_t(k)] *= left / below;
 }

@@ -4,6 +4,7 @@
 // height out by the weights; dragging a splitter gives the neighbours new weights. The
 // collapsible panel adds a button per section that hides it and, in the gap it leaves, one that
 // brings it (or a run of hidden neighbours, through a menu) back.
+#include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Menus.h"
 #include "rtl/xp/XPControls.h"
 #include "rtl/xp/XPExtCtrls.h"
@@ -35,6 +36,9 @@ public:
     void SetTransparent(bool value);
     bool Sizing() const { return FSizing; }
     int SplitPos() const { return FSplitPos; }
+    // The extended preview places every splitter's line.
+    void SetSplitPos(int value) { FSplitPos = value; }
+    bool LineVisible() const { return FLineVisible; }
     int OldTop() const { return FOldTop; }
 
     TSplitterCanResizeEvent OnCanResize;
@@ -56,6 +60,13 @@ private:
     void UpdateSize();
     void HookKeys();
     void UnhookKeys();
+    bool DrawsLines() const { return FResizeStyle == rsLine || FResizeStyle == rsPattern; }
+    // Inverts this splitter's rectangle moved to its SplitPos on the drag's DC.
+    void DrawLine(HDC dc);
+    // The dragged line, or with ExtendedResize every shown splitter's; drawing twice erases.
+    void DrawLines();
+    void PreviewLayout();
+    void ReleaseLineDC();
 
     bool FSizing = false;
     POINT FDownPos{0, 0};
@@ -67,6 +78,10 @@ private:
     bool FTransparent = true;
     TWinControl* FActiveControl = nullptr;
     TKeyEvent FOldKeyDown;
+    HDC FLineDC = nullptr;
+    bool FLineVisible = false;
+    HBRUSH FBrush = nullptr;
+    HGDIOBJ FPrevBrush = nullptr;
 };
 
 class TXPCustomSection : public TXPNonFlickingControl {
@@ -123,6 +138,7 @@ public:
 class TXPCustomSectionsPanel : public TXPNonFlickingControl {
 public:
     explicit TXPCustomSectionsPanel(TComponent* owner);
+    ~TXPCustomSectionsPanel() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
 
@@ -151,6 +167,16 @@ public:
     virtual int GetRightMargin();
     virtual int GetBottomMargin();
     virtual void UpdateLayout();
+    // The per-section part of the layout kept in the registry.
+    virtual void LoadSection(TXPCustomSection* section, TCustomIniFile& iniFile, int index);
+    virtual void SaveSection(TXPCustomSection* section, TCustomIniFile& iniFile, int index);
+
+    // Where the layout lives: RegistryKey, below the layout root when one is set (then an empty
+    // key stands for the owner's class name). Empty: nowhere.
+    void GetRegistryPath(std::string& path);
+    // False when the layout has no place (or in design state); the sections keep their heights.
+    bool LoadSectionsLayout();
+    void SaveSectionsLayout();
 
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
@@ -164,6 +190,8 @@ public:
     void CalcSectionSizes(TSizeList& sizes, const std::vector<TXPCustomSection*>& shown);
     void ApplySectionSizes(const TSizeList& sizes, const std::vector<TXPCustomSection*>& shown);
     void RecalcCoefficients(TXPSectionSplitter* splitter);
+    // Where every shown splitter would go if the drag ended now (SplitPos of each), moving nothing.
+    void PreviewLayout(TXPSectionSplitter* splitter);
 
     void ValidateInsert(TComponent* component) override;
     void CreateParams(TCreateParams& params) override;
@@ -173,6 +201,17 @@ public:
 
 protected:
     friend class TXPCustomSection;
+    // Saves once, from the most derived destructor, while the sections are still there.
+    void SaveLayoutBeforeDestruction();
+    // xrmStandard and xrmProportional turn a drag into weights here; xrmAdjacent in RecalcCoefficients.
+    void RecalcStandard(const std::vector<TXPCustomSection*>& shown, int i, TXPSectionSplitter* splitter,
+                        TCoefList& weights);
+    void RecalcProportional(const std::vector<TXPCustomSection*>& shown, int i, TXPSectionSplitter* splitter,
+                            TCoefList& weights);
+    bool FLayoutSaved = false;
+    bool FPreviewing = false;
+    // The owner's class name as last seen whole: a destroying owner answers its base's name.
+    std::string FOwnerClassName;
     int FMargin = 8;
     TResizeStyle FResizeStyle = rsPattern;
     TXPResizeMode FResizeMode = xrmAdjacent;
@@ -307,6 +346,8 @@ protected:
     virtual void DoCollapsing();
     virtual void DoExpanding();
     void SetCollapsedState(bool value);
+    // The panel's animation of a change asked for by the user.
+    void Animate(bool collapsing);
     void CollapseButtonClick(TObject* sender);
     void ExpandButtonClick(TObject* sender);
     void Notification(TComponent* component, TOperation operation) override;
@@ -350,6 +391,8 @@ public:
     int GetRightMargin() override;
     int GetBottomMargin() override;
     void UpdateLayout() override;
+    void LoadSection(TXPCustomSection* section, TCustomIniFile& iniFile, int index) override;
+    void SaveSection(TXPCustomSection* section, TCustomIniFile& iniFile, int index) override;
     void ValidateInsert(TComponent* component) override;
 
 private:

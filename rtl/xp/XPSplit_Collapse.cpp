@@ -5,6 +5,7 @@
 #include "platform/gdi/Resources.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TypInfo.h"
+#include "platform/win/AnimateWindow.h"
 #include "rtl/xp/XPUtils.h"
 
 #include <algorithm>
@@ -176,13 +177,58 @@ void TXPCustomCollapseSection::SetCollapsedState(bool value) {
         DoCollapsing();
     else
         DoExpanding();
-    // The animations belong to panels that ask for them; none of the module's does.
+    // Only a click on a button or the menu animates; changes made in code never do.
+    if (FUserToggle) Animate(value);
     if (HandleAllocated()) Perform(CM_SHOWINGCHANGED);
     if (TXPCustomSectionsPanel* panel = Panel()) panel->UpdateLayout();
     if (value)
         DoCollapse();
     else
         DoExpand();
+}
+
+namespace {
+RECT ScreenRectOf(TControl* control) {
+    RECT r = control->BoundsRect();
+    if (TWinControl* parent = control->Parent()) {
+        const POINT origin = parent->ClientToScreen(POINT{0, 0});
+        OffsetRect(&r, origin.x, origin.y);
+    }
+    return r;
+}
+}  // namespace
+
+void TXPCustomCollapseSection::Animate(bool collapsing) {
+    TXPCustomCollapseSectionsPanel* panel = CollapsePanel();
+    if (!panel || !HandleAllocated()) return;
+    const TXPCollapseProperties& properties = panel->CollapseProperties();
+    if (properties.AnimationKind() == xakNone) return;
+    // Collapsing goes into the section's own button; expanding comes out of the button of the
+    // group that shows it: the last visible expand button from the first section up to this one.
+    TXPArrowButton* button = FCollapseButton;
+    if (!collapsing) {
+        button = FExpandButton;
+        for (int i = 0; i < GetSectionCount(panel); ++i) {
+            auto* section = dynamic_cast<TXPCustomCollapseSection*>(GetSectionByIndex(panel, i));
+            if (section && section->FExpandButton && section->FExpandButton->Visible()) button = section->FExpandButton;
+            if (section == this) break;
+        }
+    }
+    if (!button) return;
+    const RECT sectionRect = ScreenRectOf(this), buttonRect = ScreenRectOf(button);
+    const RECT& from = collapsing ? sectionRect : buttonRect;
+    const RECT& to = collapsing ? buttonRect : sectionRect;
+    const int steps = properties.Steps(), interval = properties.Interval();
+    switch (properties.AnimationKind()) {
+        case xakFocusRects: AnimateFocusRects(from, to, steps, interval); break;
+        case xakFading: AnimateFade(this, collapsing, from, to, steps, interval); break;
+        case xakSliding:
+            AnimateWindow(Handle(), DWORD(std::max(0, interval)),
+                          collapsing ? AW_SLIDE | AW_HIDE | AW_VER_NEGATIVE | AW_HOR_POSITIVE
+                                     : AW_SLIDE | AW_VER_POSITIVE | AW_HOR_NEGATIVE);
+            break;
+        case xakNone: break;
+    }
 }
 
 void TXPCustomCollapseSection::DoCollapse() {
@@ -300,7 +346,7 @@ TXPCustomCollapseSectionsPanel::TXPCustomCollapseSectionsPanel(TComponent* owner
     FExpandMenu->SetAlignment(paRight);
 }
 
-TXPCustomCollapseSectionsPanel::~TXPCustomCollapseSectionsPanel() = default;
+TXPCustomCollapseSectionsPanel::~TXPCustomCollapseSectionsPanel() { SaveLayoutBeforeDestruction(); }
 
 void TXPCustomCollapseSectionsPanel::ValidateInsert(TComponent* component) {
     if (dynamic_cast<TXPArrowButton*>(component) || dynamic_cast<TXPExpandPopupMenu*>(component)) return;

@@ -146,7 +146,10 @@ bool TAmazonFileProvider::PutFile(IULB_Workspace* Workspace, const std::string& 
                                   TDateTime& Date, std::string& Error) {
     if (LocalPath.empty() || !FileExists(LocalPath)) return false;
     TAmazonWorkspaceAccount* account = GetAccount(Workspace);
-    if (!account) return false;
+    if (!account) {
+        Error = InvalidAccountText;
+        return false;
+    }
     const std::string key = MakeObjectKey(*account, Name, true);
     std::unique_ptr<TFileStream> source;
     try {
@@ -170,7 +173,7 @@ bool TAmazonFileProvider::DeleteFile(IULB_Workspace* Workspace, const std::strin
     Error.clear();
     TAmazonWorkspaceAccount* account = GetAccount(Workspace);
     if (!account) {
-        Error = "Invalid Amazon account for workspace.";
+        Error = InvalidAccountText;
         return false;
     }
     auto connection = NewConnection();

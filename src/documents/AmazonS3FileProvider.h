@@ -36,6 +36,8 @@ std::string MakeObjectKey(const TAmazonAccount& Account, const std::string& Name
 // The part of a key after its last "/", "\" or ":"; the whole key when it has none.
 std::string ObjectNameFromKey(const std::string& Key);
 
+// Why a workspace's objects cannot be reached: its record holds no usable account.
+inline constexpr const char* InvalidAccountText = "Invalid Amazon account for workspace.";
 // The prefix of the former shared store's keys.
 inline constexpr const char* LegacyKeyPrefix = "ulb-document-revisions";
 // The files the clean-up run writes into the user's preference folder.
@@ -74,8 +76,8 @@ public:
     int GetFile(bool Force, IULB_Workspace* Workspace, const std::string& Name, const std::string& LocalPath,
                 TDateTime& Date, std::string& Error);
     // Uploads LocalPath as the object of Name, Date then the server's date. False with Error
-    // untouched for a missing file or account; "Put to AmazonS3 failed" and the reason when the
-    // file cannot be read or the upload fails.
+    // untouched for a missing file, InvalidAccountText for a record without a usable account;
+    // "Put to AmazonS3 failed" and the reason when the file cannot be read or the upload fails.
     bool PutFile(IULB_Workspace* Workspace, const std::string& Name, const std::string& LocalPath, TDateTime& Date,
                  std::string& Error);
     // Deletes the object of Name; a key already gone counts as deleted. Otherwise false with

@@ -114,10 +114,7 @@ TEST_F(HostDock, UnderXvfbTheWindowMatchesTheHeadlessPicture) {
     HBITMAP actual = velmora::gdi::LoadBitmapFromPng(capture, &error);
     ASSERT_TRUE(expected && actual) << error;
     const RECT workArea{0, 0, 1024, 738};
-    EXPECT_TRUE(velmora::test::PicturesMatch(actual, expected, 8, 0,
-                                             velmora::test::KeptPicturePath("velmora-host-beyond-8.png"), workArea));
-    EXPECT_TRUE(velmora::test::PicturesMatch(actual, expected, 0, 0.005,
-                                             velmora::test::KeptPicturePath("velmora-host-differing.png"), workArea));
+    EXPECT_TRUE(velmora::test::ScreensMatch(actual, expected, "velmora-host", workArea));
     DeleteObject(expected);
     DeleteObject(actual);
 }

@@ -1,5 +1,6 @@
 // When completions come: inside the call with Wait, from the message loop without; fetches
 // twice, writes once; latency on the virtual clock; requests that never complete; shut-down.
+#include "platform/com/InterfacedObject.h"
 #include "tests/portalcache/PortalCacheTesting.h"
 
 namespace velmora::test {
@@ -241,6 +242,95 @@ TEST_F(PortalDelivery, AnExceptionOfACompletionRoutine) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(Utf8(message), "receiver failed");
     EXPECT_EQ(InFlight(), 0);
+}
+
+// Notes every request it is told of, and the number of completions seen by then.
+class TRequestLog : public TImplements<TInterfacedObject, IPortalRequestObserver> {
+public:
+    HRESULT RequestTaken(BSTR Operation, BSTR Arguments) override {
+        const std::string arguments = WideString::FromBSTR(Arguments).ToUtf8();
+        Lines.push_back(WideString::FromBSTR(Operation).ToUtf8() + (arguments.empty() ? "" : " " + arguments));
+        CompletionsSeen.push_back(Completions ? Completions->Count() : 0);
+        return S_OK;
+    }
+    std::vector<std::string> Lines;
+    std::vector<size_t> CompletionsSeen;
+    const TRecorder* Completions = nullptr;
+};
+
+TEST_F(PortalDelivery, TheObserverIsToldOfEveryRequestWithItsArgumentsBeforeItRuns) {
+    ComPtr<TRequestLog> log = MakeInterfaced<TRequestLog>();
+    ASSERT_EQ(Hooks->SetRequestObserver(log.Get()), S_OK);
+    TRecorder recorder;
+    log->Completions = &recorder;
+    const std::string workspace = SeedWorkspaceGUID;
+    ASSERT_EQ(ULB->RefreshULB_Universe(WideString(workspace).c_bstr(),
+                                       TRecorder::Callback<IResult_ULB_Records, IResult_ULB_DeleteRecords>(), &recorder,
+                                       nullptr, 1),
+              S_OK);
+    ASSERT_EQ(ULB->GetCategoriesForWorkspace(WideString().c_bstr(), TRecorder::Callback<IResult_GetULB_Categories>(),
+                                             &recorder, nullptr),
+              S_OK);
+    ASSERT_EQ(Portal->QueryContacts(0, WideString("LastName = 'O''Brien'").c_bstr(),
+                                    TRecorder::Callback<IResult_GetPRT_Contacts>(), &recorder, nullptr),
+              S_OK);
+    ASSERT_EQ(AddCategory(1, recorder), S_OK);  // with Wait: told before its completion runs
+    ASSERT_EQ(ULB->DeleteCategories(0, WideString("5EED0000-0000-4000-8000-00000000000A,B").c_bstr(), nullptr,
+                                    TRecorder::Callback<IResult_DeleteRecords>(), &recorder),
+              S_OK);
+    ASSERT_EQ(ULB->LockDocumentRevisions(1, 0, WideString("R 1").c_bstr(), 0, TRecorder::Callback<IResult_GetULB_DocumentEditRecords>(),
+                                         &recorder, nullptr),
+              S_OK);
+    const std::vector<std::string> expected = {
+        "RefreshULB_Universe " + workspace + " 1",
+        "GetCategoriesForWorkspace \"\"",
+        "QueryContacts \"LastName = 'O''Brien'\"",
+        "AddCategories \"\"",
+        "DeleteCategories 5EED0000-0000-4000-8000-00000000000A B",
+        "LockDocumentRevisions 1 0 \"R 1\" 0",
+    };
+    EXPECT_EQ(log->Lines, expected);
+    EXPECT_EQ(log->CompletionsSeen, (std::vector<size_t>{0, 0, 0, 0, 1, 1}));
+    Pump();
+    EXPECT_EQ(log->Lines.size(), expected.size()) << "completions are not requests";
+    // It stays when a store opens; nil takes it away.
+    OpenStore(StorePath, 0);
+    ASSERT_EQ(FetchWorkspaces(recorder), S_OK);
+    ASSERT_EQ(log->Lines.size(), expected.size() + 1);
+    EXPECT_EQ(log->Lines.back(), "GetAllWorkspaces");
+    ASSERT_EQ(Hooks->SetRequestObserver(nullptr), S_OK);
+    ASSERT_EQ(FetchWorkspaces(recorder), S_OK);
+    EXPECT_EQ(log->Lines.size(), expected.size() + 1);
+}
+
+TEST_F(PortalDelivery, AHeldOperationCompletesNothingUntilItIsLetGo) {
+    ASSERT_EQ(Hooks->SetHold(WideString("GetAllWorkspaces").c_bstr(), 1), S_OK);
+    TRecorder held, other;
+    ASSERT_EQ(FetchWorkspaces(held), S_OK);
+    ASSERT_EQ(FetchWorkspaces(held), S_OK);
+    ASSERT_EQ(AddCategory(0, other), S_OK);
+    Clock.Advance(60000);
+    Pump();
+    EXPECT_EQ(held.Count(), 0u);
+    EXPECT_EQ(other.Count(), 1u) << "other operations go on";
+    EXPECT_EQ(InFlight("GetAllWorkspaces"), 2);
+    // Letting go posts them: nothing runs inside the call, each then answers twice.
+    ASSERT_EQ(Hooks->SetHold(WideString("GetAllWorkspaces").c_bstr(), 0), S_OK);
+    EXPECT_EQ(held.Count(), 0u);
+    Pump();
+    ASSERT_EQ(held.Count(), 4u);
+    EXPECT_EQ(held.Deliveries[0].Text, "Cache results");
+    EXPECT_EQ(held.Deliveries[3].Text, "Portal results");
+    EXPECT_EQ(InFlight(), 0);
+    // Let go of everything at once; a hold must name its operation.
+    ASSERT_EQ(Hooks->SetHold(WideString("AddCategories").c_bstr(), 1), S_OK);
+    ASSERT_EQ(AddCategory(1, other), S_OK);
+    EXPECT_EQ(other.Count(), 1u) << "a held request sent with Wait returns unanswered";
+    ASSERT_EQ(Hooks->SetHold(WideString().c_bstr(), 0), S_OK);
+    Pump();
+    EXPECT_EQ(other.Count(), 2u);
+    EXPECT_EQ(CategoryCount(), 2);
+    EXPECT_EQ(Hooks->SetHold(WideString().c_bstr(), 1), E_UNEXPECTED);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TBitmap* WhiteBitmap(int w, int h) {
@@ -20,6 +23,20 @@ TEST(ScalePixel, RoundsHalvesToEvenAndClearsTheTopByte) {
     EXPECT_EQ(0x00123456u, ScalePixel(0xFF123456u, 1.0L));
     EXPECT_EQ(0x00FFFFFFu, ScalePixel(0x00FFFFFFu, 2.0L));
     EXPECT_EQ(0x00020202u, ScalePixel(0x00050505u, 0.5L));  // 2.5 -> 2
+}
+
+// Every channel value under the factors that matter (the shadow's rings, the panel's colours,
+// halves, negatives, above 1) against the library's own rounding, half to even, capped.
+TEST(ScalePixel, AgreesWithRoundingHalfToEvenForEveryChannel) {
+    const long double factors[] = {0.5625L, 0.625L, 0.6875L, 0.75L, 0.8125L, 0.875L, 0.9375L, 1.0L, 0.9L, 1.1L,
+                                   0.5L,    1.5L,   2.0L,    0.0L,  -1.0L,   1e-9L,  254.5L / 255, 3.0L / 7};
+    for (long double factor : factors)
+        for (uint32_t channel = 0; channel < 256; ++channel) {
+            const long double exact = std::nearbyint(static_cast<long double>(channel) * factor);
+            const uint32_t expected = uint32_t(std::clamp<long double>(exact, 0, 255));
+            ASSERT_EQ(expected, ScalePixel(channel, factor)) << channel << " x " << double(factor);
+            ASSERT_EQ(expected << 16, ScalePixel(channel << 16, factor)) << channel << " x " << double(factor);
+        }
 }
 
 TEST(ShadowRects, InflateAndDeflateAreInverse) {
@@ -81,6 +98,32 @@ TEST(CaptureScreenRect, TakesTheInclusiveRectangle) {
     EXPECT_EQ(10, b.Width());
     EXPECT_EQ(10, b.Height());
     EXPECT_EQ(TColor(GetSysColor(COLOR_DESKTOP)), b.Canvas().Pixel(5, 5));
+}
+
+// What the screen shows, pixel for pixel: the surface, with the overlay's opaque pixels over it;
+// parts outside the screen are not read.
+TEST(CaptureScreenRect, ReadsTheScreenAsAWholeCaptureShowsIt) {
+    velmora::gdi::SetScreenSize(50, 40);
+    velmora::gdi::TPixelAccess base = velmora::gdi::BitmapPixels(velmora::gdi::GetScreenSurface());
+    velmora::gdi::TPixelAccess over = velmora::gdi::BitmapPixels(velmora::gdi::GetScreenOverlay());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x) {
+            base.Row(y)[x] = 0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(y * 6) << 8;
+            over.Row(y)[x] = (x + y) % 3 == 0 ? 0xFF0000FFu : 0;
+        }
+    HBITMAP whole = velmora::gdi::CaptureScreen();
+    const velmora::gdi::TPixelAccess expected = velmora::gdi::BitmapPixels(whole);
+    TBitmap b;
+    CaptureScreenRect(b, RECT{30, 20, 59, 44});  // partly beyond the right and bottom edges
+    ASSERT_EQ(30, b.Width());
+    ASSERT_EQ(25, b.Height());
+    const velmora::gdi::TPixelAccess got = velmora::gdi::BitmapPixels(b.Handle());
+    for (int y = 20; y < 40; ++y)
+        for (int x = 30; x < 50; ++x) ASSERT_EQ(expected.At(x, y), got.At(x - 30, y - 20)) << x << "," << y;
+    DeleteObject(whole);
+    velmora::gdi::ClearScreenOverlay();
+    // A fresh screen for whoever comes next.
+    velmora::gdi::SetScreenSize(50, 40);
 }
 
 }  // namespace

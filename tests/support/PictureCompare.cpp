@@ -106,4 +106,39 @@ testing::AssertionResult MatchesGolden(HBITMAP actual, const std::string& golden
     return result;
 }
 
+testing::AssertionResult ScreensMatch(HBITMAP actual, HBITMAP expected, const std::string& keptName, RECT area) {
+    testing::AssertionResult beyond = PicturesMatch(actual, expected, 8, 0, KeptPicturePath(keptName + "-beyond-8.png"), area);
+    if (!beyond) return beyond;
+    return PicturesMatch(actual, expected, 0, 0.005, KeptPicturePath(keptName + "-differing.png"), area);
+}
+
+testing::AssertionResult PngScreensMatch(const std::string& actualPng, const std::string& expectedPng,
+                                         const std::string& keptName, RECT area) {
+    std::string error;
+    HBITMAP actual = gdi::LoadBitmapFromPng(actualPng, &error);
+    if (!actual) return testing::AssertionFailure() << actualPng << ": " << error;
+    HBITMAP expected = gdi::LoadBitmapFromPng(expectedPng, &error);
+    if (!expected) {
+        DeleteObject(actual);
+        return testing::AssertionFailure() << expectedPng << ": " << error;
+    }
+    testing::AssertionResult result = ScreensMatch(actual, expected, keptName, area);
+    DeleteObject(actual);
+    DeleteObject(expected);
+    return result;
+}
+
+testing::AssertionResult ScreenMatchesGolden(const std::string& png, const std::string& golden, RECT area) {
+    const std::string goldenPath = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/" + golden;
+    if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        std::error_code ec;
+        std::filesystem::copy_file(png, goldenPath, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return testing::AssertionFailure() << "cannot write " << goldenPath << ": " << ec.message();
+    }
+    testing::AssertionResult result =
+        PngScreensMatch(png, goldenPath, std::filesystem::path(golden).stem().string(), area);
+    if (!result) result << " (the picture drawn now is " << png << ")";
+    return result;
+}
+
 }  // namespace velmora::test

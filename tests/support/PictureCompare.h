@@ -37,4 +37,16 @@ std::string KeptPicturePath(const std::string& name);
 // (`KeptPicturePath`), and VELMORA_UPDATE_GOLDEN=1 writes it as the golden file anew.
 testing::AssertionResult MatchesGolden(HBITMAP actual, const std::string& golden, RECT area = {});
 
+// The tolerance of a screen drawn twice by the same code (headless and under Xvfb, or a host
+// run against the golden picture of an earlier one): no channel of `area` differs by more than
+// 8, and at most 0.5% of its pixels differ at all. A failure writes the differing pixels of the
+// failed rule to KeptPicturePath(keptName + "-beyond-8.png" or "-differing.png").
+testing::AssertionResult ScreensMatch(HBITMAP actual, HBITMAP expected, const std::string& keptName, RECT area = {});
+// The same for two PNG files (a missing or unreadable one fails, naming it).
+testing::AssertionResult PngScreensMatch(const std::string& actualPng, const std::string& expectedPng,
+                                         const std::string& keptName, RECT area = {});
+// A PNG a program wrote (`velmora-host --png`, a script's `png`) against its committed golden file,
+// tests/fixtures/ + `golden`, with the screen tolerance; VELMORA_UPDATE_GOLDEN=1 writes it anew.
+testing::AssertionResult ScreenMatchesGolden(const std::string& png, const std::string& golden, RECT area = {});
+
 }  // namespace velmora::test

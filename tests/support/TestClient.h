@@ -4,6 +4,7 @@
 // Methods a test did not ask for answer E_NOTIMPL and are recorded as calls.
 #include "platform/com/InterfacedObject.h"
 #include "rtl/RT_ClientServerInterface.h"
+#include "rtl/RT_WorkspaceProjects.h"
 
 #include <map>
 #include <optional>
@@ -285,9 +286,26 @@ public:
     int AnswersHeld() const;
     HRESULT DocumentChangedResult = S_OK;
 
-    HRESULT WorkspaceReserved03() override { return E_NOTIMPL; }
-    HRESULT WorkspaceReserved04() override { return E_NOTIMPL; }
-    HRESULT WorkspaceReserved05() override { return E_NOTIMPL; }
+    // The open projects and the focused one (nil: none).
+    std::vector<ComPtr<IWorkspaceProject>> Projects;
+    ComPtr<IWorkspaceProject> FocusedProject;
+    HRESULT GetFocusedProject(IWorkspaceProject** Project) override {
+        if (!Project) return E_POINTER;
+        *Project = FocusedProject.Get();
+        if (*Project) (*Project)->AddRef();
+        return S_OK;
+    }
+    HRESULT GetProjectCount(int32_t* Count) override {
+        if (!Count) return E_POINTER;
+        *Count = int32_t(Projects.size());
+        return S_OK;
+    }
+    HRESULT GetProject(int32_t Index, IWorkspaceProject** Project) override {
+        if (!Project) return E_POINTER;
+        *Project = Index >= 0 && size_t(Index) < Projects.size() ? Projects[size_t(Index)].Get() : nullptr;
+        if (*Project) (*Project)->AddRef();
+        return *Project ? S_OK : E_INVALIDARG;
+    }
     HRESULT WorkspaceReserved06() override { return E_NOTIMPL; }
     HRESULT WorkspaceReserved07() override { return E_NOTIMPL; }
     HRESULT WorkspaceReserved08() override { return E_NOTIMPL; }

@@ -115,7 +115,7 @@ TEST(VelmoraDemo, HelpListsTheScriptCommandsWithTheirArguments) {
     const TResult run = Spawn({Demo, "--help"}, folder);
     ASSERT_EQ(0, run.Exit) << run.Err;
     for (const char* line : {"  click CONTROL [X Y]\n", "  keydown KEY\n", "  drag CONTROL X1 Y1 X2 Y2 [STEPS]\n",
-                             "  pixel CONTROL X Y COLOUR\n", "  items CONTROL\n", "  advance MILLISECONDS\n"})
+                             "  pixel CONTROL X Y COLOUR\n", "  items CONTROL | menu\n", "  advance MILLISECONDS\n"})
         EXPECT_NE(std::string::npos, run.Out.find(line)) << line;
 }
 
@@ -151,8 +151,7 @@ TEST(VelmoraDemo, UnderXvfbTheScreenCaptureMatchesTheHeadlessPicture) {
     HBITMAP b = velmora::gdi::LoadBitmapFromPng(folder.File("capture.png"), &error);
     ASSERT_TRUE(a && b) << error;
     // Within the form: no channel beyond 8, and at most 0.5% of the pixels different at all.
-    EXPECT_TRUE(velmora::test::PicturesMatch(b, a, 8, 0, velmora::test::KeptPicturePath("velmora-demo-beyond-8.png"), form));
-    EXPECT_TRUE(velmora::test::PicturesMatch(b, a, 0, 0.005, velmora::test::KeptPicturePath("velmora-demo-differing.png"), form));
+    EXPECT_TRUE(velmora::test::ScreensMatch(b, a, "velmora-demo", form));
     DeleteObject(a);
     DeleteObject(b);
 }

@@ -3,6 +3,7 @@
 #include "tests/portalcache/PortalCacheTesting.h"
 #include "tests/support/HostRunner.h"
 #include "rtl/RT_Scrambler.h"
+#include "tests/support/FixtureStores.h"
 #include "tests/support/RunProgram.h"
 
 #include <sqlite3.h>
@@ -254,6 +255,84 @@ TEST_F(VelmoraPortalCommand, SetStorageGivesAWorkspaceItsAccountWithScrambledKey
     EXPECT_EQ(Run(Store({"dump", "--show-secrets", "ULB_Workspace"})).Out, xml);
     TProgramRun usage = Run(Store({"--keys-file", keys, "set-storage", "Local Workspace"}));
     EXPECT_EQ(usage.Exit, 2);
+}
+
+TEST_F(VelmoraPortalCommand, LoadMakesASeededStoreAndAddsTheRecordsWithTheirGUIDs) {
+    TProgramRun load = Run(Store({"load", FixtureStoreFile("PanelWorkspaces")}));
+    ASSERT_EQ(load.Exit, 0) << load.Err;
+    EXPECT_EQ(load.Out, "3 records loaded into " + StorePath + "\n");
+    TProgramRun list = Run(Store({"list", "ULB_Workspace"}));
+    ASSERT_EQ(list.Exit, 0) << list.Err;
+    EXPECT_EQ(list.Out, std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n"
+                        "00A10000-0000-4000-8000-000000000001\tAlpha\n"
+                        "00B20000-0000-4000-8000-000000000002\tBeta\n"
+                        "00C30000-0000-4000-8000-000000000003\tGamma\n");
+    EXPECT_NE(Run(Store({"list"})).Out.find("ULB_LifeCyclePhase           8\n"), std::string::npos) << "the seed is there";
+    // A second load of the same file adds nothing: the GUIDs are taken.
+    TProgramRun again = Run(Store({"load", FixtureStoreFile("PanelWorkspaces")}));
+    EXPECT_EQ(again.Exit, 1);
+    EXPECT_NE(again.Err.find("PanelWorkspaces.xml: line 6: the store holds the ULB_Workspace "
+                             "00A10000-0000-4000-8000-000000000001 already"),
+              std::string::npos)
+        << again.Err;
+    EXPECT_EQ(Run(Store({"list", "ULB_Workspace"})).Out, list.Out);
+}
+
+TEST_F(VelmoraPortalCommand, LoadRefusesWhatIsNoRecordsFile) {
+    const std::string latin1 = Folder.File("latin1.xml");
+    TTempFolder::Write(latin1, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<PortalStore>\xE9</PortalStore>\n");
+    const struct Case {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Error;
+    } cases[] = {
+        {{"load"}, 2, "load takes one file"},
+        {{"load", "a.xml", "b.xml"}, 2, "load takes one file"},
+        {{"load", Folder.File("missing.xml")}, 1, "cannot read"},
+        {{"load", Folder.Path().string()}, 1, "is a folder, not a file"},
+        {{"load", latin1}, 1, "is not UTF-8 text (byte 59)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.back());
+        TProgramRun run = Run(Store(c.Args));
+        EXPECT_EQ(run.Exit, c.Exit);
+        EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(StorePath)) << "no store is made for a file that cannot be read";
+}
+
+// Every fixture store loads into a seeded store: a typo in one fails here, not in the test using it.
+TEST_F(VelmoraPortalCommand, EveryFixtureStoreLoadsIntoAFreshSeededStore) {
+    int stores = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FixtureStoreFolder(""))) {
+        if (entry.path().extension() != ".xml") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string store = Folder.File(entry.path().stem().string() + ".db");
+        TProgramRun load = Run({"--store", store, "load", entry.path().string()});
+        EXPECT_EQ(load.Exit, 0) << load.Err;
+        ++stores;
+    }
+    EXPECT_GE(stores, 2);
+}
+
+TEST_F(VelmoraPortalCommand, AFixtureStoresFilesReachTheS3ServerUnderItsWorkspace) {
+    TS3TestServer s3;
+    ASSERT_TRUE(LoadFixtureStore("StoredFiles", StorePath, Output, &s3));
+    const std::string guid = "00F10000-0000-4000-8000-000000000001";
+    const std::string xml = Run(Store({"dump", "ULB_Workspace", guid})).Out;
+    EXPECT_NE(xml.find("<AmazonS3BucketName>velmora-test<"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<AmazonS3KeyPrefix>" + guid + "<"), std::string::npos) << xml;
+    TTempFolder::Write(Folder.File("s3.keys"), std::string("AccessKeyId=") + TS3TestServer::AccessKeyId +
+                                                   "\nSecretKey=" + TS3TestServer::SecretKey + "\n");
+    ASSERT_EQ(0, chmod(Folder.File("s3.keys").c_str(), 0600));
+    TProgramRun get = RunProgram("velmora-s3",
+                                 {"--endpoint", s3.RestEndpoint(), "--bucket", "velmora-test", "--prefix", guid,
+                                  "--keys-file", Folder.File("s3.keys"), "get", "Specs/sheet.txt", Folder.File("sheet.txt")},
+                                 Output);
+    ASSERT_EQ(get.Exit, 0) << get.Err;
+    EXPECT_EQ(TTempFolder::Read(Folder.File("sheet.txt")), "A specification sheet kept on S3.\n");
+    // A store with files needs a server.
+    EXPECT_FALSE(LoadFixtureStore("StoredFiles", Folder.File("other.db"), Output));
 }
 
 // What `make run` does: the store velmora-portal makes at its default path is the one the host

@@ -12,6 +12,9 @@
 //   imagelist NAME CX CY COUNT       (a compressed image list of COUNT images side by side)
 //   bitmap NAME WIDTH HEIGHT         (a 24-bit bitmap, RT_BITMAP; alpha is ignored)
 //   bitmap1 NAME WIDTH HEIGHT        (a monochrome bitmap, RT_BITMAP; light colours are white)
+//   gif NAME CX CY COUNT DELAY       (an endless GIF animation of COUNT frames side by side, each
+//                                    shown DELAY hundredths of a second; written as NAME.gif only,
+//                                    a file the host ships rather than a resource of the module)
 //   palette
 //     <char> AARRGGBB                (one per line)
 //   pixels
@@ -25,6 +28,9 @@
 #include "rtl/xp/korvexzlib.h"
 #include "tools/ToolFiles.h"
 
+#include <gif_lib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +50,7 @@ struct TSkinPicture {
     int Height = 0;
     int CellWidth = 0;
     int Count = 0;
+    int Delay = 0;
     std::vector<uint32_t> Pixels;  // 0xAARRGGBB, rows from the top
     std::string Source;
 };
@@ -89,13 +96,14 @@ std::vector<TSkinPicture> ReadSource(const std::string& file) {
             continue;
         }
         words >> first;
-        if (first == "img" || first == "bitmap" || first == "bitmap1" || first == "imagelist") {
+        if (first == "img" || first == "bitmap" || first == "bitmap1" || first == "imagelist" || first == "gif") {
             current = TSkinPicture{};
             current.Kind = first;
             current.Source = file;
             words >> current.Name;
-            if (first == "imagelist") {
+            if (first == "imagelist" || first == "gif") {
                 words >> current.CellWidth >> current.Height >> current.Count;
+                if (first == "gif") words >> current.Delay;
                 current.Width = current.CellWidth * current.Count;
             } else {
                 words >> current.Width >> current.Height;
@@ -173,6 +181,60 @@ std::string ImageListData(const TSkinPicture& p) {
     return std::string(static_cast<const char*>(out.Memory()), size_t(out.Size()));
 }
 
+int AppendToString(GifFileType* gif, const GifByteType* bytes, int count) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), size_t(count));
+    return count;
+}
+
+// The frames of a gif picture with one colour table of every opaque colour (at most 255) and
+// index 0 for the transparent pixels (alpha below 128); each frame is cleared before the next.
+std::string GifData(const TSkinPicture& p) {
+    std::vector<uint32_t> colours{0};
+    for (uint32_t c : p.Pixels)
+        if ((c >> 24) >= 128 && std::find(colours.begin(), colours.end(), c | 0xFF000000u) == colours.end())
+            colours.push_back(c | 0xFF000000u);
+    if (colours.size() > 256) throw std::runtime_error(p.Source + ": " + p.Name + " has more than 255 colours");
+    int tableSize = 2;
+    while (tableSize < int(colours.size())) tableSize *= 2;
+    std::vector<GifColorType> table(size_t(tableSize), GifColorType{0, 0, 0});
+    for (size_t i = 0; i < colours.size(); ++i)
+        table[i] = GifColorType{GifByteType(colours[i] >> 16), GifByteType(colours[i] >> 8), GifByteType(colours[i])};
+
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, AppendToString, &error);
+    if (!gif) throw std::runtime_error(std::string("gif: ") + GifErrorString(error));
+    gif->SWidth = p.CellWidth;
+    gif->SHeight = p.Height;
+    gif->SColorResolution = 8;
+    gif->SBackGroundColor = 0;
+    gif->SColorMap = GifMakeMapObject(tableSize, table.data());
+    for (int frame = 0; frame < p.Count; ++frame) {
+        SavedImage* image = GifMakeSavedImage(gif, nullptr);
+        image->ImageDesc = GifImageDesc{0, 0, p.CellWidth, p.Height, false, nullptr};
+        image->RasterBits = static_cast<GifByteType*>(malloc(size_t(p.CellWidth) * p.Height));
+        for (int y = 0; y < p.Height; ++y)
+            for (int x = 0; x < p.CellWidth; ++x) {
+                const uint32_t c = p.Pixels[size_t(y) * p.Width + frame * p.CellWidth + x];
+                const auto at = (c >> 24) < 128 ? colours.begin() : std::find(colours.begin(), colours.end(), c | 0xFF000000u);
+                image->RasterBits[size_t(y) * p.CellWidth + x] = GifByteType(at - colours.begin());
+            }
+        if (frame == 0) {
+            // Loops for ever, as browsers read it.
+            static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+            static const GifByteType loop[] = {1, 0, 0};
+            GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, APPLICATION_EXT_FUNC_CODE,
+                                 sizeof netscape, const_cast<GifByteType*>(netscape));
+            GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, CONTINUE_EXT_FUNC_CODE, sizeof loop,
+                                 const_cast<GifByteType*>(loop));
+        }
+        GraphicsControlBlock control{DISPOSE_BACKGROUND, false, p.Delay, 0};
+        EGifGCBToSavedExtension(&control, gif, frame);
+    }
+    if (EGifSpew(gif) != GIF_OK) throw std::runtime_error(p.Source + ": " + p.Name + " could not be encoded");
+    return out;
+}
+
 void WriteFile(const std::string& path, const std::string& data) {
     std::ofstream out(path, std::ios::binary);
     out << data;
@@ -196,7 +258,7 @@ const char* const Usage =
     "usage: skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...\n"
     "Packs the control library's skin sources (rtl/xp/skins/*.skin) into resources: each one a file\n"
     "in OUT_DIR (.img alpha images, .iml image lists, .bmp bitmaps) and all of them in OUT.cpp,\n"
-    "which registers them with the module.\n"
+    "which registers them with the module; gif animations only as .gif files in OUT_DIR.\n"
     "options:\n"
     "  --about TEXT  the first line of OUT.cpp's header comment (what it packs)\n"
     "  --help        this text\n"
@@ -240,6 +302,10 @@ int main(int argc, char** argv) {
                 std::string data;
                 std::string type;
                 std::string extension;
+                if (p.Kind == "gif") {
+                    WriteFile(std::string(argv[2]) + "/" + p.Name + ".gif", GifData(p));
+                    continue;
+                }
                 if (p.Kind == "img") {
                     data = AlphaImageData(p);
                     type = "RT_RCDATA";

@@ -9,6 +9,9 @@
 //                                             scrambled storage keys masked unless asked for
 //   velmora-portal [--store FILE] [--keys-file FILE] set-storage WORKSPACE ACCOUNT BUCKET [PREFIX]
 //                                             gives a workspace a storage account
+//   velmora-portal [--store FILE] load FILE   adds the records of a typed XML file (as dump
+//                                             writes them) with their GUIDs; a missing store
+//                                             is made with the seed records first
 //   velmora-portal path                       the default store file
 //
 // Without --store the default store is used, the one velmora-host opens. list and dump open
@@ -16,6 +19,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/WideString.h"
+#include "platform/rtl/Unicode.h"
 #include "portalcache/PortalCacheControl.h"
 #include "rtl/RT_Scrambler.h"
 #include "tools/S3Keys.h"
@@ -26,6 +30,8 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +52,9 @@ const char* const Usage =
     "  set-storage WORKSPACE ACCOUNT BUCKET [PREFIX]\n"
     "                          gives the workspace (its name or GUID) a storage account: the S3 keys\n"
     "                          (see --keys-file) stored scrambled, as the workspace record holds them\n"
+    "  load FILE               adds the records of FILE, typed XML as dump writes it (one element\n"
+    "                          per record), with the GUIDs written there: all of them or none; a\n"
+    "                          missing store is made with the seed records first\n"
     "  path                    the default store file\n"
     "options:\n"
     "  --store FILE            the store (default: the one velmora-host opens, see \"path\")\n"
@@ -117,6 +126,21 @@ std::string MaskSecrets(std::string xml) {
     return xml;
 }
 
+// A records file: UTF-8 text, as dump writes it, of a size a hand-written file has.
+std::string ReadRecordsFile(const std::string& path) {
+    constexpr std::uintmax_t Limit = std::uintmax_t(64) << 20;
+    if (std::filesystem::file_size(path) > Limit) throw std::runtime_error("\"" + path + "\" is larger than 64 MiB");
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw std::runtime_error("cannot read \"" + path + "\"");
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        if (velmora::rtl::DecodeUtf8(text, at) == 0xFFFD && text.compare(start, 3, "\xEF\xBF\xBD") != 0)
+            throw std::runtime_error("\"" + path + "\" is not UTF-8 text (byte " + std::to_string(start) + ")");
+    }
+    return text;
+}
+
 std::string StorePath(IPortalCacheControl* control, const std::string& given) {
     if (!given.empty()) return given;
     BSTR path = nullptr;
@@ -146,7 +170,7 @@ int Run(const std::vector<std::string>& args) {
     const std::vector<std::string> rest(args.begin() + ptrdiff_t(at), args.end());
     // A mistyped command is told as such, before any store is looked at.
     if (command != "path" && command != "create" && command != "seed" && command != "list" && command != "dump" &&
-        command != "set-storage")
+        command != "set-storage" && command != "load")
         throw EUsage("unknown command " + command);
     if (command == "set-storage" && (rest.size() < 3 || rest.size() > 4))
         throw EUsage("set-storage takes a workspace, an account name, a bucket and perhaps a key prefix");
@@ -177,6 +201,21 @@ int Run(const std::vector<std::string>& args) {
         int32_t added = 0;
         Check(control->SeedStore(&added));
         std::printf("%d seed records added to %s\n", added, path.c_str());
+        return 0;
+    }
+    if (command == "load") {
+        if (rest.size() != 1) throw EUsage("load takes one file");
+        if (std::string problem = velmora::tools::InputFileProblem(rest[0]); !problem.empty())
+            throw std::runtime_error(problem);
+        const std::string xml = ReadRecordsFile(rest[0]);
+        Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed));
+        int32_t added = 0;
+        try {
+            Check(control->LoadRecords(WideString(xml).c_bstr(), &added));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(rest[0] + ": " + e.what());
+        }
+        std::printf("%d records loaded into %s\n", added, path.c_str());
         return 0;
     }
     // Looking inside changes nothing: no table made, no empty file turned into a store.

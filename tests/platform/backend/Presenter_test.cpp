@@ -412,4 +412,27 @@ TEST_F(PresenterTest, BadWordsAreScriptErrorsNamingTheWordAndTheLine) {
     EXPECT_EQ("", FPrinted);
 }
 
+// A form's own points may lie on its frame: its caption is at negative client coordinates.
+TEST_F(PresenterTest, AFormsPointsReachItsFrameButNotBeyondIt) {
+    RECT window;
+    GetWindowRect(FForm->Handle(), &window);
+    const POINT origin = FForm->ClientToScreen(POINT{0, 0});
+    const int captionY = (window.top - origin.y) + 5;
+    ASSERT_LT(captionY, 0);
+    int moves = 0;
+    auto old = FForm->WindowProc;
+    FForm->WindowProc = [&](TMessage& m) {
+        if (m.Msg == WM_NCMOUSEMOVE && int16_t(HIWORD(m.LParam)) == window.top + 5) ++moves;
+        old(m);
+    };
+    EXPECT_EQ(0, Run("move ListForm 40 " + std::to_string(captionY) + "\n")) << FErrors;
+    FForm->WindowProc = old;
+    EXPECT_GT(moves, 0);
+    const std::string above = "40 " + std::to_string(window.top - origin.y - 1);
+    EXPECT_EQ(2, Run("move ListForm " + above + "\n"));
+    EXPECT_EQ("test:1: " + above + " lies outside ListForm (" + std::to_string(FForm->Width()) + " x " +
+                  std::to_string(FForm->Height()) + ")",
+              FErrors);
+}
+
 }  // namespace

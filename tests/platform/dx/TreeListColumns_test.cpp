@@ -35,11 +35,11 @@ public:
         TdxTreeListColumn::FillCellSettings(node, settings);
         if (IsCheckRow(node)) settings.CheckState = CellValue(node) == u"yes" ? TdxTreeListCheckColumn::csChecked : TdxTreeListCheckColumn::csUnchecked;
     }
-    TdxInplaceEdit* CreateEditor(TComponent* owner) override {
+    TdxCellEditor* CreateEditor(TComponent* owner) override {
         Asked.push_back("editor " + NodeName(CurrentNode()));
         return TdxTreeListColumn::CreateEditor(owner);
     }
-    void PrepareEditor(TdxInplaceEdit& editor) override {
+    void PrepareEditor(TdxCellEditor& editor) override {
         Asked.push_back("prepare " + NodeName(CurrentNode()));
         TdxTreeListColumn::PrepareEditor(editor);
     }

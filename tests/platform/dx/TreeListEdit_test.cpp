@@ -203,7 +203,7 @@ TEST_F(TreeListEditOemTest, TheEditingValueKeepsOnlyWhatTheOemCodePageHolds) {
         FTree->SetFocusedNode(FTree->Items(0));
         FTree->SetFocusedColumn(0);
         FTree->ShowEditor();
-        TdxInplaceEdit* editor = FTree->InplaceEditor();
+        TdxCellEditor* editor = FTree->InplaceEditor();
         ASSERT_NE(nullptr, editor);
         EXPECT_EQ(c.Oem, editor->OemConvert());
         EXPECT_EQ(c.Loaded, editor->GetEditingText());

@@ -45,7 +45,7 @@ protected:
     }
     // The form goes after the log: an edit still open commits when the form hides.
     ~TreeListEditingTest() override { FTree->OnEdited = nullptr; }
-    TdxInplaceEdit* Editor() { return FTree->InplaceEditor(); }
+    TdxInplaceEdit* Editor() { return dynamic_cast<TdxInplaceEdit*>(FTree->InplaceEditor()); }
     void Focus(int row, TdxTreeListColumn* column) {
         FTree->SetFocusedNode(FTree->VisibleRow(row));
         FTree->SetFocusedColumn(column->Index());

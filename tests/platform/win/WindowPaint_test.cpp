@@ -95,6 +95,51 @@ TEST_F(WindowTest, ClipChildrenKeepsAParentOffItsChildrenUnlessItDrawsThroughAnU
     DeleteObject(blue);
 }
 
+TEST_F(WindowTest, OnlyDCsTakingTheStyleClipChildrenByIt) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND child = Create("child", Child, RECT{10, 10, 30, 30}, top);
+    PaintWith(child, Green);
+    PaintWith(top, Red);
+    Pump();
+    HBRUSH blue = CreateSolidBrush(Blue);
+    // GetDC follows WS_CLIPCHILDREN.
+    HDC dc = GetDC(top);
+    FillRect(dc, Rc(0, 0, 100, 100), blue);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(Green, SurfacePixel(top, 15, 15));
+    EXPECT_EQ(Blue, SurfacePixel(top, 5, 5));
+    // Flags given without DCX_CLIPCHILDREN draw over the children.
+    dc = GetDCEx(top, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
+    PatBlt(dc, 0, 12, 100, 2, DSTINVERT);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(RGB(255, 0, 255), SurfacePixel(top, 15, 12));
+    dc = GetDCEx(top, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
+    PatBlt(dc, 0, 12, 100, 2, DSTINVERT);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(RGB(255, 0, 255), SurfacePixel(top, 15, 12));
+    EXPECT_EQ(Blue, SurfacePixel(top, 5, 12));
+    DeleteObject(blue);
+}
+
+TEST_F(WindowTest, TheScreenDCReadsTheWindowsAsShown) {
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    PaintWith(top, Red);
+    Pump();
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(Red, GetPixel(screen, 50, 50));
+    PatBlt(screen, 40, 40, 20, 20, DSTINVERT);
+    EXPECT_EQ(RGB(0, 255, 255), GetPixel(screen, 50, 50));
+    PatBlt(screen, 40, 40, 20, 20, DSTINVERT);
+    ReleaseDC(nullptr, screen);
+    // What the screen DC drew is gone again: a repaint of the window shows.
+    PaintWith(top, Green);
+    InvalidateRect(top, nullptr, TRUE);
+    EXPECT_EQ(Green, ScreenPixel(50, 50));
+    HBITMAP shot = velmora::gdi::CaptureScreen();
+    EXPECT_EQ(Green, velmora::gdi::BitmapPixels(shot).ColorAt(50, 50));
+    DeleteObject(shot);
+}
+
 TEST_F(WindowTest, InvalidationBetweenATransparentControlAndItsParentEndsInOnePass) {
     HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
     HWND panel = Create("panel", Child, RECT{0, 0, 100, 100}, top);

@@ -1,5 +1,6 @@
 #include "rtl/xp/XPGroups.h"
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/xp/XPUtils.h"
@@ -192,6 +193,26 @@ end
     EXPECT_EQ(1, origin->ItemIndex());
     EXPECT_TRUE(origin->Buttons(1)->Checked());
     form->Free();
+}
+
+// A box inside a frame being read has no window yet: it still lays its children out below its
+// caption, as it does once it has one.
+TEST_F(GroupTest, ABoxWithoutAWindowAlignsItsChildrenBelowItsCaption) {
+    auto* box = new TXPGroupBox(FForm);
+    box->SetCaption("Security");
+    box->SetBoundsRect(RECT{0, 0, 200, 100});
+    auto* inner = new TPanel(FForm);
+    inner->SetParent(box);
+    inner->SetAlign(alClient);
+    ASSERT_FALSE(box->HandleAllocated());
+    box->Realign();
+    EXPECT_FALSE(box->HandleAllocated()) << "measuring the caption makes no window";
+    const RECT without = inner->BoundsRect();
+    EXPECT_EQ(without.top, CellHeight(box->Font()) + 2);
+    box->SetParent(FForm);
+    ShowForm();
+    box->Realign();
+    EXPECT_EQ(inner->BoundsRect(), without);
 }
 
 TEST_F(GroupTest, ScriptsChooseAnItemByItsText) {

@@ -82,6 +82,8 @@ TEST(Skins, TheToolReproducesTheCommittedResources) {
          "The containers' arrows, pattern and wizard bitmaps, packed by tools/skinpack from rtl/xp/skins/containers."},
         {"rtl/xp/skins/edits", "rtl/xp/XPSkins_Edits.cpp",
          "The edits' button skin and glyphs, packed by tools/skinpack from rtl/xp/skins/edits."},
+        {"rtl/xp/skins/themes", "rtl/xp/XPSkins_Themes.cpp",
+         "The tab strip's and the form frame's skins, packed by tools/skinpack from rtl/xp/skins/themes."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Folder);
@@ -150,6 +152,17 @@ TEST(Skins, EveryControlResourceIsPackedAtItsSize) {
         {"XPCOMBOBUTTON", RT_RCDATA, 15, 64},     {"XPCOMBO", RT_BITMAP, 18, 8},
         {"STDCOMBO", RT_BITMAP, 18, 8},           {"XPELLIPSIS", RT_BITMAP, 16, 8},
         {"XPFILENAME", RT_BITMAP, 20, 12},        {"XPDIR", RT_BITMAP, 24, 12},
+        // The tab strip: five cells of 17 x 17 each.
+        {"TABPANEEDGE", RT_RCDATA, 45, 45},       {"TABITEMTOP", RT_RCDATA, 17, 85},
+        {"TABITEMTOPLEFT", RT_RCDATA, 17, 85},    {"TABITEMTOPRIGHT", RT_RCDATA, 17, 85},
+        {"TABITEMTOPBOTH", RT_RCDATA, 17, 85},
+        // The form frame: two states of the frame parts, eight square cells of the buttons.
+        {"FRAMECAPTION", RT_RCDATA, 58, 44},      {"FRAMELEFT", RT_RCDATA, 4, 62},
+        {"FRAMERIGHT", RT_RCDATA, 4, 62},         {"FRAMEBOTTOM", RT_RCDATA, 49, 8},
+        {"CAPTIONBUTTON", RT_RCDATA, 21, 168},    {"CLOSEBUTTON", RT_RCDATA, 21, 168},
+        {"CLOSEBUTTONGLYPH", RT_RCDATA, 11, 88},  {"HELPBUTTONGLYPH", RT_RCDATA, 11, 88},
+        {"MAXBUTTONGLYPH", RT_RCDATA, 11, 88},    {"MINBUTTONGLYPH", RT_RCDATA, 11, 88},
+        {"RESTOREBUTTONGLYPH", RT_RCDATA, 11, 88},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

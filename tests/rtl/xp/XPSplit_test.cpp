@@ -1,9 +1,9 @@
 #include "rtl/xp/XPSplit.h"
 
-#include "platform/vcl/FormReader.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/gdi/Surface.h"
+#include "platform/win/WindowSystem.h"
 #include "rtl/xp/XPPanels.h"
-#include "tests/rtl/xp/XPScriptedForm.h"
+#include "tests/rtl/xp/SectionsPanelTest.h"
 
 #include <cmath>
 #include <string>
@@ -12,62 +12,7 @@
 namespace {
 
 using namespace velmora;
-using velmora::xp::test::XPScriptedFormTest;
-
-// A form with one collapsible sections panel as the module's tab frames stream it (Margin 1,
-// SplitterWidth 8, rsUpdate, xrmAdjacent), its three sections of the given heights and MinSize,
-// and an edit in the first section.
-std::string PanelForm(int panelHeight, std::vector<int> heights, int minSize, const std::string& extra = "") {
-    std::string text = "object SectionsForm: TForm\n  Left = 0\n  Top = 0\n  BorderStyle = bsNone\n  Width = 320\n  Height = 900\n"
-                       "  object SectionsPanel: TXPCollapseSectionsPanel\n    Left = 0\n    Top = 0\n"
-                       "    Width = 300\n    Height = " +
-                       std::to_string(panelHeight) +
-                       "\n    ExtendedResize = True\n    Margin = 1\n    ResizeStyle = rsUpdate\n"
-                       "    SplitterWidth = 8\n" +
-                       extra;
-    const char* names[] = {"DocumentsSection", "RevisionsSection", "DetailsSection"};
-    const char* captions[] = {"Documents", "Revisions", "Details"};
-    int top = 1;
-    for (size_t i = 0; i < heights.size(); ++i) {
-        text += std::string("    object ") + names[i] + ": TXPCollapseSection\n      Left = 1\n      Top = " +
-                std::to_string(top) + "\n      Width = 286\n      Height = " + std::to_string(heights[i]) +
-                "\n      Caption = '" + captions[i] + "'\n      MinSize = " + std::to_string(minSize) + "\n";
-        if (i == 0) text += "      object Edit: TEdit\n        Left = 4\n        Top = 4\n      end\n";
-        text += "    end\n";
-        top += heights[i] + 8;
-    }
-    return text + "  end\nend\n";
-}
-
-class SectionsTest : public XPScriptedFormTest {
-protected:
-    void Load(int panelHeight, std::vector<int> heights, int minSize, const std::string& extra = "") {
-        FForm->Free();
-        FForm = Create<TForm>(nullptr, TCustomForm::TNew{});
-        ReadComponentFromText(FForm, PanelForm(panelHeight, heights, minSize, extra), "SectionsForm.dfm");
-        FPanel = FForm->Find<TXPCollapseSectionsPanel>("SectionsPanel");
-        FForm->Show();
-        Pump();
-    }
-    TXPCollapseSection* Section(int i) { return static_cast<TXPCollapseSection*>(GetSectionByIndex(FPanel, i)); }
-    std::vector<int> Heights() {
-        std::vector<int> h;
-        for (int i = 0; i < GetSectionCount(FPanel); ++i)
-            if (Section(i)->Visible() && !Section(i)->Collapsed()) h.push_back(Section(i)->Height());
-        return h;
-    }
-    std::vector<int> Tops() {
-        std::vector<int> t;
-        for (int i = 0; i < GetSectionCount(FPanel); ++i) t.push_back(Section(i)->Top());
-        return t;
-    }
-    // "X Y" of the panel at the middle of section i's splitter, moved down by dy.
-    std::string OnSplitter(int i, int dy) {
-        const TXPSectionSplitter& s = Section(i)->Splitter();
-        return "SectionsPanel 50 " + std::to_string(s.Top() + s.Height() / 2 + dy);
-    }
-    TXPCollapseSectionsPanel* FPanel = nullptr;
-};
+using velmora::xp::test::SectionsTest;
 
 TEST_F(SectionsTest, AResizedPanelSharesTheNewHeightByTheWeights) {
     Load(827, {300, 150, 359}, 24);
@@ -197,6 +142,176 @@ TEST_F(SectionsTest, OnlySectionsGoIntoAPanelAndSectionsOnlyIntoOne) {
     } catch (const Exception& e) {
         EXPECT_EQ("TXPCollapseSection can be inserted only in TXPCustomSectionsPanel.", e.Message());
     }
+}
+
+// ---- The resize modes ----
+
+TEST_F(SectionsTest, InStandardModeTheLastResizeableSectionTakesTheDrag) {
+    struct Case {
+        int splitter, dy;
+        std::vector<int> heights;
+    };
+    const Case cases[] = {
+        {0, 50, {350, 150, 309}},
+        {0, -50, {250, 150, 409}},
+        {1, 50, {300, 200, 309}},
+        {1, -100, {300, 50, 459}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.splitter) + " by " + std::to_string(c.dy));
+        Load(827, {300, 150, 359}, 24, "    ResizeMode = xrmStandard\n");
+        const int top = Section(c.splitter)->Splitter().Top();
+        Drag(c.splitter, c.dy);
+        EXPECT_EQ(c.heights, Heights());
+        // The splitter stays under the mouse.
+        EXPECT_EQ(top + c.dy, Section(c.splitter)->Splitter().Top());
+    }
+}
+
+TEST_F(SectionsTest, InStandardModeTheSplitterOfTheLastResizeableSectionMovesTheOneBelow) {
+    Load(827, {300, 150, 359}, 24, "    ResizeMode = xrmStandard\n");
+    Section(2)->SetResizeable(false);
+    Drag(1, -40);
+    EXPECT_EQ((std::vector<int>{300, 110, 399}), Heights());
+    EXPECT_EQ(1 + 300 + 8 + 110, Section(1)->Splitter().Top());
+    // Nothing below can give way, so it cannot go down.
+    Drag(1, 30);
+    EXPECT_EQ((std::vector<int>{300, 110, 399}), Heights());
+    // The first splitter still hands its change to the last resizeable section.
+    Drag(0, -20);
+    EXPECT_EQ((std::vector<int>{280, 130, 399}), Heights());
+    FPanel->SetHeight(1027);
+    EXPECT_EQ(399, Heights()[2]);
+    EXPECT_EQ(1009 - 399, Heights()[0] + Heights()[1]);
+}
+
+TEST_F(SectionsTest, InProportionalModeTheSectionsAboveKeepTheirWeights) {
+    Load(827, {300, 150, 359}, 24, "    ResizeMode = xrmProportional\n");
+    auto sum = [this] { return Section(0)->SizeCoef() + Section(1)->SizeCoef() + Section(2)->SizeCoef(); };
+    EXPECT_NEAR(300.0 / 809, Section(0)->SizeCoef(), 1e-12);
+    EXPECT_NEAR(1.0, sum(), 1e-12);
+    Drag(0, 50);
+    // The moved section's share is its height; those below keep their proportion 150 : 359.
+    EXPECT_EQ((std::vector<int>{350, 135, 324}), Heights());
+    EXPECT_EQ(1 + 350, Section(0)->Splitter().Top());
+    EXPECT_NEAR(350.0 / 809, Section(0)->SizeCoef(), 1e-12);
+    EXPECT_NEAR(1.0, sum(), 1e-12);
+    const double first = Section(0)->SizeCoef();
+    Drag(1, 30);
+    EXPECT_EQ((std::vector<int>{350, 165, 294}), Heights());
+    EXPECT_NEAR(first, Section(0)->SizeCoef(), 1e-12);
+    EXPECT_EQ(1 + 350 + 8 + 165, Section(1)->Splitter().Top());
+    EXPECT_NEAR(1.0, sum(), 1e-12);
+    // Resizing the panel shares by those weights.
+    FPanel->SetHeight(1027);
+    EXPECT_EQ((std::vector<int>{437, 206, 366}), Heights());
+}
+
+TEST_F(SectionsTest, WeightsAreNormalisedOnlyInProportionalModeOutsideAnUpdate) {
+    Load(827, {300, 150, 359}, 24);
+    const double nan = std::nan("");
+    struct Case {
+        TXPResizeMode mode;
+        bool updating;
+        TCoefList in, out;
+    };
+    const Case cases[] = {
+        {xrmProportional, false, {2, 2, 4}, {0.25, 0.25, 0.5}},
+        {xrmProportional, false, {0.5, 0.5}, {0.5, 0.5}},
+        {xrmProportional, false, {0, 0}, {0, 0}},
+        // Broken weights count nothing.
+        {xrmProportional, false, {nan, 1, 3, -2}, {0, 0.25, 0.75, 0}},
+        {xrmAdjacent, false, {2, 2, 4}, {2, 2, 4}},
+        {xrmStandard, false, {2, 2, 4}, {2, 2, 4}},
+        {xrmProportional, true, {2, 2, 4}, {2, 2, 4}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        FPanel->SetResizeMode(c.mode);
+        if (c.updating) FPanel->BeginUpdate();
+        TCoefList weights = c.in;
+        FPanel->NormalizeCoefficients(weights);
+        if (c.updating) FPanel->EndUpdate();
+        ASSERT_EQ(c.out.size(), weights.size());
+        for (size_t i = 0; i < weights.size(); ++i) EXPECT_DOUBLE_EQ(c.out[i], weights[i]) << i;
+    }
+}
+
+// ---- Line and pattern drags ----
+
+COLORREF Inverted(COLORREF c) { return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)); }
+
+TEST_F(SectionsTest, LineAndPatternDragsShowTheirLinesAndLeaveNothingBehind) {
+    struct Case {
+        TResizeStyle style;
+        bool extended, esc;
+    };
+    const Case cases[] = {{rsLine, true, false}, {rsPattern, true, false}, {rsLine, false, false}, {rsPattern, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + (c.extended ? " extended" : "") + (c.esc ? " esc" : ""));
+        Load(827, {300, 150, 359}, 24);
+        FPanel->SetResizeStyle(c.style);
+        FPanel->SetExtendedResize(c.extended);
+        Pump();
+        // The form lies at the screen's corner without a frame: panel and surface coordinates agree.
+        auto surface = [this] {
+            const gdi::TPixelAccess px = gdi::BitmapPixels(win::WindowSurface(FForm->Handle()));
+            std::vector<COLORREF> pixels;
+            for (int y = 0; y < 827; ++y)
+                for (int x = 0; x < 300; ++x) pixels.push_back(px.ColorAt(x, y));
+            return pixels;
+        };
+        auto at = [](const std::vector<COLORREF>& pixels, int x, int y) { return pixels[size_t(y * 300 + x)]; };
+        const std::vector<COLORREF> fresh = surface();
+        std::vector<COLORREF> during;
+        std::vector<int> heightsDuring;
+        Note = [&] {
+            during = surface();
+            heightsDuring = Heights();
+        };
+        Run(std::string(c.esc ? "focus SectionsForm.Edit\n" : "") + "press " + OnSplitter(0, 0) + "\nmove " +
+            OnSplitter(0, 50) + "\ntest-note\n" + (c.esc ? "key Esc\n" : "") + "release " + OnSplitter(0, 50) + "\n");
+        // Nothing moved while the lines showed where the splitter would go.
+        EXPECT_EQ((std::vector<int>{300, 150, 359}), heightsDuring);
+        ASSERT_FALSE(during.empty());
+        // The dragged splitter's line, 50 pixels down over the section below (rows 351 to 358).
+        if (c.style == rsLine) {
+            EXPECT_EQ(Inverted(at(fresh, 100, 354)), at(during, 100, 354));
+            EXPECT_EQ(Inverted(at(fresh, 2, 358)), at(during, 2, 358));
+        } else {
+            const int inverted = (at(during, 100, 354) == Inverted(at(fresh, 100, 354))) +
+                                 (at(during, 101, 354) == Inverted(at(fresh, 101, 354)));
+            EXPECT_EQ(1, inverted);
+            EXPECT_EQ(1, (at(during, 100, 354) == at(fresh, 100, 354)) + (at(during, 101, 354) == at(fresh, 101, 354)));
+        }
+        EXPECT_EQ(at(fresh, 100, 349), at(during, 100, 349));
+        // The next splitter keeps its place in the preview; without ExtendedResize it shows no line.
+        const bool nextDrawn = at(during, 100, 462) != at(fresh, 100, 462) || at(during, 101, 462) != at(fresh, 101, 462);
+        EXPECT_EQ(c.extended, nextDrawn);
+        EXPECT_EQ((std::vector<int>{350, 100, 359}), Heights());
+        EXPECT_FALSE(Section(0)->Splitter().Sizing());
+        EXPECT_FALSE(Section(0)->Splitter().LineVisible());
+        // After the release the pixels are those a full repaint gives.
+        const std::vector<COLORREF> after = surface();
+        RedrawWindow(FForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        Pump();
+        EXPECT_TRUE(after == surface());
+    }
+}
+
+TEST_F(SectionsTest, TheExtendedPreviewPlacesEverySplitterOfTheResultingLayout) {
+    Load(827, {300, 150, 359}, 24, "    ResizeMode = xrmStandard\n");
+    FPanel->SetResizeStyle(rsLine);
+    std::vector<int> positions;
+    Note = [&] {
+        for (int i = 0; i < 3; ++i) positions.push_back(Section(i)->Splitter().SplitPos());
+    };
+    Run("press " + OnSplitter(0, 0) + "\nmove " + OnSplitter(0, 50) + "\ntest-note\nrelease " + OnSplitter(0, 50) +
+        "\n");
+    // 350, 150 and 309 from the top margin, 8 pixels of splitter each.
+    EXPECT_EQ((std::vector<int>{1 + 350, 1 + 350 + 8 + 150, 1 + 350 + 8 + 150 + 8 + 309}), positions);
+    EXPECT_EQ((std::vector<int>{350, 150, 309}), Heights());
 }
 
 // ---- Collapsing ----

@@ -384,10 +384,12 @@ TEST_F(AmazonFileProviderServer, UploadsThatCannotStartSendNothing) {
     EXPECT_FALSE(Provider.PutFile(Workspace.Get(), "{R1}", "", date, error));
     TStorageFields incomplete;
     incomplete.BucketName = "";
-    TTempFolder::Write(Local.File("there.txt"), "x");
-    EXPECT_FALSE(Provider.PutFile(NewWorkspace("{W2}", incomplete).Get(), "{R1}", Local.File("there.txt"), date, error));
     EXPECT_EQ(Provider.GetFile(true, NewWorkspace("{W3}", incomplete).Get(), "{R1}", Local.File("x"), date, error), 0);
     EXPECT_EQ(error, "untouched");
+    // A record without a usable account says so: the user sees why nothing was uploaded.
+    TTempFolder::Write(Local.File("there.txt"), "x");
+    EXPECT_FALSE(Provider.PutFile(NewWorkspace("{W2}", incomplete).Get(), "{R1}", Local.File("there.txt"), date, error));
+    EXPECT_EQ(error, "Invalid Amazon account for workspace.");
     EXPECT_EQ(date, 7);
     EXPECT_TRUE(Server.Log().empty());
 }

@@ -1,0 +1,136 @@
+#include "host/HostPortalHooks.h"
+
+#include "host/HostCommandTable.h"
+#include "host/HostLog.h"
+#include "host/HostPortal.h"
+#include "platform/com/InterfacedObject.h"
+#include "platform/com/WideString.h"
+#include "portalcache/PortalCacheControl.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+class THostRequestObserver : public TImplements<TInterfacedObject, IPortalRequestObserver> {
+public:
+    HRESULT RequestTaken(BSTR Operation, BSTR Arguments) override {
+        const std::string arguments = WideString::FromBSTR(Arguments).ToUtf8();
+        HostLog().Write("portal request " + WideString::FromBSTR(Operation).ToUtf8() +
+                        (arguments.empty() ? "" : " " + arguments));
+        return S_OK;
+    }
+};
+
+struct TFailure {
+    std::string Operation;
+    int Record = -1;
+    std::string Message;
+};
+
+// What the script asked for, kept for a store opened later.
+struct THookState {
+    bool Logging = false;
+    std::vector<TFailure> Failures;
+    std::vector<std::string> Holds;
+};
+
+THookState& State() {
+    static THookState state;
+    return state;
+}
+
+ComPtr<IPortalRequestObserver> Observer() {
+    static ComPtr<IPortalRequestObserver> observer = MakeInterfaced<THostRequestObserver>();
+    return observer;
+}
+
+void ApplyLogging(IPortalCacheTestHooks* hooks) {
+    hooks->SetRequestObserver(State().Logging ? Observer().Get() : nullptr);
+}
+
+void ApplyFailure(IPortalCacheTestHooks* hooks, const TFailure& failure) {
+    hooks->SetFailure(WideString(failure.Operation).c_bstr(), failure.Record, WideString(failure.Message).c_bstr(), -1);
+}
+
+void ApplyHold(IPortalCacheTestHooks* hooks, const std::string& operation) {
+    hooks->SetHold(WideString(operation).c_bstr(), 1);
+}
+
+// A record's index: digits alone.
+bool IsIndex(const std::string& word) {
+    return !word.empty() && word.size() < 9 && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool PortalLog(const THostCommand::TWords& a, std::string& error) {
+    if (a[0] != "on" && a[0] != "off") {
+        error = "portal-log takes on or off, not " + a[0];
+        return false;
+    }
+    State().Logging = a[0] == "on";
+    if (auto hooks = HostPortalTestHooks()) ApplyLogging(hooks.Get());
+    return true;
+}
+
+bool PortalFail(const THostCommand::TWords& a, std::string& error) {
+    THookState& state = State();
+    if (a[0] == "off") {
+        if (a.size() > 1) {
+            error = "usage: portal-fail off";
+            return false;
+        }
+        state.Failures.clear();
+        state.Holds.clear();
+        if (auto hooks = HostPortalTestHooks()) {
+            hooks->ClearFailures();
+            hooks->SetHold(WideString().c_bstr(), 0);
+        }
+        return true;
+    }
+    TFailure failure{a[0], -1, a[0] + " failed"};
+    size_t next = 1;
+    if (next < a.size() && IsIndex(a[next])) failure.Record = std::atoi(a[next++].c_str());
+    if (next < a.size()) failure.Message = a[next++];
+    if (next < a.size()) {
+        error = "portal-fail: RECORD is a number (0 the first record), then MESSAGE in quotes: " + a[1];
+        return false;
+    }
+    std::erase_if(state.Failures, [&](const TFailure& f) { return f.Operation == failure.Operation; });
+    state.Failures.push_back(failure);
+    if (auto hooks = HostPortalTestHooks()) ApplyFailure(hooks.Get(), failure);
+    return true;
+}
+
+bool PortalHold(const THostCommand::TWords& a, std::string&) {
+    THookState& state = State();
+    if (std::find(state.Holds.begin(), state.Holds.end(), a[0]) == state.Holds.end()) state.Holds.push_back(a[0]);
+    if (auto hooks = HostPortalTestHooks()) ApplyHold(hooks.Get(), a[0]);
+    return true;
+}
+
+const THostCommand PortalHookCommands[] = {
+    {"portal-log", "on|off",
+     "logs every request the module sends to the portal cache as `portal request OPERATION ARGUMENTS`", 1, 1, false,
+     PortalLog},
+    {"portal-fail", "OPERATION [RECORD] [MESSAGE] | off",
+     "every request of OPERATION fails with MESSAGE (\"OPERATION failed\"), wholly or only in the record at index "
+     "RECORD (0 the first); off takes every failure and hold back",
+     1, 3, false, PortalFail},
+    {"portal-hold", "OPERATION",
+     "requests of OPERATION are taken and never complete, until portal-fail off lets them go on", 1, 1, false,
+     PortalHold},
+};
+
+}  // namespace
+
+bool ExecutePortalHookCommand(THostScript& script, const std::vector<std::string>& words, std::string& error) {
+    return RunHostCommand(PortalHookCommands, script, words, error);
+}
+
+std::string PortalHookCommandHelp() { return HostCommandHelp(PortalHookCommands); }
+
+void ApplyPortalHooks(IPortalCacheTestHooks* hooks) {
+    ApplyLogging(hooks);
+    for (const TFailure& failure : State().Failures) ApplyFailure(hooks, failure);
+    for (const std::string& operation : State().Holds) ApplyHold(hooks, operation);
+}

@@ -1,0 +1,107 @@
+#include "host/HostProjects.h"
+
+#include "host/HostCommandTable.h"
+#include "host/HostLog.h"
+#include "host/HostServerDocuments.h"
+#include "platform/com/WideString.h"
+
+namespace {
+
+struct TProjects {
+    std::vector<ComPtr<THostProject>> Open;
+    ComPtr<THostProject> Focused;
+};
+
+TProjects& Projects() {
+    static TProjects projects;
+    return projects;
+}
+
+bool OpenProject(const THostCommand::TWords& a, std::string&) {
+    const std::vector<std::string> paths(a.begin() + 1, a.end());
+    OpenHostProject(a[0], paths);
+    HostLog().Write("host project " + a[0] + " focused with " + std::to_string(paths.size()) + " documents");
+    return true;
+}
+
+const THostCommand ProjectCommands[] = {
+    {"project", "NAME [FILE]...",
+     "opens the workspace manager's project NAME with FILE... as its logical documents (replacing those of an open "
+     "project of that name) and focuses it; a document is open while the host has a document of that file open",
+     1, 256, false, OpenProject},
+};
+
+}  // namespace
+
+HRESULT THostProjectDocument::GetFullPath(BSTR* Path) {
+    if (!Path) return E_POINTER;
+    *Path = WideString(FFullPath).Detach();
+    return S_OK;
+}
+
+HRESULT THostProjectDocument::GetInProject(int32_t* Result) {
+    if (!Result) return E_POINTER;
+    *Result = -1;
+    return S_OK;
+}
+
+HRESULT THostProjectDocument::GetIsOpen(int32_t* Result) {
+    if (!Result) return E_POINTER;
+    *Result = HostServerDocumentView(FFullPath) ? -1 : 0;
+    return S_OK;
+}
+
+HRESULT THostProject::GetProjectName(BSTR* Name) {
+    if (!Name) return E_POINTER;
+    *Name = WideString(FName).Detach();
+    return S_OK;
+}
+
+HRESULT THostProject::GetLogicalDocumentCount(int32_t* Count) {
+    if (!Count) return E_POINTER;
+    *Count = int32_t(FDocuments.size());
+    return S_OK;
+}
+
+HRESULT THostProject::GetLogicalDocument(int32_t Index, IWorkspaceDocument** Document) {
+    if (!Document) return E_POINTER;
+    *Document = nullptr;
+    if (Index < 0 || size_t(Index) >= FDocuments.size()) return E_INVALIDARG;
+    *Document = FDocuments[size_t(Index)].Get();
+    (*Document)->AddRef();
+    return S_OK;
+}
+
+void THostProject::SetDocuments(const std::vector<std::string>& Paths) {
+    FDocuments.clear();
+    for (const std::string& path : Paths) FDocuments.push_back(MakeInterfaced<THostProjectDocument>(path));
+}
+
+const std::vector<ComPtr<THostProject>>& HostProjects() { return Projects().Open; }
+
+THostProject* FocusedHostProject() { return Projects().Focused.Get(); }
+
+THostProject& OpenHostProject(const std::string& Name, const std::vector<std::string>& Paths) {
+    TProjects& projects = Projects();
+    ComPtr<THostProject> project;
+    for (const ComPtr<THostProject>& open : projects.Open)
+        if (open->Name() == Name) project = open;
+    if (!project) {
+        project = MakeInterfaced<THostProject>(Name);
+        projects.Open.push_back(project);
+    }
+    project->SetDocuments(Paths);
+    projects.Focused = project;
+    return *project;
+}
+
+void CloseHostProjects() {
+    Projects().Focused = nullptr;
+    Projects().Open.clear();
+}
+
+bool ExecuteProjectCommand(THostScript& Script, const std::vector<std::string>& Words, std::string& Error) {
+    return RunHostCommand(ProjectCommands, Script, Words, Error);
+}
+
+std::string ProjectCommandHelp() { return HostCommandHelp(ProjectCommands); }

@@ -1,0 +1,50 @@
+#pragma once
+// The workspace manager's projects in the host stand-in. A script opens a project with its
+// logical documents (`project NAME [FILE]...`), which also focuses it; opening a project of a
+// name already open replaces its documents. Each logical document is one of the project's own;
+// it counts as open while a host server document of the same file name is open (the `document`
+// command). Later parts of the host hang more interfaces on THostProject (QueryInterface).
+#include "platform/com/InterfacedObject.h"
+#include "rtl/RT_WorkspaceProjects.h"
+
+#include <string>
+#include <vector>
+
+class THostScript;
+
+class THostProjectDocument : public TImplements<TInterfacedObject, IWorkspaceDocument> {
+public:
+    explicit THostProjectDocument(std::string FullPath) : FFullPath(std::move(FullPath)) {}
+    HRESULT GetFullPath(BSTR* Path) override;
+    HRESULT GetInProject(int32_t* Result) override;
+    HRESULT GetIsOpen(int32_t* Result) override;
+    const std::string& FullPath() const { return FFullPath; }
+
+private:
+    std::string FFullPath;
+};
+
+class THostProject : public TImplements<TInterfacedObject, IWorkspaceProject> {
+public:
+    explicit THostProject(std::string Name) : FName(std::move(Name)) {}
+    HRESULT GetProjectName(BSTR* Name) override;
+    HRESULT GetLogicalDocumentCount(int32_t* Count) override;
+    HRESULT GetLogicalDocument(int32_t Index, IWorkspaceDocument** Document) override;
+
+    const std::string& Name() const { return FName; }
+    void SetDocuments(const std::vector<std::string>& Paths);
+
+private:
+    std::string FName;
+    std::vector<ComPtr<THostProjectDocument>> FDocuments;
+};
+
+// The open projects in the order they were opened, and the focused one (nil: none).
+const std::vector<ComPtr<THostProject>>& HostProjects();
+THostProject* FocusedHostProject();
+// Opens (or refreshes) and focuses a project.
+THostProject& OpenHostProject(const std::string& Name, const std::vector<std::string>& Paths);
+void CloseHostProjects();
+
+bool ExecuteProjectCommand(THostScript& Script, const std::vector<std::string>& Words, std::string& Error);
+std::string ProjectCommandHelp();

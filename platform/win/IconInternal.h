@@ -1,0 +1,26 @@
+#pragma once
+// What an icon or cursor handle stands for, shared by the units of the window system that make,
+// draw and free them. Not for use outside platform/win.
+#include "platform/win/WinUser.h"
+
+#include <cstdint>
+#include <string>
+
+struct HICON__ {
+    uintptr_t StandardId = 0;  // a standard shape by number (cursors 32512..32651, icons 32512..32517)
+    HMODULE Module = nullptr;  // a cursor of a module resource, by name
+    std::string Name;
+    bool Icon = false;
+    // An icon made from pixels (CreateIconIndirect): its own copies of the colour bitmap and the
+    // monochrome mask, freed by DestroyIcon.
+    HBITMAP Color = nullptr;
+    HBITMAP Mask = nullptr;
+    bool Created = false;
+};
+
+namespace velmora::win {
+// Frees an icon made from pixels; shared shapes are never freed.
+void FreeCreatedIcon(HICON icon);
+// A new icon with copies of the pixels of one made from pixels.
+HICON CopyCreatedIcon(HICON icon);
+}  // namespace velmora::win

@@ -1,0 +1,130 @@
+#include "portalcache/PortalLoad.h"
+
+#include "portalcache/PortalControl.h"
+#include "portalcache/PortalKinds.h"
+#include "portalcache/PortalLibrary.h"
+#include "rtl/KorvexPortalService.h"
+#include "rtl/XmlParsers.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora::portalcache {
+
+namespace {
+
+[[noreturn]] void Fail(int line, const std::string& message) {
+    throw EPortalStoreError((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + message);
+}
+
+// The kind an element stands for: its name, which its xsi:type (when written) must agree with.
+int KindOfElement(const TXMLElement& element) {
+    std::string name(element.LocalName());
+    if (const TXMLAttribute* type = element.FindAttribute("xsi:type")) {
+        std::string typeName = type->Value.substr(type->Value.find(':') + 1);
+        if (typeName != name)
+            Fail(element.Line(), "the element <" + name + "> says it is of the type \"" + type->Value + "\"");
+    }
+    const int kind = KindIndex(name);
+    if (kind < 0) Fail(element.Line(), "the portal store keeps no records of the kind \"" + name + "\"");
+    return kind;
+}
+
+// A misspelt field would be read as missing and leave the field empty: it is refused instead.
+void CheckFieldNames(const TXMLElement& element, const TRecordKind& kind) {
+    for (int i = 0; i < element.ChildCount(); ++i) {
+        const TXMLElement* child = element.GetChild(i);
+        if (child->Kind() != TXMLNodeKind::Element) continue;
+        const std::string name(child->LocalName());
+        if (name == "GUID" || kind.FieldIndex(name) >= 0) continue;
+        Fail(child->Line(), kind.Name + " has no field \"" + name + "\"");
+    }
+}
+
+struct TLoaded {
+    int Kind;
+    int Line;
+    TStoreRow Row;
+};
+
+TLoaded ReadRecord(TXMLElement& element, TSerializerDiagnostics& diagnostics) {
+    const int kind = KindOfElement(element);
+    const TRecordKind& k = RecordKind(kind);
+    CheckFieldNames(element, k);
+    ComPtr<IPRT_Object> record = k.New();
+    TPortalSerializable* object = nullptr;
+    OleCheck(record->GetObject(&object));
+    diagnostics.clear();
+    object->ReadFrom(element);
+    if (!diagnostics.empty()) Fail(diagnostics.front().Line ? diagnostics.front().Line : element.Line(), diagnostics.front().Text);
+    TLoaded loaded{kind, element.Line(), RowOf(kind, record.Get())};
+    if (!IsStoreGUID(loaded.Row.GUID))
+        Fail(element.Line(), k.Name + " needs a GUID of 36 upper-case hexadecimal characters and hyphens, not \"" +
+                                 loaded.Row.GUID + "\"");
+    // A record written without a date counts as changed now, so date-limited queries see it.
+    const size_t date = size_t(k.FieldIndex("LastModifiedDate"));
+    if (const auto* value = std::get_if<double>(&loaded.Row.Values.at(date)); !value || *value == 0)
+        loaded.Row.Values.at(date) = TPortalLibrary::NowUTC();
+    return loaded;
+}
+
+}  // namespace
+
+bool IsStoreGUID(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int LoadRecords(std::string_view xml) {
+    RegisterPortalClassesOnce();
+    TPortalLibrary& library = TPortalLibrary::Instance();
+    if (!library.Store()) throw EPortalStoreError("No portal store is open: " + library.LastError());
+    auto document = MakeSerializable<TXMLDocument>();
+    TSerializerDiagnostics diagnostics;
+    document->SetDiagnostics(&diagnostics);
+    try {
+        ParseXMLText(xml, *document);
+    } catch (const EPortalServiceError& e) {
+        throw EPortalStoreError(e.Message());
+    }
+    std::vector<TLoaded> records;
+    std::set<std::pair<int, std::string>> seen;
+    for (int i = 0; i < document->ChildCount(); ++i) {
+        TXMLElement* element = document->GetChild(i);
+        if (element->Kind() != TXMLNodeKind::Element) continue;
+        TLoaded loaded = ReadRecord(*element, diagnostics);
+        if (!seen.emplace(loaded.Kind, loaded.Row.GUID).second)
+            Fail(loaded.Line, "the GUID " + loaded.Row.GUID + " is given twice");
+        records.push_back(std::move(loaded));
+    }
+    library.ExternalStore().Write([&](TPortalStore::TWriter& writer) {
+        for (TLoaded& loaded : records)
+            if (!writer.InsertWithGUID(loaded.Kind, loaded.Row))
+                Fail(loaded.Line, "the store holds the " + RecordKind(loaded.Kind).Name + " " + loaded.Row.GUID +
+                                      " already");
+        // References are checked once every record is in, so the file may name them in any order.
+        for (const TLoaded& loaded : records) {
+            const TRecordKind& k = RecordKind(loaded.Kind);
+            for (const TKindReference& reference : k.References) {
+                const std::string target = TextOf(loaded.Row.Values.at(size_t(reference.Field)));
+                if (target.empty() || writer.Exists(reference.Target, target)) continue;
+                Fail(loaded.Line, k.Name + " " + loaded.Row.GUID + ": " + k.Fields.at(size_t(reference.Field)).Name +
+                                      " names the " + RecordKind(reference.Target).Name + " " + target +
+                                      ", which the store does not hold");
+            }
+        }
+    });
+    return int(records.size());
+}
+
+}  // namespace velmora::portalcache

@@ -1,0 +1,21 @@
+#pragma once
+// The projects of the host's workspace manager ("Halvane.DLL"): the focused project, every open
+// project, and each project's logical documents with their full paths and two tests, whether the
+// document is one of the project's own documents and whether the host has it open.
+#include "rtl/RT_ClientServerInterface.h"
+
+struct IWorkspaceDocument : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{6E0B5D1A-2F3C-4E8B-9A71-5C2D8E4F1B06}");
+    virtual HRESULT GetFullPath(BSTR* Path) = 0;             // 3
+    // Non-zero when the document belongs to the project's own documents.
+    virtual HRESULT GetInProject(int32_t* Result) = 0;       // 4
+    // Non-zero when the host has the document open.
+    virtual HRESULT GetIsOpen(int32_t* Result) = 0;          // 5
+};
+
+struct IWorkspaceProject : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{3B8F6C2E-7D41-4A95-B0E3-1F6A2C9D8E57}");
+    virtual HRESULT GetProjectName(BSTR* Name) = 0;                                    // 3
+    virtual HRESULT GetLogicalDocumentCount(int32_t* Count) = 0;                       // 4
+    virtual HRESULT GetLogicalDocument(int32_t Index, IWorkspaceDocument** Document) = 0;  // 5
+};

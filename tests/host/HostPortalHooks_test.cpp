@@ -1,0 +1,49 @@
+// The script commands over the portal-cache library's test hooks: their words, and that they
+// hold from the moment the library opens its store whether given before or after start.
+#include "host/HostPortalHooks.h"
+
+#include "tests/support/HostRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+
+TEST(HostPortalHooks, BadWordsAreScriptErrorsNamingTheUsage) {
+    const struct Case {
+        const char* Line;
+        const char* Error;
+    } cases[] = {
+        {"portal-log", "usage: portal-log on|off"},
+        {"portal-log maybe", "portal-log takes on or off, not maybe"},
+        {"portal-fail", "usage: portal-fail OPERATION [RECORD] [MESSAGE] | off"},
+        {"portal-fail off now", "usage: portal-fail off"},
+        {"portal-fail AddCategories \"no\" 2", "RECORD is a number"},
+        {"portal-hold", "usage: portal-hold OPERATION"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        THostRunner runner;
+        THostRun run = runner.Run(std::string(c.Line) + "\nstop\n");
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Errors.find(c.Error), std::string::npos) << run.Errors;
+    }
+}
+
+TEST(HostPortalHooks, TheCommandsRunBeforeAndAfterStartAndAreListedInTheHelp) {
+    THostRunner runner;
+    THostRun run = runner.Run(
+        "portal-log on\nportal-fail RefreshULB_Universe\nportal-hold GetAllWorkspaces\nstart\nsign-in\npump\n"
+        "portal-fail AddCategories 1 \"The record is bad.\"\nportal-fail off\nportal-log off\nstop\n");
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_TRUE(run.Has("portal store \"default\"")) << run.Text();
+    const std::string help = PortalHookCommandHelp();
+    for (const char* command : {"portal-log on|off", "portal-fail OPERATION [RECORD] [MESSAGE] | off", "portal-hold OPERATION"})
+        EXPECT_NE(help.find(command), std::string::npos) << help;
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "platform/vcl/ComCtrls_ToolBar.h"
+
+#include "platform/vcl/FormReader.h"
+#include "platform/vcl/Menus.h"
+#include "tests/platform/vcl/VclTestSupport.h"
+
+using namespace velmora;
+using namespace velmora::vcl::test;
+
+namespace {
+
+struct TBarForm : TForm {
+    using TForm::TForm;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+};
+const TClassInfo TBarForm::Class = ClassInfoOf<TBarForm>("TBarForm", &TForm::Class);
+
+const char* const BarForm = R"(object BarForm: TBarForm
+  Left = 0
+  Top = 0
+  Width = 600
+  Height = 100
+  Color = clWhite
+  object Bar: TToolBar
+    Left = 0
+    Top = 0
+    Width = 600
+    Height = 22
+    Images = Images
+    List = True
+    ShowCaptions = True
+    object OpenButton: TToolButton
+      Caption = 'Open'
+      ImageIndex = 0
+    end
+    object MenuButton: TToolButton
+      Caption = 'Refresh'
+      ImageIndex = 1
+      Style = tbsDropDown
+      DropdownMenu = Menu
+    end
+    object Gap: TToolButton
+      Width = 8
+      Style = tbsSeparator
+    end
+    object PlainButton: TToolButton
+      Caption = 'Plain'
+      ImageIndex = -1
+    end
+  end
+  object Images: TImageList
+  end
+  object Menu: TPopupMenu
+    object FirstItem: TMenuItem
+      Caption = 'First'
+    end
+  end
+end
+)";
+
+class ToolBarTest : public VclTest {
+protected:
+    ToolBarTest() {
+        RegisterClass(TBarForm::Class);
+        FForm = std::make_unique<TBarForm>(nullptr);
+        ReadComponentFromText(FForm.get(), BarForm, "BarForm.dfm");
+        // Two 16 x 16 images: solid red and solid blue.
+        auto* images = FForm->Find<TImageList>("Images");
+        for (TColor colour : {clRed, clBlue}) {
+            TBitmap bitmap(16, 16);
+            bitmap.Canvas().Brush().SetColor(colour);
+            bitmap.Canvas().FillRect(RECT{0, 0, 16, 16});
+            images->Add(&bitmap, nullptr);
+        }
+        FBar = FForm->Find<TToolBar>("Bar");
+        FForm->Show();
+        Pump();
+    }
+    ~ToolBarTest() override {
+        FForm.reset();
+        UnRegisterClass(TBarForm::Class);
+    }
+    TToolButton* Button(const char* name) { return FForm->Find<TToolButton>(name); }
+    int TextWidth(const std::string& text) {
+        FBar->Canvas().Font().Assign(&FBar->Font());
+        return FBar->Canvas().TextExtent(text).cx;
+    }
+    POINT ScreenOf(TControl* c, int x, int y) { return c->ClientToScreen(POINT{x, y}); }
+
+    std::unique_ptr<TBarForm> FForm;
+    TToolBar* FBar = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ToolBarTest, ListStyleButtonsTakeImageAndCaptionAndStandSideBySideInFileOrder) {
+    ASSERT_EQ(4, FBar->ButtonCount());
+    EXPECT_EQ(Button("OpenButton"), FBar->Buttons(0));
+    EXPECT_EQ(Button("PlainButton"), FBar->Buttons(3));
+    struct Case {
+        const char* Name;
+        int Width;
+    } cases[] = {
+        {"OpenButton", 4 + 16 + 3 + TextWidth("Open") + 4},
+        {"MenuButton", 4 + 16 + 3 + TextWidth("Refresh") + 4 + TToolButton::DropDownWidth},
+        {"Gap", 8},
+        {"PlainButton", 4 + TextWidth("Plain") + 4},
+    };
+    int left = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TToolButton* button = Button(c.Name);
+        EXPECT_EQ(left, button->Left());
+        EXPECT_EQ(c.Width, button->Width());
+        EXPECT_EQ(22, button->Height());
+        left += c.Width;
+    }
+    // A longer caption widens its button and moves the ones after it.
+    Button("OpenButton")->SetCaption("Open Again");
+    EXPECT_EQ(4 + 16 + 3 + TextWidth("Open Again") + 4, Button("OpenButton")->Width());
+    EXPECT_EQ(Button("OpenButton")->Width(), Button("MenuButton")->Left());
+}
+
+TEST_F(ToolBarTest, WithoutListStyleEveryButtonHasTheBarsButtonWidth) {
+    FBar->SetList(false);
+    FBar->SetButtonWidth(30);
+    EXPECT_EQ(30, Button("OpenButton")->Width());
+    EXPECT_EQ(30 + TToolButton::DropDownWidth, Button("MenuButton")->Width());
+    EXPECT_EQ(8, Button("Gap")->Width());
+    EXPECT_EQ(68 + TToolButton::DropDownWidth, Button("PlainButton")->Left());
+}
+
+TEST_F(ToolBarTest, TheArrowOfADropDownButtonOpensItsMenuBelowItAndTheRestClicks) {
+    TToolButton* button = Button("MenuButton");
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    TStepObserver observer;
+    SetModalObserver(&observer);
+    POINT menuAt{-1, -1};
+    bool droppedWhileOpen = false;
+    observer.Steps.push_back([&] {
+        ASSERT_NE(nullptr, vcl::ActivePopupMenu());
+        droppedWhileOpen = button->DroppedDown();
+        RECT r;
+        GetWindowRect(GetCapture(), &r);
+        menuAt = POINT{r.left, r.top};
+        vcl::DismissActiveMenu();
+    });
+    ClickAt(ScreenOf(button, button->Width() - 4, 10));
+    EXPECT_EQ(std::vector<std::string>{"menu"}, observer.Started);
+    EXPECT_TRUE(droppedWhileOpen);
+    EXPECT_FALSE(button->DroppedDown());
+    const POINT below = ScreenOf(button, 0, button->Height());
+    EXPECT_EQ(below.x, menuAt.x);
+    EXPECT_EQ(below.y, menuAt.y);
+    EXPECT_EQ(0, clicks) << "the arrow does not click";
+
+    ClickAt(ScreenOf(button, 5, 10));
+    EXPECT_EQ(1, clicks);
+    EXPECT_EQ(1u, observer.Started.size()) << "the face opens no menu";
+
+    button->SetEnabled(false);
+    ClickAt(ScreenOf(button, button->Width() - 4, 10));
+    ClickAt(ScreenOf(button, 5, 10));
+    EXPECT_EQ(1, clicks);
+    EXPECT_EQ(1u, observer.Started.size());
+    SetModalObserver(nullptr);
+}
+
+TEST_F(ToolBarTest, ButtonsDrawTheirImageBeforeTheCaptionGreyedWhenDisabled) {
+    FForm->Repaint();
+    Pump();
+    TToolButton* open = Button("OpenButton");
+    const POINT image = ScreenOf(open, 4 + 8, 11);
+    EXPECT_EQ(RGB(255, 0, 0), ScreenPixel(image.x, image.y));
+    TToolButton* menu = Button("MenuButton");
+    const POINT blue = ScreenOf(menu, 4 + 8, 11);
+    EXPECT_EQ(RGB(0, 0, 255), ScreenPixel(blue.x, blue.y));
+    // The arrow's middle row is drawn in the button text colour.
+    const POINT arrow = ScreenOf(menu, menu->Width() - TToolButton::DropDownWidth / 2, 10);
+    EXPECT_EQ(ColorToRGB(clBtnText), ScreenPixel(arrow.x, arrow.y));
+
+    // The separator's etched line in its middle: dark, then light.
+    TToolButton* gap = Button("Gap");
+    const POINT line = ScreenOf(gap, gap->Width() / 2 - 1, 10);
+    EXPECT_EQ(ColorToRGB(clBtnShadow), ScreenPixel(line.x, line.y));
+    EXPECT_EQ(ColorToRGB(clBtnHighlight), ScreenPixel(line.x + 1, line.y));
+
+    open->SetEnabled(false);
+    FForm->Repaint();
+    Pump();
+    EXPECT_NE(RGB(255, 0, 0), ScreenPixel(image.x, image.y)) << "a disabled image is not drawn as it is";
+}
+
+TEST_F(ToolBarTest, AButtonLeavesItsBarWhenFreedAndAFreedMenuIsForgotten) {
+    delete Button("OpenButton");
+    ASSERT_EQ(3, FBar->ButtonCount());
+    EXPECT_EQ(0, Button("MenuButton")->Left());
+    delete FForm->Find<TPopupMenu>("Menu");
+    EXPECT_EQ(nullptr, Button("MenuButton")->DropdownMenu());
+    // The arrow without a menu does nothing.
+    TToolButton* button = Button("MenuButton");
+    ClickAt(ScreenOf(button, button->Width() - 4, 10));
+    EXPECT_EQ(nullptr, vcl::ActivePopupMenu());
+}

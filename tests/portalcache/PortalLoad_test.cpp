@@ -1,0 +1,135 @@
+// Hand-written records loaded into a store: the dump's typed XML read back with its GUIDs,
+// all of a file or nothing of it.
+#include "tests/portalcache/PortalCacheTesting.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr const char* Alpha = "A1000000-0000-4000-8000-000000000001";
+constexpr const char* Resistors = "A1000000-0000-4000-8000-0000000000C1";
+
+std::string Records(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<PortalStore xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\n"
+           "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+           body + "</PortalStore>\n";
+}
+
+std::string WorkspaceRecord(const std::string& guid, const std::string& name, const std::string& extra = {}) {
+    return "    <ULB_Workspace xsi:type=\"ns1:ULB_Workspace\">\n"
+           "        <GUID>" + guid + "</GUID>\n"
+           "        <WorkspaceName>" + name + "</WorkspaceName>\n"
+           "        <OwnedByGUID>" + SeedUserGUID + "</OwnedByGUID>\n" + extra +
+           "    </ULB_Workspace>\n";
+}
+
+std::string CategoryRecord(const std::string& guid, const std::string& workspace) {
+    return "    <ULB_Category>\n"
+           "        <GUID>" + guid + "</GUID>\n"
+           "        <CategoryName>Resistors</CategoryName>\n"
+           "        <WorkspaceGUID>" + workspace + "</WorkspaceGUID>\n"
+           "        <OwnerWorkspaceGUID>" + workspace + "</OwnerWorkspaceGUID>\n"
+           "    </ULB_Category>\n";
+}
+
+class PortalLoad : public TPortalCacheTest {
+public:
+    HRESULT Load(const std::string& xml, int32_t& added) {
+        return Control->LoadRecords(WideString(xml).c_bstr(), &added);
+    }
+    std::string Dump(const std::string& kind, const std::string& guid = {}) {
+        BSTR xml = nullptr;
+        EXPECT_EQ(Control->DumpKind(WideString(kind).c_bstr(), WideString(guid).c_bstr(), &xml), S_OK);
+        return Utf8(xml);
+    }
+    int Count(const std::string& kind) {
+        int32_t count = -1;
+        EXPECT_EQ(Control->GetStoredCount(WideString(kind).c_bstr(), &count), S_OK);
+        return count;
+    }
+    static std::string ErrorText() {
+        IErrorInfo* info = nullptr;
+        if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+        BSTR text = nullptr;
+        info->GetDescription(&text);
+        info->Release();
+        return Utf8(text);
+    }
+};
+
+TEST_F(PortalLoad, RecordsKeepTheirGUIDsAndReferencesMayComeBeforeWhatTheyName) {
+    int32_t added = 0;
+    // The category names the workspace that follows it.
+    ASSERT_EQ(Load(Records(CategoryRecord(Resistors, Alpha) + WorkspaceRecord(Alpha, "Alpha")), added), S_OK) << ErrorText();
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(Count("ULB_Workspace"), 2) << "the seed's workspace and Alpha";
+    const std::string dumped = Dump("ULB_Category", Resistors);
+    EXPECT_NE(dumped.find("<GUID>" + std::string(Resistors) + "</GUID>"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("<WorkspaceGUID>" + std::string(Alpha) + "</WorkspaceGUID>"), std::string::npos) << dumped;
+    // Another process's write: the snapshot takes it in with the next refresh, or a store opened anew.
+    OpenStore(StorePath, 0);
+    ComPtr<IULB_Workspace> workspace;
+    ASSERT_EQ(ULB->GetWorkspace(WideString(std::string(Alpha)).c_bstr(), workspace.Put()), S_OK);
+    ASSERT_TRUE(workspace);
+    EXPECT_EQ(Text(workspace.Get(), &IULB_Workspace::GetWorkspaceName), "Alpha");
+    EXPECT_EQ(Text(workspace.Get(), &IULB_Workspace::GetOwnedByGUID), SeedUserGUID);
+}
+
+TEST_F(PortalLoad, WhatTheDumpWritesLoadsIntoAnotherStoreAsItWas) {
+    int32_t added = 0;
+    ASSERT_EQ(Load(Records(WorkspaceRecord(Alpha, "Alpha &amp; \xC3\x9F", "        <IsPublic>true</IsPublic>\n") +
+                           CategoryRecord(Resistors, Alpha)),
+                   added),
+              S_OK)
+        << ErrorText();
+    const std::string workspaces = Dump("ULB_Workspace", Alpha), categories = Dump("ULB_Category");
+    OpenStore(Folder.File("second.db"), PortalStoreCreate | PortalStoreSeed);
+    ASSERT_EQ(Load(workspaces, added), S_OK) << ErrorText();
+    ASSERT_EQ(Load(categories, added), S_OK) << ErrorText();
+    EXPECT_EQ(Dump("ULB_Workspace", Alpha), workspaces);
+    EXPECT_EQ(Dump("ULB_Category"), categories);
+    EXPECT_NE(workspaces.find("<IsPublic>true</IsPublic>"), std::string::npos) << workspaces;
+    EXPECT_NE(workspaces.find("Alpha &amp; \xC3\x9F"), std::string::npos) << workspaces;
+}
+
+TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
+    const std::string lower = "a1000000-0000-4000-8000-000000000001";
+    const struct Case {
+        const char* What;
+        std::string Xml;
+        std::string Message;
+    } cases[] = {
+        {"a GUID in lower case", Records(WorkspaceRecord(lower, "Alpha")), "line 4: ULB_Workspace needs a GUID of 36 upper-case"},
+        {"no GUID", Records("    <ULB_Workspace>\n        <WorkspaceName>Alpha</WorkspaceName>\n    </ULB_Workspace>\n"),
+         "line 4: ULB_Workspace needs a GUID"},
+        {"a kind the store does not keep", Records("    <ULB_Nothing>\n    </ULB_Nothing>\n"),
+         "line 4: the portal store keeps no records of the kind \"ULB_Nothing\""},
+        {"a misspelt field", Records(WorkspaceRecord(Alpha, "Alpha", "        <WorkspaceNmae>x</WorkspaceNmae>\n")),
+         "line 8: ULB_Workspace has no field \"WorkspaceNmae\""},
+        {"a type that is not the element's", Records("    <ULB_Workspace xsi:type=\"ns1:ULB_Category\">\n    </ULB_Workspace>\n"),
+         "line 4: the element <ULB_Workspace> says it is of the type \"ns1:ULB_Category\""},
+        {"a value that is not of its field's type", Records(WorkspaceRecord(Alpha, "Alpha", "        <IsPublic>perhaps</IsPublic>\n")),
+         "line 8:"},
+        {"a GUID given twice", Records(WorkspaceRecord(Alpha, "Alpha") + WorkspaceRecord(Alpha, "Again")),
+         "line 9: the GUID " + std::string(Alpha) + " is given twice"},
+        {"the seed repeated", Records(WorkspaceRecord(Alpha, "Alpha") + WorkspaceRecord(SeedWorkspaceGUID, "Local Workspace")),
+         "line 9: the store holds the ULB_Workspace " + std::string(SeedWorkspaceGUID) + " already"},
+        {"a reference to a missing record", Records(WorkspaceRecord(Alpha, "Alpha") + CategoryRecord(Resistors, "A1000000-0000-4000-8000-0000000000FF")),
+         "line 9: ULB_Category " + std::string(Resistors) + ": WorkspaceGUID names the ULB_Workspace "
+         "A1000000-0000-4000-8000-0000000000FF, which the store does not hold"},
+        {"no XML", "<PortalStore><ULB_Workspace>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        int32_t added = -1;
+        EXPECT_EQ(Load(c.Xml, added), E_UNEXPECTED);
+        const std::string message = ErrorText();
+        EXPECT_FALSE(message.empty());
+        EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+        EXPECT_EQ(Count("ULB_Workspace"), 1) << "nothing of the file is added";
+        EXPECT_EQ(Count("ULB_Category"), 0);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test

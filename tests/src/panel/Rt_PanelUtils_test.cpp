@@ -1,0 +1,237 @@
+#include "src/panel/Rt_PanelUtils.h"
+
+#include "platform/dx/TreeListColumns.h"
+#include "platform/rtl/FormatSettings.h"
+#include "rtl/Images.h"
+#include "rtl/KorvexPortalService_PRT.h"
+#include "rtl/Rt_Currency.h"
+#include "rtl/xp/XPExtCombo.h"
+#include "src/model/LifeCycleManager.h"
+#include "src/model/LifeCycleManager_Panel.h"
+#include "tests/platform/dx/TreeListTestSupport.h"
+#include "tests/support/PortalCacheFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace velmora;
+
+TEST(PanelUtils, CurrencyFlagsByTheFirstMatchingPrefix) {
+    struct Case {
+        const char* Code;
+        int Index;
+    } cases[] = {
+        {"UKP", 193}, {"usd", 187}, {"CAD", -1}, {"AUD", 188}, {"CHF", 189}, {"CNY", 190}, {"DKK", 191},
+        {"EUR", 192}, {"GBP", 193}, {"HKD", 194}, {"JPY", 195}, {"KRW", 196}, {"SEK", 197}, {"TWD", 198},
+        {"us", 187},  {"U", -1},    {"", -1},    {"XUS", -1},
+    };
+    TStringList codes, indexes;
+    indexes.Add("kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ(c.Index, CurrencyFlagImageIndex(c.Code));
+        codes.Add(c.Code);
+    }
+    CurrencyFlagImageIndexes(codes, indexes);
+    ASSERT_EQ(int(std::size(cases)) + 1, indexes.Count());
+    EXPECT_EQ("kept", indexes[0]);
+    EXPECT_EQ("193", indexes[1]);
+    EXPECT_EQ("-1", indexes[3]);
+}
+
+TEST(PanelUtils, MoneyTextsHaveTwoDecimalsAndNoThousandsSeparators) {
+    struct Case {
+        long double Value;
+        const char* Text;
+    } cases[] = {
+        {1234.5L, "1234.50"},
+        {0, "0.00"},
+        {-2.25L, "-2.25"},
+        {1234567.891L, "1234567.89"},
+        {0.004L, "0.00"},
+        {std::numeric_limits<long double>::quiet_NaN(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::string text = "old";
+        MoneyToText(text, c.Value);
+        EXPECT_EQ(c.Text, text);
+    }
+    // The user's decimal separator.
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = ',';
+    FormatSettings.ThousandSeparator = '.';
+    std::string text;
+    MoneyToText(text, 1234.5L);
+    FormatSettings = saved;
+    EXPECT_EQ("1234,50", text);
+}
+
+TEST(PanelUtils, ContactNamesKeepTheirBlank) {
+    struct Case {
+        const char* First;
+        const char* Last;
+        const char* Text;
+    } cases[] = {
+        {"", "Smith", " Smith"},
+        {"Ann", "", "Ann "},
+        {"Ann", "Smith", "Ann Smith"},
+        {"", "", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        ComPtr<IPRT_Contact> contact = NewPortalObject<TPRT_Contact>();
+        contact->SetFirstName(WideString(c.First).c_bstr());
+        contact->SetLastName(WideString(c.Last).c_bstr());
+        std::string text = "old";
+        ContactDisplayName(contact.Get(), text);
+        EXPECT_EQ(c.Text, text);
+    }
+    std::string text = "old";
+    ContactDisplayName(nullptr, text);
+    EXPECT_EQ("", text);
+}
+
+TEST(PanelUtils, DisplayTextsOfDates) {
+    // One second after midnight on 1 January 2008.
+    EXPECT_EQ("2008-01-01 00:00:01", DateTimeToDisplayText(EncodeDate(2008, 1, 1) + EncodeTime(0, 0, 1, 0)));
+    std::string text;
+    const TDateTime utc = EncodeDate(2008, 7, 1) + EncodeTime(12, 0, 0, 0);
+    UTCToDisplayText(text, utc);
+    EXPECT_EQ(DateTimeToDisplayText(UTCToLocalTime(utc)), text);
+}
+
+class PanelUtilsFormTest : public dx::test::TreeListTest {
+public:
+    PanelUtilsFormTest() {
+        Box = new TXPComboBox(FForm);
+        Box->SetParent(FForm);
+        Box->SetBounds(10, 250, 150, 21);
+        Currencies = new TXPImageComboBox(FForm);
+        Currencies->SetParent(FForm);
+        Currencies->SetBounds(200, 250, 100, 21);
+        ShowForm();
+    }
+    ~PanelUtilsFormTest() override { ClearGuidCombo(Box); }
+    TXPComboBox* Box;
+    TXPImageComboBox* Currencies;
+};
+
+TEST_F(PanelUtilsFormTest, GuidCombosFindTheirItemsByExactGuid) {
+    AddGuidItem(Box, "Alpha", "AAAA-1");
+    AddGuidItem(Box, "Beta", "bbbb-2");
+    InsertGuidItem(Box, "First", "0000-0", 0);
+    AddGuidItem(Box, "Blank", "");
+    EXPECT_EQ((std::vector<std::string>{"First", "Alpha", "Beta", "Blank"}),
+              (std::vector<std::string>{Box->GetItems()[0], Box->GetItems()[1], Box->GetItems()[2], Box->GetItems()[3]}));
+
+    std::string guid = "old";
+    Box->SetItemIndex(-1);
+    GetSelectedGuid(Box, guid);
+    EXPECT_EQ("", guid);
+    EXPECT_TRUE(SelectGuid(Box, "bbbb-2"));
+    GetSelectedGuid(Box, guid);
+    EXPECT_EQ("bbbb-2", guid);
+    EXPECT_EQ("Beta", Box->Text());
+    // Letter case differs: nothing found, the selection stays.
+    EXPECT_FALSE(SelectGuid(Box, "BBBB-2"));
+    EXPECT_FALSE(SelectGuid(Box, "AAAA-1 "));
+    EXPECT_EQ(2, Box->GetItemIndex());
+    EXPECT_EQ(1, IndexOfGuid(Box, "AAAA-1"));
+    EXPECT_EQ(-1, IndexOfGuid(Box, "aaaa-1"));
+    // The empty GUID: not looked up by IndexOfGuid, but selects the item holding it.
+    EXPECT_EQ(-1, IndexOfGuid(Box, ""));
+    EXPECT_TRUE(SelectGuid(Box, ""));
+    EXPECT_EQ(3, Box->GetItemIndex());
+
+    // An item without a holder has no GUID.
+    Box->GetItems().Add("Plain");
+    Box->SetItemIndex(4);
+    GetSelectedGuid(Box, guid);
+    EXPECT_EQ("", guid);
+
+    ClearGuidCombo(Box);
+    EXPECT_EQ(0, Box->GetItems().Count());
+    EXPECT_EQ("", Box->Text());
+    // Nothing happens to a nil box.
+    AddGuidItem(nullptr, "x", "y");
+    InsertGuidItem(nullptr, "x", "y", 0);
+    ClearGuidCombo(nullptr);
+    GetSelectedGuid(nullptr, guid);
+    EXPECT_EQ("", guid);
+    EXPECT_EQ(-1, IndexOfGuid(nullptr, "y"));
+    EXPECT_FALSE(SelectGuid(nullptr, "y"));
+}
+
+TEST_F(PanelUtilsFormTest, SelectCurrencyFallsBackToUsdThenToNone) {
+    for (const char* code : {"EUR", "USD", "GBP"}) Currencies->GetItems().Add(code);
+    SelectCurrency(Currencies, "gbp");
+    EXPECT_EQ(2, Currencies->GetItemIndex());
+    SelectCurrency(Currencies, "XYZ");
+    EXPECT_EQ(1, Currencies->GetItemIndex());
+    Currencies->GetItems().Delete(1);
+    SelectCurrency(Currencies, "XYZ");
+    EXPECT_EQ(-1, Currencies->GetItemIndex());
+    SelectCurrency(nullptr, "EUR");
+}
+
+TEST_F(PanelUtilsFormTest, FocusFirstNodeSelectsAndFocusesTheFirstTopNodeUnlessSkipped) {
+    AddColumn("Name");
+    FocusFirstNode(FTree, false);
+    EXPECT_EQ(nullptr, FTree->FocusedNode());
+    AddRow({"one"});
+    AddRow({"two"});
+    FocusFirstNode(FTree, true);
+    EXPECT_EQ(nullptr, FTree->FocusedNode());
+    FocusFirstNode(FTree, false);
+    EXPECT_EQ(FTree->Items(0), FTree->FocusedNode());
+    EXPECT_TRUE(FTree->Items(0)->Selected());
+    FocusFirstNode(nullptr, false);
+}
+
+// The stand-in's seed rates: USD, EUR, GBP, JPY, CHF.
+class PanelCurrencyTest : public test::TPortalCacheFixture {
+public:
+    void SetUp() override {
+        FreeApplicationAndScreen();
+        win::ResetWindowSystem();
+        TPortalCacheFixture::SetUp();
+        FreeExchangeRateTable();
+        Form = Create<TForm>(nullptr, TCustomForm::TNew{});
+        Box = new TXPImageComboBox(Form);
+        Box->SetParent(Form);
+    }
+    void TearDown() override {
+        Form->Free();
+        FreeExchangeRateTable();
+        TPortalCacheFixture::TearDown();
+        FreeApplicationAndScreen();
+        win::ResetWindowSystem();
+    }
+    TForm* Form = nullptr;
+    TXPImageComboBox* Box = nullptr;
+};
+
+TEST_F(PanelCurrencyTest, TheCurrencyComboGetsTheRatesCodesWithTheirFlagsOnce) {
+    FillCurrencyCombo(Box);
+    FillCurrencyCombo(Box);
+    EXPECT_EQ("USD,EUR,GBP,JPY,CHF", Box->GetItems().CommaText());
+    EXPECT_EQ("187,192,193,195,189", Box->ImageIndexes().CommaText());
+    EXPECT_EQ(GetMainImageList(), Box->Images());
+    EXPECT_EQ(192, Box->GetImageIndex(1));
+    FillCurrencyCombo(nullptr);
+
+    auto* column = new TdxTreeListImageColumn(Form);
+    FillCurrencyColumn(column);
+    FillCurrencyColumn(column);
+    EXPECT_EQ("USD,EUR,GBP,JPY,CHF", column->Values()->CommaText());
+    EXPECT_EQ("187,192,193,195,189", column->ImageIndexes()->CommaText());
+    EXPECT_EQ("USD,EUR,GBP,JPY,CHF", column->Descriptions()->CommaText());
+    EXPECT_EQ(GetMainImageList(), column->Images());
+}
+
+}  // namespace
