@@ -44,10 +44,13 @@ char32_t DecodeUtf8(std::string_view s, size_t& pos) {
     return cp;
 }
 
+// Both conversions copy the leading run of ASCII, the common case (names, paths, keys), into a
+// buffer sized at once; only from the first other character on is each one decoded and appended.
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+    std::u16string out(utf8.size(), u'\0');
     size_t pos = 0;
+    for (; pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80; ++pos) out[pos] = char16_t(utf8[pos]);
+    out.resize(pos);
     while (pos < utf8.size()) {
         char32_t cp = DecodeUtf8(utf8, pos);
         if (cp >= 0x10000) {
@@ -62,9 +65,11 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
+    std::string out(utf16.size(), '\0');
+    size_t i = 0;
+    for (; i < utf16.size() && utf16[i] < 0x80; ++i) out[i] = char(utf16[i]);
+    out.resize(i);
+    for (; i < utf16.size(); ++i) {
         char32_t cp = utf16[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
             utf16[i + 1] <= 0xDFFF) {

@@ -166,12 +166,37 @@ TEST_F(VelmoraS3Command, KeysHoldingLineBreaksArePutCopiedAndDeletedAsThoseKeys)
     EXPECT_EQ(keys, (std::vector<std::string>{"ws 1/copied\rkey", "ws 1/cr\nkey"})) << list.Out;
 }
 
+// Whether this program, and the tools built alike, run under AddressSanitizer.
+constexpr bool UnderAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// The settings of a child whose peak memory is measured: under AddressSanitizer freed blocks
+// would wait in the allocator's quarantine, which the peak would count as the program's own.
+std::vector<std::string> ForMeasuredMemory(std::vector<std::string> env) {
+    if (UnderAddressSanitizer) env.push_back("ASAN_OPTIONS=quarantine_size_mb=0");
+    return env;
+}
+
+// A bound on a child's peak memory: under AddressSanitizer every byte in use has an eighth of a
+// byte of shadow beside it, which the peak counts too.
+long PeakBoundKb(long kb) { return UnderAddressSanitizer ? kb + kb / 8 : kb; }
+
 TEST_F(VelmoraS3Command, AnEndlessListingFailsAtItsLimitWithoutHoldingIt) {
     test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 200);
-    TRun list = RunCommand({"--endpoint", endless.BaseUrl(), "--bucket", "b", "list"}, Keys, Folder);
+    TRun list = RunCommand({"--endpoint", endless.BaseUrl(), "--bucket", "b", "list"}, ForMeasuredMemory(Keys), Folder);
     EXPECT_EQ(list.Exit, 1);
     EXPECT_NE(list.Err.find("The answer is larger than the limit of 67108864 bytes."), std::string::npos) << list.Err;
-    EXPECT_LT(list.MaxResidentKb, 100 * 1024);
+    EXPECT_LT(list.MaxResidentKb, PeakBoundKb(100 * 1024));
 }
 
 TEST_F(VelmoraS3Command, ATrickleFailsAfterTheLowSpeedTimeAndLeavesTheFolderAsItWas) {
