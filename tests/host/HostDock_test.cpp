@@ -4,6 +4,7 @@
 
 #include "platform/gdi/Surface.h"
 #include "platform/rtl/FileUtils.h"
+#include "tests/support/HasTools.h"
 #include "tests/support/HostRunner.h"
 #include "tests/support/PictureCompare.h"
 
@@ -78,14 +79,7 @@ TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
     DeleteObject(bitmap);
 }
 
-bool HasTools(std::initializer_list<const char*> tools, std::string& missing) {
-    for (const char* tool : tools)
-        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
-            missing = tool;
-            return false;
-        }
-    return true;
-}
+using velmora::test::HasTools;
 
 // Under xvfb-run the host's SDL window lands on the X server's screen, which Xvfb keeps in a file:
 // within the work area (the main window, its dock and the docked panel) it matches the headless

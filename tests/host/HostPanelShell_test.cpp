@@ -3,6 +3,7 @@
 // a user and the host would: sign-in, the portal events, the five-minute refresh, hide and show,
 // the settings written at the stop and read by the next run, and the panel's pictures.
 #include "tests/support/FixtureStores.h"
+#include "tests/support/HasTools.h"
 #include "tests/support/HostRunner.h"
 #include "tests/support/PictureCompare.h"
 
@@ -164,6 +165,31 @@ TEST_F(HostPanelShell, ThePanelAfterSignInShowsItsSelectorAndItsRefreshMenuAsRev
         "stop\n");
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(dropped, "panel/selector-dropped.png"));
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(menu, "panel/refresh-menu.png"));
+}
+
+// Under xvfb-run the host's SDL window shows the panel after sign-in as the headless run of the
+// same script draws it, within the demo's tolerance.
+TEST_F(HostPanelShell, UnderXvfbThePanelAfterSignInMatchesTheHeadlessPicture) {
+    std::string missing;
+    if (!velmora::test::HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+        GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it): no Xvfb comparison";
+    const std::string body = "start\ndock-width 900\nsign-in\npump\n";
+    const std::string headless = Folder.File("headless.png"), capture = Folder.File("capture.png");
+    THostRun plain = Runner.Run("portal-store \"" + Store + "\"\n" + body, {"--options-folder", Options, "--png", headless});
+    ASSERT_EQ(0, plain.ExitCode) << plain.Text() << plain.Errors;
+    const std::string script = Folder.File("script");
+    TTempFolder::Write(script, "portal-store \"" + Store + "\"\n" + body);
+    // No session bus: libdbus, which SDL starts, would launch one on the X display otherwise.
+    THostRun window = Runner.RunWindowed(
+        {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -fbdir " + Runner.Root().Path().string()},
+        {"--script", script, "--options-folder", Options, "--capture", capture, "--xwd", Runner.Root().File("Xvfb_screen0")},
+        {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
+    if (window.Errors.find("no window (") != std::string::npos || window.Errors.find("built without SDL2") != std::string::npos)
+        GTEST_SKIP() << "the host has no window under Xvfb here: " << window.Errors;
+    ASSERT_EQ(0, window.ExitCode) << window.Text() << window.Errors;
+    EXPECT_TRUE(window.InOrder({"host shows its window", "host capture \"" + capture + "\"", "host window closed"}))
+        << window.Text();
+    EXPECT_TRUE(velmora::test::PngScreensMatch(capture, headless, "velmora-host-panel", RECT{0, 0, 1024, 738}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the X server's own screen shows the same form, pixel for pixel within a small tolerance, drawn
 // without GL; a video driver SDL lacks and an X server that goes away end it with a reason.
 #include "platform/gdi/Surface.h"
+#include "tests/support/HasTools.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/TempFolder.h"
 
@@ -76,14 +77,7 @@ TResult Spawn(std::vector<std::string> args, const TTempFolder& folder, std::vec
 
 const std::string Demo = std::string(VELMORA_BINARY_DIR) + "/bin/velmora-demo";
 
-bool HasTools(std::initializer_list<const char*> tools, std::string& missing) {
-    for (const char* tool : tools)
-        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
-            missing = tool;
-            return false;
-        }
-    return true;
-}
+using velmora::test::HasTools;
 
 RECT FormRect(const std::string& out) {
     std::istringstream in(out);

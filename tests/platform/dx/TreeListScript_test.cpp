@@ -297,7 +297,7 @@ protected:
         AddRow({"Oslo", "{G-2}"});
         AddRow({"Lyon", "{G-3}"});
         FTree->EndUpdate();
-        FTree->OnEditing = [this](TObject*, TdxTreeListNode* node, bool& allow) { allow = node->Strings(1) != "{G-2}"; };
+        FTree->OnEditing = [](TObject*, TdxTreeListNode* node, bool& allow) { allow = node->Strings(1) != "{G-2}"; };
         FTree->OnEdited = [this](TObject*, TdxTreeListNode* node) { FSent.push_back(node->Strings(1) + " " + node->Strings(0)); };
         FTree->SetFocus();
         Pump();
