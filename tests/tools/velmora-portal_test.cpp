@@ -340,7 +340,7 @@ TEST_F(VelmoraPortalCommand, AFixtureStoresFilesReachTheS3ServerUnderItsWorkspac
                                   "--keys-file", Folder.File("s3.keys"), "get", "Specs/sheet.txt", Folder.File("sheet.txt")},
                                  Output);
     ASSERT_EQ(get.Exit, 0) << get.Err;
-    EXPECT_EQ(TTempFolder::Read(Folder.File("sheet.txt")), "A specification sheet kept on S3.\n");
+    EXPECT_EQ(TTempFolder::Read(Folder.File("sheet.txt")), "A datasheet kept on S3.\n");
     // A store with files needs a server.
     EXPECT_FALSE(LoadFixtureStore("StoredFiles", Folder.File("other.db"), Output));
 }
