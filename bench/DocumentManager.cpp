@@ -6,6 +6,7 @@
 // Each judged figure is the best of several repetitions. After the runs it prints the figures
 // and fails (exit 1) when a target is missed: all lock states under 50 ms; the creation at most
 // 1.3 times the bare upload; the folder adds at most 1.5 times the bare ones.
+#include "BenchStore.h"
 #include "BenchVerdict.h"
 
 #include "platform/com/InterfaceList.h"
@@ -38,25 +39,12 @@ using namespace velmora;
 
 namespace {
 
-constexpr const char* LibraryPath = test::PortalLibraryPath;
 constexpr const char* Bucket = "velmora-bench";
 constexpr const char* OtherUser = "5EED0500-0000-4000-8000-000000000002";
 
-using test::FromExport;
+using bench::Text;
 
 std::string TextOf(BSTR text) { return WideString::Adopt(text).ToUtf8(); }
-
-void AddedGUIDs(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
-    auto* guids = static_cast<std::vector<std::string>*>(owner);
-    int32_t count = 0;
-    if (!result || result->GetCount(&count) != S_OK) return;
-    for (int32_t i = 0; i < count; ++i) {
-        ComPtr<IResult_AddUpdate> record;
-        BSTR guid = nullptr;
-        if (result->GetRecord(i, record.Put()) == S_OK && record && record->GetGUID(&guid) == S_OK)
-            guids->push_back(TextOf(guid));
-    }
-}
 
 void CountAdded(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
     TPortalBoolean success = 0;
@@ -65,28 +53,17 @@ void CountAdded(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList
 
 // A store with a workspace on the local S3 server, the module's lifecycle and document managers
 // bound to it, and a registered requester.
-struct TEnvironment {
-    test::TTempFolder Folder;
+struct TEnvironment : bench::TBenchStore {
     test::TS3TestServer Server{[] {
         test::TS3ServerOptions options;
         options.Buckets = {Bucket};
         return options;
     }()};
-    ComPtr<IPortalCacheControl> Control =
-        FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
-    ComPtr<IPortal> Portal = FromExport<IPortal, TGetPortalProc>("GetPortal");
-    ComPtr<IManualCache_ULB> ULB = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
     std::string WorkspaceGUID;
     std::vector<std::string> Revisions;
     ComPtr<test::TRecordingCaller> Caller;
 
     TEnvironment() {
-        win::SetSpecialFolderRoot(Folder.File("home"));
-        if (Control->OpenStore(WideString(Folder.File("portal.db")).c_bstr(), PortalStoreCreate | PortalStoreSeed) != S_OK)
-            throw std::runtime_error("cannot open the store");
-        TPortalBoolean signedIn = 0;
-        Portal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, LibraryPath);
         TAmazonS3Settings settings;
         settings.RestEndpoint = Server.RestEndpoint();
         settings.SoapEndpoint = Server.SoapEndpoint();
@@ -114,28 +91,8 @@ struct TEnvironment {
         FreeFileCacheManager();
         FreeLifeCycleManager();
         FreeAmazonFileProvider();
-        Control->Shutdown();
-        win::SetSpecialFolderRoot("");
     }
 
-    template <class I>
-    static void Text(I* record, HRESULT (I::*setter)(BSTR), const std::string& value) {
-        (record->*setter)(WideString(value).c_bstr());
-    }
-    template <class TAdd>
-    std::vector<std::string> AddAll(TAdd add, IInterfaceList* records) {
-        std::vector<std::string> guids;
-        (ULB.Get()->*add)(1, records, nullptr, &AddedGUIDs, &guids);
-        return guids;
-    }
-    template <class TAdd>
-    std::string AddOne(TAdd add, IUnknown* record) {
-        ComPtr<IInterfaceList> list = NewInterfaceList();
-        list->Add(record);
-        std::vector<std::string> guids = AddAll(add, list.Get());
-        if (guids.size() != 1) throw std::runtime_error("an add failed");
-        return guids[0];
-    }
 
     // 10,000 revisions of 5,000 documents (a working and a released one each), 2,000 of the
     // working ones locked, half by the user and half by another.
@@ -243,13 +200,13 @@ void BM_Create5MB(benchmark::State& state) {
         state.PauseTiming();
         ComPtr<IULB_Document> document;
         LifeCycleManagerInstance()->NewDocument(document);
-        TEnvironment::Text(document.Get(), &IULB_Document::SetDocumentID, "NEW-" + std::to_string(round++));
-        TEnvironment::Text(document.Get(), &IULB_Document::SetOwnerWorkspaceGUID, env.WorkspaceGUID);
+        Text(document.Get(), &IULB_Document::SetDocumentID, "NEW-" + std::to_string(round++));
+        Text(document.Get(), &IULB_Document::SetOwnerWorkspaceGUID, env.WorkspaceGUID);
         ComPtr<IULB_DocumentRevision> revision;
         LifeCycleManagerInstance()->NewDocumentRevision(revision);
-        TEnvironment::Text(revision.Get(), &IULB_DocumentRevision::SetRevisionId, "Working");
-        TEnvironment::Text(revision.Get(), &IULB_DocumentRevision::SetFilename, "five.bin");
-        TEnvironment::Text(revision.Get(), &IULB_DocumentRevision::SetOwnerWorkspaceGUID, env.WorkspaceGUID);
+        Text(revision.Get(), &IULB_DocumentRevision::SetRevisionId, "Working");
+        Text(revision.Get(), &IULB_DocumentRevision::SetFilename, "five.bin");
+        Text(revision.Get(), &IULB_DocumentRevision::SetOwnerWorkspaceGUID, env.WorkspaceGUID);
         const size_t before = env.Caller->Count();
         state.ResumeTiming();
         if (!docs->AddDocument(env.Caller.Get(), nullptr, document.Get(), revision.Get(), file, TEditFile::No)) {
@@ -325,10 +282,10 @@ void BM_1000BareFolderAdds(benchmark::State& state) {
         for (int i = 0; i < 1000; ++i) {
             ComPtr<IULB_DocumentFolder> folder;
             env.ULB->NewDocumentFolder(folder.Put());
-            TEnvironment::Text(folder.Get(), &IULB_DocumentFolder::SetDocumentFolderName,
+            Text(folder.Get(), &IULB_DocumentFolder::SetDocumentFolderName,
                                "B" + std::to_string(round) + "-" + std::to_string(i));
-            TEnvironment::Text(folder.Get(), &IULB_DocumentFolder::SetWorkspaceGUID, env.WorkspaceGUID);
-            TEnvironment::Text(folder.Get(), &IULB_DocumentFolder::SetOwnerWorkspaceGUID, env.WorkspaceGUID);
+            Text(folder.Get(), &IULB_DocumentFolder::SetWorkspaceGUID, env.WorkspaceGUID);
+            Text(folder.Get(), &IULB_DocumentFolder::SetOwnerWorkspaceGUID, env.WorkspaceGUID);
             folder->SetActive(1);
             ComPtr<IInterfaceList> list = NewInterfaceList();
             list->Add(folder.Get());

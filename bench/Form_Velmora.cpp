@@ -1,6 +1,7 @@
 // The panel's workspace selector over a large snapshot: FillWorkspaceCombo over 1,000 workspaces
 // of which 100 are activated, at most 5 ms by the best run (the snapshot's index is built before
 // the timing; the combo is emptied and filled, sorted, and the given workspace selected).
+#include "BenchStore.h"
 #include "BenchVerdict.h"
 
 #include "platform/com/InterfaceList.h"
@@ -26,39 +27,15 @@
 namespace {
 
 using namespace velmora;
-using test::FromExport;
-
-void AddedGUIDs(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
-    auto* guids = static_cast<std::vector<std::string>*>(owner);
-    int32_t count = 0;
-    if (!result || result->GetCount(&count) != S_OK) return;
-    for (int32_t i = 0; i < count; ++i) {
-        ComPtr<IResult_AddUpdate> record;
-        BSTR guid = nullptr;
-        if (result->GetRecord(i, record.Put()) == S_OK && record && record->GetGUID(&guid) == S_OK)
-            guids->push_back(WideString::Adopt(guid).ToUtf8());
-    }
-}
 
 // A store with 1,000 workspaces, every tenth activated, and the panel over it.
-struct TEnvironment {
-    test::TTempFolder Folder;
-    ComPtr<IPortalCacheControl> Control =
-        FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
-    ComPtr<IPortal> Portal = FromExport<IPortal, TGetPortalProc>("GetPortal");
-    ComPtr<IManualCache_ULB> ULB = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
+struct TEnvironment : bench::TBenchStore {
     ComPtr<test::TTestClientWithOptions> Client = MakeInterfaced<test::TTestClientWithOptions>();
     std::vector<std::string> GUIDs;
     TDesignLibraryForm* Form = nullptr;
 
     TEnvironment() {
-        win::SetSpecialFolderRoot(Folder.File("home"));
         SetClient(Client.Get());
-        if (Control->OpenStore(WideString(Folder.File("portal.db")).c_bstr(), PortalStoreCreate | PortalStoreSeed) != S_OK)
-            throw std::runtime_error("cannot open the store");
-        TPortalBoolean signedIn = 0;
-        Portal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
         ComPtr<IInterfaceList> records = NewInterfaceList();
         for (int i = 0; i < 1000; ++i) {
             ComPtr<IULB_Workspace> workspace;
@@ -67,7 +44,7 @@ struct TEnvironment {
             workspace->SetWorkspaceName(WideString("Workspace " + std::to_string((i * 7919) % 1000)).c_bstr());
             records->Add(workspace.Get());
         }
-        ULB->AddWorkspaces(1, records.Get(), nullptr, &AddedGUIDs, &GUIDs);
+        GUIDs = AddAll(&IManualCache_ULB::AddWorkspaces, records.Get());
         if (GUIDs.size() != 1000) throw std::runtime_error("the workspaces were not added");
         for (size_t i = 0; i < GUIDs.size(); i += 10) LifeCycleManagerInstance()->ActivatedWorkspaces()->Add(GUIDs[i]);
         Form = Create<TDesignLibraryForm>(nullptr);
@@ -76,9 +53,7 @@ struct TEnvironment {
     ~TEnvironment() {
         Form->Free();
         FreeLifeCycleManager();
-        Control->Shutdown();
         SetClient(nullptr);
-        win::SetSpecialFolderRoot("");
     }
 };
 

@@ -7,6 +7,7 @@
 // Each judged figure is the best of several repetitions. After the runs it prints the figures
 // and fails (exit 1) when a target is missed: the commands under 20 ms, the placement
 // parameters under 200 µs, the delivery under 10 ms.
+#include "BenchStore.h"
 #include "BenchVerdict.h"
 
 #include "platform/com/InterfaceList.h"
@@ -38,23 +39,10 @@ using namespace velmora;
 
 namespace {
 
-constexpr const char* LibraryPath = test::PortalLibraryPath;
 constexpr const char* Bucket = "velmora-bench";
 constexpr const char* OtherUser = "5EED0500-0000-4000-8000-000000000002";
 
-using test::FromExport;
-
-void AddedGUIDs(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
-    auto* guids = static_cast<std::vector<std::string>*>(owner);
-    int32_t count = 0;
-    if (!result || result->GetCount(&count) != S_OK) return;
-    for (int32_t i = 0; i < count; ++i) {
-        ComPtr<IResult_AddUpdate> record;
-        BSTR guid = nullptr;
-        if (result->GetRecord(i, record.Put()) == S_OK && record && record->GetGUID(&guid) == S_OK)
-            guids->push_back(WideString::Adopt(guid).ToUtf8());
-    }
-}
+using bench::Text;
 
 // The payloads of the universe refresh's first delivery.
 struct TUniverse {
@@ -72,29 +60,18 @@ void KeepUniverse(void* owner, BSTR text, IResult_ULB_Records* records, IResult_
     universe->Context = context;
 }
 
-struct TEnvironment {
-    test::TTempFolder Folder;
+struct TEnvironment : bench::TBenchStore {
     test::TS3TestServer Server{[] {
         test::TS3ServerOptions options;
         options.Buckets = {Bucket};
         return options;
     }()};
-    ComPtr<IPortalCacheControl> Control =
-        FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
-    ComPtr<IPortal> Portal = FromExport<IPortal, TGetPortalProc>("GetPortal");
-    ComPtr<IManualCache_ULB> ULB = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
     std::string WorkspaceGUID, Folder1, PlacedItem;
     std::vector<ComPtr<IUnknown>> Selected;
     std::vector<ComPtr<test::TRecordingCaller>> Callers;
     TUniverse Universe;
 
     TEnvironment() {
-        win::SetSpecialFolderRoot(Folder.File("home"));
-        if (Control->OpenStore(WideString(Folder.File("portal.db")).c_bstr(), PortalStoreCreate | PortalStoreSeed) != S_OK)
-            throw std::runtime_error("cannot open the store");
-        TPortalBoolean signedIn = 0;
-        Portal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, LibraryPath);
         TAmazonS3Settings settings;
         settings.RestEndpoint = Server.RestEndpoint();
         settings.SoapEndpoint = Server.SoapEndpoint();
@@ -137,28 +114,8 @@ struct TEnvironment {
         FreeFileCacheManager();
         FreeLifeCycleManager();
         FreeAmazonFileProvider();
-        Control->Shutdown();
-        win::SetSpecialFolderRoot("");
     }
 
-    template <class I>
-    static void Text(I* record, HRESULT (I::*setter)(BSTR), const std::string& value) {
-        (record->*setter)(WideString(value).c_bstr());
-    }
-    template <class TAdd>
-    std::vector<std::string> AddAll(TAdd add, IInterfaceList* records) {
-        std::vector<std::string> guids;
-        (ULB.Get()->*add)(1, records, nullptr, &AddedGUIDs, &guids);
-        return guids;
-    }
-    template <class TAdd>
-    std::string AddOne(TAdd add, IUnknown* record) {
-        ComPtr<IInterfaceList> list = NewInterfaceList();
-        list->Add(record);
-        std::vector<std::string> guids = AddAll(add, list.Get());
-        if (guids.size() != 1) throw std::runtime_error("an add failed");
-        return guids[0];
-    }
     std::vector<std::string> AddItems(int Count, const std::string& Prefix) {
         ComPtr<IInterfaceList> items = NewInterfaceList();
         for (int i = 0; i < Count; ++i) {
