@@ -54,14 +54,6 @@ void TXPDXCustomComboBox::DrawButtonFrame(TXPEditButton* button) {
     DrawButtonGlyph(button, r);
 }
 
-void TXPDXCustomComboBox::Dispatch(TMessage& message) {
-    if (message.Msg == CM_WANTSPECIALKEY && message.WParam == VK_RETURN && GetKeyState(VK_CONTROL) < 0) {
-        message.Result = 1;
-        return;
-    }
-    TXPDXInplace::Dispatch(message);
-}
-
 // Both buttons take the library's button size when the window is made.
 void TXPDXCustomComboBox::CreateWnd() {
     TXPDXInplace::CreateWnd();

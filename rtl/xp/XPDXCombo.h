@@ -32,7 +32,6 @@ public:
     int DropWidth() override;
     POINT DropDownCorner() override;
     void DrawButtonFrame(TXPEditButton* button) override;
-    void Dispatch(TMessage& message) override;
     void CreateWnd() override;
 };
 

@@ -17,15 +17,6 @@ bool TXPDXCustomButtonEdit::IsButtonKey(WORD key, TShiftState shift) {
     return key == VK_RETURN && shift * TShiftState{ssShift, ssAlt, ssCtrl} == TShiftState{ssCtrl};
 }
 
-void TXPDXCustomButtonEdit::Dispatch(TMessage& message) {
-    // The form's special-key query: Enter with Ctrl belongs to the edit.
-    if (message.Msg == CM_WANTSPECIALKEY && message.WParam == VK_RETURN && GetKeyState(VK_CONTROL) < 0) {
-        message.Result = 1;
-        return;
-    }
-    TXPDXInplace<TCustomXPButtonEdit>::Dispatch(message);
-}
-
 void InstallXPDXEditors() {
     SetWideInplaceEditor(wekText, [](TComponent* owner) -> TdxCellEditor* { return new TdxInplaceTreeListTextEditW(owner); });
     SetWideInplaceEditor(wekDropDown,

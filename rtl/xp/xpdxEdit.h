@@ -121,8 +121,7 @@ public:
     const TClassInfo& ClassType() const override { return Class; }
     TBitmap* GetButtonGlyph(TXPEditButton* button) override { return XPEditGlyphs::Ellipsis(); }
     bool WantsKey(WORD key, TShiftState shift) override { return IsButtonKey(key, shift); }
-    void Dispatch(TMessage& message) override;
-    // Ctrl+Enter alone.
+    // Ctrl+Enter alone (the library's button edit already claims it from the form).
     static bool IsButtonKey(WORD key, TShiftState shift);
 };
 

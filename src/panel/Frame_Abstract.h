@@ -80,7 +80,7 @@ public:
     virtual bool IsHiddenColumn(TdxTreeListColumn* Column);
     // The commands (ids 0 to 63) offered on the tree and the records they act on.
     virtual void GetCommandContext(TdxTreeList* Tree, velmora::TCommandSet& Commands, IInterfaceList* Targets) {}
-    // The base handles nothing yet; derived frames call it first and then handle their own ids.
+    // Derived frames call it first, then handle their own ids.
     virtual void ExecuteCommand(velmora::TDesignLibraryCommandDetails* Details) {}
     virtual void SetWorkspace(IULB_Workspace* Workspace) {}
     virtual void SetCurrency(const std::string& CurrencyCode) {}

@@ -3,25 +3,14 @@
 #include "platform/rtl/Streams.h"
 #include "platform/vcl/GifImg.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 using velmora::test::RunProgram;
 using velmora::test::TTempFolder;
-
-namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 TEST(SkinPackGif, FramesSideBySideBecomeAnAnimationWithTheirDelayAndTransparency) {
     TTempFolder folder;
@@ -37,9 +26,9 @@ TEST(SkinPackGif, FramesSideBySideBecomeAnAnimationWithTheirDelayAndTransparency
                              "end\n";
     const auto run = RunProgram("skinpack", {folder.File("out.cpp"), folder.Path().string(), source}, folder);
     ASSERT_EQ(0, run.Exit) << run.Err;
-    EXPECT_EQ(std::string::npos, ReadAll(folder.File("out.cpp")).find("Spin")) << "a gif is no resource of the module";
+    EXPECT_EQ(std::string::npos, TTempFolder::Read(folder.File("out.cpp")).find("Spin")) << "a gif is no resource of the module";
 
-    const std::string bytes = ReadAll(folder.File("Spin.gif"));
+    const std::string bytes = TTempFolder::Read(folder.File("Spin.gif"));
     ASSERT_EQ("GIF89a", bytes.substr(0, 6));
     EXPECT_NE(std::string::npos, bytes.find("NETSCAPE2.0")) << "it loops";
     TGIFImage gif;

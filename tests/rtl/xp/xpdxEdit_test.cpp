@@ -113,6 +113,11 @@ TEST_F(XPDXEditTest, ModifiedMeansTheTextDiffersFromTheLoadedOne) {
     editor->SetEditingText(u"loaded");
     editor->SetIsModified(false);
     EXPECT_FALSE(editor->IsModified());
+    // ...and it is what a change is measured from afterwards.
+    edit->SetWideText(u"second");
+    EXPECT_TRUE(editor->IsModified());
+    edit->SetWideText(u"loaded");
+    EXPECT_FALSE(editor->IsModified());
 }
 
 TEST_F(XPDXEditTest, TheColumnsSettingsReachTheEditorButNotAPasswordCharacter) {
