@@ -176,7 +176,7 @@ struct IServerDocument : IUnknown {
     virtual HRESULT DocumentReserved11() = 0;                                      // 11
     virtual HRESULT GetViewCount(int32_t* Count) = 0;                              // 12
     virtual HRESULT GetFileName(BSTR* FileName) = 0;                               // 13
-    // How many users (views, editors, other servers) hold the document open.
+    // How many users in the host hold the document besides the caller; 0 when nobody else does.
     virtual HRESULT GetUseCount(int32_t* Count) = 0;                               // 14
     virtual HRESULT DocumentReserved15() = 0;                                      // 15
     virtual HRESULT DocumentReserved16() = 0;                                      // 16

@@ -53,7 +53,6 @@ public:
     HRESULT DestroyResult = S_OK;
     int Destroyed = 0;
     // What GetUseCount answers.
-    HRESULT UseCountResult = E_NOTIMPL;
     int32_t UseCount = 0;
 
     HRESULT DocumentReserved03() override { return E_NOTIMPL; }
@@ -68,8 +67,9 @@ public:
     HRESULT GetViewCount(int32_t*) override { return E_NOTIMPL; }
     HRESULT GetFileName(BSTR* Name) override;
     HRESULT GetUseCount(int32_t* Count) override {
-        if (SUCCEEDED(UseCountResult)) *Count = UseCount;
-        return UseCountResult;
+        if (!Count) return E_POINTER;
+        *Count = UseCount;
+        return S_OK;
     }
     HRESULT DocumentReserved15() override { return E_NOTIMPL; }
     HRESULT DocumentReserved16() override { return E_NOTIMPL; }
