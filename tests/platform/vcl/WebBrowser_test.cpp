@@ -351,6 +351,27 @@ TEST_F(WebPageTest, PdfPagesStackFittedToTheWidthAndScroll) {
     EXPECT_EQ(RGB(0, 0, 0), scrolled.ColorAt(20, 2 + slot / 8));
 }
 
+TEST_F(WebPageTest, AViewOfNoSizeDrawsNothingAndShowsThePageWhenItGrows) {
+    const std::u16string pages[] = {Write("page.html", "<h1>Heading</h1><p>text</p>"), Write("doc.pdf", Pdf(2))};
+    for (const std::u16string& page : pages) {
+        SCOPED_TRACE(std::string(page.begin(), page.end()));
+        FBrowser->SetBounds(0, 0, 0, 0);
+        FBrowser->Navigate(page);
+        Pump();
+        FBrowser->Perform(WM_VSCROLL, SB_BOTTOM, 0);
+        // Only the form shows.
+        Pump();
+        const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
+        int other = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) other += screen.ColorAt(x, y) != ColorToRGB(FForm->Color());
+        EXPECT_EQ(0, other);
+        FBrowser->SetBounds(0, 0, 320, 200);
+        FBrowser->SetScrollTop(0);
+        EXPECT_GT(Inked(10, 10, 200, 40), 100);
+    }
+}
+
 TEST_F(WebPageTest, AHostThatAsksForNoScrollBarsGetsNone) {
     auto* hosted = new TRecordingBrowser(FForm);
     hosted->SetParent(FForm);
