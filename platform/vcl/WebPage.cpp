@@ -124,12 +124,13 @@ public:
         // the first piece to draw is the first whose line may reach into view, and drawing stops
         // where no later piece starts above the view's bottom.
         auto first = std::lower_bound(FReach.begin(), FReach.end(), scrollTop, [](int reach, int top) { return reach <= top; });
+        const int width = view.right - view.left;
         for (size_t i = size_t(first - FReach.begin()); i < pieces.size() && FLowest[i] < bottom; ++i) {
             const THtmlPiece& p = pieces[i];
             SelectObject(dc, FMeasurer.Handle(p.Font));
             SetTextColor(dc, p.Font.Style & hsLink ? LinkColor : TextColor);
             ExtTextOutW(dc, view.left + p.X, view.top + p.Baseline - scrollTop, 0, nullptr,
-                        reinterpret_cast<LPCWSTR>(p.Text.c_str()), UINT(p.Text.size()), nullptr);
+                        reinterpret_cast<LPCWSTR>(p.Text.c_str()), UINT(VisibleLength(p, width)), nullptr);
         }
         SelectObject(dc, oldFont);
         SetTextAlign(dc, oldAlign);
@@ -148,6 +149,16 @@ public:
     }
 
 private:
+    // How much of a piece reaches into a view of that width: a word or a <pre> line far wider
+    // than the view is drawn only as far as it shows.
+    size_t VisibleLength(const THtmlPiece& p, int width) {
+        if (p.X + p.Width <= width) return p.Text.size();
+        size_t n = 0;
+        for (int x = p.X; n < p.Text.size() && x < width; ++n) x += FMeasurer.TextWidth(p.Font, std::u16string_view(p.Text).substr(n, 1));
+        if (n < p.Text.size() && p.Text[n] >= 0xDC00 && p.Text[n] <= 0xDFFF) ++n;  // a pair stays whole
+        return n;
+    }
+
     void LayOut(int width) {
         if (FLaidOut && width == FWidth) return;
         FLayout = LayoutHtml(FDocument, width, FMeasurer);

@@ -256,6 +256,13 @@ TEST_F(WebPageTest, AnHtmlFileShowsItsTextAndAboutBlankShowsNothing) {
     EXPECT_GT(Inked(8, 8, 200, 30), 50);
 }
 
+TEST_F(WebPageTest, AWordFarWiderThanTheViewShowsAsFarAsTheViewReaches) {
+    FBrowser->Navigate(Write("wide.html", "<p>" + std::string(200000, 'W') + "</p><pre>" + std::string(200000, 'M') + "</pre>"));
+    const int right = FBrowser->ClientWidth() - 2;
+    EXPECT_GT(Inked(right - 40, 8, right, 28), 40);
+    EXPECT_GT(Inked(right - 40, 40, right, 60), 40);
+}
+
 TEST_F(WebPageTest, ALinkIsNotFollowed) {
     Write("other.html", "<p>Other</p>");
     const std::u16string page = Write("page.html", "<p><a href=\"other.html\">link link link link</a></p>");
