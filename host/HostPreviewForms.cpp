@@ -203,9 +203,9 @@ HRESULT THostSheetPreview::SetSheet(IUnknown* Sheet) {
     return S_OK;
 }
 
-HRESULT THostSheetPreview::Refresh() {
+HRESULT THostSheetPreview::SheetSet() {
     FDrawn = FContent != nullptr;
-    Log(std::string("Refresh -> ") + (FDrawn ? "drawn" : "nothing to draw"));
+    Log(std::string("SheetSet -> ") + (FDrawn ? "drawn" : "nothing to draw"));
     Redraw();
     return S_OK;
 }

@@ -65,8 +65,8 @@ class THostSheetPreview : public TImplements<THostPreviewForm, ISchSheetPreview>
 public:
     THostSheetPreview();
     HRESULT SetSheet(IUnknown* Sheet) override;
-    HRESULT Refresh() override;
-    // The sheet drawn since the last Refresh; none before one or without a sheet.
+    HRESULT SheetSet() override;
+    // The sheet drawn since the last SheetSet; none before one or without a sheet.
     const THostSheetContent* Drawn() const { return FDrawn ? FContent : nullptr; }
 
 protected:
