@@ -10,6 +10,7 @@
 #include "rtl/xp/XPTabs.h"
 #include "src/documents/DocumentManager.h"
 #include "src/panel/FrameComponents.h"
+#include "src/panel/Rt_PanelUtils.h"
 #include "tests/support/IsolatedUser.h"
 #include "tests/support/LifeCycleTesting.h"
 
