@@ -115,7 +115,7 @@ void SetRowImage(TdxTreeListNode* Row, int Image) {
     Row->SetSelectedIndex(Image);
 }
 
-std::string FocusedText(TdxTreeList* Tree, TdxTreeListColumn* Column) {
+std::string FocusedCell(TdxTreeList* Tree, TdxTreeListColumn* Column) {
     TdxTreeListNode* node = Tree->FocusedNode();
     return node ? CellText(node, Column) : std::string();
 }
@@ -268,6 +268,7 @@ TVelmoraFrame::TDetailParts& TVelmoraFrame::DetailParts() {
 void TVelmoraFrame::ShowRevisionDetails(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
     if (RevisionGUID.empty()) {
+        ClearLifeCycle();
         ClearPreviews();
         ClearRevisionDetailLists();
         p.Label_DItemRevisionDescription->SetCaption("");
@@ -345,7 +346,7 @@ void TVelmoraFrame::LoadParameters(const std::string& RevisionGUID) {
 
 void TVelmoraFrame::LoadSupportingDocuments(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_DItemDocuments, p.DItemDocumentColumn_DItemDocGUID);
+    const std::string focused = FocusedCell(Grid_DItemDocuments, p.DItemDocumentColumn_DItemDocGUID);
     {
         TTreeUpdate update(Grid_DItemDocuments);
         Grid_DItemDocuments->Clear();
@@ -369,7 +370,7 @@ void TVelmoraFrame::LoadSupportingDocuments(const std::string& RevisionGUID) {
         update.End();
         FocusRowOrFirst(Grid_DItemDocuments, p.DItemDocumentColumn_DItemDocGUID, focused);
     }
-    ShowDocumentPreview(FocusedText(Grid_DItemDocuments, DItemDocumentColumn_DocRevGUID), RevisionGUID);
+    ShowDocumentPreview(FocusedCell(Grid_DItemDocuments, DItemDocumentColumn_DocRevGUID), RevisionGUID);
 }
 
 void TVelmoraFrame::ShowDocumentPreview(const std::string& DocumentRevisionGUID, const std::string& RevisionGUID) {
@@ -497,7 +498,7 @@ void TVelmoraFrame::FillBomItemRow(TdxTreeListNode* Row, IULB_BomItem* BomItem, 
 
 void TVelmoraFrame::LoadBomItems(const ::TPortalList& BomItems) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_BomItems, p.BomItemColumn_GUID);
+    const std::string focused = FocusedCell(Grid_BomItems, p.BomItemColumn_GUID);
     const std::vector<ComPtr<IULB_BomItem>> items = ItemsOf<IULB_BomItem>(BomItems);
     TTreeUpdate update(Grid_BomItems);
     Grid_BomItems->Clear();
@@ -533,7 +534,7 @@ void TVelmoraFrame::LoadBomItems(const ::TPortalList& BomItems) {
 
 void TVelmoraFrame::LoadWhereUsed(const ::TPortalList& BomItems) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_WhereUsed, p.WhereUsedColumn_GUID);
+    const std::string focused = FocusedCell(Grid_WhereUsed, p.WhereUsedColumn_GUID);
     TTreeUpdate update(Grid_WhereUsed);
     Grid_WhereUsed->Clear();
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
@@ -571,7 +572,7 @@ void TVelmoraFrame::BuildBOMTreeView(const std::string& RevisionGUID) {
                                THierarchyDirection::Both);
     TTreeStateStorage state(p.BOMTreeColumn_GUID->Index());
     state.Capture(Grid_BOMTree);
-    const std::string select = FocusedText(Grid_BomItems, p.BomItemColumn_GUID);
+    const std::string select = FocusedCell(Grid_BomItems, p.BomItemColumn_GUID);
     Grid_BOMTree->Clear();
     TLifeCycleManager* manager = LifeCycleManagerInstance();
     bool selected = false;
@@ -656,7 +657,7 @@ void TVelmoraFrame::BuildSourceTreeView(const std::string& RevisionGUID) {
         BuildSourceTree(index.get(), revision.Get(), &hierarchy);
     TTreeStateStorage state(p.SourceTreeColumn_GUID->Index());
     state.Capture(Grid_SourceTree);
-    const std::string select = FocusedText(Grid_SourceTree, p.SourceTreeColumn_GUID);
+    const std::string select = FocusedCell(Grid_SourceTree, p.SourceTreeColumn_GUID);
     Grid_SourceTree->Clear();
     TLifeCycleManager* manager = LifeCycleManagerInstance();
     bool selected = false;
@@ -713,7 +714,7 @@ void TVelmoraFrame::BuildSourceTreeView(const std::string& RevisionGUID) {
 
 void TVelmoraFrame::LoadSourcing(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_SourceRelationships, p.MItemColumn_GUID);
+    const std::string focused = FocusedCell(Grid_SourceRelationships, p.MItemColumn_GUID);
     {
         TTreeUpdate update(Grid_SourceRelationships);
         Grid_SourceRelationships->Clear();
@@ -749,7 +750,7 @@ void TVelmoraFrame::LoadSourcing(const std::string& RevisionGUID) {
         update.End();
         FocusRowOrFirst(Grid_SourceRelationships, p.MItemColumn_GUID, focused);
     }
-    LoadSupplierItemDocuments(FocusedText(Grid_SourceRelationships, p.MItemColumn_GUID));
+    LoadSupplierItemDocuments(FocusedCell(Grid_SourceRelationships, p.MItemColumn_GUID));
 }
 
 void TVelmoraFrame::LoadSupplierItemDocuments(const std::string& RelationshipGUID) {
@@ -761,7 +762,7 @@ void TVelmoraFrame::LoadSupplierItemDocuments(const std::string& RelationshipGUI
     }
     const auto fill = [&](TdxTreeList* Tree, TdxTreeListColumn* TitleColumn, TdxTreeListColumn* GuidColumn,
                           const std::string& SupplierItemGUID) {
-        const std::string focused = FocusedText(Tree, GuidColumn);
+        const std::string focused = FocusedCell(Tree, GuidColumn);
         TTreeUpdate update(Tree);
         Tree->Clear();
         ::TPortalList documents;
@@ -783,7 +784,7 @@ void TVelmoraFrame::LoadSupplierItemDocuments(const std::string& RelationshipGUI
 
 void TVelmoraFrame::LoadInventory(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_Inventory, InventoryColumn_GUID);
+    const std::string focused = FocusedCell(Grid_Inventory, InventoryColumn_GUID);
     TTreeUpdate update(Grid_Inventory);
     Grid_Inventory->Clear();
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
