@@ -12,7 +12,12 @@
 #include "src/panel/Frame_Preview.h"
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "platform/gdi/Surface.h"
+#include "platform/win/WindowSystem.h"
+#include "rtl/xp/XPUtils.h"
+#include "tests/support/DItemsFixture.h"
 #include "tests/support/IsolatedUser.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/LifeCycleTesting.h"
 #include "tests/support/TempFolder.h"
 
@@ -583,6 +588,107 @@ TEST_F(VelmoraDetails, PagesNotShownKeepTheirContentAndAnEmptyRevisionClears) {
     EXPECT_EQ("Bill Of Materials", Caption("Label_BomHeader"));
     EXPECT_EQ("", Caption("Label_DItemRevisionId"));
     EXPECT_EQ("", Footer(Frame->Grid_BomItems, "BomItemColumn_Name"));
+}
+
+
+// The same pages over the D-Items fixture store, with the frame set up as the panel makes it.
+class VelmoraDetailsOnFixture : public test::TLifeCycleCacheTest {
+public:
+    void SetUp() override {
+        FreeApplicationAndScreen();
+        win::ResetWindowSystem();
+        test::TLifeCycleCacheTest::SetUp();
+        ASSERT_TRUE(test::ditems::LoadDItemsStore(Control.Get(), StorePath));
+        SignIn(test::SeedUser);
+        Manager->ReloadLifeCycleDefinitions();
+        Pump();
+        StartXPLibrary();
+        Panel = Create<TDetailsPanel>();
+        Frame = Panel->Frame;
+        Panel->Show();
+        Application()->ProcessMessages();
+    }
+    void TearDown() override {
+        Panel->Free();
+        FinishXPLibrary();
+        FreeDocumentManager();
+        test::TLifeCycleCacheTest::TearDown();
+        FreeApplicationAndScreen();
+        win::ResetWindowSystem();
+    }
+    void ShowPage(const char* Name) {
+        panel::NeedComponent<TXPPageControl>(*Frame, "DItemTabs")->SetActivePage(panel::NeedComponent<TXPTabSheet>(*Frame, Name));
+        Application()->ProcessMessages();
+    }
+    std::string Cell(TdxTreeListNode* Row, const char* Column) {
+        return Row->Strings(panel::NeedColumn(*Frame, Row->Owner(), Column)->Index());
+    }
+    // The control as it is on the screen.
+    HBITMAP Picture(TControl* Control) {
+        const POINT origin = Control->ClientToScreen(POINT{0, 0});
+        HBITMAP screen = win::ComposeScreen();
+        HBITMAP part = gdi::CreateSurfaceBitmap(Control->Width(), Control->Height());
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, part);
+        HDC screenDC = CreateCompatibleDC(nullptr);
+        SelectObject(screenDC, screen);
+        BitBlt(dc, 0, 0, Control->Width(), Control->Height(), screenDC, origin.x, origin.y, SRCCOPY);
+        DeleteDC(screenDC);
+        DeleteDC(dc);
+        return part;
+    }
+
+    test::TIsolatedUser User;
+    TDetailsPanel* Panel = nullptr;
+    TVelmoraFrame* Frame = nullptr;
+};
+
+TEST_F(VelmoraDetailsOnFixture, RES0002sEffectiveRevisionUsesRES0001WTwice) {
+    namespace fx = test::ditems;
+    ShowPage("TabSheet_BOM");
+    Frame->ShowRevisionDetails(fx::RES0002_B);
+    EXPECT_EQ("Bill Of Materials (2 Items)", panel::NeedComponent<TControl>(*Frame, "Label_BomHeader")->Caption());
+    ASSERT_EQ(2, Frame->Grid_BomItems->Count());
+    for (int i = 0; i < 2; ++i) {
+        TdxTreeListNode* row = Frame->Grid_BomItems->Items(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ("RES0001-W", Cell(row, "BomItemColumn_Name"));
+        EXPECT_EQ("6.00", Cell(row, "BomItemColumn_TargetPriceProduction"));
+        // 2 x 1000 pieces: 4.60 EUR, 5.00 USD.
+        EXPECT_EQ("5.00", Cell(row, "BomItemColumn_BestQuotePrice"));
+        EXPECT_EQ("2", Cell(row, "BomItemColumn_Quantity"));
+        EXPECT_EQ("500", Cell(row, "BomItemColumn_StockOnHand"));
+    }
+    EXPECT_EQ("12.00", panel::NeedColumn(*Frame, Frame->Grid_BomItems, "BomItemColumn_TargetPriceProduction")->FooterText());
+    EXPECT_EQ("10.00", panel::NeedColumn(*Frame, Frame->Grid_BomItems, "BomItemColumn_BestQuotePrice")->FooterText());
+
+    ShowPage("TabSheet_WhereUsed");
+    Frame->ShowRevisionDetails(fx::RES0001_W);
+    ASSERT_EQ(2, Frame->Grid_WhereUsed->Count());
+    EXPECT_EQ("RES0002-B", Cell(Frame->Grid_WhereUsed->Items(0), "WhereUsedColumn_Name"));
+    EXPECT_EQ("R1", Cell(Frame->Grid_WhereUsed->Items(0), "WhereUsedColumn_Designator"));
+    EXPECT_EQ("R2", Cell(Frame->Grid_WhereUsed->Items(1), "WhereUsedColumn_Designator"));
+}
+
+TEST_F(VelmoraDetailsOnFixture, TheBomTreePageLooksAsItsCommittedPicture) {
+    namespace fx = test::ditems;
+    Frame->SelectWorkspace(Manager->GetWorkspace(std::string(fx::Beta)).Get(), true);
+    ShowPage("TabSheet_BOM");
+    Frame->ShowRevisionDetails(fx::RES0002_B);
+    ShowPage("TabSheet_BOMTree");
+    Frame->ShowRevisionDetails(fx::RES0002_B);
+    TdxTreeList* tree = Frame->Grid_BOMTree;
+    ASSERT_EQ(1, tree->Count());
+    ASSERT_EQ(1, tree->Items(0)->Count());
+    // The BOM item focused in the bill of material is the merged row's.
+    ASSERT_NE(nullptr, tree->FocusedNode());
+    EXPECT_EQ("R1, R2", Cell(tree->FocusedNode(), "BOMTreeColumn_Designator"));
+    EXPECT_EQ("2", Cell(tree->FocusedNode(), "BOMTreeColumn_Quantity"));
+    tree->Items(0)->Expand(true);
+    Application()->ProcessMessages();
+    HBITMAP picture = Picture(panel::NeedComponent<TControl>(*Frame, "DItemTabs"));
+    EXPECT_TRUE(test::MatchesGolden(picture, "panel/ditems_bom_tree.png"));
+    DeleteObject(picture);
 }
 
 }  // namespace
