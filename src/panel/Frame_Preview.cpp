@@ -212,6 +212,12 @@ void DrawImageFitted(TCanvas& Canvas, TGraphic* Image, int W, int H) {
     if (!Image || Image->Empty()) return;
     const RECT r = FittedImageRect(W, H, Image->Width(), Image->Height());
     if (r.right <= r.left || r.bottom <= r.top) return;
+    // A shrunk photo is averaged, not sampled, so that its fine lines stay.
+    if (auto* bitmap = dynamic_cast<TBitmap*>(Image))
+        if (std::unique_ptr<TBitmap> shrunk = ShrinkPicture(*bitmap, r.right - r.left, r.bottom - r.top)) {
+            Canvas.Draw(r.left, r.top, shrunk.get());
+            return;
+        }
     Canvas.StretchDraw(r, Image);
 }
 
