@@ -60,7 +60,13 @@ void TPreviewFrame::AfterConstruction() {
     Label_NoPreview = NeedComponent<TXPLabel>(root, "Label_NoPreview");
     Panel_Image = NeedComponent<TXPExtPanel>(root, "Panel_Image");
     WebBrowser = NeedComponent<TxpWebBrowser>(root, "WebBrowser");
+    WebBrowser->SetMaxFileSize(FFileSizeLimit);
     CreatePreviewPages();
+}
+
+void TPreviewFrame::SetFileSizeLimit(int64_t Bytes) {
+    FFileSizeLimit = Bytes;
+    if (WebBrowser) WebBrowser->SetMaxFileSize(Bytes);
 }
 
 void TPreviewFrame::CreatePreviewPages() {

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/vcl/WebPage.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_HostPreviews.h"
 #include "rtl/RT_ServerImplementation_Views.h"
@@ -411,6 +412,16 @@ TEST_F(PreviewFrameTest, PagesAreShownFromTheirCopyInTheBrowser) {
     EXPECT_EQ(".HTML", ExtractFileExt(copy));
     ASSERT_FALSE(Frame->WebBrowser->History().empty());
     EXPECT_EQ(rtl::Utf8ToUtf16(copy), Frame->WebBrowser->History().back().Text);
+    EXPECT_EQ(web::TWebPageKind::Html, Frame->WebBrowser->PageKind());
+
+    Frame->ShowFile(Write("scan.PDF", "%PDF-1.4 damaged"));
+    EXPECT_EQ("PreviewPage_Browser", PageName());
+    EXPECT_EQ(rtl::Utf8ToUtf16(Frame->TemporaryCopy()), Frame->WebBrowser->History().back().Text);
+
+    // The browser keeps to the frame's size limit.
+    EXPECT_EQ(DefaultPreviewFileSizeLimit, Frame->WebBrowser->MaxFileSize());
+    Frame->SetFileSizeLimit(1000);
+    EXPECT_EQ(1000, Frame->WebBrowser->MaxFileSize());
 }
 
 TEST_F(PreviewFrameTest, TheImagePagePaintsThePictureFittedOnWhite) {
