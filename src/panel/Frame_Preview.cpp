@@ -44,7 +44,11 @@ TPreviewFrame::TPreviewFrame(TComponent* AOwner) : TFrame(AOwner), FRevisionFile
     PublishMethod("Panel_ImageResize", TNotifyEvent([this](TObject* sender) { Panel_ImageResize(sender); }));
 }
 
-TPreviewFrame::~TPreviewFrame() { ReleaseImage(); }
+TPreviewFrame::~TPreviewFrame() {
+    // The panel goes with the frame: nothing is left to repaint.
+    Panel_Image = nullptr;
+    ReleaseImage();
+}
 
 void TPreviewFrame::AfterConstruction() {
     TFrame::AfterConstruction();

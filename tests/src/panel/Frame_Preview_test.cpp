@@ -108,8 +108,9 @@ TEST_F(PreviewDrawingTest, DrawImageFittedStretchesThePictureIntoItsRectangleOnl
 
 // ---- Host stand-ins
 
-// A host preview form: it records what the module shows in it.
-class TFakePreviewForm : public TImplements<TExternalForm, ISymLibraryPreview, ISchSheetPreview, IPcbFootprintPainter> {
+// A host preview form: it records what the module shows in it. (The footprint form's drawing is
+// the PCB editor's and is tested with the host.)
+class TFakePreviewForm : public TImplements<TExternalForm, ISymLibraryPreview, ISchSheetPreview> {
 public:
     explicit TFakePreviewForm(std::vector<std::string>& Log) : TImplements(nullptr, true), FLog(Log) {}
     HRESULT ShowComponent(BSTR Name, BSTR Library, int32_t Mode, IUnknown* Reserved) override {
