@@ -44,7 +44,11 @@ TPreviewFrame::TPreviewFrame(TComponent* AOwner) : TFrame(AOwner), FRevisionFile
     PublishMethod("Panel_ImageResize", TNotifyEvent([this](TObject* sender) { Panel_ImageResize(sender); }));
 }
 
-TPreviewFrame::~TPreviewFrame() { ReleaseImage(); }
+TPreviewFrame::~TPreviewFrame() {
+    // The panel goes with the frame: nothing is left to repaint.
+    Panel_Image = nullptr;
+    ReleaseImage();
+}
 
 void TPreviewFrame::AfterConstruction() {
     TFrame::AfterConstruction();
@@ -60,7 +64,13 @@ void TPreviewFrame::AfterConstruction() {
     Label_NoPreview = NeedComponent<TXPLabel>(root, "Label_NoPreview");
     Panel_Image = NeedComponent<TXPExtPanel>(root, "Panel_Image");
     WebBrowser = NeedComponent<TxpWebBrowser>(root, "WebBrowser");
+    WebBrowser->SetMaxFileSize(FFileSizeLimit);
     CreatePreviewPages();
+}
+
+void TPreviewFrame::SetFileSizeLimit(int64_t Bytes) {
+    FFileSizeLimit = Bytes;
+    if (WebBrowser) WebBrowser->SetMaxFileSize(Bytes);
 }
 
 void TPreviewFrame::CreatePreviewPages() {
@@ -212,6 +222,12 @@ void DrawImageFitted(TCanvas& Canvas, TGraphic* Image, int W, int H) {
     if (!Image || Image->Empty()) return;
     const RECT r = FittedImageRect(W, H, Image->Width(), Image->Height());
     if (r.right <= r.left || r.bottom <= r.top) return;
+    // A shrunk photo is averaged, not sampled, so that its fine lines stay.
+    if (auto* bitmap = dynamic_cast<TBitmap*>(Image))
+        if (std::unique_ptr<TBitmap> shrunk = ShrinkPicture(*bitmap, r.right - r.left, r.bottom - r.top)) {
+            Canvas.Draw(r.left, r.top, shrunk.get());
+            return;
+        }
     Canvas.StretchDraw(r, Image);
 }
 

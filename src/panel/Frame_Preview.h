@@ -72,9 +72,9 @@ public:
     TBitmap* Image() const { return FImage.get(); }
     TXPTabSheet* ActivePage() const;
 
-    // Files larger than this many bytes get the blank page.
+    // Files larger than this many bytes get the blank page (the browser is told the same limit).
     int64_t FileSizeLimit() const { return FFileSizeLimit; }
-    void SetFileSizeLimit(int64_t Bytes) { FFileSizeLimit = Bytes; }
+    void SetFileSizeLimit(int64_t Bytes);
 
     // Where LoadRevision gets a revision's local file: the document manager's
     // GetLocalRevisionFile unless replaced; an empty path when there is none.
