@@ -63,7 +63,7 @@ HRESULT THostDocument::DocumentReserved08() { return NotImplemented("DocumentRes
 HRESULT THostDocument::DocumentReserved09() { return NotImplemented("DocumentReserved09"); }
 HRESULT THostDocument::DocumentReserved10() { return NotImplemented("DocumentReserved10"); }
 HRESULT THostDocument::DocumentReserved11() { return NotImplemented("DocumentReserved11"); }
-HRESULT THostDocument::DocumentReserved14() { return NotImplemented("DocumentReserved14"); }
+HRESULT THostDocument::GetUseCount(int32_t*) { return NotImplemented("GetUseCount"); }
 HRESULT THostDocument::DocumentReserved15() { return NotImplemented("DocumentReserved15"); }
 HRESULT THostDocument::DocumentReserved16() { return NotImplemented("DocumentReserved16"); }
 HRESULT THostDocument::DocumentReserved17() { return NotImplemented("DocumentReserved17"); }
