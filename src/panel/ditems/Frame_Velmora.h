@@ -5,8 +5,13 @@
 // inventory). Its layout is the form file "Frame_Velmora.dfm"; the components below are the
 // trees the panel's cross-tab links name, bound when the form file has been read.
 #include "src/panel/Frame_Abstract.h"
+#include "rtl/PortalLists.h"
 #include "rtl/xp/XPTreeList.h"
+#include "src/model/LifeCycleManager_Hierarchy.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -59,6 +64,46 @@ public:
     TdxTreeListColumn* InventoryColumn_LocationFrom = nullptr;
     TdxTreeListColumn* InventoryColumn_LocationNext = nullptr;
     TdxTreeListColumn* InventoryColumn_GUID = nullptr;
+
+    // Revision details
+    // The header and the page shown for the revision (Frame_Velmora_Details.cpp); the other
+    // pages keep their content until they are shown. An empty GUID clears.
+    void ShowRevisionDetails(const std::string& RevisionGUID);
+    void LoadParameters(const std::string& RevisionGUID);
+    void LoadSupportingDocuments(const std::string& RevisionGUID);
+    // The BOM items whose parent (LoadBomItems) or child (LoadWhereUsed) the revision is.
+    void LoadBomItems(const ::TPortalList& BomItems);
+    void LoadWhereUsed(const ::TPortalList& BomItems);
+    // Rebuilt only on their page and only for another revision than the last one.
+    void BuildBOMTreeView(const std::string& RevisionGUID);
+    void BuildSourceTreeView(const std::string& RevisionGUID);
+    void LoadSourcing(const std::string& RevisionGUID);
+    void LoadSupplierItemDocuments(const std::string& RelationshipGUID);
+    void LoadInventory(const std::string& RevisionGUID);
+    void ShowDocumentPreview(const std::string& DocumentRevisionGUID, const std::string& RevisionGUID);
+    void SetBomHeader(int Count);
+    void ForgetBOMTree() { BOMTreeRevisionGUID.clear(); }
+    void ForgetSourceTree() { SourceTreeRevisionGUID.clear(); }
+    // Empties the detail pages' lists, the BOM header and footer and the two hierarchy trees.
+    void ClearRevisionDetailLists();
+    // -1 for a count that has nothing; Ordered is never counted.
+    void GetStockCounts(const std::string& RevisionGUID, int64_t& OnHand, int64_t& Ordered, int64_t& InTransit);
+    // NaN for no quote.
+    long double GetBestQuote(const std::string& RevisionGUID, long double Multiplier);
+    long double GetLowestQuotePrice(const ::TPortalList& QuoteItems, long double Multiplier);
+    long double GetSupplierItemBestQuote(const std::string& SupplierItemGUID);
+    void RequestRevisionLiveQuotes(const std::string& RevisionGUID);
+
+    double TotalTarget = 0;
+    double TotalBestQuote = 0;
+    std::string BOMTreeRevisionGUID;
+    std::string SourceTreeRevisionGUID;
+    std::unique_ptr<THierarchyList> BOMHierarchy = std::make_unique<THierarchyList>();
+    // The detail pages' components, looked up on first use.
+    struct TDetailParts;
+    TDetailParts& DetailParts();
+    void FillBomItemRow(TdxTreeListNode* Row, IULB_BomItem* BomItem, long double& Target);
+    std::shared_ptr<TDetailParts> FDetailParts;
 };
 
 // The text of the form file, as registered.
