@@ -102,6 +102,7 @@ void TVelmoraFrame::AfterConstruction() {
     RevisionColumn_GUID = NeedColumn(root, Grid_Revisions, "RevisionColumn_GUID");
 
     SetupTrees();
+    WireMasterLists();
 }
 
 void TVelmoraFrame::SetupTrees() {

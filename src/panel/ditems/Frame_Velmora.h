@@ -13,8 +13,10 @@
 #include "rtl/PortalLists.h"
 #include "rtl/xp/XPTreeList.h"
 #include "src/model/LifeCycleManager_Hierarchy.h"
+#include "src/panel/Frame_Preview.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -195,6 +197,22 @@ public:
     long double GetSupplierItemBestQuote(const std::string& SupplierItemGUID);
     void RequestRevisionLiveQuotes(const std::string& RevisionGUID);
 
+    // The Specs page's previews: the general one, or the symbol and footprint side by side.
+    // CreatePreviews makes them once, in the page's preview area.
+    void CreatePreviews();
+    void ShowGeneralPreview();
+    void ShowModelPreviews();
+    // The general preview shown, and all three emptied.
+    void ClearPreviews();
+    // Where the previews get a document revision's local file: the document manager's cache
+    // (no forced download) unless replaced; empty when there is none.
+    using TLocalFileSource = std::function<std::string(const std::string& DocumentRevisionGUID)>;
+    void SetLocalFileSource(TLocalFileSource Source);
+
+    TPreviewFrame* GeneralPreview = nullptr;
+    TPreviewFrame_SymLib* SymLibPreview = nullptr;
+    TPreviewFrame_FpLib* FpLibPreview = nullptr;
+    TLocalFileSource LocalFileSource;
     double TotalTarget = 0;
     double TotalBestQuote = 0;
     std::string BOMTreeRevisionGUID;

@@ -6,6 +6,7 @@
 #include "src/panel/ditems/Frame_Velmora.h"
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 #include "rtl/Images.h"
@@ -17,6 +18,8 @@
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/FrameComponents.h"
+#include "src/panel/Frame_PreviewFpLib.h"
+#include "src/panel/Frame_PreviewSymLib.h"
 #include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/Rt_TreeStateStorage.h"
 #include "src/panel/ditems/Frame_Velmora_BomTree.h"
@@ -43,6 +46,9 @@ struct TVelmoraFrame::TDetailParts {
     TControl* Label_DItemRevisionDescription = nullptr;
     TControl* Label_DItemRevisionId = nullptr;
     TControl* Label_BomHeader = nullptr;
+    TWinControl* Panel_PreviewArea = nullptr;
+    TWinControl* Panel_SYMLIB = nullptr;
+    TWinControl* Panel_FPLIB = nullptr;
 
     TdxTreeListColumn* DItemDocumentColumn_DItemDocGUID = nullptr;
     TdxTreeListColumn* DItemDocumentColumn_LockStatus = nullptr;
@@ -109,7 +115,7 @@ void SetRowImage(TdxTreeListNode* Row, int Image) {
     Row->SetSelectedIndex(Image);
 }
 
-std::string FocusedText(TdxTreeList* Tree, TdxTreeListColumn* Column) {
+std::string FocusedCell(TdxTreeList* Tree, TdxTreeListColumn* Column) {
     TdxTreeListNode* node = Tree->FocusedNode();
     return node ? CellText(node, Column) : std::string();
 }
@@ -143,7 +149,12 @@ void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std
 class TTreeUpdate {
 public:
     explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdate() { FTree->EndUpdate(); }
+    ~TTreeUpdate() { End(); }
+    // Ends the bracket early: the tree sorts its rows, so "first" means first as shown.
+    void End() {
+        if (FTree) FTree->EndUpdate();
+        FTree = nullptr;
+    }
     TTreeUpdate(const TTreeUpdate&) = delete;
     TTreeUpdate& operator=(const TTreeUpdate&) = delete;
 
@@ -206,6 +217,9 @@ TVelmoraFrame::TDetailParts& TVelmoraFrame::DetailParts() {
     p.Label_DItemRevisionDescription = NeedComponent<TControl>(root, "Label_DItemRevisionDescription");
     p.Label_DItemRevisionId = NeedComponent<TControl>(root, "Label_DItemRevisionId");
     p.Label_BomHeader = NeedComponent<TControl>(root, "Label_BomHeader");
+    p.Panel_PreviewArea = NeedComponent<TWinControl>(root, "Panel_PreviewArea");
+    p.Panel_SYMLIB = NeedComponent<TWinControl>(root, "Panel_SYMLIB");
+    p.Panel_FPLIB = NeedComponent<TWinControl>(root, "Panel_FPLIB");
     const auto column = [&](TdxTreeList* Tree, std::string_view Name) { return NeedColumn(root, Tree, Name); };
     p.DItemDocumentColumn_DItemDocGUID = column(Grid_DItemDocuments, "DItemDocumentColumn_DItemDocGUID");
     p.DItemDocumentColumn_LockStatus = column(Grid_DItemDocuments, "DItemDocumentColumn_LockStatus");
@@ -254,6 +268,8 @@ TVelmoraFrame::TDetailParts& TVelmoraFrame::DetailParts() {
 void TVelmoraFrame::ShowRevisionDetails(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
     if (RevisionGUID.empty()) {
+        ClearLifeCycle();
+        ClearPreviews();
         ClearRevisionDetailLists();
         p.Label_DItemRevisionDescription->SetCaption("");
         p.Label_DItemRevisionId->SetCaption("");
@@ -324,12 +340,13 @@ void TVelmoraFrame::LoadParameters(const std::string& RevisionGUID) {
             SetCell(row, p.ParameterColumn_Value, parameter->Value);
         }
     }
+    update.End();
     state.Restore(Grid_Parameters);
 }
 
 void TVelmoraFrame::LoadSupportingDocuments(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_DItemDocuments, p.DItemDocumentColumn_DItemDocGUID);
+    const std::string focused = FocusedCell(Grid_DItemDocuments, p.DItemDocumentColumn_DItemDocGUID);
     {
         TTreeUpdate update(Grid_DItemDocuments);
         Grid_DItemDocuments->Clear();
@@ -350,13 +367,98 @@ void TVelmoraFrame::LoadSupportingDocuments(const std::string& RevisionGUID) {
             SetCell(row, p.DItemDocumentColumn_LockStatus, lock >= 0 ? std::to_string(lock) : std::string());
             SetRowImage(row, FileImage(records::Text(document.Get(), &IULB_DocumentRevision::GetFilename)));
         }
+        update.End();
         FocusRowOrFirst(Grid_DItemDocuments, p.DItemDocumentColumn_DItemDocGUID, focused);
     }
-    ShowDocumentPreview(FocusedText(Grid_DItemDocuments, DItemDocumentColumn_DocRevGUID), RevisionGUID);
+    ShowDocumentPreview(FocusedCell(Grid_DItemDocuments, DItemDocumentColumn_DocRevGUID), RevisionGUID);
 }
 
 void TVelmoraFrame::ShowDocumentPreview(const std::string& DocumentRevisionGUID, const std::string& RevisionGUID) {
-    // The previews come with the preview frames.
+    CreatePreviews();
+    const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+    ComPtr<IULB_DocumentRevision> document = Lookup<IULB_DocumentRevision>(index.get(), DocumentRevisionGUID);
+    if (!document) {
+        ShowGeneralPreview();
+        GeneralPreview->ClearPreview();
+        return;
+    }
+    // A file that cannot be had leaves the previews as they are.
+    const std::string local = LocalFileSource(DocumentRevisionGUID);
+    if (local.empty() || !FileExists(local)) return;
+    const std::string fileName = records::Text(document.Get(), &IULB_DocumentRevision::GetFilename);
+    if (!ditems::HasExtension(fileName, ".SYMLIB") && !ditems::HasExtension(fileName, ".FPLIB")) {
+        ShowGeneralPreview();
+        GeneralPreview->ShowRevision(DocumentRevisionGUID);
+        return;
+    }
+    // A model shows its symbol and footprint side by side, whichever of the two is focused.
+    ShowModelPreviews();
+    ::TPortalList models;
+    GetRevisionDocuments(index.get(), WideString(RevisionGUID), &models);
+    for (const ComPtr<IULB_DocumentRevision>& model : ItemsOf<IULB_DocumentRevision>(models)) {
+        const std::string name = records::Text(model.Get(), &IULB_DocumentRevision::GetFilename);
+        const bool footprint = ditems::HasExtension(name, ".FPLIB");
+        if (!footprint && !ditems::HasExtension(name, ".SYMLIB")) continue;
+        const std::string path = LocalFileSource(GUIDOf(model.Get()));
+        if (path.empty() || !FileExists(path)) continue;
+        if (footprint)
+            FpLibPreview->ShowFile(path);
+        else
+            SymLibPreview->ShowFile(path);
+    }
+}
+
+void TVelmoraFrame::CreatePreviews() {
+    if (GeneralPreview) return;
+    TDetailParts& p = DetailParts();
+    if (!LocalFileSource) SetLocalFileSource(nullptr);
+    GeneralPreview = Create<TPreviewFrame>(this);
+    GeneralPreview->SetName("GeneralPreview");
+    GeneralPreview->SetParent(p.Panel_PreviewArea);
+    GeneralPreview->SetAlign(alClient);
+    GeneralPreview->SetRevisionFileSource(
+        [this](const std::string& GUID, bool) { return LocalFileSource ? LocalFileSource(GUID) : std::string(); });
+    SymLibPreview = Create<TPreviewFrame_SymLib>(this);
+    SymLibPreview->SetName("SymLibPreview");
+    SymLibPreview->SetParent(p.Panel_SYMLIB);
+    SymLibPreview->SetAlign(alClient);
+    FpLibPreview = Create<TPreviewFrame_FpLib>(this);
+    FpLibPreview->SetName("FpLibPreview");
+    FpLibPreview->SetParent(p.Panel_FPLIB);
+    FpLibPreview->SetAlign(alClient);
+}
+
+void TVelmoraFrame::SetLocalFileSource(TLocalFileSource Source) {
+    if (!Source)
+        Source = [](const std::string& GUID) {
+            std::string path;
+            GetDocumentManager()->GetLocalRevisionFile(GUID, false, path);
+            return path;
+        };
+    LocalFileSource = std::move(Source);
+}
+
+void TVelmoraFrame::ShowGeneralPreview() {
+    CreatePreviews();
+    TDetailParts& p = DetailParts();
+    p.Panel_SYMLIB->SetVisible(false);
+    p.Panel_FPLIB->SetVisible(false);
+    GeneralPreview->SetVisible(true);
+}
+
+void TVelmoraFrame::ShowModelPreviews() {
+    CreatePreviews();
+    TDetailParts& p = DetailParts();
+    GeneralPreview->SetVisible(false);
+    p.Panel_SYMLIB->SetVisible(true);
+    p.Panel_FPLIB->SetVisible(true);
+}
+
+void TVelmoraFrame::ClearPreviews() {
+    ShowGeneralPreview();
+    GeneralPreview->ClearPreview();
+    SymLibPreview->ClearPreview();
+    FpLibPreview->ClearPreview();
 }
 
 // ---- Bill of Material and Where Used ---------------------------------------------------------------
@@ -396,7 +498,7 @@ void TVelmoraFrame::FillBomItemRow(TdxTreeListNode* Row, IULB_BomItem* BomItem, 
 
 void TVelmoraFrame::LoadBomItems(const ::TPortalList& BomItems) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_BomItems, p.BomItemColumn_GUID);
+    const std::string focused = FocusedCell(Grid_BomItems, p.BomItemColumn_GUID);
     const std::vector<ComPtr<IULB_BomItem>> items = ItemsOf<IULB_BomItem>(BomItems);
     TTreeUpdate update(Grid_BomItems);
     Grid_BomItems->Clear();
@@ -425,13 +527,14 @@ void TVelmoraFrame::LoadBomItems(const ::TPortalList& BomItems) {
     BomItemColumn_Name->SetFooterText("TOTAL");
     p.BomItemColumn_TargetPriceProduction->SetFooterText(PriceText(TotalTarget));
     p.BomItemColumn_BestQuotePrice->SetFooterText(PriceText(TotalBestQuote));
+    update.End();
     FocusRowOrFirst(Grid_BomItems, p.BomItemColumn_GUID, focused);
     SetBomHeader(int(items.size()));
 }
 
 void TVelmoraFrame::LoadWhereUsed(const ::TPortalList& BomItems) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_WhereUsed, p.WhereUsedColumn_GUID);
+    const std::string focused = FocusedCell(Grid_WhereUsed, p.WhereUsedColumn_GUID);
     TTreeUpdate update(Grid_WhereUsed);
     Grid_WhereUsed->Clear();
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
@@ -450,6 +553,7 @@ void TVelmoraFrame::LoadWhereUsed(const ::TPortalList& BomItems) {
                 std::to_string(LifeCycleManagerInstance()->GetRevisionStatusImageIndex(parent.Get())));
         SetCell(row, WhereUsedColumn_DItemRevGUID, GUIDOf(parent.Get()));
     }
+    update.End();
     FocusRowOrFirst(Grid_WhereUsed, p.WhereUsedColumn_GUID, focused);
 }
 
@@ -468,7 +572,7 @@ void TVelmoraFrame::BuildBOMTreeView(const std::string& RevisionGUID) {
                                THierarchyDirection::Both);
     TTreeStateStorage state(p.BOMTreeColumn_GUID->Index());
     state.Capture(Grid_BOMTree);
-    const std::string select = FocusedText(Grid_BomItems, p.BomItemColumn_GUID);
+    const std::string select = FocusedCell(Grid_BomItems, p.BomItemColumn_GUID);
     Grid_BOMTree->Clear();
     TLifeCycleManager* manager = LifeCycleManagerInstance();
     bool selected = false;
@@ -529,6 +633,7 @@ void TVelmoraFrame::BuildBOMTreeView(const std::string& RevisionGUID) {
         if (!top || IsLoneRevision(top.Get(), RevisionGUID)) continue;
         fill(Grid_BOMTree->Add(), top.Get(), nullptr, std::string(), 0);
     }
+    update.End();
     state.Restore(Grid_BOMTree);
     if (Grid_BOMTree->SelectedCount() == 0)
         for (TdxTreeListNode* row = Grid_BOMTree->TopNode(); row; row = row->GetNext())
@@ -552,7 +657,7 @@ void TVelmoraFrame::BuildSourceTreeView(const std::string& RevisionGUID) {
         BuildSourceTree(index.get(), revision.Get(), &hierarchy);
     TTreeStateStorage state(p.SourceTreeColumn_GUID->Index());
     state.Capture(Grid_SourceTree);
-    const std::string select = FocusedText(Grid_SourceTree, p.SourceTreeColumn_GUID);
+    const std::string select = FocusedCell(Grid_SourceTree, p.SourceTreeColumn_GUID);
     Grid_SourceTree->Clear();
     TLifeCycleManager* manager = LifeCycleManagerInstance();
     bool selected = false;
@@ -598,6 +703,7 @@ void TVelmoraFrame::BuildSourceTreeView(const std::string& RevisionGUID) {
         if (!top || IsLoneRevision(top.Get(), RevisionGUID)) continue;
         fill(Grid_SourceTree->Add(), top.Get(), std::string());
     }
+    update.End();
     state.Restore(Grid_SourceTree);
     if (Grid_SourceTree->SelectedCount() == 0)
         for (int i = 0; i < Grid_SourceTree->Count(); ++i) Grid_SourceTree->Items(i)->Expand(true);
@@ -608,7 +714,7 @@ void TVelmoraFrame::BuildSourceTreeView(const std::string& RevisionGUID) {
 
 void TVelmoraFrame::LoadSourcing(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_SourceRelationships, p.MItemColumn_GUID);
+    const std::string focused = FocusedCell(Grid_SourceRelationships, p.MItemColumn_GUID);
     {
         TTreeUpdate update(Grid_SourceRelationships);
         Grid_SourceRelationships->Clear();
@@ -641,9 +747,10 @@ void TVelmoraFrame::LoadSourcing(const std::string& RevisionGUID) {
                 SetCell(row, p.MItemColumn_QuotePrice, PriceText(GetSupplierItemBestQuote(vendorGUID)));
             }
         }
+        update.End();
         FocusRowOrFirst(Grid_SourceRelationships, p.MItemColumn_GUID, focused);
     }
-    LoadSupplierItemDocuments(FocusedText(Grid_SourceRelationships, p.MItemColumn_GUID));
+    LoadSupplierItemDocuments(FocusedCell(Grid_SourceRelationships, p.MItemColumn_GUID));
 }
 
 void TVelmoraFrame::LoadSupplierItemDocuments(const std::string& RelationshipGUID) {
@@ -655,7 +762,7 @@ void TVelmoraFrame::LoadSupplierItemDocuments(const std::string& RelationshipGUI
     }
     const auto fill = [&](TdxTreeList* Tree, TdxTreeListColumn* TitleColumn, TdxTreeListColumn* GuidColumn,
                           const std::string& SupplierItemGUID) {
-        const std::string focused = FocusedText(Tree, GuidColumn);
+        const std::string focused = FocusedCell(Tree, GuidColumn);
         TTreeUpdate update(Tree);
         Tree->Clear();
         ::TPortalList documents;
@@ -666,6 +773,7 @@ void TVelmoraFrame::LoadSupplierItemDocuments(const std::string& RelationshipGUI
             SetCell(row, GuidColumn, GUIDOf(document.Get()));
             SetCell(row, TitleColumn, records::Text(document.Get(), &IULB_DocumentRevision::GetTitle));
         }
+        update.End();
         FocusRowOrFirst(Tree, GuidColumn, focused);
     };
     fill(Grid_MItemDocuments, MItemDocumentColumn_Name, MItemDocumentColumn_GUID, manufacturerItemGUID);
@@ -676,7 +784,7 @@ void TVelmoraFrame::LoadSupplierItemDocuments(const std::string& RelationshipGUI
 
 void TVelmoraFrame::LoadInventory(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
-    const std::string focused = FocusedText(Grid_Inventory, InventoryColumn_GUID);
+    const std::string focused = FocusedCell(Grid_Inventory, InventoryColumn_GUID);
     TTreeUpdate update(Grid_Inventory);
     Grid_Inventory->Clear();
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
@@ -710,6 +818,7 @@ void TVelmoraFrame::LoadInventory(const std::string& RevisionGUID) {
             SetCell(row, p.InventoryColumn_ExpectAtNext, text);
         }
     }
+    update.End();
     FocusRowOrFirst(Grid_Inventory, InventoryColumn_GUID, focused);
 }
 

@@ -9,9 +9,12 @@
 #include "rtl/Images.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/documents/DocumentManager.h"
+#include "src/panel/Frame_Preview.h"
 #include "src/panel/FrameComponents.h"
+#include "src/panel/Rt_PanelUtils.h"
 #include "tests/support/IsolatedUser.h"
 #include "tests/support/LifeCycleTesting.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,12 @@ public:
         Panel = Create<TDetailsPanel>();
         Frame = Panel->Frame;
         Panel->Show();
+        Frame->CreatePreviews();
+        // Local files of document revisions come from the test's folder.
+        Frame->SetLocalFileSource([this](const std::string& GUID) {
+            const auto it = LocalFiles.find(GUID);
+            return it == LocalFiles.end() ? std::string() : it->second;
+        });
         Application()->ProcessMessages();
         Tomorrow = NowUTC() + 1;
 
@@ -241,7 +250,16 @@ public:
         return text;
     }
 
+    // A document revision whose file is in the local cache.
+    void CacheFile(const std::string& DocumentRevision, const std::string& Name) {
+        LocalFiles[DocumentRevision] = Files.File(Name);
+        test::TTempFolder::Write(Files.File(Name), "content of " + Name);
+    }
+    bool Visible(const char* Panel) { return panel::NeedComponent<TControl>(*Frame, Panel)->Visible(); }
+
     test::TIsolatedUser User;
+    test::TTempFolder Files;
+    std::map<std::string, std::string> LocalFiles;
     TDetailsPanel* Panel = nullptr;
     TVelmoraFrame* Frame = nullptr;
     TDateTime Tomorrow = 0;
@@ -254,7 +272,7 @@ TEST_F(VelmoraDetails, TheBillOfMaterialCountsUsesOfOneChildAndTotalsWhatItKnows
     EXPECT_EQ("Bill Of Materials (3 Items)", Caption("Label_BomHeader"));
     // Two uses of RES0001-W: 2 x 1000 pieces reach the 3.68 EUR break, 4.00 USD; the negative
     // break is passed over. The missing child has no prices and adds nothing.
-    EXPECT_EQ((std::vector<std::string>{"|X9|note X9|||||||1", "RES0001-W|R1|note R1|6.00|4.00|500||800|2",
+    EXPECT_EQ((std::vector<std::string>{"|X9|note X9||||||1", "RES0001-W|R1|note R1|6.00|4.00|500||800|2",
                                         "RES0001-W|R2|note R2|6.00|4.00|500||800|2"}),
               Rows(Frame->Grid_BomItems,
                    {"BomItemColumn_Name", "BomItemColumn_Designator", "BomItemColumn_Note",
@@ -448,7 +466,7 @@ TEST_F(VelmoraDetails, InventoryShowsRestingAndTravellingItemsApart) {
     std::string expected;
     UTCToDisplayText(expected, Tomorrow);
     // Sorted by "Transit To"; the item at an unknown location shows its quantity and note only.
-    EXPECT_EQ((std::vector<std::string>{"A||||||stock 500|500", "|||||stock 7|7", "|A|B|" + expected + "|stock 800|800"}),
+    EXPECT_EQ((std::vector<std::string>{"A|||||stock 500|500", "|||||stock 7|7", "|A|B|" + expected + "||stock 800|800"}),
               Rows(Frame->Grid_Inventory, {"InventoryColumn_LocationNow", "InventoryColumn_LocationFrom",
                                            "InventoryColumn_LocationNext", "InventoryColumn_ExpectAtNext",
                                            "InventoryColumn_Name", "InventoryColumn_Note", "InventoryColumn_Quantity"}));
@@ -509,6 +527,45 @@ TEST_F(VelmoraDetails, SpecsListTheAttributesAndTheSupportingDocuments) {
     EXPECT_EQ(symbol, Cell(Frame->Grid_DItemDocuments->FocusedNode(), "DItemDocumentColumn_DocRevGUID"));
 }
 
+TEST_F(VelmoraDetails, TheFocusedDocumentChoosesTheGeneralOrTheModelPreviews) {
+    const std::string res5 = AddRevision(AddItem("RES0005", 1, "USD"), "RES0005-W", "Previewed", "");
+    const std::string symbol = AddDocumentRevision("RES.SymLib", "RES symbol");
+    const std::string footprint = AddDocumentRevision("R0603.FPLIB", "R0603 footprint");
+    const std::string picture = AddDocumentRevision("datasheet.jpg", "A datasheet");
+    const std::string uncached = AddDocumentRevision("notes.txt", "Notes");
+    for (const std::string& document : {symbol, footprint, picture, uncached}) LinkDocument(res5, document);
+    CacheFile(symbol, "RES.SymLib");
+    CacheFile(footprint, "R0603.FPLIB");
+    CacheFile(picture, "datasheet.jpg");
+
+    // The first title is the picture's: the general preview shows it.
+    Show("TabSheet_Specs", res5);
+    EXPECT_EQ(picture, Cell(Frame->Grid_DItemDocuments->FocusedNode(), "DItemDocumentColumn_DocRevGUID"));
+    EXPECT_TRUE(Frame->GeneralPreview->Visible());
+    EXPECT_FALSE(Visible("Panel_SYMLIB"));
+    EXPECT_FALSE(Visible("Panel_FPLIB"));
+    EXPECT_EQ(picture, Frame->GeneralPreview->ShownRevisionGUID());
+
+    // Either model file shows both models side by side.
+    for (const std::string& model : {symbol, footprint}) {
+        Frame->ShowDocumentPreview(picture, res5);
+        Frame->ShowDocumentPreview(model, res5);
+        EXPECT_FALSE(Frame->GeneralPreview->Visible());
+        EXPECT_TRUE(Visible("Panel_SYMLIB"));
+        EXPECT_TRUE(Visible("Panel_FPLIB"));
+    }
+    // A document without a local file leaves the previews as they are.
+    Frame->ShowDocumentPreview(uncached, res5);
+    EXPECT_TRUE(Visible("Panel_SYMLIB"));
+    Frame->ShowDocumentPreview(picture, res5);
+    Frame->ShowDocumentPreview(uncached, res5);
+    EXPECT_EQ(picture, Frame->GeneralPreview->ShownRevisionGUID());
+    // A document that does not exist clears the general preview.
+    Frame->ShowDocumentPreview("NO-SUCH-DOCUMENT", res5);
+    EXPECT_TRUE(Frame->GeneralPreview->Visible());
+    EXPECT_EQ("", Frame->GeneralPreview->ShownRevisionGUID());
+}
+
 TEST_F(VelmoraDetails, PagesNotShownKeepTheirContentAndAnEmptyRevisionClears) {
     Show("TabSheet_BOM", Res2B);
     ASSERT_EQ(3, Frame->Grid_BomItems->Count());
@@ -522,6 +579,7 @@ TEST_F(VelmoraDetails, PagesNotShownKeepTheirContentAndAnEmptyRevisionClears) {
 
     Frame->ShowRevisionDetails("");
     EXPECT_EQ(0, Frame->Grid_BomItems->Count());
+    EXPECT_TRUE(Frame->GeneralPreview->Visible());
     EXPECT_EQ("Bill Of Materials", Caption("Label_BomHeader"));
     EXPECT_EQ("", Caption("Label_DItemRevisionId"));
     EXPECT_EQ("", Footer(Frame->Grid_BomItems, "BomItemColumn_Name"));
