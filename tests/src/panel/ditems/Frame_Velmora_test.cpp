@@ -130,6 +130,18 @@ public:
         ASSERT_FALSE(Add(&IManualCache_ULB::AddSourceItems, item).empty());
     }
 
+    void ShowPage(const char* Name) {
+        auto* tabs = dynamic_cast<TXPPageControl*>(Frame->FindComponent("DItemTabs"));
+        ASSERT_TRUE(tabs);
+        tabs->SetActivePage(dynamic_cast<TXPTabSheet*>(Frame->FindComponent(Name)));
+    }
+    static TdxTreeListNode* RowWith(TdxTreeList* Tree, const char* ColumnName, const std::string& Text) {
+        TdxTreeListColumn* column = Tree->ColumnByName(ColumnName);
+        for (int i = 0; column && i < Tree->Count(); ++i)
+            if (Tree->Items(i)->Strings(column->Index()) == Text) return Tree->Items(i);
+        return nullptr;
+    }
+
     test::TIsolatedUser User;
     TDItemsPanel* Panel = nullptr;
     TVelmoraFrame* Frame = nullptr;
@@ -289,6 +301,10 @@ TEST_F(VelmoraFrameTest, AnotherCategoryReloadsItemsFocusesTheFirstAndItsRevisio
     EXPECT_EQ("RES0003", Frame->GetFocusedDItemId());
     EXPECT_EQ((std::vector<std::string>{"RES0003-W"}), Column(Frame->Grid_Revisions, Frame->RevisionColumn_FullItemId));
     EXPECT_EQ(fx::RES0003_W, Frame->GetFocusedRevisionGUID());
+    // The details show the working revision.
+    auto* label = dynamic_cast<TControl*>(Frame->FindComponent("Label_DItemRevisionId"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ("RES0003-W", label->Caption());
 }
 
 TEST_F(VelmoraFrameTest, ReloadingKeepsExpansionAndTheCategoryAskedFor) {
@@ -402,6 +418,47 @@ TEST_F(VelmoraFrameTest, TheSourceTreeRootIsTheRevisionAtTheTopOfTheFocusedBranc
     ASSERT_GT(deepest->Level(), 0) << "RES0001-W lies below RES0002-B";
     deepest->SetFocused(true);
     EXPECT_EQ(fx::RES0002_B, records::GUIDOf(Frame->GetSourceTreeRootRevision().Get()));
+}
+
+// The lists below the master chain follow their own focus: a supporting document shows its
+// preview, a source relationship its supplier items' documents; not while the view is busy.
+TEST_F(VelmoraFrameTest, FocusedDocumentsShowTheirPreviewAndRelationshipsTheirDocuments) {
+    Frame->SetLocalFileSource([](const std::string& GUID) { return fx::StoredFile(GUID); });
+    ComPtr<IULB_SupplierItemDocument> link;
+    ULB->NewSupplierItemDocument(link.Put());
+    Set(link, &IULB_SupplierItemDocument::SetSupplierItemGUID, fx::PN2);
+    Set(link, &IULB_SupplierItemDocument::SetDocumentRevisionGUID, fx::DatasheetRevision);
+    Set(link, &IULB_SupplierItemDocument::SetOwnerWorkspaceGUID, fx::Beta);
+    ASSERT_FALSE(Add(&IManualCache_ULB::AddSupplierItemDocuments, link).empty());
+    Frame->SelectWorkspace(Beta().Get(), true);
+    FocusCategory(fx::Chip);
+    ASSERT_EQ(fx::RES0001_W, Frame->GetFocusedRevisionGUID());
+
+    // The first document (by title) is the datasheet, shown with the revision.
+    ASSERT_TRUE(Frame->GeneralPreview);
+    EXPECT_EQ(fx::DatasheetRevision, Frame->GeneralPreview->ShownRevisionGUID());
+    EXPECT_TRUE(Frame->GeneralPreview->Visible());
+    TdxTreeListNode* symbol = RowWith(Frame->Grid_DItemDocuments, "DItemDocumentColumn_DocRevGUID", fx::SymLibRevision);
+    ASSERT_TRUE(symbol);
+    Frame->BeginViewUpdate();
+    symbol->SetFocused(true);
+    Frame->EndViewUpdate();
+    EXPECT_TRUE(Frame->GeneralPreview->Visible()) << "the view was busy";
+    Frame->Grid_DItemDocuments->TopNode()->SetFocused(true);
+    symbol->SetFocused(true);
+    EXPECT_FALSE(Frame->GeneralPreview->Visible()) << "symbol and footprint side by side";
+    RowWith(Frame->Grid_DItemDocuments, "DItemDocumentColumn_DocRevGUID", fx::DatasheetRevision)->SetFocused(true);
+    EXPECT_TRUE(Frame->GeneralPreview->Visible());
+
+    ShowPage("TabSheet_Sourcing");
+    Frame->ShowRevisionDetails(fx::RES0001_W);
+    TdxTreeListNode* pn2 = RowWith(Frame->Grid_SourceRelationships, "MItemColumn_GUID", fx::SourcePN2);
+    ASSERT_TRUE(pn2);
+    pn2->SetFocused(true);
+    EXPECT_EQ((std::vector<std::string>{"datasheet.jpg"}),
+              Column(Frame->Grid_VItemDocuments, Frame->VItemDocumentColumn_Name));
+    RowWith(Frame->Grid_SourceRelationships, "MItemColumn_GUID", fx::SourcePN1)->SetFocused(true);
+    EXPECT_EQ(0, Frame->Grid_VItemDocuments->Count());
 }
 
 }  // namespace
