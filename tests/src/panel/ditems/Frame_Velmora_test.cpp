@@ -238,6 +238,7 @@ TEST_F(VelmoraFrameTest, ADesignItemRowShowsItsEffectiveRevisionPricesStockAndMo
         {Frame->DItemColumn_ModelSCH, "RES.SymLib"},
         {Frame->DItemColumn_ModelPCB, "R0603.FpLib"},
         {Frame->DItemColumn_Comment, "Chip resistor"},
+        {Frame->DItemColumn_Author, "Local User"},  // the seed's first contact
         {Frame->DItemColumn_Description, "Thick film resistor 0603"},
         {Frame->DItemColumn_DItemGUID, fx::RES0001},
         {Frame->DItemColumn_RevisionGUID, fx::RES0001_W},
@@ -459,6 +460,48 @@ TEST_F(VelmoraFrameTest, FocusedDocumentsShowTheirPreviewAndRelationshipsTheirDo
               Column(Frame->Grid_VItemDocuments, Frame->VItemDocumentColumn_Name));
     RowWith(Frame->Grid_SourceRelationships, "MItemColumn_GUID", fx::SourcePN1)->SetFocused(true);
     EXPECT_EQ(0, Frame->Grid_VItemDocuments->Count());
+}
+
+// Revisions with what they name missing still get their rows, with those cells empty; equal
+// creation dates keep the snapshot's order.
+TEST_F(VelmoraFrameTest, RevisionsNamingMissingRecordsGetRowsWithThoseCellsEmpty) {
+    ComPtr<IULB_DItem> item;
+    ULB->NewDItem(item.Put());
+    Set(item, &IULB_DItem::SetDItemId, "RES0009");
+    Set(item, &IULB_DItem::SetCurrencyCode, "XXX");  // no rate: no target
+    Set(item, &IULB_DItem::SetOwnerWorkspaceGUID, fx::Beta);
+    const std::string itemGUID = Add(&IManualCache_ULB::AddDItems, item);
+    std::vector<std::string> revisions;
+    for (const char* id : {"RES0009-W", "RES0009-A"}) {
+        ComPtr<IULB_DItemRevision> revision;
+        ULB->NewDItemRevision(revision.Put());
+        Set(revision, &IULB_DItemRevision::SetFullItemId, id);
+        Set(revision, &IULB_DItemRevision::SetDItemGUID, itemGUID);
+        Set(revision, &IULB_DItemRevision::SetCategoryGUID, fx::Chip);
+        Set(revision, &IULB_DItemRevision::SetPhaseGUID, "0D990000-0000-4000-8000-000000000001");
+        Set(revision, &IULB_DItemRevision::SetOwnedByGUID, "0D990000-0000-4000-8000-000000000002");
+        Set(revision, &IULB_DItemRevision::SetOwnerWorkspaceGUID, fx::Beta);
+        revision->SetCreatedDate(EncodeDate(2023, 12, 1));
+        revisions.push_back(Add(&IManualCache_ULB::AddDItemRevisions, revision));
+    }
+    Frame->SelectWorkspace(Beta().Get(), true);
+    FocusCategory(fx::Chip);
+    TdxTreeListNode* row = Frame->FindDItemNode(itemGUID);
+    ASSERT_TRUE(row);
+    EXPECT_EQ("RES0009-A", Cell(row, Frame->DItemColumn_ItemId)) << "the last of equal dates is effective";
+    for (TdxTreeListColumn* column : {Frame->DItemColumn_Author, Frame->DItemColumn_TargetPriceProduction,
+                                      Frame->DItemColumn_BestQuotePrice, Frame->DItemColumn_StockOnHand,
+                                      Frame->DItemColumn_ModelSCH, Frame->DItemColumn_ModelPCB})
+        EXPECT_EQ("", Cell(row, column)) << column->Caption();
+    row->SetFocused(true);
+    EXPECT_EQ((std::vector<std::string>{"RES0009-W", "RES0009-A"}),
+              Column(Frame->Grid_Revisions, Frame->RevisionColumn_FullItemId));
+    EXPECT_EQ((std::vector<std::string>{"Working", "Effective"}),
+              Column(Frame->Grid_Revisions, Frame->RevisionColumn_RevisionId));
+    // A phase that is not found counts as the first phase.
+    EXPECT_EQ((std::vector<std::string>{"Unreleased", "Unreleased"}),
+              Column(Frame->Grid_Revisions, Frame->RevisionColumn_PhaseText));
+    EXPECT_EQ((std::vector<std::string>{"", ""}), Column(Frame->Grid_Revisions, Frame->RevisionColumn_Author));
 }
 
 }  // namespace
