@@ -12,7 +12,12 @@
 #include "src/panel/Frame_Preview.h"
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "platform/gdi/Surface.h"
+#include "platform/win/WindowSystem.h"
+#include "rtl/xp/XPUtils.h"
+#include "tests/support/DItemsFixture.h"
 #include "tests/support/IsolatedUser.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/LifeCycleTesting.h"
 #include "tests/support/TempFolder.h"
 
@@ -200,12 +205,13 @@ public:
         item->SetQuantity(Quantity);
         return Add(&IManualCache_ULB::AddInventoryItems, item);
     }
-    std::string AddDocumentRevision(const std::string& Filename, const std::string& Title) {
+    std::string AddDocumentRevision(const std::string& Filename, const std::string& Title,
+                                    const std::string& RevisionId = "1") {
         ComPtr<IULB_DocumentRevision> document;
         ULB->NewDocumentRevision(document.Put());
         Set(document, &IULB_DocumentRevision::SetFilename, Filename);
         Set(document, &IULB_DocumentRevision::SetTitle, Title);
-        Set(document, &IULB_DocumentRevision::SetRevisionId, "1");
+        Set(document, &IULB_DocumentRevision::SetRevisionId, RevisionId);
         Set(document, &IULB_DocumentRevision::SetOwnerWorkspaceGUID, test::SeedWorkspaceGUID);
         return Add(&IManualCache_ULB::AddDocumentRevisions, document);
     }
@@ -527,6 +533,32 @@ TEST_F(VelmoraDetails, SpecsListTheAttributesAndTheSupportingDocuments) {
     EXPECT_EQ(symbol, Cell(Frame->Grid_DItemDocuments->FocusedNode(), "DItemDocumentColumn_DocRevGUID"));
 }
 
+TEST_F(VelmoraDetails, SupportingDocumentsShowTheLockOfWorkingRevisions) {
+    const std::string res6 = AddRevision(AddItem("RES0006", 1, "USD"), "RES0006-W", "Locks", "");
+    const auto lock = [&](const std::string& Document, const std::string& Owner, bool Active) {
+        ComPtr<IULB_DocumentEditRecord> record;
+        ULB->NewDocumentEditRecord(record.Put());
+        Set(record, &IULB_DocumentEditRecord::SetDocumentWorkingRevisionGUID, Document);
+        Set(record, &IULB_DocumentEditRecord::SetOwnedByGUID, Owner);
+        Set(record, &IULB_DocumentEditRecord::SetOwnerWorkspaceGUID, test::SeedWorkspaceGUID);
+        record->SetActive(Active ? 1 : 0);
+        ASSERT_FALSE(Add(&IManualCache_ULB::AddDocumentEditRecords, record).empty());
+    };
+    const std::string mine = AddDocumentRevision("a.SchSheet", "1 locked by me", "Working");
+    const std::string theirs = AddDocumentRevision("b.SchSheet", "2 locked by another", "Working");
+    const std::string free = AddDocumentRevision("c.SchSheet", "3 working, free", "Working");
+    const std::string released = AddDocumentRevision("d.SchSheet", "4 released", "2");
+    for (const std::string& document : {mine, theirs, free, released}) LinkDocument(res6, document);
+    lock(mine, Manager->GetCurrentUserGUID(), true);
+    lock(theirs, test::SeedSecondUserGUID, true);
+    // A lock given back no longer counts.
+    lock(free, test::SeedSecondUserGUID, false);
+
+    Show("TabSheet_Specs", res6);
+    EXPECT_EQ((std::vector<std::string>{"1 locked by me|0", "2 locked by another|1", "3 working, free|2", "4 released|"}),
+              Rows(Frame->Grid_DItemDocuments, {"DItemDocumentColumn_Title", "DItemDocumentColumn_LockStatus"}));
+}
+
 TEST_F(VelmoraDetails, TheFocusedDocumentChoosesTheGeneralOrTheModelPreviews) {
     const std::string res5 = AddRevision(AddItem("RES0005", 1, "USD"), "RES0005-W", "Previewed", "");
     const std::string symbol = AddDocumentRevision("RES.SymLib", "RES symbol");
@@ -583,6 +615,107 @@ TEST_F(VelmoraDetails, PagesNotShownKeepTheirContentAndAnEmptyRevisionClears) {
     EXPECT_EQ("Bill Of Materials", Caption("Label_BomHeader"));
     EXPECT_EQ("", Caption("Label_DItemRevisionId"));
     EXPECT_EQ("", Footer(Frame->Grid_BomItems, "BomItemColumn_Name"));
+}
+
+
+// The same pages over the D-Items fixture store, with the frame set up as the panel makes it.
+class VelmoraDetailsOnFixture : public test::TLifeCycleCacheTest {
+public:
+    void SetUp() override {
+        FreeApplicationAndScreen();
+        win::ResetWindowSystem();
+        test::TLifeCycleCacheTest::SetUp();
+        ASSERT_TRUE(test::ditems::LoadDItemsStore(Control.Get(), StorePath));
+        SignIn(test::SeedUser);
+        Manager->ReloadLifeCycleDefinitions();
+        Pump();
+        StartXPLibrary();
+        Panel = Create<TDetailsPanel>();
+        Frame = Panel->Frame;
+        Panel->Show();
+        Application()->ProcessMessages();
+    }
+    void TearDown() override {
+        Panel->Free();
+        FinishXPLibrary();
+        FreeDocumentManager();
+        test::TLifeCycleCacheTest::TearDown();
+        FreeApplicationAndScreen();
+        win::ResetWindowSystem();
+    }
+    void ShowPage(const char* Name) {
+        panel::NeedComponent<TXPPageControl>(*Frame, "DItemTabs")->SetActivePage(panel::NeedComponent<TXPTabSheet>(*Frame, Name));
+        Application()->ProcessMessages();
+    }
+    std::string Cell(TdxTreeListNode* Row, const char* Column) {
+        return Row->Strings(panel::NeedColumn(*Frame, Row->Owner(), Column)->Index());
+    }
+    // The control as it is on the screen.
+    HBITMAP Picture(TControl* Control) {
+        const POINT origin = Control->ClientToScreen(POINT{0, 0});
+        HBITMAP screen = win::ComposeScreen();
+        HBITMAP part = gdi::CreateSurfaceBitmap(Control->Width(), Control->Height());
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, part);
+        HDC screenDC = CreateCompatibleDC(nullptr);
+        SelectObject(screenDC, screen);
+        BitBlt(dc, 0, 0, Control->Width(), Control->Height(), screenDC, origin.x, origin.y, SRCCOPY);
+        DeleteDC(screenDC);
+        DeleteDC(dc);
+        return part;
+    }
+
+    test::TIsolatedUser User;
+    TDetailsPanel* Panel = nullptr;
+    TVelmoraFrame* Frame = nullptr;
+};
+
+TEST_F(VelmoraDetailsOnFixture, RES0002sEffectiveRevisionUsesRES0001WTwice) {
+    namespace fx = test::ditems;
+    ShowPage("TabSheet_BOM");
+    Frame->ShowRevisionDetails(fx::RES0002_B);
+    EXPECT_EQ("Bill Of Materials (2 Items)", panel::NeedComponent<TControl>(*Frame, "Label_BomHeader")->Caption());
+    ASSERT_EQ(2, Frame->Grid_BomItems->Count());
+    for (int i = 0; i < 2; ++i) {
+        TdxTreeListNode* row = Frame->Grid_BomItems->Items(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ("RES0001-W", Cell(row, "BomItemColumn_Name"));
+        EXPECT_EQ("6.00", Cell(row, "BomItemColumn_TargetPriceProduction"));
+        // 2 x 1000 pieces: 4.60 EUR, 5.00 USD.
+        EXPECT_EQ("5.00", Cell(row, "BomItemColumn_BestQuotePrice"));
+        EXPECT_EQ("2", Cell(row, "BomItemColumn_Quantity"));
+        EXPECT_EQ("500", Cell(row, "BomItemColumn_StockOnHand"));
+    }
+    EXPECT_EQ("12.00", panel::NeedColumn(*Frame, Frame->Grid_BomItems, "BomItemColumn_TargetPriceProduction")->FooterText());
+    EXPECT_EQ("10.00", panel::NeedColumn(*Frame, Frame->Grid_BomItems, "BomItemColumn_BestQuotePrice")->FooterText());
+
+    ShowPage("TabSheet_WhereUsed");
+    Frame->ShowRevisionDetails(fx::RES0001_W);
+    ASSERT_EQ(2, Frame->Grid_WhereUsed->Count());
+    EXPECT_EQ("RES0002-B", Cell(Frame->Grid_WhereUsed->Items(0), "WhereUsedColumn_Name"));
+    EXPECT_EQ("R1", Cell(Frame->Grid_WhereUsed->Items(0), "WhereUsedColumn_Designator"));
+    EXPECT_EQ("R2", Cell(Frame->Grid_WhereUsed->Items(1), "WhereUsedColumn_Designator"));
+}
+
+TEST_F(VelmoraDetailsOnFixture, TheBomTreePageLooksAsItsCommittedPicture) {
+    namespace fx = test::ditems;
+    Frame->SelectWorkspace(Manager->GetWorkspace(std::string(fx::Beta)).Get(), true);
+    ShowPage("TabSheet_BOM");
+    Frame->ShowRevisionDetails(fx::RES0002_B);
+    ShowPage("TabSheet_BOMTree");
+    Frame->ShowRevisionDetails(fx::RES0002_B);
+    TdxTreeList* tree = Frame->Grid_BOMTree;
+    ASSERT_EQ(1, tree->Count());
+    ASSERT_EQ(1, tree->Items(0)->Count());
+    // The BOM item focused in the bill of material is the merged row's.
+    ASSERT_NE(nullptr, tree->FocusedNode());
+    EXPECT_EQ("R1, R2", Cell(tree->FocusedNode(), "BOMTreeColumn_Designator"));
+    EXPECT_EQ("2", Cell(tree->FocusedNode(), "BOMTreeColumn_Quantity"));
+    tree->Items(0)->Expand(true);
+    Application()->ProcessMessages();
+    HBITMAP picture = Picture(panel::NeedComponent<TControl>(*Frame, "DItemTabs"));
+    EXPECT_TRUE(test::MatchesGolden(picture, "panel/ditems_bom_tree.png"));
+    DeleteObject(picture);
 }
 
 }  // namespace
