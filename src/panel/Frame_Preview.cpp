@@ -4,6 +4,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/win/Registry.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_HostPreviews.h"
 #include "rtl/xp/XPExtCtrls.h"
@@ -39,7 +40,20 @@ bool IsPageExtension(const std::string& Ext) { return Ext == ".HTM" || Ext == ".
 
 }  // namespace
 
-TPreviewFrame::TPreviewFrame(TComponent* AOwner) : TFrame(AOwner), FRevisionFileSource(LocalRevisionFile) {
+std::string PreviewSettingsKey() { return "\\" + GetPreferenceRegistryKey() + "\\Velmora\\Preview"; }
+
+int64_t ReadPreviewFileSizeLimit() {
+    TRegistry registry(KEY_READ);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKeyReadOnly(PreviewSettingsKey()) || !registry.ValueExists("MaxFileSizeMB") ||
+        registry.GetDataType("MaxFileSizeMB") != TRegDataType::rdInteger)
+        return DefaultPreviewFileSizeLimit;
+    const int megabytes = registry.ReadInteger("MaxFileSizeMB");
+    return megabytes > 0 ? int64_t(megabytes) << 20 : DefaultPreviewFileSizeLimit;
+}
+
+TPreviewFrame::TPreviewFrame(TComponent* AOwner)
+    : TFrame(AOwner), FFileSizeLimit(ReadPreviewFileSizeLimit()), FRevisionFileSource(LocalRevisionFile) {
     PublishMethod("Panel_ImagePaint", TNotifyEvent([this](TObject* sender) { Panel_ImagePaint(sender); }));
     PublishMethod("Panel_ImageResize", TNotifyEvent([this](TObject* sender) { Panel_ImageResize(sender); }));
 }
