@@ -4,6 +4,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/vcl/VclMessages.h"
 #include "platform/win/Registry.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_HostPreviews.h"
@@ -79,7 +80,26 @@ void TPreviewFrame::AfterConstruction() {
     Panel_Image = NeedComponent<TXPExtPanel>(root, "Panel_Image");
     WebBrowser = NeedComponent<TxpWebBrowser>(root, "WebBrowser");
     WebBrowser->SetMaxFileSize(FFileSizeLimit);
+    KeepBlankPageLook();
     CreatePreviewPages();
+}
+
+void TPreviewFrame::KeepBlankPageLook() {
+    // The host's default font reaches every control placed on the panel; on the black page it
+    // would make the text vanish, so the label takes its own font back after every change.
+    TXPLabel* label = Label_NoPreview;
+    TControl::TWndMethod inherited = label->WindowProc;
+    label->WindowProc = [label, inherited, name = label->Font().Name(), height = label->Font().Height(),
+                         color = label->Font().Color()](TMessage& message) {
+        if (message.Msg == CM_FONTCHANGED) {
+            TFont& font = label->Font();
+            // Each setter changes the font again and comes back here with one difference fewer.
+            if (font.Name() != name) return font.SetName(name);
+            if (font.Height() != height) return font.SetHeight(height);
+            if (font.Color() != color) return font.SetColor(color);
+        }
+        inherited(message);
+    };
 }
 
 void TPreviewFrame::SetFileSizeLimit(int64_t Bytes) {

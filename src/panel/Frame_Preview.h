@@ -107,6 +107,7 @@ public:
 
 private:
     void CreatePreviewPages();
+    void KeepBlankPageLook();
     // A fresh temporary copy of FileName with the upper-cased extension; false (and no copy)
     // when no temporary name can be had or the copy fails.
     bool MakeTemporaryCopy(const std::string& FileName, const std::string& UpperExtension);

@@ -255,6 +255,27 @@ TEST_F(PreviewFrameTest, TheFormFileMakesSixPagesWithTheBlankOneShown) {
     EXPECT_EQ(int64_t(50) * 1024 * 1024, DefaultPreviewFileSizeLimit);
 }
 
+TEST_F(PreviewFrameTest, TheBlankPageKeepsItsWhiteTextWhenTheHostFontIsApplied) {
+    Make();
+    TFont& font = Frame->Label_NoPreview->Font();
+    EXPECT_EQ("Arial", font.Name());
+    EXPECT_EQ(-13, font.Height());
+    EXPECT_EQ(clWhite, font.Color());
+    // The host's font is assigned to every font of a control placed on the panel.
+    TFont host;
+    host.SetName("Tahoma");
+    host.SetHeight(-11);
+    host.SetColor(clWindowText);
+    host.SetStyle(TFontStyles{fsBold});
+    font.Assign(&host);
+    EXPECT_EQ("Arial", font.Name());
+    EXPECT_EQ(-13, font.Height());
+    EXPECT_EQ(clWhite, font.Color());
+    EXPECT_TRUE(font.Style().Contains(fsBold));  // what the page does not set follows the host
+    font.SetColor(clBlack);
+    EXPECT_EQ(clWhite, font.Color());
+}
+
 TEST_F(PreviewFrameTest, TheSizeLimitIsASettingInMegabytes) {
     struct Case {
         const char* Why;
