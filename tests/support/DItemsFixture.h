@@ -6,7 +6,9 @@
 // Resistors. Its files are the objects of ditems/<Beta's GUID>/<document revision GUID>.
 //
 // LoadDItemsStore brings the records into the store an in-process test has open, as another
-// process writes them, and reopens the store so the snapshot holds them.
+// process writes them, and reopens the store so the snapshot holds them. A test that reads the
+// revisions' phases then signs in again and has the manager reload its lifecycle definitions
+// (ReloadLifeCycleDefinitions, as at sign-in).
 #include "platform/com/WideString.h"
 #include "portalcache/PortalCacheControl.h"
 #include "tests/support/FixtureStores.h"

@@ -103,6 +103,7 @@ void TVelmoraFrame::AfterConstruction() {
 
     SetupTrees();
     WireMasterLists();
+    SetupDrawing();
 }
 
 void TVelmoraFrame::SetupTrees() {

@@ -5,6 +5,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/WindowSystem.h"
 #include "rtl/Images.h"
+#include "rtl/xp/XPTabs.h"
 #include "rtl/xp/XPUtils.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/Data_Images.h"
@@ -118,6 +119,15 @@ public:
         Set(category, &IULB_Category::SetWorkspaceGUID, Parent.empty() ? std::string(fx::Beta) : std::string());
         Set(category, &IULB_Category::SetOwnerWorkspaceGUID, fx::Beta);
         return Add(&IManualCache_ULB::AddCategories, category);
+    }
+
+    void AddSource(const std::string& Parent, const std::string& Child) {
+        ComPtr<IULB_SourceItem> item;
+        ULB->NewSourceItem(item.Put());
+        Set(item, &IULB_SourceItem::SetParentItemGUID, Parent);
+        Set(item, &IULB_SourceItem::SetChildItemGUID, Child);
+        Set(item, &IULB_SourceItem::SetOwnerWorkspaceGUID, fx::Beta);
+        ASSERT_FALSE(Add(&IManualCache_ULB::AddSourceItems, item).empty());
     }
 
     test::TIsolatedUser User;
@@ -373,6 +383,25 @@ TEST_F(VelmoraFrameTest, RefreshingARevisionRowRefillsItOnlyInTheFocusedCategory
     Frame->RefreshRevisionRow(fx::RES0002_A);
     EXPECT_EQ("Deprecated", Cell(revisionRow, Frame->RevisionColumn_PhaseText));
     EXPECT_EQ("Superseded", Cell(revisionRow, Frame->RevisionColumn_RevisionId));
+}
+
+TEST_F(VelmoraFrameTest, TheSourceTreeRootIsTheRevisionAtTheTopOfTheFocusedBranch) {
+    AddSource(fx::RES0002_B, fx::RES0001_W);
+    Frame->SelectWorkspace(Beta().Get(), true);
+    FocusCategory(fx::Chip);
+    auto* tabs = dynamic_cast<TXPPageControl*>(Frame->FindComponent("DItemTabs"));
+    ASSERT_TRUE(tabs);
+    tabs->SetActivePage(dynamic_cast<TXPTabSheet*>(Frame->FindComponent("TabSheet_SourceTree")));
+    FocusDItem(fx::RES0002);
+    ASSERT_EQ(fx::RES0002_B, Frame->GetFocusedRevisionGUID());
+    TdxTreeListNode* deepest = nullptr;
+    for (int i = 0, n = Frame->Grid_SourceTree->AbsoluteCount(); i < n; ++i)
+        if (!deepest || Frame->Grid_SourceTree->AbsoluteItems(i)->Level() > deepest->Level())
+            deepest = Frame->Grid_SourceTree->AbsoluteItems(i);
+    ASSERT_TRUE(deepest);
+    ASSERT_GT(deepest->Level(), 0) << "RES0001-W lies below RES0002-B";
+    deepest->SetFocused(true);
+    EXPECT_EQ(fx::RES0002_B, records::GUIDOf(Frame->GetSourceTreeRootRevision().Get()));
 }
 
 }  // namespace
