@@ -285,11 +285,8 @@ void TVelmoraFrame::ClearRevisions() {
     ClearDetails();
 }
 
-void TVelmoraFrame::ClearDetails() {
-    ClearLifeCycle();
-    // The details' own clearing: previews, the pages' lists and the header.
-    ShowRevisionDetails(std::string());
-}
+// The details' own clearing: the life-cycle page, previews, the pages' lists and the header.
+void TVelmoraFrame::ClearDetails() { ShowRevisionDetails(std::string()); }
 
 // The life-cycle diagram's states and actions live in the page's border panel; with nothing
 // shown for a revision they are all hidden.
