@@ -121,9 +121,11 @@ TEST_F(HostPreviewForms, TheComponentPreviewShowsTheComponentItIsAskedForAndClea
 TEST_F(HostPreviewForms, TheSheetPreviewDrawsTheSheetDocumentOnceRefreshed) {
     const std::string path = Folder.File("Amp.SchSheet");
     TTempFolder::Write(path, "Title=Amplifier\n39|2|RES-0001-A|Main\n39|2|CAP-0002-W|Main\n");
+    ComPtr<IServerDocument> opened = LoadHostDocument(path, "SCHSHEET");
     ComPtr<IUnknown> document;
     ASSERT_EQ(S_OK, Sch()->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
     ASSERT_TRUE(document);
+    CloseHostDocument(opened.Get());
     ComPtr<IExternalForm> form;
     ASSERT_EQ(S_OK, Sch()->CreateSheetPreviewForm(form.Put()));
     ComPtr<ISchSheetPreview> preview = form.As<ISchSheetPreview>();
