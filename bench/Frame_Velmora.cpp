@@ -191,7 +191,7 @@ void BM_FillCategoryOf10000(benchmark::State& state) {
     state.counters["best_s"] = best;
     state.counters["rows"] = env.Frame->Grid_DItems->Count();
 }
-BENCHMARK(BM_FillCategoryOf10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillCategoryOf10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_EndWithRepaint(benchmark::State& state) {
     TEnvironment& env = Environment();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 #include <string_view>
+#include <unordered_map>
 
 class TXPCollapseSectionsPanel;
 class TXPExtPanel;
@@ -124,6 +125,9 @@ private:
     void FocusAfterFill(TdxTreeList* Tree, TdxTreeListNode* Wanted);
     std::string FocusedText(TdxTreeList* Tree, TdxTreeListColumn* Column);
     TdxTreeListNode* FindTopLevel(TdxTreeList* Tree, TdxTreeListColumn* Column, const std::string& GUID);
+    // The display name of a contact, looked up once per fill (rows mostly share few authors).
+    const std::string& AuthorName(const std::string& ContactGUID);
+    std::unordered_map<std::string, std::string> FAuthorNames;
 
 public:
 

@@ -162,6 +162,17 @@ private:
     TdxTreeList* FTree;
 };
 
+class TFrameViewUpdate {
+public:
+    explicit TFrameViewUpdate(TVelmoraFrame& Frame) : FFrame(Frame) { FFrame.BeginViewUpdate(); }
+    ~TFrameViewUpdate() { FFrame.EndViewUpdate(); }
+    TFrameViewUpdate(const TFrameViewUpdate&) = delete;
+    TFrameViewUpdate& operator=(const TFrameViewUpdate&) = delete;
+
+private:
+    TVelmoraFrame& FFrame;
+};
+
 class THostBusyCursor {
 public:
     THostBusyCursor() { BeginHostCursor(uint16_t(crHourGlass)); }
@@ -716,6 +727,8 @@ void TVelmoraFrame::LoadSourcing(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
     const std::string focused = FocusedCell(Grid_SourceRelationships, p.MItemColumn_GUID);
     {
+        // The list's focus handler keeps still while the list is refilled.
+        TFrameViewUpdate guard(*this);
         TTreeUpdate update(Grid_SourceRelationships);
         Grid_SourceRelationships->Clear();
         const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();

@@ -56,14 +56,6 @@ void SetRowImage(TdxTreeListNode* Row, int Image) {
     Row->SetSelectedIndex(Image);
 }
 
-std::string AuthorName(IULB_DItemRevision* Revision) {
-    ComPtr<IPRT_Contact> contact;
-    GetManualManager_PRT()->GetContact(WideString(records::Text(Revision, &IULB_DItemRevision::GetOwnedByGUID)), contact);
-    std::string name;
-    ContactDisplayName(contact.Get(), name);
-    return name;
-}
-
 std::string CreatedText(IULB_DItemRevision* Revision) {
     TPortalDateTime created = 0;
     if (FAILED(Revision->GetCreatedDate(&created))) return {};
@@ -116,6 +108,16 @@ void TVelmoraFrame::FocusAfterFill(TdxTreeList* Tree, TdxTreeListNode* Wanted) {
     if (Wanted) Wanted->SetFocused(true);
 }
 
+const std::string& TVelmoraFrame::AuthorName(const std::string& ContactGUID) {
+    auto found = FAuthorNames.find(ContactGUID);
+    if (found != FAuthorNames.end()) return found->second;
+    ComPtr<IPRT_Contact> contact;
+    GetManualManager_PRT()->GetContact(WideString(ContactGUID), contact);
+    std::string name;
+    ContactDisplayName(contact.Get(), name);
+    return FAuthorNames.emplace(ContactGUID, std::move(name)).first->second;
+}
+
 // ---- loaders ----
 
 void TVelmoraFrame::SelectWorkspace(IULB_Workspace* Workspace, bool Reload) {
@@ -159,6 +161,7 @@ void TVelmoraFrame::LoadDItems(const std::string& CategoryGUID, const std::strin
     {
         TViewUpdate guard(*this);
         TdxTreeListNode* selected = nullptr;
+        FAuthorNames.clear();
         {
             TTreeUpdate bracket(Grid_DItems);
             SetBandCaption(Grid_DItems, "D-Items In [" + GetFocusedCategoryName() + "]");
@@ -211,7 +214,7 @@ void TVelmoraFrame::FillDItemRow(TdxTreeListNode* Row, IULB_DItem* Item, IULB_DI
     Row->SetStrings(DItemColumn_RevisionGUID->Index(), revisionGUID);
     Row->SetStrings(DItemColumn_Comment->Index(), records::Text(Revision, &IULB_DItemRevision::GetComment));
     Row->SetStrings(DItemColumn_Description->Index(), records::Text(Revision, &IULB_DItemRevision::GetDescription));
-    Row->SetStrings(DItemColumn_Author->Index(), AuthorName(Revision));
+    Row->SetStrings(DItemColumn_Author->Index(), AuthorName(records::Text(Revision, &IULB_DItemRevision::GetOwnedByGUID)));
     Row->SetStrings(DItemColumn_Date->Index(), CreatedText(Revision));
     Row->SetStrings(DItemColumn_StockOnHand->Index(), CountText(onHand));
     Row->SetStrings(DItemColumn_StockOnOrder->Index(), CountText(ordered));
@@ -230,6 +233,7 @@ void TVelmoraFrame::LoadRevisions(const std::string& DItemGUID, const std::strin
     {
         TViewUpdate guard(*this);
         TdxTreeListNode* selected = nullptr;
+        FAuthorNames.clear();
         {
             TTreeUpdate bracket(Grid_Revisions);
             SetBandCaption(Grid_Revisions, "D-Item Revisions For [" + GetFocusedDItemId() + "]");
@@ -261,7 +265,7 @@ void TVelmoraFrame::FillRevisionRow(TdxTreeListNode* Row, IULB_DItemRevision* Re
     Row->SetStrings(RevisionColumn_GUID->Index(), GUIDOf(Revision));
     Row->SetStrings(RevisionColumn_FullItemId->Index(), records::Text(Revision, &IULB_DItemRevision::GetFullItemId));
     Row->SetStrings(RevisionColumn_RevisionId->Index(), std::string(RevisionStateNames[int(State)]));
-    Row->SetStrings(RevisionColumn_Author->Index(), AuthorName(Revision));
+    Row->SetStrings(RevisionColumn_Author->Index(), AuthorName(records::Text(Revision, &IULB_DItemRevision::GetOwnedByGUID)));
     Row->SetStrings(RevisionColumn_Date->Index(), CreatedText(Revision));
     const TLifeCyclePhase phase =
         LifeCycleManagerInstance()->PhaseFromGUID(records::Text(Revision, &IULB_DItemRevision::GetPhaseGUID));
@@ -299,6 +303,7 @@ void TVelmoraFrame::RefreshRevisionRow(const std::string& RevisionGUID) {
     IULB_DItemRevision* revision =
         index && !RevisionGUID.empty() ? index->Find<IULB_DItemRevision>(WideString(RevisionGUID)) : nullptr;
     if (!revision || records::Text(revision, &IULB_DItemRevision::GetCategoryGUID) != GetFocusedCategoryGUID()) return;
+    FAuthorNames.clear();
     if (TdxTreeListNode* row = FindDItemNodeByRevision(RevisionGUID))
         if (IULB_DItem* item = index->Find<IULB_DItem>(WideString(records::Text(revision, &IULB_DItemRevision::GetDItemGUID))))
             FillDItemRow(row, item, revision);

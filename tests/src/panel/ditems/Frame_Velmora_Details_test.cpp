@@ -205,12 +205,13 @@ public:
         item->SetQuantity(Quantity);
         return Add(&IManualCache_ULB::AddInventoryItems, item);
     }
-    std::string AddDocumentRevision(const std::string& Filename, const std::string& Title) {
+    std::string AddDocumentRevision(const std::string& Filename, const std::string& Title,
+                                    const std::string& RevisionId = "1") {
         ComPtr<IULB_DocumentRevision> document;
         ULB->NewDocumentRevision(document.Put());
         Set(document, &IULB_DocumentRevision::SetFilename, Filename);
         Set(document, &IULB_DocumentRevision::SetTitle, Title);
-        Set(document, &IULB_DocumentRevision::SetRevisionId, "1");
+        Set(document, &IULB_DocumentRevision::SetRevisionId, RevisionId);
         Set(document, &IULB_DocumentRevision::SetOwnerWorkspaceGUID, test::SeedWorkspaceGUID);
         return Add(&IManualCache_ULB::AddDocumentRevisions, document);
     }
@@ -530,6 +531,32 @@ TEST_F(VelmoraDetails, SpecsListTheAttributesAndTheSupportingDocuments) {
     Frame->Grid_DItemDocuments->Items(2)->SetFocused(true);
     Frame->ShowRevisionDetails(res5);
     EXPECT_EQ(symbol, Cell(Frame->Grid_DItemDocuments->FocusedNode(), "DItemDocumentColumn_DocRevGUID"));
+}
+
+TEST_F(VelmoraDetails, SupportingDocumentsShowTheLockOfWorkingRevisions) {
+    const std::string res6 = AddRevision(AddItem("RES0006", 1, "USD"), "RES0006-W", "Locks", "");
+    const auto lock = [&](const std::string& Document, const std::string& Owner, bool Active) {
+        ComPtr<IULB_DocumentEditRecord> record;
+        ULB->NewDocumentEditRecord(record.Put());
+        Set(record, &IULB_DocumentEditRecord::SetDocumentWorkingRevisionGUID, Document);
+        Set(record, &IULB_DocumentEditRecord::SetOwnedByGUID, Owner);
+        Set(record, &IULB_DocumentEditRecord::SetOwnerWorkspaceGUID, test::SeedWorkspaceGUID);
+        record->SetActive(Active ? 1 : 0);
+        ASSERT_FALSE(Add(&IManualCache_ULB::AddDocumentEditRecords, record).empty());
+    };
+    const std::string mine = AddDocumentRevision("a.SchSheet", "1 locked by me", "Working");
+    const std::string theirs = AddDocumentRevision("b.SchSheet", "2 locked by another", "Working");
+    const std::string free = AddDocumentRevision("c.SchSheet", "3 working, free", "Working");
+    const std::string released = AddDocumentRevision("d.SchSheet", "4 released", "2");
+    for (const std::string& document : {mine, theirs, free, released}) LinkDocument(res6, document);
+    lock(mine, Manager->GetCurrentUserGUID(), true);
+    lock(theirs, test::SeedSecondUserGUID, true);
+    // A lock given back no longer counts.
+    lock(free, test::SeedSecondUserGUID, false);
+
+    Show("TabSheet_Specs", res6);
+    EXPECT_EQ((std::vector<std::string>{"1 locked by me|0", "2 locked by another|1", "3 working, free|2", "4 released|"}),
+              Rows(Frame->Grid_DItemDocuments, {"DItemDocumentColumn_Title", "DItemDocumentColumn_LockStatus"}));
 }
 
 TEST_F(VelmoraDetails, TheFocusedDocumentChoosesTheGeneralOrTheModelPreviews) {
