@@ -68,9 +68,12 @@ protected:
 };
 
 // Grid_DItems' client points of RES0001-W's cells (the first row), as the panel lays them out
-// 1,000 pixels wide: over the texts of its "Best Quote", "On Hand" and, once shown, "Transit".
+// 1,000 pixels wide: over the texts of its "Best Quote", "On Hand" and, once shown, "Transit"
+// (links follow a click on their text only).
 const char* const BestQuoteCell = "646 46";
 const char* const OnHandCell = "693 46";
+// "Transit" when shown in place of "Description".
+const char* const TransitCell = "745 46";
 
 // Script lines, one per entry.
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -177,5 +180,49 @@ TEST_F(HostDItems, TheBillOfMaterialCountsAndTotalsAndItsChildLeadsToWhereItIsUs
     ASSERT_FALSE(revisions.empty());
     EXPECT_EQ("bands: \"D-Item Revisions For [RES0001]\"", revisions[0]);
 }
+
+// The rows a dump shows selected ("selection: 0 2" -> {0, 2}) and the row it shows focused.
+std::string Selection(const std::vector<std::string>& Dump) {
+    for (const std::string& line : Dump)
+        if (line.rfind("selection:", 0) == 0) return line;
+    return "<no selection line>";
+}
+
+// The first row of a dump whose text holds Text; -1 when none does.
+int RowHolding(const std::vector<std::string>& Dump, const std::string& Text) {
+    for (const std::string& line : Dump)
+        if (line.rfind("row ", 0) == 0 && line.find(Text) != std::string::npos) return std::stoi(line.substr(4));
+    return -1;
+}
+
+TEST_F(HostDItems, BestQuoteOnHandAndTransitLeadToSourcingAndInventoryWithTheirRows) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({std::string("click Grid_DItems ") + BestQuoteCell, "pump", "echo sourcing",
+                              "treelist-dump Grid_SourceRelationships", "echo end-sourcing",
+                              std::string("click Grid_DItems ") + OnHandCell, "pump", "echo onhand",
+                              "treelist-dump Grid_Inventory", "echo end-onhand",
+                              // "Transit" shown through the column chooser, "Description" hidden to make room.
+                              "expect-menu", "rclick Grid_DItems 150 28", "select menu Transit", "pump",
+                              "expect-menu", "rclick Grid_DItems 150 28", "select menu Description", "pump",
+                              "echo items", "treelist-dump Grid_DItems", "echo end-items",
+                              std::string("click Grid_DItems ") + TransitCell, "pump", "echo transit",
+                              "treelist-dump Grid_Inventory", "echo end-transit", "stop"}));
+    const std::vector<std::string> sourcing = Dump(run, "sourcing");
+    const int pn1 = RowHolding(sourcing, "\"PN-1\"");
+    ASSERT_GE(pn1, 0) << run.Text();
+    EXPECT_NE(std::string::npos, std::string(sourcing[size_t(pn1) + 2]).find("focused")) << sourcing[size_t(pn1) + 2];
+
+    const std::vector<std::string> onHand = Dump(run, "onhand"), transit = Dump(run, "transit");
+    const int atRest = RowHolding(onHand, "\"500\""), travelling = RowHolding(onHand, "\"800\"");
+    ASSERT_GE(atRest, 0) << run.Text();
+    ASSERT_GE(travelling, 0) << run.Text();
+    EXPECT_EQ("selection: " + std::to_string(atRest), Selection(onHand));
+    EXPECT_EQ("selection: " + std::to_string(RowHolding(transit, "\"800\"")), Selection(transit)) << run.Text();
+    const std::vector<std::string> items = Dump(run, "items");
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_NE(std::string::npos, items[1].find("\"Transit\"")) << items[1];
+    EXPECT_EQ(std::string::npos, items[1].find("\"Description\"")) << items[1];
+}
+
 
 }  // namespace
