@@ -225,4 +225,55 @@ TEST_F(HostDItems, BestQuoteOnHandAndTransitLeadToSourcingAndInventoryWithTheirR
 }
 
 
+// The value the run wrote for an option of the D-Items frame at its stop.
+std::string FrameOption(const THostRun& Run, const std::string& Key) {
+    const std::string prefix = "option Velmora [VelmoraFrame] " + Key + "=";
+    const std::vector<std::string> lines = Run.Starting(prefix);
+    return lines.empty() ? std::string("<not written>") : lines.back().substr(prefix.size());
+}
+
+TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestartTheLayout) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({"pump 1000", "select CurrencyCombo EUR", "pump", "echo eur", "treelist-dump Grid_DItems",
+                              "echo end-eur", "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+                              "treelist-click Grid_Revisions \"Full Revision ID=RES0002-A\"", "pump",
+                              "portal-log on", "echo refreshing", "expect-menu", "click RefreshButton 30 10",
+                              "select menu Refresh", "pump", "echo refreshed", "treelist-dump Grid_Categories", "treelist-dump Grid_DItems",
+                              "treelist-dump Grid_Revisions", "echo end-refreshed",
+                              // The layout a user makes: "Transit" shown, the sections resized.
+                              "expect-menu", "rclick Grid_DItems 150 28", "select menu Transit", "pump",
+                              "drag SectionsPanel 400 172 400 122", "pump", "stop"}));
+    const std::vector<std::string> eur = Dump(run, "eur");
+    ASSERT_GE(eur.size(), 3u) << run.Text();
+    // 6.00 USD at 0.92 is 5.52 EUR; the live 3.68 EUR from 1,000 pieces is the best quote.
+    EXPECT_NE(std::string::npos, eur[2].find("| \"5.52\" | \"3.68\" |")) << eur[2];
+
+    // Refreshed from the portal: category, item and revision as they were.
+    EXPECT_TRUE(run.InOrder({"echo refreshing", "portal request RefreshULB_Universe " + std::string(fx::Beta) + " 0",
+                             "echo refreshed"}))
+        << run.Text();
+    const std::vector<std::string> refreshed = Dump(run, "refreshed");
+    std::vector<std::string> focused;
+    for (const std::string& line : refreshed)
+        if (line.rfind("row ", 0) == 0 && line.find(" focused") != std::string::npos) focused.push_back(line);
+    ASSERT_EQ(3u, focused.size()) << run.Text();
+    EXPECT_NE(std::string::npos, focused[0].find("\"Chip\"")) << focused[0];
+    EXPECT_NE(std::string::npos, focused[1].find("\"RES0002-B\"")) << focused[1];
+    EXPECT_NE(std::string::npos, focused[2].find("\"RES0002-A\"")) << focused[2];
+
+    const std::string columns = FrameOption(run, "Grid_DItemsColumnWidths"), sections = FrameOption(run, "SectionsPanelSectionHeights");
+    EXPECT_EQ(std::string::npos, columns.find("Transit=-")) << columns;
+    // The splitter under "D-Items" moved up by 50 pixels.
+    EXPECT_EQ("\"D-Items=111,\\\"D-Item Revisions=176\\\",Details=296\"", sections);
+
+    // The next run shows what this one left, and keeps it.
+    THostRun second = Run(ChipClicked("Life Cycle") + Lines({"echo items", "treelist-dump Grid_DItems", "echo end-items", "stop"}));
+    const std::vector<std::string> items = Dump(second, "items");
+    ASSERT_GE(items.size(), 2u) << second.Text();
+    EXPECT_NE(std::string::npos, items[1].find("\"Transit\"")) << items[1];
+    EXPECT_EQ(columns, FrameOption(second, "Grid_DItemsColumnWidths"));
+    EXPECT_EQ(sections, FrameOption(second, "SectionsPanelSectionHeights"));
+}
+
+
 }  // namespace
