@@ -5,6 +5,7 @@
 #include "platform/vcl/GifImg.h"
 #include "platform/vcl/Graphics.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -178,7 +179,60 @@ std::unique_ptr<TBitmap> DecodeBmp(const std::string& Bytes, const TPreviewPictu
     return opaque;
 }
 
+// Sums of pixels, two channels in each 64-bit word (bits 0 and 32), so that boxes of up to 16
+// million pixels do not run into the next channel.
+struct TChannelSums {
+    uint64_t Even = 0;  // blue and red
+    uint64_t Odd = 0;   // green and alpha
+
+    // Adds Count pixels from Row: up to 256 at a time in 16-bit lanes, then spread.
+    void AddRun(const uint32_t* Row, int Count) {
+        while (Count > 0) {
+            const int n = std::min(Count, 256);
+            uint32_t even = 0, odd = 0;
+            for (int i = 0; i < n; ++i) {
+                even += Row[i] & 0x00FF00FFu;
+                odd += (Row[i] >> 8) & 0x00FF00FFu;
+            }
+            Even += (uint64_t(even & 0xFFFF0000u) << 16) | (even & 0xFFFFu);
+            Odd += (uint64_t(odd & 0xFFFF0000u) << 16) | (odd & 0xFFFFu);
+            Row += n;
+            Count -= n;
+        }
+    }
+    uint32_t Mean(uint64_t Count) const {
+        auto lane = [&](uint64_t Sum, int Shift) { return uint32_t((((Sum >> Shift) & 0xFFFFFFFFu) + Count / 2) / Count); };
+        return (lane(Odd, 32) << 24) | (lane(Even, 32) << 16) | (lane(Odd, 0) << 8) | lane(Even, 0);
+    }
+};
+
 }  // namespace
+
+std::unique_ptr<TBitmap> ShrinkPicture(TBitmap& Source, int Width, int Height) {
+    const int sw = Source.Width(), sh = Source.Height();
+    if (Width <= 0 || Height <= 0 || Width > sw || Height > sh || Source.PixelFormat() == pf1bit || Source.Empty())
+        return nullptr;
+    auto target = NewPicture(Width, Height);
+    // Target pixel (t, u) covers source columns [Bound(t), Bound(t + 1)) with Bound(t) =
+    // t * sw / Width, and the rows alike.
+    auto bound = [](int t, int source, int target) { return int(int64_t(t) * source / target); };
+    std::vector<int> columns(static_cast<size_t>(Width) + 1);
+    for (int t = 0; t <= Width; ++t) columns[size_t(t)] = bound(t, sw, Width);
+    std::vector<TChannelSums> sums(static_cast<size_t>(Width));
+    for (int u = 0; u < Height; ++u) {
+        const int y0 = bound(u, sh, Height), y1 = bound(u + 1, sh, Height);
+        std::fill(sums.begin(), sums.end(), TChannelSums{});
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = Source.ScanLine(y);
+            for (int t = 0; t < Width; ++t)
+                sums[size_t(t)].AddRun(row + columns[size_t(t)], columns[size_t(t) + 1] - columns[size_t(t)]);
+        }
+        uint32_t* out = target->ScanLine(u);
+        for (int t = 0; t < Width; ++t)
+            out[t] = sums[size_t(t)].Mean(uint64_t(columns[size_t(t) + 1] - columns[size_t(t)]) * uint64_t(y1 - y0));
+    }
+    return target;
+}
 
 std::unique_ptr<TBitmap> DecodePreviewPicture(const std::string& Bytes, const std::string& UpperExtension,
                                               const TPreviewPictureLimits& Limits, std::string& Error) {

@@ -28,4 +28,9 @@ std::unique_ptr<TBitmap> LoadPreviewPicture(const std::string& FileName, const s
 std::unique_ptr<TBitmap> DecodePreviewPicture(const std::string& Bytes, const std::string& UpperExtension,
                                               const TPreviewPictureLimits& Limits, std::string& Error);
 
+// The picture shrunk to Width x Height, each pixel the mean of the source pixels it covers
+// (premultiplied channels and alpha alike, rounded to nearest). Nil when the size is not
+// positive, larger than the source in either direction, or the source is not a colour bitmap.
+std::unique_ptr<TBitmap> ShrinkPicture(TBitmap& Source, int Width, int Height);
+
 }  // namespace velmora
