@@ -1,12 +1,14 @@
 #include "host/HostSheets.h"
 
 #include "host/HostLibraryServers.h"
+#include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "rtl/RT_HostServers.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,34 @@ TEST(HostSheets, LinesAreObjectsAndWhatCannotBeReadIsSkipped) {
     }
 }
 
+TEST(HostSheets, KeyLinesFillTheTitleBlockInItsOrder) {
+    struct Case {
+        const char* Name;
+        const char* Text;
+        const char* TitleBlock;
+        const char* Objects;
+        std::vector<int> Skipped;
+    };
+    const Case cases[] = {
+        {"keys among objects, listed in the block's order",
+         "Revision=B\n39|2|RES-0001-A|Main\nTitle = Amplifier \nDrawnBy=ann\n", "Title=Amplifier;Revision=B;DrawnBy=ann;",
+         "39/2/RES-0001-A/Main;", {}},
+        {"a key given twice keeps its last value", "Title=One\nTitle=Two\n", "Title=Two;", "", {}},
+        {"unknown keys and lines with a bar are no keys", "Colour=red\ntitle=x\nTitle=a|b\n", "", "", {1, 2, 3}},
+        {"an empty value", "Date=\n", "Date=;", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<int> skipped;
+        const THostSheetContent content = ParseHostSheetContent(c.Text, &skipped);
+        std::string block;
+        for (const auto& [key, value] : content.TitleBlock) block += key + "=" + value + ";";
+        EXPECT_EQ(c.TitleBlock, block);
+        EXPECT_EQ(c.Objects, Describe(content.Objects));
+        EXPECT_EQ(c.Skipped, skipped);
+    }
+}
+
 TEST(HostSheets, TheSchematicServerWalksASheetFileThroughItsIterator) {
     SetHostLibraryServerLoaded("SCH", true);
     TTempFolder folder;
@@ -54,13 +84,15 @@ TEST(HostSheets, TheSchematicServerWalksASheetFileThroughItsIterator) {
     TTempFolder::Write(path, "39|2|RES-0001-A|Main\n12|0|Wire|\n39|1|PORT|Main\nnot an object\n");
     ComPtr<ISch_ServerInterface> server = HostLibraryServer("SCH").As<ISch_ServerInterface>();
     ASSERT_TRUE(server);
+    ComPtr<IServerDocument> opened = LoadHostDocument(path, "SCH");
+    ASSERT_TRUE(opened);
     HostLog().Clear();
     ComPtr<IUnknown> document;
-    ASSERT_EQ(S_OK, server->GetSchDocumentByPath(WideString(path).c_bstr(), document.Put()));
+    ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
     ComPtr<ISch_Document> sheet = document.As<ISch_Document>();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(1u, HostLog().Lines().size());
-    EXPECT_EQ("server SCH GetSchDocumentByPath " + Quoted(path) + " -> 3 objects, line 4 skipped", HostLog().Lines()[0]);
+    EXPECT_EQ("server SCH GetSchematicDocumentByPath " + Quoted(path) + " -> 3 objects, line 4 skipped", HostLog().Lines()[0]);
 
     ComPtr<ISch_Iterator> iterator;
     ASSERT_EQ(S_OK, sheet->SchIterator_Create(iterator.Put()));
@@ -88,10 +120,27 @@ TEST(HostSheets, TheSchematicServerWalksASheetFileThroughItsIterator) {
     EXPECT_EQ(S_OK, sheet->SchIterator_Destroy(&raw));
     EXPECT_EQ(nullptr, raw);
 
-    // A file that is not there gives no sheet.
+    // A file the host does not have open, or that went away, gives no sheet.
+    const std::string other = folder.File("Other.SchSheet"), gone = folder.File("Gone.SchSheet");
+    TTempFolder::Write(other, "39|2|RES-0001-A|Main\n");
+    TTempFolder::Write(gone, "39|2|RES-0001-A|Main\n");
+    ComPtr<IServerDocument> goneDocument = LoadHostDocument(gone, "SCH");
+    std::filesystem::remove(gone);
+    HostLog().Clear();
+    for (const std::string& path : {other, gone}) {
+        document = nullptr;
+        ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
+        EXPECT_FALSE(document) << path;
+    }
+    EXPECT_EQ((std::vector<std::string>{"server SCH GetSchematicDocumentByPath " + Quoted(other) + " -> not open",
+                                        "server SCH GetSchematicDocumentByPath " + Quoted(gone) + " -> no such file"}),
+              HostLog().Lines());
+    // Closed, it has none either.
+    CloseHostDocument(opened.Get());
     document = nullptr;
-    ASSERT_EQ(S_OK, server->GetSchDocumentByPath(WideString(folder.File("missing.SchSheet")).c_bstr(), document.Put()));
+    ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
     EXPECT_FALSE(document);
+    CloseHostLoadedDocuments();
     SetHostLibraryServerLoaded("SCH", false);
 }
 
