@@ -4,6 +4,7 @@
 #include "src/panel/ditems/Frame_Velmora.h"
 
 #include "rtl/RT_ClientProcs.h"
+#include "rtl/Rt_Currency.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/FrameComponents.h"
@@ -193,6 +194,7 @@ void TVelmoraFrame::ShowDetailsPage(const std::string& SheetName) {
 void TVelmoraFrame::SetCurrency(const std::string&) {
     // The targets are converted into the new currency too, so that the colours compare one
     // currency with itself.
+    TExchangeRateHold rates;
     TDrawingParts& parts = DrawingParts();
     {
         TTreeUpdate update(Grid_DItems);
@@ -216,6 +218,7 @@ void TVelmoraFrame::SetCurrency(const std::string&) {
 void TVelmoraFrame::SetProductionQuantity(int) {
     // The best quotes read the panel's quantity themselves; the argument only says it changed.
     THostBusyCursor busy;
+    TExchangeRateHold rates;
     TDrawingParts& parts = DrawingParts();
     {
         TTreeUpdate update(Grid_DItems);
