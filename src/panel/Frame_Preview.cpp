@@ -4,6 +4,8 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/vcl/VclMessages.h"
+#include "platform/win/Registry.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_HostPreviews.h"
 #include "rtl/xp/XPExtCtrls.h"
@@ -39,7 +41,20 @@ bool IsPageExtension(const std::string& Ext) { return Ext == ".HTM" || Ext == ".
 
 }  // namespace
 
-TPreviewFrame::TPreviewFrame(TComponent* AOwner) : TFrame(AOwner), FRevisionFileSource(LocalRevisionFile) {
+std::string PreviewSettingsKey() { return "\\" + GetPreferenceRegistryKey() + "\\Velmora\\Preview"; }
+
+int64_t ReadPreviewFileSizeLimit() {
+    TRegistry registry(KEY_READ);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKeyReadOnly(PreviewSettingsKey()) || !registry.ValueExists("MaxFileSizeMB") ||
+        registry.GetDataType("MaxFileSizeMB") != TRegDataType::rdInteger)
+        return DefaultPreviewFileSizeLimit;
+    const int megabytes = registry.ReadInteger("MaxFileSizeMB");
+    return megabytes > 0 ? int64_t(megabytes) << 20 : DefaultPreviewFileSizeLimit;
+}
+
+TPreviewFrame::TPreviewFrame(TComponent* AOwner)
+    : TFrame(AOwner), FFileSizeLimit(ReadPreviewFileSizeLimit()), FRevisionFileSource(LocalRevisionFile) {
     PublishMethod("Panel_ImagePaint", TNotifyEvent([this](TObject* sender) { Panel_ImagePaint(sender); }));
     PublishMethod("Panel_ImageResize", TNotifyEvent([this](TObject* sender) { Panel_ImageResize(sender); }));
 }
@@ -65,7 +80,26 @@ void TPreviewFrame::AfterConstruction() {
     Panel_Image = NeedComponent<TXPExtPanel>(root, "Panel_Image");
     WebBrowser = NeedComponent<TxpWebBrowser>(root, "WebBrowser");
     WebBrowser->SetMaxFileSize(FFileSizeLimit);
+    KeepBlankPageLook();
     CreatePreviewPages();
+}
+
+void TPreviewFrame::KeepBlankPageLook() {
+    // The host's default font reaches every control placed on the panel; on the black page it
+    // would make the text vanish, so the label takes its own font back after every change.
+    TXPLabel* label = Label_NoPreview;
+    TControl::TWndMethod inherited = label->WindowProc;
+    label->WindowProc = [label, inherited, name = label->Font().Name(), height = label->Font().Height(),
+                         color = label->Font().Color()](TMessage& message) {
+        if (message.Msg == CM_FONTCHANGED) {
+            TFont& font = label->Font();
+            // Each setter changes the font again and comes back here with one difference fewer.
+            if (font.Name() != name) return font.SetName(name);
+            if (font.Height() != height) return font.SetHeight(height);
+            if (font.Color() != color) return font.SetColor(color);
+        }
+        inherited(message);
+    };
 }
 
 void TPreviewFrame::SetFileSizeLimit(int64_t Bytes) {

@@ -38,8 +38,14 @@ class TPreviewFrame_FpLib;
 class TPreviewFrame_SchSheet;
 class TPreviewFrame_SymLib;
 
-// Files larger than this are not previewed unless the frame is told otherwise.
+// Files larger than this are not previewed unless the setting or the frame says otherwise.
 constexpr int64_t DefaultPreviewFileSizeLimit = int64_t(50) << 20;
+
+// The preview's settings in the user's registry, below HKEY_CURRENT_USER: "Velmora\Preview"
+// under the preference key.
+std::string PreviewSettingsKey();
+// Its "MaxFileSizeMB" (a positive integer, megabytes) in bytes; the default when it is not set.
+int64_t ReadPreviewFileSizeLimit();
 
 class TPreviewFrame : public TFrame {
 public:
@@ -73,6 +79,7 @@ public:
     TXPTabSheet* ActivePage() const;
 
     // Files larger than this many bytes get the blank page (the browser is told the same limit).
+    // A new frame takes ReadPreviewFileSizeLimit.
     int64_t FileSizeLimit() const { return FFileSizeLimit; }
     void SetFileSizeLimit(int64_t Bytes);
 
@@ -100,6 +107,7 @@ public:
 
 private:
     void CreatePreviewPages();
+    void KeepBlankPageLook();
     // A fresh temporary copy of FileName with the upper-cased extension; false (and no copy)
     // when no temporary name can be had or the copy fails.
     bool MakeTemporaryCopy(const std::string& FileName, const std::string& UpperExtension);

@@ -8,6 +8,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/WebPage.h"
+#include "platform/win/Registry.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_HostPreviews.h"
 #include "rtl/RT_ServerImplementation_Views.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -251,6 +253,62 @@ TEST_F(PreviewFrameTest, TheFormFileMakesSixPagesWithTheBlankOneShown) {
     EXPECT_EQ(Frame->PreviewPage_SchSheet, Frame->SchSheetFrame->Parent());
     EXPECT_EQ(DefaultPreviewFileSizeLimit, Frame->FileSizeLimit());
     EXPECT_EQ(int64_t(50) * 1024 * 1024, DefaultPreviewFileSizeLimit);
+}
+
+TEST_F(PreviewFrameTest, TheBlankPageKeepsItsWhiteTextWhenTheHostFontIsApplied) {
+    Make();
+    TFont& font = Frame->Label_NoPreview->Font();
+    EXPECT_EQ("Arial", font.Name());
+    EXPECT_EQ(-13, font.Height());
+    EXPECT_EQ(clWhite, font.Color());
+    // The host's font is assigned to every font of a control placed on the panel.
+    TFont host;
+    host.SetName("Tahoma");
+    host.SetHeight(-11);
+    host.SetColor(clWindowText);
+    host.SetStyle(TFontStyles{fsBold});
+    font.Assign(&host);
+    EXPECT_EQ("Arial", font.Name());
+    EXPECT_EQ(-13, font.Height());
+    EXPECT_EQ(clWhite, font.Color());
+    EXPECT_TRUE(font.Style().Contains(fsBold));  // what the page does not set follows the host
+    font.SetColor(clBlack);
+    EXPECT_EQ(clWhite, font.Color());
+}
+
+TEST_F(PreviewFrameTest, TheSizeLimitIsASettingInMegabytes) {
+    struct Case {
+        const char* Why;
+        std::function<void(TRegistry&)> Write;
+        int64_t Want;
+    } cases[] = {
+        {"set", [](TRegistry& r) { r.WriteInteger("MaxFileSizeMB", 3); }, int64_t(3) << 20},
+        {"large", [](TRegistry& r) { r.WriteInteger("MaxFileSizeMB", 4096); }, int64_t(4096) << 20},
+        {"zero", [](TRegistry& r) { r.WriteInteger("MaxFileSizeMB", 0); }, DefaultPreviewFileSizeLimit},
+        {"negative", [](TRegistry& r) { r.WriteInteger("MaxFileSizeMB", -5); }, DefaultPreviewFileSizeLimit},
+        {"text", [](TRegistry& r) { r.WriteString("MaxFileSizeMB", "3"); }, DefaultPreviewFileSizeLimit},
+        {"missing", [](TRegistry&) {}, DefaultPreviewFileSizeLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        {
+            TRegistry registry;
+            registry.SetRootKey(HKEY_CURRENT_USER);
+            registry.DeleteKey(PreviewSettingsKey());
+            ASSERT_TRUE(registry.OpenKey(PreviewSettingsKey(), true));
+            c.Write(registry);
+        }
+        EXPECT_EQ(c.Want, ReadPreviewFileSizeLimit());
+        Make();
+        EXPECT_EQ(c.Want, Frame->FileSizeLimit());
+        EXPECT_EQ(c.Want, Frame->WebBrowser->MaxFileSize());
+        Frame->Free();
+        Frame = nullptr;
+    }
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    registry.DeleteKey(PreviewSettingsKey());
+    EXPECT_EQ(DefaultPreviewFileSizeLimit, ReadPreviewFileSizeLimit());
 }
 
 TEST_F(PreviewFrameTest, EachExtensionGetsItsPageInEitherCase) {
