@@ -323,10 +323,10 @@ TEST_F(HostWorkspaces, ANewWorkspaceIsTestedActivatedEditedAndMadePublicOnlyWhen
     EXPECT_EQ(std::vector<std::string>{"portal request UpdateWorkspaces " + delta},
               third.Starting("portal request UpdateWorkspaces"));
     EXPECT_TRUE(third.InOrder({"echo private", "portal request UpdateWorkspaces " + delta, "echo public"}));
-    std::vector<std::string> asked;
-    for (const std::string& line : third.Between("echo public", "echo answered"))
-        if (line.rfind("dialog ", 0) == 0) asked.push_back(line.substr(0, line.find(' ', 7) + 1 + 26));
-    EXPECT_EQ(std::vector<std::string>{"dialog mtConfirmation \"World Readable Workspace\""}, asked) << third.Text();
+    const std::vector<std::string> asked = Dialogs(third.Between("echo public", "echo answered"));
+    ASSERT_EQ(1u, asked.size()) << third.Text();
+    EXPECT_EQ(0u, asked[0].rfind("dialog mtConfirmation \"World Readable Workspace\" \"Every user who can read", 0)) << asked[0];
+    EXPECT_EQ(asked[0].size() - 7, asked[0].rfind("-> mrNo")) << asked[0];
     EXPECT_EQ("false", StoredField(delta, "IsPublic"));
 }
 
