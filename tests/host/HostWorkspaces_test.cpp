@@ -489,6 +489,16 @@ TEST_F(HostWorkspaces, TheToolButtonsAndMenusDoWhatTheySay) {
         "check SupplierQuotesCheckBox Checked False\n"
         "key Esc\n"
         "check SupplierOptionsPanel Visible False\n"
+        // Its button opens and closes it; a click elsewhere closes it too.
+        "click SuppliersButton\n"
+        "check SupplierOptionsPanel Visible True\n"
+        "click SuppliersButton\n"
+        "check SupplierOptionsPanel Visible False\n"
+        "click SuppliersButton\n"
+        "check SupplierOptionsPanel Visible True\n"
+        "click DocumentArea\n"
+        "check SupplierOptionsPanel Visible False\n"
+        "check SupplierQuotesCheckBox Checked False\n"
         "echo stopping\n");
     // Each a refresh of the selected workspace; the full one asks for everything anew.
     const auto refreshes = [&](const char* From, const char* To) {
