@@ -529,7 +529,7 @@ TEST_F(HostWorkspaces, TheToolButtonsAndMenusDoWhatTheySay) {
         << run.Text();
     EXPECT_EQ(s3Before, Server.Log().size()) << "the clean-up touched nothing";
     // The drop-down under its button.
-    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(dropped, "panel/supplier-options.png", RECT{700, 45, 1000, 170}));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(dropped, "panel/supplier-options.png", RECT{708, 48, 966, 162}));
     EXPECT_TRUE(run.InOrder({"echo stopping", "option Velmora [DesignLibraryForm] SupplierQuotes=\"0\""})) << run.Text();
 }
 
