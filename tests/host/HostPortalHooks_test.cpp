@@ -24,6 +24,9 @@ TEST(HostPortalHooks, BadWordsAreScriptErrorsNamingTheUsage) {
         {"portal-fail off now", "usage: portal-fail off"},
         {"portal-fail AddCategories \"no\" 2", "RECORD is a number"},
         {"portal-hold", "usage: portal-hold OPERATION"},
+        {"portal-latency", "usage: portal-latency MILLISECONDS"},
+        {"portal-latency soon", "portal-latency takes milliseconds (0 to 9999999), not soon"},
+        {"portal-latency -5", "portal-latency takes milliseconds (0 to 9999999), not -5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -42,7 +45,8 @@ TEST(HostPortalHooks, TheCommandsRunBeforeAndAfterStartAndAreListedInTheHelp) {
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_TRUE(run.Has("portal store \"default\"")) << run.Text();
     const std::string help = PortalHookCommandHelp();
-    for (const char* command : {"portal-log on|off", "portal-fail OPERATION [RECORD] [MESSAGE] | off", "portal-hold OPERATION"})
+    for (const char* command : {"portal-log on|off", "portal-fail OPERATION [RECORD] [MESSAGE] | off", "portal-hold OPERATION",
+                                "portal-latency MILLISECONDS"})
         EXPECT_NE(help.find(command), std::string::npos) << help;
 }
 

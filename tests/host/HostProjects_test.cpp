@@ -69,6 +69,11 @@ TEST(HostProjects, AProjectAnswersThePanelsImportWithTheScriptedFlag) {
     EXPECT_EQ(E_POINTER, import->ImportIntoWorkspace(2, nullptr));
     SetProjectImportAnswer(false);
     CloseHostProjects();
+
+    THostRunner runner;
+    THostRun bad = runner.Run("project-import maybe\nstop\n");
+    EXPECT_EQ(2, bad.ExitCode);
+    EXPECT_NE(std::string::npos, bad.Errors.find("changed or unchanged expected: maybe")) << bad.Errors;
 }
 
 class HostFindDialog : public ::testing::Test {

@@ -323,10 +323,10 @@ TEST_F(HostWorkspaces, ANewWorkspaceIsTestedActivatedEditedAndMadePublicOnlyWhen
     EXPECT_EQ(std::vector<std::string>{"portal request UpdateWorkspaces " + delta},
               third.Starting("portal request UpdateWorkspaces"));
     EXPECT_TRUE(third.InOrder({"echo private", "portal request UpdateWorkspaces " + delta, "echo public"}));
-    std::vector<std::string> asked;
-    for (const std::string& line : third.Between("echo public", "echo answered"))
-        if (line.rfind("dialog ", 0) == 0) asked.push_back(line.substr(0, line.find(' ', 7) + 1 + 26));
-    EXPECT_EQ(std::vector<std::string>{"dialog mtConfirmation \"World Readable Workspace\""}, asked) << third.Text();
+    const std::vector<std::string> asked = Dialogs(third.Between("echo public", "echo answered"));
+    ASSERT_EQ(1u, asked.size()) << third.Text();
+    EXPECT_EQ(0u, asked[0].rfind("dialog mtConfirmation \"World Readable Workspace\" \"Every user who can read", 0)) << asked[0];
+    EXPECT_EQ(asked[0].size() - 7, asked[0].rfind("-> mrNo")) << asked[0];
     EXPECT_EQ("false", StoredField(delta, "IsPublic"));
 }
 
@@ -489,6 +489,16 @@ TEST_F(HostWorkspaces, TheToolButtonsAndMenusDoWhatTheySay) {
         "check SupplierQuotesCheckBox Checked False\n"
         "key Esc\n"
         "check SupplierOptionsPanel Visible False\n"
+        // Its button opens and closes it; a click elsewhere closes it too.
+        "click SuppliersButton\n"
+        "check SupplierOptionsPanel Visible True\n"
+        "click SuppliersButton\n"
+        "check SupplierOptionsPanel Visible False\n"
+        "click SuppliersButton\n"
+        "check SupplierOptionsPanel Visible True\n"
+        "click DocumentArea\n"
+        "check SupplierOptionsPanel Visible False\n"
+        "check SupplierQuotesCheckBox Checked False\n"
         "echo stopping\n");
     // Each a refresh of the selected workspace; the full one asks for everything anew.
     const auto refreshes = [&](const char* From, const char* To) {
@@ -519,7 +529,7 @@ TEST_F(HostWorkspaces, TheToolButtonsAndMenusDoWhatTheySay) {
         << run.Text();
     EXPECT_EQ(s3Before, Server.Log().size()) << "the clean-up touched nothing";
     // The drop-down under its button.
-    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(dropped, "panel/supplier-options.png", RECT{700, 45, 1000, 170}));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(dropped, "panel/supplier-options.png", RECT{708, 48, 966, 162}));
     EXPECT_TRUE(run.InOrder({"echo stopping", "option Velmora [DesignLibraryForm] SupplierQuotes=\"0\""})) << run.Text();
 }
 
