@@ -22,10 +22,12 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The tests built with AddressSanitizer and LeakSanitizer; any error or leak fails the run. Full
-# stacks on allocation let the suppressions (third-party caches only) match by function.
+# stacks on allocation let the suppressions (third-party caches only) match by function. Each test
+# suite runs in one process (a CTest entry per suite): starting a sanitized process per test cost
+# more than the tests.
 SANITIZE_FLAGS = -fsanitize=address -fno-omit-frame-pointer -g
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS_BY_SUITE=ON \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)

@@ -30,10 +30,36 @@ include(GoogleTest)
 # hives and stores in a home of its own under the build, and never sees the user's: HOME itself
 # points there too, and the home guard of tests/support fails a test that leaves anything in it.
 # The wrapper runs CTest's listing of the tests the same way.
+# With VELMORA_TESTS_BY_SUITE each test suite is one CTest entry instead (velmora_discover_suites).
 function(velmora_discover_tests target name)
-  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/bin/sh;${CMAKE_SOURCE_DIR}/tests/support/test-home.sh;${CMAKE_BINARY_DIR}/test-root/${name}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+  set(emulator "/bin/sh;${CMAKE_SOURCE_DIR}/tests/support/test-home.sh;${CMAKE_BINARY_DIR}/test-root/${name}")
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+  if(VELMORA_TESTS_BY_SUITE)
+    velmora_discover_suites(${target} ${name} "${emulator}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()
+
+# One CTest entry per test suite of a program, named PROGRAM:SUITE, each run with a filter naming
+# the suite, so test-home.sh gives each suite a home of its own; the tests of a suite run one after
+# another in it. Like gtest_discover_tests' PRE_TEST mode, CTest lists the suites anew whenever the
+# program is newer than the list.
+function(velmora_discover_suites target name emulator)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  string(CONCAT content
+    "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
+    "  if(NOT EXISTS \"${base}.cmake\" OR NOT \"${base}.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\")\n"
+    "    include(\"${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake\")\n"
+    "    velmora_list_suites([==[$<TARGET_FILE:${target}>]==] [==[${emulator}]==] [==[${name}]==]\n"
+    "                        [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}.cmake]==])\n"
+    "  endif()\n"
+    "  include(\"${base}.cmake\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # tests/<folder>/**/*_test.cpp builds one GoogleTest program per folder; tests/support is shared.

@@ -194,7 +194,7 @@ struct ISch_ServerInterface : IUnknown {
     virtual HRESULT GetLibComponent(BSTR ComponentName, BSTR LibraryFileName, ISch_LibComponent** Component) = 0;  // 12
     // The server's sheet document of a file the host has opened (ISch_Document of
     // RT_HostSheets.h); nil when the server has none for it.
-    virtual HRESULT GetSchDocumentByPath(BSTR Path, IUnknown** Document) { return E_NOTIMPL; }  // 13
+    virtual HRESULT GetSchematicDocumentByPath(BSTR Path, IUnknown** Document) { return E_NOTIMPL; }  // 13
     // Hands a component back to the server, which releases it and clears the caller's reference.
     virtual HRESULT ReleaseLibComponent(ISch_LibComponent** Component) = 0;  // 14
     // A new component preview form, which also answers ISymLibraryPreview (RT_HostPreviews.h).

@@ -125,10 +125,10 @@ bool DecodeReference(std::u16string_view text, size_t& pos, std::u16string& out)
 enum TTag : uint8_t {
     tgUnknown,
     // Dropped with their content, which is read to its end tag unparsed.
-    tgScript, tgStyle, tgTextarea, tgTitle, tgXmp, tgIframe, tgNoembed, tgNoframes,
+    tgScript, tgStyle, tgTextarea, tgTitle, tgXmp, tgIframe, tgNoembed,
     // Dropped with their content, nested elements and all.
     tgSelect, tgButton, tgSvg, tgMath, tgObject, tgApplet, tgCanvas, tgVideo, tgAudio, tgMap,
-    tgFrameset, tgTemplate, tgDatalist, tgHead,
+    tgFrameset, tgTemplate, tgDatalist,
     // Empty elements that show nothing.
     tgVoid,
     tgBr, tgHr,
@@ -145,12 +145,12 @@ enum TTag : uint8_t {
 TTag TagOf(const std::string& name) {
     static const auto* tags = new std::unordered_map<std::string, TTag>{
         {"script", tgScript}, {"style", tgStyle}, {"textarea", tgTextarea}, {"title", tgTitle},
-        {"xmp", tgXmp}, {"iframe", tgIframe}, {"noembed", tgNoembed}, {"noframes", tgNoframes},
+        {"xmp", tgXmp}, {"iframe", tgIframe}, {"noembed", tgNoembed},
         {"plaintext", tgXmp},
         {"select", tgSelect}, {"button", tgButton}, {"svg", tgSvg}, {"math", tgMath},
         {"object", tgObject}, {"applet", tgApplet}, {"canvas", tgCanvas}, {"video", tgVideo},
         {"audio", tgAudio}, {"map", tgMap}, {"frameset", tgFrameset}, {"template", tgTemplate},
-        {"datalist", tgDatalist}, {"head", tgHead},
+        {"datalist", tgDatalist},
         {"img", tgVoid}, {"input", tgVoid}, {"embed", tgVoid}, {"frame", tgVoid}, {"area", tgVoid},
         {"source", tgVoid}, {"track", tgVoid}, {"param", tgVoid}, {"link", tgVoid}, {"meta", tgVoid},
         {"base", tgVoid}, {"col", tgVoid}, {"wbr", tgVoid}, {"keygen", tgVoid}, {"image", tgVoid},
@@ -159,7 +159,12 @@ TTag TagOf(const std::string& name) {
         {"header", tgBlock}, {"main", tgBlock}, {"nav", tgBlock}, {"section", tgBlock},
         {"figcaption", tgBlock}, {"center", tgBlock}, {"fieldset", tgBlock}, {"legend", tgBlock},
         {"details", tgBlock}, {"summary", tgBlock}, {"body", tgBlock}, {"html", tgBlock},
-        {"caption", tgBlock}, {"hgroup", tgBlock}, {"noscript", tgBlock}, {"tbody", tgBlock},
+        {"caption", tgBlock}, {"hgroup", tgBlock}, {"tbody", tgBlock},
+        // Nothing is run and no frame is shown, so what a page offers in their place is.
+        {"noscript", tgBlock}, {"noframes", tgBlock},
+        // The head holds nothing shown but its text, which browsers move into the body; a head
+        // left open must not hide the page.
+        {"head", tgBlock},
         {"thead", tgBlock}, {"tfoot", tgBlock}, {"colgroup", tgBlock}, {"optgroup", tgBlock},
         {"p", tgGapBlock}, {"address", tgGapBlock}, {"figure", tgGapBlock}, {"form", tgGapBlock},
         {"b", tgBold}, {"strong", tgBold},
@@ -176,8 +181,8 @@ TTag TagOf(const std::string& name) {
     return found == tags->end() ? tgUnknown : found->second;
 }
 
-bool IsRawText(TTag t) { return t >= tgScript && t <= tgNoframes; }
-bool IsHidden(TTag t) { return t >= tgSelect && t <= tgHead; }
+bool IsRawText(TTag t) { return t >= tgScript && t <= tgNoembed; }
+bool IsHidden(TTag t) { return t >= tgSelect && t <= tgDatalist; }
 // Elements whose end undoes something: they go on the stack of open elements.
 bool IsStacked(TTag t) { return IsHidden(t) || (t >= tgBold && t < tgCount); }
 

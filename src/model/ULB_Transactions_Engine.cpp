@@ -924,6 +924,8 @@ public:
         }
         S.Running = false;
         S.Done = true;
+        // Disconnected during the run: what is still in flight can no longer be answered.
+        if (!E.IsRegistered()) S.Batches.clear();
         return !E.FFailed;
     }
 
@@ -934,6 +936,13 @@ private:
 
 HRESULT TTransactionEngine::Execute(bool* Success) {
     return SafeCallBoundary([&] { *Success = TEngineSteps(*this, *F).Execute(); }, Success);
+}
+
+HRESULT TTransactionEngine::Disconnect() {
+    const HRESULT result = TImplements::Disconnect();
+    // While a run goes on, its cycles still wait for these requests to time out.
+    if (!F->Running) F->Batches.clear();
+    return result;
 }
 
 void TTransactionEngine::CancelClick(TObject*) {

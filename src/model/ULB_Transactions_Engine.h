@@ -65,6 +65,10 @@ public:
     ~TTransactionEngine() override;
 
     HRESULT Execute(bool* Success) override;
+    // No answer reaches a disconnected engine, so it also lets go of the requests it still waits
+    // for (once a run has ended): their call data names the engine, and held here they would keep
+    // it alive for ever.
+    HRESULT Disconnect() override;
     // The Cancel button's (and the wizard's) click while the engine runs.
     void CancelClick(TObject* Sender);
 

@@ -51,7 +51,7 @@ bool TPreviewFrame_SchSheet::ShowFile(const std::string& FileName) {
     }
     ComPtr<IUnknown> sheet;
     try {
-        if (ComPtr<ISch_ServerInterface> server = GetSchematicServer()) server->GetSchDocumentByPath(path.c_bstr(), sheet.Put());
+        if (ComPtr<ISch_ServerInterface> server = GetSchematicServer()) server->GetSchematicDocumentByPath(path.c_bstr(), sheet.Put());
     } catch (const Exception&) {
         sheet = nullptr;
     }

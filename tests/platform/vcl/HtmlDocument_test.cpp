@@ -56,6 +56,11 @@ const TCase Cases[] = {
     {"a quoted '>' stays inside its tag", u"<p><a href = \"a>b\">l</a></p>", "[l]"},
     {"an unfinished tag at the end", u"<p>text<b class=\"x", "text"},
     {"an unterminated script hides the rest", u"<p>a</p><script>b", "a"},
+    {"a head left open ends where the page starts", u"<head><title>t</title><meta charset=x><body><p>shown</p>",
+     "shown"},
+    {"frames are not shown, what stands in for them is",
+     u"<frameset cols=\"50%,50%\"><frame src=\"a.html\">no</frameset><noframes><p>No frames</p></noframes>",
+     "No frames"},
 };
 
 TEST(HtmlDocument, ShowsWhatEachKindOfMarkupMeans) {

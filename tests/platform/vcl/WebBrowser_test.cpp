@@ -256,6 +256,16 @@ TEST_F(WebPageTest, AnHtmlFileShowsItsTextAndAboutBlankShowsNothing) {
     EXPECT_GT(Inked(8, 8, 200, 30), 50);
 }
 
+TEST_F(WebPageTest, ALinkIsNotFollowed) {
+    Write("other.html", "<p>Other</p>");
+    const std::u16string page = Write("page.html", "<p><a href=\"other.html\">link link link link</a></p>");
+    FBrowser->Navigate(page);
+    ASSERT_GT(Inked(8, 8, 100, 28), 20);
+    ClickAt(FBrowser->ClientToScreen(POINT{30, 16}));
+    EXPECT_EQ(1u, FBrowser->History().size());
+    EXPECT_EQ(page, FBrowser->LocationURL());
+}
+
 TEST_F(WebPageTest, AFileOverTheSizeSettingIsNotShown) {
     const std::string page = "<p>" + std::string(2000, 'x') + "</p>";
     const std::u16string path = Write("big.html", page);

@@ -359,6 +359,34 @@ TEST_F(TransactionEngine, ARequestThatNeverCompletesTimesOut) {
     EXPECT_EQ(categories, Stored("ULB_Category"));
 }
 
+// Each request names its caller in its call data, so the requests an engine still waits for hold
+// the engine. Disconnected, it lets go of them: once the library drops them too, the test's
+// reference is the last one.
+TEST_F(TransactionEngine, ADisconnectedEngineLetsGoOfTheRequestsItStillWaitsFor) {
+    SetPortalRequestTimeoutMs(5000);
+    Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
+    EXPECT_FALSE(Run(NewCategories("Lost", 3).Get(), NewInterfaceList().Get()));
+    EXPECT_EQ(1, InFlight("AddCategories"));
+    Engine->Disconnect();
+    ASSERT_EQ(S_OK, Control->Shutdown());
+    EXPECT_EQ(1, Engine->RefCount());
+}
+
+TEST_F(TransactionEngine, AnEngineDisconnectedDuringItsRunLetsGoOfTheRequestsWhenTheRunEnds) {
+    SetPortalRequestTimeoutMs(5000);
+    Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
+    RunLater(150, [&] {
+        EXPECT_EQ(1u, Engine->InFlightCallData().size());
+        Engine->Disconnect();
+    });
+    const uint64_t start = ::GetTickCount64();
+    EXPECT_FALSE(Run(NewCategories("Lost", 3).Get(), NewInterfaceList().Get()));
+    EXPECT_GE(::GetTickCount64() - start, 5000u) << "the run still waits for its time-out";
+    EXPECT_EQ(3u, ErrorLines().size());
+    ASSERT_EQ(S_OK, Control->Shutdown());
+    EXPECT_EQ(1, Engine->RefCount());
+}
+
 TEST_F(TransactionEngine, AddsAnsweredAfterTheTimeOutCountAsCreatedAndTheLateAnswersAreIgnored) {
     const int categories = Stored("ULB_Category");
     SetPortalRequestTimeoutMs(5000);
