@@ -1,5 +1,6 @@
 #include "host/HostLibraryServers.h"
 
+#include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostPreviewForms.h"
 #include "host/HostServerDocuments.h"
@@ -166,10 +167,16 @@ HRESULT HandOutPreview(const std::string& server, const char* operation, ComPtr<
 class TSchServer : public THostLibraryServer<ISch_ServerInterface, ISch_LibComponent> {
 public:
     using THostLibraryServer::THostLibraryServer;
+    // Only a file the host has open (loaded by the module, or in an editor) has a sheet.
     HRESULT GetSchematicDocumentByPath(BSTR Path, IUnknown** Document) override {
         if (!Document) return E_POINTER;
         *Document = nullptr;
-        if (ComPtr<ISch_Document> sheet = ReadHostSheet(Text(Path))) *Document = sheet.Detach();
+        const std::string path = Text(Path);
+        if (HostDocumentLoads(path) == 0 && !HostServerDocumentView(path)) {
+            HostLog().Write("server SCH GetSchematicDocumentByPath " + Quoted(path) + " -> not open");
+            return S_OK;
+        }
+        if (ComPtr<ISch_Document> sheet = ReadHostSheet(path)) *Document = sheet.Detach();
         return S_OK;
     }
     HRESULT CreateComponentPreviewForm(IExternalForm** Form) override {

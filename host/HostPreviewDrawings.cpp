@@ -231,7 +231,7 @@ void DrawHostSymbol(TCanvas& Canvas, const RECT& Area, const THostSymbol& Symbol
         Canvas.Rectangle(fit.X(Symbol.Outline.Left), fit.Y(Symbol.Outline.Top), fit.X(Symbol.Outline.Right) + 1,
                          fit.Y(Symbol.Outline.Bottom) + 1);
     }
-    const int textHeight = std::max(int(fit.Scale() * 0.8), 6);
+    const int textHeight = std::clamp(int(fit.Scale() * 5), 8, 12);
     for (const THostPin& pin : Symbol.Pins) {
         const POINT end = PinEnd(pin);
         Canvas.Pen().SetColor(SymbolPinColor);
@@ -294,7 +294,7 @@ void DrawHostFootprint(TCanvas& Canvas, const RECT& Area, const THostFootprint& 
         CentredText(Canvas, (left + right) / 2, (top + bottom) / 2, pad.Designator);
     }
     Canvas.Pen().SetColor(FootprintOutlineColor);
-    Canvas.Pen().SetWidth(std::max(1, fit.Size(5)));
+    Canvas.Pen().SetWidth(std::clamp(fit.Size(3), 1, 4));
     for (const THostSegment& s : Footprint.Outline) {
         Canvas.MoveTo(fit.X(s.X1), fit.Y(s.Y1));
         Canvas.LineTo(fit.X(s.X2), fit.Y(s.Y2));

@@ -251,10 +251,11 @@ struct TImagesState {
     std::unique_ptr<TStringList> Cache;
 };
 
-TImagesState& State() {
-    static TImagesState state;
-    return state;
-}
+// Made when the library loads, so it outlives the unload's unit finalizations, which free what it
+// holds (a first-use static would be destroyed before them, and its cache freed twice).
+TImagesState ImagesState;
+
+TImagesState& State() { return ImagesState; }
 
 TStringList& Cache() {
     std::unique_ptr<TStringList>& cache = State().Cache;

@@ -70,15 +70,40 @@ long double TExchangeRateTable::Convert(const std::string& FromCode, const std::
     long double result = std::numeric_limits<long double>::quiet_NaN();
     double from = 0, to = 0;
     bool haveFrom = false, haveTo = false;
-    ForEachRate([&](const std::string& code, double rate) {
+    auto visit = [&](const std::string& code, double rate) {
         if (SameText(code, FromCode)) from = rate, haveFrom = true;
         if (SameText(code, ToCode)) to = rate, haveTo = true;
         return !haveFrom || !haveTo;
-    });
+    };
+    if (FHolds > 0) {
+        for (const auto& [code, rate] : FHeld)
+            if (!visit(code, rate)) break;
+    } else {
+        ForEachRate(visit);
+    }
     // A rate of 0 or less (or not a finite number) is not known: no infinity, no zero price.
     auto known = [](double rate) { return rate > 0 && std::isfinite(rate); };
     if (haveFrom && haveTo && known(from) && known(to)) result = Amount * to / from;
     return result;
+}
+
+void TExchangeRateTable::Hold() {
+    if (FHolds++ > 0) return;
+    FHeld.clear();
+    ForEachRate([&](const std::string& code, double rate) {
+        FHeld.emplace_back(code, rate);
+        return true;
+    });
+}
+
+void TExchangeRateTable::Release() {
+    if (FHolds > 0 && --FHolds == 0) FHeld.clear();
+}
+
+TExchangeRateHold::TExchangeRateHold() { EnsureExchangeRateTable().Hold(); }
+
+TExchangeRateHold::~TExchangeRateHold() {
+    if (auto& table = TableSlot()) table->Release();
 }
 
 void TExchangeRateTable::AppendCurrencyCodes(TStrings& Strings) const {

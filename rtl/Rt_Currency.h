@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The period of the panel's automatic refresh, which is how fresh the rates are kept.
 inline constexpr uint64_t ExchangeRateRefreshPeriodMs = 300000;
@@ -25,10 +27,25 @@ public:
     long double Convert(const std::string& FromCode, const std::string& ToCode, long double Amount) const;
     // Appends every rate's currency code, in the cache's order and with repetitions, to Strings.
     void AppendCurrencyCodes(TStrings& Strings) const;
+    // Between Hold and Release (nested holds share one copy) the conversions read a copy of the
+    // rates taken at the first Hold, so that recomputing many prices reads the cache once.
+    void Hold();
+    void Release();
 
 private:
     bool FRefreshed = false;
     uint64_t FRefreshedAt = 0;
+    int FHolds = 0;
+    std::vector<std::pair<std::string, double>> FHeld;
+};
+
+// The process-wide table's rates held for the life of the object (see TExchangeRateTable::Hold).
+class TExchangeRateHold {
+public:
+    TExchangeRateHold();
+    ~TExchangeRateHold();
+    TExchangeRateHold(const TExchangeRateHold&) = delete;
+    TExchangeRateHold& operator=(const TExchangeRateHold&) = delete;
 };
 
 // The process-wide table, made on first use; a failing refresh is swallowed.

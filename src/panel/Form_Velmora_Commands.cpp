@@ -160,6 +160,7 @@ void TDesignLibraryForm::FollowHyperLink(TWinControl* TabSheet, const std::strin
                                       velmora::TLinkTab::Sourcing, velmora::TLinkTab::Inventory};
     for (size_t i = 0; i < std::size(tabs); ++i)
         if (this->TabSheet(TPanelTab(i)) == sheet) tab = tabs[i];
+    bool shown = false;
     BeginWorkspaceUpdate();
     try {
         ComPtr<IULB_Workspace> workspace;
@@ -167,7 +168,6 @@ void TDesignLibraryForm::FollowHyperLink(TWinControl* TabSheet, const std::strin
         const auto state = velmora::CheckLinkWorkspace(
             tab, GUID, GetSelectedWorkspaceGUID(),
             [this](const std::string& guid) { return IndexOfGuid(WorkspaceCombo, guid) >= 0; }, workspace, text);
-        bool shown = false;
         switch (state) {
             case velmora::TLinkWorkspace::Selected: shown = true; break;
             case velmora::TLinkWorkspace::Activated:
@@ -177,13 +177,13 @@ void TDesignLibraryForm::FollowHyperLink(TWinControl* TabSheet, const std::strin
             case velmora::TLinkWorkspace::NotInstalled: ShowWrappedError(text, "Error", 80); break;
             case velmora::TLinkWorkspace::Missing: break;
         }
-        if (shown) {
-            ShowTab(sheet);
-            frame->NavigateTo(GetSelectedWorkspace().Get(), GUID, LinkKind);
-        }
+        if (shown) ShowTab(sheet);
     } catch (...) {
         EndWorkspaceUpdate();
         throw;
     }
     EndWorkspaceUpdate();
+    // After the bracket, whose end refreshes the frame: a refresh would undo the rows the
+    // navigation selects.
+    if (shown) frame->NavigateTo(GetSelectedWorkspace().Get(), GUID, LinkKind);
 }

@@ -2,18 +2,25 @@
 // makes, what the log says of every call, and how a form sits in the window of its holder.
 #include "host/HostPreviewForms.h"
 
+#include "host/HostApplication.h"
 #include "host/HostLibraryServers.h"
+#include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostOstrel.h"
+#include "host/HostScript.h"
 #include "host/HostSheets.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "rtl/RT_HostServers.h"
 #include "rtl/RT_PCBProcs.h"
+#include "src/panel/Frame_PreviewFpLib.h"
+#include "src/panel/Frame_PreviewSchSheet.h"
+#include "src/panel/Frame_PreviewSymLib.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,9 +121,11 @@ TEST_F(HostPreviewForms, TheComponentPreviewShowsTheComponentItIsAskedForAndClea
 TEST_F(HostPreviewForms, TheSheetPreviewDrawsTheSheetDocumentOnceRefreshed) {
     const std::string path = Folder.File("Amp.SchSheet");
     TTempFolder::Write(path, "Title=Amplifier\n39|2|RES-0001-A|Main\n39|2|CAP-0002-W|Main\n");
+    ComPtr<IServerDocument> opened = LoadHostDocument(path, "SCHSHEET");
     ComPtr<IUnknown> document;
     ASSERT_EQ(S_OK, Sch()->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
     ASSERT_TRUE(document);
+    CloseHostDocument(opened.Get());
     ComPtr<IExternalForm> form;
     ASSERT_EQ(S_OK, Sch()->CreateSheetPreviewForm(form.Put()));
     ComPtr<ISchSheetPreview> preview = form.As<ISchSheetPreview>();
@@ -293,6 +302,120 @@ TEST_F(HostPreviewForms, AFormLivesInItsHoldersWindowAndLeavesItOnDetach) {
     }
     EXPECT_TRUE(Logged("preview component freed"));
     window->Free();
+}
+
+}  // namespace
+
+namespace {
+
+// The module's preview frames with the host's own client and servers: what the frames ask is
+// what the host's forms show and what the host logs.
+class HostPreviewFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host = std::make_unique<THostApplication>();
+        SetClient(HostClientInterface());
+        SetHostLibraryServerLoaded("SCH", true);
+        SetHostLibraryServerLoaded("PCB", true);
+        RegisterOstrelModule();
+        velmora::ResetPcbApiBinding();
+        Window = Create<TForm>(nullptr, TCustomForm::TNew{});
+        Window->SetBounds(0, 0, 640, 480);
+        Window->Show();
+        HostLog().Clear();
+    }
+    void TearDown() override {
+        Window->Free();
+        UnregisterOstrelModule();
+        velmora::ResetPcbApiBinding();
+        SetHostLibraryServerLoaded("SCH", false);
+        SetHostLibraryServerLoaded("PCB", false);
+        CloseHostLoadedDocuments();
+        SetClient(nullptr);
+        Host.reset();
+        HostLog().Clear();
+    }
+    template <class TFrameClass>
+    TFrameClass* Frame() {
+        auto* frame = Create<TFrameClass>(Window);
+        frame->SetParent(Window);
+        frame->SetBounds(0, 0, 320, 240);
+        return frame;
+    }
+    bool Logged(const std::string& line) {
+        for (const auto& l : HostLog().Lines())
+            if (l == line) return true;
+        return false;
+    }
+    std::unique_ptr<THostApplication> Host;
+    TForm* Window = nullptr;
+    TTempFolder Folder;
+};
+
+TEST_F(HostPreviewFrames, TheLibraryFramesShowTheComponentAndFootprintNamedLikeTheFile) {
+    const std::string symbols = Folder.File("RES.SymLib"), footprints = Folder.File("R0603.FpLib");
+    TTempFolder::Write(symbols, "[RES]\nOutline=0,0,60,20\nPin1=1,A,0,10,180,20\nPin2=2,B,60,10,0,20\n");
+    TTempFolder::Write(footprints, "[R0603]\nPad1=1,-32,0,30,36,Rectangle\nPad2=2,32,0,30,36,Rectangle\n");
+    auto* symbol = Frame<velmora::TPreviewFrame_SymLib>();
+    auto* footprint = Frame<velmora::TPreviewFrame_FpLib>();
+    auto* component = Implementation<THostComponentPreview>(symbol->PreviewForm());
+    auto* painter = Implementation<THostFootprintPreview>(footprint->PreviewForm());
+    ASSERT_TRUE(component);
+    ASSERT_TRUE(painter);
+
+    EXPECT_TRUE(symbol->ShowFile(symbols));
+    EXPECT_TRUE(footprint->ShowFile(footprints));
+    ASSERT_TRUE(component->Shown());
+    EXPECT_EQ(2u, component->Shown()->Pins.size());
+    EXPECT_EQ("R0603", painter->Shown().Name);
+    EXPECT_EQ(2u, painter->Shown().Pads.size());
+    EXPECT_TRUE(Logged("preview component ShowComponent \"RES\" " + Quoted(symbols) + " 1 nil -> drawn, 2 pins"));
+    // The footprint frame clears before it draws: an empty export, then the footprint's.
+    EXPECT_TRUE(Logged("preview footprint EndFootprint \"\" -> 0 pads, 0 outline segments"));
+    EXPECT_TRUE(Logged("preview footprint EndFootprint \"R0603\" -> 2 pads, 0 outline segments"));
+    // Each form lives in its frame's holder.
+    HWND handle = nullptr;
+    ASSERT_EQ(S_OK, symbol->PreviewForm()->GetHandle(&handle));
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(IsChild(Window->Handle(), handle));
+
+    symbol->ClearPreview();
+    footprint->ClearPreview();
+    EXPECT_FALSE(component->Shown());
+    EXPECT_TRUE(painter->Shown().Pads.empty());
+}
+
+TEST_F(HostPreviewFrames, ASheetIsOpenedInTheHostAndClosedOnlyWhenNobodyElseUsesIt) {
+    const std::string sheet = Folder.File("Amp.SchSheet");
+    TTempFolder::Write(sheet, "Title=Amplifier\n39|2|RES-0001-A|Main\n");
+    auto* frame = Frame<velmora::TPreviewFrame_SchSheet>();
+    auto* preview = Implementation<THostSheetPreview>(frame->PreviewForm());
+    ASSERT_TRUE(preview);
+
+    ASSERT_TRUE(frame->ShowFile(sheet));
+    ASSERT_TRUE(preview->Drawn());
+    EXPECT_EQ(1, HostDocumentLoads(sheet));
+    EXPECT_TRUE(Logged("client OpenDocument \"SCHSHEET\" " + Quoted(sheet)));
+    frame->ClearPreview();
+    EXPECT_FALSE(preview->Drawn());
+    EXPECT_TRUE(Logged("document GetUseCount " + Quoted(sheet) + " -> 0"));
+    EXPECT_TRUE(Logged("host closes document " + Quoted(sheet)));
+    EXPECT_EQ(0, HostDocumentLoads(sheet));
+
+    // Another user of the file keeps it open when the preview lets it go.
+    THostScript script(*Host, "");
+    std::string error;
+    ASSERT_TRUE(ExecuteLoadedDocumentCommand(script, {"document-users", sheet, "1"}, error)) << error;
+    ASSERT_TRUE(frame->ShowFile(sheet));
+    HostLog().Clear();
+    frame->ClearPreview();
+    EXPECT_TRUE(Logged("document GetUseCount " + Quoted(sheet) + " -> 1"));
+    EXPECT_FALSE(Logged("client CloseDocument"));
+    EXPECT_EQ(1, HostDocumentLoads(sheet));
+
+    // A file the server cannot read as a sheet shows nothing and is let go.
+    EXPECT_FALSE(frame->ShowFile(Folder.File("missing.SchSheet")));
+    EXPECT_FALSE(preview->Drawn());
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "host/HostSheets.h"
 
 #include "host/HostLibraryServers.h"
+#include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "rtl/RT_HostServers.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,8 @@ TEST(HostSheets, TheSchematicServerWalksASheetFileThroughItsIterator) {
     TTempFolder::Write(path, "39|2|RES-0001-A|Main\n12|0|Wire|\n39|1|PORT|Main\nnot an object\n");
     ComPtr<ISch_ServerInterface> server = HostLibraryServer("SCH").As<ISch_ServerInterface>();
     ASSERT_TRUE(server);
+    ComPtr<IServerDocument> opened = LoadHostDocument(path, "SCH");
+    ASSERT_TRUE(opened);
     HostLog().Clear();
     ComPtr<IUnknown> document;
     ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
@@ -116,10 +120,27 @@ TEST(HostSheets, TheSchematicServerWalksASheetFileThroughItsIterator) {
     EXPECT_EQ(S_OK, sheet->SchIterator_Destroy(&raw));
     EXPECT_EQ(nullptr, raw);
 
-    // A file that is not there gives no sheet.
+    // A file the host does not have open, or that went away, gives no sheet.
+    const std::string other = folder.File("Other.SchSheet"), gone = folder.File("Gone.SchSheet");
+    TTempFolder::Write(other, "39|2|RES-0001-A|Main\n");
+    TTempFolder::Write(gone, "39|2|RES-0001-A|Main\n");
+    ComPtr<IServerDocument> goneDocument = LoadHostDocument(gone, "SCH");
+    std::filesystem::remove(gone);
+    HostLog().Clear();
+    for (const std::string& path : {other, gone}) {
+        document = nullptr;
+        ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
+        EXPECT_FALSE(document) << path;
+    }
+    EXPECT_EQ((std::vector<std::string>{"server SCH GetSchematicDocumentByPath " + Quoted(other) + " -> not open",
+                                        "server SCH GetSchematicDocumentByPath " + Quoted(gone) + " -> no such file"}),
+              HostLog().Lines());
+    // Closed, it has none either.
+    CloseHostDocument(opened.Get());
     document = nullptr;
-    ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(folder.File("missing.SchSheet")).c_bstr(), document.Put()));
+    ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
     EXPECT_FALSE(document);
+    CloseHostLoadedDocuments();
     SetHostLibraryServerLoaded("SCH", false);
 }
 

@@ -123,4 +123,23 @@ TEST_F(ExchangeRates, WithoutTheLibraryThereAreNoRates) {
     EXPECT_EQ(0, codes.Count());
 }
 
+TEST_F(ExchangeRates, AHoldConvertsWithTheRatesItTookUntilTheLastHoldEnds) {
+    AddRates({{"AAA", 2.0}, {"AAA", 4.0}, {"ZZZ", 8.0}, {"DUP", 2.0}, {"DUP", 0.0}, {"END", 1.0}});
+    {
+        TExchangeRateHold outer;
+        AddRates({{"NEW", 5.0}});
+        // The copy answers as the cache did, repeated codes and unusable rates included.
+        EXPECT_NEAR(20.0, double(ConvertCurrency("AAA", "ZZZ", 10)), 1e-12);
+        EXPECT_NEAR(92.0, double(ConvertCurrency("USD", "EUR", 100)), 1e-9);
+        EXPECT_TRUE(std::isnan(ConvertCurrency("DUP", "END", 10)));
+        EXPECT_TRUE(std::isnan(ConvertCurrency("USD", "NEW", 1))) << "added after the hold";
+        {
+            TExchangeRateHold inner;
+            EXPECT_TRUE(std::isnan(ConvertCurrency("USD", "NEW", 1))) << "a nested hold shares the copy";
+        }
+        EXPECT_TRUE(std::isnan(ConvertCurrency("USD", "NEW", 1))) << "the outer hold still stands";
+    }
+    EXPECT_NEAR(5.0, double(ConvertCurrency("USD", "NEW", 1)), 1e-12);
+}
+
 }  // namespace

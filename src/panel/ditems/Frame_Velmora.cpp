@@ -103,6 +103,10 @@ void TVelmoraFrame::AfterConstruction() {
 
     SetupTrees();
     WireMasterLists();
+    // The Specs page starts with the general preview, made once here.
+    CreatePreviews();
+    ShowGeneralPreview();
+    SetupDrawing();
 }
 
 void TVelmoraFrame::SetupTrees() {

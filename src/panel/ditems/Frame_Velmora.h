@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <unordered_map>
 
@@ -227,6 +228,43 @@ public:
     TDetailParts& DetailParts();
     void FillBomItemRow(TdxTreeListNode* Row, IULB_BomItem* BomItem, long double& Target);
     std::shared_ptr<TDetailParts> FDetailParts;
+
+    // Drawing, hints, layouts and navigation
+    // (Frame_Velmora_Drawing.cpp, Frame_Velmora_Navigation.cpp)
+    // The cell colours of the lists and the page change of the details; run once the form is read.
+    void SetupDrawing();
+    void DItemsDrawCell(TdxTreeList* Tree, TdxTreeListDrawCellInfo& Info);
+    void BomItemsDrawCell(TdxTreeList* Tree, TdxTreeListDrawCellInfo& Info);
+    void BomItemsDrawFooterCell(TdxTreeListDrawCellInfo& Info);
+    void RevisionsDrawCell(TdxTreeList* Tree, TdxTreeListDrawCellInfo& Info);
+    // The BOM tree and the source tree: bold where the row is the focused revision.
+    void HierarchyDrawCell(TdxTreeList* Tree, TdxTreeListDrawCellInfo& Info, TdxTreeListColumn* RevisionColumn);
+    void DetailsPageChange(TObject* Sender);
+    void SetWorkspace(IULB_Workspace* Workspace) override;
+    // The Target cells are rewritten with the Best Quote ones: both are in the panel's currency.
+    void SetCurrency(const std::string& CurrencyCode) override;
+    void SetProductionQuantity(int Quantity) override;
+    void PricesChanged(const std::string& SupplierItemGUID) override;
+    void ContactsChanged() override;
+    void RefreshView() override;
+    void LoadLayout(IOptionsReader* Reader) override;
+    void SaveLayout(IOptionsWriter* Writer) override;
+    void NavigateTo(IULB_Workspace* Workspace, const std::string& GUID, uint8_t LinkKind) override;
+    void GetLinkHint(const std::string& GUID, uint8_t LinkKind, std::string& Text) override;
+    // The details page shown; ShowDetailsPage turns to it without showing the details (the caller
+    // does) and leaves the page unchanged for a name it lacks.
+    std::string ShownDetailsPage();
+    void ShowDetailsPage(const std::string& SheetName);
+    void SelectLowestQuoteRelationship();
+    void SelectOnHandInventory();
+    void SelectInTransitInventory();
+    void ClearInventorySelection();
+    // The thirteen trees whose column widths the layout keeps, in the order it keeps them.
+    std::vector<TdxTreeList*> LayoutTrees() const;
+    // The components the drawing and the navigation name, looked up on first use.
+    struct TDrawingParts;
+    TDrawingParts& DrawingParts();
+    std::shared_ptr<TDrawingParts> FDrawingParts;
 };
 
 // The text of the form file, as registered.

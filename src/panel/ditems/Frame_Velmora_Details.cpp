@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 namespace velmora {
 
@@ -318,11 +319,9 @@ void TVelmoraFrame::ShowRevisionDetails(const std::string& RevisionGUID) {
 }
 
 void TVelmoraFrame::ClearRevisionDetailLists() {
-    for (TdxTreeList* tree : {static_cast<TdxTreeList*>(Grid_Parameters), static_cast<TdxTreeList*>(Grid_DItemDocuments),
-                              static_cast<TdxTreeList*>(Grid_BomItems), static_cast<TdxTreeList*>(Grid_WhereUsed),
-                              static_cast<TdxTreeList*>(Grid_BOMTree), static_cast<TdxTreeList*>(Grid_SourceRelationships),
-                              static_cast<TdxTreeList*>(Grid_MItemDocuments), static_cast<TdxTreeList*>(Grid_VItemDocuments),
-                              static_cast<TdxTreeList*>(Grid_Inventory), static_cast<TdxTreeList*>(Grid_SourceTree)})
+    for (TdxTreeList* tree : std::initializer_list<TdxTreeList*>{
+             Grid_Parameters, Grid_DItemDocuments, Grid_BomItems, Grid_WhereUsed, Grid_BOMTree, Grid_SourceRelationships,
+             Grid_MItemDocuments, Grid_VItemDocuments, Grid_Inventory, Grid_SourceTree})
         tree->Clear();
     BOMHierarchy->Clear();
     ForgetBOMTree();

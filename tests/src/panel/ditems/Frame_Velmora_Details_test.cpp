@@ -393,6 +393,22 @@ TEST_F(VelmoraDetails, TheBomTreeIsBuiltOnItsPageOnlyAndOncePerRevision) {
     EXPECT_EQ(2, Frame->Grid_BOMTree->Items(0)->Count());
 }
 
+TEST_F(VelmoraDetails, EveryAssemblyOfTheRevisionIsARootAndARebuildKeepsWhatWasOpen) {
+    const std::string res4 = AddRevision(AddItem("RES0004", 1.0, "USD"), "RES0004-W", "Divider", "");
+    AddBom(res4, Res1W, "R7");
+    Show("TabSheet_BOMTree", Res1W);
+    EXPECT_EQ((std::vector<std::string>{"RES0002-B|", "  RES0001-W|R1, R2", "RES0004-W|", "  RES0001-W|R7"}),
+              Rows(Frame->Grid_BOMTree, {"BOMTreeColumn_Name", "BOMTreeColumn_Designator"}));
+    TdxTreeList* tree = Frame->Grid_BOMTree;
+    tree->Items(0)->Collapse(false);
+    tree->Items(1)->Expand(false);
+    Frame->ForgetBOMTree();
+    Frame->ShowRevisionDetails(Res1W);
+    ASSERT_EQ(2, tree->Count());
+    EXPECT_FALSE(tree->Items(0)->Expanded());
+    EXPECT_TRUE(tree->Items(1)->Expanded());
+}
+
 TEST_F(VelmoraDetails, ARevisionWithoutBomRelationsGivesAnEmptyBomTree) {
     Show("TabSheet_BOMTree", Res2B);
     ASSERT_EQ(1, Frame->Grid_BOMTree->Count());

@@ -130,6 +130,18 @@ public:
         ASSERT_FALSE(Add(&IManualCache_ULB::AddSourceItems, item).empty());
     }
 
+    void ShowPage(const char* Name) {
+        auto* tabs = dynamic_cast<TXPPageControl*>(Frame->FindComponent("DItemTabs"));
+        ASSERT_TRUE(tabs);
+        tabs->SetActivePage(dynamic_cast<TXPTabSheet*>(Frame->FindComponent(Name)));
+    }
+    static TdxTreeListNode* RowWith(TdxTreeList* Tree, const char* ColumnName, const std::string& Text) {
+        TdxTreeListColumn* column = Tree->ColumnByName(ColumnName);
+        for (int i = 0; column && i < Tree->Count(); ++i)
+            if (Tree->Items(i)->Strings(column->Index()) == Text) return Tree->Items(i);
+        return nullptr;
+    }
+
     test::TIsolatedUser User;
     TDItemsPanel* Panel = nullptr;
     TVelmoraFrame* Frame = nullptr;
@@ -226,6 +238,7 @@ TEST_F(VelmoraFrameTest, ADesignItemRowShowsItsEffectiveRevisionPricesStockAndMo
         {Frame->DItemColumn_ModelSCH, "RES.SymLib"},
         {Frame->DItemColumn_ModelPCB, "R0603.FpLib"},
         {Frame->DItemColumn_Comment, "Chip resistor"},
+        {Frame->DItemColumn_Author, "Local User"},  // the seed's first contact
         {Frame->DItemColumn_Description, "Thick film resistor 0603"},
         {Frame->DItemColumn_DItemGUID, fx::RES0001},
         {Frame->DItemColumn_RevisionGUID, fx::RES0001_W},
@@ -289,6 +302,10 @@ TEST_F(VelmoraFrameTest, AnotherCategoryReloadsItemsFocusesTheFirstAndItsRevisio
     EXPECT_EQ("RES0003", Frame->GetFocusedDItemId());
     EXPECT_EQ((std::vector<std::string>{"RES0003-W"}), Column(Frame->Grid_Revisions, Frame->RevisionColumn_FullItemId));
     EXPECT_EQ(fx::RES0003_W, Frame->GetFocusedRevisionGUID());
+    // The details show the working revision.
+    auto* label = dynamic_cast<TControl*>(Frame->FindComponent("Label_DItemRevisionId"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ("RES0003-W", label->Caption());
 }
 
 TEST_F(VelmoraFrameTest, ReloadingKeepsExpansionAndTheCategoryAskedFor) {
@@ -402,6 +419,89 @@ TEST_F(VelmoraFrameTest, TheSourceTreeRootIsTheRevisionAtTheTopOfTheFocusedBranc
     ASSERT_GT(deepest->Level(), 0) << "RES0001-W lies below RES0002-B";
     deepest->SetFocused(true);
     EXPECT_EQ(fx::RES0002_B, records::GUIDOf(Frame->GetSourceTreeRootRevision().Get()));
+}
+
+// The lists below the master chain follow their own focus: a supporting document shows its
+// preview, a source relationship its supplier items' documents; not while the view is busy.
+TEST_F(VelmoraFrameTest, FocusedDocumentsShowTheirPreviewAndRelationshipsTheirDocuments) {
+    Frame->SetLocalFileSource([](const std::string& GUID) { return fx::StoredFile(GUID); });
+    ComPtr<IULB_SupplierItemDocument> link;
+    ULB->NewSupplierItemDocument(link.Put());
+    Set(link, &IULB_SupplierItemDocument::SetSupplierItemGUID, fx::PN2);
+    Set(link, &IULB_SupplierItemDocument::SetDocumentRevisionGUID, fx::DatasheetRevision);
+    Set(link, &IULB_SupplierItemDocument::SetOwnerWorkspaceGUID, fx::Beta);
+    ASSERT_FALSE(Add(&IManualCache_ULB::AddSupplierItemDocuments, link).empty());
+    Frame->SelectWorkspace(Beta().Get(), true);
+    FocusCategory(fx::Chip);
+    ASSERT_EQ(fx::RES0001_W, Frame->GetFocusedRevisionGUID());
+
+    // The first document (by title) is the datasheet, shown with the revision.
+    ASSERT_TRUE(Frame->GeneralPreview);
+    EXPECT_EQ(fx::DatasheetRevision, Frame->GeneralPreview->ShownRevisionGUID());
+    EXPECT_TRUE(Frame->GeneralPreview->Visible());
+    TdxTreeListNode* symbol = RowWith(Frame->Grid_DItemDocuments, "DItemDocumentColumn_DocRevGUID", fx::SymLibRevision);
+    ASSERT_TRUE(symbol);
+    Frame->BeginViewUpdate();
+    symbol->SetFocused(true);
+    Frame->EndViewUpdate();
+    EXPECT_TRUE(Frame->GeneralPreview->Visible()) << "the view was busy";
+    Frame->Grid_DItemDocuments->TopNode()->SetFocused(true);
+    symbol->SetFocused(true);
+    EXPECT_FALSE(Frame->GeneralPreview->Visible()) << "symbol and footprint side by side";
+    RowWith(Frame->Grid_DItemDocuments, "DItemDocumentColumn_DocRevGUID", fx::DatasheetRevision)->SetFocused(true);
+    EXPECT_TRUE(Frame->GeneralPreview->Visible());
+
+    ShowPage("TabSheet_Sourcing");
+    Frame->ShowRevisionDetails(fx::RES0001_W);
+    TdxTreeListNode* pn2 = RowWith(Frame->Grid_SourceRelationships, "MItemColumn_GUID", fx::SourcePN2);
+    ASSERT_TRUE(pn2);
+    pn2->SetFocused(true);
+    EXPECT_EQ((std::vector<std::string>{"datasheet.jpg"}),
+              Column(Frame->Grid_VItemDocuments, Frame->VItemDocumentColumn_Name));
+    RowWith(Frame->Grid_SourceRelationships, "MItemColumn_GUID", fx::SourcePN1)->SetFocused(true);
+    EXPECT_EQ(0, Frame->Grid_VItemDocuments->Count());
+}
+
+// Revisions with what they name missing still get their rows, with those cells empty; equal
+// creation dates keep the snapshot's order.
+TEST_F(VelmoraFrameTest, RevisionsNamingMissingRecordsGetRowsWithThoseCellsEmpty) {
+    ComPtr<IULB_DItem> item;
+    ULB->NewDItem(item.Put());
+    Set(item, &IULB_DItem::SetDItemId, "RES0009");
+    Set(item, &IULB_DItem::SetCurrencyCode, "XXX");  // no rate: no target
+    Set(item, &IULB_DItem::SetOwnerWorkspaceGUID, fx::Beta);
+    const std::string itemGUID = Add(&IManualCache_ULB::AddDItems, item);
+    std::vector<std::string> revisions;
+    for (const char* id : {"RES0009-W", "RES0009-A"}) {
+        ComPtr<IULB_DItemRevision> revision;
+        ULB->NewDItemRevision(revision.Put());
+        Set(revision, &IULB_DItemRevision::SetFullItemId, id);
+        Set(revision, &IULB_DItemRevision::SetDItemGUID, itemGUID);
+        Set(revision, &IULB_DItemRevision::SetCategoryGUID, fx::Chip);
+        Set(revision, &IULB_DItemRevision::SetPhaseGUID, "0D990000-0000-4000-8000-000000000001");
+        Set(revision, &IULB_DItemRevision::SetOwnedByGUID, "0D990000-0000-4000-8000-000000000002");
+        Set(revision, &IULB_DItemRevision::SetOwnerWorkspaceGUID, fx::Beta);
+        revision->SetCreatedDate(EncodeDate(2023, 12, 1));
+        revisions.push_back(Add(&IManualCache_ULB::AddDItemRevisions, revision));
+    }
+    Frame->SelectWorkspace(Beta().Get(), true);
+    FocusCategory(fx::Chip);
+    TdxTreeListNode* row = Frame->FindDItemNode(itemGUID);
+    ASSERT_TRUE(row);
+    EXPECT_EQ("RES0009-A", Cell(row, Frame->DItemColumn_ItemId)) << "the last of equal dates is effective";
+    for (TdxTreeListColumn* column : {Frame->DItemColumn_Author, Frame->DItemColumn_TargetPriceProduction,
+                                      Frame->DItemColumn_BestQuotePrice, Frame->DItemColumn_StockOnHand,
+                                      Frame->DItemColumn_ModelSCH, Frame->DItemColumn_ModelPCB})
+        EXPECT_EQ("", Cell(row, column)) << column->Caption();
+    row->SetFocused(true);
+    EXPECT_EQ((std::vector<std::string>{"RES0009-W", "RES0009-A"}),
+              Column(Frame->Grid_Revisions, Frame->RevisionColumn_FullItemId));
+    EXPECT_EQ((std::vector<std::string>{"Working", "Effective"}),
+              Column(Frame->Grid_Revisions, Frame->RevisionColumn_RevisionId));
+    // A phase that is not found counts as the first phase.
+    EXPECT_EQ((std::vector<std::string>{"Unreleased", "Unreleased"}),
+              Column(Frame->Grid_Revisions, Frame->RevisionColumn_PhaseText));
+    EXPECT_EQ((std::vector<std::string>{"", ""}), Column(Frame->Grid_Revisions, Frame->RevisionColumn_Author));
 }
 
 }  // namespace

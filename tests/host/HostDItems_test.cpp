@@ -1,0 +1,307 @@
+// The D-Items tab end to end: velmora-host headless over the D-Items fixture store with its
+// files on the local S3 server, the workspace Beta focused, 1,000 pieces in US dollars, driven by
+// scripts as a user would: the lists with their colours, a live quote answered by the supplier
+// manager, the bill of material and its links, the sourcing and inventory links, the specs with
+// their previews, and a currency change, a refresh and a restart.
+#include "tests/support/DItemsFixture.h"
+#include "tests/support/FixtureStores.h"
+#include "tests/support/HostRunner.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/S3TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+using velmora::test::TTempFolder;
+namespace fx = velmora::test::ditems;
+
+// Acme answers for PN-1 in euros: 4.00 from one piece, 3.68 from a thousand.
+const char* const Suppliers =
+    "[Supplier Acme]\n"
+    "Available=1\n"
+    "Currency=EUR\n"
+    "[Part Acme|PN-1]\n"
+    "Manufacturer=Acme\n"
+    "ManufacturerPartNumber=PN-1\n"
+    "Description=Chip resistor\n"
+    "Breaks=1:4.00;1000:3.68\n";
+
+class HostDItems : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Store = Folder.File("portal.db");
+        ASSERT_TRUE(velmora::test::LoadFixtureStore(fx::StoreName, Store, Folder, &Server));
+        Options = Runner.Root().File("Options");
+        std::filesystem::create_directories(Options);
+        TTempFolder::Write(Options + "/Velmora.ini",
+                           std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
+                               "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
+                               "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
+        TTempFolder::Write(Folder.File("suppliers.ini"), Suppliers);
+    }
+    // The script after the module's S3 settings, the store and the sign-in, with the panel wide
+    // enough for the lists; the clock stays on its fixed date unless the script says otherwise.
+    THostRun Run(const std::string& Body, int Exit = 0) {
+        const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+        const std::string script = "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" +
+                                   "registry " + settings + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" +
+                                   "portal-store \"" + Store + "\"\n" + "supplier-file \"" + Folder.File("suppliers.ini") +
+                                   "\"\nstart\ndock-width 1000\nsign-in\npump\n" + Body;
+        THostRun run = Runner.Run(script, {"--options-folder", Options});
+        EXPECT_EQ(Exit, run.ExitCode) << run.Text() << run.Errors;
+        return run;
+    }
+
+    velmora::test::TS3TestServer Server;
+    TTempFolder Folder;
+    THostRunner Runner;
+    std::string Store, Options;
+};
+
+// Grid_DItems' client points of RES0001-W's cells (the first row), as the panel lays them out
+// 1,000 pixels wide: over the texts of its "Best Quote", "On Hand" and, once shown, "Transit"
+// (links follow a click on their text only).
+const char* const BestQuoteCell = "646 46";
+const char* const OnHandCell = "693 46";
+// "Transit" when shown in place of "Description".
+const char* const TransitCell = "745 46";
+
+// Script lines, one per entry.
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
+    return script;
+}
+
+// What the tab shows once "Chip" is clicked, with the details on Page: the category opened and
+// clicked as a user does.
+std::string ChipClicked(const std::string& Page) {
+    return Lines({"select DItemTabs \"" + Page + "\"", "treelist-expand Grid_Categories 0",
+                  "treelist-click Grid_Categories Categories=Chip", "pump"});
+}
+
+// The lines of one treelist-dump, from its "bands:" (or "header:") line to its "selection:" line.
+std::vector<std::string> Dump(const THostRun& Run, const std::string& Echo) {
+    std::vector<std::string> lines = Run.Between("echo " + Echo, "echo end-" + Echo);
+    return lines;
+}
+
+TEST_F(HostDItems, ChipListsItsItemsWithPricesStockAndModelsInTheirColours) {
+    const std::string png = Folder.File("ditems.png");
+    THostRun run = Run("check WorkspaceCombo Text Beta\n" + ChipClicked("Bill of Material") +
+                       Lines({"echo items", "treelist-dump Grid_DItems", "echo end-items",
+                              "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+                              // RES0001-W's best quote equals no target: below it, light green;
+                              // 500 on hand and 800 travelling against 1,000 pieces, light yellow.
+                              std::string("pixel Grid_DItems ") + BestQuoteCell + " $00F0FFF0",
+                              std::string("pixel Grid_DItems ") + OnHandCell + " $00F0FFFF",
+                              // RES0002's rows: working, superseded, effective.
+                              "pixel Grid_Revisions 300 46 $00C2E0E7", "pixel Grid_Revisions 300 65 $00E6E7F0",
+                              "pixel Grid_Revisions 300 84 $00D2DECF", "png \"" + png + "\"", "stop"}));
+    const std::vector<std::string> items = Dump(run, "items");
+    ASSERT_GE(items.size(), 3u) << run.Text();
+    EXPECT_EQ("bands: \"D-Items In [Chip]\" | \"Pricing\" | \"Inventory\"", items[0]);
+    EXPECT_EQ("row 0 level 0 . image 37 focused selected: \"RES0001-W\" | \"Chip resistor\" | "
+              "\"Thick film resistor 0603\" | \"Local User\" | \"2023-11-01 09:00:00\" | \"RES.SymLib\" | "
+              "\"R0603.FpLib\" | <4> \"\" | \"6.00\" | \"5.00\" | \"500\" | \"\"",
+              items[2]);
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_tab.png"));
+}
+
+TEST_F(HostDItems, TheSupplierManagersAnswerForPN1BecomesALiveQuoteAndTheBestQuote) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({"echo before", "treelist-dump Grid_DItems", "echo end-before",
+                              // The stand-in answers after its delay on the host's clock.
+                              "pump 1000", "echo after", "treelist-dump Grid_DItems", "echo end-after", "stop"}));
+    // Asked for the vendor items shown: PN-1 of Acme; Bolt is no supplier the host knows.
+    EXPECT_EQ((std::vector<std::string>{"supplier RequestQuotes \"Acme\" \"PN-1\" 22"}), run.Starting("supplier RequestQuotes"));
+    const std::vector<std::string> before = Dump(run, "before"), after = Dump(run, "after");
+    ASSERT_GE(before.size(), 3u) << run.Text();
+    ASSERT_GE(after.size(), 3u) << run.Text();
+    EXPECT_NE(std::string::npos, before[2].find("| \"6.00\" | \"5.00\" |")) << before[2];
+    // 3.68 EUR from 1,000 pieces is 4.00 USD.
+    EXPECT_NE(std::string::npos, after[2].find("| \"6.00\" | \"4.00\" |")) << after[2];
+
+    // The store holds the live quote in Beta with its two items.
+    const velmora::test::TProgramRun quotes =
+        velmora::test::RunProgram("velmora-portal", {"--store", Store, "dump", "ULB_Quote"}, Folder);
+    ASSERT_EQ(0, quotes.Exit) << quotes.Err;
+    size_t live = 0;
+    for (size_t at = quotes.Out.find("<Live>true</Live>"); at != std::string::npos; at = quotes.Out.find("<Live>true</Live>", at + 1))
+        ++live;
+    EXPECT_EQ(1u, live) << quotes.Out;
+    const velmora::test::TProgramRun items =
+        velmora::test::RunProgram("velmora-portal", {"--store", Store, "dump", "ULB_QuoteItem"}, Folder);
+    ASSERT_EQ(0, items.Exit) << items.Err;
+    for (const char* price : {"<Price>4</Price>", "<Price>3.68</Price>"})
+        EXPECT_NE(std::string::npos, items.Out.find(price)) << price << "\n" << items.Out;
+    EXPECT_NE(std::string::npos, quotes.Out.find(std::string("<OwnerWorkspaceGUID>") + fx::Beta)) << quotes.Out;
+}
+
+TEST_F(HostDItems, TheBillOfMaterialCountsAndTotalsAndItsChildLeadsToWhereItIsUsed) {
+    THostRun run = Run(ChipClicked("Bill of Material") +
+                       Lines({"pump 1000", "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+                              "check Label_BomHeader Caption \"Bill Of Materials (2 Items)\"", "echo bom",
+                              "treelist-dump Grid_BomItems", "echo end-bom",
+                              // A click on the text of "RES0001-W" in the first row.
+                              "click Grid_BomItems 40 46", "pump",
+                              "echo used", "treelist-dump Grid_WhereUsed", "echo end-used", "echo revisions",
+                              "treelist-dump Grid_Revisions", "echo end-revisions", "stop"}));
+    const std::vector<std::string> bom = Dump(run, "bom");
+    std::vector<std::string> rows, footer;
+    for (const std::string& line : bom) {
+        if (line.rfind("row ", 0) == 0) rows.push_back(line);
+        if (line.rfind("footer:", 0) == 0) footer.push_back(line);
+    }
+    ASSERT_EQ(2u, rows.size()) << run.Text();
+    for (const std::string& row : rows) EXPECT_NE(std::string::npos, row.find("| \"6.00\" | \"4.00\" |")) << row;
+    ASSERT_EQ(1u, footer.size()) << run.Text();
+    EXPECT_NE(std::string::npos, footer[0].find("\"TOTAL\"")) << footer[0];
+    EXPECT_NE(std::string::npos, footer[0].find("\"12.00\" | \"8.00\"")) << footer[0];
+
+    std::vector<std::string> used;
+    for (const std::string& line : Dump(run, "used"))
+        if (line.rfind("row ", 0) == 0) used.push_back(line);
+    ASSERT_EQ(2u, used.size()) << run.Text();
+    EXPECT_NE(std::string::npos, used[0].find("\"RES0002-B\"")) << used[0];
+    EXPECT_NE(std::string::npos, used[0].find("\"R1\"")) << used[0];
+    EXPECT_NE(std::string::npos, used[1].find("\"RES0002-B\"")) << used[1];
+    EXPECT_NE(std::string::npos, used[1].find("\"R2\"")) << used[1];
+    const std::vector<std::string> revisions = Dump(run, "revisions");
+    ASSERT_FALSE(revisions.empty());
+    EXPECT_EQ("bands: \"D-Item Revisions For [RES0001]\"", revisions[0]);
+}
+
+// The rows a dump shows selected ("selection: 0 2" -> {0, 2}) and the row it shows focused.
+std::string Selection(const std::vector<std::string>& Dump) {
+    for (const std::string& line : Dump)
+        if (line.rfind("selection:", 0) == 0) return line;
+    return "<no selection line>";
+}
+
+// The first row of a dump whose text holds Text; -1 when none does.
+int RowHolding(const std::vector<std::string>& Dump, const std::string& Text) {
+    for (const std::string& line : Dump)
+        if (line.rfind("row ", 0) == 0 && line.find(Text) != std::string::npos) return std::stoi(line.substr(4));
+    return -1;
+}
+
+TEST_F(HostDItems, BestQuoteOnHandAndTransitLeadToSourcingAndInventoryWithTheirRows) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({std::string("click Grid_DItems ") + BestQuoteCell, "pump", "echo sourcing",
+                              "treelist-dump Grid_SourceRelationships", "echo end-sourcing",
+                              std::string("click Grid_DItems ") + OnHandCell, "pump", "echo onhand",
+                              "treelist-dump Grid_Inventory", "echo end-onhand",
+                              // "Transit" shown through the column chooser, "Description" hidden to make room.
+                              "expect-menu", "rclick Grid_DItems 150 28", "select menu Transit", "pump",
+                              "expect-menu", "rclick Grid_DItems 150 28", "select menu Description", "pump",
+                              "echo items", "treelist-dump Grid_DItems", "echo end-items",
+                              std::string("click Grid_DItems ") + TransitCell, "pump", "echo transit",
+                              "treelist-dump Grid_Inventory", "echo end-transit", "stop"}));
+    const std::vector<std::string> sourcing = Dump(run, "sourcing");
+    const int pn1 = RowHolding(sourcing, "\"PN-1\"");
+    ASSERT_GE(pn1, 0) << run.Text();
+    EXPECT_NE(std::string::npos, std::string(sourcing[size_t(pn1) + 2]).find("focused")) << sourcing[size_t(pn1) + 2];
+
+    const std::vector<std::string> onHand = Dump(run, "onhand"), transit = Dump(run, "transit");
+    const int atRest = RowHolding(onHand, "\"500\""), travelling = RowHolding(onHand, "\"800\"");
+    ASSERT_GE(atRest, 0) << run.Text();
+    ASSERT_GE(travelling, 0) << run.Text();
+    EXPECT_EQ("selection: " + std::to_string(atRest), Selection(onHand));
+    EXPECT_EQ("selection: " + std::to_string(RowHolding(transit, "\"800\"")), Selection(transit)) << run.Text();
+    const std::vector<std::string> items = Dump(run, "items");
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_NE(std::string::npos, items[1].find("\"Transit\"")) << items[1];
+    EXPECT_EQ(std::string::npos, items[1].find("\"Description\"")) << items[1];
+}
+
+
+// The value the run wrote for an option of the D-Items frame at its stop.
+std::string FrameOption(const THostRun& Run, const std::string& Key) {
+    const std::string prefix = "option Velmora [VelmoraFrame] " + Key + "=";
+    const std::vector<std::string> lines = Run.Starting(prefix);
+    return lines.empty() ? std::string("<not written>") : lines.back().substr(prefix.size());
+}
+
+TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestartTheLayout) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({"pump 1000", "select CurrencyCombo EUR", "pump", "echo eur", "treelist-dump Grid_DItems",
+                              "echo end-eur", "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+                              "treelist-click Grid_Revisions \"Full Revision ID=RES0002-A\"", "pump",
+                              "portal-log on", "echo refreshing", "expect-menu", "click RefreshButton 30 10",
+                              "select menu Refresh", "pump", "echo refreshed", "treelist-dump Grid_Categories", "treelist-dump Grid_DItems",
+                              "treelist-dump Grid_Revisions", "echo end-refreshed",
+                              // The layout a user makes: "Transit" shown, the sections resized.
+                              "expect-menu", "rclick Grid_DItems 150 28", "select menu Transit", "pump",
+                              "drag SectionsPanel 400 172 400 122", "pump", "stop"}));
+    const std::vector<std::string> eur = Dump(run, "eur");
+    ASSERT_GE(eur.size(), 3u) << run.Text();
+    // 6.00 USD at 0.92 is 5.52 EUR; the live 3.68 EUR from 1,000 pieces is the best quote.
+    EXPECT_NE(std::string::npos, eur[2].find("| \"5.52\" | \"3.68\" |")) << eur[2];
+
+    // Refreshed from the portal: category, item and revision as they were.
+    EXPECT_TRUE(run.InOrder({"echo refreshing", "portal request RefreshULB_Universe " + std::string(fx::Beta) + " 0",
+                             "echo refreshed"}))
+        << run.Text();
+    const std::vector<std::string> refreshed = Dump(run, "refreshed");
+    std::vector<std::string> focused;
+    for (const std::string& line : refreshed)
+        if (line.rfind("row ", 0) == 0 && line.find(" focused") != std::string::npos) focused.push_back(line);
+    ASSERT_EQ(3u, focused.size()) << run.Text();
+    EXPECT_NE(std::string::npos, focused[0].find("\"Chip\"")) << focused[0];
+    EXPECT_NE(std::string::npos, focused[1].find("\"RES0002-B\"")) << focused[1];
+    EXPECT_NE(std::string::npos, focused[2].find("\"RES0002-A\"")) << focused[2];
+
+    const std::string columns = FrameOption(run, "Grid_DItemsColumnWidths"), sections = FrameOption(run, "SectionsPanelSectionHeights");
+    EXPECT_EQ(std::string::npos, columns.find("Transit=-")) << columns;
+    // The splitter under "D-Items" moved up by 50 pixels.
+    EXPECT_EQ("\"D-Items=111,\\\"D-Item Revisions=176\\\",Details=296\"", sections);
+
+    // The next run shows what this one left, and keeps it.
+    THostRun second = Run(ChipClicked("Life Cycle") + Lines({"echo items", "treelist-dump Grid_DItems", "echo end-items", "stop"}));
+    const std::vector<std::string> items = Dump(second, "items");
+    ASSERT_GE(items.size(), 2u) << second.Text();
+    EXPECT_NE(std::string::npos, items[1].find("\"Transit\"")) << items[1];
+    EXPECT_EQ(columns, FrameOption(second, "Grid_DItemsColumnWidths"));
+    EXPECT_EQ(sections, FrameOption(second, "SectionsPanelSectionHeights"));
+}
+
+
+TEST_F(HostDItems, SpecsShowSymbolAndFootprintForTheLibraryAndThePictureAfterOneDownload) {
+    const std::string png = Folder.File("specs.png");
+    // The storage signs its requests with the date; its server wants today's.
+    THostRun run = Run(Lines({"clock-date real"}) + ChipClicked("Specs") +
+                       Lines({"echo symbol", "treelist-click Grid_DItemDocuments \"Title=RES.SymLib\"", "pump",
+                              "echo end-symbol", "echo picture", "treelist-click Grid_DItemDocuments \"Title=datasheet.jpg\"",
+                              "pump", "echo end-picture", "png \"" + png + "\"", "stop"}));
+    const std::vector<std::string> symbol = Dump(run, "symbol");
+    auto has = [&](const std::string& text) {
+        for (const std::string& line : symbol)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("preview component ShowComponent \"RES\" ")) << run.Text();
+    EXPECT_TRUE(has("pcb Export_ToPainter \"R0603\"")) << run.Text();
+    // One GET of the picture's object (its key's hyphens escaped in the address), whatever was
+    // shown before it, and the picture in the preview.
+    std::string key = fx::DatasheetRevision;
+    for (size_t at = key.find('-'); at != std::string::npos; at = key.find('-', at)) key.replace(at, 1, "%2D");
+    int gets = 0;
+    for (const velmora::test::TLoggedRequest& request : Server.Log())
+        if (request.Method == "GET" && request.Url.find(key) != std::string::npos) ++gets;
+    std::string all;
+    for (const velmora::test::TLoggedRequest& request : Server.Log()) all += request.Method + " " + request.Url + " " + request.Operation + "\n";
+    EXPECT_EQ(1, gets) << all;
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_datasheet_preview.png", RECT{647, 486, 981, 715}));
+}
+
+}  // namespace
