@@ -276,4 +276,32 @@ TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestar
 }
 
 
+TEST_F(HostDItems, SpecsShowSymbolAndFootprintForTheLibraryAndThePictureAfterOneDownload) {
+    const std::string png = Folder.File("specs.png");
+    // The storage signs its requests with the date; its server wants today's.
+    THostRun run = Run(Lines({"clock-date real"}) + ChipClicked("Specs") +
+                       Lines({"echo symbol", "treelist-click Grid_DItemDocuments \"Title=RES.SymLib\"", "pump",
+                              "echo end-symbol", "echo picture", "treelist-click Grid_DItemDocuments \"Title=datasheet.jpg\"",
+                              "pump", "echo end-picture", "png \"" + png + "\"", "stop"}));
+    const std::vector<std::string> symbol = Dump(run, "symbol");
+    auto has = [&](const std::string& text) {
+        for (const std::string& line : symbol)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("preview component ShowComponent \"RES\" ")) << run.Text();
+    EXPECT_TRUE(has("pcb Export_ToPainter \"R0603\"")) << run.Text();
+    // One GET of the picture's object (its key's hyphens escaped in the address), whatever was
+    // shown before it, and the picture in the preview.
+    std::string key = fx::DatasheetRevision;
+    for (size_t at = key.find('-'); at != std::string::npos; at = key.find('-', at)) key.replace(at, 1, "%2D");
+    int gets = 0;
+    for (const velmora::test::TLoggedRequest& request : Server.Log())
+        if (request.Method == "GET" && request.Url.find(key) != std::string::npos) ++gets;
+    std::string all;
+    for (const velmora::test::TLoggedRequest& request : Server.Log()) all += request.Method + " " + request.Url + " " + request.Operation + "\n";
+    EXPECT_EQ(1, gets) << all;
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_datasheet_preview.png", RECT{647, 486, 981, 715}));
+}
+
 }  // namespace
