@@ -15,6 +15,7 @@
 
 namespace velmora {
 
+using ditems::TTreeUpdate;
 
 TVelmoraFrame::TDrawingParts& TVelmoraFrame::DrawingParts() {
     if (FDrawingParts) return *FDrawingParts;
@@ -48,18 +49,6 @@ public:
     ~THostBusyCursor() { EndHostCursor(); }
     THostBusyCursor(const THostBusyCursor&) = delete;
     THostBusyCursor& operator=(const THostBusyCursor&) = delete;
-};
-
-// A tree's update bracket for the life of the object.
-class TTreeUpdate {
-public:
-    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdate() { FTree->EndUpdate(); }
-    TTreeUpdate(const TTreeUpdate&) = delete;
-    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
-
-private:
-    TdxTreeList* FTree;
 };
 
 std::string Cell(TdxTreeListNode* Node, TdxTreeListColumn* Column) {

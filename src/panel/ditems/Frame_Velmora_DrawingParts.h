@@ -1,5 +1,6 @@
 #pragma once
-// The components the D-Items frame's drawing and navigation name, looked up once the form is read.
+// The components the D-Items frame's drawing and navigation name, looked up once the form is read,
+// and the update bracket both use.
 #include "rtl/xp/XPSplit.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/panel/ditems/Frame_Velmora.h"
@@ -23,5 +24,21 @@ struct TVelmoraFrame::TDrawingParts {
     // Set while the frame turns the page itself and shows the details right after.
     bool TurningPage = false;
 };
+
+namespace ditems {
+
+// A tree's update bracket for the life of the object.
+class TTreeUpdate {
+public:
+    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
+    ~TTreeUpdate() { FTree->EndUpdate(); }
+    TTreeUpdate(const TTreeUpdate&) = delete;
+    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
+
+private:
+    TdxTreeList* FTree;
+};
+
+}  // namespace ditems
 
 }  // namespace velmora

@@ -13,6 +13,8 @@
 
 namespace velmora {
 
+using ditems::TTreeUpdate;
+
 namespace {
 
 // The frame's view-update guard for the life of the object.
@@ -25,17 +27,6 @@ public:
 
 private:
     TVelmoraFrame* FFrame;
-};
-
-class TTreeUpdate {
-public:
-    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdate() { FTree->EndUpdate(); }
-    TTreeUpdate(const TTreeUpdate&) = delete;
-    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
-
-private:
-    TdxTreeList* FTree;
 };
 
 ComPtr<IULB_DItemRevision> FindRevision(const std::string& GUID) {
