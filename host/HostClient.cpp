@@ -3,6 +3,7 @@
 #include "host/HostApplication.h"
 #include "host/HostDocuments.h"
 #include "host/HostLibraryServers.h"
+#include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostNavigation.h"
 #include "host/HostOptions.h"
@@ -36,6 +37,7 @@ struct TDocumentKind {
 const TDocumentKind DocumentKinds[] = {
     {".SchDoc", "SCH"},  {".SchLib", "SCHLIB"}, {".PcbDoc", "PCB"}, {".PcbLib", "PCBLIB"},
     {".IntLib", "INTLIB"}, {".PrjPcb", "PCBPROJECT"}, {".pdf", "PDF"}, {".txt", "TEXT"},
+    {".SchSheet", "SCHSHEET"},
 };
 
 }  // namespace
@@ -107,7 +109,15 @@ HRESULT THostClient::RunProcessWithResults(const char* Process, char* Buffer, in
 
 HRESULT THostClient::CloseDocument(IServerDocument* Document) {
     if (HRESULT r = Enter("CloseDocument"); FAILED(r)) return r;
-    return Document ? S_OK : E_INVALIDARG;
+    if (!Document) return E_INVALIDARG;
+    const std::string fileName = HostDocumentFileName(Document);
+    if (!CloseHostDocument(Document)) {
+        HostLog().Write("client CloseDocument " + Quoted(fileName) + " -> not loaded");
+        return S_OK;
+    }
+    HostLog().Write("client CloseDocument " + Quoted(fileName) + " -> " + std::to_string(HostDocumentLoads(fileName)) +
+                    " loads left");
+    return S_OK;
 }
 
 HRESULT THostClient::GetApplicationHandle(HWND* Handle) {
@@ -204,7 +214,7 @@ HRESULT THostClient::OpenDocument(BSTR Kind, BSTR Path, IServerDocument** Docume
     if (HRESULT r = Enter("OpenDocument"); FAILED(r)) return r;
     const std::string path = Text(Path);
     HostLog().Write("client OpenDocument " + Quoted(Text(Kind)) + " " + Quoted(path));
-    if (FileExists(path) && !Text(Kind).empty()) *Document = MakeInterfaced<THostDocument>(path, Text(Kind)).Detach();
+    *Document = LoadHostDocument(path, Text(Kind)).Detach();
     return S_OK;
 }
 
@@ -242,6 +252,7 @@ HRESULT THostClient::ShowDocument(IServerDocument* Document) {
     if (HRESULT r = Enter("ShowDocument"); FAILED(r)) return r;
     if (!Document) return E_INVALIDARG;
     HostLog().Write("host shows document " + Quoted(HostDocumentFileName(Document)));
+    NoteHostDocumentShown(HostDocumentFileName(Document));
     return S_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "host/HostDocuments.h"
 
+#include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "platform/com/WideString.h"
 
@@ -49,6 +50,13 @@ HRESULT THostDocument::GetView(int32_t Index, IServerDocumentView** View) {
     return S_OK;
 }
 
+HRESULT THostDocument::GetUseCount(int32_t* Count) {
+    if (!Count) return E_POINTER;
+    *Count = HostDocumentUseCount(FFileName);
+    HostLog().Write("document GetUseCount " + Quoted(FFileName) + " -> " + std::to_string(*Count));
+    return S_OK;
+}
+
 HRESULT THostDocument::PrepareToDestroy() {
     HostLog().Write("document PrepareToDestroy " + Quoted(FFileName));
     return S_OK;
@@ -63,7 +71,6 @@ HRESULT THostDocument::DocumentReserved08() { return NotImplemented("DocumentRes
 HRESULT THostDocument::DocumentReserved09() { return NotImplemented("DocumentReserved09"); }
 HRESULT THostDocument::DocumentReserved10() { return NotImplemented("DocumentReserved10"); }
 HRESULT THostDocument::DocumentReserved11() { return NotImplemented("DocumentReserved11"); }
-HRESULT THostDocument::DocumentReserved14() { return NotImplemented("DocumentReserved14"); }
 HRESULT THostDocument::DocumentReserved15() { return NotImplemented("DocumentReserved15"); }
 HRESULT THostDocument::DocumentReserved16() { return NotImplemented("DocumentReserved16"); }
 HRESULT THostDocument::DocumentReserved17() { return NotImplemented("DocumentReserved17"); }

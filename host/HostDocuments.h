@@ -32,7 +32,7 @@ public:
     HRESULT DocumentReserved11() override;
     HRESULT GetViewCount(int32_t* Count) override;
     HRESULT GetFileName(BSTR* FileName) override;
-    HRESULT DocumentReserved14() override;
+    HRESULT GetUseCount(int32_t* Count) override;
     HRESULT DocumentReserved15() override;
     HRESULT DocumentReserved16() override;
     HRESULT DocumentReserved17() override;

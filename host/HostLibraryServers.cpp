@@ -1,6 +1,7 @@
 #include "host/HostLibraryServers.h"
 
 #include "host/HostLog.h"
+#include "host/HostPreviewForms.h"
 #include "host/HostServerDocuments.h"
 #include "host/HostSheets.h"
 #include "platform/com/InterfacedObject.h"
@@ -152,18 +153,40 @@ private:
     std::string FName;
 };
 
-// The schematic server also hands out the sheet documents of files (see HostSheets.h).
+HRESULT HandOutPreview(const std::string& server, const char* operation, ComPtr<IExternalForm> (*make)(),
+                       IExternalForm** Form) {
+    if (!Form) return E_POINTER;
+    *Form = make().Detach();
+    HostLog().Write("server " + server + " " + operation);
+    return S_OK;
+}
+
+// The schematic server also hands out the sheet documents of files (see HostSheets.h) and its
+// preview forms (HostPreviewForms.h).
 class TSchServer : public THostLibraryServer<ISch_ServerInterface, ISch_LibComponent> {
 public:
     using THostLibraryServer::THostLibraryServer;
-    HRESULT GetSchDocumentByPath(BSTR Path, IUnknown** Document) override {
+    HRESULT GetSchematicDocumentByPath(BSTR Path, IUnknown** Document) override {
         if (!Document) return E_POINTER;
         *Document = nullptr;
         if (ComPtr<ISch_Document> sheet = ReadHostSheet(Text(Path))) *Document = sheet.Detach();
         return S_OK;
     }
+    HRESULT CreateComponentPreviewForm(IExternalForm** Form) override {
+        return HandOutPreview("SCH", "CreateComponentPreviewForm", CreateHostComponentPreview, Form);
+    }
+    HRESULT CreateSheetPreviewForm(IExternalForm** Form) override {
+        return HandOutPreview("SCH", "CreateSheetPreviewForm", CreateHostSheetPreview, Form);
+    }
 };
-using TPcbServer = THostLibraryServer<IPCB_ServerInterface, IPCB_LibComponent>;
+
+class TPcbServer : public THostLibraryServer<IPCB_ServerInterface, IPCB_LibComponent> {
+public:
+    using THostLibraryServer::THostLibraryServer;
+    HRESULT CreateFootprintPreviewForm(IExternalForm** Form) override {
+        return HandOutPreview("PCB", "CreateFootprintPreviewForm", CreateHostFootprintPreview, Form);
+    }
+};
 
 struct TServerSlot {
     const char* Name;

@@ -1,5 +1,6 @@
 #include "host/HostOstrel.h"
 
+#include "host/HostFootprintExport.h"
 #include "host/HostLog.h"
 #include "platform/win/Modules.h"
 #include "rtl/RT_PCBProcs.h"
@@ -217,7 +218,7 @@ int32_t Export_ToPainter(IUnknown* Painter, const char* PatternName, const char*
     const std::string drawing = text(PatternName) + " " + text(LibraryPath);
     HostPcbEditor().RecordDrawing(drawing);
     HostLog().Write(std::string("pcb Export_ToPainter ") + (Painter ? "painter " : "(no painter) ") + drawing);
-    return 0;
+    return ExportHostFootprint(Painter, PatternName ? PatternName : "", LibraryPath ? LibraryPath : "");
 }
 
 template <TPcbApiIndex Index>

@@ -33,6 +33,7 @@ struct THookState {
     bool Logging = false;
     std::vector<TFailure> Failures;
     std::vector<std::string> Holds;
+    uint32_t LatencyMs = 0;
 };
 
 THookState& State() {
@@ -108,6 +109,16 @@ bool PortalHold(const THostCommand::TWords& a, std::string&) {
     return true;
 }
 
+bool PortalLatency(const THostCommand::TWords& a, std::string& error) {
+    if (a[0].empty() || a[0].size() > 7 || !std::all_of(a[0].begin(), a[0].end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        error = "portal-latency takes milliseconds (0 to 9999999), not " + a[0];
+        return false;
+    }
+    State().LatencyMs = uint32_t(std::atol(a[0].c_str()));
+    if (auto hooks = HostPortalTestHooks()) hooks->SetLatency(State().LatencyMs);
+    return true;
+}
+
 const THostCommand PortalHookCommands[] = {
     {"portal-log", "on|off",
      "logs every request the module sends to the portal cache as `portal request OPERATION ARGUMENTS`", 1, 1, false,
@@ -119,6 +130,10 @@ const THostCommand PortalHookCommands[] = {
     {"portal-hold", "OPERATION",
      "requests of OPERATION are taken and never complete, until portal-fail off lets them go on", 1, 1, false,
      PortalHold},
+    {"portal-latency", "MILLISECONDS",
+     "the store's answer of every request comes that much later on the host's clock (a fetch's \"Cache results\" "
+     "does not wait); 0 takes the delay back",
+     1, 1, false, PortalLatency},
 };
 
 }  // namespace
@@ -133,4 +148,5 @@ void ApplyPortalHooks(IPortalCacheTestHooks* hooks) {
     ApplyLogging(hooks);
     for (const TFailure& failure : State().Failures) ApplyFailure(hooks, failure);
     for (const std::string& operation : State().Holds) ApplyHold(hooks, operation);
+    if (State().LatencyMs) hooks->SetLatency(State().LatencyMs);
 }

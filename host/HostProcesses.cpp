@@ -20,6 +20,18 @@ HRESULT RunCommonDialog(const std::string&, char* buffer, int32_t capacity) {
 
 HRESULT RunWithoutResults(const std::string&, char*, int32_t) { return S_OK; }
 
+// The schematic editor's placements take the parameter buffer as it comes and write nothing back;
+// the log tells what they got: its text, its length and whether a zero ends it within the
+// capacity the caller gave (nothing beyond that capacity is read).
+HRESULT LogPlacementBuffer(const std::string& parameters, char* buffer, int32_t capacity) {
+    std::string note = "process buffer " + Quoted(parameters) + " " + std::to_string(parameters.size()) + " bytes";
+    if (buffer && capacity > 0)
+        note += std::memchr(buffer, 0, size_t(capacity)) ? ", terminated within capacity"
+                                                         : ", not terminated within capacity";
+    HostLog().Write(note);
+    return S_OK;
+}
+
 struct TNamedProcess {
     const char* Name;
     TProcessRoutine Run;
@@ -31,6 +43,8 @@ const TNamedProcess Processes[] = {
     {"Client:SetupPreferences", RunWithoutResults},
     {"Halvane:OpenObject", RunWithoutResults},
     {"Pellow:ShowDynamicHelp", RunWithoutResults},
+    {"Sch:PlaceVudirezovoComponent", LogPlacementBuffer},
+    {"Sch:CreateSheetSymbolFromSheet", LogPlacementBuffer},
 };
 
 }  // namespace

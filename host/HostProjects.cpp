@@ -10,6 +10,7 @@ namespace {
 struct TProjects {
     std::vector<ComPtr<THostProject>> Open;
     ComPtr<THostProject> Focused;
+    bool ImportChanges = false;
 };
 
 TProjects& Projects() {
@@ -24,11 +25,24 @@ bool OpenProject(const THostCommand::TWords& a, std::string&) {
     return true;
 }
 
+bool SetImportAnswer(const THostCommand::TWords& a, std::string& error) {
+    if (a[0] != "changed" && a[0] != "unchanged") {
+        error = "changed or unchanged expected: " + a[0];
+        return false;
+    }
+    SetProjectImportAnswer(a[0] == "changed");
+    return true;
+}
+
 const THostCommand ProjectCommands[] = {
     {"project", "NAME [FILE]...",
      "opens the workspace manager's project NAME with FILE... as its logical documents (replacing those of an open "
      "project of that name) and focuses it; a document is open while the host has a document of that file open",
      1, 256, false, OpenProject},
+    {"project-import", "changed|unchanged",
+     "what a project's import into the panel's workspace (ImportIntoWorkspace) answers from now on; unchanged by "
+     "default",
+     1, 1, false, SetImportAnswer},
 };
 
 }  // namespace
@@ -72,6 +86,14 @@ HRESULT THostProject::GetLogicalDocument(int32_t Index, IWorkspaceDocument** Doc
     return S_OK;
 }
 
+HRESULT THostProject::ImportIntoWorkspace(int32_t Kind, int32_t* Changed) {
+    if (!Changed) return E_POINTER;
+    *Changed = Projects().ImportChanges ? -1 : 0;
+    HostLog().Write("project " + FName + " ImportIntoWorkspace " + std::to_string(Kind) + " -> " +
+                    (*Changed ? "changed" : "unchanged"));
+    return S_OK;
+}
+
 void THostProject::SetDocuments(const std::vector<std::string>& Paths) {
     FDocuments.clear();
     for (const std::string& path : Paths) FDocuments.push_back(MakeInterfaced<THostProjectDocument>(path));
@@ -99,6 +121,8 @@ void CloseHostProjects() {
     Projects().Focused = nullptr;
     Projects().Open.clear();
 }
+
+void SetProjectImportAnswer(bool Changed) { Projects().ImportChanges = Changed; }
 
 bool ExecuteProjectCommand(THostScript& Script, const std::vector<std::string>& Words, std::string& Error) {
     return RunHostCommand(ProjectCommands, Script, Words, Error);

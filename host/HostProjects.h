@@ -24,12 +24,14 @@ private:
     std::string FFullPath;
 };
 
-class THostProject : public TImplements<TInterfacedObject, IWorkspaceProject> {
+class THostProject : public TImplements<TInterfacedObject, IWorkspaceProject, IProjectImport> {
 public:
     explicit THostProject(std::string Name) : FName(std::move(Name)) {}
     HRESULT GetProjectName(BSTR* Name) override;
     HRESULT GetLogicalDocumentCount(int32_t* Count) override;
     HRESULT GetLogicalDocument(int32_t Index, IWorkspaceDocument** Document) override;
+    // Logs the kind and answers what the script told (`project-import changed|unchanged`).
+    HRESULT ImportIntoWorkspace(int32_t Kind, int32_t* Changed) override;
 
     const std::string& Name() const { return FName; }
     void SetDocuments(const std::vector<std::string>& Paths);
@@ -45,6 +47,8 @@ THostProject* FocusedHostProject();
 // Opens (or refreshes) and focuses a project.
 THostProject& OpenHostProject(const std::string& Name, const std::vector<std::string>& Paths);
 void CloseHostProjects();
+// What ImportIntoWorkspace answers (unchanged until a script says otherwise).
+void SetProjectImportAnswer(bool Changed);
 
 bool ExecuteProjectCommand(THostScript& Script, const std::vector<std::string>& Words, std::string& Error);
 std::string ProjectCommandHelp();

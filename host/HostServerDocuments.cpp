@@ -2,6 +2,7 @@
 
 #include "host/HostCommandTable.h"
 #include "host/HostDocuments.h"
+#include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostScript.h"
 #include "host/HostSiblings.h"
@@ -255,7 +256,9 @@ std::string HostDocumentFileName(IServerDocument* Document) {
 void CloseHostServerDocuments() { OpenDocuments().clear(); }
 
 bool ExecuteDocumentCommand(THostScript& Script, const std::vector<std::string>& Words, std::string& Error) {
-    return RunHostCommand(DocumentCommands, Script, Words, Error);
+    if (RunHostCommand(DocumentCommands, Script, Words, Error)) return true;
+    if (!Error.empty()) return false;
+    return ExecuteLoadedDocumentCommand(Script, Words, Error);
 }
 
-std::string DocumentCommandHelp() { return HostCommandHelp(DocumentCommands); }
+std::string DocumentCommandHelp() { return HostCommandHelp(DocumentCommands) + LoadedDocumentCommandHelp(); }

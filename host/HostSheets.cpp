@@ -70,13 +70,17 @@ private:
     size_t FNext = 0;
 };
 
-class THostSheet : public TImplements<TInterfacedObject, ISch_Document> {
+class THostSheet : public TImplements<TInterfacedObject, ISch_Document, IHostSheetContent> {
 public:
-    THostSheet(std::string Path, std::vector<THostSheetObject> Objects)
-        : FPath(std::move(Path)), FObjects(std::move(Objects)) {}
+    THostSheet(std::string Path, THostSheetContent Content) : FPath(std::move(Path)), FContent(std::move(Content)) {}
+    HRESULT GetContent(const THostSheetContent** Content) override {
+        if (!Content) return E_POINTER;
+        *Content = &FContent;
+        return S_OK;
+    }
     HRESULT SchIterator_Create(ISch_Iterator** Iterator) override {
         if (!Iterator) return E_POINTER;
-        *Iterator = MakeInterfaced<THostSheetIterator>(FObjects).Detach();
+        *Iterator = MakeInterfaced<THostSheetIterator>(FContent.Objects).Detach();
         HostLog().Write("server SCH SchIterator_Create " + Quoted(FPath));
         return S_OK;
     }
@@ -92,13 +96,42 @@ public:
 
 private:
     std::string FPath;
-    std::vector<THostSheetObject> FObjects;
+    THostSheetContent FContent;
 };
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A title block line: true when it names one of the keys.
+bool ReadTitleLine(const std::string& line, THostSheetContent& content) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || line.find('|') != std::string::npos) return false;
+    const std::string key = Trimmed(line.substr(0, equals));
+    for (const char* known : HostSheetTitleKeys) {
+        if (key != known) continue;
+        for (auto& entry : content.TitleBlock)
+            if (entry.first == key) {
+                entry.second = Trimmed(line.substr(equals + 1));
+                return true;
+            }
+        content.TitleBlock.emplace_back(key, Trimmed(line.substr(equals + 1)));
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 std::vector<THostSheetObject> ParseHostSheet(const std::string& Text, std::vector<int>* Skipped) {
-    std::vector<THostSheetObject> objects;
+    return ParseHostSheetContent(Text, Skipped).Objects;
+}
+
+THostSheetContent ParseHostSheetContent(const std::string& Text, std::vector<int>* Skipped) {
+    THostSheetContent content;
+    std::vector<THostSheetObject>& objects = content.Objects;
     std::istringstream lines(Text);
     std::string line;
     int number = 0;
@@ -106,6 +139,7 @@ std::vector<THostSheetObject> ParseHostSheet(const std::string& Text, std::vecto
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos || line.front() == ';') continue;
+        if (ReadTitleLine(line, content)) continue;
         std::vector<std::string> fields;
         size_t start = 0;
         while (true) {
@@ -123,21 +157,33 @@ std::vector<THostSheetObject> ParseHostSheet(const std::string& Text, std::vecto
         object.Reference2 = fields[3];
         objects.push_back(std::move(object));
     }
-    return objects;
+    // The block lists its keys in their fixed order, whatever order the file gave them in.
+    auto rank = [](const std::string& key) {
+        int i = 0;
+        for (const char* known : HostSheetTitleKeys) {
+            if (key == known) return i;
+            ++i;
+        }
+        return i;
+    };
+    std::stable_sort(content.TitleBlock.begin(), content.TitleBlock.end(),
+                     [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
+    return content;
 }
 
 ComPtr<ISch_Document> ReadHostSheet(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     if (!in) {
-        HostLog().Write("server SCH GetSchDocumentByPath " + Quoted(Path) + " -> no such file");
+        HostLog().Write("server SCH GetSchematicDocumentByPath " + Quoted(Path) + " -> no such file");
         return {};
     }
     std::ostringstream text;
     text << in.rdbuf();
     std::vector<int> skipped;
-    std::vector<THostSheetObject> objects = ParseHostSheet(text.str(), &skipped);
-    std::string note = std::to_string(objects.size()) + " objects";
+    THostSheetContent content = ParseHostSheetContent(text.str(), &skipped);
+    std::string note = std::to_string(content.Objects.size()) + " objects";
+    if (!content.TitleBlock.empty()) note += ", " + std::to_string(content.TitleBlock.size()) + " title keys";
     for (int line : skipped) note += ", line " + std::to_string(line) + " skipped";
-    HostLog().Write("server SCH GetSchDocumentByPath " + Quoted(Path) + " -> " + note);
-    return ComPtr<ISch_Document>(MakeInterfaced<THostSheet>(Path, std::move(objects)).Get());
+    HostLog().Write("server SCH GetSchematicDocumentByPath " + Quoted(Path) + " -> " + note);
+    return ComPtr<ISch_Document>(static_cast<ISch_Document*>(MakeInterfaced<THostSheet>(Path, std::move(content)).Get()));
 }

@@ -176,7 +176,8 @@ struct IServerDocument : IUnknown {
     virtual HRESULT DocumentReserved11() = 0;                                      // 11
     virtual HRESULT GetViewCount(int32_t* Count) = 0;                              // 12
     virtual HRESULT GetFileName(BSTR* FileName) = 0;                               // 13
-    virtual HRESULT DocumentReserved14() = 0;                                      // 14
+    // How many users in the host hold the document besides the caller; 0 when nobody else does.
+    virtual HRESULT GetUseCount(int32_t* Count) = 0;                               // 14
     virtual HRESULT DocumentReserved15() = 0;                                      // 15
     virtual HRESULT DocumentReserved16() = 0;                                      // 16
     virtual HRESULT DocumentReserved17() = 0;                                      // 17

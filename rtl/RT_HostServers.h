@@ -17,6 +17,7 @@ struct ISch_LibComponent;
 struct IPCB_LibComponent;
 struct IModelType;
 struct IDocumentKind;
+struct IExternalForm;
 
 // A component of a schematic library, handed out by the schematic server.
 struct ISch_LibComponent : IUnknown {
@@ -193,11 +194,13 @@ struct ISch_ServerInterface : IUnknown {
     virtual HRESULT GetLibComponent(BSTR ComponentName, BSTR LibraryFileName, ISch_LibComponent** Component) = 0;  // 12
     // The server's sheet document of a file the host has opened (ISch_Document of
     // RT_HostSheets.h); nil when the server has none for it.
-    virtual HRESULT GetSchDocumentByPath(BSTR Path, IUnknown** Document) { return E_NOTIMPL; }  // 13
+    virtual HRESULT GetSchematicDocumentByPath(BSTR Path, IUnknown** Document) { return E_NOTIMPL; }  // 13
     // Hands a component back to the server, which releases it and clears the caller's reference.
     virtual HRESULT ReleaseLibComponent(ISch_LibComponent** Component) = 0;  // 14
-    virtual HRESULT SchServerReserved015() { return E_NOTIMPL; }
-    virtual HRESULT SchServerReserved016() { return E_NOTIMPL; }
+    // A new component preview form, which also answers ISymLibraryPreview (RT_HostPreviews.h).
+    virtual HRESULT CreateComponentPreviewForm(IExternalForm** Form) { return E_NOTIMPL; }  // 15
+    // A new sheet preview form, which also answers ISchSheetPreview (RT_HostPreviews.h).
+    virtual HRESULT CreateSheetPreviewForm(IExternalForm** Form) { return E_NOTIMPL; }  // 16
     virtual HRESULT SchServerReserved017() { return E_NOTIMPL; }
     virtual HRESULT SchServerReserved018() { return E_NOTIMPL; }
     virtual HRESULT SchServerReserved019() { return E_NOTIMPL; }
@@ -385,7 +388,8 @@ struct IPCB_ServerInterface : IUnknown {
     virtual HRESULT PcbServerReserved014() { return E_NOTIMPL; }
     // The footprint of that name from that PCB library file; nil when the file holds none.
     virtual HRESULT GetLibComponent(BSTR ComponentName, BSTR LibraryFileName, IPCB_LibComponent** Component) = 0;  // 15
-    virtual HRESULT PcbServerReserved016() { return E_NOTIMPL; }
+    // A new footprint preview form, which also answers IPcbFootprintPainter (RT_HostPreviews.h).
+    virtual HRESULT CreateFootprintPreviewForm(IExternalForm** Form) { return E_NOTIMPL; }  // 16
     virtual HRESULT PcbServerReserved017() { return E_NOTIMPL; }
     virtual HRESULT PcbServerReserved018() { return E_NOTIMPL; }
     // Hands a footprint back to the server, which releases it and clears the caller's reference.

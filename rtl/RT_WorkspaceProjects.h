@@ -19,3 +19,11 @@ struct IWorkspaceProject : IUnknown {
     virtual HRESULT GetLogicalDocumentCount(int32_t* Count) = 0;                       // 4
     virtual HRESULT GetLogicalDocument(int32_t Index, IWorkspaceDocument** Document) = 0;  // 5
 };
+
+// The host's import of a project into the panel's selected workspace, answered by a project that
+// supports it: Kind 1 its source documents, 2 its bill of materials; Changed non-zero when the
+// import changed the workspace.
+struct IProjectImport : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{C74B44FD-9002-4A67-9032-D0EAD2997707}");
+    virtual HRESULT ImportIntoWorkspace(int32_t Kind, int32_t* Changed) = 0;  // 3
+};

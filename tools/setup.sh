@@ -8,6 +8,7 @@ packages=(
   libcairo2-dev libpixman-1-dev libsdl2-dev xvfb xauth
   libsqlite3-dev libcurl4-openssl-dev curl s3cmd libssl-dev libexpat1-dev zlib1g-dev
   libjpeg-dev libpng-dev libgif-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
+  libpoppler-glib-dev
 )
 
 # One query for all of them: a second `make run` spends its time starting things, not here.

@@ -25,6 +25,7 @@ struct TRegistration {
 // Files beyond this, and screens beyond this many pixels, are refused before anything is reserved.
 constexpr int64_t MaxFileSize = 64 << 20;
 constexpr int64_t MaxScreenPixels = 16 << 20;
+constexpr int64_t MaxDecodedBytes = int64_t(512) << 20;
 constexpr int MinDelayMs = 20;
 constexpr int SlowDelayMs = 100;
 
@@ -78,11 +79,16 @@ std::shared_ptr<const TGIFImage::TFrames> TGIFImage::Decode(std::string bytes) {
     int error = 0;
     std::unique_ptr<GifFileType, TGifCloser> gif(DGifOpen(&reader, ReadFromMemory, &error));
     if (!gif) throw EInvalidGraphic(std::string("GIF image is not valid: ") + GifErrorString(error));
+    const int width = gif->SWidth, height = gif->SHeight;
+    if (width <= 0 || height <= 0 || int64_t(width) * height > MaxScreenPixels)
+        throw EInvalidGraphic("GIF image is not valid: no image of a usable size");
     if (DGifSlurp(gif.get()) != GIF_OK)
         throw EInvalidGraphic(std::string("GIF image is not valid: ") + GifErrorString(gif->Error));
-    const int width = gif->SWidth, height = gif->SHeight;
-    if (width <= 0 || height <= 0 || int64_t(width) * height > MaxScreenPixels || gif->ImageCount <= 0)
-        throw EInvalidGraphic("GIF image is not valid: no image of a usable size");
+    if (gif->ImageCount <= 0) throw EInvalidGraphic("GIF image is not valid: no image of a usable size");
+    // Every frame becomes a bitmap of the screen's size: many frames of a large screen are refused.
+    if (int64_t(width) * height * 4 * gif->ImageCount > MaxDecodedBytes)
+        throw EInvalidGraphic("GIF image is not valid: its frames decode to more than " +
+                              std::to_string(MaxDecodedBytes >> 20) + " MB");
 
     auto data = std::make_shared<TFrames>();
     data->Width = width;

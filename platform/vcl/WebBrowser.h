@@ -1,14 +1,25 @@
 #pragma once
-// The web browser control: it is told addresses or HTML text to show, keeps the list of what it
-// was asked to show, and draws the current address in its client area. It loads nothing from the
-// network and renders no page. Like the system's browser it asks its host's IDocHostUIHandler
+// The web browser control: it is told addresses or HTML text to show and keeps the list of what it
+// was asked to show. It shows local pages only: HTML text and ".htm"/".html" files as formatted
+// text (no scripts, styles, frames, pictures, forms; links are not followed; nothing else is
+// read), ".pdf" files page by page, "about:blank" empty, and files larger than MaxFileSize not at
+// all. It loads nothing from the network: for such an address it draws the address. A page
+// taller than the view scrolls (bar, wheel, keys) unless the host asks for no scroll bars.
+// Like the system's browser it asks its host's IDocHostUIHandler
 // (HostUIHandler) what to do: the host information when its window is made, the drop target, a
 // translation of each address, the context menu, accelerators and the UI activation.
 #include "platform/com/Unknown.h"
 #include "platform/vcl/Controls.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace velmora::web {
+class TWebPage;
+enum class TWebPageKind;
+}  // namespace velmora::web
 
 constexpr DWORD DOCHOSTUIFLAG_DIALOG = 0x00000001;
 constexpr DWORD DOCHOSTUIFLAG_DISABLE_HELP_MENU = 0x00000002;
@@ -52,6 +63,7 @@ inline constexpr GUID IID_IDocHostUIHandler = IDocHostUIHandler::IID;
 class TWebBrowser : public TWinControl {
 public:
     explicit TWebBrowser(TComponent* owner);
+    ~TWebBrowser() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
 
@@ -74,11 +86,23 @@ public:
     // The flags of the host information taken when the window was made.
     DWORD HostFlags() const { return FHostFlags; }
 
+    // Files larger than this many bytes are not shown (50 MB unless set).
+    int64_t MaxFileSize() const { return FMaxFileSize; }
+    void SetMaxFileSize(int64_t bytes) { FMaxFileSize = bytes; }
+    // What kind of page is shown (None: empty, a refused file, or an address not loaded).
+    velmora::web::TWebPageKind PageKind() const { return FPageKind; }
+    // The shown page's height laid out for the view, and how far down the view shows it.
+    int PageHeight();
+    int ScrollTop() const { return FScrollTop; }
+    void SetScrollTop(int top);
+
     // The handler the browser asks; nil: the browser's own behaviour.
     virtual IDocHostUIHandler* HostUIHandler() { return nullptr; }
 
     void CreateWnd() override;
     void Dispatch(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    bool DoMouseWheel(TShiftState shift, int delta, POINT pos) override;
     // What the browser did on its own because the host left it to it ("context menu", ...).
     const std::vector<std::string>& OwnActions() const { return FOwnActions; }
 
@@ -86,6 +110,17 @@ protected:
     void PaintWindow(HDC dc) override;
 
 private:
+    void Show(const std::u16string& address);
+    RECT PageRect();
+    void UpdateScrollBar();
+    bool Scrolls() const;
+
+    std::unique_ptr<velmora::web::TWebPage> FPage;
+    velmora::web::TWebPageKind FPageKind;
+    bool FDrawAddress = false;
+    int64_t FMaxFileSize = 50 * 1024 * 1024;
+    int FScrollTop = 0;
+    bool FInScrollUpdate = false;
     std::vector<TEntry> FHistory;
     std::u16string FLocationURL = u"about:blank";
     DWORD FHostFlags = 0;

@@ -77,7 +77,7 @@ std::unique_ptr<TStringList> TDocumentManager::GetSchematicItemReferences(const 
     ComPtr<ISch_ServerInterface> server = GetSchematicServer();
     if (!server) return pairs;
     ComPtr<IUnknown> document;
-    if (FAILED(server->GetSchDocumentByPath(WideString(SchematicFile).c_bstr(), document.Put()))) return pairs;
+    if (FAILED(server->GetSchematicDocumentByPath(WideString(SchematicFile).c_bstr(), document.Put()))) return pairs;
     ComPtr<ISch_Document> sheet = document.As<ISch_Document>();
     if (!sheet) return pairs;
     TIteratorScope iterator(sheet.Get());

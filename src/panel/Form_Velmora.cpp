@@ -189,6 +189,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
         Caption = 'Supplier Preferences'
         Hint = 'Supplier Preferences'
         ImageIndex = 2
+        OnClick = SuppliersButtonClick
       end
       object Separator1: TToolButton
         Width = 8
@@ -307,9 +308,11 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
   object ImportWizardsMenu: TPopupMenu
     object ImportSourceMenuItem: TMenuItem
       Caption = 'Import Source Documents from Focused Project...'
+      OnClick = ImportSourceMenuItemClick
     end
     object ImportBOMMenuItem: TMenuItem
       Caption = 'Import BOM from Focused Project...'
+      OnClick = ImportBOMMenuItemClick
     end
     object ImportSeparator1: TMenuItem
       Caption = '-'
@@ -424,6 +427,7 @@ void TDesignLibraryForm::AfterConstruction() {
 TDesignLibraryForm::~TDesignLibraryForm() {
     velmora::ClearDesignLibraryPanel(this);
     if (DesignLibraryForm == this) DesignLibraryForm = nullptr;
+    CloseSupplierDropDown();
     // The frames hear nothing more of a panel that goes.
     if (WorkspaceCombo) WorkspaceCombo->OnChange = nullptr;
     if (TopLevelTabs) TopLevelTabs->OnChange = nullptr;

@@ -37,6 +37,7 @@ class TXPSmoothLabel;
 class TXPSpinEdit;
 class TXPTabSheet;
 class TDesignLibraryForm;
+class TPanelDropDown;
 
 // The five tabs, in the order the panel makes their frames.
 enum class TPanelTab { DItems, Documents, Sourcing, Inventory, Admin };
@@ -122,6 +123,13 @@ public:
     void WorkspacesButtonClick();
     void SignInButtonClick();
     void AccountButtonClick();
+    // Shows the supplier options under their button, or closes them when they show.
+    void SuppliersButtonClick();
+    // The supplier options' drop-down window; nil until first shown.
+    TPanelDropDown* SupplierDropDown() const { return FSupplierDropDown; }
+    // The host's import of its focused project into the selected workspace (kind 1 its source
+    // documents, 2 its bill of materials); the active frame reloads when the import changed it.
+    void ImportFromFocusedProject(int32_t Kind);
     void CreateHyperLinks();
     const std::vector<std::unique_ptr<THyperLink>>& HyperLinks() const { return FHyperLinks; }
     velmora::TLiveQuotes& LiveQuotes();
@@ -181,6 +189,7 @@ private:
     };
 
     void PublishCommands();
+    void CloseSupplierDropDown();
     void FindComponents();
     void LoadTopLevelImages();
     void ReadSettings();
@@ -208,6 +217,7 @@ private:
     TXPTabSheet* FTabSheets[PanelTabCount] = {};
     std::vector<std::unique_ptr<THyperLink>> FHyperLinks;
     std::unique_ptr<velmora::TLiveQuotes> FLiveQuotes;
+    TPanelDropDown* FSupplierDropDown = nullptr;
     int FUpdateCount = 0;
     int FSuspendCount = 0;
     // Universe refreshes this panel sent whose portal answer has not come yet.

@@ -5,14 +5,18 @@
 #include "platform/rtl/DateTime.h"
 #include "rtl/ActivatedWorkspaces.h"
 #include "rtl/RT_ClientServerInterface.h"
+#include "rtl/RT_WorkspaceAccess.h"
+#include "rtl/RT_WorkspaceProjects.h"
 #include "rtl/Rt_ManagerCallData.h"
 #include "rtl/Rt_Navigation.h"
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPCombo.h"
+#include "rtl/xp/XPPanels.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/documents/DocumentManager.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/panel/LiveQuotes.h"
+#include "src/panel/PanelDropDown.h"
 #include "src/panel/PanelLinks.h"
 #include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/workspaces/Form_ActivatedWorkspaces.h"
@@ -34,6 +38,9 @@ void TDesignLibraryForm::PublishCommands() {
     PublishMethod("WorkspacesButtonClick", TNotifyEvent([this](TObject*) { WorkspacesButtonClick(); }));
     PublishMethod("SignInButtonClick", TNotifyEvent([this](TObject*) { SignInButtonClick(); }));
     PublishMethod("AccountButtonClick", TNotifyEvent([this](TObject*) { AccountButtonClick(); }));
+    PublishMethod("SuppliersButtonClick", TNotifyEvent([this](TObject*) { SuppliersButtonClick(); }));
+    PublishMethod("ImportSourceMenuItemClick", TNotifyEvent([this](TObject*) { ImportFromFocusedProject(1); }));
+    PublishMethod("ImportBOMMenuItemClick", TNotifyEvent([this](TObject*) { ImportFromFocusedProject(2); }));
     PublishMethod("CleanUpS3DocumentsClick",
                   TNotifyEvent([](TObject*) { velmora::GetDocumentManager()->CleanUpS3Documents(); }));
 }
@@ -66,6 +73,37 @@ void TDesignLibraryForm::SignInButtonClick() {
 }
 
 void TDesignLibraryForm::AccountButtonClick() { NavigateToAddress(WideString(AccountPreferencesAddress)); }
+
+void TDesignLibraryForm::SuppliersButtonClick() {
+    if (!SupplierOptionsPanel || !SuppliersButton || !PreferencesToolBar) return;
+    if (FSupplierDropDown && FSupplierDropDown->DroppedDown()) {
+        FSupplierDropDown->CloseUp();
+        return;
+    }
+    if (!FSupplierDropDown) FSupplierDropDown = Create<TPanelDropDown>(this);
+    // Under the button: its left edge, its height.
+    const POINT corner =
+        PreferencesToolBar->ClientToScreen(POINT{SuppliersButton->Left(), SuppliersButton->Top() + SuppliersButton->Height()});
+    const POINT buttonTopLeft = PreferencesToolBar->ClientToScreen(POINT{SuppliersButton->Left(), SuppliersButton->Top()});
+    const RECT anchor{buttonTopLeft.x, buttonTopLeft.y, buttonTopLeft.x + SuppliersButton->Width(), corner.y};
+    FSupplierDropDown->DropDown(SupplierOptionsPanel, corner, anchor);
+}
+
+void TDesignLibraryForm::CloseSupplierDropDown() {
+    if (FSupplierDropDown) FSupplierDropDown->CloseUp(TDropDownFocus::Leave);
+}
+
+void TDesignLibraryForm::ImportFromFocusedProject(int32_t Kind) {
+    ComPtr<IHostWorkspace> workspace;
+    if (FAILED(GetWorkspaceIntf(workspace.Put())) || !workspace) return;
+    ComPtr<IWorkspaceProject> project;
+    if (FAILED(workspace->GetFocusedProject(project.Put())) || !project) return;
+    ComPtr<IProjectImport> import = project.As<IProjectImport>();
+    if (!import) return;
+    int32_t changed = 0;
+    OleCheck(import->ImportIntoWorkspace(Kind, &changed));
+    if (changed) WorkspaceComboChange();
+}
 
 // ---- Live supplier quotes ----
 

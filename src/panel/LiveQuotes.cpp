@@ -115,14 +115,20 @@ bool TLiveQuotes::HandleReply(ISupplierQuoteReply* Reply, double LifetimeDays, T
     const std::string replySupplier = ReplyText(Reply, &ISupplierQuoteReply::GetSupplierName);
     const std::string replyPart = ReplyText(Reply, &ISupplierQuoteReply::GetPartNumber);
     std::string itemGUID;
+    // One index for the walk; the part number first, the supplier's name only when it matches.
+    const TLifeCycleIndexPtr walked = FManager->Index();
     for (auto it = FPending.begin(); it != FPending.end();) {
-        std::string supplierName, partNo;
-        if (!SupplierNameAndPartNo(*it, supplierName, partNo)) {
+        ComPtr<IULB_SupplierItem> item = Find<IULB_SupplierItem>(walked.get(), *it);
+        WideString supplierGUID;
+        if (item) item->GetSupplierGUID(supplierGUID.Put());
+        IULB_Supplier* supplier = item && walked && !supplierGUID.IsEmpty() ? walked->Find<IULB_Supplier>(supplierGUID) : nullptr;
+        if (!supplier) {
             // Its item or supplier went: no reply can be stored for it any more.
             it = FPending.erase(it);
             continue;
         }
-        if (SameText(supplierName, replySupplier) && SameText(partNo, replyPart)) {
+        if (SameText(Text(item.Get(), &IULB_SupplierItem::GetSupplierPartNo), replyPart) &&
+            SameText(Text(supplier, &IULB_Supplier::GetSupplierName), replySupplier)) {
             itemGUID = *it;
             FPending.erase(it);
             break;

@@ -1,6 +1,7 @@
 #include "host/HostProcesses.h"
 
 #include "host/HostApplication.h"
+#include "host/HostClient.h"
 #include "host/HostLog.h"
 #include "host/HostSettings.h"
 #include "rtl/RT_ClientProcs.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,43 @@ TEST(HostProcesses, NamedProcessesAreFoundWhateverTheCase) {
     };
     EXPECT_EQ(expected, HostLog().Lines());
     HostSettings().CommonDialogResult.clear();
+}
+
+// The schematic editor's placements log the buffer they are handed, reading no further than the
+// capacity: a buffer whose zero lies just beyond it is logged whole, and said to be unterminated.
+TEST(HostProcesses, PlacementsLogTheBufferTheyGet) {
+    struct Case {
+        const char* Process;
+        const char* Text;
+        int32_t Capacity;  // of the text's bytes; the buffer's zero follows them
+        std::string Log;
+    };
+    const Case cases[] = {
+        {"Sch:PlaceVudirezovoComponent", "Lib=RES.SymLib|Item=RES0001", 28,
+         "process buffer \"Lib=RES.SymLib|Item=RES0001\" 27 bytes, terminated within capacity"},
+        {"Sch:PlaceVudirezovoComponent", "Lib=RES.SymLib|Item=RES0001", 27,
+         "process buffer \"Lib=RES.SymLib|Item=RES0001\" 27 bytes, not terminated within capacity"},
+        {"sch:createsheetsymbolfromsheet", "File=/a/Amp.SchSheet", 10,
+         "process buffer \"File=/a/Am\" 10 bytes, not terminated within capacity"},
+        {"Sch:CreateSheetSymbolFromSheet", "", 1, "process buffer \"\" 0 bytes, terminated within capacity"},
+    };
+    THostApplication host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Log);
+        std::vector<char> buffer(c.Text, c.Text + std::strlen(c.Text) + 1);
+        HostLog().Clear();
+        EXPECT_EQ(S_OK, host.Client().RunProcessWithResults(c.Process, buffer.data(), c.Capacity, nullptr));
+        ASSERT_LE(1u, HostLog().Lines().size());
+        EXPECT_EQ(c.Log, HostLog().Lines().back());
+        // Nothing is written back.
+        EXPECT_EQ(std::string(c.Text), std::string(buffer.data()));
+    }
+    HostLog().Clear();
+    EXPECT_EQ(S_OK, RunNamedHostProcess("Sch:PlaceVudirezovoComponent", "Lib=X", nullptr, 0));
+    EXPECT_EQ((std::vector<std::string>{"process Sch:PlaceVudirezovoComponent \"Lib=X\"",
+                                        "process buffer \"Lib=X\" 5 bytes"}),
+              HostLog().Lines());
+    HostLog().Clear();
 }
 
 }  // namespace

@@ -51,6 +51,26 @@ TEST(HostProjects, AScriptOpensAndFocusesAProjectWhoseOpenDocumentsTheHostKnows)
     EXPECT_EQ(nullptr, FocusedHostProject());
 }
 
+TEST(HostProjects, AProjectAnswersThePanelsImportWithTheScriptedFlag) {
+    CloseHostProjects();
+    THostProject& board = OpenHostProject("Board", {"/w/a.txt"});
+    ComPtr<IProjectImport> import;
+    ASSERT_EQ(S_OK, static_cast<IWorkspaceProject&>(board).QueryInterface(IProjectImport::IID, import.PutVoid()));
+    const struct {
+        bool Answer;
+        int32_t Kind, Changed;
+    } cases[] = {{false, 2, 0}, {true, 1, -1}, {true, 2, -1}, {false, 1, 0}};
+    for (const auto& c : cases) {
+        SetProjectImportAnswer(c.Answer);
+        int32_t changed = 5;
+        EXPECT_EQ(S_OK, import->ImportIntoWorkspace(c.Kind, &changed));
+        EXPECT_EQ(c.Changed, changed);
+    }
+    EXPECT_EQ(E_POINTER, import->ImportIntoWorkspace(2, nullptr));
+    SetProjectImportAnswer(false);
+    CloseHostProjects();
+}
+
 class HostFindDialog : public ::testing::Test {
 protected:
     THostRun Run(const std::string& script) {

@@ -47,6 +47,34 @@ TEST(HostSheets, LinesAreObjectsAndWhatCannotBeReadIsSkipped) {
     }
 }
 
+TEST(HostSheets, KeyLinesFillTheTitleBlockInItsOrder) {
+    struct Case {
+        const char* Name;
+        const char* Text;
+        const char* TitleBlock;
+        const char* Objects;
+        std::vector<int> Skipped;
+    };
+    const Case cases[] = {
+        {"keys among objects, listed in the block's order",
+         "Revision=B\n39|2|RES-0001-A|Main\nTitle = Amplifier \nDrawnBy=ann\n", "Title=Amplifier;Revision=B;DrawnBy=ann;",
+         "39/2/RES-0001-A/Main;", {}},
+        {"a key given twice keeps its last value", "Title=One\nTitle=Two\n", "Title=Two;", "", {}},
+        {"unknown keys and lines with a bar are no keys", "Colour=red\ntitle=x\nTitle=a|b\n", "", "", {1, 2, 3}},
+        {"an empty value", "Date=\n", "Date=;", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<int> skipped;
+        const THostSheetContent content = ParseHostSheetContent(c.Text, &skipped);
+        std::string block;
+        for (const auto& [key, value] : content.TitleBlock) block += key + "=" + value + ";";
+        EXPECT_EQ(c.TitleBlock, block);
+        EXPECT_EQ(c.Objects, Describe(content.Objects));
+        EXPECT_EQ(c.Skipped, skipped);
+    }
+}
+
 TEST(HostSheets, TheSchematicServerWalksASheetFileThroughItsIterator) {
     SetHostLibraryServerLoaded("SCH", true);
     TTempFolder folder;
@@ -56,11 +84,11 @@ TEST(HostSheets, TheSchematicServerWalksASheetFileThroughItsIterator) {
     ASSERT_TRUE(server);
     HostLog().Clear();
     ComPtr<IUnknown> document;
-    ASSERT_EQ(S_OK, server->GetSchDocumentByPath(WideString(path).c_bstr(), document.Put()));
+    ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(path).c_bstr(), document.Put()));
     ComPtr<ISch_Document> sheet = document.As<ISch_Document>();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(1u, HostLog().Lines().size());
-    EXPECT_EQ("server SCH GetSchDocumentByPath " + Quoted(path) + " -> 3 objects, line 4 skipped", HostLog().Lines()[0]);
+    EXPECT_EQ("server SCH GetSchematicDocumentByPath " + Quoted(path) + " -> 3 objects, line 4 skipped", HostLog().Lines()[0]);
 
     ComPtr<ISch_Iterator> iterator;
     ASSERT_EQ(S_OK, sheet->SchIterator_Create(iterator.Put()));
@@ -90,7 +118,7 @@ TEST(HostSheets, TheSchematicServerWalksASheetFileThroughItsIterator) {
 
     // A file that is not there gives no sheet.
     document = nullptr;
-    ASSERT_EQ(S_OK, server->GetSchDocumentByPath(WideString(folder.File("missing.SchSheet")).c_bstr(), document.Put()));
+    ASSERT_EQ(S_OK, server->GetSchematicDocumentByPath(WideString(folder.File("missing.SchSheet")).c_bstr(), document.Put()));
     EXPECT_FALSE(document);
     SetHostLibraryServerLoaded("SCH", false);
 }

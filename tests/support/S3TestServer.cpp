@@ -192,12 +192,18 @@ std::vector<std::string> ServerArguments(const TS3ServerOptions& options, const 
     return args;
 }
 
+std::string ServerKeys(const TS3ServerOptions& options) {
+    std::string keys = std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" + TS3TestServer::SecretKey;
+    for (const auto& [id, secret] : options.ExtraKeys) keys += "," + id + ":" + secret;
+    return keys;
+}
+
 }  // namespace
 
 TS3TestServer::TS3TestServer(const TS3ServerOptions& options)
     : FLogFile(FStore.File("requests.log")),
       FServer("server.js", ServerArguments(options, FStore.File("store"), FLogFile),
-              {std::string("VELMORA_S3SERVER_KEYS=") + AccessKeyId + ":" + SecretKey}) {}
+              {ServerKeys(options)}) {}
 
 std::vector<TLoggedRequest> TS3TestServer::Log() const {
     std::vector<TLoggedRequest> out;

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace velmora::test {
@@ -48,6 +49,8 @@ struct TS3ServerOptions {
     std::vector<std::string> Buckets{"velmora-test"};
     int PageSize = 1000;
     bool NextMarker = true;
+    // Key pairs the server accepts besides its own (access key id, secret key).
+    std::vector<std::pair<std::string, std::string>> ExtraKeys;
 };
 
 class TS3TestServer {

@@ -106,7 +106,7 @@ public:
     std::map<std::string, std::vector<TSheetObject>> Sheets;
     std::vector<std::string> Log;
 
-    HRESULT GetSchDocumentByPath(BSTR Path, IUnknown** Document) override {
+    HRESULT GetSchematicDocumentByPath(BSTR Path, IUnknown** Document) override {
         *Document = nullptr;
         auto found = Sheets.find(WideString::FromBSTR(Path).ToUtf8());
         Log.push_back("sheet " + WideString::FromBSTR(Path).ToUtf8() + (found == Sheets.end() ? " none" : ""));

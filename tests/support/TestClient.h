@@ -52,6 +52,8 @@ public:
     HRESULT FileNameResult = S_OK;
     HRESULT DestroyResult = S_OK;
     int Destroyed = 0;
+    // What GetUseCount answers.
+    int32_t UseCount = 0;
 
     HRESULT DocumentReserved03() override { return E_NOTIMPL; }
     HRESULT DocumentReserved04() override { return E_NOTIMPL; }
@@ -64,7 +66,11 @@ public:
     HRESULT DocumentReserved11() override { return E_NOTIMPL; }
     HRESULT GetViewCount(int32_t*) override { return E_NOTIMPL; }
     HRESULT GetFileName(BSTR* Name) override;
-    HRESULT DocumentReserved14() override { return E_NOTIMPL; }
+    HRESULT GetUseCount(int32_t* Count) override {
+        if (!Count) return E_POINTER;
+        *Count = UseCount;
+        return S_OK;
+    }
     HRESULT DocumentReserved15() override { return E_NOTIMPL; }
     HRESULT DocumentReserved16() override { return E_NOTIMPL; }
     HRESULT DocumentReserved17() override { return E_NOTIMPL; }

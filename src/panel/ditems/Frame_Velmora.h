@@ -4,10 +4,26 @@
 // pages (specs, life cycle, bill of material, where used, BOM tree, source tree, sourcing,
 // inventory). Its layout is the form file "Frame_Velmora.dfm"; the components below are the
 // trees the panel's cross-tab links name, bound when the form file has been read.
+//
+// The master chain: categories -> design items -> revisions -> details, always rebuilt downwards.
+// The frame fills its trees itself inside BeginViewUpdate/EndViewUpdate; the focus-change
+// handlers act only while the view is idle, so a fill never runs the chain a second time.
+#include "src/model/LifeCycleManager_Tables.h"
 #include "src/panel/Frame_Abstract.h"
+#include "rtl/PortalLists.h"
 #include "rtl/xp/XPTreeList.h"
+#include "src/model/LifeCycleManager_Hierarchy.h"
+#include "src/panel/Frame_Preview.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+
+class TXPCollapseSectionsPanel;
+class TXPExtPanel;
 
 namespace velmora {
 
@@ -17,6 +33,102 @@ public:
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
     void AfterConstruction() override;
+
+    // ---- Master lists (Frame_Velmora.cpp, Frame_Velmora_Lists.cpp) ----
+    void BeginViewUpdate() { ++UpdateCount; }
+    void EndViewUpdate() {
+        if (UpdateCount > 0) --UpdateCount;
+    }
+    bool IsViewIdle() const { return UpdateCount == 0; }
+
+    // Loaders: an empty GUID clears; the row of the Select... GUID is focused, else the first.
+    void SelectWorkspace(IULB_Workspace* Workspace, bool Reload);
+    void LoadCategories(const std::string& WorkspaceGUID, const std::string& SelectCategoryGUID, bool LoadDependent);
+    void LoadDItems(const std::string& CategoryGUID, const std::string& SelectDItemGUID, bool LoadDependent);
+    void LoadRevisions(const std::string& DItemGUID, const std::string& SelectRevisionGUID);
+    void ClearCategories();
+    void ClearDItems();
+    void ClearRevisions();
+    // The life-cycle page and every details page emptied, the header too.
+    void ClearDetails();
+    void ClearLifeCycle();
+    // Refills the rows of a revision of the focused category (and its details when focused).
+    void RefreshRevisionRow(const std::string& RevisionGUID);
+    void RefreshRevisionAndBOMTree(const std::string& RevisionGUID);
+    void FillDItemRow(TdxTreeListNode* Row, IULB_DItem* Item, IULB_DItemRevision* Revision);
+    void FillRevisionRow(TdxTreeListNode* Row, IULB_DItemRevision* Revision, TRevisionState State);
+
+    // The focused rows' texts; empty when the tree has no focused node.
+    std::string GetFocusedCategoryGUID();
+    std::string GetFocusedCategoryName();
+    std::string GetFocusedDItemGUID();
+    std::string GetFocusedDItemRevisionGUID();
+    std::string GetFocusedDItemId();
+    std::string GetFocusedRevisionGUID();
+    std::string GetFocusedParameterKindGUID();
+    std::string GetFocusedDocumentRevisionGUID();
+    std::string GetFocusedBomItemGUID();
+    std::string GetFocusedWhereUsedGUID();
+    std::string GetFocusedBOMTreeGUID();
+    std::string GetFocusedSourceTreeGUID();
+    std::string GetFocusedSourceRelationshipGUID();
+    std::string GetFocusedMItemDocumentGUID();
+    std::string GetFocusedVItemDocumentGUID();
+    std::string GetFocusedInventoryItemGUID();
+    // The revision at the root of the focused source-tree node's branch; nil when none is focused.
+    ComPtr<IULB_DItemRevision> GetSourceTreeRootRevision();
+    const std::string& GetWorkspaceGUID() const { return WorkspaceGUID; }
+
+    // The first row with the GUID, exactly; nil when none.
+    TdxTreeListNode* FindCategoryNode(const std::string& GUID);
+    TdxTreeListNode* FindDItemNode(const std::string& DItemGUID);
+    TdxTreeListNode* FindDItemNodeByRevision(const std::string& RevisionGUID);
+    TdxTreeListNode* FindRevisionNode(const std::string& RevisionGUID);
+
+    // ---- Actions of the context commands (Frame_Velmora_Actions.cpp) ----
+    // Has the host place the revision: a part's symbol, or a sheet symbol for a device sheet.
+    void PlaceRevision(IULB_DItemRevision* Revision);
+    // Downloads the documents of the revision's source tree into a folder the user chooses.
+    void DownloadSourceTreeDocuments(IULB_DItemRevision* Revision);
+
+    std::string WorkspaceGUID;
+    int UpdateCount = 0;
+
+    TXPExtPanel* Border_Categories = nullptr;
+    TXPExtPanel* Border_DItems = nullptr;
+    TXPExtPanel* Border_Revisions = nullptr;
+    TXPExtPanel* Border_LifeCycle = nullptr;
+    TXPCollapseSectionsPanel* SectionsPanel = nullptr;
+    TdxTreeListColumn* CategoryColumn_Name = nullptr;
+    TdxTreeListColumn* CategoryColumn_GUID = nullptr;
+    TdxTreeListColumn* DItemColumn_ItemId = nullptr;
+    TdxTreeListColumn* DItemColumn_Comment = nullptr;
+    TdxTreeListColumn* DItemColumn_Description = nullptr;
+    TdxTreeListColumn* DItemColumn_Author = nullptr;
+    TdxTreeListColumn* DItemColumn_Date = nullptr;
+    TdxTreeListColumn* DItemColumn_ModelSCH = nullptr;
+    TdxTreeListColumn* DItemColumn_ModelPCB = nullptr;
+    TdxTreeListColumn* DItemColumn_Status = nullptr;
+    TdxTreeListColumn* DItemColumn_TargetPriceProduction = nullptr;
+    TdxTreeListColumn* DItemColumn_DItemGUID = nullptr;
+    TdxTreeListColumn* RevisionColumn_FullItemId = nullptr;
+    TdxTreeListColumn* RevisionColumn_RevisionId = nullptr;
+    TdxTreeListColumn* RevisionColumn_Author = nullptr;
+    TdxTreeListColumn* RevisionColumn_Date = nullptr;
+    TdxTreeListColumn* RevisionColumn_PhaseText = nullptr;
+    TdxTreeListColumn* RevisionColumn_GUID = nullptr;
+
+private:
+    void WireMasterLists();
+    void SetupTrees();
+    void FocusAfterFill(TdxTreeList* Tree, TdxTreeListNode* Wanted);
+    std::string FocusedText(TdxTreeList* Tree, TdxTreeListColumn* Column);
+    TdxTreeListNode* FindTopLevel(TdxTreeList* Tree, TdxTreeListColumn* Column, const std::string& GUID);
+    // The display name of a contact, looked up once per fill (rows mostly share few authors).
+    const std::string& AuthorName(const std::string& ContactGUID);
+    std::unordered_map<std::string, std::string> FAuthorNames;
+
+public:
 
     TXPTreeList* Grid_Categories = nullptr;
     TXPTreeList* Grid_DItems = nullptr;
@@ -59,6 +171,62 @@ public:
     TdxTreeListColumn* InventoryColumn_LocationFrom = nullptr;
     TdxTreeListColumn* InventoryColumn_LocationNext = nullptr;
     TdxTreeListColumn* InventoryColumn_GUID = nullptr;
+
+    // Revision details
+    // The header and the page shown for the revision (Frame_Velmora_Details.cpp); the other
+    // pages keep their content until they are shown. An empty GUID clears.
+    void ShowRevisionDetails(const std::string& RevisionGUID);
+    void LoadParameters(const std::string& RevisionGUID);
+    void LoadSupportingDocuments(const std::string& RevisionGUID);
+    // The BOM items whose parent (LoadBomItems) or child (LoadWhereUsed) the revision is.
+    void LoadBomItems(const ::TPortalList& BomItems);
+    void LoadWhereUsed(const ::TPortalList& BomItems);
+    // Rebuilt only on their page and only for another revision than the last one.
+    void BuildBOMTreeView(const std::string& RevisionGUID);
+    void BuildSourceTreeView(const std::string& RevisionGUID);
+    void LoadSourcing(const std::string& RevisionGUID);
+    void LoadSupplierItemDocuments(const std::string& RelationshipGUID);
+    void LoadInventory(const std::string& RevisionGUID);
+    void ShowDocumentPreview(const std::string& DocumentRevisionGUID, const std::string& RevisionGUID);
+    void SetBomHeader(int Count);
+    void ForgetBOMTree() { BOMTreeRevisionGUID.clear(); }
+    void ForgetSourceTree() { SourceTreeRevisionGUID.clear(); }
+    // Empties the detail pages' lists, the BOM header and footer and the two hierarchy trees.
+    void ClearRevisionDetailLists();
+    // -1 for a count that has nothing; Ordered is never counted.
+    void GetStockCounts(const std::string& RevisionGUID, int64_t& OnHand, int64_t& Ordered, int64_t& InTransit);
+    // NaN for no quote.
+    long double GetBestQuote(const std::string& RevisionGUID, long double Multiplier);
+    long double GetLowestQuotePrice(const ::TPortalList& QuoteItems, long double Multiplier);
+    long double GetSupplierItemBestQuote(const std::string& SupplierItemGUID);
+    void RequestRevisionLiveQuotes(const std::string& RevisionGUID);
+
+    // The Specs page's previews: the general one, or the symbol and footprint side by side.
+    // CreatePreviews makes them once, in the page's preview area.
+    void CreatePreviews();
+    void ShowGeneralPreview();
+    void ShowModelPreviews();
+    // The general preview shown, and all three emptied.
+    void ClearPreviews();
+    // Where the previews get a document revision's local file: the document manager's cache
+    // (no forced download) unless replaced; empty when there is none.
+    using TLocalFileSource = std::function<std::string(const std::string& DocumentRevisionGUID)>;
+    void SetLocalFileSource(TLocalFileSource Source);
+
+    TPreviewFrame* GeneralPreview = nullptr;
+    TPreviewFrame_SymLib* SymLibPreview = nullptr;
+    TPreviewFrame_FpLib* FpLibPreview = nullptr;
+    TLocalFileSource LocalFileSource;
+    double TotalTarget = 0;
+    double TotalBestQuote = 0;
+    std::string BOMTreeRevisionGUID;
+    std::string SourceTreeRevisionGUID;
+    std::unique_ptr<THierarchyList> BOMHierarchy = std::make_unique<THierarchyList>();
+    // The detail pages' components, looked up on first use.
+    struct TDetailParts;
+    TDetailParts& DetailParts();
+    void FillBomItemRow(TdxTreeListNode* Row, IULB_BomItem* BomItem, long double& Target);
+    std::shared_ptr<TDetailParts> FDetailParts;
 };
 
 // The text of the form file, as registered.

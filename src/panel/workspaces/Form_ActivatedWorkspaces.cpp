@@ -249,6 +249,7 @@ void TActivatedWorkspacesForm::AfterConstruction() {
     NewWorkspaceMenuItem = Find<TMenuItem>("NewWorkspaceMenuItem");
     EditWorkspaceMenuItem = Find<TMenuItem>("EditWorkspaceMenuItem");
     DeleteWorkspaceMenuItem = Find<TMenuItem>("DeleteWorkspaceMenuItem");
+    LoadSpinner(WhirlyImage);
 }
 
 void TActivatedWorkspacesForm::HandleNotification(IPortalNotification* Notification) {
@@ -272,19 +273,7 @@ void TActivatedWorkspacesForm::HandleNotification(IPortalNotification* Notificat
 
 void TActivatedWorkspacesForm::ShowSpinner(bool On) {
     if (WorkspacesGrid) WorkspacesGrid->SetVisible(!On);
-    if (!WhirlyImage) return;
-    if (On) {
-        const std::string spinner = GetSystemFolder() + "Spinner.gif";
-        if (FileExists(spinner)) {
-            try {
-                WhirlyImage->Picture()->LoadFromFile(spinner);
-                WhirlyImage->SetTransparent(true);
-            } catch (const Exception&) {
-                // A picture the platform cannot read leaves the image empty; the grid stays hidden.
-            }
-        }
-    }
-    WhirlyImage->SetVisible(On);
+    ::ShowSpinner(WhirlyImage, On);
 }
 
 void TActivatedWorkspacesForm::FillWorkspaces(IPortalNotification* Notification) {

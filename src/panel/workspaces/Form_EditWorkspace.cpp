@@ -367,7 +367,13 @@ bool ExecuteAddWorkspaceDialog(ComPtr<IULB_Workspace>& Workspace) {
         SetEditText(dialog->Edit_Description, "");
         if (dialog->ShowModal() == mrOk) {
             LifeCycleManagerInstance()->NewWorkspace(Workspace);
-            if (Workspace) dialog->SaveToWorkspace(Workspace.Get());
+            if (Workspace) {
+                dialog->SaveToWorkspace(Workspace.Get());
+                // Owned by its maker, as every record the module creates: so the maker may edit
+                // and delete it afterwards.
+                records::SetText(Workspace.Get(), &IULB_Workspace::SetOwnedByGUID,
+                                 LifeCycleManagerInstance()->GetCurrentUserGUID());
+            }
         }
     } catch (...) {
         dialog->Free();

@@ -32,16 +32,17 @@ int WriteToString(GifFileType* gif, const GifByteType* bytes, int count) {
     return count;
 }
 
-// A GIF of a 4 x 4 screen with the palette black, red, green, blue; background index 0. Written
-// step by step: giflib's EGifSpew never frees the saved images and colour map it is given.
-std::string EncodeGif(const std::vector<TFrameSpec>& frames) {
+// A GIF of a 4 x 4 screen (unless told otherwise) with the palette black, red, green, blue;
+// background index 0. Written step by step: giflib's EGifSpew never frees the saved images and
+// colour map it is given.
+std::string EncodeGif(const std::vector<TFrameSpec>& frames, int screenWidth = 4, int screenHeight = 4) {
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, WriteToString, &error);
     const GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     ColorMapObject* map = GifMakeMapObject(4, colours);
     EGifSetGifVersion(gif, true);
-    EXPECT_EQ(GIF_OK, EGifPutScreenDesc(gif, 4, 4, 8, 0, map));  // copies the map
+    EXPECT_EQ(GIF_OK, EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map));  // copies the map
     GifFreeMapObject(map);
     for (const TFrameSpec& f : frames) {
         GraphicsControlBlock control{f.Disposal, false, f.Delay, f.Transparent};
@@ -181,6 +182,34 @@ TEST_F(GifImageTest, BadDataRaisesAndLeavesThePictureAsItWas) {
         TStringStream stream(bytes);
         EXPECT_THROW(gif->LoadFromStream(stream), EInvalidGraphic);
         EXPECT_EQ(3, gif->FrameCount());
+    }
+}
+
+TEST_F(GifImageTest, ScreensAndFramesBeyondWhatCanBeDecodedAreRefused) {
+    // A small file may declare a huge screen, or many frames that each become a bitmap of it.
+    const TFrameSpec dot{0, 0, 1, 1, {1}, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR};
+    struct Case {
+        int Width, Height, Frames;
+        bool Loads;
+    } cases[] = {
+        {2048, 2048, 1, true},
+        {4096, 4097, 1, false},    // beyond the screen's pixels
+        {30000, 30000, 1, false},  // declared, never reserved
+        {256, 256, 16, true},
+        {1024, 1024, 129, false},  // each frame fits, all of them pass 512 MB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " x " + std::to_string(c.Frames));
+        const std::string bytes = EncodeGif(std::vector<TFrameSpec>(size_t(c.Frames), dot), c.Width, c.Height);
+        TGIFImage gif;
+        TStringStream stream(bytes);
+        if (c.Loads) {
+            EXPECT_NO_THROW(gif.LoadFromStream(stream));
+            EXPECT_EQ(c.Frames, gif.FrameCount());
+        } else {
+            EXPECT_THROW(gif.LoadFromStream(stream), EInvalidGraphic);
+            EXPECT_EQ(0, gif.FrameCount());
+        }
     }
 }
 

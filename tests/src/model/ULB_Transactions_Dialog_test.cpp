@@ -200,6 +200,55 @@ TEST_F(TransactionDialog, TheBusyCursorEndsAlsoWhenCollectingFails) {
     EXPECT_FALSE(DeleteObjectWithDependents(nullptr));
 }
 
+// A workspace owning a check item of either kind cannot be deleted: the engine refuses the
+// item's kind before it sends anything, so neither the workspace nor its other records go.
+TEST_F(TransactionDialog, AWorkspaceOwningACheckItemIsNotDeletedAndNothingIsSent) {
+    const struct {
+        const char* Kind;
+        const char* Workspace;
+    } cases[] = {
+        {"ULB_ActionCheckItem", "0C0A0000-0000-4000-8000-000000000001"},
+        {"ULB_PhaseChangeCheckItem", "0C0B0000-0000-4000-8000-000000000002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        Seen.clear();
+        // The check item comes as another process writes it: the caches do not add that kind.
+        const std::string xml = std::string("<PortalStore xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">") +
+                                "<ULB_Workspace><GUID>" + c.Workspace + "</GUID><WorkspaceName>Checked</WorkspaceName>"
+                                "<OwnedByGUID>" + test::SeedUserGUID + "</OwnedByGUID></ULB_Workspace>"
+                                "<ULB_Category><GUID>" + std::string(c.Workspace).replace(0, 4, "0CA7") +
+                                "</GUID><CategoryName>Kept</CategoryName><WorkspaceGUID>" + c.Workspace +
+                                "</WorkspaceGUID><OwnerWorkspaceGUID>" + c.Workspace + "</OwnerWorkspaceGUID></ULB_Category>"
+                                "<" + c.Kind + "><GUID>" + std::string(c.Workspace).replace(0, 4, "0C1E") +
+                                "</GUID><CheckItemName>Reviewed</CheckItemName><OwnerWorkspaceGUID>" + c.Workspace +
+                                "</OwnerWorkspaceGUID></" + c.Kind + "></PortalStore>";
+        int32_t added = 0;
+        ASSERT_EQ(S_OK, Control->LoadRecords(WideString(xml).c_bstr(), &added));
+        ASSERT_EQ(3, added);
+        ASSERT_EQ(S_OK, ULB->RefreshTypes(WideString(std::string("ULB_Workspace, ULB_Category, ") + c.Kind).c_bstr(), 1));
+        MSG message{};
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+        const int workspaces = Stored("ULB_Workspace"), categories = Stored("ULB_Category"), items = Stored(c.Kind);
+
+        ComPtr<IULB_Workspace> stored;
+        Manager->GetWorkspace(WideString(c.Workspace), stored);
+        ASSERT_TRUE(stored);
+        WatchDialog(/*Click=*/true);
+        EXPECT_FALSE(DeleteObjectWithDependents(stored.Get()));
+        ASSERT_EQ(1u, Seen.size());
+        EXPECT_EQ("Operation aborted due to errors.", Seen[0].Status);
+        EXPECT_NE(std::string::npos, Seen[0].Errors.find("transactions do not delete records of this kind"))
+            << Seen[0].Errors;
+        EXPECT_EQ(workspaces, Stored("ULB_Workspace"));
+        EXPECT_EQ(categories, Stored("ULB_Category"));
+        EXPECT_EQ(items, Stored(c.Kind));
+        ComPtr<IULB_Workspace> still;
+        Manager->GetWorkspace(WideString(c.Workspace), still);
+        EXPECT_TRUE(still);
+    }
+}
+
 TEST_F(TransactionDialog, EscCancelsWhileTheTransactionRunsAndTheDialogStaysOpen) {
     const int categories = Stored("ULB_Category");
     Hooks->SetLatency(300);

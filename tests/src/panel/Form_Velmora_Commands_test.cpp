@@ -12,7 +12,10 @@
 #include "rtl/xp/XPTabs.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/PanelLinks.h"
+#include "rtl/RT_WorkspaceProjects.h"
+#include "rtl/xp/XPGroups.h"
 #include "src/panel/admin/Frame_WorkspaceAdmin.h"
+#include "src/panel/admin/WorkspaceSecurity.h"
 #include "src/panel/ditems/Frame_Velmora.h"
 #include "src/panel/documents/Frame_DocumentManager.h"
 #include "src/panel/inventory/Frame_InventoryManager.h"
@@ -230,6 +233,70 @@ TEST_F(PanelCommandsTest, ALiveQuoteReplyToThePanelsWindowIsStored) {
     EXPECT_EQ(1, quotes);
     EXPECT_EQ(3, items);
     win::UnregisterInProcessModule(module);
+}
+
+// A project of the host's workspace manager; with Import it answers the panel's import too.
+class TProject : public TImplements<TInterfacedObject, IWorkspaceProject> {
+public:
+    HRESULT GetProjectName(BSTR* Name) override {
+        *Name = WideString("Board").Detach();
+        return S_OK;
+    }
+    HRESULT GetLogicalDocumentCount(int32_t* Count) override {
+        *Count = 0;
+        return S_OK;
+    }
+    HRESULT GetLogicalDocument(int32_t, IWorkspaceDocument** Document) override {
+        *Document = nullptr;
+        return E_INVALIDARG;
+    }
+};
+class TImportingProject : public TImplements<TProject, IProjectImport> {
+public:
+    std::vector<int32_t> Kinds;
+    bool Changes = false;
+    HRESULT ImportIntoWorkspace(int32_t Kind, int32_t* Changed) override {
+        Kinds.push_back(Kind);
+        *Changed = Changes ? -1 : 0;
+        return S_OK;
+    }
+};
+
+TEST_F(PanelCommandsTest, TheFocusedProjectsImportIsAskedForAndTheTabReloadsOnlyWhenItChangedTheWorkspace) {
+    test::TTestWorkspace workspace;
+    test::RegisterTestWorkspaceModule(&workspace);
+    // The Admin tab shows Alpha; Alpha turns public in the snapshot behind the tab's back, so the
+    // switch shows whether the tab reloaded.
+    Form->ShowTab(Form->TabSheet(TPanelTab::Admin));
+    auto* admin = dynamic_cast<TWorkspaceAdminFrame*>(Form->Frame(TPanelTab::Admin));
+    ASSERT_TRUE(admin);
+    admin->SetWorkspace(Form->GetSelectedWorkspace().Get());
+    ASSERT_EQ(PrivateItem, admin->RadioGroup_Permissions->ItemIndex());
+    ComPtr<IULB_Workspace> alpha;
+    Manager->GetWorkspace(WideString(Alpha), alpha);
+    ComPtr<IPortalObject> copy;
+    ASSERT_EQ(S_OK, alpha.As<IPortalObject>()->Clone(copy.Put()));
+    copy.As<IULB_Workspace>()->SetIsPublic(1);
+    test::TRecorder recorder;
+    ASSERT_EQ(S_OK, ULB->UpdateWorkspaces(1, test::ListOf({copy.Get()}).Get(), nullptr,
+                                          test::TRecorder::Callback<IResult_AddUpdateList>(), &recorder));
+
+    // No project, or one without the import: nothing happens.
+    Form->ImportFromFocusedProject(2);
+    workspace.FocusedProject = MakeInterfaced<TProject>();
+    Form->ImportFromFocusedProject(2);
+    EXPECT_EQ(PrivateItem, admin->RadioGroup_Permissions->ItemIndex());
+
+    ComPtr<TImportingProject> project = MakeInterfaced<TImportingProject>();
+    workspace.FocusedProject = project;
+    Form->ImportFromFocusedProject(1);
+    EXPECT_EQ(PrivateItem, admin->RadioGroup_Permissions->ItemIndex()) << "an import that changed nothing";
+    project->Changes = true;
+    Form->ImportFromFocusedProject(2);
+    EXPECT_EQ(PublicItem, admin->RadioGroup_Permissions->ItemIndex()) << "the changed workspace reloads";
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), project->Kinds);
+    workspace.FocusedProject = nullptr;
+    test::RegisterTestWorkspaceModule(nullptr);
 }
 
 TEST_F(PanelCommandsTest, TheSignInButtonSignsOutWhileSignedInAndInOtherwise) {

@@ -386,6 +386,7 @@ TEST_F(EditWorkspaceDialog, AddingTypedAsAUserGivesANewRecordWithTheDialogsField
     ASSERT_TRUE(UnscrambleText(Text(added.Get(), &IULB_Workspace::GetAmazonS3PublicKey), WorkspaceCredentialsKey, key));
     EXPECT_EQ("AK", key);
     EXPECT_TRUE(Text(added.Get(), &IULB_Workspace::GetGUID).empty());
+    EXPECT_EQ(test::SeedUserGUID, Text(added.Get(), &IULB_Workspace::GetOwnedByGUID)) << "its maker may change it";
 }
 
 TEST_F(EditWorkspaceDialog, EditingGivesACopyAndCancelGivesNothing) {
