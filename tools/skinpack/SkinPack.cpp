@@ -200,38 +200,48 @@ std::string GifData(const TSkinPicture& p) {
     for (size_t i = 0; i < colours.size(); ++i)
         table[i] = GifColorType{GifByteType(colours[i] >> 16), GifByteType(colours[i] >> 8), GifByteType(colours[i])};
 
+    // Written step by step: giflib's EGifSpew never frees the saved images and colour map it is
+    // given. The bytes are the ones EGifSpew writes for the same frames.
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, AppendToString, &error);
     if (!gif) throw std::runtime_error(std::string("gif: ") + GifErrorString(error));
-    gif->SWidth = p.CellWidth;
-    gif->SHeight = p.Height;
-    gif->SColorResolution = 8;
-    gif->SBackGroundColor = 0;
-    gif->SColorMap = GifMakeMapObject(tableSize, table.data());
+    auto fail = [&] {
+        EGifCloseFile(gif, &error);
+        throw std::runtime_error(p.Source + ": " + p.Name + " could not be encoded");
+    };
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* map = GifMakeMapObject(tableSize, table.data());
+    const int screen = EGifPutScreenDesc(gif, p.CellWidth, p.Height, 8, 0, map);  // copies the map
+    GifFreeMapObject(map);
+    if (screen != GIF_OK) fail();
+    std::vector<GifByteType> row(size_t(p.CellWidth));
     for (int frame = 0; frame < p.Count; ++frame) {
-        SavedImage* image = GifMakeSavedImage(gif, nullptr);
-        image->ImageDesc = GifImageDesc{0, 0, p.CellWidth, p.Height, false, nullptr};
-        image->RasterBits = static_cast<GifByteType*>(malloc(size_t(p.CellWidth) * p.Height));
-        for (int y = 0; y < p.Height; ++y)
-            for (int x = 0; x < p.CellWidth; ++x) {
-                const uint32_t c = p.Pixels[size_t(y) * p.Width + frame * p.CellWidth + x];
-                const auto at = (c >> 24) < 128 ? colours.begin() : std::find(colours.begin(), colours.end(), c | 0xFF000000u);
-                image->RasterBits[size_t(y) * p.CellWidth + x] = GifByteType(at - colours.begin());
-            }
         if (frame == 0) {
             // Loops for ever, as browsers read it.
             static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
             static const GifByteType loop[] = {1, 0, 0};
-            GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, APPLICATION_EXT_FUNC_CODE,
-                                 sizeof netscape, const_cast<GifByteType*>(netscape));
-            GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, CONTINUE_EXT_FUNC_CODE, sizeof loop,
-                                 const_cast<GifByteType*>(loop));
+            if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+                EGifPutExtensionBlock(gif, sizeof netscape, netscape) != GIF_OK ||
+                EGifPutExtensionBlock(gif, sizeof loop, loop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK)
+                fail();
         }
         GraphicsControlBlock control{DISPOSE_BACKGROUND, false, p.Delay, 0};
-        EGifGCBToSavedExtension(&control, gif, frame);
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK ||
+            EGifPutImageDesc(gif, 0, 0, p.CellWidth, p.Height, false, nullptr) != GIF_OK)
+            fail();
+        for (int y = 0; y < p.Height; ++y) {
+            for (int x = 0; x < p.CellWidth; ++x) {
+                const uint32_t c = p.Pixels[size_t(y) * p.Width + frame * p.CellWidth + x];
+                const auto at = (c >> 24) < 128 ? colours.begin() : std::find(colours.begin(), colours.end(), c | 0xFF000000u);
+                row[size_t(x)] = GifByteType(at - colours.begin());
+            }
+            if (EGifPutLine(gif, row.data(), p.CellWidth) != GIF_OK) fail();
+        }
     }
-    if (EGifSpew(gif) != GIF_OK) throw std::runtime_error(p.Source + ": " + p.Name + " could not be encoded");
+    if (EGifCloseFile(gif, &error) != GIF_OK) throw std::runtime_error(p.Source + ": " + p.Name + " could not be encoded");
     return out;
 }
 

@@ -33,27 +33,27 @@ int WriteToString(GifFileType* gif, const GifByteType* bytes, int count) {
 }
 
 // A GIF of a 4 x 4 screen (unless told otherwise) with the palette black, red, green, blue;
-// background index 0.
+// background index 0. Written step by step: giflib's EGifSpew never frees the saved images and
+// colour map it is given.
 std::string EncodeGif(const std::vector<TFrameSpec>& frames, int screenWidth = 4, int screenHeight = 4) {
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, WriteToString, &error);
     const GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     ColorMapObject* map = GifMakeMapObject(4, colours);
-    gif->SWidth = screenWidth;
-    gif->SHeight = screenHeight;
-    gif->SColorResolution = 8;
-    gif->SBackGroundColor = 0;
-    gif->SColorMap = map;
+    EGifSetGifVersion(gif, true);
+    EXPECT_EQ(GIF_OK, EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map));  // copies the map
+    GifFreeMapObject(map);
     for (const TFrameSpec& f : frames) {
-        SavedImage* image = GifMakeSavedImage(gif, nullptr);
-        image->ImageDesc = GifImageDesc{f.Left, f.Top, f.Width, f.Height, false, nullptr};
-        image->RasterBits = static_cast<GifByteType*>(malloc(f.Pixels.size()));
-        std::memcpy(image->RasterBits, f.Pixels.data(), f.Pixels.size());
         GraphicsControlBlock control{f.Disposal, false, f.Delay, f.Transparent};
-        EGifGCBToSavedExtension(&control, gif, gif->ImageCount - 1);
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&control, extension);
+        EXPECT_EQ(GIF_OK, EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension));
+        EXPECT_EQ(GIF_OK, EGifPutImageDesc(gif, f.Left, f.Top, f.Width, f.Height, false, nullptr));
+        std::vector<GifByteType> pixels = f.Pixels;
+        for (int y = 0; y < f.Height; ++y) EXPECT_EQ(GIF_OK, EGifPutLine(gif, pixels.data() + y * f.Width, f.Width));
     }
-    EGifSpew(gif);  // closes the file
+    EXPECT_EQ(GIF_OK, EGifCloseFile(gif, &error));
     return out;
 }
 

@@ -66,22 +66,20 @@ inline int AppendGifBytes(GifFileType* Gif, const GifByteType* Bytes, int Count)
     return Count;
 }
 
-// A one-frame GIF in that colour.
+// A one-frame GIF in that colour. Written step by step: giflib's EGifSpew never frees the saved
+// images and colour map it is given.
 inline std::string EncodeGif(int Width, int Height, TRgb Colour) {
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, AppendGifBytes, &error);
     const GifColorType colours[2] = {{0, 0, 0}, {Colour.R, Colour.G, Colour.B}};
-    gif->SWidth = Width;
-    gif->SHeight = Height;
-    gif->SColorResolution = 8;
-    gif->SBackGroundColor = 0;
-    gif->SColorMap = GifMakeMapObject(2, colours);
-    SavedImage* image = GifMakeSavedImage(gif, nullptr);
-    image->ImageDesc = GifImageDesc{0, 0, Width, Height, false, nullptr};
-    image->RasterBits = static_cast<GifByteType*>(malloc(size_t(Width) * size_t(Height)));
-    std::memset(image->RasterBits, 1, size_t(Width) * size_t(Height));
-    EGifSpew(gif);
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifPutScreenDesc(gif, Width, Height, 8, 0, map);  // copies the map
+    GifFreeMapObject(map);
+    EGifPutImageDesc(gif, 0, 0, Width, Height, false, nullptr);
+    std::vector<GifByteType> row(size_t(Width), 1);
+    for (int y = 0; y < Height; ++y) EGifPutLine(gif, row.data(), Width);
+    EGifCloseFile(gif, &error);
     return out;
 }
 
