@@ -710,7 +710,7 @@ void TCustomXPEdit::Dispatch(TMessage& message) {
             return;
         case CM_TEXTCHANGED:
             if (!FInternalEdit) {
-                FFirstVisible = 0;
+                SetFirstVisible(0);
                 SetCaretPos(int(Shown().size()));
                 Change();
             }

@@ -103,6 +103,19 @@ TEST_F(ComboTest, AListStyleSearchesAsTheUserTypesAndStartsAfreshAfterAPause) {
     EXPECT_EQ("Alpha", FCombo->GetText());
 }
 
+// The panel's workspace selector: a list style whose text is set by code after it is shown must
+// count the characters it shows anew, or it draws the new text as empty.
+TEST_F(ComboTest, AListStyleShowsATextSetByCodeAfterItIsShown) {
+    FCombo->SetStyle(csDropDownList);
+    Show();
+    Fill({"Alpha", "Beta"});
+    FCombo->SetItemIndex(1);
+    Pump();
+    EXPECT_EQ("Beta", FCombo->GetText());
+    EXPECT_EQ(0, FCombo->FirstVisible());
+    EXPECT_GE(FCombo->VisibleCount(), 4) << "every character of \"Beta\" is drawn";
+}
+
 TEST_F(ComboTest, TheFreeTextStyleCompletesTypedTextAndBackspaceRemovesTheCompletion) {
     Fill({"apple", "banana"});
     FCombo->SetText("");
