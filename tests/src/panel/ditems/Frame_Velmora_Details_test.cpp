@@ -15,6 +15,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
 #include "rtl/xp/XPUtils.h"
+#include "tests/src/panel/ditems/DItemsFrameTesting.h"
 #include "tests/support/DItemsFixture.h"
 #include "tests/support/IsolatedUser.h"
 #include "tests/support/PictureCompare.h"
@@ -29,29 +30,8 @@
 namespace velmora {
 namespace {
 
-// The panel form as the frame sees it: the currency and production quantity of its tool bar.
-class TDetailsPanel : public TForm, public TManagerFrameOwner {
-public:
-    TDetailsPanel() : TForm(nullptr, TNew{}) {
-        SetName("Panel");
-        SetBorderStyle(bsNone);
-        SetBounds(0, 0, 1000, 700);
-        Frame = Create<TVelmoraFrame>(this);
-        Frame->SetParent(this);
-        Frame->SetAlign(alClient);
-    }
-    const THyperLink* FindHyperLink(TdxTreeList*, TdxTreeListColumn*) override { return nullptr; }
-    TAbstractManagerFrame* FrameOfTab(TWinControl*) override { return nullptr; }
-    void FollowHyperLink(TWinControl*, const std::string&, uint8_t) override {}
-    void RequestSupplierLiveQuotes(const std::string& GUID) override { Requested.push_back(GUID); }
-    std::string PreferredCurrency() override { return Currency; }
-    int ProductionQuantity() override { return Quantity; }
-
-    TVelmoraFrame* Frame;
-    std::string Currency = "USD";
-    int Quantity = 1000;
-    std::vector<std::string> Requested;
-};
+// The panel form as the frame sees it: currency "USD" and a production quantity of 1000.
+using TDetailsPanel = test::TDItemsTestPanel;
 
 class VelmoraDetails : public test::TLifeCycleCacheTest {
 public:

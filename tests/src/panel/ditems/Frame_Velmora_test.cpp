@@ -10,6 +10,7 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/Data_Images.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "tests/src/panel/ditems/DItemsFrameTesting.h"
 #include "tests/support/DItemsFixture.h"
 #include "tests/support/IsolatedUser.h"
 #include "tests/support/LifeCycleTesting.h"
@@ -24,29 +25,8 @@ namespace {
 
 namespace fx = test::ditems;
 
-// The panel as the frame sees it: currency "USD" and a production quantity of 1000.
-class TDItemsPanel : public TForm, public TManagerFrameOwner {
-public:
-    TDItemsPanel() : TForm(nullptr, TNew{}) {
-        SetName("Panel");
-        SetBorderStyle(bsNone);
-        SetBounds(0, 0, 1000, 700);
-        Frame = Create<TVelmoraFrame>(this);
-        Frame->SetParent(this);
-        Frame->SetAlign(alClient);
-    }
-    const THyperLink* FindHyperLink(TdxTreeList*, TdxTreeListColumn*) override { return nullptr; }
-    TAbstractManagerFrame* FrameOfTab(TWinControl*) override { return nullptr; }
-    void FollowHyperLink(TWinControl*, const std::string&, uint8_t) override {}
-    void RequestSupplierLiveQuotes(const std::string& GUID) override { Requested.push_back(GUID); }
-    std::string PreferredCurrency() override { return Currency; }
-    int ProductionQuantity() override { return Quantity; }
-
-    TVelmoraFrame* Frame;
-    std::string Currency = "USD";
-    int Quantity = 1000;
-    std::vector<std::string> Requested;
-};
+// The panel form as the frame sees it: currency "USD" and a production quantity of 1000.
+using TDItemsPanel = test::TDItemsTestPanel;
 
 class VelmoraFrameTest : public test::TLifeCycleCacheTest {
 public:
