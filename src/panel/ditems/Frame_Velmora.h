@@ -205,6 +205,7 @@ public:
     // The Specs page's previews: the general one, or the symbol and footprint side by side.
     // CreatePreviews makes them once, in the page's preview area.
     void CreatePreviews();
+    void SplitModelPreviews();
     void ShowGeneralPreview();
     void ShowModelPreviews();
     // The general preview shown, and all three emptied.

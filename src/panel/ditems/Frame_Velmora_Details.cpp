@@ -436,6 +436,14 @@ void TVelmoraFrame::CreatePreviews() {
     FpLibPreview->SetName("FpLibPreview");
     FpLibPreview->SetParent(p.Panel_FPLIB);
     FpLibPreview->SetAlign(alClient);
+    // Symbol and footprint share the preview area half and half, whatever its width.
+    p.Panel_PreviewArea->OnResize = [this](TObject*) { SplitModelPreviews(); };
+    SplitModelPreviews();
+}
+
+void TVelmoraFrame::SplitModelPreviews() {
+    TDetailParts& p = DetailParts();
+    p.Panel_SYMLIB->SetWidth(p.Panel_PreviewArea->Width() / 2);
 }
 
 void TVelmoraFrame::SetLocalFileSource(TLocalFileSource Source) {
@@ -462,6 +470,7 @@ void TVelmoraFrame::ShowModelPreviews() {
     GeneralPreview->SetVisible(false);
     p.Panel_SYMLIB->SetVisible(true);
     p.Panel_FPLIB->SetVisible(true);
+    SplitModelPreviews();
 }
 
 void TVelmoraFrame::ClearPreviews() {

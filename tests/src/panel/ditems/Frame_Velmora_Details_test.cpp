@@ -582,6 +582,14 @@ TEST_F(VelmoraDetails, TheFocusedDocumentChoosesTheGeneralOrTheModelPreviews) {
         EXPECT_TRUE(Visible("Panel_SYMLIB"));
         EXPECT_TRUE(Visible("Panel_FPLIB"));
     }
+    // Side by side means half the area each, whatever the panel's width.
+    const auto width = [&](const char* Panel) { return panel::NeedComponent<TControl>(*Frame, Panel)->Width(); };
+    for (int panelWidth : {1000, 1400, 1200}) {
+        Panel->SetBounds(0, 0, panelWidth, 700);
+        const int area = width("Panel_PreviewArea");
+        EXPECT_GT(area, 100) << panelWidth;
+        EXPECT_LE(std::abs(width("Panel_SYMLIB") - width("Panel_FPLIB")), 1) << panelWidth << " " << area << " " << width("Panel_SYMLIB") << " " << width("Panel_FPLIB");
+    }
     // A document without a local file leaves the previews as they are.
     Frame->ShowDocumentPreview(uncached, res5);
     EXPECT_TRUE(Visible("Panel_SYMLIB"));
