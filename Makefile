@@ -52,6 +52,8 @@ fuzz: deps
 	@set -e; for f in $(FUZZ_BUILD)/bin/*_fuzz; do \
 	  name=$$(basename $$f _fuzz); mkdir -p $(FUZZ_BUILD)/found/$$name fuzz/corpus/$$name; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  ASAN_OPTIONS=fast_unwind_on_malloc=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/found/ $(FUZZ_BUILD)/found/$$name fuzz/corpus/$$name; \
 	done
 

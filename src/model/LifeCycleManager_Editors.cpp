@@ -488,9 +488,9 @@ HRESULT TLifeCycleManager::BrowseForItemRevision(uint8_t Flag, BSTR* LibraryName
             WideString name, revision = WideString::FromBSTR(*ItemId), symbolName, symbolFile, state;
             if (!panel || !panel->BrowseForDItemRevision(workspace.Get(), name, revision, symbolName, symbolFile, state, 0))
                 return S_OK;
-            WideString(WideString::Adopt(*LibraryName));  // the caller's text is ours to replace
+            WideString::Adopt(*LibraryName);  // the caller's text is ours to replace
             *LibraryName = name.Detach();
-            WideString(WideString::Adopt(*ItemId));
+            WideString::Adopt(*ItemId);
             *ItemId = revision.Detach();
             *SymbolName = symbolName.Detach();
             *SymbolFile = symbolFile.Detach();
@@ -515,7 +515,7 @@ HRESULT TLifeCycleManager::BrowseForRevisionOfItem(uint8_t Flag, BSTR LibraryNam
             WideString name, revision = WideString::FromBSTR(*ItemId), symbolName, symbolFile, state;
             if (!panel || !panel->BrowseForDItemRevision(workspace.Get(), name, revision, symbolName, symbolFile, state, 1))
                 return S_OK;
-            WideString(WideString::Adopt(*ItemId));
+            WideString::Adopt(*ItemId);
             *ItemId = revision.Detach();
             *SymbolName = symbolName.Detach();
             *SymbolFile = symbolFile.Detach();
@@ -536,7 +536,7 @@ HRESULT TLifeCycleManager::BrowseForCategory(BSTR Caption, BSTR* CategoryGUID, B
             if (!panel || !panel->BrowseForCategory(WideString::FromBSTR(Caption), guid,
                                                     WideString::FromBSTR(WorkspaceGUID), LockWorkspace != 0))
                 return;
-            WideString(WideString::Adopt(*CategoryGUID));
+            WideString::Adopt(*CategoryGUID);
             *CategoryGUID = guid.Detach();
             *Selected = True32;
         },
