@@ -1,7 +1,7 @@
 // The D-Items tab end to end: velmora-host headless over the D-Items fixture store with its
 // files on the local S3 server, the workspace Beta focused, 1,000 pieces in US dollars, driven by
 // scripts as a user would: the lists with their colours, a live quote answered by the supplier
-// manager, the bill of material and its links, the sourcing and inventory links, the specs with
+// manager, the bill of material and its links, the sourcing and inventory links, the supporting documents with
 // their previews, and a currency change, a refresh and a restart.
 #include "tests/support/DItemsFixture.h"
 #include "tests/support/FixtureStores.h"
@@ -277,7 +277,7 @@ TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestar
 
 
 TEST_F(HostDItems, SpecsShowSymbolAndFootprintForTheLibraryAndThePictureAfterOneDownload) {
-    const std::string png = Folder.File("specs.png");
+    const std::string png = Folder.File("datasheet-preview.png");
     // The storage signs its requests with the date; its server wants today's.
     THostRun run = Run(Lines({"clock-date real"}) + ChipClicked("Specs") +
                        Lines({"echo symbol", "treelist-click Grid_DItemDocuments \"Title=RES.SymLib\"", "pump",

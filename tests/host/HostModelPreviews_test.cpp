@@ -1,4 +1,4 @@
-// The D-Items tab's "Specs" page end to end: velmora-host headless over the D-Items fixture store
+// The D-Items tab's model previews end to end: velmora-host headless over the D-Items fixture store
 // with its files in the local S3 server; a user picks "Chip", RES0001 and the symbol library among
 // its supporting documents, and the page shows the host's symbol and footprint previews side by
 // side, drawn from the two library files as the host's servers read them.
@@ -21,7 +21,7 @@ using velmora::test::THostRunner;
 using velmora::test::TS3TestServer;
 using velmora::test::TTempFolder;
 
-class HostSpecsPreview : public ::testing::Test {
+class HostModelPreviews : public ::testing::Test {
 protected:
     void SetUp() override {
         Store = Folder.File("portal.db");
@@ -51,8 +51,8 @@ protected:
     std::string Store, Options;
 };
 
-TEST_F(HostSpecsPreview, TheSymbolLibraryShowsSymbolAndFootprintSideBySide) {
-    const std::string picture = Folder.File("specs.png");
+TEST_F(HostModelPreviews, TheSymbolLibraryShowsSymbolAndFootprintSideBySide) {
+    const std::string picture = Folder.File("model-previews.png");
     THostRun run = Run(
         "screen 1280 800\n"
         "start\n"
@@ -86,8 +86,8 @@ TEST_F(HostSpecsPreview, TheSymbolLibraryShowsSymbolAndFootprintSideBySide) {
     EXPECT_TRUE(has("preview component ShowComponent \"RES\" ", "RES.SymLib\" 1 nil -> drawn, 2 pins")) << run.Text();
     EXPECT_TRUE(has("pcb Export_ToPainter \"R0603\" -> 2 pads")) << run.Text();
     EXPECT_TRUE(has("preview footprint EndFootprint \"R0603\" -> 2 pads, 4 outline segments")) << run.Text();
-    // The Specs page alone: the lists above it show figures of their own.
-    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(picture, "panel/ditems-specs-model-previews.png",
+    // The details page alone: the lists above it show figures of their own.
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(picture, "panel/ditems-model-previews.png",
                                                    RECT{222, 487, 1242, 748}));
 }
 

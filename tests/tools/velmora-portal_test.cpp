@@ -337,7 +337,7 @@ TEST_F(VelmoraPortalCommand, AFixtureStoresFilesReachTheS3ServerUnderItsWorkspac
     ASSERT_EQ(0, chmod(Folder.File("s3.keys").c_str(), 0600));
     TProgramRun get = RunProgram("velmora-s3",
                                  {"--endpoint", s3.RestEndpoint(), "--bucket", "velmora-test", "--prefix", guid,
-                                  "--keys-file", Folder.File("s3.keys"), "get", "Specs/sheet.txt", Folder.File("sheet.txt")},
+                                  "--keys-file", Folder.File("s3.keys"), "get", "Datasheets/sheet.txt", Folder.File("sheet.txt")},
                                  Output);
     ASSERT_EQ(get.Exit, 0) << get.Err;
     EXPECT_EQ(TTempFolder::Read(Folder.File("sheet.txt")), "A datasheet kept on S3.\n");
