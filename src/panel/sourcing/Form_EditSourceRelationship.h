@@ -6,10 +6,62 @@
 // record to send, and the caller sets the record's DItemRevisionGUID.
 #include "platform/com/ComPtr.h"
 #include "rtl/Rt_PortalObjectsInterfaces_ULB.h"
+#include "rtl/Rt_forms.h"
 
+#include <functional>
 #include <string>
 
+class TXPComboBox;
+class TXPBitBtn;
+class TXPExtPanel;
+
 namespace velmora {
+
+class TSupplierItemDetailsFrame;
+
+class TEditSourceRelationshipDialog : public TServerDialog {
+public:
+    TEditSourceRelationshipDialog(TComponent* AOwner, const std::string& WorkspaceGUID);
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+    void AfterConstruction() override;
+
+    // "Proposed", no items.
+    void InitNewRelationship();
+    void LoadFromRelationship(IULB_SourceRelationship* Relationship);
+    // Status, workspace and both items (a lone item for both).
+    void WriteToRelationship(IULB_SourceRelationship* Relationship);
+    void UpdateOkButton();
+    // The browser from the frame's item; a chosen item is shown.
+    void ChangeItem(TSupplierItemDetailsFrame* Frame);
+    void ResetItem(TSupplierItemDetailsFrame* Frame);
+    // Asks before a lone item stands for both; closes with OK when allowed.
+    void OkClick();
+
+    // What the "Change..." buttons run (the supplier item browser unless replaced).
+    using TItemBrowser = std::function<void(const std::string& WorkspaceGUID, const std::string& Current,
+                                            std::string& Selected)>;
+    TItemBrowser BrowseItems;
+
+    const std::string& WorkspaceGUID() const { return FWorkspaceGUID; }
+    TSupplierItemDetailsFrame* VendorFrame() const { return FVendor; }
+    TSupplierItemDetailsFrame* ManufacturerFrame() const { return FManufacturer; }
+
+    TXPComboBox* Combo_Status = nullptr;
+    TXPExtPanel* Panel_VItem = nullptr;
+    TXPExtPanel* Panel_MItem = nullptr;
+    TXPBitBtn* Button_ChangeVItem = nullptr;
+    TXPBitBtn* Button_ResetVItem = nullptr;
+    TXPBitBtn* Button_ChangeMItem = nullptr;
+    TXPBitBtn* Button_ResetMItem = nullptr;
+    TXPBitBtn* Button_Ok = nullptr;
+    TXPBitBtn* Button_Cancel = nullptr;
+
+private:
+    std::string FWorkspaceGUID;
+    TSupplierItemDetailsFrame* FVendor = nullptr;
+    TSupplierItemDetailsFrame* FManufacturer = nullptr;
+};
 
 // "Add Source Relationship" for the workspace: on OK a new record with the chosen status and
 // items (a lone item stands for both after the user agreed); false on Cancel.
