@@ -149,7 +149,17 @@ std::unique_ptr<TBitmap> DecodeGif(const std::string& Bytes, const TPreviewPictu
 // ---- PNG
 
 std::unique_ptr<TBitmap> DecodePng(const std::string& Bytes, const TPreviewPictureLimits& Limits, std::string& Error) {
-    // The header's size is judged before the pixels are decoded.
+    // The header's size (IHDR, big-endian, right after the signature) is judged before the pixels
+    // are decoded.
+    if (Bytes.size() < 24 || Bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || Bytes.compare(12, 4, "IHDR") != 0) {
+        Error = "PNG image is not valid: no PNG header";
+        return nullptr;
+    }
+    const auto big = [&](size_t At) {
+        return (int64_t(uint8_t(Bytes[At])) << 24) | (int64_t(uint8_t(Bytes[At + 1])) << 16) |
+               (int64_t(uint8_t(Bytes[At + 2])) << 8) | int64_t(uint8_t(Bytes[At + 3]));
+    };
+    if (!WithinLimits(big(16), big(20), 1, Limits, Error)) return nullptr;
     HBITMAP bitmap = gdi::LoadBitmapFromPngBytes(Bytes.data(), Bytes.size(), "PNG image",
                                                  gdi::TPngLimits{Limits.MaxSide, Limits.MaxDecodedBytes}, &Error);
     if (!bitmap) return nullptr;
