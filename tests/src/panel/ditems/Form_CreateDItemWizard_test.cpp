@@ -162,9 +162,11 @@ TEST_F(CreateDItemWizard, AllDocumentsAreLinkedOnceAndTheSummaryNamesEveryOperat
 TEST_F(CreateDItemWizard, ARunCreatesTheItemItsWorkingRevisionAndTheLinksThenTellsTheRequester) {
     FillIn();
     const size_t mark = Mark();
+    const uint64_t started = Clock.TickCountMs();
     Wizard->ExecuteClick();
     for (int i = 0; i < 20 && Wizard->Executing; ++i) Pump();
     EXPECT_FALSE(Wizard->Executing);
+    EXPECT_EQ(started, Clock.TickCountMs()) << "each completion starts the next step: no waiting of its own";
     EXPECT_EQ((std::vector<std::string>{"AddDItems", "AddDItemRevisions", "AddDItemDocuments"}), Taken(mark));
     EXPECT_EQ((std::vector<int>{3, 3, 3}), Images());
     EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? "" : Shown[0].Message);
