@@ -107,6 +107,7 @@ void TVelmoraFrame::AfterConstruction() {
     CreatePreviews();
     ShowGeneralPreview();
     SetupDrawing();
+    SetupLifeCycleAndParameters();
 }
 
 void TVelmoraFrame::SetupTrees() {
