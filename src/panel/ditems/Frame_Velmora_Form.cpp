@@ -336,13 +336,14 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               ShowBorder = True
               object Panel_LifeCycleState_New: TXPExtPanel
                 Left = 10
-                Top = 8
+                Top = 4
                 Width = 100
                 Height = 44
                 Kind = epkSimple
                 ShowBorder = True
                 BorderColor = clBlack
                 Color = 15263976
+                Transparent = False
                 GradientStyle = gsTopToBottom
                 object Label_LifeCycleState_VersionControl: TXPSmoothLabel
                   Left = 2
@@ -359,13 +360,14 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Panel_LifeCycleState_WorkingRevision: TXPExtPanel
                 Left = 10
-                Top = 100
+                Top = 88
                 Width = 100
                 Height = 44
                 Kind = epkSimple
                 ShowBorder = True
                 BorderColor = clBlack
                 Color = 15263976
+                Transparent = False
                 GradientStyle = gsTopToBottom
                 object Label_LifeCycleState_WorkingRevision: TXPSmoothLabel
                   Left = 2
@@ -382,13 +384,14 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Panel_LifeCycleState_InDesign: TXPExtPanel
                 Left = 190
-                Top = 100
+                Top = 88
                 Width = 100
                 Height = 44
                 Kind = epkSimple
                 ShowBorder = True
                 BorderColor = clBlack
                 Color = 15263976
+                Transparent = False
                 GradientStyle = gsTopToBottom
                 object Label_LifeCycleState_InDesign: TXPSmoothLabel
                   Left = 2
@@ -415,13 +418,14 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Panel_LifeCycleState_InProduction: TXPExtPanel
                 Left = 410
-                Top = 100
+                Top = 88
                 Width = 100
                 Height = 44
                 Kind = epkSimple
                 ShowBorder = True
                 BorderColor = clBlack
                 Color = 15263976
+                Transparent = False
                 GradientStyle = gsTopToBottom
                 object Label_LifeCycleState_InProduction: TXPSmoothLabel
                   Left = 2
@@ -448,13 +452,14 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Panel_LifeCycleState_Deprecated: TXPExtPanel
                 Left = 630
-                Top = 100
+                Top = 88
                 Width = 100
                 Height = 44
                 Kind = epkSimple
                 ShowBorder = True
                 BorderColor = clBlack
                 Color = 15263976
+                Transparent = False
                 GradientStyle = gsTopToBottom
                 object Label_LifeCycleState_Deprecated: TXPSmoothLabel
                   Left = 2
@@ -481,13 +486,14 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Panel_LifeCycleState_Abandoned: TXPExtPanel
                 Left = 190
-                Top = 185
+                Top = 172
                 Width = 100
                 Height = 44
                 Kind = epkSimple
                 ShowBorder = True
                 BorderColor = clBlack
                 Color = 15263976
+                Transparent = False
                 GradientStyle = gsTopToBottom
                 object Label_LifeCycleState_Abandoned: TXPSmoothLabel
                   Left = 2
@@ -514,13 +520,14 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Panel_LifeCycleState_Obsoleted: TXPExtPanel
                 Left = 630
-                Top = 170
+                Top = 172
                 Width = 100
                 Height = 44
                 Kind = epkSimple
                 ShowBorder = True
                 BorderColor = clBlack
                 Color = 15263976
+                Transparent = False
                 GradientStyle = gsTopToBottom
                 object Label_LifeCycleState_Obsoleted: TXPSmoothLabel
                   Left = 2
@@ -547,112 +554,112 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Image_LifeCycleAction_UpdateWorkingFromVCS: TImage
                 Left = 52
-                Top = 54
+                Top = 48
                 Width = 16
-                Height = 44
+                Height = 38
                 Transparent = True
               end
               object Image_LifeCycleAction_ReleaseToDesign: TImage
                 Left = 114
-                Top = 114
+                Top = 102
                 Width = 72
                 Height = 16
                 Transparent = True
               end
               object Image_LifeCycleAction_DeleteUnreleased: TImage
                 Left = 52
-                Top = 146
+                Top = 134
                 Width = 16
                 Height = 36
                 Transparent = True
               end
               object Image_LifeCycleAction_DeleteInDesign: TImage
                 Left = 200
-                Top = 56
+                Top = 48
                 Width = 16
-                Height = 42
+                Height = 38
                 Transparent = True
               end
               object Image_LifeCycleAction_MakeEffectiveDesign: TImage
                 Left = 262
-                Top = 56
+                Top = 48
                 Width = 16
-                Height = 42
+                Height = 38
                 Transparent = True
               end
               object Image_LifeCycleAction_ReleaseToProduction: TImage
                 Left = 294
-                Top = 108
+                Top = 96
                 Width = 112
                 Height = 16
                 Transparent = True
               end
               object Image_LifeCycleAction_Abandon: TImage
                 Left = 212
-                Top = 146
+                Top = 136
                 Width = 16
-                Height = 38
+                Height = 34
                 Transparent = True
               end
               object Image_LifeCycleAction_Recover: TImage
                 Left = 258
-                Top = 146
+                Top = 136
                 Width = 16
-                Height = 38
+                Height = 34
                 Transparent = True
               end
               object Image_LifeCycleAction_DeleteAbandoned: TImage
                 Left = 294
-                Top = 199
+                Top = 186
                 Width = 50
                 Height = 16
                 Transparent = True
               end
               object Image_LifeCycleAction_Deprecate: TImage
                 Left = 514
-                Top = 106
+                Top = 94
                 Width = 112
                 Height = 16
                 Transparent = True
               end
               object Image_LifeCycleAction_ReActivateDeprecatedItem: TImage
                 Left = 514
-                Top = 126
+                Top = 114
                 Width = 112
                 Height = 16
                 Transparent = True
               end
               object Image_LifeCycleAction_ObsoleteDeprecatedItem: TImage
                 Left = 672
-                Top = 146
+                Top = 134
                 Width = 16
-                Height = 22
+                Height = 36
                 Transparent = True
               end
               object Image_LifeCycleAction_ObsoleteProductionItem: TImage
                 Left = 430
-                Top = 146
+                Top = 134
                 Width = 196
-                Height = 68
+                Height = 80
                 Transparent = True
               end
               object Image_LifeCycleAction_ReActivateObsoleteItem: TImage
                 Left = 470
-                Top = 146
+                Top = 134
                 Width = 156
-                Height = 38
+                Height = 52
                 Transparent = True
               end
               object Image_LifeCycleAction_MakeEffectiveProduction: TImage
                 Left = 452
-                Top = 56
+                Top = 48
                 Width = 16
-                Height = 42
+                Height = 38
                 Transparent = True
               end
               object Label_LifeCycleAction_UpdateWorkingFromVCS: TXPLabel
                 Left = 72
-                Top = 68
+                Top = 58
                 Caption = 'Update'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -662,7 +669,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_ReleaseToDesign: TXPLabel
                 Left = 128
-                Top = 98
+                Top = 86
                 Caption = 'Release'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -672,7 +679,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_DeleteUnreleased: TXPLabel
                 Left = 72
-                Top = 158
+                Top = 146
                 Caption = 'Delete'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -682,7 +689,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_DeleteInDesign: TXPLabel
                 Left = 220
-                Top = 62
+                Top = 52
                 Caption = 'Delete'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -692,7 +699,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_MakeEffectiveDesign: TXPLabel
                 Left = 282
-                Top = 62
+                Top = 52
                 Caption = 'Update'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -702,7 +709,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_ReleaseToProduction: TXPLabel
                 Left = 328
-                Top = 92
+                Top = 80
                 Caption = 'Release'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -712,7 +719,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_Abandon: TXPLabel
                 Left = 160
-                Top = 156
+                Top = 146
                 Caption = 'Abandon'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -722,7 +729,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_Recover: TXPLabel
                 Left = 278
-                Top = 156
+                Top = 146
                 Caption = 'Recover'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -731,8 +738,8 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
                 HotTrack.HotCursor = crHandPoint
               end
               object Label_LifeCycleAction_DeleteAbandoned: TXPLabel
-                Left = 302
-                Top = 216
+                Left = 300
+                Top = 204
                 Caption = 'Delete'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -742,7 +749,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_Deprecate: TXPLabel
                 Left = 540
-                Top = 90
+                Top = 78
                 Caption = 'Deprecate'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -751,8 +758,8 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
                 HotTrack.HotCursor = crHandPoint
               end
               object Label_LifeCycleAction_ReActivateDeprecatedItem: TXPLabel
-                Left = 538
-                Top = 146
+                Left = 536
+                Top = 132
                 Caption = 'Re-Activate'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -762,7 +769,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_ObsoleteDeprecatedItem: TXPLabel
                 Left = 692
-                Top = 150
+                Top = 146
                 Caption = 'Obsolete'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -771,8 +778,8 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
                 HotTrack.HotCursor = crHandPoint
               end
               object Label_LifeCycleAction_ObsoleteProductionItem: TXPLabel
-                Left = 520
-                Top = 214
+                Left = 480
+                Top = 190
                 Caption = 'Obsolete'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -782,7 +789,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_ReActivateObsoleteItem: TXPLabel
                 Left = 520
-                Top = 162
+                Top = 164
                 Caption = 'Re-Activate'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
@@ -792,7 +799,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
               end
               object Label_LifeCycleAction_MakeEffectiveProduction: TXPLabel
                 Left = 472
-                Top = 62
+                Top = 52
                 Caption = 'Update'
                 Font.Color = 1209541
                 HotTrack.TrackFontStyle = True
