@@ -18,7 +18,9 @@ namespace velmora {
 inline constexpr size_t BomImportBatchSize = 100;
 inline constexpr const char* BomImportLogName = "ImportBOM_Errors.Txt";
 inline constexpr const char* BomImportPrompt = "Choose BOM File to Import";
-inline constexpr const char* BomImportFileType = "CSV Files (*.csv)|*.csv";
+// The file type the host's dialog offers. The host's parameter text cannot carry "|", so the type
+// goes as the description that names its pattern.
+inline constexpr const char* BomImportFileType = "CSV Files (*.csv)";
 
 // The fields of one line: separated by commas; blanks and control characters before a field and
 // around a separator skipped; a field starting with a double quote runs to the closing one (a
