@@ -27,4 +27,19 @@ inline std::string DocumentsStoredFile(const std::string& DocumentRevisionGUID) 
     return FixtureStoreFolder(DocumentsStoreName) + "/" + Beta + "/" + DocumentRevisionGUID;
 }
 
+// Loads the records into the open store at StorePath, with Extra (records of a test's own, in
+// the store's XML form, or empty), and opens the store again so the next snapshot holds them.
+inline ::testing::AssertionResult LoadDocumentsStore(IPortalCacheControl* Control, const std::string& StorePath,
+                                                     const std::string& Extra = {}) {
+    for (const std::string& xml : {TTempFolder::Read(FixtureStoreFile(DocumentsStoreName)), Extra}) {
+        if (xml.empty()) continue;
+        int32_t added = 0;
+        if (Control->LoadRecords(WideString(xml).c_bstr(), &added) != S_OK || added == 0)
+            return ::testing::AssertionFailure() << "records of the Documents tab's store did not load";
+    }
+    if (Control->OpenStore(WideString(StorePath).c_bstr(), 0) != S_OK)
+        return ::testing::AssertionFailure() << "the store did not open again";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace velmora::test::documents

@@ -194,9 +194,9 @@ void TDocumentManagerFrame::LoadFolders(const std::string& Workspace, const std:
             AddFolderSubtree(*this, nullptr, *folders, SelectFolderGUID, selected);
             state.Restore(Grid_Folders);
         }
-        // The folder asked for wins over the selection the kept state gave back.
-        if (!selected && Grid_Folders->SelectedCount() > 0) selected = Grid_Folders->SelectedNodes(0);
-        if (selected) Grid_Folders->ClearSelection();
+        // The kept state gives back expansion; the focus goes to the folder asked for, else to
+        // the first folder, as in the other grids.
+        Grid_Folders->ClearSelection();
         FocusRow(Grid_Folders, selected);
     }
     if (Cascade) LoadDocuments(GetFocusedFolderGUID(), {}, true);

@@ -102,6 +102,19 @@ public:
         win::ResetWindowSystem();
     }
 
+    // Adds records (the store's XML form) as another writer would, and reopens the store so the
+    // snapshot holds them.
+    ::testing::AssertionResult AddRecords(const std::string& Xml) {
+        int32_t added = 0;
+        if (Control->LoadRecords(WideString(Xml).c_bstr(), &added) != S_OK || added == 0)
+            return ::testing::AssertionFailure() << "the records did not load";
+        if (Control->OpenStore(WideString(StorePath).c_bstr(), 0) != S_OK)
+            return ::testing::AssertionFailure() << "the store did not open again";
+        SignIn(SeedUser);
+        Pump();
+        return ::testing::AssertionSuccess();
+    }
+
     // Runs script lines; "test-run" runs Action, which may show a modal dialog the lines after
     // it then drive.
     void RunScript(const std::string& Lines) {
