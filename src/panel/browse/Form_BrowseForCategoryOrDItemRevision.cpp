@@ -166,7 +166,10 @@ void TBrowseForCategoryForm::Refresh() {
     FillTopLevel(context.Get());
 }
 
+// An empty GUID finds nothing: it would find a placeholder, which the expansion of its parent
+// frees.
 TdxTreeListNode* TBrowseForCategoryForm::FindLoadedNode(const std::string& GUID) const {
+    if (GUID.empty()) return nullptr;
     for (TdxTreeListNode* node = MainGrid->TopNode(); node; node = node->GetNext())
         if (WideStringsEqual(NodeGUID(node), GUID)) return node;
     return nullptr;

@@ -46,7 +46,8 @@ public:
 
     // Fills the tree for the selected workspace (the Refresh button, and a change of workspace).
     void Refresh();
-    // The loaded node of that GUID, depth first in tree order; nil when none is loaded.
+    // The loaded node of that GUID, depth first in tree order; nil when none is loaded and for
+    // an empty GUID.
     TdxTreeListNode* FindLoadedNode(const std::string& GUID) const;
     // Focuses and selects the loaded node of GUID and expands its ancestors; false when none.
     bool Preselect(const std::string& GUID);

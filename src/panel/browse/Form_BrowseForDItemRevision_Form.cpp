@@ -188,20 +188,20 @@ const TFormFileRegistrar BrowseForDItemRevisionFile("Form_BrowseForDItemRevision
       TabOrder = 1
       object FullRevisionIdColumn: TdxTreeListColumn
         Caption = 'Full Revision ID'
-        Width = 110
+        Width = 130
         Sorted = csUp
       end
       object DescriptionColumn: TdxTreeListColumn
         Caption = 'Description'
-        Width = 150
+        Width = 110
       end
       object RevisionColumn: TdxTreeListColumn
         Caption = 'Revision Status'
-        Width = 90
+        Width = 80
       end
       object PhaseColumn: TdxTreeListColumn
         Caption = 'Phase'
-        Width = 80
+        Width = 70
       end
       object SourceColumn: TdxTreeListColumn
         Caption = 'Source'
