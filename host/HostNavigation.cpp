@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Dde.h"
 #include "platform/win/Modules.h"
+#include "platform/win/Shell.h"
 #include "platform/win/Registry.h"
 
 #include <unistd.h>
@@ -119,6 +120,13 @@ void RegisterHostPdfReader() {
         return true;
     });
     DdeServed = true;
+}
+
+void InstallHostShellOpener() {
+    velmora::win::SetShellOpener([](const std::string& target) {
+        HostLog().Write("host shell open " + Quoted(target));
+        return true;
+    });
 }
 
 void UnregisterHostPdfReader() {

@@ -22,6 +22,7 @@
 #include "platform/win/WindowSystem.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Unicode.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Clock.h"
@@ -465,6 +466,11 @@ static const THostScript::TCommand Commands[] = {
          bool handled = false;
          if (!ParseSwitchWords(a[0], "handled", "unhandled", handled, error)) return false;
          HostSettings().ShortcutAnswer = handled ? 1 : 0;
+         return true;
+     }},
+    {"clipboard", "", "logs the clipboard's text as clipboard \"TEXT\"", 0, 0, false,
+     [](THostScript&, const TWords&, std::string&) {
+         HostLog().Write("clipboard " + Quoted(velmora::rtl::Utf16ToUtf8(velmora::win::ClipboardText())));
          return true;
      }},
     {"dialog-result", "TEXT", "what the host's common dialog writes back (result pairs)", 1, 1, false,

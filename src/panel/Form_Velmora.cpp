@@ -322,9 +322,11 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
     end
     object ImportDesignLibraryMenuItem: TMenuItem
       Caption = 'Import Design Library...'
+      OnClick = ImportDesignLibraryMenuItemClick
     end
     object ImportDeviceSheetsMenuItem: TMenuItem
       Caption = 'Import Device Sheets...'
+      OnClick = ImportDeviceSheetsMenuItemClick
     end
     object ImportSeparator2: TMenuItem
       Caption = '-'

@@ -132,6 +132,12 @@ public:
     void ImportFromFocusedProject(int32_t Kind);
     void CreateHyperLinks();
     const std::vector<std::unique_ptr<THyperLink>>& HyperLinks() const { return FHyperLinks; }
+
+    // ---- Folder library import (Form_Velmora_FolderImport.cpp)
+    // "Import Design Library..." (mode 0) and "Import Device Sheets..." (mode 1): the host's file
+    // dialog chooses the ".DesignLib" file, which is imported into the selected workspace.
+    void ImportFolderLibrary(int Mode);
+
     velmora::TLiveQuotes& LiveQuotes();
     void LiveQuoteAdded(IPortalNotification_AddULB_Quotes* Notification);
     // The supplier's replies (WM_APP+400 and WM_APP+402) go to the live quotes.
