@@ -331,9 +331,11 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
     end
     object UpdateFocusedProjectMenuItem: TMenuItem
       Caption = 'Update D-Items in Focused Project...'
+      OnClick = UpdateFocusedProjectClick
     end
     object UpdateDeviceSheetsMenuItem: TMenuItem
       Caption = 'Update D-Items in Device Sheets...'
+      OnClick = UpdateDeviceSheetsClick
     end
     object CleanUpS3DocumentsMenuItem: TMenuItem
       Caption = 'Clean Up S3 Documents'

@@ -43,6 +43,7 @@ void TDesignLibraryForm::PublishCommands() {
     PublishMethod("ImportBOMMenuItemClick", TNotifyEvent([this](TObject*) { ImportFromFocusedProject(2); }));
     PublishMethod("CleanUpS3DocumentsClick",
                   TNotifyEvent([](TObject*) { velmora::GetDocumentManager()->CleanUpS3Documents(); }));
+    PublishQmarkCommands();
 }
 
 velmora::TLiveQuotes& TDesignLibraryForm::LiveQuotes() {
