@@ -12,6 +12,7 @@
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
+#include "host/HostModelEditors.h"
 #include "host/HostProjects.h"
 #include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
@@ -672,6 +673,8 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (!error.empty()) return false;
     if (ExecuteControlTextCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
+    if (ExecuteModelEditorCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
     if (ExecuteLifeCycleCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecutePortalHookCommand(*this, words, error)) return true;
@@ -744,6 +747,7 @@ std::string ScriptCommandHelp() {
     text += DocumentCommandHelp();
     text += ProjectCommandHelp();
     text += ControlTextCommandHelp();
+    text += ModelEditorCommandHelp();
     text += LifeCycleCommandHelp();
     text += PortalHookCommandHelp();
     text += "  call methods:";
