@@ -319,6 +319,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
     end
     object ImportQmarksMenuItem: TMenuItem
       Caption = 'Import Quillmark Libraries...'
+      OnClick = ImportQmarksMenuItemClick
     end
     object ImportDesignLibraryMenuItem: TMenuItem
       Caption = 'Import Design Library...'

@@ -199,6 +199,7 @@ private:
 
     void PublishCommands();
     void PublishQmarkCommands();
+    void PublishQmarkWizardCommand();
     void CloseSupplierDropDown();
     void FindComponents();
     void LoadTopLevelImages();

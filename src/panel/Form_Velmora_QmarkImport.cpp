@@ -6,6 +6,7 @@
 #include "src/import/DesignUpdater.h"
 
 void TDesignLibraryForm::PublishQmarkCommands() {
+    PublishQmarkWizardCommand();
     PublishMethod("UpdateFocusedProjectClick", TNotifyEvent([this](TObject*) { UpdateFocusedProjectClick(); }));
     PublishMethod("UpdateDeviceSheetsClick", TNotifyEvent([this](TObject*) { UpdateDeviceSheetsClick(); }));
 }
