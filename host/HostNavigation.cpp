@@ -188,6 +188,10 @@ std::string HostDocumentKindImageName(const std::string& KindOrFileName) {
     const std::string extension = ExtractFileExt(KindOrFileName);
     for (const TKindPicture& p : KindPictures)
         if (SameText(KindOrFileName, p.Kind) || (!extension.empty() && SameText(extension, p.Kind))) return p.Picture;
+    // The library kinds of the Quillmark stand-in have no picture of their own: the shell's icon
+    // of their extension, as for their file names.
+    if (SameText(KindOrFileName, "SYMLIB")) return "UNKNOWN.SymLib";
+    if (SameText(KindOrFileName, "FPLIB")) return "UNKNOWN.FpLib";
     return "UNKNOWN" + extension;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/HostApplication.h"
 #include "host/HostClient.h"
+#include "host/HostControlText.h"
 #include "host/HostDialogs.h"
 #include "host/HostLifeCycle.h"
 #include "host/HostPortalHooks.h"
@@ -675,6 +676,9 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecuteDocumentCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteProjectCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
+    if (ExecuteControlTextCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
     if (ExecuteModelEditorCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteLifeCycleCommand(*this, words, error)) return true;
@@ -748,6 +752,7 @@ std::string ScriptCommandHelp() {
     text += PanelCommandHelp();
     text += DocumentCommandHelp();
     text += ProjectCommandHelp();
+    text += ControlTextCommandHelp();
     text += ModelEditorCommandHelp();
     text += LifeCycleCommandHelp();
     text += PortalHookCommandHelp();

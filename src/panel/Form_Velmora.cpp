@@ -319,6 +319,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
     end
     object ImportQmarksMenuItem: TMenuItem
       Caption = 'Import Quillmark Libraries...'
+      OnClick = ImportQmarksMenuItemClick
     end
     object ImportDesignLibraryMenuItem: TMenuItem
       Caption = 'Import Design Library...'
@@ -333,9 +334,11 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
     end
     object UpdateFocusedProjectMenuItem: TMenuItem
       Caption = 'Update D-Items in Focused Project...'
+      OnClick = UpdateFocusedProjectClick
     end
     object UpdateDeviceSheetsMenuItem: TMenuItem
       Caption = 'Update D-Items in Device Sheets...'
+      OnClick = UpdateDeviceSheetsClick
     end
     object CleanUpS3DocumentsMenuItem: TMenuItem
       Caption = 'Clean Up S3 Documents'

@@ -143,6 +143,15 @@ public:
     // The supplier's replies (WM_APP+400 and WM_APP+402) go to the live quotes.
     void Dispatch(TMessage& Message) override;
 
+    // ---- Quillmark import and the design updater (Form_Velmora_QmarkImport.cpp)
+    // The import wizard; the workspace it imported into is activated, selected and refreshed.
+    void ImportQmarksMenuItemClick();
+    // The design updater's dialog over the focused project.
+    void UpdateFocusedProjectClick();
+    // ChooseDir picks a file whose folder's sheets are updated into the selected workspace;
+    // nothing without a selected workspace.
+    void UpdateDeviceSheetsClick();
+
     // ---- the host's drag and drop, for the active frame
     void HostDragOver(IUnknown* Feedback);
     void HostDrop(IUnknown* Data);
@@ -195,6 +204,8 @@ private:
     };
 
     void PublishCommands();
+    void PublishQmarkCommands();
+    void PublishQmarkWizardCommand();
     void CloseSupplierDropDown();
     void FindComponents();
     void LoadTopLevelImages();
