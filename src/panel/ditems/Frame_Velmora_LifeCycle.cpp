@@ -133,6 +133,8 @@ void TVelmoraFrame::ApplyLifeCycleDiagram(const TLifeCycleDiagram& Diagram) {
         p.Arrows[i]->SetVisible(Diagram.Arrows[i]);
         p.ActionLabels[i]->SetVisible(Diagram.Labels[i]);
     }
+    // Hiding a picture or a label does not repaint what lay under it: the page is drawn anew.
+    Border_LifeCycle->Invalidate();
 }
 
 void TVelmoraFrame::LabelLifeCyclePhase_MouseEnter(TObject* Sender) {
