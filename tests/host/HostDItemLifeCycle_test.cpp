@@ -122,6 +122,29 @@ TEST_F(HostDItemLifeCycle, AWorkingRevisionShowsUnreleasedWithReleaseAndDeleteAn
               run.Between("echo design-world", "echo design-world-end"));
 }
 
+TEST_F(HostDItemLifeCycle, ReleaseAsksCreateNewRevisionAndTheModelReleasesRevisionAInDesign) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({"portal-log on", "expect-modal TNewRevisionForm", "click Label_LifeCycleAction_ReleaseToDesign",
+                              "check Label_EffectiveRevision Caption \"Working Revision\"",
+                              "check Edit_EffectiveStage Text Preliminary", "check Edit_NewStage Text Design",
+                              "check Edit_EffectivePhase Text Unreleased", "check Edit_NewPhase Text \"In Design\"",
+                              "check Edit_NewRevisionID Text A", "check NewRevisionForm Height 350",
+                              "click Button_NewRevision", "pump", "echo revisions", "items Grid_Revisions",
+                              "echo revisions-end", "stop"}));
+    const std::string revisions = Dump("ULB_DItemRevision");
+    const size_t a = revisions.find("<FullItemId>RES0001-A</FullItemId>");
+    ASSERT_NE(std::string::npos, a) << revisions;
+    const std::string record = revisions.substr(a, revisions.find("</ULB_DItemRevision>", a) - a);
+    // In Design, with the working revision's parameters.
+    EXPECT_NE(std::string::npos, record.find("<PhaseGUID>5EED0200-0000-4000-8000-000000000020</PhaseGUID>")) << record;
+    EXPECT_NE(std::string::npos, record.find("<Parameters>Tolerance=5%|Power=0.1W|Package=0603</Parameters>")) << record;
+    EXPECT_EQ(1u, Occurrences(Dump("ULB_PhaseChange"), "<ULB_PhaseChange "));
+    const std::vector<std::string> rows = run.Between("echo revisions", "echo revisions-end");
+    EXPECT_EQ(1, std::count_if(rows.begin(), rows.end(), [](const std::string& Row) {
+                  return Row.find("RES0001-A") != std::string::npos;
+              })) << run.Text();
+}
+
 TEST_F(HostDItemLifeCycle, ASupersededRevisionShowsItsOwnPhaseWithoutArrows) {
     Run(ChipClicked("Life Cycle") + Res0002Revision("RES0002-A") +
         Lines({"check Panel_LifeCycleState_Deprecated Kind epkGradient", "check Label_RevisionKind_Deprecated Visible True",

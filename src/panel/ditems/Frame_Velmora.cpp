@@ -107,6 +107,7 @@ void TVelmoraFrame::AfterConstruction() {
     CreatePreviews();
     ShowGeneralPreview();
     SetupDrawing();
+    SetupContextCommands();
     SetupLifeCycleAndParameters();
 }
 

@@ -269,6 +269,36 @@ public:
     TDrawingParts& DrawingParts();
     std::shared_ptr<TDrawingParts> FDrawingParts;
 
+    // Context commands (Frame_Velmora_Commands.cpp)
+    // The commands each tree offers and the records they act on; nil targets offer nothing.
+    void GetCommandContext(TdxTreeList* Tree, TCommandSet& Commands, IInterfaceList* Targets) override;
+    // The base's document-revision commands first, then this tab's own; a target of the wrong
+    // kind, a cancelled dialog or a "No" ends a command silently.
+    void ExecuteCommand(TDesignLibraryCommandDetails* Details) override;
+    // The BOM tree's own popup (made once the form is read) and its fill on popup.
+    void SetupContextCommands();
+    void BomTreePopup(TObject* Sender);
+    void AddBomItem(IULB_DItemRevision* Revision);
+    void EditBomItem(IULB_BomItem* BomItem);
+    void DeleteBomItem(IULB_BomItem* BomItem);
+    void AddCategory(const std::string& WorkspaceGUID, IULB_Category* Parent, IULB_Workspace* Workspace);
+    void EditCategory(IULB_Category* Category);
+    void MoveCategory(IULB_Category* Category);
+    void DeleteCategory(IULB_Category* Category);
+    void CreateDItem(IULB_Category* Category);
+    void DeleteDItem(IULB_DItem* DItem);
+    void AddSupportingDocument(IULB_DItemRevision* Revision);
+    void EditSupportingDocument(IULB_DItemDocument* Link);
+    void DeleteSupportingDocument(IULB_DItemDocument* Link);
+    void EditProperties(IULB_DItemRevision* Revision, uint8_t CommandId);
+    void AddSourceRelationship(IULB_DItemRevision* Revision);
+    void EditSourceRelationship(IULB_SourceRelationship* Relationship);
+    void DeleteSourceRelationship(IULB_SourceRelationship* Relationship);
+    // Where the completion of a command that the frame does not send through HandleNotification
+    // goes (the deletion of a design item); nothing until the completion routing sets it.
+    std::function<void(IPortalNotification* Notification)> DeleteDItemCompleted;
+    TPopupMenu* PopupMenu_BomTree = nullptr;
+
     // Completions, life cycle and parameters
     // Completion routing (Frame_Velmora_Completions.cpp): the base's handling of failed manager
     // notifications first, then the step of the first matching line of the routing table.
