@@ -11,6 +11,7 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/LifeCycleManager_Results.h"
 #include "src/panel/FrameComponents.h"
+#include "src/panel/browse/Form_BrowseForDItemRevision.h"
 #include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/inventory/Form_EditInventoryItem.h"
 #include "src/panel/inventory/Form_EditLocation.h"
@@ -99,7 +100,8 @@ std::string ErrorCaption(uint8_t CommandId) {
 
 }  // namespace
 
-TInventoryManagerFrame::TInventoryManagerFrame(TComponent* AOwner) : TAbstractManagerFrame(AOwner) {}
+TInventoryManagerFrame::TInventoryManagerFrame(TComponent* AOwner)
+    : TAbstractManagerFrame(AOwner), FRevisionChooser(SelectDItemRevision) {}
 
 void TInventoryManagerFrame::AfterConstruction() {
     TAbstractManagerFrame::AfterConstruction();

@@ -9,6 +9,7 @@
 #include "platform/rtl/Unicode.h"
 #include "rtl/Images.h"
 #include "rtl/RT_ClientProcs.h"
+#include "rtl/Rt_Currency.h"
 #include "rtl/xp/XPExtCtrls.h"
 #include "rtl/xp/XPLabels.h"
 #include "rtl/xp/XPPanels.h"
@@ -447,6 +448,8 @@ void TSourcingManagerFrame::DocumentRevisionsChangeNode() {
 }
 
 void TSourcingManagerFrame::LoadPricing(const std::string& SupplierItemGUID) {
+    // The exchange rates are read once for the whole fill.
+    TExchangeRateHold rates;
     TTreeUpdate update(Grid_Pricing);
     Grid_Pricing->Clear();
     RequestLiveQuotes(SupplierItemGUID);
