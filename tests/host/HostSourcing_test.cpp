@@ -180,7 +180,8 @@ TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecords
                        Command("Grid_SupplierItems", "100 46", "Delete Supplier Item...") +
                        Lines({"pump", "treelist-click Grid_Suppliers Suppliers=Zeta",
                               "treelist-click Grid_SupplierItems \"Part Number=PN-2\"", "answer-dialog yes"}) +
-                       Command("Grid_SupplierItems", "100 46", "Delete Supplier Item...", "TTransactionProgressForm") +
+                       // Zeta's items by part number: LM358, NE555, PN-2 (the third row, 19 pixels each).
+                       Command("Grid_SupplierItems", "100 84", "Delete Supplier Item...", "TTransactionProgressForm") +
                        Lines({"pump 2000", "pump", "echo deleted", "stop"}));
     // The failure under the command's caption, with the portal's words; the breaks kept.
     EXPECT_TRUE(run.Has("dialog mtError \"Error Editing Quote\" \"denied\" -> mrOk")) << run.Text();
