@@ -572,7 +572,8 @@ TEST_F(SourcingFrame, DraggingPartsOverTheItemGridShowsTheCopyCursorOfTheirCount
         SCOPED_TRACE(c.Parts);
         SetCursorPos(c.At.x, c.At.y);
         auto parts = MakeInterfaced<TParts>(std::vector<TParts::TPart>(c.Parts, {"P", "", ""}));
-        Frame->HostDragOver(static_cast<IHostPartList*>(parts.Get()));
+        // The host hands its feedback object itself, reached by its slots.
+        Frame->HostDragOver(static_cast<IHostDragFeedback*>(parts.Get()));
         if (c.Cursor)
             EXPECT_EQ(std::vector<HCURSOR>{c.Cursor}, parts->Cursors);
         else
