@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -66,6 +67,13 @@ protected:
             velmora::test::RunProgram("velmora-portal", {"--store", Store, "dump", Kind}, Folder);
         EXPECT_EQ(0, dump.Exit) << dump.Err;
         return dump.Out;
+    }
+    // The record of a dump that holds Field.
+    static std::string Record(const std::string& Dumped, const std::string& Field) {
+        const size_t at = Dumped.find(Field);
+        if (at == std::string::npos) return {};
+        const size_t begin = Dumped.rfind("<ULB_", at), end = Dumped.find("</ULB_", at);
+        return Dumped.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     }
     // The temporary files of the host's user, by name.
     std::vector<std::string> TemporaryFiles(const std::string& Extension) {
@@ -127,6 +135,169 @@ TEST_F(HostSourcing, PN1ShowsItsPricesPageAndPictureAndAnEditedQuoteKeepsItsBrea
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(tab, "panel/sourcing_tab.png"));
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(info, "panel/sourcing_supplier_info.png"));
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(quote, "panel/sourcing_quote_dialog.png"));
+}
+
+// A menu command of a tree list: the menu opened on the row at Y and the command chosen, with a
+// modal form of Dialog expected from it (none when empty).
+std::string Command(const std::string& Tree, const std::string& At, const std::string& Caption,
+                    const std::string& Dialog = {}) {
+    return Lines({"expect-menu", "rclick " + Tree + " " + At}) + (Dialog.empty() ? "" : "expect-modal " + Dialog + "\n") +
+           "select menu \"" + Caption + "\"\n";
+}
+
+// A cell of the quote dialog's grid typed anew.
+std::string BreakCell(int Row, const std::string& Column, const std::string& Text) {
+    return Lines({"treelist-click Grid_PriceBreaks " + std::to_string(Row) + " \"" + Column + "\"", "key Ctrl+A",
+                  "type \"" + Text + "\"", "key Enter"});
+}
+
+TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecordsKept) {
+    THostRun run = Run(PN1Clicked + Lines({"select PageControl_Details Pricing", "pump", "portal-log on",
+                                           // The new breaks are refused: the edit ends and the old ones stay.
+                                           "portal-fail AddQuoteItems denied", "treelist-click Grid_Pricing 0"}) +
+                       Command("Grid_Pricing", "60 28", "Edit Quote...", "TEditQuoteDialog") +
+                       Lines({"answer-dialog ok", "click Button_OK", "pump", "portal-fail off", "echo failed"}) +
+                       // Zeta, its item PN-2 with RoHS, and a quote whose first break is refused.
+                       Command("Grid_Suppliers", "60 200", "Add Supplier...", "TEditSupplierDialog") +
+                       Lines({"type Edit_Name Zeta", "click Button_OK", "pump", "echo zeta"}) +
+                       Command("Grid_SupplierItems", "200 200", "Add Supplier Item...", "TEditSupplierItemDialog") +
+                       Lines({"type Edit_SupplierPartNumber PN-2", "click CheckBox_RoHS", "click Button_OK", "pump",
+                              "treelist-click Grid_SupplierItems \"Part Number=PN-2\"", "echo pn-2",
+                              "treelist-dump Grid_SupplierItems", "echo end-pn-2"}) +
+                       Command("Grid_Pricing", "60 100", "Add Quote...", "TEditQuoteDialog") +
+                       Lines({"click Button_Add"}) + BreakCell(0, "Price", "abc") +
+                       Lines({"answer-dialog ok", "click Button_OK", "echo refused"}) + BreakCell(0, "Price", "2.5") +
+                       BreakCell(0, "Minimum Quantity", "10") + Lines({"click Button_OK", "pump", "echo quoted",
+                       "treelist-dump Grid_Pricing", "echo end-quoted",
+                       // Two parts dragged over Zeta's items and dropped.
+                       "part-list add LM358 \"RoHS compliant\" \"Dual op amp\"", "part-list add NE555 \"\" Timer",
+                       "move Grid_SupplierItems 300 150", "drag in", "drag over", "drag down", "drag out", "pump",
+                       "echo dropped",
+                       // Acme and PN-1 are still named; PN-2 goes with its break.
+                       "treelist-click Grid_Suppliers Suppliers=Acme", "answer-dialog ok"}) +
+                       Command("Grid_Suppliers", "60 28", "Delete Supplier...") +
+                       Lines({"pump", "treelist-click Grid_SupplierItems \"Part Number=PN-1\"", "answer-dialog ok"}) +
+                       Command("Grid_SupplierItems", "100 46", "Delete Supplier Item...") +
+                       Lines({"pump", "treelist-click Grid_Suppliers Suppliers=Zeta",
+                              "treelist-click Grid_SupplierItems \"Part Number=PN-2\"", "answer-dialog yes"}) +
+                       // Zeta's items by part number: LM358, NE555, PN-2 (the third row, 19 pixels each).
+                       Command("Grid_SupplierItems", "100 84", "Delete Supplier Item...", "TTransactionProgressForm") +
+                       Lines({"pump 2000", "pump", "echo deleted", "stop"}));
+    // The failure under the command's caption, with the portal's words; the breaks kept.
+    EXPECT_TRUE(run.Has("dialog mtError \"Error Editing Quote\" \"denied\" -> mrOk")) << run.Text();
+    const std::vector<std::string> failed = run.Between("portal-log on", "echo failed");
+    for (const std::string& line : failed) EXPECT_EQ(std::string::npos, line.find("DeleteQuoteItems")) << line;
+    EXPECT_TRUE(run.Has("dialog mtInformation \"Information\" \"Please enter a valid minimum quantity, lead time and "
+                        "price in row 1.\" -> mrOk"))
+        << run.Text();
+    EXPECT_TRUE(run.Has("drag cursor multiple-drag-copy")) << run.Text();
+    // One add for the two dropped parts.
+    const std::vector<std::string> drop = run.Between("echo quoted", "echo dropped");
+    int adds = 0;
+    for (const std::string& line : drop)
+        if (line.rfind("portal request AddSupplierItems", 0) == 0) ++adds;
+    EXPECT_EQ(1, adds) << run.Text();
+    EXPECT_TRUE(run.Has("dialog mtError \"Error Deleting Supplier\" \"The supplier \\\"Acme\\\" cannot be deleted: 3 "
+                        "records still refer to it.\" -> mrOk") ||
+                run.Text().find("cannot be deleted: 3 records still refer to it.") != std::string::npos)
+        << run.Text();
+    EXPECT_NE(std::string::npos, run.Text().find("The supplier item \\\"PN-1\\\" cannot be deleted")) << run.Text();
+
+    // PN-2 listed with RoHS, its quote of 2.50 from 10 pieces.
+    std::string pn2;
+    for (const std::string& line : run.Between("echo pn-2", "echo end-pn-2")) pn2 += line + "\n";
+    EXPECT_TRUE(std::regex_search(pn2, std::regex("image 182.*\"PN-2\" \\| \"\" \\| <3>"))) << pn2;
+    std::string quoted;
+    for (const std::string& line : run.Between("echo quoted", "echo end-quoted")) quoted += line + "\n";
+    EXPECT_NE(std::string::npos, quoted.find("\"10\" | \"0\" | \"2.50\"")) << quoted;
+
+    const std::string items = Dump("ULB_SupplierItem");
+    struct Dropped {
+        const char* Part;
+        const char* RoHS;
+    } const dropped[] = {{"LM358", "<ROHS>true</ROHS>"}, {"NE555", "<ROHS>false</ROHS>"}};
+    for (const Dropped& d : dropped) {
+        SCOPED_TRACE(d.Part);
+        const std::string record = Record(items, std::string("<SupplierPartNo>") + d.Part + "</SupplierPartNo>");
+        EXPECT_NE(std::string::npos, record.find(d.RoHS)) << record;
+        EXPECT_NE(std::string::npos, record.find("<ProcurementKind>Off-the-shelf (OTS)</ProcurementKind>")) << record;
+        EXPECT_NE(std::string::npos, record.find("<ItemKind>Part</ItemKind>")) << record;
+        EXPECT_NE(std::string::npos, record.find("<UnitsPerItem>1</UnitsPerItem>")) << record;
+    }
+    EXPECT_NE(std::string::npos, items.find("<SupplierPartNo>LM358</SupplierPartNo>")) << items;
+    EXPECT_NE(std::string::npos, items.find("<SupplierPartNo>NE555</SupplierPartNo>")) << items;
+    EXPECT_EQ(std::string::npos, items.find("<SupplierPartNo>PN-2</SupplierPartNo>")) << items;
+    EXPECT_NE(std::string::npos, items.find("<SupplierPartNo>PN-1</SupplierPartNo>")) << items;
+    EXPECT_NE(std::string::npos, Dump("ULB_Supplier").find("<SupplierName>Zeta</SupplierName>"));
+    const std::string breaks = Dump("ULB_QuoteItem");
+    EXPECT_NE(std::string::npos, breaks.find(fx::BreakAt1)) << breaks;
+    EXPECT_NE(std::string::npos, breaks.find(fx::BreakAt1000)) << breaks;
+    EXPECT_EQ(std::string::npos, breaks.find("<Price>2.5</Price>")) << breaks;
+    EXPECT_TRUE(run.Has("echo deleted")) << run.Text();
+}
+
+// Noon of 2030-06-01 in the test's (and the host's) time zone, in UTC, as the store writes it.
+std::string NoonInUtc() {
+    std::tm local{};
+    local.tm_year = 2030 - 1900;
+    local.tm_mon = 5;
+    local.tm_mday = 1;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const std::time_t at = std::mktime(&local);
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return text;
+}
+
+TEST_F(HostSourcing, InventoryAddsAnItemInTransitDeletesThreeAtRestAndKeepsALocationStillNamed) {
+    const std::string png = Folder.File("inventory.png");
+    THostRun run = Run(
+        Lines({"select TopLevelTabs Inventory", "pump"}) +
+        Command("Grid_Locations", "60 200", "Add Location...", "TEditLocationDialog") +
+        Lines({"check Edit_Name Text \"New Location (3)\"", "click Button_Cancel", "pump",
+               "treelist-click Grid_Locations Locations=A", "portal-log on"}) +
+        Command("Grid_InventoryItems", "200 250", "Add Inventory Item...", "TEditInventoryItemDialog") +
+        Lines({"expect-modal TBrowseForDItemRevisionForm", "click Edit_DItemRevision 212 10",
+               "treelist-click DItemRevisionsGrid 0", "click OKButton", "check Edit_DItemRevision Text RES0001-A",
+               "select Combo_Location_Next B", "focus Edit_ExpectedAtNextDate", "key Ctrl+A", "type 2030-06-01",
+               "key Tab", "focus Edit_ExpectedAtNextTime", "key Ctrl+A", "type 12:00", "key Tab",
+               "click Button_OK", "pump", "echo added",
+               "treelist-click Grid_Locations Locations=B", "click RadioButton_InTransitTo", "pump",
+               "echo transit", "treelist-dump Grid_InventoryItems", "echo end-transit", "png \"" + png + "\"",
+               "click RadioButton_AtLocation", "treelist-click Grid_Locations Locations=A",
+               "treelist-click Grid_InventoryItems 0", "keydown Shift", "treelist-click Grid_InventoryItems 2",
+               "keyup Shift", "answer-dialog yes"}) +
+        Command("Grid_InventoryItems", "200 46", "Delete Inventory Item...") +
+        Lines({"pump", "echo deleted", "answer-dialog ok"}) +
+        Command("Grid_Locations", "30 28", "Delete Location...") + Lines({"pump", "stop"}));
+    // The new item: at A, bound for B at noon local time, stored in UTC.
+    const std::string items = Dump("ULB_InventoryItem");
+    const std::string added = Record(items, "<ExpectedAtNext>" + NoonInUtc());
+    ASSERT_FALSE(added.empty()) << items;
+    EXPECT_NE(std::string::npos, added.find(std::string("<LocationGUID_Now>") + fx::LocationA)) << added;
+    EXPECT_NE(std::string::npos, added.find(std::string("<LocationGUID_Next>") + fx::LocationB)) << added;
+    EXPECT_NE(std::string::npos, added.find(std::string("<DItemRevisionGUID>") + fx::RES0001_A)) << added;
+    // Listed under B's "In transit to Location" beside the one that was on its way already.
+    const std::vector<std::string> transit = run.Between("echo transit", "echo end-transit");
+    int rows = 0;
+    for (const std::string& line : transit)
+        if (line.rfind("row ", 0) == 0) ++rows;
+    EXPECT_EQ(2, rows) << run.Text();
+    // One question for the three, one request naming them.
+    EXPECT_TRUE(run.Has("dialog mtConfirmation \"Confirm\" \"Are you sure you want to delete these inventory items?\" "
+                        "-> mrYes"))
+        << run.Text();
+    const std::vector<std::string> deletes = run.Starting("portal request DeleteInventoryItems");
+    ASSERT_EQ(1u, deletes.size()) << run.Text();
+    for (const char* guid : {fx::AtA1, fx::AtA2, fx::AtA3}) EXPECT_NE(std::string::npos, deletes[0].find(guid));
+    for (const char* guid : {fx::AtA1, fx::AtA2, fx::AtA3}) EXPECT_EQ(std::string::npos, items.find(guid));
+    EXPECT_NE(std::string::npos, run.Text().find("The location \\\"A\\\" cannot be deleted: 2 records still refer to it."))
+        << run.Text();
+    EXPECT_TRUE(run.Starting("portal request DeleteLocations").empty());
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/inventory_tab.png"));
 }
 
 }  // namespace

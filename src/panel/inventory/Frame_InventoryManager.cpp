@@ -11,10 +11,13 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/LifeCycleManager_Results.h"
 #include "src/panel/FrameComponents.h"
+#include "src/panel/browse/Form_BrowseForDItemRevision.h"
 #include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/inventory/Form_EditInventoryItem.h"
 #include "src/panel/inventory/Form_EditLocation.h"
 #include "src/panel/sourcing/RecordReferences.h"
+
+#include <unordered_map>
 
 namespace velmora {
 
@@ -99,7 +102,8 @@ std::string ErrorCaption(uint8_t CommandId) {
 
 }  // namespace
 
-TInventoryManagerFrame::TInventoryManagerFrame(TComponent* AOwner) : TAbstractManagerFrame(AOwner) {}
+TInventoryManagerFrame::TInventoryManagerFrame(TComponent* AOwner)
+    : TAbstractManagerFrame(AOwner), FRevisionChooser(SelectDItemRevision) {}
 
 void TInventoryManagerFrame::AfterConstruction() {
     TAbstractManagerFrame::AfterConstruction();
@@ -314,23 +318,43 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
         GetInventoryItemsDueAtLocation(index.get(), WideString(LocationGUID), &candidates);
     else
         GetInventoryItemsAtLocation(index.get(), WideString(LocationGUID), &candidates);
+    // Many items share their locations and revisions: each is looked up once.
+    std::unordered_map<std::string, std::string> locationNames;
+    const auto locationName = [&](const std::string& GUID) -> const std::string& {
+        auto [it, added] = locationNames.try_emplace(GUID);
+        if (added)
+            if (ComPtr<IULB_Location> location = Lookup<IULB_Location>(index.get(), GUID))
+                it->second = records::Text(location.Get(), &IULB_Location::GetLocationName);
+        return it->second;
+    };
+    struct TRevisionTexts {
+        bool Found = false;
+        std::string FullItemId, Description;
+    };
+    std::unordered_map<std::string, TRevisionTexts> revisions;
+    const WideString workspace(FWorkspaceGUID);
     for (const ComPtr<IULB_InventoryItem>& item : ItemsOf<IULB_InventoryItem>(candidates)) {
-        if (records::Text(item.Get(), &IULB_InventoryItem::GetOwnerWorkspaceGUID) != FWorkspaceGUID) continue;
+        WideString owner;
+        item->GetOwnerWorkspaceGUID(owner.Put());
+        if (owner.View() != workspace.View()) continue;
         const std::string now = records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Now);
         const std::string next = records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Next);
         if (!sourcing::ShowsInventoryItem(view, LocationGUID, now, next)) continue;
         TdxTreeListNode* row = Grid_InventoryItems->Add();
         const std::string revisionGUID = records::Text(item.Get(), &IULB_InventoryItem::GetDItemRevisionGUID);
-        if (ComPtr<IULB_DItemRevision> revision = Lookup<IULB_DItemRevision>(index.get(), revisionGUID)) {
-            SetCell(row, InventoryItemColumn_DItemRevision, records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId));
-            SetCell(row, InventoryItemColumn_Description, records::Text(revision.Get(), &IULB_DItemRevision::GetDescription));
+        auto [found, added] = revisions.try_emplace(revisionGUID);
+        if (added)
+            if (ComPtr<IULB_DItemRevision> revision = Lookup<IULB_DItemRevision>(index.get(), revisionGUID))
+                found->second = {true, records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId),
+                                 records::Text(revision.Get(), &IULB_DItemRevision::GetDescription)};
+        if (found->second.Found) {
+            SetCell(row, InventoryItemColumn_DItemRevision, found->second.FullItemId);
+            SetCell(row, InventoryItemColumn_Description, found->second.Description);
             SetCell(row, InventoryItemColumn_DItemRevGUID, revisionGUID);
         }
         SetCell(row, InventoryItemColumn_Note, records::Text(item.Get(), &IULB_InventoryItem::GetNote));
-        if (ComPtr<IULB_Location> location = Lookup<IULB_Location>(index.get(), now))
-            SetCell(row, InventoryItemColumn_Location_Now, records::Text(location.Get(), &IULB_Location::GetLocationName));
-        if (ComPtr<IULB_Location> location = Lookup<IULB_Location>(index.get(), next))
-            SetCell(row, InventoryItemColumn_Location_Next, records::Text(location.Get(), &IULB_Location::GetLocationName));
+        if (!now.empty()) SetCell(row, InventoryItemColumn_Location_Now, locationName(now));
+        if (!next.empty()) SetCell(row, InventoryItemColumn_Location_Next, locationName(next));
         TPortalDateTime expected = 0;
         int32_t quantity = 0;
         item->GetExpectedAtNext(&expected);

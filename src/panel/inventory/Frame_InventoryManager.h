@@ -48,7 +48,8 @@ public:
     sourcing::TInventoryView View() const;
     void SetView(sourcing::TInventoryView View);
     const std::string& WorkspaceGUID() const { return FWorkspaceGUID; }
-    // What the inventory-item dialog runs to pick a revision.
+    // What the inventory-item dialog runs to pick a revision: the revision browser
+    // (SelectDItemRevision) unless replaced.
     const TRevisionChooser& RevisionChooser() const { return FRevisionChooser; }
     void SetRevisionChooser(TRevisionChooser Chooser) { FRevisionChooser = std::move(Chooser); }
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/Unicode.h"
 #include "rtl/Images.h"
 #include "rtl/RT_ClientProcs.h"
+#include "rtl/Rt_Currency.h"
 #include "rtl/xp/XPExtCtrls.h"
 #include "rtl/xp/XPLabels.h"
 #include "rtl/xp/XPPanels.h"
@@ -172,6 +173,17 @@ void TSourcingManagerFrame::AfterConstruction() {
     // SetupTree keeps it.
     Grid_Pricing->OnCustomDrawCell = [this](TObject*, TdxTreeListDrawCellInfo& Info) {
         PricingCustomDrawCell(Grid_Pricing, Info);
+    };
+    // Breaks by their minimum quantity as a number, quotes by their expiry (the text sorts as the
+    // date): the tree's own comparison would put "100" before "20".
+    Grid_Pricing->OnCompare = [this](TObject*, TdxTreeListNode* A, TdxTreeListNode* B, int& Result) {
+        const auto quantity = [this](TdxTreeListNode* Row) {
+            int32_t value = 0;
+            return TryStrToInt(CellText(Row, PricingColumn_MinimumQuantity), value) ? value : 0;
+        };
+        const int32_t a = quantity(A), b = quantity(B);
+        const int expiry = CellText(A, PricingColumn_ExpiryDate).compare(CellText(B, PricingColumn_ExpiryDate));
+        Result = a != b ? (a < b ? -1 : 1) : (expiry > 0) - (expiry < 0);
     };
     TCustomImageList* images = GetMainImageList();
     SetupTree(Grid_Suppliers, NeedComponent<TXPExtPanel>(root, "Border_Suppliers"));
@@ -447,6 +459,8 @@ void TSourcingManagerFrame::DocumentRevisionsChangeNode() {
 }
 
 void TSourcingManagerFrame::LoadPricing(const std::string& SupplierItemGUID) {
+    // The exchange rates are read once for the whole fill.
+    TExchangeRateHold rates;
     TTreeUpdate update(Grid_Pricing);
     Grid_Pricing->Clear();
     RequestLiveQuotes(SupplierItemGUID);

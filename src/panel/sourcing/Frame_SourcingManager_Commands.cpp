@@ -366,9 +366,8 @@ void TSourcingManagerFrame::HostDragOver(IUnknown* Feedback) {
     const POINT at = Grid_SupplierItems->ScreenToClient(cursor);
     const RECT client = Grid_SupplierItems->ClientRect();
     if (at.x < client.left || at.x >= client.right || at.y < client.top || at.y >= client.bottom) return;
-    ComPtr<IHostDragFeedback> feedback;
-    if (FAILED(Feedback->QueryInterface(IID_IHostDragFeedback, reinterpret_cast<void**>(feedback.Put()))) || !feedback)
-        return;
+    // The feedback object's slot 8 sets the cursor; the host names no interface for it.
+    auto* feedback = reinterpret_cast<IHostDragFeedback*>(Feedback);
     int32_t count = 0;
     if (FAILED(parts->GetCount(&count))) count = 0;
     feedback->SetDragCursor(Screen()->Cursors(count < 2 ? crdxTreeListDragCopy : crdxTreeListMultiDragCopy));

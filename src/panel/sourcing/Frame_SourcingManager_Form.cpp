@@ -68,7 +68,7 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
             ShowBands = True
             ShowRoot = False
             ShowLines = False
-            OptionsEx = [aoMultiSort]
+            OptionsEx = [aoBandSizing, aoBandMoving, aoMultiSort, aoAutoSortRefresh]
             object SupplierItemColumn_PartNo: TdxTreeListColumn
               Caption = 'Part Number'
               Width = 130
@@ -219,7 +219,7 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
                   ShowBands = False
                   ShowRoot = True
                   ShowLines = True
-                  OptionsEx = [aoMultiSort]
+                  OptionsEx = [aoBandSizing, aoBandMoving, aoMultiSort, aoAutoSortRefresh]
                   object PricingColumn_ExpiryDate: TdxTreeListColumn
                     Caption = 'Expiry Date'
                     Width = 130

@@ -103,6 +103,37 @@ TEST_F(SourcingFrame, BetaShowsAcmeWithItsItemOfTheWorkspaceAndItsDetails) {
     EXPECT_EQ(fx::UsesPN1, CellText(usage, Frame->UsageDItemRevColumn_SourceRelationshipGUID));
 }
 
+TEST_F(SourcingFrame, QuotesFollowTheirExpiryAndBreaksTheirMinimumQuantity) {
+    test::TZoneGuard zone("UTC");
+    // An earlier quote of Acme with its breaks added largest first.
+    ComPtr<IULB_Quote> quote;
+    ULB->NewQuote(quote.Put());
+    Set(quote, &IULB_Quote::SetVendorGUID, fx::Acme);
+    Set(quote, &IULB_Quote::SetOwnerWorkspaceGUID, fx::Beta);
+    quote->SetExpiryDate(EncodeDateTime(2029, 6, 1, 0, 0, 0, 0));
+    const std::string early = Add(&IManualCache_ULB::AddQuotes, quote);
+    for (int minimum : {500, 20, 100}) {
+        ComPtr<IULB_QuoteItem> item;
+        ULB->NewQuoteItem(item.Put());
+        Set(item, &IULB_QuoteItem::SetQuoteGUID, early);
+        Set(item, &IULB_QuoteItem::SetSupplierItemGUID, fx::PN1);
+        Set(item, &IULB_QuoteItem::SetCurrencyCode, "USD");
+        item->SetMinimumQuantity(minimum);
+        item->SetPrice(1.0);
+        ASSERT_FALSE(Add(&IManualCache_ULB::AddQuoteItems, item).empty());
+    }
+    ShowPN1();
+    EXPECT_EQ((std::vector<std::string>{"2029-06-01 00:00:00", "", "", "", "2030-01-01 00:00:00", "", ""}),
+              ColumnTexts(Frame->Grid_Pricing, Frame->PricingColumn_ExpiryDate));
+    EXPECT_EQ((std::vector<std::string>{"", "20", "100", "500", "", "1", "1000"}),
+              ColumnTexts(Frame->Grid_Pricing, Frame->PricingColumn_MinimumQuantity));
+    // The quote of a price break is its parent's.
+    Frame->Grid_Pricing->Items(1)->Items(0)->SetFocused(true);
+    ComPtr<IULB_Quote> selected;
+    Frame->GetSelectedQuote(selected);
+    EXPECT_EQ(fx::AcmeQuote, GUIDOf(selected.Get()));
+}
+
 TEST_F(SourcingFrame, TheExpiryShowsInLocalTimeAsTheQuoteDialogEditsIt) {
     test::TZoneGuard zone("Europe/Berlin");
     ShowPN1();
@@ -324,6 +355,11 @@ TEST_F(SourcingFrame, TheQuoteDialogShowsStoredPricesSoThatTheyComeBackExactly) 
         shown.push_back(dialog->Grid_PriceBreaks->Items(i)->Strings(dialog->PricingColumn_Price->Index()));
     // Sorted by price, highest first; stored amounts, not converted.
     EXPECT_EQ((std::vector<std::string>{"12.50", "0.0045"}), shown);
+    // As numbers: 9 comes after 12.5, though its text sorts before.
+    dialog->AddPriceBreak();
+    dialog->Grid_PriceBreaks->FocusedNode()->SetStrings(dialog->PricingColumn_Price->Index(), "9");
+    EXPECT_EQ("9", dialog->Grid_PriceBreaks->Items(1)->Strings(dialog->PricingColumn_Price->Index()));
+    dialog->Grid_PriceBreaks->FocusedNode()->Free();
     ComPtr<IULB_Quote> copy = records::CloneRecord(AcmeQuote().Get());
     ::TPortalList saved;
     dialog->SaveToQuote(copy.Get(), saved);
@@ -536,7 +572,8 @@ TEST_F(SourcingFrame, DraggingPartsOverTheItemGridShowsTheCopyCursorOfTheirCount
         SCOPED_TRACE(c.Parts);
         SetCursorPos(c.At.x, c.At.y);
         auto parts = MakeInterfaced<TParts>(std::vector<TParts::TPart>(c.Parts, {"P", "", ""}));
-        Frame->HostDragOver(static_cast<IHostPartList*>(parts.Get()));
+        // The host hands its feedback object itself, reached by its slots.
+        Frame->HostDragOver(static_cast<IHostDragFeedback*>(parts.Get()));
         if (c.Cursor)
             EXPECT_EQ(std::vector<HCURSOR>{c.Cursor}, parts->Cursors);
         else
