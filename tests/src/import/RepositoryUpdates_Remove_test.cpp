@@ -198,6 +198,15 @@ TEST_F(TRemoveTest, RemovalsOfRecordsAlreadyGoneSucceedAndDescribeThemselvesByTh
               Texts({document.SortKey(), supplierItem.SortKey(), item.SortKey(), sheet.SortKey(), category.SortKey()}));
 }
 
+TEST_F(TRemoveTest, DescriptionsAreCutTo255Characters) {
+    const std::string resistors = AddCategory("Resistors");
+    const std::string item = AddDItem("RES0009");
+    AddItemRevision(item, resistors, "RES0009-W", std::string(300, 'c'));
+    const std::string text = TRemoveDItemRepositoryUpdate(item).Description();
+    EXPECT_EQ(255u, text.size());
+    EXPECT_EQ(0u, text.find("RES0009 Resistors        ccc"));
+}
+
 TEST_F(TRemoveTest, RemoveDItemDescriptionLacksTheCategoryWhenTheCategoryIsGone) {
     Hooks->SetStrict(0);
     const std::string item = AddDItem("RES0009");
