@@ -144,6 +144,17 @@ TEST_F(TRemoveTest, AStoredFileThatCannotBeDeletedIsNamedAsLeftInTheBucket) {
     EXPECT_EQ("stored", FetchObject("delta/" + revision));
 }
 
+TEST_F(TRemoveTest, ADocumentOfAWorkspaceWithoutStorageGoesWithoutAnyFileToDelete) {
+    const std::string folder = AddFolderTo("Datasheets", Other);
+    const std::string revision = AddFile("old.pdf", folder, "old", "old", Other);
+    const std::string document = Text(Find<IULB_DocumentRevision>(revision).Get(), &IULB_DocumentRevision::GetDocumentGUID);
+    const size_t requests = Server.Log().size();
+    TRemoveDocumentRepositoryUpdate remove(document);
+    EXPECT_EQ("", remove.Execute());
+    EXPECT_FALSE(Exists<IULB_Document>(document));
+    EXPECT_EQ(requests, Server.Log().size());
+}
+
 TEST_F(TRemoveTest, RemoveSupplierItemTakesItsRelationshipsQuoteItemsAndDocumentLinks) {
     const std::string resistors = AddCategory("Resistors"), datasheets = AddFolderTo("Datasheets");
     const std::string item = AddSupplierItem("MI-9");
