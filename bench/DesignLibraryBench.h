@@ -67,6 +67,8 @@ inline std::string GeneratedLibrary(int Items) {
 class TBenchStore {
 public:
     TBenchStore() {
+        // Records are stamped after the generated files were written, as in real use.
+        Clock.SetUtcNowMs(win::TRealClock().UtcNowMs());
         portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath);
         void* handle = dlopen(PortalLibraryPath, RTLD_NOW | RTLD_LOCAL);
         auto get = reinterpret_cast<TGetPortalCacheControlProc>(dlsym(handle, "GetPortalCacheControl"));

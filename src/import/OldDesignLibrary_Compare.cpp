@@ -408,16 +408,17 @@ void TDesignItemLibrary::CompareDItems(TRepositoryUpdateList& List) {
         if (!upToDate) List.Add(std::make_unique<TRepairDItemRepositoryUpdate>(item.get()));
     }
 
+    // The items having revisions in each category, each once; walked through the category's
+    // revisions rather than a sorted list of its items, which grows by insertion.
     std::unordered_set<std::string> removing;
     ForEachWorkspaceCategory(List, [&](TDesignItemLibrary& library, IULB_Category* category, TRepositoryUpdateList& list) {
-        const std::unique_ptr<TPortalStringList> items = GetCategoryItems(index.get(), WideString(GUIDOf(category)));
-        if (!items) return;
-        for (int i = 0; i < items->Count(); ++i) {
-            ComPtr<IPortalObject> object;
-            items->GetItem(i, object);
-            ComPtr<IULB_DItem> record = object.As<IULB_DItem>();
-            if (!record || library.FindDItem(Text(record.Get(), &IULB_DItem::GetDItemId))) continue;
-            const std::string guid = GUIDOf(record.Get());
+        ::TPortalList revisions;
+        GetCategoryRevisions(index.get(), WideString(GUIDOf(category)), &revisions);
+        for (const auto& revision : ItemsOf<IULB_DItemRevision>(revisions)) {
+            IULB_DItem* record =
+                FindRecord<IULB_DItem>(index.get(), Text(revision.Get(), &IULB_DItemRevision::GetDItemGUID));
+            if (!record || library.FindDItem(Text(record, &IULB_DItem::GetDItemId))) continue;
+            const std::string guid = GUIDOf(record);
             if (removing.insert(guid).second) list.Add(std::make_unique<TRemoveDItemRepositoryUpdate>(guid));
         }
     });

@@ -3,6 +3,7 @@
 // workspace sharing a name, an ID or an MItemID are neither matched nor removed.
 #include "tests/src/import/CompareTesting.h"
 
+#include "platform/vcl/MessageDialogs.h"
 #include "src/documents/AmazonS3Rest.h"
 
 namespace velmora::test {
@@ -348,6 +349,15 @@ TEST_F(TCompareTest, ALibraryThatMatchesItsWorkspaceProposesNothing) {
     Texts proposed;
     for (size_t i = 0; i < Updates.Count(); ++i) proposed.push_back(Updates.Item(i)->KindName() + ": " + Updates.Item(i)->Description());
     EXPECT_EQ(Texts{}, proposed);
+
+    // The import's entry says so and shows no dialog; without a workspace it reads nothing.
+    Texts shown;
+    vcl::HeadlessMessageDialogs().SetObserver(
+        [&](const vcl::TMessageDialog& dialog, TModalResult, vcl::TDialogAnswer) { shown.push_back(dialog.Message); });
+    EXPECT_FALSE(ImportDesignLibrary(Library->FileName, Delta, TLibraryMode::DesignLibrary));
+    EXPECT_FALSE(ImportDesignLibrary(Library->FileName, "", TLibraryMode::DesignLibrary));
+    vcl::HeadlessMessageDialogs().SetObserver(nullptr);
+    EXPECT_EQ(Texts{"Delta is up to date."}, shown);
 }
 
 }  // namespace

@@ -144,6 +144,17 @@ TEST_F(TRemoveTest, AStoredFileThatCannotBeDeletedIsNamedAsLeftInTheBucket) {
     EXPECT_EQ("stored", FetchObject("delta/" + revision));
 }
 
+TEST_F(TRemoveTest, ADocumentOfAWorkspaceWithoutStorageGoesWithoutAnyFileToDelete) {
+    const std::string folder = AddFolderTo("Datasheets", Other);
+    const std::string revision = AddFile("old.pdf", folder, "old", "old", Other);
+    const std::string document = Text(Find<IULB_DocumentRevision>(revision).Get(), &IULB_DocumentRevision::GetDocumentGUID);
+    const size_t requests = Server.Log().size();
+    TRemoveDocumentRepositoryUpdate remove(document);
+    EXPECT_EQ("", remove.Execute());
+    EXPECT_FALSE(Exists<IULB_Document>(document));
+    EXPECT_EQ(requests, Server.Log().size());
+}
+
 TEST_F(TRemoveTest, RemoveSupplierItemTakesItsRelationshipsQuoteItemsAndDocumentLinks) {
     const std::string resistors = AddCategory("Resistors"), datasheets = AddFolderTo("Datasheets");
     const std::string item = AddSupplierItem("MI-9");
@@ -196,6 +207,15 @@ TEST_F(TRemoveTest, RemovalsOfRecordsAlreadyGoneSucceedAndDescribeThemselvesByTh
     EXPECT_TRUE(Log->Lines.empty());
     EXPECT_EQ(Texts({"000", "010", "020", "030", "040"}),
               Texts({document.SortKey(), supplierItem.SortKey(), item.SortKey(), sheet.SortKey(), category.SortKey()}));
+}
+
+TEST_F(TRemoveTest, DescriptionsAreCutTo255Characters) {
+    const std::string resistors = AddCategory("Resistors");
+    const std::string item = AddDItem("RES0009");
+    AddItemRevision(item, resistors, "RES0009-W", std::string(300, 'c'));
+    const std::string text = TRemoveDItemRepositoryUpdate(item).Description();
+    EXPECT_EQ(255u, text.size());
+    EXPECT_EQ(0u, text.find("RES0009 Resistors        ccc"));
 }
 
 TEST_F(TRemoveTest, RemoveDItemDescriptionLacksTheCategoryWhenTheCategoryIsGone) {

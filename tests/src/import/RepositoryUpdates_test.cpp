@@ -244,5 +244,31 @@ TEST_F(ImportTest, AFolderWhoseParentFailedIsNotSentAsAnOrphan) {
               Text(Find<IULB_DocumentFolder>(a->FolderGUID).Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID));
 }
 
+TEST_F(ImportTest, RecordLinksAreWebAddressesWithTheGUIDEncodedOrNothing) {
+    const struct {
+        const char* Base;
+        const char* GUID;
+        const char* Link;
+    } cases[] = {
+        {"https://portal.example/record/", "0D100000-0000-4000-8000-000000000001",
+         "https://portal.example/record/0D100000-0000-4000-8000-000000000001"},
+        // Characters that would change the address are encoded.
+        {"HTTP://portal.example/r?id=", "{A B}&x=/", "HTTP://portal.example/r?id=%7BA%20B%7D%26x%3D%2F"},
+        {"", "0D10", ""},                          // no setting: no row is a link
+        {"ftp://portal.example/", "0D10", ""},     // only web addresses
+        {"javascript:alert(1)//", "0D10", ""},
+        {"https://", "0D10", ""},                  // no more than the scheme
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Base);
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKey(ImportSettingsKey(), true));
+        registry.WriteString("RecordPageBaseAddress", c.Base);
+        registry.CloseKey();
+        EXPECT_EQ(c.Link, RecordPageLink(c.GUID));
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test
