@@ -173,6 +173,41 @@ TEST_F(HostDItemLifeCycle, APartnerWithoutTheRightToReleaseSeesTheArrowsButNoLab
         PartnerUser);
 }
 
+// ---- Completions of the tab's commands ------------------------------------------------------------
+
+// R4 (child RES0001-W) brought into the working RES0002-W by an import and its page shown again,
+// as "Add Item..." would leave it.
+std::string R4Imported(const std::string& Csv) {
+    TTempFolder::Write(Csv, "D-Item,Quantity,Designators\r\nRES0001,1,R4\r\n");
+    return ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
+           Lines({"dialog-result \"Result=True|Path=" + Csv + "\"", "answer-dialog ok", "click Label_ImportCSV", "pump",
+                  "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
+                  "treelist-click Grid_Revisions \"Full Revision ID=RES0002-W\"", "pump",
+                  "check Label_BomHeader Caption \"Bill Of Materials (1 Item)\""});
+}
+
+const char* const DeleteR4[] = {"expect-menu", "rclick Grid_BomItems 200 46", "select menu \"Delete Item...\""};
+
+TEST_F(HostDItemLifeCycle, ADeletedBomItemLeavesThePageInPlace) {
+    Run(R4Imported(Folder.File("r4.csv")) + Lines({"answer-dialog yes", DeleteR4[0], DeleteR4[1], DeleteR4[2], "pump",
+                                                    "check Label_BomHeader Caption \"Bill Of Materials\"", "stop"}));
+    EXPECT_EQ(0u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W));
+}
+
+TEST_F(HostDItemLifeCycle, AFailedBomItemDeletionNamesTheItemAndTheRevisionWithThePortalsMessage) {
+    THostRun run = Run(R4Imported(Folder.File("r4.csv")) +
+                       Lines({"portal-fail DeleteBomItems denied", "answer-dialog yes ok", "echo failing", DeleteR4[0], DeleteR4[1],
+                              DeleteR4[2], "pump", "echo failed", "check Label_BomHeader Caption \"Bill Of Materials (1 Item)\"",
+                              "stop"}));
+    const std::vector<std::string> failing = run.Between("echo failing", "echo failed");
+    EXPECT_NE(failing.end(),
+              std::find(failing.begin(), failing.end(),
+                        "dialog mtError \"Error Deleting BOM Item\" \"Unable to delete BOM item \\\"R4\\\" for design "
+                        "item revision: RES0002-W.\\r\\ndenied\" -> mrOk"))
+        << run.Text();
+    EXPECT_EQ(1u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W));
+}
+
 // ---- Parameters ---------------------------------------------------------------------------------
 
 // The parameter text of RES0001-W as the store holds it.
