@@ -10,6 +10,9 @@
 #include "rtl/xp/XPWizard.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/ULB_Transactions_Engine.h"
+#include "platform/gdi/Surface.h"
+#include "platform/win/WindowSystem.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/src/panel/ditems/DItemsCommandsTesting.h"
 
 namespace velmora::test {
@@ -157,6 +160,29 @@ TEST_F(CreateDItemWizard, AllDocumentsAreLinkedOnceAndTheSummaryNamesEveryOperat
     EXPECT_EQ((std::vector<int>{117, 117, 117, 117}), Images());
     EXPECT_FALSE(Enabled(TXPWizard::wbFinish));
     EXPECT_TRUE(Wizard->Button_Execute->Enabled());
+}
+
+TEST_F(CreateDItemWizard, TheSummaryPageLooksAsItsCommittedPicture) {
+    FillIn();
+    auto data = std::make_unique<TNewDocumentData>(ditems::Beta);
+    records::SetText(data->Document.Get(), &IULB_Document::SetDocumentID, "Datasheet");
+    Wizard->AddNewDocument(std::move(data));
+    Wizard->BuildSummary();
+    Wizard->Show();
+    Pump();
+    const int width = Wizard->Width(), height = Wizard->Height();
+    HBITMAP screen = win::ComposeScreen();
+    HBITMAP part = gdi::CreateSurfaceBitmap(width, height);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, part);
+    HDC screenDC = CreateCompatibleDC(nullptr);
+    SelectObject(screenDC, screen);
+    BitBlt(dc, 0, 0, width, height, screenDC, Wizard->Left(), Wizard->Top(), SRCCOPY);
+    DeleteDC(screenDC);
+    DeleteDC(dc);
+    EXPECT_TRUE(MatchesGolden(part, "panel/ditems_create_item_summary.png"));
+    DeleteObject(part);
+    Wizard->Hide();
 }
 
 TEST_F(CreateDItemWizard, ARunCreatesTheItemItsWorkingRevisionAndTheLinksThenTellsTheRequester) {
