@@ -35,7 +35,7 @@ struct TDocumentKind {
 };
 
 const TDocumentKind DocumentKinds[] = {
-    {".SchDoc", "SCH"},  {".SchLib", "SCHLIB"}, {".PcbDoc", "PCB"}, {".PcbLib", "PCBLIB"},
+    {".SchDoc", "SCH"},  {".SchLib", "SCHLIB"}, {".PcbDoc", "PCB"}, {".PcbLib", "PCBLIB"}, {".FpLib", "FPLIB"},
     {".IntLib", "INTLIB"}, {".PrjPcb", "PCBPROJECT"}, {".pdf", "PDF"}, {".txt", "TEXT"},
     {".SchSheet", "SCHSHEET"},
 };

@@ -1,6 +1,7 @@
 #include "host/HostQuillmark.h"
 
 #include "host/HostLog.h"
+#include "host/HostModelEditors.h"
 #include "host/HostSupplierManager.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
@@ -49,6 +50,7 @@ struct TDocumentKindInfo {
 
 const TDocumentKindInfo DocumentKinds[] = {
     {"PCBLIB", "FPLIB"},
+    {"FPLIB", "FPLIB"},
     {"MDL", "SIM"},
     {"CKT", "SIM"},
     {"PCB3DLIB", "PCB3DLib"},
@@ -60,8 +62,7 @@ public:
     HRESULT GetName(BSTR* Name) override { return OutText(Name, FInfo.Name); }
     HRESULT GetDescription(BSTR* Description) override { return OutText(Description, FInfo.Description); }
     HRESULT GetServerName(BSTR* ServerName) override { return OutText(ServerName, FInfo.ServerName); }
-    // The stand-in has no model editors.
-    HRESULT GetEditor(IUnknown** Editor) override { return Out<IUnknown>(Editor, nullptr); }
+    HRESULT GetEditor(IUnknown** Editor) override { return Out<IUnknown>(Editor, HostModelEditor(FInfo.Name).Get()); }
     HRESULT GetPreviewable(bool* Previewable) override {
         if (!Previewable) return E_POINTER;
         *Previewable = FInfo.Previewable;

@@ -11,6 +11,7 @@
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
+#include "host/HostModelEditors.h"
 #include "host/HostProjects.h"
 #include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
@@ -668,6 +669,8 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecuteDocumentCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteProjectCommand(*this, words, error)) return true;
+    if (ExecuteModelEditorCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
     if (ExecuteLifeCycleCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecutePortalHookCommand(*this, words, error)) return true;
@@ -739,6 +742,7 @@ std::string ScriptCommandHelp() {
     text += PanelCommandHelp();
     text += DocumentCommandHelp();
     text += ProjectCommandHelp();
+    text += ModelEditorCommandHelp();
     text += LifeCycleCommandHelp();
     text += PortalHookCommandHelp();
     text += "  call methods:";

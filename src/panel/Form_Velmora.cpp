@@ -675,9 +675,3 @@ void TDesignLibraryForm::HostDragLeave(int32_t Value) {
     if (TAbstractManagerFrame* frame = ActiveFrame()) frame->HostDragLeave(Value);
 }
 
-bool TDesignLibraryForm::BrowseForDItemRevision(IULB_Workspace*, WideString&, WideString&, WideString&, WideString&,
-                                                WideString&, int) {
-    return false;
-}
-
-bool TDesignLibraryForm::BrowseForCategory(const WideString&, WideString&, const WideString&, bool) { return false; }
