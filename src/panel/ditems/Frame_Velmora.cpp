@@ -108,6 +108,7 @@ void TVelmoraFrame::AfterConstruction() {
     ShowGeneralPreview();
     SetupDrawing();
     SetupContextCommands();
+    SetupLifeCycleAndParameters();
 }
 
 void TVelmoraFrame::SetupTrees() {

@@ -14,6 +14,8 @@
 #include "rtl/xp/XPTreeList.h"
 #include "src/model/LifeCycleManager_Hierarchy.h"
 #include "src/panel/Frame_Preview.h"
+#include "src/panel/ditems/DItemsCompletionRules.h"
+#include "src/panel/ditems/DItemsLifeCycleDiagram.h"
 
 #include <cstdint>
 #include <functional>
@@ -292,10 +294,43 @@ public:
     void AddSourceRelationship(IULB_DItemRevision* Revision);
     void EditSourceRelationship(IULB_SourceRelationship* Relationship);
     void DeleteSourceRelationship(IULB_SourceRelationship* Relationship);
-    // Where the completion of a command that the frame does not send through HandleNotification
-    // goes (the deletion of a design item); nothing until the completion routing sets it.
-    std::function<void(IPortalNotification* Notification)> DeleteDItemCompleted;
     TPopupMenu* PopupMenu_BomTree = nullptr;
+
+    // Completions, life cycle and parameters
+    // Completion routing (Frame_Velmora_Completions.cpp): the base's handling of failed manager
+    // notifications first, then the step of the first matching line of the routing table.
+    void HandleNotification(IPortalNotification* Notification) override;
+    void RunCompletionStep(TCompletionStep Step, IPortalNotification* Notification, IInterfaceList* Context);
+    // LoadDItems and LoadRevisions, each keeping its focused row.
+    void ReloadLists();
+    // The Life Cycle page (Frame_Velmora_LifeCycle.cpp): the diagram of a revision, its look
+    // applied to the page's controls, the action labels' clicks and the state labels' hover.
+    void ShowLifeCycle(const std::string& RevisionGUID);
+    void ApplyLifeCycleDiagram(const TLifeCycleDiagram& Diagram);
+    void DoLifeCycleActionClick(TObject* Sender);
+    void LabelLifeCyclePhase_MouseEnter(TObject* Sender);
+    void LabelLifeCyclePhase_MouseLeave(TObject* Sender);
+    // Asks "Create New Revision" for the revision and the action; true on OK.
+    bool ConfirmNewRevision(IULB_DItemRevision* Revision, TLifeCycleAction Action);
+    // The Attributes list's menu (Frame_Velmora_Parameters.cpp).
+    void PopupMenu_ParametersPopup(TObject* Sender);
+    void MenuItem_Param_AddClick(TObject* Sender);
+    void MenuItem_Param_EditClick(TObject* Sender);
+    void MenuItem_Param_DeleteClick(TObject* Sender);
+    // The focused revision when it is a working revision of the snapshot; nil otherwise.
+    ComPtr<IULB_DItemRevision> FocusedWorkingRevision();
+    // Sends the copy of the revision with the new parameter text; Command names the edit.
+    void SendParameterUpdate(IULB_DItemRevision* Revision, const std::string& Parameters, const std::string& Command,
+                             uint8_t CommandId);
+    // "Import CSV..." on the Bill of Material page (Frame_Velmora_BomImport.cpp).
+    void Label_ImportCSVClick(TObject* Sender);
+    // Imports the file into the revision; the log goes beside the file.
+    void ImportBomFile(const std::string& FileName, const std::string& ParentRevisionGUID);
+    // The Life Cycle page's and the menu's components, bound once the form is read.
+    void SetupLifeCycleAndParameters();
+    struct TLifeCycleParts;
+    TLifeCycleParts& LifeCycleParts();
+    std::shared_ptr<TLifeCycleParts> FLifeCycleParts;
 };
 
 // The text of the form file, as registered.
