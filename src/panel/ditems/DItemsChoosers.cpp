@@ -1,9 +1,13 @@
 #include "src/panel/ditems/DItemsChoosers.h"
 
+#include "src/panel/sourcing/Form_EditSourceRelationship.h"
+
 namespace velmora {
 
 TDItemsChoosers RealDItemsChoosers() {
     TDItemsChoosers choosers;
+    choosers.AddSourceRelationship = RunAddSourceRelationshipDialog;
+    choosers.EditSourceRelationship = RunEditSourceRelationshipDialog;
     return choosers;
 }
 
