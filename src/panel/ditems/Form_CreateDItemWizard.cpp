@@ -895,6 +895,11 @@ void TCreateDItemWizard::StepCreateDocument(int Row) {
         StepSent(false, "Error Creating Document");
         return;
     }
+    // The file chosen may have gone since: the document manager refuses it, and says so here.
+    if (!data->LocalFilePath.empty() && !FileExists(data->LocalFilePath)) {
+        FailStep("The file \"" + data->LocalFilePath + "\" does not exist.", "Error Creating Document");
+        return;
+    }
     ComPtr<IInterfaceList> context = NewInterfaceList();
     TLifeCycleManager::SetContextValue(context.Get(), "DocumentIndex", std::to_string(Row));
     StepSent(GetDocumentManager()->AddDocument(Caller().Get(), context.Get(), data->Document.Get(),

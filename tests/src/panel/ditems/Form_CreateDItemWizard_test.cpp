@@ -275,6 +275,22 @@ TEST_F(CreateDItemWizard, AStepWithoutAnAnswerFailsAfterTheRequestTimeOutAndTheL
     EXPECT_FALSE(Wizard->CreatedItem);
 }
 
+TEST_F(CreateDItemWizard, ANewDocumentWhoseFileIsGoneFailsItsStepAtOnce) {
+    FillIn();
+    auto data = std::make_unique<TNewDocumentData>(ditems::Beta);
+    records::SetText(data->Document.Get(), &IULB_Document::SetDocumentID, "Datasheet");
+    data->LocalFilePath = Folder.File("gone.pdf");
+    Wizard->AddNewDocument(std::move(data));
+    Wizard->BuildSummary();
+    Wizard->ExecuteClick();
+    for (int i = 0; i < 20 && Wizard->Executing; ++i) Pump();
+    EXPECT_FALSE(Wizard->Executing);
+    EXPECT_EQ((std::vector<int>{3, 3, 4, 117}), Images());
+    EXPECT_EQ(std::vector<std::string>{"The file \"" + Folder.File("gone.pdf") + "\" does not exist."}, Messages());
+    EXPECT_EQ(std::vector<std::string>{"Error Creating Document"}, Captions());
+    EXPECT_TRUE(Enabled(TXPWizard::wbCancel));
+}
+
 TEST_F(CreateDItemWizard, ARequestThatCannotGoOutFailsItsStepAtOnce) {
     FillIn();
     bool removed = false;
