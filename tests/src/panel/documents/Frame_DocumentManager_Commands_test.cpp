@@ -322,5 +322,22 @@ TEST_F(DocumentCommandsTest, AMovedRevisionEntersOrLeavesTheFocusedFolder) {
     EXPECT_FALSE(Frame->FindDocumentNode(fx::DOC2)) << "gone from the folder it left";
 }
 
+TEST_F(DocumentCommandsTest, AnEditedRevisionIsShownAgainWhenItsCompletionArrives) {
+    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    ComPtr<IULB_DocumentRevision> working;
+    Manager->GetDocumentRevision(WideString(fx::DOC1_Working), working);
+    ComPtr<IULB_DocumentRevision> edited = records::CloneRecord(working.Get());
+    records::SetText(edited.Get(), &IULB_DocumentRevision::SetTitle, "Product requirements, second draft");
+    ASSERT_TRUE(GetDocumentManager()->EditDocumentRevision(Caller.Get(), nullptr, edited.Get()));
+    for (int i = 0; i < 50 && Caller->Count() == 0; ++i) Pump();
+    ASSERT_EQ(1u, Caller->Count());
+    // Sent by another requester: this frame still shows the old title until told.
+    EXPECT_EQ("Product requirements (draft)", Cell(Frame->FindRevisionNode(fx::DOC1_Working), Frame->RevisionColumn_Title));
+    Complete(28, fx::DOC1_Working);
+    EXPECT_EQ("Product requirements, second draft",
+              Cell(Frame->FindRevisionNode(fx::DOC1_Working), Frame->RevisionColumn_Title));
+    EXPECT_EQ(fx::DOC1, Frame->GetFocusedDocumentGUID()) << "the focus stays";
+}
+
 }  // namespace
 }  // namespace velmora
