@@ -296,7 +296,13 @@ void TDocumentManagerFrame::RevisionMoved(const std::string& RevisionGUID, const
 
 void TDocumentManagerFrame::RevisionFileChanged(const std::string& RevisionGUID) {
     if (RevisionGUID.empty()) return;
-    if (WideStringsEqual(RevisionGUID, GetFocusedRevisionGUID()) && PreviewFrame) PreviewFrame->ReloadRevision();
+    if (WideStringsEqual(RevisionGUID, GetFocusedRevisionGUID()) && PreviewFrame) {
+        // A preview that could not load the old file has forgotten its revision: show the new one.
+        if (WideStringsEqual(PreviewFrame->ShownRevisionGUID(), RevisionGUID))
+            PreviewFrame->ReloadRevision();
+        else
+            PreviewFrame->ShowRevision(RevisionGUID);
+    }
     UpdateRevisionDate(RevisionGUID);
 }
 

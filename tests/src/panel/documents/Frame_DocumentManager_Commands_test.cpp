@@ -6,6 +6,7 @@
 #include "src/documents/DocumentManager.h"
 #include "src/documents/FileCacheManager.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/Frame_Preview.h"
 #include "tests/src/panel/documents/DocumentsTesting.h"
 #include "tests/support/IsolatedUser.h"
 
@@ -337,6 +338,29 @@ TEST_F(DocumentCommandsTest, AnEditedRevisionIsShownAgainWhenItsCompletionArrive
     EXPECT_EQ("Product requirements, second draft",
               Cell(Frame->FindRevisionNode(fx::DOC1_Working), Frame->RevisionColumn_Title));
     EXPECT_EQ(fx::DOC1, Frame->GetFocusedDocumentGUID()) << "the focus stays";
+}
+
+TEST_F(DocumentCommandsTest, AnUploadOrCopyReloadsThePreviewOnlyOfTheFocusedRevision) {
+    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    std::vector<std::string> loads;
+    test::TTempFolder files;
+    const std::string local = files.File("spec.txt");
+    test::TTempFolder::Write(local, "text");
+    Frame->PreviewFrame->SetRevisionFileSource([&](const std::string& GUID, bool) {
+        loads.push_back(GUID);
+        return local;
+    });
+    const std::string focused = Frame->GetFocusedRevisionGUID();
+    ASSERT_FALSE(focused.empty());
+    const std::string other = focused == fx::DOC1_Working ? fx::DOC1_A : fx::DOC1_Working;
+    Complete(33, other);
+    Complete(34, "");
+    EXPECT_TRUE(loads.empty()) << "another revision's file changed: the preview stays";
+    // The first shows the revision whose earlier load failed; the second loads it again.
+    Complete(33, focused);
+    EXPECT_EQ(focused, Frame->PreviewFrame->ShownRevisionGUID());
+    Complete(34, focused);
+    EXPECT_EQ((std::vector<std::string>{focused, focused}), loads);
 }
 
 }  // namespace
