@@ -223,7 +223,8 @@ void TDocumentManagerFrame::DocumentCreated(const std::string& RevisionGUID) {
 
 void TDocumentManagerFrame::FolderAdded(const std::string& FolderGUID) {
     ComPtr<IULB_DocumentFolder> folder = SnapshotFolder(FolderGUID);
-    if (!folder) return;
+    // A folder already shown (the completion came twice, or a refresh was quicker) keeps its row.
+    if (!folder || FindFolderNode(FolderGUID)) return;
     const std::string parentGUID = records::Text(folder.Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID);
     bool added = false;
     Grid_Folders->BeginUpdate();

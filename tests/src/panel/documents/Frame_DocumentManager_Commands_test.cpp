@@ -272,6 +272,8 @@ TEST_F(DocumentCommandsTest, CompletionsForRowsNotShownOrUnknownIdsChangeNothing
         {22, fx::DOC2_Working},
         // A folder of another workspace.
         {24, test::OtherFolder},
+        // A folder already shown.
+        {23, fx::Old},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.Command) + " " + row.Ids);
