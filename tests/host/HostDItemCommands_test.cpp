@@ -161,14 +161,22 @@ TEST_F(HostDItemCommands, MovingACategoryIntoItsOwnSubcategoryIsRefusedAndNothin
 }
 
 // The wizard's lines from the first page on: price 12.5, comment "c", DS-100 A listed, the summary.
-std::string WizardToSummary(const std::string& CustomID = {}) {
+// NewDocument: the file of a document "Datasheet" created with "C&reate New..." (none: no new one).
+std::string WizardToSummary(const std::string& CustomID = {}, const std::string& NewDocument = {}) {
     std::string lines = Lines({"set Edit_PriceProduction Text 12.5", "set Edit_Comment Text c"});
     if (!CustomID.empty())
         lines += Lines({"click RadioButton_Custom", "set Edit_DItemIDCustom Text " + CustomID});
-    return lines + Lines({"key Alt+N", "pump", "expect-modal TBrowseDocumentRevisionsDialog", "click Button_BrowseDocuments",
-                          "treelist-expand Grid_Names 0", "treelist-click Grid_Names \"Document Folders=Resistors\"",
-                          "pump", "treelist-click Grid_Documents \"Document ID=DS-100\"", "click Button_Ok", "key Alt+N",
-                          "pump"});
+    lines += Lines({"key Alt+N", "pump", "expect-modal TBrowseDocumentRevisionsDialog", "click Button_BrowseDocuments",
+                    "treelist-expand Grid_Names 0", "treelist-click Grid_Names \"Document Folders=Resistors\"",
+                    "pump", "treelist-click Grid_Documents \"Document ID=DS-100\"", "click Button_Ok"});
+    if (!NewDocument.empty())
+        lines += Lines({"expect-modal TEditDocumentRevisionDialog", "click Button_CreateNewDocument",
+                        "set Edit_DocumentID Text Datasheet", "expect-modal TWorkspaceSelectorDialog",
+                        "click Edit_Folder 188 10", "treelist-expand Grid_Names 0",
+                        "treelist-click Grid_Names \"Document Folders=Resistors\"", "click Button_Ok",
+                        "set Edit_FilePath Text \"" + NewDocument + "\"", "set Edit_Title Text Datasheet",
+                        "click Button_Ok", "pump"});
+    return lines + Lines({"key Alt+N", "pump"});
 }
 
 // The wizard opened on the focused category from the D-Items list's menu.
@@ -184,8 +192,12 @@ std::string Opened() {
 // Script 2 (without a new document): Capacitors made, then CAP0001 with its working revision and
 // the link to DS-100 A; a second run with "cap0001" is refused before anything is sent.
 TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLinkAndRefusesATakenID) {
+    const std::string datasheet = Folder.File("datasheet.txt");
+    TTempFolder::Write(datasheet, "Capacitor datasheet\r\n");
+    // The S3 server checks request times: the new document's file is put on the real date.
+    const size_t logged = Server.Log().size();
     THostRun run = Run(
-        Lines({"pump 500", "expect-menu", "rclick Grid_Categories 60 120", "expect-modal TEditCategoryDialog",
+        Lines({"clock-date real", "pump 500", "expect-menu", "rclick Grid_Categories 60 120", "expect-modal TEditCategoryDialog",
                "select menu \"Add Top Level Category...\"", "set Edit_CategoryName Text Capacitors",
                "set Edit_CategoryPrefix Text CAP", "click Button_Ok", "pump 1000", "expect-menu",
                "click RefreshButton 30 10", "select menu Refresh", "pump 1000",
@@ -193,8 +205,8 @@ TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLi
         Opened() +
         Lines({"check Edit_Category Text Capacitors", "check Edit_DItemIDPrefix Text CAP", "check Edit_DItemIDSuffix Text 0001",
                "check Edit_FullRevisionID Text CAP0001-W"}) +
-        WizardToSummary() +
-        Lines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "click Button_Execute", "pump 1000",
+        WizardToSummary({}, datasheet) +
+        Lines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "click Button_Execute", "pump 3000",
                "key Alt+F", "pump 1000", "echo again"}) +
         Opened() + WizardToSummary("cap0001") +
         Lines({"click Button_Execute", "pump 1000", "click Wizard.CancelButton", "pump", "echo end-again", "stop"}));
@@ -203,7 +215,8 @@ TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLi
         if (line.rfind("row ", 0) == 0) summary.push_back(line.substr(line.find(": ") + 2));
     EXPECT_EQ((std::vector<std::string>{"\"A design item with ID \\\"CAP0001\\\" will be created.\"",
                                         "\"A working revision with ID \\\"CAP0001-W\\\" will be created.\"",
-                                        "\"1 document revision will be linked to the design item revision CAP0001-W.\""}),
+                                        "\"A document with ID \\\"Datasheet\\\" will be created.\"",
+                                        "\"2 document revisions will be linked to the design item working revision CAP0001-W.\""}),
               summary)
         << run.Text();
     EXPECT_FALSE(run.Starting("portal request AddDItemDocuments").empty()) << run.Text();
@@ -232,7 +245,16 @@ TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLi
                                                   revisions.find("</ULB_DItemRevision>", rat) - revisions.rfind("<ULB_DItemRevision ", rat));
     EXPECT_NE(std::string::npos, revision.find("<RevisionId>Working</RevisionId>")) << revision;
     EXPECT_NE(std::string::npos, revision.find("<PhaseGUID>5EED0200-0000-4000-8000-000000000010</PhaseGUID>")) << revision;
-    EXPECT_NE(std::string::npos, Dump("ULB_DItemDocument").find(std::string("<DocumentRevisionGUID>") + cx::DS100_A));
+    const std::string links = Dump("ULB_DItemDocument");
+    EXPECT_NE(std::string::npos, links.find(std::string("<DocumentRevisionGUID>") + cx::DS100_A));
+    const std::string documents = Dump("ULB_Document");
+    ASSERT_NE(std::string::npos, documents.find("<DocumentID>Datasheet</DocumentID>")) << documents;
+    // Its working revision is the other linked one, and its file went to the bucket.
+    EXPECT_EQ(2u, Count(links, "<DItemRevisionGUID>" + revision.substr(revision.find("<GUID>") + 6, 36))) << links;
+    const auto log = Server.Log();
+    size_t puts = 0;
+    for (size_t i = logged; i < log.size(); ++i) puts += log[i].Method == "PUT" ? 1 : 0;
+    EXPECT_EQ(1u, puts) << "the new document's file, once";
 }
 
 // Script 2's failures: a refused link names its count and the portal's reason; an unanswered

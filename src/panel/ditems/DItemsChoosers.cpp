@@ -3,6 +3,7 @@
 #include "src/panel/Form_WorkspaceSelector.h"
 #include "src/panel/browse/Form_BrowseForDItemRevision.h"
 #include "src/panel/documents/Form_BrowseDocumentRevisions.h"
+#include "src/panel/documents/Form_EditDocumentRevision.h"
 #include "src/panel/sourcing/Form_EditSourceRelationship.h"
 
 namespace velmora {
@@ -13,6 +14,7 @@ TDItemsChoosers RealDItemsChoosers() {
     choosers.ChooseCategory = ChooseCategory;
     choosers.SelectDItemRevision = SelectDItemRevision;
     choosers.SelectDocumentRevision = RunBrowseDocumentRevisionsDialog;
+    choosers.NewDocumentProperties = RunNewDocumentPropertiesDialog;
     choosers.AddSourceRelationship = RunAddSourceRelationshipDialog;
     choosers.EditSourceRelationship = RunEditSourceRelationshipDialog;
     return choosers;
