@@ -122,6 +122,29 @@ TEST_F(HostDItemLifeCycle, AWorkingRevisionShowsUnreleasedWithReleaseAndDeleteAn
               run.Between("echo design-world", "echo design-world-end"));
 }
 
+TEST_F(HostDItemLifeCycle, ReleaseAsksCreateNewRevisionAndTheModelReleasesRevisionAInDesign) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({"portal-log on", "expect-modal TNewRevisionForm", "click Label_LifeCycleAction_ReleaseToDesign",
+                              "check Label_EffectiveRevision Caption \"Working Revision\"",
+                              "check Edit_EffectiveStage Text Preliminary", "check Edit_NewStage Text Design",
+                              "check Edit_EffectivePhase Text Unreleased", "check Edit_NewPhase Text \"In Design\"",
+                              "check Edit_NewRevisionID Text A", "check NewRevisionForm Height 350",
+                              "click Button_NewRevision", "pump", "echo revisions", "items Grid_Revisions",
+                              "echo revisions-end", "stop"}));
+    const std::string revisions = Dump("ULB_DItemRevision");
+    const size_t a = revisions.find("<FullItemId>RES0001-A</FullItemId>");
+    ASSERT_NE(std::string::npos, a) << revisions;
+    const std::string record = revisions.substr(a, revisions.find("</ULB_DItemRevision>", a) - a);
+    // In Design, with the working revision's parameters.
+    EXPECT_NE(std::string::npos, record.find("<PhaseGUID>5EED0200-0000-4000-8000-000000000020</PhaseGUID>")) << record;
+    EXPECT_NE(std::string::npos, record.find("<Parameters>Tolerance=5%|Power=0.1W|Package=0603</Parameters>")) << record;
+    EXPECT_EQ(1u, Occurrences(Dump("ULB_PhaseChange"), "<ULB_PhaseChange "));
+    const std::vector<std::string> rows = run.Between("echo revisions", "echo revisions-end");
+    EXPECT_EQ(1, std::count_if(rows.begin(), rows.end(), [](const std::string& Row) {
+                  return Row.find("RES0001-A") != std::string::npos;
+              })) << run.Text();
+}
+
 TEST_F(HostDItemLifeCycle, ASupersededRevisionShowsItsOwnPhaseWithoutArrows) {
     Run(ChipClicked("Life Cycle") + Res0002Revision("RES0002-A") +
         Lines({"check Panel_LifeCycleState_Deprecated Kind epkGradient", "check Label_RevisionKind_Deprecated Visible True",
@@ -148,6 +171,41 @@ TEST_F(HostDItemLifeCycle, APartnerWithoutTheRightToReleaseSeesTheArrowsButNoLab
                    "check Label_LifeCycleAction_DeleteUnreleased Visible False",
                    "check Label_LifeCycleAction_UpdateWorkingFromVCS Visible False", "stop"}),
         PartnerUser);
+}
+
+// ---- Completions of the tab's commands ------------------------------------------------------------
+
+// R4 (child RES0001-W) brought into the working RES0002-W by an import and its page shown again,
+// as "Add Item..." would leave it.
+std::string R4Imported(const std::string& Csv) {
+    TTempFolder::Write(Csv, "D-Item,Quantity,Designators\r\nRES0001,1,R4\r\n");
+    return ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
+           Lines({"dialog-result \"Result=True|Path=" + Csv + "\"", "answer-dialog ok", "click Label_ImportCSV", "pump",
+                  "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
+                  "treelist-click Grid_Revisions \"Full Revision ID=RES0002-W\"", "pump",
+                  "check Label_BomHeader Caption \"Bill Of Materials (1 Item)\""});
+}
+
+const char* const DeleteR4[] = {"expect-menu", "rclick Grid_BomItems 200 46", "select menu \"Delete Item...\""};
+
+TEST_F(HostDItemLifeCycle, ADeletedBomItemLeavesThePageInPlace) {
+    Run(R4Imported(Folder.File("r4.csv")) + Lines({"answer-dialog yes", DeleteR4[0], DeleteR4[1], DeleteR4[2], "pump",
+                                                    "check Label_BomHeader Caption \"Bill Of Materials\"", "stop"}));
+    EXPECT_EQ(0u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W));
+}
+
+TEST_F(HostDItemLifeCycle, AFailedBomItemDeletionNamesTheItemAndTheRevisionWithThePortalsMessage) {
+    THostRun run = Run(R4Imported(Folder.File("r4.csv")) +
+                       Lines({"portal-fail DeleteBomItems denied", "answer-dialog yes ok", "echo failing", DeleteR4[0], DeleteR4[1],
+                              DeleteR4[2], "pump", "echo failed", "check Label_BomHeader Caption \"Bill Of Materials (1 Item)\"",
+                              "stop"}));
+    const std::vector<std::string> failing = run.Between("echo failing", "echo failed");
+    EXPECT_NE(failing.end(),
+              std::find(failing.begin(), failing.end(),
+                        "dialog mtError \"Error Deleting BOM Item\" \"Unable to delete BOM item \\\"R4\\\" for design "
+                        "item revision: RES0002-W.\\r\\ndenied\" -> mrOk"))
+        << run.Text();
+    EXPECT_EQ(1u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W));
 }
 
 // ---- Parameters ---------------------------------------------------------------------------------

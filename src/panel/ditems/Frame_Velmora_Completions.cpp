@@ -64,7 +64,7 @@ std::string FirstId(IPortalNotification* Notification) {
 }
 
 template <class I>
-ComPtr<I> Find(const std::string& GUID) {
+ComPtr<I> SnapshotRecord(const std::string& GUID) {
     if (GUID.empty()) return {};
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
     return ComPtr<I>(index ? index->Find<I>(WideString(GUID)) : nullptr);
@@ -144,11 +144,11 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
         case S::None: return;
         case S::DItemEdited: {
             if (!addUpdate(guid)) return;
-            ComPtr<IULB_DItem> item = Find<IULB_DItem>(guid);
+            ComPtr<IULB_DItem> item = SnapshotRecord<IULB_DItem>(guid);
             TdxTreeListNode* row = item ? FindDItemNode(guid) : nullptr;
             if (!row) return;
             ComPtr<IULB_DItemRevision> revision =
-                Find<IULB_DItemRevision>(row->Strings(DItemColumn_RevisionGUID->Index()));
+                SnapshotRecord<IULB_DItemRevision>(row->Strings(DItemColumn_RevisionGUID->Index()));
             if (revision) FillDItemRow(row, item.Get(), revision.Get());
             return;
         }
@@ -157,7 +157,7 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
             if (addUpdate(guid) && !guid.empty()) RefreshRevisionRow(guid);
             return;
         case S::CategoryAdded: {
-            ComPtr<IULB_Category> category = Find<IULB_Category>(FirstId(Notification));
+            ComPtr<IULB_Category> category = SnapshotRecord<IULB_Category>(FirstId(Notification));
             if (!category) return;
             const std::string workspace = records::Text(category.Get(), &IULB_Category::GetWorkspaceGUID);
             const std::string parentGUID = records::Text(category.Get(), &IULB_Category::GetParentCategoryGUID);
@@ -180,7 +180,7 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
         }
         case S::CategoryEdited: {
             guid = FirstId(Notification);
-            ComPtr<IULB_Category> category = Find<IULB_Category>(guid);
+            ComPtr<IULB_Category> category = SnapshotRecord<IULB_Category>(guid);
             TdxTreeListNode* node = category ? FindCategoryNode(guid) : nullptr;
             if (!node) return;
             FillCategoryNode(node, category.Get(), nameColumn, guidColumn);
@@ -196,7 +196,7 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
             }
             return;
         case S::DItemCreated: {
-            ComPtr<IULB_DItemRevision> revision = Find<IULB_DItemRevision>(FirstId(Notification));
+            ComPtr<IULB_DItemRevision> revision = SnapshotRecord<IULB_DItemRevision>(FirstId(Notification));
             if (revision && records::Text(revision.Get(), &IULB_DItemRevision::GetCategoryGUID) == GetFocusedCategoryGUID())
                 ReloadLists();
             return;
@@ -208,12 +208,12 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
             }
             return;
         case S::DocumentLinkChanged:
-            if (ComPtr<IULB_DItemDocument> link = Find<IULB_DItemDocument>(FirstId(Notification)))
+            if (ComPtr<IULB_DItemDocument> link = SnapshotRecord<IULB_DItemDocument>(FirstId(Notification)))
                 RefreshRevisionRow(records::Text(link.Get(), &IULB_DItemDocument::GetDItemRevisionGUID));
             return;
         case S::RevisionReleased: ReloadLists(); return;
         case S::SourceRelationshipChanged:
-            if (ComPtr<IULB_SourceRelationship> relationship = Find<IULB_SourceRelationship>(FirstId(Notification)))
+            if (ComPtr<IULB_SourceRelationship> relationship = SnapshotRecord<IULB_SourceRelationship>(FirstId(Notification)))
                 RefreshRevisionRow(records::Text(relationship.Get(), &IULB_SourceRelationship::GetDItemRevisionGUID));
             return;
         case S::DocumentsChanged: {
@@ -237,7 +237,7 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
         case S::BomItemAdded:
         case S::BomItemEdited:
             if (!addUpdate(guid)) return;
-            if (ComPtr<IULB_BomItem> item = Find<IULB_BomItem>(guid))
+            if (ComPtr<IULB_BomItem> item = SnapshotRecord<IULB_BomItem>(guid))
                 RefreshRevisionAndBOMTree(records::Text(item.Get(), &IULB_BomItem::GetParentItemGUID));
             return;
         case S::BomItemDeleted:
@@ -249,7 +249,7 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
             return;
         case S::CategoryMoved: {
             if (!addUpdate(guid)) return;
-            ComPtr<IULB_Category> category = Find<IULB_Category>(guid);
+            ComPtr<IULB_Category> category = SnapshotRecord<IULB_Category>(guid);
             TdxTreeListNode* node = category ? FindCategoryNode(guid) : nullptr;
             if (!node) return;
             const std::string parentGUID = records::Text(category.Get(), &IULB_Category::GetParentCategoryGUID);

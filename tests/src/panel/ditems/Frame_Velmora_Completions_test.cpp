@@ -1,0 +1,208 @@
+// The D-Items tab's completion steps in-process on the D-Items fixture store: requests sent with
+// the frame's caller and the context values its commands give, completed by the portal cache,
+// and what each step changes in the lists or shows as its failure.
+#include "src/panel/ditems/Frame_Velmora.h"
+
+#include "platform/vcl/MessageDialogs.h"
+#include "rtl/Rt_GetCacheInterfaces.h"
+#include "rtl/Rt_ManagerCallData.h"
+#include "src/model/LifeCycleManager.h"
+#include "tests/src/panel/ditems/DItemsFrameTesting.h"
+
+#include <algorithm>
+
+namespace velmora::test {
+namespace {
+
+using records::GUIDOf;
+using records::Text;
+
+class VelmoraCompletions : public TDItemsFrameTest {
+protected:
+    void SetUp() override {
+        TDItemsFrameTest::SetUp();
+        vcl::HeadlessMessageDialogs().ClearAnswers();
+        FPrevious = vcl::HeadlessMessageDialogs().SetObserver(
+            [this](const vcl::TMessageDialog& Dialog, TModalResult, vcl::TDialogAnswer) { Shown.push_back(Dialog); });
+    }
+    void TearDown() override {
+        vcl::HeadlessMessageDialogs().SetObserver(FPrevious);
+        TDItemsFrameTest::TearDown();
+    }
+    // A context list with the named values.
+    static ComPtr<IInterfaceList> Context(std::initializer_list<std::pair<const char*, std::string>> Values) {
+        ComPtr<IInterfaceList> context = NewInterfaceList();
+        for (const auto& [name, value] : Values) TLifeCycleManager::SetContextValue(context.Get(), name, value);
+        return context;
+    }
+    ComPtr<IULB_DItemRevision> Revision(const std::string& GUID) {
+        ComPtr<IULB_DItemRevision> revision;
+        Manager->GetDItemRevision(WideString(GUID), revision);
+        return revision;
+    }
+    ComPtr<IULB_Category> Category(const std::string& GUID) {
+        ComPtr<IULB_Category> category;
+        Manager->GetCategory(WideString(GUID), category);
+        return category;
+    }
+    // A model notification as the model closes a chain.
+    void Deliver(uint8_t Command, bool Success, const std::string& Ids, const std::string& Text = {}) {
+        ComPtr<TLifeCycleManagerNotification> notification =
+            MakeInterfaced<TLifeCycleManagerNotification>(WideString(Text), nullptr, Success, Command);
+        notification->SetIdsCommaText(Ids);
+        Frame->HandleNotification(notification.Get());
+    }
+    std::vector<std::string> Column(TdxTreeList* Tree, const char* Name) {
+        std::vector<std::string> texts;
+        TdxTreeListColumn* column = Tree->ColumnByName(Name);
+        for (int i = 0; i < Tree->AbsoluteCount(); ++i) texts.push_back(Tree->AbsoluteItems(i)->Strings(column->Index()));
+        return texts;
+    }
+    std::string BomHeader() { return Frame->Find<TControl>("Label_BomHeader")->Caption(); }
+
+    std::vector<vcl::TMessageDialog> Shown;
+
+private:
+    vcl::THeadlessMessageDialogs::TObserver FPrevious;
+};
+
+TEST_F(VelmoraCompletions, AnAddedBomItemShowsInTheBillOfMaterialWithoutARefresh) {
+    ShowChip(ditems::RES0002_W);
+    Frame->ShowDetailsPage("TabSheet_BOM");
+    Frame->ShowRevisionDetails(ditems::RES0002_W);
+    ASSERT_EQ("Bill Of Materials", BomHeader());
+    ASSERT_EQ(ditems::RES0002_W, Frame->GetFocusedRevisionGUID());
+    ComPtr<IULB_BomItem> item;
+    Manager->NewBomItem(item);
+    ASSERT_TRUE(item);
+    records::SetText(item.Get(), &IULB_BomItem::SetParentItemGUID, ditems::RES0002_W);
+    records::SetText(item.Get(), &IULB_BomItem::SetChildItemGUID, ditems::RES0001_W);
+    records::SetText(item.Get(), &IULB_BomItem::SetDesignator, "R4");
+    records::SetText(item.Get(), &IULB_BomItem::SetOwnerWorkspaceGUID, ditems::Beta);
+    ASSERT_TRUE(Manager->AddBomItems(false, records::ListOfOne(item.Get()).Get(), Frame->Caller().Get(),
+                                     Context({{"BOMItemDesignator", "R4"}, {"FullRevisionID", "RES0002-W"}}).Get()));
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"R4"}), Column(Frame->Grid_BomItems, "BomItemColumn_Designator"));
+    EXPECT_EQ("Bill Of Materials (1 Item)", BomHeader());
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(VelmoraCompletions, AFailedBomItemDeletionNamesTheItemAndTheRevisionWithThePortalsMessage) {
+    ShowChip(ditems::RES0002_B);
+    Fail("DeleteBomItems", "denied");
+    ASSERT_TRUE(Manager->DeleteBomItems(false, WideString(std::string(ditems::BomR1)), Frame->Caller().Get(),
+                                        Context({{"BOMItemDesignator", "R1"},
+                                                 {"FullRevisionID", "RES0002-B"},
+                                                 {"DItemRevisionGUID", ditems::RES0002_B}})
+                                            .Get()));
+    Pump();
+    ASSERT_EQ(1u, Shown.size());
+    EXPECT_EQ("Error Deleting BOM Item", Shown[0].Caption);
+    EXPECT_EQ("Unable to delete BOM item \"R1\" for design item revision: RES0002-B.\r\ndenied", Shown[0].Message);
+}
+
+// (The category tree sorts its nodes by name, so where a moved node is put among its new
+// siblings does not show.)
+TEST_F(VelmoraCompletions, AMovedCategoryGoesToTheTopOrUnderItsNewParentExpanded) {
+    ShowChip();
+    const auto move = [&](const std::string& Parent, const std::string& Workspace) {
+        ComPtr<IULB_Category> copy = records::CloneRecord(Category(ditems::Chip).Get());
+        records::SetText(copy.Get(), &IULB_Category::SetParentCategoryGUID, Parent);
+        records::SetText(copy.Get(), &IULB_Category::SetWorkspaceGUID, Workspace);
+        ASSERT_TRUE(Manager->UpdateCategories(false, records::ListOfOne(copy.Get()).Get(), Frame->Caller().Get(),
+                                              Context({{"CategoryName", "Chip"}}).Get()));
+        Pump();
+    };
+    move("", ditems::Beta);
+    TdxTreeListNode* chip = Frame->FindCategoryNode(ditems::Chip);
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(nullptr, chip->Parent());
+    EXPECT_EQ(2, Frame->Grid_Categories->Count());
+    Frame->FindCategoryNode(ditems::Resistors)->SetExpanded(false);
+    move(ditems::Resistors, "");
+    chip = Frame->FindCategoryNode(ditems::Chip);
+    TdxTreeListNode* resistors = Frame->FindCategoryNode(ditems::Resistors);
+    ASSERT_TRUE(chip && resistors);
+    EXPECT_EQ(resistors, chip->Parent());
+    EXPECT_EQ(1, Frame->Grid_Categories->Count());
+    EXPECT_TRUE(resistors->Expanded());
+    EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? "" : Shown[0].Message);
+}
+
+TEST_F(VelmoraCompletions, ARevisionUpdateRefreshesItsRowsOnlyWhenSentAsARevisionEdit) {
+    ShowChip(ditems::RES0001_W);
+    const auto edit = [&](const std::string& Description, ComPtr<IInterfaceList> Values) {
+        ComPtr<IULB_DItemRevision> copy = records::CloneRecord(Revision(ditems::RES0001_W).Get());
+        records::SetText(copy.Get(), &IULB_DItemRevision::SetDescription, Description);
+        ASSERT_TRUE(Manager->UpdateDItemRevisions(false, records::ListOfOne(copy.Get()).Get(), Frame->Caller().Get(),
+                                                  Values.Get()));
+        Pump();
+    };
+    const auto shown = [&] {
+        return CellText(Row(Frame->Grid_DItems, Frame->DItemColumn_RevisionGUID, ditems::RES0001_W), Frame->DItemColumn_Description);
+    };
+    // Sent by another part of the program with this caller: no routine, no refresh.
+    edit("Changed elsewhere", Context({}));
+    EXPECT_EQ("Thick film resistor 0603", shown());
+    edit("Edited here", Context({{"DesignLibraryForm_TargetRoutine", "Notify_EditDItemRevision"}, {"FullRevisionID", "RES0001-W"}}));
+    EXPECT_EQ("Edited here", shown());
+    // A failed edit says so in its words.
+    Fail("UpdateDItemRevisions", "read only");
+    edit("Refused", Context({{"DesignLibraryForm_TargetRoutine", "Notify_EditDItemRevision"}, {"FullRevisionID", "RES0001-W"}}));
+    ASSERT_EQ(1u, Shown.size());
+    EXPECT_EQ("Error Editing D-Item Revision", Shown[0].Caption);
+    EXPECT_EQ("Unable to edit design item revision: RES0001-W.\r\nread only", Shown[0].Message);
+    EXPECT_EQ("Edited here", shown());
+}
+
+TEST_F(VelmoraCompletions, ModelCompletionsReloadTheListsOrLeaveThemByTheirCommand) {
+    ShowChip(ditems::RES0001_W);
+    // A revision added behind the tab's back shows once a release completes.
+    ComPtr<IULB_DItemRevision> added = records::CloneRecord(Revision(ditems::RES0001_W).Get());
+    records::SetText(added.Get(), &IULB_DItemRevision::SetGUID, "");
+    records::SetText(added.Get(), &IULB_DItemRevision::SetFullItemId, "RES0001-A");
+    records::SetText(added.Get(), &IULB_DItemRevision::SetRevisionId, "A");
+    // Written straight to the cache, as another user's release reaches the snapshot.
+    ComPtr<IManualCache_ULB> cache;
+    ASSERT_TRUE(SUCCEEDED(GetULBCache(cache.Put())) && cache);
+    ASSERT_TRUE(SUCCEEDED(cache->AddDItemRevisions(1, records::ListOfOne(added.Get()).Get(), nullptr,
+                                                   [](void*, BSTR, IResult_AddUpdateList*, IInterfaceList*) {}, nullptr)));
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"RES0001-W"}), Column(Frame->Grid_Revisions, "RevisionColumn_FullItemId"));
+    // Ids the snapshot does not hold, empty id lists and commands without a step change nothing.
+    Deliver(5, true, "");
+    Deliver(7, true, "no-such-category");
+    Deliver(10, true, "no-such-link");
+    Deliver(6, true, ditems::Chip);
+    EXPECT_EQ((std::vector<std::string>{"RES0001-W"}), Column(Frame->Grid_Revisions, "RevisionColumn_FullItemId"));
+    EXPECT_TRUE(Frame->FindCategoryNode(ditems::Chip));
+    Deliver(17, true, "");
+    const std::vector<std::string> revisions = Column(Frame->Grid_Revisions, "RevisionColumn_FullItemId");
+    EXPECT_NE(revisions.end(), std::find(revisions.begin(), revisions.end(), "RES0001-A")) << revisions.size();
+    EXPECT_TRUE(Shown.empty());
+    // A failed release is shown once, by the base, under the command's caption.
+    Deliver(17, false, "", "Unable to create new revision for design item RES0001-W.");
+    ASSERT_EQ(1u, Shown.size());
+    EXPECT_EQ("Error Releasing D-Item Revision", Shown[0].Caption);
+}
+
+TEST_F(VelmoraCompletions, ADeletedCategoryGoesAndOneAddedInAnotherWorkspaceDoesNotShow) {
+    ShowChip();
+    Deliver(7, true, ditems::Chip);
+    EXPECT_EQ(nullptr, Frame->FindCategoryNode(ditems::Chip));
+    EXPECT_TRUE(Frame->FindCategoryNode(ditems::Resistors));
+    // Resistors names Beta: as if it were added to another workspace, it is not shown again.
+    Frame->WorkspaceGUID = "another workspace";
+    Deliver(4, true, ditems::Resistors);
+    int resistors = 0;
+    for (int i = 0; i < Frame->Grid_Categories->AbsoluteCount(); ++i)
+        resistors += Frame->Grid_Categories->AbsoluteItems(i)->Strings(Frame->CategoryColumn_GUID->Index()) == ditems::Resistors;
+    EXPECT_EQ(1, resistors);
+    // In the frame's workspace it becomes a new top-level node.
+    Frame->WorkspaceGUID = ditems::Beta;
+    Deliver(4, true, ditems::Resistors);
+    EXPECT_EQ(ditems::Resistors, Frame->Grid_Categories->LastNode()->Strings(Frame->CategoryColumn_GUID->Index()));
+}
+
+}  // namespace
+}  // namespace velmora::test
