@@ -294,6 +294,9 @@ public:
     void AddSourceRelationship(IULB_DItemRevision* Revision);
     void EditSourceRelationship(IULB_SourceRelationship* Relationship);
     void DeleteSourceRelationship(IULB_SourceRelationship* Relationship);
+    // Where the deletion of a design item completes: it does not pass HandleNotification, so a
+    // failure shows only the transaction's own dialog. Set by the completion routing.
+    std::function<void(IPortalNotification* Notification)> DeleteDItemCompleted;
     TPopupMenu* PopupMenu_BomTree = nullptr;
 
     // Completions, life cycle and parameters

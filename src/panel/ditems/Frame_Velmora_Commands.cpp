@@ -335,7 +335,7 @@ void TVelmoraFrame::DeleteDItem(IULB_DItem* DItem) {
     ComPtr<TLifeCycleManagerNotification> notification =
         MakeInterfaced<TLifeCycleManagerNotification>(WideString(), nullptr, deleted, cmdDeleteDItem);
     notification->SetIdsCommaText(guid);
-    if (deleted) RunCompletionStep(TCompletionStep::DItemDeleted, notification.Get(), nullptr);
+    if (DeleteDItemCompleted) DeleteDItemCompleted(notification.Get());
 }
 
 void TVelmoraFrame::AddSupportingDocument(IULB_DItemRevision* Revision) {
