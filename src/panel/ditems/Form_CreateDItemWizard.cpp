@@ -252,6 +252,7 @@ const TFormFileRegistrar CreateDItemWizardFile("Form_CreateDItemWizard.dfm", R"(
           ShowLines = False
           ShowRoot = False
           OnDblClick = TreeList_DocumentsDblClick
+          OnCustomDrawCell = TreeList_DocumentsCustomDrawCell
           object Column_DocumentID: TdxTreeListColumn
             Caption = 'Document ID'
             Width = 130
@@ -493,6 +494,19 @@ TCreateDItemWizard::TCreateDItemWizard(TComponent* AOwner)
     PublishMethod("Button_BrowseDocumentsClick", TNotifyEvent([this](TObject*) { BrowseDocumentsClick(); }));
     PublishMethod("Button_RemoveDocumentClick", TNotifyEvent([this](TObject*) { RemoveDocumentClick(); }));
     PublishMethod("Button_ExecuteClick", TNotifyEvent([this](TObject*) { ExecuteClick(); }));
+    PublishMethod("TreeList_DocumentsCustomDrawCell",
+                  TdxTreeListDrawCellEvent([this](TObject*, TdxTreeListDrawCellInfo& Info) { DocumentsDrawCell(Info); }));
+}
+
+void TCreateDItemWizard::DocumentsDrawCell(TdxTreeListDrawCellInfo& Info) {
+    // A document still to be created: grey italics until the run has made it.
+    if (!Info.Node || !Info.Font || !Column_GUID || !Column_DocumentID) return;
+    if (!Info.Node->Strings(Column_GUID->Index()).empty() || Info.Node->Strings(Column_DocumentID->Index()).empty())
+        return;
+    Info.Font->SetColor(cl3DDkShadow);
+    TFontStyles style = Info.Font->Style();
+    style.Include(fsItalic);
+    Info.Font->SetStyle(style);
 }
 
 TCreateDItemWizard::~TCreateDItemWizard() {

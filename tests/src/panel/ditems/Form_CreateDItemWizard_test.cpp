@@ -158,6 +158,16 @@ TEST_F(CreateDItemWizard, AllDocumentsAreLinkedOnceAndTheSummaryNamesEveryOperat
                   "2 document revisions will be linked to the design item working revision RES0004-W."}),
               rows);
     EXPECT_EQ((std::vector<int>{117, 117, 117, 117}), Images());
+    // The document still to be created is drawn in grey italics, the existing one as usual.
+    for (int row = 0; row < 2; ++row) {
+        TFont font;
+        TdxTreeListDrawCellInfo info;
+        info.Node = Wizard->TreeList_Documents->Items(row);
+        info.Font = &font;
+        Wizard->DocumentsDrawCell(info);
+        EXPECT_EQ(row == 1, font.Style().Contains(fsItalic)) << row;
+        EXPECT_EQ(row == 1, font.Color() == cl3DDkShadow) << row;
+    }
     EXPECT_FALSE(Enabled(TXPWizard::wbFinish));
     EXPECT_TRUE(Wizard->Button_Execute->Enabled());
 }
