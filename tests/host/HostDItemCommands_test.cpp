@@ -137,6 +137,193 @@ TEST_F(HostDItemCommands, TheBOMTreeMenuOfARowWithThreeItemsHasASubmenuPerDesign
     EXPECT_NE(std::string::npos, bom.find(cx::BomR3));
 }
 
+// Script 1, second half: "Move Category..." of Resistors into its own Chip sends nothing.
+TEST_F(HostDItemCommands, MovingACategoryIntoItsOwnSubcategoryIsRefusedAndNothingIsSent) {
+    THostRun run = Run(Lines({"pump 500", "treelist-expand Grid_Categories 0", "treelist-click Grid_Categories Categories=Resistors",
+                              "pump", "portal-log on", "echo move", "expect-menu", "rclick Grid_Categories 60 120",
+                              "expect-modal TWorkspaceSelectorDialog", "select menu \"Move Category...\"",
+                              "check WorkspaceSelectorDialog Caption \"Choose Category\"", "treelist-expand Grid_Names 0",
+                              "treelist-expand Grid_Names 1", "treelist-click Grid_Names Categories=Chip", "click Button_Ok",
+                              "pump 500", "echo end-move", "stop"}));
+    const std::vector<std::string> lines = run.Between("echo move", "echo end-move");
+    std::vector<std::string> errors, requests;
+    for (const auto& line : lines) {
+        if (line.rfind("dialog mtError", 0) == 0) errors.push_back(line);
+        if (line.rfind("portal request", 0) == 0) requests.push_back(line);
+    }
+    ASSERT_EQ(1u, errors.size()) << run.Text();
+    EXPECT_NE(std::string::npos,
+              errors[0].find("\"Error Moving Category\" \"A category cannot be moved into its own subcategory.\""))
+        << errors[0];
+    EXPECT_TRUE(requests.empty()) << requests[0];
+    EXPECT_NE(std::string::npos, Dump("ULB_Category").find(std::string("<ParentCategoryGUID>") + fx::Resistors))
+        << "Chip stays under Resistors";
+}
+
+// The wizard's lines from the first page on: price 12.5, comment "c", DS-100 A listed, the summary.
+// NewDocument: the file of a document "Datasheet" created with "C&reate New..." (none: no new one).
+std::string WizardToSummary(const std::string& CustomID = {}, const std::string& NewDocument = {}) {
+    std::string lines = Lines({"set Edit_PriceProduction Text 12.5", "set Edit_Comment Text c"});
+    if (!CustomID.empty())
+        lines += Lines({"click RadioButton_Custom", "set Edit_DItemIDCustom Text " + CustomID});
+    lines += Lines({"key Alt+N", "pump", "expect-modal TBrowseDocumentRevisionsDialog", "click Button_BrowseDocuments",
+                    "treelist-expand Grid_Names 0", "treelist-click Grid_Names \"Document Folders=Resistors\"",
+                    "pump", "treelist-click Grid_Documents \"Document ID=DS-100\"", "click Button_Ok"});
+    if (!NewDocument.empty())
+        lines += Lines({"expect-modal TEditDocumentRevisionDialog", "click Button_CreateNewDocument",
+                        "set Edit_DocumentID Text Datasheet", "expect-modal TWorkspaceSelectorDialog",
+                        "click Edit_Folder 188 10", "treelist-expand Grid_Names 0",
+                        "treelist-click Grid_Names \"Document Folders=Resistors\"", "click Button_Ok",
+                        "set Edit_FilePath Text \"" + NewDocument + "\"", "set Edit_Title Text Datasheet",
+                        "click Button_Ok", "pump"});
+    return lines + Lines({"key Alt+N", "pump"});
+}
+
+// The wizard opened on the focused category from the D-Items list's menu.
+const char* const OpenWizard[] = {"expect-menu", "rclick Grid_DItems 300 100", "expect-modal TCreateDItemWizard",
+                                  "select menu \"Create Design Item...\""};
+
+std::string Opened() {
+    std::string lines;
+    for (const char* line : OpenWizard) lines += std::string(line) + "\n";
+    return lines;
+}
+
+// Script 2 (without a new document): Capacitors made, then CAP0001 with its working revision and
+// the link to DS-100 A; a second run with "cap0001" is refused before anything is sent.
+TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLinkAndRefusesATakenID) {
+    const std::string datasheet = Folder.File("datasheet.txt");
+    TTempFolder::Write(datasheet, "Capacitor datasheet\r\n");
+    // The S3 server checks request times: the new document's file is put on the real date.
+    const size_t logged = Server.Log().size();
+    THostRun run = Run(
+        Lines({"clock-date real", "pump 500", "expect-menu", "rclick Grid_Categories 60 120", "expect-modal TEditCategoryDialog",
+               "select menu \"Add Top Level Category...\"", "set Edit_CategoryName Text Capacitors",
+               "set Edit_CategoryPrefix Text CAP", "click Button_Ok", "pump 1000", "expect-menu",
+               "click RefreshButton 30 10", "select menu Refresh", "pump 1000",
+               "treelist-click Grid_Categories Categories=Capacitors", "pump", "portal-log on"}) +
+        Opened() +
+        Lines({"check Edit_Category Text Capacitors", "check Edit_DItemIDPrefix Text CAP", "check Edit_DItemIDSuffix Text 0001",
+               "check Edit_FullRevisionID Text CAP0001-W"}) +
+        WizardToSummary({}, datasheet) +
+        Lines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "click Button_Execute", "pump 3000",
+               "key Alt+F", "pump 1000", "echo again"}) +
+        Opened() + WizardToSummary("cap0001") +
+        Lines({"click Button_Execute", "pump 1000", "click Wizard.CancelButton", "pump", "echo end-again", "stop"}));
+    std::vector<std::string> summary;
+    for (const auto& line : run.Between("echo summary", "echo end-summary"))
+        if (line.rfind("row ", 0) == 0) summary.push_back(line.substr(line.find(": ") + 2));
+    EXPECT_EQ((std::vector<std::string>{"\"A design item with ID \\\"CAP0001\\\" will be created.\"",
+                                        "\"A working revision with ID \\\"CAP0001-W\\\" will be created.\"",
+                                        "\"A document with ID \\\"Datasheet\\\" will be created.\"",
+                                        "\"2 document revisions will be linked to the design item working revision CAP0001-W.\""}),
+              summary)
+        << run.Text();
+    EXPECT_FALSE(run.Starting("portal request AddDItemDocuments").empty()) << run.Text();
+    const std::vector<std::string> again = run.Between("echo again", "echo end-again");
+    std::vector<std::string> sent, refused;
+    for (const auto& line : again) {
+        if (line.rfind("portal request", 0) == 0) sent.push_back(line);
+        if (line.find("already exists in this workspace") != std::string::npos) refused.push_back(line);
+    }
+    EXPECT_TRUE(sent.empty()) << sent[0];
+    ASSERT_EQ(1u, refused.size()) << run.Text();
+    EXPECT_NE(std::string::npos, refused[0].find("A design item with ID \\\"cap0001\\\" already exists in this workspace."))
+        << refused[0];
+
+    const std::string items = Dump("ULB_DItem");
+    const size_t at = items.find("<DItemId>CAP0001</DItemId>");
+    ASSERT_NE(std::string::npos, at) << items;
+    EXPECT_EQ(1u, Count(items, "<DItemId>CAP0001</DItemId>"));
+    const std::string item = items.substr(items.rfind("<ULB_DItem ", at), items.find("</ULB_DItem>", at) - items.rfind("<ULB_DItem ", at));
+    EXPECT_NE(std::string::npos, item.find("<EstimatedPrice_Production>12.5</EstimatedPrice_Production>")) << item;
+    EXPECT_NE(std::string::npos, item.find("<OwnedByGUID>5EED0500-0000-4000-8000-000000000001</OwnedByGUID>")) << item;
+    const std::string revisions = Dump("ULB_DItemRevision");
+    const size_t rat = revisions.find("<FullItemId>CAP0001-W</FullItemId>");
+    ASSERT_NE(std::string::npos, rat) << revisions;
+    const std::string revision = revisions.substr(revisions.rfind("<ULB_DItemRevision ", rat),
+                                                  revisions.find("</ULB_DItemRevision>", rat) - revisions.rfind("<ULB_DItemRevision ", rat));
+    EXPECT_NE(std::string::npos, revision.find("<RevisionId>Working</RevisionId>")) << revision;
+    EXPECT_NE(std::string::npos, revision.find("<PhaseGUID>5EED0200-0000-4000-8000-000000000010</PhaseGUID>")) << revision;
+    const std::string links = Dump("ULB_DItemDocument");
+    EXPECT_NE(std::string::npos, links.find(std::string("<DocumentRevisionGUID>") + cx::DS100_A));
+    const std::string documents = Dump("ULB_Document");
+    ASSERT_NE(std::string::npos, documents.find("<DocumentID>Datasheet</DocumentID>")) << documents;
+    // Its working revision is the other linked one, and its file went to the bucket.
+    EXPECT_EQ(2u, Count(links, "<DItemRevisionGUID>" + revision.substr(revision.find("<GUID>") + 6, 36))) << links;
+    const auto log = Server.Log();
+    size_t puts = 0;
+    for (size_t i = logged; i < log.size(); ++i) puts += log[i].Method == "PUT" ? 1 : 0;
+    EXPECT_EQ(1u, puts) << "the new document's file, once";
+}
+
+// Script 2's failures: a refused link names its count and the portal's reason; an unanswered
+// step fails after the request time-out of 120 s. Either way only Cancel is left.
+TEST_F(HostDItemCommands, TheWizardsFailedStepsSayWhyAndLeaveOnlyCancel) {
+    struct Case {
+        const char* Name;
+        const char* Setup;
+        const char* Wait;
+        const char* Text;
+    } cases[] = {
+        {"refused link", "portal-fail AddDItemDocuments \"denied\"", "pump 1000",
+         "\"Error\" \"Unable to link 1 document revisions to the working revision.\\r\\ndenied\""},
+        {"no answer", "portal-hold AddDItems", "pump 120000", "\"Error\" \"No answer from the portal.\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THostRun run = Run(Lines({"pump 500", "treelist-expand Grid_Categories 0", "treelist-click Grid_Categories Categories=Resistors",
+                                  "pump", c.Setup}) +
+                           Opened() + WizardToSummary() +
+                           Lines({"answer-dialog ok", "click Button_Execute", c.Wait, "echo after", "check Wizard.CancelButton Enabled True",
+                                  "check Wizard.FinishButton Enabled False", "click Wizard.CancelButton", "pump", "stop"}));
+        const std::vector<std::string> errors = run.Starting("dialog mtError");
+        ASSERT_EQ(1u, errors.size()) << run.Text();
+        EXPECT_NE(std::string::npos, errors[0].find(c.Text)) << errors[0];
+    }
+}
+
+// Script 3, second half: a BOM item added with the child chosen in the browser, and a child
+// whose bill of materials uses the parent refused.
+TEST_F(HostDItemCommands, AddItemStoresTheTrimmedDesignatorAndRefusesAChildThatUsesTheParent) {
+    THostRun run = Run(RevisionClicked("Bill of Material", "RES0002-B", "RES0002-W") +
+                       Lines({"expect-menu", "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog",
+                              "select menu \"Add Item...\"", "check EditBOMItemDialog Caption \"Add BOM Item\"",
+                              "expect-modal TBrowseForDItemRevisionForm", "click Edit_ChildRevision 100 10",
+                              "check BrowseForDItemRevisionForm Caption \"Select Design Item Revision\"",
+                              "select DItemRevisionsGrid RES0001-W", "click OKButton", "check Edit_ChildRevision Text RES0001-W",
+                              "set Edit_Designator Text \" R4 \"", "click Button_Ok", "pump 500", "expect-menu",
+                              "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog", "select menu \"Add Item...\"",
+                              "expect-modal TBrowseForDItemRevisionForm", "click Edit_ChildRevision 100 10",
+                              "select CategoryCombo Resistors", "pump", "select DItemRevisionsGrid RES0003-W", "click OKButton",
+                              "check Edit_ChildRevision Text \"\"", "click Button_Cancel", "pump", "stop"}));
+    const std::vector<std::string> errors = run.Starting("dialog mtError");
+    ASSERT_EQ(1u, errors.size()) << run.Text();
+    EXPECT_NE(std::string::npos, errors[0].find("\"Error\" \"The selected child uses the parent item in its bill of materials.\""))
+        << errors[0];
+    const std::string bom = Dump("ULB_BomItem");
+    EXPECT_EQ(1u, Count(bom, "<Designator>R4</Designator>")) << bom;
+    EXPECT_EQ(1u, Count(bom, std::string("<ParentItemGUID>") + fx::RES0003_W)) << "nothing added to RES0003-W's uses";
+}
+
+// Script 4: a source relationship of V1 alone, agreed to stand for both items.
+TEST_F(HostDItemCommands, AddSourceRelationshipWithOnlyTheVendorItemProposesItForBoth) {
+    THostRun run = Run(RevisionClicked("Sourcing", "RES0001-W", "RES0001-W") +
+                       Lines({"expect-menu", "rclick Grid_SourceRelationships 200 120",
+                              "expect-modal TEditSourceRelationshipDialog", "select menu \"Add Source Relationship...\"",
+                              "expect-modal TBrowseSupplierItemsDialog", "click Button_ChangeVItem", "select Combo_Supplier Acme",
+                              "pump", "treelist-click Grid_SupplierItems \"Part No.=V1\"", "click Button_Ok",
+                              "answer-dialog ok", "click Button_Ok", "pump 500", "stop"}));
+    const std::string relationships = Dump("ULB_SourceRelationship");
+    const size_t at = relationships.find(std::string("<VItemGUID>") + cx::V1);
+    ASSERT_NE(std::string::npos, at) << run.Text() << relationships;
+    const size_t begin = relationships.rfind("<ULB_SourceRelationship ", at);
+    const std::string record = relationships.substr(begin, relationships.find("</ULB_SourceRelationship>", at) - begin);
+    EXPECT_NE(std::string::npos, record.find(std::string("<MItemGUID>") + cx::V1)) << record;
+    EXPECT_NE(std::string::npos, record.find("<RelationshipStatus>Proposed</RelationshipStatus>")) << record;
+    EXPECT_NE(std::string::npos, record.find(std::string("<DItemRevisionGUID>") + fx::RES0001_W)) << record;
+}
+
 // Script 5: a change of the currency alone updates the design item and not its revision.
 TEST_F(HostDItemCommands, PropertiesWithOnlyTheCurrencyChangedUpdateTheItemAlone) {
     THostRun run = Run(RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +

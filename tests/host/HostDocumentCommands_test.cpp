@@ -267,8 +267,8 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
         onWorking, "select menu \"Upload Local File To Working Revision...\"",
         "set Edit_FileName Text \"" + upload + "\"", "click Button_OK", "pump 500", "echo uploaded",
         "echo download", "expect-menu", "expect-modal *", onWorking, "select menu \"Download spec.pdf...\"",
-        "set Edit_FileName Text \"" + downloads + "/spec.pdf\"", "expect-modal TDownloadsListForm cancel",
-        "click Button_OK", "pump", "echo downloaded",
+        "set Edit_FileName Text \"" + downloads + "/spec.pdf\"", "expect-modal TDownloadsListForm",
+        "click Button_OK", "echo downloads-list", "answer cancel", "pump", "echo downloaded",
         // DOC-2's working revision in Old has no object in the bucket.
         "treelist-expand Grid_Folders \"Document Folders=Specs\"", "treelist-click Grid_Folders \"Document Folders=Old\"",
         "pump", "answer-dialog ok", "expect-menu", "expect-modal *", onWorking, "select menu \"Download notes.txt...\"",
@@ -300,8 +300,11 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
         put = put || Decoded(url).find(fx::DOC1_Working) != std::string::npos;
     EXPECT_TRUE(put) << "the upload reached the bucket";
     EXPECT_EQ("%PDF-1.4 a new spec\n", TTempFolder::Read(downloads + "/spec.pdf"));
+    EXPECT_TRUE(run.InOrder({"echo download", "echo downloads-list", "echo downloaded"}));
     const std::vector<std::string> missing = run.Starting("dialog mtError \"Error Downloading File\"");
     ASSERT_EQ(1u, missing.size()) << run.Text();
+    // The server's own reason for the missing object.
+    EXPECT_NE(std::string::npos, missing[0].find("NoSuchKey")) << missing[0];
     EXPECT_FALSE(std::filesystem::exists(downloads + "/notes.txt"));
 }
 

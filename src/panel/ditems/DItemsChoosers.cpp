@@ -1,9 +1,22 @@
 #include "src/panel/ditems/DItemsChoosers.h"
 
+#include "src/panel/Form_WorkspaceSelector.h"
+#include "src/panel/browse/Form_BrowseForDItemRevision.h"
+#include "src/panel/documents/Form_BrowseDocumentRevisions.h"
+#include "src/panel/documents/Form_EditDocumentRevision.h"
+#include "src/panel/sourcing/Form_EditSourceRelationship.h"
+
 namespace velmora {
 
 TDItemsChoosers RealDItemsChoosers() {
     TDItemsChoosers choosers;
+    choosers.ChooseCategoryOrRoot = ChooseCategoryOrRoot;
+    choosers.ChooseCategory = ChooseCategory;
+    choosers.SelectDItemRevision = SelectDItemRevision;
+    choosers.SelectDocumentRevision = RunBrowseDocumentRevisionsDialog;
+    choosers.NewDocumentProperties = RunNewDocumentPropertiesDialog;
+    choosers.AddSourceRelationship = RunAddSourceRelationshipDialog;
+    choosers.EditSourceRelationship = RunEditSourceRelationshipDialog;
     return choosers;
 }
 

@@ -252,6 +252,7 @@ const TFormFileRegistrar CreateDItemWizardFile("Form_CreateDItemWizard.dfm", R"(
           ShowLines = False
           ShowRoot = False
           OnDblClick = TreeList_DocumentsDblClick
+          OnCustomDrawCell = TreeList_DocumentsCustomDrawCell
           object Column_DocumentID: TdxTreeListColumn
             Caption = 'Document ID'
             Width = 130
@@ -493,6 +494,19 @@ TCreateDItemWizard::TCreateDItemWizard(TComponent* AOwner)
     PublishMethod("Button_BrowseDocumentsClick", TNotifyEvent([this](TObject*) { BrowseDocumentsClick(); }));
     PublishMethod("Button_RemoveDocumentClick", TNotifyEvent([this](TObject*) { RemoveDocumentClick(); }));
     PublishMethod("Button_ExecuteClick", TNotifyEvent([this](TObject*) { ExecuteClick(); }));
+    PublishMethod("TreeList_DocumentsCustomDrawCell",
+                  TdxTreeListDrawCellEvent([this](TObject*, TdxTreeListDrawCellInfo& Info) { DocumentsDrawCell(Info); }));
+}
+
+void TCreateDItemWizard::DocumentsDrawCell(TdxTreeListDrawCellInfo& Info) {
+    // A document still to be created: grey italics until the run has made it.
+    if (!Info.Node || !Info.Font || !Column_GUID || !Column_DocumentID) return;
+    if (!Info.Node->Strings(Column_GUID->Index()).empty() || Info.Node->Strings(Column_DocumentID->Index()).empty())
+        return;
+    Info.Font->SetColor(cl3DDkShadow);
+    TFontStyles style = Info.Font->Style();
+    style.Include(fsItalic);
+    Info.Font->SetStyle(style);
 }
 
 TCreateDItemWizard::~TCreateDItemWizard() {
@@ -893,6 +907,11 @@ void TCreateDItemWizard::StepCreateDocument(int Row) {
     TNewDocumentData* data = DataOf(row);
     if (!data) {
         StepSent(false, "Error Creating Document");
+        return;
+    }
+    // The file chosen may have gone since: the document manager refuses it, and says so here.
+    if (!data->LocalFilePath.empty() && !FileExists(data->LocalFilePath)) {
+        FailStep("The file \"" + data->LocalFilePath + "\" does not exist.", "Error Creating Document");
         return;
     }
     ComPtr<IInterfaceList> context = NewInterfaceList();

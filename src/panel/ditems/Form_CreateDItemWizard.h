@@ -35,6 +35,7 @@ class TImage;
 class TTimer;
 class TdxTreeListNode;
 class TdxTreeListColumn;
+struct TdxTreeListDrawCellInfo;
 
 namespace velmora {
 
@@ -78,6 +79,8 @@ public:
     TdxTreeListNode* AddDocumentRow(IULB_DocumentRevision* Revision, IULB_Document* Document);
     void FillDocumentRow(TdxTreeListNode* Row, IULB_DocumentRevision* Revision, IULB_Document* Document);
     TNewDocumentData* DataOf(TdxTreeListNode* Row) const;
+    // A row of a document still to be created is drawn in grey italics.
+    void DocumentsDrawCell(TdxTreeListDrawCellInfo& Info);
     // The new document to create: the test and the dialog add it the same way.
     TdxTreeListNode* AddNewDocument(std::unique_ptr<TNewDocumentData> Data);
 

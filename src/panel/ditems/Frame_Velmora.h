@@ -294,8 +294,8 @@ public:
     void AddSourceRelationship(IULB_DItemRevision* Revision);
     void EditSourceRelationship(IULB_SourceRelationship* Relationship);
     void DeleteSourceRelationship(IULB_SourceRelationship* Relationship);
-    // Where the completion of a command that the frame does not send through HandleNotification
-    // goes (the deletion of a design item); nothing until the completion routing sets it.
+    // Where the deletion of a design item completes: it does not pass HandleNotification, so a
+    // failure shows only the transaction's own dialog. Set by the completion routing.
     std::function<void(IPortalNotification* Notification)> DeleteDItemCompleted;
     TPopupMenu* PopupMenu_BomTree = nullptr;
 

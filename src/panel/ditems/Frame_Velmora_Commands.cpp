@@ -330,8 +330,8 @@ void TVelmoraFrame::DeleteDItem(IULB_DItem* DItem) {
         return;
     const std::string guid = GUIDOf(DItem);
     const bool deleted = DeleteObjectWithDependents(DItem);
-    // The transaction's own dialog has reported a failure; the completion step hears of it
-    // directly, not through HandleNotification, so no second error box shows.
+    // The completion step hears of it directly, not through HandleNotification: a failure was
+    // shown by the transaction's own dialog, and no second error box shows.
     ComPtr<TLifeCycleManagerNotification> notification =
         MakeInterfaced<TLifeCycleManagerNotification>(WideString(), nullptr, deleted, cmdDeleteDItem);
     notification->SetIdsCommaText(guid);

@@ -223,7 +223,8 @@ void TDocumentManagerFrame::DocumentCreated(const std::string& RevisionGUID) {
 
 void TDocumentManagerFrame::FolderAdded(const std::string& FolderGUID) {
     ComPtr<IULB_DocumentFolder> folder = SnapshotFolder(FolderGUID);
-    if (!folder) return;
+    // A folder already shown (the completion came twice, or a refresh was quicker) keeps its row.
+    if (!folder || FindFolderNode(FolderGUID)) return;
     const std::string parentGUID = records::Text(folder.Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID);
     bool added = false;
     Grid_Folders->BeginUpdate();
@@ -296,7 +297,13 @@ void TDocumentManagerFrame::RevisionMoved(const std::string& RevisionGUID, const
 
 void TDocumentManagerFrame::RevisionFileChanged(const std::string& RevisionGUID) {
     if (RevisionGUID.empty()) return;
-    if (WideStringsEqual(RevisionGUID, GetFocusedRevisionGUID()) && PreviewFrame) PreviewFrame->ReloadRevision();
+    if (WideStringsEqual(RevisionGUID, GetFocusedRevisionGUID()) && PreviewFrame) {
+        // A preview that could not load the old file has forgotten its revision: show the new one.
+        if (WideStringsEqual(PreviewFrame->ShownRevisionGUID(), RevisionGUID))
+            PreviewFrame->ReloadRevision();
+        else
+            PreviewFrame->ShowRevision(RevisionGUID);
+    }
     UpdateRevisionDate(RevisionGUID);
 }
 

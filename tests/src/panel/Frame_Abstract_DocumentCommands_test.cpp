@@ -137,8 +137,9 @@ TEST_F(DocumentRevisionCommands, ADownloadSavesTheFileAndAFailedOneSaysWhy) {
         "test-run\n"
         "check Edit_FileName Text \"LM358 [B].pdf\"\n"
         "set Edit_FileName Text \"" + target + "\"\n"
-        "expect-modal TDownloadsListForm cancel\n"
-        "click Button_OK\n");
+        "expect-modal TDownloadsListForm\n"
+        "click Button_OK\n"
+        "answer cancel\n");
     EXPECT_EQ("revision B", test::TTempFolder::Read(target));
     EXPECT_TRUE(User.Shown.empty());
 
@@ -157,6 +158,13 @@ TEST_F(DocumentRevisionCommands, ADownloadSavesTheFileAndAFailedOneSaysWhy) {
 }
 
 TEST_F(DocumentRevisionCommands, EditingSendsTheCloneAndReleasingTheNewRevision) {
+    // OK without a change sends nothing, so nothing completes.
+    Action = [&] { Execute(28, Revision(Working).Get()); };
+    RunScript(
+        "expect-modal TEditDocumentRevisionDialog\n"
+        "test-run\n"
+        "click Button_Ok\n");
+    EXPECT_TRUE(Frame->Heard.empty());
     Action = [&] { Execute(28, Revision(Working).Get()); };
     RunScript(
         "expect-modal TEditDocumentRevisionDialog\n"

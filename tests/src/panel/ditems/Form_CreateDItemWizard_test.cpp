@@ -10,6 +10,9 @@
 #include "rtl/xp/XPWizard.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/ULB_Transactions_Engine.h"
+#include "platform/gdi/Surface.h"
+#include "platform/win/WindowSystem.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/src/panel/ditems/DItemsCommandsTesting.h"
 
 namespace velmora::test {
@@ -155,8 +158,41 @@ TEST_F(CreateDItemWizard, AllDocumentsAreLinkedOnceAndTheSummaryNamesEveryOperat
                   "2 document revisions will be linked to the design item working revision RES0004-W."}),
               rows);
     EXPECT_EQ((std::vector<int>{117, 117, 117, 117}), Images());
+    // The document still to be created is drawn in grey italics, the existing one as usual.
+    for (int row = 0; row < 2; ++row) {
+        TFont font;
+        TdxTreeListDrawCellInfo info;
+        info.Node = Wizard->TreeList_Documents->Items(row);
+        info.Font = &font;
+        Wizard->DocumentsDrawCell(info);
+        EXPECT_EQ(row == 1, font.Style().Contains(fsItalic)) << row;
+        EXPECT_EQ(row == 1, font.Color() == cl3DDkShadow) << row;
+    }
     EXPECT_FALSE(Enabled(TXPWizard::wbFinish));
     EXPECT_TRUE(Wizard->Button_Execute->Enabled());
+}
+
+TEST_F(CreateDItemWizard, TheSummaryPageLooksAsItsCommittedPicture) {
+    FillIn();
+    auto data = std::make_unique<TNewDocumentData>(ditems::Beta);
+    records::SetText(data->Document.Get(), &IULB_Document::SetDocumentID, "Datasheet");
+    Wizard->AddNewDocument(std::move(data));
+    Wizard->BuildSummary();
+    Wizard->Show();
+    Pump();
+    const int width = Wizard->Width(), height = Wizard->Height();
+    HBITMAP screen = win::ComposeScreen();
+    HBITMAP part = gdi::CreateSurfaceBitmap(width, height);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, part);
+    HDC screenDC = CreateCompatibleDC(nullptr);
+    SelectObject(screenDC, screen);
+    BitBlt(dc, 0, 0, width, height, screenDC, Wizard->Left(), Wizard->Top(), SRCCOPY);
+    DeleteDC(screenDC);
+    DeleteDC(dc);
+    EXPECT_TRUE(MatchesGolden(part, "panel/ditems_create_item_summary.png"));
+    DeleteObject(part);
+    Wizard->Hide();
 }
 
 TEST_F(CreateDItemWizard, ARunCreatesTheItemItsWorkingRevisionAndTheLinksThenTellsTheRequester) {
@@ -247,6 +283,22 @@ TEST_F(CreateDItemWizard, AStepWithoutAnAnswerFailsAfterTheRequestTimeOutAndTheL
     EXPECT_EQ((std::vector<int>{4, 117, 117}), Images()) << "the late answer changes nothing";
     EXPECT_TRUE(Taken(mark).empty()) << "and starts no further step";
     EXPECT_FALSE(Wizard->CreatedItem);
+}
+
+TEST_F(CreateDItemWizard, ANewDocumentWhoseFileIsGoneFailsItsStepAtOnce) {
+    FillIn();
+    auto data = std::make_unique<TNewDocumentData>(ditems::Beta);
+    records::SetText(data->Document.Get(), &IULB_Document::SetDocumentID, "Datasheet");
+    data->LocalFilePath = Folder.File("gone.pdf");
+    Wizard->AddNewDocument(std::move(data));
+    Wizard->BuildSummary();
+    Wizard->ExecuteClick();
+    for (int i = 0; i < 20 && Wizard->Executing; ++i) Pump();
+    EXPECT_FALSE(Wizard->Executing);
+    EXPECT_EQ((std::vector<int>{3, 3, 4, 117}), Images());
+    EXPECT_EQ(std::vector<std::string>{"The file \"" + Folder.File("gone.pdf") + "\" does not exist."}, Messages());
+    EXPECT_EQ(std::vector<std::string>{"Error Creating Document"}, Captions());
+    EXPECT_TRUE(Enabled(TXPWizard::wbCancel));
 }
 
 TEST_F(CreateDItemWizard, ARequestThatCannotGoOutFailsItsStepAtOnce) {

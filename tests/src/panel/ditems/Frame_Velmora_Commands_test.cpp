@@ -7,6 +7,7 @@
 #include "platform/vcl/Menus.h"
 #include "src/model/CommandManager.h"
 #include "src/panel/ditems/DItemsCommandRules.h"
+#include "src/panel/ditems/Form_EditBOMItem.h"
 #include "tests/src/panel/ditems/DItemsCommandsTesting.h"
 
 namespace velmora::test {
@@ -255,6 +256,67 @@ TEST_F(VelmoraCommands, ATargetOfTheWrongKindOrARecordThatLeftDoesNothing) {
     Pump();
     EXPECT_TRUE(Taken(mark).empty());
     EXPECT_TRUE(Shown.empty());
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST_F(VelmoraCommands, TheDeletesNameTheirRevisionAndRecordInTheContext) {
+    ComPtr<IULB_DItemDocument> link =
+        Record<IULB_DItemDocument>(&TLifeCycleManager::GetDItemDocument, "0D220000-0000-4000-8000-000000000003");
+    ComPtr<IULB_SourceRelationship> relationship =
+        Record<IULB_SourceRelationship>(&TLifeCycleManager::GetSourceRelationship, ditems::SourcePN1);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(relationship);
+    struct Case {
+        const char* Name;
+        uint8_t Command;
+        IUnknown* Target;
+        const char* Caption;
+        const char* Question;
+        const char* Operation;
+        const char* Title;  // DocRevisionTitle, "" when none is written
+    } cases[] = {
+        {"supporting document", 12, link.Get(), "Confirm Delete Document Revision",
+         "Are you sure you want to delete the link to the document revision?", "DeleteDItemDocuments", "datasheet.jpg"},
+        {"source relationship", 46, relationship.Get(), "Confirm Delete Source Relationship",
+         "Are you sure you want to delete this source relationship?", "DeleteSourceRelationships", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shown.clear();
+        vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
+        const size_t mark = Mark();
+        Execute(c.Command, c.Target);
+        Pump();
+        ASSERT_EQ(1u, Shown.size());
+        EXPECT_EQ(c.Caption, Shown[0].Caption);
+        EXPECT_EQ(c.Question, Shown[0].Message);
+        EXPECT_EQ(std::vector<std::string>{c.Operation}, Taken(mark));
+        EXPECT_EQ(ditems::RES0001_W, Frame->LastContextValue("DItemRevisionGUID"));
+        EXPECT_EQ("RES0001-W", Frame->LastContextValue("FullRevisionID"));
+        EXPECT_EQ(c.Title, Frame->LastContextValue("DocRevisionTitle"));
+    }
+}
+
+TEST_F(VelmoraCommands, AddItemSendsTheNewItemWithItsDesignatorAndParent) {
+    TDItemsChoosers choosers;
+    choosers.SelectDItemRevision = [](const std::string&, const std::string&, std::string& Chosen) {
+        Chosen = ditems::RES0001_W;
+        return true;
+    };
+    TDItemsChoosersOverride use(choosers);
+    const size_t mark = Mark();
+    Action = [&] { Execute(0, Revision(ditems::RES0003_W).Get()); };
+    Steps.push_back([](TCustomForm* Form) { dynamic_cast<TEditBOMItemDialog*>(Form)->ChildRevisionButtonClick(); });
+    RunScript("expect-modal TEditBOMItemDialog\ntest-run\ntest-step\nset Edit_Designator Text \" R9 \"\nclick Button_Ok\n");
+    Pump();
+    EXPECT_EQ(std::vector<std::string>{"AddBomItems"}, Taken(mark));
+    EXPECT_EQ("R9", Frame->LastContextValue("BOMItemDesignator"));
+    EXPECT_EQ("RES0003-W", Frame->LastContextValue("FullRevisionID"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "src/documents/DocumentManager.h"
 #include "src/documents/FileCacheManager.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/Frame_Preview.h"
 #include "tests/src/panel/documents/DocumentsTesting.h"
 #include "tests/support/IsolatedUser.h"
 
@@ -271,6 +272,8 @@ TEST_F(DocumentCommandsTest, CompletionsForRowsNotShownOrUnknownIdsChangeNothing
         {22, fx::DOC2_Working},
         // A folder of another workspace.
         {24, test::OtherFolder},
+        // A folder already shown.
+        {23, fx::Old},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.Command) + " " + row.Ids);
@@ -320,6 +323,46 @@ TEST_F(DocumentCommandsTest, AMovedRevisionEntersOrLeavesTheFocusedFolder) {
     // And back out of it.
     move(fx::Old, fx::Specs);
     EXPECT_FALSE(Frame->FindDocumentNode(fx::DOC2)) << "gone from the folder it left";
+}
+
+TEST_F(DocumentCommandsTest, AnEditedRevisionIsShownAgainWhenItsCompletionArrives) {
+    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    ComPtr<IULB_DocumentRevision> working;
+    Manager->GetDocumentRevision(WideString(fx::DOC1_Working), working);
+    ComPtr<IULB_DocumentRevision> edited = records::CloneRecord(working.Get());
+    records::SetText(edited.Get(), &IULB_DocumentRevision::SetTitle, "Product requirements, second draft");
+    ASSERT_TRUE(GetDocumentManager()->EditDocumentRevision(Caller.Get(), nullptr, edited.Get()));
+    for (int i = 0; i < 50 && Caller->Count() == 0; ++i) Pump();
+    ASSERT_EQ(1u, Caller->Count());
+    // Sent by another requester: this frame still shows the old title until told.
+    EXPECT_EQ("Product requirements (draft)", Cell(Frame->FindRevisionNode(fx::DOC1_Working), Frame->RevisionColumn_Title));
+    Complete(28, fx::DOC1_Working);
+    EXPECT_EQ("Product requirements, second draft",
+              Cell(Frame->FindRevisionNode(fx::DOC1_Working), Frame->RevisionColumn_Title));
+    EXPECT_EQ(fx::DOC1, Frame->GetFocusedDocumentGUID()) << "the focus stays";
+}
+
+TEST_F(DocumentCommandsTest, AnUploadOrCopyReloadsThePreviewOnlyOfTheFocusedRevision) {
+    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    std::vector<std::string> loads;
+    test::TTempFolder files;
+    const std::string local = files.File("spec.txt");
+    test::TTempFolder::Write(local, "text");
+    Frame->PreviewFrame->SetRevisionFileSource([&](const std::string& GUID, bool) {
+        loads.push_back(GUID);
+        return local;
+    });
+    const std::string focused = Frame->GetFocusedRevisionGUID();
+    ASSERT_FALSE(focused.empty());
+    const std::string other = focused == fx::DOC1_Working ? fx::DOC1_A : fx::DOC1_Working;
+    Complete(33, other);
+    Complete(34, "");
+    EXPECT_TRUE(loads.empty()) << "another revision's file changed: the preview stays";
+    // The first shows the revision whose earlier load failed; the second loads it again.
+    Complete(33, focused);
+    EXPECT_EQ(focused, Frame->PreviewFrame->ShownRevisionGUID());
+    Complete(34, focused);
+    EXPECT_EQ((std::vector<std::string>{focused, focused}), loads);
 }
 
 }  // namespace
