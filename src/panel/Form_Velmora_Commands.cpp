@@ -43,7 +43,6 @@ void TDesignLibraryForm::PublishCommands() {
     PublishMethod("ImportBOMMenuItemClick", TNotifyEvent([this](TObject*) { ImportFromFocusedProject(2); }));
     PublishMethod("CleanUpS3DocumentsClick",
                   TNotifyEvent([](TObject*) { velmora::GetDocumentManager()->CleanUpS3Documents(); }));
-    PublishQmarkCommands();
 }
 
 velmora::TLiveQuotes& TDesignLibraryForm::LiveQuotes() {
