@@ -142,13 +142,10 @@ int main(int argc, char** argv) {
     // The model keeps its settings in the user's folders: a home of the benchmark's own.
     setenv("HOME", Home().Path().c_str(), 1);
     setenv("VELMORA_ROOT", Home().Path().c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    velmora::bench::TVerdict verdict(best);
-    const double small = best.Seconds("BM_ExecuteAdds/2500");
-    const double large = best.Seconds("BM_ExecuteAdds/5000");
-    verdict.AtMost("BM_ExecuteAdds/5000 (s)", large, 60);
-    verdict.AtMost("BM_ExecuteAdds/2500 / BM_ExecuteAdds/5000", small / large, 0.55);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        const double small = best.Seconds("BM_ExecuteAdds/2500");
+        const double large = best.Seconds("BM_ExecuteAdds/5000");
+        verdict.AtMost("BM_ExecuteAdds/5000 (s)", large, 60);
+        verdict.AtMost("BM_ExecuteAdds/2500 / BM_ExecuteAdds/5000", small / large, 0.55);
+    });
 }
