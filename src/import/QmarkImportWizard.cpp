@@ -312,6 +312,12 @@ const TFormFileRegistrar WizardFile("QmarkImportWizard.dfm", R"(object QmarkToVe
       'Specify the destination Workspace'
       'Importing Quillmark libraries'
       '')
+    PageInstructions.Strings = (
+      ''
+      'Each library becomes a category and a document folder of its own.'
+      'The libraries are imported into this workspace.'
+      'Each library is written to the workspace in one transaction.'
+      '')
   end
 end
 )");
@@ -320,6 +326,16 @@ constexpr const char* FinishText =
     "You have successfully completed the wizard.\r\n\r\nClick Finish to close it and view the new design items.";
 
 std::string NodeText(TdxTreeListNode* Node) { return Node ? Node->Strings(0) : std::string(); }
+
+// The dialog takes the host's font for all its controls when it loads; these keep their own.
+void KeepFont(TControl* Control, const char* Name, int Height, TFontStyles Style, TColor Color) {
+    if (!Control) return;
+    TFont& font = Control->Font();
+    font.SetName(Name);
+    font.SetHeight(Height);
+    font.SetStyle(Style);
+    font.SetColor(Color);
+}
 
 }  // namespace
 
@@ -355,6 +371,12 @@ void TQmarkToVelmoraForm::AfterConstruction() {
     Progress_Extracting = Find<TXPProgressBar>("Progress_Extracting");
     Progress_Importing = Find<TXPProgressBar>("Progress_Importing");
     if (auto* finish = Find<TXPLabel>("Label_FinishText")) finish->SetCaption(FinishText);
+    for (const char* title : {"Label_StartTitle", "Label_FinishTitle"})
+        KeepFont(Find<TControl>(title), "Arial", -27, TFontStyles{fsBold}, clWindowText);
+    for (const char* text : {"Label_StartText", "Label_FinishText"})
+        KeepFont(Find<TControl>(text), "Arial", -16, TFontStyles{}, clWindowText);
+    KeepFont(Label_StatusHeader, "Tahoma", -11, TFontStyles{fsBold}, clWindowText);
+    KeepFont(Label_Error, "Tahoma", -11, TFontStyles{}, clRed);
 
     TQmarkConversion::TOutput output;
     output.ShowStep = [this](const std::string& Text) {

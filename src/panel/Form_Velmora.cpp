@@ -405,6 +405,7 @@ int ReadClamped(IOptionsReader* Reader, const char* Key, int Default, int Minimu
 TDesignLibraryForm::TDesignLibraryForm(TComponent* AOwner, TTabFrameFactory Frames)
     : TPortalServerPanelForm(AOwner, LifeCycleCallManager()), FFrameFactory(std::move(Frames)) {
     PublishCommands();
+    PublishQmarkCommands();
     PublishMethod("FormShow", TNotifyEvent([this](TObject*) { FormShow(); }));
     PublishMethod("FormHide", TNotifyEvent([this](TObject*) { FormHide(); }));
     PublishMethod("WorkspaceComboChange", TNotifyEvent([this](TObject*) { WorkspaceComboChange(); }));

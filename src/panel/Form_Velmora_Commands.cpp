@@ -45,7 +45,6 @@ void TDesignLibraryForm::PublishCommands() {
                   TNotifyEvent([](TObject*) { velmora::GetDocumentManager()->CleanUpS3Documents(); }));
     PublishMethod("ImportDesignLibraryMenuItemClick", TNotifyEvent([this](TObject*) { ImportFolderLibrary(0); }));
     PublishMethod("ImportDeviceSheetsMenuItemClick", TNotifyEvent([this](TObject*) { ImportFolderLibrary(1); }));
-    PublishQmarkCommands();
 }
 
 velmora::TLiveQuotes& TDesignLibraryForm::LiveQuotes() {

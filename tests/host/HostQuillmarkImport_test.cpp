@@ -142,6 +142,162 @@ protected:
     size_t FixturePuts = 0;
 };
 
+std::string AddLibrary(const std::string& Path) {
+    return "expect-modal *\n"
+           "click Button_Add\n"
+           "type Edit_FileName \"" + Path + "\"\n"
+           "click Button_OK\n";
+}
+
+// Script 1.
+TEST_F(HostQuillmarkImport, LibrariesGoIntoANewWorkspaceOneTransactionEachAndAFailedOneIsImportedOnTheSecondPass) {
+    const std::string output = Folder.File("output.png"), finish = Folder.File("finish.png");
+    THostRun run = Run(
+        "expect-menu\n"
+        "click ImportWizardsButton 30 10\n"
+        "expect-modal TQmarkToVelmoraForm\n"
+        "select menu \"Import Quillmark Libraries...\"\n"
+        "check BackButton Enabled False\n"
+        "click NextButton\n"
+        "check NextButton Enabled False\n" +
+        AddLibrary(Fixtures + "/Caps.QMARK") + AddLibrary(Fixtures + "/Res.QMARK") +
+        "check NextButton Enabled True\n"
+        "answer-dialog ok\n" +
+        AddLibrary(Fixtures + "/other/Res.QMARK") +
+        "items Grid_Libraries\n"
+        "echo listed\n"
+        "click NextButton\n"
+        "expect-modal TEditWorkspaceDialog\n"
+        "click Button_NewWorkspace\n"
+        "focus Edit_Name\n"
+        "key Ctrl+A\n"
+        "type \"Lib Import\"\n"
+        "type Edit_Description \"Imported Quillmark libraries\"\n"
+        "type Edit_AmazonS3AccountName \"Lib S3\"\n"
+        "type Edit_AmazonS3BucketName velmora-test\n"
+        "type Edit_AmazonS3KeyPrefix lib-import\n"
+        "type Edit_AmazonS3AccessKey " + std::string(velmora::test::TS3TestServer::AccessKeyId) + "\n"
+        "type Edit_AmazonS3SecretKey " + velmora::test::TS3TestServer::SecretKey + "\n"
+        "click Button_Ok\n"
+        "check Edit_Workspace Text \"Lib Import\"\n"
+        "portal-fail AddSuppliers \"denied\"\n"
+        "answer-dialog ok\n"
+        "click NextButton\n"
+        "echo first-pass\n"
+        "check Label_StatusHeader Caption \"Importing Library 2 of 2\"\n"
+        "check BackButton Enabled True\n"
+        "check NextButton Enabled False\n"
+        "check FinishButton Enabled False\n"
+        "png \"" + output + "\" QmarkToVelmoraForm\n"
+        "portal-fail off\n"
+        "click BackButton\n"
+        "click NextButton\n"
+        "echo second-pass\n"
+        "check FinishButton Enabled True\n"
+        "text-lines Label_Error\n"
+        "png \"" + finish + "\" QmarkToVelmoraForm\n"
+        "click FinishButton\n"
+        "pump\n"
+        "check WorkspaceCombo Text \"Lib Import\"\n"
+        "echo categories\n"
+        "treelist-dump Grid_Categories\n"
+        "echo done\n");
+
+    // The duplicate is refused with the message naming it; the list holds the first two.
+    const std::vector<std::string> dialogs = run.Starting("dialog ");
+    ASSERT_GE(dialogs.size(), 2u) << run.Text();
+    EXPECT_EQ(0u, dialogs[0].find("dialog mtWarning \"Quillmark library Import Wizard\" \"The following libraries are "
+                                  "already in the list to be translated: ")) << dialogs[0];
+    EXPECT_NE(std::string::npos, dialogs[0].find("Res.QMARK")) << dialogs[0];
+    EXPECT_EQ(0u, dialogs[1].find("dialog mtError \"Error\" \"The library Res.QMARK could not be written")) << dialogs[1];
+    EXPECT_TRUE(run.InOrder({"0 " + Fixtures + "/Caps.QMARK", "1 " + Fixtures + "/Res.QMARK", "echo listed"}))
+        << run.Text();
+
+    // The Output page after the error, and the Finish page.
+    // The library's path (the line below the header) depends on where the sources are: it is
+    // left out of the comparison.
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(output, "qmark/wizard-output.png", RECT{0, 0, 715, 128}));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(output, "qmark/wizard-output.png", RECT{0, 152, 715, 544}));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(finish, "qmark/wizard-finish.png"));
+
+    // Caps imported once, Res on the second pass; the warnings of that pass.
+    EXPECT_EQ((std::vector<std::string>{"Caps.QMARK was imported already in this run and is skipped.",
+                                        "No Supplier information found for Mouser MOU-2K",
+                                        "Component without Library Ref skipped, line 3"}),
+              TextLines(run, "Label_Error"));
+
+    const std::string lib = GUIDOf("ULB_Workspace", "Lib Import");
+    ASSERT_FALSE(lib.empty());
+    EXPECT_EQ((std::vector<std::string>{"Caps", "Res"}), Titles("ULB_Category"));
+    std::vector<std::string> folders;
+    for (const std::string& line : Stored("ULB_DocumentFolder"))
+        folders.push_back(Field(Dump("ULB_DocumentFolder", line.substr(0, 36)), "DocumentFolderName"));
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ((std::vector<std::string>{"Caps", "Res", "Sheets"}), folders);
+    for (const char* file : {"C100N.SymLib", "C0603.FpLib", "R1K.SymLib", "R2K.SymLib", "R0603.FpLib"}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> revisions = DumpsWhere("ULB_DocumentRevision", "Filename", file);
+        ASSERT_EQ(1u, revisions.size());
+        EXPECT_EQ("Working", Field(revisions[0], "RevisionId"));
+        EXPECT_EQ(lib, Field(revisions[0], "OwnerWorkspaceGUID"));
+        // Stored under Lib Import's key prefix.
+        const std::string guid = Field(revisions[0], "GUID");
+        bool put = false;
+        for (const std::string& request : Puts()) put |= request.find("lib-import") != std::string::npos &&
+                                                            request.find(guid) != std::string::npos;
+        EXPECT_TRUE(put) << guid;
+    }
+    EXPECT_EQ((std::vector<std::string>{"C100N-W", "R1K-W", "R2K-W"}), [&] {
+        std::vector<std::string> ids;
+        for (const std::string& line : Stored("ULB_DItemRevision")) {
+            const std::string dump = Dump("ULB_DItemRevision", line.substr(0, 36));
+            if (Field(dump, "OwnerWorkspaceGUID") == lib) ids.push_back(Field(dump, "FullItemId"));
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }());
+    const std::vector<std::string> r1k = DumpsWhere("ULB_DItemRevision", "FullItemId", "R1K-W");
+    ASSERT_EQ(1u, r1k.size());
+    EXPECT_EQ("1k", Field(r1k[0], "Comment"));
+    EXPECT_EQ("1 \xCE\xA9", Field(r1k[0], "Description"));
+    EXPECT_EQ("Value=1k|Tolerance=1%", Field(r1k[0], "Parameters"));
+    const std::string r1kGUID = Field(r1k[0], "GUID");
+    std::vector<std::string> linked;
+    for (const std::string& link : DumpsWhere("ULB_DItemDocument", "DItemRevisionGUID", r1kGUID))
+        linked.push_back(Field(Dump("ULB_DocumentRevision", Field(link, "DocumentRevisionGUID")), "Filename"));
+    std::sort(linked.begin(), linked.end());
+    EXPECT_EQ((std::vector<std::string>{"R0603.FpLib", "R1K.SymLib"}), linked);
+    // The phase "Unreleased".
+    EXPECT_NE("(none)", Field(r1k[0], "PhaseGUID"));
+
+    for (const char* kind : {"Value", "Voltage", "Tolerance"})
+        EXPECT_EQ(1u, DumpsWhere("ULB_ParameterKind", "ParameterId", kind).size()) << kind;
+    EXPECT_EQ(4u, DumpsWhere("ULB_CategoryParameter", "OwnerWorkspaceGUID", lib).size());
+
+    EXPECT_EQ(1u, DumpsWhere("ULB_Supplier", "SupplierName", "Digi-Key").size());
+    EXPECT_EQ(1u, DumpsWhere("ULB_Supplier", "SupplierName", "Yageo").size());
+    EXPECT_TRUE(DumpsWhere("ULB_Supplier", "SupplierName", "Mouser").empty());
+    const std::vector<std::string> vendorItem = DumpsWhere("ULB_SupplierItem", "SupplierPartNo", "311-1.00KHRCT-ND");
+    const std::vector<std::string> makerItem = DumpsWhere("ULB_SupplierItem", "SupplierPartNo", "RC0603FR-071KL");
+    ASSERT_EQ(1u, vendorItem.size());
+    ASSERT_EQ(1u, makerItem.size());
+    EXPECT_EQ("true", Field(vendorItem[0], "ROHS"));
+    EXPECT_EQ("true", Field(makerItem[0], "ROHS"));
+    const std::vector<std::string> relationships = DumpsWhere("ULB_SourceRelationship", "DItemRevisionGUID", r1kGUID);
+    ASSERT_EQ(1u, relationships.size());
+    EXPECT_EQ("Proposed", Field(relationships[0], "RelationshipStatus"));
+    EXPECT_EQ(Field(vendorItem[0], "GUID"), Field(relationships[0], "VItemGUID"));
+    EXPECT_EQ(Field(makerItem[0], "GUID"), Field(relationships[0], "MItemGUID"));
+    // Nothing for the line without a Library Ref, nor twice of Caps.
+    EXPECT_TRUE(DumpsWhere("ULB_DItemRevision", "FullItemId", "-W").empty());
+    EXPECT_EQ(1u, DumpsWhere("ULB_DItemRevision", "FullItemId", "C100N-W").size());
+    // The D-Items tab of Lib Import lists both categories.
+    std::string categories;
+    for (const std::string& line : run.Between("echo categories", "echo done")) categories += line + "\n";
+    EXPECT_NE(std::string::npos, categories.find("Caps")) << categories;
+    EXPECT_NE(std::string::npos, categories.find("Res")) << categories;
+}
+
 // Script 2.
 TEST_F(HostQuillmarkImport, TheFocusedProjectsSheetsOutsideTheSecondListAreUpdatedThenRefreshedAndCompiled) {
     const std::string a = Folder.File("A.SCHSHEET"), b = Folder.File("B.SCHSHEET"), c = Folder.File("C.PCBDOC");
