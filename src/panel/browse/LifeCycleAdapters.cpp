@@ -213,13 +213,22 @@ void TCategoriesComboAdapter::Reload() {
         };
         ::TPortalList tops;
         GetWorkspaceCategories(index.get(), WideString(workspaceGUID), &tops);
-        for (const auto& [guid, category] : sortedByGUID(tops)) {
-            // A category whose parent exists hangs below it in the tree, not at the top.
-            const std::string parent = records::Text(category.Get(), &IULB_Category::GetParentCategoryGUID);
-            ComPtr<IULB_Category> parentRecord;
-            if (!parent.empty()) LifeCycleManagerInstance()->GetCategory(WideString(parent), parentRecord);
-            if (!parentRecord) addSubtree(guid, category.Get());
-        }
+        // A category hangs below its parent in the tree unless its chain of parents ends in a
+        // missing one or runs in a circle: then it stands at the top.
+        const auto standsAtTop = [&](IULB_Category* category) {
+            std::set<std::string> chain{GUIDOf(category)};
+            ComPtr<IULB_Category> current(category);
+            for (;;) {
+                const std::string parent = records::Text(current.Get(), &IULB_Category::GetParentCategoryGUID);
+                ComPtr<IULB_Category> parentRecord;
+                if (!parent.empty()) LifeCycleManagerInstance()->GetCategory(WideString(parent), parentRecord);
+                if (!parentRecord) return current.Get() == category;
+                if (!chain.insert(parent).second) return true;
+                current = parentRecord;
+            }
+        };
+        for (const auto& [guid, category] : sortedByGUID(tops))
+            if (standsAtTop(category.Get())) addSubtree(guid, category.Get());
     });
 }
 
