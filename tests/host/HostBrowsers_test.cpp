@@ -96,6 +96,7 @@ TEST_F(HostBrowsers, BrowsingForAPartToPlaceAnswersItsSymbolAndLibraryFile) {
                "echo end-bracket", "echo empty", "set MaskEdit Text \"\"", "pump", "treelist-dump DItemRevisionsGrid",
                "echo end-empty", "treelist-click DItemRevisionsGrid \"Full Revision ID=RES0001-W\"", "pump",
                "png \"" + png + "\" BrowseForDItemRevisionForm", "echo pin", "pin-click 1", "echo end-pin",
+               "echo model", "model-click 2", "echo end-model",
                "click OKButton", "pump", "stop"}));
     const std::vector<std::string> opened = run.Between("echo opened", "echo end-opened");
     // The servers were started by the tab's previews: the symbol is drawn without a click.
@@ -114,6 +115,9 @@ TEST_F(HostBrowsers, BrowsingForAPartToPlaceAnswersItsSymbolAndLibraryFile) {
     const std::vector<std::string> pin = run.Between("echo pin", "echo end-pin");
     EXPECT_TRUE(HasLine(pin, "editor FPLIB SelectModel \"1\"")) << Joined(pin);
     EXPECT_TRUE(HasLine(pin, "listener answers success")) << Joined(pin);
+    // And the reverse: a pad picked in the footprint highlights the pin of that name.
+    const std::vector<std::string> model = run.Between("echo model", "echo end-model");
+    EXPECT_TRUE(HasLine(model, "preview component SelectPin \"2\"")) << Joined(model);
     // OK: the workspace, the revision, its symbol and the symbol library's local file.
     const std::vector<std::string> answer = run.Starting("lifecycle BrowseForItemRevision -> ");
     ASSERT_EQ(1u, answer.size()) << run.Text();

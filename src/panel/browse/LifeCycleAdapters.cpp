@@ -5,7 +5,12 @@
 #include "rtl/xp/XPCombo.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Queries.h"
+#include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Records.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
 
 namespace velmora {
 
@@ -184,18 +189,46 @@ void TCategoriesComboAdapter::Reload() {
         if (!FWorkspace) return;
         const std::string workspaceGUID = GUIDOf(FWorkspace.Get());
         TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
-        std::unique_ptr<TCategoryList> tree = GetCategoryTree(index.get());
-        if (!tree) return;
-        // The tree is finite (its builder refuses cycles), so plain recursion ends.
-        std::function<void(TCategory*)> addSubtree = [&](TCategory* node) {
-            AddCategory(node->Category.Get());
-            if (remembered && WideStringsEqual(node->NodeGUID(), rememberedGUID)) SelectByName(rememberedName);
-            for (int i = 0; i < node->Children.Count(); ++i) addSubtree(node->Children.GetNode(i));
+        if (!index) return;
+        // The workspace's branch of the category tree, walked through the index rather than
+        // built whole: the same nodes in the same order (each level by GUID), for a fraction of
+        // the cost. A category met again (cyclic parent data) is not walked twice.
+        std::set<std::string> visited;
+        const auto sortedByGUID = [](const ::TPortalList& List) {
+            std::vector<std::pair<std::string, ComPtr<IULB_Category>>> level;
+            for (const auto& category : records::ItemsOf<IULB_Category>(List))
+                level.emplace_back(GUIDOf(category.Get()), category);
+            std::sort(level.begin(), level.end(),
+                      [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
+            return level;
         };
-        for (int i = 0; i < tree->Count(); ++i) {
-            TCategory* node = tree->GetNode(i);
-            if (WideStringsEqual(node->WorkspaceGUID(), workspaceGUID)) addSubtree(node);
-        }
+        std::function<void(const std::string&, IULB_Category*)> addSubtree = [&](const std::string& guid,
+                                                                              IULB_Category* category) {
+            if (!visited.insert(guid).second) return;
+            AddCategory(category);
+            if (remembered && WideStringsEqual(guid, rememberedGUID)) SelectByName(rememberedName);
+            ::TPortalList children;
+            GetSubcategories(index.get(), WideString(guid), &children);
+            for (const auto& [childGUID, child] : sortedByGUID(children)) addSubtree(childGUID, child.Get());
+        };
+        ::TPortalList tops;
+        GetWorkspaceCategories(index.get(), WideString(workspaceGUID), &tops);
+        // A category hangs below its parent in the tree unless its chain of parents ends in a
+        // missing one or runs in a circle: then it stands at the top.
+        const auto standsAtTop = [&](IULB_Category* category) {
+            std::set<std::string> chain{GUIDOf(category)};
+            ComPtr<IULB_Category> current(category);
+            for (;;) {
+                const std::string parent = records::Text(current.Get(), &IULB_Category::GetParentCategoryGUID);
+                ComPtr<IULB_Category> parentRecord;
+                if (!parent.empty()) LifeCycleManagerInstance()->GetCategory(WideString(parent), parentRecord);
+                if (!parentRecord) return current.Get() == category;
+                if (!chain.insert(parent).second) return true;
+                current = parentRecord;
+            }
+        };
+        for (const auto& [guid, category] : sortedByGUID(tops))
+            if (standsAtTop(category.Get())) addSubtree(guid, category.Get());
     });
 }
 

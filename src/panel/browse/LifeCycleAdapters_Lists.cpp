@@ -4,9 +4,9 @@
 #include "platform/dx/TreeListColumns.h"
 #include "platform/dx/TreeListNode.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
 #include "rtl/PortalLists.h"
 #include "rtl/RT_ClientServerInterface.h"
-#include "rtl/RT_Param.h"
 #include "rtl/xp/XPCombo.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Lookups.h"
@@ -14,7 +14,10 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/browse/RevisionMask.h"
 
+#include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -271,12 +274,68 @@ struct TDItemRevisionsListAdapter::TFillContext {
     TFillContext(const std::string& Mask, const TLifeCycleIndex* Index) : Mask(Mask), Index(Index) {}
     TRevisionMask Mask;
     const TLifeCycleIndex* Index;
-    // The parametric columns that take parameter values, with their names.
-    std::vector<std::pair<std::string, TdxTreeListColumn*>> ParameterColumns;
+    // The parametric columns that take parameter values, by name in upper case (parameter names
+    // compare ignoring ASCII case).
+    std::unordered_map<std::string, std::vector<TdxTreeListColumn*>> ParameterColumns;
     std::map<std::string, std::string> PhaseNames;
-    TParameterList Parameters;
     TdxTreeListNode* Focus = nullptr;
+    // Scratch space of one row, kept between rows.
+    std::string Key;
+    std::vector<TdxTreeListColumn*> Filled;
 };
+
+namespace {
+
+template <class TChar>
+std::basic_string_view<TChar> TrimView(std::basic_string_view<TChar> Text) {
+    while (!Text.empty() && Text.front() <= TChar(' ')) Text.remove_prefix(1);
+    while (!Text.empty() && Text.back() <= TChar(' ')) Text.remove_suffix(1);
+    return Text;
+}
+
+// Calls Take(name, value) for each pair of a parameter text as the parameter list reads it:
+// pairs separated by "|", the name before the first "=", both trimmed; a pair without "=" or
+// with an empty name is no parameter; the text ends at a zero character.
+template <class TChar, class F>
+void ForEachParameter(std::basic_string_view<TChar> Text, F&& Take) {
+    Text = Text.substr(0, Text.find(TChar(0)));
+    size_t start = 0;
+    while (start <= Text.size()) {
+        size_t end = Text.find(TChar('|'), start);
+        if (end == std::basic_string_view<TChar>::npos) end = Text.size();
+        const std::basic_string_view<TChar> pair = Text.substr(start, end - start);
+        const size_t equals = pair.find(TChar('='));
+        if (equals != std::basic_string_view<TChar>::npos) {
+            const std::basic_string_view<TChar> name = TrimView(pair.substr(0, equals));
+            if (!name.empty()) Take(name, TrimView(pair.substr(equals + 1)));
+        }
+        start = end + 1;
+    }
+}
+
+// The key a parameter name is looked up by: UTF-8 with ASCII letters in upper case.
+void NameKey(std::u16string_view Name, std::string& Key) {
+    Key.clear();
+    for (const char16_t c : Name) {
+        if (c >= 0x80) {
+            Key = UpperCase(rtl::Utf16ToUtf8(Name));
+            return;
+        }
+        Key.push_back(c >= u'a' && c <= u'z' ? char(c - u'a' + u'A') : char(c));
+    }
+}
+
+WideString WideField(IULB_DItemRevision* Revision, HRESULT (IULB_DItemRevision::*Getter)(BSTR*)) {
+    WideString value;
+    if (FAILED((Revision->*Getter)(value.Put()))) return WideString();
+    return value;
+}
+
+void SetWideCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, std::u16string_view Text) {
+    if (Column) Row->SetValues(Column->Index(), std::u16string(Text));
+}
+
+}  // namespace
 
 void TDItemRevisionsListAdapter::Refill() {
     if (!FCategory) {
@@ -296,11 +355,12 @@ void TDItemRevisionsListAdapter::Refill() {
         const std::string keyCaption = FFullRevisionIdColumn ? FFullRevisionIdColumn->Caption() : std::string();
         for (int i = 0; i < GetColumnCount(); ++i)
             if (!IsFixedColumn(i) && !SameText(GetColumnName(i), keyCaption))
-                context.ParameterColumns.emplace_back(GetColumnName(i), GetColumn(i));
+                context.ParameterColumns[UpperCase(GetColumnName(i))].push_back(GetColumn(i));
         for (const auto& revision : records::ItemsOf<IULB_DItemRevision>(revisions))
             AddRevisionRow(revision.Get(), focusedGUID, context);
         UpdateColumnVisibility();
-        FTreeList->SortAll();
+        // The sort order is applied again as the update bracket ends (rows added inside it wait
+        // for it), so the rows are sorted once.
         focus = context.Focus;
         if (focus) focus->SetFocused(true);
     });
@@ -308,19 +368,29 @@ void TDItemRevisionsListAdapter::Refill() {
 
 void TDItemRevisionsListAdapter::AddRevisionRow(IULB_DItemRevision* Revision, const std::string& PreviouslyFocusedGUID,
                                                 TFillContext& Context) {
-    const std::string fullItemId = records::Text(Revision, &IULB_DItemRevision::GetFullItemId);
-    const std::string description = records::Text(Revision, &IULB_DItemRevision::GetDescription);
-    if (!Context.Mask.Matches(fullItemId) && !Context.Mask.Matches(description)) return;
+    const WideString fullItemId = WideField(Revision, &IULB_DItemRevision::GetFullItemId);
+    const WideString description = WideField(Revision, &IULB_DItemRevision::GetDescription);
+    if (!Context.Mask.Matches(fullItemId.View()) && !Context.Mask.Matches(description.View())) return;
     TdxTreeListNode* row = FTreeList->Add();
     row->SetImageIndex(2);
     row->SetSelectedIndex(2);
-    SetCell(row, FFullRevisionIdColumn, fullItemId);
+    SetWideCell(row, FFullRevisionIdColumn, fullItemId.View());
     if (!Context.ParameterColumns.empty()) {
-        Context.Parameters.LoadFromString(records::Text(Revision, &IULB_DItemRevision::GetParameters));
-        for (const auto& [name, column] : Context.ParameterColumns)
-            if (TParameter* parameter = Context.Parameters.FindParameter(name)) SetCell(row, column, parameter->Value());
+        // Each revision's text is read once; the first pair of a name gives its value.
+        Context.Filled.clear();
+        const WideString parameters = WideField(Revision, &IULB_DItemRevision::GetParameters);
+        ForEachParameter(parameters.View(), [&](std::u16string_view Name, std::u16string_view Value) {
+            NameKey(Name, Context.Key);
+            const auto found = Context.ParameterColumns.find(Context.Key);
+            if (found == Context.ParameterColumns.end()) return;
+            for (TdxTreeListColumn* column : found->second) {
+                if (std::find(Context.Filled.begin(), Context.Filled.end(), column) != Context.Filled.end()) continue;
+                Context.Filled.push_back(column);
+                SetWideCell(row, column, Value);
+            }
+        });
     }
-    SetCell(row, FDescriptionColumn, description);
+    SetWideCell(row, FDescriptionColumn, description.View());
     if (FRevisionStatusColumn) {
         WideString state;
         GetRevisionStateText(Context.Index, Revision, state);

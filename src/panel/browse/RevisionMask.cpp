@@ -13,6 +13,25 @@ void FoldedCodePoints(std::string_view Text, std::u32string& Out) {
     for (size_t pos = 0; pos < upper.size();) Out.push_back(rtl::DecodeUtf8(upper, pos));
 }
 
+// The same for UTF-16 text; ASCII, the common case, is folded without a conversion.
+void FoldedCodePoints(std::u16string_view Text, std::u32string& Out) {
+    Out.clear();
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i];
+        if (c < 0x80) {
+            Out.push_back(c >= u'a' && c <= u'z' ? char32_t(c - u'a' + u'A') : char32_t(c));
+            continue;
+        }
+        char32_t cp = c;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] < 0xE000)
+            cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(Text[++i]) - 0xDC00);
+        std::string utf8;
+        rtl::AppendUtf8(utf8, cp);
+        const std::string upper = AnsiUpperCase(utf8);
+        for (size_t pos = 0; pos < upper.size();) Out.push_back(rtl::DecodeUtf8(upper, pos));
+    }
+}
+
 }  // namespace
 
 TRevisionMask::TRevisionMask(std::string_view Mask) {
@@ -88,8 +107,18 @@ bool TRevisionMask::TokenMatches(const TToken& Token, char32_t Char) const {
 
 bool TRevisionMask::Matches(std::string_view Text) const {
     if (!FValid) return false;
-    const size_t m = FTokens.size();
     FoldedCodePoints(Text, FText);
+    return MatchFolded();
+}
+
+bool TRevisionMask::Matches(std::u16string_view Text) const {
+    if (!FValid) return false;
+    FoldedCodePoints(Text, FText);
+    return MatchFolded();
+}
+
+bool TRevisionMask::MatchFolded() const {
+    const size_t m = FTokens.size();
     FStates.assign(m + 1, 0);
     FNext.assign(m + 1, 0);
     // A star may match nothing: a state before a star also stands after it.

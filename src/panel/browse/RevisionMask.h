@@ -17,6 +17,7 @@ public:
     // False for a set that is not closed or is empty: such a mask matches nothing.
     bool Valid() const { return FValid; }
     bool Matches(std::string_view Text) const;
+    bool Matches(std::u16string_view Text) const;
 
     // The mask the browser filters with: empty means "*", and a trailing "*" is added when
     // missing, so a typed prefix finds every text that begins with it.
@@ -32,6 +33,8 @@ private:
         std::vector<std::pair<char32_t, char32_t>> Ranges;
     };
     bool TokenMatches(const TToken& Token, char32_t Char) const;
+    // Matches the folded text in FText.
+    bool MatchFolded() const;
 
     std::vector<TToken> FTokens;
     bool FValid = true;

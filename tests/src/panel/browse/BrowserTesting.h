@@ -215,7 +215,8 @@ public:
     }
     HRESULT GetServerModuleByName(BSTR Name, IServerModule** Module) override {
         *Module = nullptr;
-        if (UpperCase(Utf8(Name)) == "SCH" && Loaded.count("SCH"))
+        // Any started server answers; the schematic server's object stands for all of them.
+        if (!WithoutServers && Loaded.count(UpperCase(Utf8(Name))))
             *Module = ComPtr<IServerModule>(static_cast<IServerModule*>(SchServer.Get())).Detach();
         return S_OK;
     }
@@ -233,6 +234,8 @@ public:
     }
 
     std::set<std::string> Loaded;
+    // A host that starts nothing: no server module is ever found.
+    bool WithoutServers = false;
 
 private:
     TLog& FLog;
@@ -266,12 +269,18 @@ public:
     ~TBrowserHost() {
         SetHostSymbolLookup(nullptr);
         ResetClientAPIBinding();
-        win::UnregisterInProcessModule(FQuillmark);
+        if (FQuillmark) win::UnregisterInProcessModule(FQuillmark);
         FScope.reset();
         CurrentManager() = nullptr;
     }
     TBrowserHost(const TBrowserHost&) = delete;
     TBrowserHost& operator=(const TBrowserHost&) = delete;
+
+    // The host without "Quillmark.dll": no model-type manager.
+    void RemoveQuillmark() {
+        win::UnregisterInProcessModule(FQuillmark);
+        FQuillmark = nullptr;
+    }
 
     // The log's lines that contain Text, in order.
     std::vector<std::string> Lines(const std::string& Text) const {

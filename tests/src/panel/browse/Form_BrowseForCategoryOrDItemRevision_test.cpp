@@ -3,6 +3,7 @@
 // browse entry with and without a locked workspace.
 #include "src/panel/browse/Form_BrowseForCategoryOrDItemRevision.h"
 
+#include "rtl/Rt_ManualNotifications_ULB.h"
 #include "rtl/xp/XPCombo.h"
 #include "rtl/xp/XPTreeList.h"
 #include "tests/src/panel/browse/BrowserFixture.h"
@@ -150,6 +151,35 @@ TEST_F(CategoryBrowser, APreselectedNodeIsFoundOnlyWhenLoaded) {
     EXPECT_GE(Browser->SelectedNodes().IndexOf(test::ditems::Resistors), 0);
     Grid().Items(0)->SetExpanded(true);
     EXPECT_TRUE(Browser->Preselect(test::ditems::RES0003_W));
+}
+
+TEST_F(CategoryBrowser, TheQueriesCompletionsRunTheFillsWithTheirContext) {
+    OpenBrowser();
+    Grid().Clear();
+    ComPtr<IInterfaceList> context = NewInterfaceList();
+    TLifeCycleManager::SetContextValue(context.Get(), "WorkspaceGUID", test::ditems::Beta);
+    const auto workspaceQuery = [](IInterfaceList* Context) {
+        return ComPtr<IPortalNotification_GetULB_CategoriesForWorkspace>(
+            MakeInterfaced<TPortalNotification_GetULB_CategoriesForWorkspace>(WideString("Cache results"), nullptr, Context)
+                .Get());
+    };
+    const auto categoryQuery = [](IInterfaceList* Context) {
+        return ComPtr<IPortalNotification_GetULB_SubcategoriesAndDItemRevisionsForCategory>(
+            MakeInterfaced<TPortalNotification_GetULB_SubcategoriesAndDItemRevisionsForCategory>(
+                WideString("Cache results"), nullptr, nullptr, Context)
+                .Get());
+    };
+    Browser->HandleNotification(workspaceQuery(context.Get()).Get());
+    ASSERT_EQ(1, Grid().Count());
+    EXPECT_EQ(std::vector<std::string>{""}, ChildNames(Grid().Items(0)));
+    ComPtr<IInterfaceList> category = NewInterfaceList();
+    TLifeCycleManager::SetContextValue(category.Get(), "CategoryGUID", test::ditems::Resistors);
+    Browser->HandleNotification(categoryQuery(category.Get()).Get());
+    EXPECT_EQ(2, Grid().Items(0)->Count()) << "Chip and RES0003-W in place of the placeholder";
+    // Another query's completion, or a context without the value, changes nothing.
+    Browser->HandleNotification(workspaceQuery(category.Get()).Get());
+    EXPECT_EQ(1, Grid().Count());
+    EXPECT_EQ(2, Grid().Items(0)->Count());
 }
 
 TEST_F(CategoryBrowser, EnterWithoutModifiersClosesWithOK) {

@@ -186,7 +186,7 @@ TEST_F(BrowserLists, TheSameRevisionAgainDoesNotRefillAndOneWithoutDocumentsDisa
     EXPECT_EQ("", Dialog->DocumentsAdapter()->GetFocusedModelTypeName());
 }
 
-TEST_F(BrowserLists, TheCategoryComboListsBetasCategoriesAndAWorkspaceWithoutThemIsEmpty) {
+TEST_F(BrowserLists, TheCategoryComboListsBetasCategoriesSortedWithChipSelected) {
     Open();
     std::vector<std::string> items;
     for (int i = 0; i < Dialog->CategoryCombo->GetItems().Count(); ++i)

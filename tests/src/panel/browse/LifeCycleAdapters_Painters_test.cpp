@@ -60,6 +60,58 @@ TEST_F(BrowserPreviews, TheSymbolIsDrawnOnlyWhenTheUserThePreferenceOrALoadedSer
     }
 }
 
+TEST_F(BrowserPreviews, AModelIsDrawnOnlyWhenTheUserThePreferenceOrItsTypesLoadedServerAllowsIt) {
+    struct TCase {
+        const char* Name;
+        bool Preference;
+        const char* Loaded;
+        bool Draws;
+    };
+    const TCase cases[] = {
+        {"nothing allows it", false, "", false},
+        {"the preference", true, "", true},
+        {"FPLIB's server PCB is loaded", false, "PCB", true},
+        {"only another server is loaded", false, "SCH", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAutoShowPreference::On = c.Preference;
+        Host->Client->Loaded.clear();
+        if (*c.Loaded) Host->Client->Loaded.insert(c.Loaded);
+        Open();
+        TDocumentRevisionPainter* footprints = Dialog->ModelPainters()->FindPainter("FPLIB");
+        ASSERT_NE(nullptr, footprints);
+        EXPECT_EQ(c.Draws, footprints->CanDraw());
+        EXPECT_EQ(c.Draws, footprints->FormHost() && footprints->FormHost()->Visible());
+        if (!c.Draws) {
+            EXPECT_EQ("Click here to draw model", Model().Caption());
+        }
+        EXPECT_EQ(c.Draws ? 1u : 0u, Host->Lines("FPLIB editor shows 'R0603' of '/cache/R0603.FpLib'").size());
+        Host->Log.clear();
+        Dialog->Free();
+        Dialog = nullptr;
+    }
+    // A painter of a model type the manager does not know never draws.
+    TAutoShowPreference::On = true;
+    Open();
+    TDocumentRevisionPainter unknown(&Model(), "NOPE");
+    EXPECT_FALSE(unknown.CanDraw());
+}
+
+TEST_F(BrowserPreviews, AHostWithoutModelTypesOrServersStillListsAndSaysThereIsNoPreview) {
+    Host->RemoveQuillmark();
+    Host->Client->WithoutServers = true;
+    TAutoShowPreference::On = true;
+    Open();
+    EXPECT_EQ(0, Dialog->ModelPainters()->PainterCount());
+    EXPECT_EQ(4, Dialog->RevisionsAdapter()->GetRowCount());
+    EXPECT_EQ(3, Dialog->DocumentsAdapter()->GetRowCount());
+    EXPECT_EQ("", Dialog->DocumentsAdapter()->GetFocusedModelTypeName());
+    EXPECT_EQ("No Preview Available", Model().Caption());
+    EXPECT_EQ(nullptr, Dialog->SymbolPainter()->ComponentPreview());
+    EXPECT_TRUE(Host->Lines("component preview shows").empty());
+}
+
 TEST_F(BrowserPreviews, AClickDrawsAndLaterRevisionsDrawAtOnce) {
     Open();
     EXPECT_EQ("Click here to draw component", Symbol().Caption());

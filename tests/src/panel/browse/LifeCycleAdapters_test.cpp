@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -252,11 +253,39 @@ TEST_F(ComboAdapterTest, CategoriesAreListedDepthFirstForTheWorkspaceOnly) {
     EXPECT_EQ("Chip", records::Text(Categories->GetSelectedCategory(), &IULB_Category::GetCategoryName));
     EXPECT_EQ(items[0] == "Chip" ? 1 : 0, changes);
 
+    // A workspace without categories, and no workspace: an empty combo.
+    ComPtr<IULB_Workspace> empty;
+    Manager->GetWorkspace(WideString(AddWorkspace("Empty")), empty);
+    ASSERT_TRUE(empty);
+    Categories->SetWorkspace(empty.Get());
+    EXPECT_EQ(0, Categories->GetCount());
+    EXPECT_EQ(nullptr, Categories->GetSelectedCategory());
     Categories->SetWorkspace(nullptr);
     EXPECT_EQ(0, Categories->GetCount());
     EXPECT_EQ(nullptr, Categories->GetSelectedCategory());
     Categories->SelectByName("Nothing");
     EXPECT_EQ(-1, Combo->GetItemIndex());
+}
+
+TEST_F(ComboAdapterTest, CategoriesWhoseParentsRunInACircleAreListedOnceEach) {
+    const std::string alpha = AddWorkspace("Alpha");
+    const std::string first = AddCategory("First", alpha);
+    const std::string second = AddCategory("Second", alpha, first);
+    // First's parent becomes Second: a circle, as a faulty store may hold it.
+    ComPtr<IULB_Category> record;
+    Manager->GetCategory(WideString(first), record);
+    ComPtr<IULB_Category> changed = records::CloneRecord(record.Get());
+    Set(changed, &IULB_Category::SetParentCategoryGUID, second);
+    ASSERT_EQ(S_OK, ULB->UpdateCategories(1, records::ListOfOne(changed.Get()).Get(), nullptr, nullptr, nullptr));
+    Manager->GetCategory(WideString(first), record);
+    ASSERT_EQ(second, records::Text(record.Get(), &IULB_Category::GetParentCategoryGUID)) << "the circle is stored";
+    Categories = std::make_unique<TCategoriesComboAdapter>(Combo);
+    ComPtr<IULB_Workspace> workspace;
+    Manager->GetWorkspace(WideString(alpha), workspace);
+    Categories->SetWorkspace(workspace.Get());
+    std::vector<std::string> items = Items();
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ((std::vector<std::string>{"First", "Second"}), items);
 }
 
 }  // namespace
