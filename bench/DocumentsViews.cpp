@@ -19,7 +19,6 @@
 #include "rtl/xp/XPUtils.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/panel/Frame_Preview.h"
-#include "src/panel/Frame_Preview.h"
 #include "src/panel/Frame_WorkspaceExplorer.h"
 #include "src/panel/documents/Frame_DocumentManager.h"
 
