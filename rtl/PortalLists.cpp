@@ -234,7 +234,9 @@ void TDocumentFolderList::RemoveInactive() {
 }
 
 void TDocumentFolderList::BuildTree() {
-    BuildTreeWith([this](const std::string& GUID) { return FindNode(GUID, true); });
+    // A top folder names no parent: it is not searched for through every level (no folder in
+    // the list has an empty GUID).
+    BuildTreeWith([this](const std::string& GUID) { return GUID.empty() ? nullptr : FindNode(GUID, true); });
 }
 
 std::string TDocumentFolderList::GetDocumentFolderNodeGUID(const TDocumentFolder* Node) { return Node->NodeGUID(); }

@@ -117,8 +117,14 @@ server_pid=$!
 # ---- The store and the workspace's account, while the server starts -----------------------------
 # (The account names the bucket, not the server's address.)
 store=$("$bin/velmora-portal" path)
+samples=$here/run-samples
+new_store=
 if [ ! -e "$store" ]; then
     "$bin/velmora-portal" create >/dev/null || fail "cannot make the portal store $store"
+    # A new store gets the sample folders and documents of the workspace (their files go to the
+    # bucket once the server runs), and the workspace is activated and focused in new options.
+    "$bin/velmora-portal" load "$samples/documents.xml" >/dev/null || fail "cannot load $samples/documents.xml into $store"
+    new_store=1
 fi
 storage=$("$bin/velmora-portal" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix") ||
     fail "cannot give \"$workspace\" its storage account in $store"
@@ -142,6 +148,17 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$endpoint" ] || fail "the local S3 server did not answer within 10 seconds (its output: $out)"
+if [ -n "$new_store" ]; then
+    for file in "$samples"/files/*; do
+        "$bin/velmora-s3" --endpoint "$endpoint" --bucket "$bucket" --prefix "$prefix" --keys-file "$keys" \
+            put "$file" "$(basename "$file")" >/dev/null || fail "cannot store the sample file $file"
+    done
+    if [ ! -e "$options/Velmora.ini" ]; then
+        mkdir -p "$options"
+        printf '[ActivatedWorkspaces]\r\nWorkspaceGUIDs=%s\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=%s\r\n' \
+            5EED0800-0000-4000-8000-000000000001 5EED0800-0000-4000-8000-000000000001 >"$options/Velmora.ini"
+    fi
+fi
 
 # ---- The head -----------------------------------------------------------------------------------
 env_prefix=

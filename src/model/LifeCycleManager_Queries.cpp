@@ -5,6 +5,7 @@
 #include "src/model/LifeCycleManager_Lookups.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_set>
 
 namespace velmora {
@@ -245,22 +246,42 @@ bool GetCategoryParameters(const TLifeCycleIndex* Index, const WideString& Categ
     return FillReferencing(Index, ULBFieldKeys().CategoryParameterCategory, CategoryGUID, List, false);
 }
 
+namespace {
+
+// The records of a kind ordered by their GUIDs' upper-case text, the order of the tree lists'
+// keys: each then goes to the end of its list instead of into the middle, which made building a
+// tree of thousands of nodes quadratic.
+template <class I>
+std::vector<I*> InGUIDOrder(const TLifeCycleIndex* Index) {
+    std::vector<std::pair<std::string, I*>> keyed;
+    if (Index) {
+        keyed.reserve(size_t(Index->Count<I>()));
+        for (int32_t i = 0, n = Index->Count<I>(); i < n; ++i)
+            if (I* record = Index->Item<I>(i)) {
+                std::string key = FieldText(record, &I::GetGUID).ToUtf8();
+                for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+                keyed.emplace_back(std::move(key), record);
+            }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<I*> records;
+    records.reserve(keyed.size());
+    for (const auto& entry : keyed) records.push_back(entry.second);
+    return records;
+}
+
+}  // namespace
+
 std::unique_ptr<TCategoryList> GetCategoryTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TCategoryList>();
-    if (Index) {
-        for (int32_t i = 0, n = Index->Count<IULB_Category>(); i < n; ++i)
-            if (IULB_Category* category = Index->Item<IULB_Category>(i)) tree->AddCategory(category);
-    }
+    for (IULB_Category* category : InGUIDOrder<IULB_Category>(Index)) tree->AddCategory(category);
     tree->BuildTree();
     return tree;
 }
 
 std::unique_ptr<TDocumentFolderList> GetDocumentFolderTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TDocumentFolderList>();
-    if (Index) {
-        for (int32_t i = 0, n = Index->Count<IULB_DocumentFolder>(); i < n; ++i)
-            if (IULB_DocumentFolder* folder = Index->Item<IULB_DocumentFolder>(i)) tree->AddFolder(folder);
-    }
+    for (IULB_DocumentFolder* folder : InGUIDOrder<IULB_DocumentFolder>(Index)) tree->AddFolder(folder);
     tree->BuildTree();
     tree->RemoveInactive();
     return tree;

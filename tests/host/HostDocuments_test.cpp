@@ -118,7 +118,8 @@ TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAn
     // A's PDF came down once and shows in the preview.
     EXPECT_EQ(1, Downloads(fx::DOC1_A));
     EXPECT_EQ(0, Downloads(fx::DOC1_Working));
-    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/documents_tab.png"));
+    // The tab's own area, below the panel's tool bar and tabs.
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/documents_tab.png", RECT{8, 108, 1000, 730}));
 
     const std::vector<std::string> ditemUsers = run.Between("echo ditem-users", "echo end-ditem-users");
     ASSERT_GE(ditemUsers.size(), 2u) << run.Text();

@@ -205,7 +205,11 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
         EXPECT_EQ(0, putRun.Exit) << putRun.Err;
         const auto listRun = test::RunProgram("velmora-s3", list, folder);
         EXPECT_EQ(0, listRun.Exit) << listRun.Err;
-        EXPECT_EQ(0u, listRun.Out.find("local-workspace/note.txt\t6\t")) << listRun.Out;
+        // The sample documents' files of the new store sort first, then the note.
+        EXPECT_EQ(0u, listRun.Out.find("local-workspace/0E370000-0000-4000-8000-000000000001\t")) << listRun.Out;
+        EXPECT_NE(std::string::npos, listRun.Out.find("\nlocal-workspace/0E370000-0000-4000-8000-000000000002\t"))
+            << listRun.Out;
+        EXPECT_NE(std::string::npos, listRun.Out.find("\nlocal-workspace/note.txt\t6\t")) << listRun.Out;
 
         // The host takes script lines from standard input; the module's unit start-ups stay in the log.
         run.Send("echo typed\n");
@@ -238,7 +242,14 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
     EXPECT_EQ(keys, TTempFolder::Read(folder.File("root/.local/share/Velmora/s3-keys")));
     std::vector<std::string> list = S3Settings(again);
     list.push_back("list");
-    EXPECT_EQ(0u, test::RunProgram("velmora-s3", list, folder).Out.find("local-workspace/note.txt\t"));
+    EXPECT_NE(std::string::npos, test::RunProgram("velmora-s3", list, folder).Out.find("\nlocal-workspace/note.txt\t"));
+    // The new store got the sample folders and documents, and new options their workspace.
+    const auto folders = test::RunProgram(
+        "velmora-portal", {"--store", folder.File("root/.local/share/Velmora/Portal/portal.db"), "dump", "ULB_DocumentFolder"},
+        folder);
+    EXPECT_NE(std::string::npos, folders.Out.find("<DocumentFolderName>Specs</DocumentFolderName>")) << folders.Out;
+    EXPECT_NE(std::string::npos, TTempFolder::Read(folder.File("root/.local/share/Korvex2004/Options/Velmora.ini"))
+                                     .find("WorkspaceGUIDs=5EED0800-0000-4000-8000-000000000001"));
     again.CloseInput();
     EXPECT_EQ(0, again.Wait()) << again.Err();
 }
