@@ -12,6 +12,7 @@
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/TreeListScopes.h"
 #include "src/panel/browse/RevisionMask.h"
 
 #include <algorithm>
@@ -46,17 +47,6 @@ void WithFocusDetached(TdxTreeList* Tree, F&& Body) {
     }
     Tree->OnChangeNode = std::move(saved);
 }
-
-class TTreeUpdateBracket {
-public:
-    explicit TTreeUpdateBracket(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdateBracket() { FTree->EndUpdate(); }
-    TTreeUpdateBracket(const TTreeUpdateBracket&) = delete;
-    TTreeUpdateBracket& operator=(const TTreeUpdateBracket&) = delete;
-
-private:
-    TdxTreeList* FTree;
-};
 
 void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
     if (Column) Row->SetStrings(Column->Index(), Text);
@@ -342,7 +332,7 @@ void TDItemRevisionsListAdapter::Refill() {
         FTreeList->Clear();
         return;
     }
-    TTreeUpdateBracket bracket(FTreeList);
+    TTreeUpdate bracket(FTreeList);
     TdxTreeListNode* focus = nullptr;
     WithFocusDetached(FTreeList, [&] {
         IULB_DItemRevision* focused = GetFocusedRevision();
@@ -488,7 +478,7 @@ void TDocumentRevisionsListAdapter::Refill() {
         return;
     }
     FTreeList->SetEnabled(true);
-    TTreeUpdateBracket bracket(FTreeList);
+    TTreeUpdate bracket(FTreeList);
     for (const auto& document : records) {
         TdxTreeListNode* row = FTreeList->Add();
         SetCell(row, FDocumentNameColumn, records::Text(document.Get(), &IULB_DocumentRevision::GetTitle));

@@ -7,6 +7,7 @@
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/Frame_PreviewSymLib.h"
+#include "src/panel/TreeListScopes.h"
 
 #include <string>
 
@@ -68,10 +69,6 @@ ComPtr<I> SnapshotRecord(const std::string& GUID) {
     if (GUID.empty()) return {};
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
     return ComPtr<I>(index ? index->Find<I>(WideString(GUID)) : nullptr);
-}
-
-void SetBandCaption(TdxTreeList* Tree, const std::string& Caption) {
-    if (Tree->Bands()->Count() > 0) Tree->Bands()->Items(0)->SetCaption(Caption);
 }
 
 void FillCategoryNode(TdxTreeListNode* Node, IULB_Category* Category, int NameColumn, int GuidColumn) {

@@ -22,6 +22,7 @@
 #include "src/panel/Frame_PreviewSymLib.h"
 #include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/Rt_TreeStateStorage.h"
+#include "src/panel/TreeListScopes.h"
 #include "src/panel/ditems/Frame_Velmora_BomTree.h"
 #include "src/panel/ditems/Frame_Velmora_Figures.h"
 
@@ -33,7 +34,6 @@ namespace velmora {
 
 using records::GUIDOf;
 using records::ItemsOf;
-
 
 struct TVelmoraFrame::TDetailParts {
     TXPPageControl* DItemTabs = nullptr;
@@ -111,11 +111,6 @@ void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string&
 
 std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) { return Row->Strings(Column->Index()); }
 
-void SetRowImage(TdxTreeListNode* Row, int Image) {
-    Row->SetImageIndex(Image);
-    Row->SetSelectedIndex(Image);
-}
-
 std::string FocusedCell(TdxTreeList* Tree, TdxTreeListColumn* Column) {
     TdxTreeListNode* node = Tree->FocusedNode();
     return node ? CellText(node, Column) : std::string();
@@ -145,23 +140,6 @@ void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std
             }
     FocusFirstNode(Tree, false);
 }
-
-// The tree's update bracket.
-class TTreeUpdate {
-public:
-    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdate() { End(); }
-    // Ends the bracket early: the tree sorts its rows, so "first" means first as shown.
-    void End() {
-        if (FTree) FTree->EndUpdate();
-        FTree = nullptr;
-    }
-    TTreeUpdate(const TTreeUpdate&) = delete;
-    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
-
-private:
-    TdxTreeList* FTree;
-};
 
 class TFrameViewUpdate {
 public:

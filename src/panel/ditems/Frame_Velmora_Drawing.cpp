@@ -9,13 +9,12 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "src/panel/TreeListScopes.h"
 #include "src/panel/ditems/DItemsCellColours.h"
 #include "src/panel/ditems/DItemsNavigationRules.h"
 #include "src/panel/ditems/Frame_Velmora_DrawingParts.h"
 
 namespace velmora {
-
-using ditems::TTreeUpdate;
 
 TVelmoraFrame::TDrawingParts& TVelmoraFrame::DrawingParts() {
     if (FDrawingParts) return *FDrawingParts;

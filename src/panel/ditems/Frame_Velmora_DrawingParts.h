@@ -25,20 +25,4 @@ struct TVelmoraFrame::TDrawingParts {
     bool TurningPage = false;
 };
 
-namespace ditems {
-
-// A tree's update bracket for the life of the object.
-class TTreeUpdate {
-public:
-    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdate() { FTree->EndUpdate(); }
-    TTreeUpdate(const TTreeUpdate&) = delete;
-    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
-
-private:
-    TdxTreeList* FTree;
-};
-
-}  // namespace ditems
-
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/Rt_TreeStateStorage.h"
+#include "src/panel/TreeListScopes.h"
 
 #include <string>
 
@@ -22,39 +23,6 @@ namespace {
 // Image of the main image list on category nodes and on revision rows.
 constexpr int CategoryImage = 6;
 constexpr int RevisionImage = 37;
-
-// Holds the frame's view guard for a scope, released however the scope ends.
-class TViewUpdate {
-public:
-    explicit TViewUpdate(TVelmoraFrame& Frame) : FFrame(Frame) { FFrame.BeginViewUpdate(); }
-    ~TViewUpdate() { FFrame.EndViewUpdate(); }
-    TViewUpdate(const TViewUpdate&) = delete;
-    TViewUpdate& operator=(const TViewUpdate&) = delete;
-
-private:
-    TVelmoraFrame& FFrame;
-};
-
-// The tree's update bracket for a scope.
-class TTreeUpdate {
-public:
-    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdate() { FTree->EndUpdate(); }
-    TTreeUpdate(const TTreeUpdate&) = delete;
-    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
-
-private:
-    TdxTreeList* FTree;
-};
-
-void SetBandCaption(TdxTreeList* Tree, const std::string& Caption) {
-    if (Tree->Bands()->Count() > 0) Tree->Bands()->Items(0)->SetCaption(Caption);
-}
-
-void SetRowImage(TdxTreeListNode* Row, int Image) {
-    Row->SetImageIndex(Image);
-    Row->SetSelectedIndex(Image);
-}
 
 std::string CreatedText(IULB_DItemRevision* Revision) {
     TPortalDateTime created = 0;

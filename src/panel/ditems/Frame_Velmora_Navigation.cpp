@@ -6,6 +6,7 @@
 #include "platform/rtl/DateTime.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/TreeListScopes.h"
 #include "src/panel/ditems/DItemsNavigationRules.h"
 #include "src/panel/ditems/Frame_Velmora_DrawingParts.h"
 
@@ -13,21 +14,7 @@
 
 namespace velmora {
 
-using ditems::TTreeUpdate;
-
 namespace {
-
-// The frame's view-update guard for the life of the object.
-class TViewUpdate {
-public:
-    explicit TViewUpdate(TVelmoraFrame* Frame) : FFrame(Frame) { FFrame->BeginViewUpdate(); }
-    ~TViewUpdate() { FFrame->EndViewUpdate(); }
-    TViewUpdate(const TViewUpdate&) = delete;
-    TViewUpdate& operator=(const TViewUpdate&) = delete;
-
-private:
-    TVelmoraFrame* FFrame;
-};
 
 ComPtr<IULB_DItemRevision> FindRevision(const std::string& GUID) {
     ComPtr<IULB_DItemRevision> revision;
@@ -72,7 +59,7 @@ void TVelmoraFrame::RefreshView() {
 void TVelmoraFrame::NavigateTo(IULB_Workspace* Workspace, const std::string& GUID, uint8_t LinkKind) {
     ComPtr<IULB_DItemRevision> revision;
     if (Workspace) revision = FindRevision(GUID);
-    TViewUpdate guard(this);
+    TViewUpdate guard(*this);
     if (!revision) {
         // Not in the snapshot (any more): the workspace is shown afresh, or nothing without one.
         SelectWorkspace(Workspace, true);

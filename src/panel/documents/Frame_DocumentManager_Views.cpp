@@ -11,13 +11,14 @@
 #include "src/documents/DocumentManager.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Lookups.h"
+#include "src/model/LifeCycleManager_Numbering.h"
 #include "src/model/LifeCycleManager_Panel.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
-#include "src/model/LifeCycleManager_Numbering.h"
 #include "src/panel/Frame_Preview.h"
 #include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/Rt_TreeStateStorage.h"
+#include "src/panel/TreeListScopes.h"
 
 #include <memory>
 #include <string>
@@ -28,39 +29,6 @@ using records::GUIDOf;
 using records::ItemsOf;
 
 namespace {
-
-// Holds the frame's view guard for a scope, released however the scope ends.
-class TViewUpdate {
-public:
-    explicit TViewUpdate(TDocumentManagerFrame& Frame) : FFrame(Frame) { FFrame.BeginViewUpdate(); }
-    ~TViewUpdate() { FFrame.EndViewUpdate(); }
-    TViewUpdate(const TViewUpdate&) = delete;
-    TViewUpdate& operator=(const TViewUpdate&) = delete;
-
-private:
-    TDocumentManagerFrame& FFrame;
-};
-
-// The grid's update bracket for a scope.
-class TTreeUpdate {
-public:
-    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdate() { FTree->EndUpdate(); }
-    TTreeUpdate(const TTreeUpdate&) = delete;
-    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
-
-private:
-    TdxTreeList* FTree;
-};
-
-void SetBandCaption(TdxTreeList* Tree, const std::string& Caption) {
-    if (Tree->Bands()->Count() > 0) Tree->Bands()->Items(0)->SetCaption(Caption);
-}
-
-void SetRowImage(TdxTreeListNode* Row, int Image) {
-    Row->SetImageIndex(Image);
-    Row->SetSelectedIndex(Image);
-}
 
 // The row asked for is focused and selected; else the first top-level row (the grid has sorted
 // its rows by then, so that is the first one shown).

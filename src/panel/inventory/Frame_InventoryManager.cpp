@@ -11,8 +11,9 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/LifeCycleManager_Results.h"
 #include "src/panel/FrameComponents.h"
-#include "src/panel/browse/Form_BrowseForDItemRevision.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "src/panel/TreeListScopes.h"
+#include "src/panel/browse/Form_BrowseForDItemRevision.h"
 #include "src/panel/inventory/Form_EditInventoryItem.h"
 #include "src/panel/inventory/Form_EditLocation.h"
 #include "src/panel/sourcing/RecordReferences.h"
@@ -54,11 +55,6 @@ std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
 
 void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
     Row->SetStrings(Column->Index(), Text);
-}
-
-void SetRowImage(TdxTreeListNode* Row, int Image) {
-    Row->SetImageIndex(Image);
-    Row->SetSelectedIndex(Image);
 }
 
 void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {

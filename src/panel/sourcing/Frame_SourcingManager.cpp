@@ -24,6 +24,7 @@
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Frame_Preview.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "src/panel/TreeListScopes.h"
 
 namespace velmora {
 
@@ -50,15 +51,6 @@ void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string&
 
 std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
     return Row ? Row->Strings(Column->Index()) : std::string();
-}
-
-void SetRowImage(TdxTreeListNode* Row, int Image) {
-    Row->SetImageIndex(Image);
-    Row->SetSelectedIndex(Image);
-}
-
-void SetBandCaption(TdxTreeList* Tree, const std::string& Caption) {
-    if (Tree->Bands()->Count() > 0) Tree->Bands()->Items(0)->SetCaption(Caption);
 }
 
 // The top row whose GUID cell is exactly GUID; nil for none or an empty GUID.
@@ -94,21 +86,6 @@ public:
 
 private:
     int& FValue;
-};
-
-class TTreeUpdate {
-public:
-    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
-    ~TTreeUpdate() { End(); }
-    void End() {
-        if (FTree) FTree->EndUpdate();
-        FTree = nullptr;
-    }
-    TTreeUpdate(const TTreeUpdate&) = delete;
-    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
-
-private:
-    TdxTreeList* FTree;
 };
 
 std::string IntText(int32_t Value) { return std::to_string(Value); }

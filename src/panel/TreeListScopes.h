@@ -1,0 +1,51 @@
+#pragma once
+// Scope brackets and row helpers that the panel's frames share for their grids.
+#include <string>
+
+#include "platform/dx/TreeList.h"
+
+namespace velmora {
+
+// A grid's update bracket for a scope. End() closes it early: the grid sorts its rows when the
+// bracket ends, so a caller that wants the first row as shown ends it first.
+class TTreeUpdate {
+public:
+    explicit TTreeUpdate(TdxTreeList* Tree) : FTree(Tree) { FTree->BeginUpdate(); }
+    ~TTreeUpdate() { End(); }
+    void End() {
+        if (FTree) FTree->EndUpdate();
+        FTree = nullptr;
+    }
+    TTreeUpdate(const TTreeUpdate&) = delete;
+    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
+
+private:
+    TdxTreeList* FTree;
+};
+
+// A frame's view guard for a scope (its BeginViewUpdate and EndViewUpdate), released however
+// the scope ends: the focus handlers of the frame's grids stay quiet while it fills them.
+template <class TFrame>
+class TViewUpdate {
+public:
+    explicit TViewUpdate(TFrame& Frame) : FFrame(Frame) { FFrame.BeginViewUpdate(); }
+    ~TViewUpdate() { FFrame.EndViewUpdate(); }
+    TViewUpdate(const TViewUpdate&) = delete;
+    TViewUpdate& operator=(const TViewUpdate&) = delete;
+
+private:
+    TFrame& FFrame;
+};
+
+// A row shows the same image whether it is selected or not.
+inline void SetRowImage(TdxTreeListNode* Row, int Image) {
+    Row->SetImageIndex(Image);
+    Row->SetSelectedIndex(Image);
+}
+
+// The caption of a grid's first band, the title above its columns.
+inline void SetBandCaption(TdxTreeList* Tree, const std::string& Caption) {
+    if (Tree->Bands()->Count() > 0) Tree->Bands()->Items(0)->SetCaption(Caption);
+}
+
+}  // namespace velmora
