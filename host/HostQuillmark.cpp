@@ -2,6 +2,7 @@
 
 #include "host/HostLog.h"
 #include "host/HostModelEditors.h"
+#include "host/HostQuillmarkLibraries.h"
 #include "host/HostSupplierManager.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
@@ -136,10 +137,14 @@ bool Answer(int Operation, std::string& Text) {
 // Every hand-over is logged and finds nothing unless a script set its answer.
 class THostLibraryManager : public TImplements<TInterfacedObject, IQuillmarkLibraryManager> {
 public:
-    HRESULT ExtractLibrary(BSTR LibraryPath, BSTR, BSTR* ComponentParameters, BSTR* ErrorText) override {
-        HostLog().Write("quillmark ExtractLibrary " + Quoted(Text(LibraryPath)));
-        OutText(ComponentParameters, "");
-        return OutText(ErrorText, "The host cannot extract the library \"" + Text(LibraryPath) + "\"");
+    // Extracts a ".QMARK" container (HostQuillmarkLibraries.h).
+    HRESULT ExtractLibrary(BSTR LibraryPath, BSTR TargetFolder, BSTR* ComponentParameters, BSTR* ErrorText) override {
+        std::string components, error;
+        const bool extracted = ExtractQmarkLibrary(Text(LibraryPath), Text(TargetFolder), components, error);
+        HostLog().Write("quillmark ExtractLibrary " + Quoted(Text(LibraryPath)) + " " + Quoted(Text(TargetFolder)) +
+                        " -> " + (extracted ? "extracted" : error));
+        OutText(ComponentParameters, extracted ? components : std::string());
+        return OutText(ErrorText, extracted ? std::string() : error);
     }
     HRESULT GetItemPlacementParameters(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR* Parameters) override {
         return OneText(49, "GetItemPlacementParameters", Flag, LibraryName, ItemId, Parameters);

@@ -80,8 +80,9 @@ public:
     virtual bool IsHiddenColumn(TdxTreeListColumn* Column);
     // The commands (ids 0 to 63) offered on the tree and the records they act on.
     virtual void GetCommandContext(TdxTreeList* Tree, velmora::TCommandSet& Commands, IInterfaceList* Targets) {}
-    // Derived frames call it first, then handle their own ids.
-    virtual void ExecuteCommand(velmora::TDesignLibraryCommandDetails* Details) {}
+    // Derived frames call it first, then handle their own ids. The base runs the
+    // document-revision commands 28 to 37 on a document-revision target (35 needs none).
+    virtual void ExecuteCommand(velmora::TDesignLibraryCommandDetails* Details);
     virtual void SetWorkspace(IULB_Workspace* Workspace) {}
     virtual void SetCurrency(const std::string& CurrencyCode) {}
     virtual void SetProductionQuantity(int Quantity) {}

@@ -206,7 +206,9 @@ void TEditParameterDialog::ShowSelectedParameter() {
             ShowErrorMessage(RemovedParameterValueMessage(wrapper->Value), "Error");
             selected = 0;
         }
+        // The item's text too: before the dialog shows, the list alone does not bring it over.
         ComboBox_Value->SetItemIndex(selected);
+        ComboBox_Value->SetText(allowed[size_t(selected)]);
         ComboBox_Value->SetVisible(true);
         Edit_Value->SetVisible(false);
     } else {

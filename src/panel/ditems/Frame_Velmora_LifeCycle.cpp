@@ -69,6 +69,7 @@ TVelmoraFrame::TLifeCycleParts& TVelmoraFrame::LifeCycleParts() {
 void TVelmoraFrame::SetupLifeCycleAndParameters() {
     TLifeCycleParts& p = LifeCycleParts();
     for (TImage* arrow : p.Arrows) LoadArrowPicture(arrow);
+    for (TXPLabel* label : p.ActionLabels) label->OnClick = [this](TObject* Sender) { DoLifeCycleActionClick(Sender); };
     for (int i = 0; i < DiagramPanelCount; ++i)
         for (TControl* label : {static_cast<TControl*>(p.Labels[i]), static_cast<TControl*>(p.KindLabels[i])})
             if (label)
@@ -83,6 +84,14 @@ void TVelmoraFrame::SetupLifeCycleAndParameters() {
     p.MenuItem_Param_Edit->OnClick = [this](TObject* Sender) { MenuItem_Param_EditClick(Sender); };
     p.MenuItem_Param_Delete->OnClick = [this](TObject* Sender) { MenuItem_Param_DeleteClick(Sender); };
     p.Label_ImportCSV->OnClick = [this](TObject* Sender) { Label_ImportCSVClick(Sender); };
+    // The deletion of a design item completes here without passing HandleNotification; a failure
+    // was reported where it was made.
+    DeleteDItemCompleted = [this](IPortalNotification* Notification) {
+        ComPtr<IManagerNotification> manager;
+        bool success = false;
+        if (Supports(Notification, &manager)) manager->GetSuccess(&success);
+        if (success) RunCompletionStep(TCompletionStep::DItemDeleted, Notification, nullptr);
+    };
     ClearLifeCycle();
 }
 
@@ -133,6 +142,8 @@ void TVelmoraFrame::ApplyLifeCycleDiagram(const TLifeCycleDiagram& Diagram) {
         p.Arrows[i]->SetVisible(Diagram.Arrows[i]);
         p.ActionLabels[i]->SetVisible(Diagram.Labels[i]);
     }
+    // Hiding a picture or a label does not repaint what lay under it: the page is drawn anew.
+    Border_LifeCycle->Invalidate();
 }
 
 void TVelmoraFrame::LabelLifeCyclePhase_MouseEnter(TObject* Sender) {

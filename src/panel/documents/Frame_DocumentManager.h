@@ -192,7 +192,39 @@ private:
     TGridRowIndex FDocumentRows;
     TGridRowIndex FRevisionRows;
     std::unordered_map<std::string, std::string> FContactNames;
+
+public:
+    // Commands and completions (Frame_DocumentManager_Commands.cpp): the folder menu and
+    // "Create Document..." of this tab, the document-revision commands of the base, and the
+    // updates in place when a request of this frame completes; each completion looks its record
+    // up again and touches only rows still shown.
+    void GetCommandContext(TdxTreeList* Tree, TCommandSet& Commands, IInterfaceList* Targets) override;
+    void ExecuteCommand(TDesignLibraryCommandDetails* Details) override;
+    void HandleNotification(IPortalNotification* Notification) override;
+    void CreateDocumentInFolder(IULB_DocumentFolder* Folder);
+    void AddSubfolder(IULB_DocumentFolder* Folder);
+    void AddTopLevelFolder(IULB_Workspace* Workspace);
+    // An unchanged name sends nothing.
+    void RenameFolder(IULB_DocumentFolder* Folder);
+    // A destination inside the folder's own subtree is refused with FolderIntoItselfText.
+    void MoveFolder(IULB_DocumentFolder* Folder);
+    void DeleteFolder(IULB_DocumentFolder* Folder);
+    void DocumentCreated(const std::string& RevisionGUID);
+    void FolderAdded(const std::string& FolderGUID);
+    void FolderRenamed(const std::string& FolderGUID);
+    void FolderMoved(const std::string& FolderGUID);
+    void FolderDeleted(const std::string& FolderGUID);
+    void RevisionEdited(const std::string& RevisionGUID);
+    void RevisionMoved(const std::string& RevisionGUID, const std::string& PreviousFolderGUID);
+    // An upload or a copy into the revision's file: its preview and date again.
+    void RevisionFileChanged(const std::string& RevisionGUID);
+    // The lock cells of the edit record's working revision, with the record or (unlocked) none.
+    void RevisionLockChanged(const std::string& EditRecordGUID, bool Locked);
 };
+
+// Shown under "Error Moving Folder" for a destination inside the moved folder's subtree.
+inline constexpr const char* FolderIntoItselfText =
+    "A folder cannot be moved into itself or into one of its own subfolders.";
 
 // The text of the form file, as registered.
 std::string_view DocumentManagerFrameFormText();

@@ -232,7 +232,10 @@ TEST_F(VelmoraCommands, PropertiesSendOnlyWhatChanged) {
         Pump();
         return Taken(mark);
     };
-    EXPECT_EQ(std::vector<std::string>{"UpdateDItems"}, run(14, "select Combo_Currency EUR\n"));
+    // The completion refills the item's row, whose prices in euros want the exchange rates.
+    std::vector<std::string> currency = run(14, "select Combo_Currency EUR\n");
+    std::erase(currency, "RefreshExchangeRates");
+    EXPECT_EQ(std::vector<std::string>{"UpdateDItems"}, currency);
     EXPECT_EQ("RES0001", Frame->LastContextValue("DItemID"));
     EXPECT_EQ(std::vector<std::string>{"UpdateDItemRevisions"}, run(14, "set Edit_Description Text Other\n"));
     EXPECT_EQ("Notify_EditDItemRevision", Frame->LastContextValue("DesignLibraryForm_TargetRoutine"));

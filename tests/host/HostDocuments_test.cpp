@@ -1,0 +1,161 @@
+// The Documents tab end to end: velmora-host headless over the Documents tab's fixture store with
+// its files on the local S3 server, the workspace Beta focused, driven by scripts as a user
+// would: the folders, documents and coloured revisions with their lock images, the focused
+// revision's PDF after one download and the pages of its users, and the links to the D-Items tab
+// and back.
+#include "tests/support/DocumentsFixture.h"
+#include "tests/support/FixtureStores.h"
+#include "tests/support/HostRunner.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/S3TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+using velmora::test::TTempFolder;
+namespace fx = velmora::test::documents;
+
+class HostDocuments : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Store = Folder.File("portal.db");
+        ASSERT_TRUE(velmora::test::LoadFixtureStore(fx::DocumentsStoreName, Store, Folder, &Server));
+        Options = Runner.Root().File("Options");
+        std::filesystem::create_directories(Options);
+        TTempFolder::Write(Options + "/Velmora.ini", std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
+                                                         "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
+                                                         "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
+    }
+    // The script after the module's S3 settings, the store and the sign-in, with the panel wide
+    // enough for the grids and the Documents tab shown. The storage signs its requests with the
+    // date, and its server wants today's: the clock runs on the real date.
+    THostRun Run(const std::string& Body) {
+        const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+        const std::string script = "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" +
+                                   "registry " + settings + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" +
+                                   "portal-store \"" + Store + "\"\nclock-date real\nstart\ndock-width 1000\nsign-in\npump\n" +
+                                   "select TopLevelTabs Documents\npump\n" + Body;
+        THostRun run = Runner.Run(script, {"--options-folder", Options});
+        EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+        return run;
+    }
+    // The GETs of a revision's object in the server's log (the key's hyphens escaped).
+    int Downloads(const std::string& RevisionGUID) {
+        std::string key = RevisionGUID;
+        for (size_t at = key.find('-'); at != std::string::npos; at = key.find('-', at)) key.replace(at, 1, "%2D");
+        int gets = 0;
+        for (const velmora::test::TLoggedRequest& request : Server.Log())
+            if (request.Method == "GET" && request.Url.find(key) != std::string::npos) ++gets;
+        return gets;
+    }
+
+    velmora::test::TS3TestServer Server;
+    TTempFolder Folder;
+    THostRunner Runner;
+    std::string Store, Options;
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
+    return script;
+}
+
+// A tree list's dump between "echo NAME" and "echo end-NAME".
+std::string Dumped(const std::string& Name, const std::string& Tree) {
+    return Lines({"echo " + Name, "treelist-dump " + Tree, "echo end-" + Name});
+}
+
+const std::string Folders = "DocumentManagerFrame.Grid_Folders";
+const std::string Documents = "DocumentManagerFrame.Grid_Documents";
+const std::string Revisions = "DocumentManagerFrame.Grid_Revisions";
+const std::string DItemUsers = "DocumentManagerFrame.Grid_UsageDItemRevisions";
+const std::string SupplierItemUsers = "DocumentManagerFrame.Grid_UsageSupplierItems";
+
+TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAndItsUsers) {
+    const std::string png = Folder.File("documents.png");
+    THostRun run = Run(Dumped("misc", Folders) + Dumped("misc-documents", Documents) +
+                       Lines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump"}) +
+                       Dumped("documents", Documents) + Dumped("revisions", Revisions) +
+                       Lines({// The working row's colour and the effective row's, beside their texts.
+                              "pixel " + Revisions + " 700 46 $00C2E0E7", "pixel " + Revisions + " 700 65 $00D2DECF",
+                              "png \"" + png + "\"", "select PageControl_DocRevDetails \"D-Item Revisions\"", "pump"}) +
+                       Dumped("ditem-users", DItemUsers) +
+                       Lines({"select PageControl_DocRevDetails \"Supplier Items\"", "pump"}) +
+                       Dumped("supplier-users", SupplierItemUsers) + "stop\n");
+    const std::vector<std::string> folders = run.Between("echo misc", "echo end-misc");
+    ASSERT_GE(folders.size(), 3u) << run.Text();
+    EXPECT_EQ("row 0 level 0 . image 8 focused selected: \"Misc\"", folders[2]);
+    const std::vector<std::string> miscDocuments = run.Between("echo misc-documents", "echo end-misc-documents");
+    ASSERT_GE(miscDocuments.size(), 1u) << run.Text();
+    EXPECT_EQ("bands: \"Documents In [Misc]\"", miscDocuments[0]);
+    for (const std::string& line : miscDocuments) EXPECT_EQ(std::string::npos, line.find("row ")) << line;
+
+    const std::vector<std::string> documents = run.Between("echo documents", "echo end-documents");
+    ASSERT_GE(documents.size(), 3u) << run.Text();
+    EXPECT_EQ("bands: \"Documents In [Specs]\"", documents[0]);
+    EXPECT_NE(std::string::npos, documents[2].find("focused selected: \"DOC-1\" | \"A\" | \"Product requirements\" | "
+                                                   "\"spec.pdf\" | \"Local User\" | \"First release of the requirements\""))
+        << documents[2];
+
+    const std::vector<std::string> revisions = run.Between("echo revisions", "echo end-revisions");
+    ASSERT_GE(revisions.size(), 4u) << run.Text();
+    EXPECT_EQ("bands: \"Document Revisions For [DOC-1]\"", revisions[0]);
+    EXPECT_EQ("row 0 level 0 . image 2: \"Working\" | \"Product requirements (draft)\" | \"Local User\" | "
+              "\"2023-10-03 09:15:00\" | \"\"",
+              revisions[2]);
+    EXPECT_EQ("row 1 level 0 . focused selected: \"A\" | \"Product requirements\" | \"Local User\" | "
+              "\"2023-10-02 08:30:00\" | \"\"",
+              revisions[3]);
+
+    // A's PDF came down once and shows in the preview.
+    EXPECT_EQ(1, Downloads(fx::DOC1_A));
+    EXPECT_EQ(0, Downloads(fx::DOC1_Working));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/documents_tab.png"));
+
+    const std::vector<std::string> ditemUsers = run.Between("echo ditem-users", "echo end-ditem-users");
+    ASSERT_GE(ditemUsers.size(), 2u) << run.Text();
+    EXPECT_NE(std::string::npos, ditemUsers[1].find("\"RES0001-W\" | \"Thick film resistor 0603\"")) << ditemUsers[1];
+    EXPECT_NE(std::string::npos, ditemUsers[1].find("\"Chip\"")) << ditemUsers[1];
+    const std::vector<std::string> supplierUsers = run.Between("echo supplier-users", "echo end-supplier-users");
+    ASSERT_GE(supplierUsers.size(), 2u) << run.Text();
+    EXPECT_NE(std::string::npos, supplierUsers[1].find("\"PN-1\" | \"Acme\" | \"Resistor 0603 5% 0.1 W\""))
+        << supplierUsers[1];
+}
+
+TEST_F(HostDocuments, AUsersLinkLeadsToTheDItemsTabAndTheDocumentsTitleLinkBack) {
+    THostRun run = Run(Lines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
+                              "select PageControl_DocRevDetails Preview", "pump",
+                              "select PageControl_DocRevDetails \"D-Item Revisions\"", "pump",
+                              // On the link's text, at the start of the cell.
+                              "click " + DItemUsers + " 30 27", "pump",
+                              "check DItemsTabSheet Visible True", "check DocumentsTabSheet Visible False",
+                              "check TabSheet_Specs Visible True", "echo ditem-revisions",
+                              "treelist-dump VelmoraFrame.Grid_Revisions", "echo end-ditem-revisions",
+                              "echo ditems", "treelist-dump VelmoraFrame.Grid_DItemDocuments", "echo end-ditems",
+                              // The title's text in the second row (the titles sort by name).
+                              "click VelmoraFrame.Grid_DItemDocuments 40 45", "pump",
+                              "check DocumentsTabSheet Visible True", "check TabSheet_UsageDItemRev Visible True",
+                              "check TabSheet_DocPreview Visible False"}) +
+                       Dumped("back", Revisions) + "stop\n");
+    bool focused = false;
+    for (const std::string& line : run.Between("echo ditem-revisions", "echo end-ditem-revisions"))
+        focused = focused || (line.find("focused") != std::string::npos && line.find("\"RES0001-W\"") != std::string::npos);
+    EXPECT_TRUE(focused) << run.Text();
+    const std::vector<std::string> ditems = run.Between("echo ditems", "echo end-ditems");
+    ASSERT_GE(ditems.size(), 3u) << run.Text();
+    EXPECT_EQ(0u, ditems[2].find("row 1 level 0 . image ")) << ditems[2];
+    EXPECT_NE(std::string::npos, ditems[2].find(": \"Product requirements\"")) << ditems[2];
+    const std::vector<std::string> back = run.Between("echo back", "echo end-back");
+    ASSERT_GE(back.size(), 4u) << run.Text();
+    EXPECT_NE(std::string::npos, back[3].find("focused selected: \"A\"")) << back[3];
+}
+
+}  // namespace
