@@ -218,21 +218,19 @@ BENCHMARK(BM_CategoryBrowserFill)->Iterations(10)->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
     Shared = new TEnvironment;
-    benchmark::RunSpecifiedBenchmarks(&best);
+    const int code = velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
+        if (best.Ran("BM_RevisionListKeystroke"))
+            verdict.AtMost("a mask keystroke over 10,000 revisions with 20 parametric columns (ms)",
+                           ms("BM_RevisionListKeystroke"), 50);
+        if (best.Ran("BM_RevisionListEnd"))
+            verdict.AtMost("End with the repaint of the last page (ms)", ms("BM_RevisionListEnd"), 10);
+        if (best.Ran("BM_CategoryComboReload"))
+            verdict.AtMost("the category combo of 2,000 categories reloaded (ms)", ms("BM_CategoryComboReload"), 10);
+        if (best.Ran("BM_CategoryBrowserFill"))
+            verdict.AtMost("the category browser's 500 expanded categories filled (ms)", ms("BM_CategoryBrowserFill"), 50);
+    });
     delete Shared;
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
-    if (best.Ran("BM_RevisionListKeystroke"))
-        verdict.AtMost("a mask keystroke over 10,000 revisions with 20 parametric columns (ms)",
-                       ms("BM_RevisionListKeystroke"), 50);
-    if (best.Ran("BM_RevisionListEnd")) verdict.AtMost("End with the repaint of the last page (ms)", ms("BM_RevisionListEnd"), 10);
-    if (best.Ran("BM_CategoryComboReload"))
-        verdict.AtMost("the category combo of 2,000 categories reloaded (ms)", ms("BM_CategoryComboReload"), 10);
-    if (best.Ran("BM_CategoryBrowserFill"))
-        verdict.AtMost("the category browser's 500 expanded categories filled (ms)", ms("BM_CategoryBrowserFill"), 50);
-    return verdict.Finish();
+    return code;
 }
