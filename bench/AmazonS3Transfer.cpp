@@ -213,14 +213,11 @@ BENCHMARK(BM_Get100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 // The bounds on answers and the low-speed check must cost nothing measurable: the best bounded
 // transfer within 1.05 of the best unbounded one, both measured in the same iterations.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    velmora::bench::TVerdict verdict(best);
-    for (const char* name : {"BM_Put100MB", "BM_Get100MB"}) {
-        // A benchmark that did not run judges as NaN, which misses.
-        const double ratio = best.Ran(name) ? best.Counter(name, "bounds_ratio") : std::nan("");
-        verdict.AtMost(std::string(name) + " bounded / unbounded", ratio, 1.05);
-    }
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        for (const char* name : {"BM_Put100MB", "BM_Get100MB"}) {
+            // A benchmark that did not run judges as NaN, which misses.
+            const double ratio = best.Ran(name) ? best.Counter(name, "bounds_ratio") : std::nan("");
+            verdict.AtMost(std::string(name) + " bounded / unbounded", ratio, 1.05);
+        }
+    });
 }

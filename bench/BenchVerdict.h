@@ -5,12 +5,9 @@
 //
 //   BENCHMARK(BM_X)->Repetitions(5);
 //   int main(int argc, char** argv) {
-//       benchmark::Initialize(&argc, argv);
-//       velmora::bench::TBestOfRuns best;
-//       benchmark::RunSpecifiedBenchmarks(&best);
-//       velmora::bench::TVerdict verdict(best);
-//       verdict.AtMost("BM_X/100 / BM_Y/100", best.Seconds("BM_X/100") / best.Seconds("BM_Y/100"), 3);
-//       return verdict.Finish();
+//       return velmora::bench::RunAndJudge(argc, argv, [](const auto& best, auto& verdict) {
+//           verdict.AtMost("BM_X/100 / BM_Y/100", best.Seconds("BM_X/100") / best.Seconds("BM_Y/100"), 3);
+//       });
 //   }
 #include <benchmark/benchmark.h>
 
@@ -89,5 +86,18 @@ private:
     }
     bool FOk;
 };
+
+// The main of a program that judges its targets: runs what the command line selects, keeps the
+// best of the repetitions and hands them to `judge`, which states the targets.
+template <typename Judge>
+int RunAndJudge(int argc, char** argv, Judge judge) {
+    benchmark::Initialize(&argc, argv);
+    TBestOfRuns best;
+    benchmark::RunSpecifiedBenchmarks(&best);
+    benchmark::Shutdown();
+    TVerdict verdict(best);
+    judge(static_cast<const TBestOfRuns&>(best), verdict);
+    return verdict.Finish();
+}
 
 }  // namespace velmora::bench

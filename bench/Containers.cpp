@@ -198,13 +198,10 @@ BENCHMARK(BM_FirstPaint)->Repetitions(5)->Iterations(20)->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    velmora::bench::TVerdict verdict(best);
-    verdict.AtMost("a drag step of three sections (ms)", best.Seconds("BM_SectionsDragStep") * 1000, 1);
-    verdict.AtMost("layout of 50 tabs (ms)", best.Seconds("BM_PageControlLayout") * 1000, 1);
-    verdict.AtMost("a scroll step of 50 tabs (ms)", best.Seconds("BM_PageControlScroll") * 1000, 1);
-    verdict.AtMost("first paint of every container (ms)", best.Seconds("BM_FirstPaint") * 1000, 20);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("a drag step of three sections (ms)", best.Seconds("BM_SectionsDragStep") * 1000, 1);
+        verdict.AtMost("layout of 50 tabs (ms)", best.Seconds("BM_PageControlLayout") * 1000, 1);
+        verdict.AtMost("a scroll step of 50 tabs (ms)", best.Seconds("BM_PageControlScroll") * 1000, 1);
+        verdict.AtMost("first paint of every container (ms)", best.Seconds("BM_FirstPaint") * 1000, 20);
+    });
 }

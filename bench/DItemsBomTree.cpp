@@ -130,13 +130,9 @@ BENCHMARK(BM_BomTreeOf20Levels)->Unit(benchmark::kMillisecond)->Iterations(10)->
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
-    verdict.AtMost("BOM tree of 500 children (ms)", ms("BM_BomTreeOf500Children"), 50);
-    verdict.AtMost("BOM tree of 20 levels (ms)", ms("BM_BomTreeOf20Levels"), 50);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
+        verdict.AtMost("BOM tree of 500 children (ms)", ms("BM_BomTreeOf500Children"), 50);
+        verdict.AtMost("BOM tree of 20 levels (ms)", ms("BM_BomTreeOf20Levels"), 50);
+    });
 }

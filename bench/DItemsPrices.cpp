@@ -189,11 +189,7 @@ BENCHMARK(BM_ProductionQuantityChange)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    verdict.AtMost("production-quantity change over 10,000 items (ms)", best.Seconds("BM_ProductionQuantityChange") * 1000, 150);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("production-quantity change over 10,000 items (ms)", best.Seconds("BM_ProductionQuantityChange") * 1000, 150);
+    });
 }

@@ -300,14 +300,11 @@ BENCHMARK(BM_1000BareFolderAdds)->Unit(benchmark::kMillisecond)->Iterations(1)->
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    bench::TVerdict verdict(best);
-    verdict.AtMost("lock states of 10,000 revisions (s)", best.Seconds("BM_LockStatesOf10000"), 0.050);
-    verdict.AtMost("creation with 5 MB / bare put of 5 MB",
-                   best.Seconds("BM_Create5MB") / best.Seconds("BM_BarePut5MB"), 1.3);
-    verdict.AtMost("1,000 folder adds through the manager / 1,000 bare adds",
-                   best.Seconds("BM_1000FolderAddsThroughTheManager") / best.Seconds("BM_1000BareFolderAdds"), 1.5);
-    return verdict.Finish();
+    return bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("lock states of 10,000 revisions (s)", best.Seconds("BM_LockStatesOf10000"), 0.050);
+        verdict.AtMost("creation with 5 MB / bare put of 5 MB",
+                       best.Seconds("BM_Create5MB") / best.Seconds("BM_BarePut5MB"), 1.3);
+        verdict.AtMost("1,000 folder adds through the manager / 1,000 bare adds",
+                       best.Seconds("BM_1000FolderAddsThroughTheManager") / best.Seconds("BM_1000BareFolderAdds"), 1.5);
+    });
 }

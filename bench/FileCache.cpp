@@ -235,24 +235,20 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     test::TTempFolder root;
     win::SetSpecialFolderRoot(root.File("home"));
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
+    const int code = velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        auto time = [&](const std::string& name) { return best.Seconds(name); };
+        const double small = time("BM_GetCachedFile/100"), large = time("BM_GetCachedFile/10000");
+        const double reconcile = time("BM_Reconcile/10000"), reconcileTwice = time("BM_Reconcile/20000");
+        verdict.AtMost("cached request at 100 records (us)", small * 1e6, 20);
+        verdict.AtMost("cached request at 10,000 records (us)", large * 1e6, 20);
+        verdict.AtMost("cached request: 10,000 records / 100", large / small, 1.5);
+        verdict.AtMost("reconcile of 10,000 revisions (ms)", reconcile * 1e3, 100);
+        verdict.AtMost("reconcile: 20,000 revisions / 10,000", reconcileTwice / reconcile, 2.5);
+        verdict.AtMost("record a file in 10,000 records / a bare save",
+                       time("BM_RecordFile/10000") / time("BM_SaveCacheList/10000"), 1.5);
+        verdict.AtMost("rows of 1,000 downloads (ms)", time("BM_DownloadRows/1000") * 1e3, 50);
+        verdict.AtMost("the Downloads dialog filled with 1,000 downloads (ms)", time("BM_FillDownloadsDialog/1000") * 1e3, 50);
+    });
     win::SetSpecialFolderRoot("");
-
-    velmora::bench::TVerdict verdict(best);
-    auto time = [&](const std::string& name) { return best.Seconds(name); };
-    const double small = time("BM_GetCachedFile/100"), large = time("BM_GetCachedFile/10000");
-    const double reconcile = time("BM_Reconcile/10000"), reconcileTwice = time("BM_Reconcile/20000");
-    verdict.AtMost("cached request at 100 records (us)", small * 1e6, 20);
-    verdict.AtMost("cached request at 10,000 records (us)", large * 1e6, 20);
-    verdict.AtMost("cached request: 10,000 records / 100", large / small, 1.5);
-    verdict.AtMost("reconcile of 10,000 revisions (ms)", reconcile * 1e3, 100);
-    verdict.AtMost("reconcile: 20,000 revisions / 10,000", reconcileTwice / reconcile, 2.5);
-    verdict.AtMost("record a file in 10,000 records / a bare save",
-                   time("BM_RecordFile/10000") / time("BM_SaveCacheList/10000"), 1.5);
-    verdict.AtMost("rows of 1,000 downloads (ms)", time("BM_DownloadRows/1000") * 1e3, 50);
-    verdict.AtMost("the Downloads dialog filled with 1,000 downloads (ms)", time("BM_FillDownloadsDialog/1000") * 1e3, 50);
-    return verdict.Finish();
+    return code;
 }

@@ -130,13 +130,9 @@ BENCHMARK(BM_TypeInXPEdit)->Unit(benchmark::kMillisecond)->Iterations(5)->Repeti
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    verdict.AtMost("opening the find dialog (ms)", best.Seconds("BM_OpenFindDialog") * 1000, 20);
-    verdict.AtMost("typing in the wide cell editor / typing in TXPEdit",
-                   best.Seconds("BM_TypeInWideEditor") / best.Seconds("BM_TypeInXPEdit"), 1.2);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("opening the find dialog (ms)", best.Seconds("BM_OpenFindDialog") * 1000, 20);
+        verdict.AtMost("typing in the wide cell editor / typing in TXPEdit",
+                       best.Seconds("BM_TypeInWideEditor") / best.Seconds("BM_TypeInXPEdit"), 1.2);
+    });
 }

@@ -74,12 +74,8 @@ BENCHMARK(BM_FillWorkspaceCombo)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    if (best.Ran("BM_FillWorkspaceCombo"))
-        verdict.AtMost("BM_FillWorkspaceCombo (s)", best.Seconds("BM_FillWorkspaceCombo"), 5e-3);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        if (best.Ran("BM_FillWorkspaceCombo"))
+            verdict.AtMost("BM_FillWorkspaceCombo (s)", best.Seconds("BM_FillWorkspaceCombo"), 5e-3);
+    });
 }

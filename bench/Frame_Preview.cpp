@@ -40,12 +40,8 @@ BENCHMARK(BM_DrawImageFitted)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    if (best.Ran("BM_DrawImageFitted"))
-        verdict.AtMost("BM_DrawImageFitted (s)", best.Seconds("BM_DrawImageFitted"), 20e-3);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        if (best.Ran("BM_DrawImageFitted"))
+            verdict.AtMost("BM_DrawImageFitted (s)", best.Seconds("BM_DrawImageFitted"), 20e-3);
+    });
 }

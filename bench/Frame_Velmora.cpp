@@ -213,15 +213,12 @@ BENCHMARK(BM_EndWithRepaint)->Iterations(10)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
     Shared = new TEnvironment;
-    benchmark::RunSpecifiedBenchmarks(&best);
+    const int code = velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
+        verdict.AtMost("a category of 10,000 design items filled (ms)", ms("BM_FillCategoryOf10000"), 300);
+        verdict.AtMost("End with the repaint of the last page (ms)", ms("BM_EndWithRepaint"), 10);
+    });
     delete Shared;
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
-    verdict.AtMost("a category of 10,000 design items filled (ms)", ms("BM_FillCategoryOf10000"), 300);
-    verdict.AtMost("End with the repaint of the last page (ms)", ms("BM_EndWithRepaint"), 10);
-    return verdict.Finish();
+    return code;
 }

@@ -296,12 +296,9 @@ BENCHMARK(BM_UniverseDelivery)->Arg(10000)->Unit(benchmark::kMillisecond)->Repet
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    bench::TVerdict verdict(best);
-    verdict.AtMost("BM_BuildCommandList/1000 (ms)", best.Seconds("BM_BuildCommandList/1000") * 1e3, 20);
-    verdict.AtMost("BM_GetItemPlacementParameters (us)", best.Seconds("BM_GetItemPlacementParameters") * 1e6, 200);
-    verdict.AtMost("BM_UniverseDelivery/10000 (ms)", best.Seconds("BM_UniverseDelivery/10000") * 1e3, 10);
-    return verdict.Finish();
+    return bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("BM_BuildCommandList/1000 (ms)", best.Seconds("BM_BuildCommandList/1000") * 1e3, 20);
+        verdict.AtMost("BM_GetItemPlacementParameters (us)", best.Seconds("BM_GetItemPlacementParameters") * 1e6, 200);
+        verdict.AtMost("BM_UniverseDelivery/10000 (ms)", best.Seconds("BM_UniverseDelivery/10000") * 1e3, 10);
+    });
 }

@@ -333,18 +333,14 @@ int main(int argc, char** argv) {
     // Memory freed by one run is reused by the next rather than handed back and faulted in again.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    // A filtered run judges only what it ran.
-    if (best.Ran("BM_AddThenLookUpByNameInTurn") && best.Ran("BM_AddsThenLookUpsApart")) {
-        const double inTurn = best.Seconds("BM_AddThenLookUpByNameInTurn"), apart = best.Seconds("BM_AddsThenLookUpsApart");
-        std::printf("%d adds and look-ups in turn: %.1f ms, apart: %.1f ms\n", Rounds, inTurn * 1e3, apart * 1e3);
-        verdict.AtMost("adds and look-ups in turn / apart", inTurn / apart, 3);
-    }
-    if (best.Ran("BM_ChangedRecordIndexUpdate"))
-        verdict.AtMost("a changed record's index update (us)", best.Seconds("BM_ChangedRecordIndexUpdate") * 1e6, 20);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        // A filtered run judges only what it ran.
+        if (best.Ran("BM_AddThenLookUpByNameInTurn") && best.Ran("BM_AddsThenLookUpsApart")) {
+            const double inTurn = best.Seconds("BM_AddThenLookUpByNameInTurn"), apart = best.Seconds("BM_AddsThenLookUpsApart");
+            std::printf("%d adds and look-ups in turn: %.1f ms, apart: %.1f ms\n", Rounds, inTurn * 1e3, apart * 1e3);
+            verdict.AtMost("adds and look-ups in turn / apart", inTurn / apart, 3);
+        }
+        if (best.Ran("BM_ChangedRecordIndexUpdate"))
+            verdict.AtMost("a changed record's index update (us)", best.Seconds("BM_ChangedRecordIndexUpdate") * 1e6, 20);
+    });
 }

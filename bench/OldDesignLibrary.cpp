@@ -76,13 +76,10 @@ BENCHMARK(BM_LoadLibrary)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
     // The first load of each size reads the files just written, so it too comes from the page cache.
-    benchmark::RunSpecifiedBenchmarks(&best);
-    velmora::bench::TVerdict verdict(best);
-    const double small = best.Seconds("BM_LoadLibrary/5000"), large = best.Seconds("BM_LoadLibrary/10000");
-    verdict.AtMost("BM_LoadLibrary/5000 (s)", small, 1.5);
-    verdict.AtMost("BM_LoadLibrary/10000 / BM_LoadLibrary/5000", large / small, 2.3);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        const double small = best.Seconds("BM_LoadLibrary/5000"), large = best.Seconds("BM_LoadLibrary/10000");
+        verdict.AtMost("BM_LoadLibrary/5000 (s)", small, 1.5);
+        verdict.AtMost("BM_LoadLibrary/10000 / BM_LoadLibrary/5000", large / small, 2.3);
+    });
 }

@@ -160,23 +160,19 @@ BENCHMARK(BM_AttachAndDetachAThousandTimes)->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    if (best.Ran("BM_FromServerFactoryToTheFirstPaint"))
-        verdict.AtMost("BM_FromServerFactoryToTheFirstPaint (s)", best.Seconds("BM_FromServerFactoryToTheFirstPaint"),
-                       50e-3);
-    if (best.Ran("BM_EraseThroughTheHolder") && best.Ran("BM_PlainErase"))
-        verdict.AtMost("BM_EraseThroughTheHolder / BM_PlainErase",
-                       best.Seconds("BM_EraseThroughTheHolder") / best.Seconds("BM_PlainErase"), 2);
-    if (best.Ran("BM_AttachAndDetachAThousandTimes")) {
-        verdict.AtMost("windows made by 1,000 attach-detach rounds",
-                       best.Counter("BM_AttachAndDetachAThousandTimes", "window_growth"), 0);
-        // A heap that stays flat: what a round would leak shows 1,000 times over.
-        verdict.AtMost("heap growth of 1,000 attach-detach rounds (bytes)",
-                       best.Counter("BM_AttachAndDetachAThousandTimes", "heap_growth_bytes"), 16384);
-    }
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        if (best.Ran("BM_FromServerFactoryToTheFirstPaint"))
+            verdict.AtMost("BM_FromServerFactoryToTheFirstPaint (s)", best.Seconds("BM_FromServerFactoryToTheFirstPaint"),
+                           50e-3);
+        if (best.Ran("BM_EraseThroughTheHolder") && best.Ran("BM_PlainErase"))
+            verdict.AtMost("BM_EraseThroughTheHolder / BM_PlainErase",
+                           best.Seconds("BM_EraseThroughTheHolder") / best.Seconds("BM_PlainErase"), 2);
+        if (best.Ran("BM_AttachAndDetachAThousandTimes")) {
+            verdict.AtMost("windows made by 1,000 attach-detach rounds",
+                           best.Counter("BM_AttachAndDetachAThousandTimes", "window_growth"), 0);
+            // A heap that stays flat: what a round would leak shows 1,000 times over.
+            verdict.AtMost("heap growth of 1,000 attach-detach rounds (bytes)",
+                           best.Counter("BM_AttachAndDetachAThousandTimes", "heap_growth_bytes"), 16384);
+        }
+    });
 }

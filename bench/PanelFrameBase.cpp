@@ -147,14 +147,10 @@ BENCHMARK(BM_ShowHint400x100)->Iterations(100)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
-    verdict.AtMost("capture and restore of 10,000 nodes (ms)", ms("BM_TreeStateCaptureAndRestore"), 20);
-    verdict.AtMost("a command menu of 64 commands (ms)", ms("BM_CommandMenuOf64"), 1);
-    verdict.AtMost("ShowHint of a 400 x 100 box (ms)", ms("BM_ShowHint400x100"), 2);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
+        verdict.AtMost("capture and restore of 10,000 nodes (ms)", ms("BM_TreeStateCaptureAndRestore"), 20);
+        verdict.AtMost("a command menu of 64 commands (ms)", ms("BM_CommandMenuOf64"), 1);
+        verdict.AtMost("ShowHint of a 400 x 100 box (ms)", ms("BM_ShowHint400x100"), 2);
+    });
 }

@@ -248,15 +248,11 @@ BENCHMARK(BM_HyperLinkHint)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    if (best.Ran("BM_FillAvailableWorkspaces"))
-        verdict.AtMost("BM_FillAvailableWorkspaces (s)", best.Seconds("BM_FillAvailableWorkspaces"), 20e-3);
-    if (best.Ran("BM_AdminReload")) verdict.AtMost("BM_AdminReload (s)", best.Seconds("BM_AdminReload"), 20e-3);
-    if (best.Ran("BM_MatchReply")) verdict.AtMost("BM_MatchReply (s)", best.Seconds("BM_MatchReply"), 1e-3);
-    if (best.Ran("BM_HyperLinkHint")) verdict.AtMost("BM_HyperLinkHint (s)", best.Seconds("BM_HyperLinkHint"), 2e-6);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        if (best.Ran("BM_FillAvailableWorkspaces"))
+            verdict.AtMost("BM_FillAvailableWorkspaces (s)", best.Seconds("BM_FillAvailableWorkspaces"), 20e-3);
+        if (best.Ran("BM_AdminReload")) verdict.AtMost("BM_AdminReload (s)", best.Seconds("BM_AdminReload"), 20e-3);
+        if (best.Ran("BM_MatchReply")) verdict.AtMost("BM_MatchReply (s)", best.Seconds("BM_MatchReply"), 1e-3);
+        if (best.Ran("BM_HyperLinkHint")) verdict.AtMost("BM_HyperLinkHint (s)", best.Seconds("BM_HyperLinkHint"), 2e-6);
+    });
 }

@@ -205,21 +205,17 @@ BENCHMARK(BM_ViewSearchOver3000Views)->Unit(benchmark::kMicrosecond)->Repetition
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    const struct Target {
-        const char* Name;
-        double Seconds;
-    } targets[] = {
-        {"BM_FirstLookupLoadsAndSorts", 20e-3},
-        {"BM_LaterLookup", 2e-6},
-        {"BM_FirstPaintOfADialogOf200ControlsWithTheHostFont", 20e-3},
-        {"BM_ViewSearchOver3000Views", 1e-3},
-    };
-    for (const Target& t : targets)
-        if (best.Ran(t.Name)) verdict.AtMost(std::string(t.Name) + " (s)", best.Seconds(t.Name), t.Seconds);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        const struct Target {
+            const char* Name;
+            double Seconds;
+        } targets[] = {
+            {"BM_FirstLookupLoadsAndSorts", 20e-3},
+            {"BM_LaterLookup", 2e-6},
+            {"BM_FirstPaintOfADialogOf200ControlsWithTheHostFont", 20e-3},
+            {"BM_ViewSearchOver3000Views", 1e-3},
+        };
+        for (const Target& t : targets)
+            if (best.Ran(t.Name)) verdict.AtMost(std::string(t.Name) + " (s)", best.Seconds(t.Name), t.Seconds);
+    });
 }

@@ -98,20 +98,16 @@ BENCHMARK(BM_InsertControls)->Args({200, 1})->Args({1000, 1})->Args({200, 0})->A
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    if (best.Ran("BM_ReadFormTranslationOn") && best.Ran("BM_ReadFormTranslationOff"))
-        verdict.AtMost("BM_ReadFormTranslationOn / BM_ReadFormTranslationOff",
-                       best.Seconds("BM_ReadFormTranslationOn") / best.Seconds("BM_ReadFormTranslationOff"), 1.5);
-    const char* runs[] = {"BM_InsertControls/200/1", "BM_InsertControls/200/0", "BM_InsertControls/1000/1",
-                          "BM_InsertControls/1000/0"};
-    if (best.Ran(runs[0]) && best.Ran(runs[1]) && best.Ran(runs[2]) && best.Ran(runs[3])) {
-        const double share200 = best.Seconds(runs[0]) / best.Seconds(runs[1]);
-        const double share1000 = best.Seconds(runs[2]) / best.Seconds(runs[3]);
-        verdict.AtMost("(hooked / plain at 1000) / (hooked / plain at 200)", share1000 / share200, 1.25);
-    }
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        if (best.Ran("BM_ReadFormTranslationOn") && best.Ran("BM_ReadFormTranslationOff"))
+            verdict.AtMost("BM_ReadFormTranslationOn / BM_ReadFormTranslationOff",
+                           best.Seconds("BM_ReadFormTranslationOn") / best.Seconds("BM_ReadFormTranslationOff"), 1.5);
+        const char* runs[] = {"BM_InsertControls/200/1", "BM_InsertControls/200/0", "BM_InsertControls/1000/1",
+                              "BM_InsertControls/1000/0"};
+        if (best.Ran(runs[0]) && best.Ran(runs[1]) && best.Ran(runs[2]) && best.Ran(runs[3])) {
+            const double share200 = best.Seconds(runs[0]) / best.Seconds(runs[1]);
+            const double share1000 = best.Seconds(runs[2]) / best.Seconds(runs[3]);
+            verdict.AtMost("(hooked / plain at 1000) / (hooked / plain at 200)", share1000 / share200, 1.25);
+        }
+    });
 }

@@ -226,23 +226,20 @@ BENCHMARK(BM_EngineDeleteWorkspace)->Arg(10000)->Arg(20000)->Iterations(1)->Repe
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    bench::TVerdict verdict(best);
-    verdict.AtMost("cycles of 10,000 new categories", best.Counter("BM_EngineCategories", "cycles"),
-                   102);
-    verdict.AtMost("10,000 categories / 500 bare adds of 20",
-                   best.Seconds("BM_EngineCategories") /
-                       best.Seconds("BM_BareCategoryAdds"),
-                   1.5);
-    verdict.AtMost("import of 20,000 / of 10,000",
-                   best.Seconds("BM_EngineImport/20000") /
-                       best.Seconds("BM_EngineImport/10000"),
-                   2.5);
-    verdict.AtMost("deleting a workspace of 20,000 / of 10,000",
-                   best.Seconds("BM_EngineDeleteWorkspace/20000") /
-                       best.Seconds("BM_EngineDeleteWorkspace/10000"),
-                   2.5);
-    return verdict.Finish();
+    return bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("cycles of 10,000 new categories", best.Counter("BM_EngineCategories", "cycles"),
+                       102);
+        verdict.AtMost("10,000 categories / 500 bare adds of 20",
+                       best.Seconds("BM_EngineCategories") /
+                           best.Seconds("BM_BareCategoryAdds"),
+                       1.5);
+        verdict.AtMost("import of 20,000 / of 10,000",
+                       best.Seconds("BM_EngineImport/20000") /
+                           best.Seconds("BM_EngineImport/10000"),
+                       2.5);
+        verdict.AtMost("deleting a workspace of 20,000 / of 10,000",
+                       best.Seconds("BM_EngineDeleteWorkspace/20000") /
+                           best.Seconds("BM_EngineDeleteWorkspace/10000"),
+                       2.5);
+    });
 }

@@ -280,24 +280,20 @@ int main(int argc, char** argv) {
     // system and faulted in again.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
-    verdict.AtMost("100,000 sorted rows in one bracket (ms)", ms("BM_FillSortedInOneBracket/100000"), 150);
-    verdict.AtMost("4x the rows: growth of the fill",
-                   ms("BM_FillSortedInOneBracket/100000") / ms("BM_FillSortedInOneBracket/25000"), 6);
-    verdict.AtMost("one ordered insertion into 100,000 rows (ms)", ms("BM_OrderedInsertion/100000"), 5);
-    verdict.AtMost("comparisons per ordered insertion (2 log2 n + 2)",
-                   best.Counter("BM_OrderedInsertion/100000", "compares_per_insertion"), 36);
-    verdict.AtMost("full expansion of 50,000 nodes (ms)", ms("BM_FullExpand"), 50);
-    verdict.AtMost("100,000 visible-index look-ups (ms)", ms("BM_VisibleIndexLookups"), 100);
-    verdict.AtMost("paint of 100,000 rows / paint of 100 rows", ms("BM_PaintView/100000") / ms("BM_PaintView/100"), 1.2);
-    verdict.AtMost("End with its repaint (ms)", ms("BM_EndKey"), 5);
-    verdict.AtMost("one line down with its repaint (ms)", ms("BM_LineDown"), 3);
-    verdict.AtMost("rows repainted for a new hot row", best.Counter("BM_HotRow", "rows_repainted"), 2);
-    verdict.AtMost("ScrollWindowEx of the view / BitBlt of it", ms("BM_ScrollWindowEx") / ms("BM_BitBltView"), 2);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
+        verdict.AtMost("100,000 sorted rows in one bracket (ms)", ms("BM_FillSortedInOneBracket/100000"), 150);
+        verdict.AtMost("4x the rows: growth of the fill",
+                       ms("BM_FillSortedInOneBracket/100000") / ms("BM_FillSortedInOneBracket/25000"), 6);
+        verdict.AtMost("one ordered insertion into 100,000 rows (ms)", ms("BM_OrderedInsertion/100000"), 5);
+        verdict.AtMost("comparisons per ordered insertion (2 log2 n + 2)",
+                       best.Counter("BM_OrderedInsertion/100000", "compares_per_insertion"), 36);
+        verdict.AtMost("full expansion of 50,000 nodes (ms)", ms("BM_FullExpand"), 50);
+        verdict.AtMost("100,000 visible-index look-ups (ms)", ms("BM_VisibleIndexLookups"), 100);
+        verdict.AtMost("paint of 100,000 rows / paint of 100 rows", ms("BM_PaintView/100000") / ms("BM_PaintView/100"), 1.2);
+        verdict.AtMost("End with its repaint (ms)", ms("BM_EndKey"), 5);
+        verdict.AtMost("one line down with its repaint (ms)", ms("BM_LineDown"), 3);
+        verdict.AtMost("rows repainted for a new hot row", best.Counter("BM_HotRow", "rows_repainted"), 2);
+        verdict.AtMost("ScrollWindowEx of the view / BitBlt of it", ms("BM_ScrollWindowEx") / ms("BM_BitBltView"), 2);
+    });
 }

@@ -63,11 +63,7 @@ BENCHMARK(BM_LayOutAgainForAnotherWidth)->Iterations(10)->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    verdict.AtMost("a 1 MB HTML page read and laid out (ms)", best.Seconds("BM_LayOutMegabytePage") * 1000, 50);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("a 1 MB HTML page read and laid out (ms)", best.Seconds("BM_LayOutMegabytePage") * 1000, 50);
+    });
 }

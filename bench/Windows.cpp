@@ -201,17 +201,13 @@ BENCHMARK(BM_DoubleBufferedRepaintOfAll)->Unit(benchmark::kMicrosecond)->Repetit
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    // A filtered run judges only the pairs it ran.
-    auto ratio = [&](const char* what, const char* part, const char* whole, double limit) {
-        if (best.Ran(part) && best.Ran(whole)) verdict.AtMost(what, best.Seconds(part) / best.Seconds(whole), limit);
-    };
-    ratio("ScrollWindowEx / BitBlt of the same area", "BM_ScrollWindowExByOneLine", "BM_BitBltOfTheSameArea", 2);
-    ratio("one row / full repaint of a double-buffered control", "BM_DoubleBufferedRepaintOfOneRow",
-          "BM_DoubleBufferedRepaintOfAll", 0.05);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        // A filtered run judges only the pairs it ran.
+        auto ratio = [&](const char* what, const char* part, const char* whole, double limit) {
+            if (best.Ran(part) && best.Ran(whole)) verdict.AtMost(what, best.Seconds(part) / best.Seconds(whole), limit);
+        };
+        ratio("ScrollWindowEx / BitBlt of the same area", "BM_ScrollWindowExByOneLine", "BM_BitBltOfTheSameArea", 2);
+        ratio("one row / full repaint of a double-buffered control", "BM_DoubleBufferedRepaintOfOneRow",
+              "BM_DoubleBufferedRepaintOfAll", 0.05);
+    });
 }

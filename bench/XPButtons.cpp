@@ -152,18 +152,15 @@ BENCHMARK(BM_HoverChange)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    bench::TVerdict verdict(best);
-    const double platform = best.Seconds("BM_FirstPaintOf200Controls/0");
-    for (const char* look : {"BM_FirstPaintOf200Controls/1", "BM_FirstPaintOf200Controls/2"}) {
-        verdict.AtMost(std::string(look) + " (s)", best.Seconds(look), 0.020);
-        verdict.AtMost(std::string(look) + " / the platform's controls", best.Seconds(look) / platform, 4);
-    }
-    verdict.AtMost("200th button / first button", best.Counter("BM_CreateButtons", "last_s") /
-                                                     best.Counter("BM_CreateButtons", "first_s"), 0.1);
-    verdict.AtMost("windows repainted per hover change", best.Counter("BM_HoverChange", "windows_per_change"), 1);
-    verdict.AtMost("largest repaint / button area", best.Counter("BM_HoverChange", "largest_area_per_button"), 1);
-    return verdict.Finish();
+    return bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        const double platform = best.Seconds("BM_FirstPaintOf200Controls/0");
+        for (const char* look : {"BM_FirstPaintOf200Controls/1", "BM_FirstPaintOf200Controls/2"}) {
+            verdict.AtMost(std::string(look) + " (s)", best.Seconds(look), 0.020);
+            verdict.AtMost(std::string(look) + " / the platform's controls", best.Seconds(look) / platform, 4);
+        }
+        verdict.AtMost("200th button / first button", best.Counter("BM_CreateButtons", "last_s") /
+                                                         best.Counter("BM_CreateButtons", "first_s"), 0.1);
+        verdict.AtMost("windows repainted per hover change", best.Counter("BM_HoverChange", "windows_per_change"), 1);
+        verdict.AtMost("largest repaint / button area", best.Counter("BM_HoverChange", "largest_area_per_button"), 1);
+    });
 }

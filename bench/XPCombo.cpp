@@ -120,16 +120,13 @@ BENCHMARK(BM_LoadHistory)->Iterations(10)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    velmora::bench::TVerdict verdict(best);
-    const double first = best.Counter("BM_OpenList", "first_ms");
-    const double second = best.Counter("BM_OpenList", "second_ms");
-    verdict.AtMost("opening the list of 5,000 items (ms)", first, 20);
-    verdict.AtMost("second opening / first opening", second / first, 0.5);
-    verdict.AtMost("one typed character over 10,000 items (ms)",
-                   best.Counter("BM_CompleteOneCharacter", "char_ms"), 1);
-    verdict.AtMost("loading a history of 1,000 lines (ms)", best.Counter("BM_LoadHistory", "load_ms"), 10);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        const double first = best.Counter("BM_OpenList", "first_ms");
+        const double second = best.Counter("BM_OpenList", "second_ms");
+        verdict.AtMost("opening the list of 5,000 items (ms)", first, 20);
+        verdict.AtMost("second opening / first opening", second / first, 0.5);
+        verdict.AtMost("one typed character over 10,000 items (ms)",
+                       best.Counter("BM_CompleteOneCharacter", "char_ms"), 1);
+        verdict.AtMost("loading a history of 1,000 lines (ms)", best.Counter("BM_LoadHistory", "load_ms"), 10);
+    });
 }

@@ -112,16 +112,12 @@ BENCHMARK(BM_Paint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repet
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    const std::string typing = "BM_TypeTenThousand";
-    verdict.AtMost("last 1,000 keystrokes / first 1,000",
-                   best.Counter(typing, "last_s") / best.Counter(typing, "first_s"), 1.5);
-    verdict.AtMost("typing 10,000 characters (ms)", best.Seconds(typing) * 1000, 200);
-    verdict.AtMost("100,000 characters set and End (ms)", best.Seconds("BM_SetLongTextAndEnd") * 1000, 10);
-    verdict.AtMost("paint of 100,000 characters / paint of 100", best.Seconds("BM_Paint/100000") / best.Seconds("BM_Paint/100"), 2);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        const std::string typing = "BM_TypeTenThousand";
+        verdict.AtMost("last 1,000 keystrokes / first 1,000",
+                       best.Counter(typing, "last_s") / best.Counter(typing, "first_s"), 1.5);
+        verdict.AtMost("typing 10,000 characters (ms)", best.Seconds(typing) * 1000, 200);
+        verdict.AtMost("100,000 characters set and End (ms)", best.Seconds("BM_SetLongTextAndEnd") * 1000, 10);
+        verdict.AtMost("paint of 100,000 characters / paint of 100", best.Seconds("BM_Paint/100000") / best.Seconds("BM_Paint/100"), 2);
+    });
 }

@@ -178,16 +178,13 @@ BENCHMARK(BM_AutoScrollTick);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    velmora::bench::TVerdict verdict(best);
-    auto fill = [&](const char* counter) { return best.Counter("BM_FillComparison", counter); };
-    verdict.AtMost("fill of 10,000 one by one / inside an update", fill("out10k_ms") / fill("in10k_ms"), 5);
-    verdict.AtMost("fill of 10,000 inside an update (ms)", fill("in10k_ms"), 20);
-    verdict.AtMost("one by one: 20,000 / 10,000", fill("out20k_ms") / fill("out10k_ms"), 2.2);
-    verdict.AtMost("inside an update: 20,000 / 10,000", fill("in20k_ms") / fill("in10k_ms"), 2.2);
-    verdict.AtMost("wheel notch: repainted area / item area", best.Counter("BM_WheelNotch", "invalid_over_items"), 1);
-    verdict.AtMost("auto-scroll tick: repainted area / item area", best.Counter("BM_AutoScrollTick", "invalid_over_items"), 1);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        auto fill = [&](const char* counter) { return best.Counter("BM_FillComparison", counter); };
+        verdict.AtMost("fill of 10,000 one by one / inside an update", fill("out10k_ms") / fill("in10k_ms"), 5);
+        verdict.AtMost("fill of 10,000 inside an update (ms)", fill("in10k_ms"), 20);
+        verdict.AtMost("one by one: 20,000 / 10,000", fill("out20k_ms") / fill("out10k_ms"), 2.2);
+        verdict.AtMost("inside an update: 20,000 / 10,000", fill("in20k_ms") / fill("in10k_ms"), 2.2);
+        verdict.AtMost("wheel notch: repainted area / item area", best.Counter("BM_WheelNotch", "invalid_over_items"), 1);
+        verdict.AtMost("auto-scroll tick: repainted area / item area", best.Counter("BM_AutoScrollTick", "invalid_over_items"), 1);
+    });
 }

@@ -96,17 +96,14 @@ BENCHMARK(BM_PressChange)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    velmora::bench::TVerdict verdict(best);
-    verdict.AtMost("a hover change of a caption button (ms)", best.Seconds("BM_HoverChange") * 1000, 1);
-    verdict.AtMost("a press change of a caption button (ms)", best.Seconds("BM_PressChange") * 1000, 1);
-    // Exactly one copy: none would mean the change was not shown.
-    for (const char* name : {"BM_HoverChange", "BM_PressChange"}) {
-        const double copies = best.Counter(name, "copies_per_change");
-        verdict.AtMost(std::string("window copies per change, ") + name, copies, 1);
-        verdict.AtLeast(std::string("window copies per change, ") + name, copies, 1);
-    }
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("a hover change of a caption button (ms)", best.Seconds("BM_HoverChange") * 1000, 1);
+        verdict.AtMost("a press change of a caption button (ms)", best.Seconds("BM_PressChange") * 1000, 1);
+        // Exactly one copy: none would mean the change was not shown.
+        for (const char* name : {"BM_HoverChange", "BM_PressChange"}) {
+            const double copies = best.Counter(name, "copies_per_change");
+            verdict.AtMost(std::string("window copies per change, ") + name, copies, 1);
+            verdict.AtLeast(std::string("window copies per change, ") + name, copies, 1);
+        }
+    });
 }

@@ -82,13 +82,9 @@ BENCHMARK(BM_CopyText)->Arg(10000)->Arg(20000)->Iterations(2)->Repetitions(3)->U
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    bench::TVerdict verdict(best);
-    verdict.AtMost("sort of 20,000 rows by two columns (ms)", best.Seconds("BM_ModuleSortTwoColumns/20000") * 1000, 60);
-    verdict.AtMost("GetRowList of 10,000 nodes (ms)", best.Seconds("BM_RowList/10000") * 1000, 10);
-    verdict.AtMost("copy of 20,000 rows / copy of 10,000 rows", best.Seconds("BM_CopyText/20000") / best.Seconds("BM_CopyText/10000"), 2.6);
-    return verdict.Finish();
+    return bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        verdict.AtMost("sort of 20,000 rows by two columns (ms)", best.Seconds("BM_ModuleSortTwoColumns/20000") * 1000, 60);
+        verdict.AtMost("GetRowList of 10,000 nodes (ms)", best.Seconds("BM_RowList/10000") * 1000, 10);
+        verdict.AtMost("copy of 20,000 rows / copy of 10,000 rows", best.Seconds("BM_CopyText/20000") / best.Seconds("BM_CopyText/10000"), 2.6);
+    });
 }

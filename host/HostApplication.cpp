@@ -96,6 +96,7 @@ bool THostApplication::LoadModule(const std::string& path) {
     // before the module looks for them.
     RegisterWorkspaceModule();
     RegisterHostPdfReader();
+    InstallHostShellOpener();
     InstallHostBitmaps();
     LoadConfiguredSiblings();
     LoadPortalCache();

@@ -12,6 +12,7 @@
 #include "host/HostServerDocuments.h"
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
+#include "host/HostSheets.h"
 #include "host/HostSiblings.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -35,9 +36,9 @@ struct TDocumentKind {
 };
 
 const TDocumentKind DocumentKinds[] = {
-    {".SchDoc", "SCH"},  {".SchLib", "SCHLIB"}, {".PcbDoc", "PCB"}, {".PcbLib", "PCBLIB"},
+    {".SchDoc", "SCH"},  {".SchLib", "SCHLIB"}, {".PcbDoc", "PCB"}, {".PcbLib", "PCBLIB"}, {".FpLib", "FPLIB"},
     {".IntLib", "INTLIB"}, {".PrjPcb", "PCBPROJECT"}, {".pdf", "PDF"}, {".txt", "TEXT"},
-    {".SchSheet", "SCHSHEET"},
+    {".SchSheet", "SCHSHEET"}, {".SymLib", "SYMLIB"}, {".FpLib", "FPLIB"},
 };
 
 }  // namespace
@@ -214,6 +215,11 @@ HRESULT THostClient::OpenDocument(BSTR Kind, BSTR Path, IServerDocument** Docume
     if (HRESULT r = Enter("OpenDocument"); FAILED(r)) return r;
     const std::string path = Text(Path);
     HostLog().Write("client OpenDocument " + Quoted(Text(Kind)) + " " + Quoted(path));
+    // The schematic editor opens sheets only.
+    if (SameText(Text(Kind), "SCH") && FileExists(path) && !IsHostSheetFile(path)) {
+        HostLog().Write("client OpenDocument " + Quoted(path) + " -> not a sheet");
+        return S_OK;
+    }
     *Document = LoadHostDocument(path, Text(Kind)).Detach();
     return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostPreviewForms.h"
+#include "host/HostQuillmarkLibraries.h"
 #include "host/HostServerDocuments.h"
 #include "host/HostSheets.h"
 #include "platform/com/InterfacedObject.h"
@@ -11,6 +12,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "rtl/RT_HostLibraryDocuments.h"
 #include "rtl/RT_HostServers.h"
 
 #include <exception>
@@ -167,13 +169,21 @@ HRESULT HandOutPreview(const std::string& server, const char* operation, ComPtr<
 class TSchServer : public THostLibraryServer<ISch_ServerInterface, ISch_LibComponent> {
 public:
     using THostLibraryServer::THostLibraryServer;
-    // Only a file the host has open (loaded by the module, or in an editor) has a sheet.
+    // Only a file the host has open (loaded by the module, or in an editor) has a document: a
+    // schematic library (ISymLibDocument) for ".SymLib" files, a sheet for the others.
     HRESULT GetSchematicDocumentByPath(BSTR Path, IUnknown** Document) override {
         if (!Document) return E_POINTER;
         *Document = nullptr;
         const std::string path = Text(Path);
         if (HostDocumentLoads(path) == 0 && !HostServerDocumentView(path)) {
             HostLog().Write("server SCH GetSchematicDocumentByPath " + Quoted(path) + " -> not open");
+            return S_OK;
+        }
+        if (SameText(ExtractFileExt(path), ".SymLib")) {
+            ComPtr<ISymLibDocument> library = ReadHostSymLib(path);
+            HostLog().Write("server SCH GetSchematicDocumentByPath " + Quoted(path) + " -> " +
+                            (library ? "schematic library" : "no library"));
+            if (library) *Document = static_cast<IUnknown*>(library.Detach());
             return S_OK;
         }
         if (ComPtr<ISch_Document> sheet = ReadHostSheet(path)) *Document = sheet.Detach();
@@ -190,6 +200,20 @@ public:
 class TPcbServer : public THostLibraryServer<IPCB_ServerInterface, IPCB_LibComponent> {
 public:
     using THostLibraryServer::THostLibraryServer;
+    // The library of a file the host has open; nil when it is not open or holds no footprint.
+    HRESULT GetFpLibrary(BSTR Path, IPCB_Library** Library) override {
+        if (!Library) return E_POINTER;
+        *Library = nullptr;
+        const std::string path = Text(Path);
+        if (HostDocumentLoads(path) == 0 && !HostServerDocumentView(path)) {
+            HostLog().Write("server PCB GetFpLibrary " + Quoted(path) + " -> not open");
+            return S_OK;
+        }
+        ComPtr<IPCB_Library> library = ReadHostFpLib(path);
+        HostLog().Write("server PCB GetFpLibrary " + Quoted(path) + " -> " + (library ? "library" : "no library"));
+        *Library = library.Detach();
+        return S_OK;
+    }
     HRESULT CreateFootprintPreviewForm(IExternalForm** Form) override {
         return HandOutPreview("PCB", "CreateFootprintPreviewForm", CreateHostFootprintPreview, Form);
     }

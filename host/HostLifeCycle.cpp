@@ -116,6 +116,33 @@ const TOperation Operations[] = {
          o.Add("Found", std::to_string(found));
          return r;
      }},
+    {"BrowseForItemRevision", "FLAG LIBRARY ITEM", 3,
+     [](ILifeCycleManager& m, const TArgs& a, TOuts& o) {
+         BSTR* library = o.Text("LibraryName");
+         *library = WideString(a.Word(1)).Detach();
+         BSTR* item = o.Text("ItemId");
+         *item = WideString(a.Word(2)).Detach();
+         BSTR* symbolName = o.Text("SymbolName");
+         BSTR* symbolFile = o.Text("SymbolFile");
+         uint8_t selected = 0;
+         HRESULT r = m.BrowseForItemRevision(a.Byte(0), library, item, symbolName, symbolFile, &selected);
+         o.Line();
+         o.Add("Selected", std::to_string(selected));
+         return r;
+     }},
+    {"BrowseForRevisionOfItem", "FLAG LIBRARY ITEM", 3,
+     [](ILifeCycleManager& m, const TArgs& a, TOuts& o) {
+         BSTR* item = o.Text("ItemId");
+         *item = WideString(a.Word(2)).Detach();
+         BSTR* symbolName = o.Text("SymbolName");
+         BSTR* symbolFile = o.Text("SymbolFile");
+         BSTR* state = o.Text("RevisionState");
+         uint8_t selected = 0;
+         HRESULT r = m.BrowseForRevisionOfItem(a.Byte(0), a.Text(1), item, symbolName, symbolFile, state, &selected);
+         o.Line();
+         o.Add("Selected", std::to_string(selected));
+         return r;
+     }},
     {"BrowseForCategory", "CAPTION CATEGORY WORKSPACE LOCK", 4,
      [](ILifeCycleManager& m, const TArgs& a, TOuts& o) {
          BSTR* category = o.Text("CategoryGUID");

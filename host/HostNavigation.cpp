@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Dde.h"
 #include "platform/win/Modules.h"
+#include "platform/win/Shell.h"
 #include "platform/win/Registry.h"
 
 #include <unistd.h>
@@ -121,6 +122,13 @@ void RegisterHostPdfReader() {
     DdeServed = true;
 }
 
+void InstallHostShellOpener() {
+    velmora::win::SetShellOpener([](const std::string& target) {
+        HostLog().Write("host shell open " + Quoted(target));
+        return true;
+    });
+}
+
 void UnregisterHostPdfReader() {
     if (DdeServed) velmora::win::UnregisterDdeServer("acroview", "control");
     DdeServed = false;
@@ -180,6 +188,10 @@ std::string HostDocumentKindImageName(const std::string& KindOrFileName) {
     const std::string extension = ExtractFileExt(KindOrFileName);
     for (const TKindPicture& p : KindPictures)
         if (SameText(KindOrFileName, p.Kind) || (!extension.empty() && SameText(extension, p.Kind))) return p.Picture;
+    // The library kinds of the Quillmark stand-in have no picture of their own: the shell's icon
+    // of their extension, as for their file names.
+    if (SameText(KindOrFileName, "SYMLIB")) return "UNKNOWN.SymLib";
+    if (SameText(KindOrFileName, "FPLIB")) return "UNKNOWN.FpLib";
     return "UNKNOWN" + extension;
 }
 

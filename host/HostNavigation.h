@@ -17,6 +17,9 @@ ComPtr<IAddressParser> HostAddressParser();
 // reader's DDE service. Run once when the host starts.
 void RegisterHostPdfReader();
 void UnregisterHostPdfReader();
+// The desktop's opener of files and addresses, as the host stands in for it: it logs
+// `host shell open "TARGET"` and starts nothing.
+void InstallHostShellOpener();
 
 // The picture name of a document kind ("PCB", "SCH", ...) or of a file name's kind; for kinds the
 // host has no picture of, "UNKNOWN" and the extension, so that the shell's icon is used.

@@ -4,12 +4,15 @@
 #include "host/HostCommandTable.h"
 #include "host/HostDock.h"
 #include "host/HostLog.h"
+#include "host/HostPartList.h"
 #include "host/HostScript.h"
 #include "host/HostSettings.h"
 #include "platform/backend/Presenter.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
+#include "platform/dx/TreeListTypes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 
 #include <functional>
 
@@ -39,12 +42,29 @@ private:
         static const TNamed names[] = {{IDC_NO, "no"}, {IDC_ARROW, "arrow"}, {IDC_HAND, "hand"}};
         for (const TNamed& named : names)
             if (cursor && cursor == LoadCursorW(nullptr, named.Id)) return named.Name;
+        // The tree list's copy cursors for one dragged thing and for several.
+        if (cursor && cursor == Screen()->Cursors(crdxTreeListDragCopy)) return "drag-copy";
+        if (cursor && cursor == Screen()->Cursors(crdxTreeListMultiDragCopy)) return "multiple-drag-copy";
         return cursor ? "other" : "none";
     }
 };
 
 // The data object of a drop; the host stand-in carries nothing in it.
 class THostDataObject : public TImplements<TInterfacedObject, IUnknown> {};
+
+// Feedback and data object of a drag from the host's part list: they answer the list too.
+template <class TBase>
+class TWithParts : public TImplements<TBase, IHostPartList> {
+public:
+    explicit TWithParts(ComPtr<IHostPartList> Parts) : FParts(std::move(Parts)) {}
+    HRESULT GetCount(int32_t* Count) override { return FParts->GetCount(Count); }
+    HRESULT GetPart(int32_t Index, BSTR* PartNumber, BSTR* RoHS, BSTR* Description) override {
+        return FParts->GetPart(Index, PartNumber, RoHS, Description);
+    }
+
+private:
+    ComPtr<IHostPartList> FParts;
+};
 
 bool Int(const std::string& text, int32_t& value, std::string& error) {
     if (TryStrToInt(text, value)) return true;
@@ -179,11 +199,19 @@ bool Drag(const std::string& step, std::string& error) {
     if (step == "in") {
         r = drag->DragEnter(0);
     } else if (step == "over") {
-        ComPtr<THostDragFeedback> feedback = MakeInterfaced<THostDragFeedback>();
-        r = drag->DragOver(static_cast<IHostDragFeedback*>(feedback.Get()));
+        ComPtr<IHostDragFeedback> feedback;
+        if (ComPtr<IHostPartList> parts = HostPartList())
+            feedback = MakeInterfaced<TWithParts<THostDragFeedback>>(parts);
+        else
+            feedback = MakeInterfaced<THostDragFeedback>();
+        r = drag->DragOver(feedback.Get());
     } else if (step == "down") {
-        ComPtr<THostDataObject> data = MakeInterfaced<THostDataObject>();
-        r = drag->Drop(static_cast<IUnknown*>(data.Get()));
+        ComPtr<IUnknown> data;
+        if (ComPtr<IHostPartList> parts = HostPartList())
+            data = ComPtr<IHostPartList>(MakeInterfaced<TWithParts<THostDataObject>>(parts));
+        else
+            data = MakeInterfaced<THostDataObject>();
+        r = drag->Drop(data.Get());
     } else if (step == "out") {
         r = drag->DragLeave(0);
     } else {

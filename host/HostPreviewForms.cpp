@@ -4,7 +4,9 @@
 #include "platform/com/WideString.h"
 #include "platform/vcl/Forms.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -150,7 +152,51 @@ HRESULT THostPreviewForm::FocusFirstControl() {
 
 // --- Component preview ---------------------------------------------------------------------
 
-THostComponentPreview::THostComponentPreview() : TImplements("component", "Component Preview") {}
+namespace {
+
+std::vector<THostComponentPreview*>& LiveComponentPreviews() {
+    static std::vector<THostComponentPreview*> previews;
+    return previews;
+}
+
+}  // namespace
+
+THostComponentPreview::THostComponentPreview() : TImplements("component", "Component Preview") {
+    LiveComponentPreviews().push_back(this);
+}
+
+THostComponentPreview::~THostComponentPreview() { std::erase(LiveComponentPreviews(), this); }
+
+THostComponentPreview* LatestHostComponentPreview() {
+    return LiveComponentPreviews().empty() ? nullptr : LiveComponentPreviews().back();
+}
+
+HRESULT THostComponentPreview::SelectPin(BSTR Name) {
+    FSelectedPin = Text(Name);
+    const bool known = FSymbol && std::any_of(FSymbol->Pins.begin(), FSymbol->Pins.end(),
+                                             [&](const THostPin& pin) { return pin.Designator == FSelectedPin || pin.Name == FSelectedPin; });
+    Log("SelectPin " + Quoted(FSelectedPin) + (known ? "" : " -> no such pin"));
+    Redraw();
+    return S_OK;
+}
+
+HRESULT THostComponentPreview::SetPinSelectionListener(IComponentPinSelectionListener* Listener) {
+    Log(std::string("SetPinSelectionListener ") + (Listener ? "listener" : "nil"));
+    FPinListener = Listener;
+    return S_OK;
+}
+
+HRESULT THostComponentPreview::ClickPin(const std::string& Name) {
+    FSelectedPin = Name;
+    Redraw();
+    if (!FPinListener) {
+        Log("pin-click " + Quoted(Name) + " -> no listener");
+        return S_FALSE;
+    }
+    const HRESULT answer = FPinListener->PinSelected(WideString(Name).c_bstr());
+    Log("pin-click " + Quoted(Name) + " -> listener answers " + (SUCCEEDED(answer) ? "success" : "failure"));
+    return answer;
+}
 
 HRESULT THostComponentPreview::ShowComponent(BSTR ComponentName, BSTR LibraryPath, int32_t Flag, IUnknown* Reserved) {
     const std::string name = Text(ComponentName), path = Text(LibraryPath);

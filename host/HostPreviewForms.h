@@ -7,6 +7,7 @@
 #include "host/HostPreviewDrawings.h"
 #include "platform/com/InterfacedObject.h"
 #include "rtl/RT_ClientServerInterface.h"
+#include "rtl/RT_HostModelEditors.h"
 #include "rtl/RT_HostPreviews.h"
 
 #include <optional>
@@ -47,19 +48,32 @@ private:
     ComPtr<IExternalFormHolder> FHolder;
 };
 
-class THostComponentPreview : public TImplements<THostPreviewForm, ISymLibraryPreview> {
+// Also selects a pin by name and tells its listener when the script clicks a pin (pin-click).
+class THostComponentPreview : public TImplements<THostPreviewForm, ISymLibraryPreview, ISchComponentPinSelection> {
 public:
     THostComponentPreview();
+    ~THostComponentPreview() override;
     HRESULT ShowComponent(BSTR ComponentName, BSTR LibraryPath, int32_t Flag, IUnknown* Reserved) override;
+    HRESULT SelectPin(BSTR Name) override;
+    HRESULT SetPinSelectionListener(IComponentPinSelectionListener* Listener) override;
     // The component shown; none when cleared or not found.
     const std::optional<THostSymbol>& Shown() const { return FSymbol; }
+    const std::string& SelectedPin() const { return FSelectedPin; }
+    // A click on the pin Name: selects it and tells the listener; the listener's answer, or
+    // S_FALSE without a listener.
+    HRESULT ClickPin(const std::string& Name);
 
 protected:
     void PaintContent(TCanvas& Canvas, const RECT& Area) override;
 
 private:
     std::optional<THostSymbol> FSymbol;
+    std::string FSelectedPin;
+    ComPtr<IComponentPinSelectionListener> FPinListener;
 };
+
+// The component preview made last that still exists; nil when none.
+THostComponentPreview* LatestHostComponentPreview();
 
 class THostSheetPreview : public TImplements<THostPreviewForm, ISchSheetPreview> {
 public:

@@ -1,6 +1,7 @@
 #include "host/HostProjects.h"
 
 #include "host/HostCommandTable.h"
+#include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
 #include "host/HostServerDocuments.h"
 #include "platform/com/WideString.h"
@@ -34,6 +35,31 @@ bool SetImportAnswer(const THostCommand::TWords& a, std::string& error) {
     return true;
 }
 
+bool SetSecondList(const THostCommand::TWords& a, std::string& error) {
+    THostProject* project = FocusedHostProject();
+    if (!project) {
+        error = "no project is focused";
+        return false;
+    }
+    return project->SetSecondDocuments(a, error);
+}
+
+HRESULT HandOut(const std::vector<ComPtr<THostProjectDocument>>& documents, int32_t Index,
+                IWorkspaceDocument** Document) {
+    if (!Document) return E_POINTER;
+    *Document = nullptr;
+    if (Index < 0 || size_t(Index) >= documents.size()) return E_INVALIDARG;
+    *Document = documents[size_t(Index)].Get();
+    (*Document)->AddRef();
+    return S_OK;
+}
+
+HRESULT CountOf(const std::vector<ComPtr<THostProjectDocument>>& documents, int32_t* Count) {
+    if (!Count) return E_POINTER;
+    *Count = int32_t(documents.size());
+    return S_OK;
+}
+
 const THostCommand ProjectCommands[] = {
     {"project", "NAME [FILE]...",
      "opens the workspace manager's project NAME with FILE... as its logical documents (replacing those of an open "
@@ -43,6 +69,9 @@ const THostCommand ProjectCommands[] = {
      "what a project's import into the panel's workspace (ImportIntoWorkspace) answers from now on; unchanged by "
      "default",
      1, 1, false, SetImportAnswer},
+    {"project-second-list", "[FILE]...",
+     "the focused project's second document list from now on: its documents of these paths (none: empty)", 0, 256,
+     false, SetSecondList},
 };
 
 }  // namespace
@@ -61,8 +90,14 @@ HRESULT THostProjectDocument::GetInProject(int32_t* Result) {
 
 HRESULT THostProjectDocument::GetIsOpen(int32_t* Result) {
     if (!Result) return E_POINTER;
-    *Result = HostServerDocumentView(FFullPath) ? -1 : 0;
+    *Result = HostServerDocumentView(FFullPath) || HostDocumentLoads(FFullPath) > 0 ? -1 : 0;
     return S_OK;
+}
+
+HRESULT THostProjectDocument::Open() {
+    HostLog().Write("project document Open " + Quoted(FFullPath));
+    if (HostServerDocumentView(FFullPath) || HostDocumentLoads(FFullPath) > 0) return S_OK;
+    return LoadHostDocument(FFullPath, "SCH") ? S_OK : E_FAIL;
 }
 
 HRESULT THostProject::GetProjectName(BSTR* Name) {
@@ -78,12 +113,50 @@ HRESULT THostProject::GetLogicalDocumentCount(int32_t* Count) {
 }
 
 HRESULT THostProject::GetLogicalDocument(int32_t Index, IWorkspaceDocument** Document) {
-    if (!Document) return E_POINTER;
-    *Document = nullptr;
-    if (Index < 0 || size_t(Index) >= FDocuments.size()) return E_INVALIDARG;
-    *Document = FDocuments[size_t(Index)].Get();
-    (*Document)->AddRef();
+    return HandOut(FDocuments, Index, Document);
+}
+
+HRESULT THostProject::GetDocumentCount(int32_t* Count) {
+    HostLog().Write("project " + FName + " GetDocumentCount");
+    return CountOf(FDocuments, Count);
+}
+
+HRESULT THostProject::GetDocument(int32_t Index, IWorkspaceDocument** Document) {
+    HostLog().Write("project " + FName + " GetDocument " + std::to_string(Index));
+    return HandOut(FDocuments, Index, Document);
+}
+
+HRESULT THostProject::GetSecondDocumentCount(int32_t* Count) {
+    HostLog().Write("project " + FName + " GetSecondDocumentCount");
+    return CountOf(FSecondDocuments, Count);
+}
+
+HRESULT THostProject::GetSecondDocument(int32_t Index, IWorkspaceDocument** Document) {
+    HostLog().Write("project " + FName + " GetSecondDocument " + std::to_string(Index));
+    return HandOut(FSecondDocuments, Index, Document);
+}
+
+HRESULT THostProject::CompileProject(int32_t* Result) {
+    if (!Result) return E_POINTER;
+    *Result = -1;
+    HostLog().Write("project " + FName + " CompileProject");
     return S_OK;
+}
+
+bool THostProject::SetSecondDocuments(const std::vector<std::string>& Paths, std::string& Error) {
+    std::vector<ComPtr<THostProjectDocument>> second;
+    for (const std::string& path : Paths) {
+        ComPtr<THostProjectDocument> found;
+        for (const auto& document : FDocuments)
+            if (document->FullPath() == path) found = document;
+        if (!found) {
+            Error = "not a document of the project " + FName + ": " + path;
+            return false;
+        }
+        second.push_back(found);
+    }
+    FSecondDocuments = std::move(second);
+    return true;
 }
 
 HRESULT THostProject::ImportIntoWorkspace(int32_t Kind, int32_t* Changed) {
@@ -96,6 +169,7 @@ HRESULT THostProject::ImportIntoWorkspace(int32_t Kind, int32_t* Changed) {
 
 void THostProject::SetDocuments(const std::vector<std::string>& Paths) {
     FDocuments.clear();
+    FSecondDocuments.clear();
     for (const std::string& path : Paths) FDocuments.push_back(MakeInterfaced<THostProjectDocument>(path));
 }
 

@@ -1,6 +1,8 @@
 #include "host/HostQuillmark.h"
 
 #include "host/HostLog.h"
+#include "host/HostModelEditors.h"
+#include "host/HostQuillmarkLibraries.h"
 #include "host/HostSupplierManager.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
@@ -49,6 +51,7 @@ struct TDocumentKindInfo {
 
 const TDocumentKindInfo DocumentKinds[] = {
     {"PCBLIB", "FPLIB"},
+    {"FPLIB", "FPLIB"},
     {"MDL", "SIM"},
     {"CKT", "SIM"},
     {"PCB3DLIB", "PCB3DLib"},
@@ -60,8 +63,7 @@ public:
     HRESULT GetName(BSTR* Name) override { return OutText(Name, FInfo.Name); }
     HRESULT GetDescription(BSTR* Description) override { return OutText(Description, FInfo.Description); }
     HRESULT GetServerName(BSTR* ServerName) override { return OutText(ServerName, FInfo.ServerName); }
-    // The stand-in has no model editors.
-    HRESULT GetEditor(IUnknown** Editor) override { return Out<IUnknown>(Editor, nullptr); }
+    HRESULT GetEditor(IUnknown** Editor) override { return Out<IUnknown>(Editor, HostModelEditor(FInfo.Name).Get()); }
     HRESULT GetPreviewable(bool* Previewable) override {
         if (!Previewable) return E_POINTER;
         *Previewable = FInfo.Previewable;
@@ -135,10 +137,14 @@ bool Answer(int Operation, std::string& Text) {
 // Every hand-over is logged and finds nothing unless a script set its answer.
 class THostLibraryManager : public TImplements<TInterfacedObject, IQuillmarkLibraryManager> {
 public:
-    HRESULT ExtractLibrary(BSTR LibraryPath, BSTR, BSTR* ComponentParameters, BSTR* ErrorText) override {
-        HostLog().Write("quillmark ExtractLibrary " + Quoted(Text(LibraryPath)));
-        OutText(ComponentParameters, "");
-        return OutText(ErrorText, "The host cannot extract the library \"" + Text(LibraryPath) + "\"");
+    // Extracts a ".QMARK" container (HostQuillmarkLibraries.h).
+    HRESULT ExtractLibrary(BSTR LibraryPath, BSTR TargetFolder, BSTR* ComponentParameters, BSTR* ErrorText) override {
+        std::string components, error;
+        const bool extracted = ExtractQmarkLibrary(Text(LibraryPath), Text(TargetFolder), components, error);
+        HostLog().Write("quillmark ExtractLibrary " + Quoted(Text(LibraryPath)) + " " + Quoted(Text(TargetFolder)) +
+                        " -> " + (extracted ? "extracted" : error));
+        OutText(ComponentParameters, extracted ? components : std::string());
+        return OutText(ErrorText, extracted ? std::string() : error);
     }
     HRESULT GetItemPlacementParameters(uint8_t Flag, BSTR LibraryName, BSTR ItemId, BSTR* Parameters) override {
         return OneText(49, "GetItemPlacementParameters", Flag, LibraryName, ItemId, Parameters);

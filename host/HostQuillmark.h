@@ -3,8 +3,8 @@
 // platform's module table under that name while it is loaded, with the exports
 // "LibApi_GetModelTypeManager", "LibApi_GetLibraryManager" and "LibApi_GetSupplierManager"
 // (HostSupplierManager.h). Its model-type manager knows the
-// host's kinds of models and the document kinds that hold them; its library manager knows no
-// library of its own: it logs every hand-over ("quillmark N Operation FLAG LIBRARY ITEM") and
+// host's kinds of models and the document kinds that hold them; its library manager extracts
+// ".QMARK" containers (HostQuillmarkLibraries.h) and knows no library of its own beyond them: it logs every hand-over ("quillmark N Operation FLAG LIBRARY ITEM") and
 // answers nothing found, or the text a script gave for that operation.
 #include <string>
 

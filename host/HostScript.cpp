@@ -2,6 +2,7 @@
 
 #include "host/HostApplication.h"
 #include "host/HostClient.h"
+#include "host/HostControlText.h"
 #include "host/HostDialogs.h"
 #include "host/HostLifeCycle.h"
 #include "host/HostPortalHooks.h"
@@ -11,6 +12,7 @@
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
+#include "host/HostModelEditors.h"
 #include "host/HostProjects.h"
 #include "host/HostServerDocuments.h"
 #include "host/HostTranslation.h"
@@ -21,6 +23,7 @@
 #include "platform/win/WindowSystem.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Unicode.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Clock.h"
@@ -466,6 +469,11 @@ static const THostScript::TCommand Commands[] = {
          HostSettings().ShortcutAnswer = handled ? 1 : 0;
          return true;
      }},
+    {"clipboard", "", "logs the clipboard's text as clipboard \"TEXT\"", 0, 0, false,
+     [](THostScript&, const TWords&, std::string&) {
+         HostLog().Write("clipboard " + Quoted(velmora::rtl::Utf16ToUtf8(velmora::win::ClipboardText())));
+         return true;
+     }},
     {"dialog-result", "TEXT", "what the host's common dialog writes back (result pairs)", 1, 1, false,
      [](THostScript&, const TWords& a, std::string&) {
          HostSettings().CommonDialogResult = a[0];
@@ -668,6 +676,11 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     if (ExecuteDocumentCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecuteProjectCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
+    if (ExecuteControlTextCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
+    if (ExecuteModelEditorCommand(*this, words, error)) return true;
+    if (!error.empty()) return false;
     if (ExecuteLifeCycleCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
     if (ExecutePortalHookCommand(*this, words, error)) return true;
@@ -739,6 +752,8 @@ std::string ScriptCommandHelp() {
     text += PanelCommandHelp();
     text += DocumentCommandHelp();
     text += ProjectCommandHelp();
+    text += ControlTextCommandHelp();
+    text += ModelEditorCommandHelp();
     text += LifeCycleCommandHelp();
     text += PortalHookCommandHelp();
     text += "  call methods:";

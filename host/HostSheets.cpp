@@ -4,6 +4,7 @@
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
+#include "rtl/RT_HostLibraryDocuments.h"
 
 #include <algorithm>
 #include <charconv>
@@ -70,7 +71,7 @@ private:
     size_t FNext = 0;
 };
 
-class THostSheet : public TImplements<TInterfacedObject, ISch_Document, IHostSheetContent> {
+class THostSheet : public TImplements<TInterfacedObject, ISch_Document, IHostSheetContent, ISchSheetDocument> {
 public:
     THostSheet(std::string Path, THostSheetContent Content) : FPath(std::move(Path)), FContent(std::move(Content)) {}
     HRESULT GetContent(const THostSheetContent** Content) override {
@@ -92,6 +93,15 @@ public:
             HostLog().Write("server SCH SchIterator_Destroy " + Quoted(FPath));
         }
         return S_OK;
+    }
+
+    HRESULT UpdateFromDItems(bool UpdateComponents, bool UpdateDeviceSheetSymbols) override {
+        const std::string flags = std::string(UpdateComponents ? "True" : "False") + " " +
+                                  (UpdateDeviceSheetSymbols ? "True" : "False");
+        HostLog().Write("server SCH UpdateFromDItems " + Quoted(FPath) + " " + flags);
+        std::ofstream out(FPath, std::ios::binary | std::ios::app);
+        out << "; updated from D-Items " << flags << "\n";
+        return out ? S_OK : E_FAIL;
     }
 
 private:
@@ -169,6 +179,17 @@ THostSheetContent ParseHostSheetContent(const std::string& Text, std::vector<int
     std::stable_sort(content.TitleBlock.begin(), content.TitleBlock.end(),
                      [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
     return content;
+}
+
+bool IsHostSheetFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str().find('\0') != std::string::npos) return false;
+    std::vector<int> skipped;
+    const THostSheetContent content = ParseHostSheetContent(text.str(), &skipped);
+    return skipped.empty() || !content.Objects.empty() || !content.TitleBlock.empty();
 }
 
 ComPtr<ISch_Document> ReadHostSheet(const std::string& Path) {

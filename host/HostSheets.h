@@ -46,5 +46,11 @@ struct IHostSheetContent : IUnknown {
 // lines left out.
 THostSheetContent ParseHostSheetContent(const std::string& Text, std::vector<int>* Skipped = nullptr);
 std::vector<THostSheetObject> ParseHostSheet(const std::string& Text, std::vector<int>* Skipped = nullptr);
-// The sheet document of a file; nil when the file cannot be read.
+// True when the file is a sheet: readable, and when it holds any line other than blanks and
+// comments, at least one of them is an object or title block line. The editor ("SCH") opens
+// nothing else.
+bool IsHostSheetFile(const std::string& Path);
+// The sheet document of a file; nil when the file cannot be read. It also answers
+// ISchSheetDocument: UpdateFromDItems logs its flags and appends a comment line saying so to the
+// file.
 ComPtr<ISch_Document> ReadHostSheet(const std::string& Path);

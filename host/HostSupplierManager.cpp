@@ -71,11 +71,20 @@ std::vector<TBreak> ParseBreaks(const std::string& text) {
     return breaks;
 }
 
-class THostQuoteReply : public TImplements<TInterfacedObject, ISupplierQuoteReply> {
+// The supplier's page of a part: its Page text with every "{PART}" replaced by the part number;
+// without a Page, a heading of the supplier's name over the part number.
+std::string PartPage(const std::string& supplier, const std::string& page, const std::string& partNumber) {
+    if (page.empty()) return "<html><body><h1>" + supplier + "</h1><p>" + partNumber + "</p></body></html>";
+    return StringReplace(page, "{PART}", partNumber, rfReplaceAll);
+}
+
+class THostQuoteReply : public TImplements<TInterfacedObject, ISupplierQuoteReply, ISupplierInfoPage> {
 public:
-    THostQuoteReply(std::string Supplier, std::string PartNumber, std::string Currency, std::vector<TBreak> Breaks)
+    THostQuoteReply(std::string Supplier, std::string PartNumber, std::string Currency, std::vector<TBreak> Breaks,
+                    std::string Page = {})
         : FSupplier(std::move(Supplier)), FPartNumber(std::move(PartNumber)), FCurrency(std::move(Currency)),
-          FBreaks(std::move(Breaks)) {}
+          FBreaks(std::move(Breaks)), FPage(std::move(Page)) {}
+    HRESULT GetPageText(BSTR* Html) override { return OutText(Html, FPage); }
     HRESULT GetSupplierName(BSTR* Name) override { return OutText(Name, FSupplier); }
     HRESULT GetPartNumber(BSTR* PartNumber) override { return OutText(PartNumber, FPartNumber); }
     HRESULT GetPriceBreakCount(int32_t* Count) override {
@@ -98,15 +107,19 @@ public:
 private:
     std::string FSupplier, FPartNumber, FCurrency;
     std::vector<TBreak> FBreaks;
+    std::string FPage;
 };
 
 ComPtr<ISupplierQuoteReply> MakeReply(const std::string& supplier, const std::string& partNumber) {
     auto& suppliers = State().Suppliers;
     const auto found = suppliers.find(UpperCase(supplier));
-    if (found == suppliers.end()) return MakeInterfaced<THostQuoteReply>(supplier, partNumber, "", std::vector<TBreak>{});
+    if (found == suppliers.end())
+        return MakeInterfaced<THostQuoteReply>(supplier, partNumber, "", std::vector<TBreak>{},
+                                               PartPage(supplier, "", partNumber));
     const auto part = found->second.Parts.find(UpperCase(partNumber));
     return MakeInterfaced<THostQuoteReply>(found->second.Name, partNumber, found->second.Currency,
-                                           part == found->second.Parts.end() ? std::vector<TBreak>{} : part->second.Breaks);
+                                           part == found->second.Parts.end() ? std::vector<TBreak>{} : part->second.Breaks,
+                                           PartPage(found->second.Name, found->second.Page, partNumber));
 }
 
 // Hands the window one reference; the queue releases it when the window is gone.

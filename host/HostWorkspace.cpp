@@ -134,6 +134,11 @@ HRESULT THostWorkspace::GetProject(int32_t Index, IWorkspaceProject** Project) {
     return S_OK;
 }
 
+HRESULT THostWorkspace::RefreshHostWorkspace() {
+    HostLog().Write("workspace RefreshHostWorkspace");
+    return S_OK;
+}
+
 HRESULT THostWorkspace::WorkspaceReserved06() { return NotImplemented("WorkspaceReserved06"); }
 HRESULT THostWorkspace::WorkspaceReserved07() { return NotImplemented("WorkspaceReserved07"); }
 HRESULT THostWorkspace::WorkspaceReserved08() { return NotImplemented("WorkspaceReserved08"); }

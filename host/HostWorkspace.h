@@ -4,12 +4,15 @@
 // say the module is loaded.
 #include "platform/com/InterfacedObject.h"
 #include "rtl/RT_ClientServerInterface.h"
+#include "rtl/RT_WorkspaceProjects.h"
 
 #include <optional>
 #include <string>
 
-class THostWorkspace : public TImplements<TInterfacedObject, IHostWorkspace> {
+class THostWorkspace : public TImplements<TInterfacedObject, IHostWorkspace, IHostWorkspaceRefresh> {
 public:
+    // Logged.
+    HRESULT RefreshHostWorkspace() override;
     HRESULT GetFocusedProject(IWorkspaceProject** Project) override;
     HRESULT GetProjectCount(int32_t* Count) override;
     HRESULT GetProject(int32_t Index, IWorkspaceProject** Project) override;

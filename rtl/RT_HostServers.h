@@ -18,6 +18,7 @@ struct IPCB_LibComponent;
 struct IModelType;
 struct IDocumentKind;
 struct IExternalForm;
+struct IPCB_Library;  // RT_HostLibraryDocuments.h
 
 // A component of a schematic library, handed out by the schematic server.
 struct ISch_LibComponent : IUnknown {
@@ -390,7 +391,8 @@ struct IPCB_ServerInterface : IUnknown {
     virtual HRESULT GetLibComponent(BSTR ComponentName, BSTR LibraryFileName, IPCB_LibComponent** Component) = 0;  // 15
     // A new footprint preview form, which also answers IPcbFootprintPainter (RT_HostPreviews.h).
     virtual HRESULT CreateFootprintPreviewForm(IExternalForm** Form) { return E_NOTIMPL; }  // 16
-    virtual HRESULT PcbServerReserved017() { return E_NOTIMPL; }
+    // The PCB library of a file the host has opened; nil when the file holds none.
+    virtual HRESULT GetFpLibrary(BSTR Path, IPCB_Library** Library) { return E_NOTIMPL; }  // 17
     virtual HRESULT PcbServerReserved018() { return E_NOTIMPL; }
     // Hands a footprint back to the server, which releases it and clears the caller's reference.
     virtual HRESULT ReleaseLibComponent(IPCB_LibComponent** Component) = 0;  // 19

@@ -11,6 +11,8 @@ struct IWorkspaceDocument : IUnknown {
     virtual HRESULT GetInProject(int32_t* Result) = 0;       // 4
     // Non-zero when the host has the document open.
     virtual HRESULT GetIsOpen(int32_t* Result) = 0;          // 5
+    // Opens the document in its editor (nothing when it is open).
+    virtual HRESULT Open() { return E_NOTIMPL; }             // 6
 };
 
 struct IWorkspaceProject : IUnknown {
@@ -20,10 +22,27 @@ struct IWorkspaceProject : IUnknown {
     virtual HRESULT GetLogicalDocument(int32_t Index, IWorkspaceDocument** Document) = 0;  // 5
 };
 
-// The host's import of a project into the panel's selected workspace, answered by a project that
-// supports it: Kind 1 its source documents, 2 its bill of materials; Changed non-zero when the
-// import changed the workspace.
-struct IProjectImport : IUnknown {
+// The focused project's own interface. The host's import of a project into the panel's selected
+// workspace: Kind 1 its source documents, 2 its bill of materials; Changed non-zero when the
+// import changed the workspace. Its documents (GetDocument, the same objects as its logical
+// documents), a second list of documents the host keeps apart (the same object stands in both
+// lists when a document is in both), and the compile of the project.
+struct IHostProject : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{C74B44FD-9002-4A67-9032-D0EAD2997707}");
     virtual HRESULT ImportIntoWorkspace(int32_t Kind, int32_t* Changed) = 0;  // 3
+    virtual HRESULT GetDocumentCount(int32_t* Count) { return E_NOTIMPL; }                                 // 4
+    virtual HRESULT GetDocument(int32_t Index, IWorkspaceDocument** Document) { return E_NOTIMPL; }        // 5
+    virtual HRESULT GetSecondDocumentCount(int32_t* Count) { return E_NOTIMPL; }                           // 6
+    virtual HRESULT GetSecondDocument(int32_t Index, IWorkspaceDocument** Document) { return E_NOTIMPL; }  // 7
+    // Result is the host's; nobody uses it.
+    virtual HRESULT CompileProject(int32_t* Result) { return E_NOTIMPL; }                                  // 8
 };
+// The host workspace manager's refresh of its view of the projects and documents from the files
+// on disk, answered by the workspace manager (IHostWorkspace) beside its own interface.
+struct IHostWorkspaceRefresh : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{8A3D51C2-6E07-4B9F-A214-3C95E7D0B168}");
+    virtual HRESULT RefreshHostWorkspace() = 0;  // 3
+};
+
+// The panel's commands know the interface by its first use.
+using IProjectImport = IHostProject;

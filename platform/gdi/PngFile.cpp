@@ -1,10 +1,13 @@
 // PNG files of bitmaps, for pictures of the headless run and golden comparisons.
+#include "platform/gdi/PngFile.h"
+
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Surface.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -71,15 +74,28 @@ bool SaveBitmapToPng(HBITMAP bitmap, const std::string& path, std::string* error
     return true;
 }
 
-HBITMAP LoadBitmapFromPng(const std::string& path, std::string* error) {
-    TFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        Fail(error, "cannot open " + path);
-        return nullptr;
-    }
-    uint8_t signature[8];
-    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        Fail(error, path + " is not a PNG file");
+namespace {
+
+struct TByteReader {
+    const uint8_t* Data;
+    size_t Size;
+    size_t At;
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
+    auto* reader = static_cast<TByteReader*>(png_get_io_ptr(png));
+    if (count > reader->Size - reader->At) png_error(png, "truncated");
+    std::memcpy(out, reader->Data + reader->At, count);
+    reader->At += count;
+}
+
+}  // namespace
+
+HBITMAP LoadBitmapFromPngBytes(const void* data, size_t size, const std::string& name, const TPngLimits& limits,
+                               std::string* error) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!bytes || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
+        Fail(error, name + " is not a PNG file");
         return nullptr;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
@@ -89,41 +105,69 @@ HBITMAP LoadBitmapFromPng(const std::string& path, std::string* error) {
         Fail(error, "out of memory");
         return nullptr;
     }
+    TByteReader reader{bytes, size, 8};
     HBITMAP result = nullptr;
-    std::vector<uint8_t> row;
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         if (result) DeleteObject(result);
-        Fail(error, path + " is damaged");
+        Fail(error, name + " is damaged");
         return nullptr;
     }
-    png_init_io(png, file.get());
+    png_set_read_fn(png, &reader, ReadBytes);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    // The header's size is judged before anything is decoded.
+    if ((limits.MaxSide > 0 && (width > png_uint_32(limits.MaxSide) || height > png_uint_32(limits.MaxSide))) ||
+        (limits.MaxDecodedBytes > 0 && int64_t(width) * int64_t(height) * 4 > limits.MaxDecodedBytes)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        Fail(error, name + " is too large");
+        return nullptr;
+    }
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     result = CreateSurfaceBitmap(int(width), int(height));
     if (!result) {
         png_destroy_read_struct(&png, &info, nullptr);
-        Fail(error, path + " is too large");
+        Fail(error, name + " is too large");
         return nullptr;
     }
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    pixels.resize(rowBytes * height);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + y * rowBytes;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
     TPixelAccess px = BitmapPixels(result);
-    row.resize(png_get_rowbytes(png, info));
     for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, row.data(), nullptr);
         uint32_t* dst = px.Row(int(y));
         for (png_uint_32 x = 0; x < width; ++x) {
-            const uint8_t* p = row.data() + x * 4;
-            dst[x] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+            // Surfaces hold premultiplied colour.
+            const uint8_t* p = rows[y] + x * 4;
+            const uint32_t a = p[3];
+            const auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            dst[x] = (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
         }
     }
-    png_destroy_read_struct(&png, &info, nullptr);
     return result;
+}
+
+HBITMAP LoadBitmapFromPng(const std::string& path, std::string* error) {
+    TFile file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        Fail(error, "cannot open " + path);
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    return LoadBitmapFromPngBytes(bytes.data(), bytes.size(), path, TPngLimits{}, error);
 }
 
 }  // namespace velmora::gdi

@@ -1,5 +1,6 @@
 // The application (message loop, idle, exceptions, hints), the screen (forms, cursors,
 // monitors), frames, data modules and the hint window.
+#include "platform/gdi/Resources.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/FormReader.h"
@@ -586,12 +587,26 @@ void TScreen::SetCursor(TCursor value) {
     ::SetCursor(Cursors(value));
 }
 
+namespace {
+
+// The runtime's own drag cursors are cursor resources of their own, so that a drag of one thing
+// and of several can be told apart; the presenters draw them as the arrow.
+HCURSOR RuntimeCursor(const char* Name, const char16_t* WideName) {
+    static const char shape[] = "arrow";
+    if (!FindResourceA(nullptr, Name, RT_CURSOR)) velmora::gdi::RegisterResource(nullptr, RT_CURSOR, Name, shape, sizeof shape);
+    return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(WideName));
+}
+
+}  // namespace
+
 HCURSOR TScreen::Cursors(TCursor index) {
     auto it = FCursors.find(index);
     if (it != FCursors.end()) return it->second;
     LPCWSTR id = IDC_ARROW;
     switch (index) {
         case crNone: return nullptr;
+        case crDrag: return RuntimeCursor("DRAGCURSOR", u"DRAGCURSOR");
+        case crMultiDrag: return RuntimeCursor("MULTIDRAGCURSOR", u"MULTIDRAGCURSOR");
         case crCross: id = IDC_CROSS; break;
         case crIBeam: id = IDC_IBEAM; break;
         case crSizeNESW: id = IDC_SIZENESW; break;

@@ -294,7 +294,9 @@ void InvalidateWindowArea(TWindow* w, const TRgn* clientArea, UINT flags) {
         mapped.Offset(-(childRect.left + c->Client.left), -(childRect.top + c->Client.top));
         // The frame of a child under a repainted area is drawn again as well.
         if (c->Client != RECT{0, 0, c->Width(), c->Height()}) c->NcPaintNeeded = true;
-        InvalidateWindowArea(c, &mapped, flags | RDW_FRAME);
+        // A window that does not clip its children paints over all of their descendants there
+        // too, so the whole subtree under the area paints again, whatever the children's styles.
+        InvalidateWindowArea(c, &mapped, flags | RDW_FRAME | ((w->Style & WS_CLIPCHILDREN) ? 0 : RDW_ALLCHILDREN));
     }
 }
 

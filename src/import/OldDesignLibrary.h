@@ -28,6 +28,7 @@ namespace velmora {
 
 class TAmazonWorkspaceAccount;
 class TDesignItemLibrary;
+class TRepositoryUpdateList;
 
 // Orders keys as the library's keyed lists do: ignoring the case of the letters A to Z.
 struct TLibraryKeyLess {
@@ -183,6 +184,9 @@ public:
 
     TMItem* MItem(size_t Index) const { return ManufacturedItems.at(Index).Item; }
     TItemParameter* ParameterByName(std::string_view Name) const;
+    // The workspace kind a parameter is written under: the kind whose ParameterId is its Name,
+    // else its Type; nil when neither is a kind of the library's workspace.
+    ComPtr<IULB_ParameterKind> KindOfParameter(const TItemParameter& Parameter) const;
     // DesignItemId, ItemType padded to 30, Comment and the description, separated by blanks.
     std::string Description() const;
     // Sorts Parameters by name (ignoring case) in place and joins "Name=Value" with "|".
@@ -275,6 +279,36 @@ public:
     // Registers Folder and its ancestors below the library folder as document folders.
     void RegisterDocumentFolders(const std::string& Folder);
 
+    // ---- Comparison with the workspace (OldDesignLibrary_Compare.cpp)
+    // Each appends its proposals to List in the order found and stores the GUIDs of the records
+    // it matches in the library's objects; none sends anything. Look-ups stay in WorkspaceGUID.
+    void CompareCategories(TRepositoryUpdateList& List);
+    void CompareDocumentFolders(TRepositoryUpdateList& List);
+    void CompareDocuments(TRepositoryUpdateList& List);
+    void CompareSuppliers(TRepositoryUpdateList& List);
+    void CompareMItems(TRepositoryUpdateList& List);
+    void CompareDItems(TRepositoryUpdateList& List);
+    void CompareS3Documents(TRepositoryUpdateList& List);
+    void CompareDeviceSheets(TRepositoryUpdateList& List);
+    // The comparisons of Mode in their order.
+    void Compare(TRepositoryUpdateList& List);
+
+    bool CategoryNeedsModify(const TItemType& Category, IULB_Category* Workspace) const;
+    // A present file is carried by exactly one (ModelLinkNeedsRepair) or at least one
+    // (IsModelFileMissing) of the revisions; no file, no condition.
+    static bool ModelLinkNeedsRepair(const TFileWrapper* File, const std::vector<ComPtr<IULB_DocumentRevision>>& Revisions);
+    static bool IsModelFileMissing(const TFileWrapper* File, const std::vector<ComPtr<IULB_DocumentRevision>>& Revisions);
+    bool SourceRelationshipsNeedUpdate(const TDItem& Item, IULB_DItemRevision* Revision) const;
+    bool ParametersNeedUpdate(const TDItem& Item, IULB_DItemRevision* Revision) const;
+    // Callback for each category of the workspace: the top-level ones in the category tree's
+    // order, each followed by its descendants depth-first.
+    void ForEachWorkspaceCategory(
+        TRepositoryUpdateList& List,
+        const std::function<void(TDesignItemLibrary& Library, IULB_Category* Category, TRepositoryUpdateList& List)>&
+            Callback);
+    // The supplier item of that MItemID in the library's workspace; nil when none.
+    ComPtr<IULB_SupplierItem> FindWorkspaceSupplierItem(std::string_view MItemID) const;
+
 private:
     void ReadLibraryFile();
     void ScanFolders();
@@ -287,6 +321,12 @@ private:
     void ReportUnusedFiles();
     void ShowErrorBox(const std::string& Message) const;
 };
+
+// The import's entry: loads the library LibraryFile in Mode against the workspace, compares it
+// and, when something differs, lets the user execute the proposals in the "Update Repository"
+// dialog. True when the dialog closed with at least one update done; false otherwise, also when
+// the workspace is up to date (an information box says so).
+bool ImportDesignLibrary(const std::string& LibraryFile, const std::string& WorkspaceGUID, TLibraryMode Mode);
 
 // Manufacturer names as the portal's suppliers are named: trimmed, and the known variants
 // replaced by their supplier's name.

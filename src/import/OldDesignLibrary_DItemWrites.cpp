@@ -44,14 +44,8 @@ ComPtr<IULB_LifeCyclePhase> UnreleasedPhaseRecord() {
     return phase;
 }
 
-// The workspace kind of a parameter: by its Name, else by its Type.
 ComPtr<IULB_ParameterKind> KindOf(const TDItem& Item, const TItemParameter& Parameter) {
-    const TLifeCycleIndexPtr index = IndexOf(Item);
-    const WideString ws(Item.Library->WorkspaceGUID);
-    ComPtr<IULB_ParameterKind> kind;
-    if (!Parameter.Name.empty()) FindParameterKind(index.get(), WideString(Parameter.Name), ws, kind);
-    if (!kind && !Parameter.Type.empty()) FindParameterKind(index.get(), WideString(Parameter.Type), ws, kind);
-    return kind;
+    return Item.KindOfParameter(Parameter);
 }
 
 template <class I>
@@ -252,6 +246,17 @@ std::string CheckAddPrerequisites(const TDItem& Item) {
 }
 
 }  // namespace
+
+// ---- the parameter kind rule
+
+ComPtr<IULB_ParameterKind> TDItem::KindOfParameter(const TItemParameter& Parameter) const {
+    const TLifeCycleIndexPtr index = IndexOf(*this);
+    const WideString ws(Library->WorkspaceGUID);
+    ComPtr<IULB_ParameterKind> kind;
+    if (!Parameter.Name.empty()) FindParameterKind(index.get(), WideString(Parameter.Name), ws, kind);
+    if (!kind && !Parameter.Type.empty()) FindParameterKind(index.get(), WideString(Parameter.Type), ws, kind);
+    return kind;
+}
 
 // ---- the revision fill
 

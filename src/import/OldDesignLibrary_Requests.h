@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class TLifeCycleManager;
 
@@ -44,6 +45,14 @@ ComPtr<IInterfaceList> ListOf(std::initializer_list<IUnknown*> Items);
 ComPtr<IDataWrapper> Wrapper(const char* Id, void* Object);
 // The object of item Index of CallData when it is a data wrapper of that Id; nil otherwise.
 void* WrappedObject(IInterfaceList* CallData, int Index, const char* Id);
+
+// The ULB cache's kind of a record (its position in the cache's write blocks); -1 when none.
+int CacheKindOf(IUnknown* Record);
+// Deletes, or updates, the records (all of one kind) in one request and waits for it: empty when
+// every record went through, else "Failed To Delete " / "Failed To Update " with the records named
+// and the portal's words.
+std::string DeleteRecordsNow(const std::vector<ComPtr<IUnknown>>& Records);
+std::string UpdateRecordsNow(const std::vector<ComPtr<IUnknown>>& Records);
 
 // A completion that does nothing, for updates and deletes whose outcome is not read.
 void IgnoreAddUpdate(void* Owner, BSTR Text, IResult_AddUpdateList* Result, IInterfaceList* CallData);

@@ -92,3 +92,11 @@ inline void RegisterSupplierMessages() {
 }
 
 }  // namespace velmora
+
+// The supplier's page of a part, offered by a quote reply of the host's suppliers beside
+// ISupplierQuoteReply: HTML text.
+struct ISupplierInfoPage : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{6F1D3B8A-92C4-4E57-B0A1-3C8E5D7F2A91}");
+    virtual HRESULT GetPageText(BSTR* Html) = 0;  // 3
+};
+inline constexpr GUID IID_ISupplierInfoPage = ISupplierInfoPage::IID;

@@ -1,5 +1,6 @@
 #include "src/import/RepositoryUpdates.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/Registry.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/Rt_ManagerCallData.h"
@@ -7,6 +8,7 @@
 #include "src/import/OldDesignLibrary_Requests.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace velmora {
 
@@ -53,12 +55,33 @@ std::string RecordPageBaseAddress() {
                                                                                             : std::string();
 }
 
+std::string RecordPageLink(const std::string& GUID) {
+    const std::string base = RecordPageBaseAddress();
+    auto startsWith = [&](std::string_view scheme) {
+        return base.size() > scheme.size() && SameText(std::string_view(base).substr(0, scheme.size()), scheme);
+    };
+    const bool web = startsWith("http://") || startsWith("https://");
+    if (!web) return {};
+    static const char* const Hex = "0123456789ABCDEF";
+    std::string link = base;
+    for (unsigned char c : GUID) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            link += char(c);
+        } else {
+            link += '%';
+            link += Hex[c >> 4];
+            link += Hex[c & 15];
+        }
+    }
+    return ShortText(link);
+}
+
 namespace {
 
 const TRepositoryUpdateKind& KindRow(const char* ClassName) { return *FindRepositoryUpdateKind(ClassName); }
 
 std::string NoLink() { return {}; }
-std::string LinkTo(const std::string& GUID) { return ShortText(RecordPageBaseAddress() + GUID); }
+std::string LinkTo(const std::string& GUID) { return RecordPageLink(GUID); }
 std::string LinkWhenSet(const std::string& GUID) { return GUID.empty() ? std::string() : LinkTo(GUID); }
 
 // The S3 account of the file's workspace; nil when the workspace or its account is missing.

@@ -26,6 +26,8 @@ public:
     virtual std::string RecordLink() const { return {}; }
     virtual std::string Description() const = 0;
     virtual std::string SortKey() const { return "999"; }
+    // Whether executing it deletes records (the removals): the dialog asks before it runs those.
+    virtual bool DeletesRecords() const { return false; }
 };
 
 // Every kind of update with its fixed name and order key, in the order of the keys.
@@ -42,6 +44,9 @@ const TRepositoryUpdateKind* FindRepositoryUpdateKind(std::string_view ClassName
 // "RecordPageBaseAddress" of the import's registry key, empty when not set.
 std::string RecordPageBaseAddress();
 std::string ImportSettingsKey();
+// The record's page: RecordPageBaseAddress followed by the GUID percent-encoded; empty unless the
+// setting is an http or https address (an empty setting makes no row a link).
+std::string RecordPageLink(const std::string& GUID);
 
 // The kinds that delegate: class, the library object it is made from, its one-line description,
 // what Execute calls, and its record link (NoLink, LinkTo: always built, LinkWhenSet: empty while
@@ -93,6 +98,87 @@ public:
 
     TOldDocumentFolder* const Folder;
     std::string ErrorText;
+};
+
+// ---- Removals (RepositoryUpdates_Remove.cpp)
+// Each deletes a record the workspace has and the library no longer has, together with what
+// depends on it (the model's reverse references): the dependents first, newest link first, then
+// the record, then the stored files of the document revisions it took along. Every delete is
+// awaited and checked; the first failure ends the removal and is returned, and a stored file
+// that could not be deleted is named as left in the bucket.
+#define VELMORA_REMOVE_REPOSITORY_UPDATES(X)          \
+    X(TRemoveDocumentRepositoryUpdate)                \
+    X(TRemoveMItemRepositoryUpdate)                   \
+    X(TRemoveDItemRepositoryUpdate)                   \
+    X(TRemoveDeviceSheetRepositoryUpdate)             \
+    X(TRemoveCategoryRepositoryUpdate)
+
+#define VELMORA_REMOVE_UPDATE_CLASS(Class)                                  \
+    class Class final : public TRepositoryUpdate {                          \
+    public:                                                                 \
+        explicit Class(std::string RecordID) : RecordID(ShortRecordID(std::move(RecordID))) {} \
+        static std::string StaticKindName();                                \
+        std::string KindName() const override { return StaticKindName(); } \
+        std::string Execute() override;                                     \
+        std::string RecordLink() const override;                            \
+        std::string Description() const override;                           \
+        std::string SortKey() const override;                               \
+        bool DeletesRecords() const override { return true; }               \
+        const std::string RecordID;                                         \
+    };
+std::string ShortRecordID(std::string GUID);
+VELMORA_REMOVE_REPOSITORY_UPDATES(VELMORA_REMOVE_UPDATE_CLASS)
+#undef VELMORA_REMOVE_UPDATE_CLASS
+
+// ---- Repairs (RepositoryUpdates_Repair.cpp)
+// Bring a record the comparison matched back in line with the library without making it anew.
+// They edit copies of the snapshot's records, never the records themselves, and answer the
+// first error met (the steps after it still run).
+
+// Links a supplier item to the documents the library lists for it.
+class TRepairMItemRepositoryUpdate final : public TRepositoryUpdate {
+public:
+    explicit TRepairMItemRepositoryUpdate(TMItem* Item) : Item(Item) {}
+    static std::string StaticKindName();
+    std::string KindName() const override { return StaticKindName(); }
+    std::string Execute() override;
+    std::string RecordLink() const override;
+    std::string Description() const override;
+    std::string SortKey() const override;
+
+    TMItem* const Item;
+    std::string ErrorText;
+};
+
+// Rewrites a design item's working revision from the library item and reconciles its model
+// document links, parameters and source relationships.
+class TRepairDItemRepositoryUpdate final : public TRepositoryUpdate {
+public:
+    explicit TRepairDItemRepositoryUpdate(TDItem* Item) : Item(Item) {}
+    static std::string StaticKindName();
+    std::string KindName() const override { return StaticKindName(); }
+    std::string Execute() override;
+    std::string RecordLink() const override;
+    std::string Description() const override;
+    std::string SortKey() const override;
+
+    TDItem* const Item;
+    std::string ErrorText;
+};
+
+// Gives a document revision its title (the file name without extension), its folder and its
+// document record.
+class TRepairDocumentRepositoryUpdate final : public TRepositoryUpdate {
+public:
+    explicit TRepairDocumentRepositoryUpdate(TFileWrapper* File) : File(File) {}
+    static std::string StaticKindName();
+    std::string KindName() const override { return StaticKindName(); }
+    std::string Execute() override;
+    std::string RecordLink() const override;
+    std::string Description() const override;
+    std::string SortKey() const override;
+
+    TFileWrapper* const File;
 };
 
 // The owning list of the proposed updates.

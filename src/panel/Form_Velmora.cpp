@@ -319,21 +319,26 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
     end
     object ImportQmarksMenuItem: TMenuItem
       Caption = 'Import Quillmark Libraries...'
+      OnClick = ImportQmarksMenuItemClick
     end
     object ImportDesignLibraryMenuItem: TMenuItem
       Caption = 'Import Design Library...'
+      OnClick = ImportDesignLibraryMenuItemClick
     end
     object ImportDeviceSheetsMenuItem: TMenuItem
       Caption = 'Import Device Sheets...'
+      OnClick = ImportDeviceSheetsMenuItemClick
     end
     object ImportSeparator2: TMenuItem
       Caption = '-'
     end
     object UpdateFocusedProjectMenuItem: TMenuItem
       Caption = 'Update D-Items in Focused Project...'
+      OnClick = UpdateFocusedProjectClick
     end
     object UpdateDeviceSheetsMenuItem: TMenuItem
       Caption = 'Update D-Items in Device Sheets...'
+      OnClick = UpdateDeviceSheetsClick
     end
     object CleanUpS3DocumentsMenuItem: TMenuItem
       Caption = 'Clean Up S3 Documents'
@@ -675,9 +680,3 @@ void TDesignLibraryForm::HostDragLeave(int32_t Value) {
     if (TAbstractManagerFrame* frame = ActiveFrame()) frame->HostDragLeave(Value);
 }
 
-bool TDesignLibraryForm::BrowseForDItemRevision(IULB_Workspace*, WideString&, WideString&, WideString&, WideString&,
-                                                WideString&, int) {
-    return false;
-}
-
-bool TDesignLibraryForm::BrowseForCategory(const WideString&, WideString&, const WideString&, bool) { return false; }

@@ -132,10 +132,25 @@ public:
     void ImportFromFocusedProject(int32_t Kind);
     void CreateHyperLinks();
     const std::vector<std::unique_ptr<THyperLink>>& HyperLinks() const { return FHyperLinks; }
+
+    // ---- Folder library import (Form_Velmora_FolderImport.cpp)
+    // "Import Design Library..." (mode 0) and "Import Device Sheets..." (mode 1): the host's file
+    // dialog chooses the ".DesignLib" file, which is imported into the selected workspace.
+    void ImportFolderLibrary(int Mode);
+
     velmora::TLiveQuotes& LiveQuotes();
     void LiveQuoteAdded(IPortalNotification_AddULB_Quotes* Notification);
     // The supplier's replies (WM_APP+400 and WM_APP+402) go to the live quotes.
     void Dispatch(TMessage& Message) override;
+
+    // ---- Quillmark import and the design updater (Form_Velmora_QmarkImport.cpp)
+    // The import wizard; the workspace it imported into is activated, selected and refreshed.
+    void ImportQmarksMenuItemClick();
+    // The design updater's dialog over the focused project.
+    void UpdateFocusedProjectClick();
+    // ChooseDir picks a file whose folder's sheets are updated into the selected workspace;
+    // nothing without a selected workspace.
+    void UpdateDeviceSheetsClick();
 
     // ---- the host's drag and drop, for the active frame
     void HostDragOver(IUnknown* Feedback);
@@ -189,6 +204,8 @@ private:
     };
 
     void PublishCommands();
+    void PublishQmarkCommands();
+    void PublishQmarkWizardCommand();
     void CloseSupplierDropDown();
     void FindComponents();
     void LoadTopLevelImages();

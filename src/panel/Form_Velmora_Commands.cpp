@@ -43,6 +43,9 @@ void TDesignLibraryForm::PublishCommands() {
     PublishMethod("ImportBOMMenuItemClick", TNotifyEvent([this](TObject*) { ImportFromFocusedProject(2); }));
     PublishMethod("CleanUpS3DocumentsClick",
                   TNotifyEvent([](TObject*) { velmora::GetDocumentManager()->CleanUpS3Documents(); }));
+    PublishMethod("ImportDesignLibraryMenuItemClick", TNotifyEvent([this](TObject*) { ImportFolderLibrary(0); }));
+    PublishMethod("ImportDeviceSheetsMenuItemClick", TNotifyEvent([this](TObject*) { ImportFolderLibrary(1); }));
+    PublishQmarkCommands();
 }
 
 velmora::TLiveQuotes& TDesignLibraryForm::LiveQuotes() {

@@ -36,7 +36,9 @@ std::string LocalRevisionFile(const std::string& RevisionGUID, bool Force) {
     return path;
 }
 
-bool IsPictureExtension(const std::string& Ext) { return Ext == ".JPG" || Ext == ".GIF" || Ext == ".BMP"; }
+bool IsPictureExtension(const std::string& Ext) {
+    return Ext == ".JPG" || Ext == ".GIF" || Ext == ".BMP" || Ext == ".PNG";
+}
 bool IsPageExtension(const std::string& Ext) { return Ext == ".HTM" || Ext == ".HTML" || Ext == ".PDF"; }
 
 }  // namespace

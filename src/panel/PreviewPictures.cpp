@@ -1,5 +1,6 @@
 #include "src/panel/PreviewPictures.h"
 
+#include "platform/gdi/PngFile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/vcl/GifImg.h"
@@ -145,6 +146,28 @@ std::unique_ptr<TBitmap> DecodeGif(const std::string& Bytes, const TPreviewPictu
     return picture;
 }
 
+// ---- PNG
+
+std::unique_ptr<TBitmap> DecodePng(const std::string& Bytes, const TPreviewPictureLimits& Limits, std::string& Error) {
+    // The header's size (IHDR, big-endian, right after the signature) is judged before the pixels
+    // are decoded.
+    if (Bytes.size() < 24 || Bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || Bytes.compare(12, 4, "IHDR") != 0) {
+        Error = "PNG image is not valid: no PNG header";
+        return nullptr;
+    }
+    const auto big = [&](size_t At) {
+        return (int64_t(uint8_t(Bytes[At])) << 24) | (int64_t(uint8_t(Bytes[At + 1])) << 16) |
+               (int64_t(uint8_t(Bytes[At + 2])) << 8) | int64_t(uint8_t(Bytes[At + 3]));
+    };
+    if (!WithinLimits(big(16), big(20), 1, Limits, Error)) return nullptr;
+    HBITMAP bitmap = gdi::LoadBitmapFromPngBytes(Bytes.data(), Bytes.size(), "PNG image",
+                                                 gdi::TPngLimits{Limits.MaxSide, Limits.MaxDecodedBytes}, &Error);
+    if (!bitmap) return nullptr;
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetHandle(bitmap);
+    return picture;
+}
+
 // ---- BMP
 
 std::unique_ptr<TBitmap> DecodeBmp(const std::string& Bytes, const TPreviewPictureLimits& Limits, std::string& Error) {
@@ -239,6 +262,7 @@ std::unique_ptr<TBitmap> DecodePreviewPicture(const std::string& Bytes, const st
     if (UpperExtension == ".JPG") return DecodeJpeg(Bytes, Limits, Error);
     if (UpperExtension == ".GIF") return DecodeGif(Bytes, Limits, Error);
     if (UpperExtension == ".BMP") return DecodeBmp(Bytes, Limits, Error);
+    if (UpperExtension == ".PNG") return DecodePng(Bytes, Limits, Error);
     Error = "no picture format for \"" + UpperExtension + "\"";
     return nullptr;
 }

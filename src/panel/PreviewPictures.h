@@ -1,8 +1,9 @@
 #pragma once
 // The pictures the document preview shows, read into the platform's 32-bit bitmaps: JPEG through
 // libjpeg, GIF through the platform's GIF picture (its first frame), BMP through the platform's
-// own bitmap reader. Each is refused before anything is decoded when its header declares more
-// than the limits allow, so a small file cannot make the preview reserve gigabytes.
+// own bitmap reader, PNG through the platform's PNG reader. Each is refused before anything is
+// decoded when its header declares more than the limits allow, so a small file cannot make the
+// preview reserve gigabytes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ struct TPreviewPictureLimits {
     int64_t MaxDecodedBytes = int64_t(256) << 20;
 };
 
-// The picture of the file as a 32-bit bitmap; UpperExtension (".JPG", ".GIF" or ".BMP") names the
+// The picture of the file as a 32-bit bitmap; UpperExtension (".JPG", ".GIF", ".BMP" or ".PNG") names the
 // format. Nil when the file is not of that format, cannot be read or is beyond the limits, with
 // the reason in Error. A truncated JPEG gives what it holds.
 std::unique_ptr<TBitmap> LoadPreviewPicture(const std::string& FileName, const std::string& UpperExtension,

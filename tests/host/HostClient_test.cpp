@@ -11,7 +11,7 @@ using velmora::test::TTempFolder;
 
 TEST(HostClient, OpensOnlyExistingFilesOfAKnownKind) {
     TTempFolder folder;
-    const std::string pdf = folder.File("sheet.pdf"), library = folder.File("LM358.SymLib");
+    const std::string pdf = folder.File("sheet.pdf"), library = folder.File("LM358.xyz");
     TTempFolder::Write(pdf, "%PDF");
     TTempFolder::Write(library, "[LM358]");
     ComPtr<THostClient> client = MakeInterfaced<THostClient>();

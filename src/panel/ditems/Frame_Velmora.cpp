@@ -107,6 +107,8 @@ void TVelmoraFrame::AfterConstruction() {
     CreatePreviews();
     ShowGeneralPreview();
     SetupDrawing();
+    SetupContextCommands();
+    SetupLifeCycleAndParameters();
 }
 
 void TVelmoraFrame::SetupTrees() {

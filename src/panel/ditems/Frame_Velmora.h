@@ -14,6 +14,8 @@
 #include "rtl/xp/XPTreeList.h"
 #include "src/model/LifeCycleManager_Hierarchy.h"
 #include "src/panel/Frame_Preview.h"
+#include "src/panel/ditems/DItemsCompletionRules.h"
+#include "src/panel/ditems/DItemsLifeCycleDiagram.h"
 
 #include <cstdint>
 #include <functional>
@@ -266,6 +268,72 @@ public:
     struct TDrawingParts;
     TDrawingParts& DrawingParts();
     std::shared_ptr<TDrawingParts> FDrawingParts;
+
+    // Context commands (Frame_Velmora_Commands.cpp)
+    // The commands each tree offers and the records they act on; nil targets offer nothing.
+    void GetCommandContext(TdxTreeList* Tree, TCommandSet& Commands, IInterfaceList* Targets) override;
+    // The base's document-revision commands first, then this tab's own; a target of the wrong
+    // kind, a cancelled dialog or a "No" ends a command silently.
+    void ExecuteCommand(TDesignLibraryCommandDetails* Details) override;
+    // The BOM tree's own popup (made once the form is read) and its fill on popup.
+    void SetupContextCommands();
+    void BomTreePopup(TObject* Sender);
+    void AddBomItem(IULB_DItemRevision* Revision);
+    void EditBomItem(IULB_BomItem* BomItem);
+    void DeleteBomItem(IULB_BomItem* BomItem);
+    void AddCategory(const std::string& WorkspaceGUID, IULB_Category* Parent, IULB_Workspace* Workspace);
+    void EditCategory(IULB_Category* Category);
+    void MoveCategory(IULB_Category* Category);
+    void DeleteCategory(IULB_Category* Category);
+    void CreateDItem(IULB_Category* Category);
+    void DeleteDItem(IULB_DItem* DItem);
+    void AddSupportingDocument(IULB_DItemRevision* Revision);
+    void EditSupportingDocument(IULB_DItemDocument* Link);
+    void DeleteSupportingDocument(IULB_DItemDocument* Link);
+    void EditProperties(IULB_DItemRevision* Revision, uint8_t CommandId);
+    void AddSourceRelationship(IULB_DItemRevision* Revision);
+    void EditSourceRelationship(IULB_SourceRelationship* Relationship);
+    void DeleteSourceRelationship(IULB_SourceRelationship* Relationship);
+    // Where the completion of a command that the frame does not send through HandleNotification
+    // goes (the deletion of a design item); nothing until the completion routing sets it.
+    std::function<void(IPortalNotification* Notification)> DeleteDItemCompleted;
+    TPopupMenu* PopupMenu_BomTree = nullptr;
+
+    // Completions, life cycle and parameters
+    // Completion routing (Frame_Velmora_Completions.cpp): the base's handling of failed manager
+    // notifications first, then the step of the first matching line of the routing table.
+    void HandleNotification(IPortalNotification* Notification) override;
+    void RunCompletionStep(TCompletionStep Step, IPortalNotification* Notification, IInterfaceList* Context);
+    // LoadDItems and LoadRevisions, each keeping its focused row.
+    void ReloadLists();
+    // The Life Cycle page (Frame_Velmora_LifeCycle.cpp): the diagram of a revision, its look
+    // applied to the page's controls, the action labels' clicks and the state labels' hover.
+    void ShowLifeCycle(const std::string& RevisionGUID);
+    void ApplyLifeCycleDiagram(const TLifeCycleDiagram& Diagram);
+    void DoLifeCycleActionClick(TObject* Sender);
+    void LabelLifeCyclePhase_MouseEnter(TObject* Sender);
+    void LabelLifeCyclePhase_MouseLeave(TObject* Sender);
+    // Asks "Create New Revision" for the revision and the action; true on OK.
+    bool ConfirmNewRevision(IULB_DItemRevision* Revision, TLifeCycleAction Action);
+    // The Attributes list's menu (Frame_Velmora_Parameters.cpp).
+    void PopupMenu_ParametersPopup(TObject* Sender);
+    void MenuItem_Param_AddClick(TObject* Sender);
+    void MenuItem_Param_EditClick(TObject* Sender);
+    void MenuItem_Param_DeleteClick(TObject* Sender);
+    // The focused revision when it is a working revision of the snapshot; nil otherwise.
+    ComPtr<IULB_DItemRevision> FocusedWorkingRevision();
+    // Sends the copy of the revision with the new parameter text; Command names the edit.
+    void SendParameterUpdate(IULB_DItemRevision* Revision, const std::string& Parameters, const std::string& Command,
+                             uint8_t CommandId);
+    // "Import CSV..." on the Bill of Material page (Frame_Velmora_BomImport.cpp).
+    void Label_ImportCSVClick(TObject* Sender);
+    // Imports the file into the revision; the log goes beside the file.
+    void ImportBomFile(const std::string& FileName, const std::string& ParentRevisionGUID);
+    // The Life Cycle page's and the menu's components, bound once the form is read.
+    void SetupLifeCycleAndParameters();
+    struct TLifeCycleParts;
+    TLifeCycleParts& LifeCycleParts();
+    std::shared_ptr<TLifeCycleParts> FLifeCycleParts;
 };
 
 // The text of the form file, as registered.

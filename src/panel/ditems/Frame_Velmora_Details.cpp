@@ -314,8 +314,9 @@ void TVelmoraFrame::ShowRevisionDetails(const std::string& RevisionGUID) {
         BuildSourceTreeView(RevisionGUID);
     } else if (page == p.TabSheet_BOMTree) {
         BuildBOMTreeView(RevisionGUID);
+    } else if (page && page->Name() == "TabSheet_LifeCycle") {
+        ShowLifeCycle(RevisionGUID);
     }
-    // The Life Cycle page stays cleared.
 }
 
 void TVelmoraFrame::ClearRevisionDetailLists() {

@@ -292,12 +292,6 @@ void TVelmoraFrame::ClearRevisions() {
 // The details' own clearing: the life-cycle page, previews, the pages' lists and the header.
 void TVelmoraFrame::ClearDetails() { ShowRevisionDetails(std::string()); }
 
-// The life-cycle diagram's states and actions live in the page's border panel; with nothing
-// shown for a revision they are all hidden.
-void TVelmoraFrame::ClearLifeCycle() {
-    for (int i = 0; i < Border_LifeCycle->ControlCount(); ++i) Border_LifeCycle->Controls(i)->SetVisible(false);
-}
-
 void TVelmoraFrame::RefreshRevisionRow(const std::string& RevisionGUID) {
     TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
     IULB_DItemRevision* revision =

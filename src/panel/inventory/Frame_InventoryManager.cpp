@@ -1,11 +1,103 @@
+// The "Inventory" tab: its views, navigation and commands.
 #include "src/panel/inventory/Frame_InventoryManager.h"
 
+#include "rtl/Images.h"
+#include "rtl/RT_ClientProcs.h"
+#include "rtl/xp/WinXPButtons.h"
+#include "rtl/xp/XPPanels.h"
+#include "src/model/CommandManager.h"
+#include "src/model/LifeCycleManager.h"
+#include "src/model/LifeCycleManager_Lookups.h"
+#include "src/model/LifeCycleManager_Records.h"
+#include "src/model/LifeCycleManager_Results.h"
 #include "src/panel/FrameComponents.h"
+#include "src/panel/Rt_PanelUtils.h"
+#include "src/panel/inventory/Form_EditInventoryItem.h"
+#include "src/panel/inventory/Form_EditLocation.h"
+#include "src/panel/sourcing/RecordReferences.h"
 
 namespace velmora {
 
+using records::GUIDOf;
+using records::ItemsOf;
+using records::ListOfOne;
+using sourcing::TInventoryView;
+
 const TClassInfo TInventoryManagerFrame::Class =
     ClassInfoOf<TInventoryManagerFrame>("TInventoryManagerFrame", &TAbstractManagerFrame::Class);
+
+namespace {
+
+constexpr uint8_t cmdAddInventoryItem = 38;
+constexpr uint8_t cmdEditInventoryItem = 39;
+constexpr uint8_t cmdDeleteInventoryItem = 40;
+constexpr uint8_t cmdAddLocation = 41;
+constexpr uint8_t cmdEditLocation = 42;
+constexpr uint8_t cmdDeleteLocation = 43;
+
+constexpr uint8_t LinkAtLocation = 15;
+constexpr uint8_t LinkInTransitFrom = 16;
+constexpr uint8_t LinkInTransitTo = 17;
+
+template <class I>
+ComPtr<I> Lookup(const TLifeCycleIndex* Index, const std::string& GUID) {
+    if (!Index || GUID.empty()) return {};
+    return ComPtr<I>(Index->Find<I>(WideString(GUID)));
+}
+
+std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
+    return Row ? Row->Strings(Column->Index()) : std::string();
+}
+
+void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
+    Row->SetStrings(Column->Index(), Text);
+}
+
+void SetRowImage(TdxTreeListNode* Row, int Image) {
+    Row->SetImageIndex(Image);
+    Row->SetSelectedIndex(Image);
+}
+
+void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
+    if (!GUID.empty())
+        for (int i = 0; i < Tree->Count(); ++i)
+            if (CellText(Tree->Items(i), GuidColumn) == GUID) {
+                Tree->Items(i)->SetSelected(true);
+                Tree->Items(i)->SetFocused(true);
+                return;
+            }
+    FocusFirstNode(Tree, false);
+}
+
+class TCount {
+public:
+    explicit TCount(int& Value) : FValue(Value) { ++FValue; }
+    ~TCount() { --FValue; }
+    TCount(const TCount&) = delete;
+    TCount& operator=(const TCount&) = delete;
+
+private:
+    int& FValue;
+};
+
+void SetColumnShown(TdxTreeListColumn* Column, bool Shown) {
+    if (Shown)
+        TAbstractManagerFrame::ShowColumn(Column);
+    else
+        TAbstractManagerFrame::HideColumn(Column);
+}
+
+template <class I>
+ComPtr<I> TargetAs(TDesignLibraryCommandDetails* Details) {
+    return Details->Target ? Details->Target.As<I>() : ComPtr<I>();
+}
+
+std::string ErrorCaption(uint8_t CommandId) {
+    const TCommandDetails* details = CommandDetails(CommandId);
+    return details && details->ErrorCaption ? details->ErrorCaption : std::string();
+}
+
+}  // namespace
 
 TInventoryManagerFrame::TInventoryManagerFrame(TComponent* AOwner) : TAbstractManagerFrame(AOwner) {}
 
@@ -16,8 +108,383 @@ void TInventoryManagerFrame::AfterConstruction() {
     const TComponent& root = *this;
     Grid_Locations = NeedComponent<TdxTreeList>(root, "Grid_Locations");
     Grid_InventoryItems = NeedComponent<TdxTreeList>(root, "Grid_InventoryItems");
+    RadioButton_AtLocation = NeedComponent<TXPRadioButton>(root, "RadioButton_AtLocation");
+    RadioButton_InTransitFrom = NeedComponent<TXPRadioButton>(root, "RadioButton_InTransitFrom");
+    RadioButton_InTransitTo = NeedComponent<TXPRadioButton>(root, "RadioButton_InTransitTo");
+    LocationColumn_Name = NeedColumn(root, Grid_Locations, "LocationColumn_Name");
+    LocationColumn_GUID = NeedColumn(root, Grid_Locations, "LocationColumn_GUID");
     InventoryItemColumn_DItemRevision = NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_DItemRevision");
+    InventoryItemColumn_Description = NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_Description");
+    InventoryItemColumn_Note = NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_Note");
+    InventoryItemColumn_Location_Now = NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_Location_Now");
+    InventoryItemColumn_Location_Next = NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_Location_Next");
+    InventoryItemColumn_ExpectedAtNext = NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_ExpectedAtNext");
+    InventoryItemColumn_Quantity = NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_Quantity");
+    InventoryItemColumn_InventoryItemGUID =
+        NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_InventoryItemGUID");
     InventoryItemColumn_DItemRevGUID = NeedColumn(root, Grid_InventoryItems, "InventoryItemColumn_DItemRevGUID");
+
+    TCustomImageList* images = GetMainImageList();
+    SetupTree(Grid_Locations, NeedComponent<TXPExtPanel>(root, "Border_Locations"));
+    SetupTree(Grid_InventoryItems, NeedComponent<TXPExtPanel>(root, "Border_InventoryItems"));
+    Grid_Locations->SetImages(images);
+    Grid_InventoryItems->SetImages(images);
+    Grid_Locations->OnChangeNode = [this](TObject*, TdxTreeListNode*, TdxTreeListNode*) {
+        if (FUpdating == 0) LocationsChangeNode();
+    };
+    Grid_Locations->OnEditing = [this](TObject*, TdxTreeListNode*, bool& Allow) { Allow = CanRenameFocusedLocation(); };
+    Grid_Locations->OnEdited = [this](TObject*, TdxTreeListNode* Node) {
+        RenameFocusedLocation(CellText(Node, LocationColumn_Name));
+    };
+    RadioButton_AtLocation->OnClick = [this](TObject*) { ViewClicked(TInventoryView::AtLocation); };
+    RadioButton_InTransitFrom->OnClick = [this](TObject*) { ViewClicked(TInventoryView::InTransitFrom); };
+    RadioButton_InTransitTo->OnClick = [this](TObject*) { ViewClicked(TInventoryView::InTransitTo); };
+}
+
+// ---- Operations ----
+
+void TInventoryManagerFrame::HandleNotification(IPortalNotification* Notification) {
+    if (TakeRequestOutcome(Notification, FOutcome)) return;
+    TAbstractManagerFrame::HandleNotification(Notification);
+}
+
+void TInventoryManagerFrame::SetWorkspace(IULB_Workspace* Workspace) {
+    if (Workspace) {
+        FWorkspaceGUID = GUIDOf(Workspace);
+        LoadLocations({});
+        return;
+    }
+    FWorkspaceGUID.clear();
+    TCount quiet(FUpdating);
+    Grid_Locations->Clear();
+    if (Grid_InventoryItems->Bands()->Count() > 0) Grid_InventoryItems->Bands()->Items(0)->SetCaption("Inventory Items");
+    Grid_InventoryItems->Clear();
+}
+
+void TInventoryManagerFrame::RefreshView() { LoadLocations({}); }
+
+void TInventoryManagerFrame::LoadLayout(IOptionsReader* Reader) { LoadColumnWidths(Reader, Grid_InventoryItems); }
+
+void TInventoryManagerFrame::SaveLayout(IOptionsWriter* Writer) { SaveColumnWidths(Writer, Grid_InventoryItems); }
+
+void TInventoryManagerFrame::GetCommandContext(TdxTreeList* Tree, velmora::TCommandSet& Commands,
+                                               IInterfaceList* Targets) {
+    if (!Targets) return;
+    if (Tree == Grid_Locations) {
+        Commands = CommandSetOf({41, 42, 43});
+        AddGlobalTarget(Targets);
+        ComPtr<IULB_Location> location;
+        GetSelectedLocation(location);
+        Targets->Add(location.Get());
+    } else if (Tree == Grid_InventoryItems) {
+        Commands = CommandSetOf({38, 39, 40});
+        ComPtr<IULB_Workspace> workspace;
+        LifeCycleManagerInstance()->GetWorkspace(WideString(FWorkspaceGUID), workspace);
+        Targets->Add(workspace.Get());
+        ComPtr<IULB_InventoryItem> item;
+        GetSelectedInventoryItem(0, item);
+        Targets->Add(item.Get());
+    }
+}
+
+void TInventoryManagerFrame::NavigateTo(IULB_Workspace* Workspace, const std::string& GUID, uint8_t LinkKind) {
+    SetWorkspace(Workspace);
+    TInventoryView view;
+    switch (LinkKind) {
+        case LinkAtLocation: view = TInventoryView::AtLocation; break;
+        case LinkInTransitFrom: view = TInventoryView::InTransitFrom; break;
+        case LinkInTransitTo: view = TInventoryView::InTransitTo; break;
+        default: return;
+    }
+    SetView(view);
+    const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+    ComPtr<IULB_InventoryItem> item = Lookup<IULB_InventoryItem>(index.get(), GUID);
+    if (!item) return;
+    const std::string locationGUID = LinkKind == LinkInTransitTo
+                                         ? records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Next)
+                                         : records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Now);
+    if (!Lookup<IULB_Location>(index.get(), locationGUID)) return;
+    LoadLocations(locationGUID);
+    LoadInventoryItems(locationGUID, GUID);
+}
+
+void TInventoryManagerFrame::GetLinkHint(const std::string& GUID, uint8_t, std::string& Hint) {
+    Hint.clear();
+    const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+    ComPtr<IULB_InventoryItem> item = Lookup<IULB_InventoryItem>(index.get(), GUID);
+    if (!item) return;
+    Hint = "Click to view inventory item";
+    if (ComPtr<IULB_DItemRevision> revision = Lookup<IULB_DItemRevision>(
+            index.get(), records::Text(item.Get(), &IULB_InventoryItem::GetDItemRevisionGUID)))
+        Hint += " for d-item revision " + records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId);
+    Hint += " in Inventory tab";
+}
+
+// ---- Views ----
+
+std::string TInventoryManagerFrame::FocusedLocationGUID() {
+    return CellText(Grid_Locations->FocusedNode(), LocationColumn_GUID);
+}
+
+void TInventoryManagerFrame::GetSelectedLocation(ComPtr<IULB_Location>& Location) {
+    Location = nullptr;
+    const std::string guid = FocusedLocationGUID();
+    if (!guid.empty()) LifeCycleManagerInstance()->GetLocation(WideString(guid), Location);
+}
+
+void TInventoryManagerFrame::GetSelectedInventoryItem(int Index, ComPtr<IULB_InventoryItem>& Item) {
+    Item = nullptr;
+    if (Index < 0 || Index >= Grid_InventoryItems->SelectedCount()) return;
+    const std::string guid = CellText(Grid_InventoryItems->SelectedNodes(Index), InventoryItemColumn_InventoryItemGUID);
+    if (!guid.empty()) LifeCycleManagerInstance()->GetInventoryItem(WideString(guid), Item);
+}
+
+TInventoryView TInventoryManagerFrame::View() const {
+    if (RadioButton_InTransitFrom->Checked()) return TInventoryView::InTransitFrom;
+    if (RadioButton_InTransitTo->Checked()) return TInventoryView::InTransitTo;
+    return TInventoryView::AtLocation;
+}
+
+void TInventoryManagerFrame::SetView(TInventoryView View) {
+    switch (View) {
+        case TInventoryView::AtLocation: RadioButton_AtLocation->SetChecked(true); break;
+        case TInventoryView::InTransitFrom: RadioButton_InTransitFrom->SetChecked(true); break;
+        case TInventoryView::InTransitTo: RadioButton_InTransitTo->SetChecked(true); break;
+    }
+}
+
+void TInventoryManagerFrame::ViewClicked(TInventoryView View) {
+    const sourcing::TInventoryColumns shown = sourcing::InventoryColumnsOf(View);
+    SetColumnShown(InventoryItemColumn_Location_Now, shown.LocationNow);
+    SetColumnShown(InventoryItemColumn_Location_Next, shown.LocationNext);
+    SetColumnShown(InventoryItemColumn_ExpectedAtNext, shown.ExpectedAtNext);
+    const std::string location = FocusedLocationGUID();
+    if (!location.empty()) LoadInventoryItems(location, {});
+}
+
+void TInventoryManagerFrame::LoadLocations(const std::string& SelectGUID) {
+    const std::string select = SelectGUID.empty() ? FocusedLocationGUID() : SelectGUID;
+    {
+        TCount quiet(FUpdating);
+        Grid_Locations->BeginUpdate();
+        Grid_Locations->Clear();
+        ::TPortalList locations;
+        {
+            const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+            GetLocations(index.get(), &locations);
+        }
+        for (const ComPtr<IULB_Location>& location : ItemsOf<IULB_Location>(locations)) {
+            TdxTreeListNode* row = Grid_Locations->Add();
+            SetCell(row, LocationColumn_Name, records::Text(location.Get(), &IULB_Location::GetLocationName));
+            SetCell(row, LocationColumn_GUID, GUIDOf(location.Get()));
+            SetRowImage(row, -1);
+        }
+        Grid_Locations->EndUpdate();
+        FocusRowOrFirst(Grid_Locations, LocationColumn_GUID, select);
+    }
+    LocationsChangeNode();
+}
+
+void TInventoryManagerFrame::LocationsChangeNode() {
+    const std::string guid = FocusedLocationGUID();
+    ComPtr<IULB_Location> location;
+    if (!guid.empty()) LifeCycleManagerInstance()->GetLocation(WideString(guid), location);
+    if (Grid_InventoryItems->Bands()->Count() > 0)
+        Grid_InventoryItems->Bands()->Items(0)->SetCaption(
+            location ? "Inventory Items At [" + records::Text(location.Get(), &IULB_Location::GetLocationName) + "]"
+                     : std::string("Inventory Items"));
+    if (guid.empty()) {
+        Grid_InventoryItems->Clear();
+        return;
+    }
+    LoadInventoryItems(guid, {});
+}
+
+void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID, const std::string& SelectGUID) {
+    const std::string select =
+        SelectGUID.empty() ? CellText(Grid_InventoryItems->FocusedNode(), InventoryItemColumn_InventoryItemGUID)
+                           : SelectGUID;
+    const TInventoryView view = View();
+    TCount quiet(FUpdating);
+    Grid_InventoryItems->BeginUpdate();
+    Grid_InventoryItems->Clear();
+    const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+    ::TPortalList candidates;
+    if (view == TInventoryView::InTransitTo)
+        GetInventoryItemsDueAtLocation(index.get(), WideString(LocationGUID), &candidates);
+    else
+        GetInventoryItemsAtLocation(index.get(), WideString(LocationGUID), &candidates);
+    for (const ComPtr<IULB_InventoryItem>& item : ItemsOf<IULB_InventoryItem>(candidates)) {
+        if (records::Text(item.Get(), &IULB_InventoryItem::GetOwnerWorkspaceGUID) != FWorkspaceGUID) continue;
+        const std::string now = records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Now);
+        const std::string next = records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Next);
+        if (!sourcing::ShowsInventoryItem(view, LocationGUID, now, next)) continue;
+        TdxTreeListNode* row = Grid_InventoryItems->Add();
+        const std::string revisionGUID = records::Text(item.Get(), &IULB_InventoryItem::GetDItemRevisionGUID);
+        if (ComPtr<IULB_DItemRevision> revision = Lookup<IULB_DItemRevision>(index.get(), revisionGUID)) {
+            SetCell(row, InventoryItemColumn_DItemRevision, records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId));
+            SetCell(row, InventoryItemColumn_Description, records::Text(revision.Get(), &IULB_DItemRevision::GetDescription));
+            SetCell(row, InventoryItemColumn_DItemRevGUID, revisionGUID);
+        }
+        SetCell(row, InventoryItemColumn_Note, records::Text(item.Get(), &IULB_InventoryItem::GetNote));
+        if (ComPtr<IULB_Location> location = Lookup<IULB_Location>(index.get(), now))
+            SetCell(row, InventoryItemColumn_Location_Now, records::Text(location.Get(), &IULB_Location::GetLocationName));
+        if (ComPtr<IULB_Location> location = Lookup<IULB_Location>(index.get(), next))
+            SetCell(row, InventoryItemColumn_Location_Next, records::Text(location.Get(), &IULB_Location::GetLocationName));
+        TPortalDateTime expected = 0;
+        int32_t quantity = 0;
+        item->GetExpectedAtNext(&expected);
+        item->GetQuantity(&quantity);
+        // A date never set shows nothing, as on the D-Items tab.
+        if (int64_t(expected) > 0) {
+            std::string text;
+            UTCToDisplayText(text, expected);
+            SetCell(row, InventoryItemColumn_ExpectedAtNext, text);
+        }
+        SetCell(row, InventoryItemColumn_Quantity, std::to_string(quantity));
+        SetCell(row, InventoryItemColumn_InventoryItemGUID, GUIDOf(item.Get()));
+        SetRowImage(row, MainImage::DesignItem);
+    }
+    Grid_InventoryItems->EndUpdate();
+    FocusRowOrFirst(Grid_InventoryItems, InventoryItemColumn_InventoryItemGUID, select);
+}
+
+// ---- Commands ----
+
+void TInventoryManagerFrame::ExecuteCommand(TDesignLibraryCommandDetails* Details) {
+    TAbstractManagerFrame::ExecuteCommand(Details);
+    if (!Details) return;
+    switch (Details->CommandId) {
+        case cmdAddInventoryItem:
+            if (auto workspace = TargetAs<IULB_Workspace>(Details)) AddInventoryItem(workspace.Get());
+            break;
+        case cmdEditInventoryItem:
+            if (auto item = TargetAs<IULB_InventoryItem>(Details)) EditInventoryItem(item.Get());
+            break;
+        case cmdDeleteInventoryItem:
+            if (TargetAs<IULB_InventoryItem>(Details)) DeleteInventoryItems();
+            break;
+        case cmdAddLocation: AddLocation(); break;
+        case cmdEditLocation:
+            if (auto location = TargetAs<IULB_Location>(Details)) EditLocation(location.Get());
+            break;
+        case cmdDeleteLocation:
+            if (auto location = TargetAs<IULB_Location>(Details)) DeleteLocation(location.Get());
+            break;
+        default: break;
+    }
+}
+
+void TInventoryManagerFrame::AddInventoryItem(IULB_Workspace* Workspace) {
+    const std::string location = FocusedLocationGUID();
+    if (location.empty()) return;
+    TLifeCycleManager* manager = LifeCycleManagerInstance();
+    ComPtr<IULB_InventoryItem> item;
+    manager->NewInventoryItem(item);
+    if (!item) return;
+    records::SetText(item.Get(), &IULB_InventoryItem::SetOwnerWorkspaceGUID, GUIDOf(Workspace));
+    records::SetText(item.Get(), &IULB_InventoryItem::SetLocationGUID_Next, location);
+    records::SetText(item.Get(), &IULB_InventoryItem::SetLocationGUID_Now, location);
+    if (!ExecuteInventoryItemDialog(item, FWorkspaceGUID, RevisionChooser())) return;
+    BeginRequest();
+    Completed(manager->AddInventoryItems(true, ListOfOne(item.Get()).Get(), Caller().Get(), nullptr),
+              cmdAddInventoryItem);
+    LoadInventoryItems(location, {});
+}
+
+void TInventoryManagerFrame::EditInventoryItem(IULB_InventoryItem* Item) {
+    ComPtr<IULB_InventoryItem> edited(Item);
+    if (!ExecuteInventoryItemDialog(edited, FWorkspaceGUID, RevisionChooser())) return;
+    BeginRequest();
+    Completed(
+        LifeCycleManagerInstance()->UpdateInventoryItems(true, ListOfOne(edited.Get()).Get(), Caller().Get(), nullptr),
+        cmdEditInventoryItem);
+    LoadInventoryItems(FocusedLocationGUID(), {});
+}
+
+void TInventoryManagerFrame::DeleteInventoryItems() {
+    std::vector<std::string> guids;
+    for (int i = 0; i < Grid_InventoryItems->SelectedCount(); ++i) {
+        const std::string guid =
+            CellText(Grid_InventoryItems->SelectedNodes(i), InventoryItemColumn_InventoryItemGUID);
+        if (!guid.empty()) guids.push_back(guid);
+    }
+    if (guids.empty()) return;
+    if (!ConfirmYesNo(guids.size() == 1 ? "Are you sure you want to delete this inventory item?"
+                                        : "Are you sure you want to delete these inventory items?"))
+        return;
+    BeginRequest();
+    Completed(LifeCycleManagerInstance()->DeleteInventoryItems(true, WideString(JoinGUIDs(guids)), Caller().Get(),
+                                                              nullptr),
+              cmdDeleteInventoryItem);
+    LoadInventoryItems(FocusedLocationGUID(), {});
+}
+
+void TInventoryManagerFrame::AddLocation() {
+    TLifeCycleManager* manager = LifeCycleManagerInstance();
+    ComPtr<IULB_Location> location;
+    manager->NewLocation(location);
+    if (!location) return;
+    const std::string name = sourcing::NewLocationName([manager](const std::string& Name) {
+        ComPtr<IULB_Location> existing;
+        manager->GetLocationByName(WideString(Name), existing);
+        return bool(existing);
+    });
+    records::SetText(location.Get(), &IULB_Location::SetLocationName, name);
+    if (!ExecuteLocationDialog(location)) return;
+    BeginRequest();
+    Completed(manager->AddLocations(true, ListOfOne(location.Get()).Get(), Caller().Get(), nullptr), cmdAddLocation);
+    LoadLocations(FOutcome.Success && !FOutcome.GUIDs.empty() ? FOutcome.GUIDs.front() : std::string());
+}
+
+void TInventoryManagerFrame::EditLocation(IULB_Location* Location) {
+    ComPtr<IULB_Location> edited(Location);
+    if (!ExecuteLocationDialog(edited)) return;
+    BeginRequest();
+    Completed(LifeCycleManagerInstance()->UpdateLocations(true, ListOfOne(edited.Get()).Get(), Caller().Get(), nullptr),
+              cmdEditLocation);
+    LoadLocations({});
+}
+
+void TInventoryManagerFrame::DeleteLocation(IULB_Location* Location) {
+    const std::string guid = GUIDOf(Location);
+    int naming = 0;
+    {
+        const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+        naming = CountRecordsNaming(index.get(), guid,
+                                    {{IID_IULB_InventoryItem, "LocationGUID_Now"},
+                                     {IID_IULB_InventoryItem, "LocationGUID_Next"}});
+    }
+    if (naming > 0) {
+        ShowErrorMessage(
+            sourcing::StillReferencedMessage("location", records::Text(Location, &IULB_Location::GetLocationName), naming),
+            ErrorCaption(cmdDeleteLocation));
+        return;
+    }
+    if (!ConfirmYesNo("Are you sure you want to delete this location?")) return;
+    BeginRequest();
+    Completed(LifeCycleManagerInstance()->DeleteLocations(true, WideString(guid), Caller().Get(), nullptr),
+              cmdDeleteLocation);
+    LoadLocations({});
+}
+
+bool TInventoryManagerFrame::CanRenameFocusedLocation() {
+    ComPtr<IULB_Location> location;
+    GetSelectedLocation(location);
+    return location && CommandManagerInstance()->IsCommandAvailable(cmdEditLocation, location.Get());
+}
+
+void TInventoryManagerFrame::RenameFocusedLocation(const std::string& Name) {
+    ComPtr<IULB_Location> location;
+    GetSelectedLocation(location);
+    if (!location) return;
+    ComPtr<IULB_Location> edited = records::CloneRecord(location.Get());
+    if (!edited) return;
+    records::SetText(edited.Get(), &IULB_Location::SetLocationName, Name);
+    BeginRequest();
+    Completed(LifeCycleManagerInstance()->UpdateLocations(true, ListOfOne(edited.Get()).Get(), Caller().Get(), nullptr),
+              cmdEditLocation);
+    LoadLocations({});
 }
 
 }  // namespace velmora

@@ -69,6 +69,30 @@ TEST_F(WindowTest, AParentPaintsBeforeItsChildrenAndDrawingLandsInTheTopLevelPic
     EXPECT_EQ(Green, ScreenPixel(125, 135));
 }
 
+// A tool bar that does not clip its children holds a panel that does, with an edit in it: the
+// bar's paint covers the edit too, so the edit must paint again even though the panel between
+// them would keep its own paint off it.
+TEST_F(WindowTest, AnUnclippedParentRepaintsGrandchildrenBehindAClippingChild) {
+    HWND top = Create("top", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100});
+    HWND panel = Create("panel", Child | WS_CLIPCHILDREN, RECT{10, 10, 110, 60}, top);
+    HWND edit = Create("edit", Child, RECT{20, 10, 90, 30}, panel);
+    PaintWith(top, Red);
+    PaintWith(panel, Green);
+    PaintWith(edit, Blue);
+    Pump();
+    EXPECT_EQ(Blue, SurfacePixel(top, 40, 25));
+    Watch({WM_PAINT});
+    InvalidateRect(top, Rc(0, 0, 200, 100), FALSE);
+    Pump();
+    EXPECT_EQ("top:WM_PAINT panel:WM_PAINT edit:WM_PAINT", Log());
+    EXPECT_EQ(Blue, SurfacePixel(top, 40, 25));
+    EXPECT_EQ(Green, SurfacePixel(top, 15, 15));
+    // Outside the area the subtree keeps its pixels and its peace.
+    InvalidateRect(top, Rc(150, 0, 200, 100), FALSE);
+    Pump();
+    EXPECT_EQ("top:WM_PAINT", Log());
+}
+
 TEST_F(WindowTest, ClipChildrenKeepsAParentOffItsChildrenUnlessItDrawsThroughAnUnclippedDC) {
     HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
     HWND child = Create("child", Child, RECT{10, 10, 30, 30}, top);

@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,56 @@ inline std::string DeclareBmpSize(std::string Bmp, int32_t Width, int32_t Height
     std::memcpy(&Bmp[18], &Width, 4);
     std::memcpy(&Bmp[22], &Height, 4);
     return Bmp;
+}
+
+// A solid RGB PNG written by hand: stored (uncompressed) deflate blocks, so no library is needed
+// to make one, with the checksums the format asks for.
+inline uint32_t PngCrc(const std::string& Bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : Bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+inline std::string PngBigEndian(uint32_t Value) {
+    return std::string{char(Value >> 24), char(Value >> 16), char(Value >> 8), char(Value)};
+}
+
+inline std::string PngChunk(const std::string& Type, const std::string& Data) {
+    return PngBigEndian(uint32_t(Data.size())) + Type + Data + PngBigEndian(PngCrc(Type + Data));
+}
+
+inline std::string EncodePng(int Width, int Height, TRgb Colour) {
+    std::string raw;
+    for (int y = 0; y < Height; ++y) {
+        raw += '\0';
+        for (int x = 0; x < Width; ++x) raw += std::string{char(Colour.R), char(Colour.G), char(Colour.B)};
+    }
+    std::string zlib = "\x78\x01";
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        const size_t n = std::min<size_t>(65535, raw.size() - at);
+        const bool last = at + n >= raw.size();
+        zlib += char(last ? 1 : 0);
+        zlib += std::string{char(n & 0xFF), char(n >> 8), char(~n & 0xFF), char((~n >> 8) & 0xFF)};
+        zlib += raw.substr(at, n);
+        if (last) break;
+    }
+    zlib += PngBigEndian((b << 16) | a);
+    const std::string header = PngBigEndian(uint32_t(Width)) + PngBigEndian(uint32_t(Height)) + std::string("\x08\x02\x00\x00\x00", 5);
+    return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + PngChunk("IDAT", zlib) + PngChunk("IEND", "");
+}
+
+// The same PNG with its header declaring Width x Height (checksum made anew).
+inline std::string DeclarePngSize(const std::string& Png, int Width, int Height) {
+    const std::string header = PngBigEndian(uint32_t(Width)) + PngBigEndian(uint32_t(Height)) + Png.substr(24, 5);
+    return Png.substr(0, 8) + PngChunk("IHDR", header) + Png.substr(33);
 }
 
 }  // namespace velmora::test

@@ -40,6 +40,7 @@ const TFormat Formats[] = {
     {".JPG", Jpeg, 3},
     {".GIF", test::EncodeGif, 0},
     {".BMP", test::EncodeBmp, 0},
+    {".PNG", test::EncodePng, 0},
 };
 
 TEST(PreviewPictures, EachFormatDecodesItsSizeAndColours) {
@@ -69,6 +70,8 @@ TEST(PreviewPictures, HeadersDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
         {".BMP", test::DeclareBmpSize(test::EncodeBmp(8, 8, grey), 30000, -30000)},  // top-down
         {".JPG", test::DeclareJpegSize(Jpeg(8, 8, grey), 16385, 8)},
         {".BMP", test::DeclareBmpSize(test::EncodeBmp(8, 8, grey), 8, 16385)},
+        {".PNG", test::DeclarePngSize(test::EncodePng(8, 8, grey), 30000, 30000)},
+        {".PNG", test::DeclarePngSize(test::EncodePng(8, 8, grey), 16385, 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Extension);
@@ -107,7 +110,10 @@ TEST(PreviewPictures, DamagedFilesGiveAnErrorAndNoPicture) {
         {".BMP", ""},
         {".BMP", bmp.substr(0, bmp.size() - 10)},
         {".BMP", jpeg},
-        {".PNG", jpeg},  // not a picture format of the preview
+        {".PNG", jpeg},  // another format under the extension
+        {".PNG", ""},
+        {".PNG", test::EncodePng(16, 16, {10, 20, 30}).substr(0, 60)},
+        {".WMF", bmp},   // no reader for it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Extension) + " of " + std::to_string(c.Bytes.size()) + " bytes");

@@ -1,0 +1,21 @@
+// The import menu's folder-library items: the host's file dialog chooses a ".DesignLib" file and
+// the library is compared with the selected workspace and offered for update.
+#include "src/panel/Form_Velmora.h"
+
+#include "platform/rtl/StringList.h"
+#include "rtl/RT_ClientProcs.h"
+#include "src/import/OldDesignLibrary.h"
+
+void TDesignLibraryForm::ImportFolderLibrary(int Mode) {
+    const std::string workspace = GetSelectedWorkspaceGUID();
+    if (workspace.empty()) return;
+    // The host's file types name their mask in parentheses; a "|" cannot travel in a parameter
+    // value, so the type goes without the mask after it.
+    TStringList types;
+    types.Add("Design Libraries (*.DesignLib)");
+    std::string path, selectedType, documentType;
+    if (!RunHostFileDialog("Choose Design Library to Upload", false, path, selectedType, documentType, &types, nullptr))
+        return;
+    // What the import wrote shows at once.
+    if (velmora::ImportDesignLibrary(path, workspace, velmora::TLibraryMode(Mode))) WorkspaceComboChange();
+}

@@ -1,0 +1,127 @@
+// "Import CSV..." on the Bill of Material page: BOM lines from a comma-separated file the user
+// chooses go under the revision the page shows, written straight to the ULB cache in batches of
+// 100, each waited for; the lines that cannot be used are logged beside the file.
+#include "src/panel/ditems/Frame_Velmora.h"
+
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
+#include "rtl/RT_ClientProcs.h"
+#include "rtl/Rt_GetCacheInterfaces.h"
+#include "src/model/CommandManager.h"
+#include "src/model/LifeCycleManager.h"
+#include "src/model/LifeCycleManager_Lookups.h"
+#include "src/model/LifeCycleManager_Queries.h"
+#include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/ditems/DItemsBomImport.h"
+
+#include <exception>
+
+namespace velmora {
+
+using records::GUIDOf;
+
+namespace {
+
+// What the batch completion leaves for the import: the records the store added.
+struct TBatchOutcome {
+    size_t Added = 0;
+};
+
+void BatchCompleted(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList*) {
+    auto* outcome = static_cast<TBatchOutcome*>(Owner);
+    outcome->Added = 0;
+    int32_t count = 0;
+    if (!Result || FAILED(Result->GetCount(&count))) return;
+    for (int32_t i = 0; i < count; ++i) {
+        ComPtr<IResult_AddUpdate> record;
+        if (SUCCEEDED(Result->GetRecord(i, record.Put())) && record && !records::Text(record.Get(), &IResult_AddUpdate::GetGUID).empty()) ++outcome->Added;
+    }
+}
+
+}  // namespace
+
+void TVelmoraFrame::Label_ImportCSVClick(TObject*) {
+    const std::string parent = GetFocusedRevisionGUID();
+    if (parent.empty()) return;
+    {
+        ComPtr<IULB_DItemRevision> revision;
+        LifeCycleManagerInstance()->GetDItemRevision(WideString(parent), revision);
+        // As adding a BOM item by hand: only where "Add Item..." is offered.
+        if (!revision || !CommandManagerInstance()->IsCommandAvailable(0, revision.Get())) return;
+    }
+    TStringList types;
+    types.Add(BomImportFileType);
+    std::string path, selectedType, documentType;
+    if (!RunHostFileDialog(BomImportPrompt, false, path, selectedType, documentType, &types, nullptr) || path.empty())
+        return;
+    ImportBomFile(path, parent);
+}
+
+void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string& ParentRevisionGUID) {
+    TLifeCycleManager* manager = LifeCycleManagerInstance();
+    ComPtr<IULB_DItemRevision> parent;
+    if (!ParentRevisionGUID.empty()) manager->GetDItemRevision(WideString(ParentRevisionGUID), parent);
+    const std::string workspace = WorkspaceGUID;
+
+    TBomImportSource source;
+    source.FindChild = [manager, &workspace](const std::string& ItemId) {
+        TBomImportSource::TChild child;
+        const TLifeCycleIndexPtr index = manager->Index();
+        ComPtr<IULB_DItem> item;
+        FindDItemByID(index.get(), WideString(ItemId), WideString(workspace), item);
+        if (!item) return child;
+        child.Found = true;
+        ComPtr<IULB_DItemRevision> working, effective;
+        GetItemRevisionHistory(index.get(), item.Get(), nullptr, working, effective);
+        child.RevisionGUID = GUIDOf(effective.Get());
+        return child;
+    };
+    source.SendBatch = [manager, &workspace, &ParentRevisionGUID](const std::vector<TBomImportItem>& Batch) -> size_t {
+        ComPtr<IManualCache_ULB> cache;
+        if (FAILED(GetULBCache(cache.Put())) || !cache) return 0;
+        ComPtr<IInterfaceList> records = NewInterfaceList();
+        for (const TBomImportItem& line : Batch) {
+            ComPtr<IULB_BomItem> item;
+            manager->NewBomItem(item);
+            if (!item) return 0;
+            records::SetText(item.Get(), &IULB_BomItem::SetOwnerWorkspaceGUID, workspace);
+            records::SetText(item.Get(), &IULB_BomItem::SetChildItemGUID, line.ChildRevisionGUID);
+            records::SetText(item.Get(), &IULB_BomItem::SetParentItemGUID, ParentRevisionGUID);
+            records::SetText(item.Get(), &IULB_BomItem::SetDesignator, line.Designator);
+            records->Add(item.Get());
+        }
+        // Wait 1: the cache runs the completion before the call returns.
+        TBatchOutcome outcome;
+        if (FAILED(cache->AddBomItems(1, records.Get(), nullptr, &BatchCompleted, &outcome))) return 0;
+        return outcome.Added;
+    };
+
+    TBomImportResult result;
+    std::exception_ptr fileError;
+    if (!parent) {
+        result = ImportBomLines(TStringList(), false, source);
+    } else {
+        TStringList lines;
+        try {
+            lines.LoadFromFile(FileName);
+        } catch (...) {
+            fileError = std::current_exception();
+        }
+        if (!fileError) result = ImportBomLines(lines, true, source);
+    }
+    // The log is written also when the import stops, and replaces the last one.
+    try {
+        SaveFileAtomically(BomImportLogPath(FileName), BomImportLogText(result.Log));
+    } catch (...) {
+        if (!fileError) fileError = std::current_exception();
+    }
+    if (parent)
+        ShowInformationMessage(BomImportAddedText(result.Added,
+                                                  records::Text(parent.Get(), &IULB_DItemRevision::GetFullItemId),
+                                                  records::Text(parent.Get(), &IULB_DItemRevision::GetDescription)));
+    else
+        ShowErrorMessage("BOM Item Import Failed");
+    if (fileError) std::rethrow_exception(fileError);
+}
+
+}  // namespace velmora

@@ -1,0 +1,307 @@
+// The D-Items tab's Life Cycle page, its parameter edits and its BOM import end to end:
+// velmora-host headless over the life-cycle store (the D-Items store with a category "Old",
+// RES0009 without revisions and the workspace Alpha with ALP0001), the workspace Beta focused,
+// driven by scripts as a user would, with the portal's requests logged and the store read back.
+#include "tests/support/DItemsFixture.h"
+#include "tests/support/FixtureStores.h"
+#include "tests/support/HostRunner.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+using velmora::test::TTempFolder;
+namespace fx = velmora::test::ditems;
+
+constexpr const char* StoreName = "ditems-lifecycle";
+constexpr const char* PartnerUser = "partner.user@velmora.invalid";
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
+    return script;
+}
+
+// "Chip" opened and clicked with the details on Page, as a user does.
+std::string ChipClicked(const std::string& Page) {
+    return Lines({"select DItemTabs \"" + Page + "\"", "treelist-expand Grid_Categories Categories=Resistors",
+                  "treelist-click Grid_Categories Categories=Chip", "pump"});
+}
+
+// The revision of RES0002 focused, by its full ID.
+std::string Res0002Revision(const std::string& FullId) {
+    return Lines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+                  "treelist-click Grid_Revisions \"Full Revision ID=" + FullId + "\"", "pump"});
+}
+
+class HostDItemLifeCycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Store = Folder.File("portal.db");
+        ASSERT_TRUE(velmora::test::LoadFixtureStore(StoreName, Store, Folder));
+        Options = Runner.Root().File("Options");
+        std::filesystem::create_directories(Options);
+        TTempFolder::Write(Options + "/Velmora.ini",
+                           std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
+                               "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
+                               "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
+    }
+    // The script after the store and the sign-in (as User when given), the panel 1,000 pixels wide.
+    THostRun Run(const std::string& Body, const std::string& User = {}) {
+        const std::string user = User.empty() ? std::string() : "portal-user " + User + "\n";
+        const std::string script = "portal-store \"" + Store + "\"\n" + user + "start\ndock-width 1000\nsign-in\npump\n" + Body;
+        THostRun run = Runner.Run(script, {"--options-folder", Options});
+        EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+        return run;
+    }
+    // What the store holds of a record kind, as velmora-portal dumps it.
+    std::string Dump(const std::string& Kind) {
+        const velmora::test::TProgramRun dump = velmora::test::RunProgram("velmora-portal", {"--store", Store, "dump", Kind}, Folder);
+        EXPECT_EQ(0, dump.Exit) << dump.Err;
+        return dump.Out;
+    }
+    // The portal requests of an operation the run logged.
+    static std::vector<std::string> Requests(const THostRun& Run, const std::string& Operation) {
+        return Run.Starting("portal request " + Operation);
+    }
+
+    TTempFolder Folder;
+    THostRunner Runner;
+    std::string Store, Options;
+};
+
+size_t Occurrences(const std::string& Text, const std::string& Part) {
+    size_t count = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + Part.size())) ++count;
+    return count;
+}
+
+// The number of records a logged write carried (each GUID a word, a new record's as "").
+size_t RecordsOf(const std::string& Request, const std::string& Operation) {
+    const std::string words = Request.substr(("portal request " + Operation).size());
+    size_t count = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i] == ' ' && i + 1 < words.size()) ++count;
+    return count;
+}
+
+// ---- The Life Cycle page ------------------------------------------------------------------------
+
+TEST_F(HostDItemLifeCycle, AWorkingRevisionShowsUnreleasedWithReleaseAndDeleteAndDeleteOnlySaysSo) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({"portal-log on",
+                              // RES0001-W is the item's only revision: Unreleased, In Design reachable.
+                              "check Panel_LifeCycleState_WorkingRevision Kind epkGradient",
+                              "check Panel_LifeCycleState_InDesign Kind epkSimple",
+                              "pixel Panel_LifeCycleState_InDesign 5 5 $00DFE9F2",
+                              "pixel Panel_LifeCycleState_InProduction 5 5 $00E8E8E8",
+                              "check Label_LifeCycleAction_ReleaseToDesign Visible True",
+                              "check Label_LifeCycleAction_DeleteUnreleased Visible True",
+                              "check Label_LifeCycleAction_ReleaseToProduction Visible False",
+                              "check Image_LifeCycleAction_Abandon Visible False",
+                              "check Label_RevisionKind_InDesign Visible False",
+                              "answer-dialog yes ok", "echo deleting", "click Label_LifeCycleAction_DeleteUnreleased",
+                              "echo deleted", "pump", "answer-dialog ok", "echo design-world",
+                              "click Label_LifeCycleAction_UpdateWorkingFromVCS", "echo design-world-end", "stop"}));
+    EXPECT_EQ((std::vector<std::string>{
+                  "dialog mtConfirmation \"Confirm Delete Design Item Revision\" \"Are you sure you wish to delete the "
+                  "design item revision: RES0001-W?\" -> mrYes",
+                  "dialog mtInformation \"Information\" \"Delete not yet supported.\" -> mrOk"}),
+              run.Between("echo deleting", "echo deleted"));
+    EXPECT_TRUE(run.Starting("portal request").empty()) << run.Text();
+    EXPECT_EQ((std::vector<std::string>{"dialog mtInformation \"Information\" \"Not yet implemented.\" -> mrOk"}),
+              run.Between("echo design-world", "echo design-world-end"));
+}
+
+TEST_F(HostDItemLifeCycle, ReleaseAsksCreateNewRevisionAndTheModelReleasesRevisionAInDesign) {
+    THostRun run = Run(ChipClicked("Life Cycle") +
+                       Lines({"portal-log on", "expect-modal TNewRevisionForm", "click Label_LifeCycleAction_ReleaseToDesign",
+                              "check Label_EffectiveRevision Caption \"Working Revision\"",
+                              "check Edit_EffectiveStage Text Preliminary", "check Edit_NewStage Text Design",
+                              "check Edit_EffectivePhase Text Unreleased", "check Edit_NewPhase Text \"In Design\"",
+                              "check Edit_NewRevisionID Text A", "check NewRevisionForm Height 350",
+                              "click Button_NewRevision", "pump", "echo revisions", "items Grid_Revisions",
+                              "echo revisions-end", "stop"}));
+    const std::string revisions = Dump("ULB_DItemRevision");
+    const size_t a = revisions.find("<FullItemId>RES0001-A</FullItemId>");
+    ASSERT_NE(std::string::npos, a) << revisions;
+    const std::string record = revisions.substr(a, revisions.find("</ULB_DItemRevision>", a) - a);
+    // In Design, with the working revision's parameters.
+    EXPECT_NE(std::string::npos, record.find("<PhaseGUID>5EED0200-0000-4000-8000-000000000020</PhaseGUID>")) << record;
+    EXPECT_NE(std::string::npos, record.find("<Parameters>Tolerance=5%|Power=0.1W|Package=0603</Parameters>")) << record;
+    EXPECT_EQ(1u, Occurrences(Dump("ULB_PhaseChange"), "<ULB_PhaseChange "));
+    const std::vector<std::string> rows = run.Between("echo revisions", "echo revisions-end");
+    EXPECT_EQ(1, std::count_if(rows.begin(), rows.end(), [](const std::string& Row) {
+                  return Row.find("RES0001-A") != std::string::npos;
+              })) << run.Text();
+}
+
+TEST_F(HostDItemLifeCycle, ASupersededRevisionShowsItsOwnPhaseWithoutArrows) {
+    Run(ChipClicked("Life Cycle") + Res0002Revision("RES0002-A") +
+        Lines({"check Panel_LifeCycleState_Deprecated Kind epkGradient", "check Label_RevisionKind_Deprecated Visible True",
+               "check Label_RevisionKind_Deprecated Caption Superseded",
+               "pixel Panel_LifeCycleState_WorkingRevision 5 5 $00E8E8E8",
+               "pixel Panel_LifeCycleState_Obsoleted 5 5 $00E8E8E8", "check Image_LifeCycleAction_ObsoleteDeprecatedItem Visible False",
+               "check Image_LifeCycleAction_UpdateWorkingFromVCS Visible False", "stop"}));
+}
+
+TEST_F(HostDItemLifeCycle, ARevisionInProductionShowsItsActionsAsTheGoldenPictureDoes) {
+    const std::string png = Folder.File("lifecycle.png");
+    Run(ChipClicked("Life Cycle") + Res0002Revision("RES0002-B") +
+        Lines({"check Panel_LifeCycleState_InProduction Kind epkGradient", "check Label_RevisionKind_InProduction Caption Effective",
+               "check Label_LifeCycleAction_Deprecate Visible True", "check Label_LifeCycleAction_ObsoleteProductionItem Visible True",
+               "check Label_LifeCycleAction_MakeEffectiveProduction Visible True",
+               "check Label_LifeCycleAction_ReleaseToDesign Visible False", "png \"" + png + "\"", "stop"}));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_lifecycle.png"));
+}
+
+TEST_F(HostDItemLifeCycle, APartnerWithoutTheRightToReleaseSeesTheArrowsButNoLabel) {
+    Run(ChipClicked("Life Cycle") +
+            Lines({"check Image_LifeCycleAction_ReleaseToDesign Visible True", "check Image_LifeCycleAction_DeleteUnreleased Visible True",
+                   "check Label_LifeCycleAction_ReleaseToDesign Visible False",
+                   "check Label_LifeCycleAction_DeleteUnreleased Visible False",
+                   "check Label_LifeCycleAction_UpdateWorkingFromVCS Visible False", "stop"}),
+        PartnerUser);
+}
+
+// ---- Parameters ---------------------------------------------------------------------------------
+
+// The parameter text of RES0001-W as the store holds it.
+std::string StoredParameters(const std::string& Revisions) {
+    const size_t at = Revisions.find("<FullItemId>RES0001-W</FullItemId>");
+    if (at == std::string::npos) return "<no RES0001-W>";
+    const size_t end = Revisions.find("</ULB_DItemRevision>", at);
+    const size_t start = Revisions.find("<Parameters>", at);
+    if (start == std::string::npos || start > end) return "";
+    const size_t stop = Revisions.find("</Parameters>", start);
+    return Revisions.substr(start + 12, stop - start - 12);
+}
+
+// A right click on the Attributes list and an item of its menu, the dialog expected when given.
+// Rows of the Attributes list, sorted by name: Package, Power, Tolerance.
+constexpr int PackageRow = 28, PowerRow = 46, ToleranceRow = 66;
+
+// A right click on a row of the Attributes list (which focuses it, or keeps a selection it is
+// in) and an item of its menu, the dialog expected when given.
+std::string ParameterMenu(const std::string& Item, int Row, const std::string& Dialog = "TEditParameterDialog") {
+    return Lines({"expect-menu", "rclick Grid_Parameters 40 " + std::to_string(Row)}) + (Dialog.empty() ? "" : "expect-modal " + Dialog + "\n") +
+           "select menu \"" + Item + "\"\n";
+}
+
+TEST_F(HostDItemLifeCycle, AParameterIsAddedOfTheCategorysKindsWithItsAllowedValues) {
+    const std::string png = Folder.File("parameter.png");
+    THostRun run = Run(ChipClicked("Specs") +
+                       Lines({"portal-log on"}) + ParameterMenu("Add Parameter...", PackageRow) +
+                       Lines({"echo names", "items ComboBox_Name", "echo names-end", "select ComboBox_Name Tolerance",
+                              "echo values", "items ComboBox_Value", "echo values-end", "select ComboBox_Value 1%",
+                              "png \"" + png + "\" EditParameterDialog", "click Button_Ok", "pump", "echo params",
+                              "items Grid_Parameters", "echo params-end", "stop"}));
+    EXPECT_EQ((std::vector<std::string>{"0 Package", "1 Power", "2 Tolerance"}), run.Between("echo names", "echo names-end"));
+    EXPECT_EQ((std::vector<std::string>{"0 1%", "1 5%", "2 10%"}), run.Between("echo values", "echo values-end"));
+    EXPECT_EQ((std::vector<std::string>{std::string("portal request UpdateDItemRevisions ") + fx::RES0001_W}),
+              Requests(run, "UpdateDItemRevisions"));
+    EXPECT_EQ("Tolerance=1%|Power=0.1W|Package=0603", StoredParameters(Dump("ULB_DItemRevision")));
+    // The completion refreshed the list in place.
+    const std::vector<std::string> rows = run.Between("echo params", "echo params-end");
+    EXPECT_EQ((std::vector<std::string>{"0 Package\t0603", "1 Power\t0.1W", "2 Tolerance\t1%"}), rows) << run.Text();
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_parameter_dialog.png"));
+}
+
+TEST_F(HostDItemLifeCycle, EditsDeletesRefusalsAndFailuresOfParameters) {
+    THostRun run = Run(
+        ChipClicked("Specs") + Lines({"portal-log on"}) +
+        // The same value again: nothing is sent.
+        ParameterMenu("Edit Parameter...", ToleranceRow) + Lines({"check ComboBox_Value Text 5%", "click Button_Ok", "pump", "echo unchanged"}) +
+        // Two rows deleted in one update.
+        Lines({"treelist-click Grid_Parameters Name=Power", "keydown Ctrl", "treelist-click Grid_Parameters Name=Package",
+               "keyup Ctrl", "answer-dialog yes", "echo deleting"}) +
+        ParameterMenu("Delete Parameter...", PowerRow, "") +
+        Lines({"pump", "echo deleted"}) +
+        // "|" in a value is refused before anything is sent.
+        ParameterMenu("Add Parameter...", PackageRow) +
+        Lines({"select ComboBox_Name Power", "type Edit_Value \"a|b\"", "answer-dialog ok", "echo refusing", "click Button_Ok",
+               "echo refused", "click Button_Cancel", "pump"}) +
+        // A failed edit names the parameter and the revision, with the portal's message; Tolerance
+        // is the list's only row now.
+        Lines({"portal-fail UpdateDItemRevisions denied", "echo one-row", "items Grid_Parameters", "echo one-row-end"}) +
+        ParameterMenu("Edit Parameter...", PackageRow) +
+        Lines({"select ComboBox_Value 10%", "answer-dialog ok", "echo failing", "click Button_Ok", "pump", "echo failed", "stop"}));
+    const std::vector<std::string> updates = Requests(run, "UpdateDItemRevisions");
+    ASSERT_EQ(2u, updates.size()) << run.Text();
+    EXPECT_TRUE(run.InOrder({"echo unchanged", "echo deleting", updates[0], "echo deleted", "echo failing", updates[1], "echo failed"}))
+        << run.Text();
+    EXPECT_TRUE(run.Has("dialog mtConfirmation \"Confirm Delete Parameter\" \"Are you sure you want to delete these 2 "
+                        "parameters?\" -> mrYes"))
+        << run.Text();
+    EXPECT_EQ((std::vector<std::string>{"dialog mtError \"Error\" \"A parameter value cannot contain \\\"|\\\".\" -> mrOk"}),
+              run.Between("echo refusing", "echo refused"));
+    const std::vector<std::string> failure = run.Between("echo failing", "echo failed");
+    EXPECT_NE(failure.end(),
+              std::find(failure.begin(), failure.end(),
+                        "dialog mtError \"Error Editing Parameter\" \"Unable to edit parameter \\\"Tolerance\\\" for design item "
+                        "revision: RES0001-W.\\r\\ndenied\" -> mrOk"))
+        << run.Text();
+    EXPECT_EQ((std::vector<std::string>{"0 Tolerance\t5%"}), run.Between("echo one-row", "echo one-row-end"));
+    EXPECT_EQ("Tolerance=5%", StoredParameters(Dump("ULB_DItemRevision")));
+}
+
+TEST_F(HostDItemLifeCycle, AReleasedRevisionsAttributesOfferNoCommand) {
+    // With no item to show the menu does not open (a menu the script does not expect fails it),
+    // where the working revision's opens with its three items.
+    THostRun run = Run(ChipClicked("Specs") + Lines({"expect-menu", "rclick Grid_Parameters 40 28", "echo menu", "items menu",
+                                                     "echo menu-end", "key Esc"}) +
+                       Res0002Revision("RES0002-A") + Lines({"rclick Grid_Parameters 40 28", "pump", "stop"}));
+    EXPECT_EQ((std::vector<std::string>{"0 Add Parameter...", "1 Edit Parameter...", "2 Delete Parameter..."}),
+              run.Between("echo menu", "echo menu-end"));
+}
+
+// ---- Import CSV... ------------------------------------------------------------------------------
+
+TEST_F(HostDItemLifeCycle, ImportCsvReadsTheChosenFileIntoTheShownRevisionInBatchesAndLogsBesideIt) {
+    const std::string csv = Folder.File("boms/lifecycle-bom.csv");
+    std::filesystem::create_directories(Folder.File("boms"));
+    std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/bomimport/lifecycle-bom.csv", csv);
+    // A log of an earlier import is replaced.
+    TTempFolder::Write(Folder.File("boms/ImportBOM_Errors.Txt"), "old\r\n");
+    THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
+                       Lines({"portal-log on", "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
+                              "echo importing", "click Label_ImportCSV", "echo imported", "pump",
+                              // Shown when the revision's details load again.
+                              "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
+                              "treelist-click Grid_Revisions \"Full Revision ID=RES0002-W\"", "pump",
+                              "check Label_BomHeader Caption \"Bill Of Materials (250 Items)\"", "stop"}));
+    const std::vector<std::string> imported = run.Between("echo importing", "echo imported");
+    ASSERT_FALSE(imported.empty()) << run.Text();
+    EXPECT_EQ(1u, std::count_if(imported.begin(), imported.end(), [](const std::string& Line) {
+                  return Line.rfind("process Client:RunCommonDialog \"Dialog=FileOpenSave|Prompt=Choose BOM File to Import|", 0) == 0;
+              })) << run.Text();
+    const std::vector<std::string> batches = Requests(run, "AddBomItems");
+    ASSERT_EQ(3u, batches.size()) << run.Text();
+    EXPECT_EQ(100u, RecordsOf(batches[0], "AddBomItems"));
+    EXPECT_EQ(100u, RecordsOf(batches[1], "AddBomItems"));
+    EXPECT_EQ(50u, RecordsOf(batches[2], "AddBomItems"));
+    EXPECT_EQ("dialog mtInformation \"Information\" \"Added: 250 BOM-Items Added To RES0002-W (Resistor array)\" -> mrOk",
+              imported.back());
+    const std::string bom = Dump("ULB_BomItem");
+    EXPECT_EQ(250u, Occurrences(bom, std::string("<ParentItemGUID>") + fx::RES0002_W + "</ParentItemGUID>"));
+    EXPECT_EQ(TTempFolder::Read(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/bomimport/lifecycle-bom-errors.txt"),
+              TTempFolder::Read(Folder.File("boms/ImportBOM_Errors.Txt")));
+}
+
+TEST_F(HostDItemLifeCycle, ImportCsvDoesNothingForAUserWhoMayNotAddBomItems) {
+    THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
+                           Lines({"portal-log on", "echo importing", "click Label_ImportCSV", "echo imported", "pump", "stop"}),
+                       PartnerUser);
+    EXPECT_TRUE(run.Between("echo importing", "echo imported").empty()) << run.Text();
+}
+
+}  // namespace

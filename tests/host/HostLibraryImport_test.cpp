@@ -1,0 +1,373 @@
+// The folder library import end to end: velmora-host headless over the store "libraryimport"
+// (Beta with its files on the local S3 server and its record pages at
+// "https://portal.invalid/record/", Alpha with its own MI-1, Gamma with "Power Control" and
+// "Common Storage") and copies of the libraries "Parts.DesignLib" and "Sheets.DesignLib" whose
+// files were last written on 2023-06-01 UTC, driven by scripts as a user would: the import menu,
+// the host's file dialog, "Update Repository" with its question, a failed row run again, the
+// record link, "View Report"; the same import again; the device sheets into Gamma.
+#include "tests/support/FixtureStores.h"
+#include "tests/support/HostRunner.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/S3TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::test::THostRun;
+using velmora::test::THostRunner;
+using velmora::test::TTempFolder;
+
+const std::string AlphaGUID = "41A00000-0000-4000-8000-000000000001";
+const std::string BetaGUID = "41B00000-0000-4000-8000-000000000001";
+const std::string GammaGUID = "41C00000-0000-4000-8000-000000000001";
+const std::string AlphaMI1 = "41A40000-0000-4000-8000-000000000001";
+const std::string Res0009 = "41B70000-0000-4000-8000-000000000009";
+const std::string Res0009W = "41B80000-0000-4000-8000-000000000009";
+const std::string BomLine = "41B90000-0000-4000-8000-000000000001";
+const std::string OldLink = "41BA0000-0000-4000-8000-000000000001";
+const std::string OldPdf = "41B50000-0000-4000-8000-000000000002";
+const std::string OldPdfRevision = "41B60000-0000-4000-8000-000000000002";
+const std::string OldCategory = "41B10000-0000-4000-8000-000000000002";
+const std::string ResSymlibRevision = "41B60000-0000-4000-8000-000000000001";
+// 2023-06-01 00:00:00 UTC.
+constexpr time_t LibraryFileTime = 1685577600;
+
+// Script lines, one per entry.
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
+    return script;
+}
+
+class HostLibraryImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Store = Folder.File("portal.db");
+        ASSERT_TRUE(velmora::test::LoadFixtureStore("libraryimport", Store, Folder, &Server));
+        Options = Runner.Root().File("Options");
+        std::filesystem::create_directories(Options);
+        TTempFolder::Write(Options + "/Velmora.ini", "[ActivatedWorkspaces]\r\nWorkspaceGUIDs=" + AlphaGUID + "," +
+                                                         BetaGUID + "," + GammaGUID +
+                                                         "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + BetaGUID +
+                                                         "\r\n");
+        // The libraries as copies whose files are older than anything the portal or S3 stamps.
+        Libraries = Folder.File("libraries");
+        std::filesystem::copy(VELMORA_SOURCE_DIR "/tests/fixtures/designlib", Libraries,
+                              std::filesystem::copy_options::recursive);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Libraries)) {
+            if (!entry.is_regular_file()) continue;
+            const utimbuf times{LibraryFileTime, LibraryFileTime};
+            ASSERT_EQ(0, utime(entry.path().c_str(), &times)) << entry.path();
+        }
+    }
+    // The script after the S3 settings, the record pages' address, the store, the real date (the
+    // S3 server checks request times), the request log and the sign-in.
+    THostRun Run(const std::string& Body) {
+        const std::string s3 = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+        const std::string import = "\"Software\\\\Korvex2004\\\\Velmora\\\\Import\"";
+        THostRun run = Runner.Run(Lines({"registry " + s3 + " RestEndpoint \"" + Server.RestEndpoint() + "\"",
+                                         "registry " + s3 + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"",
+                                         "registry " + import + " RecordPageBaseAddress \"https://portal.invalid/record/\"",
+                                         "portal-store \"" + Store + "\"", "clock-date real", "start", "dock-width 1000",
+                                         "sign-in", "pump", "portal-log on"}) +
+                                      Body + "stop\n",
+                                  {"--options-folder", Options});
+        EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+        return run;
+    }
+    // The import menu's item chosen with the host's file dialog answering Library; the lines of
+    // Inside drive the modal form of Modal that the import shows.
+    std::string Import(const std::string& Item, const std::string& Library, const std::string& Modal,
+                       const std::string& Inside) {
+        return Lines({"dialog-result \"Result=True|Path=" + Libraries + "/" + Library + "\"", "expect-menu",
+                      "click ImportWizardsButton 30 10", Modal.empty() ? "echo no-dialog" : "expect-modal " + Modal,
+                      "select menu \"" + Item + "\"", "pump"}) +
+               Inside;
+    }
+    // Records of a kind in the store, "GUID<tab>name" lines.
+    std::vector<std::string> Stored(const std::string& Kind) {
+        const velmora::test::TProgramRun list =
+            velmora::test::RunProgram("velmora-portal", {"--store", Store, "list", Kind}, Folder);
+        EXPECT_EQ(0, list.Exit) << list.Err;
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < list.Out.size()) {
+            size_t end = list.Out.find('\n', start);
+            if (end == std::string::npos) end = list.Out.size();
+            if (end > start) lines.push_back(list.Out.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    bool StoredGUID(const std::string& Kind, const std::string& GUID) {
+        for (const std::string& line : Stored(Kind))
+            if (line.rfind(GUID, 0) == 0) return true;
+        return false;
+    }
+    // One record of the store as typed XML.
+    std::string Dump(const std::string& Kind, const std::string& GUID = {}) {
+        std::vector<std::string> args = {"--store", Store, "dump", Kind};
+        if (!GUID.empty()) args.push_back(GUID);
+        const velmora::test::TProgramRun dump = velmora::test::RunProgram("velmora-portal", args, Folder);
+        EXPECT_EQ(0, dump.Exit) << dump.Err;
+        return dump.Out;
+    }
+    static std::string Field(const std::string& Xml, const std::string& Name) {
+        const size_t open = Xml.find("<" + Name + ">");
+        if (open == std::string::npos) return {};
+        const size_t begin = open + Name.size() + 2;
+        return Xml.substr(begin, Xml.find("</" + Name + ">", begin) - begin);
+    }
+    // The object writes and deletes the S3 server saw from the From-th request on, as "PUT KEY"
+    // and "DELETE KEY" (REST or SOAP).
+    std::vector<std::string> ObjectRequests(size_t From) const {
+        std::vector<std::string> seen;
+        const auto log = Server.Log();
+        for (size_t i = From; i < log.size(); ++i) {
+            const auto& request = log[i];
+            std::string verb, where;
+            if (request.Method == "PUT" || request.Method == "DELETE") {
+                verb = request.Method;
+                where = request.Url;
+            } else if (request.Operation == "PutObject" || request.Operation == "PutObjectInline") {
+                verb = "PUT";
+                where = request.Params.at("Key");
+            } else if (request.Operation == "DeleteObject") {
+                verb = "DELETE";
+                where = request.Params.at("Key");
+            } else {
+                continue;
+            }
+            const size_t key = where.find(BetaGUID);
+            seen.push_back(verb + " " + (key == std::string::npos ? where : where.substr(key)));
+        }
+        return seen;
+    }
+    // The writes among log lines, "portal request OPERATION ..." lines.
+    static std::vector<std::string> Writes(const std::vector<std::string>& Log) {
+        std::vector<std::string> writes;
+        for (const std::string& line : Log)
+            for (const char* verb : {"portal request Add", "portal request Update", "portal request Delete"})
+                if (line.rfind(verb, 0) == 0) writes.push_back(line);
+        return writes;
+    }
+
+    velmora::test::TS3TestServer Server;
+    TTempFolder Folder;
+    THostRunner Runner;
+    std::string Store, Options, Libraries;
+};
+
+// The kind rows of a treelist-dump of "Update Repository" as the grid draws them, "Kind (N Items)",
+// and its update rows as "ENABLE | DONE | ACTION | MESSAGE" (DONE: the Done cell's image, 3 done,
+// 4 failed, "" not run).
+struct TUpdateRows {
+    std::vector<std::string> Kinds, Updates;
+};
+TUpdateRows ParseUpdateRows(const std::vector<std::string>& Dump) {
+    TUpdateRows rows;
+    const std::regex row(R"re(^row \d+ level (\d) .*?: (\[.\]) \| "(.*)" \| (?:<(\d)> )?"[^"]*" \| "(.*)"$)re");
+    std::vector<int> counts;
+    for (const std::string& line : Dump) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row)) continue;
+        if (m[1] == "0") {
+            rows.Kinds.push_back(m[3]);
+            counts.push_back(0);
+            continue;
+        }
+        if (!counts.empty()) ++counts.back();
+        rows.Updates.push_back(std::string(m[2]) + " | " + std::string(m[4]) + " | " + std::string(m[3]) + " | " +
+                               std::string(m[5]));
+    }
+    for (size_t i = 0; i < rows.Kinds.size(); ++i)
+        rows.Kinds[i] += counts[i] == 1 ? " (1 Item)" : " (" + std::to_string(counts[i]) + " Items)";
+    return rows;
+}
+
+// RES0001's row: its description as the library writes it.
+const std::string Res0001Row = "RES0001 Resistors" + std::string(22, ' ') + "10k Chip resistor 10k";
+
+// Script 1: the design library into Beta, a failed Add DItem run again, the link, the report;
+// script 2: the same import again.
+TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuestionAndRunAgainWhereItFailed) {
+    const std::string updates = Folder.File("updates.png");
+    const size_t s3Before = Server.Log().size();
+    THostRun run = Run(Lines({"portal-fail AddDItems denied"}) +
+                       Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
+                              Lines({"echo proposed", "treelist-dump MainGrid", "echo end-proposed",
+                                     // No: nothing is sent.
+                                     "answer-dialog no", "click UpdateRepositoryButton", "pump", "echo declined",
+                                     "answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                                     "treelist-dump MainGrid", "echo end-executed",
+                                     "check RepositoryUpdateForm.CloseButton Caption Finish",
+                                     // The picture without the rows that show the library's folder.
+                                     "treelist-collapse MainGrid \"Action=Add Document\"",
+                                     "treelist-collapse MainGrid \"Action=Repair Document\"", "select MainGrid Chip",
+                                     "png \"" + updates + "\" RepositoryUpdateForm",
+                                     "treelist-expand MainGrid \"Action=Add Document\"",
+                                     "treelist-expand MainGrid \"Action=Repair Document\"", "portal-fail off",
+                                     // Again from the menu: only the failed row runs.
+                                     "select MainGrid \"" + Res0001Row + "\"", "expect-menu",
+                                     "rclick MainGrid 400 8", "select menu \"Execute Changes\"", "pump", "echo again",
+                                     "treelist-dump MainGrid", "echo end-again", "expect-menu", "rclick MainGrid 400 8",
+                                     "select menu \"Copy Shortcut\"", "clipboard", "expect-menu", "rclick MainGrid 400 8",
+                                     "expect-modal TViewReportForm", "select menu \"View Report...\"",
+                                     "echo report", "items ReportRichEdit", "echo end-report",
+                                     "click ViewReportForm.CloseButton",
+                                     "click RepositoryUpdateForm.CloseButton"})));
+    const TUpdateRows proposed = ParseUpdateRows(run.Between("echo proposed", "echo end-proposed"));
+    EXPECT_EQ((std::vector<std::string>{"Add Category (1 Item)", "Add DItem (1 Item)", "Add Document (2 Items)",
+                                        "Add Document Folder (4 Items)", "Add Supplier (1 Item)",
+                                        "Add Supplier Item (1 Item)", "Modify Category (1 Item)",
+                                        "Remove Category (1 Item)", "Remove DItem (1 Item)",
+                                        "Remove Document (1 Item)", "Repair Document (1 Item)"}),
+              proposed.Kinds)
+        << run.Text();
+
+    // The question named the three removals; No sent nothing.
+    EXPECT_TRUE(run.Has("dialog mtConfirmation \"Confirm\" \"3 of the enabled updates delete records that the library does "
+                        "not have, with everything that depends on them. Continue?\" -> mrNo"))
+        << run.Text();
+    EXPECT_EQ(std::vector<std::string>(), Writes(run.Between("echo end-proposed", "echo declined")));
+
+    // Every row done but Add DItem, which failed with the portal's refusal.
+    const TUpdateRows executed = ParseUpdateRows(run.Between("echo executed", "echo end-executed"));
+    std::vector<std::string> failed;
+    int done = 0;
+    for (const std::string& row : executed.Updates) {
+        done += row.rfind("[x] | 3 | ", 0) == 0;
+        if (row.rfind("[x] | 4 | ", 0) == 0) failed.push_back(row);
+    }
+    EXPECT_EQ(14, done) << run.Text();
+    ASSERT_EQ(1u, failed.size()) << run.Text();
+    EXPECT_EQ(0u, failed[0].find("[x] | 4 | " + Res0001Row + " | Failed To Add DItem: RES0001")) << failed[0];
+
+    // Again: the Add DItem row only, then done and a link.
+    const std::vector<std::string> writesAgain = Writes(run.Between("echo end-executed", "echo again"));
+    ASSERT_FALSE(writesAgain.empty());
+    EXPECT_EQ(0u, writesAgain[0].find("portal request AddDItems ")) << writesAgain[0];
+    const TUpdateRows last = ParseUpdateRows(run.Between("echo again", "echo end-again"));
+    EXPECT_EQ(15, std::count_if(last.Updates.begin(), last.Updates.end(),
+                                [](const std::string& r) { return r.rfind("[x] | 3 | ", 0) == 0; }));
+
+    // The store: RES0009 with its revision, BOM line and link gone, old.pdf with its revision, "Old".
+    for (const auto& [kind, guid] : std::vector<std::pair<std::string, std::string>>{
+             {"ULB_DItem", Res0009}, {"ULB_DItemRevision", Res0009W}, {"ULB_BomItem", BomLine},
+             {"ULB_DItemDocument", OldLink}, {"ULB_Document", OldPdf}, {"ULB_DocumentRevision", OldPdfRevision},
+             {"ULB_Category", OldCategory}})
+        EXPECT_FALSE(StoredGUID(kind, guid)) << kind << " " << guid;
+    // Two files stored, old.pdf's deleted.
+    const std::vector<std::string> objects = ObjectRequests(s3Before);
+    EXPECT_EQ(2, std::count_if(objects.begin(), objects.end(), [](const std::string& r) { return r.rfind("PUT ", 0) == 0; }));
+    std::vector<std::string> deletes;
+    for (const std::string& r : objects)
+        if (r.rfind("DELETE ", 0) == 0) deletes.push_back(r);
+    EXPECT_EQ((std::vector<std::string>{"DELETE " + BetaGUID + "/" + OldPdfRevision}), deletes);
+    // Alpha's MI-1 as it was; Beta has its own.
+    const std::string alpha = Dump("ULB_SupplierItem", AlphaMI1);
+    EXPECT_EQ("ALPHA-1", Field(alpha, "SupplierPartNo"));
+    EXPECT_EQ(AlphaGUID, Field(alpha, "OwnerWorkspaceGUID"));
+    const std::string supplierItems = Dump("ULB_SupplierItem");
+    const size_t ti100 = supplierItems.find("<SupplierPartNo>TI-100</SupplierPartNo>");
+    ASSERT_NE(std::string::npos, ti100);
+    EXPECT_NE(std::string::npos, supplierItems.find("<OwnerWorkspaceGUID>" + BetaGUID, ti100));
+    // What the library's writes leave, with RES.SYMLIB titled "RES".
+    EXPECT_EQ("RES", Field(Dump("ULB_DocumentRevision", ResSymlibRevision), "Title"));
+    std::string res0001;
+    for (const std::string& line : Stored("ULB_DItem"))
+        if (line.find("RES0001") != std::string::npos) res0001 = line.substr(0, 36);
+    ASSERT_FALSE(res0001.empty()) << run.Text();
+    const std::string revisions = Dump("ULB_DItemRevision");
+    EXPECT_NE(std::string::npos, revisions.find("<FullItemId>RES0001-W</FullItemId>"));
+    EXPECT_NE(std::string::npos, revisions.find("<Parameters>Power=0.1W|Tolerance=5%</Parameters>"));
+    EXPECT_EQ(2u, Stored("ULB_DItemParameter").size());
+    EXPECT_EQ(1u, Stored("ULB_SourceRelationship").size());
+    EXPECT_EQ(2u, Stored("ULB_DItemDocument").size());
+
+    // The row's link: the base address and RES0001's GUID.
+    EXPECT_TRUE(run.Has("clipboard \"https://portal.invalid/record/" + res0001 + "\"")) << run.Text();
+    // The report's lines.
+    const std::vector<std::string> lines = run.Between("echo report", "echo end-report");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("Unused FPLIB Model : ") != std::string::npos; }))
+        << run.Text();
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(updates, "import/update_repository.png"));
+
+    // Script 2: the same import again proposes nothing and writes nothing.
+    THostRun second = Run(Lines({"answer-dialog ok"}) + Import("Import Design Library...", "Parts/Parts.DesignLib", "", ""));
+    EXPECT_TRUE(second.Has("dialog mtInformation \"Information\" \"Beta is up to date.\" -> mrOk")) << second.Text();
+    const int asked = second.IndexOf("echo no-dialog");
+    ASSERT_GE(asked, 0) << second.Text();
+    EXPECT_EQ(std::vector<std::string>(), Writes({second.Log.begin() + asked, second.Log.end()})) << second.Text();
+}
+
+// "View Report" in its fixed-pitch font, over a library whose report names no folder.
+TEST_F(HostLibraryImport, ViewReportShowsTheReportLinesInAFixedPitchFont) {
+    const std::string library = Libraries + "/Report";
+    std::filesystem::create_directories(library + "/DesignItems");
+    TTempFolder::Write(library + "/Report.DesignLib", "[Category1]\nName=Resistors\n");
+    TTempFolder::Write(library + "/DesignItems/R1.DsnItm",
+                       "[Identification]\nDesignItemId=RES0100\nItemType=Resistors\nComment=47k\nDescription=Thin film\n"
+                       "[Models]\nSymbol=NOSYM\nModelType0=FPLIB\nModelName0=NOFP\n"
+                       "[ManufacturedItems]\nManufacturedItem0=MI-9\n");
+    const std::string report = Folder.File("report.png");
+    THostRun run = Run(Import("Import Design Library...", "Report/Report.DesignLib", "TRepositoryUpdateForm",
+                              Lines({"expect-menu", "rclick MainGrid 400 8", "expect-modal TViewReportForm",
+                                     "select menu \"View Report...\"", "echo report", "items ReportRichEdit",
+                                     "echo end-report", "png \"" + report + "\" ViewReportForm",
+                                     "click ViewReportForm.CloseButton", "click RepositoryUpdateForm.CloseButton"})));
+    EXPECT_EQ((std::vector<std::string>{
+                  "0 Missing FPLIB: NOFP" + std::string(26, ' ') + " D-Item: RES0100 Thin film",
+                  "1 Missing SYMLIB: NOSYM" + std::string(25, ' ') + " D-Item: RES0100 Thin film",
+                  "2 Missing M-Item: MI-9 From D-Item: RES0100 Thin film"}),
+              run.Between("echo report", "echo end-report"))
+        << run.Text();
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(report, "import/view_report.png"));
+}
+
+// Script 3: device sheets into Gamma.
+TEST_F(HostLibraryImport, DeviceSheetsBecomeDesignItemsOfTheirFoldersCategories) {
+    THostRun run = Run(Lines({"select WorkspaceCombo Gamma", "pump"}) +
+                       Import("Import Device Sheets...", "Sheets/Sheets.DesignLib", "TRepositoryUpdateForm",
+                              Lines({"click UpdateRepositoryButton", "pump", "echo report",
+                                     "expect-menu", "rclick MainGrid 400 8", "expect-modal TViewReportForm",
+                                     "select menu \"View Report...\"", "items ReportRichEdit",
+                                     "click ViewReportForm.CloseButton", "echo end-report",
+                                     "click RepositoryUpdateForm.CloseButton"})));
+    const std::string revisions = Dump("ULB_DItemRevision");
+    for (const auto& [id, comment] : {std::pair{"PC0001-W", "Motor"}, std::pair{"CS0001-W", "Bus"}}) {
+        const size_t at = revisions.find(std::string("<FullItemId>") + id + "</FullItemId>");
+        ASSERT_NE(std::string::npos, at) << id << run.Text();
+        const size_t end = revisions.find("</ULB_DItemRevision>", at);
+        EXPECT_EQ(comment, Field(revisions.substr(at, end - at), "Comment"));
+    }
+    // PC0001-W links the sheet and its harness.
+    const std::string documents = Dump("ULB_DocumentRevision");
+    std::vector<std::string> linked;
+    const std::string links = Dump("ULB_DItemDocument");
+    size_t gammaLinks = 0;
+    for (size_t at = links.find("<OwnerWorkspaceGUID>" + GammaGUID); at != std::string::npos;
+         at = links.find("<OwnerWorkspaceGUID>" + GammaGUID, at + 1))
+        ++gammaLinks;
+    EXPECT_EQ(3u, gammaLinks) << links;
+    for (const char* name : {"Motor.SCHSHEET", "Motor.Harness", "Bus.SCHSHEET"})
+        EXPECT_NE(std::string::npos, documents.find(std::string("<Filename>") + name + "</Filename>")) << name;
+    const std::vector<std::string> report = run.Between("echo report", "echo end-report");
+    EXPECT_TRUE(std::any_of(report.begin(), report.end(),
+                            [](const std::string& l) { return l.find("Missing Category: Misc") != std::string::npos; }))
+        << run.Text();
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The design updater: the focused project's run against a recording project and schematic
+// server, and the folder walk with its log file.
+#include "src/import/DesignUpdater.h"
+
+#include "platform/com/InterfacedObject.h"
+#include "rtl/RT_HostLibraryDocuments.h"
+#include "rtl/RT_HostServers.h"
+#include "rtl/RT_WorkspaceProjects.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestClient.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+namespace {
+
+std::vector<std::string> Calls;
+
+class TDocument : public TImplements<TInterfacedObject, IWorkspaceDocument> {
+public:
+    TDocument(std::string Path, bool Open) : FPath(std::move(Path)), FOpen(Open) {}
+    HRESULT GetFullPath(BSTR* Path) override {
+        *Path = WideString(FPath).Detach();
+        return S_OK;
+    }
+    HRESULT GetInProject(int32_t* Result) override {
+        *Result = -1;
+        return S_OK;
+    }
+    HRESULT GetIsOpen(int32_t* Result) override {
+        *Result = FOpen ? -1 : 0;
+        return S_OK;
+    }
+    HRESULT Open() override {
+        Calls.push_back("Open " + FPath);
+        FOpen = true;
+        return S_OK;
+    }
+
+private:
+    std::string FPath;
+    bool FOpen;
+};
+
+class TProject : public TImplements<TInterfacedObject, IWorkspaceProject, IHostProject> {
+public:
+    std::vector<ComPtr<IWorkspaceDocument>> Documents, Second;
+    HRESULT GetProjectName(BSTR* Name) override {
+        *Name = WideString("Board").Detach();
+        return S_OK;
+    }
+    HRESULT GetLogicalDocumentCount(int32_t* Count) override { return GetDocumentCount(Count); }
+    HRESULT GetLogicalDocument(int32_t Index, IWorkspaceDocument** Document) override {
+        return GetDocument(Index, Document);
+    }
+    HRESULT ImportIntoWorkspace(int32_t, int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetDocumentCount(int32_t* Count) override {
+        *Count = int32_t(Documents.size());
+        return S_OK;
+    }
+    HRESULT GetDocument(int32_t Index, IWorkspaceDocument** Document) override {
+        *Document = ComPtr<IWorkspaceDocument>(Documents.at(size_t(Index))).Detach();
+        return S_OK;
+    }
+    HRESULT GetSecondDocumentCount(int32_t* Count) override {
+        *Count = int32_t(Second.size());
+        return S_OK;
+    }
+    HRESULT GetSecondDocument(int32_t Index, IWorkspaceDocument** Document) override {
+        *Document = ComPtr<IWorkspaceDocument>(Second.at(size_t(Index))).Detach();
+        return S_OK;
+    }
+    HRESULT CompileProject(int32_t* Result) override {
+        *Result = -1;
+        Calls.push_back("CompileProject");
+        return S_OK;
+    }
+};
+
+class TSheet : public TImplements<TInterfacedObject, ISchSheetDocument> {
+public:
+    explicit TSheet(std::string Path) : FPath(std::move(Path)) {}
+    HRESULT UpdateFromDItems(bool Components, bool Symbols) override {
+        Calls.push_back("UpdateFromDItems " + FPath + " " + std::to_string(Components) + std::to_string(Symbols));
+        return S_OK;
+    }
+
+private:
+    std::string FPath;
+};
+
+class TServer : public TImplements<TInterfacedObject, ISch_ServerInterface> {
+public:
+    HRESULT GetLibComponent(BSTR, BSTR, ISch_LibComponent**) override { return E_NOTIMPL; }
+    HRESULT ReleaseLibComponent(ISch_LibComponent**) override { return E_NOTIMPL; }
+    HRESULT GetSchematicDocumentByPath(BSTR Path, IUnknown** Document) override {
+        const std::string path = WideString::FromBSTR(Path).ToUtf8();
+        // "X" sheets are documents without the sheet interface.
+        *Document = path.find("X.") != std::string::npos
+                        ? static_cast<IUnknown*>(MakeInterfaced<TDocument>(path, true).Detach())
+                        : static_cast<IUnknown*>(static_cast<ISchSheetDocument*>(MakeInterfaced<TSheet>(path).Detach()));
+        return S_OK;
+    }
+};
+
+// The host's workspace manager with its refresh counted.
+class TRefreshingWorkspace : public TImplements<TTestWorkspace, IHostWorkspaceRefresh> {
+public:
+    int Refreshes = 0;
+    HRESULT RefreshHostWorkspace() override {
+        ++Refreshes;
+        return S_OK;
+    }
+};
+
+class DesignUpdaterProject : public ::testing::Test {
+public:
+    void SetUp() override {
+        Calls.clear();
+        auto add = [&](const std::string& path, bool open) {
+            Project->Documents.push_back(ComPtr<IWorkspaceDocument>(MakeInterfaced<TDocument>(path, open).Get()));
+        };
+        add("/p/A.SCHSHEET", true);
+        add("/p/B.SCHSHEET", true);
+        add("/p/C.PCBDOC", true);
+        add("/p/d.SchSheet", false);
+        add("/p/X.SCHSHEET", true);
+        Project->Second.push_back(Project->Documents[1]);
+        Workspace->FocusedProject = ComPtr<IWorkspaceProject>(static_cast<IWorkspaceProject*>(Project.Get()));
+    }
+    ComPtr<TRefreshingWorkspace> Workspace = MakeInterfaced<TRefreshingWorkspace>();
+    ComPtr<TProject> Project = MakeInterfaced<TProject>();
+    ComPtr<TServer> Server = MakeInterfaced<TServer>();
+};
+
+TEST_F(DesignUpdaterProject, UpdatesTheProjectsSheetsOutsideTheSecondListAsTheFlagsSay) {
+    struct Case {
+        bool Components, Symbols, Compile;
+        std::vector<std::string> Expected;
+        int Refreshes;
+    };
+    const Case cases[] = {
+        // Neither update: nothing at all, the compile included.
+        {false, false, true, {}, 0},
+        {true, false, false, {"UpdateFromDItems /p/A.SCHSHEET 10", "Open /p/d.SchSheet", "UpdateFromDItems /p/d.SchSheet 10"}, 1},
+        {false, true, true,
+         {"UpdateFromDItems /p/A.SCHSHEET 01", "UpdateFromDItems /p/d.SchSheet 01", "CompileProject"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Components) + std::to_string(c.Symbols) + std::to_string(c.Compile));
+        Calls.clear();
+        Workspace->Refreshes = 0;
+        UpdateDItemsInProject(Workspace.Get(), Server.Get(), c.Components, c.Symbols, c.Compile);
+        EXPECT_EQ(c.Expected, Calls);
+        EXPECT_EQ(c.Refreshes, Workspace->Refreshes);
+    }
+}
+
+TEST_F(DesignUpdaterProject, WithoutServerProjectOrTheProjectsInterfaceNothingHappens) {
+    UpdateDItemsInProject(Workspace.Get(), nullptr, true, true, true);
+    UpdateDItemsInProject(nullptr, Server.Get(), true, true, true);
+    Workspace->FocusedProject = nullptr;
+    UpdateDItemsInProject(Workspace.Get(), Server.Get(), true, true, true);
+    class TPlain : public TImplements<TInterfacedObject, IWorkspaceProject> {
+        HRESULT GetProjectName(BSTR*) override { return E_NOTIMPL; }
+        HRESULT GetLogicalDocumentCount(int32_t*) override { return E_NOTIMPL; }
+        HRESULT GetLogicalDocument(int32_t, IWorkspaceDocument**) override { return E_NOTIMPL; }
+    };
+    Workspace->FocusedProject = MakeInterfaced<TPlain>();
+    UpdateDItemsInProject(Workspace.Get(), Server.Get(), true, true, true);
+    EXPECT_TRUE(Calls.empty());
+    EXPECT_EQ(0, Workspace->Refreshes);
+}
+
+// The walk without the host: the sheets it would update, in order.
+class TRecordingUpdater : public TDeviceSheetUpdater {
+public:
+    TRecordingUpdater() : TDeviceSheetUpdater("WS") {}
+    std::vector<std::string> Sheets;
+    void UpdateDItemsInSheet(const std::string& FileName) override {
+        Sheets.push_back(FileName);
+        AddLogLine("seen " + std::filesystem::path(FileName).filename().string());
+    }
+};
+
+TEST(DesignUpdaterFolder, WalksFilesBeforeFoldersSkipsSvnAndLinksAndWritesTheLog) {
+    TTempFolder root;
+    const std::string r = root.Path().string();
+    std::filesystem::create_directories(r + "/sub/deeper");
+    std::filesystem::create_directories(r + "/.svn");
+    std::filesystem::create_directories(r + "/.SVN");
+    for (const char* file : {"Main.SCHSHEET", "b.schsheet", "notes.txt", "sub/Child.SCHSHEET",
+                             "sub/deeper/Deep.SchSheet", ".svn/Old.SCHSHEET", ".SVN/Kept.SCHSHEET"})
+        TTempFolder::Write(r + "/" + file, "1|2|A|B\n");
+    std::filesystem::create_directory(r + "/Folder.SCHSHEET");
+    std::filesystem::create_directory_symlink(r, r + "/sub/loop");
+    std::filesystem::create_symlink(r + "/Main.SCHSHEET", r + "/Linked.SCHSHEET");
+
+    TRecordingUpdater updater;
+    std::string error;
+    ASSERT_TRUE(updater.Run(r + "/Main.SCHSHEET", error)) << error;
+    EXPECT_EQ((std::vector<std::string>{r + "/Main.SCHSHEET", r + "/b.schsheet", r + "/.SVN/Kept.SCHSHEET",
+                                        r + "/sub/Child.SCHSHEET", r + "/sub/deeper/Deep.SchSheet"}),
+              updater.Sheets);
+    EXPECT_EQ("seen Main.SCHSHEET\r\nseen b.schsheet\r\nseen Kept.SCHSHEET\r\nseen Child.SCHSHEET\r\n"
+              "seen Deep.SchSheet\r\n",
+              TTempFolder::Read(r + "/LogFile.txt"));
+}
+
+TEST(DesignUpdaterFolder, AFolderWithoutSheetsGetsAnEmptyLogAndAnUnwritableLogIsAnError) {
+    TTempFolder root;
+    const std::string r = root.Path().string();
+    TTempFolder::Write(r + "/LogFile.txt", "old text");
+    TRecordingUpdater updater;
+    std::string error;
+    ASSERT_TRUE(updater.Run(r + "/any.file", error));
+    EXPECT_EQ("", TTempFolder::Read(r + "/LogFile.txt"));
+
+    TTempFolder blocked;
+    std::filesystem::create_directory(blocked.File("LogFile.txt"));
+    EXPECT_FALSE(updater.Run(blocked.File("x.SCHSHEET"), error));
+    EXPECT_NE(std::string::npos, error.find("LogFile.txt")) << error;
+
+    // Nothing at all without a path or a workspace.
+    EXPECT_TRUE(UpdateDItemsInDeviceSheets("", "WS", error));
+    EXPECT_TRUE(UpdateDItemsInDeviceSheets(blocked.File("x.SCHSHEET"), "", error));
+    EXPECT_TRUE(error.empty());
+}
+
+}  // namespace
+}  // namespace velmora::test
