@@ -146,6 +146,9 @@ void TControl::Dispatch(TMessage& message) {
             break;
         }
         case CM_VISIBLECHANGED:
+            // Hidden now or shown, the place is the parent's to paint again either way.
+            InvalidateControl(true, FVisible && FControlStyle.Contains(csOpaque));
+            return;
         case CM_ENABLEDCHANGED:
         case CM_COLORCHANGED:
         case CM_TEXTCHANGED:

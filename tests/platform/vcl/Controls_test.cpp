@@ -530,6 +530,24 @@ TEST_F(ControlsTest, ControlsPaintThemselvesOntoTheirForm) {
     form->Free();
 }
 
+// A windowless control paints on its parent, so hiding it must have the parent paint its place.
+TEST_F(ControlsTest, HidingAWindowlessControlRepaintsThePlaceItLeaves) {
+    TForm* form = NewForm(120, 80);
+    form->SetColor(clWhite);
+    auto* bevel = Add<TBevel>(form, RECT{70, 10, 110, 40});
+    bevel->SetShape(bsBox);
+    form->Show();
+    Pump();
+    EXPECT_EQ(ColorToRGB(clBtnShadow), ScreenPixel(70, 20));
+    bevel->SetVisible(false);
+    Pump();
+    EXPECT_EQ(RGB(255, 255, 255), ScreenPixel(70, 20));
+    bevel->SetVisible(true);
+    Pump();
+    EXPECT_EQ(ColorToRGB(clBtnShadow), ScreenPixel(70, 20));
+    form->Free();
+}
+
 TEST_F(ControlsTest, ARepaintAfterOneControlChangesTouchesOnlyThatControl) {
     TForm* form = NewForm(200, 100);
     auto* a = Add<TPanel>(form, RECT{0, 0, 100, 100});
