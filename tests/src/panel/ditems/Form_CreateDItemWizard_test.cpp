@@ -296,7 +296,12 @@ TEST_F(CreateDItemWizard, ANewDocumentWhoseFileIsGoneFailsItsStepAtOnce) {
     for (int i = 0; i < 20 && Wizard->Executing; ++i) Pump();
     EXPECT_FALSE(Wizard->Executing);
     EXPECT_EQ((std::vector<int>{3, 3, 4, 117}), Images());
-    EXPECT_EQ(std::vector<std::string>{"The file \"" + Folder.File("gone.pdf") + "\" does not exist."}, Messages());
+    // The box wraps its text at 80 columns, so where the line breaks depends on the folder's path.
+    const std::vector<std::string> shown = Messages();
+    ASSERT_EQ(1u, shown.size());
+    std::string unwrapped = shown[0];
+    for (size_t at; (at = unwrapped.find("\r\n")) != std::string::npos;) unwrapped.erase(at, 2);
+    EXPECT_EQ("The file \"" + Folder.File("gone.pdf") + "\" does not exist.", unwrapped);
     EXPECT_EQ(std::vector<std::string>{"Error Creating Document"}, Captions());
     EXPECT_TRUE(Enabled(TXPWizard::wbCancel));
 }
