@@ -258,7 +258,7 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
         // Releasing, moving and uploading need the lock.
         "expect-menu", onWorking, "select menu Lock", "pump",
         "expect-menu", "expect-modal TNewDocumentRevisionDialog", onWorking, "select menu \"Release New Revision...\"",
-        "check Edit_RevisionID Text B", "set Edit_Title Text \"Specification, second issue\"",
+        "check Edit_RevisionID Text B", "set Edit_Title Text \"Requirements, second issue\"",
         "set Edit_Description Text \"Tolerances tightened\"", "click Button_Ok", "pump 500", "pump 500",
         "echo released", "treelist-dump DocumentManagerFrame.Grid_Revisions", "echo end-released",
         "pixel DocumentManagerFrame.Grid_Revisions 740 " + std::to_string(46 + 18 * 2) + " $00D2DECF",
@@ -290,7 +290,7 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
                 Field(StoredWith("ULB_DocumentEditRecord", fx::DOC1_Working), "Active") == "false")
         << "unlocked in the store";
 
-    const std::string released = StoredWith("ULB_DocumentRevision", "<Title>Specification, second issue<");
+    const std::string released = StoredWith("ULB_DocumentRevision", "<Title>Requirements, second issue<");
     ASSERT_FALSE(released.empty()) << run.Text();
     EXPECT_EQ("B", Field(released, "RevisionId"));
     EXPECT_FALSE(rowWith("echo released", "echo end-released", "\"B\"").empty()) << run.Text();

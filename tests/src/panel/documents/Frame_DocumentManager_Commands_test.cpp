@@ -189,12 +189,12 @@ TEST_F(DocumentCommandsTest, RenamingToTheSameNameSendsNothingAndANewNameIsShown
     RunScript(
         "expect-modal TDocumentFolderNameDialog\n"
         "test-run\n"
-        "set Edit_FolderName Text \"Specifications\"\n"
+        "set Edit_FolderName Text \"Requirements\"\n"
         "click Button_Ok\n");
     Drain();
     EXPECT_EQ(std::vector<std::string>{"UpdateDocumentFolders"}, Writes());
-    EXPECT_EQ("Specifications", Cell(Frame->FindFolderNode(fx::Specs), Frame->FolderColumn_Name));
-    EXPECT_EQ("Documents In [Specifications]", Band(Frame->Grid_Documents));
+    EXPECT_EQ("Requirements", Cell(Frame->FindFolderNode(fx::Specs), Frame->FolderColumn_Name));
+    EXPECT_EQ("Documents In [Requirements]", Band(Frame->Grid_Documents));
 }
 
 TEST_F(DocumentCommandsTest, AMoveIntoTheFoldersOwnSubtreeIsRefusedBeforeAnythingIsSent) {
