@@ -141,14 +141,6 @@ void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std
     FocusFirstNode(Tree, false);
 }
 
-class THostBusyCursor {
-public:
-    THostBusyCursor() { BeginHostCursor(uint16_t(crHourGlass)); }
-    ~THostBusyCursor() { EndHostCursor(); }
-    THostBusyCursor(const THostBusyCursor&) = delete;
-    THostBusyCursor& operator=(const THostBusyCursor&) = delete;
-};
-
 ComPtr<IULB_DItemRevision> RevisionOf(IHierarchyNode* Node) {
     ComPtr<IPRT_Object> record;
     Node->GetRecord(record);
