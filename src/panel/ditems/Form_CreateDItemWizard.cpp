@@ -24,6 +24,7 @@
 #include "src/model/ULB_Transactions_Engine.h"
 #include "src/panel/Form_Velmora.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "src/panel/TreeListScopes.h"
 #include "src/panel/documents/Form_CreateDocumentWizard.h"
 #include "src/panel/ditems/DItemsChoosers.h"
 #include "src/panel/ditems/DItemsCommandRules.h"
@@ -664,8 +665,7 @@ void TCreateDItemWizard::FillDocumentRow(TdxTreeListNode* Row, IULB_DocumentRevi
     Row->SetStrings(Column_DocumentKind->Index(), kind);
     Row->SetStrings(Column_DocumentID->Index(), records::Text(Document, &IULB_Document::GetDocumentID));
     const int image = GetImageIndexByName(kind);
-    Row->SetImageIndex(image);
-    Row->SetSelectedIndex(image);
+    SetRowImage(Row, image);
 }
 
 TdxTreeListNode* TCreateDItemWizard::AddDocumentRow(IULB_DocumentRevision* Revision, IULB_Document* Document) {
@@ -774,8 +774,7 @@ void TCreateDItemWizard::BuildSummary() {
         row->SetStrings(0, summary.Text);
         row->SetStrings(1, summary.Command);
         row->SetStrings(2, summary.ID);
-        row->SetImageIndex(MainImage::StepNotRun);
-        row->SetSelectedIndex(MainImage::StepNotRun);
+        SetRowImage(row, MainImage::StepNotRun);
     }
 }
 
@@ -1041,8 +1040,7 @@ void TCreateDItemWizard::DocumentAdded(IPortalNotification* Notification) {
 void TCreateDItemWizard::MarkStep(int Row, bool Succeeded) {
     if (Row < 0 || Row >= TreeList_Summary->Count()) return;
     TdxTreeListNode* row = TreeList_Summary->Items(Row);
-    row->SetImageIndex(Succeeded ? MainImage::StepDone : MainImage::StepFailed);
-    row->SetSelectedIndex(Succeeded ? MainImage::StepDone : MainImage::StepFailed);
+    SetRowImage(row, Succeeded ? MainImage::StepDone : MainImage::StepFailed);
 }
 
 void TCreateDItemWizard::FinishExecution(bool Succeeded) {
