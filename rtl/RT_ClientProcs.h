@@ -102,6 +102,14 @@ bool RunHostFileDialog(const std::string& Prompt, bool SaveMode, std::string& Pa
                        std::string& DocumentType, const TStrings* FileTypes, TStrings* Files);
 void BeginHostCursor(uint16_t CursorId);
 void EndHostCursor();
+// The host's hourglass cursor for the life of the object.
+class THostBusyCursor {
+public:
+    THostBusyCursor() { BeginHostCursor(uint16_t(crHourGlass)); }
+    ~THostBusyCursor() { EndHostCursor(); }
+    THostBusyCursor(const THostBusyCursor&) = delete;
+    THostBusyCursor& operator=(const THostBusyCursor&) = delete;
+};
 
 // --- Conversions and texts ----------------------------------------------------------------------
 

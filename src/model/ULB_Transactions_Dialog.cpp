@@ -97,15 +97,6 @@ const TFormFileRegistrar ProgressForm("ULB_Transactions.dfm", R"(object Transact
 end
 )");
 
-// The host's busy cursor for the life of the object.
-class THostBusyCursor {
-public:
-    THostBusyCursor() { BeginHostCursor(uint16_t(crHourGlass)); }
-    ~THostBusyCursor() { EndHostCursor(); }
-    THostBusyCursor(const THostBusyCursor&) = delete;
-    THostBusyCursor& operator=(const THostBusyCursor&) = delete;
-};
-
 }  // namespace
 
 TTransactionProgressForm::TTransactionProgressForm(const std::string& Caption, IInterfaceList* WriteList,

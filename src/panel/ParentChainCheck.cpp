@@ -24,4 +24,10 @@ std::string DocumentFolderParentOf(const std::string& FolderGUID) {
     return records::Text(folder.Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID);
 }
 
+std::string CategoryParentOf(const std::string& CategoryGUID) {
+    ComPtr<IULB_Category> category;
+    if (!CategoryGUID.empty()) LifeCycleManagerInstance()->GetCategory(WideString(CategoryGUID), category);
+    return records::Text(category.Get(), &IULB_Category::GetParentCategoryGUID);
+}
+
 }  // namespace velmora

@@ -15,5 +15,7 @@ bool IsSelfOrDescendant(const std::string& Node, const std::string& Candidate, c
 
 // The parent chain of document folders in the lifecycle model's snapshot.
 std::string DocumentFolderParentOf(const std::string& FolderGUID);
+// The parent chain of categories in the lifecycle model's snapshot.
+std::string CategoryParentOf(const std::string& CategoryGUID);
 
 }  // namespace velmora

@@ -47,17 +47,6 @@ void GetParameterChanges(const std::vector<std::string>& ListedKindGUIDs,
     ParametersToRemove = CommaTextOf(remove);
 }
 
-bool IsInSubtreeOf(const std::string& Category, const std::string& Candidate, const TParentOf& ParentOf) {
-    if (Category.empty() || Candidate.empty()) return false;
-    std::unordered_set<std::string> seen;
-    for (std::string node = Candidate; !node.empty(); node = ParentOf(node)) {
-        if (node == Category) return true;
-        // A loop already in the data: the category is not on it, or the walk would have met it.
-        if (!seen.insert(node).second) return false;
-    }
-    return false;
-}
-
 bool BomUsesRevision(const std::string& Child, const std::string& Parent, const TChildrenOf& ChildrenOf) {
     if (Child.empty() || Parent.empty()) return false;
     std::unordered_set<std::string> seen{Child};

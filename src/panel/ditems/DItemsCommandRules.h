@@ -30,11 +30,7 @@ void GetParameterChanges(const std::vector<std::string>& ListedKindGUIDs,
                          std::string& ParametersToRemove);
 
 // ---- Cycles ----
-// The parents of a category, one step up; empty at the top.
-using TParentOf = std::function<std::string(const std::string& GUID)>;
-// True when Candidate is Category itself or lies below it: moving Category under Candidate would
-// close a loop. The walk up stops at a loop it meets on the way.
-bool IsInSubtreeOf(const std::string& Category, const std::string& Candidate, const TParentOf& ParentOf);
+// Moving a category under itself or one of its descendants (IsSelfOrDescendant) is refused with:
 inline constexpr const char* MoveIntoSubtreeText = "A category cannot be moved into its own subcategory.";
 
 // The child revisions of a revision's bill of materials.

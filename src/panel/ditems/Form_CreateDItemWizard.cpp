@@ -17,12 +17,15 @@
 #include "rtl/xp/XPTreeList.h"
 #include "rtl/xp/XPWizard.h"
 #include "src/documents/DocumentManager.h"
+#include "src/documents/DocumentManager_Chains.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/ULB_Transactions_Engine.h"
 #include "src/panel/Form_Velmora.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "src/panel/TreeListScopes.h"
+#include "src/panel/documents/Form_CreateDocumentWizard.h"
 #include "src/panel/ditems/DItemsChoosers.h"
 #include "src/panel/ditems/DItemsCommandRules.h"
 
@@ -403,9 +406,6 @@ const TFormFileRegistrar CreateDItemWizardFile("Form_CreateDItemWizard.dfm", R"(
 end
 )");
 
-constexpr int ImageNotRun = 117;
-constexpr int ImageDone = 3;
-constexpr int ImageFailed = 4;
 constexpr uint8_t CreateDItemCommand = 8;
 inline constexpr const char* OptionsSection = "CreateNewDItem";
 
@@ -423,9 +423,6 @@ ComPtr<IOptionsManager> OptionsManager() {
     return manager;
 }
 
-// The first record of a completion's add result, when the result reports success, holds
-// records and its first record succeeded.
-bool AddSucceeded(IResult_AddUpdateList* Result) { return AddUpdateSucceeded(Result); }
 
 
 // The step's text, then (after CR LF) the portal's reason: the result's own message when it
@@ -668,8 +665,7 @@ void TCreateDItemWizard::FillDocumentRow(TdxTreeListNode* Row, IULB_DocumentRevi
     Row->SetStrings(Column_DocumentKind->Index(), kind);
     Row->SetStrings(Column_DocumentID->Index(), records::Text(Document, &IULB_Document::GetDocumentID));
     const int image = GetImageIndexByName(kind);
-    Row->SetImageIndex(image);
-    Row->SetSelectedIndex(image);
+    SetRowImage(Row, image);
 }
 
 TdxTreeListNode* TCreateDItemWizard::AddDocumentRow(IULB_DocumentRevision* Revision, IULB_Document* Document) {
@@ -778,8 +774,7 @@ void TCreateDItemWizard::BuildSummary() {
         row->SetStrings(0, summary.Text);
         row->SetStrings(1, summary.Command);
         row->SetStrings(2, summary.ID);
-        row->SetImageIndex(ImageNotRun);
-        row->SetSelectedIndex(ImageNotRun);
+        SetRowImage(row, MainImage::StepNotRun);
     }
 }
 
@@ -836,7 +831,7 @@ void TCreateDItemWizard::RunNextStep() {
 void TCreateDItemWizard::StepSent(bool Sent, const std::string& Caption) {
     FPendingCaption = Caption;
     if (!Sent) {
-        FailStep(NotSentStepText, Caption);
+        FailStep(docmgr::UnsentText, Caption);
         return;
     }
     FWaiting = true;
@@ -855,7 +850,7 @@ void TCreateDItemWizard::StepTimedOut() {
     StepTimer->SetEnabled(false);
     if (!Executing || !FWaiting) return;
     FWaiting = false;
-    FailStep(NoAnswerText, FPendingCaption);
+    FailStep(NoPortalAnswerText, FPendingCaption);
 }
 
 void TCreateDItemWizard::StepCreateDItem() {
@@ -962,7 +957,7 @@ void TCreateDItemWizard::DItemsAdded(IPortalNotification* Notification) {
     Supports(Notification, &added);
     ComPtr<IResult_AddUpdateList> result;
     OleCheck(added->GetResult(result.Put()));
-    if (AddSucceeded(result.Get())) {
+    if (AddUpdateSucceeded(result.Get())) {
         LifeCycleManagerInstance()->GetDItem(WideString(FirstRecordGUID(result.Get())), CreatedItem);
         MarkStep(CurrentStep, true);
         RunNextStep();
@@ -976,7 +971,7 @@ void TCreateDItemWizard::DItemRevisionsAdded(IPortalNotification* Notification) 
     Supports(Notification, &added);
     ComPtr<IResult_AddUpdateList> result;
     OleCheck(added->GetResult(result.Put()));
-    if (AddSucceeded(result.Get())) {
+    if (AddUpdateSucceeded(result.Get())) {
         LifeCycleManagerInstance()->GetDItemRevision(WideString(FirstRecordGUID(result.Get())), CreatedRevision);
         MarkStep(CurrentStep, true);
         RunNextStep();
@@ -1045,8 +1040,7 @@ void TCreateDItemWizard::DocumentAdded(IPortalNotification* Notification) {
 void TCreateDItemWizard::MarkStep(int Row, bool Succeeded) {
     if (Row < 0 || Row >= TreeList_Summary->Count()) return;
     TdxTreeListNode* row = TreeList_Summary->Items(Row);
-    row->SetImageIndex(Succeeded ? ImageDone : ImageFailed);
-    row->SetSelectedIndex(Succeeded ? ImageDone : ImageFailed);
+    SetRowImage(row, Succeeded ? MainImage::StepDone : MainImage::StepFailed);
 }
 
 void TCreateDItemWizard::FinishExecution(bool Succeeded) {

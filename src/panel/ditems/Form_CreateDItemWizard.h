@@ -167,7 +167,4 @@ private:
 void RunCreateDItemWizard(const std::string& WorkspaceGUID, const std::string& CategoryGUID, IPortalCaller* Caller,
                           IInterfaceList* UserData);
 
-inline constexpr const char* NoAnswerText = "No answer from the portal.";
-inline constexpr const char* NotSentStepText = "The request could not be sent to the portal.";
-
 }  // namespace velmora

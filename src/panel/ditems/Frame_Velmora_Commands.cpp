@@ -13,6 +13,7 @@
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/ULB_Transactions_Dialog.h"
+#include "src/panel/ParentChainCheck.h"
 #include "src/panel/ditems/DItemsChoosers.h"
 #include "src/panel/ditems/DItemsCommandRules.h"
 #include "src/panel/ditems/Form_CreateDItemWizard.h"
@@ -294,10 +295,7 @@ void TVelmoraFrame::MoveCategory(IULB_Category* Category) {
     if (!chosenParent.empty() && (chosenParent == guid || chosenParent == parentGUID)) return;
     if (!chosenWorkspace.empty() && chosenWorkspace == workspaceGUID) return;
     // A category under one of its own descendants would hang from a loop no walk up ever leaves.
-    const auto parentOf = [](const std::string& GUID) {
-        return records::Text(CategoryOf(GUID).Get(), &IULB_Category::GetParentCategoryGUID);
-    };
-    if (IsInSubtreeOf(guid, chosenParent, parentOf)) {
+    if (IsSelfOrDescendant(guid, chosenParent, CategoryParentOf)) {
         ShowWrappedError(MoveIntoSubtreeText, ErrorCaptionOf(cmdMoveCategory), 80);
         return;
     }

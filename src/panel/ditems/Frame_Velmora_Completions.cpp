@@ -2,6 +2,7 @@
 // views, and the failure each reports in its own words (DItemsCompletionRules says which step runs).
 #include "src/panel/ditems/Frame_Velmora.h"
 
+#include "rtl/Images.h"
 #include "rtl/Rt_AutoNotifications_ULB.h"
 #include "rtl/Rt_ManagerCallData.h"
 #include "src/model/LifeCycleManager.h"
@@ -16,8 +17,6 @@ namespace velmora {
 using records::GUIDOf;
 
 namespace {
-
-constexpr int CategoryImage = 6;
 
 template <class INotification, class IResult>
 bool ResultOf(IPortalNotification* Notification, ComPtr<IResult>& Result) {
@@ -74,8 +73,7 @@ ComPtr<I> SnapshotRecord(const std::string& GUID) {
 void FillCategoryNode(TdxTreeListNode* Node, IULB_Category* Category, int NameColumn, int GuidColumn) {
     Node->SetStrings(NameColumn, records::Text(Category, &IULB_Category::GetCategoryName));
     Node->SetStrings(GuidColumn, GUIDOf(Category));
-    Node->SetImageIndex(CategoryImage);
-    Node->SetSelectedIndex(CategoryImage);
+    SetRowImage(Node, MainImage::Category);
 }
 
 void ShowFailure(const TCompletionFailure& Failure, const std::string& PortalMessage) {
@@ -166,9 +164,8 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
                 TdxTreeListNode* parent = FindCategoryNode(parentGUID);
                 if (!parent) return;
                 FillCategoryNode(parent->AddChild(), category.Get(), nameColumn, guidColumn);
-                if (parent->ImageIndex() != CategoryImage) {
-                    parent->SetImageIndex(CategoryImage);
-                    parent->SetSelectedIndex(CategoryImage);
+                if (parent->ImageIndex() != MainImage::Category) {
+                    SetRowImage(parent, MainImage::Category);
                 }
                 parent->Expand(false);
                 ReloadLists();

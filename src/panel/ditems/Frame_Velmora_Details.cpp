@@ -141,25 +141,6 @@ void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std
     FocusFirstNode(Tree, false);
 }
 
-class TFrameViewUpdate {
-public:
-    explicit TFrameViewUpdate(TVelmoraFrame& Frame) : FFrame(Frame) { FFrame.BeginViewUpdate(); }
-    ~TFrameViewUpdate() { FFrame.EndViewUpdate(); }
-    TFrameViewUpdate(const TFrameViewUpdate&) = delete;
-    TFrameViewUpdate& operator=(const TFrameViewUpdate&) = delete;
-
-private:
-    TVelmoraFrame& FFrame;
-};
-
-class THostBusyCursor {
-public:
-    THostBusyCursor() { BeginHostCursor(uint16_t(crHourGlass)); }
-    ~THostBusyCursor() { EndHostCursor(); }
-    THostBusyCursor(const THostBusyCursor&) = delete;
-    THostBusyCursor& operator=(const THostBusyCursor&) = delete;
-};
-
 ComPtr<IULB_DItemRevision> RevisionOf(IHierarchyNode* Node) {
     ComPtr<IPRT_Object> record;
     Node->GetRecord(record);
@@ -715,7 +696,7 @@ void TVelmoraFrame::LoadSourcing(const std::string& RevisionGUID) {
     const std::string focused = FocusedCell(Grid_SourceRelationships, p.MItemColumn_GUID);
     {
         // The list's focus handler keeps still while the list is refilled.
-        TFrameViewUpdate guard(*this);
+        TViewUpdate guard(*this);
         TTreeUpdate update(Grid_SourceRelationships);
         Grid_SourceRelationships->Clear();
         const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();

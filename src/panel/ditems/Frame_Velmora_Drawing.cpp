@@ -41,15 +41,6 @@ TVelmoraFrame::TDrawingParts& TVelmoraFrame::DrawingParts() {
 
 namespace {
 
-// The host's busy cursor for the life of the object.
-class THostBusyCursor {
-public:
-    THostBusyCursor() { BeginHostCursor(uint16_t(crHourGlass)); }
-    ~THostBusyCursor() { EndHostCursor(); }
-    THostBusyCursor(const THostBusyCursor&) = delete;
-    THostBusyCursor& operator=(const THostBusyCursor&) = delete;
-};
-
 std::string Cell(TdxTreeListNode* Node, TdxTreeListColumn* Column) {
     return Node && Column ? Node->Strings(Column->Index()) : std::string();
 }

@@ -2,6 +2,7 @@
 // the revisions of the focused item, each filled from the model's index inside the view guard.
 #include "src/panel/ditems/Frame_Velmora.h"
 
+#include "rtl/Images.h"
 #include "rtl/Rt_ManualManager_PRT.h"
 #include "rtl/xp/XPPanels.h"
 #include "src/model/LifeCycleManager.h"
@@ -19,10 +20,6 @@ using records::GUIDOf;
 using records::ItemsOf;
 
 namespace {
-
-// Image of the main image list on category nodes and on revision rows.
-constexpr int CategoryImage = 6;
-constexpr int RevisionImage = 37;
 
 std::string CreatedText(IULB_DItemRevision* Revision) {
     TPortalDateTime created = 0;
@@ -42,7 +39,7 @@ void AddCategoryNodes(TdxTreeList* Tree, TdxTreeListNode* Parent, const TCategor
         const std::string guid = GUIDOf(category->Category.Get());
         node->SetStrings(NameColumn, records::Text(category->Category.Get(), &IULB_Category::GetCategoryName));
         node->SetStrings(GuidColumn, guid);
-        SetRowImage(node, CategoryImage);
+        SetRowImage(node, MainImage::Category);
         if (!Selected && !SelectGUID.empty() && guid == SelectGUID) Selected = node;
         AddCategoryNodes(Tree, node, category->Children, NameColumn, GuidColumn, SelectGUID, Selected);
     }
@@ -156,7 +153,7 @@ void TVelmoraFrame::LoadDItems(const std::string& CategoryGUID, const std::strin
 }
 
 void TVelmoraFrame::FillDItemRow(TdxTreeListNode* Row, IULB_DItem* Item, IULB_DItemRevision* Revision) {
-    SetRowImage(Row, RevisionImage);
+    SetRowImage(Row, MainImage::DesignItem);
     TLifeCycleManager* manager = LifeCycleManagerInstance();
     TLifeCycleIndexPtr index = manager->Index();
     const std::string revisionGUID = GUIDOf(Revision);
@@ -229,7 +226,7 @@ void TVelmoraFrame::LoadRevisions(const std::string& DItemGUID, const std::strin
 }
 
 void TVelmoraFrame::FillRevisionRow(TdxTreeListNode* Row, IULB_DItemRevision* Revision, TRevisionState State) {
-    SetRowImage(Row, RevisionImage);
+    SetRowImage(Row, MainImage::DesignItem);
     Row->SetStrings(RevisionColumn_GUID->Index(), GUIDOf(Revision));
     Row->SetStrings(RevisionColumn_FullItemId->Index(), records::Text(Revision, &IULB_DItemRevision::GetFullItemId));
     Row->SetStrings(RevisionColumn_RevisionId->Index(), std::string(RevisionStateNames[int(State)]));

@@ -2,6 +2,7 @@
 // category dialog's parameter changes, the cycle checks of "Move Category..." and of BOM items,
 // the wizard's IDs and summary rows, and designators.
 #include "src/panel/ditems/DItemsCommandRules.h"
+#include "src/panel/ParentChainCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -86,14 +87,14 @@ TEST(MoveCategory, TheCategoryAndEveryDescendantAreRefusedAsItsNewParent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Category) + " under " + c.Candidate);
-        EXPECT_EQ(c.Refused, IsInSubtreeOf(c.Category, c.Candidate, ParentOf));
+        EXPECT_EQ(c.Refused, IsSelfOrDescendant(c.Category, c.Candidate, ParentOf));
     }
 }
 
 TEST(MoveCategory, ALoopAlreadyInTheDataEndsTheWalk) {
     const auto looping = [](const std::string& GUID) { return GUID == "A" ? std::string("B") : std::string("A"); };
-    EXPECT_FALSE(IsInSubtreeOf("C", "A", looping));
-    EXPECT_TRUE(IsInSubtreeOf("B", "A", looping));
+    EXPECT_FALSE(IsSelfOrDescendant("C", "A", looping));
+    EXPECT_TRUE(IsSelfOrDescendant("B", "A", looping));
 }
 
 // RES0003-W uses RES0002-W, which uses RES0001-W twice; RES0004-W uses nothing.

@@ -9,7 +9,9 @@
 #include "rtl/xp/XPTreeList.h"
 #include "rtl/xp/XPWizard.h"
 #include "src/model/LifeCycleManager_Lookups.h"
+#include "src/documents/DocumentManager_Chains.h"
 #include "src/model/ULB_Transactions_Engine.h"
+#include "src/panel/documents/Form_CreateDocumentWizard.h"
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
 #include "tests/support/PictureCompare.h"
@@ -272,7 +274,7 @@ TEST_F(CreateDItemWizard, AStepWithoutAnAnswerFailsAfterTheRequestTimeOutAndTheL
     Clock.Advance(1000);
     Pump();
     EXPECT_FALSE(Wizard->Executing);
-    EXPECT_EQ(std::vector<std::string>{NoAnswerText}, Messages());
+    EXPECT_EQ(std::vector<std::string>{NoPortalAnswerText}, Messages());
     EXPECT_TRUE(Enabled(TXPWizard::wbCancel));
     EXPECT_EQ((std::vector<int>{4, 117, 117}), Images());
 
@@ -313,7 +315,7 @@ TEST_F(CreateDItemWizard, ARequestThatCannotGoOutFailsItsStepAtOnce) {
     ASSERT_TRUE(removed);
     Wizard->ExecuteClick();
     EXPECT_FALSE(Wizard->Executing) << "no waiting for an answer that cannot come";
-    EXPECT_EQ(std::vector<std::string>{NotSentStepText}, Messages());
+    EXPECT_EQ(std::vector<std::string>{docmgr::UnsentText}, Messages());
     EXPECT_EQ((std::vector<int>{4, 117, 117}), Images());
     EXPECT_TRUE(Enabled(TXPWizard::wbCancel));
 }
