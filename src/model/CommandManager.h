@@ -28,6 +28,8 @@ struct TCommandDetails {
 inline constexpr int CommandCount = 59;
 // Rows 0 to 58; an id outside the table has none.
 const TCommandDetails* CommandDetails(uint8_t CommandId);
+// The error-box caption of CommandId's row; empty for an id outside the table.
+std::string CommandErrorCaption(uint8_t CommandId);
 const TCommandDetails (&CommandTable())[CommandCount];
 
 // Sets of command ids 0 to 63, bit N for id N.
