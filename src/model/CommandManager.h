@@ -82,6 +82,12 @@ public:
 };
 using TCommandDetailsPtr = std::unique_ptr<TDesignLibraryCommandDetails>;
 
+// The command's record as interface I; nil when it has none or the record is not an I.
+template <class I>
+ComPtr<I> TargetAs(TDesignLibraryCommandDetails* Details) {
+    return Details->Target ? Details->Target.As<I>() : ComPtr<I>();
+}
+
 // The commands of one menu, each group kept together and ordered by Order. Kept as one run of
 // items per group, in the order the groups came, so that a menu of thousands of selected records
 // is built in time proportional to its size rather than its square.

@@ -86,11 +86,6 @@ void SetColumnShown(TdxTreeListColumn* Column, bool Shown) {
         TAbstractManagerFrame::HideColumn(Column);
 }
 
-template <class I>
-ComPtr<I> TargetAs(TDesignLibraryCommandDetails* Details) {
-    return Details->Target ? Details->Target.As<I>() : ComPtr<I>();
-}
-
 }  // namespace
 
 TInventoryManagerFrame::TInventoryManagerFrame(TComponent* AOwner)

@@ -48,11 +48,6 @@ constexpr uint8_t cmdDeleteQuote = 55;
 constexpr const char* ProcurementOffTheShelf = "Off-the-shelf (OTS)";
 constexpr const char* ItemKindPart = "Part";
 
-template <class I>
-ComPtr<I> TargetAs(TDesignLibraryCommandDetails* Details) {
-    return Details->Target ? Details->Target.As<I>() : ComPtr<I>();
-}
-
 ComPtr<IInterfaceList> ListOf(const ::TPortalList& Records) {
     ComPtr<IInterfaceList> list = NewInterfaceList();
     for (int i = 0; i < Records.Count(); ++i) {
