@@ -181,6 +181,11 @@ const TCommandDetails* CommandDetails(uint8_t CommandId) {
     return CommandId < CommandCount ? &Table[CommandId] : nullptr;
 }
 
+std::string CommandErrorCaption(uint8_t CommandId) {
+    const TCommandDetails* details = CommandDetails(CommandId);
+    return details && details->ErrorCaption ? details->ErrorCaption : std::string();
+}
+
 // ---- one command
 
 TDesignLibraryCommandDetails::TDesignLibraryCommandDetails(bool AEnabled, uint8_t ACommandId, IUnknown* ATarget)

@@ -28,6 +28,8 @@ struct TCommandDetails {
 inline constexpr int CommandCount = 59;
 // Rows 0 to 58; an id outside the table has none.
 const TCommandDetails* CommandDetails(uint8_t CommandId);
+// The error-box caption of CommandId's row; empty for an id outside the table.
+std::string CommandErrorCaption(uint8_t CommandId);
 const TCommandDetails (&CommandTable())[CommandCount];
 
 // Sets of command ids 0 to 63, bit N for id N.
@@ -79,6 +81,12 @@ public:
     void SetCaption(const std::string& Text) { Caption = Text; }
 };
 using TCommandDetailsPtr = std::unique_ptr<TDesignLibraryCommandDetails>;
+
+// The command's record as interface I; nil when it has none or the record is not an I.
+template <class I>
+ComPtr<I> TargetAs(TDesignLibraryCommandDetails* Details) {
+    return Details->Target ? Details->Target.As<I>() : ComPtr<I>();
+}
 
 // The commands of one menu, each group kept together and ordered by Order. Kept as one run of
 // items per group, in the order the groups came, so that a menu of thousands of selected records

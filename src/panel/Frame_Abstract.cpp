@@ -165,8 +165,7 @@ void TAbstractManagerFrame::HandleNotification(IPortalNotification* Notification
     notification->GetName(name.Put());
     uint8_t command = 0;
     notification->GetCommandId(&command);
-    const velmora::TCommandDetails* details = velmora::CommandDetails(command);
-    const std::string caption = details && details->ErrorCaption ? details->ErrorCaption : std::string();
+    const std::string caption = velmora::CommandErrorCaption(command);
     const std::string text = name.IsEmpty() ? std::string("An unknown error occurred.") : name.ToUtf8();
     ShowWrappedError(text, caption, 80);
 }

@@ -27,9 +27,8 @@ std::string WorkspaceOfFolder(const std::string& FolderGUID) {
 }
 
 void ShowCommandError(uint8_t CommandId, const std::string& Text) {
-    const velmora::TCommandDetails* details = velmora::CommandDetails(CommandId);
     ShowWrappedError(Text.empty() ? std::string("An unknown error occurred.") : Text,
-                     details && details->ErrorCaption ? details->ErrorCaption : "", 80);
+                     velmora::CommandErrorCaption(CommandId), 80);
 }
 
 }  // namespace

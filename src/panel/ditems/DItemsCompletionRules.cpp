@@ -17,11 +17,6 @@ bool Answers(IPortalNotification* Notification) {
     return Supports(Notification, &typed);
 }
 
-std::string CaptionOf(uint8_t CommandId) {
-    const TCommandDetails* details = CommandDetails(CommandId);
-    return details && details->ErrorCaption ? details->ErrorCaption : std::string();
-}
-
 // "Unable to edit design item: X." or "Unable to edit design item." without the value.
 std::string WithOptionalName(const std::string& Start, const std::optional<std::string>& Value) {
     return Value ? Start + ": " + *Value + "." : Start + ".";
@@ -97,34 +92,38 @@ std::optional<TCompletionFailure> CompletionFailure(TCompletionStep Step, const 
     auto value = [&](const char* Name) { return Context ? Context(Name) : std::nullopt; };
     switch (Step) {
         case TCompletionStep::DItemEdited:
-            return TCompletionFailure{WithOptionalName("Unable to edit design item", value("DItemID")), CaptionOf(13)};
+            return TCompletionFailure{WithOptionalName("Unable to edit design item", value("DItemID")),
+                                      CommandErrorCaption(13)};
         case TCompletionStep::RevisionEdited:
             return TCompletionFailure{WithOptionalName("Unable to edit design item revision", value("FullRevisionID")),
-                                      CaptionOf(14)};
+                                      CommandErrorCaption(14)};
         case TCompletionStep::ParametersEdited:
             return TCompletionFailure{"Unable to " + value("Command").value_or(std::string()) +
                                           " for design item revision: " + value("FullRevisionID").value_or(std::string()) + ".",
                                       value("ErrorCaption").value_or(std::string())};
         case TCompletionStep::BomItemAdded:
             return TCompletionFailure{
-                RevisionSentence("Unable to add BOM item", value("BOMItemDesignator"), value("FullRevisionID")), CaptionOf(0)};
+                RevisionSentence("Unable to add BOM item", value("BOMItemDesignator"), value("FullRevisionID")),
+                CommandErrorCaption(0)};
         case TCompletionStep::BomItemEdited:
             return TCompletionFailure{
-                RevisionSentence("Unable to edit BOM item", value("BOMItemDesignator"), value("FullRevisionID")), CaptionOf(1)};
+                RevisionSentence("Unable to edit BOM item", value("BOMItemDesignator"), value("FullRevisionID")),
+                CommandErrorCaption(1)};
         case TCompletionStep::BomItemDeleted:
             return TCompletionFailure{
                 RevisionSentence("Unable to delete BOM item", value("BOMItemDesignator"), value("FullRevisionID")),
-                CaptionOf(2)};
+                CommandErrorCaption(2)};
         case TCompletionStep::DocumentLinkDeleted:
             return TCompletionFailure{RevisionSentence("Unable to delete document revision", value("DocRevisionTitle"),
                                                        value("FullRevisionID")),
-                                      CaptionOf(12)};
+                                      CommandErrorCaption(12)};
         case TCompletionStep::SourceRelationshipDeleted:
             return TCompletionFailure{
                 RevisionSentence("Unable to delete source relationship", std::nullopt, value("FullRevisionID")),
-                CaptionOf(46)};
+                CommandErrorCaption(46)};
         case TCompletionStep::CategoryMoved:
-            return TCompletionFailure{WithOptionalName("Unable to move category", value("CategoryName")), CaptionOf(6)};
+            return TCompletionFailure{WithOptionalName("Unable to move category", value("CategoryName")),
+                                      CommandErrorCaption(6)};
         default: return std::nullopt;
     }
 }

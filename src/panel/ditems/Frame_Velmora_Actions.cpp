@@ -24,13 +24,8 @@ namespace {
 constexpr uint8_t PlaceRevisionCommand = 16;
 constexpr uint8_t DownloadSourceTreeCommand = 18;
 
-std::string ErrorCaptionOf(uint8_t CommandId) {
-    const TCommandDetails* details = CommandDetails(CommandId);
-    return details && details->ErrorCaption ? details->ErrorCaption : std::string();
-}
-
 void ShowActionError(const std::string& Text, uint8_t CommandId) {
-    ShowWrappedError(Text, ErrorCaptionOf(CommandId), 80);
+    ShowWrappedError(Text, CommandErrorCaption(CommandId), 80);
 }
 
 }  // namespace

@@ -54,14 +54,9 @@ enum : uint8_t {
 inline constexpr const char* TargetRoutine = "DesignLibraryForm_TargetRoutine";
 inline constexpr const char* NotSentText = "The request could not be sent to the portal.";
 
-std::string ErrorCaptionOf(uint8_t CommandId) {
-    const TCommandDetails* details = CommandDetails(CommandId);
-    return details && details->ErrorCaption ? details->ErrorCaption : std::string();
-}
-
 // A cache request that did not go out: its command's error box now, as no completion follows.
 void ReportUnsent(bool Sent, uint8_t CommandId) {
-    if (!Sent) ShowWrappedError(NotSentText, ErrorCaptionOf(CommandId), 80);
+    if (!Sent) ShowWrappedError(NotSentText, CommandErrorCaption(CommandId), 80);
 }
 
 ComPtr<IInterfaceList> NewContext() { return NewInterfaceList(); }
@@ -296,7 +291,7 @@ void TVelmoraFrame::MoveCategory(IULB_Category* Category) {
     if (!chosenWorkspace.empty() && chosenWorkspace == workspaceGUID) return;
     // A category under one of its own descendants would hang from a loop no walk up ever leaves.
     if (IsSelfOrDescendant(guid, chosenParent, CategoryParentOf)) {
-        ShowWrappedError(MoveIntoSubtreeText, ErrorCaptionOf(cmdMoveCategory), 80);
+        ShowWrappedError(MoveIntoSubtreeText, CommandErrorCaption(cmdMoveCategory), 80);
         return;
     }
     ComPtr<IULB_Category> copy = records::CloneRecord(Category);

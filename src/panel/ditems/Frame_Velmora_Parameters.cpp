@@ -23,11 +23,6 @@ std::string Cell(TdxTreeListNode* Row, TdxTreeList* Tree, const char* Column) {
     return Row && column ? Row->Strings(column->Index()) : std::string();
 }
 
-std::string ErrorCaptionOf(uint8_t CommandId) {
-    const TCommandDetails* details = CommandDetails(CommandId);
-    return details && details->ErrorCaption ? details->ErrorCaption : std::string();
-}
-
 }  // namespace
 
 ComPtr<IULB_DItemRevision> TVelmoraFrame::FocusedWorkingRevision() {
@@ -71,7 +66,7 @@ void TVelmoraFrame::SendParameterUpdate(IULB_DItemRevision* Revision, const std:
     TLifeCycleManager::SetContextValue(context.Get(), "FullRevisionID",
                                        records::Text(copy.Get(), &IULB_DItemRevision::GetFullItemId));
     TLifeCycleManager::SetContextValue(context.Get(), "Command", Command);
-    TLifeCycleManager::SetContextValue(context.Get(), "ErrorCaption", ErrorCaptionOf(CommandId));
+    TLifeCycleManager::SetContextValue(context.Get(), "ErrorCaption", CommandErrorCaption(CommandId));
     LifeCycleManagerInstance()->UpdateDItemRevisions(false, records::ListOfOne(copy.Get()).Get(), Caller().Get(),
                                                     context.Get());
 }

@@ -491,8 +491,7 @@ void TCreateDocumentWizard::StepTimedOut() {
 
 void TCreateDocumentWizard::FailStep(const std::string& Text, uint8_t CommandId) {
     FStepTimer->SetEnabled(false);
-    const TCommandDetails* details = CommandDetails(CommandId);
-    ShowWrappedError(Text, details && details->ErrorCaption ? details->ErrorCaption : "", 80);
+    ShowWrappedError(Text, CommandErrorCaption(CommandId), 80);
     MarkStep(FCurrentStep, false);
     FinishExecution(false);
 }
@@ -523,9 +522,8 @@ void TCreateDocumentWizard::HandleNotification(IPortalNotification* Notification
     }
     WideString name;
     notification->GetName(name.Put());
-    const TCommandDetails* details = CommandDetails(command);
     ShowWrappedError(name.IsEmpty() ? std::string("An unknown error occurred.") : name.ToUtf8(),
-                     details && details->ErrorCaption ? details->ErrorCaption : "", 80);
+                     CommandErrorCaption(command), 80);
     MarkStep(FCurrentStep, false);
     FinishExecution(false);
 }

@@ -86,16 +86,6 @@ void SetColumnShown(TdxTreeListColumn* Column, bool Shown) {
         TAbstractManagerFrame::HideColumn(Column);
 }
 
-template <class I>
-ComPtr<I> TargetAs(TDesignLibraryCommandDetails* Details) {
-    return Details->Target ? Details->Target.As<I>() : ComPtr<I>();
-}
-
-std::string ErrorCaption(uint8_t CommandId) {
-    const TCommandDetails* details = CommandDetails(CommandId);
-    return details && details->ErrorCaption ? details->ErrorCaption : std::string();
-}
-
 }  // namespace
 
 TInventoryManagerFrame::TInventoryManagerFrame(TComponent* AOwner)
@@ -478,7 +468,7 @@ void TInventoryManagerFrame::DeleteLocation(IULB_Location* Location) {
     if (naming > 0) {
         ShowErrorMessage(
             sourcing::StillReferencedMessage("location", records::Text(Location, &IULB_Location::GetLocationName), naming),
-            ErrorCaption(cmdDeleteLocation));
+            CommandErrorCaption(cmdDeleteLocation));
         return;
     }
     if (!ConfirmYesNo("Are you sure you want to delete this location?")) return;

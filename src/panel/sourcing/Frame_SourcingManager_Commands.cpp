@@ -48,16 +48,6 @@ constexpr uint8_t cmdDeleteQuote = 55;
 constexpr const char* ProcurementOffTheShelf = "Off-the-shelf (OTS)";
 constexpr const char* ItemKindPart = "Part";
 
-std::string ErrorCaption(uint8_t CommandId) {
-    const TCommandDetails* details = CommandDetails(CommandId);
-    return details && details->ErrorCaption ? details->ErrorCaption : std::string();
-}
-
-template <class I>
-ComPtr<I> TargetAs(TDesignLibraryCommandDetails* Details) {
-    return Details->Target ? Details->Target.As<I>() : ComPtr<I>();
-}
-
 ComPtr<IInterfaceList> ListOf(const ::TPortalList& Records) {
     ComPtr<IInterfaceList> list = NewInterfaceList();
     for (int i = 0; i < Records.Count(); ++i) {
@@ -152,7 +142,7 @@ void TSourcingManagerFrame::DeleteSupplier(IULB_Supplier* Supplier) {
     if (naming > 0) {
         ShowErrorMessage(sourcing::StillReferencedMessage("supplier", records::Text(Supplier, &IULB_Supplier::GetSupplierName),
                                                           naming),
-                         ErrorCaption(cmdDeleteSupplier));
+                         CommandErrorCaption(cmdDeleteSupplier));
         return;
     }
     if (!ConfirmYesNo("Are you sure you want to delete this supplier?")) return;
@@ -205,7 +195,7 @@ void TSourcingManagerFrame::DeleteSupplierItem(IULB_SupplierItem* SupplierItem) 
     if (naming > 0) {
         ShowErrorMessage(sourcing::StillReferencedMessage(
                              "supplier item", records::Text(SupplierItem, &IULB_SupplierItem::GetSupplierPartNo), naming),
-                         ErrorCaption(cmdDeleteSupplierItem));
+                         CommandErrorCaption(cmdDeleteSupplierItem));
         return;
     }
     if (!ConfirmYesNo("Are you sure you want to delete this supplier item?")) return;

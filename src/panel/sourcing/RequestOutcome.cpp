@@ -51,8 +51,7 @@ bool ReportRequest(bool Sent, const TRequestOutcome& Outcome, uint8_t CommandId)
     if (Sent && Outcome.Completed && Outcome.Success) return true;
     std::string text = !Sent || !Outcome.Completed ? std::string(RequestNotSentText) : Outcome.Error;
     if (text.empty()) text = "An unknown error occurred.";
-    const TCommandDetails* details = CommandDetails(CommandId);
-    ShowWrappedError(text, details && details->ErrorCaption ? details->ErrorCaption : std::string(), 80);
+    ShowWrappedError(text, CommandErrorCaption(CommandId), 80);
     return false;
 }
 

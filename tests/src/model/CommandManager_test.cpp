@@ -94,6 +94,13 @@ TEST(CommandTable, EveryRowIsTheOneTheMenusAndErrorBoxesShow) {
     EXPECT_EQ(nullptr, CommandDetails(255));
 }
 
+TEST(CommandTable, TheErrorCaptionOfAnIdIsItsRowsAndEmptyOutsideTheTable) {
+    for (int id = 0; id < CommandCount; ++id) EXPECT_EQ(CommandTable()[id].ErrorCaption, CommandErrorCaption(uint8_t(id)));
+    EXPECT_EQ("Error Deleting Workspace", CommandErrorCaption(58));
+    EXPECT_EQ("", CommandErrorCaption(59));
+    EXPECT_EQ("", CommandErrorCaption(255));
+}
+
 TEST(CommandSets, HoldExactlyTheirIds) {
     struct {
         TCommandSet Set;
