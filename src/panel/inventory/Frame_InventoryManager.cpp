@@ -43,31 +43,6 @@ constexpr uint8_t LinkAtLocation = 15;
 constexpr uint8_t LinkInTransitFrom = 16;
 constexpr uint8_t LinkInTransitTo = 17;
 
-template <class I>
-ComPtr<I> Lookup(const TLifeCycleIndex* Index, const std::string& GUID) {
-    if (!Index || GUID.empty()) return {};
-    return ComPtr<I>(Index->Find<I>(WideString(GUID)));
-}
-
-std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
-    return Row ? Row->Strings(Column->Index()) : std::string();
-}
-
-void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
-    Row->SetStrings(Column->Index(), Text);
-}
-
-void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
-    if (!GUID.empty())
-        for (int i = 0; i < Tree->Count(); ++i)
-            if (CellText(Tree->Items(i), GuidColumn) == GUID) {
-                Tree->Items(i)->SetSelected(true);
-                Tree->Items(i)->SetFocused(true);
-                return;
-            }
-    FocusFirstNode(Tree, false);
-}
-
 class TCount {
 public:
     explicit TCount(int& Value) : FValue(Value) { ++FValue; }

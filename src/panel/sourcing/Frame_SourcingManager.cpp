@@ -39,43 +39,6 @@ namespace {
 constexpr uint8_t LinkUsage = 13;
 constexpr uint8_t LinkDocuments = 14;
 
-template <class I>
-ComPtr<I> Lookup(const TLifeCycleIndex* Index, const std::string& GUID) {
-    if (!Index || GUID.empty()) return {};
-    return ComPtr<I>(Index->Find<I>(WideString(GUID)));
-}
-
-void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
-    Row->SetStrings(Column->Index(), Text);
-}
-
-std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
-    return Row ? Row->Strings(Column->Index()) : std::string();
-}
-
-// The top row whose GUID cell is exactly GUID; nil for none or an empty GUID.
-TdxTreeListNode* RowOfGUID(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
-    if (GUID.empty()) return nullptr;
-    for (int i = 0; i < Tree->Count(); ++i)
-        if (CellText(Tree->Items(i), GuidColumn) == GUID) return Tree->Items(i);
-    return nullptr;
-}
-
-void FocusRow(TdxTreeListNode* Row) {
-    Row->SetSelected(true);
-    Row->SetFocused(true);
-}
-
-// Focuses the row of GUID, else the first row as shown; false when the tree is empty.
-bool FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
-    if (TdxTreeListNode* row = RowOfGUID(Tree, GuidColumn, GUID)) {
-        FocusRow(row);
-        return true;
-    }
-    FocusFirstNode(Tree, false);
-    return Tree->FocusedNode() != nullptr;
-}
-
 // A counter held for a scope.
 class TCount {
 public:
