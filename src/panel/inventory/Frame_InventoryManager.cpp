@@ -43,16 +43,6 @@ constexpr uint8_t LinkAtLocation = 15;
 constexpr uint8_t LinkInTransitFrom = 16;
 constexpr uint8_t LinkInTransitTo = 17;
 
-class TCount {
-public:
-    explicit TCount(int& Value) : FValue(Value) { ++FValue; }
-    ~TCount() { --FValue; }
-    TCount(const TCount&) = delete;
-    TCount& operator=(const TCount&) = delete;
-
-private:
-    int& FValue;
-};
 
 void SetColumnShown(TdxTreeListColumn* Column, bool Shown) {
     if (Shown)
@@ -130,9 +120,9 @@ void TInventoryManagerFrame::SetWorkspace(IULB_Workspace* Workspace) {
         return;
     }
     FWorkspaceGUID.clear();
-    TCount quiet(FUpdating);
+    TViewUpdate quiet(*this);
     Grid_Locations->Clear();
-    if (Grid_InventoryItems->Bands()->Count() > 0) Grid_InventoryItems->Bands()->Items(0)->SetCaption("Inventory Items");
+    SetBandCaption(Grid_InventoryItems, "Inventory Items");
     Grid_InventoryItems->Clear();
 }
 
@@ -240,8 +230,8 @@ void TInventoryManagerFrame::ViewClicked(TInventoryView View) {
 void TInventoryManagerFrame::LoadLocations(const std::string& SelectGUID) {
     const std::string select = SelectGUID.empty() ? FocusedLocationGUID() : SelectGUID;
     {
-        TCount quiet(FUpdating);
-        Grid_Locations->BeginUpdate();
+        TViewUpdate quiet(*this);
+        TTreeUpdate update(Grid_Locations);
         Grid_Locations->Clear();
         ::TPortalList locations;
         {
@@ -254,7 +244,7 @@ void TInventoryManagerFrame::LoadLocations(const std::string& SelectGUID) {
             SetCell(row, LocationColumn_GUID, GUIDOf(location.Get()));
             SetRowImage(row, -1);
         }
-        Grid_Locations->EndUpdate();
+        update.End();
         FocusRowOrFirst(Grid_Locations, LocationColumn_GUID, select);
     }
     LocationsChangeNode();
@@ -264,10 +254,9 @@ void TInventoryManagerFrame::LocationsChangeNode() {
     const std::string guid = FocusedLocationGUID();
     ComPtr<IULB_Location> location;
     if (!guid.empty()) LifeCycleManagerInstance()->GetLocation(WideString(guid), location);
-    if (Grid_InventoryItems->Bands()->Count() > 0)
-        Grid_InventoryItems->Bands()->Items(0)->SetCaption(
-            location ? "Inventory Items At [" + records::Text(location.Get(), &IULB_Location::GetLocationName) + "]"
-                     : std::string("Inventory Items"));
+    SetBandCaption(Grid_InventoryItems,
+                   location ? "Inventory Items At [" + records::Text(location.Get(), &IULB_Location::GetLocationName) + "]"
+                            : std::string("Inventory Items"));
     if (guid.empty()) {
         Grid_InventoryItems->Clear();
         return;
@@ -280,8 +269,8 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
         SelectGUID.empty() ? CellText(Grid_InventoryItems->FocusedNode(), InventoryItemColumn_InventoryItemGUID)
                            : SelectGUID;
     const TInventoryView view = View();
-    TCount quiet(FUpdating);
-    Grid_InventoryItems->BeginUpdate();
+    TViewUpdate quiet(*this);
+    TTreeUpdate update(Grid_InventoryItems);
     Grid_InventoryItems->Clear();
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
     ::TPortalList candidates;
@@ -340,7 +329,7 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
         SetCell(row, InventoryItemColumn_InventoryItemGUID, GUIDOf(item.Get()));
         SetRowImage(row, MainImage::DesignItem);
     }
-    Grid_InventoryItems->EndUpdate();
+    update.End();
     FocusRowOrFirst(Grid_InventoryItems, InventoryItemColumn_InventoryItemGUID, select);
 }
 

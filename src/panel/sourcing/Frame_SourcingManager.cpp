@@ -39,17 +39,6 @@ namespace {
 constexpr uint8_t LinkUsage = 13;
 constexpr uint8_t LinkDocuments = 14;
 
-// A counter held for a scope.
-class TCount {
-public:
-    explicit TCount(int& Value) : FValue(Value) { ++FValue; }
-    ~TCount() { --FValue; }
-    TCount(const TCount&) = delete;
-    TCount& operator=(const TCount&) = delete;
-
-private:
-    int& FValue;
-};
 
 std::string IntText(int32_t Value) { return std::to_string(Value); }
 
@@ -271,7 +260,7 @@ void TSourcingManagerFrame::LoadSuppliers(const std::string& SelectGUID, bool En
     const std::string select =
         SelectGUID.empty() ? CellText(Grid_Suppliers->FocusedNode(), SupplierColumn_GUID) : SelectGUID;
     {
-        TCount quiet(FUpdating);
+        TViewUpdate quiet(*this);
         TTreeUpdate update(Grid_Suppliers);
         Grid_Suppliers->Clear();
         ::TPortalList suppliers;
@@ -312,7 +301,7 @@ void TSourcingManagerFrame::LoadSupplierItems(const std::string& SupplierGUID, c
         SelectGUID.empty() ? CellText(Grid_SupplierItems->FocusedNode(), SupplierItemColumn_SupplierItemGUID)
                            : SelectGUID;
     {
-        TCount quiet(FUpdating);
+        TViewUpdate quiet(*this);
         TTreeUpdate update(Grid_SupplierItems);
         Grid_SupplierItems->Clear();
         ::TPortalList items;
@@ -369,7 +358,7 @@ void TSourcingManagerFrame::SupplierItemsChangeNode() {
 void TSourcingManagerFrame::LoadDocumentRevisions(const std::string& SupplierItemGUID) {
     const std::string focused = CellText(Grid_DocumentRevisions->FocusedNode(), RevisionColumn_GUID);
     {
-        TCount quiet(FUpdating);
+        TViewUpdate quiet(*this);
         TTreeUpdate update(Grid_DocumentRevisions);
         Grid_DocumentRevisions->Clear();
         const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
@@ -562,7 +551,7 @@ void TSourcingManagerFrame::Dispatch(TMessage& Message) {
 // ---- Clearing ----
 
 void TSourcingManagerFrame::ClearAll() {
-    TCount quiet(FUpdating);
+    TViewUpdate quiet(*this);
     Grid_Suppliers->Clear();
     SetBandCaption(Grid_SupplierItems, "Supplier Items");
     Grid_SupplierItems->Clear();
