@@ -136,13 +136,13 @@ void TInventoryManagerFrame::GetCommandContext(TdxTreeList* Tree, velmora::TComm
                                                IInterfaceList* Targets) {
     if (!Targets) return;
     if (Tree == Grid_Locations) {
-        Commands = CommandSetOf({41, 42, 43});
+        Commands = LocationCommands;
         AddGlobalTarget(Targets);
         ComPtr<IULB_Location> location;
         GetSelectedLocation(location);
         Targets->Add(location.Get());
     } else if (Tree == Grid_InventoryItems) {
-        Commands = CommandSetOf({38, 39, 40});
+        Commands = InventoryItemCommands;
         ComPtr<IULB_Workspace> workspace;
         LifeCycleManagerInstance()->GetWorkspace(WideString(FWorkspaceGUID), workspace);
         Targets->Add(workspace.Get());

@@ -16,6 +16,7 @@
 #include "rtl/xp/XPSplit.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/import/RT_SupplierManager.h"
+#include "src/model/CommandManager.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Panel.h"
@@ -178,13 +179,13 @@ void TSourcingManagerFrame::GetCommandContext(TdxTreeList* Tree, velmora::TComma
                                               IInterfaceList* Targets) {
     if (!Targets) return;
     if (Tree == Grid_Suppliers) {
-        Commands = CommandSetOf({47, 48, 49});
+        Commands = SupplierCommands;
         AddGlobalTarget(Targets);
         ComPtr<IULB_Supplier> supplier;
         GetSelectedSupplier(supplier);
         Targets->Add(supplier.Get());
     } else if (Tree == Grid_SupplierItems) {
-        Commands = CommandSetOf({50, 51, 52});
+        Commands = SupplierItemCommands;
         ComPtr<IULB_Workspace> workspace;
         LifeCycleManagerInstance()->GetWorkspace(WideString(FWorkspaceGUID), workspace);
         Targets->Add(workspace.Get());
@@ -192,7 +193,7 @@ void TSourcingManagerFrame::GetCommandContext(TdxTreeList* Tree, velmora::TComma
         GetSelectedSupplierItem(item);
         Targets->Add(item.Get());
     } else if (Tree == Grid_Pricing) {
-        Commands = CommandSetOf({53, 54, 55});
+        Commands = QuoteCommands;
         ComPtr<IULB_SupplierItem> item;
         GetSelectedSupplierItem(item);
         Targets->Add(item.Get());
