@@ -25,6 +25,13 @@ struct TParameterWrapper {
 };
 using TParameterWrapperList = std::vector<std::unique_ptr<TParameterWrapper>>;
 
+// The record of kind I with exactly this GUID; nil for none, an empty GUID or a nil index.
+template <class I>
+ComPtr<I> Lookup(const TLifeCycleIndex* Index, const std::string& GUID) {
+    if (!Index || GUID.empty()) return {};
+    return ComPtr<I>(Index->Find<I>(WideString(GUID)));
+}
+
 // By name within a scope; an empty name finds nothing. "Last" ones answer the last match in
 // snapshot order, the folder look-ups the first.
 void FindCategoryByName(const TLifeCycleIndex* Index, const WideString& Name, const WideString& WorkspaceGUID,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dx/TreeList.h"
+#include "src/panel/Rt_PanelUtils.h"
 
 namespace velmora {
 
@@ -41,6 +42,30 @@ private:
 inline void SetRowImage(TdxTreeListNode* Row, int Image) {
     Row->SetImageIndex(Image);
     Row->SetSelectedIndex(Image);
+}
+
+// The text of Column in Row; empty for no row.
+inline std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
+    return Row ? Row->Strings(Column->Index()) : std::string();
+}
+
+// Sets the text of Column in Row; nothing for no column.
+inline void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
+    if (Column) Row->SetStrings(Column->Index(), Text);
+}
+
+// Selects and focuses the first top row whose GUID cell is exactly GUID, else the first row as
+// shown; false when the tree is left with no focused row.
+inline bool FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
+    if (!GUID.empty())
+        for (int i = 0; i < Tree->Count(); ++i)
+            if (CellText(Tree->Items(i), GuidColumn) == GUID) {
+                Tree->Items(i)->SetSelected(true);
+                Tree->Items(i)->SetFocused(true);
+                return true;
+            }
+    FocusFirstNode(Tree, false);
+    return Tree->FocusedNode() != nullptr;
 }
 
 // The caption of a grid's first band, the title above its columns.

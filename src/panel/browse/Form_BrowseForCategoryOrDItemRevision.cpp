@@ -16,6 +16,7 @@
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/TreeListScopes.h"
 #include "src/panel/browse/LifeCycleAdapters.h"
 
 namespace velmora {
@@ -51,19 +52,6 @@ void MakeGUIDSet(TStringList& Set) {
     Set.SetCaseSensitive(true);
     Set.SetSorted(true);
     Set.SetDuplicates(dupIgnore);
-}
-
-// Runs Body inside one update of the grid.
-template <class F>
-void InGridUpdate(TdxTreeList* Grid, F&& Body) {
-    Grid->BeginUpdate();
-    try {
-        Body();
-    } catch (...) {
-        Grid->EndUpdate();
-        throw;
-    }
-    Grid->EndUpdate();
 }
 
 }  // namespace
@@ -215,14 +203,13 @@ void TBrowseForCategoryForm::ApplyRemembered(TdxTreeListNode* Node) {
 void TBrowseForCategoryForm::FillTopLevel(IInterfaceList* Context) {
     std::string workspaceGUID;
     if (!TLifeCycleManager::GetContextValue(Context, WorkspaceGUIDValue, workspaceGUID)) return;
-    InGridUpdate(MainGrid, [&] {
-        MainGrid->Clear();
-        TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
-        ::TPortalList categories;
-        GetWorkspaceCategories(index.get(), WideString(workspaceGUID), &categories);
-        for (const auto& category : records::ItemsOf<IULB_Category>(categories))
-            ApplyRemembered(AddCategoryNode(nullptr, category.Get()));
-    });
+    TTreeUpdate update(MainGrid);
+    MainGrid->Clear();
+    TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+    ::TPortalList categories;
+    GetWorkspaceCategories(index.get(), WideString(workspaceGUID), &categories);
+    for (const auto& category : records::ItemsOf<IULB_Category>(categories))
+        ApplyRemembered(AddCategoryNode(nullptr, category.Get()));
 }
 
 void TBrowseForCategoryForm::FillCategory(IInterfaceList* Context) {
@@ -230,24 +217,23 @@ void TBrowseForCategoryForm::FillCategory(IInterfaceList* Context) {
     if (!TLifeCycleManager::GetContextValue(Context, CategoryGUIDValue, categoryGUID)) return;
     TdxTreeListNode* node = FindLoadedNode(categoryGUID);
     if (!node) return;
-    InGridUpdate(MainGrid, [&] {
-        node->DeleteChildren();
-        TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
-        ::TPortalList subcategories, revisions;
-        GetSubcategories(index.get(), WideString(categoryGUID), &subcategories);
-        for (const auto& category : records::ItemsOf<IULB_Category>(subcategories))
-            ApplyRemembered(AddCategoryNode(node, category.Get()));
-        GetCategoryRevisions(index.get(), WideString(categoryGUID), &revisions);
-        for (const auto& revision : records::ItemsOf<IULB_DItemRevision>(revisions)) {
-            TdxTreeListNode* child = node->AddChild();
-            child->SetStrings(FNameIndex, records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId));
-            child->SetStrings(FDescriptionIndex, records::Text(revision.Get(), &IULB_DItemRevision::GetDescription));
-            child->SetStrings(FGUIDIndex, GUIDOf(revision.Get()));
-            child->SetImageIndex(RevisionImage);
-            child->SetSelectedIndex(RevisionImage);
-        }
-        ApplyRemembered(node);
-    });
+    TTreeUpdate update(MainGrid);
+    node->DeleteChildren();
+    TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+    ::TPortalList subcategories, revisions;
+    GetSubcategories(index.get(), WideString(categoryGUID), &subcategories);
+    for (const auto& category : records::ItemsOf<IULB_Category>(subcategories))
+        ApplyRemembered(AddCategoryNode(node, category.Get()));
+    GetCategoryRevisions(index.get(), WideString(categoryGUID), &revisions);
+    for (const auto& revision : records::ItemsOf<IULB_DItemRevision>(revisions)) {
+        TdxTreeListNode* child = node->AddChild();
+        child->SetStrings(FNameIndex, records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId));
+        child->SetStrings(FDescriptionIndex, records::Text(revision.Get(), &IULB_DItemRevision::GetDescription));
+        child->SetStrings(FGUIDIndex, GUIDOf(revision.Get()));
+        child->SetImageIndex(RevisionImage);
+        child->SetSelectedIndex(RevisionImage);
+    }
+    ApplyRemembered(node);
 }
 
 void TBrowseForCategoryForm::GridExpanding(TdxTreeListNode* Node) {

@@ -48,10 +48,6 @@ void WithFocusDetached(TdxTreeList* Tree, F&& Body) {
     Tree->OnChangeNode = std::move(saved);
 }
 
-void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
-    if (Column) Row->SetStrings(Column->Index(), Text);
-}
-
 // Hides each given column.
 void HideColumns(std::initializer_list<TdxTreeListColumn*> Columns) {
     for (TdxTreeListColumn* column : Columns)

@@ -99,18 +99,6 @@ constexpr int ParameterImage = MainImage::Parameter;
 constexpr int ApprovedImage = MainImage::StepDone;
 constexpr int NotApprovedImage = MainImage::StepFailed;
 
-template <class I>
-ComPtr<I> Lookup(const TLifeCycleIndex* Index, const std::string& GUID) {
-    if (!Index || GUID.empty()) return {};
-    return ComPtr<I>(Index->Find<I>(WideString(GUID)));
-}
-
-void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
-    Row->SetStrings(Column->Index(), Text);
-}
-
-std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) { return Row->Strings(Column->Index()); }
-
 std::string FocusedCell(TdxTreeList* Tree, TdxTreeListColumn* Column) {
     TdxTreeListNode* node = Tree->FocusedNode();
     return node ? CellText(node, Column) : std::string();
@@ -125,21 +113,6 @@ std::string PriceText(long double Value) {
 // A count shown only when it is 0 or more.
 std::string CountText(int64_t Count) { return Count >= 0 ? std::to_string(Count) : std::string(); }
 
-void SelectAndFocus(TdxTreeListNode* Row) {
-    Row->SetSelected(true);
-    Row->SetFocused(true);
-}
-
-// The row whose GUID column holds GUID, else the first row, is selected and focused.
-void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
-    if (!GUID.empty())
-        for (int i = 0; i < Tree->Count(); ++i)
-            if (CellText(Tree->Items(i), GuidColumn) == GUID) {
-                SelectAndFocus(Tree->Items(i));
-                return;
-            }
-    FocusFirstNode(Tree, false);
-}
 
 ComPtr<IULB_DItemRevision> RevisionOf(IHierarchyNode* Node) {
     ComPtr<IPRT_Object> record;

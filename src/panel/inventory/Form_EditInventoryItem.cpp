@@ -12,6 +12,7 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "src/panel/RecordDialogs.h"
 
 namespace velmora {
 
@@ -268,25 +269,14 @@ void TEditInventoryItemDialog::SaveToItem(IULB_InventoryItem* Item) {
 
 bool ExecuteInventoryItemDialog(ComPtr<IULB_InventoryItem>& Item, const std::string& WorkspaceGUID,
                                 const TRevisionChooser& Chooser) {
-    if (!Item) return false;
-    auto* dialog = Create<TEditInventoryItemDialog>(nullptr);
-    bool ok = false;
-    try {
-        dialog->WorkspaceGUID = WorkspaceGUID;
-        dialog->ChooseRevision = Chooser;
-        dialog->LoadFromItem(Item.Get());
-        if (dialog->ShowModal() == mrOk) {
-            if (!GUIDOf(Item.Get()).empty())
-                if (ComPtr<IULB_InventoryItem> copy = records::CloneRecord(Item.Get())) Item = copy;
-            dialog->SaveToItem(Item.Get());
-            ok = true;
-        }
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
-    return ok;
+    return RunRecordDialog<TEditInventoryItemDialog>(
+        Item,
+        [&](TEditInventoryItemDialog* Dialog, IULB_InventoryItem* Record) {
+            Dialog->WorkspaceGUID = WorkspaceGUID;
+            Dialog->ChooseRevision = Chooser;
+            Dialog->LoadFromItem(Record);
+        },
+        &TEditInventoryItemDialog::SaveToItem);
 }
 
 }  // namespace velmora

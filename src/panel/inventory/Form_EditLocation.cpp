@@ -4,10 +4,9 @@
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPEdits2.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/RecordDialogs.h"
 
 namespace velmora {
-
-using records::GUIDOf;
 
 const TClassInfo TEditLocationDialog::Class =
     ClassInfoOf<TEditLocationDialog>("TEditLocationDialog", &TServerDialog::Class);
@@ -126,23 +125,8 @@ void TEditLocationDialog::SaveToLocation(IULB_Location* Location) {
 }
 
 bool ExecuteLocationDialog(ComPtr<IULB_Location>& Location) {
-    if (!Location) return false;
-    auto* dialog = Create<TEditLocationDialog>(nullptr);
-    bool ok = false;
-    try {
-        dialog->LoadFromLocation(Location.Get());
-        if (dialog->ShowModal() == mrOk) {
-            if (!GUIDOf(Location.Get()).empty())
-                if (ComPtr<IULB_Location> copy = records::CloneRecord(Location.Get())) Location = copy;
-            dialog->SaveToLocation(Location.Get());
-            ok = true;
-        }
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
-    return ok;
+    return RunRecordDialog<TEditLocationDialog>(Location, &TEditLocationDialog::LoadFromLocation,
+                                                &TEditLocationDialog::SaveToLocation);
 }
 
 }  // namespace velmora

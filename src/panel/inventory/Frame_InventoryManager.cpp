@@ -43,41 +43,6 @@ constexpr uint8_t LinkAtLocation = 15;
 constexpr uint8_t LinkInTransitFrom = 16;
 constexpr uint8_t LinkInTransitTo = 17;
 
-template <class I>
-ComPtr<I> Lookup(const TLifeCycleIndex* Index, const std::string& GUID) {
-    if (!Index || GUID.empty()) return {};
-    return ComPtr<I>(Index->Find<I>(WideString(GUID)));
-}
-
-std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
-    return Row ? Row->Strings(Column->Index()) : std::string();
-}
-
-void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
-    Row->SetStrings(Column->Index(), Text);
-}
-
-void FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
-    if (!GUID.empty())
-        for (int i = 0; i < Tree->Count(); ++i)
-            if (CellText(Tree->Items(i), GuidColumn) == GUID) {
-                Tree->Items(i)->SetSelected(true);
-                Tree->Items(i)->SetFocused(true);
-                return;
-            }
-    FocusFirstNode(Tree, false);
-}
-
-class TCount {
-public:
-    explicit TCount(int& Value) : FValue(Value) { ++FValue; }
-    ~TCount() { --FValue; }
-    TCount(const TCount&) = delete;
-    TCount& operator=(const TCount&) = delete;
-
-private:
-    int& FValue;
-};
 
 void SetColumnShown(TdxTreeListColumn* Column, bool Shown) {
     if (Shown)
@@ -145,9 +110,9 @@ void TInventoryManagerFrame::SetWorkspace(IULB_Workspace* Workspace) {
         return;
     }
     FWorkspaceGUID.clear();
-    TCount quiet(FUpdating);
+    TViewUpdate quiet(*this);
     Grid_Locations->Clear();
-    if (Grid_InventoryItems->Bands()->Count() > 0) Grid_InventoryItems->Bands()->Items(0)->SetCaption("Inventory Items");
+    SetBandCaption(Grid_InventoryItems, "Inventory Items");
     Grid_InventoryItems->Clear();
 }
 
@@ -161,13 +126,13 @@ void TInventoryManagerFrame::GetCommandContext(TdxTreeList* Tree, velmora::TComm
                                                IInterfaceList* Targets) {
     if (!Targets) return;
     if (Tree == Grid_Locations) {
-        Commands = CommandSetOf({41, 42, 43});
+        Commands = LocationCommands;
         AddGlobalTarget(Targets);
         ComPtr<IULB_Location> location;
         GetSelectedLocation(location);
         Targets->Add(location.Get());
     } else if (Tree == Grid_InventoryItems) {
-        Commands = CommandSetOf({38, 39, 40});
+        Commands = InventoryItemCommands;
         ComPtr<IULB_Workspace> workspace;
         LifeCycleManagerInstance()->GetWorkspace(WideString(FWorkspaceGUID), workspace);
         Targets->Add(workspace.Get());
@@ -255,8 +220,8 @@ void TInventoryManagerFrame::ViewClicked(TInventoryView View) {
 void TInventoryManagerFrame::LoadLocations(const std::string& SelectGUID) {
     const std::string select = SelectGUID.empty() ? FocusedLocationGUID() : SelectGUID;
     {
-        TCount quiet(FUpdating);
-        Grid_Locations->BeginUpdate();
+        TViewUpdate quiet(*this);
+        TTreeUpdate update(Grid_Locations);
         Grid_Locations->Clear();
         ::TPortalList locations;
         {
@@ -269,7 +234,7 @@ void TInventoryManagerFrame::LoadLocations(const std::string& SelectGUID) {
             SetCell(row, LocationColumn_GUID, GUIDOf(location.Get()));
             SetRowImage(row, -1);
         }
-        Grid_Locations->EndUpdate();
+        update.End();
         FocusRowOrFirst(Grid_Locations, LocationColumn_GUID, select);
     }
     LocationsChangeNode();
@@ -279,10 +244,9 @@ void TInventoryManagerFrame::LocationsChangeNode() {
     const std::string guid = FocusedLocationGUID();
     ComPtr<IULB_Location> location;
     if (!guid.empty()) LifeCycleManagerInstance()->GetLocation(WideString(guid), location);
-    if (Grid_InventoryItems->Bands()->Count() > 0)
-        Grid_InventoryItems->Bands()->Items(0)->SetCaption(
-            location ? "Inventory Items At [" + records::Text(location.Get(), &IULB_Location::GetLocationName) + "]"
-                     : std::string("Inventory Items"));
+    SetBandCaption(Grid_InventoryItems,
+                   location ? "Inventory Items At [" + records::Text(location.Get(), &IULB_Location::GetLocationName) + "]"
+                            : std::string("Inventory Items"));
     if (guid.empty()) {
         Grid_InventoryItems->Clear();
         return;
@@ -295,8 +259,8 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
         SelectGUID.empty() ? CellText(Grid_InventoryItems->FocusedNode(), InventoryItemColumn_InventoryItemGUID)
                            : SelectGUID;
     const TInventoryView view = View();
-    TCount quiet(FUpdating);
-    Grid_InventoryItems->BeginUpdate();
+    TViewUpdate quiet(*this);
+    TTreeUpdate update(Grid_InventoryItems);
     Grid_InventoryItems->Clear();
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
     ::TPortalList candidates;
@@ -355,7 +319,7 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
         SetCell(row, InventoryItemColumn_InventoryItemGUID, GUIDOf(item.Get()));
         SetRowImage(row, MainImage::DesignItem);
     }
-    Grid_InventoryItems->EndUpdate();
+    update.End();
     FocusRowOrFirst(Grid_InventoryItems, InventoryItemColumn_InventoryItemGUID, select);
 }
 

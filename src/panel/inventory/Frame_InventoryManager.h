@@ -82,6 +82,10 @@ public:
     TdxTreeListColumn* InventoryItemColumn_InventoryItemGUID = nullptr;
     TdxTreeListColumn* InventoryItemColumn_DItemRevGUID = nullptr;
 
+    // While a view update is held the grids' focus changes are the frame's own, not the user's.
+    void BeginViewUpdate() { ++FUpdating; }
+    void EndViewUpdate() { --FUpdating; }
+
 private:
     void LocationsChangeNode();
     void ViewClicked(sourcing::TInventoryView View);

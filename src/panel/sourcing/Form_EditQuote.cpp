@@ -10,6 +10,7 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Rt_PanelUtils.h"
+#include "src/panel/RecordDialogs.h"
 
 namespace velmora {
 
@@ -345,23 +346,9 @@ void TEditQuoteDialog::DeleteFocusedPriceBreak() {
 }
 
 bool ExecuteQuoteDialog(ComPtr<IULB_Quote>& Quote, ::TPortalList& QuoteItems) {
-    if (!Quote) return false;
-    auto* dialog = Create<TEditQuoteDialog>(nullptr);
-    bool ok = false;
-    try {
-        dialog->LoadFromQuote(Quote.Get(), QuoteItems);
-        if (dialog->ShowModal() == mrOk) {
-            if (!GUIDOf(Quote.Get()).empty())
-                if (ComPtr<IULB_Quote> copy = records::CloneRecord(Quote.Get())) Quote = copy;
-            dialog->SaveToQuote(Quote.Get(), QuoteItems);
-            ok = true;
-        }
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
-    return ok;
+    return RunRecordDialog<TEditQuoteDialog>(
+        Quote, [&](TEditQuoteDialog* Dialog, IULB_Quote* Record) { Dialog->LoadFromQuote(Record, QuoteItems); },
+        [&](TEditQuoteDialog* Dialog, IULB_Quote* Record) { Dialog->SaveToQuote(Record, QuoteItems); });
 }
 
 }  // namespace velmora

@@ -5,10 +5,9 @@
 #include "rtl/xp/XPCombo.h"
 #include "rtl/xp/XPEdits2.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/RecordDialogs.h"
 
 namespace velmora {
-
-using records::GUIDOf;
 
 const TClassInfo TEditSupplierDialog::Class =
     ClassInfoOf<TEditSupplierDialog>("TEditSupplierDialog", &TServerDialog::Class);
@@ -235,28 +234,6 @@ const TFormFileRegistrar EditSupplierItemFile("Form_EditSupplierItem.dfm", R"(ob
   end
 end
 )");
-
-// Runs Dialog modally and frees it however that ends; true on OK.
-template <class TDialog, class TRecord, class TLoad, class TSave>
-bool RunRecordDialog(ComPtr<TRecord>& Record, TLoad Load, TSave Save) {
-    if (!Record) return false;
-    auto* dialog = Create<TDialog>(nullptr);
-    bool ok = false;
-    try {
-        (dialog->*Load)(Record.Get());
-        if (dialog->ShowModal() == mrOk) {
-            if (!GUIDOf(Record.Get()).empty())
-                if (ComPtr<TRecord> copy = records::CloneRecord(Record.Get())) Record = copy;
-            (dialog->*Save)(Record.Get());
-            ok = true;
-        }
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
-    return ok;
-}
 
 }  // namespace
 

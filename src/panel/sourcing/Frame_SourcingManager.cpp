@@ -16,6 +16,7 @@
 #include "rtl/xp/XPSplit.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/import/RT_SupplierManager.h"
+#include "src/model/CommandManager.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Panel.h"
@@ -39,54 +40,6 @@ namespace {
 constexpr uint8_t LinkUsage = 13;
 constexpr uint8_t LinkDocuments = 14;
 
-template <class I>
-ComPtr<I> Lookup(const TLifeCycleIndex* Index, const std::string& GUID) {
-    if (!Index || GUID.empty()) return {};
-    return ComPtr<I>(Index->Find<I>(WideString(GUID)));
-}
-
-void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
-    Row->SetStrings(Column->Index(), Text);
-}
-
-std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
-    return Row ? Row->Strings(Column->Index()) : std::string();
-}
-
-// The top row whose GUID cell is exactly GUID; nil for none or an empty GUID.
-TdxTreeListNode* RowOfGUID(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
-    if (GUID.empty()) return nullptr;
-    for (int i = 0; i < Tree->Count(); ++i)
-        if (CellText(Tree->Items(i), GuidColumn) == GUID) return Tree->Items(i);
-    return nullptr;
-}
-
-void FocusRow(TdxTreeListNode* Row) {
-    Row->SetSelected(true);
-    Row->SetFocused(true);
-}
-
-// Focuses the row of GUID, else the first row as shown; false when the tree is empty.
-bool FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
-    if (TdxTreeListNode* row = RowOfGUID(Tree, GuidColumn, GUID)) {
-        FocusRow(row);
-        return true;
-    }
-    FocusFirstNode(Tree, false);
-    return Tree->FocusedNode() != nullptr;
-}
-
-// A counter held for a scope.
-class TCount {
-public:
-    explicit TCount(int& Value) : FValue(Value) { ++FValue; }
-    ~TCount() { --FValue; }
-    TCount(const TCount&) = delete;
-    TCount& operator=(const TCount&) = delete;
-
-private:
-    int& FValue;
-};
 
 std::string IntText(int32_t Value) { return std::to_string(Value); }
 
@@ -226,13 +179,13 @@ void TSourcingManagerFrame::GetCommandContext(TdxTreeList* Tree, velmora::TComma
                                               IInterfaceList* Targets) {
     if (!Targets) return;
     if (Tree == Grid_Suppliers) {
-        Commands = CommandSetOf({47, 48, 49});
+        Commands = SupplierCommands;
         AddGlobalTarget(Targets);
         ComPtr<IULB_Supplier> supplier;
         GetSelectedSupplier(supplier);
         Targets->Add(supplier.Get());
     } else if (Tree == Grid_SupplierItems) {
-        Commands = CommandSetOf({50, 51, 52});
+        Commands = SupplierItemCommands;
         ComPtr<IULB_Workspace> workspace;
         LifeCycleManagerInstance()->GetWorkspace(WideString(FWorkspaceGUID), workspace);
         Targets->Add(workspace.Get());
@@ -240,7 +193,7 @@ void TSourcingManagerFrame::GetCommandContext(TdxTreeList* Tree, velmora::TComma
         GetSelectedSupplierItem(item);
         Targets->Add(item.Get());
     } else if (Tree == Grid_Pricing) {
-        Commands = CommandSetOf({53, 54, 55});
+        Commands = QuoteCommands;
         ComPtr<IULB_SupplierItem> item;
         GetSelectedSupplierItem(item);
         Targets->Add(item.Get());
@@ -308,7 +261,7 @@ void TSourcingManagerFrame::LoadSuppliers(const std::string& SelectGUID, bool En
     const std::string select =
         SelectGUID.empty() ? CellText(Grid_Suppliers->FocusedNode(), SupplierColumn_GUID) : SelectGUID;
     {
-        TCount quiet(FUpdating);
+        TViewUpdate quiet(*this);
         TTreeUpdate update(Grid_Suppliers);
         Grid_Suppliers->Clear();
         ::TPortalList suppliers;
@@ -349,7 +302,7 @@ void TSourcingManagerFrame::LoadSupplierItems(const std::string& SupplierGUID, c
         SelectGUID.empty() ? CellText(Grid_SupplierItems->FocusedNode(), SupplierItemColumn_SupplierItemGUID)
                            : SelectGUID;
     {
-        TCount quiet(FUpdating);
+        TViewUpdate quiet(*this);
         TTreeUpdate update(Grid_SupplierItems);
         Grid_SupplierItems->Clear();
         ::TPortalList items;
@@ -406,7 +359,7 @@ void TSourcingManagerFrame::SupplierItemsChangeNode() {
 void TSourcingManagerFrame::LoadDocumentRevisions(const std::string& SupplierItemGUID) {
     const std::string focused = CellText(Grid_DocumentRevisions->FocusedNode(), RevisionColumn_GUID);
     {
-        TCount quiet(FUpdating);
+        TViewUpdate quiet(*this);
         TTreeUpdate update(Grid_DocumentRevisions);
         Grid_DocumentRevisions->Clear();
         const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
@@ -599,7 +552,7 @@ void TSourcingManagerFrame::Dispatch(TMessage& Message) {
 // ---- Clearing ----
 
 void TSourcingManagerFrame::ClearAll() {
-    TCount quiet(FUpdating);
+    TViewUpdate quiet(*this);
     Grid_Suppliers->Clear();
     SetBandCaption(Grid_SupplierItems, "Supplier Items");
     Grid_SupplierItems->Clear();

@@ -126,6 +126,10 @@ public:
     TdxTreeListColumn* UsageDItemRevColumn_GUID = nullptr;
     TdxTreeListColumn* UsageDItemRevColumn_SourceRelationshipGUID = nullptr;
 
+    // While a view update is held the grids' focus changes are the frame's own, not the user's.
+    void BeginViewUpdate() { ++FUpdating; }
+    void EndViewUpdate() { --FUpdating; }
+
 protected:
     void Dispatch(TMessage& Message) override;
 
