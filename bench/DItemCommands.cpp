@@ -135,13 +135,9 @@ BENCHMARK(BM_BomTreePopupOf50Items)->Unit(benchmark::kMillisecond)->Iterations(2
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
-    verdict.AtMost("Context menu of 64 commands (ms)", ms("BM_ContextMenuOf64Commands"), 5);
-    verdict.AtMost("BOM tree popup of 50 BOM items (ms)", ms("BM_BomTreePopupOf50Items"), 5);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [](const auto& best, auto& verdict) {
+        auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
+        verdict.AtMost("Context menu of 64 commands (ms)", ms("BM_ContextMenuOf64Commands"), 5);
+        verdict.AtMost("BOM tree popup of 50 BOM items (ms)", ms("BM_BomTreePopupOf50Items"), 5);
+    });
 }

@@ -169,15 +169,11 @@ BENCHMARK(BM_RewriteParameterText)->Arg(500)->Arg(1000)->Unit(benchmark::kMicros
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    verdict.AtMost("Import of 10,000 designators (s)", best.Seconds("BM_ImportOf10000Designators"), 2);
-    verdict.AtMost("Completion refreshing one revision of 5,000 rows (ms)",
-                   best.Seconds("BM_CompletionRefreshingOneRevisionOf5000Rows") * 1000, 1);
-    verdict.AtMost("Parameter rewrite, 1,000 pairs / 500 pairs",
-                   best.Seconds("BM_RewriteParameterText/1000") / best.Seconds("BM_RewriteParameterText/500"), 2.5);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [](const auto& best, auto& verdict) {
+        verdict.AtMost("Import of 10,000 designators (s)", best.Seconds("BM_ImportOf10000Designators"), 2);
+        verdict.AtMost("Completion refreshing one revision of 5,000 rows (ms)",
+                       best.Seconds("BM_CompletionRefreshingOneRevisionOf5000Rows") * 1000, 1);
+        verdict.AtMost("Parameter rewrite, 1,000 pairs / 500 pairs",
+                       best.Seconds("BM_RewriteParameterText/1000") / best.Seconds("BM_RewriteParameterText/500"), 2.5);
+    });
 }

@@ -14,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,6 +27,12 @@ inline const char* const PortalLibraryPath = VELMORA_BINARY_DIR "/bin/libvelmora
 inline velmora::test::TTempFolder& Home() {
     static velmora::test::TTempFolder home;
     return home;
+}
+
+// The model keeps its settings in the user's folders: gives the benchmark a home of its own.
+inline void UseOwnHome() {
+    setenv("HOME", Home().Path().c_str(), 1);
+    setenv("VELMORA_ROOT", Home().Path().c_str(), 1);
 }
 
 // A library of Items components: each its own symbol, footprint and manufactured item.

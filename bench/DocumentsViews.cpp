@@ -244,17 +244,14 @@ BENCHMARK(BM_ChooseFolderOf5000)->Iterations(10)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
     Shared = new TEnvironment;
-    benchmark::RunSpecifiedBenchmarks(&best);
+    const int code = velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
+        auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
+        verdict.AtMost("RefreshView, 200 folders of 50 documents of 5 revisions (ms)", ms("BM_RefreshView"), 100);
+        verdict.AtMost("a folder of 10,000 documents filled (ms)", ms("BM_FillFolderOf10000"), 200);
+        verdict.AtMost("End with the repaint of the last page (ms)", ms("BM_EndWithRepaint"), 10);
+        verdict.AtMost("Choose Folder filled over 5,000 folders (ms)", ms("BM_ChooseFolderOf5000"), 20);
+    });
     delete Shared;
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
-    verdict.AtMost("RefreshView, 200 folders of 50 documents of 5 revisions (ms)", ms("BM_RefreshView"), 100);
-    verdict.AtMost("a folder of 10,000 documents filled (ms)", ms("BM_FillFolderOf10000"), 200);
-    verdict.AtMost("End with the repaint of the last page (ms)", ms("BM_EndWithRepaint"), 10);
-    verdict.AtMost("Choose Folder filled over 5,000 folders (ms)", ms("BM_ChooseFolderOf5000"), 20);
-    return verdict.Finish();
+    return code;
 }

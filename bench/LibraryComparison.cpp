@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -108,19 +107,14 @@ BENCHMARK(BM_LoadUpdates)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The model keeps its settings in the user's folders: a home of the benchmark's own.
-    setenv("HOME", bench::Home().Path().c_str(), 1);
-    setenv("VELMORA_ROOT", bench::Home().Path().c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    velmora::bench::TVerdict verdict(best);
-    const double small = best.Seconds("BM_CompareEqual/5000");
-    const double large = best.Seconds("BM_CompareEqual/10000");
-    verdict.AtMost("BM_CompareEqual/5000 (s)", small, 1.0);
-    verdict.AtMost("BM_CompareEqual/10000 / BM_CompareEqual/5000", large / small, 2.3);
-    verdict.AtMost("BM_CompareEqual/5000 proposals", best.Counter("BM_CompareEqual/5000", "proposed"), 0);
-    verdict.AtMost("BM_ImportIntoEmpty/5000 (s)", best.Seconds("BM_ImportIntoEmpty/5000"), 90);
-    verdict.AtMost("BM_LoadUpdates/20000 (s)", best.Seconds("BM_LoadUpdates/20000"), 1.0);
-    return verdict.Finish();
+    bench::UseOwnHome();
+    return velmora::bench::RunAndJudge(argc, argv, [](const auto& best, auto& verdict) {
+        const double small = best.Seconds("BM_CompareEqual/5000");
+        const double large = best.Seconds("BM_CompareEqual/10000");
+        verdict.AtMost("BM_CompareEqual/5000 (s)", small, 1.0);
+        verdict.AtMost("BM_CompareEqual/10000 / BM_CompareEqual/5000", large / small, 2.3);
+        verdict.AtMost("BM_CompareEqual/5000 proposals", best.Counter("BM_CompareEqual/5000", "proposed"), 0);
+        verdict.AtMost("BM_ImportIntoEmpty/5000 (s)", best.Seconds("BM_ImportIntoEmpty/5000"), 90);
+        verdict.AtMost("BM_LoadUpdates/20000 (s)", best.Seconds("BM_LoadUpdates/20000"), 1.0);
+    });
 }

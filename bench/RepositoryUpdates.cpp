@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -49,9 +48,7 @@ BENCHMARK(BM_ExecuteAdds)->Arg(2500)->Arg(5000)->Unit(benchmark::kSecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The model keeps its settings in the user's folders: a home of the benchmark's own.
-    setenv("HOME", bench::Home().Path().c_str(), 1);
-    setenv("VELMORA_ROOT", bench::Home().Path().c_str(), 1);
+    bench::UseOwnHome();
     return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
         const double small = best.Seconds("BM_ExecuteAdds/2500");
         const double large = best.Seconds("BM_ExecuteAdds/5000");

@@ -209,14 +209,10 @@ BENCHMARK(BM_DropParts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitio
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns best;
-    benchmark::RunSpecifiedBenchmarks(&best);
-    benchmark::Shutdown();
-    velmora::bench::TVerdict verdict(best);
-    if (best.Ran("BM_LoadPricing")) verdict.AtMost("BM_LoadPricing (s)", best.Seconds("BM_LoadPricing"), 10e-3);
-    if (best.Ran("BM_LoadSuppliers")) verdict.AtMost("BM_LoadSuppliers (s)", best.Seconds("BM_LoadSuppliers"), 20e-3);
-    if (best.Ran("BM_LoadInventoryItems"))
-        verdict.AtMost("BM_LoadInventoryItems (s)", best.Seconds("BM_LoadInventoryItems"), 30e-3);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [](const auto& best, auto& verdict) {
+        if (best.Ran("BM_LoadPricing")) verdict.AtMost("BM_LoadPricing (s)", best.Seconds("BM_LoadPricing"), 10e-3);
+        if (best.Ran("BM_LoadSuppliers")) verdict.AtMost("BM_LoadSuppliers (s)", best.Seconds("BM_LoadSuppliers"), 20e-3);
+        if (best.Ran("BM_LoadInventoryItems"))
+            verdict.AtMost("BM_LoadInventoryItems (s)", best.Seconds("BM_LoadInventoryItems"), 30e-3);
+    });
 }

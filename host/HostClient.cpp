@@ -38,7 +38,7 @@ struct TDocumentKind {
 const TDocumentKind DocumentKinds[] = {
     {".SchDoc", "SCH"},  {".SchLib", "SCHLIB"}, {".PcbDoc", "PCB"}, {".PcbLib", "PCBLIB"}, {".FpLib", "FPLIB"},
     {".IntLib", "INTLIB"}, {".PrjPcb", "PCBPROJECT"}, {".pdf", "PDF"}, {".txt", "TEXT"},
-    {".SchSheet", "SCHSHEET"}, {".SymLib", "SYMLIB"}, {".FpLib", "FPLIB"},
+    {".SchSheet", "SCHSHEET"}, {".SymLib", "SYMLIB"},
 };
 
 }  // namespace

@@ -324,20 +324,12 @@ std::string TRepositoryUpdateForm::KindRowText(TdxTreeListNode* Row) {
 void TRepositoryUpdateForm::LoadUpdates(TDesignItemLibrary* ALibrary, TRepositoryUpdateList& List) {
     Library = ALibrary;
     if (!MainGrid) return;
-    std::vector<TRepositoryUpdate*> updates;
-    for (size_t i = 0; i < List.Count(); ++i) updates.push_back(List.Item(i));
-    // Ordinal comparison of the keys; the keys are computed once.
-    std::vector<std::pair<std::string, TRepositoryUpdate*>> keyed;
-    keyed.reserve(updates.size());
-    for (TRepositoryUpdate* update : updates) keyed.emplace_back(update->SortKey(), update);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
     MainGrid->BeginUpdate();
     try {
         MainGrid->Clear();
         TdxTreeListNode* kindRow = nullptr;
         const std::type_info* kind = nullptr;
-        for (const auto& [key, update] : keyed) {
+        for (TRepositoryUpdate* update : List.InSortKeyOrder()) {
             if (!kindRow || typeid(*update) != *kind) {
                 kind = &typeid(*update);
                 kindRow = MainGrid->Add();

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientProcs.h"
@@ -74,25 +75,6 @@ std::string QuotedLibraryName(const std::string& Name) {
     std::string quoted = "\"";
     for (char ch : Name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     return quoted + "\"";
-}
-
-// Lines as a string list reads text: CR LF, LF or CR end a line; a last line break makes no
-// empty line after it.
-std::vector<std::string> TextLines(const std::string& Text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        const char ch = Text[i];
-        if (ch == '\r' || ch == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (ch == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-        } else {
-            line += ch;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
 }
 
 std::string WithoutExtension(const std::string& Name) { return ChangeFileExt(Name, ""); }
@@ -259,7 +241,6 @@ void TQmarkConversion::ClearPendingIndex() {
     FPendingRevisions.clear();
     FPendingKinds.clear();
     FPendingSuppliers.clear();
-    FPendingCategoryParameters.clear();
     FCategoryParameterRecords.clear();
 }
 
@@ -394,27 +375,22 @@ void TQmarkConversion::PrepareLibrary(const std::string& LibraryPath, std::strin
     ShowStep("Extracting");
     std::string components, extractError;
     if (!FHost.ExtractLibrary(LibraryPath, extractFolder, components, extractError) || !extractError.empty()) {
-        std::string quoted = "'";
-        for (char ch : LibraryPath) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-        quoted += "'";
         if (extractError.empty()) extractError = "The host extracted nothing.";
-        Error = "An error was encountered exporting " + quoted + ":\r\n\r\n" + extractError +
+        Error = "An error was encountered exporting " + QuotedStr(LibraryPath) + ":\r\n\r\n" + extractError +
                 "\r\n\r\nThe export has been aborted.";
-        FExtractedFiles.clear();
         RemoveTempFolder(extractFolder);
         return;
     }
 
     ShowStep("Splitting");
-    FExtractedFiles = FilesOf(extractFolder);
-    ScaleProgress(Extracting, int(FExtractedFiles.size()), 0.7);
-    for (const std::string& file : FExtractedFiles) {
+    const std::vector<std::string> extractedFiles = FilesOf(extractFolder);
+    ScaleProgress(Extracting, int(extractedFiles.size()), 0.7);
+    for (const std::string& file : extractedFiles) {
         ShowStep("Splitting");
         const std::string kind = FHost.DocumentKind ? FHost.DocumentKind(file) : std::string();
         if (!FHost.SplitLibraryFile || !FHost.SplitLibraryFile(kind, file, FWorkFolder))
             CopyWholeFile(file, FWorkFolder + "/" + ExtractFileName(file));
     }
-    FExtractedFiles.clear();
     RemoveTempFolder(extractFolder);
     ClearRenames();
     FImportFiles = FilesOf(FWorkFolder);
@@ -480,8 +456,9 @@ void TQmarkConversion::AddComponents(const std::string& Components, const std::s
     ComPtr<IULB_LifeCyclePhase> phase;
     FModel->GetLifeCyclePhaseByName(WideString("Unreleased"), phase);
     const std::string phaseGUID = phase ? records::GUIDOf(phase.Get()) : std::string();
-    const std::vector<std::string> lines = TextLines(Components);
-    for (size_t i = 0; i < lines.size(); ++i) AddComponent(lines[i], int(i + 1), CategoryGUID, phaseGUID);
+    TStringList lines;
+    lines.SetText(Components);
+    for (int i = 0; i < lines.Count(); ++i) AddComponent(lines[i], i + 1, CategoryGUID, phaseGUID);
 }
 
 void TQmarkConversion::LinkDocument(IULB_DItemRevision* Revision, const std::string& FileName) {
@@ -591,7 +568,6 @@ void TQmarkConversion::Finish(bool WorkspaceWritten) {
     RemoveTempFolder(FWorkFolder);
     FWorkFolder.clear();
     FImportFiles.clear();
-    FExtractedFiles.clear();
     ClearRenames();
     ComPtr<IULB_Workspace> workspace = FPendingWorkspace;
     FPendingWorkspace = nullptr;

@@ -158,7 +158,6 @@ private:
     ComPtr<IULB_Workspace> FPendingWorkspace;
     std::string FPendingWorkspaceGUID;
     std::vector<std::string> FImportFiles;
-    std::vector<std::string> FExtractedFiles;
     std::vector<std::pair<std::string, std::string>> FRenames;
     std::string FWorkFolder;
     std::set<std::string> FImported;
@@ -166,7 +165,6 @@ private:
     std::unordered_map<std::string, ComPtr<IULB_DocumentRevision>> FPendingRevisions;
     std::unordered_map<std::string, ComPtr<IULB_ParameterKind>> FPendingKinds;
     std::unordered_map<std::string, ComPtr<IULB_Supplier>> FPendingSuppliers;
-    std::set<std::pair<std::string, std::string>> FPendingCategoryParameters;
     std::unordered_map<std::string, ComPtr<IULB_CategoryParameter>> FCategoryParameterRecords;
 };
 

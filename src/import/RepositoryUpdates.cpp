@@ -44,6 +44,8 @@ const TRepositoryUpdateKind* FindRepositoryUpdateKind(std::string_view ClassName
     return nullptr;
 }
 
+const TRepositoryUpdateKind& KindRow(const char* ClassName) { return *FindRepositoryUpdateKind(ClassName); }
+
 std::string ImportSettingsKey() { return "\\" + GetPreferenceRegistryKey() + "\\Velmora\\Import"; }
 
 std::string RecordPageBaseAddress() {
@@ -77,8 +79,6 @@ std::string RecordPageLink(const std::string& GUID) {
 }
 
 namespace {
-
-const TRepositoryUpdateKind& KindRow(const char* ClassName) { return *FindRepositoryUpdateKind(ClassName); }
 
 std::string NoLink() { return {}; }
 std::string LinkTo(const std::string& GUID) { return RecordPageLink(GUID); }
@@ -159,10 +159,14 @@ TRepositoryUpdate* TRepositoryUpdateList::Add(std::unique_ptr<TRepositoryUpdate>
 }
 
 std::vector<TRepositoryUpdate*> TRepositoryUpdateList::InSortKeyOrder() const {
+    // Ordinal comparison of the keys; the keys are computed once.
+    std::vector<std::pair<std::string, TRepositoryUpdate*>> keyed;
+    keyed.reserve(FItems.size());
+    for (const auto& item : FItems) keyed.emplace_back(item->SortKey(), item.get());
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TRepositoryUpdate*> sorted;
-    for (const auto& item : FItems) sorted.push_back(item.get());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](TRepositoryUpdate* a, TRepositoryUpdate* b) { return a->SortKey() < b->SortKey(); });
+    sorted.reserve(keyed.size());
+    for (const auto& entry : keyed) sorted.push_back(entry.second);
     return sorted;
 }
 

@@ -39,6 +39,8 @@ struct TRepositoryUpdateKind {
 extern const TRepositoryUpdateKind RepositoryUpdateKinds[20];
 // The row of that class name; nil when there is none.
 const TRepositoryUpdateKind* FindRepositoryUpdateKind(std::string_view ClassName);
+// The row of a class name that has one.
+const TRepositoryUpdateKind& KindRow(const char* ClassName);
 
 // The web address the GUID of a record is appended to for its page on the portal: the setting
 // "RecordPageBaseAddress" of the import's registry key, empty when not set.

@@ -113,8 +113,6 @@ std::string RemoveWithDependents(IUnknown* Record) {
     return first.empty() ? std::string() : first + " (left in the bucket: " + left + ")";
 }
 
-const TRepositoryUpdateKind& KindRow(const char* ClassName) { return *FindRepositoryUpdateKind(ClassName); }
-
 }  // namespace
 
 #define VELMORA_REMOVE_UPDATE_DEFINE(Class)                                                       \

@@ -142,8 +142,6 @@ void OnAddDocuments(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterface
     static_cast<std::string*>(Owner)->clear();
 }
 
-const TRepositoryUpdateKind& KindRow(const char* ClassName) { return *FindRepositoryUpdateKind(ClassName); }
-
 }  // namespace
 
 // ---- Repair Supplier Item

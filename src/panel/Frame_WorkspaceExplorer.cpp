@@ -8,6 +8,7 @@
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/FrameComponents.h"
+#include "src/panel/TreeListScopes.h"
 
 #include <memory>
 
@@ -87,8 +88,7 @@ TdxTreeListNode* AddNamedNode(TdxTreeListNode* Parent, const std::string& Name, 
     TdxTreeListNode* node = Parent->AddChild();
     node->SetStrings(Target.NameColumn, Name);
     node->SetStrings(Target.GuidColumn, GUID);
-    node->SetImageIndex(Target.Image);
-    node->SetSelectedIndex(Target.Image);
+    SetRowImage(node, Target.Image);
     if (!Target.Selected && !Target.SelectGUID.empty() && GUID == Target.SelectGUID) Target.Selected = node;
     return node;
 }
@@ -146,8 +146,8 @@ void TWorkspaceExplorerFrame::Fill(TKind Kind, const std::string& SelectGUID) {
     const TTreeKind& kind = Kind == TKind::Folders ? FolderKind : CategoryKind;
     TdxTreeListNode* focus = nullptr;
     TdxTreeListNode* rootNode = nullptr;
-    Grid_Names->BeginUpdate();
-    try {
+    {
+        TTreeUpdate update(Grid_Names);
         Grid_Names->Clear();
         Column_Name->SetCaption(kind.RootName);
         TLifeCycleManager* manager = LifeCycleManagerInstance();
@@ -159,8 +159,7 @@ void TWorkspaceExplorerFrame::Fill(TKind Kind, const std::string& SelectGUID) {
                              workspace ? records::Text(workspace.Get(), &IULB_Workspace::GetWorkspaceName)
                                        : std::string(kind.RootName));
         rootNode->SetStrings(Column_WorkspaceGUID->Index(), FWorkspaceGUID);
-        rootNode->SetImageIndex(kind.RootImage);
-        rootNode->SetSelectedIndex(kind.RootImage);
+        SetRowImage(rootNode, kind.RootImage);
         TFillTarget target{Column_Name->Index(), Column_GUID->Index(), kind.NodeImage, SelectGUID};
         if (Kind == TKind::Folders) {
             std::unique_ptr<TDocumentFolderList> folders = GetDocumentFolderTree(index.get());
@@ -174,11 +173,7 @@ void TWorkspaceExplorerFrame::Fill(TKind Kind, const std::string& SelectGUID) {
         focus = target.Selected;
         if (!SelectGUID.empty() && SelectGUID == FWorkspaceGUID) focus = rootNode;
         rootNode->SetExpanded(true);
-    } catch (...) {
-        Grid_Names->EndUpdate();
-        throw;
     }
-    Grid_Names->EndUpdate();
     // After the update: the levels are sorted and the rows laid out, so the node scrolls into view.
     if (focus) {
         focus->SetFocused(true);

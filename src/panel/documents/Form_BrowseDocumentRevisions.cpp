@@ -11,6 +11,7 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Frame_WorkspaceExplorer.h"
+#include "src/panel/TreeListScopes.h"
 #include "src/panel/documents/Form_BrowseDocumentRevisions_Dialog.h"
 
 namespace velmora {
@@ -205,8 +206,8 @@ void FillBrowseRevisionNode(TBrowseDocumentRevisionsDialog& Dialog, TdxTreeListN
 
 void TBrowseDocumentRevisionsDialog::LoadDocuments(const std::string& FolderGUID, const std::string& SelectRevisionGUID) {
     TdxTreeListNode* found = nullptr;
-    Grid_Documents->BeginUpdate();
-    try {
+    {
+        TTreeUpdate update(Grid_Documents);
         Grid_Documents->Clear();
         if (!FolderGUID.empty()) {
             TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
@@ -225,23 +226,17 @@ void TBrowseDocumentRevisionsDialog::LoadDocuments(const std::string& FolderGUID
                 row->SetStrings(DocColumn_DocumentGUID->Index(), records::GUIDOf(document.Get()));
                 row->SetStrings(DocColumn_DocumentID->Index(), records::Text(document.Get(), &IULB_Document::GetDocumentID));
                 const int image = GetKindImageIndex(records::Text(last.Get(), &IULB_DocumentRevision::GetFilename), true);
-                row->SetImageIndex(image);
-                row->SetSelectedIndex(image);
+                SetRowImage(row, image);
                 FillBrowseRevisionNode(*this, row, last.Get(), SelectRevisionGUID, found);
                 for (const auto& revision : records::ItemsOf<IULB_DocumentRevision>(history)) {
                     if (revision.Get() == last.Get()) continue;
                     TdxTreeListNode* child = row->AddChild();
-                    child->SetImageIndex(-1);
-                    child->SetSelectedIndex(-1);
+                    SetRowImage(child, -1);
                     FillBrowseRevisionNode(*this, child, revision.Get(), SelectRevisionGUID, found);
                 }
             }
         }
-    } catch (...) {
-        Grid_Documents->EndUpdate();
-        throw;
     }
-    Grid_Documents->EndUpdate();
     if (!found) found = Grid_Documents->TopNode();
     if (found) {
         found->SetFocused(true);

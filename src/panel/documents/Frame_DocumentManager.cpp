@@ -75,9 +75,6 @@ void TDocumentManagerFrame::AfterConstruction() {
     TAbstractManagerFrame::AfterConstruction();
     WorkspaceGUID.clear();
     ViewUpdateDepth = 0;
-    DarkShadowColor = GetDarkShadowColor();
-    GetPanelFaceAndShadowColors(PanelFaceColor, PanelShadowColor);
-    LightFaceColor = ScaleColor(PanelFaceColor, 1.1);
     BindComponents();
     SetupTree(Grid_Folders, Border_Folders);
     SetupTree(Grid_Documents, Border_Documents);

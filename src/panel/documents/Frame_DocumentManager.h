@@ -127,10 +127,6 @@ public:
     std::string WorkspaceGUID;
     int ViewUpdateDepth = 0;
     TPreviewFrame* PreviewFrame = nullptr;
-    TColor DarkShadowColor = clBtnShadow;
-    TColor PanelFaceColor = clBtnFace;
-    TColor PanelShadowColor = clBtnShadow;
-    TColor LightFaceColor = clBtnFace;
 
     TXPExtPanel* Border_Folders = nullptr;
     TXPExtPanel* Border_Documents = nullptr;

@@ -11,6 +11,7 @@
 #include "src/panel/Form_WorkspaceSelector.h"
 #include "src/panel/Frame_Preview.h"
 #include "src/panel/ParentChainCheck.h"
+#include "src/panel/TreeListScopes.h"
 #include "src/panel/documents/Form_CreateDocumentWizard.h"
 #include "src/panel/documents/Form_DocumentFolderName.h"
 #include "src/panel/documents/Frame_DocumentManager.h"
@@ -227,8 +228,8 @@ void TDocumentManagerFrame::FolderAdded(const std::string& FolderGUID) {
     if (!folder || FindFolderNode(FolderGUID)) return;
     const std::string parentGUID = records::Text(folder.Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID);
     bool added = false;
-    Grid_Folders->BeginUpdate();
-    try {
+    {
+        TTreeUpdate update(Grid_Folders);
         if (!parentGUID.empty()) {
             if (TdxTreeListNode* parent = FindFolderNode(parentGUID)) {
                 FillFolderNode(Grid_Folders->AddChild(parent), folder.Get());
@@ -240,11 +241,7 @@ void TDocumentManagerFrame::FolderAdded(const std::string& FolderGUID) {
             FillFolderNode(Grid_Folders->Add(), folder.Get());
             added = true;
         }
-    } catch (...) {
-        Grid_Folders->EndUpdate();
-        throw;
     }
-    Grid_Folders->EndUpdate();
     if (added) ReloadDocuments();
 }
 
