@@ -54,14 +54,19 @@ inline void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::
     if (Column) Row->SetStrings(Column->Index(), Text);
 }
 
+// Row becomes the selected and focused row.
+inline void SelectAndFocus(TdxTreeListNode* Row) {
+    Row->SetSelected(true);
+    Row->SetFocused(true);
+}
+
 // Selects and focuses the first top row whose GUID cell is exactly GUID, else the first row as
 // shown; false when the tree is left with no focused row.
 inline bool FocusRowOrFirst(TdxTreeList* Tree, TdxTreeListColumn* GuidColumn, const std::string& GUID) {
     if (!GUID.empty())
         for (int i = 0; i < Tree->Count(); ++i)
             if (CellText(Tree->Items(i), GuidColumn) == GUID) {
-                Tree->Items(i)->SetSelected(true);
-                Tree->Items(i)->SetFocused(true);
+                SelectAndFocus(Tree->Items(i));
                 return true;
             }
     FocusFirstNode(Tree, false);
