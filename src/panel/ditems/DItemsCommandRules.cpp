@@ -79,9 +79,9 @@ std::string TakenDItemIDText(const std::string& DItemID) {
     return "A design item with ID \"" + DItemID + "\" already exists in this workspace.";
 }
 
-std::vector<TSummaryRow> BuildDItemSummary(const std::string& DItemID, const std::string& FullRevisionID,
+std::vector<TDItemSummaryRow> BuildDItemSummary(const std::string& DItemID, const std::string& FullRevisionID,
                                            const std::vector<TSummaryDocument>& Documents) {
-    std::vector<TSummaryRow> rows;
+    std::vector<TDItemSummaryRow> rows;
     rows.push_back({"A design item with ID \"" + DItemID + "\" will be created.", "CreateDItem", "0"});
     rows.push_back({"A working revision with ID \"" + FullRevisionID + "\" will be created.", "CreateDItemRevision", "0"});
     for (size_t i = 0; i < Documents.size(); ++i)

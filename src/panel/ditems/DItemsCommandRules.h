@@ -49,7 +49,7 @@ std::string WorkingRevisionIDOf(const std::string& DItemID);
 std::string CheckCustomDItemID(const std::string& TrimmedID);
 std::string TakenDItemIDText(const std::string& DItemID);
 
-struct TSummaryRow {
+struct TDItemSummaryRow {
     std::string Text;
     std::string Command;
     std::string ID;
@@ -60,7 +60,7 @@ struct TSummaryDocument {
     std::string DocumentID;
     bool ToCreate = false;
 };
-std::vector<TSummaryRow> BuildDItemSummary(const std::string& DItemID, const std::string& FullRevisionID,
+std::vector<TDItemSummaryRow> BuildDItemSummary(const std::string& DItemID, const std::string& FullRevisionID,
                                            const std::vector<TSummaryDocument>& Documents);
 
 // ---- Designators ----
