@@ -728,6 +728,11 @@ int THostScript::Run(std::istream& lines, const std::string& scriptName) {
     FFailed = false;
     velmora::backend::ClearPresenterFailure();
     if (FAfterScript) {
+        // In front of the window the script drives as it does headless: the modal forms and menus
+        // its lines open, and its message dialogs from the answers it queued. The user takes over
+        // once it has ended.
+        velmora::backend::TScriptedRun run(*this);
+        velmora::vcl::TMessageDialogPresenterScope dialogs(velmora::vcl::HeadlessMessageDialogs());
         while (RunNextLine()) {
         }
     } else {

@@ -5,21 +5,11 @@
 
 namespace velmora::backend {
 
-THeadlessPresenter::THeadlessPresenter(TScriptHost& host) : FPreviousObserver(ModalObserver()) {
-    if (!win::Clock().IsVirtual()) FClock = std::make_unique<win::TVirtualClockScope>();
-    ClearPresenterFailure();
-    ResetHeldInput();
-    ScriptDriver().Reset();
-    ScriptDriver().SetHost(&host);
-    SetModalObserver(&ScriptDriver());
-}
+THeadlessPresenter::THeadlessPresenter(TScriptHost& host)
+    : FClock(win::Clock().IsVirtual() ? nullptr : std::make_unique<win::TVirtualClockScope>()),
+      FRun(std::make_unique<TScriptedRun>(host)) {}
 
-THeadlessPresenter::~THeadlessPresenter() {
-    ReleaseHeldInput();
-    SetModalObserver(FPreviousObserver);
-    ScriptDriver().SetHost(nullptr);
-    ScriptDriver().Reset();
-}
+THeadlessPresenter::~THeadlessPresenter() = default;
 
 bool SplitScriptWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
     words.clear();

@@ -7,6 +7,7 @@
 // and pass every line whose command IsPresenterCommand to ExecutePresenterCommand. Without the
 // host (tools, tests): TPresenterScript runs a script of presenter commands alone.
 #include "platform/backend/Presenter.h"
+#include "platform/backend/ScriptDriver.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Clock.h"
 
@@ -25,8 +26,9 @@ public:
     THeadlessPresenter& operator=(const THeadlessPresenter&) = delete;
 
 private:
+    // The clock outlives the run, whose end still handles messages.
     std::unique_ptr<win::TVirtualClockScope> FClock;
-    TModalObserver* FPreviousObserver;
+    std::unique_ptr<TScriptedRun> FRun;
 };
 
 // A script of presenter commands alone: one command per line, words split by blanks, "..."

@@ -6,6 +6,7 @@
 // the host's file dialog, "Update Repository" with its question, a failed row run again, the
 // record link, "View Report"; the same import again; the device sheets into Gamma.
 #include "tests/support/FixtureStores.h"
+#include "tests/support/HasTools.h"
 #include "tests/support/HostRunner.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/RunProgram.h"
@@ -17,6 +18,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -74,17 +76,28 @@ protected:
     // The script after the S3 settings, the record pages' address, the store, the real date (the
     // S3 server checks request times), the request log and the sign-in.
     THostRun Run(const std::string& Body) {
-        const std::string s3 = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
-        const std::string import = "\"Software\\\\Korvex2004\\\\Velmora\\\\Import\"";
-        THostRun run = Runner.Run(Lines({"registry " + s3 + " RestEndpoint \"" + Server.RestEndpoint() + "\"",
-                                         "registry " + s3 + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"",
-                                         "registry " + import + " RecordPageBaseAddress \"https://portal.invalid/record/\"",
-                                         "portal-store \"" + Store + "\"", "clock-date real", "start", "dock-width 1000",
-                                         "sign-in", "pump", "portal-log on"}) +
-                                      Body + "stop\n",
-                                  {"--options-folder", Options});
+        THostRun run = Runner.Run(Script(Body), {"--options-folder", Options});
         EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
         return run;
+    }
+    std::string Script(const std::string& Body) const {
+        const std::string s3 = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+        const std::string import = "\"Software\\\\Korvex2004\\\\Velmora\\\\Import\"";
+        return Lines({"registry " + s3 + " RestEndpoint \"" + Server.RestEndpoint() + "\"",
+                      "registry " + s3 + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"",
+                      "registry " + import + " RecordPageBaseAddress \"https://portal.invalid/record/\"",
+                      "portal-store \"" + Store + "\"", "clock-date real", "start", "dock-width 1000", "sign-in", "pump",
+                      "portal-log on"}) +
+               Body + "stop\n";
+    }
+    // The same script with the host's window, under Wrapper with Environment added; a run that
+    // waits for a person instead of taking the script's lines ends at the time-out.
+    THostRun RunInWindow(const std::string& Body, std::vector<std::string> Wrapper,
+                         const std::vector<std::string>& Environment) {
+        const std::string script = Folder.File("window-script.txt");
+        TTempFolder::Write(script, Script(Body));
+        Wrapper.insert(Wrapper.begin(), {"timeout", "120"});
+        return Runner.RunWindowed(Wrapper, {"--script", script, "--options-folder", Options}, Environment);
     }
     // The import menu's item chosen with the host's file dialog answering Library; the lines of
     // Inside drive the modal form of Modal that the import shows.
@@ -311,6 +324,50 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     const int asked = second.IndexOf("echo no-dialog");
     ASSERT_GE(asked, 0) << second.Text();
     EXPECT_EQ(std::vector<std::string>(), Writes({second.Log.begin() + asked, second.Log.end()})) << second.Text();
+}
+
+// In front of the window the import script runs as it does headless: the import button's menu,
+// "Update Repository" and the removal question take the script's lines and answers. The window
+// runs on SDL's dummy video driver (no display needed) and, where xvfb-run is, on an X server.
+TEST_F(HostLibraryImport, InFrontOfTheWindowTheMenuTheDialogAndTheQuestionFollowTheScript) {
+    const std::string body = Lines({"portal-fail AddDItems denied"}) +
+                             Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
+                                    Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                                           "treelist-dump MainGrid", "echo end-executed",
+                                           "click RepositoryUpdateForm.CloseButton"}));
+    struct TWindow {
+        const char* Name;
+        std::vector<std::string> Wrapper, Environment;
+    };
+    std::vector<TWindow> windows = {{"dummy video driver", {}, {"SDL_VIDEODRIVER=dummy"}}};
+    std::string missing;
+    if (velmora::test::HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+        windows.push_back({"Xvfb",
+                           {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"},
+                           // No session bus: libdbus, which SDL starts, would launch one otherwise.
+                           {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Folder.File("no-session-bus")}});
+    else
+        std::printf("%s is missing: the script runs on the dummy video driver only\n", missing.c_str());
+    for (const TWindow& window : windows) {
+        SCOPED_TRACE(window.Name);
+        // Each run starts from a store of its own, the fixture's.
+        Store = Folder.File("portal-" + std::to_string(&window - windows.data()) + ".db");
+        ASSERT_TRUE(velmora::test::LoadFixtureStore("libraryimport", Store, Folder, &Server));
+        const THostRun run = RunInWindow(body, window.Wrapper, window.Environment);
+        if (run.Errors.find("no window (") != std::string::npos || run.Errors.find("built without SDL2") != std::string::npos)
+            GTEST_SKIP() << "the host has no window here: " << run.Errors;
+        ASSERT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+        EXPECT_TRUE(run.Has("dialog mtConfirmation \"Confirm\" \"3 of the enabled updates delete records that the library "
+                            "does not have, with everything that depends on them. Continue?\" -> mrYes"))
+            << run.Text();
+        const TUpdateRows executed = ParseUpdateRows(run.Between("echo executed", "echo end-executed"));
+        EXPECT_EQ(15u, executed.Updates.size()) << run.Text();
+        EXPECT_EQ(14, std::count_if(executed.Updates.begin(), executed.Updates.end(),
+                                    [](const std::string& r) { return r.rfind("[x] | 3 | ", 0) == 0; }))
+            << run.Text();
+        EXPECT_FALSE(StoredGUID("ULB_Category", OldCategory));
+        EXPECT_FALSE(StoredGUID("ULB_DItem", Res0009));
+    }
 }
 
 // "View Report" in its fixed-pitch font, over a library whose report names no folder.
