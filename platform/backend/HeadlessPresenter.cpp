@@ -5,8 +5,16 @@
 
 namespace velmora::backend {
 
-THeadlessPresenter::THeadlessPresenter(TScriptHost& host) : FPreviousObserver(ModalObserver()) {
-    if (!win::Clock().IsVirtual()) FClock = std::make_unique<win::TVirtualClockScope>();
+namespace {
+
+std::unique_ptr<win::TVirtualClockScope> VirtualClockUnlessThere() {
+    if (win::Clock().IsVirtual()) return nullptr;
+    return std::make_unique<win::TVirtualClockScope>();
+}
+
+}  // namespace
+
+TScriptDriverScope::TScriptDriverScope(TScriptHost& host) : FPreviousObserver(ModalObserver()) {
     ClearPresenterFailure();
     ResetHeldInput();
     ScriptDriver().Reset();
@@ -14,12 +22,15 @@ THeadlessPresenter::THeadlessPresenter(TScriptHost& host) : FPreviousObserver(Mo
     SetModalObserver(&ScriptDriver());
 }
 
-THeadlessPresenter::~THeadlessPresenter() {
+TScriptDriverScope::~TScriptDriverScope() {
     ReleaseHeldInput();
     SetModalObserver(FPreviousObserver);
     ScriptDriver().SetHost(nullptr);
     ScriptDriver().Reset();
 }
+
+// The clock comes first: the driver's scope ends before it.
+THeadlessPresenter::THeadlessPresenter(TScriptHost& host) : FClock(VirtualClockUnlessThere()), FDriver(host) {}
 
 bool SplitScriptWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
     words.clear();
