@@ -48,7 +48,8 @@ const char* const Usage =
     "                    pump) and the window shows, the X screen, read from --xwd, is saved as a PNG\n"
     "                    picture and the window closes; the screen is the headless one (1024 x 768),\n"
     "                    whatever the display's size\n"
-    "  --xwd FILE        the X server's framebuffer file (Xvfb -fbdir)\n"
+    "  --xwd FILE        the X server's framebuffer file (Xvfb -fbdir); the script command capture\n"
+    "                    saves it mid-script (headless, capture saves the headless screen)\n"
     "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
     "  --options-folder  where the host keeps its options files (default: Korvex2004/Options under\n"
     "                    the user's data folder)\n"
@@ -167,7 +168,30 @@ int main(int argc, char** argv) {
         THostScript script(host, modulePath);
         script.SetPictureFile(pictureFile);
 #if VELMORA_HAVE_SDL2
+        // The X screen as the server drew it, the windows brought onto it first; false with the
+        // reason (the presenter's, when it gave up).
+        auto captureScreen = [&](const std::string& file, std::string& error) {
+            Application()->ProcessMessages();
+            presenter->Present();
+            presenter->SettleForCapture();
+            if (!presenter->Failure().empty()) {
+                error = presenter->Failure();
+                return false;
+            }
+            HBITMAP screen = nullptr;
+            const bool saved = velmora::backend::ReadFramebuffer(framebufferFile, screen, error) &&
+                               velmora::gdi::SaveBitmapToPng(screen, file, &error);
+            if (screen) DeleteObject(screen);
+            return saved;
+        };
         if (window) {
+            script.SetScreenCapture([&](const std::string& file, std::string& error) {
+                if (framebufferFile.empty()) {
+                    error = "capture in the window reads the X screen from --xwd FILE (with --capture OUT), and none was given";
+                    return false;
+                }
+                return captureScreen(file, error);
+            });
             script.SetAfterScript([&] {
                 std::string error;
                 if (!host.Module() && !script.RequireModule(error)) return;
@@ -178,19 +202,13 @@ int main(int argc, char** argv) {
                 presenter->Present();
                 if (!captureFile.empty()) {
                     // The X screen as the server drew it, then the window closes as the user's would.
-                    presenter->SettleForCapture();
-                    HBITMAP screen = nullptr;
-                    if (presenter->Failure().empty() &&
-                        (!velmora::backend::ReadFramebuffer(framebufferFile, screen, error) ||
-                         !velmora::gdi::SaveBitmapToPng(screen, captureFile, &error))) {
-                        std::fprintf(stderr, "velmora-host: cannot capture the screen: %s\n", error.c_str());
-                        captureFailed = true;
-                    } else if (presenter->Failure().empty()) {
+                    if (captureScreen(captureFile, error)) {
                         HostLog().Write("host capture " + Quoted(captureFile));
                     } else {
+                        if (presenter->Failure().empty())
+                            std::fprintf(stderr, "velmora-host: cannot capture the screen: %s\n", error.c_str());
                         captureFailed = true;
                     }
-                    if (screen) DeleteObject(screen);
                 } else {
                     Application()->Run();
                 }

@@ -25,6 +25,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
@@ -535,6 +536,11 @@ static const THostScript::TCommand Commands[] = {
          s.Pump(static_cast<unsigned long long>(ms));
          return true;
      }},
+    {"capture", "FILE",
+     "saves the screen as a PNG picture at this point of the script, also while a modal form or menu is open: in "
+     "the window the X server's screen (needs --capture OUT --xwd FILE), once the windows have settled; headless "
+     "the headless screen, as png does",
+     1, 1, true, [](THostScript& s, const TWords& a, std::string& error) { return s.CaptureScreen(a[0], error); }},
     {"echo", "TEXT", "writes TEXT into the log", 1, 1, false,
      [](THostScript&, const TWords& a, std::string&) {
          HostLog().Write("echo " + a[0]);
@@ -644,6 +650,19 @@ bool THostScript::SavePicture() {
     return false;
 }
 
+bool THostScript::CaptureScreen(const std::string& file, std::string& error) {
+    if (FScreenCapture) {
+        if (!FScreenCapture(file, error)) return false;
+        HostLog().Write("capture " + Quoted(file) + " (the X screen)");
+        return true;
+    }
+    Application()->ProcessMessages();
+    velmora::win::ProcessPaintMessages();
+    if (!velmora::gdi::SaveBitmapToPng(velmora::win::ComposeScreen(), file, &error)) return false;
+    HostLog().Write("capture " + Quoted(file) + " (the headless screen)");
+    return true;
+}
+
 void THostScript::Pump(unsigned long long milliseconds) {
     HostLog().Write("pump " + std::to_string(milliseconds));
     PumpFor(milliseconds);
@@ -728,10 +747,10 @@ int THostScript::Run(std::istream& lines, const std::string& scriptName) {
     FFailed = false;
     velmora::backend::ClearPresenterFailure();
     if (FAfterScript) {
-        // In front of the window the script drives as it does headless: the modal forms and menus
-        // its lines open, and its message dialogs from the answers it queued. The user takes over
-        // once it has ended.
-        velmora::backend::TScriptedRun run(*this);
+        // In the window too the script drives the modal forms and menus it opens, and answers its
+        // message dialogs from its queue (answer-dialog), as it does headless; once it has run,
+        // the user does.
+        velmora::backend::TScriptDriverScope driver(*this);
         velmora::vcl::TMessageDialogPresenterScope dialogs(velmora::vcl::HeadlessMessageDialogs());
         while (RunNextLine()) {
         }

@@ -24,6 +24,11 @@ public:
     bool RunNextLine() override;
     // The screen is saved there when the script ends, before the host shuts down.
     void SetPictureFile(const std::string& path) { FPictureFile = path; }
+    // How the capture command saves the screen in the window (the X server's screen); false with
+    // the reason when it cannot. Without one (headless) capture saves the headless screen.
+    using TScreenCapture = std::function<bool(const std::string& file, std::string& error)>;
+    void SetScreenCapture(TScreenCapture capture) { FScreenCapture = std::move(capture); }
+    bool CaptureScreen(const std::string& file, std::string& error);
     // Runs after the last line of a clean run that did not stop, before the shut-down: the
     // window front end's message loop, until the user closes the main window.
     void SetAfterScript(std::function<void()> step) { FAfterScript = std::move(step); }
@@ -60,6 +65,7 @@ private:
     std::string FPictureFile;
     bool FPictureSaved = false;
     std::function<void()> FAfterScript;
+    TScreenCapture FScreenCapture;
 };
 
 // The text of the command list (velmora-host --help).

@@ -5,11 +5,32 @@
 
 namespace velmora::backend {
 
-THeadlessPresenter::THeadlessPresenter(TScriptHost& host)
-    : FClock(win::Clock().IsVirtual() ? nullptr : std::make_unique<win::TVirtualClockScope>()),
-      FRun(std::make_unique<TScriptedRun>(host)) {}
+namespace {
 
-THeadlessPresenter::~THeadlessPresenter() = default;
+std::unique_ptr<win::TVirtualClockScope> VirtualClockUnlessThere() {
+    if (win::Clock().IsVirtual()) return nullptr;
+    return std::make_unique<win::TVirtualClockScope>();
+}
+
+}  // namespace
+
+TScriptDriverScope::TScriptDriverScope(TScriptHost& host) : FPreviousObserver(ModalObserver()) {
+    ClearPresenterFailure();
+    ResetHeldInput();
+    ScriptDriver().Reset();
+    ScriptDriver().SetHost(&host);
+    SetModalObserver(&ScriptDriver());
+}
+
+TScriptDriverScope::~TScriptDriverScope() {
+    ReleaseHeldInput();
+    SetModalObserver(FPreviousObserver);
+    ScriptDriver().SetHost(nullptr);
+    ScriptDriver().Reset();
+}
+
+// The clock comes first: the driver's scope ends before it.
+THeadlessPresenter::THeadlessPresenter(TScriptHost& host) : FClock(VirtualClockUnlessThere()), FDriver(host) {}
 
 bool SplitScriptWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
     words.clear();

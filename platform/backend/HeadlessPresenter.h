@@ -7,7 +7,6 @@
 // and pass every line whose command IsPresenterCommand to ExecutePresenterCommand. Without the
 // host (tools, tests): TPresenterScript runs a script of presenter commands alone.
 #include "platform/backend/Presenter.h"
-#include "platform/backend/ScriptDriver.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Clock.h"
 
@@ -17,18 +16,31 @@
 
 namespace velmora::backend {
 
+// For its lifetime the host's next lines drive the modal forms and popup menus that open (each
+// announced by expect-modal or expect-menu), on whatever clock runs: the headless presenter's
+// part, and what a scripted run in a real window needs until its last line (after it, people
+// drive the window's modal forms themselves).
+class TScriptDriverScope {
+public:
+    explicit TScriptDriverScope(TScriptHost& host);
+    ~TScriptDriverScope();
+    TScriptDriverScope(const TScriptDriverScope&) = delete;
+    TScriptDriverScope& operator=(const TScriptDriverScope&) = delete;
+
+private:
+    TModalObserver* FPreviousObserver;
+};
+
 class THeadlessPresenter {
 public:
     // Drives modal runs from host's lines; a virtual clock is installed unless one is already.
     explicit THeadlessPresenter(TScriptHost& host);
-    ~THeadlessPresenter();
     THeadlessPresenter(const THeadlessPresenter&) = delete;
     THeadlessPresenter& operator=(const THeadlessPresenter&) = delete;
 
 private:
-    // The clock outlives the run, whose end still handles messages.
     std::unique_ptr<win::TVirtualClockScope> FClock;
-    std::unique_ptr<TScriptedRun> FRun;
+    TScriptDriverScope FDriver;
 };
 
 // A script of presenter commands alone: one command per line, words split by blanks, "..."

@@ -17,21 +17,6 @@ TScriptDriver& ScriptDriver() {
     return driver;
 }
 
-TScriptedRun::TScriptedRun(TScriptHost& host) : FPreviousObserver(ModalObserver()) {
-    ClearPresenterFailure();
-    ResetHeldInput();
-    ScriptDriver().Reset();
-    ScriptDriver().SetHost(&host);
-    SetModalObserver(&ScriptDriver());
-}
-
-TScriptedRun::~TScriptedRun() {
-    ReleaseHeldInput();
-    SetModalObserver(FPreviousObserver);
-    ScriptDriver().SetHost(nullptr);
-    ScriptDriver().Reset();
-}
-
 void TScriptDriver::Expect(const std::string& what, bool answer, TModalResult result) {
     FExpected.push_back(TExpectation{what, answer, result});
 }

@@ -42,21 +42,6 @@ private:
 };
 
 TScriptDriver& ScriptDriver();
-
-// While it lives, the lines of host drive the modal forms, popup menus and tracking loops that
-// the script opens, as they are announced (expect-modal, expect-menu): the driver observes every
-// modal run, held input starts empty and is let go at the end. Headless runs and runs in front of
-// a window share it, so that a script behaves the same in both.
-class TScriptedRun {
-public:
-    explicit TScriptedRun(TScriptHost& host);
-    ~TScriptedRun();
-    TScriptedRun(const TScriptedRun&) = delete;
-    TScriptedRun& operator=(const TScriptedRun&) = delete;
-
-private:
-    TModalObserver* FPreviousObserver;
-};
 // Records why the script must stop (the first reason is kept).
 void SetPresenterFailure(const std::string& failure);
 

@@ -38,8 +38,8 @@ public:
     // Shows what changed: windows created, moved, hidden, and pictures painted.
     void Present();
     // Brings the windows onto the display for a picture of the X screen: the pointer parked in
-    // the screen's bottom-right corner, out of the picture's way, then a few rounds of events,
-    // messages and presenting, each ended by a round trip to the X server.
+    // the screen's bottom-right corner, out of the picture's way (its motion not handed on), then
+    // a few rounds of events, messages and presenting, each ended by a round trip to the X server.
     void SettleForCapture();
     // Takes the SDL events waiting (or waits up to timeoutMs for one) into the queue.
     void PumpEvents(uint64_t timeoutMs);
