@@ -103,6 +103,8 @@ bool AddUpdateSucceeded(IResult_AddUpdateList* Result);
 bool DeleteSucceeded(IResult_DeleteRecords* Result);
 // Success and at least one record.
 bool ResultHasRecords(IResult_AddUpdateList* Result);
+// The GUID of the first record of a result (the record an add wrote); empty when there is none.
+std::string FirstRecordGUID(IResult_AddUpdateList* Result);
 bool ResultHasRecords2(IResult_DeleteRecords* Result);
 // Success, or failure with the message "entity is deleted" (letters A to Z folded).
 bool SucceededOrDeleted(IPRT_Result* Result);

@@ -105,6 +105,15 @@ bool DeleteSucceeded(IResult_DeleteRecords* Result) { return FirstRecordSucceede
 bool ResultHasRecords(IResult_AddUpdateList* Result) { return HasRecords(Result); }
 bool ResultHasRecords2(IResult_DeleteRecords* Result) { return HasRecords(Result); }
 
+std::string FirstRecordGUID(IResult_AddUpdateList* Result) {
+    int32_t count = 0;
+    if (!Result || FAILED(Result->GetCount(&count)) || count < 1) return {};
+    ComPtr<IResult_AddUpdate> record;
+    WideString guid;
+    if (FAILED(Result->GetRecord(0, record.Put())) || !record || FAILED(record->GetGUID(guid.Put()))) return {};
+    return guid.ToUtf8();
+}
+
 bool SucceededOrDeleted(IPRT_Result* Result) {
     if (!Result) return false;
     return Succeeded(Result) || SameText(MessageOf(Result), "entity is deleted");

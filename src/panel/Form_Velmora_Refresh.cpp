@@ -39,15 +39,6 @@ ComPtr<IResult> ResultOf(INotification* Notification) {
     return result;
 }
 
-// The GUID of the first record of a write's result; empty when there is none.
-std::string FirstGUID(IResult_AddUpdateList* Result) {
-    int32_t count = 0;
-    if (!Result || FAILED(Result->GetCount(&count)) || count < 1) return {};
-    ComPtr<IResult_AddUpdate> first;
-    OleCheck(Result->GetRecord(0, first.Put()));
-    return first ? velmora::records::Text(first.Get(), &IResult_AddUpdate::GetGUID) : std::string();
-}
-
 }  // namespace
 
 // ---- Start-up when shown, and the host's portal events ----
@@ -253,7 +244,7 @@ void TDesignLibraryForm::HandleNotification(IPortalNotification* Notification) {
     if (auto updated = notification.As<IPortalNotification_UpdateULB_Workspaces>()) {
         ComPtr<IResult_AddUpdateList> result = ResultOf<IResult_AddUpdateList>(updated.Get());
         if (!AddUpdateSucceeded(result.Get())) return;
-        ComPtr<IULB_Workspace> workspace = velmora::LifeCycleManagerInstance()->GetWorkspace(FirstGUID(result.Get()));
+        ComPtr<IULB_Workspace> workspace = velmora::LifeCycleManagerInstance()->GetWorkspace(FirstRecordGUID(result.Get()));
         if (!workspace) return;
         FillWorkspaceCombo(GetSelectedWorkspaceGUID());
         if (TAbstractManagerFrame* frame = ActiveFrame()) frame->WorkspaceChanged(workspace.Get());
@@ -272,7 +263,7 @@ void TDesignLibraryForm::HandleNotification(IPortalNotification* Notification) {
         ComPtr<IResult_AddUpdateList> result = ResultOf<IResult_AddUpdateList>(items.Get());
         if (!ResultHasRecords(result.Get())) return;
         velmora::TLifeCycleIndexPtr index = velmora::LifeCycleManagerInstance()->Index();
-        IULB_QuoteItem* item = index ? index->Find<IULB_QuoteItem>(WideString(FirstGUID(result.Get()))) : nullptr;
+        IULB_QuoteItem* item = index ? index->Find<IULB_QuoteItem>(WideString(FirstRecordGUID(result.Get()))) : nullptr;
         if (!item) return;
         if (TAbstractManagerFrame* frame = ActiveFrame())
             frame->PricesChanged(velmora::records::Text(item, &IULB_QuoteItem::GetQuoteGUID));

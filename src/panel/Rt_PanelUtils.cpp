@@ -8,6 +8,7 @@
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/Images.h"
 #include "rtl/Rt_Currency.h"
+#include "rtl/xp/XPEdits2.h"
 #include "rtl/xp/XPExtCombo.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Panel.h"
@@ -182,4 +183,10 @@ void FocusFirstNode(TdxTreeList* Tree, bool Skip) {
     TdxTreeListNode* node = Tree->TopNode();
     node->SetSelected(true);
     node->SetFocused(true);
+}
+
+std::string EditText(TCustomXPEdit* Edit) { return Edit ? Edit->GetText() : std::string(); }
+
+void SetEditText(TCustomXPEdit* Edit, const std::string& Value) {
+    if (Edit) Edit->SetText(Value);
 }

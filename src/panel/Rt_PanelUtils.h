@@ -12,6 +12,7 @@
 
 class TGIFImage;
 class TImage;
+class TCustomXPEdit;
 class TXPCustomComboBox;
 class TXPCustomImageComboBox;
 class TdxTreeListImageColumn;
@@ -36,6 +37,11 @@ int IndexOfGuid(TXPCustomComboBox* Box, const std::string& GUID);
 // Selects the first item whose GUID is exactly this one (an empty GUID finds an item with an
 // empty GUID); False and the selection left when there is none.
 bool SelectGuid(TXPCustomComboBox* Box, const std::string& GUID);
+
+// An edit box's text, and setting it; an empty text and nothing for a nil box (a dialog's
+// form may leave a box out).
+std::string EditText(TCustomXPEdit* Edit);
+void SetEditText(TCustomXPEdit* Edit, const std::string& Value);
 
 // The main image list's flag of a currency code (-1 when it has none).
 int CurrencyFlagImageIndex(const std::string& Code);

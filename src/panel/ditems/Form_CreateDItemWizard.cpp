@@ -409,12 +409,6 @@ end
 constexpr uint8_t CreateDItemCommand = 8;
 inline constexpr const char* OptionsSection = "CreateNewDItem";
 
-std::string EditText(TCustomXPEdit* Edit) { return Edit ? Edit->GetText() : std::string(); }
-
-void SetEditText(TCustomXPEdit* Edit, const std::string& Value) {
-    if (Edit) Edit->SetText(Value);
-}
-
 bool IsChecked(TXPRadioButton* Button) { return Button && Button->Checked(); }
 
 ComPtr<IOptionsManager> OptionsManager() {
@@ -440,14 +434,6 @@ int32_t RecordCount(IResult_AddUpdateList* Result) {
     int32_t count = 0;
     if (Result && FAILED(Result->GetCount(&count))) count = 0;
     return count;
-}
-
-std::string FirstRecordGUID(IResult_AddUpdateList* Result) {
-    if (RecordCount(Result) == 0) return {};
-    ComPtr<IResult_AddUpdate> record;
-    WideString guid;
-    if (FAILED(Result->GetRecord(0, record.Put())) || !record || FAILED(record->GetGUID(guid.Put()))) return {};
-    return guid.ToUtf8();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/ditems/DItemsCommandRules.h"
 #include "src/panel/ditems/DItemsChoosers.h"
 
@@ -141,12 +142,6 @@ const TFormFileRegistrar EditBOMItemFile("Form_EditBOMItem.dfm", R"(object EditB
   end
 end
 )");
-
-std::string EditText(TCustomXPEdit* Edit) { return Edit ? Edit->GetText() : std::string(); }
-
-void SetEditText(TCustomXPEdit* Edit, const std::string& Value) {
-    if (Edit) Edit->SetText(Value);
-}
 
 ComPtr<IULB_DItemRevision> RevisionOf(const std::string& GUID) {
     ComPtr<IULB_DItemRevision> revision;

@@ -10,6 +10,7 @@
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/panel/Rt_PanelUtils.h"
 #include "src/panel/ditems/DItemsCommandRules.h"
 
 #include <vector>
@@ -195,12 +196,6 @@ const TFormFileRegistrar EditCategoryFile("Form_EditCategory.dfm", R"(object Edi
   end
 end
 )");
-
-std::string EditText(TXPEdit* Edit) { return Edit ? Edit->GetText() : std::string(); }
-
-void SetEditText(TXPEdit* Edit, const std::string& Value) {
-    if (Edit) Edit->SetText(Value);
-}
 
 // The three cells of a row of either list: GUID, name, description.
 void SetRow(TdxTreeListNode* Row, const std::string& GUID, const std::string& Name, const std::string& Description) {

@@ -165,12 +165,6 @@ const TFormFileRegistrar EditDItemFile("Form_EditDItem.dfm", R"(object EditDItem
 end
 )");
 
-std::string EditText(TXPEdit* Edit) { return Edit ? Edit->GetText() : std::string(); }
-
-void SetEditText(TXPEdit* Edit, const std::string& Value) {
-    if (Edit) Edit->SetText(Value);
-}
-
 // Editable exactly when it takes part in the tab order.
 void SetEditable(TXPEdit* Edit, bool Editable) {
     if (!Edit) return;

@@ -44,16 +44,6 @@ ComPtr<IResult_DeleteRecords> DeleteResult(IPortalNotification* Notification) {
     return result;
 }
 
-// The GUID of record 0 of a result; empty when there is none.
-std::string FirstRecordGUID(IResult_AddUpdateList* Result) {
-    if (!Result) return {};
-    int32_t count = 0;
-    if (FAILED(Result->GetCount(&count)) || count < 1) return {};
-    ComPtr<IResult_AddUpdate> record;
-    if (FAILED(Result->GetRecord(0, record.Put())) || !record) return {};
-    return records::Text(record.Get(), &IResult_AddUpdate::GetGUID);
-}
-
 // The first id of a model or document notification; empty without one.
 std::string FirstId(IPortalNotification* Notification) {
     ComPtr<IManagerNotification> manager;

@@ -13,6 +13,7 @@
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/ULB_Transactions.h"
+#include "src/panel/Rt_PanelUtils.h"
 
 #include <cstdio>
 #include <random>
@@ -215,12 +216,6 @@ end
 )");
 
 bool IsChecked(TXPCheckBox* Box) { return Box && Box->Checked(); }
-
-std::string EditText(TXPEdit* Edit) { return Edit ? Edit->GetText() : std::string(); }
-
-void SetEditText(TXPEdit* Edit, const std::string& Value) {
-    if (Edit) Edit->SetText(Value);
-}
 
 std::string Unscrambled(IULB_Workspace* Workspace, HRESULT (IULB_Workspace::*Getter)(BSTR*)) {
     std::string plain;
