@@ -13,6 +13,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/WindowSystem.h"
 #include "rtl/RT_HostPartList.h"
+#include "rtl/xp/XPTreeList.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/panel/inventory/Frame_InventoryManager.h"
 #include "src/panel/sourcing/Frame_SourcingManager.h"
@@ -209,6 +210,8 @@ BENCHMARK(BM_DropParts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitio
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The grids sort by the module's rule, as the library's start-up installs it in the host.
+    InstallXPTreeListSort();
     return velmora::bench::RunAndJudge(argc, argv, [](const auto& best, auto& verdict) {
         if (best.Ran("BM_LoadPricing")) verdict.AtMost("BM_LoadPricing (s)", best.Seconds("BM_LoadPricing"), 10e-3);
         if (best.Ran("BM_LoadSuppliers")) verdict.AtMost("BM_LoadSuppliers (s)", best.Seconds("BM_LoadSuppliers"), 20e-3);

@@ -615,11 +615,11 @@ void TDesignLibraryForm::BeginWorkspaceUpdate() {
     ++FUpdateCount;
 }
 
-void TDesignLibraryForm::EndWorkspaceUpdate() {
+void TDesignLibraryForm::EndWorkspaceUpdate(TFrameReload Reload) {
     if (FUpdateCount <= 0) return;
     if (--FUpdateCount != 0) return;
     TAbstractManagerFrame* frame = ActiveFrame();
-    if (!frame) return;
+    if (!frame || Reload == TFrameReload::None) return;
     if (GetSelectedWorkspaceGUID() == FSavedWorkspaceGUID) frame->RefreshView();
     else frame->SetWorkspace(GetSelectedWorkspace().Get());
 }

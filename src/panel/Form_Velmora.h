@@ -82,7 +82,10 @@ public:
     // ---- the workspace selector and updates
     void FillWorkspaceCombo(const std::string& GUID);
     void BeginWorkspaceUpdate();
-    void EndWorkspaceUpdate();
+    // Ends the bracket; the outermost end hands the active frame a changed workspace or refreshes
+    // it, unless the caller is about to load the frame itself (Reload None).
+    enum class TFrameReload { Refresh, None };
+    void EndWorkspaceUpdate(TFrameReload Reload = TFrameReload::Refresh);
     void ShowTab(TXPTabSheet* Sheet);
     void SelectWorkspace(IULB_Workspace* Workspace);
 

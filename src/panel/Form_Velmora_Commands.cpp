@@ -184,8 +184,8 @@ void TDesignLibraryForm::FollowHyperLink(TWinControl* TabSheet, const std::strin
         EndWorkspaceUpdate();
         throw;
     }
-    EndWorkspaceUpdate();
-    // After the bracket, whose end refreshes the frame: a refresh would undo the rows the
-    // navigation selects.
+    // The navigation loads the frame from the selected workspace by itself: the bracket ends
+    // without the refresh that would load it once more.
+    EndWorkspaceUpdate(shown ? TFrameReload::None : TFrameReload::Refresh);
     if (shown) frame->NavigateTo(GetSelectedWorkspace().Get(), GUID, LinkKind);
 }

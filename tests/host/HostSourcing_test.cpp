@@ -172,17 +172,7 @@ TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecords
                        // Two parts dragged over Zeta's items and dropped.
                        "part-list add LM358 \"RoHS compliant\" \"Dual op amp\"", "part-list add NE555 \"\" Timer",
                        "move Grid_SupplierItems 300 150", "drag in", "drag over", "drag down", "drag out", "pump",
-                       "echo dropped",
-                       // Acme and PN-1 are still named; PN-2 goes with its break.
-                       "treelist-click Grid_Suppliers Suppliers=Acme", "answer-dialog ok"}) +
-                       Command("Grid_Suppliers", "60 28", "Delete Supplier...") +
-                       Lines({"pump", "treelist-click Grid_SupplierItems \"Part Number=PN-1\"", "answer-dialog ok"}) +
-                       Command("Grid_SupplierItems", "100 46", "Delete Supplier Item...") +
-                       Lines({"pump", "treelist-click Grid_Suppliers Suppliers=Zeta",
-                              "treelist-click Grid_SupplierItems \"Part Number=PN-2\"", "answer-dialog yes"}) +
-                       // Zeta's items by part number: LM358, NE555, PN-2 (the third row, 19 pixels each).
-                       Command("Grid_SupplierItems", "100 84", "Delete Supplier Item...", "TTransactionProgressForm") +
-                       Lines({"pump 2000", "pump", "echo deleted", "stop"}));
+                       "echo dropped", "stop"}));
     // The failure under the command's caption, with the portal's words; the breaks kept.
     EXPECT_TRUE(run.Has("dialog mtError \"Error Editing Quote\" \"denied\" -> mrOk")) << run.Text();
     const std::vector<std::string> failed = run.Between("portal-log on", "echo failed");
@@ -197,11 +187,6 @@ TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecords
     for (const std::string& line : drop)
         if (line.rfind("portal request AddSupplierItems", 0) == 0) ++adds;
     EXPECT_EQ(1, adds) << run.Text();
-    EXPECT_TRUE(run.Has("dialog mtError \"Error Deleting Supplier\" \"The supplier \\\"Acme\\\" cannot be deleted: 3 "
-                        "records still refer to it.\" -> mrOk") ||
-                run.Text().find("cannot be deleted: 3 records still refer to it.") != std::string::npos)
-        << run.Text();
-    EXPECT_NE(std::string::npos, run.Text().find("The supplier item \\\"PN-1\\\" cannot be deleted")) << run.Text();
 
     // PN-2 listed with RoHS, its quote of 2.50 from 10 pieces.
     std::string pn2;
@@ -211,7 +196,24 @@ TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecords
     for (const std::string& line : run.Between("echo quoted", "echo end-quoted")) quoted += line + "\n";
     EXPECT_NE(std::string::npos, quoted.find("\"10\" | \"0\" | \"2.50\"")) << quoted;
 
-    const std::string items = Dump("ULB_SupplierItem");
+    // PN-2 stored with RoHS for Zeta, its quote's one break of 2.5 US dollars from 10 pieces.
+    std::string items = Dump("ULB_SupplierItem");
+    const std::string pn2Record = Record(items, "<SupplierPartNo>PN-2</SupplierPartNo>");
+    EXPECT_NE(std::string::npos, pn2Record.find("<ROHS>true</ROHS>")) << pn2Record;
+    std::smatch guid;
+    ASSERT_TRUE(std::regex_search(pn2Record, guid, std::regex("<GUID>([^<]+)</GUID>"))) << items;
+    const std::string pn2GUID = guid[1];
+    const std::string zeta = Record(Dump("ULB_Supplier"), "<SupplierName>Zeta</SupplierName>");
+    ASSERT_TRUE(std::regex_search(zeta, guid, std::regex("<GUID>([^<]+)</GUID>"))) << zeta;
+    EXPECT_NE(std::string::npos, pn2Record.find("<SupplierGUID>" + guid[1].str() + "</SupplierGUID>")) << pn2Record;
+    const std::string quoteItem = Record(Dump("ULB_QuoteItem"), "<Price>2.5</Price>");
+    EXPECT_NE(std::string::npos, quoteItem.find("<SupplierItemGUID>" + pn2GUID + "</SupplierItemGUID>")) << quoteItem;
+    EXPECT_NE(std::string::npos, quoteItem.find("<MinimumQuantity>10</MinimumQuantity>")) << quoteItem;
+    EXPECT_NE(std::string::npos, quoteItem.find("<CurrencyCode>USD</CurrencyCode>")) << quoteItem;
+    ASSERT_TRUE(std::regex_search(quoteItem, guid, std::regex("<QuoteGUID>([^<]+)</QuoteGUID>"))) << quoteItem;
+    const std::string pn2QuoteGUID = guid[1];
+    EXPECT_FALSE(Record(Dump("ULB_Quote"), "<GUID>" + pn2QuoteGUID + "</GUID>").empty());
+
     struct Dropped {
         const char* Part;
         const char* RoHS;
@@ -224,15 +226,36 @@ TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecords
         EXPECT_NE(std::string::npos, record.find("<ItemKind>Part</ItemKind>")) << record;
         EXPECT_NE(std::string::npos, record.find("<UnitsPerItem>1</UnitsPerItem>")) << record;
     }
+    EXPECT_TRUE(run.Has("echo dropped")) << run.Text();
+
+    // Acme and PN-1 are still named; PN-2 goes with its break. The host starts again on the store
+    // the first run left.
+    run = Run(PN1Clicked + Lines({"treelist-click Grid_Suppliers Suppliers=Acme", "answer-dialog ok"}) +
+              Command("Grid_Suppliers", "60 28", "Delete Supplier...") +
+              Lines({"pump", "treelist-click Grid_SupplierItems \"Part Number=PN-1\"", "answer-dialog ok"}) +
+              Command("Grid_SupplierItems", "100 46", "Delete Supplier Item...") +
+              Lines({"pump", "treelist-click Grid_Suppliers Suppliers=Zeta",
+                     "treelist-click Grid_SupplierItems \"Part Number=PN-2\"", "answer-dialog yes"}) +
+              // Zeta's items by part number: LM358, NE555, PN-2 (the third row, 19 pixels each).
+              Command("Grid_SupplierItems", "100 84", "Delete Supplier Item...", "TTransactionProgressForm") +
+              Lines({"pump 2000", "pump", "echo deleted", "stop"}));
+    EXPECT_TRUE(run.Has("dialog mtError \"Error Deleting Supplier\" \"The supplier \\\"Acme\\\" cannot be deleted: 3 "
+                        "records still refer to it.\" -> mrOk") ||
+                run.Text().find("cannot be deleted: 3 records still refer to it.") != std::string::npos)
+        << run.Text();
+    EXPECT_NE(std::string::npos, run.Text().find("The supplier item \\\"PN-1\\\" cannot be deleted")) << run.Text();
+    items = Dump("ULB_SupplierItem");
     EXPECT_NE(std::string::npos, items.find("<SupplierPartNo>LM358</SupplierPartNo>")) << items;
     EXPECT_NE(std::string::npos, items.find("<SupplierPartNo>NE555</SupplierPartNo>")) << items;
     EXPECT_EQ(std::string::npos, items.find("<SupplierPartNo>PN-2</SupplierPartNo>")) << items;
+    EXPECT_EQ(std::string::npos, items.find(pn2GUID)) << items;
     EXPECT_NE(std::string::npos, items.find("<SupplierPartNo>PN-1</SupplierPartNo>")) << items;
     EXPECT_NE(std::string::npos, Dump("ULB_Supplier").find("<SupplierName>Zeta</SupplierName>"));
     const std::string breaks = Dump("ULB_QuoteItem");
     EXPECT_NE(std::string::npos, breaks.find(fx::BreakAt1)) << breaks;
     EXPECT_NE(std::string::npos, breaks.find(fx::BreakAt1000)) << breaks;
     EXPECT_EQ(std::string::npos, breaks.find("<Price>2.5</Price>")) << breaks;
+    EXPECT_EQ(std::string::npos, breaks.find(pn2GUID)) << breaks;
     EXPECT_TRUE(run.Has("echo deleted")) << run.Text();
 }
 

@@ -143,24 +143,36 @@ void TInventoryManagerFrame::GetCommandContext(TdxTreeList* Tree, velmora::TComm
 }
 
 void TInventoryManagerFrame::NavigateTo(IULB_Workspace* Workspace, const std::string& GUID, uint8_t LinkKind) {
-    SetWorkspace(Workspace);
+    if (!Workspace) {
+        SetWorkspace(nullptr);
+        return;
+    }
+    FWorkspaceGUID = GUIDOf(Workspace);
     TInventoryView view;
     switch (LinkKind) {
         case LinkAtLocation: view = TInventoryView::AtLocation; break;
         case LinkInTransitFrom: view = TInventoryView::InTransitFrom; break;
         case LinkInTransitTo: view = TInventoryView::InTransitTo; break;
-        default: return;
+        default: LoadLocations({}); return;
     }
-    SetView(view);
-    const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
-    ComPtr<IULB_InventoryItem> item = Lookup<IULB_InventoryItem>(index.get(), GUID);
-    if (!item) return;
-    const std::string locationGUID = LinkKind == LinkInTransitTo
-                                         ? records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Next)
-                                         : records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Now);
-    if (!Lookup<IULB_Location>(index.get(), locationGUID)) return;
-    LoadLocations(locationGUID);
-    LoadInventoryItems(locationGUID, GUID);
+    // The choice's columns change at once; its items load once below, with the item's location.
+    {
+        TViewUpdate quiet(*this);
+        SetView(view);
+    }
+    std::string locationGUID;
+    {
+        const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
+        if (ComPtr<IULB_InventoryItem> item = Lookup<IULB_InventoryItem>(index.get(), GUID))
+            locationGUID = LinkKind == LinkInTransitTo
+                               ? records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Next)
+                               : records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Now);
+        if (!locationGUID.empty() && !Lookup<IULB_Location>(index.get(), locationGUID)) locationGUID.clear();
+    }
+    if (locationGUID.empty())
+        LoadLocations({});
+    else
+        LoadLocations(locationGUID, GUID);
 }
 
 void TInventoryManagerFrame::GetLinkHint(const std::string& GUID, uint8_t, std::string& Hint) {
@@ -213,11 +225,13 @@ void TInventoryManagerFrame::ViewClicked(TInventoryView View) {
     SetColumnShown(InventoryItemColumn_Location_Now, shown.LocationNow);
     SetColumnShown(InventoryItemColumn_Location_Next, shown.LocationNext);
     SetColumnShown(InventoryItemColumn_ExpectedAtNext, shown.ExpectedAtNext);
+    // A choice the frame makes itself is loaded by its caller.
+    if (FUpdating != 0) return;
     const std::string location = FocusedLocationGUID();
     if (!location.empty()) LoadInventoryItems(location, {});
 }
 
-void TInventoryManagerFrame::LoadLocations(const std::string& SelectGUID) {
+void TInventoryManagerFrame::LoadLocations(const std::string& SelectGUID, const std::string& SelectItemGUID) {
     const std::string select = SelectGUID.empty() ? FocusedLocationGUID() : SelectGUID;
     {
         TViewUpdate quiet(*this);
@@ -237,10 +251,10 @@ void TInventoryManagerFrame::LoadLocations(const std::string& SelectGUID) {
         update.End();
         FocusRowOrFirst(Grid_Locations, LocationColumn_GUID, select);
     }
-    LocationsChangeNode();
+    LocationsChangeNode(SelectItemGUID);
 }
 
-void TInventoryManagerFrame::LocationsChangeNode() {
+void TInventoryManagerFrame::LocationsChangeNode(const std::string& SelectItemGUID) {
     const std::string guid = FocusedLocationGUID();
     ComPtr<IULB_Location> location;
     if (!guid.empty()) LifeCycleManagerInstance()->GetLocation(WideString(guid), location);
@@ -251,7 +265,7 @@ void TInventoryManagerFrame::LocationsChangeNode() {
         Grid_InventoryItems->Clear();
         return;
     }
-    LoadInventoryItems(guid, {});
+    LoadInventoryItems(guid, SelectItemGUID);
 }
 
 void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID, const std::string& SelectGUID) {

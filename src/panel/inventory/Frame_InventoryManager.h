@@ -42,7 +42,8 @@ public:
     void GetSelectedLocation(ComPtr<IULB_Location>& Location);
     // The record of the Index-th selected item row; nil when there is none.
     void GetSelectedInventoryItem(int Index, ComPtr<IULB_InventoryItem>& Item);
-    void LoadLocations(const std::string& SelectGUID);
+    // The cascade loads the focused location's items, with SelectItemGUID focused when given.
+    void LoadLocations(const std::string& SelectGUID, const std::string& SelectItemGUID = {});
     void LoadInventoryItems(const std::string& LocationGUID, const std::string& SelectGUID);
     // The checked choice, and checking one (which reloads the items as a click does).
     sourcing::TInventoryView View() const;
@@ -87,7 +88,7 @@ public:
     void EndViewUpdate() { --FUpdating; }
 
 private:
-    void LocationsChangeNode();
+    void LocationsChangeNode(const std::string& SelectItemGUID = {});
     void ViewClicked(sourcing::TInventoryView View);
     std::string FocusedLocationGUID();
     void BeginRequest() { FOutcome = TRequestOutcome(); }

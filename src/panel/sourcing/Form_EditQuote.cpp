@@ -222,15 +222,6 @@ void TEditQuoteDialog::AfterConstruction() {
     Button_OK = NeedComponent<TXPBitBtn>(root, "Button_OK");
     Button_Cancel = NeedComponent<TXPBitBtn>(root, "Button_Cancel");
     FillCurrencyColumn(dynamic_cast<TdxTreeListImageColumn*>(PricingColumn_Currency));
-    // Highest price first, as numbers; a cell that is not one goes last.
-    Grid_PriceBreaks->OnCompare = [this](TObject*, TdxTreeListNode* A, TdxTreeListNode* B, int& Result) {
-        const auto price = [this](TdxTreeListNode* Row) {
-            double value = 0;
-            return TryStrToFloat(Cell(Row, PricingColumn_Price), value) ? value : -1e308;
-        };
-        const double a = price(A), b = price(B);
-        Result = a > b ? -1 : a < b ? 1 : 0;
-    };
     PlaceButtons();
 }
 

@@ -104,17 +104,6 @@ void TSourcingManagerFrame::AfterConstruction() {
     Grid_Pricing->OnCustomDrawCell = [this](TObject*, TdxTreeListDrawCellInfo& Info) {
         PricingCustomDrawCell(Grid_Pricing, Info);
     };
-    // Breaks by their minimum quantity as a number, quotes by their expiry (the text sorts as the
-    // date): the tree's own comparison would put "100" before "20".
-    Grid_Pricing->OnCompare = [this](TObject*, TdxTreeListNode* A, TdxTreeListNode* B, int& Result) {
-        const auto quantity = [this](TdxTreeListNode* Row) {
-            int32_t value = 0;
-            return TryStrToInt(CellText(Row, PricingColumn_MinimumQuantity), value) ? value : 0;
-        };
-        const int32_t a = quantity(A), b = quantity(B);
-        const int expiry = CellText(A, PricingColumn_ExpiryDate).compare(CellText(B, PricingColumn_ExpiryDate));
-        Result = a != b ? (a < b ? -1 : 1) : (expiry > 0) - (expiry < 0);
-    };
     TCustomImageList* images = GetMainImageList();
     SetupTree(Grid_Suppliers, NeedComponent<TXPExtPanel>(root, "Border_Suppliers"));
     SetupTree(Grid_SupplierItems, NeedComponent<TXPExtPanel>(root, "Border_SupplierItems"));
@@ -218,9 +207,9 @@ void TSourcingManagerFrame::NavigateTo(IULB_Workspace* Workspace, const std::str
         LoadSuppliers({}, false);
         return;
     }
-    const std::string supplierGUID = GUIDOf(supplier.Get());
-    LoadSuppliers(supplierGUID, false);
-    LoadSupplierItems(supplierGUID, GUID);
+    // One fill of each view: the supplier's items come with the linked item focused, so its
+    // details (and the requests they send) load once.
+    LoadSuppliersSelecting(GUIDOf(supplier.Get()), GUID, false);
     if (LinkKind == LinkUsage) PageControl_Details->SetActivePage(TabSheet_UsageDItemRev);
     if (LinkKind == LinkDocuments) PageControl_Details->SetActivePage(TabSheet_DocumentRevisions);
 }
@@ -258,6 +247,11 @@ void TSourcingManagerFrame::GetSelectedQuote(ComPtr<IULB_Quote>& Quote) {
 // ---- Suppliers and their items ----
 
 void TSourcingManagerFrame::LoadSuppliers(const std::string& SelectGUID, bool EnsureVisible) {
+    LoadSuppliersSelecting(SelectGUID, {}, EnsureVisible);
+}
+
+void TSourcingManagerFrame::LoadSuppliersSelecting(const std::string& SelectGUID, const std::string& SelectItemGUID,
+                                                   bool EnsureVisible) {
     const std::string select =
         SelectGUID.empty() ? CellText(Grid_Suppliers->FocusedNode(), SupplierColumn_GUID) : SelectGUID;
     {
@@ -278,11 +272,11 @@ void TSourcingManagerFrame::LoadSuppliers(const std::string& SelectGUID, bool En
         update.End();
         FocusRowOrFirst(Grid_Suppliers, SupplierColumn_GUID, select);
     }
-    SuppliersChangeNode();
+    SuppliersChangeNode(SelectItemGUID);
     if (EnsureVisible && Grid_Suppliers->FocusedNode()) Grid_Suppliers->MakeNodeVisible(Grid_Suppliers->FocusedNode());
 }
 
-void TSourcingManagerFrame::SuppliersChangeNode() {
+void TSourcingManagerFrame::SuppliersChangeNode(const std::string& SelectItemGUID) {
     const std::string guid = CellText(Grid_Suppliers->FocusedNode(), SupplierColumn_GUID);
     ComPtr<IULB_Supplier> supplier;
     if (!guid.empty()) LifeCycleManagerInstance()->GetSupplier(WideString(guid), supplier);
@@ -294,7 +288,7 @@ void TSourcingManagerFrame::SuppliersChangeNode() {
         SupplierItemsChangeNode();
         return;
     }
-    LoadSupplierItems(guid, {});
+    LoadSupplierItems(guid, SelectItemGUID);
 }
 
 void TSourcingManagerFrame::LoadSupplierItems(const std::string& SupplierGUID, const std::string& SelectGUID) {

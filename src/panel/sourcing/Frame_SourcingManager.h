@@ -134,7 +134,10 @@ protected:
     void Dispatch(TMessage& Message) override;
 
 private:
-    void SuppliersChangeNode();
+    // The supplier items of the focused supplier, with SelectItemGUID focused when given.
+    void SuppliersChangeNode(const std::string& SelectItemGUID = {});
+    // LoadSuppliers whose cascade focuses SelectItemGUID among the supplier's items.
+    void LoadSuppliersSelecting(const std::string& SelectGUID, const std::string& SelectItemGUID, bool EnsureVisible);
     void SupplierItemsChangeNode();
     void DocumentRevisionsChangeNode();
     void LoadDocumentRevisions(const std::string& SupplierItemGUID);

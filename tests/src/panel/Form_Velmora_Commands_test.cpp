@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velmora {
 namespace {
 
@@ -72,9 +74,12 @@ public:
     HRESULT RequestQuotes(BSTR Part, uint8_t, HWND Window) override {
         SupplierRequests.push_back(WideString::FromBSTR(Part).ToUtf8());
         LastWindow = Window;
+        Windows.push_back(Window);
         return S_OK;
     }
     static inline HWND LastWindow = nullptr;
+    // The window of every request, in order.
+    static inline std::vector<HWND> Windows;
 };
 class TSupplierManager : public TImplements<TInterfacedObject, ISupplierManager> {
 public:
@@ -232,6 +237,30 @@ TEST_F(PanelCommandsTest, ALiveQuoteReplyToThePanelsWindowIsStored) {
     info->GetQuoteItemsCount(&items);
     EXPECT_EQ(1, quotes);
     EXPECT_EQ(3, items);
+    win::UnregisterInProcessModule(module);
+}
+
+TEST_F(PanelCommandsTest, ALinkToASupplierItemLoadsTheSourcingTabOnce) {
+    HMODULE module = win::RegisterInProcessModule(
+        "Quillmark.dll", {{"LibApi_GetSupplierManager", reinterpret_cast<void*>(&GetManagerExport)}});
+    RegisterSupplierMessages();
+    ComPtr<IULB_Supplier> supplier;
+    ULB->NewSupplier(supplier.Put());
+    Set(supplier, &IULB_Supplier::SetSupplierName, "Digi-Key");
+    const std::string item = AddSupplierItem(Beta, Add(&IManualCache_ULB::AddSuppliers, supplier));
+    auto* frame = dynamic_cast<TSourcingManagerFrame*>(Form->Frame(TPanelTab::Sourcing));
+    ASSERT_NE(nullptr, frame);
+    // Each load of the item's details asks the supplier for its page once, for the frame's window.
+    for (const char* why : {"into another workspace", "in the selected workspace"}) {
+        SCOPED_TRACE(why);
+        TSupplier::Windows.clear();
+        Form->FollowHyperLink(Form->TabSheet(TPanelTab::Sourcing), item, 14);
+        EXPECT_EQ(Beta, Form->GetSelectedWorkspaceGUID());
+        EXPECT_EQ(item, frame->Grid_SupplierItems->FocusedNode()
+                            ? frame->Grid_SupplierItems->FocusedNode()->Strings(frame->SupplierItemColumn_SupplierItemGUID->Index())
+                            : std::string());
+        EXPECT_EQ(1, std::count(TSupplier::Windows.begin(), TSupplier::Windows.end(), frame->Handle()));
+    }
     win::UnregisterInProcessModule(module);
 }
 

@@ -13,6 +13,7 @@
 #include "src/panel/sourcing/Frame_SourcingManager.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,6 +115,36 @@ TEST_F(TabFrameForms, EveryLinkOfThePanelFindsItsTreeAndColumnsInItsFrame) {
         EXPECT_TRUE(base->IsHiddenColumn(guid));
         EXPECT_FALSE(base->IsHiddenColumn(column));
     }
+}
+
+// The library's start-up installs one column sort for every tree list; no grid of a tab opts out
+// of it with a comparison of its own, so a column of numbers sorts by value on every tab.
+TEST_F(TabFrameForms, EveryGridOfEveryTabSortsNumbersAsNumbers) {
+    std::vector<std::string> seen;
+    for (TFrameKind kind : {fkDItems, fkDocuments, fkSourcing, fkInventory, fkAdmin}) {
+        TComponent* frame = Make(kind);
+        for (int i = 0; i < frame->ComponentCount(); ++i) {
+            auto* tree = dynamic_cast<TdxTreeList*>(frame->Components(i));
+            if (!tree || tree->ColumnCount() == 0) continue;
+            SCOPED_TRACE(tree->Name());
+            seen.push_back(tree->Name());
+            tree->SetOptionsEx(tree->OptionsEx() + TdxTreeListOptionsEx{aoAutoSortRefresh});
+            tree->Clear();
+            tree->ClearSortedColumns();
+            for (const char* text : {"9", "100", "20", "-5"}) tree->Add()->SetStrings(0, text);
+            std::vector<std::string> order;
+            tree->Columns(0)->SetSorted(csUp);
+            for (int row = 0; row < tree->Count(); ++row) order.push_back(tree->Items(row)->Strings(0));
+            EXPECT_EQ((std::vector<std::string>{"-5", "9", "20", "100"}), order);
+            order.clear();
+            tree->Columns(0)->SetSorted(csDown);
+            for (int row = 0; row < tree->Count(); ++row) order.push_back(tree->Items(row)->Strings(0));
+            EXPECT_EQ((std::vector<std::string>{"100", "20", "9", "-5"}), order);
+        }
+    }
+    for (const char* grid : {"Grid_DItems", "Grid_BomItems", "Grid_Documents", "Grid_Revisions", "Grid_SupplierItems",
+                             "Grid_Pricing", "Grid_InventoryItems"})
+        EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), grid)) << grid;
 }
 
 // Each frame's root name (the options section of its layout), class and the columns of a tree.

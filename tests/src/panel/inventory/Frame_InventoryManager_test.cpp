@@ -104,6 +104,41 @@ TEST_F(InventoryFrame, ALinkToAnItemInTransitSelectsItsNextLocationAndTheChoice)
     EXPECT_EQ("Click to view inventory item for d-item revision RES0001-A in Inventory tab", hint);
 }
 
+TEST_F(InventoryFrame, ALinkFillsTheItemsOnceEachRowShownBeforeGoingOnce) {
+    ShowA();
+    // Every item row taken away, by its GUID: a fill takes away the rows of the fill before.
+    std::vector<std::string> removed;
+    Frame->Grid_InventoryItems->OnDeletion = [&](TObject*, TdxTreeListNode* Node) {
+        removed.push_back(CellText(Node, Frame->InventoryItemColumn_InventoryItemGUID));
+    };
+    struct Case {
+        const char* Why;
+        std::string GUID;
+        uint8_t Kind;
+        const char *Location, *Focused;
+        std::vector<std::string> Shown, Removed;
+    } const cases[] = {
+        {"in transit to B", fx::AToB, 17, fx::LocationB, fx::AToB, {fx::AToB}, {fx::AtA1, fx::AtA2, fx::AtA3}},
+        {"in transit from A", fx::AToB, 16, fx::LocationA, fx::AToB, {fx::AToB}, {fx::AToB}},
+        {"at A", fx::AtA2, 15, fx::LocationA, fx::AtA2, {fx::AtA1, fx::AtA2, fx::AtA3}, {fx::AToB}},
+        // The focused row stays.
+        {"an item that is gone", "{GONE}", 15, fx::LocationA, fx::AtA2, {fx::AtA1, fx::AtA2, fx::AtA3},
+         {fx::AtA1, fx::AtA2, fx::AtA3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        removed.clear();
+        Frame->NavigateTo(Workspace().Get(), c.GUID, c.Kind);
+        std::sort(removed.begin(), removed.end());
+        EXPECT_EQ(c.Removed, removed);
+        EXPECT_EQ(c.Location, CellText(Frame->Grid_Locations->FocusedNode(), Frame->LocationColumn_GUID));
+        EXPECT_EQ(c.Shown, ItemGUIDs());
+        EXPECT_EQ(c.Focused,
+                  CellText(Frame->Grid_InventoryItems->FocusedNode(), Frame->InventoryItemColumn_InventoryItemGUID));
+    }
+    Frame->Grid_InventoryItems->OnDeletion = nullptr;
+}
+
 TEST_F(InventoryFrame, AddLocationProposesTheFirstFreeNameAndSelectsTheNewOne) {
     ShowA();
     OnDialog<TEditLocationDialog>([](TEditLocationDialog& Dialog) {

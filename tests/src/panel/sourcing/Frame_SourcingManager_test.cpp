@@ -4,12 +4,15 @@
 #include "src/panel/sourcing/Frame_SourcingManager.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Unicode.h"
 #include "platform/vcl/DateTimePicker.h"
+#include "platform/vcl/WebPage.h"
 #include "rtl/RT_ClientServerInterface.h"
 #include "rtl/RT_HostPartList.h"
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPCombo.h"
 #include "rtl/xp/XPEdits2.h"
+#include "rtl/xp/XPExtCtrls.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/import/RT_SupplierManager.h"
@@ -155,6 +158,11 @@ TEST_F(SourcingFrame, PricesFollowThePreferredCurrency) {
         {"GBP", "", 1.0L, "0.79"},  // no code counts as USD
         {"USD", "XYZ", 1.0L, ""},   // no rate: no price
         {"XYZ", "USD", 1.0L, ""},
+        // Codes in lower case name the same currencies.
+        {"USD", "eur", 12.5L, "13.59"},
+        {"gbp", "Eur", 12.5L, "10.73"},
+        {"usd", "", 1.0L, "1.00"},
+        {"USD", "xyz", 1.0L, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Preferred) + " " + c.Code);
@@ -163,6 +171,27 @@ TEST_F(SourcingFrame, PricesFollowThePreferredCurrency) {
         MoneyToText(text, Frame->ConvertPrice(c.Code, c.Amount));
         EXPECT_EQ(c.Text, text);
     }
+}
+
+TEST_F(SourcingFrame, BreaksStoredWithLowerCaseCodesAreConvertedLikeTheirUpperCaseCodes) {
+    struct Break {
+        int32_t Minimum;
+        const char* Code;
+        double Price;
+    } const breaks[] = {{5, "eur", 12.5}, {10, "gbp", 0.79}};
+    for (const Break& b : breaks) {
+        ComPtr<IULB_QuoteItem> item;
+        ULB->NewQuoteItem(item.Put());
+        Set(item, &IULB_QuoteItem::SetQuoteGUID, fx::AcmeQuote);
+        Set(item, &IULB_QuoteItem::SetSupplierItemGUID, fx::PN1);
+        Set(item, &IULB_QuoteItem::SetCurrencyCode, b.Code);
+        item->SetMinimumQuantity(b.Minimum);
+        item->SetPrice(b.Price);
+        ASSERT_FALSE(Add(&IManualCache_ULB::AddQuoteItems, item).empty());
+    }
+    ShowPN1();
+    // By minimum quantity: 1 (12.5 EUR), 5, 10, 1000 (0.0045 EUR).
+    EXPECT_EQ((std::vector<std::string>{"13.59", "13.59", "1.00", "0.00"}), Prices());
 }
 
 TEST_F(SourcingFrame, WithoutAWorkspaceEverythingIsEmptyWithItsPlainCaptions) {
@@ -199,6 +228,26 @@ TEST_F(SourcingFrame, NavigationSelectsTheItemAndItsPage) {
     EXPECT_EQ("Click to view supplier item PN-1 in Sourcing tab", hint);
     Frame->GetLinkHint(fx::Acme, 13, hint);
     EXPECT_EQ("", hint);
+}
+
+TEST_F(SourcingFrame, NavigationLoadsTheLinkedItemsDetailsOnce) {
+    // Each load of an item's prices asks the panel for its live quotes once.
+    struct Case {
+        const char* Why;
+        std::string GUID;
+        std::vector<std::string> Asked;
+    } const cases[] = {
+        {"a supplier item", fx::PN1, {fx::PN1}},
+        {"again, with the item shown", fx::PN1, {fx::PN1}},
+        {"no supplier item: the suppliers reloaded", fx::Acme, {fx::PN1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Panel->LiveQuoteRequests.clear();
+        Frame->NavigateTo(Workspace().Get(), c.GUID, 14);
+        EXPECT_EQ(c.Asked, Panel->LiveQuoteRequests);
+        EXPECT_EQ(fx::PN1, CellText(Frame->Grid_SupplierItems->FocusedNode(), Frame->SupplierItemColumn_SupplierItemGUID));
+    }
 }
 
 // ---- The supplier's page ----
@@ -238,6 +287,27 @@ TEST_F(SourcingFrame, TheSupplierPageOfTheFocusedItemShowsFromAFileThatGoesWithI
     Frame->LoadSupplierItems(fx::Acme, fx::PN1);
     EXPECT_FALSE(FileExists(file));
     EXPECT_TRUE(Frame->SupplierInfoFile().empty());
+}
+
+TEST_F(SourcingFrame, ATenMegabytePageWithScriptsIsWrittenWholeAndShownAsText) {
+    ShowPN1();
+    std::string html = "<html><head><script>document.write('x')</script></head><body><h1>Acme PN-1</h1>";
+    const std::string row = "<p>Part PN-1 in stock<script>alert(1)</script></p>\n";
+    while (html.size() < (size_t(10) << 20)) html += row;
+    html += "</body></html>";
+    auto reply = MakeInterfaced<TPageReply>("PN-1", html);
+    Frame->SupplierInfoReceived(static_cast<ISupplierQuoteReply*>(reply.Get()));
+    const std::string file = Frame->SupplierInfoFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(test::TTempFolder::Read(file) == html + "\r\n");
+    EXPECT_EQ(rtl::Utf8ToUtf16(file), Frame->WebBrowser_SupplierInfo->LocationURL());
+    EXPECT_EQ(web::TWebPageKind::Html, Frame->WebBrowser_SupplierInfo->PageKind());
+    // The scripts are not part of the text shown.
+    const web::THtmlDocument shown = web::ParseHtml(rtl::Utf8ToUtf16(test::TTempFolder::Read(file)));
+    ASSERT_FALSE(shown.Blocks.empty());
+    EXPECT_EQ(std::string::npos, web::DescribeHtml(shown).find("alert")) << web::DescribeHtml(shown).substr(0, 200);
+    Frame->LoadSupplierItems(fx::Acme, fx::PN1);
+    EXPECT_FALSE(FileExists(file));
 }
 
 TEST_F(SourcingFrame, AReplyForAnotherPartOrWithoutAnObjectChangesNothing) {

@@ -1,9 +1,11 @@
 #pragma once
 // The Sourcing and Inventory frames over the sourcing fixture store, in-process: a panel form
-// answering the currency a test sets, the store loaded and signed in, modal dialogs driven by
-// steps the test queues, every message box recorded, and every request the cache takes.
+// answering the currency a test sets, the store loaded and signed in, the module's column sort
+// installed, modal dialogs driven by steps the test queues, every message box recorded, and every
+// request the cache takes.
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageDialogs.h"
+#include "rtl/xp/XPTreeList.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/Frame_Abstract.h"
 #include "tests/support/LifeCycleTesting.h"
@@ -93,6 +95,8 @@ public:
                 Boxes.push_back(Dialog.Caption + ": " + Dialog.Message);
             });
         SetModalObserver(&Steps);
+        // The grids sort by the module's rule, as the library's start-up installs it in the host.
+        InstallXPTreeListSort();
         Log = MakeInterfaced<TRequestLog>();
         Hooks->SetRequestObserver(Log.Get());
         Panel = Create<TSourcingTestPanel<TFrame>>();
@@ -107,6 +111,7 @@ public:
         vcl::HeadlessMessageDialogs().ClearAnswers();
         if (Panel) Panel->Free();
         Panel = nullptr;
+        RemoveXPTreeListSort();
         Pump();
         TLifeCycleCacheTest::TearDown();
     }
