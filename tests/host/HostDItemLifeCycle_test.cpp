@@ -1,4 +1,5 @@
-// The D-Items tab's Life Cycle page, its parameter edits and its BOM import end to end:
+// The D-Items tab's Life Cycle page, the completions of its BOM item, category and
+// create-design-item commands, its parameter edits and its BOM import end to end:
 // velmora-host headless over the life-cycle store (the D-Items store with a category "Old",
 // RES0009 without revisions and the workspace Alpha with ALP0001), the workspace Beta focused,
 // driven by scripts as a user would, with the portal's requests logged and the store read back.
@@ -24,6 +25,8 @@ namespace fx = velmora::test::ditems;
 
 constexpr const char* StoreName = "ditems-lifecycle";
 constexpr const char* PartnerUser = "partner.user@velmora.invalid";
+// The category "Old" the store adds to Beta.
+constexpr const char* OldCategory = "0D390000-0000-4000-8000-000000000001";
 
 std::string Lines(std::initializer_list<std::string> lines) {
     std::string script;
@@ -175,30 +178,49 @@ TEST_F(HostDItemLifeCycle, APartnerWithoutTheRightToReleaseSeesTheArrowsButNoLab
 
 // ---- Completions of the tab's commands ------------------------------------------------------------
 
-// R4 (child RES0001-W) brought into the working RES0002-W by an import and its page shown again,
-// as "Add Item..." would leave it.
-std::string R4Imported(const std::string& Csv) {
-    TTempFolder::Write(Csv, "D-Item,Quantity,Designators\r\nRES0001,1,R4\r\n");
+// R4 (child RES0001-W) added to the working RES0002-W with "Add Item..." on its Bill of Material
+// page, the child picked in the revision browser: the header's count rises from none to one with
+// no refresh, and the rows shown after the add are echoed between "echo added" and "echo added-end".
+std::string R4Added() {
     return ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
-           Lines({"dialog-result \"Result=True|Path=" + Csv + "\"", "answer-dialog ok", "click Label_ImportCSV", "pump",
-                  "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
-                  "treelist-click Grid_Revisions \"Full Revision ID=RES0002-W\"", "pump",
-                  "check Label_BomHeader Caption \"Bill Of Materials (1 Item)\""});
+           Lines({"check Label_BomHeader Caption \"Bill Of Materials\"", "expect-menu", "rclick Grid_BomItems 200 120",
+                  "expect-modal TEditBOMItemDialog", "select menu \"Add Item...\"",
+                  "check EditBOMItemDialog Caption \"Add BOM Item\"", "expect-modal TBrowseForDItemRevisionForm",
+                  "click Edit_ChildRevision 100 10", "select DItemRevisionsGrid RES0001-W", "click OKButton",
+                  "check Edit_ChildRevision Text RES0001-W", "set Edit_Designator Text R4", "click Button_Ok", "pump",
+                  "check Label_BomHeader Caption \"Bill Of Materials (1 Item)\"", "echo added", "items Grid_BomItems",
+                  "echo added-end"});
+}
+
+// The rows the Bill of Material page showed after R4's add, child and designator of each.
+std::vector<std::string> AddedRows(const THostRun& Run) {
+    std::vector<std::string> rows;
+    for (const std::string& row : Run.Between("echo added", "echo added-end")) {
+        std::vector<std::string> cells;
+        for (size_t at = 0; at != std::string::npos;) {
+            const size_t tab = row.find('\t', at);
+            cells.push_back(row.substr(at, tab == std::string::npos ? tab : tab - at));
+            at = tab == std::string::npos ? tab : tab + 1;
+        }
+        rows.push_back(cells.size() > 2 ? cells[0] + " " + cells[2] : row);
+    }
+    return rows;
 }
 
 const char* const DeleteR4[] = {"expect-menu", "rclick Grid_BomItems 200 46", "select menu \"Delete Item...\""};
 
 TEST_F(HostDItemLifeCycle, ADeletedBomItemLeavesThePageInPlace) {
-    Run(R4Imported(Folder.File("r4.csv")) + Lines({"answer-dialog yes", DeleteR4[0], DeleteR4[1], DeleteR4[2], "pump",
-                                                    "check Label_BomHeader Caption \"Bill Of Materials\"", "stop"}));
+    Run(R4Added() + Lines({"answer-dialog yes", DeleteR4[0], DeleteR4[1], DeleteR4[2], "pump",
+                           "check Label_BomHeader Caption \"Bill Of Materials\"", "stop"}));
     EXPECT_EQ(0u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W));
 }
 
 TEST_F(HostDItemLifeCycle, AFailedBomItemDeletionNamesTheItemAndTheRevisionWithThePortalsMessage) {
-    THostRun run = Run(R4Imported(Folder.File("r4.csv")) +
+    THostRun run = Run(R4Added() +
                        Lines({"portal-fail DeleteBomItems denied", "answer-dialog yes ok", "echo failing", DeleteR4[0], DeleteR4[1],
                               DeleteR4[2], "pump", "echo failed", "check Label_BomHeader Caption \"Bill Of Materials (1 Item)\"",
                               "stop"}));
+    EXPECT_EQ((std::vector<std::string>{"0 RES0001-W R4"}), AddedRows(run)) << run.Text();
     const std::vector<std::string> failing = run.Between("echo failing", "echo failed");
     EXPECT_NE(failing.end(),
               std::find(failing.begin(), failing.end(),
@@ -206,6 +228,57 @@ TEST_F(HostDItemLifeCycle, AFailedBomItemDeletionNamesTheItemAndTheRevisionWithT
                         "item revision: RES0002-W.\\r\\ndenied\" -> mrOk"))
         << run.Text();
     EXPECT_EQ(1u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W));
+}
+
+// Chip's own row right-clicked (left of its text) for "Move Category...", "Old" chosen: Chip is
+// Old's last child with Old expanded and stays focused, and the store holds the move.
+TEST_F(HostDItemLifeCycle, ChipMovedUnderOldWithTheCategoryMenuBecomesOldsLastChildWithOldExpanded) {
+    THostRun run = Run(Lines({"treelist-expand Grid_Categories Categories=Resistors", "treelist-click Grid_Categories Categories=Chip",
+                              "pump", "portal-log on", "expect-menu", "rclick Grid_Categories 30 66",
+                              "expect-modal TWorkspaceSelectorDialog", "select menu \"Move Category...\"",
+                              "check WorkspaceSelectorDialog Caption \"Choose Category\"", "treelist-expand Grid_Names 0",
+                              "treelist-click Grid_Names Categories=Old", "click Button_Ok", "pump", "echo moved",
+                              "treelist-dump Grid_Categories", "echo moved-end", "stop"}));
+    EXPECT_EQ((std::vector<std::string>{std::string("portal request UpdateCategories ") + fx::Chip}),
+              Requests(run, "UpdateCategories"));
+    std::vector<std::string> rows;
+    for (const std::string& line : run.Between("echo moved", "echo moved-end"))
+        if (line.rfind("row ", 0) == 0) rows.push_back(line);
+    // Old expanded ("-") with Chip, focused, as its last child; Resistors left without children.
+    EXPECT_EQ((std::vector<std::string>{"row 0 level 0 - image 6: \"Old\"",
+                                        "row 1 level 1 . image 6 focused selected: \"Chip\"",
+                                        "row 2 level 0 . image 6: \"Resistors\""}),
+              rows)
+        << run.Text();
+    const std::string categories = Dump("ULB_Category");
+    const size_t chip = categories.find(std::string("<GUID>") + fx::Chip + "</GUID>");
+    ASSERT_NE(std::string::npos, chip) << categories;
+    const std::string record = categories.substr(chip, categories.find("</ULB_Category>", chip) - chip);
+    EXPECT_NE(std::string::npos, record.find(std::string("<ParentCategoryGUID>") + OldCategory + "</ParentCategoryGUID>"))
+        << record;
+}
+
+// A design item made with "Create Design Item..." on Resistors (which lists RES0003-W) shows in
+// the list when the wizard's Finish is pressed, not before.
+TEST_F(HostDItemLifeCycle, ADesignItemMadeWithTheWizardShowsInTheListAtFinish) {
+    THostRun run = Run(Lines({"treelist-click Grid_Categories Categories=Resistors", "pump", "expect-menu",
+                              "rclick Grid_DItems 300 100", "expect-modal TCreateDItemWizard",
+                              "select menu \"Create Design Item...\"", "check Edit_Category Text Resistors",
+                              "check Edit_FullRevisionID Text RES0010-W", "check CheckBox_AutoClose Checked False",
+                              "set Edit_Comment Text \"New resistor\"", "key Alt+N", "pump", "key Alt+N", "pump",
+                              "portal-log on", "click Button_Execute", "pump 1000", "check Wizard.FinishButton Enabled True",
+                              "echo executed", "items Grid_DItems", "echo executed-end", "key Alt+F", "pump", "echo finished",
+                              "items Grid_DItems", "echo finished-end", "stop"}));
+    const auto ids = [&](const char* Begin, const char* End) {
+        std::vector<std::string> shown;
+        for (const std::string& row : run.Between(Begin, End)) shown.push_back(row.substr(0, row.find('\t')));
+        return shown;
+    };
+    EXPECT_EQ(1u, Requests(run, "AddDItems").size()) << run.Text();
+    EXPECT_EQ(1u, Requests(run, "AddDItemRevisions").size());
+    EXPECT_EQ((std::vector<std::string>{"0 RES0003-W"}), ids("echo executed", "echo executed-end")) << run.Text();
+    EXPECT_EQ((std::vector<std::string>{"0 RES0003-W", "1 RES0010-W"}), ids("echo finished", "echo finished-end")) << run.Text();
+    EXPECT_NE(std::string::npos, Dump("ULB_DItemRevision").find("<FullItemId>RES0010-W</FullItemId>"));
 }
 
 // ---- Parameters ---------------------------------------------------------------------------------

@@ -58,6 +58,35 @@ protected:
         for (int i = 0; i < Tree->AbsoluteCount(); ++i) texts.push_back(Tree->AbsoluteItems(i)->Strings(column->Index()));
         return texts;
     }
+    // A design item Id with its working revision in Category, added straight to the cache; answers
+    // the revision's GUID (empty when the cache refused either).
+    std::string AddItemWithRevision(const std::string& Id, const std::string& Category) {
+        ComPtr<IManualCache_ULB> cache;
+        if (FAILED(GetULBCache(cache.Put())) || !cache) return {};
+        const auto added = [](void* GUID, BSTR, IResult_AddUpdateList* Result, IInterfaceList*) {
+            ComPtr<IResult_AddUpdate> record;
+            if (AddUpdateSucceeded(Result) && SUCCEEDED(Result->GetRecord(0, record.Put())) && record)
+                *static_cast<std::string*>(GUID) = Text(record.Get(), &IResult_AddUpdate::GetGUID);
+        };
+        ComPtr<IULB_DItem> item;
+        Manager->NewDItem(item.Put());
+        records::SetText(item.Get(), &IULB_DItem::SetDItemId, Id);
+        records::SetText(item.Get(), &IULB_DItem::SetOwnerWorkspaceGUID, ditems::Beta);
+        std::string itemGUID, revisionGUID;
+        if (FAILED(cache->AddDItems(1, records::ListOfOne(item.Get()).Get(), nullptr, added, &itemGUID)) || itemGUID.empty())
+            return {};
+        ComPtr<IULB_DItemRevision> revision;
+        Manager->NewDItemRevision(revision.Put());
+        records::SetText(revision.Get(), &IULB_DItemRevision::SetDItemGUID, itemGUID);
+        records::SetText(revision.Get(), &IULB_DItemRevision::SetFullItemId, Id + "-W");
+        records::SetText(revision.Get(), &IULB_DItemRevision::SetRevisionId, "Working");
+        records::SetText(revision.Get(), &IULB_DItemRevision::SetCategoryGUID, Category);
+        records::SetText(revision.Get(), &IULB_DItemRevision::SetOwnerWorkspaceGUID, ditems::Beta);
+        if (FAILED(cache->AddDItemRevisions(1, records::ListOfOne(revision.Get()).Get(), nullptr, added, &revisionGUID)))
+            return {};
+        Pump();
+        return revisionGUID;
+    }
     std::string BomHeader() { return Frame->Find<TControl>("Label_BomHeader")->Caption(); }
 
     std::vector<vcl::TMessageDialog> Shown;
@@ -184,6 +213,40 @@ TEST_F(VelmoraCompletions, ModelCompletionsReloadTheListsOrLeaveThemByTheirComma
     Deliver(17, false, "", "Unable to create new revision for design item RES0001-W.");
     ASSERT_EQ(1u, Shown.size());
     EXPECT_EQ("Error Releasing D-Item Revision", Shown[0].Caption);
+}
+
+// The completion the create-design-item wizard sends at Finish (command 8, the new revision's
+// GUID first) reloads the lists only for a revision of the category shown.
+TEST_F(VelmoraCompletions, ADesignItemCreatedInTheShownCategoryShowsWhenTheWizardFinishes) {
+    ShowChip(ditems::RES0001_W);
+    const std::vector<std::string> before = Column(Frame->Grid_DItems, "DItemColumn_ItemId");
+    ASSERT_EQ(before.end(), std::find(before.begin(), before.end(), "RES0010-W"));
+    // Two new items with their working revisions, one in Chip and one in Resistors, written
+    // straight to the cache as the wizard's steps leave them: nothing shows yet.
+    const std::string inChip = AddItemWithRevision("RES0010", ditems::Chip);
+    const std::string inResistors = AddItemWithRevision("RES0011", ditems::Resistors);
+    ASSERT_FALSE(inChip.empty());
+    ASSERT_FALSE(inResistors.empty());
+    EXPECT_EQ(before, Column(Frame->Grid_DItems, "DItemColumn_ItemId"));
+    // Failures (the base's), ids the snapshot lacks, an empty id list and a revision of another
+    // category leave the list as it is: a reload would show RES0010-W.
+    Deliver(8, false, inChip, "Unable to create design item.");
+    ASSERT_EQ(1u, Shown.size());
+    EXPECT_EQ("Unable to create design item.", Shown[0].Message);
+    Shown.clear();
+    Deliver(8, true, "no-such-revision");
+    Deliver(8, true, "");
+    Deliver(8, true, inResistors);
+    EXPECT_EQ(before, Column(Frame->Grid_DItems, "DItemColumn_ItemId"));
+    Deliver(8, true, inChip);
+    const std::vector<std::string> after = Column(Frame->Grid_DItems, "DItemColumn_ItemId");
+    EXPECT_EQ(before.size() + 1, after.size());
+    EXPECT_NE(after.end(), std::find(after.begin(), after.end(), "RES0010-W"));
+    EXPECT_EQ(after.end(), std::find(after.begin(), after.end(), "RES0011-W"));
+    // The item and revision the user had focused stay focused.
+    EXPECT_EQ(ditems::RES0001_W, Frame->GetFocusedRevisionGUID());
+    EXPECT_EQ(ditems::RES0001, Frame->GetFocusedDItemGUID());
+    EXPECT_TRUE(Shown.empty()) << Shown[0].Message;
 }
 
 TEST_F(VelmoraCompletions, ADeletedCategoryGoesAndOneAddedInAnotherWorkspaceDoesNotShow) {
