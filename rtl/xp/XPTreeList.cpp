@@ -247,7 +247,12 @@ void TXPTreeList::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     int c = -1;
     bool dragStarted = false;
     if (CellAt(x, y, node, c)) {
-        if (button == mbRight && node->Selected() && FSelFirstColumn <= c && c <= FSelLastColumn) return;
+        if (button == mbRight && node->Selected() && FSelFirstColumn <= c && c <= FSelLastColumn) {
+            // The selection survives a right click inside it, but the owner still hears the press:
+            // that is where the panel's grids open their context menus.
+            TCustomControl::MouseDown(button, shift, x, y);
+            return;
+        }
         if (button == mbLeft && !shift.Contains(ssShift) && !shift.Contains(ssCtrl) && !shift.Contains(ssDouble)) {
             FMouseSelecting = true;
             FMouseAnchorColumn = c;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,13 +74,35 @@ std::string RevisionClicked(const std::string& Page, const std::string& ItemRow,
                   "treelist-click Grid_Revisions \"Full Revision ID=" + FullId + "\"", "pump 500"});
 }
 
-// A right click on the first row of the D-Items list, away from the texts that show link hints.
-const char* const FirstItemRow = "rclick Grid_DItems 300 46";
+// A right click on the first row of the D-Items list, on the cell RevisionClicked focused.
+const char* const FirstItemRow = "rclick Grid_DItems 60 46";
 
 size_t Count(const std::string& Text, const std::string& Part) {
     size_t count = 0;
     for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++count;
     return count;
+}
+
+// A right click on the focused cell (the one the row was last clicked on) opens the list's menu
+// as anywhere else in the row: the grid keeps its selection of cells then, but the panel hears
+// the press.
+TEST_F(HostDItemCommands, ARightClickOnTheFocusedCellOpensTheDItemsMenu) {
+    struct Case {
+        const char* Clicked;
+        const char* Right;
+    } cases[] = {{"60", "60"}, {"300", "300"}, {"60", "300"}, {"300", "60"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Clicked) + " then " + c.Right);
+        THostRun run = Run(RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +
+                           Lines({std::string("click Grid_DItems ") + c.Clicked + " 46", "pump", "treelist-dump Grid_DItems",
+                                  "echo menu", "expect-menu", std::string("rclick Grid_DItems ") + c.Right + " 46",
+                                  "items menu", "key Esc", "echo end-menu", "stop"}));
+        const std::vector<std::string> items = run.Between("echo menu", "echo end-menu");
+        ASSERT_FALSE(items.empty()) << run.Text() << run.Errors;
+        EXPECT_EQ("0 Properties...", items[0]) << run.Text();
+        EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "1 Place Revision")) << run.Text();
+        EXPECT_FALSE(run.Starting("focus: row 0 column").empty()) << run.Text();
+    }
 }
 
 // Script 1: a top-level category with its prefix and two parameter kinds.
@@ -199,8 +222,7 @@ TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLi
     THostRun run = Run(
         Lines({"clock-date real", "pump 500", "expect-menu", "rclick Grid_Categories 60 120", "expect-modal TEditCategoryDialog",
                "select menu \"Add Top Level Category...\"", "set Edit_CategoryName Text Capacitors",
-               "set Edit_CategoryPrefix Text CAP", "click Button_Ok", "pump 1000", "expect-menu",
-               "click RefreshButton 30 10", "select menu Refresh", "pump 1000",
+               "set Edit_CategoryPrefix Text CAP", "click Button_Ok", "pump 1000",
                "treelist-click Grid_Categories Categories=Capacitors", "pump", "portal-log on"}) +
         Opened() +
         Lines({"check Edit_Category Text Capacitors", "check Edit_DItemIDPrefix Text CAP", "check Edit_DItemIDSuffix Text 0001",
@@ -257,29 +279,44 @@ TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLi
     EXPECT_EQ(1u, puts) << "the new document's file, once";
 }
 
-// Script 2's failures: a refused link names its count and the portal's reason; an unanswered
-// step fails after the request time-out of 120 s. Either way only Cancel is left.
+// Script 2's failures: a refused link of DS-100 A and a new document names the count of both and
+// the portal's reason; an unanswered step fails after the request time-out of 120 s. Either way
+// only Cancel is left.
 TEST_F(HostDItemCommands, TheWizardsFailedStepsSayWhyAndLeaveOnlyCancel) {
+    const std::string datasheet = Folder.File("datasheet.txt");
+    TTempFolder::Write(datasheet, "Capacitor datasheet\r\n");
     struct Case {
         const char* Name;
         const char* Setup;
+        bool NewDocument;
         const char* Wait;
         const char* Text;
+        const char* Linked;
     } cases[] = {
-        {"refused link", "portal-fail AddDItemDocuments \"denied\"", "pump 1000",
-         "\"Error\" \"Unable to link 1 document revisions to the working revision.\\r\\ndenied\""},
-        {"no answer", "portal-hold AddDItems", "pump 120000", "\"Error\" \"No answer from the portal.\""},
+        {"refused links", "portal-fail AddDItemDocuments \"denied\"", true, "pump 1000",
+         "\"Error\" \"Unable to link 2 document revisions to the working revision.\\r\\ndenied\"",
+         "2 document revisions will be linked"},
+        {"no answer", "portal-hold AddDItems", false, "pump 120000", "\"Error\" \"No answer from the portal.\"",
+         "1 document revision will be linked"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        THostRun run = Run(Lines({"pump 500", "treelist-expand Grid_Categories 0", "treelist-click Grid_Categories Categories=Resistors",
-                                  "pump", c.Setup}) +
-                           Opened() + WizardToSummary() +
-                           Lines({"answer-dialog ok", "click Button_Execute", c.Wait, "echo after", "check Wizard.CancelButton Enabled True",
-                                  "check Wizard.FinishButton Enabled False", "click Wizard.CancelButton", "pump", "stop"}));
+        // The S3 server checks request times: a new document's file is put on the real date.
+        THostRun run = Run(Lines({c.NewDocument ? "clock-date real" : "pump", "pump 500", "treelist-expand Grid_Categories 0",
+                                  "treelist-click Grid_Categories Categories=Resistors", "pump", c.Setup}) +
+                           Opened() + WizardToSummary({}, c.NewDocument ? datasheet : std::string()) +
+                           Lines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "answer-dialog ok",
+                                  "click Button_Execute", c.Wait, "echo after", "check Wizard.CancelButton Enabled True",
+                                  "check Wizard.FinishButton Enabled False", "check Wizard.BackButton Enabled False",
+                                  "check Button_Execute Enabled False", "click Wizard.CancelButton", "pump", "stop"}));
         const std::vector<std::string> errors = run.Starting("dialog mtError");
         ASSERT_EQ(1u, errors.size()) << run.Text();
         EXPECT_NE(std::string::npos, errors[0].find(c.Text)) << errors[0];
+        std::vector<std::string> summary;
+        for (const auto& line : run.Between("echo summary", "echo end-summary"))
+            if (line.rfind("row ", 0) == 0) summary.push_back(line);
+        ASSERT_FALSE(summary.empty()) << run.Text();
+        EXPECT_NE(std::string::npos, summary.back().find(c.Linked)) << summary.back();
     }
 }
 

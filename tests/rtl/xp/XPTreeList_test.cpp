@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -203,20 +204,28 @@ TEST_F(XPTreeListTest, InATreeADragBetweenChildrenSelectsTheRowsBetweenThem) {
     EXPECT_FALSE(FGrid->IsCellSelected(FGrid->VisibleRow(1), 0));
 }
 
-TEST_F(XPTreeListTest, ARightClickInsideTheSelectionKeepsItOutsideItActsAsTheTreeDoes) {
+// Inside the selection the press changes nothing in the grid, yet its owner hears it (the panel
+// opens its context menus there: over the focused cell they never opened).
+TEST_F(XPTreeListTest, ARightClickInsideTheSelectionKeepsItAndIsHeardOutsideItActsAsTheTreeDoes) {
     AddRows(6);
     Start();
     Drag(CellPoint(1, 0), CellPoint(3, 1));
-    int downs = 0;
-    FGrid->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+    const std::vector<int> block = State();
+    std::vector<std::pair<TMouseButton, POINT>> downs;
+    FGrid->OnMouseDown = [&](TObject*, TMouseButton button, TShiftState, int x, int y) { downs.push_back({button, POINT{x, y}}); };
     Press(CellPoint(2, 1), win::TMouseButton::Right);
     Release(CellPoint(2, 1), win::TMouseButton::Right);
     EXPECT_EQ((std::vector<int>{1, 2, 3}), SelectedRows());
     EXPECT_EQ(FGrid->VisibleRow(3), FGrid->FocusedNode());
-    EXPECT_EQ(0, downs);
+    EXPECT_EQ(block, State()) << "the block of cells stays";
+    ASSERT_EQ(1u, downs.size());
+    EXPECT_EQ(mbRight, downs[0].first);
+    const POINT inside = FGrid->ScreenToClient(CellPoint(2, 1));
+    EXPECT_EQ(inside.x, downs[0].second.x);
+    EXPECT_EQ(inside.y, downs[0].second.y);
     Press(CellPoint(5, 2), win::TMouseButton::Right);
     Release(CellPoint(5, 2), win::TMouseButton::Right);
-    EXPECT_EQ(1, downs);
+    EXPECT_EQ(2u, downs.size());
     EXPECT_EQ(FGrid->VisibleRow(5), FGrid->FocusedNode());
     EXPECT_EQ((std::vector<int>{5}), SelectedRows());
 }
