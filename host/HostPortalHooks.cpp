@@ -12,12 +12,19 @@
 
 namespace {
 
+bool Logging();
+void SignOutAt(const std::string& operation);
+void ApplyLogging(IPortalCacheTestHooks* hooks);
+
 class THostRequestObserver : public TImplements<TInterfacedObject, IPortalRequestObserver> {
 public:
     HRESULT RequestTaken(BSTR Operation, BSTR Arguments) override {
-        const std::string arguments = WideString::FromBSTR(Arguments).ToUtf8();
-        HostLog().Write("portal request " + WideString::FromBSTR(Operation).ToUtf8() +
-                        (arguments.empty() ? "" : " " + arguments));
+        const std::string operation = WideString::FromBSTR(Operation).ToUtf8();
+        if (Logging()) {
+            const std::string arguments = WideString::FromBSTR(Arguments).ToUtf8();
+            HostLog().Write("portal request " + operation + (arguments.empty() ? "" : " " + arguments));
+        }
+        SignOutAt(operation);
         return S_OK;
     }
 };
@@ -31,6 +38,8 @@ struct TFailure {
 // What the script asked for, kept for a store opened later.
 struct THookState {
     bool Logging = false;
+    // The operation whose next request the portal signs the user out at; empty: none.
+    std::string SignOutOperation;
     std::vector<TFailure> Failures;
     std::vector<std::string> Holds;
     uint32_t LatencyMs = 0;
@@ -41,13 +50,26 @@ THookState& State() {
     return state;
 }
 
+bool Logging() { return State().Logging; }
+
+// The session ends as the portal takes the request, before it answers: that request and every
+// later one that needs a signed-in user fail as they would after a sign-out elsewhere.
+void SignOutAt(const std::string& operation) {
+    if (State().SignOutOperation.empty() || State().SignOutOperation != operation) return;
+    State().SignOutOperation.clear();
+    if (auto hooks = HostPortalTestHooks()) ApplyLogging(hooks.Get());
+    int32_t result = 0;
+    HostPortalAccountService()->SignOut(&result);
+}
+
 ComPtr<IPortalRequestObserver> Observer() {
     static ComPtr<IPortalRequestObserver> observer = MakeInterfaced<THostRequestObserver>();
     return observer;
 }
 
 void ApplyLogging(IPortalCacheTestHooks* hooks) {
-    hooks->SetRequestObserver(State().Logging ? Observer().Get() : nullptr);
+    const bool observing = State().Logging || !State().SignOutOperation.empty();
+    hooks->SetRequestObserver(observing ? Observer().Get() : nullptr);
 }
 
 void ApplyFailure(IPortalCacheTestHooks* hooks, const TFailure& failure) {
@@ -109,6 +131,12 @@ bool PortalHold(const THostCommand::TWords& a, std::string&) {
     return true;
 }
 
+bool PortalSignOutAt(const THostCommand::TWords& a, std::string&) {
+    State().SignOutOperation = a[0] == "off" ? std::string() : a[0];
+    if (auto hooks = HostPortalTestHooks()) ApplyLogging(hooks.Get());
+    return true;
+}
+
 bool PortalLatency(const THostCommand::TWords& a, std::string& error) {
     if (a[0].empty() || a[0].size() > 7 || !std::all_of(a[0].begin(), a[0].end(), [](char c) { return c >= '0' && c <= '9'; })) {
         error = "portal-latency takes milliseconds (0 to 9999999), not " + a[0];
@@ -130,6 +158,10 @@ const THostCommand PortalHookCommands[] = {
     {"portal-hold", "OPERATION",
      "requests of OPERATION are taken and never complete, until portal-fail off lets them go on", 1, 1, false,
      PortalHold},
+    {"portal-sign-out-at", "OPERATION|off",
+     "the portal signs the user out as it takes the next request of OPERATION, as a session that ends elsewhere: "
+     "that request and the later ones that need a signed-in user fail; off takes it back",
+     1, 1, false, PortalSignOutAt},
     {"portal-latency", "MILLISECONDS",
      "the store's answer of every request comes that much later on the host's clock (a fetch's \"Cache results\" "
      "does not wait); 0 takes the delay back",

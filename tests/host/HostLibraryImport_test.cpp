@@ -507,6 +507,80 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     EXPECT_EQ(std::vector<std::string>(), Writes({second.Log.begin() + asked, second.Log.end()})) << second.Text();
 }
 
+// The portal signs the user out in the middle of an execution: what ran before is done, every
+// update from the one whose request met the signed-out portal on fails with the portal's words,
+// nothing is half written; signed in again, the next execution runs exactly the failed ones, and
+// the same import then finds Beta up to date.
+TEST_F(HostLibraryImport, ThePortalSigningOutDuringAnExecutionFailsTheRestWhichRunAgainAfterSignIn) {
+    const size_t s3Before = Server.Log().size();
+    THostRun run = Run(Lines({"portal-sign-out-at AddDocumentFolders"}) +
+                       Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
+                              Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                                     "treelist-dump MainGrid", "echo end-executed", "sign-in", "pump", "echo signed-in",
+                                     "click UpdateRepositoryButton", "pump", "echo again", "treelist-dump MainGrid",
+                                     "echo end-again", "click RepositoryUpdateForm.CloseButton"})));
+    // The session ended at the first folder's request, inside the execution.
+    const int signedOut = run.IndexOf("portal SignOut");
+    ASSERT_GE(signedOut, 0) << run.Text();
+    EXPECT_LT(signedOut, run.IndexOf("echo executed"));
+    EXPECT_EQ(0u, run.Log[size_t(signedOut - 1)].find("portal request AddDocumentFolders ")) << run.Text();
+    const TUpdateRows executed = ParseUpdateRows(run.Between("echo executed", "echo end-executed"));
+    ASSERT_EQ(15u, executed.Updates.size()) << run.Text();
+    // "ENABLE | DONE | ACTION | MESSAGE" rows: the action ends where the message begins.
+    std::vector<std::string> done;
+    std::map<std::string, std::string> failed;
+    for (const std::string& row : executed.Updates) {
+        const std::string action = row.substr(10, row.rfind(" | ") - 10), message = row.substr(row.rfind(" | ") + 3);
+        if (row.rfind("[x] | 3 | ", 0) == 0) done.push_back(action);
+        if (row.rfind("[x] | 4 | ", 0) == 0) failed[action.substr(action.rfind('/') + 1)] = message;
+    }
+    // Before the folders: the removals and the new category.
+    std::sort(done.begin(), done.end());
+    EXPECT_EQ((std::vector<std::string>{"Chip", "Old", "RES0009 Resistors        22k Made in the panel", "old.pdf"}), done)
+        << run.Text();
+    // From the first folder on, each fails with the portal's words, or with what its parent's
+    // failure left it without.
+    const std::string signedOutText = "Not signed in to the portal.";
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {Res0001Row, "Failed To Add DItem: " + Res0001Row},
+                  {"ds1.pdf", signedOutText},
+                  {"SOT23_5.FPLIB", signedOutText},
+                  {"Datasheets\\\\.SVN", signedOutText},
+                  {"Datasheets\\\\A", signedOutText},
+                  {"Datasheets\\\\A\\\\B", "Can't find Document Folder Datasheets\\\\A"},
+                  {"PCB Footprints", signedOutText},
+                  {"Texas Instruments (Not in Store)", signedOutText},
+                  {"MI-1 Texas Instruments              TI-100 (DItem=RES0001 10k)", "Can't find Supplier Texas Instruments "},
+                  {"Resistors", signedOutText},
+                  {"RES.SYMLIB", "Failed To Update DocumentRevision RES: " + signedOutText}}),
+              failed)
+        << run.Text();
+
+    // Signed in again, the failed rows run and are done.
+    const TUpdateRows again = ParseUpdateRows(run.Between("echo again", "echo end-again"));
+    EXPECT_EQ(15, std::count_if(again.Updates.begin(), again.Updates.end(),
+                                [](const std::string& r) { return r.rfind("[x] | 3 | ", 0) == 0; }))
+        << run.Text();
+    const std::vector<std::string> writesAgain = Writes(run.Between("echo signed-in", "echo again"));
+    ASSERT_FALSE(writesAgain.empty());
+    for (const char* kind : {"AddCategories", "DeleteCategories", "DeleteDItems", "DeleteDocuments"})
+        EXPECT_TRUE(std::none_of(writesAgain.begin(), writesAgain.end(),
+                                 [&](const std::string& w) { return w.find(std::string(" ") + kind + " ") != std::string::npos; }))
+            << kind << " ran again";
+    // Every record once: six folders, three documents, one item; the two new files stored once,
+    // none for the documents whose records the signed-out portal refused.
+    EXPECT_EQ(6u, InBeta("ULB_DocumentFolder").size());
+    EXPECT_EQ(3u, InBeta("ULB_DocumentRevision").size());
+    EXPECT_EQ(1u, InBeta("ULB_SupplierItem").size());
+    EXPECT_EQ(1u, InBeta("ULB_DItemRevision").size());
+    const std::vector<std::string> objects = ObjectRequests(s3Before);
+    EXPECT_EQ(2, std::count_if(objects.begin(), objects.end(), [](const std::string& r) { return r.rfind("PUT ", 0) == 0; }))
+        << ::testing::PrintToString(objects);
+
+    THostRun second = Run(Lines({"answer-dialog ok"}) + Import("Import Design Library...", "Parts/Parts.DesignLib", "", ""));
+    EXPECT_TRUE(second.Has("dialog mtInformation \"Information\" \"Beta is up to date.\" -> mrOk")) << second.Text();
+}
+
 // In front of the window the import script runs as it does headless: the import button's menu,
 // "Update Repository" and the removal question take the script's lines and answers. The window
 // runs on SDL's dummy video driver (no display needed) and, where xvfb-run is, on an X server.
