@@ -170,10 +170,10 @@ int main(int argc, char** argv) {
 #if VELMORA_HAVE_SDL2
         // The X screen as the server drew it, the windows brought onto it first; false with the
         // reason (the presenter's, when it gave up).
-        auto captureScreen = [&](const std::string& file, std::string& error) {
-            Application()->ProcessMessages();
+        auto captureScreen = [&](const std::string& file, bool paintOnly, std::string& error) {
+            if (!paintOnly) Application()->ProcessMessages();
             presenter->Present();
-            presenter->SettleForCapture();
+            presenter->SettleForCapture(paintOnly);
             if (!presenter->Failure().empty()) {
                 error = presenter->Failure();
                 return false;
@@ -185,12 +185,12 @@ int main(int argc, char** argv) {
             return saved;
         };
         if (window) {
-            script.SetScreenCapture([&](const std::string& file, std::string& error) {
+            script.SetScreenCapture([&](const std::string& file, bool paintOnly, std::string& error) {
                 if (framebufferFile.empty()) {
                     error = "capture in the window reads the X screen from --xwd FILE (with --capture OUT), and none was given";
                     return false;
                 }
-                return captureScreen(file, error);
+                return captureScreen(file, paintOnly, error);
             });
             script.SetAfterScript([&] {
                 std::string error;
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
                 presenter->Present();
                 if (!captureFile.empty()) {
                     // The X screen as the server drew it, then the window closes as the user's would.
-                    if (captureScreen(captureFile, error)) {
+                    if (captureScreen(captureFile, false, error)) {
                         HostLog().Write("host capture " + Quoted(captureFile));
                     } else {
                         if (presenter->Failure().empty())

@@ -3,6 +3,8 @@
 #include "host/HostCommandTable.h"
 #include "host/HostLog.h"
 #include "host/HostPortal.h"
+#include "host/HostScript.h"
+#include "platform/backend/ScriptDriver.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 #include "portalcache/PortalCacheControl.h"
@@ -12,21 +14,10 @@
 
 namespace {
 
-bool Logging();
-void SignOutAt(const std::string& operation);
-void ApplyLogging(IPortalCacheTestHooks* hooks);
-
-class THostRequestObserver : public TImplements<TInterfacedObject, IPortalRequestObserver> {
-public:
-    HRESULT RequestTaken(BSTR Operation, BSTR Arguments) override {
-        const std::string operation = WideString::FromBSTR(Operation).ToUtf8();
-        if (Logging()) {
-            const std::string arguments = WideString::FromBSTR(Arguments).ToUtf8();
-            HostLog().Write("portal request " + operation + (arguments.empty() ? "" : " " + arguments));
-        }
-        SignOutAt(operation);
-        return S_OK;
-    }
+// A picture of the screen taken when the module next sends a request of Operation.
+struct TRequestCapture {
+    std::string Operation;
+    std::string File;
 };
 
 struct TFailure {
@@ -38,11 +29,13 @@ struct TFailure {
 // What the script asked for, kept for a store opened later.
 struct THookState {
     bool Logging = false;
-    // The operation whose next request the portal signs the user out at; empty: none.
-    std::string SignOutOperation;
     std::vector<TFailure> Failures;
     std::vector<std::string> Holds;
     uint32_t LatencyMs = 0;
+    std::vector<TRequestCapture> Captures;
+    THostScript* Script = nullptr;
+    // The operation whose next request the portal signs the user out at; empty: none.
+    std::string SignOutOperation;
 };
 
 THookState& State() {
@@ -50,7 +43,7 @@ THookState& State() {
     return state;
 }
 
-bool Logging() { return State().Logging; }
+void ApplyLogging(IPortalCacheTestHooks* hooks);
 
 // The session ends as the portal takes the request, before it answers: that request and every
 // later one that needs a signed-in user fail as they would after a sign-out elsewhere.
@@ -62,14 +55,38 @@ void SignOutAt(const std::string& operation) {
     HostPortalAccountService()->SignOut(&result);
 }
 
+class THostRequestObserver : public TImplements<TInterfacedObject, IPortalRequestObserver> {
+public:
+    HRESULT RequestTaken(BSTR Operation, BSTR Arguments) override {
+        const std::string operation = WideString::FromBSTR(Operation).ToUtf8();
+        THookState& state = State();
+        if (state.Logging) {
+            const std::string arguments = WideString::FromBSTR(Arguments).ToUtf8();
+            HostLog().Write("portal request " + operation + (arguments.empty() ? "" : " " + arguments));
+        }
+        SignOutAt(operation);
+        auto capture = std::find_if(state.Captures.begin(), state.Captures.end(),
+                                    [&](const TRequestCapture& c) { return c.Operation == operation; });
+        if (capture == state.Captures.end() || !state.Script) return S_OK;
+        const std::string file = capture->File;
+        state.Captures.erase(capture);
+        // The module is in the middle of its work: only paint messages are handled. A failure
+        // ends the script after the line that led here.
+        std::string error;
+        if (!state.Script->CaptureScreen(file, error, /*paintOnly=*/true))
+            velmora::backend::SetPresenterFailure("portal-capture " + operation + ": " + error);
+        return S_OK;
+    }
+};
+
 ComPtr<IPortalRequestObserver> Observer() {
     static ComPtr<IPortalRequestObserver> observer = MakeInterfaced<THostRequestObserver>();
     return observer;
 }
 
 void ApplyLogging(IPortalCacheTestHooks* hooks) {
-    const bool observing = State().Logging || !State().SignOutOperation.empty();
-    hooks->SetRequestObserver(observing ? Observer().Get() : nullptr);
+    const bool observed = State().Logging || !State().Captures.empty() || !State().SignOutOperation.empty();
+    hooks->SetRequestObserver(observed ? Observer().Get() : nullptr);
 }
 
 void ApplyFailure(IPortalCacheTestHooks* hooks, const TFailure& failure) {
@@ -147,6 +164,12 @@ bool PortalLatency(const THostCommand::TWords& a, std::string& error) {
     return true;
 }
 
+bool PortalCapture(const THostCommand::TWords& a, std::string&) {
+    State().Captures.push_back(TRequestCapture{a[0], a[1]});
+    if (auto hooks = HostPortalTestHooks()) ApplyLogging(hooks.Get());
+    return true;
+}
+
 const THostCommand PortalHookCommands[] = {
     {"portal-log", "on|off",
      "logs every request the module sends to the portal cache as `portal request OPERATION ARGUMENTS`", 1, 1, false,
@@ -166,11 +189,16 @@ const THostCommand PortalHookCommands[] = {
      "the store's answer of every request comes that much later on the host's clock (a fetch's \"Cache results\" "
      "does not wait); 0 takes the delay back",
      1, 1, false, PortalLatency},
+    {"portal-capture", "OPERATION FILE",
+     "when the module next sends a request of OPERATION, the screen is saved to FILE as capture saves it, before "
+     "the request goes on: a picture in the middle of work a script line cannot stop (paint messages only)",
+     2, 2, false, PortalCapture},
 };
 
 }  // namespace
 
 bool ExecutePortalHookCommand(THostScript& script, const std::vector<std::string>& words, std::string& error) {
+    State().Script = &script;
     return RunHostCommand(PortalHookCommands, script, words, error);
 }
 

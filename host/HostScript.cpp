@@ -650,13 +650,13 @@ bool THostScript::SavePicture() {
     return false;
 }
 
-bool THostScript::CaptureScreen(const std::string& file, std::string& error) {
+bool THostScript::CaptureScreen(const std::string& file, std::string& error, bool paintOnly) {
     if (FScreenCapture) {
-        if (!FScreenCapture(file, error)) return false;
+        if (!FScreenCapture(file, paintOnly, error)) return false;
         HostLog().Write("capture " + Quoted(file) + " (the X screen)");
         return true;
     }
-    Application()->ProcessMessages();
+    if (!paintOnly) Application()->ProcessMessages();
     velmora::win::ProcessPaintMessages();
     if (!velmora::gdi::SaveBitmapToPng(velmora::win::ComposeScreen(), file, &error)) return false;
     HostLog().Write("capture " + Quoted(file) + " (the headless screen)");

@@ -26,9 +26,10 @@ public:
     void SetPictureFile(const std::string& path) { FPictureFile = path; }
     // How the capture command saves the screen in the window (the X server's screen); false with
     // the reason when it cannot. Without one (headless) capture saves the headless screen.
-    using TScreenCapture = std::function<bool(const std::string& file, std::string& error)>;
+    // PaintOnly: in the middle of the module's work, where only paint messages may be handled.
+    using TScreenCapture = std::function<bool(const std::string& file, bool paintOnly, std::string& error)>;
     void SetScreenCapture(TScreenCapture capture) { FScreenCapture = std::move(capture); }
-    bool CaptureScreen(const std::string& file, std::string& error);
+    bool CaptureScreen(const std::string& file, std::string& error, bool paintOnly = false);
     // Runs after the last line of a clean run that did not stop, before the shut-down: the
     // window front end's message loop, until the user closes the main window.
     void SetAfterScript(std::function<void()> step) { FAfterScript = std::move(step); }

@@ -243,7 +243,7 @@ void SyncDisplay() {
 
 }  // namespace
 
-void TSdlPresenter::SettleForCapture() {
+void TSdlPresenter::SettleForCapture(bool paintOnly) {
     SDL_WarpMouseGlobal(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     // Parking the pointer is no move of the user's: a capture in the middle of a script leaves
     // the hot items and hints where the script's mouse put them.
@@ -252,7 +252,7 @@ void TSdlPresenter::SettleForCapture() {
     SDL_FlushEvent(SDL_MOUSEMOTION);
     for (int round = 0; round < 3; ++round) {
         PumpEvents(0);
-        Application()->ProcessMessages();
+        if (!paintOnly) Application()->ProcessMessages();
         Present();
         SyncDisplay();
     }

@@ -40,7 +40,8 @@ public:
     // Brings the windows onto the display for a picture of the X screen: the pointer parked in
     // the screen's bottom-right corner, out of the picture's way (its motion not handed on), then
     // a few rounds of events, messages and presenting, each ended by a round trip to the X server.
-    void SettleForCapture();
+    // PaintOnly: of the messages only paint messages are handled (in the middle of other work).
+    void SettleForCapture(bool paintOnly = false);
     // Takes the SDL events waiting (or waits up to timeoutMs for one) into the queue.
     void PumpEvents(uint64_t timeoutMs);
     // The SDL window showing a top-level window (nil when none).

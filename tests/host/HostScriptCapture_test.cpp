@@ -61,23 +61,6 @@ protected:
     static bool NoWindow(const THostRun& run) {
         return run.Errors.find("no window (") != std::string::npos || run.Errors.find("built without SDL2") != std::string::npos;
     }
-    // How many pixels of two pictures of the same size differ (-1: unreadable or of other sizes).
-    static int DifferingPixels(const std::string& png1, const std::string& png2) {
-        std::string error;
-        HBITMAP a = velmora::gdi::LoadBitmapFromPng(png1, &error), b = velmora::gdi::LoadBitmapFromPng(png2, &error);
-        int count = -1;
-        if (a && b) {
-            velmora::gdi::TPixelAccess pa = velmora::gdi::BitmapPixels(a), pb = velmora::gdi::BitmapPixels(b);
-            if (pa && pb && pa.Width == pb.Width && pa.Height == pb.Height) {
-                count = 0;
-                for (int y = 0; y < pa.Height; ++y)
-                    for (int x = 0; x < pa.Width; ++x) count += pa.Row(y)[x] != pb.Row(y)[x];
-            }
-        }
-        if (a) DeleteObject(a);
-        if (b) DeleteObject(b);
-        return count;
-    }
     static ::testing::AssertionResult SameScreen(const std::string& actualPng, const std::string& expectedPng,
                                                  const std::string& keptName) {
         return velmora::test::PngScreensMatch(actualPng, expectedPng, keptName, WorkArea);
@@ -98,8 +81,8 @@ TEST_F(HostScriptCapture, HeadlessACaptureSavesTheHeadlessScreenOfThatMoment) {
                              "capture \"" + after + "\" (the headless screen)", "echo done"}))
         << run.Text();
     // The same screen as png's, and not the one before the panel widened.
-    EXPECT_EQ(0, DifferingPixels(after, png));
-    EXPECT_GT(DifferingPixels(after, before), 1000);
+    EXPECT_EQ(0, velmora::test::DifferingPixels(after, png));
+    EXPECT_GT(velmora::test::DifferingPixels(after, before), 1000);
 }
 
 // The same script headless and in the window: a right click on the categories opens the menu, its
@@ -142,7 +125,7 @@ TEST_F(HostScriptCapture, InTheWindowACaptureInsideAModalDialogMatchesTheHeadles
     EXPECT_TRUE(SameScreen(Folder.File("window-dialog.png"), Folder.File("headless-dialog.png"), "capture-dialog"));
     EXPECT_TRUE(SameScreen(Folder.File("window-closed.png"), Folder.File("headless-closed.png"), "capture-closed"));
     // The two moments differ (the dialog shows in the first only), so each capture is of its own.
-    EXPECT_GT(DifferingPixels(Folder.File("headless-dialog.png"), Folder.File("headless-closed.png")), 10000);
+    EXPECT_GT(velmora::test::DifferingPixels(Folder.File("headless-dialog.png"), Folder.File("headless-closed.png")), 10000);
     EXPECT_TRUE(FileExists(end));
 }
 

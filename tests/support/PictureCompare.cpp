@@ -141,4 +141,21 @@ testing::AssertionResult ScreenMatchesGolden(const std::string& png, const std::
     return result;
 }
 
+int DifferingPixels(const std::string& png1, const std::string& png2) {
+    std::string error;
+    HBITMAP a = gdi::LoadBitmapFromPng(png1, &error), b = gdi::LoadBitmapFromPng(png2, &error);
+    int count = -1;
+    if (a && b) {
+        const gdi::TPixelAccess pa = gdi::BitmapPixels(a), pb = gdi::BitmapPixels(b);
+        if (pa && pb && pa.Width == pb.Width && pa.Height == pb.Height) {
+            count = 0;
+            for (int y = 0; y < pa.Height; ++y)
+                for (int x = 0; x < pa.Width; ++x) count += pa.At(x, y) != pb.At(x, y);
+        }
+    }
+    if (a) DeleteObject(a);
+    if (b) DeleteObject(b);
+    return count;
+}
+
 }  // namespace velmora::test

@@ -20,6 +20,10 @@ struct TPictureDifference {
 // The pixels of `area` (the whole pictures when empty) of two pictures of the same size.
 TPictureDifference DiffPictures(HBITMAP actual, HBITMAP expected, int channelTolerance, RECT area = {});
 
+// How many pixels of two PNG files of the same size differ at all (-1 when one cannot be read or
+// their sizes differ): for checks that two moments of a run look different.
+int DifferingPixels(const std::string& png1, const std::string& png2);
+
 // Success when the pictures have the same size and at most `share` (0.005: 0.5%) of the pixels
 // of `area` differ by more than `channelTolerance` in some channel. A failure writes the
 // differing pixels to `diffPng` and says so.
