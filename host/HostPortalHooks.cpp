@@ -34,11 +34,25 @@ struct THookState {
     uint32_t LatencyMs = 0;
     std::vector<TRequestCapture> Captures;
     THostScript* Script = nullptr;
+    // The operation whose next request the portal signs the user out at; empty: none.
+    std::string SignOutOperation;
 };
 
 THookState& State() {
     static THookState state;
     return state;
+}
+
+void ApplyLogging(IPortalCacheTestHooks* hooks);
+
+// The session ends as the portal takes the request, before it answers: that request and every
+// later one that needs a signed-in user fail as they would after a sign-out elsewhere.
+void SignOutAt(const std::string& operation) {
+    if (State().SignOutOperation.empty() || State().SignOutOperation != operation) return;
+    State().SignOutOperation.clear();
+    if (auto hooks = HostPortalTestHooks()) ApplyLogging(hooks.Get());
+    int32_t result = 0;
+    HostPortalAccountService()->SignOut(&result);
 }
 
 class THostRequestObserver : public TImplements<TInterfacedObject, IPortalRequestObserver> {
@@ -50,6 +64,7 @@ public:
             const std::string arguments = WideString::FromBSTR(Arguments).ToUtf8();
             HostLog().Write("portal request " + operation + (arguments.empty() ? "" : " " + arguments));
         }
+        SignOutAt(operation);
         auto capture = std::find_if(state.Captures.begin(), state.Captures.end(),
                                     [&](const TRequestCapture& c) { return c.Operation == operation; });
         if (capture == state.Captures.end() || !state.Script) return S_OK;
@@ -70,7 +85,7 @@ ComPtr<IPortalRequestObserver> Observer() {
 }
 
 void ApplyLogging(IPortalCacheTestHooks* hooks) {
-    const bool observed = State().Logging || !State().Captures.empty();
+    const bool observed = State().Logging || !State().Captures.empty() || !State().SignOutOperation.empty();
     hooks->SetRequestObserver(observed ? Observer().Get() : nullptr);
 }
 
@@ -133,6 +148,12 @@ bool PortalHold(const THostCommand::TWords& a, std::string&) {
     return true;
 }
 
+bool PortalSignOutAt(const THostCommand::TWords& a, std::string&) {
+    State().SignOutOperation = a[0] == "off" ? std::string() : a[0];
+    if (auto hooks = HostPortalTestHooks()) ApplyLogging(hooks.Get());
+    return true;
+}
+
 bool PortalLatency(const THostCommand::TWords& a, std::string& error) {
     if (a[0].empty() || a[0].size() > 7 || !std::all_of(a[0].begin(), a[0].end(), [](char c) { return c >= '0' && c <= '9'; })) {
         error = "portal-latency takes milliseconds (0 to 9999999), not " + a[0];
@@ -160,6 +181,10 @@ const THostCommand PortalHookCommands[] = {
     {"portal-hold", "OPERATION",
      "requests of OPERATION are taken and never complete, until portal-fail off lets them go on", 1, 1, false,
      PortalHold},
+    {"portal-sign-out-at", "OPERATION|off",
+     "the portal signs the user out as it takes the next request of OPERATION, as a session that ends elsewhere: "
+     "that request and the later ones that need a signed-in user fail; off takes it back",
+     1, 1, false, PortalSignOutAt},
     {"portal-latency", "MILLISECONDS",
      "the store's answer of every request comes that much later on the host's clock (a fetch's \"Cache results\" "
      "does not wait); 0 takes the delay back",

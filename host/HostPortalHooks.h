@@ -4,8 +4,9 @@
 // [RECORD] [MESSAGE]" makes every request of the operation fail (wholly, or in the record at
 // index RECORD); "portal-hold OPERATION" keeps its requests from completing; "portal-fail off"
 // takes the failures and holds back (held requests then go on); "portal-capture OPERATION FILE"
-// saves the screen when the module next sends a request of the operation. Given before the library is
-// loaded, they take effect when it opens its store.
+// saves the screen when the module next sends a request of the operation; "portal-sign-out-at
+// OPERATION" signs the user out as the portal takes the next request of the operation. Given
+// before the library is loaded, they take effect when it opens its store.
 #include <string>
 #include <vector>
 

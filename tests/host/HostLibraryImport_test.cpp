@@ -18,8 +18,11 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -142,6 +145,38 @@ protected:
         const size_t begin = open + Name.size() + 2;
         return Xml.substr(begin, Xml.find("</" + Name + ">", begin) - begin);
     }
+    // The records of a kind in the store, each as its fields' values by name (an empty element
+    // reads as an empty value).
+    using TRecord = std::map<std::string, std::string>;
+    std::vector<TRecord> Records(const std::string& Kind) {
+        const std::string xml = Dump(Kind);
+        std::vector<TRecord> records;
+        const std::regex field(R"re(<(\w+)>([^<]*)</\1>|<(\w+) />)re");
+        const std::string open = "<" + Kind + " ", close = "</" + Kind + ">";
+        for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+            const size_t body = xml.find('>', at) + 1, end = xml.find(close, body);
+            TRecord record;
+            const std::string text = xml.substr(body, end - body);
+            for (std::sregex_iterator m(text.begin(), text.end(), field), none; m != none; ++m)
+                if ((*m)[1].matched) record[(*m)[1]] = Unescaped((*m)[2]);
+                else record[(*m)[3]] = "";
+            records.push_back(std::move(record));
+        }
+        return records;
+    }
+    // Those of Beta.
+    std::vector<TRecord> InBeta(const std::string& Kind) {
+        std::vector<TRecord> records = Records(Kind);
+        std::erase_if(records, [](const TRecord& r) { return r.count("OwnerWorkspaceGUID") && r.at("OwnerWorkspaceGUID") != BetaGUID; });
+        return records;
+    }
+    static std::string Unescaped(std::string Text) {
+        for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
+                 {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+            for (size_t at = Text.find(entity); at != std::string::npos; at = Text.find(entity, at + 1))
+                Text.replace(at, entity.size(), c);
+        return Text;
+    }
     // The object writes and deletes the S3 server saw from the From-th request on, as "PUT KEY"
     // and "DELETE KEY" (REST or SOAP).
     std::vector<std::string> ObjectRequests(size_t From) const {
@@ -152,7 +187,7 @@ protected:
             std::string verb, where;
             if (request.Method == "PUT" || request.Method == "DELETE") {
                 verb = request.Method;
-                where = request.Url;
+                where = PercentDecoded(request.Url);
             } else if (request.Operation == "PutObject" || request.Operation == "PutObjectInline") {
                 verb = "PUT";
                 where = request.Params.at("Key");
@@ -166,6 +201,17 @@ protected:
             seen.push_back(verb + " " + (key == std::string::npos ? where : where.substr(key)));
         }
         return seen;
+    }
+    static std::string PercentDecoded(const std::string& Text) {
+        std::string plain;
+        for (size_t i = 0; i < Text.size(); ++i)
+            if (Text[i] == '%' && i + 2 < Text.size() && std::isxdigit(Text[i + 1]) && std::isxdigit(Text[i + 2])) {
+                plain += char(std::stoi(Text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                plain += Text[i];
+            }
+        return plain;
     }
     // The writes among log lines, "portal request OPERATION ..." lines.
     static std::vector<std::string> Writes(const std::vector<std::string>& Log) {
@@ -217,6 +263,13 @@ const std::string Res0001Row = "RES0001 Resistors" + std::string(22, ' ') + "10k
 TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuestionAndRunAgainWhereItFailed) {
     const std::string updates = Folder.File("updates.png");
     const size_t s3Before = Server.Log().size();
+    auto alphaItem = [this] {
+        for (const TRecord& item : Records("ULB_SupplierItem"))
+            if (item.at("GUID") == AlphaMI1) return item;
+        return TRecord{};
+    };
+    const TRecord alphaBefore = alphaItem();
+    ASSERT_EQ("MI-1", alphaBefore.at("MItemID"));
     THostRun run = Run(Lines({"portal-fail AddDItems denied"}) +
                        Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
                               Lines({"echo proposed", "treelist-dump MainGrid", "echo end-proposed",
@@ -271,6 +324,15 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     const std::vector<std::string> writesAgain = Writes(run.Between("echo end-executed", "echo again"));
     ASSERT_FALSE(writesAgain.empty());
     EXPECT_EQ(0u, writesAgain[0].find("portal request AddDItems ")) << writesAgain[0];
+    // Only the design item's own writes: no other row ran again.
+    for (const std::string& write : writesAgain) {
+        const std::string operation = write.substr(0, write.find(' ', std::string("portal request ").size()));
+        EXPECT_TRUE(std::set<std::string>({"portal request AddDItems", "portal request AddDItemRevisions",
+                                           "portal request AddDItemDocuments", "portal request AddDItemParameters",
+                                           "portal request AddSourceRelationships"})
+                        .count(operation))
+            << write;
+    }
     const TUpdateRows last = ParseUpdateRows(run.Between("echo again", "echo end-again"));
     EXPECT_EQ(15, std::count_if(last.Updates.begin(), last.Updates.end(),
                                 [](const std::string& r) { return r.rfind("[x] | 3 | ", 0) == 0; }));
@@ -292,6 +354,7 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     const std::string alpha = Dump("ULB_SupplierItem", AlphaMI1);
     EXPECT_EQ("ALPHA-1", Field(alpha, "SupplierPartNo"));
     EXPECT_EQ(AlphaGUID, Field(alpha, "OwnerWorkspaceGUID"));
+    EXPECT_EQ(alphaBefore, alphaItem());
     const std::string supplierItems = Dump("ULB_SupplierItem");
     const size_t ti100 = supplierItems.find("<SupplierPartNo>TI-100</SupplierPartNo>");
     ASSERT_NE(std::string::npos, ti100);
@@ -309,6 +372,117 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     EXPECT_EQ(1u, Stored("ULB_SourceRelationship").size());
     EXPECT_EQ(2u, Stored("ULB_DItemDocument").size());
 
+    // Every record the library's writes leave in Beta, as the write test of a new workspace
+    // lists them, on top of what Beta had.
+    std::map<std::string, TRecord> categories;
+    for (const TRecord& category : InBeta("ULB_Category")) categories[category.at("CategoryName")] = category;
+    ASSERT_EQ(2u, categories.size());
+    ASSERT_EQ(1u, categories.count("Chip"));
+    const std::string resistors = categories["Resistors"]["GUID"];
+    EXPECT_EQ("RES", categories["Resistors"]["Prefix"]);
+    EXPECT_EQ(resistors, categories["Chip"]["ParentCategoryGUID"]);
+    std::map<std::string, std::string> kindValues, kindOf;
+    for (const TRecord& kind : InBeta("ULB_ParameterKind")) {
+        kindValues[kind.at("ParameterId")] = kind.at("Values");
+        kindOf[kind.at("GUID")] = kind.at("ParameterId");
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{"Power", ""}, {"Tolerance", "1%,5%"}}), kindValues);
+    std::multiset<std::string> categoryKinds;
+    for (const TRecord& parameter : InBeta("ULB_CategoryParameter")) {
+        EXPECT_EQ(resistors, parameter.at("CategoryGUID"));
+        categoryKinds.insert(kindOf[parameter.at("ParameterTypeGUID")]);
+    }
+    EXPECT_EQ((std::multiset<std::string>{"Power", "Tolerance"}), categoryKinds);
+    // The folders, each under its parent.
+    std::map<std::string, std::string> folderNames, parents;
+    const std::vector<TRecord> folders = InBeta("ULB_DocumentFolder");
+    for (const TRecord& folder : folders) folderNames[folder.at("GUID")] = folder.at("DocumentFolderName");
+    for (const TRecord& folder : folders) {
+        const std::string parent = folder.count("ParentDocumentFolderGUID") ? folder.at("ParentDocumentFolderGUID") : "";
+        parents[folder.at("DocumentFolderName")] = parent.empty() ? "(root)" : folderNames[parent];
+        // A top folder names its workspace; the others are in their parent's.
+        if (parent.empty()) {
+            EXPECT_EQ(BetaGUID, folder.at("WorkspaceGUID")) << folder.at("DocumentFolderName");
+        }
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{".SVN", "Datasheets"},
+                                                  {"A", "Datasheets"},
+                                                  {"B", "A"},
+                                                  {"Datasheets", "(root)"},
+                                                  {"PCB Footprints", "(root)"},
+                                                  {"Schematic Symbols", "(root)"}}),
+              parents);
+    std::string texasInstruments;
+    for (const TRecord& supplier : Records("ULB_Supplier"))
+        if (supplier.at("SupplierName") == "Texas Instruments") texasInstruments = supplier.at("GUID");
+    ASSERT_FALSE(texasInstruments.empty());
+    // The documents: "Working" revisions titled without extension, in their folders, the two new
+    // files stored under Beta's prefix.
+    std::map<std::string, TRecord> documents;
+    for (const TRecord& revision : InBeta("ULB_DocumentRevision")) documents[revision.at("Filename")] = revision;
+    ASSERT_EQ((std::vector<std::string>{"RES.SYMLIB", "SOT23_5.FPLIB", "ds1.pdf"}), ([&] {
+                  std::vector<std::string> names;
+                  for (const auto& [name, revision] : documents) names.push_back(name);
+                  return names;
+              }()));
+    for (auto& [name, revision] : documents) {
+        EXPECT_EQ("Working", revision["RevisionId"]) << name;
+        EXPECT_EQ(name.substr(0, name.rfind('.')), revision["Title"]) << name;
+    }
+    EXPECT_EQ("B", folderNames[documents["ds1.pdf"]["DocumentFolderGUID"]]);
+    EXPECT_EQ("PCB Footprints", folderNames[documents["SOT23_5.FPLIB"]["DocumentFolderGUID"]]);
+    std::vector<std::string> puts;
+    for (const std::string& r : objects)
+        if (r.rfind("PUT ", 0) == 0) puts.push_back(r);
+    std::sort(puts.begin(), puts.end());
+    std::vector<std::string> expectedPuts = {"PUT " + BetaGUID + "/" + documents["SOT23_5.FPLIB"]["GUID"],
+                                             "PUT " + BetaGUID + "/" + documents["ds1.pdf"]["GUID"]};
+    std::sort(expectedPuts.begin(), expectedPuts.end());
+    EXPECT_EQ(expectedPuts, puts);
+    // Beta's TI-100 of Texas Instruments, RoHS, linked to ds1.pdf.
+    const std::vector<TRecord> betaItems = InBeta("ULB_SupplierItem");
+    ASSERT_EQ(1u, betaItems.size());
+    TRecord item = betaItems[0];
+    EXPECT_EQ("TI-100", item["SupplierPartNo"]);
+    EXPECT_EQ("MI-1", item["MItemID"]);
+    EXPECT_EQ("true", item["ROHS"]);
+    EXPECT_EQ(texasInstruments, item["SupplierGUID"]);
+    const std::vector<TRecord> itemDocuments = InBeta("ULB_SupplierItemDocument");
+    ASSERT_EQ(1u, itemDocuments.size());
+    EXPECT_EQ(documents["ds1.pdf"]["GUID"], itemDocuments[0].at("DocumentRevisionGUID"));
+    EXPECT_EQ(item["GUID"], itemDocuments[0].at("SupplierItemGUID"));
+    // RES0001 with its working revision in "Unreleased", its links, parameters and relationship.
+    std::vector<TRecord> working;
+    for (const TRecord& revision : InBeta("ULB_DItemRevision"))
+        if (revision.at("FullItemId") == "RES0001-W") working.push_back(revision);
+    ASSERT_EQ(1u, working.size());
+    const std::string workingGUID = working[0].at("GUID");
+    EXPECT_EQ(res0001, working[0].at("DItemGUID"));
+    EXPECT_EQ(resistors, working[0].at("CategoryGUID"));
+    EXPECT_EQ("Power=0.1W|Tolerance=5%", working[0].at("Parameters"));
+    std::string phase;
+    for (const TRecord& candidate : Records("ULB_LifeCyclePhase"))
+        if (candidate.at("GUID") == working[0].at("PhaseGUID")) phase = candidate.at("PhaseName");
+    EXPECT_EQ("Unreleased", phase);
+    std::set<std::string> linked;
+    for (const TRecord& link : InBeta("ULB_DItemDocument")) {
+        EXPECT_EQ(workingGUID, link.at("DItemRevisionGUID"));
+        linked.insert(link.at("DocumentRevisionGUID"));
+    }
+    EXPECT_EQ((std::set<std::string>{ResSymlibRevision, documents["SOT23_5.FPLIB"]["GUID"]}), linked);
+    std::map<std::string, std::string> values;
+    for (const TRecord& parameter : InBeta("ULB_DItemParameter")) {
+        EXPECT_EQ(workingGUID, parameter.at("DItemRevisionGUID"));
+        values[kindOf[parameter.at("ParameterTypeGUID")]] = parameter.at("Value");
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{"Power", "0.1W"}, {"Tolerance", "5%"}}), values);
+    const std::vector<TRecord> relationships = InBeta("ULB_SourceRelationship");
+    ASSERT_EQ(1u, relationships.size());
+    EXPECT_EQ(workingGUID, relationships[0].at("DItemRevisionGUID"));
+    EXPECT_EQ(item["GUID"], relationships[0].at("MItemGUID"));
+    EXPECT_EQ(item["GUID"], relationships[0].at("VItemGUID"));
+    EXPECT_EQ("Proposed", relationships[0].at("RelationshipStatus"));
+
     // The row's link: the base address and RES0001's GUID.
     EXPECT_TRUE(run.Has("clipboard \"https://portal.invalid/record/" + res0001 + "\"")) << run.Text();
     // The report's lines.
@@ -316,6 +490,13 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("Unused FPLIB Model : ") != std::string::npos; }))
         << run.Text();
+    const std::string parts = Libraries + "/Parts/";
+    EXPECT_EQ((std::vector<std::string>{"0 Duplicate DesignItemId: " + parts + "designitems/dup-res0001.DsnItm And : " +
+                                            parts + "designitems/RES0001.DsnItm",
+                                        "1 Missing Document:" + std::string(32, ' ') + "M-Item: MI-1",
+                                        "2 Unused Document : " + parts + "Datasheets/.SVN/y.pdf",
+                                        "3 Unused FPLIB Model : " + parts + "PCB Footprints/R0603.FPLIB"}),
+              lines);
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(updates, "import/update_repository.png"));
 
     // Script 2: the same import again proposes nothing and writes nothing.
@@ -324,6 +505,80 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     const int asked = second.IndexOf("echo no-dialog");
     ASSERT_GE(asked, 0) << second.Text();
     EXPECT_EQ(std::vector<std::string>(), Writes({second.Log.begin() + asked, second.Log.end()})) << second.Text();
+}
+
+// The portal signs the user out in the middle of an execution: what ran before is done, every
+// update from the one whose request met the signed-out portal on fails with the portal's words,
+// nothing is half written; signed in again, the next execution runs exactly the failed ones, and
+// the same import then finds Beta up to date.
+TEST_F(HostLibraryImport, ThePortalSigningOutDuringAnExecutionFailsTheRestWhichRunAgainAfterSignIn) {
+    const size_t s3Before = Server.Log().size();
+    THostRun run = Run(Lines({"portal-sign-out-at AddDocumentFolders"}) +
+                       Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
+                              Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                                     "treelist-dump MainGrid", "echo end-executed", "sign-in", "pump", "echo signed-in",
+                                     "click UpdateRepositoryButton", "pump", "echo again", "treelist-dump MainGrid",
+                                     "echo end-again", "click RepositoryUpdateForm.CloseButton"})));
+    // The session ended at the first folder's request, inside the execution.
+    const int signedOut = run.IndexOf("portal SignOut");
+    ASSERT_GE(signedOut, 0) << run.Text();
+    EXPECT_LT(signedOut, run.IndexOf("echo executed"));
+    EXPECT_EQ(0u, run.Log[size_t(signedOut - 1)].find("portal request AddDocumentFolders ")) << run.Text();
+    const TUpdateRows executed = ParseUpdateRows(run.Between("echo executed", "echo end-executed"));
+    ASSERT_EQ(15u, executed.Updates.size()) << run.Text();
+    // "ENABLE | DONE | ACTION | MESSAGE" rows: the action ends where the message begins.
+    std::vector<std::string> done;
+    std::map<std::string, std::string> failed;
+    for (const std::string& row : executed.Updates) {
+        const std::string action = row.substr(10, row.rfind(" | ") - 10), message = row.substr(row.rfind(" | ") + 3);
+        if (row.rfind("[x] | 3 | ", 0) == 0) done.push_back(action);
+        if (row.rfind("[x] | 4 | ", 0) == 0) failed[action.substr(action.rfind('/') + 1)] = message;
+    }
+    // Before the folders: the removals and the new category.
+    std::sort(done.begin(), done.end());
+    EXPECT_EQ((std::vector<std::string>{"Chip", "Old", "RES0009 Resistors        22k Made in the panel", "old.pdf"}), done)
+        << run.Text();
+    // From the first folder on, each fails with the portal's words, or with what its parent's
+    // failure left it without.
+    const std::string signedOutText = "Not signed in to the portal.";
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {Res0001Row, "Failed To Add DItem: " + Res0001Row},
+                  {"ds1.pdf", signedOutText},
+                  {"SOT23_5.FPLIB", signedOutText},
+                  {"Datasheets\\\\.SVN", signedOutText},
+                  {"Datasheets\\\\A", signedOutText},
+                  {"Datasheets\\\\A\\\\B", "Can't find Document Folder Datasheets\\\\A"},
+                  {"PCB Footprints", signedOutText},
+                  {"Texas Instruments (Not in Store)", signedOutText},
+                  {"MI-1 Texas Instruments              TI-100 (DItem=RES0001 10k)", "Can't find Supplier Texas Instruments "},
+                  {"Resistors", signedOutText},
+                  {"RES.SYMLIB", "Failed To Update DocumentRevision RES: " + signedOutText}}),
+              failed)
+        << run.Text();
+
+    // Signed in again, the failed rows run and are done.
+    const TUpdateRows again = ParseUpdateRows(run.Between("echo again", "echo end-again"));
+    EXPECT_EQ(15, std::count_if(again.Updates.begin(), again.Updates.end(),
+                                [](const std::string& r) { return r.rfind("[x] | 3 | ", 0) == 0; }))
+        << run.Text();
+    const std::vector<std::string> writesAgain = Writes(run.Between("echo signed-in", "echo again"));
+    ASSERT_FALSE(writesAgain.empty());
+    for (const char* kind : {"AddCategories", "DeleteCategories", "DeleteDItems", "DeleteDocuments"})
+        EXPECT_TRUE(std::none_of(writesAgain.begin(), writesAgain.end(),
+                                 [&](const std::string& w) { return w.find(std::string(" ") + kind + " ") != std::string::npos; }))
+            << kind << " ran again";
+    // Every record once: six folders, three documents, one item; the two new files stored once,
+    // none for the documents whose records the signed-out portal refused.
+    EXPECT_EQ(6u, InBeta("ULB_DocumentFolder").size());
+    EXPECT_EQ(3u, InBeta("ULB_DocumentRevision").size());
+    EXPECT_EQ(1u, InBeta("ULB_SupplierItem").size());
+    EXPECT_EQ(1u, InBeta("ULB_DItemRevision").size());
+    const std::vector<std::string> objects = ObjectRequests(s3Before);
+    EXPECT_EQ(2, std::count_if(objects.begin(), objects.end(), [](const std::string& r) { return r.rfind("PUT ", 0) == 0; }))
+        << ::testing::PrintToString(objects);
+
+    THostRun second = Run(Lines({"answer-dialog ok"}) + Import("Import Design Library...", "Parts/Parts.DesignLib", "", ""));
+    EXPECT_TRUE(second.Has("dialog mtInformation \"Information\" \"Beta is up to date.\" -> mrOk")) << second.Text();
 }
 
 // In front of the window the import script runs as it does headless: the import button's menu,

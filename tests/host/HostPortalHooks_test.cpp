@@ -31,6 +31,7 @@ TEST(HostPortalHooks, BadWordsAreScriptErrorsNamingTheUsage) {
         {"portal-latency soon", "portal-latency takes milliseconds (0 to 9999999), not soon"},
         {"portal-latency -5", "portal-latency takes milliseconds (0 to 9999999), not -5"},
         {"portal-capture GetAllWorkspaces", "usage: portal-capture OPERATION FILE"},
+        {"portal-sign-out-at", "usage: portal-sign-out-at OPERATION|off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -50,7 +51,8 @@ TEST(HostPortalHooks, TheCommandsRunBeforeAndAfterStartAndAreListedInTheHelp) {
     EXPECT_TRUE(run.Has("portal store \"default\"")) << run.Text();
     const std::string help = PortalHookCommandHelp();
     for (const char* command : {"portal-log on|off", "portal-fail OPERATION [RECORD] [MESSAGE] | off", "portal-hold OPERATION",
-                                "portal-latency MILLISECONDS", "portal-capture OPERATION FILE"})
+                                "portal-latency MILLISECONDS", "portal-capture OPERATION FILE",
+                                "portal-sign-out-at OPERATION|off"})
         EXPECT_NE(help.find(command), std::string::npos) << help;
 }
 

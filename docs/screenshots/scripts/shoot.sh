@@ -6,6 +6,8 @@
 #   #% store NAME     the fixture store tests/fixtures/stores/NAME.xml, made with velmora-portal
 #   #% s3             the local S3 server of tools/s3server, with the store's files put on it
 #   #% ini LINE       a line of the host's Velmora.ini (one per line)
+#   #% fixture-copy DIR   a copy of tests/fixtures/DIR as @ROOT@/DIR, its files last written on
+#                     2023-06-01 UTC, older than anything the portal or S3 stamps (one per line)
 # In the script @ROOT@ is the run's own root folder, @SRC@ the source tree and @SHOTS@
 # docs/screenshots. The run has a fresh root (as the tests make one), the panel is docked and
 # the host's window shows under xvfb-run on a screen of 1024 x 768 x 24, on the real clock.
@@ -25,6 +27,10 @@ mkdir -p "$VELMORA_ROOT" "$HOME" "$T/Options" "$T/s3store"
 STORE=$(sed -n 's/^#% store //p' "$SCRIPT")
 S3=$(grep -c '^#% s3$' "$SCRIPT" || true)
 sed -n 's/^#% ini //p' "$SCRIPT" | sed 's/$/\r/' > "$T/Options/Velmora.ini"
+sed -n 's/^#% fixture-copy //p' "$SCRIPT" | while read -r d; do
+  cp -r "$SRC/tests/fixtures/$d" "$T/$d"
+  find "$T/$d" -type f -exec touch -d '2023-06-01 00:00:00 UTC' {} +
+done
 DB=$T/portal.db
 PRE=""
 if [ -n "$STORE" ]; then
