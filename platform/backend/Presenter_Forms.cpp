@@ -221,6 +221,26 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
              }
              return true;
          }},
+        {"stop-at", "CONTROL PROPERTY VALUE",
+         "the following lines run, up to resume, in the middle of what a later line starts (an import, a "
+         "transaction: anything that handles messages while it works), at the first moment the control's "
+         "published PROPERTY reads VALUE there",
+         [](const TWords& a, std::string&) {
+             ScriptDriver().StopAt(a[0] + " " + a[1] + " \"" + a[2] + "\"", [a] {
+                 std::string ignored;
+                 TControl* control = FindControlByPath(a[0], ignored);
+                 TPersistent* target = nullptr;
+                 const TPropInfo* info = control ? FindProperty(control, a[1], target) : nullptr;
+                 return info && PropertyText(*target, *info) == a[2];
+             });
+             return true;
+         }},
+        {"resume", "", "ends the lines of a stop-at: what was stopped goes on; fails when no stop was met",
+         [](const TWords&, std::string& e) {
+             if (ScriptDriver().Resume()) return true;
+             e = "resume outside a stop: the stop-at was never met";
+             return false;
+         }},
         {"set", "CONTROL PROPERTY VALUE",
          "sets the control's published PROPERTY (text, number, colour name, True/False, enumeration name)",
          [](const TWords& a, std::string& e) {

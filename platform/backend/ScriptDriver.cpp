@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Menus.h"
+#include "platform/win/PumpStep.h"
 
 #include <algorithm>
 
@@ -24,6 +25,32 @@ void TScriptDriver::Expect(const std::string& what, bool answer, TModalResult re
 void TScriptDriver::Reset() {
     FExpected.clear();
     FModal.clear();
+    if (FStopMet) win::SetPumpStep(nullptr);
+    FStopMet = nullptr;
+    FStopRunning = false;
+}
+
+void TScriptDriver::StopAt(const std::string& what, std::function<bool()> met) {
+    FStopWhat = what;
+    FStopMet = std::move(met);
+    win::SetPumpStep([this] { PumpStep(); });
+}
+
+void TScriptDriver::PumpStep() {
+    // The stop's own lines pump too: they never stop again.
+    if (FStopRunning || !FStopMet || !FStopMet()) return;
+    win::SetPumpStep(nullptr);
+    FStopMet = nullptr;
+    FStopRunning = true;
+    while (FStopRunning && NextLine("the stop at " + FStopWhat)) {
+    }
+    FStopRunning = false;
+}
+
+bool TScriptDriver::Resume() {
+    if (!FStopRunning) return false;
+    FStopRunning = false;
+    return true;
 }
 
 bool TScriptDriver::ModalStarted(TCustomForm& form) {

@@ -6,6 +6,7 @@
 #include "platform/vcl/Forms.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ public:
     TCustomForm* CurrentModal() const { return FModal.empty() ? nullptr : FModal.back(); }
     void Reset();
 
+    // Arms a stop: at the next message pump (win::SetPumpStep) at which Met holds, in the
+    // middle of whatever a line started, the script's following lines run there until Resume;
+    // then what was stopped goes on. What names the stop in messages.
+    void StopAt(const std::string& what, std::function<bool()> met);
+    // Ends the lines of the running stop; false when none runs.
+    bool Resume();
+
     bool ModalStarted(TCustomForm& form) override;
     bool ModalStep(TCustomForm& form) override;
     void ModalFinished(TCustomForm& form, TModalResult result) override;
@@ -36,7 +44,11 @@ private:
         TModalResult Result = mrNone;
     };
     bool NextLine(const std::string& what);
+    void PumpStep();
     TScriptHost* FHost = nullptr;
+    std::string FStopWhat;
+    std::function<bool()> FStopMet;
+    bool FStopRunning = false;
     std::deque<TExpectation> FExpected;
     std::vector<TCustomForm*> FModal;
 };

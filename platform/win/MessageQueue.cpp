@@ -2,6 +2,7 @@
 
 #include "platform/win/Clock.h"
 #include "platform/win/Hooks.h"
+#include "platform/win/PumpStep.h"
 #include "platform/win/WinUser.h"
 
 #include <algorithm>
@@ -279,9 +280,22 @@ bool ProcessMessage() {
     return true;
 }
 
+namespace {
+
+TPumpStep& PumpStep() {
+    static TPumpStep step;
+    return step;
+}
+
+}  // namespace
+
+TPumpStep SetPumpStep(TPumpStep step) { return std::exchange(PumpStep(), std::move(step)); }
+
 bool ProcessMessages() {
     while (ProcessMessage()) {
     }
+    // A copy: the step may set another (or none) while it runs.
+    if (TPumpStep step = PumpStep()) step();
     return !Queue().Quit;
 }
 

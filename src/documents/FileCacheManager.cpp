@@ -49,11 +49,35 @@ bool MakeFolder(const std::string& Folder) {
 TFileCacheManager::TFileCacheManager()
     : FIndexSource([] { return LifeCycleManagerInstance()->Index(); }) {}
 
+TFileCacheManager::~TFileCacheManager() {
+    if (FSaveHolds > 0) HoldAll(false);
+}
+
 TWorkspaceFileCacheRecords* TFileCacheManager::GetWorkspaceRecords(const std::string& WorkspaceGUID) {
     auto it = FWorkspaces.find(WorkspaceGUID);
-    if (it == FWorkspaces.end())
+    if (it == FWorkspaces.end()) {
         it = FWorkspaces.emplace(WorkspaceGUID, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)).first;
+        if (FSaveHolds > 0) it->second->HoldSaves(true);
+    }
     return it->second.get();
+}
+
+void TFileCacheManager::HoldAll(bool Held) {
+    for (auto& [guid, records] : FWorkspaces) records->HoldSaves(Held);
+}
+
+void TFileCacheManager::HoldSaves() {
+    if (FSaveHolds++ == 0) HoldAll(true);
+}
+
+void TFileCacheManager::ReleaseSaves() {
+    if (FSaveHolds > 0 && --FSaveHolds == 0) HoldAll(false);
+}
+
+TFileCacheSaveHold::TFileCacheSaveHold() : FManager(GetFileCacheManager()) { FManager->HoldSaves(); }
+
+TFileCacheSaveHold::~TFileCacheSaveHold() {
+    if (Instance.get() == FManager) FManager->ReleaseSaves();
 }
 
 const std::string& TFileCacheManager::CacheFolder() {

@@ -54,7 +54,17 @@ public:
     // GetFileCacheFolder(), asked once: the folder stays where it is while the manager lives.
     const std::string& CacheFolder();
 
+    // While a hold lasts, every list (also one first read meanwhile) writes its index file once,
+    // when the last hold ends, instead of at each change: a transaction that stores thousands of
+    // uploaded files would otherwise write a growing list for every file. A manager freed while
+    // held writes its changed lists then.
+    void HoldSaves();
+    void ReleaseSaves();
+    ~TFileCacheManager();
+
 private:
+    void HoldAll(bool Held);
+    int FSaveHolds = 0;
 
     TIndexSource FIndexSource;
     std::string FCacheFolder;
@@ -62,9 +72,23 @@ private:
     std::map<std::string, TSerializablePtr<TWorkspaceFileCacheRecords>> FWorkspaces;
 };
 
+// Holds the saves of the one manager for a scope (TFileCacheManager::HoldSaves). A manager
+// freed meanwhile has written its lists; the end of the scope then touches no other.
+class TFileCacheSaveHold {
+public:
+    TFileCacheSaveHold();
+    ~TFileCacheSaveHold();
+    TFileCacheSaveHold(const TFileCacheSaveHold&) = delete;
+    TFileCacheSaveHold& operator=(const TFileCacheSaveHold&) = delete;
+
+private:
+    TFileCacheManager* FManager;
+};
+
 // The one manager, made on first use.
 TFileCacheManager* GetFileCacheManager();
-// Frees the manager (when the module is unloaded); nothing is saved then, every change was.
+// Frees the manager (when the module is unloaded); nothing is saved then, every change was
+// (unless saves were held).
 void FreeFileCacheManager();
 
 }  // namespace velmora

@@ -126,10 +126,17 @@ void TWorkspaceFileCacheRecords::Load() {
 }
 
 void TWorkspaceFileCacheRecords::Save() {
+    FUnsaved = FSavesHeld;
+    if (FSavesHeld) return;
     const std::string fileName = GetIndexFileName();
     std::string error;
     if (!SaveCacheList(fileName, *this, &error))
         ReportError("The file \"" + fileName + "\" could not be written: " + error);
+}
+
+void TWorkspaceFileCacheRecords::HoldSaves(bool Held) {
+    FSavesHeld = Held;
+    if (!Held && FUnsaved) Save();
 }
 
 // ---- Look-ups ------------------------------------------------------------------------------

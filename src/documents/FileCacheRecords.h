@@ -59,8 +59,10 @@ public:
     // reported once (and moved aside when it is no cache list); the list is then empty.
     void Load();
     // Writes the whole list to the index file; a failure is reported once and the list goes on
-    // in memory.
+    // in memory. While saves are held it only notes that the list changed.
     void Save();
+    // Held, Save waits; let go, the list is written once if a Save waited.
+    void HoldSaves(bool Held);
     // The cache folder + the workspace GUID made safe + ".xml".
     std::string GetIndexFileName() const;
 
@@ -113,6 +115,8 @@ private:
     mutable std::unordered_map<std::string, TFileCacheRecord*> FByPath;
     mutable bool FIndexesStale = false;
     bool FErrorShown = false;
+    bool FSavesHeld = false;
+    bool FUnsaved = false;
 };
 
 }  // namespace velmora

@@ -122,6 +122,8 @@ public:
     void SetPendingWorkspace(IULB_Workspace* Workspace);
     IULB_Workspace* PendingWorkspace() const { return FPendingWorkspace.Get(); }
     const std::vector<std::string>& ImportFiles() const { return FImportFiles; }
+    // The host's calls; one who plays the host (a benchmark driving the wizard) replaces some.
+    THost& Host() { return FHost; }
     const std::string& WorkFolder() const { return FWorkFolder; }
 
     // The rename map, names compared ignoring case.

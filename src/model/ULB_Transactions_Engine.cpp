@@ -12,6 +12,7 @@
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPProgress.h"
 #include "src/documents/DocumentManager.h"
+#include "src/documents/FileCacheManager.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_Panel.h"
 #include "src/model/ULB_Transactions.h"
@@ -935,6 +936,8 @@ private:
 };
 
 HRESULT TTransactionEngine::Execute(bool* Success) {
+    // The files the run uploads go into the file cache, whose lists are then written once.
+    TFileCacheSaveHold cacheSaves;
     return SafeCallBoundary([&] { *Success = TEngineSteps(*this, *F).Execute(); }, Success);
 }
 

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,14 @@ TEST_F(HostQuillmarkImport, LibrariesGoIntoANewWorkspaceOneTransactionEachAndAFa
         "check Edit_Workspace Text \"Lib Import\"\n"
         "portal-fail AddSuppliers \"denied\"\n"
         "answer-dialog ok\n"
+        // In the middle of the first library's import.
+        "stop-at Label_StatusHeader Caption \"Importing Library 1 of 2\"\n"
         "click NextButton\n"
+        "check Label_StatusSource Caption \"" + Fixtures + "/Caps.QMARK\"\n"
+        "check BackButton Enabled False\n"
+        "check NextButton Enabled False\n"
+        "echo during-import\n"
+        "resume\n"
         "echo first-pass\n"
         "check Label_StatusHeader Caption \"Importing Library 2 of 2\"\n"
         "check BackButton Enabled True\n"
@@ -212,6 +220,9 @@ TEST_F(HostQuillmarkImport, LibrariesGoIntoANewWorkspaceOneTransactionEachAndAFa
     EXPECT_EQ(0u, dialogs[1].find("dialog mtError \"Error\" \"The library Res.QMARK could not be written")) << dialogs[1];
     EXPECT_TRUE(run.InOrder({"0 " + Fixtures + "/Caps.QMARK", "1 " + Fixtures + "/Res.QMARK", "echo listed"}))
         << run.Text();
+    // The first library was being imported, and the second library's error came after it.
+    EXPECT_TRUE(run.InOrder({"echo during-import", "echo first-pass"})) << run.Text();
+    EXPECT_LT(run.IndexOf("echo during-import"), run.IndexOf(dialogs[1])) << run.Text();
 
     // The Output page after the error, and the Finish page.
     // The library's path (the line below the header) depends on where the sources are: it is
@@ -267,8 +278,13 @@ TEST_F(HostQuillmarkImport, LibrariesGoIntoANewWorkspaceOneTransactionEachAndAFa
         linked.push_back(Field(Dump("ULB_DocumentRevision", Field(link, "DocumentRevisionGUID")), "Filename"));
     std::sort(linked.begin(), linked.end());
     EXPECT_EQ((std::vector<std::string>{"R0603.FpLib", "R1K.SymLib"}), linked);
-    // The phase "Unreleased".
-    EXPECT_NE("(none)", Field(r1k[0], "PhaseGUID"));
+    // Each design item's revision is in the phase "Unreleased".
+    std::set<std::string> unreleased;
+    for (const std::string& phase : DumpsWhere("ULB_LifeCyclePhase", "PhaseName", "Unreleased"))
+        unreleased.insert(Field(phase, "GUID"));
+    ASSERT_FALSE(unreleased.empty());
+    for (const std::string& revision : DumpsWhere("ULB_DItemRevision", "OwnerWorkspaceGUID", lib))
+        EXPECT_EQ(1u, unreleased.count(Field(revision, "PhaseGUID"))) << Field(revision, "FullItemId");
 
     for (const char* kind : {"Value", "Voltage", "Tolerance"})
         EXPECT_EQ(1u, DumpsWhere("ULB_ParameterKind", "ParameterId", kind).size()) << kind;

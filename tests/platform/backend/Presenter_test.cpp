@@ -3,6 +3,7 @@
 #include "platform/backend/HeadlessPresenter.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/MessageQueue.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
 #include <map>
@@ -179,6 +180,61 @@ TEST_F(PresenterTest, ACommandRegisteredByAUnitRunsAndIsListedInTheHelp) {
     EXPECT_FALSE(IsPresenterCommand("test-greet"));
     EXPECT_EQ(2, Run("test-greet Ann\n"));
     EXPECT_EQ("test:1: unknown command: test-greet", FErrors);
+}
+
+// A long operation that handles messages while it works ("test-work N": N steps, each shown
+// in the form's caption, then the messages handled) stops where stop-at says; the stop's lines
+// run there, once, until resume.
+TEST_F(PresenterTest, AStopRunsTheFollowingLinesInsideTheOperationUntilResume) {
+    std::vector<std::string> marks;
+    RegisterPresenterCommand("test-work", "STEPS", "works in steps", [&](const std::vector<std::string>& a, std::string&) {
+        for (int i = 1; i <= std::stoi(a[0]); ++i) {
+            FForm->SetCaption("step " + std::to_string(i));
+            win::ProcessMessages();
+        }
+        FForm->SetCaption("done");
+        return true;
+    });
+    RegisterPresenterCommand("test-mark", "", "notes the caption", [&](const std::vector<std::string>&, std::string&) {
+        marks.push_back(FForm->Caption());
+        win::ProcessMessages();
+        return true;
+    });
+    struct Case {
+        const char* Script;
+        int Exit;
+        std::vector<std::string> Marks;
+        const char* Error;
+    } cases[] = {
+        {"stop-at ListForm Caption \"step 2\"\ntest-work 4\ntest-mark\ncheck ListForm Caption \"step 2\"\nresume\n"
+         "test-mark\n",
+         0, {"step 2", "done"}, ""},
+        // Armed again after a stop: the second stop comes at its own moment.
+        {"stop-at ListForm Caption \"step 1\"\ntest-work 3\ntest-mark\nresume\nstop-at ListForm Caption \"step 3\"\n"
+         "test-work 3\ntest-mark\nresume\n",
+         0, {"step 1", "step 3"}, ""},
+        // Never met: the lines meant for the stop run after the operation and resume fails.
+        {"stop-at ListForm Caption \"step 9\"\ntest-work 2\ntest-mark\nresume\n", 2, {"done"},
+         "test:4: resume outside a stop: the stop-at was never met"},
+        // The script ends inside the stop: a failure, and the operation still runs to its end.
+        {"stop-at ListForm Caption \"step 1\"\ntest-work 2\ntest-mark\n", 2, {"step 1"},
+         "the script ended while the stop at ListForm Caption \"step 1\" was open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        marks.clear();
+        FErrors.clear();
+        EXPECT_EQ(c.Exit, Run(c.Script)) << FErrors;
+        EXPECT_EQ(c.Marks, marks);
+        EXPECT_NE(std::string::npos, FErrors.find(c.Error)) << FErrors;
+        EXPECT_EQ("done", FForm->Caption());
+    }
+    // Nothing is left armed after a run.
+    marks.clear();
+    EXPECT_EQ(0, Run("test-work 2\ntest-mark\n")) << FErrors;
+    EXPECT_EQ(std::vector<std::string>{"done"}, marks);
+    UnregisterPresenterCommand("test-work");
+    UnregisterPresenterCommand("test-mark");
 }
 
 TEST_F(PresenterTest, TheUsageTextSaysHowManyArgumentsACommandTakes) {

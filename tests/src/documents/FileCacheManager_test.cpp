@@ -235,6 +235,38 @@ TEST_F(FileCacheManagerTest, StoreFileCopiesAnUploadedFileIntoTheCache) {
     EXPECT_EQ(nullptr, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working));
 }
 
+// Held, the lists wait with their index files until the last hold ends; a list first read
+// during the hold waits too.
+TEST_F(FileCacheManagerTest, HeldSavesAreWrittenOnceWhenTheLastHoldEnds) {
+    TTempFolder local;
+    const std::string source = local.File("mine.SymLib");
+    TTempFolder::Write(source, "uploaded bytes");
+    auto written = [&](const std::string& Workspace, const std::string& RevisionGUID) {
+        return TWorkspaceFileCacheRecords::Create(Workspace)->FindRecord(RevisionGUID) != nullptr;
+    };
+    TFileCacheManager cache;
+    cache.HoldSaves();
+    cache.HoldSaves();
+    cache.StoreFile(Revision(RevisionB).Get(), source, 41000);
+    cache.StoreFile(Revision(Working).Get(), source, 41001);
+    cache.GetWorkspaceRecords("W2")->SetLastModified("{R2}", 40000);
+    cache.GetWorkspaceRecords("W2")->Save();
+    // The records are there for the process meanwhile.
+    EXPECT_NE(nullptr, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working));
+    EXPECT_FALSE(written(WorkspaceGUID, RevisionB));
+    cache.ReleaseSaves();
+    EXPECT_FALSE(written(WorkspaceGUID, RevisionB));
+    EXPECT_FALSE(written("W2", "{R2}"));
+    cache.ReleaseSaves();
+    EXPECT_TRUE(written(WorkspaceGUID, RevisionB));
+    EXPECT_TRUE(written(WorkspaceGUID, Working));
+    EXPECT_TRUE(written("W2", "{R2}"));
+    // Not held any more: each change is written at once again, and a release too many is nothing.
+    cache.ReleaseSaves();
+    cache.StoreFile(Revision(RevisionB).Get(), source, 41002);
+    EXPECT_EQ(41002, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->GetLastModified(RevisionB));
+}
+
 // Names from the portal as they come: the path stays inside the cache whatever they hold.
 TEST(FileCachePaths, PortalNamesMakeSafePathsInsideTheCache) {
     test::TIsolatedUser user;
@@ -303,6 +335,24 @@ TEST(FileCacheManagerSingleton, IsFreedAtTheModulesUnloadAndTheNextOneReadsItsLi
         EXPECT_LT(cache, portal);
     }
     EXPECT_EQ(1, GetFileCacheManager()->GetWorkspaceRecords("W1")->Count());
+    FreeFileCacheManager();
+}
+
+// A manager freed while its saves are held writes what waited; the hold's end touches no other.
+TEST(FileCacheManagerSingleton, FreedWhileHeldItWritesItsListsAndTheHoldsEndIsHarmless) {
+    test::TIsolatedUser user;
+    {
+        TFileCacheSaveHold hold;
+        GetFileCacheManager()->GetWorkspaceRecords("W1")->SetLastModified("{R1}", 40000);
+        GetFileCacheManager()->GetWorkspaceRecords("W1")->Save();
+        EXPECT_EQ(0, TWorkspaceFileCacheRecords::Create("W1")->Count());
+        FreeFileCacheManager();
+        EXPECT_EQ(1, TWorkspaceFileCacheRecords::Create("W1")->Count());
+        // A new manager is not held by the old hold.
+        GetFileCacheManager()->GetWorkspaceRecords("W1")->SetLastModified("{R2}", 40001);
+        GetFileCacheManager()->GetWorkspaceRecords("W1")->Save();
+        EXPECT_EQ(2, TWorkspaceFileCacheRecords::Create("W1")->Count());
+    }
     FreeFileCacheManager();
 }
 

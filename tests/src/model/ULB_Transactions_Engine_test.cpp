@@ -1,5 +1,6 @@
 #include "src/model/ULB_Transactions_Engine.h"
 
+#include "platform/rtl/FileUtils.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
 #include "rtl/KorvexPortalService_Generic.h"
@@ -556,6 +557,28 @@ TEST_F(TransactionEngineFiles, NewRevisionsSendBareNamesAndTheirFilesAreStoredUn
     EXPECT_EQ(1, stamped) << "only the batch's first record gets a new date";
     EXPECT_EQ("lib\\Res.SchLib", test::Text(res.Get(), &IULB_DocumentRevision::GetFilename))
         << "the caller's record keeps the name it was given";
+}
+
+// The run holds the file cache's saves: its list is written once, when the run ends, and then
+// holds every uploaded file.
+TEST_F(TransactionEngineFiles, TheUploadedFilesAreInTheCacheListWhenTheRunEnds) {
+    const std::string folder = User.File("import");
+    WriteFile(folder + "/Res.SchLib", "res");
+    WriteFile(folder + "/Cap.SchLib", "cap");
+    ComPtr<IULB_DocumentRevision> res = NewRevision("Resistors", "Res.SchLib");
+    ComPtr<IULB_DocumentRevision> cap = NewRevision("Capacitors", "Cap.SchLib");
+    ComPtr<IInterfaceList> write = test::ListOf({res.Get(), cap.Get()});
+    ASSERT_TRUE(Run(write.Get(), folder));
+    auto written = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    for (const auto& revision : {res, cap}) {
+        const TFileCacheRecord* record = written->FindRecord(test::GUIDOf(revision.Get()));
+        ASSERT_NE(nullptr, record);
+        EXPECT_TRUE(FileExists(record->FilePath)) << record->FilePath;
+    }
+    // Not held after the run: the next change is written at once.
+    GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->SetLastModified("{After}", 40000);
+    GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->Save();
+    EXPECT_NE(nullptr, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->FindRecord("{After}"));
 }
 
 TEST_F(TransactionEngineFiles, AFailedUploadLeavesNeitherRevisionNorObject) {

@@ -1,0 +1,13 @@
+#pragma once
+// What runs each time ProcessMessages has emptied the queue: a script that stops in the middle
+// of a long operation (one that keeps handling messages, as a transaction does) runs its lines
+// there. Nothing runs while no step is set.
+#include <functional>
+
+namespace velmora::win {
+
+using TPumpStep = std::function<void()>;
+// Answers the step it replaces; nil sets none.
+TPumpStep SetPumpStep(TPumpStep step);
+
+}  // namespace velmora::win
