@@ -24,8 +24,10 @@ test: build
 # The tests built with AddressSanitizer and LeakSanitizer; any error or leak fails the run. Full
 # stacks on allocation let the suppressions (third-party caches only) match by function. Each test
 # suite runs in one process (a CTest entry per suite): starting a sanitized process per test cost
-# more than the tests.
-SANITIZE_FLAGS = -fsanitize=address -fno-omit-frame-pointer -g
+# more than the tests. The reports need only function names and line tables (-g1), which halves
+# the compile time of full debug information; mapping the source folder to "." keeps the folder's
+# name out of the objects, so ccache shares them between clones and worktrees.
+SANITIZE_FLAGS = -fsanitize=address -fno-omit-frame-pointer -g1 -fdebug-prefix-map=$(CURDIR)=.
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS_BY_SUITE=ON \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \

@@ -11,6 +11,7 @@
 #include "src/model/LifeCycleManager_Lookups.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <system_error>
 
@@ -25,15 +26,13 @@ TUnitStartupRegistrar FreeOnUnload(TStartupStep::FileCache, "FileCacheManager", 
 
 std::string Text(const WideString& Value) { return Value.ToUtf8(); }
 
-// Copies Source over Target in one step: a copy that fails half-way leaves Target as it was.
-bool CopyFileOver(const std::string& Source, const std::string& Target) {
-    namespace fs = std::filesystem;
-    const std::string partial = Target + ".partial";
+// Where a copy into the cache is made before it replaces the cached file in one step, so that
+// a copy that fails half-way leaves the cached file as it was.
+std::string PartialOf(const std::string& Target) { return Target + ".partial"; }
+
+void RemovePartial(const std::string& Target) {
     std::error_code ec;
-    fs::copy_file(Source, partial, fs::copy_options::overwrite_existing, ec);
-    if (!ec && rtl::ReplaceFile(partial, Target)) return true;
-    fs::remove(partial, ec);
-    return false;
+    std::filesystem::remove(PartialOf(Target), ec);
 }
 
 bool MakeFolder(const std::string& Folder) {
@@ -136,18 +135,52 @@ TDateTime TFileCacheManager::GetLastModified(IULB_DocumentRevision* Revision, IU
         ->GetLastModified(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)));
 }
 
+TPendingCacheFile::TPendingCacheFile(std::string RevisionGUID, std::string WorkspaceGUID, std::string Path,
+                                     const std::string& SourceFile)
+    : FRevisionGUID(std::move(RevisionGUID)), FWorkspaceGUID(std::move(WorkspaceGUID)), FPath(std::move(Path)) {
+    if (SameFileName(FPath, SourceFile)) return;
+    FCopied = std::async(std::launch::async, [source = SourceFile, partial = PartialOf(FPath)] {
+        std::error_code ec;
+        std::filesystem::copy_file(source, partial, std::filesystem::copy_options::overwrite_existing, ec);
+        return !ec;
+    });
+}
+
+TPendingCacheFile::~TPendingCacheFile() {
+    if (!FCopied.valid()) return;
+    FCopied.wait();
+    RemovePartial(FPath);
+}
+
+bool TPendingCacheFile::Place() {
+    if (!FCopied.valid()) return Valid();
+    const bool copied = FCopied.get();
+    if (copied && rtl::ReplaceFile(PartialOf(FPath), FPath)) return true;
+    RemovePartial(FPath);
+    return false;
+}
+
 void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {
-    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return;
+    TPendingCacheFile pending = BeginStore(Revision, SourceFile);
+    FinishStore(pending, Date);
+}
+
+TPendingCacheFile TFileCacheManager::BeginStore(IULB_DocumentRevision* Revision, const std::string& SourceFile) {
+    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return {};
     const TLifeCycleIndexPtr index = Index();
-    if (!index) return;
+    if (!index) return {};
     const WideString owner = FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID);
     IULB_Workspace* workspace = index->Find<IULB_Workspace>(owner);
-    if (!workspace) return;
+    if (!workspace) return {};
     std::string path;
     GetLocalPath(Revision, workspace, path);
-    if (path.empty()) return;
-    if (!SameFileName(path, SourceFile) && !CopyFileOver(SourceFile, path)) return;
-    GetWorkspaceRecords(Text(owner))->RecordFile(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), path, Date);
+    if (path.empty()) return {};
+    return TPendingCacheFile(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), Text(owner), path, SourceFile);
+}
+
+void TFileCacheManager::FinishStore(TPendingCacheFile& Pending, TDateTime Date) {
+    if (!Pending.Place()) return;
+    GetWorkspaceRecords(Pending.FWorkspaceGUID)->RecordFile(Pending.FRevisionGUID, Pending.FPath, Date);
 }
 
 void TFileCacheManager::Reconcile(const std::string& WorkspaceGUID) {

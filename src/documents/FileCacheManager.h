@@ -13,10 +13,36 @@
 #include "src/model/LifeCycleManager_Index.h"
 
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 
 namespace velmora {
+
+// A file on its way into the cache: copied to "<cache path>.partial" on a worker thread while
+// the caller does something else with the source (an upload reads it too). Finishing it puts
+// the copy in place; destroying it unfinished waits for the copy and removes it.
+class TPendingCacheFile {
+public:
+    TPendingCacheFile() = default;
+    TPendingCacheFile(std::string RevisionGUID, std::string WorkspaceGUID, std::string Path,
+                      const std::string& SourceFile);
+    TPendingCacheFile(TPendingCacheFile&&) = default;
+    TPendingCacheFile& operator=(TPendingCacheFile&&) = delete;
+    ~TPendingCacheFile();
+
+    // Whether there is anything to finish: a revision with a place in the cache.
+    bool Valid() const { return !FPath.empty(); }
+
+private:
+    friend class TFileCacheManager;
+    // Waits for the copy and moves it over the cache path; true when the file is in place.
+    bool Place();
+
+    std::string FRevisionGUID, FWorkspaceGUID, FPath;
+    // Not valid when the source is the cache's own file: nothing to copy.
+    std::future<bool> FCopied;
+};
 
 class TFileCacheManager {
 public:
@@ -46,6 +72,11 @@ public:
     // copied to the cache path unless it is that path, then recorded. Nothing without the
     // revision, its owner workspace in the snapshot or the file; a failed copy records nothing.
     void StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date);
+    // StoreFile in two halves, so that the copy runs while the file is uploaded: BeginStore
+    // starts the copy (nothing to finish under StoreFile's conditions for doing nothing),
+    // FinishStore puts it in place and records it with the object time Date.
+    TPendingCacheFile BeginStore(IULB_DocumentRevision* Revision, const std::string& SourceFile);
+    void FinishStore(TPendingCacheFile& Pending, TDateTime Date);
     // Brings the workspace's list in line with the portal and the bucket; nothing for "".
     void Reconcile(const std::string& WorkspaceGUID);
 

@@ -1,9 +1,11 @@
 #include "src/documents/UploadDownloadManager.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "rtl/RT_Scrambler.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/RT_ClientServerInterface.h"
 #include "rtl/RT_HostServers.h"
+#include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Files.h"
 #include "src/documents/FileCacheManager.h"
 #include "tests/support/DocumentStorageTesting.h"
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <set>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -138,6 +142,38 @@ TEST_F(UploadDownloadTest, AFailedUploadRecordsNothing) {
     EXPECT_EQ(0u, Requests("PUT"));
     EXPECT_EQ(nullptr, GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB));
     EXPECT_FALSE(FileExists(GetFileCacheFolder() + "Main WS/Parts/Opamps/LM358 [B].SymLib"));
+}
+
+// The cache's copy is made while the upload runs; an upload the server refuses leaves the
+// cached file, its record and the cache folder as they were.
+TEST_F(UploadDownloadTest, AnUploadTheServerRefusesLeavesTheCachedFileAsItWas) {
+    const std::string source = Local.File("mine.SymLib");
+    TTempFolder::Write(source, "first bytes");
+    TUploadDownloadManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.UploadFile(Workspace().Get(), RevisionB, source, error)) << error;
+    const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    const std::string cached = record->FilePath;
+    const TDateTime recorded = record->LastModifiedLocal;
+
+    ComPtr<IULB_Workspace> workspace = Workspace();
+    Set(workspace, &IULB_Workspace::SetAmazonS3PrivateKey,
+        ScrambleText("not-the-secret-key-of-this-account-0000", WorkspaceCredentialsKey));
+    GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
+    TTempFolder::Write(source, "second bytes, refused");
+    EXPECT_FALSE(manager.UploadFile(workspace.Get(), RevisionB, source, error));
+    EXPECT_NE(std::string::npos, error.find("SignatureDoesNotMatch")) << error;
+
+    EXPECT_EQ("first bytes", TTempFolder::Read(cached));
+    EXPECT_EQ("first bytes", FetchObject(Key(RevisionB)));
+    record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(recorded, record->LastModifiedLocal);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(ExtractFileDir(cached)))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"LM358 [B].SymLib"}, names);
 }
 
 TEST_F(UploadDownloadTest, ACopiedFootprintLibraryIsRenamedForTheTargetBeforeItIsStored) {
