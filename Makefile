@@ -2,10 +2,11 @@
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test test-asan run bench fuzz clean
+.PHONY: deps configure build test test-asan clang run bench fuzz clean
 
 deps:
 	@bash tools/setup.sh
@@ -36,6 +37,13 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:fast_unwind_on_malloc=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 1200
 
+# Everything (module, platform, host, tools, tests and benches) built with clang, whose -Wall -Wextra
+# warnings are errors there: the check that the code is clean under the second compiler.
+clang: deps
+	@cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(CLANG_BUILD) -j $(JOBS) --target all benches
+
 run: build
 	@bash tools/run.sh $(BUILD)
 
@@ -60,4 +68,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD) $(CLANG_BUILD)

@@ -18,6 +18,7 @@
 #include "host/HostTranslation.h"
 #include "platform/backend/HeadlessPresenter.h"
 #include "platform/backend/Presenter.h"
+#include "platform/backend/ScriptDriver.h"
 #include "platform/com/ComPtr.h"
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
@@ -740,6 +741,15 @@ bool THostScript::RunNextLine() {
     return false;
 }
 
+void THostScript::CheckExpectationsMet() {
+    const std::string unmet = velmora::backend::ScriptDriver().UnmetExpectation();
+    velmora::backend::ScriptDriver().Reset();
+    if (FFailed || unmet.empty()) return;
+    HostLog().Write("script error " + unmet);
+    std::fprintf(stderr, "velmora-host: %s\n", unmet.c_str());
+    FFailed = true;
+}
+
 int THostScript::Run(std::istream& lines, const std::string& scriptName) {
     FLines = &lines;
     FScriptName = scriptName;
@@ -754,11 +764,13 @@ int THostScript::Run(std::istream& lines, const std::string& scriptName) {
         velmora::vcl::TMessageDialogPresenterScope dialogs(velmora::vcl::HeadlessMessageDialogs());
         while (RunNextLine()) {
         }
+        CheckExpectationsMet();
     } else {
         velmora::backend::THeadlessPresenter presenter(*this);
         while (RunNextLine()) {
         }
         velmora::backend::ReleaseHeldInput();
+        CheckExpectationsMet();
     }
     FLines = nullptr;
     if (!FFailed && !FStopped && FAfterScript) FAfterScript();

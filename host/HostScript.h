@@ -19,9 +19,11 @@ public:
     THostScript(THostApplication& host, std::string modulePath);
 
     // Runs every line, then shuts the host down (when no "stop" did). Answers the exit code:
-    // 0 after a clean run, 1 when the module could not be loaded, 2 for a script error.
+    // 0 after a clean run, 1 when the module could not be loaded, 2 for a script error (an
+    // expect-modal or expect-menu no modal run met is one).
     int Run(std::istream& lines, const std::string& scriptName);
     bool RunNextLine() override;
+    std::string Position() const override { return FScriptName + ":" + std::to_string(FLineNumber); }
     // The screen is saved there when the script ends, before the host shuts down.
     void SetPictureFile(const std::string& path) { FPictureFile = path; }
     // How the capture command saves the screen in the window (the X server's screen); false with
@@ -54,6 +56,8 @@ private:
     // False with a reason when the command is unknown or its words are wrong.
     bool Execute(const std::vector<std::string>& words, std::string& error);
     bool EnsureModule(std::string& error);
+    // Fails the run with an expectation the script left unmet, unless it failed already.
+    void CheckExpectationsMet();
 
     THostApplication& FHost;
     std::string FModulePath;

@@ -92,7 +92,8 @@ int TPresenterScript::Run(std::string& errors) {
     std::string error;
     while (FError.empty() && Execute(error)) {
     }
-    if (FError.empty() && !PresenterFailure().empty()) FError = FName + ":" + std::to_string(FLine) + ": " + PresenterFailure();
+    if (FError.empty() && !PresenterFailure().empty()) FError = Position() + ": " + PresenterFailure();
+    if (FError.empty()) FError = ScriptDriver().UnmetExpectation();
     errors = FError;
     return FError.empty() ? 0 : 2;
 }

@@ -49,8 +49,10 @@ class TPresenterScript : public TScriptHost {
 public:
     explicit TPresenterScript(std::istream& lines, std::string name = "script");
     // Runs every line; 0 after a clean run, 2 after the first error (written to errors).
+    // An expect-modal or expect-menu that no modal run met is an error of the script too.
     int Run(std::string& errors);
     bool RunNextLine() override;
+    std::string Position() const override { return FName + ":" + std::to_string(FLine); }
 
 private:
     bool Execute(std::string& error);

@@ -26,6 +26,8 @@ public:
     // Runs the next line of the script (a command of any layer); false when the script has no
     // more lines or the line failed (the host reports which).
     virtual bool RunNextLine() = 0;
+    // Where the line being run is ("script:12"), for messages about it; empty when unknown.
+    virtual std::string Position() const { return std::string(); }
 };
 
 // A command's handler gets the words after the command's name; false with a reason on failure.

@@ -174,7 +174,8 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
          }},
         {"expect-modal", "CLASS [RESULT]",
          "the next modal form is of CLASS (a class or form name, or * for any); with RESULT it closes at once "
-         "with that result, without it the following lines drive it until it closes",
+         "with that result, without it the following lines drive it until it closes; one no form met "
+         "fails the script at its end",
          [](const TWords& a, std::string& e) {
              TModalResult result = mrNone;
              if (a.size() == 2 && !vcl::FindModalResult(a[1], result)) {
@@ -184,7 +185,9 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
              ScriptDriver().Expect(a[0], a.size() == 2, result);
              return true;
          }},
-        {"expect-menu", "", "the next popup menu opens; the following lines drive it (select menu PATH)",
+        {"expect-menu", "",
+         "the next popup menu opens; the following lines drive it (select menu PATH); one no menu met fails "
+         "the script at its end",
          [](const TWords&, std::string&) {
              ScriptDriver().Expect("menu", false, mrNone);
              return true;

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/MessageDialogs.h"
 #include "platform/win/PumpStep.h"
 
 #include <algorithm>
@@ -19,7 +20,17 @@ TScriptDriver& ScriptDriver() {
 }
 
 void TScriptDriver::Expect(const std::string& what, bool answer, TModalResult result) {
-    FExpected.push_back(TExpectation{what, answer, result});
+    FExpected.push_back(TExpectation{what, answer, result, FHost ? FHost->Position() : std::string()});
+}
+
+std::string TScriptDriver::UnmetExpectation() const {
+    if (FExpected.empty()) return std::string();
+    const TExpectation& first = FExpected.front();
+    const bool menu = SameText(first.What, "menu");
+    std::string text = menu ? std::string("expect-menu") : "expect-modal " + first.What;
+    if (first.Answer) text += " " + vcl::ModalResultName(first.Result);
+    text += menu ? " met no popup menu" : " met no modal form";
+    return first.Position.empty() ? text : first.Position + ": " + text;
 }
 
 void TScriptDriver::Reset() {

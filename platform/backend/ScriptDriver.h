@@ -19,6 +19,10 @@ public:
     // What the next modal run must be: a form's class or name, "*" for any form, "menu".
     void Expect(const std::string& what, bool answer, TModalResult result);
     size_t PendingExpectations() const { return FExpected.size(); }
+    // What the runner reports when its script ends: the first expectation no modal run met, as
+    // "script:12: expect-modal TForm_X mrOk met no modal form" (its line's position when the host
+    // knew it); empty when every one was met.
+    std::string UnmetExpectation() const;
     // The modal form in front (nil when none).
     TCustomForm* CurrentModal() const { return FModal.empty() ? nullptr : FModal.back(); }
     void Reset();
@@ -42,6 +46,7 @@ private:
         std::string What;
         bool Answer = false;
         TModalResult Result = mrNone;
+        std::string Position;
     };
     bool NextLine(const std::string& what);
     void PumpStep();

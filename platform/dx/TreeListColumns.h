@@ -37,7 +37,10 @@ public:
 
     std::string Caption() const { return FCaption; }
     void SetCaption(const std::string& value);
+    // The width shown. Under aoAutoWidth it is the column's share of the client width, so a
+    // narrow tree squeezes it; StoredWidth is the width as set, by which the shares are made.
     int Width() const { return FWidth; }
+    int StoredWidth() const { return FStoredWidth; }
     void SetWidth(int value);
     int MinWidth() const { return FMinWidth; }
     void SetMinWidth(int value);

@@ -168,7 +168,8 @@ std::string TdxTreeList::LayoutKey() const {
     return root.empty() ? Name() : root + "\\" + Name();
 }
 
-// One value per named column: "width,visible,position".
+// One value per named column: "width,visible,position", the width as set (under aoAutoWidth the
+// shown one is only its share of the present client width).
 void TdxTreeList::SaveColumnLayout() {
     if (Name().empty()) return;
     TRegistry registry;
@@ -177,7 +178,7 @@ void TdxTreeList::SaveColumnLayout() {
     int position = 0;
     for (TdxTreeListColumn* c : FDisplayOrder) {
         if (!c->Name().empty())
-            registry.WriteString(c->Name(), IntToStr(c->FWidth) + "," + (c->FVisible ? "1" : "0") + "," + IntToStr(position));
+            registry.WriteString(c->Name(), IntToStr(c->FStoredWidth) + "," + (c->FVisible ? "1" : "0") + "," + IntToStr(position));
         ++position;
     }
 }

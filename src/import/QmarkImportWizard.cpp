@@ -386,18 +386,18 @@ void TQmarkToVelmoraForm::AfterConstruction() {
     output.ProgressChanged = [this] { ShowExtractProgress(); };
     output.AppendError = [this](const std::string& Text) {
         Label_Error->SetCaption(Label_Error->Caption() + Text + "\r\n");
-        Repaint();
+        PaintNow();
     };
     output.ShowSource = [this](const std::string& Path) {
         Label_StatusSource->SetCaption(Path);
         Progress_Importing->SetMin(0);
         Progress_Importing->SetMax(100);
         Progress_Importing->SetPosition(0);
-        Repaint();
+        PaintNow();
     };
     output.ShowHeader = [this](const std::string& Text) {
         Label_StatusHeader->SetCaption(Text);
-        Repaint();
+        PaintNow();
     };
     // A skipped library's line stays with the warnings, where the rest of the run cannot hide it.
     output.ShowStatus = output.AppendError;
@@ -424,7 +424,7 @@ void TQmarkToVelmoraForm::AfterConstruction() {
 
 std::string TQmarkToVelmoraForm::GetWorkspaceGUID() const { return FConversion->WorkspaceGUID; }
 
-void TQmarkToVelmoraForm::Repaint() {
+void TQmarkToVelmoraForm::PaintNow() {
     if (Wizard_Importer) Wizard_Importer->Update();
     Update();
 }
@@ -434,7 +434,7 @@ void TQmarkToVelmoraForm::ShowExtractProgress() {
     Progress_Extracting->SetMin(bar.Min);
     Progress_Extracting->SetMax(bar.Max);
     Progress_Extracting->SetPosition(bar.Position);
-    Repaint();
+    PaintNow();
 }
 
 void TQmarkToVelmoraForm::UpdateButtons() {
@@ -579,7 +579,7 @@ void TQmarkToVelmoraForm::RunImport() {
     Wizard_Importer->SetButtonEnabled(TXPWizard::wbBack, false);
     Wizard_Importer->SetButtonEnabled(TXPWizard::wbNext, false);
     Wizard_Importer->SetButtonEnabled(TXPWizard::wbFinish, false);
-    Repaint();
+    PaintNow();
     std::string error;
     ImportLibraries(error);
     if (!error.empty()) {

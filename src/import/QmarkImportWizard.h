@@ -82,7 +82,8 @@ public:
 
 private:
     void ShowExtractProgress();
-    void Repaint();
+    // Paints what changed at once: the import holds the message loop while it runs.
+    void PaintNow();
 
     bool FStartPage;
     std::unique_ptr<TWorkspacesComboAdapter> FAdapter;

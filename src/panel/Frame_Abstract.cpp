@@ -13,6 +13,7 @@
 #include "src/model/LifeCycleManager.h"
 #include "src/panel/RT_HintManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -485,13 +486,21 @@ void TAbstractManagerFrame::FocusTree(TdxTreeList* Tree) {
 
 std::string TAbstractManagerFrame::OptionsSection() { return Name(); }
 
+namespace {
+// No stored column is wider than the widest screen, so an edited or damaged options file cannot
+// make a grid's column sums overflow; the column's minimum bounds it from below.
+constexpr int64_t MaxStoredColumnWidth = 16384;
+}  // namespace
+
 void TAbstractManagerFrame::SaveColumnWidths(IOptionsWriter* Writer, TdxTreeList* Tree) {
     if (!Writer || !Tree) return;
     TStringList entries;
     for (int i = 0; i < Tree->ColumnCount(); ++i) {
         TdxTreeListColumn* column = Tree->Columns(i);
         if (IsHiddenColumn(column)) continue;
-        const int width = column->Visible() ? column->Width() : -column->Width();
+        // The width as set, not the share a narrow panel leaves it: a grid that was never shown
+        // (or a hidden column fitted while it showed) would otherwise store a squeezed width.
+        const int width = column->Visible() ? column->StoredWidth() : -column->StoredWidth();
         entries.Add(column->Caption() + "=" + std::to_string(width));
     }
     WriteOption(Writer, OptionsSection(), Tree->Name() + "ColumnWidths", entries.CommaText());
@@ -508,9 +517,11 @@ void TAbstractManagerFrame::LoadColumnWidths(IOptionsReader* Reader, TdxTreeList
             TdxTreeListColumn* column = Tree->Columns(i);
             std::string value;
             if (!FindEntry(entries, column->Caption(), value)) continue;
-            const int width = StrToIntDef(value, column->Width());
-            if (width < 0) {
-                column->SetWidth(-width);
+            const int64_t stored = std::clamp<int64_t>(StrToInt64Def(value, column->StoredWidth()),
+                                                       -MaxStoredColumnWidth, MaxStoredColumnWidth);
+            const int width = int(stored < 0 ? -stored : stored);
+            if (stored < 0) {
+                column->SetWidth(width);
                 HideColumn(column);
             } else {
                 column->SetWidth(width);

@@ -274,6 +274,20 @@ TEST_F(HostScript, ScriptErrorsEndTheRunWithTwoAfterAShutDown) {
     EXPECT_EQ(2, quote.ExitCode);
 }
 
+// An announced dialog that never opened fails the run, naming the line that announced it, even
+// when the script stops the host itself.
+TEST_F(HostScript, AnExpectedModalThatNeverOpensFailsTheRun) {
+    for (const char* end : {"", "stop\n"}) {
+        SCOPED_TRACE(end);
+        THostRun run = Runner.Run(std::string("start\nexpect-modal TForm_Nowhere ok\nlaunch Refresh\n") + end);
+        EXPECT_EQ(2, run.ExitCode);
+        EXPECT_NE(std::string::npos, run.Errors.find(":2: expect-modal TForm_Nowhere mrOk met no modal form"))
+            << run.Errors;
+        EXPECT_TRUE(run.Has(LaunchOk("Refresh")));
+        EXPECT_TRUE(run.Has("host unloaded the module"));
+    }
+}
+
 TEST_F(HostScript, FailuresAndShutDownsNameOnlyMethodsTheClientHas) {
     for (const char* line : {"fail GetApplicationHandel", "fail ClientReserved03 off", "shut-down-during Nothing",
                              "fail \"\""}) {

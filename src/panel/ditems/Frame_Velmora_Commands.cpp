@@ -90,7 +90,7 @@ void TVelmoraFrame::GetCommandContext(TdxTreeList* Tree, TCommandSet& Commands, 
     if (!Tree || !Targets) return;
     TLifeCycleManager* manager = LifeCycleManagerInstance();
     const auto column = [Tree](const char* Name) { return Tree->ColumnByName(Name); };
-    const auto focused = [this, Tree](TdxTreeListColumn* Column) {
+    const auto focused = [Tree](TdxTreeListColumn* Column) {
         return Tree->FocusedNode() && Column ? Tree->FocusedNode()->Strings(Column->Index()) : std::string();
     };
     auto focusedRevision = [this] { return RevisionOf(GetFocusedRevisionGUID()); };

@@ -146,6 +146,29 @@ TEST_F(HeadlessPresenterTest, AnExpectedModalMayBeAnsweredAtOnce) {
     EXPECT_EQ("/6", Result());
 }
 
+// A script that announced a dialog or menu which never came has not done what it says.
+TEST_F(HeadlessPresenterTest, AnExpectationNoModalRunMetFailsTheScriptAtItsEnd) {
+    const struct {
+        const char* Script;
+        const char* Error;
+    } cases[] = {
+        {"expect-modal TAskDialog ok\n", "test:1: expect-modal TAskDialog mrOk met no modal form"},
+        {"# the first is met, the second not\n"
+         "expect-modal AskDialog cancel\nclick Button_Open\nexpect-modal TAskDialog yes\npump\n",
+         "test:4: expect-modal TAskDialog mrYes met no modal form"},
+        {"expect-modal *\n", "test:1: expect-modal * met no modal form"},
+        {"expect-menu\nclick Button_Open\n", "test:2: unexpected modal form TAskDialog \"Ask\" (expected menu)"},
+        {"expect-menu\n", "test:1: expect-menu met no popup menu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        EXPECT_EQ(2, Run(c.Script));
+        EXPECT_EQ(c.Error, FErrors);
+    }
+    // Nothing is left over for the next run.
+    EXPECT_EQ(0, Run("expect-modal AskDialog cancel\nclick Button_Open\n")) << FErrors;
+}
+
 TEST_F(HeadlessPresenterTest, AContextMenuIsDrivenBySelectingItsItem) {
     EXPECT_EQ(0, Run("expect-menu\nrclick Panel_Menu\nselect menu Hello\n")) << FErrors;
     EXPECT_EQ("hello", Result());

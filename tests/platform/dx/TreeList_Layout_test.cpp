@@ -127,6 +127,9 @@ TEST_F(TreeListLayoutTest, AutoWidthSharesTheClientWidthInProportionAboveMinimum
     EXPECT_EQ(FTree->ClientWidth(), FTree->ColumnsWidth());
     EXPECT_EQ(40, FCheck->Width()) << "not below the minimum";
     EXPECT_EQ(50, FName->Width());
+    // The widths as set stay what the shares are made by.
+    EXPECT_EQ(100, FName->StoredWidth());
+    EXPECT_EQ(50, FCheck->StoredWidth());
 }
 
 class TreeListScrollTest : public TreeListTest {
@@ -231,6 +234,22 @@ TEST_F(TreeListColumnLayoutTest, WidthsVisibilityAndOrderAreKeptUnderTheLayoutKe
     FName->SetWidth(90);
     FTree->LoadColumnLayout();
     EXPECT_EQ(90, FName->Width());
+}
+
+TEST_F(TreeListColumnLayoutTest, AnAutoFittedTreeKeepsTheWidthsAsSetNotItsNarrowShares) {
+    FName->SetWidth(140);
+    FCheck->SetWidth(60);
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoAutoWidth});
+    ShowForm();
+    FTree->SetWidth(50);
+    Pump();
+    ASSERT_LT(FName->Width(), 140) << "the narrow tree squeezes its columns";
+    FTree->SaveColumnLayout();
+    TRegistry registry(KEY_READ);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKeyReadOnly("\\Tree"));
+    EXPECT_EQ("140,1,0", registry.ReadString("Name"));
+    EXPECT_EQ("60,1,1", registry.ReadString("Done"));
 }
 
 TEST_F(TreeListLayoutTest, ColumnsMoveAndSizeByDraggingTheirHeaders) {

@@ -84,8 +84,9 @@ TEST_F(WorkspaceSelectorTest, TheRootIsRefusedByOkAndByADoubleClickInChooseDocum
         "check Button_Ok Enabled False\n"
         "dblclick Grid_Names 40 28\n"
         "pump\n"
-        // Still open: the double click on the root closed nothing; Enter does nothing either.
-        "expect-modal TWorkspaceSelectorDialog\n"
+        // Still open: the double click on the root closed nothing, and OK still refuses it.
+        "check TWorkspaceSelectorDialog Visible True\n"
+        "check Button_Ok Enabled False\n"
         "click Button_Cancel\n");
     EXPECT_FALSE(chosen);
     EXPECT_EQ("", folder);

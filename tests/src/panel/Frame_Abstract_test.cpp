@@ -551,6 +551,11 @@ TEST_F(FrameLayoutTest, StoredWidthTextsAreReadAsWritten) {
         {"", 100, 60, 90, true, true},
         {",,=,Name,\"\"\"Name\"\"=3\"", 100, 60, 90, true, true},
         {"Kind=32 Kind=33", 100, 32, 90, true, true},
+        // Damaged or edited texts: no width beyond the widest screen or below the minimum, and
+        // the most negative numbers hide without overflowing.
+        {"Name=2147483647,Kind=-2147483648", 16384, 16384, 90, false, true},
+        {"Name=99999999999999999999,Kind=0,\"Unit Price=-9223372036854775808\"", 100, 20, 16384, true, false},
+        {"Name=-1", 20, 60, 90, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -562,6 +567,25 @@ TEST_F(FrameLayoutTest, StoredWidthTextsAreReadAsWritten) {
         EXPECT_EQ(c.KindVisible, Frame->Kind->Visible());
         EXPECT_EQ(c.PriceVisible, Frame->Price->Visible());
     }
+}
+
+// A panel docked narrow squeezes its auto-fitted grids, those never shown most of all; the widths
+// stored are still the ones set, also for a column hidden after it was fitted.
+TEST_F(FrameLayoutTest, ANarrowAutoFittedTreeStoresTheWidthsAsSet) {
+    Frame->Tree->SetOptions(Frame->Tree->Options() + TdxTreeListOptions{aoAutoWidth});
+    Frame->Tree->SetWidth(60);
+    PumpForms();
+    ASSERT_LT(Frame->Name->Width(), 100) << "the narrow tree squeezes its columns";
+    Frame->Kind->SetVisible(false);
+    PumpForms();
+    Save();
+    EXPECT_EQ("Name=100,Kind=-60,\"Unit Price=90\",=50", Stored("TreeColumnWidths"));
+    Restart();
+    EXPECT_EQ(100, Frame->Name->Width());
+    EXPECT_EQ(60, Frame->Kind->Width());
+    EXPECT_FALSE(Frame->Kind->Visible());
+    EXPECT_EQ(90, Frame->Price->Width());
+    EXPECT_EQ(50, Frame->Count->Width());
 }
 
 TEST_F(FrameLayoutTest, ColumnsSharingACaptionTakeTheFirstEntryAndHugeTextsDoNoHarm) {
