@@ -125,7 +125,7 @@ TEST_F(DItemsFixtureStore, RevisionHistoriesRunWorkingFirstAndEffectiveLast) {
 }
 
 TEST_F(DItemsFixtureStore, RES0001WorkingHasParametersDocumentsSourcesQuotesAndStock) {
-    const WideString revision(std::string(ditems::RES0001_W));
+    const WideString revision{std::string(ditems::RES0001_W)};
     IULB_DItemRevision* record = Find<IULB_DItemRevision>(ditems::RES0001_W);
     EXPECT_EQ(Text(record, &IULB_DItemRevision::GetParameters), "Tolerance=5%|Power=0.1W|Package=0603");
     ::TPortalList parameters;
