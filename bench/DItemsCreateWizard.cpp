@@ -6,6 +6,7 @@
 // transactions' wait alone is 100 ms a step, 23 steps against a few milliseconds each).
 // Each judged figure is the best of several repetitions; the program fails (exit 1) when the
 // wizard's run takes more than 1.25 times the bare sequence.
+#include "BenchS3.h"
 #include "BenchStore.h"
 #include "BenchVerdict.h"
 
@@ -65,23 +66,12 @@ struct TEnvironment : bench::TBenchStore {
 
     TEnvironment() {
         SetClient(Client.Get());
-        TAmazonS3Settings settings;
-        settings.RestEndpoint = Server.RestEndpoint();
-        settings.SoapEndpoint = Server.SoapEndpoint();
-        settings.Timeouts = {10000, 60000};
-        GetAmazonFileProvider()->SetSettings(settings);
-        GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+        bench::UseS3Endpoints(Server.RestEndpoint(), Server.SoapEndpoint());
 
         ComPtr<IULB_Workspace> workspace;
         ULB->NewWorkspace(workspace.Put());
         Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Bench WS");
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3AccountName, "Bench");
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3PrivateKey,
-             ScrambleText(test::TS3TestServer::SecretKey, WorkspaceCredentialsKey));
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3PublicKey,
-             ScrambleText(test::TS3TestServer::AccessKeyId, WorkspaceCredentialsKey));
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3BucketName, Bucket);
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3KeyPrefix, "bench");
+        bench::SetS3Account(workspace.Get(), test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
         WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
 
         ComPtr<IULB_Category> category;

@@ -6,6 +6,7 @@
 // Each judged figure is the best of several repetitions. After the runs it prints the figures
 // and fails (exit 1) when a target is missed: all lock states under 50 ms; the creation at most
 // 1.3 times the bare upload; the folder adds at most 1.5 times the bare ones.
+#include "BenchS3.h"
 #include "BenchStore.h"
 #include "BenchVerdict.h"
 
@@ -64,23 +65,12 @@ struct TEnvironment : bench::TBenchStore {
     ComPtr<test::TRecordingCaller> Caller;
 
     TEnvironment() {
-        TAmazonS3Settings settings;
-        settings.RestEndpoint = Server.RestEndpoint();
-        settings.SoapEndpoint = Server.SoapEndpoint();
-        settings.Timeouts = {10000, 60000};
-        GetAmazonFileProvider()->SetSettings(settings);
-        GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+        bench::UseS3Endpoints(Server.RestEndpoint(), Server.SoapEndpoint());
 
         ComPtr<IULB_Workspace> workspace;
         ULB->NewWorkspace(workspace.Put());
         Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Bench WS");
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3AccountName, "Bench");
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3PrivateKey,
-             ScrambleText(test::TS3TestServer::SecretKey, WorkspaceCredentialsKey));
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3PublicKey,
-             ScrambleText(test::TS3TestServer::AccessKeyId, WorkspaceCredentialsKey));
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3BucketName, Bucket);
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3KeyPrefix, "bench");
+        bench::SetS3Account(workspace.Get(), test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
         WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
         Caller = MakeInterfaced<test::TRecordingCaller>(LifeCycleManagerInstance());
     }

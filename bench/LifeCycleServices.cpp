@@ -7,6 +7,7 @@
 // Each judged figure is the best of several repetitions. After the runs it prints the figures
 // and fails (exit 1) when a target is missed: the commands under 20 ms, the placement
 // parameters under 200 µs, the delivery under 10 ms.
+#include "BenchS3.h"
 #include "BenchStore.h"
 #include "BenchVerdict.h"
 
@@ -72,12 +73,7 @@ struct TEnvironment : bench::TBenchStore {
     TUniverse Universe;
 
     TEnvironment() {
-        TAmazonS3Settings settings;
-        settings.RestEndpoint = Server.RestEndpoint();
-        settings.SoapEndpoint = Server.SoapEndpoint();
-        settings.Timeouts = {10000, 60000};
-        GetAmazonFileProvider()->SetSettings(settings);
-        GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+        bench::UseS3Endpoints(Server.RestEndpoint(), Server.SoapEndpoint());
 
         BSTR me = nullptr;
         Portal->GetCurrentContactGUID(&me);
@@ -85,13 +81,7 @@ struct TEnvironment : bench::TBenchStore {
         ULB->NewWorkspace(workspace.Put());
         Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Main");
         Text(workspace.Get(), &IULB_Workspace::SetOwnedByGUID, WideString::Adopt(me).ToUtf8());
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3AccountName, "Bench");
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3PrivateKey,
-             ScrambleText(test::TS3TestServer::SecretKey, WorkspaceCredentialsKey));
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3PublicKey,
-             ScrambleText(test::TS3TestServer::AccessKeyId, WorkspaceCredentialsKey));
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3BucketName, Bucket);
-        Text(workspace.Get(), &IULB_Workspace::SetAmazonS3KeyPrefix, "bench");
+        bench::SetS3Account(workspace.Get(), test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
         WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
         ComPtr<IULB_DocumentFolder> folder;
         ULB->NewDocumentFolder(folder.Put());

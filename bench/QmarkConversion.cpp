@@ -5,6 +5,7 @@
 // engine writing to the portal-cache stand-in and uploading every new revision's file to an S3
 // endpoint that stores nothing ("without S3"); and the device-sheet walk, whose time must grow
 // linearly with the number of sheets.
+#include "bench/BenchS3.h"
 #include "bench/BenchStore.h"
 #include "bench/BenchVerdict.h"
 #include "bench/NullS3Server.h"
@@ -172,20 +173,11 @@ struct TImportEnvironment : bench::TBenchStore {
     std::string WorkspaceGUID;
 
     TImportEnvironment() {
-        TAmazonS3Settings settings;
-        settings.RestEndpoint = S3.Endpoint();
-        settings.SoapEndpoint = S3.Endpoint() + "/soap";
-        settings.Timeouts = {10000, 60000};
-        GetAmazonFileProvider()->SetSettings(settings);
-        GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+        bench::UseS3Endpoints(S3.Endpoint(), S3.Endpoint() + "/soap");
         ComPtr<IULB_Workspace> workspace;
         ULB->NewWorkspace(workspace.Put());
         bench::Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Bench");
-        bench::Text(workspace.Get(), &IULB_Workspace::SetAmazonS3AccountName, "Bench");
-        bench::Text(workspace.Get(), &IULB_Workspace::SetAmazonS3PrivateKey, ScrambleText("secret", WorkspaceCredentialsKey));
-        bench::Text(workspace.Get(), &IULB_Workspace::SetAmazonS3PublicKey, ScrambleText("public", WorkspaceCredentialsKey));
-        bench::Text(workspace.Get(), &IULB_Workspace::SetAmazonS3BucketName, "velmora-bench");
-        bench::Text(workspace.Get(), &IULB_Workspace::SetAmazonS3KeyPrefix, "bench");
+        bench::SetS3Account(workspace.Get(), "public", "secret", "velmora-bench");
         WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
         LifeCycleManagerInstance()->ReloadLifeCycleDefinitions();
         LifeCycleManagerInstance()->ActivatedWorkspaces()->Add(WorkspaceGUID);
