@@ -10,6 +10,9 @@
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -33,6 +36,16 @@ std::string PartialOf(const std::string& Target) { return Target + ".partial"; }
 void RemovePartial(const std::string& Target) {
     std::error_code ec;
     std::filesystem::remove(PartialOf(Target), ec);
+}
+
+// The file open for reading; nil when it is not there (or cannot be opened).
+std::unique_ptr<TFileStream> OpenIfPresent(const std::string& FileName) {
+    if (!FileExists(FileName)) return nullptr;
+    try {
+        return std::make_unique<TFileStream>(FileName, fmOpenRead);
+    } catch (const Exception&) {
+        return nullptr;
+    }
 }
 
 bool MakeFolder(const std::string& Folder) {
@@ -139,10 +152,19 @@ TPendingCacheFile::TPendingCacheFile(std::string RevisionGUID, std::string Works
                                      const std::string& SourceFile)
     : FRevisionGUID(std::move(RevisionGUID)), FWorkspaceGUID(std::move(WorkspaceGUID)), FPath(std::move(Path)) {
     if (SameFileName(FPath, SourceFile)) return;
-    FCopied = std::async(std::launch::async, [source = SourceFile, partial = PartialOf(FPath)] {
+    FCopied = std::async(std::launch::async, [source = SourceFile, target = FPath] {
+        TCopy copy;
+        const std::string partial = PartialOf(target);
         std::error_code ec;
         std::filesystem::copy_file(source, partial, std::filesystem::copy_options::overwrite_existing, ec);
-        return !ec;
+        if (ec) return copy;
+        copy.Replaced = OpenIfPresent(target);
+        if (const std::unique_ptr<TFileStream> written = OpenIfPresent(partial)) {
+            // Written out while the upload runs, so that neither the rename nor the list's save
+            // after it waits for these bytes to reach the disk.
+            copy.Copied = ::fdatasync(written->Handle()) == 0;
+        }
+        return copy;
     });
 }
 
@@ -152,12 +174,27 @@ TPendingCacheFile::~TPendingCacheFile() {
     RemovePartial(FPath);
 }
 
-bool TPendingCacheFile::Place() {
+bool TPendingCacheFile::Place(std::unique_ptr<TFileStream>& Replaced) {
     if (!FCopied.valid()) return Valid();
-    const bool copied = FCopied.get();
-    if (copied && rtl::ReplaceFile(PartialOf(FPath), FPath)) return true;
+    TCopy copy = FCopied.get();
+    if (copy.Copied && rtl::ReplaceFile(PartialOf(FPath), FPath)) {
+        Replaced = std::move(copy.Replaced);
+        return true;
+    }
     RemovePartial(FPath);
     return false;
+}
+
+void TFileCacheManager::Release(std::unique_ptr<TFileStream> Replaced) {
+    if (!Replaced) return;
+    std::erase_if(FReleases, [](const std::future<void>& release) {
+        return release.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    try {
+        FReleases.push_back(std::async(std::launch::async, [file = std::move(Replaced)]() mutable { file.reset(); }));
+    } catch (const std::system_error&) {
+        // No thread to spare: the file closes here.
+    }
 }
 
 void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {
@@ -179,8 +216,11 @@ TPendingCacheFile TFileCacheManager::BeginStore(IULB_DocumentRevision* Revision,
 }
 
 void TFileCacheManager::FinishStore(TPendingCacheFile& Pending, TDateTime Date) {
-    if (!Pending.Place()) return;
+    std::unique_ptr<TFileStream> replaced;
+    if (!Pending.Place(replaced)) return;
     GetWorkspaceRecords(Pending.FWorkspaceGUID)->RecordFile(Pending.FRevisionGUID, Pending.FPath, Date);
+    // After the list's save, which would otherwise wait for the freeing.
+    Release(std::move(replaced));
 }
 
 void TFileCacheManager::Reconcile(const std::string& WorkspaceGUID) {

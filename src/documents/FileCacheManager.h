@@ -8,6 +8,7 @@
 // Paths are built from portal names made safe (SafeLocalName, DocumentFolderLocalPath,
 // DocumentRevisionLocalFileName) and checked to stay inside the cache folder.
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 #include "rtl/Rt_PortalObjectsInterfaces_ULB.h"
 #include "src/documents/FileCacheRecords.h"
 #include "src/model/LifeCycleManager_Index.h"
@@ -15,13 +16,20 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
 // A file on its way into the cache: copied to "<cache path>.partial" on a worker thread while
 // the caller does something else with the source (an upload reads it too). Finishing it puts
 // the copy in place; destroying it unfinished waits for the copy and removes it.
+//
+// A rename over a cached file makes the file system write the new file out first and free the
+// old one's blocks, which cost the caller a quarter of the upload's own time: so the worker
+// writes the copy out and holds the cached file open, and the manager lets that go on a thread
+// of its own once the copy is in place.
 class TPendingCacheFile {
 public:
     TPendingCacheFile() = default;
@@ -36,12 +44,19 @@ public:
 
 private:
     friend class TFileCacheManager;
+    // What the worker leaves: whether the copy is whole, and the cached file it is to replace
+    // (nil when there was none).
+    struct TCopy {
+        bool Copied = false;
+        std::unique_ptr<TFileStream> Replaced;
+    };
     // Waits for the copy and moves it over the cache path; true when the file is in place.
-    bool Place();
+    // Replaced: the file it replaced, still open, for the caller to let go.
+    bool Place(std::unique_ptr<TFileStream>& Replaced);
 
     std::string FRevisionGUID, FWorkspaceGUID, FPath;
     // Not valid when the source is the cache's own file: nothing to copy.
-    std::future<bool> FCopied;
+    std::future<TCopy> FCopied;
 };
 
 class TFileCacheManager {
@@ -95,7 +110,11 @@ public:
 
 private:
     void HoldAll(bool Held);
+    // Closes a replaced file on a thread of its own: the last close frees its blocks.
+    void Release(std::unique_ptr<TFileStream> Replaced);
     int FSaveHolds = 0;
+    // The closes under way; the manager waits for them when it goes.
+    std::vector<std::future<void>> FReleases;
 
     TIndexSource FIndexSource;
     std::string FCacheFolder;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -233,6 +235,39 @@ TEST_F(FileCacheManagerTest, StoreFileCopiesAnUploadedFileIntoTheCache) {
     // A missing file records nothing.
     cache.StoreFile(Revision(Working).Get(), local.File("missing"), 41002);
     EXPECT_EQ(nullptr, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working));
+}
+
+// The descriptors of this process open on File after its last name went.
+int OpenDescriptorsOfRemoved(const std::string& File) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec).string() == File + " (deleted)") ++count;
+    }
+    return count;
+}
+
+// A newer upload replaces the cached file in one step: a reader of the old one (an editor of
+// the host) keeps reading it whole, the new bytes are in place, nothing is left beside them,
+// and the old file, held open while it was replaced, is closed by the time the manager goes.
+TEST_F(FileCacheManagerTest, AStoreOverACachedFileReplacesItInOneStep) {
+    TTempFolder local;
+    const std::string first = local.File("first.SymLib"), second = local.File("second.SymLib");
+    TTempFolder::Write(first, "first upload");
+    TTempFolder::Write(second, "the second, longer upload");
+    const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    {
+        TFileCacheManager cache;
+        cache.StoreFile(Revision(RevisionB).Get(), first, 41000);
+        std::ifstream reader(path, std::ios::binary);
+        ASSERT_TRUE(reader.is_open());
+        cache.StoreFile(Revision(RevisionB).Get(), second, 41001);
+        EXPECT_EQ("the second, longer upload", TTempFolder::Read(path));
+        EXPECT_EQ("first upload", std::string(std::istreambuf_iterator<char>(reader), {}));
+        EXPECT_FALSE(FileExists(path + ".partial"));
+        EXPECT_EQ(41001, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB)->LastModifiedLocal);
+    }
+    EXPECT_EQ(0, OpenDescriptorsOfRemoved(path));
 }
 
 // Held, the lists wait with their index files until the last hold ends; a list first read
