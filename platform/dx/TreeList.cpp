@@ -4,6 +4,7 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
+#include <span>
 
 const TClassInfo TdxTreeList::Class = ClassInfoOf<TdxTreeList>("TdxTreeList", &TCustomControl::Class);
 
@@ -134,14 +135,20 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
                 FDeferredFrees.push_back(node);
             return false;
         }
-    std::vector<TdxTreeListNode*> subtree;
-    std::vector<TdxTreeListNode*> stack{node};
-    while (!stack.empty()) {
-        TdxTreeListNode* n = stack.back();
-        stack.pop_back();
-        subtree.push_back(n);
-        for (TdxTreeListNode* c : n->FChildren) stack.push_back(c);
+    // A leaf, as every row of a flat list, needs no list of its subtree.
+    std::vector<TdxTreeListNode*> descendants;
+    if (node->HasChildren()) {
+        std::vector<TdxTreeListNode*> stack{node};
+        while (!stack.empty()) {
+            TdxTreeListNode* n = stack.back();
+            stack.pop_back();
+            descendants.push_back(n);
+            for (TdxTreeListNode* c : n->FChildren) stack.push_back(c);
+        }
     }
+    TdxTreeListNode* const leaf[] = {node};
+    using TNodes = std::span<TdxTreeListNode* const>;
+    const TNodes subtree = descendants.empty() ? TNodes(leaf) : TNodes(descendants);
     for (TdxTreeListNode* n : subtree) n->FDeleting = true;
     ++FDeleteStamp;
     FDeletionRoots.push_back(node);
@@ -161,9 +168,17 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
         if (!FClearing)
             for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
                 DoDeletion(*it);
-                // The columns hear of it too, unless a handler removed columns meanwhile.
+                // The columns hear of it too, unless a handler removed columns meanwhile; they are
+                // copied, as a handler may move them (a grid's few columns on the stack).
                 const unsigned removals = FColumnStamp;
-                for (TdxTreeListColumn* c : std::vector<TdxTreeListColumn*>(FColumns)) {
+                TdxTreeListColumn* few[16];
+                std::vector<TdxTreeListColumn*> many;
+                std::span<TdxTreeListColumn* const> columns;
+                if (FColumns.size() <= std::size(few))
+                    columns = {few, size_t(std::copy(FColumns.begin(), FColumns.end(), few) - few)};
+                else
+                    columns = many = FColumns;
+                for (TdxTreeListColumn* c : columns) {
                     if (FColumnStamp != removals) break;
                     c->NotifyNode(*it, nnDeleting);
                 }
