@@ -108,9 +108,50 @@ int XPTreeListCompareRows(TdxTreeList& tree, TdxTreeListNode* a, TdxTreeListNode
     return a->Index() < b->Index() ? -1 : a->Index() > b->Index() ? 1 : 0;
 }
 
+// The texts of the columns where the rows differ at all (a column with the same text in every
+// row never breaks a tie), copied row by row into one block: the sort reads them there rather
+// than from texts spread over the rows.
+class TTieTexts {
+public:
+    TTieTexts(const std::vector<TdxTreeListNode*>& nodes, int columnCount) {
+        std::vector<bool> differs(size_t(std::max(columnCount, 0)));
+        int undecided = columnCount;
+        for (size_t i = 1; i < nodes.size() && undecided > 0; ++i)
+            for (int c = 0; c < columnCount; ++c)
+                if (!differs[size_t(c)] && nodes[i]->ValueRef(c) != nodes[0]->ValueRef(c)) {
+                    differs[size_t(c)] = true;
+                    --undecided;
+                }
+        for (int c = 0; c < columnCount; ++c)
+            if (differs[size_t(c)]) FColumns.push_back(c);
+        size_t length = 0;
+        for (TdxTreeListNode* node : nodes)
+            for (int c : FColumns) length += node->ValueRef(c).size();
+        FBlock.reserve(length);
+        FTexts.reserve(nodes.size() * FColumns.size());
+        for (TdxTreeListNode* node : nodes)
+            for (int c : FColumns) {
+                const std::u16string& text = node->ValueRef(c);
+                FTexts.emplace_back(FBlock.data() + FBlock.size(), text.size());
+                FBlock.append(text);
+            }
+    }
+    // Negative, zero or positive, as CompareAllTexts for the same rows.
+    int Compare(size_t a, size_t b) const {
+        const size_t width = FColumns.size();
+        for (size_t v = 0; v < width; ++v)
+            if (const int r = CompareTextWide(FTexts[a * width + v], FTexts[b * width + v])) return r;
+        return 0;
+    }
+
+private:
+    std::vector<int> FColumns;
+    std::u16string FBlock;  // reserved whole, so the views into it stay valid
+    std::vector<std::u16string_view> FTexts;
+};
+
 // The order XPTreeListCompareRows gives, for all the siblings at once: the keys become ranks
-// (the sort compares numbers), and the texts that break ties are read only in the columns where
-// the rows differ at all.
+// (the sort compares numbers), and the ties are broken from one block of the texts that differ.
 std::vector<int> XPTreeListSortOrder(TdxTreeList& tree, const std::vector<TdxTreeListNode*>& nodes) {
     const std::vector<TKeyColumn> columns = KeyColumns(tree);
     const size_t n = nodes.size(), width = columns.size();
@@ -119,17 +160,7 @@ std::vector<int> XPTreeListSortOrder(TdxTreeList& tree, const std::vector<TdxTre
         const std::vector<int> column = KeyRanks(nodes, columns[k].DataIndex, FoldsCase(tree));
         for (size_t i = 0; i < n; ++i) ranks[i * width + k] = column[i];
     }
-    std::vector<int> varying;
-    for (int c = 0; c < tree.ColumnCount(); ++c)
-        for (size_t i = 1; i < n; ++i)
-            if (nodes[i]->ValueRef(c) != nodes[0]->ValueRef(c)) {
-                varying.push_back(c);
-                break;
-            }
-    const size_t spread = varying.size();
-    std::vector<std::u16string_view> texts(n * spread);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t v = 0; v < spread; ++v) texts[i * spread + v] = nodes[i]->ValueRef(varying[v]);
+    const TTieTexts ties(nodes, tree.ColumnCount());
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     // Stable: rows equal in every text keep their order.
@@ -138,11 +169,7 @@ std::vector<int> XPTreeListSortOrder(TdxTreeList& tree, const std::vector<TdxTre
         const int* ry = &ranks[size_t(y) * width];
         for (size_t k = 0; k < width; ++k)
             if (rx[k] != ry[k]) return (rx[k] < ry[k]) != columns[k].Descending;
-        const std::u16string_view* tx = &texts[size_t(x) * spread];
-        const std::u16string_view* ty = &texts[size_t(y) * spread];
-        for (size_t v = 0; v < spread; ++v)
-            if (const int r = CompareTextWide(tx[v], ty[v])) return r < 0;
-        return false;
+        return ties.Compare(size_t(x), size_t(y)) < 0;
     });
     return order;
 }
