@@ -4,6 +4,7 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 
 const TClassInfo TdxTreeList::Class = ClassInfoOf<TdxTreeList>("TdxTreeList", &TCustomControl::Class);
@@ -57,6 +58,7 @@ TdxTreeList::~TdxTreeList() {
     FSelection.clear();
     FFocusedNode = FAnchor = FHotNode = FPendingReduce = nullptr;
     delete FRoot;
+    FreeSpareNodes();
     for (TdxTreeListColumn* column : FColumns) {
         column->FTreeList = nullptr;
         column->FIndex = -1;
@@ -82,9 +84,37 @@ TdxTreeListNode* TdxTreeList::AddChild(TdxTreeListNode* parent) {
 }
 
 TdxTreeListNode* TdxTreeList::InsertNode(TdxTreeListNode* parent, int position) {
-    auto* node = new TdxTreeListNode(this);
+    TdxTreeListNode* node = NewNode();
     AttachNode(node, parent, position);
     return node;
+}
+
+TdxTreeListNode* TdxTreeList::NewNode() {
+    if (FSpareNodes.empty()) return new TdxTreeListNode(this);
+    TdxTreeListNode* node = FSpareNodes.back();
+    FSpareNodes.pop_back();
+    node->FDeleting = false;
+    return node;
+}
+
+// A leaf is made a fresh node again in place, its cleared texts keeping their memory; a spare
+// counts as being deleted, so the tree refuses it until it is handed out again.
+void TdxTreeList::RetireNode(TdxTreeListNode* node) {
+    if (node->HasChildren() || !IsUpdating()) {
+        delete node;
+        return;
+    }
+    std::vector<std::u16string> values = std::move(node->FValues);
+    node->~TdxTreeListNode();
+    new (node) TdxTreeListNode(this);
+    for (std::u16string& value : values) value.clear();
+    node->FValues = std::move(values);
+    node->FDeleting = true;
+    FSpareNodes.push_back(node);
+}
+
+void TdxTreeList::FreeSpareNodes() {
+    for (TdxTreeListNode* node : std::exchange(FSpareNodes, {})) delete node;
 }
 
 void TdxTreeList::AttachNode(TdxTreeListNode* node, TdxTreeListNode* parent, int position) {
@@ -156,7 +186,7 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
     auto finish = [&] {
         for (TdxTreeListNode* n : subtree) ForgetNode(n);
         DetachNode(node);
-        delete node;
+        RetireNode(node);
         FDeletionRoots.pop_back();
     };
     try {
@@ -305,6 +335,7 @@ void TdxTreeList::EndUpdate() {
         FSelectionChangedPending = false;
         DoSelectionChanged();
     }
+    if (FUpdateCount == 0) FreeSpareNodes();
 }
 
 // ---- Expansion ----
