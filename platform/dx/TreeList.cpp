@@ -4,6 +4,8 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
+#include <new>
+#include <span>
 
 const TClassInfo TdxTreeList::Class = ClassInfoOf<TdxTreeList>("TdxTreeList", &TCustomControl::Class);
 
@@ -56,6 +58,7 @@ TdxTreeList::~TdxTreeList() {
     FSelection.clear();
     FFocusedNode = FAnchor = FHotNode = FPendingReduce = nullptr;
     delete FRoot;
+    FreeSpareNodes();
     for (TdxTreeListColumn* column : FColumns) {
         column->FTreeList = nullptr;
         column->FIndex = -1;
@@ -81,9 +84,37 @@ TdxTreeListNode* TdxTreeList::AddChild(TdxTreeListNode* parent) {
 }
 
 TdxTreeListNode* TdxTreeList::InsertNode(TdxTreeListNode* parent, int position) {
-    auto* node = new TdxTreeListNode(this);
+    TdxTreeListNode* node = NewNode();
     AttachNode(node, parent, position);
     return node;
+}
+
+TdxTreeListNode* TdxTreeList::NewNode() {
+    if (FSpareNodes.empty()) return new TdxTreeListNode(this);
+    TdxTreeListNode* node = FSpareNodes.back();
+    FSpareNodes.pop_back();
+    node->FDeleting = false;
+    return node;
+}
+
+// A leaf is made a fresh node again in place, its cleared texts keeping their memory; a spare
+// counts as being deleted, so the tree refuses it until it is handed out again.
+void TdxTreeList::RetireNode(TdxTreeListNode* node) {
+    if (node->HasChildren() || !IsUpdating()) {
+        delete node;
+        return;
+    }
+    std::vector<std::u16string> values = std::move(node->FValues);
+    node->~TdxTreeListNode();
+    new (node) TdxTreeListNode(this);
+    for (std::u16string& value : values) value.clear();
+    node->FValues = std::move(values);
+    node->FDeleting = true;
+    FSpareNodes.push_back(node);
+}
+
+void TdxTreeList::FreeSpareNodes() {
+    for (TdxTreeListNode* node : std::exchange(FSpareNodes, {})) delete node;
 }
 
 void TdxTreeList::AttachNode(TdxTreeListNode* node, TdxTreeListNode* parent, int position) {
@@ -134,14 +165,20 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
                 FDeferredFrees.push_back(node);
             return false;
         }
-    std::vector<TdxTreeListNode*> subtree;
-    std::vector<TdxTreeListNode*> stack{node};
-    while (!stack.empty()) {
-        TdxTreeListNode* n = stack.back();
-        stack.pop_back();
-        subtree.push_back(n);
-        for (TdxTreeListNode* c : n->FChildren) stack.push_back(c);
+    // A leaf, as every row of a flat list, needs no list of its subtree.
+    std::vector<TdxTreeListNode*> descendants;
+    if (node->HasChildren()) {
+        std::vector<TdxTreeListNode*> stack{node};
+        while (!stack.empty()) {
+            TdxTreeListNode* n = stack.back();
+            stack.pop_back();
+            descendants.push_back(n);
+            for (TdxTreeListNode* c : n->FChildren) stack.push_back(c);
+        }
     }
+    TdxTreeListNode* const leaf[] = {node};
+    using TNodes = std::span<TdxTreeListNode* const>;
+    const TNodes subtree = descendants.empty() ? TNodes(leaf) : TNodes(descendants);
     for (TdxTreeListNode* n : subtree) n->FDeleting = true;
     ++FDeleteStamp;
     FDeletionRoots.push_back(node);
@@ -149,7 +186,7 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
     auto finish = [&] {
         for (TdxTreeListNode* n : subtree) ForgetNode(n);
         DetachNode(node);
-        delete node;
+        RetireNode(node);
         FDeletionRoots.pop_back();
     };
     try {
@@ -161,9 +198,17 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
         if (!FClearing)
             for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
                 DoDeletion(*it);
-                // The columns hear of it too, unless a handler removed columns meanwhile.
+                // The columns hear of it too, unless a handler removed columns meanwhile; they are
+                // copied, as a handler may move them (a grid's few columns on the stack).
                 const unsigned removals = FColumnStamp;
-                for (TdxTreeListColumn* c : std::vector<TdxTreeListColumn*>(FColumns)) {
+                TdxTreeListColumn* few[16];
+                std::vector<TdxTreeListColumn*> many;
+                std::span<TdxTreeListColumn* const> columns;
+                if (FColumns.size() <= std::size(few))
+                    columns = {few, size_t(std::copy(FColumns.begin(), FColumns.end(), few) - few)};
+                else
+                    columns = many = FColumns;
+                for (TdxTreeListColumn* c : columns) {
                     if (FColumnStamp != removals) break;
                     c->NotifyNode(*it, nnDeleting);
                 }
@@ -290,6 +335,7 @@ void TdxTreeList::EndUpdate() {
         FSelectionChangedPending = false;
         DoSelectionChanged();
     }
+    if (FUpdateCount == 0) FreeSpareNodes();
 }
 
 // ---- Expansion ----

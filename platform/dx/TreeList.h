@@ -328,6 +328,12 @@ private:
     void AttachNode(TdxTreeListNode* node, TdxTreeListNode* parent, int position);
     bool FreeNode(TdxTreeListNode* node);
     void ForgetNode(TdxTreeListNode* node);
+    // Rows freed inside an update bracket are kept, with their texts' memory, for the rows added
+    // in the same bracket (a list cleared and filled again allocates nothing per row); the rest
+    // go when the bracket ends.
+    TdxTreeListNode* NewNode();
+    void RetireNode(TdxTreeListNode* node);
+    void FreeSpareNodes();
     void Renumber(TdxTreeListNode* parent, int from);
     void SetLevels(TdxTreeListNode* node, int level);
     void StructureChanged();
@@ -430,6 +436,7 @@ private:
     std::vector<TdxTreeListNode*> FDeletionRoots;
     std::vector<TdxTreeListNode*> FDeferredFrees;
     bool FClearPending = false;
+    std::vector<TdxTreeListNode*> FSpareNodes;  // freed leaves, fresh but for their cleared texts
 
     TdxTreeListOptions FOptions;
     TdxTreeListOptionsEx FOptionsEx;

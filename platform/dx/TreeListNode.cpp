@@ -56,20 +56,38 @@ const std::u16string& TdxTreeListNode::EmptyText() {
     return empty;
 }
 
-void TdxTreeListNode::SetValues(int column, const std::u16string& text) {
-    if (column < 0) return;
+std::u16string* TdxTreeListNode::ValueSlot(int column, bool emptyText) {
+    if (column < 0) return nullptr;
     if (column >= int(FValues.size())) {
-        if (text.empty()) return;
+        if (emptyText) return nullptr;
         FValues.resize(std::max(size_t(column) + 1, size_t(FOwner->ColumnCount())));
     }
-    if (FValues[size_t(column)] == text) return;
-    FValues[size_t(column)] = text;
+    return &FValues[size_t(column)];
+}
+
+void TdxTreeListNode::SetValues(int column, std::u16string_view text) {
+    std::u16string* value = ValueSlot(column, text.empty());
+    if (!value || *value == text) return;
+    value->assign(text);
     FOwner->NodeTextChanged(this, column);
 }
 
-std::string TdxTreeListNode::Strings(int column) const { return velmora::rtl::Utf16ToUtf8(Values(column)); }
+std::string TdxTreeListNode::Strings(int column) const { return velmora::rtl::Utf16ToUtf8(ValueRef(column)); }
 
-void TdxTreeListNode::SetStrings(int column, const std::string& text) { SetValues(column, velmora::rtl::Utf8ToUtf16(text)); }
+// Grids are filled with many texts: one in ASCII is widened in place, without a converted copy.
+void TdxTreeListNode::SetStrings(int column, const std::string& text) {
+    std::u16string* value = ValueSlot(column, text.empty());
+    if (!value) return;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (std::equal(value->begin(), value->end(), text.begin(), text.end())) return;
+        value->assign(text.begin(), text.end());
+    } else {
+        std::u16string wide = velmora::rtl::Utf8ToUtf16(text);
+        if (*value == wide) return;
+        *value = std::move(wide);
+    }
+    FOwner->NodeTextChanged(this, column);
+}
 
 void TdxTreeListNode::SetImageIndex(int value) {
     if (FImageIndex == value) return;

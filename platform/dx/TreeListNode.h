@@ -6,6 +6,7 @@
 #include "platform/dx/TreeListTypes.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TdxTreeListNode {
@@ -45,7 +46,7 @@ public:
     const std::u16string& ValueRef(int column) const {
         return column >= 0 && size_t(column) < FValues.size() ? FValues[size_t(column)] : EmptyText();
     }
-    void SetValues(int column, const std::u16string& text);
+    void SetValues(int column, std::u16string_view text);
     std::string Strings(int column) const;
     void SetStrings(int column, const std::string& text);
     int ValueCount() const { return int(FValues.size()); }
@@ -89,6 +90,9 @@ public:
 private:
     friend class TdxTreeList;
     static const std::u16string& EmptyText();
+    // The stored text of column, the texts grown to reach it; nil for a negative column, or one
+    // past the stored texts when the new text is empty (it changes nothing there).
+    std::u16string* ValueSlot(int column, bool emptyText);
     explicit TdxTreeListNode(TdxTreeList* owner) : FOwner(owner) {}
     ~TdxTreeListNode();
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -29,27 +31,57 @@ std::vector<TKeyColumn> KeyColumns(TdxTreeList& tree) {
     return keys;
 }
 
-TValueStringKey KeyOf(TdxTreeList& tree, TdxTreeListNode* node, int dataIndex) {
-    const std::string text = node->Strings(dataIndex);
-    return MakeValueStringKey(tree.Options().Contains(aoCaseInsensitive) ? AnsiUpperCase(text) : text);
+bool FoldsCase(TdxTreeList& tree) { return tree.Options().Contains(aoCaseInsensitive); }
+
+TValueStringKey KeyOf(bool foldCase, std::u16string_view text) {
+    const std::string utf8 = velmora::rtl::Utf16ToUtf8(text);
+    return MakeValueStringKey(foldCase ? AnsiUpperCase(utf8) : utf8);
 }
 
-// CompareText over UTF-16 texts: ASCII letters folded, everything else by code point.
-int CompareTextWide(const std::u16string& a, const std::u16string& b) {
+// The rank of each row's key in one column among the keys of all rows: rows with equal keys
+// share a rank. Equal texts share a key, so each distinct text is keyed and ranked once (a
+// column of a few values among thousands of rows, or an empty one, costs little).
+std::vector<int> KeyRanks(const std::vector<TdxTreeListNode*>& nodes, int dataIndex, bool foldCase) {
+    std::unordered_map<std::u16string_view, int> distinct;
+    std::vector<TValueStringKey> keys;
+    std::vector<int> ranks(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const auto [it, added] = distinct.try_emplace(nodes[i]->ValueRef(dataIndex), int(keys.size()));
+        if (added) keys.push_back(KeyOf(foldCase, it->first));
+        ranks[i] = it->second;
+    }
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return CompareValueStringKeys(keys[size_t(x)], keys[size_t(y)]) < 0; });
+    std::vector<int> rankOfKey(keys.size());
+    int rank = 0;
+    for (size_t j = 0; j < order.size(); ++j) {
+        if (j > 0 && CompareValueStringKeys(keys[size_t(order[j - 1])], keys[size_t(order[j])]) != 0) ++rank;
+        rankOfKey[size_t(order[j])] = rank;
+    }
+    for (int& r : ranks) r = rankOfKey[size_t(r)];
+    return ranks;
+}
+
+// CompareText over UTF-16 texts: ASCII letters folded, everything else by code point. Equal
+// units are passed over first: rows that tie on their keys often share long prefixes.
+int CompareTextWide(std::u16string_view a, std::u16string_view b) {
     auto rank = [](char16_t c) -> unsigned {
         if (c >= 'a' && c <= 'z') return c - 32u;
         return c < 0xD800 ? c : c >= 0xE000 ? c - 0x800u : c + 0x2000u;
     };
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
         const unsigned x = rank(a[i]), y = rank(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-int CompareAllTexts(TdxTreeList& tree, TdxTreeListNode* a, TdxTreeListNode* b) {
-    for (int c = 0; c < tree.ColumnCount(); ++c)
+int CompareAllTexts(int columnCount, const TdxTreeListNode* a, const TdxTreeListNode* b) {
+    for (int c = 0; c < columnCount; ++c)
         if (const int r = CompareTextWide(a->ValueRef(c), b->ValueRef(c))) return r;
     return 0;
 }
@@ -65,28 +97,79 @@ int CompareKeys(const TValueStringKey* a, const TValueStringKey* b, const std::v
 int XPTreeListCompareRows(TdxTreeList& tree, TdxTreeListNode* a, TdxTreeListNode* b) {
     if (a == b) return 0;
     const std::vector<TKeyColumn> columns = KeyColumns(tree);
+    const bool foldCase = FoldsCase(tree);
     std::vector<TValueStringKey> ka, kb;
     for (const TKeyColumn& c : columns) {
-        ka.push_back(KeyOf(tree, a, c.DataIndex));
-        kb.push_back(KeyOf(tree, b, c.DataIndex));
+        ka.push_back(KeyOf(foldCase, a->ValueRef(c.DataIndex)));
+        kb.push_back(KeyOf(foldCase, b->ValueRef(c.DataIndex)));
     }
     if (const int r = CompareKeys(ka.data(), kb.data(), columns)) return r;
-    if (const int r = CompareAllTexts(tree, a, b)) return r;
+    if (const int r = CompareAllTexts(tree.ColumnCount(), a, b)) return r;
     return a->Index() < b->Index() ? -1 : a->Index() > b->Index() ? 1 : 0;
 }
 
+// The texts of the columns where the rows differ at all (a column with the same text in every
+// row never breaks a tie), copied row by row into one block: the sort reads them there rather
+// than from texts spread over the rows.
+class TTieTexts {
+public:
+    TTieTexts(const std::vector<TdxTreeListNode*>& nodes, int columnCount) {
+        std::vector<bool> differs(size_t(std::max(columnCount, 0)));
+        int undecided = columnCount;
+        for (size_t i = 1; i < nodes.size() && undecided > 0; ++i)
+            for (int c = 0; c < columnCount; ++c)
+                if (!differs[size_t(c)] && nodes[i]->ValueRef(c) != nodes[0]->ValueRef(c)) {
+                    differs[size_t(c)] = true;
+                    --undecided;
+                }
+        for (int c = 0; c < columnCount; ++c)
+            if (differs[size_t(c)]) FColumns.push_back(c);
+        size_t length = 0;
+        for (TdxTreeListNode* node : nodes)
+            for (int c : FColumns) length += node->ValueRef(c).size();
+        FBlock.reserve(length);
+        FTexts.reserve(nodes.size() * FColumns.size());
+        for (TdxTreeListNode* node : nodes)
+            for (int c : FColumns) {
+                const std::u16string& text = node->ValueRef(c);
+                FTexts.emplace_back(FBlock.data() + FBlock.size(), text.size());
+                FBlock.append(text);
+            }
+    }
+    // Negative, zero or positive, as CompareAllTexts for the same rows.
+    int Compare(size_t a, size_t b) const {
+        const size_t width = FColumns.size();
+        for (size_t v = 0; v < width; ++v)
+            if (const int r = CompareTextWide(FTexts[a * width + v], FTexts[b * width + v])) return r;
+        return 0;
+    }
+
+private:
+    std::vector<int> FColumns;
+    std::u16string FBlock;  // reserved whole, so the views into it stay valid
+    std::vector<std::u16string_view> FTexts;
+};
+
+// The order XPTreeListCompareRows gives, for all the siblings at once: the keys become ranks
+// (the sort compares numbers), and the ties are broken from one block of the texts that differ.
 std::vector<int> XPTreeListSortOrder(TdxTreeList& tree, const std::vector<TdxTreeListNode*>& nodes) {
     const std::vector<TKeyColumn> columns = KeyColumns(tree);
     const size_t n = nodes.size(), width = columns.size();
-    std::vector<TValueStringKey> keys(n * width);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < width; ++k) keys[i * width + k] = KeyOf(tree, nodes[i], columns[k].DataIndex);
+    std::vector<int> ranks(n * width);
+    for (size_t k = 0; k < width; ++k) {
+        const std::vector<int> column = KeyRanks(nodes, columns[k].DataIndex, FoldsCase(tree));
+        for (size_t i = 0; i < n; ++i) ranks[i * width + k] = column[i];
+    }
+    const TTieTexts ties(nodes, tree.ColumnCount());
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     // Stable: rows equal in every text keep their order.
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        if (const int r = CompareKeys(&keys[size_t(x) * width], &keys[size_t(y) * width], columns)) return r < 0;
-        return CompareAllTexts(tree, nodes[size_t(x)], nodes[size_t(y)]) < 0;
+        const int* rx = &ranks[size_t(x) * width];
+        const int* ry = &ranks[size_t(y) * width];
+        for (size_t k = 0; k < width; ++k)
+            if (rx[k] != ry[k]) return (rx[k] < ry[k]) != columns[k].Descending;
+        return ties.Compare(size_t(x), size_t(y)) < 0;
     });
     return order;
 }

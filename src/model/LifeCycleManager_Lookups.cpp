@@ -113,6 +113,18 @@ bool GetInventoryItemsDueAtLocation(const TLifeCycleIndex* Index, const WideStri
     return Index && AppendReferencing(*Index, ULBFieldKeys().InventoryLocationNext, LocationGUID.View(), *List) > 0;
 }
 
+std::vector<IULB_InventoryItem*> InventoryItemsOfLocation(const TLifeCycleIndex* Index, std::u16string_view LocationGUID,
+                                                          TInventoryLocationField Field) {
+    std::vector<IULB_InventoryItem*> items;
+    if (!Index) return items;
+    const TULBFieldKeys& keys = ULBFieldKeys();
+    const TPostings& postings = Index->Referencing(
+        Field == TInventoryLocationField::Next ? keys.InventoryLocationNext : keys.InventoryLocationNow, LocationGUID);
+    items.reserve(postings.size());
+    for (int32_t i : postings) items.push_back(Index->Item<IULB_InventoryItem>(i));
+    return items;
+}
+
 bool GetWorkspaceDocumentRevisions(const TLifeCycleIndex* Index, const WideString& WorkspaceGUID,
                                    TPortalStringList* List) {
     if (!List || WorkspaceGUID.IsEmpty()) return false;

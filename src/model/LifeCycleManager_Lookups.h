@@ -60,6 +60,12 @@ void GetSubcategories(const TLifeCycleIndex* Index, const WideString& CategoryGU
 bool GetLocations(const TLifeCycleIndex* Index, ::TPortalList* List);
 bool GetInventoryItemsAtLocation(const TLifeCycleIndex* Index, const WideString& LocationGUID, ::TPortalList* List);
 bool GetInventoryItemsDueAtLocation(const TLifeCycleIndex* Index, const WideString& LocationGUID, ::TPortalList* List);
+// The same items (Now: at the location, Next: due at it) in the same order, as the index holds
+// them: valid while the index is held, and no reference is taken, so a location's thousands of
+// items are listed without touching each.
+enum class TInventoryLocationField { Now, Next };
+std::vector<IULB_InventoryItem*> InventoryItemsOfLocation(const TLifeCycleIndex* Index, std::u16string_view LocationGUID,
+                                                          TInventoryLocationField Field);
 // Keyed by the revisions' GUIDs; false at once for an empty GUID.
 bool GetWorkspaceDocumentRevisions(const TLifeCycleIndex* Index, const WideString& WorkspaceGUID,
                                    TPortalStringList* List);

@@ -1,6 +1,7 @@
 #pragma once
 // Scope brackets and row helpers that the panel's frames share for their grids.
 #include <string>
+#include <string_view>
 
 #include "platform/dx/TreeList.h"
 #include "src/panel/Rt_PanelUtils.h"
@@ -52,6 +53,10 @@ inline std::string CellText(TdxTreeListNode* Row, TdxTreeListColumn* Column) {
 // Sets the text of Column in Row; nothing for no column.
 inline void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, const std::string& Text) {
     if (Column) Row->SetStrings(Column->Index(), Text);
+}
+// The same for a text as records hold it (UTF-16), stored without a conversion.
+inline void SetCell(TdxTreeListNode* Row, TdxTreeListColumn* Column, std::u16string_view Text) {
+    if (Column) Row->SetValues(Column->Index(), Text);
 }
 
 // Row becomes the selected and focused row.

@@ -44,6 +44,12 @@ constexpr uint8_t LinkInTransitFrom = 16;
 constexpr uint8_t LinkInTransitTo = 17;
 
 
+// Maps by GUID found by the record's own text, without a copy for the look-up.
+struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view Text) const noexcept { return std::hash<std::u16string_view>{}(Text); }
+};
+
 void SetColumnShown(TdxTreeListColumn* Column, bool Shown) {
     if (Shown)
         TAbstractManagerFrame::ShowColumn(Column);
@@ -277,48 +283,58 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
     TTreeUpdate update(Grid_InventoryItems);
     Grid_InventoryItems->Clear();
     const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
-    ::TPortalList candidates;
-    if (view == TInventoryView::InTransitTo)
-        GetInventoryItemsDueAtLocation(index.get(), WideString(LocationGUID), &candidates);
-    else
-        GetInventoryItemsAtLocation(index.get(), WideString(LocationGUID), &candidates);
-    // Many items share their locations and revisions: each is looked up once.
-    std::unordered_map<std::string, std::string> locationNames;
-    const auto locationName = [&](const std::string& GUID) -> const std::string& {
-        auto [it, added] = locationNames.try_emplace(GUID);
-        if (added)
-            if (ComPtr<IULB_Location> location = Lookup<IULB_Location>(index.get(), GUID))
-                it->second = records::Text(location.Get(), &IULB_Location::GetLocationName);
+    const WideString location(LocationGUID);
+    // The items due at the location are found by their next location, the others by their
+    // present one: that field is the location itself and is not read again.
+    const bool due = view == TInventoryView::InTransitTo;
+    const std::vector<IULB_InventoryItem*> candidates = InventoryItemsOfLocation(
+        index.get(), location.View(), due ? TInventoryLocationField::Next : TInventoryLocationField::Now);
+    // Many items share their locations and revisions: each is looked up once. The texts go into
+    // the grid as the records hold them (UTF-16): a list of thousands converts nothing per cell.
+    std::unordered_map<std::u16string, std::u16string, TTextHash, std::equal_to<>> locationNames;
+    const auto locationName = [&](const WideString& GUID) -> const std::u16string& {
+        auto it = locationNames.find(GUID.View());
+        if (it == locationNames.end()) {
+            std::u16string name;
+            if (IULB_Location* place = index->Find<IULB_Location>(GUID.View()))
+                name = FieldText(place, &IULB_Location::GetLocationName).View();
+            it = locationNames.emplace(GUID.View(), std::move(name)).first;
+        }
         return it->second;
     };
     struct TRevisionTexts {
         bool Found = false;
-        std::string FullItemId, Description;
+        std::u16string FullItemId, Description;
     };
-    std::unordered_map<std::string, TRevisionTexts> revisions;
-    const WideString workspace(FWorkspaceGUID);
-    for (const ComPtr<IULB_InventoryItem>& item : ItemsOf<IULB_InventoryItem>(candidates)) {
-        WideString owner;
-        item->GetOwnerWorkspaceGUID(owner.Put());
-        if (owner.View() != workspace.View()) continue;
-        const std::string now = records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Now);
-        const std::string next = records::Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Next);
-        if (!sourcing::ShowsInventoryItem(view, LocationGUID, now, next)) continue;
-        TdxTreeListNode* row = Grid_InventoryItems->Add();
-        const std::string revisionGUID = records::Text(item.Get(), &IULB_InventoryItem::GetDItemRevisionGUID);
-        auto [found, added] = revisions.try_emplace(revisionGUID);
-        if (added)
-            if (ComPtr<IULB_DItemRevision> revision = Lookup<IULB_DItemRevision>(index.get(), revisionGUID))
-                found->second = {true, records::Text(revision.Get(), &IULB_DItemRevision::GetFullItemId),
-                                 records::Text(revision.Get(), &IULB_DItemRevision::GetDescription)};
-        if (found->second.Found) {
-            SetCell(row, InventoryItemColumn_DItemRevision, found->second.FullItemId);
-            SetCell(row, InventoryItemColumn_Description, found->second.Description);
-            SetCell(row, InventoryItemColumn_DItemRevGUID, revisionGUID);
+    std::unordered_map<std::u16string, TRevisionTexts, TTextHash, std::equal_to<>> revisions;
+    const auto revisionTexts = [&](const WideString& GUID) -> const TRevisionTexts& {
+        auto it = revisions.find(GUID.View());
+        if (it == revisions.end()) {
+            TRevisionTexts texts;
+            if (IULB_DItemRevision* revision = GUID.IsEmpty() ? nullptr : index->Find<IULB_DItemRevision>(GUID.View()))
+                texts = {true, std::u16string(FieldText(revision, &IULB_DItemRevision::GetFullItemId).View()),
+                         std::u16string(FieldText(revision, &IULB_DItemRevision::GetDescription).View())};
+            it = revisions.emplace(GUID.View(), std::move(texts)).first;
         }
-        SetCell(row, InventoryItemColumn_Note, records::Text(item.Get(), &IULB_InventoryItem::GetNote));
-        if (!now.empty()) SetCell(row, InventoryItemColumn_Location_Now, locationName(now));
-        if (!next.empty()) SetCell(row, InventoryItemColumn_Location_Next, locationName(next));
+        return it->second;
+    };
+    const WideString workspace(FWorkspaceGUID);
+    for (IULB_InventoryItem* item : candidates) {
+        if (FieldText(item, &IULB_InventoryItem::GetOwnerWorkspaceGUID) != workspace) continue;
+        const WideString now = due ? FieldText(item, &IULB_InventoryItem::GetLocationGUID_Now) : location;
+        const WideString next = due ? location : FieldText(item, &IULB_InventoryItem::GetLocationGUID_Next);
+        if (!sourcing::ShowsInventoryItem(view, location.View(), now.View(), next.View())) continue;
+        TdxTreeListNode* row = Grid_InventoryItems->Add();
+        const WideString revisionGUID = FieldText(item, &IULB_InventoryItem::GetDItemRevisionGUID);
+        const TRevisionTexts& revision = revisionTexts(revisionGUID);
+        if (revision.Found) {
+            SetCell(row, InventoryItemColumn_DItemRevision, revision.FullItemId);
+            SetCell(row, InventoryItemColumn_Description, revision.Description);
+            SetCell(row, InventoryItemColumn_DItemRevGUID, revisionGUID.View());
+        }
+        SetCell(row, InventoryItemColumn_Note, FieldText(item, &IULB_InventoryItem::GetNote).View());
+        if (!now.IsEmpty()) SetCell(row, InventoryItemColumn_Location_Now, locationName(now));
+        if (!next.IsEmpty()) SetCell(row, InventoryItemColumn_Location_Next, locationName(next));
         TPortalDateTime expected = 0;
         int32_t quantity = 0;
         item->GetExpectedAtNext(&expected);
@@ -330,7 +346,7 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
             SetCell(row, InventoryItemColumn_ExpectedAtNext, text);
         }
         SetCell(row, InventoryItemColumn_Quantity, std::to_string(quantity));
-        SetCell(row, InventoryItemColumn_InventoryItemGUID, GUIDOf(item.Get()));
+        SetCell(row, InventoryItemColumn_InventoryItemGUID, FieldText(item, &IPRT_Object::GetGUID).View());
         SetRowImage(row, MainImage::DesignItem);
     }
     update.End();

@@ -80,8 +80,8 @@ std::string NewLocationName(const std::function<bool(const std::string&)>& Exist
     return name;
 }
 
-bool ShowsInventoryItem(TInventoryView View, const std::string& Location, const std::string& Now,
-                        const std::string& Next) {
+bool ShowsInventoryItem(TInventoryView View, std::u16string_view Location, std::u16string_view Now,
+                        std::u16string_view Next) {
     switch (View) {
         case TInventoryView::AtLocation: return Next.empty() || Next == Location;
         case TInventoryView::InTransitFrom: return !Next.empty() && Next != Location;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,8 +65,8 @@ std::string NewLocationName(const std::function<bool(const std::string&)>& Exist
 // The three choices of the Inventory tab.
 enum class TInventoryView { AtLocation, InTransitFrom, InTransitTo };
 // Whether an item with these locations is listed for Location under the choice.
-bool ShowsInventoryItem(TInventoryView View, const std::string& Location, const std::string& Now,
-                        const std::string& Next);
+bool ShowsInventoryItem(TInventoryView View, std::u16string_view Location, std::u16string_view Now,
+                        std::u16string_view Next);
 // Which of "Location Now", "Location Next" and "Expected At Next" the choice shows.
 struct TInventoryColumns {
     bool LocationNow = false;

@@ -99,6 +99,51 @@ TEST_F(TreeListNodeTest, CountedDataIsReleasedOnceWhenItsNodeGoes) {
     EXPECT_EQ(0, destroyed.Refs);
 }
 
+// A list cleared and filled again in one bracket reuses its rows: each new row must still start
+// as a new one, and what the old rows held goes when they are freed.
+TEST_F(TreeListNodeTest, RowsFreedAndAddedInOneBracketStartFreshAndReleaseTheirDataAtOnce) {
+    TCounted held, child;
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoMultiSelect});
+    FTree->BeginUpdate();
+    for (int i = 0; i < 3; ++i) {
+        TdxTreeListNode* n = AddRow({"old " + std::to_string(i), "", "", "a long text in the fourth column"});
+        n->SetImageIndex(4);
+        n->SetSelectedIndex(5);
+        n->SetStateIndex(6);
+        int dataPointer = 1;
+        n->SetData(&dataPointer);
+        n->SetSelected(true);
+    }
+    FTree->Items(1)->SetDataInterface(&held);
+    AddRow({"grandchild"}, AddRow({"child"}, FTree->Items(2)))->SetDataInterface(&child);
+    FTree->Items(2)->Expand(true);
+    FTree->Clear();
+    EXPECT_EQ(1, held.Releases);
+    EXPECT_EQ(1, child.Releases);
+    EXPECT_EQ(0, FTree->SelectedCount());
+    for (int i = 0; i < 4; ++i) {
+        TdxTreeListNode* n = FTree->Add();
+        SCOPED_TRACE(i);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ("", n->Strings(c));
+        EXPECT_EQ(-1, n->ImageIndex());
+        EXPECT_EQ(-1, n->SelectedIndex());
+        EXPECT_EQ(-1, n->StateIndex());
+        EXPECT_EQ(nullptr, n->Data());
+        EXPECT_EQ(nullptr, n->DataInterface());
+        EXPECT_FALSE(n->Selected());
+        EXPECT_FALSE(n->Expanded());
+        EXPECT_EQ(0, n->Count());
+        EXPECT_EQ(0, n->Level());
+        EXPECT_EQ(i, n->Index());
+        n->SetStrings(1, "new " + std::to_string(i));
+    }
+    FTree->EndUpdate();
+    EXPECT_EQ((std::vector<std::string>{"new 0", "new 1", "new 2", "new 3"}), Texts(nullptr, 1));
+    EXPECT_EQ((std::vector<std::string>{"", "", "", ""}), Texts(nullptr, 3));
+    EXPECT_EQ(4, FTree->AbsoluteCount());
+    EXPECT_EQ(1, held.Releases);
+}
+
 TEST_F(TreeListNodeTest, MoveToPlacesTheSubtreeAndRefusesItsOwnBranch) {
     TdxTreeListNode* a = AddRow({"a"});
     TdxTreeListNode* a1 = AddRow({"a1"}, a);

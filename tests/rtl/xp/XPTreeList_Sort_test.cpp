@@ -101,6 +101,30 @@ TEST_P(XPTreeListSortTest, CaseInsensitiveKeysAndLongKeysSortWithoutFault) {
     EXPECT_EQ((std::vector<std::string>{longA, longB, "é", "É1"}), Order(0));
 }
 
+// The whole-list sort ranks keys and skips columns that never differ; it must still order the
+// rows exactly as the rule for two rows does: many equal keys, keys equal but for their texts
+// ("1" and "1.0", letter case), empty cells, a column alike in every row before the one that decides.
+TEST_P(XPTreeListSortTest, TheWholeListSortsAsTheRuleForTwoRowsOrdersThem) {
+    const char* keys[] = {"", "1", "1.0", "10", "2", "a", "A", "b 2", "B 10", "-1"};
+    const char* others[] = {"", "x", "X", "y", "x 2", "x 10"};
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 400; ++i) rows.push_back({keys[(i * 7) % 10], "same", others[(i * 5) % 6]});
+    FTree->SetOptionsEx(FTree->OptionsEx() - TdxTreeListOptionsEx{aoMultiSort});
+    for (TdxTreeListColumnSort direction : {csUp, csDown}) {
+        SCOPED_TRACE(direction == csUp ? "ascending" : "descending");
+        FTree->Clear();
+        FTree->Columns(0)->SetSorted(csNone);
+        Fill(rows);
+        FTree->Columns(0)->SetSorted(direction);
+        ASSERT_EQ(400, FTree->Count());
+        for (int i = 0; i + 1 < FTree->Count(); ++i)
+            ASSERT_LT(XPTreeListCompareRows(*FTree, FTree->Items(i), FTree->Items(i + 1)), 0)
+                << "rows " << i << " and " << i + 1 << ": " << FTree->Items(i)->Strings(0) << " "
+                << FTree->Items(i)->Strings(2) << " | " << FTree->Items(i + 1)->Strings(0) << " "
+                << FTree->Items(i + 1)->Strings(2);
+    }
+}
+
 TEST_P(XPTreeListSortTest, AnsiSortAndOnCompareIgnoreTheModulesRule) {
     Fill({{"Item 10"}, {"Item 9"}});
     FTree->SetOptionsEx(FTree->OptionsEx() + TdxTreeListOptionsEx{aoAnsiSort});

@@ -97,6 +97,12 @@ TEST(LifeCycleLookupLists, SomeListsAppendOthersClearAndEmptyKeysAddNothing) {
     EXPECT_EQ((std::vector<std::string>{"V2"}), GUIDsOf(list));
     EXPECT_FALSE(GetInventoryItemsAtLocation(&index, WideString("L9"), &list));
     EXPECT_EQ(0, list.Count());
+    EXPECT_EQ((std::vector<IULB_InventoryItem*>{stock.Get()}),
+              InventoryItemsOfLocation(&index, u"L1", TInventoryLocationField::Now));
+    EXPECT_EQ((std::vector<IULB_InventoryItem*>{due.Get()}),
+              InventoryItemsOfLocation(&index, u"L1", TInventoryLocationField::Next));
+    EXPECT_TRUE(InventoryItemsOfLocation(&index, u"L9", TInventoryLocationField::Now).empty());
+    EXPECT_TRUE(InventoryItemsOfLocation(nullptr, u"L1", TInventoryLocationField::Now).empty());
     EXPECT_TRUE(GetLocations(&index, &list));
     EXPECT_EQ((std::vector<std::string>{"L1"}), GUIDsOf(list));
     EXPECT_FALSE(GetLocations(nullptr, &list));

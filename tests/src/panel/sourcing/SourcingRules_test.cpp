@@ -134,22 +134,22 @@ TEST(SourcingRules, ANewLocationTakesTheFirstFreeNumber) {
 }
 
 TEST(SourcingRules, TheTransitChoicesShowTheirItems) {
-    const std::string A = "A", B = "B";
+    const std::u16string A = u"A", B = u"B";
     struct Case {
         TInventoryView View;
-        std::string Location, Now, Next;
+        std::u16string Location, Now, Next;
         bool Shown;
         const char* Why;
     } const cases[] = {
-        {TInventoryView::AtLocation, A, A, "", true, "at rest, no next"},
+        {TInventoryView::AtLocation, A, A, u"", true, "at rest, no next"},
         {TInventoryView::AtLocation, A, A, A, true, "at rest, next is here"},
         {TInventoryView::AtLocation, A, A, B, false, "leaving A"},
         {TInventoryView::InTransitFrom, A, A, B, true, "leaving A"},
         {TInventoryView::InTransitFrom, A, A, A, false, "next equals now"},
-        {TInventoryView::InTransitFrom, A, A, "", false, "no next"},
+        {TInventoryView::InTransitFrom, A, A, u"", false, "no next"},
         {TInventoryView::InTransitTo, B, A, B, true, "coming to B"},
         {TInventoryView::InTransitTo, A, A, A, false, "next equals now"},
-        {TInventoryView::InTransitTo, B, "", B, false, "from nowhere"},
+        {TInventoryView::InTransitTo, B, u"", B, false, "from nowhere"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
