@@ -3,6 +3,8 @@
 #include "platform/dx/TreeListEdit.h"
 #include "platform/vcl/Forms.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <new>
 #include <span>
@@ -93,6 +95,7 @@ TdxTreeListNode* TdxTreeList::NewNode() {
     if (FSpareNodes.empty()) return new TdxTreeListNode(this);
     TdxTreeListNode* node = FSpareNodes.back();
     FSpareNodes.pop_back();
+    ASAN_UNPOISON_MEMORY_REGION(node, sizeof(TdxTreeListNode));
     node->FDeleting = false;
     return node;
 }
@@ -111,10 +114,15 @@ void TdxTreeList::RetireNode(TdxTreeListNode* node) {
     node->FValues = std::move(values);
     node->FDeleting = true;
     FSpareNodes.push_back(node);
+    // A pointer kept to a freed row is an error the sanitizer still reports while the row waits.
+    ASAN_POISON_MEMORY_REGION(node, sizeof(TdxTreeListNode));
 }
 
 void TdxTreeList::FreeSpareNodes() {
-    for (TdxTreeListNode* node : std::exchange(FSpareNodes, {})) delete node;
+    for (TdxTreeListNode* node : std::exchange(FSpareNodes, {})) {
+        ASAN_UNPOISON_MEMORY_REGION(node, sizeof(TdxTreeListNode));
+        delete node;
+    }
 }
 
 void TdxTreeList::AttachNode(TdxTreeListNode* node, TdxTreeListNode* parent, int position) {
@@ -220,14 +228,12 @@ bool TdxTreeList::FreeNode(TdxTreeListNode* node) {
     }
     finish();
     if (FDeletionRoots.empty() && (!FDeferredFrees.empty() || FClearPending)) {
-        const std::vector<TdxTreeListNode*> deferred = std::exchange(FDeferredFrees, {});
-        // Ancestors come after their descendants in the list; freeing the outermost first frees
-        // the rest with it, so each is checked before it goes.
-        for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) {
-            bool inside = false;
-            for (auto other = deferred.rbegin(); other != it; ++other)
-                if (*other == *it || (*other)->IsParentOf(*it)) inside = true;
-            if (!inside) FreeNode(*it);
+        // A deferred node freed with another's subtree has left the list (ForgetNode), so each
+        // taken from it is still there.
+        while (!FDeferredFrees.empty()) {
+            TdxTreeListNode* next = FDeferredFrees.back();
+            FDeferredFrees.pop_back();
+            FreeNode(next);
         }
         if (FClearPending) {
             FClearPending = false;
@@ -251,6 +257,7 @@ void TdxTreeList::ForgetNode(TdxTreeListNode* node) {
     if (FHotNode == node) FHotNode = nullptr;
     if (FPendingReduce == node) FPendingReduce = nullptr;
     std::erase(FPendingSortParents, node);
+    std::erase(FDeferredFrees, node);
     for (TdxTreeListColumn* c : FColumns)
         if (c->FCurrentNode == node) c->FCurrentNode = nullptr;
 }

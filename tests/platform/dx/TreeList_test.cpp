@@ -116,6 +116,31 @@ TEST_F(TreeListCoreTest, ATreeRebuiltInsideItsEventsKeepsNoFreedNode) {
     EXPECT_EQ(0, FTree->Count());
 }
 
+// Deletion handlers that free two ancestors of the node going, the inner one first: freeing the
+// outer takes the inner with it, and nothing touches the inner afterwards (the sanitizer build
+// reports a read of it).
+TEST_F(TreeListCoreTest, AncestorsFreedFromADeletionHandlerGoOnceTheDeletionEnds) {
+    TdxTreeListNode* outer = AddRow({"outer"});
+    TdxTreeListNode* inner = AddRow({"inner"}, outer);
+    TdxTreeListNode* leaf = AddRow({"leaf"}, inner);
+    std::vector<std::string> deleted;
+    FTree->OnDeletion = [&](TObject*, TdxTreeListNode* n) {
+        deleted.push_back(n->Strings(0));
+        if (n != leaf) return;
+        inner->Free();
+        outer->Free();
+        EXPECT_EQ(6, FTree->Count()) << "ancestors of a node going wait for its deletion to end";
+    };
+    FTree->BeginUpdate();
+    leaf->Free();
+    EXPECT_EQ((std::vector<std::string>{"leaf", "inner", "outer"}), deleted);
+    FTree->EndUpdate();
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "e"}), Texts());
+    TdxTreeListNode* added = AddRow({"f"});
+    EXPECT_EQ("f", added->Strings(0));
+    EXPECT_EQ(6, FTree->Count());
+}
+
 TEST_F(TreeListCoreTest, OutOfRangeQuestionsAnswerNilAndForeignNodesAreRefused) {
     EXPECT_EQ(nullptr, FTree->Items(-1));
     EXPECT_EQ(nullptr, FTree->Items(5));
