@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 #include <vector>
 
 namespace velmora::backend {
@@ -91,6 +93,23 @@ bool NamesAVideoDriver(std::string& error) {
     return false;
 }
 
+// With no display it can open (none named, a server that is not there or that refuses the
+// connection), SDL quietly takes its "offscreen" driver: windows there show nothing and would
+// wait for a person who can never see them. Only SDL_VIDEODRIVER may ask for such a driver.
+bool ShowsNothingUnasked(const char* driver) {
+    if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)) return false;
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !hint || !*hint;
+}
+
+std::string NoDisplayReason(const char* driver) {
+    const char* display = std::getenv("DISPLAY");
+    std::string reason = "no display: ";
+    reason += display && *display ? "the X display \"" + std::string(display) + "\" could not be opened"
+                                   : std::string("DISPLAY is not set");
+    return reason + ", and SDL's \"" + driver + "\" video driver shows nothing";
+}
+
 }  // namespace
 
 TSdlPresenter::TSdlPresenter() = default;
@@ -117,6 +136,12 @@ TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
     if (!NamesAVideoDriver(error)) return TStart::Failed;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + SDL_GetError();
+        return TStart::NoVideo;
+    }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); ShowsNothingUnasked(driver)) {
+        error = NoDisplayReason(driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         return TStart::NoVideo;
     }
     FStarted = true;

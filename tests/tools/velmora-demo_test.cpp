@@ -163,6 +163,40 @@ TEST(VelmoraDemo, AVideoDriverSdlDoesNotHaveIsAFailureWithItsReason) {
     }
 }
 
+// Without a display SDL can open it falls back to a driver that shows nothing; the demo then ends
+// at once with its no-video code and the reason, instead of waiting on a window nobody sees
+// ("timeout" turns such a wait into a failure of the test rather than a hang).
+TEST(VelmoraDemo, NoDisplayToOpenEndsTheRunWithTheReason) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Wrapper;
+        const char* Reason;
+    };
+    std::vector<TCase> cases = {
+        {"no display named", {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"}, "DISPLAY is not set"},
+        {"no server at the display", {"env", "-u", "WAYLAND_DISPLAY", "DISPLAY=:987"}, "the X display \":987\" could not be opened"},
+    };
+    std::string missing;
+    if (HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+        cases.push_back({"a server that refuses the connection",
+                         {"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "env", "-u", "WAYLAND_DISPLAY", "XAUTHORITY=/nonexistent"},
+                         "could not be opened"});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        std::vector<std::string> args = c.Wrapper;
+        for (const char* a : {"timeout", "60"}) args.emplace_back(a);
+        args.push_back(Demo);
+        args.emplace_back("--sdl");
+        const TResult run = Spawn(args, folder, {NoSessionBus(folder)});
+        if (run.Err.find("built without SDL2") != std::string::npos) GTEST_SKIP() << run.Err;
+        EXPECT_EQ(77, run.Exit) << run.Err;
+        EXPECT_NE(std::string::npos, run.Err.find("velmora-demo: no display: ")) << run.Err;
+        EXPECT_NE(std::string::npos, run.Err.find(c.Reason)) << run.Err;
+        EXPECT_EQ("", run.Out) << "no form was shown";
+    }
+}
+
 // A display that will not make the window: an X visual that does not exist.
 TEST(VelmoraDemo, AWindowTheDisplayRefusesEndsTheRunWithTheReason) {
     std::string missing;
