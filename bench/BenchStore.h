@@ -11,6 +11,7 @@
 #include "tests/support/PortalCacheExports.h"
 #include "tests/support/TempFolder.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +63,20 @@ struct TBenchStore {
         std::vector<std::string> guids;
         (ULB.Get()->*add)(1, records, nullptr, &AddedGUIDs, &guids);
         return guids;
+    }
+    // Count documents of the workspace, the i-th with the ID IdOf(i), added in one request; their
+    // GUIDs in that order.
+    std::vector<std::string> AddDocumentRecords(const std::string& WorkspaceGUID, int Count,
+                                                const std::function<std::string(int)>& IdOf) {
+        ComPtr<IInterfaceList> documents = NewInterfaceList();
+        for (int i = 0; i < Count; ++i) {
+            ComPtr<IULB_Document> document;
+            ULB->NewDocument(document.Put());
+            Text(document.Get(), &IULB_Document::SetDocumentID, IdOf(i));
+            Text(document.Get(), &IULB_Document::SetOwnerWorkspaceGUID, WorkspaceGUID);
+            documents->Add(document.Get());
+        }
+        return AddAll(&IManualCache_ULB::AddDocuments, documents.Get());
     }
     template <class TAdd>
     std::string AddOne(TAdd add, IUnknown* record) {

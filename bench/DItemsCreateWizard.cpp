@@ -82,15 +82,8 @@ struct TEnvironment : bench::TBenchStore {
         Text(category.Get(), &IULB_Category::SetOwnerWorkspaceGUID, WorkspaceGUID);
         CategoryGUID = AddOne(&IManualCache_ULB::AddCategories, category.Get());
 
-        ComPtr<IInterfaceList> documents = NewInterfaceList();
-        for (int i = 0; i < ExistingRevisions; ++i) {
-            ComPtr<IULB_Document> document;
-            ULB->NewDocument(document.Put());
-            Text(document.Get(), &IULB_Document::SetDocumentID, "DS-" + std::to_string(i));
-            Text(document.Get(), &IULB_Document::SetOwnerWorkspaceGUID, WorkspaceGUID);
-            documents->Add(document.Get());
-        }
-        const std::vector<std::string> documentGUIDs = AddAll(&IManualCache_ULB::AddDocuments, documents.Get());
+        const std::vector<std::string> documentGUIDs =
+            AddDocumentRecords(WorkspaceGUID, ExistingRevisions, [](int i) { return "DS-" + std::to_string(i); });
         ComPtr<IInterfaceList> revisions = NewInterfaceList();
         for (const std::string& document : documentGUIDs) {
             ComPtr<IULB_DocumentRevision> revision;

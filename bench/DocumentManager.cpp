@@ -88,15 +88,8 @@ struct TEnvironment : bench::TBenchStore {
     // working ones locked, half by the user and half by another.
     void FillLocks() {
         if (!Revisions.empty()) return;
-        ComPtr<IInterfaceList> documents = NewInterfaceList();
-        for (int i = 0; i < 5000; ++i) {
-            ComPtr<IULB_Document> document;
-            ULB->NewDocument(document.Put());
-            Text(document.Get(), &IULB_Document::SetDocumentID, "D" + std::to_string(i));
-            Text(document.Get(), &IULB_Document::SetOwnerWorkspaceGUID, WorkspaceGUID);
-            documents->Add(document.Get());
-        }
-        const std::vector<std::string> documentGUIDs = AddAll(&IManualCache_ULB::AddDocuments, documents.Get());
+        const std::vector<std::string> documentGUIDs =
+            AddDocumentRecords(WorkspaceGUID, 5000, [](int i) { return "D" + std::to_string(i); });
         ComPtr<IInterfaceList> revisions = NewInterfaceList();
         for (size_t i = 0; i < documentGUIDs.size(); ++i)
             for (const char* id : {"Working", "A"}) {

@@ -76,15 +76,8 @@ struct TEnvironment : bench::TBenchStore {
     }
     // Documents with their revisions, oldest first, in the folder; Count documents.
     void AddDocuments(const std::string& Folder, int First, int Count, int Revisions) {
-        ComPtr<IInterfaceList> documents = NewInterfaceList();
-        for (int i = 0; i < Count; ++i) {
-            ComPtr<IULB_Document> document;
-            ULB->NewDocument(document.Put());
-            Text(document.Get(), &IULB_Document::SetDocumentID, Numbered("DOC-", First + i));
-            Text(document.Get(), &IULB_Document::SetOwnerWorkspaceGUID, WorkspaceGUID);
-            documents->Add(document.Get());
-        }
-        const std::vector<std::string> guids = AddAll(&IManualCache_ULB::AddDocuments, documents.Get());
+        const std::vector<std::string> guids =
+            AddDocumentRecords(WorkspaceGUID, Count, [&](int i) { return Numbered("DOC-", First + i); });
         ComPtr<IInterfaceList> revisions = NewInterfaceList();
         for (int i = 0; i < Count; ++i)
             for (int r = 0; r < Revisions; ++r) {

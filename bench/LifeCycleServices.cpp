@@ -136,15 +136,8 @@ struct TEnvironment : bench::TBenchStore {
     }
     // Documents with a working revision and revision B each; the revisions' GUIDs in that order.
     std::vector<std::string> AddDocuments(int Count, const std::string& Prefix, const std::string& Extension) {
-        ComPtr<IInterfaceList> documents = NewInterfaceList();
-        for (int i = 0; i < Count; ++i) {
-            ComPtr<IULB_Document> document;
-            ULB->NewDocument(document.Put());
-            Text(document.Get(), &IULB_Document::SetDocumentID, Prefix + std::to_string(i));
-            Text(document.Get(), &IULB_Document::SetOwnerWorkspaceGUID, WorkspaceGUID);
-            documents->Add(document.Get());
-        }
-        const std::vector<std::string> documentGUIDs = AddAll(&IManualCache_ULB::AddDocuments, documents.Get());
+        const std::vector<std::string> documentGUIDs =
+            AddDocumentRecords(WorkspaceGUID, Count, [&](int i) { return Prefix + std::to_string(i); });
         ComPtr<IInterfaceList> revisions = NewInterfaceList();
         for (size_t i = 0; i < documentGUIDs.size(); ++i)
             for (const char* id : {"Working", "B"}) {

@@ -6,6 +6,7 @@
 // every holder of the record sees the new values. Each service keeps a log of its latest
 // changes (which record, where in its list), so a reader with its own indexes over the
 // container can follow them instead of reading every record again.
+#include "platform/rtl/TextHash.h"
 #include "portalcache/PortalKinds.h"
 
 #include <cstdint>
@@ -18,10 +19,7 @@
 
 namespace velmora::portalcache {
 
-struct TTextHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view text) const noexcept { return std::hash<std::u16string_view>{}(text); }
-};
+using rtl::TTextHash;
 using TTextSet = std::unordered_set<std::u16string, TTextHash, std::equal_to<>>;
 
 // The letters a to z as capitals; every other character as it is.

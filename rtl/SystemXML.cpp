@@ -1,5 +1,6 @@
 #include "rtl/SystemXML.h"
 
+#include "platform/rtl/TextHash.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/XmlParsers.h"
 
@@ -139,11 +140,7 @@ struct TXMLElement::TDescriptorCache {
     // adding at this size.
     static constexpr size_t Limit = 1024;
     // Looked up by the descriptor's text itself, without making a string of it.
-    struct THash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    std::unordered_map<std::string, TSerializableRef<TXMLAttributes>, THash, std::equal_to<>> Lists;
+    std::unordered_map<std::string, TSerializableRef<TXMLAttributes>, rtl::TTextHash, std::equal_to<>> Lists;
 };
 
 TSerializableRef<TXMLAttributes> TXMLElement::DescriptorAttributes(std::string_view text) {

@@ -221,10 +221,6 @@ bool SameName(std::u16string_view A, std::u16string_view B) {
     return true;
 }
 
-size_t TLifeCycleIndex::TViewHash::operator()(std::u16string_view Text) const noexcept {
-    return std::hash<std::u16string_view>{}(Text);
-}
-
 TLifeCycleIndex::TLifeCycleIndex(IULB_ClassInfo* Snapshot, int64_t Version) : FVersion(Version) {
     if (Snapshot) LoadLists(Snapshot);
     for (int e = 0; e < ObjectReferenceCount; ++e) {

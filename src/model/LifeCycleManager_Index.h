@@ -8,6 +8,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceList.h"
 #include "platform/com/WideString.h"
+#include "platform/rtl/TextHash.h"
 #include "rtl/PortalCacheInterfaces.h"
 #include "rtl/PortalLists.h"
 #include "rtl/Rt_PortalObjectsInterfaces.h"
@@ -158,11 +159,7 @@ public:
     bool HasNoDependents(IUnknown* Record) const { return !CollectDependents(Record, nullptr); }
 
 private:
-    struct TViewHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view Text) const noexcept;
-    };
-    using TPostingMap = std::unordered_map<std::u16string, TPostings, TViewHash, std::equal_to<>>;
+    using TPostingMap = std::unordered_map<std::u16string, TPostings, rtl::TTextHash, std::equal_to<>>;
     using TPostingEntry = TPostingMap::value_type;
     // Records of one list by one key (GUID, a reference field, a name in its scope). Built on
     // first use; from then on every change of the list keeps it up to date. Each position

@@ -1,6 +1,7 @@
 // The "Inventory" tab: its views, navigation and commands.
 #include "src/panel/inventory/Frame_InventoryManager.h"
 
+#include "platform/rtl/TextHash.h"
 #include "rtl/Images.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/xp/WinXPButtons.h"
@@ -43,12 +44,6 @@ constexpr uint8_t LinkAtLocation = 15;
 constexpr uint8_t LinkInTransitFrom = 16;
 constexpr uint8_t LinkInTransitTo = 17;
 
-
-// Maps by GUID found by the record's own text, without a copy for the look-up.
-struct TTextHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view Text) const noexcept { return std::hash<std::u16string_view>{}(Text); }
-};
 
 void SetColumnShown(TdxTreeListColumn* Column, bool Shown) {
     if (Shown)
@@ -289,9 +284,10 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
     const bool due = view == TInventoryView::InTransitTo;
     const std::vector<IULB_InventoryItem*> candidates = InventoryItemsOfLocation(
         index.get(), location.View(), due ? TInventoryLocationField::Next : TInventoryLocationField::Now);
-    // Many items share their locations and revisions: each is looked up once. The texts go into
-    // the grid as the records hold them (UTF-16): a list of thousands converts nothing per cell.
-    std::unordered_map<std::u16string, std::u16string, TTextHash, std::equal_to<>> locationNames;
+    // Many items share their locations and revisions: each is looked up once, by the record's own
+    // text. The texts go into the grid as the records hold them (UTF-16): a list of thousands
+    // converts nothing per cell.
+    std::unordered_map<std::u16string, std::u16string, rtl::TTextHash, std::equal_to<>> locationNames;
     const auto locationName = [&](const WideString& GUID) -> const std::u16string& {
         auto it = locationNames.find(GUID.View());
         if (it == locationNames.end()) {
@@ -306,7 +302,7 @@ void TInventoryManagerFrame::LoadInventoryItems(const std::string& LocationGUID,
         bool Found = false;
         std::u16string FullItemId, Description;
     };
-    std::unordered_map<std::u16string, TRevisionTexts, TTextHash, std::equal_to<>> revisions;
+    std::unordered_map<std::u16string, TRevisionTexts, rtl::TTextHash, std::equal_to<>> revisions;
     const auto revisionTexts = [&](const WideString& GUID) -> const TRevisionTexts& {
         auto it = revisions.find(GUID.View());
         if (it == revisions.end()) {
