@@ -44,7 +44,9 @@ clang: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(CLANG_BUILD) -j $(JOBS) --target all benches
 
-run: build
+# Only what the run starts: never the test programs or the benches.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
 	@bash tools/run.sh $(BUILD)
 
 bench: configure

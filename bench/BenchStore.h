@@ -49,7 +49,7 @@ struct TBenchStore {
             throw std::runtime_error("cannot open the store");
         TPortalBoolean signedIn = 0;
         Portal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath());
     }
     ~TBenchStore() {
         Control->Shutdown();

@@ -2,6 +2,7 @@
 // What the folder-library benchmarks share: a generated library of N components (each its own
 // symbol, footprint and manufactured item, three parameters) and a fresh store of the
 // portal-cache stand-in, signed in, with the lifecycle definitions read and one empty workspace.
+#include "tests/support/BuildPaths.h"
 #include "platform/com/WideString.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
@@ -22,7 +23,7 @@
 
 namespace velmora::bench {
 
-inline const char* const PortalLibraryPath = VELMORA_BINARY_DIR "/bin/libvelmora-portalcache.so";
+inline std::string PortalLibraryPath() { return velmora::test::BinaryDir() + "/bin/libvelmora-portalcache.so"; }
 
 inline velmora::test::TTempFolder& Home() {
     static velmora::test::TTempFolder home;
@@ -76,8 +77,8 @@ public:
     TBenchStore() {
         // Records are stamped after the generated files were written, as in real use.
         Clock.SetUtcNowMs(win::TRealClock().UtcNowMs());
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath);
-        void* handle = dlopen(PortalLibraryPath, RTLD_NOW | RTLD_LOCAL);
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath());
+        void* handle = dlopen(PortalLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
         auto get = reinterpret_cast<TGetPortalCacheControlProc>(dlsym(handle, "GetPortalCacheControl"));
         get(Control.Put());
         Control->OpenStore(WideString(FFolder.File("portal.db")).c_bstr(), PortalStoreCreate | PortalStoreSeed);

@@ -1,5 +1,6 @@
 // The portal-cache library's speed: look-ups in a snapshot of 100,000 records, adds in batches
 // of 20 with their completions pumped, and reading a store of 100,000 records.
+#include "tests/support/BuildPaths.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceList.h"
 #include "platform/com/WideString.h"
@@ -20,7 +21,7 @@ namespace {
 template <class I, class TProc>
 ComPtr<I> FromExport(const char* name) {
     static void* library = [] {
-        void* handle = dlopen(VELMORA_BINARY_DIR "/bin/libvelmora-portalcache.so", RTLD_NOW | RTLD_LOCAL);
+        void* handle = dlopen((velmora::test::BinaryDir() + "/bin/libvelmora-portalcache.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) throw std::runtime_error(dlerror());
         return handle;
     }();

@@ -33,7 +33,6 @@ using namespace velmora;
 
 namespace {
 
-constexpr const char* LibraryPath = test::PortalLibraryPath;
 
 using test::FromExport;
 
@@ -64,7 +63,7 @@ public:
             throw std::runtime_error("cannot open the store");
         TPortalBoolean signedIn = 0;
         FPortal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, LibraryPath);
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath());
         LifeCycleManagerInstance();
     }
     ~TStore() {

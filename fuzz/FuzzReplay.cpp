@@ -1,5 +1,6 @@
 // Replays every committed corpus file (fuzz/corpus/<Target>/*) through its fuzz body,
 // so a crash once found stays fixed.
+#include "tests/support/BuildPaths.h"
 #include "fuzz/FuzzTarget.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FuzzReplay, EveryCorpusFileRunsThroughItsTarget) {
-    const fs::path root = VELMORA_CORPUS_DIR;
+    const fs::path root = fs::path(velmora::test::SourceDir()) / "fuzz" / "corpus";
     size_t replayed = 0;
     for (const auto& [name, body] : velmora::fuzz::Targets()) {
         const fs::path dir = root / name;

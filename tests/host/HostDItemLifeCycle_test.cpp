@@ -3,6 +3,7 @@
 // velmora-host headless over the life-cycle store (the D-Items store with a category "Old",
 // RES0009 without revisions and the workspace Alpha with ALP0001), the workspace Beta focused,
 // driven by scripts as a user would, with the portal's requests logged and the store read back.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DItemsFixture.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HostRunner.h"
@@ -377,7 +378,7 @@ TEST_F(HostDItemLifeCycle, AReleasedRevisionsAttributesOfferNoCommand) {
 TEST_F(HostDItemLifeCycle, ImportCsvReadsTheChosenFileIntoTheShownRevisionInBatchesAndLogsBesideIt) {
     const std::string csv = Folder.File("boms/lifecycle-bom.csv");
     std::filesystem::create_directories(Folder.File("boms"));
-    std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/bomimport/lifecycle-bom.csv", csv);
+    std::filesystem::copy_file(velmora::test::SourceDir() + "/tests/fixtures/bomimport/lifecycle-bom.csv", csv);
     // A log of an earlier import is replaced.
     TTempFolder::Write(Folder.File("boms/ImportBOM_Errors.Txt"), "old\r\n");
     THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
@@ -401,7 +402,7 @@ TEST_F(HostDItemLifeCycle, ImportCsvReadsTheChosenFileIntoTheShownRevisionInBatc
               imported.back());
     const std::string bom = Dump("ULB_BomItem");
     EXPECT_EQ(250u, Occurrences(bom, std::string("<ParentItemGUID>") + fx::RES0002_W + "</ParentItemGUID>"));
-    EXPECT_EQ(TTempFolder::Read(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/bomimport/lifecycle-bom-errors.txt"),
+    EXPECT_EQ(TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/bomimport/lifecycle-bom-errors.txt"),
               TTempFolder::Read(Folder.File("boms/ImportBOM_Errors.Txt")));
 }
 

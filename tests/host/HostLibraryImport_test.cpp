@@ -5,6 +5,7 @@
 // files were last written on 2023-06-01 UTC, driven by scripts as a user would: the import menu,
 // the host's file dialog, "Update Repository" with its question, a failed row run again, the
 // record link, "View Report"; the same import again; the device sheets into Gamma.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HasTools.h"
 #include "tests/support/HostRunner.h"
@@ -68,7 +69,7 @@ protected:
                                                          "\r\n");
         // The libraries as copies whose files are older than anything the portal or S3 stamps.
         Libraries = Folder.File("libraries");
-        std::filesystem::copy(VELMORA_SOURCE_DIR "/tests/fixtures/designlib", Libraries,
+        std::filesystem::copy(velmora::test::SourceDir() + "/tests/fixtures/designlib", Libraries,
                               std::filesystem::copy_options::recursive);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(Libraries)) {
             if (!entry.is_regular_file()) continue;

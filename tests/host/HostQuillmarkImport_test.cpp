@@ -3,6 +3,7 @@
 // Kept.SCHSHEET) and the local S3 server, driven by scripts as a user would: the import wizard
 // with a new workspace, a refused duplicate, a failing supplier write and the second pass; the
 // update of the focused project; and the update of the device sheets of a folder.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HostRunner.h"
 #include "tests/support/PictureCompare.h"
@@ -26,7 +27,7 @@ using velmora::test::TTempFolder;
 const std::string BetaGUID = "0E420000-0000-4000-8000-000000000001";
 const std::string MainRevision = "0E423000-0000-4000-8000-000000000001";
 const std::string KeptRevision = "0E423000-0000-4000-8000-000000000002";
-const std::string Fixtures = VELMORA_SOURCE_DIR "/tests/fixtures/qmark";
+const std::string Fixtures = velmora::test::SourceDir() + "/tests/fixtures/qmark";
 
 class HostQuillmarkImport : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 // The store control: kinds, counts, the typed XML of a kind and its listing.
+#include "tests/support/BuildPaths.h"
 #include "tests/portalcache/PortalCacheTesting.h"
 
 namespace velmora::test {
@@ -44,7 +45,7 @@ TEST_F(PortalControl, KnowsEveryKindOfTheStore) {
 
 TEST_F(PortalControl, DumpsAKindAsTypedXML) {
     const std::string expected =
-        TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/portalcache/LifeCycleStages.xml");
+        TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/portalcache/LifeCycleStages.xml");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(WithoutFinalLineEnd(Dump("ULB_LifeCycleStage")), WithoutFinalLineEnd(expected));
 }

@@ -1,5 +1,6 @@
 // The store file: what survives a restart, files that are no store, and a store shared with
 // another process.
+#include "tests/support/BuildPaths.h"
 #include "tests/portalcache/PortalCacheTesting.h"
 
 #include <sys/stat.h>
@@ -88,7 +89,7 @@ TEST_F(PortalStoreFile, AnExistingStoreLosesTheRightsOfOthersOnlyOnceItShowedToB
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     const std::string foreign = Folder.File("foreign.db");
-    TTempFolder::Write(foreign, TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/portalcache/foreign.db"));
+    TTempFolder::Write(foreign, TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/portalcache/foreign.db"));
     ASSERT_EQ(::chmod(foreign.c_str(), 0644), 0);
     EXPECT_EQ(Control->OpenStore(WideString(foreign).c_bstr(), 0), E_UNEXPECTED);
     ASSERT_EQ(::stat(foreign.c_str(), &st), 0);
@@ -109,7 +110,7 @@ class PortalStoreForeignFile : public PortalStoreFile, public ::testing::WithPar
 TEST_P(PortalStoreForeignFile, IsRefusedWithAMessageAndLeftAsItWas) {
     const std::string path = Folder.File("copy.db");
     const std::string bytes =
-        TTempFolder::Read(std::string(VELMORA_SOURCE_DIR "/tests/fixtures/portalcache/") + GetParam().Fixture);
+        TTempFolder::Read((velmora::test::SourceDir() + "/tests/fixtures/portalcache/") + GetParam().Fixture);
     ASSERT_FALSE(bytes.empty());
     TTempFolder::Write(path, bytes);
     EXPECT_EQ(Control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed), E_UNEXPECTED);

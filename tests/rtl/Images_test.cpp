@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "rtl/Images.h"
 
 #include "platform/gdi/Gdi.h"
@@ -201,8 +202,8 @@ TEST_F(ImagesTest, DocumentKindsTakeTheImageTheHostNames) {
 }
 
 TEST(MainImagePictures, TheToolReproducesTheCommittedSource) {
-    const fs::path source = VELMORA_SOURCE_DIR;
-    const fs::path tool = fs::path(VELMORA_BINARY_DIR) / "bin" / "skinpack";
+    const fs::path source = velmora::test::SourceDir();
+    const fs::path tool = fs::path(velmora::test::BinaryDir()) / "bin" / "skinpack";
     ASSERT_TRUE(fs::exists(tool)) << tool;
     TTempFolder temp;
     const std::string command = tool.string() +

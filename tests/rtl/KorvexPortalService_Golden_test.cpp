@@ -1,5 +1,6 @@
 // Typed XML of the portal classes, written by hand in the files under tests/fixtures/portal,
 // read into objects and written back byte for byte.
+#include "tests/support/BuildPaths.h"
 #include "rtl/KorvexPortalService_ULB.h"
 
 #include "tests/support/PortalTesting.h"
@@ -16,7 +17,7 @@ namespace {
 
 using test::Text;
 
-const std::string FixtureFolder = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/portal/";
+const std::string FixtureFolder = velmora::test::SourceDir() + "/tests/fixtures/portal/";
 
 struct TFixture {
     const char* File;
@@ -55,7 +56,7 @@ TEST(KorvexPortalService_Golden, EveryFileReadsAndWritesBackByteForByteThroughTh
 }
 
 TEST(KorvexPortalService_Golden, EveryFileRoundTripsThroughTheTool) {
-    const std::string tool = std::string(VELMORA_BINARY_DIR) + "/bin/velmora-xml";
+    const std::string tool = velmora::test::BinaryDir() + "/bin/velmora-xml";
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
     test::TTempFolder folder;
     for (const TFixture& fixture : Fixtures) {

@@ -110,7 +110,7 @@ TEST(PortalBinding, OutsideTheHostTheLibraryIsLoadedByAbsolutePathOnly) {
 }
 
 TEST(PortalBinding, TheLibraryAtItsPathIsBoundOnceAndStaysLoaded) {
-    SetPortalCacheLibrary(TLibrarySearch::LoadByPath, velmora::test::PortalLibraryPath);
+    SetPortalCacheLibrary(TLibrarySearch::LoadByPath, velmora::test::PortalLibraryPath());
     ComPtr<IManualCache_ULB> first = BoundULBCache();
     ASSERT_TRUE(first);
     EXPECT_TRUE(BoundFINCache());
@@ -123,7 +123,7 @@ TEST(PortalBinding, TheLibraryAtItsPathIsBoundOnceAndStaysLoaded) {
     EXPECT_EQ(first.Get(), BoundULBCache().Get());
     first = nullptr;
     ResetPortalCacheLibrary();
-    EXPECT_TRUE(GetModuleHandle(velmora::test::PortalLibraryPath));
+    EXPECT_TRUE(GetModuleHandle(velmora::test::PortalLibraryPath().c_str()));
 }
 
 TEST(PortalBinding, TheDefaultPlaceIsBesideTheModule) {

@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 
 #include "src/documents/DownloadList.h"
@@ -16,7 +17,7 @@ namespace {
 using test::TTempFolder;
 
 std::string Fixture(const std::string& name) {
-    return TTempFolder::Read(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xml/" + name);
+    return TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/xml/" + name);
 }
 
 TSerializablePtr<TSerializableList> ListFor(const std::string& fixture) {

@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "rtl/XmlParsers.h"
 
 #include "rtl/ModuleLifetime.h"
@@ -217,7 +218,7 @@ TEST(XmlParsers, BadValuesAreNotedWithTheirLines) {
 }
 
 std::string Fixture(const std::string& name) {
-    return test::TTempFolder::Read(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xml/" + name);
+    return test::TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/xml/" + name);
 }
 
 // A typed document: its one element read as the object its xsi:type names, and written back

@@ -9,6 +9,7 @@
 // S3 server, it puts each workspace's files into the server's bucket with `velmora-s3 put` and
 // gives that workspace the storage account ("Fixture S3", the bucket, its GUID as prefix, the
 // server's keys) with `velmora-portal set-storage`. Any failure fails the test with the tool's words.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
@@ -23,11 +24,11 @@
 namespace velmora::test {
 
 inline std::string FixtureStoreFile(const std::string& name) {
-    return std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/stores/" + name + ".xml";
+    return velmora::test::SourceDir() + "/tests/fixtures/stores/" + name + ".xml";
 }
 
 inline std::string FixtureStoreFolder(const std::string& name) {
-    return std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/stores/" + name;
+    return velmora::test::SourceDir() + "/tests/fixtures/stores/" + name;
 }
 
 // Runs a tool and fails the test unless it succeeds.

@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "tests/support/HostRunner.h"
 
 #include <fcntl.h>
@@ -51,7 +52,7 @@ std::string THostRun::Text() const {
     return text;
 }
 
-std::string HostExecutable() { return VELMORA_BINARY_DIR "/bin/velmora-host"; }
+std::string HostExecutable() { return velmora::test::BinaryDir() + "/bin/velmora-host"; }
 
 THostRunner::THostRunner() = default;
 

@@ -15,7 +15,7 @@ class TLifeCycleCacheTest : public TPortalCacheTest {
 public:
     void SetUp() override {
         TPortalCacheTest::SetUp();
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath);
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath());
         Manager = LifeCycleManagerInstance();
         Caller = MakeInterfaced<TRecordingCaller>(Manager);
     }

@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "tests/support/PictureCompare.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ std::string KeptPicturePath(const std::string& name) {
 
 testing::AssertionResult MatchesGolden(HBITMAP actual, const std::string& golden, RECT area) {
     const std::string name = std::filesystem::path(golden).filename().string();
-    const std::string goldenPath = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/" + golden;
+    const std::string goldenPath = velmora::test::SourceDir() + "/tests/fixtures/" + golden;
     const std::string kept = KeptPicturePath(name);
     std::string error;
     if (!gdi::SaveBitmapToPng(actual, kept, &error)) return testing::AssertionFailure() << error;
@@ -129,7 +130,7 @@ testing::AssertionResult PngScreensMatch(const std::string& actualPng, const std
 }
 
 testing::AssertionResult ScreenMatchesGolden(const std::string& png, const std::string& golden, RECT area) {
-    const std::string goldenPath = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/" + golden;
+    const std::string goldenPath = velmora::test::SourceDir() + "/tests/fixtures/" + golden;
     if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
         std::error_code ec;
         std::filesystem::copy_file(png, goldenPath, std::filesystem::copy_options::overwrite_existing, ec);

@@ -1,6 +1,7 @@
 #pragma once
 // The portal-cache stand-in as tests and benchmarks reach it: the built library, loaded once per
 // program and never unloaded, and its exported interfaces.
+#include "tests/support/BuildPaths.h"
 #include "platform/com/ComPtr.h"
 
 #include <dlfcn.h>
@@ -10,11 +11,11 @@
 
 namespace velmora::test {
 
-inline constexpr const char* PortalLibraryPath = VELMORA_BINARY_DIR "/bin/libvelmora-portalcache.so";
+inline std::string PortalLibraryPath() { return velmora::test::BinaryDir() + "/bin/libvelmora-portalcache.so"; }
 
 inline void* PortalLibrary() {
     static void* handle = [] {
-        void* h = dlopen(PortalLibraryPath, RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen(PortalLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!h) throw std::runtime_error(std::string("cannot load the portal-cache library: ") + dlerror());
         return h;
     }();

@@ -26,7 +26,7 @@ class TPortalCacheFixture : public ::testing::Test {
 public:
     void SetUp() override {
         win::ResetMessageQueue();
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath);
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath());
         Control = FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
         Hooks = FromExport<IPortalCacheTestHooks, TGetPortalCacheTestHooksProc>("GetPortalCacheTestHooks");
         ASSERT_EQ(S_OK, Control->OpenStore(WideString(Folder.File("portal.db")).c_bstr(),

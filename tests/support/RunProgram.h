@@ -1,6 +1,7 @@
 #pragma once
 // Runs one of the build's programs with arguments, in the test's environment, and captures
 // its exit code and output.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
@@ -28,7 +29,7 @@ inline TProgramRun RunProgram(const std::string& program, const std::vector<std:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all{std::string(VELMORA_BINARY_DIR) + "/bin/" + program};
+    std::vector<std::string> all{velmora::test::BinaryDir() + "/bin/" + program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());

@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "tests/support/S3TestServer.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -22,7 +23,7 @@ namespace velmora::test {
 
 namespace {
 
-std::string ToolsFolder() { return std::string(VELMORA_SOURCE_DIR) + "/tools/s3server/"; }
+std::string ToolsFolder() { return velmora::test::SourceDir() + "/tools/s3server/"; }
 
 // Just enough JSON for the request log: objects, arrays, strings and numbers.
 class TJsonReader {

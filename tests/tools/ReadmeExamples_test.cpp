@@ -1,6 +1,7 @@
 // The examples of README.md's "Tools" section work as written: each code line runs in order, from
 // a scratch folder that looks like the repository's top folder, against a scratch store and the
 // local S3 server the examples start (on a free port instead of 9000).
+#include "tests/support/BuildPaths.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -23,7 +24,7 @@ using test::TTempFolder;
 
 // The indented code lines of the README section `heading`, in order.
 std::vector<std::string> SectionExamples(const std::string& heading) {
-    std::ifstream readme(std::string(VELMORA_SOURCE_DIR) + "/README.md");
+    std::ifstream readme(velmora::test::SourceDir() + "/README.md");
     std::vector<std::string> lines;
     bool inside = false;
     for (std::string line; std::getline(readme, line);) {
@@ -59,10 +60,10 @@ TEST(ReadmeExamples, EveryToolHasAnExampleAndEachWorksAsWritten) {
     // The repository's top folder as the examples see it.
     TTempFolder top;
     namespace fs = std::filesystem;
-    fs::create_directory_symlink(fs::path(VELMORA_BINARY_DIR), top.Path() / "build");
+    fs::create_directory_symlink(fs::path(velmora::test::BinaryDir()), top.Path() / "build");
     for (const char* entry : {"tools", "tests", "rtl"})
-        fs::create_directory_symlink(fs::path(VELMORA_SOURCE_DIR) / entry, top.Path() / entry);
-    fs::create_symlink(fs::path(VELMORA_SOURCE_DIR) / "README.md", top.Path() / "README.md");
+        fs::create_directory_symlink(fs::path(velmora::test::SourceDir()) / entry, top.Path() / entry);
+    fs::create_symlink(fs::path(velmora::test::SourceDir()) / "README.md", top.Path() / "README.md");
     const fs::path before = fs::current_path();
     fs::current_path(top.Path());
 

@@ -1,6 +1,7 @@
 // tools/run.sh, what `make run` starts: the local S3 server with this user's keys, the seed
 // workspace's storage account on it, and the host; and what it leaves behind (nothing running)
 // however it ends, bad settings included.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -33,7 +34,7 @@ namespace {
 
 using test::TTempFolder;
 
-const std::string Bin = std::string(VELMORA_BINARY_DIR) + "/bin";
+const std::string Bin = velmora::test::BinaryDir() + "/bin";
 
 // run.sh in a process group of its own (as a terminal's foreground job), its standard input a
 // pipe the test holds, its output read as it comes.
@@ -76,8 +77,8 @@ public:
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         posix_spawnattr_setpgroup(&attributes, 0);
-        std::string bash = "/bin/bash", script = std::string(VELMORA_SOURCE_DIR) + "/tools/run.sh",
-                    build = VELMORA_BINARY_DIR;
+        std::string bash = "/bin/bash", script = velmora::test::SourceDir() + "/tools/run.sh",
+                    build = velmora::test::BinaryDir();
         char* argv[] = {bash.data(), script.data(), build.data(), nullptr};
         if (posix_spawn(&FPid, argv[0], &actions, &attributes, argv, envp.data()) != 0) FPid = -1;
         posix_spawn_file_actions_destroy(&actions);

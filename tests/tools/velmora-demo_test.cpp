@@ -1,6 +1,7 @@
 // The demo program: headless it writes the composed screen; under Xvfb with the SDL presenter
 // the X server's own screen shows the same form, pixel for pixel within a small tolerance, drawn
 // without GL; a video driver SDL lacks and an X server that goes away end it with a reason.
+#include "tests/support/BuildPaths.h"
 #include "platform/gdi/Surface.h"
 #include "tests/support/HasTools.h"
 #include "tests/support/PictureCompare.h"
@@ -75,7 +76,7 @@ TResult Spawn(std::vector<std::string> args, const TTempFolder& folder, std::vec
     return result;
 }
 
-const std::string Demo = std::string(VELMORA_BINARY_DIR) + "/bin/velmora-demo";
+const std::string Demo = velmora::test::BinaryDir() + "/bin/velmora-demo";
 
 using velmora::test::HasTools;
 

@@ -1,5 +1,6 @@
 // The velmora-designlib command: the report of a design library, compared with a reviewed golden
 // text, and the device sheets of a library read against a workspace of a portal store.
+#include "tests/support/BuildPaths.h"
 #include "platform/rtl/FileUtils.h"
 #include "rtl/Rt_GetCacheInterfaces.h"
 #include "tests/portalcache/PortalCacheTesting.h"
@@ -12,7 +13,7 @@
 namespace velmora::test {
 namespace {
 
-const std::string Fixtures = VELMORA_SOURCE_DIR "/tests/fixtures/designlib";
+const std::string Fixtures = velmora::test::SourceDir() + "/tests/fixtures/designlib";
 
 TEST(VelmoraDesignlib, ReportsTheFixtureLibraryAsTheGoldenSays) {
     TTempFolder output;
@@ -39,7 +40,7 @@ TEST(VelmoraDesignlib, ALibraryFileThatIsAFolderOrMissingIsAnError) {
 class VelmoraDesignlibSheets : public ::testing::Test {
 public:
     void SetUp() override {
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath);
+        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath());
         auto control = FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
         ASSERT_EQ(S_OK, control->OpenStore(WideString(Store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
         TPortalBoolean signedIn = 0;

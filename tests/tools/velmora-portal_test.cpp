@@ -1,5 +1,6 @@
 // The velmora-portal command: making a store, seeding it, looking inside it; and a store that
 // it changes while another process holds it open.
+#include "tests/support/BuildPaths.h"
 #include "tests/portalcache/PortalCacheTesting.h"
 #include "tests/support/HostRunner.h"
 #include "rtl/RT_Scrambler.h"
@@ -106,7 +107,7 @@ TEST_F(VelmoraPortalCommand, ReportsWhatItCannotDo) {
     EXPECT_FALSE(std::filesystem::exists(StorePath)) << "only create makes a store";
 
     const std::string foreign = Folder.File("foreign.db");
-    const std::string bytes = TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/portalcache/foreign.db");
+    const std::string bytes = TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/portalcache/foreign.db");
     TTempFolder::Write(foreign, bytes);
     TProgramRun refused = Run({"--store", foreign, "seed"});
     EXPECT_EQ(refused.Exit, 1);

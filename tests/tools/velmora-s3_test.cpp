@@ -1,4 +1,5 @@
 // The velmora-s3 command against the local S3 server.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -38,7 +39,7 @@ TRun RunCommand(const std::vector<std::string>& args, const std::vector<std::str
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all{std::string(VELMORA_BINARY_DIR) + "/bin/velmora-s3"};
+    std::vector<std::string> all{velmora::test::BinaryDir() + "/bin/velmora-s3"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
     for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));

@@ -1,5 +1,6 @@
 // The velmora-xml command on hand-written typed documents of the PRT, DLS, EPM and PRJ
 // services: every record, result and container comes back byte for byte.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -14,7 +15,7 @@ using test::RunProgram;
 using test::TTempFolder;
 
 std::string FixturePath(const std::string& name) {
-    return std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/portal/" + name + ".xml";
+    return velmora::test::SourceDir() + "/tests/fixtures/portal/" + name + ".xml";
 }
 
 class PortalGoldenFiles : public ::testing::TestWithParam<const char*> {};

@@ -1,4 +1,5 @@
 // The velmora-xml command on the hand-written golden files and on damaged copies of them.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,7 +19,7 @@ namespace {
 using test::RunProgram;
 using test::TTempFolder;
 
-std::string FixturePath(const std::string& name) { return std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xml/" + name; }
+std::string FixturePath(const std::string& name) { return velmora::test::SourceDir() + "/tests/fixtures/xml/" + name; }
 
 class VelmoraXmlGoldenFiles : public ::testing::TestWithParam<const char*> {};
 

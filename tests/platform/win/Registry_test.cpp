@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "platform/win/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -317,7 +318,7 @@ TEST_F(RegistryTest, UnreadableHiveIsMovedAsideAndTheHiveStartsEmpty) {
 TEST_F(RegistryTest, AHandWrittenHiveWithEveryKindOfValueReads) {
     ForceDirectories(RegistryFolder());
     TTempFolder::Write(HiveFile("HKEY_CURRENT_USER"),
-                       TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/registry/AllKinds.reg"));
+                       TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/registry/AllKinds.reg"));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\", false));
     EXPECT_EQ("root default", reg.ReadString(""));
@@ -336,7 +337,7 @@ TEST_F(RegistryTest, AHandWrittenHiveWithEveryKindOfValueReads) {
     EXPECT_EQ(TRegDataType::rdUnknown, reg.GetDataType("Empty"));
     // Written back unchanged.
     reg.WriteInteger("Left", -1);
-    EXPECT_EQ(TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/registry/AllKinds.reg"),
+    EXPECT_EQ(TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/registry/AllKinds.reg"),
               TTempFolder::Read(HiveFile("HKEY_CURRENT_USER")));
 }
 

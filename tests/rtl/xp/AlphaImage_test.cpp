@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "rtl/xp/AlphaImage.h"
 
 #include "platform/gdi/Resources.h"
@@ -18,7 +19,7 @@ namespace {
 // The fixture: zlib data (one stored block) of N = 56, a 40-byte header of a 2 x 2, 32-bit
 // image, and its pixels bottom-up: grey 200 at alpha 128, opaque red; transparent, opaque white.
 std::string Fixture() {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xp/alpha_2x2.img", std::ios::binary);
+    std::ifstream in(velmora::test::SourceDir() + "/tests/fixtures/xp/alpha_2x2.img", std::ios::binary);
     return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 

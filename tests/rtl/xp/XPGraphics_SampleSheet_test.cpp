@@ -3,6 +3,7 @@
 // pixels between FreeType versions, so a pixel counts as changed only beyond 24 levels in some
 // channel, and the sheet may have at most 0.5 % changed pixels.
 // VELMORA_UPDATE_GOLDEN=1 writes the picture anew.
+#include "tests/support/BuildPaths.h"
 #include "platform/gdi/Surface.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/Modules.h"
@@ -133,7 +134,7 @@ void DrawSheet(TBitmap& sheet) {
 TEST(SampleSheet, MatchesTheCommittedPicture) {
     TBitmap sheet(SheetWidth, SheetHeight);
     DrawSheet(sheet);
-    const std::string golden = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/xp/sample_sheet.png";
+    const std::string golden = velmora::test::SourceDir() + "/tests/fixtures/xp/sample_sheet.png";
     const char* root = std::getenv("VELMORA_TEST_ROOT");
     const std::filesystem::path outDir = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
     std::filesystem::create_directories(outDir);

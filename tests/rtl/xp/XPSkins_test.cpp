@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "platform/gdi/Resources.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/Modules.h"
@@ -66,8 +67,8 @@ std::vector<std::filesystem::path> SkinSources(const std::filesystem::path& fold
 }
 
 TEST(Skins, TheToolReproducesTheCommittedResources) {
-    const std::filesystem::path source = VELMORA_SOURCE_DIR;
-    const std::filesystem::path tool = std::filesystem::path(VELMORA_BINARY_DIR) / "bin" / "skinpack";
+    const std::filesystem::path source = velmora::test::SourceDir();
+    const std::filesystem::path tool = std::filesystem::path(velmora::test::BinaryDir()) / "bin" / "skinpack";
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
     struct Case {
         const char* Folder;
@@ -115,7 +116,7 @@ TEST(Skins, BadSourcesAreRefusedWithTheirLine) {
     velmora::test::TTempFolder temp;
     const auto bad = temp.Path() / "bad.skin";
     std::ofstream(bad) << "img BAD 2 1\npalette\n  a FF000000\npixels\n  ab\nend\n";
-    const std::filesystem::path tool = std::filesystem::path(VELMORA_BINARY_DIR) / "bin" / "skinpack";
+    const std::filesystem::path tool = std::filesystem::path(velmora::test::BinaryDir()) / "bin" / "skinpack";
     const std::string command = tool.string() + " " + (temp.Path() / "out.cpp").string() + " " + temp.Path().string() +
                                 " " + bad.string() + " 2> " + (temp.Path() / "err.txt").string();
     EXPECT_NE(0, std::system(command.c_str()));

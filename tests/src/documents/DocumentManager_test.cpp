@@ -247,7 +247,7 @@ TEST_P(DocumentManagerRequestTest, WithoutTheLibraryNothingStarts) {
     TRun run = c.Prepare(*this);
     portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, Local.File("missing.so"));
     EXPECT_FALSE(run(nullptr));
-    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath());
     Drain();
     EXPECT_EQ(0u, Caller->Count());
     EXPECT_EQ(0, InFlight());

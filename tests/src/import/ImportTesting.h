@@ -4,6 +4,7 @@
 // workspace of the test's own ("Delta", key prefix "delta" on the server) into which the fixture
 // library is read; the add updates an empty workspace's comparison proposes, executed in
 // sort-key order.
+#include "tests/support/BuildPaths.h"
 #include "src/import/RepositoryUpdates.h"
 
 #include "platform/win/Registry.h"
@@ -22,7 +23,7 @@
 
 namespace velmora::test {
 
-inline const std::string Fixtures = VELMORA_SOURCE_DIR "/tests/fixtures/designlib";
+inline const std::string Fixtures = velmora::test::SourceDir() + "/tests/fixtures/designlib";
 
 // The workspace "Delta" with its own key prefix on the test server, and the fixture library read
 // against it.

@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "src/import/OldDesignLibrary.h"
 
 #include "tests/support/TempFolder.h"
@@ -17,7 +18,7 @@ namespace {
 using test::TTempFolder;
 namespace fs = std::filesystem;
 
-const std::string Fixtures = VELMORA_SOURCE_DIR "/tests/fixtures/designlib";
+const std::string Fixtures = velmora::test::SourceDir() + "/tests/fixtures/designlib";
 
 // A library written into a temporary folder, loaded without a workspace; its error boxes kept.
 class OldDesignLibraryTest : public ::testing::Test {

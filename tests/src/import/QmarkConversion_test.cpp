@@ -2,6 +2,7 @@
 // and the pending records of a small library against a workspace of the portal-cache stand-in,
 // with the host's work (extraction, local revision files, renames, suppliers, the transaction)
 // played by the test.
+#include "tests/support/BuildPaths.h"
 #include "src/import/QmarkConversion.h"
 
 #include "platform/com/InterfacedObject.h"
@@ -427,7 +428,7 @@ TEST_F(QmarkConversionTest, ASmallLibraryMakesThePendingRecordsOfTheGolden) {
     std::string error;
     conversion->PrepareLibrary("/somewhere/Small.QMARK", error);
     ASSERT_EQ("", error);
-    EXPECT_EQ(TTempFolder::Read(VELMORA_SOURCE_DIR "/tests/fixtures/qmark/small-pending.txt"),
+    EXPECT_EQ(TTempFolder::Read(velmora::test::SourceDir() + "/tests/fixtures/qmark/small-pending.txt"),
               Dump(conversion->Pending()));
     ExpectOwnedByDestination(conversion->Pending(), Lib);
 

@@ -560,7 +560,7 @@ TEST_F(LifeCycleEditorsTest, WithoutAReadyCacheSheetsAreLookedForUnderTheCacheFo
             << c.Library << " " << c.File;
     }
     portal::ResetPortalCacheLibrary();
-    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath());
     velmora::win::UnregisterInProcessModule(partial);
 }
 

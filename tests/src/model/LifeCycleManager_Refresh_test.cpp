@@ -187,7 +187,7 @@ TEST_F(LifeCycleRefreshTest, TheContactsRefreshIsBroadcastTooAndGoesOutWithoutAU
         contacts += Second->As<IPortalNotification_RefreshPRT_Contacts>(i) ? 1 : 0;
     EXPECT_EQ(2u, contacts);
     portal::ResetPortalCacheLibrary();
-    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath);
+    portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath());
     win::UnregisterInProcessModule(partial);
 }
 

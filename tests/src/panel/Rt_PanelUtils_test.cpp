@@ -1,3 +1,4 @@
+#include "tests/support/BuildPaths.h"
 #include "src/panel/Rt_PanelUtils.h"
 
 #include "platform/dx/TreeListColumns.h"
@@ -220,7 +221,7 @@ TEST_F(PanelUtilsFormTest, TheSpinnerComesFromTheHostsSystemFolderStandingStillU
     EXPECT_EQ(nullptr, GetAnimatedGif(image));
     EXPECT_FALSE(image->Visible());
 
-    std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/host/System/Spinner.gif", host.File("System/Spinner.gif"),
+    std::filesystem::copy_file(velmora::test::SourceDir() + "/host/System/Spinner.gif", host.File("System/Spinner.gif"),
                                std::filesystem::copy_options::overwrite_existing);
     image->SetVisible(true);
     LoadSpinner(image);

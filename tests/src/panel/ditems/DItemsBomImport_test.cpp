@@ -1,5 +1,6 @@
 // The CSV import's rules on small files: the field rule, the checks of each line with the log
 // they write (compared with hand-written logs), and the batches the designators go out in.
+#include "tests/support/BuildPaths.h"
 #include "src/panel/ditems/DItemsBomImport.h"
 
 #include "tests/support/TempFolder.h"
@@ -14,7 +15,7 @@ namespace {
 using velmora::test::TTempFolder;
 
 std::string Fixture(const std::string& Name) {
-    return std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/bomimport/" + Name;
+    return velmora::test::SourceDir() + "/tests/fixtures/bomimport/" + Name;
 }
 
 // Children as the fixture store knows them in the frame's workspace: RES0001 and RES0003 with a

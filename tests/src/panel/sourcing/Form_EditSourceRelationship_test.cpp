@@ -1,6 +1,7 @@
 // The source relationship dialog, the supplier item browser and the supplier item details frame
 // over the sourcing fixture store: the lone-item questions, an unchanged edit, the reset and
 // browse buttons, the browser's supplier, keywords and focus, and the item's picture.
+#include "tests/support/BuildPaths.h"
 #include "src/panel/sourcing/Form_EditSourceRelationship.h"
 
 #include "platform/rtl/FileUtils.h"
@@ -25,7 +26,7 @@ using records::Text;
 class SourceRelationshipDialog : public test::TSourcingFrameTest<TSourcingManagerFrame> {
 public:
     std::string PngFile() {
-        return std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/stores/sourcing/" + fx::Beta + "/" + fx::Pn1Png;
+        return velmora::test::SourceDir() + "/tests/fixtures/stores/sourcing/" + fx::Beta + "/" + fx::Pn1Png;
     }
     // The dialog's browser answers Answer and records what it was opened with.
     void Browse(TEditSourceRelationshipDialog& Dialog, std::string Answer) {
