@@ -35,8 +35,9 @@ void TXPDXCustomComboBox::SetPickList(const std::vector<std::u16string>& items, 
     SetDropDownCount(dropDownRows);
 }
 
+// Up and Down step through the items (Alt toggles the list) instead of moving the grid's row.
 bool TXPDXCustomComboBox::WantsKey(WORD key, TShiftState shift) {
-    return DroppedDown() || TXPDXCustomButtonEdit::IsButtonKey(key, shift);
+    return DroppedDown() || key == VK_UP || key == VK_DOWN || TXPDXCustomButtonEdit::IsButtonKey(key, shift);
 }
 
 int TXPDXCustomComboBox::DropWidth() { return TXPCustomComboBox::DropWidth() + 8; }

@@ -6,7 +6,8 @@
 // - its list's corner is the combo box's bottom-left corner moved up by SM_CYEDGE + 1, its width
 //   at most 400 (never narrower than the combo box) and then 8 pixels more;
 // - the list leaves the combo box's hints alone;
-// - Up and Down navigate the grid while the list is closed; Alt+Up and Alt+Down toggle it;
+// - Up and Down choose the previous or next item and select the whole text, also while the list
+//   is closed (they do not move the grid's row); Alt+Up and Alt+Down toggle the list;
 // - the main button is drawn raised with a triangle under its glyph, one pixel lower and to the
 //   right while pressed.
 // A pick column hands it its items (sorted as the column says), the case rule of lookups and

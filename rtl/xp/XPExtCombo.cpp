@@ -120,9 +120,12 @@ void TXPCustomImageComboBox::DrawImageItem(TWinControl* control, int index, RECT
         FImages && (forList || FOptions.Contains(icbDrawImageOnly) || FOptions.Contains(icbDrawImageInEditor));
     const bool drawText = !FOptions.Contains(icbDrawImageOnly);
     const bool selected = state.Contains(odSelected);
+    // The edit area of a transparent box fills nothing, so its text keeps the font's colour
+    // over the parent's background, focused or not.
+    const bool filled = forList || !FTransparent;
     const TColor brush = selected ? XPPalette.HighlightColor : Color();
-    const TColor text = selected ? XPPalette.HighlightTextColor : Font().Color();
-    if (forList || !FTransparent) {
+    const TColor text = selected && filled ? XPPalette.HighlightTextColor : Font().Color();
+    if (filled) {
         HBRUSH fill = CreateSolidBrush(ColorToRGB(brush));
         FillRect(dc, &rect, fill);
         DeleteObject(fill);

@@ -235,9 +235,10 @@ void TXPUpDown::Dispatch(TMessage& message) {
             return;
         }
         case WM_LBUTTONDBLCLK:
-            // A double click counts as a further press.
+            // A double click counts as a further press, and is still a double click (OnDblClick).
             Perform(WM_LBUTTONUP, message.WParam, message.LParam);
             Perform(WM_LBUTTONDOWN, message.WParam, message.LParam);
+            TXPCustomControl::Dispatch(message);
             return;
         case CM_ENABLEDCHANGED:
             TXPCustomControl::Dispatch(message);

@@ -144,7 +144,7 @@ TEST_F(XPDXComboTest, AClickOutsideClosesTheListAndKeepsTheText) {
     EXPECT_EQ(u"Blue", combo->GetEditingText());
 }
 
-TEST_F(XPDXComboTest, UpAndDownMoveInTheGridWhileTheListIsClosedAndCtrlEnterDoesNothing) {
+TEST_F(XPDXComboTest, UpAndDownChooseItemsWhileTheListIsClosedAndCtrlEnterDoesNothing) {
     TdxInplaceTreeListPickEditW* combo = OpenPick(0);
     ASSERT_NE(nullptr, combo);
     Type(u"green");
@@ -154,9 +154,28 @@ TEST_F(XPDXComboTest, UpAndDownMoveInTheGridWhileTheListIsClosedAndCtrlEnterDoes
     Pump();
     ASSERT_EQ(combo, FTree->InplaceEditor()) << "Ctrl+Enter clicks the hidden second button, nothing else";
     EXPECT_EQ(u"green", combo->GetEditingText());
-    Key(VK_DOWN);
-    EXPECT_EQ("green", FTree->Items(0)->Strings(FPick->Index()));
-    EXPECT_EQ(FTree->Items(1), FTree->FocusedNode());
+    // Items in the column's order: Cyan, amber, Blue, green. The list stays closed, the row stays,
+    // and each step selects the whole text.
+    struct Step {
+        WORD Key;
+        const char16_t* Text;
+    };
+    const Step steps[] = {{VK_DOWN, u"green"}, {VK_UP, u"Blue"}, {VK_UP, u"amber"},
+                          {VK_UP, u"Cyan"},    {VK_UP, u"Cyan"}, {VK_DOWN, u"amber"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Key == VK_UP ? "Up" : "Down");
+        Key(step.Key);
+        ASSERT_EQ(combo, FTree->InplaceEditor());
+        EXPECT_FALSE(combo->DroppedDown());
+        EXPECT_EQ(step.Text, combo->GetEditingText());
+        EXPECT_EQ(0, combo->SelStart());
+        EXPECT_EQ(int(std::u16string(step.Text).size()), combo->SelLength());
+        EXPECT_EQ(FTree->Items(0), FTree->FocusedNode());
+    }
+    // Enter stores the chosen item in the row it was chosen for.
+    Key(VK_RETURN);
+    EXPECT_EQ("amber", FTree->Items(0)->Strings(FPick->Index()));
+    EXPECT_EQ(FTree->Items(0), FTree->FocusedNode());
 }
 
 }  // namespace

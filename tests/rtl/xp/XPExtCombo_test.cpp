@@ -3,6 +3,7 @@
 #include "tests/rtl/xp/XPScriptedForm.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -154,6 +155,38 @@ TEST_F(ImageComboTest, TheEditAreaShowsTheImageOnlyWithIcbDrawImageInEditor) {
     FCombo->SetText("nothing");
     FCombo->SetStyle(csOwnerDrawFixed);
     EXPECT_FALSE(editHasRed());
+}
+
+TEST_F(ImageComboTest, AFocusedEditAreaUsesTheHighlightUnlessTheBoxIsTransparent) {
+    constexpr COLORREF Olive = RGB(128, 128, 0), Teal = RGB(0, 128, 128);
+    FForm->SetColor(Teal);
+    FCombo->Font().SetColor(Olive);
+    FCombo->SetOptions({});  // text only: every pixel of the area is background or text
+    ShowForm();
+    FCombo->SetFocus();
+    Pump();
+    ASSERT_TRUE(FCombo->Focused());
+    // Inside the edit area, away from the focus rectangle one pixel outside it.
+    auto colours = [&] {
+        RECT r = FCombo->GetEditRect();
+        InflateRect(&r, -2, -2);
+        std::set<COLORREF> seen;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) seen.insert(ClientPixel(FCombo, x, y));
+        return seen;
+    };
+    const COLORREF highlight = ColorToRGB(XPPalette.HighlightColor);
+    const COLORREF highlightText = ColorToRGB(XPPalette.HighlightTextColor);
+    struct Case {
+        bool Transparent;
+        std::set<COLORREF> Expected;  // background and text
+    } cases[] = {{false, {highlight, highlightText}}, {true, {Teal, Olive}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Transparent ? "transparent" : "filled");
+        FCombo->SetTransparent(c.Transparent);
+        FCombo->Invalidate();
+        EXPECT_EQ(c.Expected, colours());
+    }
 }
 
 TEST_F(ImageComboTest, RowsFitTheImagesAndFallBackWhenTheImageListGoes) {

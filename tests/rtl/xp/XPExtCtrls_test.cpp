@@ -147,6 +147,27 @@ TEST_F(XPExtCtrlsTest, TheReleaseDecidesWhichActionAClickPerforms) {
     EXPECT_EQ(1, downs);
 }
 
+TEST_F(XPExtCtrlsTest, ADoubleClickIsAFurtherPressAndReachesOnDblClick) {
+    int ups = 0, downs = 0, doubles = 0, presses = 0;
+    auto* pair = AddPair(RECT{0, 0, 32, 16}, &ups, &downs);
+    pair->OnDblClick = [&](TObject*) { ++doubles; };
+    pair->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+    ShowForm();
+    Press(At(pair, 4, 8));
+    Release(At(pair, 4, 8));
+    EXPECT_EQ(1, ups);
+    Press(At(pair, 4, 8));  // the second press of a double click
+    EXPECT_EQ(1, doubles);
+    EXPECT_TRUE(pair->UpPressed());
+    Advance(500);  // held like any press: it repeats
+    EXPECT_EQ(2, ups);
+    Release(At(pair, 4, 8));
+    EXPECT_EQ(3, ups);
+    EXPECT_EQ(0, downs);
+    EXPECT_EQ(1, doubles);
+    EXPECT_EQ(3, presses);  // the first press, the further press and the double click
+}
+
 // A spin edit's stand-in: the pair steps it unless it is read-only.
 class TSpinTarget : public TCustomControl, public TXPUpDownTarget {
 public:

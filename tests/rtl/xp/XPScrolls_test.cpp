@@ -196,6 +196,25 @@ TEST_F(ScrollBarTest, DraggingTheThumbTracksOnlyRealChangesThenEnds) {
     EXPECT_EQ(spNone, bar->PressedPart());
 }
 
+// A range lowered under the page (SetParams keeps the page) would make the thumb longer than the
+// track: it stays between the arrows, and dragging it leaves the position at Min.
+TEST_F(ScrollBarTest, APageLargerThanALoweredRangeKeepsTheThumbBetweenTheArrows) {
+    auto* bar = AddBar(sbHorizontal, RECT{10, 10, 210, 27});
+    bar->SetParams(0, 0, 99);
+    bar->SetPageSize(50);
+    bar->SetParams(0, 0, 9);
+    ASSERT_EQ(50, bar->PageSize());
+    ShowForm();
+    const RECT thumb = bar->PartRect(spThumb);
+    EXPECT_EQ(17, thumb.left);
+    EXPECT_EQ(183, thumb.right);
+    EXPECT_EQ(166, bar->ThumbLength());
+    EXPECT_EQ(spSecondArrow, bar->PartAt(POINT{190, 8}));
+    const std::string x = std::to_string((thumb.left + thumb.right) / 2);
+    Run("press Bar " + x + " 8\nmove Bar 150 8\nmove Bar 20 8\nrelease Bar 20 8");
+    EXPECT_EQ(0, bar->Position());
+}
+
 TEST_F(ScrollBarTest, EndGoesToTheLastPageAndItsReleaseEndsTheScroll) {
     auto* bar = AddBar(sbVertical, RECT{10, 10, 27, 110});
     bar->SetParams(0, 0, 99);
