@@ -1,6 +1,7 @@
 // Cursors and icons: the standard shapes by number, cursors of module resources by name, the
 // current cursor (which the presenter shows) and the show count.
 #include "platform/gdi/Resources.h"
+#include "platform/gdi/Surface.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/IconInternal.h"
 #include "platform/win/WindowInternal.h"
@@ -8,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace velmora::win {
 namespace {
@@ -16,6 +18,8 @@ struct TCursorState {
     std::map<uintptr_t, std::unique_ptr<HICON__>> Standard;
     std::map<uintptr_t, std::unique_ptr<HICON__>> StandardIcons;
     std::map<std::pair<HMODULE, std::string>, std::unique_ptr<HICON__>> Loaded;
+    // Cursors of resources registered again since: their handles stay valid.
+    std::vector<std::unique_ptr<HICON__>> Replaced;
     HCURSOR Current = nullptr;
     int ShowCount = 0;
     int Beeps = 0;
@@ -41,6 +45,23 @@ std::string ResourceName(LPCWSTR name) {
 
 uintptr_t StandardCursorId(HCURSOR cursor) { return cursor ? cursor->StandardId : 0; }
 
+bool CursorPicture(HCURSOR cursor, TCursorPicture& picture) {
+    if (!cursor || cursor->Icon || !cursor->Color || !cursor->Mask) return false;
+    const gdi::TPixelAccess colour = gdi::BitmapPixels(cursor->Color), mask = gdi::BitmapPixels(cursor->Mask);
+    if (!colour || !mask || colour.Width != mask.Width || colour.Height != mask.Height) return false;
+    picture.Width = colour.Width;
+    picture.Height = colour.Height;
+    picture.Hotspot = cursor->Hotspot.value_or(POINT{0, 0});
+    picture.Pixels.resize(size_t(colour.Width) * size_t(colour.Height));
+    for (int y = 0; y < colour.Height; ++y)
+        for (int x = 0; x < colour.Width; ++x) {
+            const uint32_t p = colour.At(x, y);
+            // Where the mask keeps what lies below, the cursor is clear.
+            picture.Pixels[size_t(y) * size_t(colour.Width) + size_t(x)] = (mask.At(x, y) & 0x00FFFFFFu) ? 0u : p;
+        }
+    return true;
+}
+
 int BeepCount() { return Cursors().Beeps; }
 
 }  // namespace velmora::win
@@ -61,14 +82,22 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     }
     if (!name) return nullptr;
     const std::string key = ResourceName(name);
-    const std::string lookup = IS_INTRESOURCE(name) ? key : key;
-    if (!FindResourceA(instance, lookup, RT_GROUP_CURSOR) && !FindResourceA(instance, lookup, RT_CURSOR)) return nullptr;
+    HRSRC source = FindResourceA(instance, key, RT_GROUP_CURSOR);
+    if (!source) source = FindResourceA(instance, key, RT_CURSOR);
+    if (!source) return nullptr;
     auto& slot = s.Loaded[{instance, key}];
-    if (!slot) {
-        slot = std::make_unique<HICON__>();
-        slot->Module = instance;
-        slot->Name = key;
+    if (slot && slot->Source == LockResource(source)) return slot.get();
+    if (slot) s.Replaced.push_back(std::move(slot));
+    auto cursor = std::make_unique<HICON__>();
+    cursor->Module = instance;
+    cursor->Name = key;
+    cursor->Source = LockResource(source);
+    // Missing or damaged: no cursor, and the caller keeps the one it has.
+    if (!ReadCursorResource(instance, key, *cursor)) {
+        s.Loaded.erase({instance, key});
+        return nullptr;
     }
+    slot = std::move(cursor);
     return slot.get();
 }
 

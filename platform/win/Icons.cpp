@@ -167,8 +167,9 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
     *info = ICONINFO{};
     info->fIcon = pixels->Icon ? TRUE : FALSE;
     const auto size = velmora::gdi::BitmapPixels(pixels->Color);
-    info->xHotspot = DWORD(size.Width / 2);
-    info->yHotspot = DWORD(size.Height / 2);
+    const POINT hot = pixels->Hotspot.value_or(POINT{size.Width / 2, size.Height / 2});
+    info->xHotspot = DWORD(hot.x);
+    info->yHotspot = DWORD(hot.y);
     info->hbmColor = CopyPixels(pixels->Color);
     info->hbmMask = CopyPixels(pixels->Mask);
     return TRUE;

@@ -84,6 +84,17 @@ int BeepCount();
 // The numbers of the standard cursors (IDC_ARROW ...) behind a cursor handle; 0 for others.
 uintptr_t StandardCursorId(HCURSOR cursor);
 
+// The picture of a cursor that has one (a module's cursor resource): its pixels 0xAARRGGBB row by
+// row from the top, clear where the cursor shows what lies below, and its hot spot. False for the
+// standard shapes and the platform's name-only cursors.
+struct TCursorPicture {
+    int Width = 0;
+    int Height = 0;
+    POINT Hotspot{};
+    std::vector<uint32_t> Pixels;
+};
+bool CursorPicture(HCURSOR cursor, TCursorPicture& picture);
+
 // Destroys every window and forgets focus, capture, key state, caret, clipboard, locks and the
 // message queue's contents (a fresh start for tests). The monitor layout goes back to the default.
 void ResetWindowSystem();

@@ -15,6 +15,9 @@
 //   gif NAME CX CY COUNT DELAY       (an endless GIF animation of COUNT frames side by side, each
 //                                    shown DELAY hundredths of a second; written as NAME.gif only,
 //                                    a file the host ships rather than a resource of the module)
+//   cursor NAME WIDTH HEIGHT HX HY   (a cursor with its hot spot at (HX, HY): a group cursor NAME,
+//                                    RT_GROUP_CURSOR, naming one 32-bit cursor image, RT_CURSOR,
+//                                    numbered from 1 in each run; pixels with alpha 0 are clear)
 //   palette
 //     <char> AARRGGBB                (one per line)
 //   pixels
@@ -51,6 +54,8 @@ struct TSkinPicture {
     int CellWidth = 0;
     int Count = 0;
     int Delay = 0;
+    int HotX = 0;
+    int HotY = 0;
     std::vector<uint32_t> Pixels;  // 0xAARRGGBB, rows from the top
     std::string Source;
 };
@@ -96,7 +101,8 @@ std::vector<TSkinPicture> ReadSource(const std::string& file) {
             continue;
         }
         words >> first;
-        if (first == "img" || first == "bitmap" || first == "bitmap1" || first == "imagelist" || first == "gif") {
+        if (first == "img" || first == "bitmap" || first == "bitmap1" || first == "imagelist" || first == "gif" ||
+            first == "cursor") {
             current = TSkinPicture{};
             current.Kind = first;
             current.Source = file;
@@ -107,10 +113,14 @@ std::vector<TSkinPicture> ReadSource(const std::string& file) {
                 current.Width = current.CellWidth * current.Count;
             } else {
                 words >> current.Width >> current.Height;
+                if (first == "cursor") words >> current.HotX >> current.HotY;
             }
             if (!words || current.Name.empty() || current.Width <= 0 || current.Height <= 0 || current.Width > 4096 ||
                 current.Height > 4096)
                 Fail(file, lineNo, "bad picture line");
+            if (first == "cursor" && (current.Width > 256 || current.Height > 256 || current.HotX < 0 ||
+                                      current.HotY < 0 || current.HotX >= current.Width || current.HotY >= current.Height))
+                Fail(file, lineNo, "a cursor is at most 256 x 256 with its hot spot inside");
             current.Pixels.assign(size_t(current.Width) * current.Height, 0);
             palette.clear();
             state = Outside;
@@ -155,6 +165,67 @@ std::string AlphaImageData(const TSkinPicture& p) {
     for (int y = p.Height - 1; y >= 0; --y)
         raw.append(reinterpret_cast<const char*>(&p.Pixels[size_t(y) * p.Width]), size_t(p.Width) * 4);
     return Compressed(raw);
+}
+
+template <class T>
+void Append(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A cursor's picture: a 32-bit bitmap twice its height, its straight pixels bottom-up and then
+// the mask (bits set where alpha is 0), also bottom-up.
+std::string CursorBitmap(const TSkinPicture& p) {
+    const uint32_t maskStride = ((uint32_t(p.Width) + 31) / 32) * 4;
+    BITMAPINFOHEADER h;
+    h.biWidth = p.Width;
+    h.biHeight = p.Height * 2;
+    h.biBitCount = 32;
+    h.biSizeImage = (uint32_t(p.Width) * 4 + maskStride) * uint32_t(p.Height);
+    std::string out(reinterpret_cast<const char*>(&h), 40);
+    for (int y = p.Height - 1; y >= 0; --y)
+        out.append(reinterpret_cast<const char*>(&p.Pixels[size_t(y) * p.Width]), size_t(p.Width) * 4);
+    for (int y = p.Height - 1; y >= 0; --y) {
+        std::string row(maskStride, '\0');
+        for (int x = 0; x < p.Width; ++x)
+            if ((p.Pixels[size_t(y) * p.Width + x] >> 24) == 0) row[size_t(x / 8)] |= char(0x80 >> (x % 8));
+        out += row;
+    }
+    return out;
+}
+
+// The cursor image resource: the hot spot, then the picture.
+std::string CursorImageData(const TSkinPicture& p) {
+    std::string out;
+    Append(out, uint16_t(p.HotX));
+    Append(out, uint16_t(p.HotY));
+    return out + CursorBitmap(p);
+}
+
+// The group cursor resource: one entry naming the image by its number.
+std::string CursorGroupData(const TSkinPicture& p, size_t imageBytes, int id) {
+    std::string out;
+    for (uint16_t word : {uint16_t(0), uint16_t(2), uint16_t(1), uint16_t(p.Width), uint16_t(p.Height * 2), uint16_t(1),
+                          uint16_t(32)})
+        Append(out, word);
+    Append(out, uint32_t(imageBytes));
+    Append(out, uint16_t(id));
+    return out;
+}
+
+// The same cursor as a cursor file, for looking at.
+std::string CursorFile(const TSkinPicture& p) {
+    const std::string bitmap = CursorBitmap(p);
+    std::string out;
+    for (uint16_t word : {uint16_t(0), uint16_t(2), uint16_t(1)}) Append(out, word);
+    out += char(p.Width == 256 ? 0 : p.Width);
+    out += char(p.Height == 256 ? 0 : p.Height);
+    out += '\0';
+    out += '\0';
+    Append(out, uint16_t(p.HotX));
+    Append(out, uint16_t(p.HotY));
+    Append(out, uint32_t(bitmap.size()));
+    Append(out, uint32_t(6 + 16));
+    return out + bitmap;
 }
 
 // A bitmap resource: the bitmap file of 24-bit (or 1-bit) rows without its file header.
@@ -267,8 +338,9 @@ std::string CppArray(const std::string& data) {
 const char* const Usage =
     "usage: skinpack [--about TEXT] OUT.cpp OUT_DIR SOURCE.skin...\n"
     "Packs the control library's skin sources (rtl/xp/skins/*.skin) into resources: each one a file\n"
-    "in OUT_DIR (.img alpha images, .iml image lists, .bmp bitmaps) and all of them in OUT.cpp,\n"
-    "which registers them with the module; gif animations only as .gif files in OUT_DIR.\n"
+    "in OUT_DIR (.img alpha images, .iml image lists, .bmp bitmaps, .cur cursors) and all of them in\n"
+    "OUT.cpp, which registers them with the module; gif animations only as .gif files in OUT_DIR.\n"
+    "Cursor images are numbered from 1 in each run: pack all of a module's cursors in one run.\n"
     "options:\n"
     "  --about TEXT  the first line of OUT.cpp's header comment (what it packs)\n"
     "  --help        this text\n"
@@ -307,6 +379,13 @@ int main(int argc, char** argv) {
             "#include \"platform/gdi/Resources.h\"\n#include \"platform/win/Modules.h\"\n\nnamespace {\n";
         std::string registrations;
         int index = 0;
+        int cursors = 0;
+        auto add = [&](const std::string& type, const std::string& name, const std::string& data) {
+            cpp += "\nconst unsigned char Resource" + std::to_string(index) + "[] = {" + CppArray(data) + "\n};\n";
+            registrations += "        velmora::gdi::RegisterResource(module, " + type + ", \"" + name + "\", Resource" +
+                             std::to_string(index) + ", sizeof Resource" + std::to_string(index) + ");\n";
+            ++index;
+        };
         for (int i = 3; i < argc; ++i)
             for (const TSkinPicture& p : ReadSource(argv[i])) {
                 std::string data;
@@ -314,6 +393,14 @@ int main(int argc, char** argv) {
                 std::string extension;
                 if (p.Kind == "gif") {
                     WriteFile(std::string(argv[2]) + "/" + p.Name + ".gif", GifData(p));
+                    continue;
+                }
+                if (p.Kind == "cursor") {
+                    const int id = ++cursors;
+                    const std::string image = CursorImageData(p);
+                    WriteFile(std::string(argv[2]) + "/" + p.Name + ".cur", CursorFile(p));
+                    add("RT_CURSOR", "#" + std::to_string(id), image);
+                    add("RT_GROUP_CURSOR", p.Name, CursorGroupData(p, image.size(), id));
                     continue;
                 }
                 if (p.Kind == "img") {
@@ -330,11 +417,7 @@ int main(int argc, char** argv) {
                     extension = ".bmp";
                 }
                 WriteFile(std::string(argv[2]) + "/" + p.Name + extension, data);
-                cpp += "\nconst unsigned char Resource" + std::to_string(index) + "[] = {" + CppArray(data) + "\n};\n";
-                registrations += "        velmora::gdi::RegisterResource(module, " + type + ", \"" + p.Name +
-                                 "\", Resource" + std::to_string(index) + ", sizeof Resource" +
-                                 std::to_string(index) + ");\n";
-                ++index;
+                add(type, p.Name, data);
             }
         cpp += "\n// Registered when the module loads.\nstruct TRegistration {\n    TRegistration() {\n"
                "        const HMODULE module = velmora::win::ThisModule();\n" +

@@ -85,6 +85,8 @@ TEST(Skins, TheToolReproducesTheCommittedResources) {
          "The edits' button skin and glyphs, packed by tools/skinpack from rtl/xp/skins/edits."},
         {"rtl/xp/skins/themes", "rtl/xp/XPSkins_Themes.cpp",
          "The tab strip's and the form frame's skins, packed by tools/skinpack from rtl/xp/skins/themes."},
+        {"rtl/xp/skins/cursors", "rtl/xp/XPSkins_Cursors.cpp",
+         "The library's magnifier cursors, packed by tools/skinpack from rtl/xp/skins/cursors."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Folder);

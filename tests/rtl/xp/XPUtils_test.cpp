@@ -3,6 +3,7 @@
 #include "platform/gdi/Resources.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Modules.h"
+#include "platform/win/WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -126,21 +127,75 @@ TEST(XPLibraryServices, ResourcesAreFoundInTheModuleAndEditColoursStayWithoutVis
 
 namespace {
 
+// The resource of that type and name of the module, to put back after a test replaced it.
+struct TSavedResource {
+    TSavedResource(int type, const char* name) : Type(type), Name(name) {
+        const HMODULE module = velmora::win::ThisModule();
+        HRSRC r = FindResourceA(module, name, type);
+        Data = r ? LockResource(r) : nullptr;
+        Size = r ? SizeofResource(module, r) : 0;
+    }
+    ~TSavedResource() {
+        if (Data) velmora::gdi::RegisterResource(velmora::win::ThisModule(), Type, Name, Data, Size);
+    }
+    int Type;
+    const char* Name;
+    const void* Data;
+    size_t Size;
+};
+
 TEST(XPLibraryStart, TheModulesMagnifierCursorsBecomeScreenCursors) {
-    // A group cursor is looked up by name only; its bytes are the presenter's business.
-    static const unsigned char cursorData[] = {0, 0, 2, 0, 1, 0};
     const HMODULE module = velmora::win::ThisModule();
-    velmora::gdi::RegisterResource(module, RT_GROUP_CURSOR, "MAGNIFIERIN", cursorData, sizeof cursorData);
-    const HCURSOR before = Screen()->Cursors(crMagnifierOut);
     StartXPLibrary();
-    const HCURSOR in = Screen()->Cursors(crMagnifierIn);
-    EXPECT_EQ(LoadCursorW(module, u"MAGNIFIERIN"), in);
-    EXPECT_NE(Screen()->Cursors(crDefault), in);
-    // A cursor the module lacks leaves the screen's default in place.
-    EXPECT_EQ(before, Screen()->Cursors(crMagnifierOut));
+    struct Case {
+        int Cursor;
+        const char16_t* Name;
+        bool Plus;
+    } cases[] = {{crMagnifierIn, u"MAGNIFIERIN", true}, {crMagnifierOut, u"MAGNIFIEROUT", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Cursor);
+        const HCURSOR cursor = Screen()->Cursors(c.Cursor);
+        EXPECT_EQ(LoadCursorW(module, c.Name), cursor);
+        EXPECT_NE(Screen()->Cursors(crDefault), cursor);
+        // A 32 x 32 lens with its hot spot in the middle of the glass: a plus or a minus there.
+        velmora::win::TCursorPicture picture;
+        ASSERT_TRUE(velmora::win::CursorPicture(cursor, picture));
+        EXPECT_EQ(32, picture.Width);
+        EXPECT_EQ(32, picture.Height);
+        EXPECT_EQ(12, picture.Hotspot.x);
+        EXPECT_EQ(12, picture.Hotspot.y);
+        auto at = [&](int x, int y) { return picture.Pixels[size_t(y * 32 + x)]; };
+        EXPECT_EQ(0u, at(0, 0) >> 24) << "the corners are clear";
+        EXPECT_EQ(0xFF000000u, at(9, 12)) << "the horizontal bar";
+        EXPECT_EQ(c.Plus ? 0xFF000000u : 0xFFE8F0F8u, at(12, 9)) << "the vertical bar of the plus";
+    }
+    EXPECT_NE(Screen()->Cursors(crMagnifierIn), Screen()->Cursors(crMagnifierOut));
     FinishXPLibrary();
     Screen()->SetCursors(crMagnifierIn, nullptr);
-    velmora::gdi::UnregisterResource(module, RT_GROUP_CURSOR, "MAGNIFIERIN");
+    Screen()->SetCursors(crMagnifierOut, nullptr);
+}
+
+TEST(XPLibraryStart, AMissingOrDamagedMagnifierCursorLeavesTheDefault) {
+    const HCURSOR standard = Screen()->Cursors(crMagnifierOut);
+    EXPECT_EQ(Screen()->Cursors(crDefault), standard);
+    {
+        TSavedResource in(RT_GROUP_CURSOR, "MAGNIFIERIN"), out(RT_GROUP_CURSOR, "MAGNIFIEROUT");
+        ASSERT_TRUE(in.Data && out.Data);
+        static const unsigned char damaged[] = {0, 0, 2, 0, 1, 0};  // a directory without its entry
+        velmora::gdi::UnregisterResource(velmora::win::ThisModule(), RT_GROUP_CURSOR, "MAGNIFIERIN");
+        velmora::gdi::RegisterResource(velmora::win::ThisModule(), RT_GROUP_CURSOR, "MAGNIFIEROUT", damaged,
+                                       sizeof damaged);
+        StartXPLibrary();
+        EXPECT_EQ(Screen()->Cursors(crDefault), Screen()->Cursors(crMagnifierIn));
+        EXPECT_EQ(standard, Screen()->Cursors(crMagnifierOut));
+        FinishXPLibrary();
+    }
+    // Put back, they load again.
+    StartXPLibrary();
+    EXPECT_NE(standard, Screen()->Cursors(crMagnifierOut));
+    FinishXPLibrary();
+    Screen()->SetCursors(crMagnifierIn, nullptr);
+    Screen()->SetCursors(crMagnifierOut, nullptr);
 }
 
 }  // namespace
