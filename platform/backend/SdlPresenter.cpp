@@ -2,6 +2,7 @@
 
 #include "platform/backend/SdlXConnection.h"
 
+#include "platform/gdi/ScreenReads.h"
 #include "platform/gdi/Surface.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Dialogs.h"
@@ -121,6 +122,7 @@ TSdlPresenter::~TSdlPresenter() {
     vcl::SetMessageDialogPresenter(nullptr);
     for (auto& [hwnd, window] : FWindows) SDL_DestroyWindow(window);
     if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
+    gdi::SetScreenDrawingListener(nullptr);
     UnwatchXConnection();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // Video brought up SDL's own services too (its D-Bus connections among them); they end only
@@ -158,12 +160,7 @@ TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
     win::TWindowSystemObserver observer;
     observer.WindowChanged = [this](HWND hwnd) { FChanged.insert(hwnd); };
     observer.WindowPainted = [this](HWND hwnd, RECT) { FDirty.insert(hwnd); };
-    observer.CursorChanged = [this](HCURSOR cursor) {
-        SDL_Cursor* next = SDL_CreateSystemCursor(SystemCursorOf(win::StandardCursorId(cursor)));
-        SDL_SetCursor(next);
-        if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
-        FCursor = next;
-    };
+    observer.CursorChanged = [this](HCURSOR cursor) { ShowCursor(cursor); };
     observer.TextInputChanged = [](bool active, RECT caret) {
         SDL_Rect r{caret.left, caret.top, caret.right - caret.left, caret.bottom - caret.top};
         SDL_SetTextInputRect(&r);
@@ -173,6 +170,9 @@ TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
         SDL_SetClipboardText(text.c_str());
     };
     win::SetWindowSystemObserver(observer);
+    gdi::SetScreenDrawingListener([] {
+        if (Current) Current->ShowScreenDrawing();
+    });
     win::SetWaitSource([this](uint64_t timeout) { PumpEvents(timeout); });
     vcl::SetMessageDialogPresenter(&vcl::FormMessageDialogs());
     SDL_StartTextInput();
@@ -290,22 +290,57 @@ void TSdlPresenter::Present() {
     for (HWND hwnd : changed) Sync(hwnd);
     std::set<HWND> dirty = std::move(FDirty);
     FDirty.clear();
-    for (HWND hwnd : dirty) {
-        SDL_Window* window = SdlWindowOf(hwnd);
-        HBITMAP picture = win::WindowSurface(hwnd);
-        if (!window || !picture) continue;
-        SDL_Surface* surface = SDL_GetWindowSurface(window);
-        if (!surface) {
-            GiveUp(std::string("no framebuffer for a window: ") + SDL_GetError());
-            continue;
-        }
-        gdi::TPixelAccess px = gdi::BitmapPixels(picture);
-        if (!px) continue;
-        const int w = std::min(px.Width, surface->w), h = std::min(px.Height, surface->h);
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, px.Row(0), px.Width * 4, surface->format->format, surface->pixels,
-                          surface->pitch);
-        SDL_UpdateWindowSurface(window);
+    for (HWND hwnd : dirty) Blit(hwnd);
+}
+
+void TSdlPresenter::Blit(HWND hwnd) {
+    SDL_Window* window = SdlWindowOf(hwnd);
+    HBITMAP picture = win::WindowSurface(hwnd);
+    if (!window || !picture) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) {
+        GiveUp(std::string("no framebuffer for a window: ") + SDL_GetError());
+        return;
     }
+    gdi::TPixelAccess px = gdi::BitmapPixels(picture);
+    if (!px) return;
+    const int w = std::min(px.Width, surface->w), h = std::min(px.Height, surface->h);
+    const uint32_t* pixels = px.Row(0);
+    std::vector<uint32_t> seen;
+    if (gdi::ScreenDrawingShows()) {
+        // The window's place on the screen surface, as the headless screen composes it.
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        seen.assign(pixels, pixels + size_t(px.Width) * size_t(px.Height));
+        gdi::OverlayScreenDrawing(seen.data(), px.Width, px.Height, px.Width, r.left - GetSystemMetrics(SM_XVIRTUALSCREEN),
+                                  r.top - GetSystemMetrics(SM_YVIRTUALSCREEN));
+        pixels = seen.data();
+    }
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels, px.Width * 4, surface->format->format, surface->pixels,
+                      surface->pitch);
+    SDL_UpdateWindowSurface(window);
+}
+
+void TSdlPresenter::ShowScreenDrawing() {
+    for (const auto& [hwnd, window] : FWindows)
+        if (IsWindowVisible(hwnd) && !IsIconic(hwnd)) Blit(hwnd);
+}
+
+void TSdlPresenter::ShowCursor(HCURSOR cursor) {
+    SDL_Cursor* next = nullptr;
+    win::TCursorPicture picture;
+    if (win::CursorPicture(cursor, picture)) {
+        if (SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(picture.Pixels.data(), picture.Width, picture.Height, 32,
+                                                                    picture.Width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            next = SDL_CreateColorCursor(image, picture.Hotspot.x, picture.Hotspot.y);
+            SDL_FreeSurface(image);
+        }
+    }
+    // A cursor without a picture, or one SDL cannot make, shows as the system's shape.
+    if (!next) next = SDL_CreateSystemCursor(SystemCursorOf(win::StandardCursorId(cursor)));
+    SDL_SetCursor(next);
+    if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
+    FCursor = next;
 }
 
 POINT TSdlPresenter::ScreenPoint(unsigned windowId, int x, int y) const {

@@ -1,7 +1,10 @@
 #pragma once
 // The presenter for people: every shown top-level window gets a borderless SDL window at its
-// place (the window system draws the frames itself), its picture is copied there after painting,
-// and mouse, keyboard, text input, file drops and the clipboard come from SDL into the queue.
+// place (the window system draws the frames itself), its picture is copied there after painting
+// with what was drawn on the screen DC above it (as a desktop shows that drawing over the windows,
+// at once when it is flushed: the collapse and fade animations), and mouse, keyboard, text input,
+// file drops and the clipboard come from SDL into the queue. Cursors with pictures of their own
+// show those pictures.
 // Waiting for messages waits for SDL events on the real clock. Message dialogs show as forms.
 //
 // The pictures are copied into plain window framebuffers: SDL is told not to back them with a
@@ -55,6 +58,11 @@ public:
 
 private:
     void Sync(HWND hwnd);
+    // Copies a window's picture, with the screen's drawing over it, to its SDL window.
+    void Blit(HWND hwnd);
+    // Shows the screen's drawing over every shown window now (nothing else is processed).
+    void ShowScreenDrawing();
+    void ShowCursor(HCURSOR cursor);
     void Translate(const SDL_Event& event);
     HWND WindowOfSdl(unsigned id) const;
     POINT ScreenPoint(unsigned windowId, int x, int y) const;

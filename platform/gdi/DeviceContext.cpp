@@ -96,7 +96,10 @@ bool IsLiveDC(HDC dc) { return dc && LiveDCs().count(dc) != 0; }
 
 TBitmapObject* TargetOf(HDC dc) {
     if (!IsLiveDC(dc)) return nullptr;
-    if (dc->ScreenOverlay && !dc->ScreenComposed) ComposeScreenUnderOverlay(dc);
+    if (dc->ScreenOverlay) {
+        if (!dc->ScreenComposed) ComposeScreenUnderOverlay(dc);
+        NoteScreenDrawing();
+    }
     return AsBitmap(dc->S.Bitmap);
 }
 

@@ -183,6 +183,9 @@ TBitmapObject* PeekTargetOf(HDC dc);
 void ComposeScreenUnderOverlay(HDC dc);
 void EndScreenComposition(HDC dc);
 bool ScreenComposed();
+// A screen DC was drawn on (its target taken); the overlay was cleared.
+void NoteScreenDrawing();
+void NoteScreenOverlayCleared();
 
 // Logical to device mapping of a DC (world transform, window and viewport origins).
 struct TMapping {

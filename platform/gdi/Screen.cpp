@@ -103,6 +103,7 @@ void ClearScreenOverlay() {
         return;
     }
     for (int y = 0; y < px.Height; ++y) std::fill(px.Row(y), px.Row(y) + px.Width, 0u);
+    NoteScreenOverlayCleared();
 }
 
 HBITMAP CaptureScreen() {

@@ -6,6 +6,7 @@
 #include "tests/support/HasTools.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -232,34 +233,12 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
     std::string missing;
     if (!HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing";
     TTempFolder folder;
-    int displayPipe[2], outPipe[2];
-    ASSERT_EQ(0, pipe(displayPipe));
+    velmora::test::TXvfbServer xvfb(folder, "640x480x24");
+    if (xvfb.Display().empty()) GTEST_SKIP() << "Xvfb did not start: " << xvfb.Log();
+    int outPipe[2];
     ASSERT_EQ(0, pipe(outPipe));
 
-    // Xvfb picks a free display and writes its number to -displayfd once it takes connections.
-    std::string fd = std::to_string(displayPipe[1]);
-    std::vector<std::string> xvfbArgs{"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-    std::vector<char*> xvfbArgv;
-    for (auto& a : xvfbArgs) xvfbArgv.push_back(a.data());
-    xvfbArgv.push_back(nullptr);
-    posix_spawn_file_actions_t xvfbActions;
-    posix_spawn_file_actions_init(&xvfbActions);
-    posix_spawn_file_actions_addclose(&xvfbActions, displayPipe[0]);
-    posix_spawn_file_actions_addclose(&xvfbActions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&xvfbActions, outPipe[1]);
-    posix_spawn_file_actions_addopen(&xvfbActions, 2, folder.File("xvfb.log").c_str(), O_WRONLY | O_CREAT, 0600);
-    pid_t xvfb = -1;
-    ASSERT_EQ(0, posix_spawnp(&xvfb, "Xvfb", &xvfbActions, nullptr, xvfbArgv.data(), environ));
-    posix_spawn_file_actions_destroy(&xvfbActions);
-    close(displayPipe[1]);
-    const std::string display = ReadLine(displayPipe[0]);
-    close(displayPipe[0]);
-    if (display.empty()) {
-        waitpid(xvfb, nullptr, 0);
-        GTEST_SKIP() << "Xvfb did not start: " << TTempFolder::Read(folder.File("xvfb.log"));
-    }
-
-    TEnvironment environment({"DISPLAY=:" + display, NoSessionBus(folder)});
+    TEnvironment environment({"DISPLAY=" + xvfb.Display(), NoSessionBus(folder)});
     std::vector<std::string> demoArgs{Demo, "--sdl"};
     std::vector<char*> demoArgv;
     for (auto& a : demoArgs) demoArgv.push_back(a.data());
@@ -284,8 +263,7 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
     // The demo must end by itself once the server is gone; a demo stuck on the dead connection is
     // stopped after a generous bound, so that the failure says so instead of running into CTest's limit.
     const int demoEnd = int(syscall(SYS_pidfd_open, demo, 0));
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
+    xvfb.Stop();
     pollfd ended{demoEnd, POLLIN, 0};
     const bool endedByItself = demoEnd >= 0 && poll(&ended, 1, 60'000) == 1;
     if (demoEnd >= 0) close(demoEnd);
