@@ -1,5 +1,5 @@
 // skinpack's gif pictures: frames side by side become an endless animation whose transparent
-// pixels stay transparent, read back through the platform's GIF picture.
+// pixels stay transparent, read back through the platform's GIF picture; and its cursors.
 #include "platform/rtl/Streams.h"
 #include "platform/vcl/GifImg.h"
 #include "tests/support/RunProgram.h"
@@ -47,5 +47,37 @@ TEST(SkinPackGif, FramesSideBySideBecomeAnAnimationWithTheirDelayAndTransparency
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Frame) + ": " + std::to_string(c.X) + "," + std::to_string(c.Y));
         EXPECT_EQ(c.Pixel, gif.Frame(c.Frame)->ScanLine(c.Y)[c.X]);
+    }
+}
+
+// A cursor picture becomes a group cursor naming its numbered image, and a cursor file; a hot
+// spot outside the picture is refused with its line.
+TEST(SkinPackCursor, APictureBecomesAGroupCursorAndItsImageAndAHotSpotOutsideIsRefused) {
+    TTempFolder folder;
+    const std::string source = folder.File("pointer.skin");
+    auto write = [&](const std::string& header) {
+        std::ofstream(source) << "# a pointer\n" << header << "\npalette\n  . 00000000\n  k FF000000\npixels\n"
+                              << "k..\nkk.\nkkk\nend\n";
+    };
+    write("cursor POINTER 3 3 0 0");
+    const auto run = RunProgram("skinpack", {folder.File("out.cpp"), folder.Path().string(), source}, folder);
+    ASSERT_EQ(0, run.Exit) << run.Err;
+    const std::string cpp = TTempFolder::Read(folder.File("out.cpp"));
+    EXPECT_NE(std::string::npos, cpp.find("RegisterResource(module, RT_CURSOR, \"#1\", Resource0"));
+    EXPECT_NE(std::string::npos, cpp.find("RegisterResource(module, RT_GROUP_CURSOR, \"POINTER\", Resource1"));
+    // The cursor file: a directory of one cursor with its hot spot, then the picture twice as high.
+    const std::string file = TTempFolder::Read(folder.File("POINTER.cur"));
+    ASSERT_GE(file.size(), 22u + 40u);
+    EXPECT_EQ(std::string("\0\0\2\0\1\0\3\3\0\0\0\0\0\0", 14), file.substr(0, 14));
+    EXPECT_EQ(6, file[22 + 8]) << "biHeight";
+    EXPECT_EQ(32, file[22 + 14]) << "biBitCount";
+
+    for (const char* bad : {"cursor POINTER 3 3 3 0", "cursor POINTER 3 3 0 -1", "cursor POINTER 300 3 0 0"}) {
+        SCOPED_TRACE(bad);
+        write(bad);
+        const auto refused = RunProgram("skinpack", {folder.File("out.cpp"), folder.Path().string(), source}, folder);
+        EXPECT_EQ(1, refused.Exit);
+        EXPECT_NE(std::string::npos, refused.Err.find("pointer.skin:2: a cursor is at most 256 x 256 with its hot spot inside"))
+            << refused.Err;
     }
 }
