@@ -6,6 +6,7 @@
 #include "rtl/KorvexPortalService.h"
 #include "rtl/XmlParsers.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,8 +62,8 @@ TLoaded ReadRecord(TXMLElement& element, TSerializerDiagnostics& diagnostics) {
     if (!diagnostics.empty()) Fail(diagnostics.front().Line ? diagnostics.front().Line : element.Line(), diagnostics.front().Text);
     TLoaded loaded{kind, element.Line(), RowOf(kind, record.Get())};
     if (!IsStoreGUID(loaded.Row.GUID))
-        Fail(element.Line(), k.Name + " needs a GUID of 36 upper-case hexadecimal characters and hyphens, not \"" +
-                                 loaded.Row.GUID + "\"");
+        Fail(element.Line(), k.Name + " needs a GUID of 36 upper-case hexadecimal characters and hyphens, or a "
+                                      "record ID of 18 letters and digits, not \"" + loaded.Row.GUID + "\"");
     // A record written without a date counts as changed now, so date-limited queries see it.
     const size_t date = size_t(k.FieldIndex("LastModifiedDate"));
     if (const auto* value = std::get_if<double>(&loaded.Row.Values.at(date)); !value || *value == 0)
@@ -73,6 +74,11 @@ TLoaded ReadRecord(TXMLElement& element, TSerializerDiagnostics& diagnostics) {
 }  // namespace
 
 bool IsStoreGUID(std::string_view text) {
+    // The portal's own record IDs (the fixed workspace "a1o200000000001AAA" is one).
+    if (text.size() == 18)
+        return std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        });
     if (text.size() != 36) return false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

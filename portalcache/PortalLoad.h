@@ -10,7 +10,8 @@ namespace velmora::portalcache {
 // fault. Answers the number of records added.
 int LoadRecords(std::string_view xml);
 
-// 36 characters: upper-case hexadecimal digits in groups of 8, 4, 4, 4 and 12, joined by "-".
+// 36 characters: upper-case hexadecimal digits in groups of 8, 4, 4, 4 and 12, joined by "-"; or
+// a portal record ID of 18 ASCII letters and digits, as the fixed workspace has.
 bool IsStoreGUID(std::string_view text);
 
 }  // namespace velmora::portalcache

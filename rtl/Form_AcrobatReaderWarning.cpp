@@ -253,17 +253,19 @@ bool OpenPdfAtPage(const std::string& FileName, int Page) {
         path = GetHostHelpFolder() + ExtractFileName(FileName);
         if (!FileExists(path)) return false;
     }
-    // The path goes to the reader inside double quotes; a quote in it would split it into arguments.
-    if (path.find('"') != std::string::npos) return false;
     const std::string command = GetAcrobatCommand();
-    // Without a registered reader the page options would be taken for the program.
-    if (Trimmed(command).empty()) return false;
+    // Without a registered reader the version comes from no program, which raises its system error.
     const int version = GetAcrobatReaderVersion(command);
+    // A reader registered by its classes alone has no command: the page options, or the document
+    // itself, would be started as the program.
+    if (Trimmed(command).empty()) RaiseLastOSError(int(ERROR_FILE_NOT_FOUND));
+    // Quoted by the command-line rules, so a quote in the path cannot end the argument early.
+    const std::string quotedPath = velmora::win::QuoteCommandLineArgument(path);
     if (version < 6) {
         if (Page != 1) ShowAcrobatReaderWarning();
-        return WinExec((command + " \"" + path + "\"").c_str(), SW_SHOWNORMAL) > 31;
+        return WinExec((command + " " + quotedPath).c_str(), SW_SHOWNORMAL) > 31;
     }
-    const std::string line = command + " /a pagemode=bookmarks&page=" + std::to_string(Page) + " \"" + path + "\"";
+    const std::string line = command + " /a pagemode=bookmarks&page=" + std::to_string(Page) + " " + quotedPath;
     if (WinExec(line.c_str(), SW_SHOWNORMAL) < 32) return false;
     SendAcrobatDdeCommand("[DocGoTo(NULL, " + std::to_string(Page - 1) + ")]");
     return true;

@@ -17,6 +17,31 @@ namespace {
 
 constexpr int32_t FileDialogBufferSize = 64000;
 
+// A file type is its description, then "|" and its mask ("Design Libraries (*.DesignLib)|*.DesignLib").
+// The mask follows its "FileType" pair as a segment of its own: a reader of pairs passes it by
+// (it holds no "="), and the host's dialog takes it as that type's mask. The masks are written
+// once the pairs are complete, since composing pairs anew would drop them.
+void AppendFileTypes(char* Text, size_t Capacity, const TStrings& FileTypes) {
+    std::string request(Text, strnlen(Text, Capacity));
+    for (int i = 0; i < FileTypes.Count(); ++i) {
+        const std::string entry = FileTypes.Strings(i);
+        const size_t bar = entry.find('|');
+        velmora::TParameterList pair;
+        pair.AddParameter("FileType" + std::to_string(i + 1), entry.substr(0, bar));
+        request += (request.empty() ? "" : "|") + pair.ComposeToString();
+        if (bar == std::string::npos) continue;
+        const std::string mask = entry.substr(bar + 1);
+        if (mask.empty() || mask.find_first_of(std::string_view("=|\0", 3)) != std::string::npos)
+            throw velmora::EParameterError("Cannot compose the file type \"" + entry +
+                                           "\": its mask cannot be empty or hold \"=\", \"|\" or a zero byte");
+        request += "|" + mask;
+    }
+    if (request.size() >= Capacity)
+        throw velmora::EParameterError("The parameter text of " + std::to_string(request.size()) +
+                                       " characters does not fit a buffer of " + std::to_string(Capacity) + " bytes");
+    std::memcpy(Text, request.c_str(), request.size() + 1);
+}
+
 }  // namespace
 
 // --- Message boxes and test mode -----------------------------------------------------------------
@@ -81,9 +106,7 @@ bool RunHostFileDialog(const std::string& Prompt, bool SaveMode, std::string& Pa
     velmora::SetStateParameter(text, capacity, "Path", Path);
     velmora::SetStateParameter(text, capacity, "DocumentType", DocumentType);
     velmora::SetStateParameter(text, capacity, "Mode", SaveMode ? "2" : "0");
-    if (FileTypes)
-        for (int i = 0; i < FileTypes->Count(); ++i)
-            velmora::SetStateParameter(text, capacity, "FileType" + std::to_string(i + 1), FileTypes->Strings(i));
+    if (FileTypes) AppendFileTypes(text, capacity, *FileTypes);
 
     RunHostProcessWithResults("Client:RunCommonDialog", text, FileDialogBufferSize);
 

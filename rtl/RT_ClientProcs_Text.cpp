@@ -2,6 +2,7 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
 #include "platform/win/WinUser.h"
 
 #include <cctype>
@@ -43,9 +44,12 @@ std::string ReplaceInvalidFileNameChars(std::string_view Text) {
     return result;
 }
 
+// Texts are UTF-8: the width counts characters, so a column of accented or CJK names still lines up.
 std::string PadRightWithBlanks(std::string_view Text, int Width) {
     std::string result(Text);
-    if (int(result.size()) < Width) result.append(size_t(Width) - result.size(), ' ');
+    size_t length = 0;
+    for (size_t pos = 0; pos < Text.size(); ++length) velmora::rtl::DecodeUtf8(Text, pos);
+    if (Width > 0 && length < size_t(Width)) result.append(size_t(Width) - length, ' ');
     return result;
 }
 

@@ -105,6 +105,24 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     return arguments;
 }
 
+std::string QuoteCommandLineArgument(const std::string& argument) {
+    std::string quoted = "\"";
+    size_t slashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++slashes;
+        } else {
+            // Backslashes before a quote are doubled, and the quote gets one of its own.
+            if (c == '"') quoted.append(slashes + 1, '\\');
+            slashes = 0;
+        }
+        quoted += c;
+    }
+    // Backslashes before the closing quote are doubled so that it still closes.
+    quoted.append(slashes, '\\');
+    return quoted + '"';
+}
+
 TProgramStarter SetProgramStarter(TProgramStarter starter) {
     std::swap(Starter(), starter);
     return starter;

@@ -16,6 +16,9 @@ UINT WinExec(const char* commandLine, UINT showCommand);
 namespace velmora::win {
 // The program and its arguments of a command line.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// Argument inside double quotes, written so that SplitCommandLine gives it back whole: a quote in
+// it and the backslashes before a quote are escaped.
+std::string QuoteCommandLineArgument(const std::string& argument);
 // Starts Arguments[0] with the rest as its arguments; answers WinExec's result.
 using TProgramStarter = std::function<UINT(const std::vector<std::string>& arguments, UINT showCommand)>;
 // Installs a starter (empty: the system's) and answers the one it replaces.

@@ -183,18 +183,11 @@ std::string WithPortalText(const std::string& Message, IUnknown* Result) {
     return Message + CRLF + PortalErrorText(Result);
 }
 
-bool OneRecordWritten(IUnknown* Result, const std::string& SentGUID) {
+bool WriteSucceeded(IUnknown* Result) {
     ComPtr<IUnknown> result(Result);
-    if (ComPtr<IResult_AddUpdateList> list = result.As<IResult_AddUpdateList>()) {
-        if (!AllRecordsSucceeded(list.Get(), 1)) return false;
-        return SentGUID.empty() || SucceededGUIDs(list.Get()).front() == SentGUID;
-    }
-    if (ComPtr<IResult_DeleteRecords> deleted = result.As<IResult_DeleteRecords>()) {
-        if (!AllRecordsSucceeded(deleted.Get(), 1)) return false;
-        ComPtr<IResult_DeleteRecord> record;
-        OleCheck(deleted->GetRecord(0, record.Put()));
-        return SentGUID.empty() || records::Text(record.Get(), &IResult_DeleteRecord::GetGUID) == SentGUID;
-    }
+    if (ComPtr<IResult_AddUpdateList> list = result.As<IResult_AddUpdateList>()) return FirstRecordSucceeded(list.Get());
+    if (ComPtr<IResult_DeleteRecords> deleted = result.As<IResult_DeleteRecords>())
+        return FirstRecordSucceeded(deleted.Get());
     return false;
 }
 

@@ -55,9 +55,9 @@ std::string PortalErrorText(IUnknown* Result);
 // Message, then on a new line the portal's error text of Result; when the portal gave none,
 // what is wrong with the answer.
 std::string WithPortalText(const std::string& Message, IUnknown* Result);
-// A write of one record did what was sent: success, exactly one record, succeeded with a GUID
-// (SentGUID, when given).
-bool OneRecordWritten(IUnknown* Result, const std::string& SentGUID = {});
+// A write succeeded when its first record did, with a GUID; a folder delete answers the records it
+// took along after the folder's.
+bool WriteSucceeded(IUnknown* Result);
 // The GUID of the first record of an add result that succeeded; empty otherwise.
 std::string FirstWrittenGUID(IUnknown* Result);
 

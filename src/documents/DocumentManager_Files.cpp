@@ -69,7 +69,6 @@ public:
         }
         return true;
     }
-    int Downloaded() const { return FDownloaded; }
 
 private:
     bool Download(IULB_DocumentRevision* Revision, std::string& Error) {
@@ -87,14 +86,12 @@ private:
         }
         FTaken.insert(FileNameKey(name));
         FWritten.insert(guid);
-        ++FDownloaded;
         return true;
     }
 
     TDocumentManager& FManager;
     std::string FFolder;
     std::set<std::string> FVisited, FWritten, FTaken;
-    int FDownloaded = 0;
 };
 
 }  // namespace
@@ -197,17 +194,19 @@ bool TDocumentManager::DownloadHierarchyDocuments(const std::string& Folder, IUL
     Error.clear();
     if (Folder.empty() || !Root) return false;
     const std::string folder = IncludeTrailingPathDelimiter(Folder);
-    if (!DirectoryExists(folder) && !ForceDirectories(folder)) return false;
+    if (!DirectoryExists(folder) && !ForceDirectories(folder)) {
+        Error = "Unable to create the folder \"" + ExcludeTrailingPathDelimiter(folder) + "\".";
+        return false;
+    }
     TLifeCycleIndexPtr index = Model().Index();
     THierarchyList hierarchy;
     if (!BuildSourceTree(index.get(), Root, &hierarchy) || hierarchy.Count() == 0) return false;
     ComPtr<IHierarchyNode> top;
     hierarchy.GetNode(0, top);
     if (!top) return false;
+    // A tree without documents downloads nothing and succeeds: the user still gets the chooser.
     THierarchyDownload walk(*this, folder);
-    if (!walk.Walk(top.Get(), Error)) return false;
-    // Nothing to download: the hierarchy holds no documents.
-    return walk.Downloaded() > 0;
+    return walk.Walk(top.Get(), Error);
 }
 
 bool TDocumentManager::DownloadRevision(const std::string& RevisionGUID, const std::string& TargetPath,

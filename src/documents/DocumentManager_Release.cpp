@@ -64,7 +64,7 @@ void Notify_ReleaseDocumentRevision(TDocumentManager& Manager, const std::string
     ComPtr<IManagerCallData> callData;
     if (!FindCallData(Context, callData)) return;
     const std::string newGUID = FirstWrittenGUID(Result);
-    ComPtr<IULB_DocumentRevision> revision = OneRecordWritten(Result) ? SnapshotRevision(newGUID) : nullptr;
+    ComPtr<IULB_DocumentRevision> revision = WriteSucceeded(Result) ? SnapshotRevision(newGUID) : nullptr;
     if (!revision) {
         DeleteUnfollowed(Manager, {}, newGUID);
         NotifyFailure(callData.Get(), WithPortalText(ReleaseFailureHead(Context), Result));

@@ -83,16 +83,6 @@ std::string SingleFailureHead(const TSingleMessage& Message, IInterfaceList* Con
     return name.empty() ? std::string(Message.Anonymous) : Named(Message.Head, name);
 }
 
-// The GUID a single request wrote or deleted: the one it was sent for (empty for an add).
-std::string SentGUIDOf(const std::string& Routine, IInterfaceList* Context) {
-    if (IsSameText(Routine, "Notify_RenameDocumentFolder") || IsSameText(Routine, "Notify_MoveDocumentFolder") ||
-        IsSameText(Routine, "Notify_DeleteDocumentFolder"))
-        return Value(Context, FolderGUIDValue);
-    if (IsSameText(Routine, "Notify_EditDocumentRevision") || IsSameText(Routine, "Notify_MoveDocumentRevision"))
-        return Value(Context, RevisionGUIDValue);
-    return {};
-}
-
 // ---- creation
 
 std::string CreationHead(IInterfaceList* Context) {
@@ -143,7 +133,7 @@ void Notify_SingleRequest(TDocumentManager&, const std::string&, IUnknown* Resul
     const std::string routine = Value(Context, TargetRoutineValue);
     const TSingleMessage* message = SingleMessageOf(routine);
     if (!message) return;
-    if (OneRecordWritten(Result, SentGUIDOf(routine, Context)))
+    if (WriteSucceeded(Result))
         NotifySuccess(callData.Get(), Result);
     else
         NotifyFailure(callData.Get(), WithPortalText(SingleFailureHead(*message, Context), Result));
@@ -154,7 +144,7 @@ void Notify_AddDocument(TDocumentManager& Manager, const std::string&, IUnknown*
     if (!FindCallData(Context, callData)) return;
     const std::string documentGUID = FirstWrittenGUID(Result);
     ComPtr<IULB_DocumentRevision> revision;
-    ComPtr<IULB_Document> document = OneRecordWritten(Result) ? SnapshotDocument(documentGUID) : nullptr;
+    ComPtr<IULB_Document> document = WriteSucceeded(Result) ? SnapshotDocument(documentGUID) : nullptr;
     if (!document || !FindRevisionInContext(Context, revision)) {
         // A document the portal wrote but this chain cannot go on with is not left behind.
         DeleteUnfollowed(Manager, documentGUID, {});
@@ -176,7 +166,7 @@ void Notify_AddDocumentRevision(TDocumentManager& Manager, const std::string&, I
     ComPtr<IManagerCallData> callData;
     if (!FindCallData(Context, callData)) return;
     const std::string revisionGUID = FirstWrittenGUID(Result);
-    ComPtr<IULB_DocumentRevision> revision = OneRecordWritten(Result) ? SnapshotRevision(revisionGUID) : nullptr;
+    ComPtr<IULB_DocumentRevision> revision = WriteSucceeded(Result) ? SnapshotRevision(revisionGUID) : nullptr;
     if (!revision) {
         FailCreation(Manager, callData.Get(), Context, revisionGUID, WithPortalText(CreationHead(Context), Result));
         return;
@@ -225,7 +215,7 @@ void Notify_LockDocumentRevision_NewDoc(TDocumentManager& Manager, const std::st
     if (!FindCallData(Context, callData)) return;
     const std::string revisionGUID = Value(Context, NewRevisionGUIDValue);
     if (SnapshotRevision(revisionGUID)) {
-        if (OneRecordWritten(Result)) {
+        if (WriteSucceeded(Result)) {
             Manager.OpenRevisionDocument(revisionGUID);
         } else {
             ShowLockFailure(Context, PortalErrorText(Result));

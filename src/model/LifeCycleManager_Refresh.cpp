@@ -8,9 +8,12 @@
 // cache, since a snapshot from before the refresh lacks the revisions the refresh brings and
 // the reconcile would delete their cached files, edited working files included.
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/DocumentManager.h"
 #include "src/model/LifeCycleManager.h"
+
+#include <exception>
 
 using namespace velmora;
 
@@ -32,12 +35,27 @@ void ForEachRecordGUID(IList* Result, TForget&& Forget) {
     }
 }
 
-// A completion routine runs inside the portal-cache library: nothing may escape into it.
+// A completion routine runs inside the portal-cache library, which would only count what escaped
+// into it: what a step raised goes to the application's handler, as a failure of the message loop
+// would, and is shown or handed to the host there.
 template <class TBody>
-void Guarded(TBody&& Body) {
+std::exception_ptr Attempt(TBody&& Body) {
     try {
         Body();
     } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void Report(const std::exception_ptr& Raised) {
+    if (!Raised) return;
+    try {
+        std::rethrow_exception(Raised);
+    } catch (const std::exception& e) {
+        Application()->HandleException(nullptr, e);
+    } catch (...) {
+        Application()->HandleException(nullptr, Exception("The workspace refresh met an unknown failure."));
     }
 }
 
@@ -68,7 +86,7 @@ void TLifeCycleManager::UniverseRefreshed(void* Owner, BSTR Text, IResult_ULB_Re
                                           IResult_ULB_DeleteRecords* DeletedRecords, IInterfaceList* CallData) {
     TLifeCycleManager* manager = FromCompletionOwner(Owner);
     if (!manager) return;
-    Guarded([&] {
+    const std::exception_ptr failed = Attempt([&] {
         TAmazonFileProvider* provider = GetAmazonFileProvider();
         auto forget = [&](const std::string& GUID) { provider->RemoveAccount(GUID); };
         if (Records && ReportsSuccess(Records)) {
@@ -86,22 +104,24 @@ void TLifeCycleManager::UniverseRefreshed(void* Owner, BSTR Text, IResult_ULB_Re
             GetContextValue(CallData, WorkspaceGUIDValue, workspace))
             GetDocumentManager()->RefreshFileCache(workspace);
     });
-    // The broadcast happens whatever the steps before it met.
-    Guarded([&] {
+    // The broadcast happens whatever the steps before it met: a workspace activation waits for it.
+    const std::exception_ptr unheard = Attempt([&] {
         ComPtr<IPortalNotification_RefreshULB_Universe> notification(
             NewInterfaced<TPortalNotification_RefreshULB_Universe>(WideString::FromBSTR(Text), Records, DeletedRecords,
                                                                   CallData));
         manager->BroadcastNotification(notification.Get());
     });
+    Report(failed);
+    Report(unheard);
 }
 
 void TLifeCycleManager::ContactsRefreshed(void* Owner, BSTR Text, IResult_GetPRT_Contacts* Contacts,
                                           IInterfaceList* CallData) {
     TLifeCycleManager* manager = FromCompletionOwner(Owner);
     if (!manager) return;
-    Guarded([&] {
+    Report(Attempt([&] {
         ComPtr<IPortalNotification_RefreshPRT_Contacts> notification(
             NewInterfaced<TPortalNotification_RefreshPRT_Contacts>(WideString::FromBSTR(Text), Contacts, CallData));
         manager->BroadcastNotification(notification.Get());
-    });
+    }));
 }

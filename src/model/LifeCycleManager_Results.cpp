@@ -50,6 +50,13 @@ bool EveryRecordSucceeded(IList* Result, int Expected) {
 }
 
 template <class IList>
+bool FirstSucceeded(IList* Result) {
+    if (!Flag(Result) || CountOf(Result) == 0) return false;
+    auto record = RecordAt(Result, 0);
+    return record && Flag(record.Get()) && !GUIDText(record.Get()).empty();
+}
+
+template <class IList>
 std::string ErrorOf(IList* Result) {
     if (!Result) return {};
     for (int32_t i = 0, n = CountOf(Result); i < n; ++i) {
@@ -63,6 +70,8 @@ std::string ErrorOf(IList* Result) {
 
 bool AllRecordsSucceeded(IResult_AddUpdateList* Result, int Expected) { return EveryRecordSucceeded(Result, Expected); }
 bool AllRecordsSucceeded(IResult_DeleteRecords* Result, int Expected) { return EveryRecordSucceeded(Result, Expected); }
+bool FirstRecordSucceeded(IResult_AddUpdateList* Result) { return FirstSucceeded(Result); }
+bool FirstRecordSucceeded(IResult_DeleteRecords* Result) { return FirstSucceeded(Result); }
 
 std::vector<std::string> SucceededGUIDs(IResult_AddUpdateList* Result) {
     std::vector<std::string> guids;

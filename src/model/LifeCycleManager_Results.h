@@ -13,6 +13,10 @@ namespace velmora {
 // every record succeeded with a GUID. A nil result fails.
 bool AllRecordsSucceeded(IResult_AddUpdateList* Result, int Expected = -1);
 bool AllRecordsSucceeded(IResult_DeleteRecords* Result, int Expected = -1);
+// The result succeeded and its first record succeeded with a GUID; later records are not looked
+// at (a folder delete answers each record it took along). A nil or empty result fails.
+bool FirstRecordSucceeded(IResult_AddUpdateList* Result);
+bool FirstRecordSucceeded(IResult_DeleteRecords* Result);
 // The GUIDs of the records of Result that succeeded, in record order.
 std::vector<std::string> SucceededGUIDs(IResult_AddUpdateList* Result);
 // The portal's message for a failed result: its first failed record's message, else its own.

@@ -285,6 +285,9 @@ struct TTransactionEngine::TState {
     bool Running = false;
     bool Done = false;
     bool PanelSuspended = false;
+    // Messages are being pumped (the cycle's, or an error box's): a completion delivered now runs
+    // at a safe point and may show its boxes when it ends.
+    bool Pumping = false;
 };
 
 TTransactionEngine::TTransactionEngine(IInterfaceList* WriteList, const std::string& LocalFolder,
@@ -384,8 +387,27 @@ public:
         while (!E.FQueuedBoxes.empty()) {
             const std::string line = E.FQueuedBoxes.front();
             E.FQueuedBoxes.erase(E.FQueuedBoxes.begin());
-            ShowErrorMessage(line, "Error");
+            Pumped([&] { ShowErrorMessage(line, "Error"); });
         }
+    }
+
+    // A completion's boxes are shown as it ends when it came through pumping; one that came
+    // inside a send leaves them to the end of the cycle.
+    void CompletionEnded() {
+        if (S.Pumping) ShowQueuedBoxes();
+    }
+
+    template <class TBody>
+    void Pumped(TBody&& Body) {
+        const bool was = S.Pumping;
+        S.Pumping = true;
+        try {
+            Body();
+        } catch (...) {
+            S.Pumping = was;
+            throw;
+        }
+        S.Pumping = was;
     }
 
     void AppendWarning(int Count, const std::string& Text) {
@@ -403,21 +425,22 @@ public:
             button->SetModalResult(mrCancel);
         }
         ShowQueuedBoxes();
-        win::ProcessMessages();
+        Pumped([] { win::ProcessMessages(); });
     }
 
     void UpdateProgress() {
         if (TXPProgressBar* bar = E.FControls.ProgressBar)
             bar->SetPosition(S.CreatedList->GetCount() + S.DeletedList->GetCount() + S.ModifiedList->GetCount());
         ShowQueuedBoxes();
-        win::ProcessMessages();
+        Pumped([] { win::ProcessMessages(); });
     }
 
     // One cycle's end: messages (completions run here), then requests past their time, then
-    // the sleep.
+    // the boxes of this cycle's errors, then the sleep.
     void Cycle() {
         UpdateProgress();
         CheckTimeouts();
+        ShowQueuedBoxes();
         ::Sleep(CycleSleepMs);
     }
 
@@ -952,13 +975,18 @@ void TTransactionEngine::CancelClick(TObject*) {
     // A second click, or one while the rollback runs, changes nothing.
     if (FUserAbort || FRollingBack || !F->Running) return;
     FUserAbort = true;
-    TEngineSteps(*this, *F).ReportError("Aborting ...", nullptr, {});
+    // A click is handled where messages are pumped: its box comes at once.
+    TEngineSteps steps(*this, *F);
+    steps.ReportError("Aborting ...", nullptr, {});
+    steps.CompletionEnded();
 }
 
 void TTransactionEngine::DoHandleNotification(IPortalNotification* Notification) {
     // Held: a completion may run while the owner lets go of the engine.
     ComPtr<ITransactionEngine> self(this);
-    TEngineSteps(*this, *F).Completed(Notification);
+    TEngineSteps steps(*this, *F);
+    steps.Completed(Notification);
+    steps.CompletionEnded();
 }
 
 }  // namespace velmora

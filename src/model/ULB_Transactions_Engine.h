@@ -99,8 +99,8 @@ private:
     std::string FLocalFolder;
     std::string FStatusText;
     std::vector<std::string> FErrorLines;
-    // Lines waiting for their error box (without an error label): shown where messages are
-    // processed anyway, never inside a pass or a send.
+    // Lines waiting for their error box (without an error label): shown when the completion or
+    // click that wrote them ends, or at the end of the cycle, never inside a pass or a send.
     std::vector<std::string> FQueuedBoxes;
     TTransactionControls FControls;
     TNotifyEvent FSavedCancelClick;

@@ -105,7 +105,7 @@ public:
     void PortalSignedIn() override;
     void PortalSignedOut() override;
     void CacheAvailable(IUnknown* Notification) override;
-    // The repository browsers come with their dialogs: until then nothing is chosen.
+    // The repository browsers: the user chooses a D-Item revision or a category in a modal dialog.
     bool BrowseForDItemRevision(IULB_Workspace* Workspace, WideString& WorkspaceName, WideString& FullRevisionId,
                                 WideString& SymbolName, WideString& SymbolFile, WideString& RevisionState,
                                 int Mode) override;

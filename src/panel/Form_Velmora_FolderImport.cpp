@@ -9,10 +9,8 @@
 void TDesignLibraryForm::ImportFolderLibrary(int Mode) {
     const std::string workspace = GetSelectedWorkspaceGUID();
     if (workspace.empty()) return;
-    // The host's file types name their mask in parentheses; a "|" cannot travel in a parameter
-    // value, so the type goes without the mask after it.
     TStringList types;
-    types.Add("Design Libraries (*.DesignLib)");
+    types.Add("Design Libraries (*.DesignLib)|*.DesignLib");
     std::string path, selectedType, documentType;
     if (!RunHostFileDialog("Choose Design Library to Upload", false, path, selectedType, documentType, &types, nullptr))
         return;

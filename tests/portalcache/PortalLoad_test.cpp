@@ -100,6 +100,10 @@ TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
         std::string Message;
     } cases[] = {
         {"a GUID in lower case", Records(WorkspaceRecord(lower, "Alpha")), "line 4: ULB_Workspace needs a GUID of 36 upper-case"},
+        {"a record ID with a hyphen", Records(WorkspaceRecord("a1o2000000000-1AAA", "Alpha")),
+         "line 4: ULB_Workspace needs a GUID of 36 upper-case"},
+        {"a record ID one short", Records(WorkspaceRecord("a1o200000000001AA", "Alpha")),
+         "line 4: ULB_Workspace needs a GUID of 36 upper-case"},
         {"no GUID", Records("    <ULB_Workspace>\n        <WorkspaceName>Alpha</WorkspaceName>\n    </ULB_Workspace>\n"),
          "line 4: ULB_Workspace needs a GUID"},
         {"a kind the store does not keep", Records("    <ULB_Nothing>\n    </ULB_Nothing>\n"),

@@ -166,6 +166,30 @@ TEST_F(HostFileDialog, TheRequestCarriesThePairsInOrderAndTheAnswerFillsPathType
     EXPECT_EQ("/lib/b.SchLib", files[1]);
 }
 
+// A type's mask follows its pair; a mask that would read as a pair of its own is refused.
+TEST_F(HostFileDialog, AFileTypesMaskFollowsItsPair) {
+    Client->ProcessResults = "Result=True|Path=/lib/Parts.DesignLib";
+    TStringList types;
+    types.Add("Design Libraries (*.DesignLib)|*.DesignLib");
+    types.Add("All files (*.*)|*.*");
+    std::string path, selected, kind;
+    EXPECT_TRUE(RunHostFileDialog("Choose", false, path, selected, kind, &types, nullptr));
+    const std::string& sent = Client->Processes.at(0).Parameters;
+    EXPECT_NE(std::string::npos,
+              sent.find("|Mode=0|FileType1=Design Libraries (*.DesignLib)|*.DesignLib|FileType2=All files (*.*)|*.*"))
+        << sent;
+    EXPECT_TRUE(sent.ends_with("|*.*")) << sent;
+    EXPECT_EQ("/lib/Parts.DesignLib", path);
+
+    for (const char* bad : {"Odd|Path=/etc", "Odd|a|b", "Odd|"}) {
+        SCOPED_TRACE(bad);
+        TStringList odd;
+        odd.Add(bad);
+        EXPECT_THROW(RunHostFileDialog("Choose", false, path, selected, kind, &odd, nullptr), velmora::EParameterError);
+    }
+    EXPECT_EQ(1u, Client->Processes.size());
+}
+
 TEST_F(HostFileDialog, SaveModeWithoutTypesSendsMode2AndNoFileTypes) {
     Client->ProcessResults = "Result=True|Path=/out/report.txt";
     std::string path, selected, kind = "TEXT";

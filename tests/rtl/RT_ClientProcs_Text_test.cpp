@@ -132,6 +132,34 @@ TEST(ClientTexts, TrailingCharactersPaddingAndFileNames) {
     EXPECT_EQ("12345", PadLeftWithChar("12345", '0', 4));
 }
 
+// Width counts code points of the UTF-8 text: combining marks and characters beyond the Basic
+// Multilingual Plane count one each, and a malformed byte counts as the one character it shows as.
+TEST(ClientTexts, PaddingCountsCharactersNotBytes) {
+    struct Case {
+        const char* Text;
+        int Width;
+        size_t Blanks;
+    };
+    const Case cases[] = {
+        {"ab", 5, 3},                                   // ASCII
+        {"", 3, 3},                                     // empty
+        {"abcdef", 5, 0},                               // longer: whole
+        {"Fiche_R\xC3\xA9sum\xC3\xA9.pdf", 30, 14},     // Latin-1 range: 16 characters in 18 bytes
+        {"\xE8\xA8\xAD\xE8\xA8\x88", 4, 2},              // CJK, 3 bytes each
+        {"\xF0\x9F\x93\x84x", 4, 2},                    // emoji outside the BMP, 4 bytes
+        {"e\xCC\x81", 4, 2},                            // e + combining acute: two code points
+        {"\xE8\xA8\xAD\xE8\xA8\x88", 2, 0},              // exactly as long in characters, shorter in bytes
+        {"\xFFx", 4, 2},                                // malformed byte counts as one character
+        {"ab", 0, 0},
+        {"ab", -3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string padded = PadRightWithBlanks(c.Text, c.Width);
+        EXPECT_EQ(std::string(c.Text) + std::string(c.Blanks, ' '), padded);
+    }
+}
+
 TEST(ClientTexts, NamesCompareIgnoringAsciiCaseOnly) {
     EXPECT_TRUE(IsSameText("Velmora", "VELMORA"));
     EXPECT_FALSE(IsSameText("Velmora", "Velmor"));

@@ -568,12 +568,45 @@ TEST_F(Navigation, OddReaderCommandsAreTakenApartWithoutAShell) {
         ASSERT_EQ(1u, Started.size());
         EXPECT_EQ(c.Arguments, Started[0]);
     }
-    // No reader registered at all: an empty command starts nothing.
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CLASSES_ROOT);
-    registry.DeleteKey("acrobat");
-    Started.clear();
-    EXPECT_FALSE(OpenPdfAtPage(manual, 2));
+}
+
+// No command to start: the system error reaches the caller and nothing is started, neither the
+// page options nor the document as a program; with the version known from the classes or not.
+TEST_F(Navigation, WithoutARegisteredReaderCommandTheSystemErrorReachesTheCaller) {
+    const std::string manual = MakeFile("Manual.pdf");
+    for (const char* versionKey : {"", "AcroPDF.PDF.1", "PDF.PdfCtrl.5"}) {
+        SCOPED_TRACE(versionKey);
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CLASSES_ROOT);
+        for (const char* key : {"AcroPDF.PDF.1", "PDF.PdfCtrl.5"}) registry.DeleteKey(key);
+        if (*versionKey) SetClassesKey(versionKey, "");
+        Started.clear();
+        EXPECT_THROW(OpenPdfAtPage(manual, 2), EOSError);
+        EXPECT_THROW(NavigateToAddress(WideString(manual + "#page=2")), EOSError);
+        EXPECT_TRUE(Started.empty());
+        EXPECT_TRUE(DdeCommands.empty());
+    }
+}
+
+// A quote in the path reaches the reader inside its one argument, for old and new readers alike.
+TEST_F(Navigation, APathWithQuotesAndBackslashesReachesTheReaderWhole) {
+    SetClassesKey("acrobat\\Shell\\Open\\Command", "\"/opt/reader/acroread\" \"%1\"");
+    for (const char* name : {"Say \"Hi\".pdf", "a\\\"b.pdf", "x\" /evil \".pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string manual = MakeFile(std::string("Docs/") + name);
+        for (const char* versionKey : {"AcroPDF.PDF.1", "PDF.PdfCtrl.5"}) {
+            TRegistry registry;
+            registry.SetRootKey(HKEY_CLASSES_ROOT);
+            for (const char* key : {"AcroPDF.PDF.1", "PDF.PdfCtrl.5"}) registry.DeleteKey(key);
+            SetClassesKey(versionKey, "");
+            Started.clear();
+            EXPECT_TRUE(OpenPdfAtPage(manual, 1));
+            ASSERT_EQ(1u, Started.size());
+            EXPECT_EQ("/opt/reader/acroread", Started[0].front());
+            EXPECT_EQ(manual, Started[0].back());
+            EXPECT_EQ(std::string(versionKey) == "AcroPDF.PDF.1" ? 4u : 2u, Started[0].size());
+        }
+    }
 }
 
 TEST_F(Navigation, APdfMissingBesideTheCallerOpensFromTheHostsHelpFolder) {
@@ -590,6 +623,15 @@ TEST_F(Navigation, APdfMissingBesideTheCallerOpensFromTheHostsHelpFolder) {
 }
 
 // ---- The platform's command lines and DDE ----
+
+TEST(CommandLines, AQuotedArgumentIsSplitBackWhole) {
+    for (const std::string argument : {"", "plain", "with blank", "a\"b", "a\\\"b", "end\\", "end\\\\", "\"\"",
+                                       "x\" /evil \"", "C:\\Program Files\\"}) {
+        SCOPED_TRACE(argument);
+        const std::string quoted = win::QuoteCommandLineArgument(argument);
+        EXPECT_EQ((std::vector<std::string>{"p", argument, "next"}), win::SplitCommandLine("p " + quoted + " next"));
+    }
+}
 
 TEST(CommandLines, AreSplitByTheSystemsRules) {
     const struct Case {

@@ -1050,7 +1050,9 @@ void TCreateDItemWizard::FinishClick() {
         ComPtr<TLifeCycleManagerNotification> notification =
             MakeInterfaced<TLifeCycleManagerNotification>(WideString(), UserData.Get(), true, CreateDItemCommand);
         notification->SetIdsCommaText(GUIDOf(CreatedRevision.Get()));
-        OleCheck(NotifyCaller->HandleNotification(notification.Get()));
+        // Through the caller's manager: a requester that has gone away is not told.
+        bool delivered = false;
+        NotifyCaller->Notify(notification.Get(), &delivered);
     }
     SetModalResult(mrOk);
 }

@@ -210,7 +210,9 @@ void TVelmoraFrame::RunCompletionStep(TCompletionStep Step, IPortalNotification*
             if (document.empty()) return;
             if (GeneralPreview && GeneralPreview->Visible() && GeneralPreview->ShownRevisionGUID() == document)
                 GeneralPreview->ReloadRevision();
-            else if (SymLibPreview && SymLibPreview->Visible() && GetFocusedDocumentRevisionGUID() == document)
+            // The model previews never hide themselves: they show while their panels do.
+            else if (SymLibPreview && SymLibPreview->Parent() && SymLibPreview->Parent()->Visible() &&
+                     GetFocusedDocumentRevisionGUID() == document)
                 ShowDocumentPreview(document, GetFocusedRevisionGUID());
             return;
         }

@@ -468,6 +468,8 @@ void TInventoryManagerFrame::DeleteLocation(IULB_Location* Location) {
     LoadLocations({});
 }
 
+void TInventoryManagerFrame::MenuItem_RenameLocationClick(TObject*) { Grid_Locations->ShowEditor(); }
+
 bool TInventoryManagerFrame::CanRenameFocusedLocation() {
     ComPtr<IULB_Location> location;
     GetSelectedLocation(location);

@@ -64,6 +64,9 @@ public:
     // The in-place rename: the edited name of the focused location is sent as it is.
     bool CanRenameFocusedLocation();
     void RenameFocusedLocation(const std::string& Name);
+    // Opens the in-place editor of the focused location's name. Kept for a menu item of the
+    // frame; none is bound to it.
+    void MenuItem_RenameLocationClick(TObject* Sender);
 
     TdxTreeList* Grid_Locations = nullptr;
     TdxTreeList* Grid_InventoryItems = nullptr;

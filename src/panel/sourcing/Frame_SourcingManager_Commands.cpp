@@ -282,17 +282,15 @@ void TSourcingManagerFrame::DeleteQuote(IULB_Quote* Quote) {
     }
     std::vector<std::string> guids;
     for (const ComPtr<IULB_QuoteItem>& item : ItemsOf<IULB_QuoteItem>(items)) guids.push_back(GUIDOf(item.Get()));
-    // The breaks first: a quote is never left behind without them, only breaks of no quote.
-    bool ok = true;
-    if (!guids.empty()) {
-        BeginRequest();
-        ok = Completed(manager->DeleteQuoteItems(true, WideString(JoinGUIDs(guids)), Caller().Get(), nullptr),
-                       cmdDeleteQuote);
-    }
-    if (ok) {
-        BeginRequest();
-        Completed(manager->DeleteQuotes(true, WideString(GUIDOf(Quote)), Caller().Get(), nullptr), cmdDeleteQuote);
-    }
+    // The breaks, then the quote, each sent whatever the other met: the user asked for the quote
+    // to go, and each failure is shown on its own. A quote without breaks still sends their
+    // delete with no GUID; the portal's refusal of a delete of nothing is no failure to show.
+    BeginRequest();
+    const bool sent =
+        manager->DeleteQuoteItems(true, WideString(JoinGUIDs(guids)), Caller().Get(), nullptr);
+    if (!guids.empty()) Completed(sent, cmdDeleteQuote);
+    BeginRequest();
+    Completed(manager->DeleteQuotes(true, WideString(GUIDOf(Quote)), Caller().Get(), nullptr), cmdDeleteQuote);
     ComPtr<IULB_SupplierItem> selected;
     GetSelectedSupplierItem(selected);
     if (selected) LoadPricing(GUIDOf(selected.Get()));

@@ -175,13 +175,29 @@ TEST_F(DocumentFilesTest, AHierarchyDownloadStopsAtTheFirstFailure) {
     EXPECT_EQ(1, Docs->Transfers().Downloads().Count());
 }
 
-TEST_F(DocumentFilesTest, ARootWithoutHierarchyDownloadsNothing) {
-    const std::string root = AddRevision("ASM-0001");
+// Every download of a tree without documents succeeded: nothing is written and the answer is true.
+TEST_F(DocumentFilesTest, ATreeWithoutDocumentsDownloadsNothingAndSucceeds) {
+    const std::string root = AddRevision("ASM-0001"), child = AddRevision("RES-0001");
     std::string error = "untouched";
-    EXPECT_FALSE(Docs->DownloadHierarchyDocuments(Local.File("out"), ItemRevision(root).Get(), error));
+    EXPECT_TRUE(Docs->DownloadHierarchyDocuments(Local.File("out"), ItemRevision(root).Get(), error));
     EXPECT_EQ("", error);
+    AddSource(root, child);
+    EXPECT_TRUE(Docs->DownloadHierarchyDocuments(Local.File("out"), ItemRevision(root).Get(), error));
+    EXPECT_EQ("", error);
+    EXPECT_TRUE(DirectoryExists(Local.File("out")));
+    EXPECT_EQ(0, Docs->Transfers().Downloads().Count());
     EXPECT_FALSE(Docs->DownloadHierarchyDocuments("", ItemRevision(root).Get(), error));
     EXPECT_FALSE(Docs->DownloadHierarchyDocuments(Local.File("out"), nullptr, error));
+    EXPECT_EQ("", error);
+}
+
+// A folder that cannot be made fails with a text that names it.
+TEST_F(DocumentFilesTest, AFolderThatCannotBeMadeFailsWithItsName) {
+    const std::string root = AddRevision("ASM-0001");
+    TTempFolder::Write(Local.File("file"), "x");
+    std::string error;
+    EXPECT_FALSE(Docs->DownloadHierarchyDocuments(Local.File("file/out"), ItemRevision(root).Get(), error));
+    EXPECT_EQ("Unable to create the folder \"" + Local.File("file/out") + "\".", error);
 }
 
 TEST_F(DocumentFilesTest, OpeningARevisionDownloadsItAndHandsItToTheHost) {

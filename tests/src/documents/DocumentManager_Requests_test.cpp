@@ -4,12 +4,15 @@
 #include "rtl/RT_Scrambler.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "rtl/ModuleLifetime.h"
+#include "src/documents/DocumentManager_Chains.h"
 #include "src/documents/DownloadList.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "tests/support/DocumentManagerTesting.h"
+#include "tests/support/PortalResultTables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -160,6 +163,26 @@ TEST_F(DocumentRequestTest, AFailureWhoseRecordLeftTheSnapshotUsesTheShortMessag
     EXPECT_EQ("Unable to rename folder.\r\nFolder trouble", Caller->NameOf(1));
 }
 
+// A folder delete that answers every record it took along is done: the first record decides, and
+// the requester hears every deleted GUID.
+TEST_F(DocumentRequestTest, AFolderDeleteAnsweringEveryDeletedRecordSucceeds) {
+    ComPtr<IInterfaceList> context = docmgr::NewRequestContext(Caller.Get(), nullptr, 27);
+    docmgr::SetValue(context.Get(), docmgr::FolderGUIDValue, Opamps);
+    docmgr::SetValue(context.Get(), TargetRoutineValue, "Notify_DeleteDocumentFolder");
+    const WideString folder(Opamps), document(DocumentGUID), revision(Working);
+    ComPtr<IResult_DeleteRecords> answer = test::Delete(
+        {true, 1, u"", {{1, folder.c_bstr(), u""}, {1, document.c_bstr(), u""}, {1, revision.c_bstr(), u""}}});
+    docmgr::Notify_SingleRequest(*Docs, "", answer.Get(), context.Get());
+    Drain();
+    ASSERT_EQ(1u, Caller->Count());
+    EXPECT_TRUE(Succeeded());
+    EXPECT_EQ(27, Command());
+    std::vector<std::string> expected{Opamps, DocumentGUID, Working}, ids = Ids();
+    std::sort(expected.begin(), expected.end());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(expected, ids);
+}
+
 // ---- creation against the store and the S3 server
 
 TEST_F(DocumentRequestTest, ACreatedDocumentStoresItsFileUnderTheNewRevisionsKeyAndCachesIt) {
@@ -243,6 +266,22 @@ TEST_F(DocumentRequestTest, AFailedUploadLeavesNothingOfTheDocument) {
     EXPECT_EQ("", DocumentNamed("DOC-0001"));
     SetSecret(test::TS3TestServer::SecretKey);
     EXPECT_EQ(0u, BucketObjects());
+}
+
+// A portal that refuses to delete a record still named takes the clean-up only revision first:
+// the document goes after the revision that names it.
+TEST_F(DocumentRequestTest, AFailedUploadCleansUpAlsoWhereTheStoreKeepsReferencesWhole) {
+    Hooks->SetStrict(1);
+    const int documents = Stored("ULB_Document"), revisions = Stored("ULB_DocumentRevision");
+    SetSecret("not the secret");
+    ASSERT_TRUE(Create(LocalFile("spec.pdf", "bytes"), TEditFile::No));
+    Drain();
+    ASSERT_EQ(1u, Caller->Count());
+    EXPECT_FALSE(Succeeded());
+    EXPECT_EQ(documents, Stored("ULB_Document"));
+    EXPECT_EQ(revisions, Stored("ULB_DocumentRevision"));
+    EXPECT_EQ("", DocumentNamed("DOC-0001"));
+    Hooks->SetStrict(0);
 }
 
 TEST_F(DocumentRequestTest, AFailedRevisionAddDeletesTheNewDocument) {

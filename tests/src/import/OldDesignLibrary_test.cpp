@@ -1,6 +1,8 @@
 #include "tests/support/BuildPaths.h"
 #include "src/import/OldDesignLibrary.h"
 
+#include "platform/rtl/Unicode.h"
+
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +250,29 @@ TEST_F(OldDesignLibraryTest, SupportingDocumentsLinkByFileNameWhereverTheyLie) {
     EXPECT_EQ((std::vector<std::string>{"Missing Document: " + std::string(30, ' ') + " M-Item: M",
                                         "Missing Document: " + PadTo30("gone.pdf") + " M-Item: M"}),
               ReportLinesStarting("Missing Document"));
+}
+
+// The report is read in a fixed-pitch list: names with accented letters take as many columns as
+// their characters, so what follows a padded name starts in the same column on every line.
+TEST_F(OldDesignLibraryTest, ReportColumnsLineUpWithAccentedNames) {
+    Write("Lib.DesignLib", "");
+    Write("ManufacturedItems/m.MfcItm",
+          "[Identification]\nManufacturedItemId=M\n[SupportingDocuments]\n"
+          "SupportingDocument0=Fiche_R\xC3\xA9sum\xC3\xA9.pdf\nSupportingDocument1=Fiche_Resume.pdf\n");
+    Load();
+    const std::vector<std::string> lines = ReportLinesStarting("Missing Document: ");
+    ASSERT_EQ(2u, lines.size());
+    std::vector<size_t> columns;
+    for (const std::string& line : lines) {
+        const size_t at = line.find(" M-Item: M");
+        ASSERT_NE(std::string::npos, at) << line;
+        size_t characters = 0;
+        for (size_t pos = 0; pos < at; ++characters) rtl::DecodeUtf8(line, pos);
+        columns.push_back(characters);
+    }
+    EXPECT_EQ(columns[0], columns[1]);
+    EXPECT_EQ(std::string("Missing Document: ").size() + 30, columns[0]);
+    EXPECT_EQ("Missing Document: Fiche_R\xC3\xA9sum\xC3\xA9.pdf" + std::string(14, ' ') + " M-Item: M", lines[0]);
 }
 
 TEST_F(OldDesignLibraryTest, WithoutDatasheetsEveryDocumentIsMissing) {

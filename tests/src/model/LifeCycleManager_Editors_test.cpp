@@ -12,6 +12,7 @@
 #include "src/documents/FileCacheManager.h"
 #include "src/model/LifeCycleManager_Panel.h"
 #include "tests/support/EditorServicesTesting.h"
+#include "tests/support/FixtureStores.h"
 
 #include <gtest/gtest.h>
 
@@ -525,6 +526,64 @@ TEST_F(LifeCycleEditorsTest, DeviceSheetsCommentsAndNextIds) {
     id = nullptr;
     EXPECT_EQ(S_OK, Service->GetNextItemId(nullptr, &id));
     EXPECT_EQ(nullptr, id);
+}
+
+// The fixed workspace of the fixture store, loaded beside the library's own workspace "Main":
+// what "Main" lacks is found there.
+class FixedWorkspaceTest : public LifeCycleEditorsTest {
+public:
+    void SetUp() override {
+        LifeCycleEditorsTest::SetUp();
+        const std::string xml = test::TTempFolder::Read(test::FixtureStoreFile("fixedworkspace"));
+        int32_t added = 0;
+        ASSERT_EQ(S_OK, Control->LoadRecords(WideString(xml).c_bstr(), &added));
+        ASSERT_GT(added, 0);
+        ASSERT_EQ(S_OK, Control->OpenStore(WideString(StorePath).c_bstr(), 0));
+        SignIn(test::SeedUser);
+        Pump();
+    }
+    // Operation 23: the workspace of the revision FindItemRevisionForLibrary finds for ItemId in "Main".
+    std::pair<uint8_t, std::string> ItemWorkspace(const std::string& ItemId) {
+        BSTR name = nullptr, extra = nullptr;
+        uint8_t found = 0;
+        EXPECT_EQ(S_OK, Service->GetItemWorkspaceName(0, WideString("Main").c_bstr(), WideString(ItemId).c_bstr(),
+                                                      &name, &extra, &found));
+        WideString::Adopt(extra);
+        return {found, WideString::Adopt(name).ToUtf8()};
+    }
+};
+
+TEST_F(FixedWorkspaceTest, ASheetsWorkingRevisionIsFoundThere) {
+    BSTR full = nullptr, name = nullptr, documentName = nullptr;
+    uint8_t found = 0;
+    EXPECT_EQ(S_OK, Service->FindSheetWorkingRevision(WideString("AMP.SchSheet").c_bstr(), &full, &name,
+                                                      &documentName, &found));
+    EXPECT_EQ(1, found);
+    EXPECT_EQ("SHEET-0001-W", WideString::Adopt(full).ToUtf8());
+    EXPECT_EQ("Device Sheets", WideString::Adopt(name).ToUtf8());
+    EXPECT_EQ("AMP.SchSheet", WideString::Adopt(documentName).ToUtf8());
+}
+
+TEST_F(FixedWorkspaceTest, AnItemTheLibrarysWorkspaceLacksIsFoundByItsIdOrItsWorkingFullId) {
+    // "Main" holds RES-0001-A itself.
+    EXPECT_EQ((std::pair<uint8_t, std::string>{1, "Main"}), ItemWorkspace("RES-0001-A"));
+    // The design item SHEET-0001 of the fixed workspace: its working revision.
+    EXPECT_EQ((std::pair<uint8_t, std::string>{1, "Device Sheets"}), ItemWorkspace("SHEET-0001"));
+    // No item SHEET-0002 there: the revision SHEET-0002-W.
+    EXPECT_EQ((std::pair<uint8_t, std::string>{1, "Device Sheets"}), ItemWorkspace("SHEET-0002"));
+    // Nowhere at all: the library manager is asked.
+    LoadQuillmark();
+    EXPECT_EQ((std::pair<uint8_t, std::string>{1, "from the library manager"}), ItemWorkspace("SHEET-0003"));
+}
+
+TEST_F(FixedWorkspaceTest, AWorkingRevisionThereGivesItsFullIdAndTheWorkspacesName) {
+    std::string full = "untouched", name = "untouched";
+    EXPECT_TRUE(Manager->WorkingRevisionInFixedWorkspace("SHEET-0001-W", full, name));
+    EXPECT_EQ("SHEET-0001-W", full);
+    EXPECT_EQ("Device Sheets", name);
+    // Main's working revision is not in the fixed workspace.
+    EXPECT_FALSE(Manager->WorkingRevisionInFixedWorkspace("RES-0001-W", full, name));
+    EXPECT_FALSE(Manager->WorkingRevisionInFixedWorkspace("", full, name));
 }
 
 TEST_F(LifeCycleEditorsTest, WithoutAReadyCacheSheetsAreLookedForUnderTheCacheFolderOnly) {

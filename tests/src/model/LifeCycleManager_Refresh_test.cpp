@@ -1,9 +1,11 @@
 #include "src/model/LifeCycleManager.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/Modules.h"
 #include "rtl/KorvexPortalService.h"
 #include "rtl/KorvexPortalService_ULB.h"
+#include "rtl/Rt_Portal.h"
 #include "src/documents/DocumentManager.h"
 #include "src/documents/FileCacheManager.h"
 #include "src/model/LifeCycleManager_Records.h"
@@ -124,6 +126,43 @@ TEST_F(LifeCycleRefreshTest, ADeliveryForgetsRefreshedAndDeletedAccountsAndReach
     TLifeCycleManager::UniverseRefreshed(nullptr, WideString("").c_bstr(), records.Get(), nullptr, nullptr);
     EXPECT_EQ(3u, RefreshesHeardBy(*Caller));
     EXPECT_EQ(2, provider->AccountCount());
+}
+
+// A named value whose text cannot be read: the step that reads it raises.
+class TUnreadableValue : public TDataWrapper {
+public:
+    using TDataWrapper::TDataWrapper;
+    HRESULT GetValue(BSTR*) override { return E_FAIL; }
+};
+
+// What a step of the completion raised is not swallowed: the broadcast still goes out, then the
+// failure reaches the application's handler.
+TEST_F(LifeCycleRefreshTest, AFailedStepStillBroadcastsAndReachesTheApplicationsHandler) {
+    std::vector<std::string> handled;
+    const TExceptionEvent previous = Application()->OnException;
+    Application()->OnException = [&](TObject*, const std::exception& E) {
+        // The broadcast went out before.
+        EXPECT_EQ(1u, RefreshesHeardBy(*Second));
+        handled.push_back(E.what());
+    };
+    ComPtr<IInterfaceList> context = NewInterfaceList();
+    context->Add(static_cast<IDataWrapper*>(
+        MakeInterfaced<TUnreadableValue>(WideString("WorkspaceGUID"), nullptr, WideString(WorkspaceGUID)).Get()));
+    TLifeCycleManager::UniverseRefreshed(Manager->CompletionOwner(), WideString("").c_bstr(), nullptr, nullptr,
+                                         context.Get());
+    Application()->OnException = previous;
+    EXPECT_EQ(1u, RefreshesHeardBy(*Caller));
+    EXPECT_EQ(1u, RefreshesHeardBy(*Second));
+    EXPECT_EQ(1u, handled.size());
+
+    // A step that succeeds reports nothing.
+    handled.clear();
+    Application()->OnException = [&](TObject*, const std::exception& E) { handled.push_back(E.what()); };
+    TLifeCycleManager::UniverseRefreshed(Manager->CompletionOwner(), WideString("Cache results").c_bstr(), nullptr,
+                                         nullptr, nullptr);
+    Application()->OnException = previous;
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(2u, RefreshesHeardBy(*Caller));
 }
 
 TEST_F(LifeCycleRefreshTest, OnlyTheStoresAnswerReconcilesTheFileCache) {

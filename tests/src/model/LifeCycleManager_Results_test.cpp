@@ -53,6 +53,29 @@ TEST(ChainResults, AWriteSucceedsOnlyWhenEveryRecordDid) {
     }
 }
 
+// The document chains judge a write by its first record alone: a folder delete answers the
+// records it took along, and their outcomes are the portal's.
+TEST(ChainResults, AFirstRecordWriteSucceedsByItsFirstRecord) {
+    struct {
+        const char* What;
+        TResultSpec Result;
+        bool Succeeded;
+    } const cases[] = {
+        {"no result", {false, 0, u"", {}}, false},
+        {"one record", {true, 1, u"", {{1, u"{A}", u""}}}, true},
+        {"every deleted GUID", {true, 1, u"", {{1, u"{A}", u""}, {1, u"{B}", u""}, {1, u"{C}", u""}}}, true},
+        {"a later record failed", {true, 1, u"", {{1, u"{A}", u""}, {0, u"{B}", u"Locked"}}}, true},
+        {"the first record failed", {true, 1, u"", {{0, u"{A}", u"Locked"}, {1, u"{B}", u""}}}, false},
+        {"first record without GUID", {true, 1, u"", {{1, u"", u""}, {1, u"{B}", u""}}}, false},
+        {"whole result failed", {true, 0, u"Store offline", {{1, u"{A}", u""}}}, false},
+        {"success without records", {true, 1, u"", {}}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.Succeeded, velmora::FirstRecordSucceeded(AddUpdate(c.Result).Get())) << c.What;
+        EXPECT_EQ(c.Succeeded, velmora::FirstRecordSucceeded(Delete(c.Result).Get())) << c.What;
+    }
+}
+
 TEST(ChainResults, GUIDListsJoinAndSplitAtCommasOnly) {
     EXPECT_EQ("{A},{B}", velmora::JoinGUIDs({"{A}", "", "{B}"}));
     EXPECT_EQ("", velmora::JoinGUIDs({}));

@@ -442,6 +442,29 @@ TEST_F(TransactionEngine, WithoutAnErrorLabelEachLineIsShownInAnErrorBox) {
     EXPECT_EQ("Operation aborted due to errors.", Engine->StatusText());
 }
 
+// The box comes with the completion that failed: before the rollback sends anything, while the
+// record the same answer created is still stored.
+TEST_F(TransactionEngine, AnErrorBoxComesWithTheAnswerThatFailed) {
+    const int categories = Stored("ULB_Category");
+    Fail("AddCategories", "Refused", 1);
+    struct TAtBox {
+        int Stored;
+        size_t InFlight;
+    };
+    std::vector<TAtBox> atBoxes;
+    auto previous = vcl::HeadlessMessageDialogs().SetObserver(
+        [&](const vcl::TMessageDialog&, TModalResult, vcl::TDialogAnswer) {
+            atBoxes.push_back({Stored("ULB_Category"), Engine->InFlightCallData().size()});
+        });
+    TTransactionControls none;
+    EXPECT_FALSE(Run(NewCategories("Boxed", 2).Get(), NewInterfaceList().Get(), {}, &none));
+    vcl::HeadlessMessageDialogs().SetObserver(previous);
+    ASSERT_EQ(1u, atBoxes.size());
+    EXPECT_EQ(categories + 1, atBoxes[0].Stored);
+    EXPECT_EQ(0u, atBoxes[0].InFlight);
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+}
+
 // Add answers that do not fit what was sent: the records they leave without a GUID fail, nothing
 // is created, and nothing crashes or hangs.
 struct TOddAnswer {

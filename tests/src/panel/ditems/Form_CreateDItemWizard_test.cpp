@@ -233,6 +233,19 @@ TEST_F(CreateDItemWizard, ARunCreatesTheItemItsWorkingRevisionAndTheLinksThenTel
     EXPECT_EQ(GUIDOf(Wizard->CreatedRevision.Get()), id.ToUtf8());
 }
 
+// Finish tells the requester through its manager: one that has left it hears nothing, and the
+// wizard still closes with OK.
+TEST_F(CreateDItemWizard, ARequesterThatLeftItsManagerIsNotToldAtFinish) {
+    FillIn();
+    Wizard->ExecuteClick();
+    for (int i = 0; i < 20 && Wizard->Executing; ++i) Pump();
+    ASSERT_TRUE(Wizard->CreatedRevision);
+    Requester->Disconnect();
+    Wizard->FinishClick();
+    EXPECT_EQ(0u, Requester->Count());
+    EXPECT_EQ(mrOk, Wizard->ModalResult());
+}
+
 TEST_F(CreateDItemWizard, ATakenIDIgnoringCaseRefusesTheRunAndSendsNothing) {
     FillIn("res0001");
     const size_t mark = Mark();

@@ -220,15 +220,27 @@ TEST_F(VelmoraFrameActions, ACancelledFolderDownloadsNothingAndAFailureShowsItsT
     Frame->DownloadSourceTreeDocuments(ItemRevision(root).Get());
     ASSERT_EQ(1u, Errors.size());
     EXPECT_EQ(0u, Errors[0].find("Error Downloading Source Tree: Unable to download file \"LM358.SymLib\".")) << Errors[0];
-    // A tree without documents says so rather than showing an empty box.
-    Errors.clear();
-    const std::string bare = AddRevision("ASM-2", Category);
-    AnswerFolderDialog(true);
-    Frame->DownloadSourceTreeDocuments(ItemRevision(bare).Get());
-    ASSERT_EQ(1u, Errors.size());
-    EXPECT_EQ("Error Downloading Source Tree: The source tree of ASM-2-W holds no documents to download.", Errors[0]);
     test::RegisterTestWorkspaceModule(nullptr);
     EXPECT_TRUE(workspace->FileChoosers.empty());
+}
+
+// A tree without documents downloads nothing, shows no error and still opens the chooser; the
+// command "Download Source Tree..." (18) runs it on its target.
+TEST_F(VelmoraFrameActions, ATreeWithoutDocumentsOpensTheChooserOnTheFolder) {
+    ComPtr<test::TTestWorkspace> workspace = MakeInterfaced<test::TTestWorkspace>();
+    test::RegisterTestWorkspaceModule(workspace.Get());
+    const std::string bare = AddRevision("ASM-2", Category), child = AddRevision("AMP-2", Category);
+    AddSource(bare, child);
+    const std::string folder = DownloadFolder();
+    AnswerFolderDialog(true);
+    ComPtr<IULB_DItemRevision> target = ItemRevision(bare);
+    TDesignLibraryCommandDetails details(true, 18, target.Get());
+    Frame->ExecuteCommand(&details);
+    test::RegisterTestWorkspaceModule(nullptr);
+    EXPECT_TRUE(Errors.empty()) << Errors[0];
+    EXPECT_EQ(0, Docs->Transfers().Downloads().Count());
+    ASSERT_EQ(1u, workspace->FileChoosers.size());
+    EXPECT_EQ("Choose Document To Open|" + ExcludeTrailingPathDelimiter(folder) + "|0|0|1", workspace->FileChoosers[0]);
 }
 
 }  // namespace

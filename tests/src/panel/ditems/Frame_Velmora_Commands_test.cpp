@@ -302,6 +302,115 @@ TEST_F(VelmoraCommands, TheDeletesNameTheirRevisionAndRecordInTheContext) {
     }
 }
 
+// The commands a chooser or a confirmation answers, through ExecuteCommand: each sends its
+// request, and the choosers are asked with what the target holds.
+TEST_F(VelmoraCommands, ChoosersAndConfirmationsLeadToTheirRequests) {
+    ComPtr<IULB_DItemRevision> revision = Revision(ditems::RES0001_W);
+    ComPtr<IULB_DItemDocument> link =
+        Record<IULB_DItemDocument>(&TLifeCycleManager::GetDItemDocument, "0D220000-0000-4000-8000-000000000003");
+    ComPtr<IULB_SourceRelationship> relationship =
+        Record<IULB_SourceRelationship>(&TLifeCycleManager::GetSourceRelationship, ditems::SourcePN1);
+    ComPtr<IULB_Category> chip = CategoryRecord(ditems::Chip);
+    ASSERT_TRUE(revision && link && relationship && chip);
+    std::vector<std::string> asked;
+    TDItemsChoosers choosers;
+    choosers.SelectDocumentRevision = [&](const std::string& Workspace, const std::string& Preselect,
+                                          std::string& Chosen) {
+        asked.push_back(Workspace + "|" + Preselect);
+        Chosen = ditems_commands::DS100_A;
+    };
+    choosers.EditSourceRelationship = [&](const std::string& GUID, ComPtr<IULB_SourceRelationship>& Changed) {
+        asked.push_back(GUID);
+        Changed = records::CloneRecord(relationship.Get());
+        records::SetText(Changed.Get(), &IULB_SourceRelationship::SetVItemGUID, ditems::PN2);
+        return true;
+    };
+    TDItemsChoosersOverride use(choosers);
+    const std::string linked = Text(link.Get(), &IULB_DItemDocument::GetDocumentRevisionGUID);
+    struct Case {
+        const char* Name;
+        uint8_t Command;
+        IUnknown* Target;
+        bool Confirmed;
+        std::vector<std::string> Sent;
+        std::string Asked;
+    } const cases[] = {
+        {"add supporting document", 10, revision.Get(), false, {"AddDItemDocuments"}, std::string(ditems::Beta) + "|"},
+        {"edit supporting document", 11, link.Get(), false, {"UpdateDItemDocuments"},
+         std::string(ditems::Beta) + "|" + linked},
+        {"edit source relationship", 45, relationship.Get(), false, {"UpdateSourceRelationships"}, ditems::SourcePN1},
+        // The model takes the category's parameters first.
+        {"delete category", 7, chip.Get(), true, {"DeleteCategoryParameters", "DeleteCategories"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        asked.clear();
+        Shown.clear();
+        if (c.Confirmed) vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
+        const size_t mark = Mark();
+        Execute(c.Command, c.Target);
+        Pump();
+        EXPECT_EQ(c.Sent, Taken(mark));
+        if (c.Confirmed) {
+            ASSERT_EQ(1u, Shown.size());
+            EXPECT_EQ("Confirm Delete Category", Shown[0].Caption);
+            EXPECT_EQ("Are you sure you want to delete the category: Chip?", Shown[0].Message);
+        } else {
+            EXPECT_EQ(std::vector<std::string>{c.Asked}, asked);
+        }
+    }
+    EXPECT_EQ(ditems::PN2, Text(Record<IULB_SourceRelationship>(&TLifeCycleManager::GetSourceRelationship,
+                                                                 ditems::SourcePN1).Get(),
+                                &IULB_SourceRelationship::GetVItemGUID));
+    EXPECT_FALSE(CategoryRecord(ditems::Chip));
+}
+
+// The commands a dialog answers, through ExecuteCommand, answered as a user would.
+TEST_F(VelmoraCommands, DialogsLeadToTheirRequests) {
+    ComPtr<IULB_BomItem> item = Record<IULB_BomItem>(&TLifeCycleManager::GetBomItem, ditems_commands::BomR3);
+    ComPtr<IULB_Category> resistors = CategoryRecord(ditems::Resistors), chip = CategoryRecord(ditems::Chip);
+    ASSERT_TRUE(item && resistors && chip);
+    struct Case {
+        const char* Name;
+        uint8_t Command;
+        IUnknown* Target;
+        const char* Modal;
+        const char* Lines;
+        const char* Sent;
+    } const cases[] = {
+        {"edit BOM item", 1, item.Get(), "TEditBOMItemDialog", "set Edit_Designator Text R7\nclick Button_Ok\n",
+         "UpdateBomItems"},
+        {"add subcategory", 3, resistors.Get(), "TEditCategoryDialog",
+         "set Edit_CategoryName Text \"Thin film\"\nset Edit_CategoryPrefix Text TF\nclick Button_Ok\n", "AddCategories"},
+        {"edit category", 5, chip.Get(), "TEditCategoryDialog", "set Edit_CategoryName Text Chips\nclick Button_Ok\n",
+         "UpdateCategories"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t mark = Mark();
+        Action = [&] { Execute(c.Command, c.Target); };
+        RunScript(std::string("expect-modal ") + c.Modal + "\ntest-run\n" + c.Lines);
+        Pump();
+        const std::vector<std::string> taken = Taken(mark);
+        ASSERT_FALSE(taken.empty());
+        EXPECT_EQ(c.Sent, taken[0]);
+    }
+    EXPECT_EQ("R7", Text(Record<IULB_BomItem>(&TLifeCycleManager::GetBomItem, ditems_commands::BomR3).Get(),
+                         &IULB_BomItem::GetDesignator));
+    EXPECT_EQ("Chips", Text(CategoryRecord(ditems::Chip).Get(), &IULB_Category::GetCategoryName));
+    // The subcategory went under its target.
+    bool added = false;
+    const TLifeCycleIndexPtr index = Manager->Index();
+    for (int32_t i = 0, n = index->Count<IULB_Category>(); i < n; ++i) {
+        IULB_Category* category = index->Item<IULB_Category>(i);
+        if (Text(category, &IULB_Category::GetCategoryName) == "Thin film") {
+            added = true;
+            EXPECT_EQ(ditems::Resistors, Text(category, &IULB_Category::GetParentCategoryGUID));
+        }
+    }
+    EXPECT_TRUE(added);
+}
+
 TEST_F(VelmoraCommands, AddItemSendsTheNewItemWithItsDesignatorAndParent) {
     TDItemsChoosers choosers;
     choosers.SelectDItemRevision = [](const std::string&, const std::string&, std::string& Chosen) {

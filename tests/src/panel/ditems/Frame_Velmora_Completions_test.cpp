@@ -6,6 +6,7 @@
 #include "platform/vcl/MessageDialogs.h"
 #include "rtl/Rt_GetCacheInterfaces.h"
 #include "rtl/Rt_ManagerCallData.h"
+#include "src/documents/DocumentManager.h"
 #include "src/model/LifeCycleManager.h"
 #include "tests/src/panel/ditems/DItemsFrameTesting.h"
 
@@ -247,6 +248,118 @@ TEST_F(VelmoraCompletions, ADesignItemCreatedInTheShownCategoryShowsWhenTheWizar
     EXPECT_EQ(ditems::RES0001_W, Frame->GetFocusedRevisionGUID());
     EXPECT_EQ(ditems::RES0001, Frame->GetFocusedDItemGUID());
     EXPECT_TRUE(Shown.empty()) << Shown[0].Message;
+}
+
+// Document links (10, 11) and source relationships (44, 45) added or changed refresh the rows of
+// their revision; ids the snapshot lacks change nothing.
+TEST_F(VelmoraCompletions, LinksAndRelationshipsRefreshTheRowsOfTheirRevision) {
+    ShowChip(ditems::RES0001_W);
+    ComPtr<IManualCache_ULB> cache;
+    ASSERT_TRUE(SUCCEEDED(GetULBCache(cache.Put())) && cache);
+    TdxTreeListNode* row = Row(Frame->Grid_DItems, TDItemsFrameTest::Column("DItemColumn_RevisionGUID"), ditems::RES0001_W);
+    ASSERT_NE(nullptr, row);
+    const struct Case {
+        uint8_t Command;
+        const char* Id;
+    } cases[] = {{10, "0D220000-0000-4000-8000-000000000001"},
+                 {11, "0D220000-0000-4000-8000-000000000002"},
+                 {44, ditems::SourcePN1},
+                 {45, ditems::SourcePN2}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Command));
+        // The revision's comment changed behind the tab's back, as another user's edit reaches the snapshot.
+        const std::string comment = "Comment " + std::to_string(++n);
+        ComPtr<IULB_DItemRevision> changed = records::CloneRecord(Revision(ditems::RES0001_W).Get());
+        records::SetText(changed.Get(), &IULB_DItemRevision::SetComment, comment);
+        ASSERT_TRUE(SUCCEEDED(cache->UpdateDItemRevisions(1, records::ListOfOne(changed.Get()).Get(), nullptr,
+                                                          [](void*, BSTR, IResult_AddUpdateList*, IInterfaceList*) {},
+                                                          nullptr)));
+        Pump();
+        const std::string before = CellText(row, TDItemsFrameTest::Column("DItemColumn_Comment"));
+        ASSERT_NE(comment, before);
+        Deliver(c.Command, true, "no-such-record");
+        EXPECT_EQ(before, CellText(row, TDItemsFrameTest::Column("DItemColumn_Comment")));
+        Deliver(c.Command, true, c.Id);
+        EXPECT_EQ(comment, CellText(row, TDItemsFrameTest::Column("DItemColumn_Comment")));
+    }
+    EXPECT_TRUE(Shown.empty());
+}
+
+// An edited category (5) shows its new name, in the D-Items band too when it is the focused
+// one; an added subcategory (3) goes under its parent, which is expanded.
+TEST_F(VelmoraCompletions, AnEditedCategoryShowsItsNameAndASubcategoryGoesUnderItsParent) {
+    ShowChip(ditems::RES0001_W);
+    ComPtr<IManualCache_ULB> cache;
+    ASSERT_TRUE(SUCCEEDED(GetULBCache(cache.Put())) && cache);
+    ComPtr<IULB_Category> renamed = records::CloneRecord(Category(ditems::Chip).Get());
+    records::SetText(renamed.Get(), &IULB_Category::SetCategoryName, "Chips");
+    ASSERT_TRUE(SUCCEEDED(cache->UpdateCategories(1, records::ListOfOne(renamed.Get()).Get(), nullptr,
+                                                  [](void*, BSTR, IResult_AddUpdateList*, IInterfaceList*) {}, nullptr)));
+    Pump();
+    TdxTreeListNode* chip = Frame->FindCategoryNode(ditems::Chip);
+    ASSERT_NE(nullptr, chip);
+    const int name = Frame->Grid_Categories->ColumnByName("CategoryColumn_Name")->Index();
+    EXPECT_EQ("Chip", chip->Strings(name));
+    Deliver(5, true, ditems::Chip);
+    EXPECT_EQ("Chips", chip->Strings(name));
+    EXPECT_EQ("D-Items In [Chips]", Frame->Grid_DItems->Bands()->Items(0)->Caption());
+
+    std::string added;
+    ComPtr<IULB_Category> sub;
+    Manager->NewCategory(sub.Put());
+    records::SetText(sub.Get(), &IULB_Category::SetCategoryName, "Thin film");
+    records::SetText(sub.Get(), &IULB_Category::SetParentCategoryGUID, ditems::Chip);
+    records::SetText(sub.Get(), &IULB_Category::SetOwnerWorkspaceGUID, ditems::Beta);
+    ASSERT_TRUE(SUCCEEDED(cache->AddCategories(
+        1, records::ListOfOne(sub.Get()).Get(), nullptr,
+        [](void* GUID, BSTR, IResult_AddUpdateList* Result, IInterfaceList*) {
+            ComPtr<IResult_AddUpdate> record;
+            if (AddUpdateSucceeded(Result) && SUCCEEDED(Result->GetRecord(0, record.Put())) && record)
+                *static_cast<std::string*>(GUID) = Text(record.Get(), &IResult_AddUpdate::GetGUID);
+        },
+        &added)));
+    Pump();
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(nullptr, Frame->FindCategoryNode(added));
+    Deliver(3, true, added);
+    TdxTreeListNode* node = Frame->FindCategoryNode(added);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(chip, node->Parent());
+    EXPECT_EQ("Thin film", node->Strings(name));
+    EXPECT_TRUE(chip->Expanded());
+    EXPECT_EQ(6, chip->ImageIndex());
+    EXPECT_TRUE(Shown.empty());
+}
+
+// A document notification reloads the focused revision's supporting documents, for a file
+// uploaded to (33) or copied into (34) a working revision as for any other document command.
+TEST_F(VelmoraCompletions, DocumentCompletionsReloadTheSupportingDocuments) {
+    ShowChip(ditems::RES0001_W);
+    Frame->ShowDetailsPage("TabSheet_Specs");
+    Frame->ShowRevisionDetails(ditems::RES0001_W);
+    ComPtr<IManualCache_ULB> cache;
+    ASSERT_TRUE(SUCCEEDED(GetULBCache(cache.Put())) && cache);
+    int n = Frame->Grid_DItemDocuments->Count();
+    for (uint8_t command : {uint8_t(33), uint8_t(34)}) {
+        SCOPED_TRACE(int(command));
+        ComPtr<IULB_DItemDocument> link;
+        Manager->NewDItemDocument(link.Put());
+        records::SetText(link.Get(), &IULB_DItemDocument::SetDItemRevisionGUID, ditems::RES0001_W);
+        records::SetText(link.Get(), &IULB_DItemDocument::SetDocumentRevisionGUID, ditems::DatasheetRevision);
+        records::SetText(link.Get(), &IULB_DItemDocument::SetOwnerWorkspaceGUID, ditems::Beta);
+        ASSERT_TRUE(SUCCEEDED(cache->AddDItemDocuments(1, records::ListOfOne(link.Get()).Get(), nullptr,
+                                                       [](void*, BSTR, IResult_AddUpdateList*, IInterfaceList*) {},
+                                                       nullptr)));
+        Pump();
+        EXPECT_EQ(n, Frame->Grid_DItemDocuments->Count());
+        ComPtr<TDocumentManagerNotification> notification =
+            MakeInterfaced<TDocumentManagerNotification>(WideString(), nullptr, true, command);
+        notification->SetIdsCommaText(ditems::DatasheetRevision);
+        Frame->HandleNotification(notification.Get());
+        EXPECT_EQ(++n, Frame->Grid_DItemDocuments->Count());
+    }
+    EXPECT_TRUE(Shown.empty());
 }
 
 TEST_F(VelmoraCompletions, ADeletedCategoryGoesAndOneAddedInAnotherWorkspaceDoesNotShow) {

@@ -283,5 +283,16 @@ TEST_F(InventoryFrame, TheInPlaceRenameSendsTheEditedName) {
     EXPECT_EQ("Shelf A", Text(Stored<IULB_Location>(fx::LocationA).Get(), &IULB_Location::GetLocationName));
 }
 
+// The published rename handler opens the name's in-place editor on the focused location.
+TEST_F(InventoryFrame, TheRenameHandlerOpensTheNamesEditor) {
+    ShowA();
+    ASSERT_FALSE(Frame->Grid_Locations->Editing());
+    Frame->MenuItem_RenameLocationClick(nullptr);
+    ASSERT_TRUE(Frame->Grid_Locations->Editing());
+    EXPECT_EQ(Frame->Grid_Locations->FocusedNode(), Frame->Grid_Locations->EditingNode());
+    EXPECT_EQ(Frame->LocationColumn_Name->Index(), Frame->Grid_Locations->FocusedColumn());
+    EXPECT_TRUE(Log->Writes().empty());
+}
+
 }  // namespace
 }  // namespace velmora

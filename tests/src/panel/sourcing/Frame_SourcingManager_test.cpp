@@ -376,6 +376,10 @@ TEST_F(SourcingFrame, AddSupplierItemStoresTheDialogsFieldsForTheSupplierAndWork
     ShowPN1();
     OnDialog<TEditSupplierItemDialog>([](TEditSupplierItemDialog& Dialog) {
         EXPECT_EQ("Off-the-shelf (OTS)", Dialog.Edit_ProcurementKind->GetText());
+        const TStrings& kinds = Dialog.Edit_ProcurementKind->GetItems();
+        ASSERT_EQ(2, kinds.Count());
+        EXPECT_EQ("Off-the-shelf (OTS)", kinds[0]);
+        EXPECT_EQ("Made-to-Specification (MTS)", kinds[1]);
         EXPECT_EQ("Part", Dialog.Edit_ItemKind->GetText());
         Dialog.Edit_SupplierPartNumber->SetText("PN-2");
         Dialog.Edit_Description->SetText("Capacitor");
@@ -542,6 +546,36 @@ TEST_F(SourcingFrame, DeleteQuoteTakesTheBreaksFirst) {
                                         std::string("DeleteQuotes ") + fx::AcmeQuote}),
               Log->Writes());
     EXPECT_EQ(0, Frame->Grid_Pricing->Count());
+}
+
+// Both deletes go out whatever the first met; a quote without breaks sends the delete of its
+// breaks with an empty GUID text first.
+TEST_F(SourcingFrame, DeletingAQuoteSendsBothDeletesWhateverTheBreaksMeet) {
+    ShowPN1();
+    Fail("DeleteQuoteItems", "Breaks locked");
+    vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
+    Frame->DeleteQuote(AcmeQuote().Get());
+    EXPECT_EQ((std::vector<std::string>{std::string("DeleteQuoteItems ") + fx::BreakAt1 + " " + fx::BreakAt1000,
+                                        std::string("DeleteQuotes ") + fx::AcmeQuote}),
+              Log->Writes());
+    EXPECT_EQ((std::vector<std::string>{"Confirm: Are you sure you want to delete this quote?",
+                                        "Error Deleting Quote: Breaks locked"}),
+              Boxes);
+    EXPECT_FALSE(AcmeQuote());
+
+    ComPtr<IULB_Quote> quote;
+    ULB->NewQuote(quote.Put());
+    Set(quote, &IULB_Quote::SetVendorGUID, fx::Acme);
+    Set(quote, &IULB_Quote::SetOwnerWorkspaceGUID, fx::Beta);
+    const std::string bare = Add(&IManualCache_ULB::AddQuotes, quote);
+    ASSERT_FALSE(bare.empty());
+    Log->Requests.clear();
+    Boxes.clear();
+    vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
+    Frame->DeleteQuote(Stored<IULB_Quote>(bare).Get());
+    EXPECT_EQ((std::vector<std::string>{"DeleteQuoteItems ", "DeleteQuotes " + bare}), Log->Writes());
+    EXPECT_EQ(std::vector<std::string>{"Confirm: Are you sure you want to delete this quote?"}, Boxes);
+    EXPECT_FALSE(Stored<IULB_Quote>(bare));
 }
 
 // ---- Parts from the host ----
