@@ -332,8 +332,9 @@ TEST_F(HostDItemCommands, AddItemStoresTheTrimmedDesignatorAndRefusesAChildThatU
                               "set Edit_Designator Text \" R4 \"", "click Button_Ok", "pump 500", "expect-menu",
                               "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog", "select menu \"Add Item...\"",
                               "expect-modal TBrowseForDItemRevisionForm", "click Edit_ChildRevision 100 10",
-                              "select CategoryCombo Resistors", "pump", "select DItemRevisionsGrid RES0003-W", "click OKButton",
-                              "check Edit_ChildRevision Text \"\"", "click Button_Cancel", "pump", "stop"}));
+                              "select CategoryCombo Resistors", "pump", "select DItemRevisionsGrid RES0003-W",
+                              "answer-dialog ok", "click OKButton", "check Edit_ChildRevision Text \"\"",
+                              "click Button_Cancel", "pump", "stop"}));
     const std::vector<std::string> errors = run.Starting("dialog mtError");
     ASSERT_EQ(1u, errors.size()) << run.Text();
     EXPECT_NE(std::string::npos, errors[0].find("\"Error\" \"The selected child uses the parent item in its bill of materials.\""))
@@ -341,6 +342,22 @@ TEST_F(HostDItemCommands, AddItemStoresTheTrimmedDesignatorAndRefusesAChildThatU
     const std::string bom = Dump("ULB_BomItem");
     EXPECT_EQ(1u, Count(bom, "<Designator>R4</Designator>")) << bom;
     EXPECT_EQ(1u, Count(bom, std::string("<ParentItemGUID>") + fx::RES0003_W)) << "nothing added to RES0003-W's uses";
+}
+
+// A dialog shown by a click inside a modal form, and left unanswered, fails the script as one
+// shown by any other command: in front of a user it would wait for ever.
+TEST_F(HostDItemCommands, ADialogLeftUnansweredInsideAModalFormFailsTheScript) {
+    THostRun run = Run(RevisionClicked("Bill of Material", "RES0002-B", "RES0002-W") +
+                           Lines({"expect-menu", "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog",
+                                  "select menu \"Add Item...\"", "expect-modal TBrowseForDItemRevisionForm",
+                                  "click Edit_ChildRevision 100 10", "select CategoryCombo Resistors", "pump",
+                                  "select DItemRevisionsGrid RES0003-W", "click OKButton", "echo after", "stop"}),
+                       2);
+    EXPECT_TRUE(run.Has("dialog mtError \"Error\" \"The selected child uses the parent item in its bill of materials.\" -> "
+                        "mrOk (unanswered)"))
+        << run.Text();
+    EXPECT_NE(std::string::npos, run.Errors.find("a message dialog was shown that the script did not answer")) << run.Errors;
+    EXPECT_FALSE(run.Has("echo after")) << "the script stops at the click";
 }
 
 // Script 4: a source relationship of V1 alone, agreed to stand for both items.
