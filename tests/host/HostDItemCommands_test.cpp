@@ -166,8 +166,8 @@ TEST_F(HostDItemCommands, MovingACategoryIntoItsOwnSubcategoryIsRefusedAndNothin
                               "pump", "portal-log on", "echo move", "expect-menu", "rclick Grid_Categories 60 120",
                               "expect-modal TWorkspaceSelectorDialog", "select menu \"Move Category...\"",
                               "check WorkspaceSelectorDialog Caption \"Choose Category\"", "treelist-expand Grid_Names 0",
-                              "treelist-expand Grid_Names 1", "treelist-click Grid_Names Categories=Chip", "click Button_Ok",
-                              "pump 500", "echo end-move", "stop"}));
+                              "treelist-expand Grid_Names 1", "treelist-click Grid_Names Categories=Chip", "answer-dialog ok",
+                              "click Button_Ok", "pump 500", "echo end-move", "stop"}));
     const std::vector<std::string> lines = run.Between("echo move", "echo end-move");
     std::vector<std::string> errors, requests;
     for (const auto& line : lines) {
@@ -231,7 +231,8 @@ TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLi
         Lines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "click Button_Execute", "pump 3000",
                "key Alt+F", "pump 1000", "echo again"}) +
         Opened() + WizardToSummary("cap0001") +
-        Lines({"click Button_Execute", "pump 1000", "click Wizard.CancelButton", "pump", "echo end-again", "stop"}));
+        Lines({"answer-dialog ok", "click Button_Execute", "pump 1000", "click Wizard.CancelButton", "pump", "echo end-again",
+               "stop"}));
     std::vector<std::string> summary;
     for (const auto& line : run.Between("echo summary", "echo end-summary"))
         if (line.rfind("row ", 0) == 0) summary.push_back(line.substr(line.find(": ") + 2));
