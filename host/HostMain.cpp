@@ -4,6 +4,7 @@
 #include "host/HostApplication.h"
 #include "host/HostDock.h"
 #include "host/HostLog.h"
+#include "host/HostPortalStore.h"
 #include "host/HostScript.h"
 #include "host/HostSettings.h"
 #if VELMORA_HAVE_SDL2
@@ -45,9 +46,9 @@ const char* const Usage =
     "                    host starts the module and shuts it down again\n"
     "  --png OUT         saves the screen as a PNG picture when the script ends (before the shut-down)\n"
     "  --capture OUT     in the window under Xvfb: once the script has run (without a script: start,\n"
-    "                    pump) and the window shows, the X screen, read from --xwd, is saved as a PNG\n"
-    "                    picture and the window closes; the screen is the headless one (1024 x 768),\n"
-    "                    whatever the display's size\n"
+    "                    pump) and the window shows, the whole X screen, read from --xwd, is saved as a\n"
+    "                    PNG picture of the display's size and the window closes; the window is laid out\n"
+    "                    on the headless screen (1024 x 768, from the top left), whatever that size\n"
     "  --xwd FILE        the X server's framebuffer file (Xvfb -fbdir); the script command capture\n"
     "                    saves it mid-script (headless, capture saves the headless screen)\n"
     "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
@@ -57,9 +58,11 @@ const char* const Usage =
     "environment:\n"
     "  VELMORA_ROOT          moves the user's data, configuration and registry folders\n"
     "  XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME   the data folders, when VELMORA_ROOT is not set\n"
-    "  VELMORA_PORTAL_STORE  the portal's store file (default Velmora/Portal/portal.db in the data folder)\n"
+    "  VELMORA_PORTAL_STORE  the portal's store file (default Velmora/Portal/portal.db in the data folder);\n"
+    "                        its folder must exist (exit code 1 when it does not)\n"
     "exit codes:\n"
-    "  0 a clean run   1 the module could not be loaded or created   2 bad usage or a script error\n"
+    "  0 a clean run   1 the module could not be loaded or created, or its portal store cannot be\n"
+    "  opened   2 bad usage or a script error\n"
     "Script commands (one per line, \"#\" starts a comment):\n";
 
 // What a host run does without a script: the module comes up, says who it is, and goes.
@@ -124,6 +127,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmora-host: the script: %s\n", problem.c_str());
             return 2;
         }
+    }
+    // A store named by the environment is checked as the script's portal-store checks it, before
+    // anything is made: a mistyped folder is never created.
+    if (std::string error; !TakePortalStoreFromEnvironment(error)) {
+        std::fprintf(stderr, "velmora-host: %s\n", error.c_str());
+        return 1;
     }
     // The window front end when it can be had, else headless.
     bool window = false;

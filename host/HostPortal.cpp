@@ -1,4 +1,5 @@
 #include "host/HostPortal.h"
+#include "host/HostPortalStore.h"
 
 #include "host/HostApplication.h"
 #include "host/HostLog.h"
@@ -11,6 +12,7 @@
 #include "portalcache/PortalCacheControl.h"
 
 #include <dlfcn.h>
+#include <cstdlib>
 
 #include <deque>
 
@@ -144,6 +146,24 @@ public:
 };
 
 }  // namespace
+
+bool CheckPortalStoreFolder(const std::string& File, std::string& Error) {
+    const std::string folder = ExtractFileDir(File);
+    if (folder.empty() || DirectoryExists(folder)) return true;
+    Error = "the folder of the portal store does not exist: " + folder;
+    return false;
+}
+
+bool TakePortalStoreFromEnvironment(std::string& Error) {
+    const char* store = std::getenv("VELMORA_PORTAL_STORE");
+    if (!store || !*store) return true;
+    if (!CheckPortalStoreFolder(store, Error)) {
+        Error = "VELMORA_PORTAL_STORE=" + std::string(store) + ": " + Error;
+        return false;
+    }
+    HostSettings().PortalStore = store;
+    return true;
+}
 
 bool LoadPortalCache() {
     TPortalCacheLibrary& library = Library();

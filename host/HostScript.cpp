@@ -9,6 +9,7 @@
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
+#include "host/HostPortalStore.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
 #include "host/HostPanelCommands.h"
@@ -292,12 +293,7 @@ static const THostScript::TCommand Commands[] = {
     {"portal-store", "FILE", "the portal's store file (default: the library's default store)", 1, 1, false,
      [](THostScript& s, const TWords& a, std::string& error) {
          if (!ConfigurationOpen(s.Host(), error)) return false;
-         // The store's file may be made; the folders above it never are.
-         const std::string folder = ExtractFileDir(a[0]);
-         if (!folder.empty() && !DirectoryExists(folder)) {
-             error = "the folder of the portal store does not exist: " + folder;
-             return false;
-         }
+         if (!CheckPortalStoreFolder(a[0], error)) return false;
          HostSettings().PortalStore = a[0];
          return true;
      }},
@@ -682,14 +678,7 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
             return false;
         }
         if (command.NeedsModule && !EnsureModule(error)) return false;
-        const int unanswered = UnansweredDialogs();
-        if (!command.Run(*this, TWords(words.begin() + 1, words.end()), error)) return false;
-        // A dialog nobody answered would wait for ever in front of a user: the script fails at once.
-        if (UnansweredDialogs() != unanswered) {
-            error = "a message dialog was shown that the script did not answer (answer-dialog)";
-            return false;
-        }
-        return true;
+        return command.Run(*this, TWords(words.begin() + 1, words.end()), error);
     }
     if (ExecutePanelCommand(*this, words, error)) return true;
     if (!error.empty()) return false;
@@ -726,9 +715,17 @@ bool THostScript::RunNextLine() {
         if (first == std::string::npos || line[first] == '#') continue;
         std::vector<std::string> words;
         std::string error;
+        // Counted around every command, the presenter's too: a line inside a modal form runs
+        // here as well, in the form's loop.
+        const int unanswered = UnansweredDialogs();
         if (SplitWords(line, words, error) && Execute(words, error)) {
-            if (velmora::backend::PresenterFailure().empty()) return true;
-            error = velmora::backend::PresenterFailure();
+            // A dialog nobody answered would wait for ever in front of a user: the script fails at once.
+            if (UnansweredDialogs() != unanswered)
+                error = "a message dialog was shown that the script did not answer (answer-dialog)";
+            else if (velmora::backend::PresenterFailure().empty())
+                return true;
+            else
+                error = velmora::backend::PresenterFailure();
         }
         if (!FFailed) {
             const std::string where = FScriptName + ":" + std::to_string(FLineNumber);

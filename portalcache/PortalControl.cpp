@@ -1,5 +1,6 @@
 // The library's control of its store and the hooks tests steer it with.
 #include "platform/com/SafeCall.h"
+#include "platform/rtl/EscapedText.h"
 #include "platform/rtl/SysUtils.h"
 #include "portalcache/PortalCacheControl.h"
 #include "portalcache/PortalCaches.h"
@@ -9,9 +10,14 @@
 #include "rtl/KorvexPortalService.h"
 #include "rtl/SystemXML.h"
 
+#include <algorithm>
+#include <variant>
+
 namespace velmora::portalcache {
 
 namespace {
+
+using rtl::EscapedLineText;
 
 TPortalLibrary& Library() { return TPortalLibrary::Instance(); }
 
@@ -34,45 +40,46 @@ ComPtr<IPRT_Object> RecordOfKind(int kind, IUnknown* record) {
     return object;
 }
 
+// Whether the text holds a character XML cannot hold at all (a control but tab, line feed and
+// carriage return), which the writer would leave out.
+bool HoldsNonXMLControl(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    });
+}
+
+// A field holding such characters is written as a listing shows it, every control and backslash
+// escaped, so that the dump shows what is there; the names of those fields, for a comment.
+std::string EscapeNonXMLFields(int kind, TStoreRow& row) {
+    std::string names;
+    const TRecordKind& k = RecordKind(kind);
+    for (size_t i = 0; i < row.Values.size(); ++i) {
+        auto* text = std::get_if<std::string>(&row.Values[i]);
+        if (!text || !HoldsNonXMLControl(*text)) continue;
+        *text = EscapedLineText(*text);
+        names += (names.empty() ? "" : ", ") + k.Fields.at(i).Name;
+    }
+    return names;
+}
+
 std::string DumpRows(int kind, const std::vector<TStoreRow>& rows) {
     RegisterPortalClassesOnce();
     TSerializablePtr<TXMLDocument> document = MakeSerializable<TXMLDocument>("PortalStore");
     // Handed out as a wide string, so the text is written in an encoding that holds every character.
     document->SetEncoding("UTF-8");
-    for (const TStoreRow& row : rows) {
+    for (TStoreRow row : rows) {
+        const std::string escaped = EscapeNonXMLFields(kind, row);
         ComPtr<IPRT_Object> record = RecordOf(kind, row);
         TPortalSerializable* object = nullptr;
         OleCheck(record->GetObject(&object));
         TXMLElement* element = document->AddChild(TXMLElement::TypedDescriptor(RecordKind(kind).Name, object));
         element->SetTyped(true);
         object->WriteTo(*element);
+        if (!escaped.empty())
+            element->AddComment(" " + escaped + ": characters XML cannot hold, written escaped as a listing shows them "
+                                "(\\\\ \\0 \\t \\n \\r \\xHH) ");
     }
     return document->GetXMLText();
-}
-
-// A name as one line of a listing: a backslash, NUL and the other control characters escaped
-// ("\\", "\0", "\t", "\n", "\r", "\xHH"), so that no name starts a line or a column of its own.
-std::string EscapedLineText(const std::string& text) {
-    static const char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\0': out += "\\0"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += "\\x";
-                    out += Hex[c >> 4];
-                    out += Hex[c & 15];
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out;
 }
 
 void Stamp(int kind, TStoreRow& row) {
@@ -84,10 +91,15 @@ public:
 
     HRESULT OpenStore(BSTR Path, int32_t Flags) override {
         return SafeCallBoundary([&] {
+            // A path given gets its folders; the default one named by VELMORA_PORTAL_STORE does not.
             std::string path = WideString::FromBSTR(Path).ToUtf8();
-            if (path.empty()) path = TPortalLibrary::DefaultStorePath();
+            TStoreOpen creation = TStoreOpen::CreateIfMissing;
+            if (path.empty()) {
+                path = TPortalLibrary::DefaultStorePath();
+                creation = TPortalLibrary::DefaultStoreCreation();
+            }
             const TStoreOpen mode = (Flags & PortalStoreReadOnly) != 0 ? TStoreOpen::ReadOnly
-                                    : (Flags & PortalStoreCreate) != 0 ? TStoreOpen::CreateIfMissing
+                                    : (Flags & PortalStoreCreate) != 0 ? creation
                                                                         : TStoreOpen::Existing;
             Library().OpenStore(path, mode, (Flags & PortalStoreSeed) != 0);
         });

@@ -76,6 +76,11 @@ std::string TPortalLibrary::DefaultStorePath() {
     return velmora::win::SpecialFolderPath(CSIDL_COMMON_APPDATA) + "/Velmora/Portal/portal.db";
 }
 
+TStoreOpen TPortalLibrary::DefaultStoreCreation() {
+    const char* path = std::getenv("VELMORA_PORTAL_STORE");
+    return path && *path ? TStoreOpen::CreateInExistingFolder : TStoreOpen::CreateIfMissing;
+}
+
 double TPortalLibrary::NowUTC() {
     // OLE Automation dates count days from 1899-12-30; 1970-01-01 is day 25569.
     return double(velmora::win::UtcNowMs()) / 86400000.0 + 25569.0;
@@ -126,7 +131,7 @@ void TPortalLibrary::CloseStore() {
 TPortalStore* TPortalLibrary::Store() {
     if (!FStore && !FDefaultTried) {
         try {
-            OpenStore(DefaultStorePath(), TStoreOpen::CreateIfMissing, true);
+            OpenStore(DefaultStorePath(), DefaultStoreCreation(), true);
         } catch (const EPortalStoreError&) {
             // FLastError tells why; every cache answers as one that is not ready.
         }

@@ -69,6 +69,9 @@ public:
     const std::string& LastError() const { return FLastError; }
     // $VELMORA_PORTAL_STORE, else "Velmora/Portal/portal.db" under the common application data folder.
     static std::string DefaultStorePath();
+    // How the default store is made when missing: the folders of the library's own place are
+    // made, those of a path from the environment must be there.
+    static TStoreOpen DefaultStoreCreation();
 
     TSnapshot& Snapshot() { return *FSnapshot; }
     TPortalRequestQueue& Queue() { return *FQueue; }

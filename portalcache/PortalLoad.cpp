@@ -59,7 +59,12 @@ TLoaded ReadRecord(TXMLElement& element, TSerializerDiagnostics& diagnostics) {
     OleCheck(record->GetObject(&object));
     diagnostics.clear();
     object->ReadFrom(element);
-    if (!diagnostics.empty()) Fail(diagnostics.front().Line ? diagnostics.front().Line : element.Line(), diagnostics.front().Text);
+    if (!diagnostics.empty()) {
+        // The reader says what it would make of the value; the load makes nothing of it.
+        std::string text = diagnostics.front().Text;
+        if (constexpr std::string_view readAs = "; read as 0"; text.ends_with(readAs)) text.resize(text.size() - readAs.size());
+        Fail(diagnostics.front().Line ? diagnostics.front().Line : element.Line(), text + "; nothing is loaded");
+    }
     TLoaded loaded{kind, element.Line(), RowOf(kind, record.Get())};
     if (!IsStoreGUID(loaded.Row.GUID))
         Fail(element.Line(), k.Name + " needs a GUID of 36 upper-case hexadecimal characters and hyphens, or a "

@@ -138,7 +138,8 @@ void TPortalStore::Open(TStoreOpen mode) {
     if (::lstat(FPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
         Fail("is a symbolic link; give the path of the file it points to.");
     const bool exists = std::filesystem::exists(FPath, ec);
-    if (!exists && mode != TStoreOpen::CreateIfMissing) Fail("does not exist.");
+    const bool mayCreate = mode == TStoreOpen::CreateIfMissing || mode == TStoreOpen::CreateInExistingFolder;
+    if (!exists && !mayCreate) Fail("does not exist.");
     if (exists && !std::filesystem::is_regular_file(FPath, ec)) Fail("is not a file.");
     const bool hasContent = exists && std::filesystem::file_size(FPath, ec) > 0;
     if (FReadOnly && !hasContent) Fail("is empty: it is not a portal store.");
@@ -146,6 +147,8 @@ void TPortalStore::Open(TStoreOpen mode) {
     if (!exists) {
         // The store holds scrambled keys: made for its owner alone, as are the folders made for it.
         const std::string folder = std::filesystem::path(FPath).parent_path().string();
+        if (!folder.empty() && mode == TStoreOpen::CreateInExistingFolder && !DirectoryExists(folder))
+            Fail("cannot be created: its folder \"" + folder + "\" does not exist.");
         if (!folder.empty() && !ForcePrivateDirectories(folder)) Fail("cannot be created: its folder cannot be made.");
         const int fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) Fail(std::string("cannot be created: ") + std::strerror(errno) + ".");
@@ -197,8 +200,26 @@ void TPortalStore::CheckFormat(bool hasContent) {
     if (!ours) Fail("is not a portal store: it is another program's database.");
     try {
         TSqlStatement check(FDb, "PRAGMA quick_check");
-        const std::string first = check.Step() ? check.Text(0) : std::string("no answer from the check");
-        if (first != "ok") Fail("is damaged: " + first);
+        // SQLite may name a hundred problems, some rows holding several lines: the first tells
+        // what is wrong, the count how much.
+        std::vector<std::string> problems;
+        bool answered = false;
+        while (check.Step()) {
+            answered = true;
+            const std::string rows = check.Text(0);
+            for (size_t at = 0; at <= rows.size();) {
+                size_t end = rows.find('\n', at);
+                if (end == std::string::npos) end = rows.size();
+                const std::string line = rows.substr(at, end - at);
+                if (!line.empty() && line != "ok" && !line.starts_with("*** in database")) problems.push_back(line);
+                at = end + 1;
+            }
+        }
+        if (!answered) Fail("is damaged: no answer from the check.");
+        if (!problems.empty())
+            Fail("is damaged: " + problems.front() +
+                 (problems.size() == 1 ? std::string(".")
+                                       : " (and " + std::to_string(problems.size() - 1) + " more problems found)."));
     } catch (const EPortalStoreError& e) {
         if (e.Message().rfind("The portal store", 0) == 0) throw;
         Fail("is damaged (" + e.Message() + ").");

@@ -59,9 +59,11 @@ struct TStoreChange {
     std::string GUID;
 };
 
+// CreateIfMissing makes the file and the folders above it; CreateInExistingFolder makes the file
+// only, in a folder that must be there (a path someone typed: a slip makes no folders).
 // ReadOnly: opened for reading alone; nothing in the file changes (no table is added, no mode
 // set), and an empty file or one lacking a kind's table or column is refused.
-enum class TStoreOpen { Existing, CreateIfMissing, ReadOnly };
+enum class TStoreOpen { Existing, CreateIfMissing, CreateInExistingFolder, ReadOnly };
 
 class TSqlStatement;
 

@@ -1,7 +1,9 @@
 #include "rtl/ModuleLifetime.h"
+#include "rtl/ModuleStartupsThrough.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace velmora {
@@ -65,8 +67,11 @@ void RegisterReleaseRoutine(TReleaseStep step, const char* name, TUnitRoutine re
     InsertOrdered(Releases(), TReleaseEntry{int(step), name, release});
 }
 
-void RunUnitStartups() {
+void RunUnitStartups() { RunUnitStartupsThrough(TStartupStep(std::numeric_limits<int>::max())); }
+
+void RunUnitStartupsThrough(TStartupStep Last) {
     for (auto& e : Startups()) {
+        if (e.Position > int(Last)) break;
         if (e.Started) continue;
         e.Started = true;
         StartedOrder().push_back(&e);

@@ -166,8 +166,8 @@ TEST_F(HostDItemCommands, MovingACategoryIntoItsOwnSubcategoryIsRefusedAndNothin
                               "pump", "portal-log on", "echo move", "expect-menu", "rclick Grid_Categories 60 120",
                               "expect-modal TWorkspaceSelectorDialog", "select menu \"Move Category...\"",
                               "check WorkspaceSelectorDialog Caption \"Choose Category\"", "treelist-expand Grid_Names 0",
-                              "treelist-expand Grid_Names 1", "treelist-click Grid_Names Categories=Chip", "click Button_Ok",
-                              "pump 500", "echo end-move", "stop"}));
+                              "treelist-expand Grid_Names 1", "treelist-click Grid_Names Categories=Chip", "answer-dialog ok",
+                              "click Button_Ok", "pump 500", "echo end-move", "stop"}));
     const std::vector<std::string> lines = run.Between("echo move", "echo end-move");
     std::vector<std::string> errors, requests;
     for (const auto& line : lines) {
@@ -231,7 +231,8 @@ TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLi
         Lines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "click Button_Execute", "pump 3000",
                "key Alt+F", "pump 1000", "echo again"}) +
         Opened() + WizardToSummary("cap0001") +
-        Lines({"click Button_Execute", "pump 1000", "click Wizard.CancelButton", "pump", "echo end-again", "stop"}));
+        Lines({"answer-dialog ok", "click Button_Execute", "pump 1000", "click Wizard.CancelButton", "pump", "echo end-again",
+               "stop"}));
     std::vector<std::string> summary;
     for (const auto& line : run.Between("echo summary", "echo end-summary"))
         if (line.rfind("row ", 0) == 0) summary.push_back(line.substr(line.find(": ") + 2));
@@ -332,8 +333,9 @@ TEST_F(HostDItemCommands, AddItemStoresTheTrimmedDesignatorAndRefusesAChildThatU
                               "set Edit_Designator Text \" R4 \"", "click Button_Ok", "pump 500", "expect-menu",
                               "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog", "select menu \"Add Item...\"",
                               "expect-modal TBrowseForDItemRevisionForm", "click Edit_ChildRevision 100 10",
-                              "select CategoryCombo Resistors", "pump", "select DItemRevisionsGrid RES0003-W", "click OKButton",
-                              "check Edit_ChildRevision Text \"\"", "click Button_Cancel", "pump", "stop"}));
+                              "select CategoryCombo Resistors", "pump", "select DItemRevisionsGrid RES0003-W",
+                              "answer-dialog ok", "click OKButton", "check Edit_ChildRevision Text \"\"",
+                              "click Button_Cancel", "pump", "stop"}));
     const std::vector<std::string> errors = run.Starting("dialog mtError");
     ASSERT_EQ(1u, errors.size()) << run.Text();
     EXPECT_NE(std::string::npos, errors[0].find("\"Error\" \"The selected child uses the parent item in its bill of materials.\""))
@@ -341,6 +343,22 @@ TEST_F(HostDItemCommands, AddItemStoresTheTrimmedDesignatorAndRefusesAChildThatU
     const std::string bom = Dump("ULB_BomItem");
     EXPECT_EQ(1u, Count(bom, "<Designator>R4</Designator>")) << bom;
     EXPECT_EQ(1u, Count(bom, std::string("<ParentItemGUID>") + fx::RES0003_W)) << "nothing added to RES0003-W's uses";
+}
+
+// A dialog shown by a click inside a modal form, and left unanswered, fails the script as one
+// shown by any other command: in front of a user it would wait for ever.
+TEST_F(HostDItemCommands, ADialogLeftUnansweredInsideAModalFormFailsTheScript) {
+    THostRun run = Run(RevisionClicked("Bill of Material", "RES0002-B", "RES0002-W") +
+                           Lines({"expect-menu", "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog",
+                                  "select menu \"Add Item...\"", "expect-modal TBrowseForDItemRevisionForm",
+                                  "click Edit_ChildRevision 100 10", "select CategoryCombo Resistors", "pump",
+                                  "select DItemRevisionsGrid RES0003-W", "click OKButton", "echo after", "stop"}),
+                       2);
+    EXPECT_TRUE(run.Has("dialog mtError \"Error\" \"The selected child uses the parent item in its bill of materials.\" -> "
+                        "mrOk (unanswered)"))
+        << run.Text();
+    EXPECT_NE(std::string::npos, run.Errors.find("a message dialog was shown that the script did not answer")) << run.Errors;
+    EXPECT_FALSE(run.Has("echo after")) << "the script stops at the click";
 }
 
 // Script 4: a source relationship of V1 alone, agreed to stand for both items.

@@ -406,6 +406,22 @@ TEST_F(HostDItemLifeCycle, ImportCsvReadsTheChosenFileIntoTheShownRevisionInBatc
               TTempFolder::Read(Folder.File("boms/ImportBOM_Errors.Txt")));
 }
 
+// A file that cannot be read added nothing: its error alone is shown, no count of items added.
+TEST_F(HostDItemLifeCycle, ImportCsvOfAFolderShowsTheErrorAlone) {
+    const std::string folder = Folder.File("boms.csv");
+    std::filesystem::create_directories(folder);
+    THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
+                       Lines({"dialog-result \"Result=True|Path=" + folder + "\"", "answer-dialog ok", "echo importing",
+                              "click Label_ImportCSV", "echo imported", "pump", "stop"}));
+    const std::vector<std::string> imported = run.Between("echo importing", "echo imported");
+    const auto dialogs = std::count_if(imported.begin(), imported.end(),
+                                       [](const std::string& Line) { return Line.rfind("dialog ", 0) == 0; });
+    EXPECT_EQ(1, dialogs) << run.Text();
+    EXPECT_EQ(1u, run.Starting("dialog mtError").size()) << run.Text();
+    EXPECT_TRUE(run.Starting("dialog mtInformation").empty()) << run.Text();
+    EXPECT_TRUE(Requests(run, "AddBomItems").empty()) << run.Text();
+}
+
 TEST_F(HostDItemLifeCycle, ImportCsvDoesNothingForAUserWhoMayNotAddBomItems) {
     THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
                            Lines({"portal-log on", "echo importing", "click Label_ImportCSV", "echo imported", "pump", "stop"}),

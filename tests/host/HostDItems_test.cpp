@@ -233,7 +233,9 @@ std::string FrameOption(const THostRun& Run, const std::string& Key) {
 }
 
 TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestartTheLayout) {
-    THostRun run = Run(ChipClicked("Life Cycle") +
+    // The refresh lists the workspace's S3 files, and the S3 server checks request times: the
+    // real date, or the refresh shows the server's error.
+    THostRun run = Run("clock-date real\n" + ChipClicked("Life Cycle") +
                        Lines({"pump 1000", "select CurrencyCombo EUR", "pump", "echo eur", "treelist-dump Grid_DItems",
                               "echo end-eur", "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
                               "treelist-click Grid_Revisions \"Full Revision ID=RES0002-A\"", "pump",

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,50 @@ TEST_F(HostPortal, AStoreInAFolderThatDoesNotExistIsAScriptErrorAndNothingIsMade
     }
     EXPECT_FALSE(std::filesystem::exists(Runner.Root().File("missing")));
     EXPECT_FALSE(std::filesystem::exists("/missing"));
+}
+
+// The store VELMORA_PORTAL_STORE names, for the runs of one test.
+class HostPortalFromEnvironment : public HostPortal {
+protected:
+    THostRun RunWithStore(const std::string& store, const std::string& script) {
+        setenv("VELMORA_PORTAL_STORE", store.c_str(), 1);
+        THostRun run = Runner.Run(script);
+        unsetenv("VELMORA_PORTAL_STORE");
+        return run;
+    }
+    void TearDown() override { unsetenv("VELMORA_PORTAL_STORE"); }
+};
+
+TEST_F(HostPortalFromEnvironment, AStoreInAFolderThatDoesNotExistFailsAtStartAndNothingIsMade) {
+    for (const std::string& store : {Runner.Root().File("missing/dir/y.db"), std::string("/nonexistent/dir/y.db")}) {
+        SCOPED_TRACE(store);
+        THostRun run = RunWithStore(store, "start\npump\nstop\n");
+        EXPECT_EQ(1, run.ExitCode);
+        EXPECT_NE(run.Errors.find("velmora-host: VELMORA_PORTAL_STORE=" + store +
+                                  ": the folder of the portal store does not exist: " +
+                                  store.substr(0, store.rfind('/'))),
+                  std::string::npos)
+            << run.Errors;
+        EXPECT_TRUE(run.Log.empty()) << run.Text();
+    }
+    EXPECT_FALSE(std::filesystem::exists(Runner.Root().File("missing")));
+    EXPECT_FALSE(std::filesystem::exists("/nonexistent"));
+    EXPECT_FALSE(std::filesystem::exists(Runner.Root().Path() / ".local/share/Velmora")) << "nor the default store";
+}
+
+TEST_F(HostPortalFromEnvironment, TheLogNamesTheStoreOpenedAndTheScriptsStoreComesFirst) {
+    const std::string store = Runner.Root().File("from-environment.db");
+    THostRun run = RunWithStore(store, "start\nsign-in\npump\nstop\n");
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_TRUE(run.InOrder({"portal store \"" + store + "\"", "portal signed in \"local.user@velmora.invalid\""}))
+        << run.Text();
+    EXPECT_TRUE(std::filesystem::exists(store));
+    EXPECT_FALSE(std::filesystem::exists(Runner.Root().Path() / ".local/share/Velmora")) << "the default store is not made";
+
+    const std::string scripts = Runner.Root().File("from-script.db");
+    THostRun chosen = RunWithStore(store, "portal-store \"" + scripts + "\"\nstart\nstop\n");
+    EXPECT_EQ(0, chosen.ExitCode) << chosen.Errors;
+    EXPECT_TRUE(chosen.Has("portal store \"" + scripts + "\"")) << chosen.Text();
 }
 
 TEST_F(HostPortal, TheStoreIsConfiguredBeforeTheModuleLoads) {

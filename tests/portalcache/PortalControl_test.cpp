@@ -2,6 +2,9 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/portalcache/PortalCacheTesting.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace velmora::test {
 namespace {
 
@@ -87,6 +90,28 @@ TEST_F(PortalControl, TheDefaultStoreFollowsTheEnvironment) {
         EXPECT_EQ(defaultPath, store);
     else
         EXPECT_TRUE(defaultPath.ends_with("/.local/share/Velmora/Portal/portal.db")) << defaultPath;
+}
+
+// A default store named by the environment is made only in a folder that is there; a path given
+// to OpenStore gets its folders, as velmora-portal --store asks.
+TEST_F(PortalControl, TheEnvironmentsStoreIsMadeOnlyInAFolderThatExists) {
+    const std::string missing = Folder.File("missing/dir/y.db");
+    setenv("VELMORA_PORTAL_STORE", missing.c_str(), 1);
+    EXPECT_EQ(Control->OpenStore(nullptr, PortalStoreCreate | PortalStoreSeed), E_UNEXPECTED);
+    EXPECT_EQ(LastError(), "The portal store \"" + missing + "\" cannot be created: its folder \"" +
+                               Folder.File("missing/dir") + "\" does not exist.");
+    EXPECT_FALSE(std::filesystem::exists(Folder.File("missing")));
+
+    const std::string present = Folder.File("env.db");
+    setenv("VELMORA_PORTAL_STORE", present.c_str(), 1);
+    EXPECT_EQ(Control->OpenStore(nullptr, PortalStoreCreate | PortalStoreSeed), S_OK) << LastError();
+    unsetenv("VELMORA_PORTAL_STORE");
+    BSTR opened = nullptr;
+    ASSERT_EQ(Control->GetStorePath(&opened), S_OK);
+    EXPECT_EQ(Utf8(opened), present);
+
+    OpenStore(missing, PortalStoreCreate);
+    EXPECT_TRUE(std::filesystem::exists(missing));
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
         {"a type that is not the element's", Records("    <ULB_Workspace xsi:type=\"ns1:ULB_Category\">\n    </ULB_Workspace>\n"),
          "line 4: the element <ULB_Workspace> says it is of the type \"ns1:ULB_Category\""},
         {"a value that is not of its field's type", Records(WorkspaceRecord(Alpha, "Alpha", "        <IsPublic>perhaps</IsPublic>\n")),
-         "line 8:"},
+         "line 8: Value \"perhaps\" of \"IsPublic\" is not "},
+        {"a date that is none", Records(WorkspaceRecord(Alpha, "Alpha", "        <LastModifiedDate>yesterday</LastModifiedDate>\n")),
+         "line 8: Value \"yesterday\" of \"LastModifiedDate\" is not a date and time; nothing is loaded"},
         {"a GUID given twice", Records(WorkspaceRecord(Alpha, "Alpha") + WorkspaceRecord(Alpha, "Again")),
          "line 9: the GUID " + std::string(Alpha) + " is given twice"},
         {"the seed repeated", Records(WorkspaceRecord(Alpha, "Alpha") + WorkspaceRecord(SeedWorkspaceGUID, "Local Workspace")),
@@ -130,6 +132,7 @@ TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
         const std::string message = ErrorText();
         EXPECT_FALSE(message.empty());
         EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+        EXPECT_EQ(message.find("read as"), std::string::npos) << "nothing is read of a refused file: " << message;
         EXPECT_EQ(Count("ULB_Workspace"), 1) << "nothing of the file is added";
         EXPECT_EQ(Count("ULB_Category"), 0);
     }

@@ -1,4 +1,4 @@
-#include "rtl/ModuleLifetime.h"
+#include "rtl/ModuleStartupsThrough.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,26 @@ TEST(ModuleLifetime, StartupsRunByPositionAndFinalizeInReverse) {
     RunUnitFinalizations();
     EXPECT_EQ("-portal-vfs", Trace);
     EXPECT_EQ("", StartedUnits());
+}
+
+// A tool runs the start-ups up to a step; the later ones run only when all are asked for.
+TEST(ModuleLifetime, StartupsThroughAStepLeaveTheLaterOnesForAFullStart) {
+    Trace.clear();
+    RegisterUnitStartup(TStartupStep::FileCache, "t-files", [] { Trace += "+files"; }, [] { Trace += "-files"; });
+    RegisterUnitStartup(TStartupStep::XMLUnit, "t-schema", [] { Trace += "+schema"; }, [] { Trace += "-schema"; });
+    RegisterUnitStartup(TStartupStep::PortalClasses, "t-classes", [] { Trace += "+classes"; }, [] { Trace += "-classes"; });
+
+    RunUnitStartupsThrough(TStartupStep::PortalClasses);
+    EXPECT_EQ("+schema+classes", Trace);
+    EXPECT_EQ(std::string::npos, StartedUnits().find("t-files"));
+    RunUnitStartupsThrough(TStartupStep::PortalClasses);  // nothing runs twice
+    EXPECT_EQ("+schema+classes", Trace);
+    RunUnitStartups();
+    EXPECT_EQ("+schema+classes+files", Trace);
+
+    Trace.clear();
+    RunUnitFinalizations();
+    EXPECT_EQ("-files-classes-schema", Trace);
 }
 
 TEST(ModuleLifetime, ReleaseRoutinesRunInFixedOrderAndFindNothingTheSecondTime) {

@@ -1,17 +1,22 @@
 // The home guard: every test program runs with HOME pointed at a folder of its own in the build
-// (see cmake/Velmora.cmake), and its special folders under VELMORA_ROOT. A test that writes into
-// the home folder anyway (a path made from HOME, a child process that lost VELMORA_ROOT) fails
-// here, naming what changed, instead of leaving files in the user's real home.
+// (see cmake/Velmora.cmake), and its special folders under VELMORA_ROOT. A program run by hand,
+// outside CTest, gets the same settings in a temporary folder of its own, removed when it ends.
+// A test that writes into the home folder anyway (a path made from HOME, a child process that
+// lost VELMORA_ROOT) fails here, naming what changed, instead of leaving files in the user's
+// real home.
 #include "platform/vcl/Forms.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -45,6 +50,52 @@ std::string Changes(const std::map<std::string, std::string>& before, const std:
     return text;
 }
 
+// What tests/support/test-home.sh sets up for CTest, for a program run by hand: the data folders,
+// the registry and HOME under a new temporary folder, which goes when the program ends (also
+// after --gtest_list_tests, which runs no test environment), by the process that made it.
+class TTemporaryHome {
+public:
+    static void Make() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "velmora-tests-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "cannot make a temporary home for the tests under %s\n", pattern.c_str());
+            std::abort();
+        }
+        Root() = pattern;
+        Owner() = ::getpid();
+        const fs::path root = pattern, home = root / "home";
+        const std::pair<const char*, fs::path> settings[] = {
+            {"VELMORA_TEST_ROOT", root},
+            {"VELMORA_ROOT", home},
+            {"HOME", root / "user-home"},
+            {"XDG_DATA_HOME", home / ".local/share"},
+            {"XDG_CONFIG_HOME", home / ".config"},
+            {"XDG_STATE_HOME", home / ".local/state"},
+            {"XDG_CACHE_HOME", home / ".cache"},
+        };
+        for (const auto& [name, value] : settings) ::setenv(name, value.c_str(), 1);
+        ::unsetenv("VELMORA_PORTAL_STORE");
+        fs::create_directories(root / "user-home", ec);
+        std::atexit([] {
+            if (::getpid() != Owner()) return;
+            std::error_code ec;
+            std::filesystem::remove_all(Root(), ec);
+        });
+    }
+
+private:
+    static std::string& Root() {
+        static std::string root;
+        return root;
+    }
+    static pid_t& Owner() {
+        static pid_t owner = 0;
+        return owner;
+    }
+};
+
 class THomeGuard : public testing::Environment {
 public:
     void SetUp() override {
@@ -72,10 +123,11 @@ public:
     void TearDown() override { FreeApplicationAndScreen(); }
 };
 
-// Only under CTest, which points HOME into the build; a test program run by hand leaves the
-// user's home alone by the same settings or not at all.
+// Under CTest HOME points into the build already; a program run by hand gets a temporary home
+// before anything runs, and the guard watches either.
 const bool Registered = [] {
-    if (std::getenv("VELMORA_TEST_ROOT")) testing::AddGlobalTestEnvironment(new THomeGuard);
+    if (!std::getenv("VELMORA_TEST_ROOT")) TTemporaryHome::Make();
+    testing::AddGlobalTestEnvironment(new THomeGuard);
     testing::AddGlobalTestEnvironment(new TApplicationEnd);
     return true;
 }();

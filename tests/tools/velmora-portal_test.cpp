@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -208,6 +209,71 @@ TEST_F(VelmoraPortalCommand, ListsNamesHoldingControlCharactersEscapedOnOneLine)
     TProgramRun list = Run(Store({"list", "ULB_Workspace"}));
     ASSERT_EQ(list.Exit, 0) << list.Err;
     EXPECT_EQ(list.Out, std::string(SeedWorkspaceGUID) + "\tTwo\\nlines\\ttab\\0nul\\x1Besc\\\\back\n");
+}
+
+// XML cannot hold NUL or ESC: the dump shows such a field escaped, as the listing does, and a
+// comment in the record names it, instead of leaving the characters out.
+TEST_F(VelmoraPortalCommand, DumpShowsFieldsHoldingNulAndEscEscapedAndNamesThem) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    Sql(StorePath, "UPDATE ULB_Workspace SET WorkspaceName = 'nul' || char(0) || 'esc' || char(27) || 'back\\' || char(10) || 'line'");
+    TProgramRun dump = Run(Store({"dump", "ULB_Workspace"}));
+    ASSERT_EQ(dump.Exit, 0) << dump.Err;
+    EXPECT_NE(dump.Out.find("<WorkspaceName>nul\\0esc\\x1Bback\\\\\\nline</WorkspaceName>"), std::string::npos)
+        << dump.Out;
+    EXPECT_NE(dump.Out.find("<!--\r\n         WorkspaceName: characters XML cannot hold, written escaped as a listing "
+                            "shows them (\\\\ \\0 \\t \\n \\r \\xHH)"),
+              std::string::npos)
+        << dump.Out;
+    // A field XML can hold stays as it was.
+    EXPECT_NE(dump.Out.find("<Description>The first workspace of this portal.</Description>"), std::string::npos)
+        << dump.Out;
+}
+
+// A damaged store is told in one line: SQLite's first problem and how many more it found.
+TEST_F(VelmoraPortalCommand, ADamagedStoreIsToldByItsFirstProblemAndTheCount) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    Sql(StorePath, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master "
+                   "WHERE name = 'ULB_Workspace') WHERE name LIKE 'ULB_%' AND type = 'table'");
+    TProgramRun list = Run(Store({"list"}));
+    EXPECT_EQ(list.Exit, 1);
+    EXPECT_EQ(std::count(list.Err.begin(), list.Err.end(), '\n'), 1) << list.Err;
+    EXPECT_NE(list.Err.find("is damaged: "), std::string::npos) << list.Err;
+    EXPECT_NE(list.Err.find(" more problems found).\n"), std::string::npos) << list.Err;
+}
+
+// A field given twice: the load keeps the first value and says so.
+TEST_F(VelmoraPortalCommand, LoadNamesAFieldGivenTwiceAndTheValueItKept) {
+    const std::string twice = Folder.File("twice.xml");
+    TTempFolder::Write(twice, "<PortalStore>\n"
+                              "  <ULB_Workspace>\n"
+                              "    <GUID>00A10000-0000-4000-8000-000000000001</GUID>\n"
+                              "    <WorkspaceName>First</WorkspaceName>\n"
+                              "    <WorkspaceName>Second</WorkspaceName>\n"
+                              "  </ULB_Workspace>\n"
+                              "</PortalStore>\n");
+    TProgramRun load = Run(Store({"load", twice}));
+    ASSERT_EQ(load.Exit, 0) << load.Err;
+    EXPECT_EQ(load.Err, "velmora-portal: " + twice +
+                            ": line 5: ULB_Workspace gives the field \"WorkspaceName\" twice (lines 4 and 5); the value of "
+                            "line 4, \"First\", is kept\n");
+    EXPECT_EQ(Run(Store({"list", "ULB_Workspace"})).Out,
+              std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n00A10000-0000-4000-8000-000000000001\tFirst\n");
+}
+
+// Without --store the default store is made as the host makes it: in the folder
+// VELMORA_PORTAL_STORE names only when that folder is there.
+TEST_F(VelmoraPortalCommand, TheEnvironmentsStoreIsMadeOnlyInAFolderThatExists) {
+    const std::string missing = Folder.File("missing/dir/y.db");
+    TProgramRun create = Run({"create"}, missing);
+    EXPECT_EQ(create.Exit, 1);
+    EXPECT_NE(create.Err.find("\"" + missing + "\" cannot be created: its folder \"" + Folder.File("missing/dir") +
+                              "\" does not exist."),
+              std::string::npos)
+        << create.Err;
+    EXPECT_FALSE(std::filesystem::exists(Folder.File("missing")));
+    const std::string present = Folder.File("y.db");
+    ASSERT_EQ(Run({"create"}, present).Exit, 0);
+    EXPECT_TRUE(std::filesystem::exists(present));
 }
 
 TEST_F(VelmoraPortalCommand, ANewStoreAndTheFoldersMadeForItAreTheUsersAlone) {

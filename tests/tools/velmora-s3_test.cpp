@@ -12,9 +12,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -157,14 +159,44 @@ TEST_F(VelmoraS3Command, KeysHoldingLineBreaksArePutCopiedAndDeletedAsThoseKeys)
     }
     TRun list = RunCommand(With({"list"}), Keys, Folder);
     ASSERT_EQ(list.Exit, 0) << list.Err;
+    // One line per object, its key's control characters escaped.
     std::vector<std::string> keys;
     for (size_t at = 0; at < list.Out.size();) {
-        const size_t tab = list.Out.find('\t', at);
-        keys.push_back(list.Out.substr(at, tab - at));
-        at = list.Out.find("\n", list.Out.find('\t', tab + 1));
-        at = at == std::string::npos ? list.Out.size() : at + 1;
+        const size_t end = list.Out.find('\n', at);
+        const std::string line = list.Out.substr(at, end - at);
+        keys.push_back(line.substr(0, line.find('\t')));
+        at = end == std::string::npos ? list.Out.size() : end + 1;
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"ws 1/copied\rkey", "ws 1/cr\nkey"})) << list.Out;
+    EXPECT_EQ(keys, (std::vector<std::string>{"ws 1/copied\\rkey", "ws 1/cr\\nkey"})) << list.Out;
+}
+
+// What the tool prints shows what is there: keys with control characters escaped, a backslash
+// doubled, and no made-up time for an object the server gave none.
+TEST_F(VelmoraS3Command, PrintsKeysEscapedAndNoTimeTheServerDidNotGive) {
+    TTempFolder::Write(Folder.File("doc.bin"), "bytes");
+    // The local server's listing cannot carry ESC (XML 1.0 cannot): that key goes under a prefix
+    // of its own, which is not listed.
+    TRun esc = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "ws esc", "put",
+                           Folder.File("doc.bin"), "esc\x1B[2J"},
+                          Keys, Folder);
+    ASSERT_EQ(esc.Exit, 0) << esc.Err;
+    EXPECT_EQ(esc.Out.rfind("ws esc/esc\\x1B[2J\t20", 0), 0u) << esc.Out;
+    const std::string shown = "ws 1/del\\x7Ftab\\tback\\\\slash";
+    TRun put = RunCommand(With({"put", Folder.File("doc.bin"), "del\x7Ftab\tback\\slash"}), Keys, Folder);
+    ASSERT_EQ(put.Exit, 0) << put.Err;
+    EXPECT_EQ(put.Out.rfind(shown + "\t20", 0), 0u) << put.Out;
+    EXPECT_EQ(std::count(put.Out.begin(), put.Out.end(), '\n'), 1) << put.Out;
+    TRun list = RunCommand(With({"list"}), Keys, Folder);
+    ASSERT_EQ(list.Exit, 0) << list.Err;
+    EXPECT_EQ(list.Out.rfind(shown + "\t5\t20", 0), 0u) << list.Out;
+    EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\n'), 1) << list.Out;
+
+    test::TCannedHttpServer undated("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    TRun get = RunCommand({"--endpoint", undated.BaseUrl(), "--bucket", "b", "get", "x\n\x1By", Folder.File("got.bin")},
+                          Keys, Folder);
+    ASSERT_EQ(get.Exit, 0) << get.Err;
+    EXPECT_EQ(get.Out, "x\\n\\x1By\t-\n");
+    EXPECT_EQ(TTempFolder::Read(Folder.File("got.bin")), "hello");
 }
 
 // Whether this program, and the tools built alike, run under AddressSanitizer.
@@ -245,7 +277,7 @@ TEST_F(VelmoraS3Command, KeysRoundTripThroughAnIndependentClient) {
     ASSERT_EQ(del.Exit, 0) << del.Err;
     TRun list = RunCommand(With({"list"}), Keys, Folder);
     EXPECT_EQ(list.Out.find("ours"), std::string::npos) << list.Out;
-    EXPECT_EQ(list.Out.rfind("ws 1/" + theirs + "\t10\t", 0), 0u) << list.Out;
+    EXPECT_EQ(list.Out.rfind("ws 1/theirs\\rkey\t10\t", 0), 0u) << list.Out;
 }
 
 TEST_F(VelmoraS3Command, TakesKeysOnlyFromTheEnvironmentOrAnOwnerOnlyFile) {

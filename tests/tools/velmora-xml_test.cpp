@@ -1,6 +1,6 @@
 // The velmora-xml command on the hand-written golden files and on damaged copies of them.
 #include "tests/support/BuildPaths.h"
-#include "tests/support/RunProgram.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
 
 using test::RunProgram;
+using test::RunProgramWithEnvironment;
 using test::TTempFolder;
 
 std::string FixturePath(const std::string& name) { return velmora::test::SourceDir() + "/tests/fixtures/xml/" + name; }
@@ -69,18 +72,47 @@ TEST(VelmoraXml, CheckReportsTheFirstErrorWithItsLine) {
         << check.Err;
 }
 
-TEST(VelmoraXml, CheckReportsElementsARoundTripWouldDrop) {
+// check says what roundtrip would drop; roundtrip says what it dropped, and writes the rest.
+TEST(VelmoraXml, CheckAndRoundTripNameTheElementsARoundTripDrops) {
     TTempFolder folder;
     std::string text = TTempFolder::Read(FixturePath("Cache_TDownloadList.xml"));
     const size_t item = text.find("<DownloadTime>");
     ASSERT_NE(item, std::string::npos);
     text.insert(item, "<Unknown>kept nowhere</Unknown>\n");
     TTempFolder::Write(folder.File("extra.xml"), text);
+    const std::string element = "Element Cache_TDownloadList/TDownloadList/Records/item/Unknown ";
     const auto check = RunProgram("velmora-xml", {"check", folder.File("extra.xml")}, folder);
     EXPECT_EQ(1, check.Exit);
-    EXPECT_NE(std::string::npos, check.Err.find("Element Cache_TDownloadList/TDownloadList/Records/item/Unknown would be dropped by roundtrip"))
-        << check.Err;
+    EXPECT_NE(std::string::npos, check.Err.find(element + "would be dropped by roundtrip")) << check.Err;
     EXPECT_NE(std::string::npos, check.Out.find("1 problem")) << check.Out;
+
+    const auto roundTrip = RunProgram("velmora-xml", {"roundtrip", folder.File("extra.xml"), folder.File("out.xml")}, folder);
+    EXPECT_EQ(0, roundTrip.Exit) << roundTrip.Err;
+    const std::string line = std::to_string(std::count(text.begin(), text.begin() + ptrdiff_t(item), '\n') + 1);
+    EXPECT_EQ(folder.File("extra.xml") + ":" + line + ": " + element + "was dropped: the module does not read it\n",
+              roundTrip.Err);
+    EXPECT_EQ(TTempFolder::Read(FixturePath("Cache_TDownloadList.xml")), TTempFolder::Read(folder.File("out.xml")));
+}
+
+// A tool that reads files makes no data folder: with a home of nothing and no VELMORA_ROOT,
+// the home stays as empty as it was, whatever the command.
+TEST(VelmoraXml, ReadingMakesNothingInTheHomeFolder) {
+    TTempFolder folder, home;
+    const std::vector<std::string> environment{"HOME=" + home.Path().string(), "PATH=/usr/bin:/bin"};
+    const std::string out = folder.File("out.xml");
+    const std::vector<std::vector<std::string>> commands{{"--help"},
+                                                         {"check", FixturePath("Cache_TDownloadList.xml")},
+                                                         {"check", FixturePath("Typed-schema.xml")},
+                                                         {"roundtrip", FixturePath("Typed-schema.xml"), out},
+                                                         {"check", folder.File("missing.xml")},
+                                                         {}};
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.empty() ? "(no arguments)" : args[0]);
+        const auto run = RunProgramWithEnvironment("velmora-xml", args, folder, environment);
+        EXPECT_NE(-1, run.Exit) << run.Err;
+        EXPECT_EQ("", home.Listing());
+    }
+    EXPECT_EQ(TTempFolder::Read(FixturePath("Typed-schema.xml")), TTempFolder::Read(out)) << "the commands did run";
 }
 
 TEST(VelmoraXml, RefusesEndlessAndOversizedInputWithAMessage) {

@@ -22,7 +22,7 @@ const path = require('path');
 const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const xmlParser = require('fast-xml-parser');
-const { SafeStore, byteCompare } = require('./store');
+const { SafeStore, byteCompare, validBucketName } = require('./store');
 
 const MAX_SKEW_MS = 15 * 60 * 1000;
 const MAX_SOAP_BODY = 1024 * 1024;
@@ -209,6 +209,14 @@ function checkRest(req, keys) {
 }
 
 // A REST path's key ("/bucket/key") holds at most 1,024 bytes, as on S3.
+// The bucket a path-style request names (its first path segment), or null for the service itself.
+function bucketOf(url) {
+  const rawPath = url.split('?')[0];
+  const slash = rawPath.indexOf('/', 1);
+  const segment = rawPath.slice(1, slash < 0 ? undefined : slash);
+  return segment === '' ? null : decodeURIComponent(segment);
+}
+
 function validKeyLength(url) {
   const rawPath = url.split('?')[0];
   const slash = rawPath.indexOf('/', 1);
@@ -459,6 +467,14 @@ async function main() {
     if (verdict.error) {
       req.resume();
       restError(res, ...verdict.error);
+      return;
+    }
+    // A name S3 does not allow is the client's mistake, answered as S3 answers it, before the
+    // store (which keeps buckets as folders) is asked.
+    const bucket = bucketOf(req.url);
+    if (bucket !== null && !validBucketName(bucket)) {
+      req.resume();
+      restError(res, 400, 'InvalidBucketName', 'The specified bucket is not valid.', { BucketName: bucket });
       return;
     }
     if (!validKeyLength(req.url)) {

@@ -19,9 +19,12 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/WideString.h"
+#include "platform/rtl/EscapedText.h"
 #include "platform/rtl/Unicode.h"
 #include "portalcache/PortalCacheControl.h"
 #include "rtl/RT_Scrambler.h"
+#include "rtl/SystemXML.h"
+#include "rtl/XmlParsers.h"
 #include "tools/S3Keys.h"
 
 #include <dlfcn.h>
@@ -32,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,7 +58,8 @@ const char* const Usage =
     "                          (see --keys-file) stored scrambled, as the workspace record holds them\n"
     "  load FILE               adds the records of FILE, typed XML as dump writes it (one element\n"
     "                          per record), with the GUIDs written there: all of them or none; a\n"
-    "                          missing store is made with the seed records first\n"
+    "                          missing store is made with the seed records first; a field given\n"
+    "                          twice in a record is named, with the value kept (the first)\n"
     "  path                    the default store file\n"
     "options:\n"
     "  --store FILE            the store (default: the one velmora-host opens, see \"path\")\n"
@@ -62,7 +67,7 @@ const char* const Usage =
     "                          \"AccessKeyId=...\" and \"SecretKey=...\"\n"
     "  --help                  this text\n"
     "environment:\n"
-    "  VELMORA_PORTAL_STORE    the default store file\n"
+    "  VELMORA_PORTAL_STORE    the default store file (its folder must exist)\n"
     "  VELMORA_ROOT            moves the user's data folders, and with them the default store\n"
     "  VELMORA_S3_ACCESS_KEY_ID, VELMORA_S3_SECRET_KEY   set-storage's keys without --keys-file\n"
     "exit codes:\n"
@@ -141,6 +146,36 @@ std::string ReadRecordsFile(const std::string& path) {
     return text;
 }
 
+// The fields a record of the file gives twice, each as a line naming the field, its lines and
+// the value a load keeps (the first: a record reads the first element of a field's name). A
+// text the XML reader refuses has none here; the load says what is wrong with it.
+std::vector<std::string> DuplicateFieldNotes(const std::string& xml) {
+    std::vector<std::string> notes;
+    auto document = velmora::MakeSerializable<velmora::TXMLDocument>();
+    try {
+        velmora::ParseXMLText(xml, *document);
+    } catch (const std::exception&) {
+        return notes;
+    }
+    for (int r = 0; r < document->ChildCount(); ++r) {
+        const velmora::TXMLElement& record = *document->GetChild(r);
+        if (record.Kind() != velmora::TXMLNodeKind::Element) continue;
+        std::map<std::string, const velmora::TXMLElement*> first;
+        for (int f = 0; f < record.ChildCount(); ++f) {
+            const velmora::TXMLElement* field = record.GetChild(f);
+            if (field->Kind() != velmora::TXMLNodeKind::Element) continue;
+            const auto [kept, added] = first.emplace(std::string(field->LocalName()), field);
+            if (added) continue;
+            notes.push_back("line " + std::to_string(field->Line()) + ": " + std::string(record.LocalName()) +
+                            " gives the field \"" + kept->first + "\" twice (lines " +
+                            std::to_string(kept->second->Line()) + " and " + std::to_string(field->Line()) +
+                            "); the value of line " + std::to_string(kept->second->Line()) + ", \"" +
+                            velmora::rtl::EscapedLineText(record.GetChildText(kept->first)) + "\", is kept");
+        }
+    }
+    return notes;
+}
+
 std::string StorePath(IPortalCacheControl* control, const std::string& given) {
     if (!given.empty()) return given;
     BSTR path = nullptr;
@@ -175,6 +210,8 @@ int Run(const std::vector<std::string>& args) {
     if (command == "set-storage" && (rest.size() < 3 || rest.size() > 4))
         throw EUsage("set-storage takes a workspace, an account name, a bucket and perhaps a key prefix");
     ComPtr<IPortalCacheControl> control = LoadControl();
+    // The store is opened by the path given, or by none: the library then opens its default as
+    // the host does (the folder VELMORA_PORTAL_STORE names is never made). path is for messages.
     const std::string path = StorePath(control.Get(), store);
     // A store is a regular file; anything else in its place is named before SQLite sees it.
     if (command != "path" && std::filesystem::exists(path)) {
@@ -191,13 +228,13 @@ int Run(const std::vector<std::string>& args) {
         if (!rest.empty()) throw EUsage("create takes no arguments");
         if (std::filesystem::exists(path))
             throw std::runtime_error("\"" + path + "\" exists already; \"seed\" adds the seed records it lacks");
-        Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed));
+        Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
         std::printf("created %s\n", path.c_str());
         return 0;
     }
     if (command == "seed") {
         if (!rest.empty()) throw EUsage("seed takes no arguments");
-        Check(control->OpenStore(WideString(path).c_bstr(), 0));
+        Check(control->OpenStore(WideString(store).c_bstr(), 0));
         int32_t added = 0;
         Check(control->SeedStore(&added));
         std::printf("%d seed records added to %s\n", added, path.c_str());
@@ -209,7 +246,7 @@ int Run(const std::vector<std::string>& args) {
             throw std::runtime_error(problem);
         const std::string xml = ReadRecordsFile(rest[0]);
         const bool existed = std::filesystem::exists(path);
-        Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreCreate | PortalStoreSeed));
+        Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
         int32_t added = 0;
         try {
             Check(control->LoadRecords(WideString(xml).c_bstr(), &added));
@@ -221,13 +258,15 @@ int Run(const std::vector<std::string>& args) {
             }
             throw std::runtime_error(rest[0] + ": " + e.what());
         }
+        for (const std::string& note : DuplicateFieldNotes(xml))
+            std::fprintf(stderr, "velmora-portal: %s: %s\n", rest[0].c_str(), note.c_str());
         std::printf("%d records loaded into %s\n", added, path.c_str());
         return 0;
     }
     // Looking inside changes nothing: no table made, no empty file turned into a store.
     if (command == "list") {
         if (rest.size() > 1) throw EUsage("list takes at most one kind");
-        Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreReadOnly));
+        Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreReadOnly));
         if (rest.size() == 1) {
             BSTR lines = nullptr;
             Check(control->ListKind(WideString(rest[0]).c_bstr(), &lines));
@@ -247,7 +286,7 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
     if (command == "set-storage") {
-        Check(control->OpenStore(WideString(path).c_bstr(), 0));
+        Check(control->OpenStore(WideString(store).c_bstr(), 0));
         const velmora::tools::TS3Keys keys = velmora::tools::ReadS3Keys(keysFile);
         const std::string publicKey = velmora::ScrambleText(keys.AccessKeyId, velmora::WorkspaceCredentialsKey);
         const std::string privateKey = velmora::ScrambleText(keys.SecretKey, velmora::WorkspaceCredentialsKey);
@@ -265,7 +304,7 @@ int Run(const std::vector<std::string>& args) {
     const bool showSecrets = !words.empty() && words[0] == "--show-secrets";
     if (showSecrets) words.erase(words.begin());
     if (words.empty() || words.size() > 2) throw EUsage("dump takes a kind and perhaps a GUID");
-    Check(control->OpenStore(WideString(path).c_bstr(), PortalStoreReadOnly));
+    Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreReadOnly));
     BSTR xml = nullptr;
     Check(control->DumpKind(WideString(words[0]).c_bstr(), WideString(words.size() > 1 ? words[1] : "").c_bstr(), &xml));
     const std::string text = Text(xml);

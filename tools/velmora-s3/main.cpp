@@ -12,6 +12,7 @@
 // of "AccessKeyId=..." and "SecretKey=..." lines that only its owner may read; never from the
 // command line.
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/EscapedText.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -46,6 +47,9 @@ const char* const Usage =
     "  list                    the bucket's objects: key, size, time, ETag\n"
     "  delete NAME             deletes NAME (through SOAP)\n"
     "  copy NAME DEST-NAME     copies NAME (through SOAP), see --dest-bucket and --dest-prefix\n"
+    "output: put, get and list print a line per object, its columns split by tabs; a key's\n"
+    "  control characters and backslashes escaped (\\n, \\t, \\0, \\xHH, \\\\); \"-\" for a time\n"
+    "  the server did not give\n"
     "options:\n"
     "  --endpoint URL          REST endpoint (default https://s3.amazonaws.com)\n"
     "  --soap-endpoint URL     SOAP endpoint (default: the REST endpoint followed by /soap)\n"
@@ -168,7 +172,12 @@ void Need(const TOptions& o, size_t words) {
     if (o.Words.size() != words) throw EUsage("\"" + o.Words[0] + "\" takes " + std::to_string(words - 1) + " argument(s)");
 }
 
-std::string LocalText(TDateTime local) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", local); }
+// A time the server gave, or "-" when it gave none (the time stays 0).
+std::string LocalText(TDateTime local) { return local == 0 ? "-" : FormatDateTime("yyyy-mm-dd hh:nn:ss", local); }
+
+// A key (or the server's ETag) as one column of a line: its control characters escaped, as
+// velmora-portal lists names.
+std::string KeyText(const std::string& key) { return rtl::EscapedLineText(key); }
 
 int Fail(const std::string& what, const std::string& reason) {
     std::fprintf(stderr, "velmora-s3: %s failed: %s\n", what.c_str(), reason.empty() ? "Unspecified Error" : reason.c_str());
@@ -197,7 +206,7 @@ int Run(const TOptions& o) {
         TDateTime date = 0;
         const std::string key = JoinKeyPrefix(o.Prefix, o.Words[2]);
         if (!S3PutObject(connection, account, o.Bucket, key, o.Access, source, date)) return Fail("put " + key, connection.LastError());
-        std::printf("%s\t%s\n", key.c_str(), LocalText(date).c_str());
+        std::printf("%s\t%s\n", KeyText(key).c_str(), LocalText(date).c_str());
         return 0;
     }
     if (command == "get") {
@@ -208,7 +217,7 @@ int Run(const TOptions& o) {
         if (S3GetObjectToFile(connection, account, o.Bucket, key, o.Words[2], modified) / 100 != 2) {
             return Fail("get " + key, connection.LastError());
         }
-        std::printf("%s\t%s\n", key.c_str(), LocalText(modified).c_str());
+        std::printf("%s\t%s\n", KeyText(key).c_str(), LocalText(modified).c_str());
         return 0;
     }
     if (command == "list") {
@@ -217,8 +226,8 @@ int Run(const TOptions& o) {
         if (!bucket.List(account, "/")) return Fail("list", bucket.GetLastError());
         for (int i = 0; i < bucket.Count(); ++i) {
             const TAmazonStoredObject* obj = bucket.GetObject(i);
-            std::printf("%s\t%lld\t%s\t%s%s\n", obj->Key.c_str(), static_cast<long long>(obj->Size),
-                        LocalText(obj->LastModified).c_str(), obj->ETag.c_str(), obj->Kind == okFolder ? "\tfolder" : "");
+            std::printf("%s\t%lld\t%s\t%s%s\n", KeyText(obj->Key).c_str(), static_cast<long long>(obj->Size),
+                        LocalText(obj->LastModified).c_str(), KeyText(obj->ETag).c_str(), obj->Kind == okFolder ? "\tfolder" : "");
         }
         return 0;
     }

@@ -1,6 +1,7 @@
 // velmora-xml: inspects and repairs the module's XML files.
 //
-//   velmora-xml roundtrip IN OUT   reads IN and writes it back to OUT
+//   velmora-xml roundtrip IN OUT   reads IN and writes it back to OUT, naming the elements
+//                                  it drops and the values read as 0
 //   velmora-xml check IN           reports the first error with its line, the values that
 //                                  had to be read as 0, and the elements roundtrip would drop
 //   velmora-xml --help             usage on standard output
@@ -10,7 +11,7 @@
 // names and written back under the same root and element names). IN may be a pipe or a device:
 // it is read as a stream, never past the reader's limit.
 #include "platform/rtl/Streams.h"
-#include "rtl/ModuleLifetime.h"
+#include "rtl/ModuleStartupsThrough.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/SystemXML.h"
 #include "rtl/XmlParsers.h"
@@ -124,9 +125,10 @@ void CollectElements(const TXMLElement& element, const std::string& path, std::m
     }
 }
 
-// The elements of the text that the written text lacks (by path and count), as diagnostics;
-// lines that hold a reported problem already are not reported twice.
-void ReportDropped(std::string_view text, const std::string& written, TSerializerDiagnostics& diagnostics) {
+// The elements of the text that the written text lacks (by path and count), as diagnostics
+// ending in `fate`; lines that hold a reported problem already are not reported twice.
+void ReportDropped(std::string_view text, const std::string& written, TSerializerDiagnostics& diagnostics,
+                   const std::string& fate) {
     auto in = MakeSerializable<TXMLDocument>();
     auto out = MakeSerializable<TXMLDocument>();
     TXMLParseInfo inInfo, outInfo;
@@ -141,7 +143,7 @@ void ReportDropped(std::string_view text, const std::string& written, TSerialize
         for (size_t i = kept; i < lines.size(); ++i) {
             bool known = false;
             for (const auto& d : diagnostics) known = known || d.Line == lines[i];
-            if (!known) dropped.push_back({lines[i], "Element " + path + " would be dropped by roundtrip"});
+            if (!known) dropped.push_back({lines[i], "Element " + path + " " + fate});
         }
     }
     std::sort(dropped.begin(), dropped.end(), [](const auto& a, const auto& b) { return a.Line < b.Line; });
@@ -173,7 +175,7 @@ void ReportDiagnostics(const std::string& fileName, const TSerializerDiagnostics
 
 int Check(const std::string& fileName) {
     TReadFile file = ReadFile(fileName);
-    ReportDropped(file.Source, file.Text, file.Diagnostics);
+    ReportDropped(file.Source, file.Text, file.Diagnostics, "would be dropped by roundtrip");
     ReportDiagnostics(fileName, file.Diagnostics);
     std::printf("%s: %s, %s\n", fileName.c_str(), file.Kind.c_str(),
                 file.Diagnostics.empty()        ? "no problems"
@@ -183,7 +185,9 @@ int Check(const std::string& fileName) {
 }
 
 int RoundTrip(const std::string& inName, const std::string& outName) {
-    const TReadFile file = ReadFile(inName);
+    TReadFile file = ReadFile(inName);
+    // What the module does not read is not written either: the person is told what went.
+    ReportDropped(file.Source, file.Text, file.Diagnostics, "was dropped: the module does not read it");
     ReportDiagnostics(inName, file.Diagnostics);
     SaveFileAtomically(outName, file.Text);
     return ExitOk;
@@ -197,13 +201,13 @@ const char* const UsageText =
     "and typed documents (a root holding one element with xsi:type).\n"
     "commands:\n"
     "  roundtrip IN OUT   reads IN and writes it back to OUT as the module writes it (OUT is\n"
-    "                     replaced whole or not at all)\n"
+    "                     replaced whole or not at all); names the elements it drops\n"
     "  check IN           reports each value that had to be read as 0, and the first error with\n"
     "                     its line\n"
     "options:\n"
     "  --help             this text\n"
     "environment:\n"
-    "  VELMORA_ROOT       moves the user's data folders (the module's start-up makes its folders there)\n"
+    "  none of its own; it writes nothing but OUT (no data folder is made)\n"
     "exit codes:\n"
     "  0 done, no problems   1 the file could not be read, or check found problems   2 bad usage\n";
 
@@ -248,7 +252,9 @@ int Run(int argc, char** argv) {
 }  // namespace velmora
 
 int main(int argc, char** argv) {
-    velmora::RunUnitStartups();
+    // The XML unit and the classes the files name; the module's own folders are made when the
+    // module loads, never by a tool that reads and writes the files it is given.
+    velmora::RunUnitStartupsThrough(velmora::TStartupStep::PortalClasses);
     int code;
     try {
         code = velmora::Run(argc, argv);

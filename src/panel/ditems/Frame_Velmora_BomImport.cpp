@@ -97,7 +97,7 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
     };
 
     TBomImportResult result;
-    std::exception_ptr fileError;
+    std::exception_ptr readError, logError;
     if (!parent) {
         result = ImportBomLines(TStringList(), false, source);
     } else {
@@ -105,23 +105,26 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
         try {
             lines.LoadFromFile(FileName);
         } catch (...) {
-            fileError = std::current_exception();
+            readError = std::current_exception();
         }
-        if (!fileError) result = ImportBomLines(lines, true, source);
+        if (!readError) result = ImportBomLines(lines, true, source);
     }
     // The log is written also when the import stops, and replaces the last one.
     try {
         SaveFileAtomically(BomImportLogPath(FileName), BomImportLogText(result.Log));
     } catch (...) {
-        if (!fileError) fileError = std::current_exception();
+        logError = std::current_exception();
     }
+    // A file that could not be read was not imported: its error alone tells so, with no count of
+    // items "added" before it.
+    if (readError) std::rethrow_exception(readError);
     if (parent)
         ShowInformationMessage(BomImportAddedText(result.Added,
                                                   records::Text(parent.Get(), &IULB_DItemRevision::GetFullItemId),
                                                   records::Text(parent.Get(), &IULB_DItemRevision::GetDescription)));
     else
         ShowErrorMessage("BOM Item Import Failed");
-    if (fileError) std::rethrow_exception(fileError);
+    if (logError) std::rethrow_exception(logError);
 }
 
 }  // namespace velmora

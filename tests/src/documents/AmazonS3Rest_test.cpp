@@ -464,6 +464,29 @@ TEST_F(S3RestServerTest, ARequestItCannotReadGetsAnS3ErrorAndTheServerGoesOn) {
     EXPECT_TRUE(Put("still/serving", "yes", date, connection)) << connection.LastError();
 }
 
+// A bucket name S3 does not allow is the client's error, as on S3, and nothing is stored.
+TEST_F(S3RestServerTest, ABucketNameS3DoesNotAllowIsAnInvalidBucketName) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> names{"Upper-Case", "under_score", "ab", "a..b", "-dash", "a/b", "..", std::string(64, 'b')};
+    for (const std::string& bucket : names) {
+        SCOPED_TRACE(bucket);
+        const std::string expected = "InvalidBucketName: The specified bucket is not valid. (HTTP/1.1 400 Bad Request)";
+        TAmazonConnection put;
+        TStringStream source("abc");
+        TDateTime date = 0;
+        EXPECT_FALSE(S3PutObject(put, Account, bucket, "docs/a", s3caPrivate, source, date));
+        EXPECT_EQ(put.LastError(), expected);
+        TAmazonConnection get;
+        TStringStream target;
+        EXPECT_EQ(S3GetObject(get, Account, bucket, "docs/a", target, date), 0);
+        EXPECT_EQ(get.LastError(), expected);
+    }
+    std::vector<std::string> buckets;
+    for (const auto& entry : fs::directory_iterator(fs::path(Server.StoreFolder()) / "store"))
+        buckets.push_back(entry.path().filename().string());
+    EXPECT_EQ(buckets, std::vector<std::string>{Bucket});
+}
+
 // ---- Odd answers ---------------------------------------------------------------------------
 
 void PointAt(TAmazonAccount& account, const std::string& baseUrl) {

@@ -1,0 +1,10 @@
+#pragma once
+// Text from outside (a record's name, an object's key) as one line of a listing.
+#include <string>
+#include <string_view>
+
+namespace velmora::rtl {
+// A backslash, NUL and the other control characters escaped ("\\", "\0", "\t", "\n", "\r",
+// "\xHH"), so that no text starts a line or a column of its own or hides what it holds.
+std::string EscapedLineText(std::string_view text);
+}  // namespace velmora::rtl
