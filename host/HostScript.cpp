@@ -489,6 +489,12 @@ static const THostScript::TCommand Commands[] = {
          }
          return true;
      }},
+    {"workspace-folder", "PATH",
+     "the folder the workspace manager reports as its own (the host's current folder until set)", 1, 1, false,
+     [](THostScript&, const TWords& a, std::string&) {
+         HostSettings().WorkspaceFolder = a[0];
+         return true;
+     }},
     {"choose-file", "PATH|cancel", "answers the next file chooser of the workspace manager with PATH, or cancels it", 1,
      1, false,
      [](THostScript&, const TWords& a, std::string&) {

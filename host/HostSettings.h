@@ -39,6 +39,8 @@ struct THostSettings {
     std::map<std::string, HRESULT> FailingMethods;
     // When the module calls this IClient method, the host begins to shut down.
     std::string ShutDownDuring;
+    // The folder the workspace manager reports as its own (empty: the host's current folder).
+    std::string WorkspaceFolder;
     // Where the host keeps its options files, one per server name.
     std::string OptionsFolder;
     // What "Client:RunCommonDialog" writes back into its buffer.

@@ -10,6 +10,7 @@
 #include "platform/win/Modules.h"
 
 #include <deque>
+#include <filesystem>
 
 namespace {
 
@@ -29,6 +30,19 @@ protected:
 
 private:
     std::string FFileName;
+};
+
+class TWorkspaceFolder : public TImplements<TInterfacedObject, IWorkspaceFolder> {
+public:
+    explicit TWorkspaceFolder(std::string Path) : FPath(std::move(Path)) {}
+    HRESULT GetFolderPath(BSTR* Path) override {
+        if (!Path) return E_POINTER;
+        *Path = WideString(FPath).Detach();
+        return S_OK;
+    }
+
+private:
+    std::string FPath;
 };
 
 HRESULT GetWorkspace(IHostWorkspace** Workspace) {
@@ -140,6 +154,17 @@ HRESULT THostWorkspace::RefreshHostWorkspace() {
 }
 
 HRESULT THostWorkspace::WorkspaceReserved06() { return NotImplemented("WorkspaceReserved06"); }
+
+HRESULT THostWorkspace::GetWorkspaceFolder(IWorkspaceFolder** Folder) {
+    if (!Folder) return E_POINTER;
+    std::string path = HostSettings().WorkspaceFolder;
+    if (path.empty()) {
+        std::error_code error;
+        path = std::filesystem::current_path(error).string();
+    }
+    *Folder = MakeInterfaced<TWorkspaceFolder>(path).Detach();
+    return S_OK;
+}
 HRESULT THostWorkspace::WorkspaceReserved07() { return NotImplemented("WorkspaceReserved07"); }
 HRESULT THostWorkspace::WorkspaceReserved08() { return NotImplemented("WorkspaceReserved08"); }
 HRESULT THostWorkspace::WorkspaceReserved09() { return NotImplemented("WorkspaceReserved09"); }

@@ -9,8 +9,11 @@
 #include <optional>
 #include <string>
 
-class THostWorkspace : public TImplements<TInterfacedObject, IHostWorkspace, IHostWorkspaceRefresh> {
+class THostWorkspace
+    : public TImplements<TInterfacedObject, IHostWorkspace, IHostWorkspaceRefresh, IHostWorkspaceFolder> {
 public:
+    // A folder of HostSettings().WorkspaceFolder, else of the host's current folder.
+    HRESULT GetWorkspaceFolder(IWorkspaceFolder** Folder) override;
     // Logged.
     HRESULT RefreshHostWorkspace() override;
     HRESULT GetFocusedProject(IWorkspaceProject** Project) override;

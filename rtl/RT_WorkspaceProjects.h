@@ -15,6 +15,12 @@ struct IWorkspaceDocument : IUnknown {
     virtual HRESULT Open() { return E_NOTIMPL; }             // 6
 };
 
+// A folder the workspace manager reports.
+struct IWorkspaceFolder : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{9C41E7A2-5B3D-4F08-8E6A-2D7F1B9C4A53}");
+    virtual HRESULT GetFolderPath(BSTR* Path) = 0;  // 3
+};
+
 struct IWorkspaceProject : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{3B8F6C2E-7D41-4A95-B0E3-1F6A2C9D8E57}");
     virtual HRESULT GetProjectName(BSTR* Name) = 0;                                    // 3
@@ -42,6 +48,13 @@ struct IHostProject : IUnknown {
 struct IHostWorkspaceRefresh : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{8A3D51C2-6E07-4B9F-A214-3C95E7D0B168}");
     virtual HRESULT RefreshHostWorkspace() = 0;  // 3
+};
+
+// The workspace manager's own folder, where the user keeps the libraries it imports, answered by
+// the workspace manager (IHostWorkspace) beside its own interface; Folder is nil when it has none.
+struct IHostWorkspaceFolder : IUnknown {
+    static constexpr GUID IID = velmora::com::MakeGuid("{5E2A9C71-0B4D-4C86-A3F2-7D18E6B05C94}");
+    virtual HRESULT GetWorkspaceFolder(IWorkspaceFolder** Folder) = 0;  // 3
 };
 
 // The panel's commands know the interface by its first use.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace velmora {
 
@@ -72,7 +73,8 @@ bool ReadWholeFile(const std::string& FileName, std::string& Bytes, std::string&
         Error = "\"" + FileName + "\" is not a file";
         ok = false;
     } else if (size_t(info.st_size) > TLibraryIniFile::MaxFileSize) {
-        Error = "\"" + FileName + "\" is too large";
+        Error = "\"" + FileName + "\" is too large (" + std::to_string(info.st_size) + " bytes; at most " +
+                std::to_string(TLibraryIniFile::MaxFileSize >> 20) + " MiB)";
         ok = false;
     }
     if (ok) {
@@ -95,6 +97,21 @@ bool ReadWholeFile(const std::string& FileName, std::string& Bytes, std::string&
     return ok;
 }
 
+// Why Bytes are not the text of a library file; empty when they are.
+std::string NotLibraryText(std::string_view Bytes) {
+    // Longest marks first: the UTF-32 little-endian mark begins with the UTF-16 one.
+    static const std::pair<std::string_view, const char*> marks[] = {
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32"},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32"},
+        {"\xFF\xFE", "UTF-16"},
+        {"\xFE\xFF", "UTF-16"},
+    };
+    for (const auto& [mark, encoding] : marks)
+        if (Bytes.starts_with(mark)) return std::string("is ") + encoding + " text, not the 8-bit or UTF-8 text of a library file";
+    if (Bytes.find('\0') != std::string_view::npos) return "is not text";
+    return {};
+}
+
 }  // namespace
 
 std::string LibraryTextToUtf8(std::string_view Text) {
@@ -103,16 +120,18 @@ std::string LibraryTextToUtf8(std::string_view Text) {
 
 TLibraryIniFile::TLibraryIniFile(const std::string& FileName) {
     std::string bytes;
-    if (ReadWholeFile(FileName, bytes, FLoadError)) Parse(bytes);
+    if (!ReadWholeFile(FileName, bytes, FLoadError)) return;
+    if (const std::string problem = Parse(bytes); !problem.empty()) FLoadError = "\"" + FileName + "\" " + problem;
 }
 
 TLibraryIniFile TLibraryIniFile::FromText(std::string_view Text) {
     TLibraryIniFile file;
-    file.Parse(Text);
+    if (const std::string problem = file.Parse(Text); !problem.empty()) file.FLoadError = "The text " + problem;
     return file;
 }
 
-void TLibraryIniFile::Parse(std::string_view Bytes) {
+std::string TLibraryIniFile::Parse(std::string_view Bytes) {
+    if (std::string problem = NotLibraryText(Bytes); !problem.empty()) return problem;
     std::string text = LibraryTextToUtf8(Bytes);
     std::string_view rest = text;
     if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
@@ -136,6 +155,8 @@ void TLibraryIniFile::Parse(std::string_view Bytes) {
             value = value.substr(1, value.size() - 2);
         section->try_emplace(UpperCase(Trimmed(line.substr(0, equals))), value);
     }
+    if (FSections.empty()) return "holds no section";
+    return {};
 }
 
 bool TLibraryIniFile::SectionExists(std::string_view Section) const { return FSections.contains(UpperCase(Section)); }

@@ -5,8 +5,9 @@
 // comments; a value in matching single or double quotes reads without them. A file that is not
 // valid UTF-8 is read as windows-1252. A missing section or key reads as empty text.
 //
-// A file that cannot be read (missing, a folder, no rights, too large) reads as empty and says
-// why in LoadError.
+// A file that cannot be read (missing, a folder, no rights, too large), that is not 8-bit or UTF-8
+// text (a NUL byte, a UTF-16 or UTF-32 byte-order mark) or that holds no section at all reads as
+// empty and says why in LoadError: a caller never mistakes it for a file that lists nothing.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,7 +31,8 @@ public:
 
 private:
     TLibraryIniFile() = default;
-    void Parse(std::string_view Bytes);
+    // Empty when Bytes were read as INI text; otherwise why not (nothing kept then).
+    std::string Parse(std::string_view Bytes);
 
     using TSection = std::unordered_map<std::string, std::string>;
     std::unordered_map<std::string, TSection> FSections;

@@ -184,6 +184,26 @@ TParameterKind* TDesignItemLibrary::FindParameterKindByName(std::string_view Par
 
 std::string TDesignItemLibrary::LibraryFolder() const { return ExcludeTrailingPathDelimiter(ExtractFilePath(FileName)); }
 
+void TDesignItemLibrary::ReportUnread(const std::string& Line) {
+    AddReportLine(Line);
+    ++UnreadCount;
+}
+
+bool TDesignItemLibrary::MayProposeRemovals() {
+    std::string why;
+    if (!LoadError.empty())
+        why = "the library file could not be read";
+    else if (UnreadCount > 0)
+        why = std::to_string(UnreadCount) + (UnreadCount == 1 ? " file or folder" : " files or folders") +
+              " of the library could not be read";
+    else if (ItemTypes.Count() == 0 && DItems.Count() == 0 && MItems.Count() == 0 && DeviceSheets.Count() == 0)
+        why = "the library holds no category and no item";
+    if (why.empty()) return true;
+    if (!FRemovalsRefusalReported) AddReportLine("No Removals Proposed: " + why);
+    FRemovalsRefusalReported = true;
+    return false;
+}
+
 bool TDesignItemLibrary::IsInsideLibraryFolder(std::string_view Path) const {
     const std::string folder = IncludeTrailingPathDelimiter(LibraryFolder());
     return Path.size() > folder.size() && Path.substr(0, folder.size()) == folder &&
@@ -193,6 +213,7 @@ bool TDesignItemLibrary::IsInsideLibraryFolder(std::string_view Path) const {
 void TDesignItemLibrary::Load(TLibraryMode Mode) {
     this->Mode = Mode;
     ReadLibraryFile();
+    if (!LoadError.empty()) return;
     ScanFolders();
     if (Mode == TLibraryMode::DesignLibrary) LinkItems();
     ReportUnusedFiles();
@@ -202,8 +223,17 @@ void TDesignItemLibrary::Load(TLibraryMode Mode) {
 
 void TDesignItemLibrary::ReadLibraryFile() {
     const TLibraryIniFile ini(FileName);
-    if (!ini.LoadError().empty()) ShowErrorBox("The design library cannot be read: " + ini.LoadError());
+    if (!ini.LoadError().empty()) {
+        LoadError = ini.LoadError();
+        ShowErrorBox("The design library cannot be read: " + LoadError);
+        return;
+    }
 
+    // The top-level categories first, so that an item type naming one of them, its own section's
+    // or another's (sections naming each other in a loop), is known before it is added: it would
+    // become a second category of that name under a parent, and the two would each be made, or
+    // matched to one workspace category whose parent they would set to each other.
+    std::vector<std::pair<TItemType*, std::string>> sections;
     for (int n = 1;; ++n) {
         const std::string section = "Category" + std::to_string(n);
         if (!ini.SectionExists(section)) break;
@@ -216,10 +246,17 @@ void TDesignItemLibrary::ReadLibraryFile() {
             AddReportLine("Duplicate Category: " + name);
             continue;
         }
+        sections.emplace_back(added, section);
+    }
+    for (const auto& [category, section] : sections) {
         for (int m = 1;; ++m) {
             const std::string child = ini.ReadString(section, "ItemType" + std::to_string(m));
             if (child.empty()) break;
-            added->AddChild(child);
+            if (ItemTypes.Find(child)) {
+                AddReportLine("Duplicate Category: " + child + " (ItemType of " + category->Name + ")");
+                continue;
+            }
+            category->AddChild(child);
         }
     }
 
@@ -270,6 +307,10 @@ void TDesignItemLibrary::ReadLibraryFile() {
 
 void TDesignItemLibrary::ReadDesignItem(const std::string& Path) {
     const TLibraryIniFile ini(Path);
+    // An item read as empty would be added without an ID; its workspace item is unknown.
+    if (!ini.LoadError().empty()) return ReportUnread("Unreadable DsnItm File: " + ini.LoadError());
+    if (ini.ReadString("Identification", "DesignItemId").empty())
+        return ReportUnread("Missing DesignItemId: " + Path);
     auto item = std::make_unique<TDItem>();
     item->Library = this;
     item->FileName = Path;
@@ -286,7 +327,14 @@ void TDesignItemLibrary::ReadDesignItem(const std::string& Path) {
     }
     for (int i = 0; i <= 9; ++i) {
         const std::string id = ini.ReadString("ManufacturedItems", "ManufacturedItem" + std::to_string(i));
-        if (!id.empty()) item->ManufacturedItems.push_back({id, nullptr});
+        if (id.empty()) continue;
+        // The same M-Item again, in any case, would relate the item to one supplier item twice.
+        const bool listed = std::any_of(item->ManufacturedItems.begin(), item->ManufacturedItems.end(),
+                                        [&](const TDItem::TMItemEntry& entry) { return SameText(entry.Id, id); });
+        if (listed)
+            AddReportLine("Duplicate M-Item: " + id + " In D-Item: " + item->DesignItemId);
+        else
+            item->ManufacturedItems.push_back({id, nullptr});
     }
     for (int i = 0; i <= 99; ++i) {
         const std::string key = "Parameter" + std::to_string(i);
@@ -306,6 +354,9 @@ void TDesignItemLibrary::ReadDesignItem(const std::string& Path) {
 
 void TDesignItemLibrary::ReadManufacturedItem(const std::string& Path) {
     const TLibraryIniFile ini(Path);
+    if (!ini.LoadError().empty()) return ReportUnread("Unreadable MfcItm File: " + ini.LoadError());
+    if (ini.ReadString("Identification", "ManufacturedItemId").empty())
+        return ReportUnread("Missing ManufacturedItemId: " + Path);
     auto item = std::make_unique<TMItem>();
     item->Library = this;
     item->WorkspaceGUID = WorkspaceGUID;
@@ -336,6 +387,17 @@ void TDesignItemLibrary::RegisterDocumentFolders(const std::string& Folder) {
         return;
     }
     std::string relative = folder.size() > library.size() ? folder.substr(library.size() + 1) : std::string();
+    // The relative path separates its parts by "\\": a folder whose name holds one would read as
+    // several folders, and one named ".." would become a portal folder of that name.
+    for (size_t begin = 0; begin < relative.size();) {
+        const size_t end = std::min(relative.find('/', begin), relative.size());
+        const std::string_view part = std::string_view(relative).substr(begin, end - begin);
+        if (part.find('\\') != std::string_view::npos || part == "." || part == "..") {
+            if (FRefusedFolders.insert(folder).second) AddReportLine("Folder Name Not Allowed: " + folder);
+            return;
+        }
+        begin = end + 1;
+    }
     std::replace(relative.begin(), relative.end(), '/', '\\');
     while (!relative.empty()) {
         if (!DocumentFolders.Find(relative)) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,9 @@ public:
     std::string Description() const;
 
     void FillSupplierItem(IULB_SupplierItem* Record) const;
+    // The workspace's supplier item this M-Item stands for: the one this run made, else the one
+    // of its MItemID with its supplier and part number; nil when none.
+    ComPtr<IULB_SupplierItem> MadeSupplierItem() const;
     std::string AddSupplierItem();
     std::string RepairSupplierItem();
 };
@@ -246,14 +250,23 @@ public:
     std::vector<std::unique_ptr<TParameterKind>> ParameterKinds;
     TKeyedList<TSupplier> Suppliers;
     std::vector<std::string> Report;
+    // Why the ".DesignLib" file could not be read; empty when it was. Such a library loads
+    // nothing more and must not be compared: it would look like a library without records.
+    std::string LoadError;
+    // Item files and folders the load could not read: the workspace records they stand for are
+    // unknown, so nothing may be removed for lacking them.
+    int UnreadCount = 0;
 
     // Where the load's error boxes go; the host's error box unless set.
     std::function<void(const std::string& Message)> ShowError;
     // How a document's file is stored; StoreRevisionFile unless set.
     TRevisionFileUpload UploadRevisionFile;
 
-    // Reads FileName and the folders of Mode.
+    // Reads FileName and the folders of Mode; stops after the ".DesignLib" file when LoadError.
     void Load(TLibraryMode Mode);
+    // Whether removals may be proposed: the library was read whole and holds something. The
+    // first call that answers False says why in the report.
+    bool MayProposeRemovals();
 
     TItemType* FindItemType(std::string_view Name) const;
     TDItem* FindDItem(std::string_view DesignItemId) const { return DItems.Find(DesignItemId); }
@@ -320,12 +333,19 @@ private:
     void LinkItems();
     void ReportUnusedFiles();
     void ShowErrorBox(const std::string& Message) const;
+    // A file or folder the load could not read, reported and counted.
+    void ReportUnread(const std::string& Line);
+
+    bool FRemovalsRefusalReported = false;
+    // Folders whose names cannot be document folders, reported once each.
+    std::set<std::string> FRefusedFolders;
 };
 
 // The import's entry: loads the library LibraryFile in Mode against the workspace, compares it
 // and, when something differs, lets the user execute the proposals in the "Update Repository"
 // dialog. True when the dialog closed with at least one update done; false otherwise, also when
-// the workspace is up to date (an information box says so).
+// the workspace is up to date (an information box says so) or the library file cannot be read
+// (an error box says why, and nothing is compared).
 bool ImportDesignLibrary(const std::string& LibraryFile, const std::string& WorkspaceGUID, TLibraryMode Mode);
 
 // Manufacturer names as the portal's suppliers are named: trimmed, and the known variants

@@ -159,10 +159,14 @@ void TDesignItemLibrary::CompareCategories(TRepositoryUpdateList& List) {
     };
     for (const auto& [name, type] : ItemTypes) compare(type.get());
 
-    ForEachWorkspaceCategory(List, [](TDesignItemLibrary& library, IULB_Category* category, TRepositoryUpdateList& list) {
-        if (!library.FindItemType(Text(category, &IULB_Category::GetCategoryName)))
-            list.Add(std::make_unique<TRemoveCategoryRepositoryUpdate>(GUIDOf(category)));
+    if (!MayProposeRemovals()) return;
+    // Children before their parents: a category is removed only once nothing is filed under it.
+    std::vector<std::string> removed;
+    ForEachWorkspaceCategory(List, [&](TDesignItemLibrary& library, IULB_Category* category, TRepositoryUpdateList&) {
+        if (!library.FindItemType(Text(category, &IULB_Category::GetCategoryName))) removed.push_back(GUIDOf(category));
     });
+    for (auto guid = removed.rbegin(); guid != removed.rend(); ++guid)
+        List.Add(std::make_unique<TRemoveCategoryRepositoryUpdate>(*guid));
 }
 
 // ---- document folders and documents
@@ -224,6 +228,7 @@ void TDesignItemLibrary::CompareDocuments(TRepositoryUpdateList& List) {
             for (const TMItem::TDocument& document : repair->Item->SupportingDocuments)
                 keptNames.insert(UpperCase(document.Entry));
     }
+    if (!MayProposeRemovals()) return;
     ForEachWorkspaceCategory(List, [&](TDesignItemLibrary& library, IULB_Category* category, TRepositoryUpdateList& list) {
         ::TPortalList revisions;
         GetCategoryRevisions(index.get(), WideString(GUIDOf(category)), &revisions);
@@ -290,6 +295,7 @@ void TDesignItemLibrary::CompareMItems(TRepositoryUpdateList& List) {
         }
     }
 
+    if (!MayProposeRemovals()) return;
     std::unordered_set<std::string> removing;
     ForEachWorkspaceCategory(List, [&](TDesignItemLibrary& library, IULB_Category* category, TRepositoryUpdateList& list) {
         ::TPortalList revisions;
@@ -410,6 +416,7 @@ void TDesignItemLibrary::CompareDItems(TRepositoryUpdateList& List) {
 
     // The items having revisions in each category, each once; walked through the category's
     // revisions rather than a sorted list of its items, which grows by insertion.
+    if (!MayProposeRemovals()) return;
     std::unordered_set<std::string> removing;
     ForEachWorkspaceCategory(List, [&](TDesignItemLibrary& library, IULB_Category* category, TRepositoryUpdateList& list) {
         ::TPortalList revisions;
@@ -505,6 +512,7 @@ void TDesignItemLibrary::CompareDeviceSheets(TRepositoryUpdateList& List) {
 
     // Sheets an older import wrote with the extension in their comment, that the library no
     // longer has.
+    if (!MayProposeRemovals()) return;
     ForEachWorkspaceCategory(List, [&](TDesignItemLibrary& library, IULB_Category* category, TRepositoryUpdateList&) {
         ::TPortalList revisions;
         GetCategoryRevisions(index.get(), WideString(GUIDOf(category)), &revisions);
@@ -518,6 +526,8 @@ void TDesignItemLibrary::CompareDeviceSheets(TRepositoryUpdateList& List) {
 }
 
 void TDesignItemLibrary::Compare(TRepositoryUpdateList& List) {
+    // An unread library is no library without records: compared, it would remove them all.
+    if (!LoadError.empty()) return;
     if (Mode == TLibraryMode::DeviceSheets) {
         CompareDeviceSheets(List);
         CompareDocumentFolders(List);

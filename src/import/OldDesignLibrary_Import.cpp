@@ -42,6 +42,8 @@ bool ImportDesignLibrary(const std::string& LibraryFile, const std::string& Work
         library->WorkspaceGUID = WorkspaceGUID;
         library->Load(Mode);
     }
+    // Its error box has been shown; an unread library proposes nothing.
+    if (!library->LoadError.empty()) return false;
     TRepositoryUpdateList updates;
     {
         TBusyCursor busy;

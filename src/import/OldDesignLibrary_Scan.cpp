@@ -12,7 +12,11 @@
 #include "src/model/LifeCycleManager_Queries.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <functional>
@@ -28,16 +32,22 @@ struct TFolderEntry {
     bool IsFolder = false;
 };
 
-// The files and folders in Folder by name, symbolic links and "." and ".." left out.
-std::vector<TFolderEntry> ListFolder(const std::string& Folder) {
+// The files and folders in Folder by name, symbolic links and "." and ".." left out. Error, when
+// given, says why a folder could not be listed (a path beyond the system's limit, no rights).
+std::vector<TFolderEntry> ListFolder(const std::string& Folder, std::string* Error = nullptr) {
     std::vector<TFolderEntry> entries;
     DIR* dir = ::opendir(Folder.c_str());
-    if (!dir) return entries;
+    if (!dir) {
+        if (Error) *Error = std::strerror(errno);
+        return entries;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         struct stat info;
-        if (::lstat((IncludeTrailingPathDelimiter(Folder) + name).c_str(), &info) != 0) continue;
+        // Relative to the folder: an entry whose full path passes the system's limit is still
+        // listed, and the scan reports it instead of passing over it.
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(info.st_mode))
             entries.push_back({name, true});
         else if (S_ISREG(info.st_mode))
@@ -87,16 +97,20 @@ std::string FindEntry(const std::string& Folder, std::string_view Name, bool IsF
 class TFolderScan {
 public:
     TFolderScan(std::function<bool(const std::string&)> Routine,
-                std::function<void(const std::string&)> ShowError)
-        : FRoutine(std::move(Routine)), FShowError(std::move(ShowError)) {}
+                std::function<void(const std::string&)> ShowError,
+                std::function<void(const std::string& Folder, const std::string& Why)> Unreadable)
+        : FRoutine(std::move(Routine)), FShowError(std::move(ShowError)), FUnreadable(std::move(Unreadable)) {}
 
     // Hands every file of Folder that matches Mask to the routine; with Recurse then the same for
-    // every folder below but ".svn".
+    // every folder below but ".svn". A folder that cannot be listed is told to Unreadable.
     void Scan(const std::string& Mask, const std::string& Folder, bool Recurse) {
         struct stat info;
-        if (::stat(Folder.c_str(), &info) != 0 || !FVisited.insert({info.st_dev, info.st_ino}).second) return;
+        if (::stat(Folder.c_str(), &info) != 0) return FUnreadable(Folder, std::strerror(errno));
+        if (!FVisited.insert({info.st_dev, info.st_ino}).second) return;
         const std::string folder = IncludeTrailingPathDelimiter(Folder);
-        const std::vector<TFolderEntry> entries = ListFolder(folder);
+        std::string error;
+        const std::vector<TFolderEntry> entries = ListFolder(folder, &error);
+        if (!error.empty()) return FUnreadable(Folder, error);
         for (const TFolderEntry& entry : entries) {
             if (entry.IsFolder || !MatchesMask(entry.Name, Mask)) continue;
             if (!FRoutine(folder + entry.Name)) {
@@ -112,6 +126,7 @@ public:
 private:
     std::function<bool(const std::string&)> FRoutine;
     std::function<void(const std::string&)> FShowError;
+    std::function<void(const std::string&, const std::string&)> FUnreadable;
     std::set<std::pair<dev_t, ino_t>> FVisited;
 };
 
@@ -161,7 +176,10 @@ void TDesignItemLibrary::ScanFolders() {
                 read(path);
                 return true;
             },
-            [this](const std::string& message) { ShowErrorBox(message); });
+            [this](const std::string& message) { ShowErrorBox(message); },
+            [this](const std::string& folder, const std::string& why) {
+                ReportUnread("Unreadable Folder: " + folder + " (" + why + ")");
+            });
         scan.Scan(kind.Mask, IncludeTrailingPathDelimiter(library) + folder, kind.Recurse);
     }
 }

@@ -7,7 +7,8 @@
 // A new category gets its parameter kinds and category parameters in the same run, so the
 // library's items with parameters can be added right after it. A document whose file could not
 // be stored fails with the document manager's error text; executed again, it stores the file of
-// the revision it made instead of making a second document.
+// the revision it made instead of making a second document. A supplier item is made once: an add
+// that finds it made (its M-Item's, with its supplier and part number) only links what it lacks.
 #include "src/import/OldDesignLibrary.h"
 
 #include "platform/rtl/FileUtils.h"
@@ -19,6 +20,8 @@
 #include "src/model/LifeCycleManager_Lookups.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -100,6 +103,30 @@ void SendSupplierItemDocument(TMItem& Item, TFileWrapper& File, IULB_SupplierIte
                                     &OnAddSupplierItemDocument, &Item);
 }
 
+// Links the supplier item (Record, whose GUID is the item's SupplierItemGUID) to the document
+// revisions of the item's files that it does not link yet, in order; ErrorText is left empty or
+// says why the walk stopped.
+void LinkSupplierItemDocuments(TMItem& Item, IULB_SupplierItem* Record) {
+    Item.ErrorText.clear();
+    ::TPortalList links;
+    GetSupplierItemDocumentLinks(IndexOf(Item.Library).get(), WideString(Item.SupplierItemGUID), &links);
+    const auto linked = Records<IULB_SupplierItemDocument>(links);
+    for (const TMItem::TDocument& document : Item.SupportingDocuments) {
+        if (!document.File) continue;
+        if (document.File->DocumentRevisionGUID.empty()) {
+            Item.ErrorText = "Can't find Document " + document.File->FileName();
+            return;
+        }
+        const bool present = std::any_of(linked.begin(), linked.end(), [&](const ComPtr<IULB_SupplierItemDocument>& link) {
+            return Field(link.Get(), &IULB_SupplierItemDocument::GetDocumentRevisionGUID) ==
+                   document.File->DocumentRevisionGUID;
+        });
+        if (present) continue;
+        SendSupplierItemDocument(Item, *document.File, Record);
+        if (!Item.ErrorText.empty()) return;
+    }
+}
+
 void OnAddSupplierItem(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList* CallData) {
     auto* item = static_cast<TMItem*>(Owner);
     item->ErrorText.clear();
@@ -110,15 +137,7 @@ void OnAddSupplierItem(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterf
     item->SupplierItemGUID = NewGUID(Result);
     ComPtr<IULB_SupplierItem> record = CallData && CallData->GetCount() > 0 ? CallData->Get(0).As<IULB_SupplierItem>()
                                                                            : ComPtr<IULB_SupplierItem>();
-    for (const TMItem::TDocument& document : item->SupportingDocuments) {
-        if (!document.File) continue;
-        if (document.File->DocumentRevisionGUID.empty()) {
-            item->ErrorText = "Can't find Document " + document.File->FileName();
-            return;
-        }
-        SendSupplierItemDocument(*item, *document.File, record.Get());
-        if (!item->ErrorText.empty()) return;
-    }
+    LinkSupplierItemDocuments(*item, record.Get());
 }
 
 // ---- documents
@@ -310,10 +329,30 @@ void TMItem::FillSupplierItem(IULB_SupplierItem* Record) const {
     SetField(Record, &IULB_SupplierItem::SetOwnedByGUID, "");
 }
 
+ComPtr<IULB_SupplierItem> TMItem::MadeSupplierItem() const {
+    const TLifeCycleIndexPtr index = IndexOf(Library);
+    if (!index || !Library) return {};
+    if (!SupplierItemGUID.empty())
+        if (IULB_SupplierItem* made = index->Find<IULB_SupplierItem>(WideString(SupplierItemGUID)))
+            return ComPtr<IULB_SupplierItem>(made);
+    ComPtr<IULB_SupplierItem> found = Library->FindWorkspaceSupplierItem(ManufacturedItemId);
+    if (found && Supplier && Field(found.Get(), &IULB_SupplierItem::GetSupplierGUID) == Supplier->SupplierGUID &&
+        SameText(Field(found.Get(), &IULB_SupplierItem::GetSupplierPartNo), ManufacturerItemId))
+        return found;
+    return {};
+}
+
 std::string TMItem::AddSupplierItem() {
     if (!Supplier || Supplier->SupplierGUID.empty())
         return ShortText("Can't find Supplier " + (Supplier ? Supplier->Name : std::string()) + " ");
     if (ManufacturerItemId.empty()) return {};
+    // Made already (by this update before its document link failed, or for another design item
+    // linking this M-Item): it gets the links it lacks instead of a second supplier item.
+    if (ComPtr<IULB_SupplierItem> made = MadeSupplierItem()) {
+        SupplierItemGUID = GUIDOf(made.Get());
+        LinkSupplierItemDocuments(*this, made.Get());
+        return ShortText(ErrorText);
+    }
     ErrorText = NotSentText;
     ComPtr<IManualCache_ULB> cache = Cache();
     ComPtr<IULB_SupplierItem> record;

@@ -8,6 +8,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormReader.h"
 #include "rtl/RT_ClientProcs.h"
+#include "rtl/RT_WorkspaceAccess.h"
+#include "rtl/RT_WorkspaceProjects.h"
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPCombo.h"
 #include "rtl/xp/XPLabels.h"
@@ -503,11 +505,23 @@ void TQmarkToVelmoraForm::AddLibraryFiles(const std::vector<std::string>& Paths)
                               TMsgDlgButtons{mbOK});
 }
 
+// Where the host's workspace keeps its files; empty without a workspace manager or a folder.
+std::string TQmarkToVelmoraForm::WorkspaceFolder() {
+    ComPtr<IHostWorkspace> workspace;
+    if (FAILED(GetWorkspaceIntf(workspace.Put())) || !workspace) return {};
+    ComPtr<IHostWorkspaceFolder> folders = workspace.As<IHostWorkspaceFolder>();
+    ComPtr<IWorkspaceFolder> folder;
+    if (!folders || FAILED(folders->GetWorkspaceFolder(folder.Put())) || !folder) return {};
+    WideString path;
+    return SUCCEEDED(folder->GetFolderPath(path.Put())) ? path.ToUtf8() : std::string();
+}
+
 void TQmarkToVelmoraForm::Button_AddClick() {
     auto* dialog = new TOpenDialog(this);
     dialog->Title = "Select Source Quillmark libraries";
     dialog->Filter = "Quillmark libraries (*.QMARK)|*.QMARK|All Files (*.*)|*.*";
     dialog->Options.Include(ofAllowMultiSelect);
+    dialog->InitialDir = WorkspaceFolder();
     std::vector<std::string> paths;
     try {
         if (dialog->Execute())

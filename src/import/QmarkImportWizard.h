@@ -53,6 +53,7 @@ public:
     // The combo's selection as the destination; false with Error when nothing is selected.
     bool ResolveWorkspace(std::string& Error);
 
+    // The file dialog starts in the folder the host's workspace reports.
     void Button_AddClick();
     void Button_RemoveClick();
     void Button_ClearClick();
@@ -81,6 +82,7 @@ public:
     TXPProgressBar* Progress_Importing = nullptr;
 
 private:
+    static std::string WorkspaceFolder();
     void ShowExtractProgress();
     // Paints what changed at once: the import holds the message loop while it runs.
     void PaintNow();

@@ -119,11 +119,13 @@ std::string TAddDocumentFolderRepositoryUpdate::StaticKindName() {
     return KindRow("TAddDocumentFolderRepositoryUpdate").KindName;
 }
 
+// Whole, however deep the folder: cut, a sub-folder's key could sort before its parent's, and
+// the row would not name the folder.
 std::string TAddDocumentFolderRepositoryUpdate::SortKey() const {
-    return ShortText(KindRow("TAddDocumentFolderRepositoryUpdate").SortKey + Folder->RelativePath);
+    return KindRow("TAddDocumentFolderRepositoryUpdate").SortKey + Folder->RelativePath;
 }
 
-std::string TAddDocumentFolderRepositoryUpdate::Description() const { return ShortText(Folder->RelativePath); }
+std::string TAddDocumentFolderRepositoryUpdate::Description() const { return Folder->RelativePath; }
 
 std::string TAddDocumentFolderRepositoryUpdate::Execute() {
     TDesignItemLibrary& library = *Folder->Library;

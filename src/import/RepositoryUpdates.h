@@ -4,7 +4,8 @@
 // gives the key that orders the work (removals, then additions with parents before children,
 // then modifications and repairs), links to the affected record's page on the portal, and
 // carries itself out, answering an error text that is empty when it succeeded. Texts are cut to
-// 255 characters.
+// 255 characters, but for the key and description of a document folder, which name its whole
+// path so that folders at any depth come after their parents.
 //
 // The kinds that delegate to a write of the library object they were made from come from one
 // table below; Add Document Folder writes its folder itself. An update refers to its library

@@ -4,7 +4,7 @@
 // deletes, one request per kind, the collected records that nothing depends on any more, so the
 // record itself goes last. Every delete waits for its completion and is checked; the first
 // failure ends the removal. A category goes as the model deletes one: its parameters, then
-// itself. A document's stored files are deleted once its records are gone; one that stays is
+// itself, and only once nothing else (a child category, a revision) is filed under it. A document's stored files are deleted once its records are gone; one that stays is
 // named as left in the bucket.
 #include "src/import/RepositoryUpdates.h"
 
@@ -143,6 +143,16 @@ std::string TRemoveDeviceSheetRepositoryUpdate::Execute() {
 std::string TRemoveCategoryRepositoryUpdate::Execute() {
     ComPtr<IULB_Category> category = FindRecord<IULB_Category>(RecordID);
     if (!category) return {};
+    // Its child categories and the revisions filed under it are the user's: deleted along, they
+    // would go with data the library never named; left, they would point at nothing. So the
+    // category stays until nothing but its own parameters refers to it.
+    if (const TLifeCycleIndexPtr index = ModelIndex()) {
+        ComPtr<IInterfaceList> dependents = NewInterfaceList();
+        index->CollectDependents(category.Get(), dependents.Get());
+        for (int i = 0; i < dependents->GetCount(); ++i)
+            if (!dependents->Get(i).As<IULB_CategoryParameter>())
+                return ShortText("Category Not Empty: " + Text(category.Get(), &IULB_Category::GetCategoryName));
+    }
     ::TPortalList found;
     GetCategoryParameters(ModelIndex().get(), WideString(RecordID), &found);
     std::vector<ComPtr<IUnknown>> parameters;

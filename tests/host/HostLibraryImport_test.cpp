@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <regex>
@@ -648,6 +649,112 @@ TEST_F(HostLibraryImport, ViewReportShowsTheReportLinesInAFixedPitchFont) {
               run.Between("echo report", "echo end-report"))
         << run.Text();
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(report, "import/view_report.png"));
+}
+
+// A library file the import cannot read (UTF-16 text, larger than any library, empty) shows why
+// and stops there: no comparison, no "Update Repository", nothing proposed to remove, and Beta's
+// store not touched. Compared, each would read as a library without records and propose to
+// remove every record of Beta's categories.
+TEST_F(HostLibraryImport, AnUnreadableLibraryShowsWhyAndProposesNothing) {
+    struct TCase {
+        const char* File;
+        std::string Why;
+    };
+    const std::string bad = Libraries + "/Bad";
+    std::filesystem::create_directories(bad + "/DesignItems");
+    // The item beside them is not read either.
+    TTempFolder::Write(bad + "/DesignItems/R.DsnItm", "[Identification]\nDesignItemId=RES0042\nItemType=Resistors\n");
+    TTempFolder::Write(bad + "/Utf16.DesignLib", std::string("\xFF\xFE[\0C\0a\0t\0]\0", 12));
+    {
+        std::ofstream large(bad + "/Large.DesignLib");
+        large << "[Category1]\nName=Resistors\n";
+    }
+    // 70 MB without writing them: the file is sparse.
+    std::filesystem::resize_file(bad + "/Large.DesignLib", 70000000);
+    TTempFolder::Write(bad + "/Empty.DesignLib", "");
+    const TCase cases[] = {
+        {"Utf16.DesignLib", "is UTF-16 text, not the 8-bit or UTF-8 text of a library file"},
+        {"Large.DesignLib", "is too large (70000000 bytes; at most 64 MiB)"},
+        {"Empty.DesignLib", "holds no section"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string before = TTempFolder::Read(Store);
+        ASSERT_FALSE(before.empty());
+        THostRun run = Run(Lines({"answer-dialog ok"}) + Import("Import Design Library...", std::string("Bad/") + c.File, "", ""));
+        EXPECT_TRUE(run.Has("dialog mtError \"Error\" \"The design library cannot be read: \\\"" + bad + "/" + c.File +
+                            "\\\" " + c.Why + "\" -> mrOk"))
+            << run.Text();
+        EXPECT_TRUE(run.Starting("dialog mtInformation").empty()) << run.Text();
+        // "Update Repository" never opened: no script line drives it, so it would fail the run.
+        const int asked = run.IndexOf("echo no-dialog");
+        ASSERT_GE(asked, 0) << run.Text();
+        EXPECT_EQ(std::vector<std::string>(), Writes({run.Log.begin() + asked, run.Log.end()})) << run.Text();
+        EXPECT_TRUE(before == TTempFolder::Read(Store)) << "the store changed";
+    }
+}
+
+// A supplier item is made once: an update whose document link failed, run again, links the
+// supplier item it made; two design items of one run that link one manufactured item share it.
+TEST_F(HostLibraryImport, ASupplierItemIsMadeOnceWhenItsLinkFailedOrTwoItemsLinkIt) {
+    THostRun run = Run(Lines({"portal-fail AddSupplierItemDocuments denied"}) +
+                       Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
+                              Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                                     "treelist-dump MainGrid", "echo end-executed", "portal-fail off",
+                                     "click UpdateRepositoryButton", "pump", "echo again", "treelist-dump MainGrid",
+                                     "echo end-again", "click RepositoryUpdateForm.CloseButton"})));
+    const std::string mitem = "MI-1 Texas Instruments              TI-100 (DItem=RES0001 10k)";
+    const TUpdateRows executed = ParseUpdateRows(run.Between("echo executed", "echo end-executed"));
+    EXPECT_EQ(1, std::count_if(executed.Updates.begin(), executed.Updates.end(), [&](const std::string& r) {
+                  return r.rfind("[x] | 4 | " + mitem + " | Failed to add Supplier Item Document for ", 0) == 0;
+              }))
+        << run.Text();
+    const TUpdateRows again = ParseUpdateRows(run.Between("echo again", "echo end-again"));
+    EXPECT_EQ(15, std::count_if(again.Updates.begin(), again.Updates.end(),
+                                [](const std::string& r) { return r.rfind("[x] | 3 | ", 0) == 0; }))
+        << run.Text();
+    const std::vector<TRecord> items = InBeta("ULB_SupplierItem");
+    ASSERT_EQ(1u, items.size());
+    const std::vector<TRecord> links = InBeta("ULB_SupplierItemDocument");
+    ASSERT_EQ(1u, links.size());
+    EXPECT_EQ(items[0].at("GUID"), links[0].at("SupplierItemGUID"));
+    const std::vector<TRecord> relationships = InBeta("ULB_SourceRelationship");
+    ASSERT_EQ(1u, relationships.size());
+    EXPECT_EQ(items[0].at("GUID"), relationships[0].at("MItemGUID"));
+
+    // Two design items of a library of their own, both linking MI-2, into Gamma.
+    const std::string twice = Libraries + "/Twice";
+    for (const char* folder : {"DesignItems", "ManufacturedItems"}) std::filesystem::create_directories(twice + "/" + folder);
+    TTempFolder::Write(twice + "/Twice.DesignLib", "[Category1]\nName=Power Control\n");
+    for (const char* id : {"PC0101", "PC0102"})
+        TTempFolder::Write(twice + "/DesignItems/" + id + ".DsnItm",
+                           std::string("[Identification]\nDesignItemId=") + id +
+                               "\nItemType=Power Control\nComment=Driver\n[ManufacturedItems]\nManufacturedItem0=MI-2\n");
+    TTempFolder::Write(twice + "/ManufacturedItems/MI-2.MfcItm",
+                       "[Identification]\nManufacturedItemId=MI-2\nManufacturer=TI\nManufacturerItemId=TI-200\n");
+    THostRun second = Run(Lines({"select WorkspaceCombo Gamma", "pump"}) +
+                          Import("Import Design Library...", "Twice/Twice.DesignLib", "TRepositoryUpdateForm",
+                                 Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                                        "treelist-dump MainGrid", "echo end-executed",
+                                        "click RepositoryUpdateForm.CloseButton"})));
+    const TUpdateRows rows = ParseUpdateRows(second.Between("echo executed", "echo end-executed"));
+    // Proposed once per link, as the comparison does; both done.
+    EXPECT_EQ(2, std::count_if(rows.Updates.begin(), rows.Updates.end(), [](const std::string& r) {
+                  return r.rfind("[x] | 3 | MI-2 ", 0) == 0;
+              }))
+        << second.Text();
+    std::vector<TRecord> gammaItems;
+    for (const TRecord& item : Records("ULB_SupplierItem"))
+        if (item.at("OwnerWorkspaceGUID") == GammaGUID) gammaItems.push_back(item);
+    ASSERT_EQ(1u, gammaItems.size()) << second.Text();
+    EXPECT_EQ("MI-2", gammaItems[0].at("MItemID"));
+    int related = 0;
+    for (const TRecord& relationship : Records("ULB_SourceRelationship"))
+        if (relationship.at("OwnerWorkspaceGUID") == GammaGUID) {
+            EXPECT_EQ(gammaItems[0].at("GUID"), relationship.at("MItemGUID"));
+            ++related;
+        }
+    EXPECT_EQ(2, related);
 }
 
 // Script 3: device sheets into Gamma.

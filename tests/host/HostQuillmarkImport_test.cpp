@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -313,6 +314,30 @@ TEST_F(HostQuillmarkImport, LibrariesGoIntoANewWorkspaceOneTransactionEachAndAFa
     for (const std::string& line : run.Between("echo categories", "echo done")) categories += line + "\n";
     EXPECT_NE(std::string::npos, categories.find("Caps")) << categories;
     EXPECT_NE(std::string::npos, categories.find("Res")) << categories;
+}
+
+// "&Add..." opens its file dialog in the folder the host's workspace reports.
+TEST_F(HostQuillmarkImport, TheAddButtonsFileDialogStartsInTheWorkspacesFolder) {
+    const std::string folder = Folder.File("workspace libraries");
+    std::filesystem::create_directories(folder);
+    TTempFolder::Write(folder + "/Mine.QMARK", "x");
+    THostRun run = Run("workspace-folder \"" + folder + "\"\n"
+                       "expect-menu\n"
+                       "click ImportWizardsButton 30 10\n"
+                       "expect-modal TQmarkToVelmoraForm\n"
+                       "select menu \"Import Quillmark Libraries...\"\n"
+                       "click NextButton\n"
+                       "expect-modal *\n"
+                       "click Button_Add\n"
+                       "check Label_Folder Caption \"" + folder + "\"\n"
+                       "items List_Files\n"
+                       "echo listed\n"
+                       "click Button_Cancel\n"
+                       "click CancelButton\n");
+    EXPECT_GE(run.IndexOf("echo listed"), 0) << run.Text();
+    EXPECT_TRUE(std::any_of(run.Log.begin(), run.Log.end(),
+                            [](const std::string& line) { return line.find("Mine.QMARK") != std::string::npos; }))
+        << run.Text();
 }
 
 // Script 2.

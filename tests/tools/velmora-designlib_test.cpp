@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace velmora::test {
@@ -34,6 +35,42 @@ TEST(VelmoraDesignlib, ALibraryFileThatIsAFolderOrMissingIsAnError) {
     const TProgramRun usage = RunProgram("velmora-designlib", {"report", "--mode", "1", "x.DesignLib"}, output);
     EXPECT_EQ(2, usage.Exit);
     EXPECT_NE(std::string::npos, usage.Err.find("--mode 1 needs --store and --workspace")) << usage.Err;
+}
+
+TEST(VelmoraDesignlib, ALibraryFileItCannotReadIsAnErrorWithNothingReported) {
+    TTempFolder folder;
+    const struct {
+        const char* File;
+        std::string Bytes;
+        const char* Why;
+    } cases[] = {
+        {"Utf16.DesignLib", std::string("\xFF\xFE[\0C\0]\0", 8), "is UTF-16 text"},
+        {"Empty.DesignLib", "", "holds no section"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        TTempFolder::Write(folder.File(c.File), c.Bytes);
+        const TProgramRun run = RunProgram("velmora-designlib", {"report", folder.File(c.File)}, folder);
+        EXPECT_EQ(1, run.Exit);
+        EXPECT_EQ(0u, run.Err.find("The design library cannot be read: \"" + folder.File(c.File) + "\" " + c.Why))
+            << run.Err;
+        EXPECT_EQ("", run.Out);
+    }
+}
+
+// Names as a library file holds them reach the terminal without their control characters.
+TEST(VelmoraDesignlib, ControlCharactersInNamesArePrintedEscaped) {
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("Lib.DesignLib"), "[Category1]\nName=Clear\x1B[2Jed\n");
+    std::filesystem::create_directories(folder.File("DesignItems"));
+    TTempFolder::Write(folder.File("DesignItems/r.DsnItm"),
+                       "[Identification]\nDesignItemId=R\x07" "1\nComment=a\rReport:\n");
+    const TProgramRun run = RunProgram("velmora-designlib", {"report", folder.File("Lib.DesignLib")}, folder);
+    EXPECT_EQ(0, run.Exit) << run.Err;
+    EXPECT_NE(std::string::npos, run.Out.find("  \"Clear\\x1B[2Jed\"\n")) << run.Out;
+    EXPECT_NE(std::string::npos, run.Out.find("  R\\x071 ")) << run.Out;
+    EXPECT_NE(std::string::npos, run.Out.find(" a\\x0DReport: ")) << run.Out;
+    for (char c : run.Out) EXPECT_TRUE(c == '\n' || (unsigned char)c >= 0x20) << int(c);
 }
 
 // A store whose workspace "Sheets" has the categories of two of the fixture's sheet folders.

@@ -107,41 +107,58 @@ ComPtr<IPortalCacheControl> LoadControl() {
     return control;
 }
 
+// Text with its control characters as "\\xNN": a name in a library file cannot move the
+// terminal's cursor, clear its screen or fake a line of this report.
+std::string Printable(const std::string& Text) {
+    static const char* const Hex = "0123456789ABCDEF";
+    std::string shown;
+    for (unsigned char c : Text) {
+        if (c < 0x20 || c == 0x7F) {
+            shown += "\\x";
+            shown += Hex[c >> 4];
+            shown += Hex[c & 15];
+        } else {
+            shown += char(c);
+        }
+    }
+    return shown;
+}
+
 class TPrinter {
 public:
     explicit TPrinter(const TDesignItemLibrary& Library)
         : FLibrary(Library), FFolder(Library.LibraryFolder() + "/") {}
 
-    // Paths under the library folder relative to it.
+    // Paths under the library folder relative to it, printable.
     std::string Shown(std::string Text) const {
         for (size_t at = Text.find(FFolder); at != std::string::npos; at = Text.find(FFolder, at))
             Text.erase(at, FFolder.size());
-        return Text;
+        return Printable(Text);
     }
     std::string FileText(const TFileWrapper* File) const { return File ? Shown(File->Path) : std::string("(none)"); }
 
     void Print() const {
-        std::printf("Library: %s\n", ExtractName(FLibrary.FileName).c_str());
+        std::printf("Library: %s\n", Printable(ExtractName(FLibrary.FileName)).c_str());
         std::printf("Categories:\n");
         for (const auto& [name, category] : FLibrary.ItemTypes) PrintCategory(*category, 1);
         std::printf("Parameter kinds:\n");
         for (const auto& kind : FLibrary.ParameterKinds)
-            std::printf("  %s (type %s) values \"%s\"\n", Quoted(kind->ParameterName).c_str(),
-                        Quoted(kind->TypeName).c_str(), kind->ElementsText().c_str());
+            std::printf("  %s (type %s) values \"%s\"\n", Printable(Quoted(kind->ParameterName)).c_str(),
+                        Printable(Quoted(kind->TypeName)).c_str(), Printable(kind->ElementsText()).c_str());
         std::printf("Document folders:\n");
-        for (const auto& [path, folder] : FLibrary.DocumentFolders) std::printf("  %s\n", path.c_str());
+        for (const auto& [path, folder] : FLibrary.DocumentFolders) std::printf("  %s\n", Printable(path).c_str());
         std::printf("Design items:\n");
         for (const auto& [id, item] : FLibrary.DItems) PrintItem(*item);
         std::printf("Manufactured items:\n");
         for (const auto& [id, item] : FLibrary.MItems) {
-            std::printf("  %s of \"%s\": part \"%s\", RoHS \"%s\" (%s)\n", item->ManufacturedItemId.c_str(),
-                        item->Manufacturer.c_str(), item->ManufacturerItemId.c_str(), item->RoHS.c_str(),
+            std::printf("  %s of \"%s\": part \"%s\", RoHS \"%s\" (%s)\n", Printable(item->ManufacturedItemId).c_str(),
+                        Printable(item->Manufacturer).c_str(), Printable(item->ManufacturerItemId).c_str(), Printable(item->RoHS).c_str(),
                         Shown(item->FileName).c_str());
             for (const TMItem::TDocument& document : item->SupportingDocuments)
-                std::printf("    document \"%s\": %s\n", document.Entry.c_str(), FileText(document.File).c_str());
+                std::printf("    document \"%s\": %s\n", Printable(document.Entry).c_str(), FileText(document.File).c_str());
         }
         std::printf("Suppliers:\n");
-        for (const auto& [name, supplier] : FLibrary.Suppliers) std::printf("  %s\n", supplier->Description().c_str());
+        for (const auto& [name, supplier] : FLibrary.Suppliers) std::printf("  %s\n", Printable(supplier->Description()).c_str());
         std::printf("Device sheets:\n");
         for (const auto& [path, sheet] : FLibrary.DeviceSheets) PrintItem(*sheet);
         const std::pair<const char*, const TKeyedList<TFileWrapper>*> files[] = {
@@ -163,24 +180,24 @@ private:
 
     void PrintCategory(const TItemType& Category, int Depth) const {
         const std::string indent(size_t(Depth) * 2, ' ');
-        std::printf("%s%s", indent.c_str(), Quoted(Category.Name).c_str());
-        if (!Category.Prefix.empty()) std::printf(" prefix \"%s\"", Category.Prefix.c_str());
+        std::printf("%s%s", indent.c_str(), Printable(Quoted(Category.Name)).c_str());
+        if (!Category.Prefix.empty()) std::printf(" prefix \"%s\"", Printable(Category.Prefix).c_str());
         std::printf("\n");
         for (const TParameterKind* kind : Category.ParameterKinds)
-            std::printf("%s  kind %s values \"%s\"\n", indent.c_str(), Quoted(kind->ParameterName).c_str(),
-                        kind->ElementsText().c_str());
+            std::printf("%s  kind %s values \"%s\"\n", indent.c_str(), Printable(Quoted(kind->ParameterName)).c_str(),
+                        Printable(kind->ElementsText()).c_str());
         for (const auto& child : Category.Children) PrintCategory(*child, Depth + 1);
     }
 
     void PrintItem(const TDItem& Item) const {
-        std::printf("  %s (%s)\n", Item.Description().c_str(), Shown(Item.FileName).c_str());
+        std::printf("  %s (%s)\n", Printable(Item.Description()).c_str(), Shown(Item.FileName).c_str());
         std::printf("    symbol \"%s\": %s\n", Shown(Item.Symbol).c_str(), FileText(Item.SymbolFile).c_str());
         std::printf("    footprint \"%s\": %s\n", Shown(Item.Footprint).c_str(), FileText(Item.FootprintFile).c_str());
         for (const auto& parameter : Item.Parameters)
-            std::printf("    parameter %s = \"%s\" (type %s, unit \"%s\")\n", Quoted(parameter->Name).c_str(),
-                        parameter->Value.c_str(), Quoted(parameter->Type).c_str(), parameter->Unit.c_str());
+            std::printf("    parameter %s = \"%s\" (type %s, unit \"%s\")\n", Printable(Quoted(parameter->Name)).c_str(),
+                        Printable(parameter->Value).c_str(), Printable(Quoted(parameter->Type)).c_str(), Printable(parameter->Unit).c_str());
         for (const TDItem::TMItemEntry& entry : Item.ManufacturedItems)
-            std::printf("    manufactured item %s%s\n", entry.Id.c_str(), entry.Item ? "" : " (missing)");
+            std::printf("    manufactured item %s%s\n", Printable(entry.Id).c_str(), entry.Item ? "" : " (missing)");
     }
 
     const TDesignItemLibrary& FLibrary;
@@ -225,7 +242,11 @@ int Run(const std::vector<std::string>& args) {
         library.WorkspaceGUID = workspaceGUID;
         library.ShowError = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
         library.Load(options.Mode == 1 ? TLibraryMode::DeviceSheets : TLibraryMode::DesignLibrary);
-        TPrinter(library).Print();
+        // Its error went to standard error with the load's other boxes; there is nothing to show.
+        if (!library.LoadError.empty())
+            result = 1;
+        else
+            TPrinter(library).Print();
     }
     if (model) FreeLifeCycleManager();
     if (control) control->CloseStore();

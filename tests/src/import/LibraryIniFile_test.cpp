@@ -51,6 +51,32 @@ TEST(LibraryIniFile, ReadsValuesAsLibraryFilesWriteThem) {
     }
 }
 
+// Text that is no library file reads as empty and says why, so nobody takes it for a file that
+// lists nothing; a UTF-8 byte-order mark and windows-1252 bytes are a library file's own.
+TEST(LibraryIniFile, TextThatIsNoLibraryFileSaysWhy) {
+    const struct {
+        const char* What;
+        std::string Text;
+        const char* Error;
+    } cases[] = {
+        {"empty", "", "The text holds no section"},
+        {"blank lines and comments", "\r\n; a comment\n\n", "The text holds no section"},
+        {"keys without a section", "Name=Resistors\n", "The text holds no section"},
+        {"UTF-16 LE", std::string("\xFF\xFE[\0S\0]\0", 8), "The text is UTF-16 text, not the 8-bit or UTF-8 text of a library file"},
+        {"UTF-16 BE", std::string("\xFE\xFF\0[\0S\0]", 8), "The text is UTF-16 text, not the 8-bit or UTF-8 text of a library file"},
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0[\0\0\0", 8), "The text is UTF-32 text, not the 8-bit or UTF-8 text of a library file"},
+        {"a NUL byte", std::string("[S]\nKey=a\0b\n", 12), "The text is not text"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF[S]\n", ""},
+        {"windows-1252", "[S]\nKey=\xB5\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TLibraryIniFile ini = TLibraryIniFile::FromText(c.Text);
+        EXPECT_EQ(c.Error, ini.LoadError());
+        if (*c.Error) EXPECT_FALSE(ini.SectionExists("S"));
+    }
+}
+
 TEST(LibraryIniFile, TellsWhichSectionsExistIgnoringCase) {
     const TLibraryIniFile ini = TLibraryIniFile::FromText("[Category1]\nName=A\n[Category3]\n");
     EXPECT_TRUE(ini.SectionExists("category1"));

@@ -32,16 +32,62 @@ TEST_F(TCompareTest, CategoriesAreAddedModifiedOnOtherKindsAndRemovedWhenTheLibr
     caps->AddChild("CHIP");
     LibCategory("Inductors");
 
-    EXPECT_EQ((Texts{"Modify Category: capacitors", "Add Category: Inductors", "Remove Category: Old",
-                     "Remove Category: Older"}),
+    // A child before its parent, which is then empty.
+    EXPECT_EQ((Texts{"Modify Category: capacitors", "Add Category: Inductors", "Remove Category: Older",
+                     "Remove Category: Old"}),
               Proposed(&TDesignItemLibrary::CompareCategories));
     EXPECT_EQ("103", Updates.Item(0)->SortKey());
     EXPECT_EQ(resistors, Library->FindItemType("Resistors")->CategoryGUID);
     EXPECT_EQ(capacitors, caps->CategoryGUID);
     EXPECT_EQ(chip, caps->FindByName("Chip")->CategoryGUID);
     EXPECT_EQ("040", Updates.Item(2)->SortKey());
-    EXPECT_EQ(old, static_cast<TRemoveCategoryRepositoryUpdate*>(Updates.Item(2))->RecordID);
-    EXPECT_EQ(oldChild, static_cast<TRemoveCategoryRepositoryUpdate*>(Updates.Item(3))->RecordID);
+    EXPECT_EQ(oldChild, static_cast<TRemoveCategoryRepositoryUpdate*>(Updates.Item(2))->RecordID);
+    EXPECT_EQ(old, static_cast<TRemoveCategoryRepositoryUpdate*>(Updates.Item(3))->RecordID);
+}
+
+// Only a library read whole and holding something may remove: one whose file could not be read
+// compares to nothing, one without categories and items or with unread item files adds and
+// repairs but removes nothing, and its report says why.
+TEST_F(TCompareTest, OnlyALibraryReadWholeWithRecordsProposesRemovals) {
+    const std::string resistors = AddCategory("Resistors");
+    AddItemRevision(AddDItem("RES0009"), resistors, "RES0009-W");
+    AddCategory("Old");
+    struct TCase {
+        const char* What;
+        std::function<void(TDesignItemLibrary&)> Prepare;
+        Texts Proposals;
+        Texts Report;
+    };
+    const TCase cases[] = {
+        {"read whole", [this](TDesignItemLibrary&) { LibCategory("Resistors"); },
+         {"Remove DItem: RES0009 Resistors        10k Chip resistor", "Remove Category: Old"}, {}},
+        {"its file unread",
+         [this](TDesignItemLibrary& library) {
+             LibCategory("Resistors");
+             library.LoadError = "\"Lib.DesignLib\" holds no section";
+         },
+         {}, {}},
+        {"no category and no item", [](TDesignItemLibrary&) {}, {},
+         {"No Removals Proposed: the library holds no category and no item"}},
+        {"an item file unread",
+         [this](TDesignItemLibrary& library) {
+             LibCategory("Resistors");
+             library.UnreadCount = 1;
+         },
+         {}, {"No Removals Proposed: 1 file or folder of the library could not be read"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        NewLibrary();
+        c.Prepare(*Library);
+        Updates = TRepositoryUpdateList();
+        Library->Compare(Updates);
+        Texts proposed;
+        for (TRepositoryUpdate* update : Updates.InSortKeyOrder())
+            proposed.push_back(update->KindName() + ": " + update->Description());
+        EXPECT_EQ(c.Proposals, proposed);
+        EXPECT_EQ(c.Report, Library->Report);
+    }
 }
 
 TEST_F(TCompareTest, KindsAreComparedByNameAndCountNotByOrderOrElements) {
@@ -117,6 +163,7 @@ TEST_F(TCompareTest, DocumentsOnlyThisWorkspaceUsesAndTheLibraryLacksAreRemovedO
     AddLink(otherRevision, shared);
 
     NewLibrary();
+    LibCategory("Resistors");  // a library of files alone removes nothing
     LibFile(Library->DocumentFiles, "Datasheets/kept.pdf");
     LibFile(Library->DocumentFiles, "Datasheets/unused.pdf", 0);
     const Texts proposed = Proposed(&TDesignItemLibrary::CompareDocuments);

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
 
 #include <filesystem>
 #include <map>
@@ -21,6 +26,8 @@ using test::TTempFolder;
 namespace fs = std::filesystem;
 
 const std::string Fixtures = velmora::test::SourceDir() + "/tests/fixtures/designlib";
+// A library file that names no category: its items and files come from the folders alone.
+const std::string NoCategories = "; Items and files only.\n[Library]\n";
 
 // A library written into a temporary folder, loaded without a workspace; its error boxes kept.
 class OldDesignLibraryTest : public ::testing::Test {
@@ -162,7 +169,7 @@ TEST_F(OldDesignLibraryTest, TypesShareKindsByValueTypeAndCategoriesTakeThemByNa
 TEST_F(OldDesignLibraryTest, ItemFilesReadEveryIndexAndSkipStatus) {
     std::string parameters = "[Parameters]\nParameter5Type=Volt\nParameter5Name=V\nParameter5Value=5\n"
                              "Parameter6Type=STATUS\nParameter6Name=S\nParameter99Type=Last\nParameter99Name=L\n";
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("designitems/r1.dsnitm",
           "[Identification]\nDesignItemId=R1\n[Models]\nModelType3=fplib\nModelName3=A\nModelType4=FPLIB\n"
           "ModelName4=\nModelType9=SIM\nModelName9=B\n[ManufacturedItems]\nManufacturedItem2=X\nManufacturedItem9=Y\n" +
@@ -183,7 +190,7 @@ TEST_F(OldDesignLibraryTest, ItemFilesReadEveryIndexAndSkipStatus) {
 }
 
 TEST_F(OldDesignLibraryTest, DocumentFoldersComeOutermostFirstAndOnlyTheExactSvnIsSkipped) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("DATASHEETS/Vendor/Family/a.pdf", "a");
     Write("DATASHEETS/.svn/hidden.pdf", "h");
     Write("DATASHEETS/.SVN/shown.pdf", "s");
@@ -198,7 +205,7 @@ TEST_F(OldDesignLibraryTest, DocumentFoldersComeOutermostFirstAndOnlyTheExactSvn
 }
 
 TEST_F(OldDesignLibraryTest, DuplicateFileNamesAreReportedPerKind) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("Datasheets/a/x.pdf", "1");
     Write("Datasheets/b/X.PDF", "2");
     TDesignItemLibrary& library = Load();
@@ -209,7 +216,7 @@ TEST_F(OldDesignLibraryTest, DuplicateFileNamesAreReportedPerKind) {
 }
 
 TEST_F(OldDesignLibraryTest, LinksUpTheTreeAndLinkedFilesAreNotFollowed) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("Datasheets/a/real.pdf", "r");
     Write("outside/secret.pdf", "s");
     ASSERT_EQ(0, ::symlink("..", Folder.File("Datasheets/a/up").c_str()));
@@ -223,7 +230,7 @@ TEST_F(OldDesignLibraryTest, LinksUpTheTreeAndLinkedFilesAreNotFollowed) {
 }
 
 TEST_F(OldDesignLibraryTest, DeepFoldersAreScannedWhole) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     std::string deep = "Datasheets";
     for (int i = 0; i < 12; ++i) deep += "/" + std::string(30, char('a' + i));
     Write(deep + "/deep.pdf", "d");
@@ -235,7 +242,7 @@ TEST_F(OldDesignLibraryTest, DeepFoldersAreScannedWhole) {
 }
 
 TEST_F(OldDesignLibraryTest, SupportingDocumentsLinkByFileNameWhereverTheyLie) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("Datasheets/x/y/spec.pdf", "s");
     Write("ManufacturedItems/m.MfcItm",
           "[Identification]\nManufacturedItemId=M\n[SupportingDocuments]\nSupportingDocument0=other/SPEC.pdf#page=3\n"
@@ -276,7 +283,7 @@ TEST_F(OldDesignLibraryTest, ReportColumnsLineUpWithAccentedNames) {
 }
 
 TEST_F(OldDesignLibraryTest, WithoutDatasheetsEveryDocumentIsMissing) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("ManufacturedItems/m.MfcItm",
           "[Identification]\nManufacturedItemId=M\n[SupportingDocuments]\nSupportingDocument0=a.pdf\n"
           "SupportingDocument5=b.pdf\n");
@@ -285,7 +292,7 @@ TEST_F(OldDesignLibraryTest, WithoutDatasheetsEveryDocumentIsMissing) {
 }
 
 TEST_F(OldDesignLibraryTest, UnusedFilesAreReportedByKindInKeyOrder) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("Schematic Symbols/B.SYMLIB", "b");
     Write("Schematic Symbols/a.symlib", "a");
     Write("PCB Footprints/F.FPLIB", "f");
@@ -298,23 +305,193 @@ TEST_F(OldDesignLibraryTest, UnusedFilesAreReportedByKindInKeyOrder) {
               ReportLinesStarting("Unused"));
 }
 
-TEST_F(OldDesignLibraryTest, AnUnreadableLibraryFileOrAnEmptyFolderLoadsNothingAndSaysSo) {
-    fs::create_directory(Folder.File("Lib.DesignLib"));
-    TDesignItemLibrary& library = Load();
-    EXPECT_EQ(0u, library.ItemTypes.Count());
-    EXPECT_TRUE(library.Report.empty());
-    ASSERT_EQ(1u, Boxes.size());
-    EXPECT_NE(std::string::npos, Boxes[0].find("is not a file")) << Boxes[0];
+struct TUnreadableCase {
+    const char* What;
+    std::string Bytes;  // the library file's contents; empty with Folder for a folder
+    bool Folder;
+    const char* Why;    // what the error box says of the file
+};
 
-    Boxes.clear();
-    Write("Other.DesignLib", "");
-    Load("Other.DesignLib");
+// Each is refused as a whole with one error box, and nothing beside it is read: an empty library
+// would otherwise be compared and propose removing the workspace's records.
+TEST_F(OldDesignLibraryTest, ALibraryFileThatCannotBeReadLoadsNothingAndSaysWhy) {
+    Write("DesignItems/r.DsnItm", "[Identification]\nDesignItemId=R1\n");
+    Write("Datasheets/d.pdf", "d");
+    const TUnreadableCase cases[] = {
+        {"a folder", "", true, "is not a file"},
+        {"empty", "", false, "holds no section"},
+        {"comments alone", "; nothing\r\n\r\n", false, "holds no section"},
+        {"not INI text", "Name,Kind\nResistors,Category\n", false, "holds no section"},
+        {"UTF-16 little-endian", std::string("\xFF\xFE[\0C\0]\0", 8), false, "is UTF-16 text"},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0[\0C\0]", 8), false, "is UTF-16 text"},
+        {"UTF-32 little-endian", std::string("\xFF\xFE\0\0[\0\0\0", 8), false, "is UTF-32 text"},
+        {"UTF-32 big-endian", std::string("\0\0\xFE\xFF\0\0\0[", 8), false, "is UTF-32 text"},
+        {"a NUL byte", std::string("[Category1]\nName=A\0B\n", 21), false, "is not text"},
+    };
+    for (const TUnreadableCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string file = std::string("Case") + std::to_string(&c - cases) + ".DesignLib";
+        if (c.Folder)
+            fs::create_directory(Folder.File(file));
+        else
+            Write(file, c.Bytes);
+        Boxes.clear();
+        TDesignItemLibrary& library = Load(file);
+        ASSERT_EQ(1u, Boxes.size());
+        EXPECT_EQ(0u, Boxes[0].find("The design library cannot be read: \"" + Folder.File(file) + "\" " + c.Why))
+            << Boxes[0];
+        EXPECT_EQ(Boxes[0], "The design library cannot be read: " + library.LoadError);
+        EXPECT_EQ(0u, library.ItemTypes.Count());
+        EXPECT_EQ(0u, library.DItems.Count());
+        EXPECT_EQ(0u, library.DocumentFiles.Count());
+        EXPECT_FALSE(library.MayProposeRemovals());
+        EXPECT_EQ((std::vector<std::string>{"No Removals Proposed: the library file could not be read"}), library.Report);
+    }
+}
+
+TEST_F(OldDesignLibraryTest, ALibraryFileLargerThanAnyLibraryIsRefusedUnread) {
+    // Sparse: the size is there without the bytes.
+    {
+        std::ofstream big(Folder.File("Big.DesignLib"));
+        big << "[Category1]\nName=A\n";
+    }
+    fs::resize_file(Folder.File("Big.DesignLib"), 70u << 20);
+    TDesignItemLibrary& library = Load("Big.DesignLib");
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_NE(std::string::npos, Boxes[0].find("is too large (73400320 bytes; at most 64 MiB)")) << Boxes[0];
+    EXPECT_EQ(0u, library.ItemTypes.Count());
+}
+
+TEST_F(OldDesignLibraryTest, ALibraryWithoutCategoriesOrItemsProposesNoRemovals) {
+    Write("Lib.DesignLib", NoCategories);
+    TDesignItemLibrary& library = Load();
     EXPECT_TRUE(Boxes.empty());
-    EXPECT_TRUE(Library->Report.empty());
+    EXPECT_TRUE(library.Report.empty());
+    EXPECT_FALSE(library.MayProposeRemovals());
+    EXPECT_FALSE(library.MayProposeRemovals());  // said once
+    EXPECT_EQ((std::vector<std::string>{"No Removals Proposed: the library holds no category and no item"}),
+              library.Report);
+
+    Write("DesignItems/r.DsnItm", "[Identification]\nDesignItemId=R1\n");
+    EXPECT_TRUE(Load().MayProposeRemovals());
+}
+
+// An item file the load cannot read stands for a workspace item it cannot name: it is reported,
+// becomes no item, and the library proposes no removal.
+TEST_F(OldDesignLibraryTest, ItemFilesThatCannotBeReadAreReportedAndLeftOut) {
+    Write("Lib.DesignLib", "[Category1]\nName=Resistors\n");
+    Write("DesignItems/good.DsnItm", "[Identification]\nDesignItemId=R1\n");
+    Write("DesignItems/utf16.DsnItm", std::string("\xFF\xFE[\0I\0]\0", 8));
+    Write("DesignItems/empty.DsnItm", "");
+    Write("DesignItems/noid.DsnItm", "[Identification]\nComment=10k\n");
+    Write("ManufacturedItems/binary.MfcItm", std::string("[Identification]\0", 17));
+    Write("ManufacturedItems/noid.MfcItm", "[Identification]\nManufacturer=TI\n");
+    TDesignItemLibrary& library = Load();
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(1u, library.DItems.Count());
+    EXPECT_TRUE(library.FindDItem("R1"));
+    EXPECT_FALSE(library.FindDItem(""));
+    EXPECT_EQ(0u, library.MItems.Count());
+    EXPECT_EQ((std::vector<std::string>{
+                  "Missing DesignItemId: " + Folder.File("DesignItems/noid.DsnItm"),
+                  "Missing ManufacturedItemId: " + Folder.File("ManufacturedItems/noid.MfcItm"),
+                  "Unreadable DsnItm File: \"" + Folder.File("DesignItems/empty.DsnItm") + "\" holds no section",
+                  "Unreadable DsnItm File: \"" + Folder.File("DesignItems/utf16.DsnItm") +
+                      "\" is UTF-16 text, not the 8-bit or UTF-8 text of a library file",
+                  "Unreadable MfcItm File: \"" + Folder.File("ManufacturedItems/binary.MfcItm") + "\" is not text"}),
+              [&] {
+                  std::vector<std::string> lines = ReportLinesStarting("Unreadable");
+                  for (const std::string& line : ReportLinesStarting("Missing ")) lines.push_back(line);
+                  std::sort(lines.begin(), lines.end());
+                  return lines;
+              }());
+    EXPECT_EQ(5, library.UnreadCount);
+    EXPECT_FALSE(library.MayProposeRemovals());
+    EXPECT_EQ("No Removals Proposed: 5 files or folders of the library could not be read", library.Report.back());
+}
+
+TEST_F(OldDesignLibraryTest, CategorySectionsNamingEachOtherKeepEachNameOnce) {
+    Write("Lib.DesignLib",
+          "[Category1]\nName=A\nItemType1=B\nItemType2=Chip\n"
+          "[Category2]\nName=B\nItemType1=a\n"
+          "[Category3]\nName=Self\nItemType1=SELF\n");
+    TDesignItemLibrary& library = Load();
+    ASSERT_EQ(3u, library.ItemTypes.Count());
+    for (const char* name : {"A", "B", "Self"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(library.FindItemType(name));
+        EXPECT_FALSE(library.FindItemType(name)->Parent);
+    }
+    ASSERT_EQ(1u, library.FindItemType("A")->Children.size());
+    EXPECT_EQ("Chip", library.FindItemType("A")->Children[0]->Name);
+    EXPECT_TRUE(library.FindItemType("B")->Children.empty());
+    EXPECT_TRUE(library.FindItemType("Self")->Children.empty());
+    EXPECT_EQ((std::vector<std::string>{"Duplicate Category: B (ItemType of A)", "Duplicate Category: a (ItemType of B)",
+                                        "Duplicate Category: SELF (ItemType of Self)"}),
+              ReportLinesStarting("Duplicate Category"));
+}
+
+TEST_F(OldDesignLibraryTest, AManufacturedItemListedTwiceByADesignItemIsLinkedOnce) {
+    Write("Lib.DesignLib", NoCategories);
+    Write("DesignItems/r.DsnItm",
+          "[Identification]\nDesignItemId=R1\n[ManufacturedItems]\nManufacturedItem0=MI-1\nManufacturedItem3=mi-1\n");
+    Write("ManufacturedItems/m.MfcItm", "[Identification]\nManufacturedItemId=MI-1\nManufacturer=TI\n");
+    TDesignItemLibrary& library = Load();
+    ASSERT_EQ(1u, library.FindDItem("R1")->ManufacturedItems.size());
+    EXPECT_EQ(library.FindMItem("MI-1"), library.FindDItem("R1")->MItem(0));
+    EXPECT_EQ((std::vector<std::string>{"Duplicate M-Item: mi-1 In D-Item: R1"}), ReportLinesStarting("Duplicate M-Item"));
+}
+
+TEST_F(OldDesignLibraryTest, FolderNamesThatCannotBeDocumentFoldersAreReported) {
+    Write("Lib.DesignLib", NoCategories);
+    Write("Datasheets/good/a.pdf", "a");
+    Write("Datasheets/x\\y/b.pdf", "b");
+    Write("Datasheets/up\\../c.pdf", "c");
+    TDesignItemLibrary& library = Load();
+    EXPECT_EQ((std::vector<std::string>{"Datasheets", "Datasheets\\good"}), FolderPaths());
+    // The files themselves are still the library's.
+    EXPECT_TRUE(library.FindDocumentFile("b.pdf"));
+    EXPECT_TRUE(library.FindDocumentFile("c.pdf"));
+    EXPECT_EQ((std::vector<std::string>{"Folder Name Not Allowed: " + Folder.File("Datasheets/up\\.."),
+                                        "Folder Name Not Allowed: " + Folder.File("Datasheets/x\\y")}),
+              ReportLinesStarting("Folder Name"));
+}
+
+// Folders made below the system's path limit through relative calls, as another program could.
+TEST_F(OldDesignLibraryTest, FoldersDeeperThanThePathLimitAreReportedNotPassedOver) {
+    Write("Lib.DesignLib", NoCategories);
+    Write("Datasheets/top.pdf", "t");
+    const std::string name(200, 'd');
+    // The chain's folders open, each inside the one before; removed from the deepest up at the end.
+    std::vector<int> chain{::open(Folder.File("Datasheets").c_str(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(chain.back(), 0);
+    struct TChainRemoval {
+        std::vector<int>& Chain;
+        const std::string& Name;
+        ~TChainRemoval() {
+            for (size_t i = Chain.size(); i-- > 0;) {
+                if (i + 1 < Chain.size()) ::unlinkat(Chain[i], Name.c_str(), AT_REMOVEDIR);
+                ::close(Chain[i]);
+            }
+        }
+    } removal{chain, name};
+    for (size_t depth = Folder.File("Datasheets").size(); depth < PATH_MAX + 400; depth += name.size() + 1) {
+        ASSERT_EQ(0, ::mkdirat(chain.back(), name.c_str(), 0755));
+        const int next = ::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(next, 0);
+        chain.push_back(next);
+    }
+    TDesignItemLibrary& library = Load();
+    EXPECT_TRUE(library.FindDocumentFile("top.pdf"));
+    const std::vector<std::string> lines = ReportLinesStarting("Unreadable Folder: ");
+    ASSERT_EQ(1u, lines.size()) << ::testing::PrintToString(library.Report);
+    EXPECT_NE(std::string::npos, lines[0].find("(File name too long)")) << lines[0];
+    EXPECT_EQ(1, library.UnreadCount);
+    EXPECT_FALSE(library.MayProposeRemovals());
 }
 
 TEST_F(OldDesignLibraryTest, AFolderOutsideTheLibraryIsNotRegistered) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     TDesignItemLibrary& library = Load();
     const std::string elsewhere = Folder.Path().string() + "-other/Datasheets/";
     library.RegisterDocumentFolders(elsewhere);
@@ -326,7 +503,7 @@ TEST_F(OldDesignLibraryTest, AFolderOutsideTheLibraryIsNotRegistered) {
 }
 
 TEST_F(OldDesignLibraryTest, NonUtf8ItemFilesReadAsWindows1252) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("DesignItems/r.DsnItm", "[Identification]\nDesignItemId=R\nComment=10\xB5" "F \x96 ok\n");
     EXPECT_EQ("10\xC2\xB5" "F \xE2\x80\x93 ok", Load().FindDItem("R")->Comment);
 }

@@ -183,12 +183,40 @@ TEST_F(TRemoveTest, RemoveCategoryDeletesItsParametersThenItself) {
     EXPECT_FALSE(Exists<IULB_CategoryParameter>(parameter));
     EXPECT_FALSE(Exists<IULB_Category>(old));
     EXPECT_LT(At("DeleteCategoryParameters " + parameter), At("DeleteCategories " + old));
-    // A category its items still use is refused, and that is said.
-    const std::string used = AddCategory("Used");
-    AddItemRevision(AddDItem("U1"), used, "U1-W");
-    TRemoveCategoryRepositoryUpdate refused(used);
-    EXPECT_EQ(0u, refused.Execute().find("Failed To Delete ")) << "strict store";
-    EXPECT_TRUE(Exists<IULB_Category>(used));
+}
+
+// What is filed under a category is the user's: the category stays, whole, with it, and says so;
+// once its dependents have gone by their own removals it goes.
+TEST_F(TRemoveTest, RemoveCategoryLeavesACategoryThatIsNotEmpty) {
+    // A store that deletes what it is told, so only the update can keep the dependents.
+    Hooks->SetStrict(0);
+    const std::string used = AddCategory("Used"), parent = AddCategory("Parent");
+    const std::string usedParameter = AddCategoryParameter(used, AddKind("Power"));
+    const std::string item = AddDItem("U1");
+    const std::string revision = AddItemRevision(item, used, "U1-W");
+    const std::string child = AddCategory("Child", parent);
+    struct TCase {
+        std::string Category, Name;
+    };
+    for (const TCase& c : {TCase{used, "Used"}, TCase{parent, "Parent"}}) {
+        SCOPED_TRACE(c.Name);
+        TRemoveCategoryRepositoryUpdate remove(c.Category);
+        EXPECT_EQ("Category Not Empty: " + c.Name, remove.Execute());
+        EXPECT_TRUE(Exists<IULB_Category>(c.Category));
+    }
+    EXPECT_TRUE(Exists<IULB_CategoryParameter>(usedParameter));
+    EXPECT_TRUE(Exists<IULB_DItemRevision>(revision));
+    EXPECT_TRUE(Exists<IULB_Category>(child));
+    EXPECT_EQ(-1, At("DeleteCategor"));
+
+    // Emptied by the removals that run before it, each category goes.
+    EXPECT_EQ("", TRemoveDItemRepositoryUpdate(item).Execute());
+    EXPECT_EQ("", TRemoveCategoryRepositoryUpdate(child).Execute());
+    for (const std::string& category : {used, parent}) {
+        EXPECT_EQ("", TRemoveCategoryRepositoryUpdate(category).Execute());
+        EXPECT_FALSE(Exists<IULB_Category>(category));
+    }
+    EXPECT_FALSE(Exists<IULB_CategoryParameter>(usedParameter));
 }
 
 TEST_F(TRemoveTest, RemovalsOfRecordsAlreadyGoneSucceedAndDescribeThemselvesByTheirGUID) {

@@ -147,6 +147,8 @@ TEST_F(ImportTest, EachFailureReturnsItsTextLeavesNoHalfItemAndAnotherRunFinishe
         {"AddDocumentRevisions", "Add Document: Portal unreachable"},
         {"S3", "Add Document: Put to AmazonS3 failed: the test refused it"},
         {"AddSupplierItems", "Add Supplier Item: Failed to add supplier item MI-1"},
+        // The supplier item is made: run again, it only gets its link.
+        {"AddSupplierItemDocuments", "Add Supplier Item: Failed to add Supplier Item Document for "},
         {"AddDItems", "Add DItem: Failed To Add DItem: " + item},
         {"AddDItemRevisions", "Add DItem: Failed To Add DItemRevision: " + item},
         {"AddDItemDocuments", "Add DItem: Failed To Add DItemDocument To RES0001 : " + Fixtures +
@@ -181,6 +183,8 @@ TEST_F(ImportTest, EachFailureReturnsItsTextLeavesNoHalfItemAndAnotherRunFinishe
         EXPECT_EQ(2u, InDelta<IULB_Category>().size());
         EXPECT_EQ(2u, InDelta<IULB_CategoryParameter>().size());
         EXPECT_EQ(6u, InDelta<IULB_DocumentFolder>().size());
+        EXPECT_EQ(1u, InDelta<IULB_SupplierItem>().size());
+        EXPECT_EQ(1u, InDelta<IULB_SupplierItemDocument>().size());
     }
 }
 
@@ -207,6 +211,22 @@ TEST(RepositoryUpdateKinds, NameTheKindsAndOrderTheWork) {
     EXPECT_LT(topAdd.SortKey(), subAdd.SortKey());
     EXPECT_LT(subAdd.SortKey(), std::string("102"));
     EXPECT_EQ("A\\B", subAdd.Description());
+}
+
+TEST(RepositoryUpdateKinds, DocumentFoldersAtAnyDepthComeAfterTheirParentsAndAreNamedWhole) {
+    // Three levels of 200-character names: every key and description is longer than 255.
+    const std::string name(200, 'n');
+    TOldDocumentFolder top{name, nullptr, ""}, middle{name + "\\" + name, nullptr, ""},
+        bottom{name + "\\" + name + "\\" + name, nullptr, ""};
+    TRepositoryUpdateList list;
+    // Listed deepest first: only the keys can put them in order.
+    auto* addBottom = list.Add(std::make_unique<TAddDocumentFolderRepositoryUpdate>(&bottom));
+    auto* addMiddle = list.Add(std::make_unique<TAddDocumentFolderRepositoryUpdate>(&middle));
+    auto* addTop = list.Add(std::make_unique<TAddDocumentFolderRepositoryUpdate>(&top));
+    EXPECT_EQ((std::vector<TRepositoryUpdate*>{addTop, addMiddle, addBottom}), list.InSortKeyOrder());
+    EXPECT_EQ("101" + bottom.RelativePath, addBottom->SortKey());
+    EXPECT_EQ(bottom.RelativePath, addBottom->Description());
+    EXPECT_EQ(middle.RelativePath, addMiddle->Description());
 }
 
 TEST_F(ImportTest, RecordLinksFollowTheGUIDsTheAddsStore) {
