@@ -101,8 +101,9 @@ void FillCurrencyCombo(TXPCustomImageComboBox* Box) {
     TStringList codes;
     GetCurrencyCodes(codes);
     Box->GetItems().Assign(codes);
+    // The box sorts its items: each flag is looked up by the code where it now stands.
     TStringList indexes;
-    CurrencyFlagImageIndexes(codes, indexes);
+    CurrencyFlagImageIndexes(Box->GetItems(), indexes);
     Box->SetImageIndexes(indexes);
     Box->SetImages(GetMainImageList());
 }

@@ -155,6 +155,7 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
                 object Label_SupportingDocuments: TXPSmoothLabel
                   Align = alTop
                   Caption = 'Supporting Documents'
+                  Font.Color = clWhite
                 end
                 object Border_DocumentRevisions: TXPExtPanel
                   Align = alClient
@@ -194,6 +195,7 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
                 object Label_DocPreview: TXPSmoothLabel
                   Align = alTop
                   Caption = 'Document Preview'
+                  Font.Color = clWhite
                 end
               end
             end
@@ -202,6 +204,7 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
               object Label_Pricing: TXPSmoothLabel
                 Align = alTop
                 Caption = 'Price Quotes for this Supplier Item'
+                Font.Color = clWhite
               end
               object Border_Pricing: TXPExtPanel
                 Align = alClient
@@ -266,6 +269,7 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
               object Label_UsageDItemRev: TXPSmoothLabel
                 Align = alTop
                 Caption = 'Design Item Revisions that use this Supplier Item'
+                Font.Color = clWhite
               end
               object Grid_UsageDItemRevisions: TdxTreeList
                 Align = alClient
