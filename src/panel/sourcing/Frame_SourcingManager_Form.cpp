@@ -155,7 +155,6 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
                 object Label_SupportingDocuments: TXPSmoothLabel
                   Align = alTop
                   Caption = 'Supporting Documents'
-                  Font.Color = clWhite
                 end
                 object Border_DocumentRevisions: TXPExtPanel
                   Align = alClient
@@ -195,7 +194,6 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
                 object Label_DocPreview: TXPSmoothLabel
                   Align = alTop
                   Caption = 'Document Preview'
-                  Font.Color = clWhite
                 end
               end
             end
@@ -204,7 +202,6 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
               object Label_Pricing: TXPSmoothLabel
                 Align = alTop
                 Caption = 'Price Quotes for this Supplier Item'
-                Font.Color = clWhite
               end
               object Border_Pricing: TXPExtPanel
                 Align = alClient
@@ -269,7 +266,6 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
               object Label_UsageDItemRev: TXPSmoothLabel
                 Align = alTop
                 Caption = 'Design Item Revisions that use this Supplier Item'
-                Font.Color = clWhite
               end
               object Grid_UsageDItemRevisions: TdxTreeList
                 Align = alClient
