@@ -143,6 +143,9 @@ struct TdxTreeListDrawCellInfo {
     bool Selected = false;
     bool Focused = false;
     bool Done = false;
+    // Set by a handler that painted the row itself: the focus rectangle goes round this cell
+    // while the list has the focus, as it would in a list without row selection.
+    bool FocusRect = false;
 };
 
 using TdxTreeListChangeNodeEvent = std::function<void(TObject* Sender, TdxTreeListNode* OldNode, TdxTreeListNode* Node)>;

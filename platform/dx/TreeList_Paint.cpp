@@ -370,7 +370,8 @@ void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListC
         TdxEditCellViewData data = CellViewData(canvas, cell, settings);
         settings.Painter(*this, data);
     }
-    if (info.Focused && !rowSelect && column->Index() == focusedColumn && CanvasFocused()) canvas.DrawFocusRect(cell);
+    if (info.Focused && (!rowSelect || info.FocusRect) && column->Index() == focusedColumn && CanvasFocused())
+        canvas.DrawFocusRect(cell);
 }
 
 void TdxTreeList::PaintFooter(TCanvas& canvas) {

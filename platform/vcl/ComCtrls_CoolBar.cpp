@@ -1,9 +1,12 @@
 #include "platform/vcl/ComCtrls_CoolBar.h"
 
+#include "platform/vcl/ComCtrls_ToolBar.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclMessages.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -198,19 +201,39 @@ void TCoolBar::Notification(TComponent* component, TOperation operation) {
         if (FBands->Items(i)->FControl == component) FBands->Items(i)->FControl = nullptr;
 }
 
+namespace {
+
+// The space a band needs at the least: gripper, control minimum and margin.
+int MinimumOf(const TCoolBand* band) { return TCoolBand::GripperWidth + band->MinWidth() + BandRightMargin; }
+
+// A tool bar whose buttons need more room than its band gives it.
+TToolBar* CrampedToolBar(TCoolBand* band, int controlWidth) {
+    auto* bar = dynamic_cast<TToolBar*>(band->Control());
+    return bar && bar->ButtonsWidth() > controlWidth ? bar : nullptr;
+}
+
+}  // namespace
+
 void TCoolBar::ArrangeBands() {
     if (!FBands || FArranging || FComponentState.Contains(csLoading) || FComponentState.Contains(csDestroying)) return;
     FArranging = true;
     const int available = std::max(0, ClientWidth());
-    // A band that asks to break starts a new row; the first visible band always does.
+    // A band that asks to break starts a new row, and so does one whose minimum would reach past
+    // the bar's edge beside the minimums before it; the first visible band always does.
     std::vector<std::vector<TCoolBand*>> rows;
+    int rowMinimum = 0;
     for (int i = 0; i < FBands->Count(); ++i) {
         TCoolBand* band = FBands->Items(i);
         band->FRect = RECT{0, 0, 0, 0};
+        band->FChevron = RECT{0, 0, 0, 0};
         band->FActualWidth = 0;
         if (!band->Visible()) continue;
-        if (rows.empty() || band->Break()) rows.emplace_back();
+        if (rows.empty() || band->Break() || (available > 0 && rowMinimum + MinimumOf(band) > available)) {
+            rows.emplace_back();
+            rowMinimum = 0;
+        }
         rows.back().push_back(band);
+        rowMinimum += MinimumOf(band);
     }
 
     int top = 0;
@@ -218,9 +241,8 @@ void TCoolBar::ArrangeBands() {
         std::vector<int> widths, minimums;
         int total = 0, rowHeight = 0;
         for (TCoolBand* band : row) {
-            const int minimum = TCoolBand::GripperWidth + band->MinWidth() + BandRightMargin;
-            minimums.push_back(minimum);
-            widths.push_back(std::max(band->RequestedWidth(), minimum));
+            minimums.push_back(MinimumOf(band));
+            widths.push_back(std::max(band->RequestedWidth(), minimums.back()));
             total += widths.back();
             if (!band->Control() || !band->Control()->ComponentState().Contains(csDestroying))
                 rowHeight = std::max(rowHeight, band->Height());
@@ -243,16 +265,229 @@ void TCoolBar::ArrangeBands() {
             // A control on its way out is let go by its free notification; it is not moved now.
             if (control && !control->ComponentState().Contains(csDestroying)) {
                 const int height = band->MinHeight() > 0 ? band->MinHeight() : control->Height();
-                const int width = std::max(0, widths[i] - TCoolBand::GripperWidth - BandRightMargin);
+                int width = std::max(0, widths[i] - TCoolBand::GripperWidth - BandRightMargin);
+                if (CrampedToolBar(band, width)) {
+                    width = std::max(0, width - TCoolBand::ChevronWidth);
+                    const int right = left + widths[i] - BandRightMargin;
+                    band->FChevron = RECT{right - TCoolBand::ChevronWidth, top + 2, right, top + rowHeight - 2};
+                }
                 control->SetBounds(left + TCoolBand::GripperWidth, top + (rowHeight - height) / 2, width, height);
             }
             left += widths[i];
         }
         top += rowHeight;
     }
+    // The bar is as high as its rows when it sizes itself, as a rebar does.
     if (FAutoSize && top > 0 && top != ClientHeight()) SetBounds(FLeft, FTop, FWidth, FHeight - ClientHeight() + top);
     FArranging = false;
     Invalidate();
+}
+
+std::vector<std::vector<TCoolBand*>> TCoolBar::LaidOutRows() const {
+    std::vector<std::vector<TCoolBand*>> rows;
+    int top = -1;
+    for (int i = 0; FBands && i < FBands->Count(); ++i) {
+        TCoolBand* band = FBands->Items(i);
+        if (!band->Visible() || band->FRect.right <= band->FRect.left) continue;
+        if (rows.empty() || band->FRect.top != top) rows.emplace_back();
+        top = band->FRect.top;
+        rows.back().push_back(band);
+    }
+    return rows;
+}
+
+TCoolBand* TCoolBar::BandAtGripper(POINT point) const {
+    for (const auto& row : LaidOutRows())
+        for (TCoolBand* band : row) {
+            const RECT r = band->FRect;
+            if (point.x >= r.left && point.x < r.left + TCoolBand::GripperWidth && point.y >= r.top && point.y < r.bottom)
+                return band;
+        }
+    return nullptr;
+}
+
+TCoolBand* TCoolBar::BandAtChevron(POINT point) const {
+    for (int i = 0; FBands && i < FBands->Count(); ++i) {
+        TCoolBand* band = FBands->Items(i);
+        const RECT r = band->FChevron;
+        if (band->Visible() && PtInRect(&r, point)) return band;
+    }
+    return nullptr;
+}
+
+// Rows are rebuilt with the band at its new place: the first band of every row breaks, the
+// others do not, and the bands take their new order in the collection.
+void TCoolBar::MoveBand(TCoolBand* band, POINT point) {
+    if (!band || !FBands) return;
+    auto rows = LaidOutRows();
+    size_t fromRow = rows.size(), fromIndex = 0;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < rows[r].size(); ++i)
+            if (rows[r][i] == band) fromRow = r, fromIndex = i;
+    if (fromRow == rows.size()) return;
+    const RECT from = band->FRect;
+    // Across its own row: the band's gripper follows the pointer, the band before it giving or
+    // taking the room; the first band of a row has nothing to resize.
+    if (point.y >= from.top && point.y < from.bottom) {
+        auto& row = rows[fromRow];
+        size_t toIndex = 0;
+        for (TCoolBand* other : row)
+            if (other != band && (other->FRect.left + other->FRect.right) / 2 < point.x) ++toIndex;
+        if (toIndex == fromIndex) {
+            if (fromIndex == 0) return;
+            TCoolBand* before = row[fromIndex - 1];
+            const int width = std::max(MinimumOf(before), point.x - FDragOffset - before->FRect.left);
+            if (width != before->Width()) before->SetWidth(width);
+            return;
+        }
+    }
+    // Every row's span, taken before the band leaves its own.
+    std::vector<std::pair<int, int>> spans;
+    for (const auto& row : rows) spans.emplace_back(row.front()->FRect.top, row.front()->FRect.bottom);
+    rows[fromRow].erase(rows[fromRow].begin() + long(fromIndex));
+    size_t toRow = rows.size();
+    if (point.y < 0) {
+        rows.insert(rows.begin(), std::vector<TCoolBand*>{});
+        toRow = 0;
+    } else {
+        for (size_t r = 0; r < spans.size(); ++r)
+            if (point.y >= spans[r].first && point.y < spans[r].second) toRow = r;
+        // Below every row: a row of its own.
+        if (toRow == rows.size()) rows.emplace_back();
+    }
+    auto& target = rows[toRow];
+    size_t at = 0;
+    for (TCoolBand* other : target)
+        if ((other->FRect.left + other->FRect.right) / 2 < point.x) ++at;
+    target.insert(target.begin() + long(at), band);
+
+    // The new order: the visible bands row by row, each hidden band after the band it followed.
+    std::vector<TCoolBand*> visible, order;
+    std::vector<bool> breaks;
+    for (const auto& row : rows)
+        for (size_t i = 0; i < row.size(); ++i) {
+            visible.push_back(row[i]);
+            breaks.push_back(i == 0);
+        }
+    std::vector<TCoolBand*> hiddenFirst;
+    std::vector<std::vector<TCoolBand*>> hiddenAfter(visible.size());
+    TCoolBand* lastVisible = nullptr;
+    for (int i = 0; i < FBands->Count(); ++i) {
+        TCoolBand* item = FBands->Items(i);
+        if (std::find(visible.begin(), visible.end(), item) != visible.end()) {
+            lastVisible = item;
+        } else if (!lastVisible) {
+            hiddenFirst.push_back(item);
+        } else {
+            hiddenAfter[size_t(std::find(visible.begin(), visible.end(), lastVisible) - visible.begin())].push_back(item);
+        }
+    }
+    order = hiddenFirst;
+    for (size_t i = 0; i < visible.size(); ++i) {
+        order.push_back(visible[i]);
+        order.insert(order.end(), hiddenAfter[i].begin(), hiddenAfter[i].end());
+    }
+    bool same = true;
+    for (size_t i = 0; i < order.size(); ++i) same = same && FBands->Items(int(i)) == order[i];
+    for (size_t i = 0; i < visible.size(); ++i) same = same && visible[i]->Break() == breaks[i];
+    if (same) return;
+    FBands->BeginUpdate();
+    for (size_t i = 0; i < visible.size(); ++i) visible[i]->FBreak = breaks[i];
+    for (size_t i = 0; i < order.size(); ++i) order[i]->SetIndex(int(i));
+    FBands->EndUpdate();
+    ArrangeBands();
+}
+
+namespace {
+
+// Items that click the items of another menu, submenus and lines included.
+void MirrorItems(TMenuItem* source, TMenuItem* into, TComponent* owner) {
+    for (int i = 0; i < source->Count(); ++i) {
+        TMenuItem* original = source->Items(i);
+        if (!original->Visible()) continue;
+        auto* item = new TMenuItem(owner);
+        item->SetCaption(original->Caption());
+        item->SetEnabled(original->Enabled());
+        item->SetChecked(original->Checked());
+        item->SetImageIndex(original->ImageIndex());
+        if (original->Count() > 0)
+            MirrorItems(original, item, owner);
+        else if (!original->IsLine())
+            item->OnClick = [original](TObject*) { original->Click(); };
+        into->Add(item);
+    }
+}
+
+}  // namespace
+
+void TCoolBar::ShowChevronMenu(TCoolBand* band) {
+    auto* bar = band ? dynamic_cast<TToolBar*>(band->Control()) : nullptr;
+    if (!bar || IsRectEmpty(&band->FChevron)) return;
+    auto menu = std::make_unique<TPopupMenu>(nullptr);
+    menu->SetImages(bar->Images());
+    const int shown = bar->ClientWidth();
+    bool line = false;
+    for (int i = 0; i < bar->ButtonCount(); ++i) {
+        TToolButton* button = bar->Buttons(i);
+        if (!button->Visible() || button->Left() + button->Width() <= shown) continue;
+        // A separator between two hidden buttons is a line between their items.
+        if (button->IsSeparator()) {
+            line = menu->Items()->Count() > 0;
+            continue;
+        }
+        if (line) {
+            auto* separator = new TMenuItem(menu.get());
+            separator->SetCaption("-");
+            menu->Items()->Add(separator);
+            line = false;
+        }
+        auto* item = new TMenuItem(menu.get());
+        item->SetCaption(button->Caption());
+        item->SetEnabled(button->Enabled());
+        item->SetImageIndex(button->ImageIndex());
+        // A button that drops a menu brings its items as a submenu; any other is clicked.
+        TPopupMenu* dropdown = button->DropdownMenu();
+        if (dropdown && (button->Style() == tbsDropDown || !button->OnClick))
+            MirrorItems(dropdown->Items(), item, menu.get());
+        else
+            item->OnClick = [button](TObject*) { button->Click(); };
+        menu->Items()->Add(item);
+    }
+    if (menu->Items()->Count() == 0) return;
+    FChevronBand = band;
+    Repaint();
+    const POINT at = ClientToScreen(POINT{band->FChevron.left, band->FChevron.bottom});
+    menu->Popup(at.x, at.y);
+    FChevronBand = nullptr;
+    Invalidate();
+}
+
+void TCoolBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft) return;
+    if (TCoolBand* band = BandAtChevron(POINT{x, y})) {
+        ShowChevronMenu(band);
+        return;
+    }
+    if (FFixedOrder) return;
+    if (TCoolBand* band = BandAtGripper(POINT{x, y})) {
+        FDragBand = band;
+        FDragOffset = x - band->FRect.left;
+        SetMouseCapture(true);
+    }
+}
+
+void TCoolBar::MouseMove(TShiftState shift, int x, int y) {
+    TCustomControl::MouseMove(shift, x, y);
+    if (FDragBand) MoveBand(FDragBand, POINT{x, y});
+}
+
+void TCoolBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    TCustomControl::MouseUp(button, shift, x, y);
+    if (!FDragBand || button != mbLeft) return;
+    MoveBand(FDragBand, POINT{x, y});
+    FDragBand = nullptr;
+    SetMouseCapture(false);
 }
 
 void TCoolBar::AlignControls(TControl* control, RECT& rect) {
@@ -300,5 +535,21 @@ void TCoolBar::Paint() {
             RECT line{r.left, r.top - 1, r.right, r.top + 3};
             DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
         }
+        RECT chevron = band->ChevronRect();
+        if (IsRectEmpty(&chevron)) continue;
+        // Pressed while its menu is open; two small arrows pointing right, as ">>".
+        if (band == FChevronBand) DrawEdge(dc, &chevron, BDR_SUNKENOUTER, BF_RECT);
+        Canvas().Pen().SetColor(clBtnText);
+        Canvas().Pen().SetStyle(psSolid);
+        const int x = (chevron.left + chevron.right) / 2 - 3 + (band == FChevronBand ? 1 : 0);
+        const int y = chevron.top + 5 + (band == FChevronBand ? 1 : 0);
+        for (int arrow = 0; arrow < 2; ++arrow)
+            for (int step = 0; step < 3; ++step) {
+                const int ax = x + arrow * 4 + step;
+                Canvas().MoveTo(ax, y + step);
+                Canvas().LineTo(ax + 2, y + step);
+                Canvas().MoveTo(ax, y + 4 - step);
+                Canvas().LineTo(ax + 2, y + 4 - step);
+            }
     }
 }

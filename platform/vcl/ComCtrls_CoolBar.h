@@ -2,11 +2,21 @@
 // The cool bar: bands side by side, each with a gripper at its left and one control after it.
 // A band asks for Width (gripper included) and never goes below its MinWidth of control plus
 // the gripper; a row too narrow for its bands takes the excess from the last band leftwards, a
-// row wider than its bands gives the rest to its last band. Break starts a new row. A row is
-// as high as the highest of its bands (MinHeight, else the control's own height); the control
-// takes MinHeight when it is set and is centred in its row.
+// row wider than its bands gives the rest to its last band. Break starts a new row, and a band
+// whose minimum no longer fits beside the ones before it goes down to a row of its own as well
+// (its Break flag stays as it is), so no band is ever placed out of sight. A row is as high as
+// the highest of its bands (MinHeight, else the control's own height); the control takes
+// MinHeight when it is set and is centred in its row.
+// A tool bar narrower than its buttons leaves room for a chevron at its band's right end; the
+// chevron drops a menu of the buttons that do not show whole (a drop-down button as a submenu
+// of its menu's items), each doing what its button does. Unless FixedOrder is set, a band is
+// dragged by its gripper: across its row to resize the band before it, to another place in a
+// row, onto a new row below the others and back; its Break flag, and that of the band taking
+// its place at the start of a row, follow.
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
+
+#include <vector>
 
 class TCoolBar;
 
@@ -18,8 +28,9 @@ public:
     const TClassInfo& ClassType() const override { return Class; }
     void Assign(const TPersistent* source) override;
 
-    // The width of the gripper part before the control.
+    // The width of the gripper part before the control, and of the chevron after it.
     static constexpr int GripperWidth = 10;
+    static constexpr int ChevronWidth = 14;
 
     TWinControl* Control() const { return FControl; }
     // The control moves onto the cool bar; one control belongs to one band only.
@@ -42,6 +53,8 @@ public:
     void SetText(const std::string& value);
     // The band's rectangle in the cool bar's client area (empty until laid out).
     RECT BandRect() const { return FRect; }
+    // The chevron's rectangle in the cool bar's client area; empty while the control shows whole.
+    RECT ChevronRect() const { return FChevron; }
     int Height() const;
     TCoolBar* CoolBar() const;
 
@@ -59,6 +72,7 @@ private:
     std::string FText;
     int FActualWidth = 0;
     RECT FRect{0, 0, 0, 0};
+    RECT FChevron{0, 0, 0, 0};
 };
 
 class TCoolBands : public TOwnedCollection {
@@ -100,6 +114,13 @@ public:
 
     // Places the bands and their controls again.
     void ArrangeBands();
+    // The band whose gripper, or whose chevron, holds a point of the client area; nil when none.
+    TCoolBand* BandAtGripper(POINT point) const;
+    TCoolBand* BandAtChevron(POINT point) const;
+    // Drops the chevron's menu of a band below its chevron and runs it until it closes.
+    void ShowChevronMenu(TCoolBand* band);
+    // Where a band dragged by its gripper goes when let go at a point of the client area.
+    void MoveBand(TCoolBand* band, POINT point);
 
     void Loaded() override;
     void Dispatch(TMessage& message) override;
@@ -109,10 +130,18 @@ protected:
     void Resize() override;
     void Notification(TComponent* component, TOperation operation) override;
     void AlignControls(TControl* control, RECT& rect) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
 private:
     friend class TCoolBand;
+    // The bands as laid out, row by row (visible bands only).
+    std::vector<std::vector<TCoolBand*>> LaidOutRows() const;
     TCoolBands* FBands;
+    TCoolBand* FDragBand = nullptr;
+    int FDragOffset = 0;
+    TCoolBand* FChevronBand = nullptr;
     TCoolBandMaximize FBandMaximize = bmClick;
     bool FFixedOrder = false;
     bool FShowText = true;

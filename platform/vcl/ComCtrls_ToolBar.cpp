@@ -350,6 +350,13 @@ int TToolBar::ButtonExtent(TToolButton& button) {
     return std::max(width, FButtonHeight) + arrow;
 }
 
+int TToolBar::ButtonsWidth() {
+    int width = FIndent;
+    for (TToolButton* button : FButtons)
+        if (button->Visible()) width += ButtonExtent(*button);
+    return width;
+}
+
 void TToolBar::ArrangeButtons() {
     if (FArranging || FComponentState.Contains(csLoading) || FComponentState.Contains(csDestroying)) return;
     FArranging = true;

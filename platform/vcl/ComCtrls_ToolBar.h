@@ -89,6 +89,8 @@ public:
     TToolButton* Buttons(int index) const;
     // The width a button takes in the current style (its own Width for separators).
     int ButtonExtent(TToolButton& button);
+    // The width its visible buttons take side by side, the indent included.
+    int ButtonsWidth();
     // Places the buttons again; the bar's width follows them when AutoSize is on.
     void ArrangeButtons();
 

@@ -358,6 +358,8 @@ public:
     // clamped as CheckValue does (to the 32-bit limits while both bounds are 0).
     int GetValue() const;
     void SetValue(int64_t v);
+    // The text as an integer as it stands, in or out of the bounds: where a step starts from.
+    int64_t TextValue() const;
     int MinValue() const { return FMinValue; }
     void SetMinValue(int value) { FMinValue = value; }
     int MaxValue() const { return FMaxValue; }

@@ -132,6 +132,17 @@ void TBaseXPSpinEdit::Dispatch(TMessage& message) {
 
 // ---- TCustomXPSpinEdit ----
 
+namespace {
+
+// Steps from the 64-bit limits of an endless number stay there instead of wrapping around.
+int64_t SaturatedAdd(int64_t value, int64_t step) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(value, step, &sum)) return sum;
+    return step > 0 ? INT64_MAX : INT64_MIN;
+}
+
+}  // namespace
+
 TCustomXPSpinEdit::TCustomXPSpinEdit(TComponent* owner) : TBaseXPSpinEdit(owner) {
     FMinValue = 0;
     FMaxValue = 0;
@@ -146,7 +157,7 @@ int TCustomXPSpinEdit::CheckValue(int64_t v) const {
     return int(v);
 }
 
-int TCustomXPSpinEdit::GetValue() const {
+int64_t TCustomXPSpinEdit::TextValue() const {
     const std::string text = Trim(GetText());
     if (text.empty()) return FMinValue;
     int64_t value = 0;
@@ -157,8 +168,10 @@ int TCustomXPSpinEdit::GetValue() const {
         if (!digits) return FMinValue;
         value = text[0] == '-' ? INT64_MIN : INT64_MAX;
     }
-    return CheckValue(value);
+    return value;
 }
+
+int TCustomXPSpinEdit::GetValue() const { return CheckValue(TextValue()); }
 
 void TCustomXPSpinEdit::SetValue(int64_t v) {
     const std::string text = std::to_string(CheckValue(v));
@@ -167,6 +180,8 @@ void TCustomXPSpinEdit::SetValue(int64_t v) {
 
 void TCustomXPSpinEdit::ValidateValue() { SetValue(GetValue()); }
 
-void TCustomXPSpinEdit::StepUp() { SetValue(int64_t(GetValue()) + FIncrement); }
+// A step starts from the number as typed, not from its clamped value: "0" below a minimum of 1
+// steps up to 1, and a number above the maximum steps down to the maximum.
+void TCustomXPSpinEdit::StepUp() { SetValue(SaturatedAdd(TextValue(), FIncrement)); }
 
-void TCustomXPSpinEdit::StepDown() { SetValue(int64_t(GetValue()) - FIncrement); }
+void TCustomXPSpinEdit::StepDown() { SetValue(SaturatedAdd(TextValue(), -int64_t(FIncrement))); }

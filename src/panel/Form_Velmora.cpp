@@ -48,6 +48,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
     Width = 400
     Height = 38
     Align = alTop
+    AutoSize = True
     BandMaximize = bmNone
     Bands = <
       item
@@ -149,6 +150,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
         DropdownMenu = ImportWizardsMenu
         ImageIndex = 3
         Style = tbsDropDown
+        OnClick = ImportQmarksMenuItemClick
       end
     end
     object CurrencyCombo: TXPImageComboBox

@@ -101,8 +101,9 @@ void FillCurrencyCombo(TXPCustomImageComboBox* Box) {
     TStringList codes;
     GetCurrencyCodes(codes);
     Box->GetItems().Assign(codes);
+    // The box sorts its items: each flag is looked up by the code where it now stands.
     TStringList indexes;
-    CurrencyFlagImageIndexes(codes, indexes);
+    CurrencyFlagImageIndexes(Box->GetItems(), indexes);
     Box->SetImageIndexes(indexes);
     Box->SetImages(GetMainImageList());
 }
@@ -189,4 +190,18 @@ std::string EditText(TCustomXPEdit* Edit) { return Edit ? Edit->GetText() : std:
 
 void SetEditText(TCustomXPEdit* Edit, const std::string& Value) {
     if (Edit) Edit->SetText(Value);
+}
+
+void PaintRowColor(TdxTreeList* Tree, TdxTreeListDrawCellInfo& Info, TColor RowColor) {
+    if (!Tree || !Info.Column) return;
+    int focusedColumn = Tree->FocusedColumn();
+    if (focusedColumn < 0) focusedColumn = Tree->PositionToColumnIndex(0);
+    const bool highlighted = Info.Color != Tree->Color();
+    if (Info.Focused && highlighted && Info.Column->Index() == focusedColumn) {
+        Info.FocusRect = true;
+        return;
+    }
+    Info.Color = RowColor;
+    // A selected row keeps a readable font on its own colour.
+    if (Info.Selected && Info.Font) Info.Font->SetColor(clWindowText);
 }

@@ -72,3 +72,8 @@ void ShowSpinner(TImage* Image, bool On);
 
 // Selects and then focuses the tree's first top node, unless Skip or the tree is empty.
 void FocusFirstNode(TdxTreeList* Tree, bool Skip);
+
+// Paints a cell in its row's own colour, whatever the selection, except the focused cell of a
+// highlighted row: that one keeps the selection's colours the list gave it and gets the focus
+// rectangle, so a row painted by its state still shows where the focus is.
+void PaintRowColor(TdxTreeList* Tree, TdxTreeListDrawCellInfo& Info, TColor RowColor);

@@ -50,12 +50,14 @@ protected:
     }
     // The script after the module's S3 settings, the store and the sign-in, with the panel wide
     // enough for the lists; the clock stays on its fixed date unless the script says otherwise.
-    THostRun Run(const std::string& Body, int Exit = 0) {
+    THostRun Run(const std::string& Body, int Exit = 0) { return RunStarted("dock-width 1000\nsign-in\npump\n" + Body, Exit); }
+    // The same from the host's start, before anything else happens.
+    THostRun RunStarted(const std::string& Body, int Exit = 0) {
         const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
         const std::string script = "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" +
                                    "registry " + settings + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" +
                                    "portal-store \"" + Store + "\"\n" + "supplier-file \"" + Folder.File("suppliers.ini") +
-                                   "\"\nstart\ndock-width 1000\nsign-in\npump\n" + Body;
+                                   "\"\nstart\n" + Body;
         THostRun run = Runner.Run(script, {"--options-folder", Options});
         EXPECT_EQ(Exit, run.ExitCode) << run.Text() << run.Errors;
         return run;
@@ -115,6 +117,30 @@ TEST_F(HostDItems, ChipListsItsItemsWithPricesStockAndModelsInTheirColours) {
               "\"R0603.FpLib\" | <4> \"\" | \"6.00\" | \"5.00\" | \"500\" | \"\"",
               items[2]);
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_tab.png"));
+}
+
+// A person signs in with the panel's own "Sign in" at the dock's width as the host opens it, and
+// at 320 and 682 pixels: the preferences' band is too narrow for its buttons there, so its
+// chevron's menu holds "Sign in".
+TEST_F(HostDItems, APersonSignsInWithThePanelsSignInButtonAtTheDocksOwnWidthAnd320And682) {
+    for (const std::string width : {"", "dock-width 320\n", "dock-width 682\n"}) {
+        SCOPED_TRACE(width.empty() ? "the dock's own width" : width);
+        THostRun run = RunStarted(width + "pump\n"
+                                          "check SignInButton Hint \"Sign In\"\n"
+                                          "expect-menu\n"
+                                          "coolbar-chevron TopLevelCoolBar PreferencesToolBar\n"
+                                          "select menu \"Sign in\"\n"
+                                          "pump\n"
+                                          "check SignInButton Hint \"Sign Out\"\n"
+                                          "check WorkspaceCombo Text Beta\n" +
+                                  ChipClicked("Bill of Material") +
+                                  Lines({"echo items", "items Grid_DItems", "echo end-items", "stop"}));
+        EXPECT_TRUE(run.InOrder({"portal SignIn 1 0 false", "host notifies portal 0"})) << run.Text();
+        const std::vector<std::string> items = Dump(run, "items");
+        ASSERT_EQ(2u, items.size()) << run.Text();
+        EXPECT_EQ(0u, items[0].find("0 RES0001-W\t")) << items[0];
+        EXPECT_EQ(0u, items[1].find("1 RES0002-B\t")) << items[1];
+    }
 }
 
 TEST_F(HostDItems, TheSupplierManagersAnswerForPN1BecomesALiveQuoteAndTheBestQuote) {

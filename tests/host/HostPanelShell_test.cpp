@@ -167,6 +167,29 @@ TEST_F(HostPanelShell, ThePanelAfterSignInShowsItsSelectorAndItsRefreshMenuAsRev
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(menu, "panel/refresh-menu.png"));
 }
 
+// The currency list, sorted, shows every code beside its own flag: CHF's white cross on red,
+// EUR's stars on blue, GBP's union flag, JPY's red disc on white, USD's stripes.
+TEST_F(HostPanelShell, TheCurrencyListShowsEachCodeBesideItsOwnFlag) {
+    const std::string dropped = Folder.File("currencies.png");
+    THostRun run = Run(
+        "start\n"
+        "dock-width 900\n"
+        "sign-in\n"
+        "pump\n"
+        "echo currencies\n"
+        "items CurrencyCombo\n"
+        "echo listed\n"
+        "click CurrencyCombo\n"
+        "pump\n"
+        "png \"" + dropped + "\"\n"
+        "key Escape\n"
+        "pump\n"
+        "stop\n");
+    EXPECT_EQ((std::vector<std::string>{"0 CHF", "1 EUR", "2 GBP", "3 JPY", "4 USD"}), run.Between("echo currencies", "echo listed"))
+        << run.Text();
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(dropped, "panel/currency-list.png"));
+}
+
 // Under xvfb-run the host's SDL window shows the panel after sign-in as the headless run of the
 // same script draws it, within the demo's tolerance.
 TEST_F(HostPanelShell, UnderXvfbThePanelAfterSignInMatchesTheHeadlessPicture) {

@@ -340,6 +340,21 @@ TEST_F(HostQuillmarkImport, TheAddButtonsFileDialogStartsInTheWorkspacesFolder) 
         << run.Text();
 }
 
+// The Import Wizards button runs the Quillmark import from its face and opens its menu from
+// its arrow, where the same wizard is an item.
+TEST_F(HostQuillmarkImport, TheImportWizardsButtonsFaceRunsTheQuillmarkImportAndItsArrowOpensTheMenu) {
+    THostRun run = Run("echo face\n"
+                       "expect-modal TQmarkToVelmoraForm cancel\n"
+                       "click ImportWizardsButton 8 10\n"
+                       "echo arrow\n"
+                       "expect-menu\n"
+                       "click ImportWizardsButton 30 10\n"
+                       "expect-modal TQmarkToVelmoraForm cancel\n"
+                       "select menu \"Import Quillmark Libraries...\"\n"
+                       "echo done\n");
+    EXPECT_TRUE(run.InOrder({"echo face", "echo arrow", "echo done"})) << run.Text();
+}
+
 // Script 2.
 TEST_F(HostQuillmarkImport, TheFocusedProjectsSheetsOutsideTheSecondListAreUpdatedThenRefreshedAndCompiled) {
     const std::string a = Folder.File("A.SCHSHEET"), b = Folder.File("B.SCHSHEET"), c = Folder.File("C.PCBDOC");

@@ -128,9 +128,8 @@ void TVelmoraFrame::BomItemsDrawFooterCell(TdxTreeListDrawCellInfo& Info) {
 void TVelmoraFrame::RevisionsDrawCell(TdxTreeList* Tree, TdxTreeListDrawCellInfo& Info) {
     TreeCustomDrawCell(Tree, Info);
     if (!Info.Node) return;
-    // The state colour holds in every row, selected or not; a selected row keeps a readable font.
-    Info.Color = ditems::RevisionStateColor(Cell(Info.Node, DrawingParts().RevisionState));
-    if (Info.Selected && Info.Font) Info.Font->SetColor(clWindowText);
+    // The state colour holds in every row, selected or not, but for the focused cell.
+    PaintRowColor(Tree, Info, ditems::RevisionStateColor(Cell(Info.Node, DrawingParts().RevisionState)));
 }
 
 void TVelmoraFrame::HierarchyDrawCell(TdxTreeList* Tree, TdxTreeListDrawCellInfo& Info, TdxTreeListColumn* RevisionColumn) {

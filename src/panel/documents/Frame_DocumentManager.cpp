@@ -15,6 +15,7 @@
 #include "src/panel/Data_Images.h"
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Frame_Preview.h"
+#include "src/panel/Rt_PanelUtils.h"
 
 namespace velmora {
 
@@ -171,10 +172,8 @@ void TDocumentManagerFrame::WireViews() {
 void TDocumentManagerFrame::Grid_RevisionsCustomDrawCell(TdxTreeListDrawCellInfo& Info) {
     TreeCustomDrawCell(Grid_Revisions, Info);
     if (!Info.Node) return;
-    // The state's colour fills every cell of the row, selected or not; a selected row keeps a
-    // readable font on it.
-    Info.Color = DocumentRevisionStateColor(Info.Node->Strings(RevisionColumn_RevisionKind->Index()));
-    if (Info.Selected && Info.Font) Info.Font->SetColor(clWindowText);
+    // The state's colour fills every cell of the row, selected or not, but for the focused cell.
+    PaintRowColor(Grid_Revisions, Info, DocumentRevisionStateColor(Info.Node->Strings(RevisionColumn_RevisionKind->Index())));
 }
 
 // ---- the panel's calls ----

@@ -1,6 +1,8 @@
 #include "platform/vcl/ComCtrls_CoolBar.h"
 
+#include "platform/vcl/ComCtrls_ToolBar.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/FormReader.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
@@ -132,7 +134,7 @@ TEST_F(CoolBarTest, ANarrowBarTakesTheExcessFromTheLastBandsDownToTheirMinimums)
         {500, {300, 100, 100}},  // the last band gives 50
         {450, {286, 92, 72}},    // the last and the middle one down to their minimums, then the first
         {380, {216, 92, 72}},
-        {300, {212, 92, 72}},    // all at their minimums, beyond the bar's edge
+        {376, {212, 92, 72}},    // all at their minimums, filling the bar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.BarWidth);
@@ -191,4 +193,175 @@ TEST_F(CoolBarTest, GrippersAndBandBordersAreDrawn) {
     // The etched border before the second band.
     EXPECT_EQ(ColorToRGB(clBtnShadow), ScreenPixel(origin.x + 300, origin.y + 10));
     EXPECT_EQ(ColorToRGB(clBtnHighlight), ScreenPixel(origin.x + 301, origin.y + 10));
+}
+
+TEST_F(CoolBarTest, ABandWhoseMinimumNoLongerFitsGoesDownToARowOfItsOwnWithItsBreakUnchanged) {
+    FCool->SetAutoSize(true);
+    // Minimum band widths: 212, 92, 72.
+    struct Case {
+        int BarWidth;
+        int Tops[3];
+        int Widths[3];
+        int Height;
+    } cases[] = {
+        {376, {0, 0, 0}, {212, 92, 72}, 38},          // the last width where one row holds them
+        {375, {0, 0, 38}, {283, 92, 375}, 38 + 20},   // the third band alone below
+        {300, {0, 38, 38}, {300, 100, 200}, 38 + 24},  // the second one too: both below the first
+        {200, {0, 38, 38}, {212, 100, 100}, 38 + 24},  // narrower than one band: it keeps its minimum
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.BarWidth);
+        FCool->SetWidth(c.BarWidth);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(c.Tops[i], Band(i)->BandRect().top) << "band " << i;
+            EXPECT_EQ(c.Widths[i], Band(i)->Width()) << "band " << i;
+            EXPECT_EQ(i == 0, Band(i)->Break()) << "band " << i;
+        }
+        EXPECT_EQ(c.Height, FCool->Height()) << "a cool bar that sizes itself is as high as its rows";
+    }
+    FCool->SetWidth(1000);
+    EXPECT_EQ(0, Band(2)->BandRect().top);
+    EXPECT_EQ(38, FCool->Height());
+}
+
+// A band dragged by its gripper, with the mouse as a person moves it.
+class CoolBarDragTest : public CoolBarTest {
+protected:
+    CoolBarDragTest() {
+        FForm->Show();
+        Pump();
+    }
+    void Drag(POINT from, POINT to) {
+        const POINT a = FCool->ClientToScreen(from), b = FCool->ClientToScreen(to);
+        win::PostMouseMove(a);
+        win::PostMouseButton(win::TMouseButton::Left, true, a);
+        win::PostMouseMove(b);
+        win::PostMouseButton(win::TMouseButton::Left, false, b);
+        Pump();
+    }
+    POINT Gripper(int band) { return POINT{Band(band)->BandRect().left + 5, Band(band)->BandRect().top + 10}; }
+    std::string Layout() {
+        std::string text;
+        for (int i = 0; i < FCool->Bands()->Count(); ++i)
+            text += std::string(Band(i)->Break() && i > 0 ? " / " : i > 0 ? " " : "") + Band(i)->Control()->Name() +
+                    "@" + std::to_string(Band(i)->BandRect().left) + "," + std::to_string(Band(i)->BandRect().top);
+        return text;
+    }
+};
+
+TEST_F(CoolBarDragTest, AGripperDragsItsBandOntoANewRowToAnotherPlaceAndBack) {
+    FCool->SetAutoSize(true);
+    ASSERT_EQ("First@0,0 Second@300,0 Third@400,0", Layout());
+    // Below the rows: a row of its own.
+    Drag(Gripper(1), POINT{50, 50});
+    EXPECT_EQ("First@0,0 Third@300,0 / Second@0,38", Layout());
+    EXPECT_TRUE(Band(2)->Break());
+    EXPECT_EQ(38 + 24, FCool->Height());
+    EXPECT_EQ(Panel("Second"), Band(2)->Control()) << "the dragged band goes last";
+    // Into the first row before the third band, its gripper where it was let go; the second row
+    // is gone.
+    Drag(Gripper(2), POINT{350, 10});
+    EXPECT_EQ("First@0,0 Second@345,0 Third@445,0", Layout());
+    EXPECT_EQ(345, Band(0)->Width());
+    EXPECT_FALSE(Band(1)->Break());
+    EXPECT_EQ(38, FCool->Height());
+    // To the front of the row: it breaks, and the band that led the row no longer does.
+    Drag(Gripper(2), POINT{20, 10});
+    EXPECT_EQ("Third@0,0 First@150,0 Second@495,0", Layout());
+    EXPECT_TRUE(Band(0)->Break());
+    EXPECT_FALSE(Band(1)->Break());
+    // Across its own row the gripper resizes the band before it, down to that band's minimum.
+    Drag(Gripper(2), POINT{Gripper(2).x + 40, 10});
+    EXPECT_EQ(385, Band(1)->Width());
+    Drag(Gripper(2), POINT{360, 10});
+    EXPECT_EQ(212, Band(1)->Width());
+    // A fixed order keeps every band where it is.
+    FCool->SetFixedOrder(true);
+    Drag(Gripper(0), POINT{50, 50});
+    EXPECT_EQ("Third@0,0 First@150,0 Second@362,0", Layout());
+}
+
+// A tool bar with three buttons, the middle one dropping a menu, in a band of its own.
+class CoolBarChevronTest : public CoolBarDragTest {
+protected:
+    CoolBarChevronTest() {
+        FBar = new TToolBar(FForm.get());
+        FBar->SetName("Tools");
+        FBar->SetList(true);
+        FBar->SetShowCaptions(true);
+        FBar->SetParent(FCool);
+        FMenu = new TPopupMenu(FForm.get());
+        auto* alpha = new TMenuItem(FForm.get());
+        alpha->SetCaption("Alpha");
+        alpha->OnClick = [this](TObject*) { FClicked.push_back("Alpha"); };
+        FMenu->Items()->Add(alpha);
+        for (const char* caption : {"First tool", "Second tool", "Third tool"}) {
+            auto* button = new TToolButton(FForm.get());
+            button->SetCaption(caption);
+            button->SetParent(FBar);
+            button->OnClick = [this, caption](TObject*) { FClicked.push_back(caption); };
+            if (std::string(caption) == "Second tool") {
+                button->SetStyle(tbsDropDown);
+                button->SetDropdownMenu(FMenu);
+            }
+        }
+        TCoolBand* band = FCool->Bands()->Add();
+        band->SetBreak(false);
+        band->SetMinWidth(20);
+        band->SetWidth(60);
+        band->SetControl(FBar);
+        SetModalObserver(&FObserver);
+    }
+    TCoolBand* ToolBand() { return Band(3); }
+    // The items of the menu the chevron drops, and a choice made in it.
+    std::vector<std::string> ChevronMenu(const std::string& choice) {
+        std::vector<std::string> items;
+        FObserver.Steps.push_back([&] {
+            for (TMenuItem* level : vcl::OpenMenuLevels())
+                for (int i = 0; i < level->Count(); ++i)
+                    items.push_back(level->Items(i)->Caption() + (level->Items(i)->Count() ? ">" : ""));
+            vcl::ChooseMenuItem(choice);
+        });
+        const RECT r = ToolBand()->ChevronRect();
+        ClickAt(FCool->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+        return items;
+    }
+
+    TToolBar* FBar = nullptr;
+    TPopupMenu* FMenu = nullptr;
+    TStepObserver FObserver;
+    std::vector<std::string> FClicked;
+};
+
+TEST_F(CoolBarChevronTest, AToolBarNarrowerThanItsButtonsShowsAChevronWhoseMenuDoesWhatTheHiddenButtonsDo) {
+    FCool->SetWidth(1000);
+    const RECT none = ToolBand()->ChevronRect();
+    EXPECT_TRUE(IsRectEmpty(&none)) << "room for every button: no chevron";
+    EXPECT_EQ(ToolBand()->Width() - TCoolBand::GripperWidth - 2, FBar->Width());
+
+    // Its asked width: the tool bar keeps only room for part of its first button.
+    FCool->SetWidth(300 + 100 + 150 + 60);
+    const RECT chevron = ToolBand()->ChevronRect();
+    ASSERT_FALSE(IsRectEmpty(&chevron));
+    EXPECT_EQ(ToolBand()->BandRect().right - 2, chevron.right);
+    EXPECT_EQ(TCoolBand::ChevronWidth, chevron.right - chevron.left);
+    EXPECT_EQ(60 - TCoolBand::GripperWidth - 2 - TCoolBand::ChevronWidth, FBar->Width());
+    EXPECT_LT(FBar->Width(), FBar->Buttons(0)->Width());
+
+    // Every button not shown whole is an item; the drop-down button brings its menu's items.
+    EXPECT_EQ((std::vector<std::string>{"First tool", "Second tool>", "Third tool"}), ChevronMenu("Third tool"));
+    EXPECT_EQ((std::vector<std::string>{"Third tool"}), FClicked);
+    ChevronMenu("Second tool/Alpha");
+    EXPECT_EQ((std::vector<std::string>{"Third tool", "Alpha"}), FClicked);
+    // A disabled button's item cannot be chosen.
+    FBar->Buttons(0)->SetEnabled(false);
+    ChevronMenu("First tool");
+    EXPECT_EQ(2u, FClicked.size());
+    FObserver.Steps.clear();
+
+    // Wide enough for the first button only: the others are the menu.
+    FBar->Buttons(0)->SetEnabled(true);
+    FCool->SetWidth(300 + 100 + 150 + 12 + FBar->Buttons(0)->Width() + TCoolBand::ChevronWidth);
+    EXPECT_EQ(FBar->Buttons(0)->Width(), FBar->Width());
+    EXPECT_EQ((std::vector<std::string>{"Second tool>", "Third tool"}), ChevronMenu("Third tool"));
 }

@@ -137,6 +137,49 @@ TEST_F(XPSpinEditTest, TheWheelStepsOncePerMessageAndIsAlwaysAnswered) {
     EXPECT_EQ(3, FSpin->GetValue());
 }
 
+// A step after an entry the focus has not left yet starts from the number typed, in or out of
+// the bounds, and only the result is clamped.
+TEST_F(XPSpinEditTest, StepsAfterAnEntryOutOfTheBoundsStartFromTheNumberTyped) {
+    struct Case {
+        const char* Entry;
+        const char* Step;  // script lines, after the entry, with the focus still in the edit
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"0", "key Up", "1"},  // not 2: the step starts from 0, not from the clamped 1
+        {"0", "wheel Spin 1", "1"},
+        {"0", "key Down", "1"},
+        {"-5", "key Up", "1"},
+        {"123456789", "key Down", "99999999"},  // not 99999998
+        {"123456789", "wheel Spin -1", "99999999"},
+        {"123456789", "key Up", "99999999"},
+        {"100000000", "key Down", "99999999"},
+        {"99999999", "key Up", "99999999"},
+        {"7", "key Up", "8"},
+        {"7", "key Down Down", "5"},
+        {"", "key Up", "2"},  // empty reads as the minimum
+        {"-", "key Up", "2"},  // no number reads as the minimum
+        {"123456789012345678901234567890", "key Down", "99999999"},
+        {"-123456789012345678901234567890", "key Up", "1"},
+    };
+    FSpin->SetMinValue(1);
+    FSpin->SetMaxValue(99999999);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Entry) + " then " + c.Step);
+        FSpin->SetValue(1000);
+        std::string script = "focus Spin\nkey Home Shift+End Delete\n";
+        if (*c.Entry) script += "type " + std::string(c.Entry) + "\n";
+        ASSERT_EQ(0, Run(script + c.Step + "\n")) << FErrors;
+        EXPECT_EQ(c.Text, FSpin->GetText());
+    }
+    // Without bounds the endless numbers stay at the 64-bit limits instead of wrapping around,
+    // and the value shown keeps to 32 bits.
+    FSpin->SetMinValue(0);
+    FSpin->SetMaxValue(0);
+    ASSERT_EQ(0, Run("key Home Shift+End Delete\ntype 123456789012345678901234567890\nkey Up\n")) << FErrors;
+    EXPECT_EQ(std::to_string(INT_MAX), FSpin->GetText());
+}
+
 TEST_F(XPSpinEditTest, IncrementsOfZeroOrBelowStepAsTheySay) {
     FSpin->SetValue(10);
     FSpin->SetIncrement(0);

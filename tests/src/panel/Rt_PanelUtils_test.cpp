@@ -288,4 +288,14 @@ TEST_F(PanelCurrencyTest, TheCurrencyComboGetsTheRatesCodesWithTheirFlagsOnce) {
     EXPECT_EQ(GetMainImageList(), column->Images());
 }
 
+// The panel's currency combo sorts its items: each flag still goes with its own code.
+TEST_F(PanelCurrencyTest, ASortedComboShowsEachCodeWithItsOwnFlag) {
+    Box->SetSorted(true);
+    FillCurrencyCombo(Box);
+    EXPECT_EQ("CHF,EUR,GBP,JPY,USD", Box->GetItems().CommaText());
+    EXPECT_EQ("189,192,193,195,187", Box->ImageIndexes().CommaText());
+    for (int i = 0; i < Box->GetItems().Count(); ++i)
+        EXPECT_EQ(CurrencyFlagImageIndex(Box->GetItems()[i]), Box->GetImageIndex(i)) << Box->GetItems()[i];
+}
+
 }  // namespace
