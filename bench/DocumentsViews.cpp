@@ -5,6 +5,8 @@
 //   levels, and each document's history from the model's indexes;
 // - a folder of 10,000 documents filling "Documents In [...]" under 200 ms, and End in it with
 //   the repaint of the last page under 10 ms;
+// - a folder of 100,000 documents filling in at most 12 times the time of 10,000: the fill grows
+//   linearly (with the sort's logarithm), not with the square of the folder;
 // - "Choose Folder" filled over a workspace of 5,000 folders under 20 ms.
 // Each judged figure is the best single run (processor time); after the runs the program prints
 // the figures and fails (exit 1) when a target is missed.
@@ -41,6 +43,7 @@ constexpr int SubfoldersEach = 4;
 constexpr int DocumentsPerFolder = 50;
 constexpr int RevisionsPerDocument = 5;
 constexpr int BigFolderDocuments = 10000;
+constexpr int HugeFolderDocuments = 100000;
 constexpr int ChooserFolders = 5000;
 
 std::string Numbered(const char* Prefix, int Number) {
@@ -51,7 +54,7 @@ std::string Numbered(const char* Prefix, int Number) {
 
 struct TEnvironment : bench::TBenchStore {
     win::TVirtualClockScope Clock;
-    std::string User, WorkspaceGUID, BigFolderGUID, ChooserWorkspaceGUID, FocusFolderGUID;
+    std::string User, WorkspaceGUID, BigFolderGUID, HugeFolderGUID, ChooserWorkspaceGUID, FocusFolderGUID;
     TForm* Form = nullptr;
     TDocumentManagerFrame* Frame = nullptr;
 
@@ -107,19 +110,22 @@ struct TEnvironment : bench::TBenchStore {
         ComPtr<IInterfaceList> tops = NewInterfaceList();
         for (int i = 0; i < TopFolders; ++i) tops->Add(NewFolder(Numbered("Folder ", i), WorkspaceGUID, {}).Get());
         tops->Add(NewFolder("Big", WorkspaceGUID, {}).Get());
+        tops->Add(NewFolder("Huge", WorkspaceGUID, {}).Get());
         const std::vector<std::string> topGUIDs = AddAll(&IManualCache_ULB::AddDocumentFolders, tops.Get());
-        BigFolderGUID = topGUIDs.back();
+        BigFolderGUID = topGUIDs.at(topGUIDs.size() - 2);
+        HugeFolderGUID = topGUIDs.back();
         ComPtr<IInterfaceList> subs = NewInterfaceList();
         for (int i = 0; i < TopFolders; ++i)
             for (int s = 0; s < SubfoldersEach; ++s)
                 subs->Add(NewFolder(Numbered("Sub ", i * SubfoldersEach + s), WorkspaceGUID, topGUIDs.at(size_t(i))).Get());
         const std::vector<std::string> subGUIDs = AddAll(&IManualCache_ULB::AddDocumentFolders, subs.Get());
-        std::vector<std::string> folders(topGUIDs.begin(), topGUIDs.end() - 1);
+        std::vector<std::string> folders(topGUIDs.begin(), topGUIDs.end() - 2);
         folders.insert(folders.end(), subGUIDs.begin(), subGUIDs.end());
         for (size_t f = 0; f < folders.size(); ++f)
             AddDocuments(folders[f], int(f) * DocumentsPerFolder, DocumentsPerFolder, RevisionsPerDocument);
         FocusFolderGUID = subGUIDs.at(7);
         AddDocuments(BigFolderGUID, 20000, BigFolderDocuments, 1);
+        AddDocuments(HugeFolderGUID, 100000, HugeFolderDocuments, 1);
 
         // 5,000 folders of another workspace for the chooser: 100 at the top, 49 under each.
         ComPtr<IInterfaceList> chooserTops = NewInterfaceList();
@@ -191,6 +197,21 @@ void BM_FillFolderOf10000(benchmark::State& state) {
 }
 BENCHMARK(BM_FillFolderOf10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
+void BM_FillFolderOf100000(benchmark::State& state) {
+    TEnvironment& env = *Shared;
+    double best = 1e9;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        env.Frame->LoadDocuments(env.HugeFolderGUID, {}, false);
+        best = std::min(best, ThreadSeconds() - start);
+        if (env.Frame->Grid_Documents->Count() != HugeFolderDocuments) state.SkipWithError("rows are missing");
+    }
+    win::ProcessPaintMessages();
+    state.counters["best_s"] = best;
+    state.counters["rows"] = env.Frame->Grid_Documents->Count();
+}
+BENCHMARK(BM_FillFolderOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_EndWithRepaint(benchmark::State& state) {
     TEnvironment& env = *Shared;
     TdxTreeList* tree = env.Frame->Grid_Documents;
@@ -242,6 +263,8 @@ int main(int argc, char** argv) {
         auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };
         verdict.AtMost("RefreshView, 200 folders of 50 documents of 5 revisions (ms)", ms("BM_RefreshView"), 100);
         verdict.AtMost("a folder of 10,000 documents filled (ms)", ms("BM_FillFolderOf10000"), 200);
+        verdict.AtMost("a folder of 100,000 documents against one of 10,000 (times)",
+                       ms("BM_FillFolderOf100000") / ms("BM_FillFolderOf10000"), 12);
         verdict.AtMost("End with the repaint of the last page (ms)", ms("BM_EndWithRepaint"), 10);
         verdict.AtMost("Choose Folder filled over 5,000 folders (ms)", ms("BM_ChooseFolderOf5000"), 20);
     });

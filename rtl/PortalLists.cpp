@@ -2,6 +2,7 @@
 
 #include "platform/com/SafeCall.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 
@@ -60,6 +61,39 @@ void TPortalStringList::AddItem(const std::string& Key, IPortalObject* Object) {
     auto wrapper = std::make_unique<TPortalObjectWrapper>(Object);
     FList.AddObject(Key, wrapper.get());
     wrapper.release();
+}
+
+void TPortalStringList::AddItems(std::vector<std::pair<std::string, IPortalObject*>> Items) {
+    const bool exact = FList.CaseSensitive();
+    auto compare = [exact](const std::string& a, const std::string& b) {
+        return exact ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
+    };
+    // Sorted by the lower-case texts, whose bytes order as the list's comparison orders them, so
+    // the sort compares bytes; ties fall back to the comparison itself.
+    std::vector<std::string> folded;
+    folded.reserve(Items.size());
+    for (const auto& item : Items) folded.push_back(AnsiLowerCase(item.first));
+    std::vector<size_t> order(Items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (const int c = folded[a].compare(folded[b]); c != 0) return c < 0;
+        return compare(Items[a].first, Items[b].first) < 0;
+    });
+    const std::string before = Count() > 0 ? FList.Get(Count() - 1) : std::string();
+    const std::string* last = Count() > 0 ? &before : nullptr;
+    for (size_t i : order) {
+        const auto& [key, object] = Items[i];
+        const int c = last ? compare(*last, key) : -1;
+        if (c == 0) continue;  // a key given twice keeps its first object
+        if (c > 0) {
+            AddItem(key, object);  // among keys the list held before
+            continue;
+        }
+        auto wrapper = std::make_unique<TPortalObjectWrapper>(object);
+        FList.Append(key, wrapper.get());
+        wrapper.release();
+        last = &key;
+    }
 }
 
 void TPortalStringList::FindItem(const std::string& Key, ComPtr<IPortalObject>& Object) const {

@@ -61,6 +61,9 @@ public:
     void SetCaseSensitive(bool Value) { FList.SetCaseSensitive(Value); }
     // A key already present keeps its earlier object.
     void AddItem(const std::string& Key, IPortalObject* Object);
+    // Many items in any order, as AddItem one by one would keep them (a key given twice keeps its
+    // first object), but sorted once: a query's thousands of results cost no insert each.
+    void AddItems(std::vector<std::pair<std::string, IPortalObject*>> Items);
     // Nil when Key is absent.
     void FindItem(const std::string& Key, ComPtr<IPortalObject>& Object) const;
     // Nil for an Index outside the list.
@@ -70,7 +73,12 @@ public:
     void Clear();
 
 private:
-    TStringList FList;
+    // The sorted key list; keys that arrive in its order are appended without a search each.
+    class TKeyList : public TStringList {
+    public:
+        void Append(const std::string& Key, void* Object) { InsertItem(GetCount(), Key, Object); }
+    };
+    TKeyList FList;
 };
 
 // A list of tree nodes keyed by GUID text, sorted, owning its nodes. TNode has Parent, Children

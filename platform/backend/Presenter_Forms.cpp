@@ -288,6 +288,11 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
                  e = "a screen is 1 to 16384 pixels wide and high";
                  return false;
              }
+             // The screen's pictures first: a size the memory cannot hold leaves everything as it was.
+             if (!gdi::SetScreenSize(w, h)) {
+                 e = "a screen of " + a[0] + " x " + a[1] + " pixels does not fit in memory";
+                 return false;
+             }
              win::SetMonitorLayout({{RECT{0, 0, w, h}, RECT{0, 0, w, h}}});
              return true;
          }},

@@ -1,4 +1,5 @@
 // Drawing objects: the handle table, stock objects, pens, brushes, fonts and bitmaps.
+#include "platform/win/WinError.h"
 #include "platform/gdi/GdiInternal.h"
 
 #include "platform/rtl/Unicode.h"
@@ -100,9 +101,16 @@ void Release(HGDIOBJ h) {
 }
 
 TBitmapObject* NewBitmap(int width, int height, int bitCount) {
-    if (width <= 0 || height <= 0) return nullptr;
-    // A bitmap beyond 2^28 pixels (a gigabyte) is refused rather than attempted.
-    if (int64_t(width) * height > (int64_t(1) << 28)) return nullptr;
+    if (width <= 0 || height <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // A bitmap beyond 2^28 pixels (a gigabyte) is refused rather than attempted; one the memory
+    // cannot hold fails as the system's allocation does.
+    if (int64_t(width) * height > (int64_t(1) << 28)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     auto* b = new TBitmapObject;
     b->Width = width;
     b->Height = height;
@@ -111,6 +119,7 @@ TBitmapObject* NewBitmap(int width, int height, int bitCount) {
         b->Storage.assign(size_t(width) * height, bitCount == 1 ? MonoBlack : 0u);
     } catch (const std::bad_alloc&) {
         delete b;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     b->Bits = b->Storage.data();

@@ -1,6 +1,7 @@
 // The screen surface, its overlay, surface bitmaps and direct pixel access.
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Surface.h"
+#include "platform/win/WinError.h"
 
 #include <algorithm>
 
@@ -19,11 +20,26 @@ TScreen& Screen() {
     return screen;
 }
 
-void MakeScreen() {
-    TScreen& s = Screen();
-    if (s.Surface) return;
-    s.Surface = CreateSurfaceBitmap(s.Width, s.Height);
-    s.Overlay = CreateSurfaceBitmap(s.Width, s.Height);
+// The screen's two pictures at a size, filled as a new screen shows; false (and nothing kept) when
+// either cannot be had.
+bool MakePictures(TScreen& s, int width, int height) {
+    HBITMAP surface = CreateSurfaceBitmap(width, height);
+    HBITMAP overlay = surface ? CreateSurfaceBitmap(width, height) : nullptr;
+    if (!overlay) {
+        if (surface) DeleteObject(surface);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    for (HBITMAP* b : {&s.Surface, &s.Overlay}) {
+        if (*b) {
+            AsBitmap(*b)->Stock = false;
+            DeleteObject(*b);
+        }
+    }
+    s.Surface = surface;
+    s.Overlay = overlay;
+    s.Width = width;
+    s.Height = height;
     AsBitmap(s.Surface)->Stock = true;
     AsBitmap(s.Overlay)->Stock = true;
     ClearScreenOverlay();
@@ -31,6 +47,12 @@ void MakeScreen() {
     TPixelAccess px = BitmapPixels(s.Surface);
     const uint32_t desktop = ColorToPixel(GetSysColor(COLOR_DESKTOP));
     for (int y = 0; y < px.Height; ++y) std::fill(px.Row(y), px.Row(y) + px.Width, desktop);
+    return true;
+}
+
+void MakeScreen() {
+    TScreen& s = Screen();
+    if (!s.Surface) MakePictures(s, s.Width, s.Height);
 }
 
 }  // namespace
@@ -61,19 +83,14 @@ HBITMAP CreateSurfaceBitmap(int width, int height) {
     return b;
 }
 
-void SetScreenSize(int width, int height) {
+bool SetScreenSize(int width, int height) {
     TScreen& s = Screen();
-    if (width <= 0 || height <= 0) return;
-    for (HBITMAP* b : {&s.Surface, &s.Overlay}) {
-        if (*b) {
-            AsBitmap(*b)->Stock = false;
-            DeleteObject(*b);
-            *b = nullptr;
-        }
+    if (width <= 0 || height <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
     }
-    s.Width = width;
-    s.Height = height;
-    MakeScreen();
+    if (s.Surface && s.Width == width && s.Height == height) return true;
+    return MakePictures(s, width, height);
 }
 
 SIZE GetScreenSize() { return SIZE{Screen().Width, Screen().Height}; }

@@ -46,8 +46,9 @@ std::vector<RECT> RegionRects(HRGN region);
 // The screen: one surface the window system composes the top-level windows onto, and an
 // overlay above it that drawing on the screen DC (GetDC of no window) writes to. A capture
 // reads the screen with the overlay on top; the overlay's transparent pixels (alpha 0) show
-// what lies below.
-void SetScreenSize(int width, int height);
+// what lies below. A size whose pictures cannot be had fails as the system's allocations fail
+// (last error ERROR_NOT_ENOUGH_MEMORY), and the screen keeps the size it had.
+bool SetScreenSize(int width, int height);
 SIZE GetScreenSize();
 HBITMAP GetScreenSurface();
 HBITMAP GetScreenOverlay();

@@ -4,6 +4,7 @@
 #include "platform/win/WindowSystem.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 
@@ -32,6 +33,20 @@ TImeState& Ime() {
 void SetImeResult(std::u16string text) { Ime().Result = std::move(text); }
 
 void ResetIme() { Ime() = TImeState{}; }
+
+size_t ImeContextCount() { return Ime().Contexts.size(); }
+
+// A window's context goes with the window; so does any association with it, so that no window
+// is left holding a freed context.
+void ForgetImeContext(HWND hwnd) {
+    TImeState& s = Ime();
+    s.Associated.erase(hwnd);
+    auto context = s.Contexts.find(hwnd);
+    if (context == s.Contexts.end()) return;
+    for (auto it = s.Associated.begin(); it != s.Associated.end();)
+        it = it->second == context->second.get() ? s.Associated.erase(it) : std::next(it);
+    s.Contexts.erase(context);
+}
 
 }  // namespace velmora::win
 

@@ -113,6 +113,7 @@ void Finish(TWindow* window) {
     ForgetWindowPaint(window);
     ReleaseWindowDCs(window);
     ForgetCaret(window);
+    ForgetImeContext(window->Handle);
     Unlink(window);
     for (TWindow* w : std::vector<TWindow*>(Desktop()->Children))
         if (w->Owner == window) w->Owner = nullptr;

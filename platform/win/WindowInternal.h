@@ -159,6 +159,9 @@ void NoteWindowGone(TWindow* window);
 
 // Input and focus (WindowInput.cpp).
 void ForgetInputWindow(TWindow* window);
+// The window's input-method context goes with the window (Imm.cpp); the count is for leak checks.
+void ForgetImeContext(HWND hwnd);
+size_t ImeContextCount();
 void ResetInputState();
 // Interactive moving and sizing of a top-level window from a non-client button press.
 void TrackMoveSize(TWindow* window, LRESULT hitCode);

@@ -131,10 +131,12 @@ bool GetWorkspaceDocumentRevisions(const TLifeCycleIndex* Index, const WideStrin
     List->Clear();
     if (!Index) return false;
     const int key = ULBFieldKeys().DocumentRevisionOwnerWorkspace;
+    std::vector<std::pair<std::string, IPortalObject*>> found;
     for (int32_t i : Index->Referencing(key, WorkspaceGUID.View())) {
         IULB_DocumentRevision* revision = Index->Item<IULB_DocumentRevision>(i);
-        List->AddItem(Utf8(WideString(Index->GUIDAt(TULBList::DocumentRevisions, i))), revision);
+        found.emplace_back(Utf8(WideString(Index->GUIDAt(TULBList::DocumentRevisions, i))), revision);
     }
+    List->AddItems(std::move(found));
     return List->Count() > 0;
 }
 

@@ -233,11 +233,13 @@ void GetCategoryRevisionList(const TLifeCycleIndex* Index, const WideString& Cat
 std::unique_ptr<TPortalStringList> GetCategoryItems(const TLifeCycleIndex* Index, const WideString& CategoryGUID) {
     if (!Index || CategoryGUID.IsEmpty()) return nullptr;
     auto items = std::make_unique<TPortalStringList>();
+    std::vector<std::pair<std::string, IPortalObject*>> found;
     for (int32_t i : Index->Referencing(ULBFieldKeys().RevisionCategory, CategoryGUID.View())) {
         IULB_DItem* item =
             Index->Find<IULB_DItem>(FieldText(Index->Item<IULB_DItemRevision>(i), &IULB_DItemRevision::GetDItemGUID));
-        if (item) items->AddItem(FieldText(item, &IULB_DItem::GetDItemId).ToUtf8(), item);
+        if (item) found.emplace_back(FieldText(item, &IULB_DItem::GetDItemId).ToUtf8(), item);
     }
+    items->AddItems(std::move(found));
     if (items->Count() == 0) return nullptr;
     return items;
 }
@@ -292,12 +294,14 @@ bool GetFolderDocuments(const TLifeCycleIndex* Index, const WideString& FolderGU
     Documents->Clear();
     Documents->SetCaseSensitive(true);
     if (!Index || FolderGUID.IsEmpty()) return false;
+    std::vector<std::pair<std::string, IPortalObject*>> found;
     for (int32_t i : Index->Referencing(ULBFieldKeys().DocumentRevisionFolder, FolderGUID.View())) {
         const WideString documentGUID =
             FieldText(Index->Item<IULB_DocumentRevision>(i), &IULB_DocumentRevision::GetDocumentGUID);
         if (IULB_Document* document = Index->Find<IULB_Document>(documentGUID))
-            Documents->AddItem(documentGUID.ToUtf8(), document);
+            found.emplace_back(documentGUID.ToUtf8(), document);
     }
+    Documents->AddItems(std::move(found));
     return Documents->Count() > 0;
 }
 
@@ -311,10 +315,12 @@ bool GetWorkspaceParameterKinds(const TLifeCycleIndex* Index, const WideString& 
     Kinds->Clear();
     Kinds->SetCaseSensitive(false);
     if (!Index || WorkspaceGUID.IsEmpty()) return false;
+    std::vector<std::pair<std::string, IPortalObject*>> found;
     for (int32_t i : Index->Referencing(ULBFieldKeys().ParameterKindOwnerWorkspace, WorkspaceGUID.View())) {
         IULB_ParameterKind* kind = Index->Item<IULB_ParameterKind>(i);
-        Kinds->AddItem(FieldText(kind, &IULB_ParameterKind::GetParameterId).ToUtf8(), kind);
+        found.emplace_back(FieldText(kind, &IULB_ParameterKind::GetParameterId).ToUtf8(), kind);
     }
+    Kinds->AddItems(std::move(found));
     return Kinds->Count() > 0;
 }
 
@@ -407,10 +413,12 @@ void GetSupplierItemQuotes(const TLifeCycleIndex* Index, const WideString& Suppl
     Quotes->Clear();
     Quotes->SetCaseSensitive(true);
     if (!Index || SupplierItemGUID.IsEmpty()) return;
+    std::vector<std::pair<std::string, IPortalObject*>> found;
     for (int32_t i : Index->Referencing(ULBFieldKeys().QuoteItemSupplierItem, SupplierItemGUID.View())) {
         const WideString quoteGUID = FieldText(Index->Item<IULB_QuoteItem>(i), &IULB_QuoteItem::GetQuoteGUID);
-        Quotes->AddItem(quoteGUID.ToUtf8(), Index->Find<IULB_Quote>(quoteGUID));
+        found.emplace_back(quoteGUID.ToUtf8(), Index->Find<IULB_Quote>(quoteGUID));
     }
+    Quotes->AddItems(std::move(found));
 }
 
 std::unique_ptr<::TPortalList> FindRevisionsByComment(const TLifeCycleIndex* Index, const WideString& Comment,

@@ -129,6 +129,38 @@ TEST(PortalStringList, ExactKeysKeepGUIDsThatDifferOnlyInCaseApart) {
     EXPECT_FALSE(found);
 }
 
+// Many items added at once end as the same items added one by one: same keys, same order, the
+// first object of a key given twice, with keys the list held before and with either case rule.
+TEST(PortalStringList, ManyItemsAtOnceEndAsOneByOne) {
+    std::vector<ComPtr<IULB_Category>> objects;
+    for (int i = 0; i < 12; ++i) objects.push_back(Category(("{" + std::to_string(i) + "}").c_str(), ""));
+    const std::vector<std::string> held{"Mid", "zeta"};
+    const std::vector<std::string> added{"b", "B", "Ärger", "arger", "Zeta", "a", "é", "É", "mid", "Aa", "b", "\xff\xfe"};
+    for (const bool exact : {false, true}) {
+        TPortalStringList oneByOne, atOnce;
+        oneByOne.SetCaseSensitive(exact);
+        atOnce.SetCaseSensitive(exact);
+        std::vector<std::pair<std::string, IPortalObject*>> batch;
+        for (size_t i = 0; i < held.size(); ++i) {
+            oneByOne.AddItem(held[i], objects[i].Get());
+            atOnce.AddItem(held[i], objects[i].Get());
+        }
+        for (size_t i = 0; i < added.size(); ++i) {
+            oneByOne.AddItem(added[i], objects[i % objects.size()].Get());
+            batch.emplace_back(added[i], objects[i % objects.size()].Get());
+        }
+        atOnce.AddItems(batch);
+        ASSERT_EQ(oneByOne.Count(), atOnce.Count()) << (exact ? "exact" : "folded");
+        for (int i = 0; i < oneByOne.Count(); ++i) {
+            EXPECT_EQ(oneByOne.Key(i), atOnce.Key(i)) << i << (exact ? " exact" : " folded");
+            ComPtr<IPortalObject> a, b;
+            oneByOne.GetItem(i, a);
+            atOnce.GetItem(i, b);
+            EXPECT_EQ(a.Get(), b.Get()) << oneByOne.Key(i);
+        }
+    }
+}
+
 TEST(CategoryTree, ParentsTakeTheirChildrenAndTheRestStaysOnTop) {
     TCategoryList list;
     for (auto c : {Category("{C}", "{B}"), Category("{B}", "{A}"), Category("{A}", ""), Category("{D}", "{none}"),

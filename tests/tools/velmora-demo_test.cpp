@@ -124,6 +124,26 @@ TEST(VelmoraDemo, AScriptDrivesTheFormHeadless) {
     EXPECT_NE(std::string::npos, run.Err.find(":3: Edit_Note.Text is \"from the script\", not \"other\"")) << run.Err;
 }
 
+// A screen of 16384 x 16384 needs two pictures of a gigabyte each: under a 2 GB address-space limit
+// they cannot be had, and the script says so on its line instead of the program crashing.
+TEST(VelmoraDemo, AScreenLargerThanTheMemoryIsAScriptErrorAndTheScreenStays) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit leaves";
+#endif
+#endif
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("script"), "screen 16384 16384\npng " + folder.File("after.png") + "\n");
+    const TResult run = Spawn({"/bin/sh", "-c", "ulimit -v 2097152 && exec \"$0\" --script \"$1\"", Demo,
+                               folder.File("script")},
+                              folder);
+    EXPECT_EQ(2, run.Exit) << run.Err;
+    EXPECT_NE(std::string::npos, run.Err.find(":1: a screen of 16384 x 16384 pixels does not fit in memory")) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("after.png")));
+}
+
 // Under xvfb-run the SDL windows land on the X server's screen, which Xvfb keeps in a file.
 // Tolerance: the window's pixels may differ by at most 8 in a channel, and at most 0.5% of them
 // may differ at all (both sides draw the same pictures; the copy should be exact).

@@ -220,16 +220,23 @@ std::vector<std::string> ForMeasuredMemory(std::vector<std::string> env) {
     return env;
 }
 
-// A bound on a child's peak memory: under AddressSanitizer every byte in use has an eighth of a
-// byte of shadow beside it, which the peak counts too.
+// A bound on what a child's peak memory may grow by: under AddressSanitizer every byte in use has
+// an eighth of a byte of shadow beside it, which the peak counts too.
 long PeakBoundKb(long kb) { return UnderAddressSanitizer ? kb + kb / 8 : kb; }
 
 TEST_F(VelmoraS3Command, AnEndlessListingFailsAtItsLimitWithoutHoldingIt) {
+    // The program's own size, measured on a short listing of the same build: the sanitizer's
+    // allocator and shadow make it much larger than a plain build's.
+    TRun small = RunCommand(With({"list"}), ForMeasuredMemory(Keys), Folder);
+    ASSERT_EQ(small.Exit, 0) << small.Err;
     test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 200);
     TRun list = RunCommand({"--endpoint", endless.BaseUrl(), "--bucket", "b", "list"}, ForMeasuredMemory(Keys), Folder);
     EXPECT_EQ(list.Exit, 1);
     EXPECT_NE(list.Err.find("The answer is larger than the limit of 67108864 bytes."), std::string::npos) << list.Err;
-    EXPECT_LT(list.MaxResidentKb, PeakBoundKb(100 * 1024));
+    // The answer is held up to its limit of 64 MiB and no further: the program grows by that and
+    // its bookkeeping, not by what the server goes on sending.
+    EXPECT_LT(list.MaxResidentKb - small.MaxResidentKb, PeakBoundKb(72 * 1024))
+        << "from " << small.MaxResidentKb << " KB to " << list.MaxResidentKb << " KB";
 }
 
 TEST_F(VelmoraS3Command, ATrickleFailsAfterTheLowSpeedTimeAndLeavesTheFolderAsItWas) {

@@ -1,5 +1,6 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Surface.h"
+#include "platform/win/WinError.h"
 #include "tests/platform/gdi/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,26 @@ TEST(Screen, OverlayFloatsAboveTheSurfaceUntilCleared) {
     DeleteObject(shot);
     DeleteDC(overlay);
     DeleteDC(screen);
+}
+
+// A size whose pictures cannot be had fails as an allocation does and keeps the screen as it was.
+TEST(Screen, ASizeThatCannotBeHadFailsAndKeepsTheScreen) {
+    ASSERT_TRUE(SetScreenSize(40, 30));
+    HBITMAP surface = GetScreenSurface();
+    const struct {
+        int Width, Height;
+        DWORD Error;
+    } cases[] = {{16385, 16384, ERROR_NOT_ENOUGH_MEMORY}, {0, 30, ERROR_INVALID_PARAMETER}, {40, -1, ERROR_INVALID_PARAMETER}};
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(SetScreenSize(c.Width, c.Height)) << c.Width << " x " << c.Height;
+        EXPECT_EQ(c.Error, GetLastError()) << c.Width << " x " << c.Height;
+        EXPECT_EQ((SIZE{40, 30}), GetScreenSize());
+        EXPECT_EQ(surface, GetScreenSurface());
+    }
+    SetLastError(0);
+    EXPECT_EQ(nullptr, CreateBitmap(16385, 16384, 1, 32, nullptr));
+    EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/win/Hooks.h"
+#include "platform/win/WindowInternal.h"
 #include "tests/platform/win/WindowTestSupport.h"
 
 namespace {
@@ -253,6 +254,31 @@ TEST_F(WindowTest, AnInputMethodResultArrivesAsOneCompositionAndBecomesCharacter
     Pump();
     EXPECT_EQ("top:WM_IME_STARTCOMPOSITION top:WM_IME_COMPOSITION top:WM_IME_ENDCOMPOSITION", Log());
     EXPECT_EQ(u"日本語", typed);
+}
+
+TEST_F(WindowTest, AWindowsInputMethodContextGoesWithTheWindow) {
+    const size_t before = ImeContextCount();
+    // A window made and destroyed over and over (an edit docked and undocked) keeps no context.
+    for (int round = 0; round < 100; ++round) {
+        HWND edit = Create("edit", Popup, RECT{0, 0, 100, 20});
+        ASSERT_NE(nullptr, ImmGetContext(edit));
+        DestroyWindow(edit);
+    }
+    EXPECT_EQ(before, ImeContextCount());
+    // A window associated with another's context is not left holding it once that window goes.
+    HWND owner = Create("owner", Popup, RECT{0, 0, 100, 20});
+    HWND user = Create("user", Popup, RECT{0, 30, 100, 50});
+    HIMC shared = ImmGetContext(owner);
+    ImmAssociateContext(user, shared);
+    EXPECT_EQ(shared, ImmGetContext(user));
+    DestroyWindow(owner);
+    HIMC own = ImmGetContext(user);
+    ASSERT_NE(nullptr, own);
+    COMPOSITIONFORM form{CFS_POINT, POINT{3, 4}, RECT{}};
+    EXPECT_TRUE(ImmSetCompositionWindow(own, &form));
+    EXPECT_EQ(before + 1, ImeContextCount());
+    DestroyWindow(user);
+    EXPECT_EQ(before, ImeContextCount());
 }
 
 TEST_F(WindowTest, DroppedFilesReachTheWindowThatAcceptsThem) {
