@@ -41,7 +41,9 @@ bool ExtractQmarkLibrary(const std::string& Path, const std::string& Folder, std
                          std::string& Error);
 
 // The file name the stand-in's servers give a split component: the component's name with
-// " * . / : < > ? \ | made "_", and the extension.
+// " * . / : < > ? \ | made "_", and the extension. When the target folder holds a file of that
+// name already (components "A/B" and "A_B" both make "A_B"), the split names the later one
+// "A_B (2)", "A_B (3)"... instead of overwriting the first.
 std::string SplitComponentFileName(const std::string& Component, const std::string& Extension);
 
 // The schematic server's document of a schematic library file; nil when the file holds no
