@@ -18,8 +18,11 @@ namespace {
 std::string Text(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
 
 bool PlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return false;
+    // No control character either: a stray CR at the end of a line would otherwise be part of it.
+    for (unsigned char ch : name)
+        if (ch < 0x20 || ch == 0x7F) return false;
+    return true;
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {

@@ -16,8 +16,8 @@
 // library format (HostLibraryServers.h), whose lines follow it up to the next ">" line; each
 // ">COMPONENT" line gives the parameter string of one component (possibly empty). ">END" closes
 // the container: a file without it is truncated. Lines may end in CR LF. A file name is a plain
-// name (no folder, not "." or "..") and names one file only, ignoring case. Content lines cannot
-// begin with ">".
+// name (no folder, not "." or "..", no control character) and names one file only, ignoring
+// case. Content lines cannot begin with ">".
 //
 // Extraction writes each library file into the target folder (its lines with LF line ends) and
 // answers the component lines joined by CR LF; an error text names the line where the container

@@ -67,6 +67,10 @@ TEST(QmarkContainer, RefusesWhatIsNotAWholeContainer) {
         {"truncated", Caps.substr(0, Caps.size() - 7), "The library is truncated"},
         {"a folder in a name", "QMARK 1\n>FILE ../x.SymLib\n>END\n", "Line 2: not a plain file name: ../x.SymLib"},
         {"dot dot", "QMARK 1\n>FILE ..\n>END\n", "Line 2: not a plain file name: .."},
+        // A name ending in a stray carriage return (CR CR LF) or holding a tab names no file a
+        // user could see for what it is.
+        {"a control character", "QMARK 1\r\n>FILE a.SymLib\r\r\n>END\r\n", "Line 2: not a plain file name: a.SymLib\r"},
+        {"a tab", "QMARK 1\n>FILE a\tb.SymLib\n>END\n", "Line 2: not a plain file name: a\tb.SymLib"},
         {"same name twice", "QMARK 1\n>FILE a.SymLib\n>FILE A.symlib\n>END\n", "Line 3: a second file A.symlib"},
         {"text outside a file", "QMARK 1\nstray\n>END\n", "Line 2: text outside a library file"},
         {"unknown marker", "QMARK 1\n>FOLDER x\n>END\n", "Line 2: unknown line >FOLDER x"},
