@@ -1,11 +1,14 @@
 #include "host/HostQuillmarkLibraries.h"
 
+#include "host/HostFiles.h"
 #include "host/HostLog.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -15,8 +18,11 @@ namespace {
 std::string Text(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
 
 bool PlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return false;
+    // No control character either: a stray CR at the end of a line would otherwise be part of it.
+    for (unsigned char ch : name)
+        if (ch < 0x20 || ch == 0x7F) return false;
+    return true;
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
@@ -54,6 +60,19 @@ std::vector<TLibraryComponent> ReadComponents(const std::string& path) {
     return components;
 }
 
+// The component's file name in the folder: a name another component's file (or any file) holds
+// already gets " (2)", " (3)"... before its extension, so no component overwrites another.
+std::string FreeSplitFileName(const std::string& folder, const std::string& component, const std::string& extension) {
+    const std::string first = SplitComponentFileName(component, extension);
+    struct stat info {};
+    if (::lstat(Joined(folder, first).c_str(), &info) != 0) return first;
+    const std::string stem = first.substr(0, first.size() - extension.size());
+    for (int n = 2;; ++n) {
+        const std::string name = stem + " (" + std::to_string(n) + ")" + extension;
+        if (::lstat(Joined(folder, name).c_str(), &info) != 0) return name;
+    }
+}
+
 // Writes each component into a file of its own; false when one cannot be written.
 bool SplitInto(const std::string& server, const std::string& path, const std::string& folder,
                const std::string& extension, const std::vector<TLibraryComponent>& components) {
@@ -61,7 +80,7 @@ bool SplitInto(const std::string& server, const std::string& path, const std::st
     for (const TLibraryComponent& component : components) {
         std::string content = "[" + component.Name + "]\n";
         for (const auto& [key, value] : component.Keys) content += key + "=" + value + "\n";
-        if (!WriteWhole(Joined(folder, SplitComponentFileName(component.Name, extension)), content)) {
+        if (!WriteWhole(Joined(folder, FreeSplitFileName(folder, component.Name, extension)), content)) {
             HostLog().Write("server " + server + " SplitLibrary " + Quoted(path) + " fails at " + Quoted(component.Name));
             return false;
         }
@@ -160,15 +179,10 @@ bool ParseQmarkContainer(const std::string& Text, TQmarkContainer& Container, st
 bool ExtractQmarkLibrary(const std::string& Path, const std::string& Folder, std::string& ComponentParameters,
                          std::string& Error) {
     ComponentParameters.clear();
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) {
-        Error = "Cannot read " + Path;
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!ReadHostInputFile(Path, MaxHostQuillmarkFileSize, "Quillmark library", text, Error)) return false;
     TQmarkContainer container;
-    if (!ParseQmarkContainer(text.str(), container, Error)) return false;
+    if (!ParseQmarkContainer(text, container, Error)) return false;
     for (const auto& [name, content] : container.Files)
         if (!WriteWhole(Joined(Folder, name), content)) {
             Error = "Cannot write " + Joined(Folder, name);

@@ -16,8 +16,8 @@
 // library format (HostLibraryServers.h), whose lines follow it up to the next ">" line; each
 // ">COMPONENT" line gives the parameter string of one component (possibly empty). ">END" closes
 // the container: a file without it is truncated. Lines may end in CR LF. A file name is a plain
-// name (no folder, not "." or "..") and names one file only, ignoring case. Content lines cannot
-// begin with ">".
+// name (no folder, not "." or "..", no control character) and names one file only, ignoring
+// case. Content lines cannot begin with ">".
 //
 // Extraction writes each library file into the target folder (its lines with LF line ends) and
 // answers the component lines joined by CR LF; an error text names the line where the container
@@ -41,7 +41,9 @@ bool ExtractQmarkLibrary(const std::string& Path, const std::string& Folder, std
                          std::string& Error);
 
 // The file name the stand-in's servers give a split component: the component's name with
-// " * . / : < > ? \ | made "_", and the extension.
+// " * . / : < > ? \ | made "_", and the extension. When the target folder holds a file of that
+// name already (components "A/B" and "A_B" both make "A_B"), the split names the later one
+// "A_B (2)", "A_B (3)"... instead of overwriting the first.
 std::string SplitComponentFileName(const std::string& Component, const std::string& Extension);
 
 // The schematic server's document of a schematic library file; nil when the file holds no

@@ -1,10 +1,13 @@
 #include "host/HostSheets.h"
 
+#include "host/HostFiles.h"
 #include "host/HostLog.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
 #include "rtl/RT_HostLibraryDocuments.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -133,6 +136,25 @@ bool ReadTitleLine(const std::string& line, THostSheetContent& content) {
     return false;
 }
 
+// The text of a sheet file; false with Why: "no such file", or why the file is refused (a FIFO,
+// a device or a folder, or larger than a sheet ever is), so the editor never blocks on one.
+bool ReadSheetText(const std::string& Path, std::string& Text, std::string& Why) {
+    struct stat info {};
+    if (::stat(Path.c_str(), &info) != 0) {
+        Why = "no such file";
+        return false;
+    }
+    try {
+        Text = LoadRegularFile(Path, MaxHostSheetFileSize);
+        return true;
+    } catch (const Exception& e) {
+        Why = e.Message();
+    } catch (const std::bad_alloc&) {
+        Why = "not enough memory";
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<THostSheetObject> ParseHostSheet(const std::string& Text, std::vector<int>* Skipped) {
@@ -182,26 +204,22 @@ THostSheetContent ParseHostSheetContent(const std::string& Text, std::vector<int
 }
 
 bool IsHostSheetFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (text.str().find('\0') != std::string::npos) return false;
+    std::string text, why;
+    if (!ReadSheetText(Path, text, why)) return false;
+    if (text.find('\0') != std::string::npos) return false;
     std::vector<int> skipped;
-    const THostSheetContent content = ParseHostSheetContent(text.str(), &skipped);
+    const THostSheetContent content = ParseHostSheetContent(text, &skipped);
     return skipped.empty() || !content.Objects.empty() || !content.TitleBlock.empty();
 }
 
 ComPtr<ISch_Document> ReadHostSheet(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) {
-        HostLog().Write("server SCH GetSchematicDocumentByPath " + Quoted(Path) + " -> no such file");
+    std::string text, why;
+    if (!ReadSheetText(Path, text, why)) {
+        HostLog().Write("server SCH GetSchematicDocumentByPath " + Quoted(Path) + " -> " + why);
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<int> skipped;
-    THostSheetContent content = ParseHostSheetContent(text.str(), &skipped);
+    THostSheetContent content = ParseHostSheetContent(text, &skipped);
     std::string note = std::to_string(content.Objects.size()) + " objects";
     if (!content.TitleBlock.empty()) note += ", " + std::to_string(content.TitleBlock.size()) + " title keys";
     for (int line : skipped) note += ", line " + std::to_string(line) + " skipped";

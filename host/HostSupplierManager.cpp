@@ -1,5 +1,6 @@
 #include "host/HostSupplierManager.h"
 
+#include "host/HostFiles.h"
 #include "host/HostLog.h"
 #include "platform/backend/Presenter.h"
 #include "platform/com/InterfacedObject.h"
@@ -254,13 +255,16 @@ void HostGetSupplierManager(ISupplierManager** Manager) {
 }
 
 bool LoadHostSupplierFile(const std::string& FileName, std::string& Error) {
-    if (!FileExists(FileName)) {
-        Error = "cannot read the supplier file " + FileName;
-        return false;
-    }
+    std::string text;
+    if (!ReadHostInputFile(FileName, MaxHostTableFileSize, "supplier file", text, Error)) return false;
     std::map<std::string, TSupplierData> suppliers;
     try {
-        TMemIniFile ini(FileName);
+        // Decoded as an INI file reads its file.
+        TStringList lines;
+        TStringStream stream(text);
+        lines.LoadFromStream(stream);
+        TMemIniFile ini("");
+        ini.SetStrings(lines);
         TStringList sections;
         ini.ReadSections(sections);
         for (int i = 0; i < sections.Count(); ++i) {

@@ -1,5 +1,6 @@
 #include "host/HostTranslation.h"
 
+#include "host/HostFiles.h"
 #include "host/HostLog.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
@@ -8,7 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <utility>
 
@@ -88,11 +89,9 @@ public:
 }  // namespace
 
 bool LoadTranslationTable(const std::string& FileName, std::string& Error) {
-    std::ifstream file(FileName, std::ios::binary);
-    if (!file) {
-        Error = "cannot read the translation table " + FileName;
-        return false;
-    }
+    std::string text;
+    if (!ReadHostInputFile(FileName, MaxHostTableFileSize, "translation table", text, Error)) return false;
+    std::istringstream file(text);
     TTable table;
     std::string section, line;
     int number = 0;

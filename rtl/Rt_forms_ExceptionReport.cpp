@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <typeinfo>
 
 namespace {
@@ -99,6 +100,9 @@ void ReportApplicationException(TObject*, const std::exception* E) {
             // C++ keeps no address of where an exception was raised.
             HandHostErrorInfo(E->what(), ComposeCrashReport(E, nullptr), nullptr);
             HandleException(0);
+        } else if (dynamic_cast<const std::bad_alloc*>(E)) {
+            // The allocator's own text tells a user nothing.
+            ShowErrorMessage("There is not enough memory to finish this operation.", "Error");
         } else {
             ShowErrorMessage(E->what(), "Error");
         }

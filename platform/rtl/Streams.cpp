@@ -299,16 +299,17 @@ void TStringStream::WriteString(std::string_view text) { Write(text.data(), int6
 
 // ---------------------------------------------------------------- atomic file replacement
 
-void SaveFileAtomically(const std::string& fileName, std::string_view data, TFileAccess access) {
+void SaveFileAtomically(const std::string& fileName, std::string_view data, TFileAccess access, TLinkAtPath links) {
     namespace fs = std::filesystem;
     fs::path target(fileName);
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    if (links == TLinkAtPath::Follow && fs::is_symlink(fs::symlink_status(target, ec))) {
         const fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
     }
+    // A link that is replaced lends the new file nothing, not even its target's permissions.
     struct stat existing;
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const bool exists = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
 
     std::string tempName = target.string() + ".XXXXXX";
     TFileDescriptor fd(::mkstemp(tempName.data()));
@@ -335,6 +336,67 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data, TFil
         ::unlink(tempName.c_str());
         throw EWriteError(QuotedFileError("Cannot write file", fileName, renameError));
     }
+}
+
+namespace {
+
+EFOpenError RefusedFile(const std::string& fileName, const std::string& why) {
+    return EFOpenError("Cannot open file \"" + fileName + "\". It is " + why + ".");
+}
+
+std::string LargerThan(int64_t cap) { return "larger than " + std::to_string((cap + (1 << 20) - 1) >> 20) + " MiB"; }
+
+// Raises the refusal of what info describes unless it is a regular file within the cap.
+void CheckRegularFileInfo(const std::string& fileName, const struct stat& info, int64_t cap) {
+    if (S_ISDIR(info.st_mode)) throw RefusedFile(fileName, "a folder, not a file");
+    if (S_ISFIFO(info.st_mode)) throw RefusedFile(fileName, "a FIFO, not a file");
+    if (S_ISSOCK(info.st_mode)) throw RefusedFile(fileName, "a socket, not a file");
+    if (!S_ISREG(info.st_mode)) throw RefusedFile(fileName, "a device, not a file");
+    if (int64_t(info.st_size) > cap) throw RefusedFile(fileName, LargerThan(cap));
+}
+
+}  // namespace
+
+void CheckRegularFile(const std::string& fileName, int64_t maxSize) {
+    struct stat info;
+    if (::stat(fileName.c_str(), &info) != 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    CheckRegularFileInfo(fileName, info, std::max<int64_t>(maxSize, 0));
+}
+
+std::string LoadRegularFile(const std::string& fileName, int64_t maxSize) {
+    // Non-blocking, so that opening a FIFO without a writer returns at once; fstat then decides.
+    TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    const int64_t cap = std::max<int64_t>(maxSize, 0);
+    CheckRegularFileInfo(fileName, info, cap);
+    const auto refuse = [&fileName](const std::string& why) { return RefusedFile(fileName, why); };
+    const std::string capText = LargerThan(cap);
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    std::string bytes(size_t(info.st_size), '\0');
+    size_t done = 0;
+    // A file that grows while it is read is read up to the cap and refused past it.
+    while (true) {
+        if (done == bytes.size()) {
+            if (int64_t(done) >= cap) {
+                char probe;
+                const ssize_t more = ::read(fd.Get(), &probe, 1);
+                if (more > 0) throw refuse(capText);
+                if (more < 0 && errno == EINTR) continue;
+                break;
+            }
+            bytes.resize(std::min<size_t>(size_t(cap), std::max<size_t>(done * 2, 4096)));
+        }
+        const ssize_t got = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw EReadError(QuotedFileError("Cannot read file", fileName, errno));
+        if (got == 0) break;
+        done += size_t(got);
+    }
+    bytes.resize(done);
+    return bytes;
 }
 
 std::string MoveFileAside(const std::string& fileName) {

@@ -144,14 +144,30 @@ private:
 // secrets) its owner alone.
 enum class TFileAccess { Shared, Private };
 
+// What a save does with a symbolic link at the file's path: follow it and replace its target (a
+// user's own settings file kept elsewhere), or replace the link itself and leave its target alone
+// (a file written beside a user's input, where a link planted by someone else must not redirect
+// the write).
+enum class TLinkAtPath { Follow, Replace };
+
 // Writes data to fileName through a temporary file in the same folder, flushed and then renamed
 // over the old file, so readers see the old or the new contents and never a partial file.
-// A symbolic link is followed and its target replaced. A shared file keeps the permissions it
-// had (a new one gets the umask's); a private one is 0600 when new and loses every permission
-// of group and others when it existed. Raises EFCreateError when the temporary file cannot be
-// made and EWriteError when writing fails; the temporary file is removed on failure.
+// A symbolic link is followed and its target replaced, or replaced itself as `links` says. A
+// shared file keeps the permissions it had (a new one, or one that replaces a link, gets the
+// umask's); a private one is 0600 when new and loses every permission of group and others when it
+// existed. Raises EFCreateError when the temporary file cannot be made and EWriteError when
+// writing fails; the temporary file is removed on failure.
 void SaveFileAtomically(const std::string& fileName, std::string_view data,
-                        TFileAccess access = TFileAccess::Shared);
+                        TFileAccess access = TFileAccess::Shared, TLinkAtPath links = TLinkAtPath::Follow);
+
+// The whole of a regular file (or of one a link names) of at most maxSize bytes. A folder, FIFO,
+// device or socket is refused without blocking or reading from it, and a larger file before any
+// byte is read: EFOpenError "Cannot open file "NAME". It is a folder, not a file." (a FIFO, a
+// device, a socket) or "... It is larger than N MiB." (N the cap in whole MiB, rounded up); a
+// file that cannot be opened or read raises EFOpenError or EReadError with the system's reason.
+std::string LoadRegularFile(const std::string& fileName, int64_t maxSize);
+// The same checks without reading: raises what LoadRegularFile would before its first byte.
+void CheckRegularFile(const std::string& fileName, int64_t maxSize);
 
 // Renames an unreadable file out of the way (fileName + ".bad", or ".bad1", ".bad2"... when taken)
 // so that what replaces it destroys nothing. Returns the new name; raises EOSError when it fails.

@@ -1,6 +1,8 @@
 #include "src/import/DesignUpdater.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_ClientServerInterface.h"
@@ -17,7 +19,6 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
 #include <memory>
 #include <sys/stat.h>
 
@@ -109,11 +110,13 @@ bool TDeviceSheetUpdater::Run(const std::string& Path, std::string& Error) {
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     UpdateDItemsInFolder(folder);
     const std::string logFile = IncludeTrailingChar(folder, '/') + "LogFile.txt";
-    std::ofstream out(logFile, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : FLog) out << line << "\r\n";
-    out.flush();
-    if (!out) {
-        Error = "Could not write the log file " + logFile + ": " + std::strerror(errno);
+    std::string text;
+    for (const std::string& line : FLog) text += line + "\r\n";
+    // A link planted at the log's path is replaced, not followed into someone else's file.
+    try {
+        SaveFileAtomically(logFile, text, TFileAccess::Shared, TLinkAtPath::Replace);
+    } catch (const Exception& e) {
+        Error = "Could not write the log file " + logFile + ": " + e.Message();
         return false;
     }
     return true;
@@ -127,7 +130,12 @@ void TDeviceSheetUpdater::UpdateDItemsInFolder(const std::string& Folder) {
     FVisited.push_back(key);
 
     const std::string d = IncludeTrailingChar(Folder, '/');
-    std::vector<std::string> files, folders;
+    struct TFile {
+        std::string Name;
+        struct stat Info;
+    };
+    std::vector<TFile> files;
+    std::vector<std::string> folders;
     {
         std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(Folder.c_str()), closedir);
         if (!dir) return;
@@ -139,13 +147,22 @@ void TDeviceSheetUpdater::UpdateDItemsInFolder(const std::string& Folder) {
             if (S_ISDIR(info.st_mode)) {
                 if (name != "." && name != ".." && name != ".svn") folders.push_back(name);
             } else if (MatchesSheetMask(name)) {
-                files.push_back(name);
+                files.push_back({name, info});
             }
         }
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const TFile& a, const TFile& b) { return a.Name < b.Name; });
     std::sort(folders.begin(), folders.end());
-    for (const std::string& name : files) UpdateDItemsInSheet(d + name);
+    // A FIFO or device under a sheet's name would block or never end when the editor reads it,
+    // and a huge file would only exhaust memory: both are logged and left alone.
+    for (const TFile& file : files) {
+        if (!S_ISREG(file.Info.st_mode))
+            AddLogLine("Not a file: " + d + file.Name);
+        else if (int64_t(file.Info.st_size) > MaxSheetFileSize)
+            AddLogLine("Larger than 64 MiB: " + d + file.Name);
+        else
+            UpdateDItemsInSheet(d + file.Name);
+    }
     for (const std::string& name : folders) UpdateDItemsInFolder(d + name);
 }
 

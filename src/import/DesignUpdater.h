@@ -5,10 +5,13 @@
 // revision in the panel's selected workspace, with a log "LogFile.txt" in the folder.
 //
 // The folder walk skips symbolic links and every folder named exactly ".svn", and visits each
-// folder once, so a link or a mount back into the tree cannot loop.
+// folder once, so a link or a mount back into the tree cannot loop. A sheet's name on a FIFO,
+// device or socket, or on a file over MaxSheetFileSize, is logged and not opened. The log
+// replaces a symbolic link at its path instead of writing through it.
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/Rt_forms.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,9 @@ class TXPCheckBox;
 class TXPBitBtn;
 
 namespace velmora {
+
+// No sheet comes near this; the host would read a larger one whole.
+inline constexpr int64_t MaxSheetFileSize = int64_t(64) << 20;
 
 // "Update D-Items In Design": the three choices of the focused project's update.
 class TDesignUpdaterDialog : public TServerDialog {

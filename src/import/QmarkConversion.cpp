@@ -190,19 +190,74 @@ void TQmarkConversion::ShowStep(const std::string& Text) {
 
 void TQmarkConversion::AddRename(const std::string& OldName, const std::string& NewName) {
     for (auto& entry : FRenames)
-        if (SameText(entry.first, OldName)) {
+        if (entry.first == OldName) {
             entry.second = NewName;
             return;
         }
     FRenames.emplace_back(OldName, NewName);
 }
 
-void TQmarkConversion::ClearRenames() { FRenames.clear(); }
+void TQmarkConversion::ClearRenames() {
+    FRenames.clear();
+    FComponentFiles.clear();
+}
 
 std::string TQmarkConversion::MapFileName(const std::string& Name) const {
     for (const auto& [from, to] : FRenames)
-        if (SameText(from, Name)) return to;
+        if (from == Name) return to;
     return Name;
+}
+
+std::string TQmarkConversion::ComponentFile(const std::string& Component, const std::string& Extension) const {
+    const auto known = FComponentFiles.find({UpperCase(Extension), Component});
+    if (known != FComponentFiles.end()) return known->second;
+    return ReplaceInvalidFileNameChars(Component) + Extension;
+}
+
+void TQmarkConversion::ResolveComponentFiles(const std::string& Components) {
+    FComponentFiles.clear();
+    TStringList lines;
+    lines.SetText(Components);
+    for (int i = 0; i < lines.Count(); ++i) {
+        TParameterList parameters;
+        parameters.LoadFromString(lines[i]);
+        for (int p = 0; p < parameters.Count(); ++p) {
+            const std::string& name = parameters.Items(p).Name();
+            const char* extension = name == "Library Ref" ? ".SymLib" : name == "Footprint Ref" ? ".FpLib" : nullptr;
+            if (!extension) continue;
+            const std::string& component = parameters.Items(p).Value();
+            const auto key = std::make_pair(UpperCase(extension), component);
+            if (FComponentFiles.count(key)) continue;
+            // The split files that could be the component's: the name its value predicts (that
+            // name exactly first), and the same name ignoring case or with a number " (N)" added.
+            const std::string predicted = ReplaceInvalidFileNameChars(component) + extension;
+            const std::string stem = WithoutExtension(predicted);
+            std::vector<std::string> candidates;
+            for (const std::string& path : FImportFiles) {
+                const std::string file = ExtractFileName(path);
+                if (!SameText(ExtractFileExt(file), extension)) continue;
+                const std::string fileStem = WithoutExtension(file);
+                const bool numbered = fileStem.size() > stem.size() + 3 && SameText(fileStem.substr(0, stem.size()), stem) &&
+                                      fileStem.compare(stem.size(), 2, " (") == 0 && fileStem.back() == ')' &&
+                                      fileStem.find_first_not_of("0123456789", stem.size() + 2) == fileStem.size() - 1;
+                if (file == predicted)
+                    candidates.insert(candidates.begin(), path);
+                else if (SameText(fileStem, stem) || numbered)
+                    candidates.push_back(path);
+            }
+            std::string found = predicted;
+            const bool onlyThePredicted = candidates.size() == 1 && ExtractFileName(candidates[0]) == predicted;
+            if (!candidates.empty() && !onlyThePredicted && FHost.HoldsComponent) {
+                found.clear();
+                for (const std::string& path : candidates)
+                    if (FHost.HoldsComponent(path, component)) {
+                        found = ExtractFileName(path);
+                        break;
+                    }
+            }
+            FComponentFiles.emplace(key, found);
+        }
+    }
 }
 
 ComPtr<IULB_DocumentRevision> TQmarkConversion::FindDocumentRevision(const std::string& FileName) {
@@ -396,6 +451,7 @@ void TQmarkConversion::PrepareLibrary(const std::string& LibraryPath, std::strin
     FImportFiles = FilesOf(FWorkFolder);
     ScaleProgress(Extracting, int(FImportFiles.size()), 1.0);
     if (FOutput.ProgressChanged) FOutput.ProgressChanged();
+    ResolveComponentFiles(components);
 
     if (!MatchFiles(GUIDText(folder.Get()), Error)) return;
     AddComponents(components, GUIDText(category.Get()));
@@ -461,9 +517,18 @@ void TQmarkConversion::AddComponents(const std::string& Components, const std::s
     for (int i = 0; i < lines.Count(); ++i) AddComponent(lines[i], i + 1, CategoryGUID, phaseGUID);
 }
 
-void TQmarkConversion::LinkDocument(IULB_DItemRevision* Revision, const std::string& FileName) {
-    ComPtr<IULB_DocumentRevision> document = FindDocumentRevision(MapFileName(FileName));
-    if (!document) return;
+void TQmarkConversion::LinkDocument(IULB_DItemRevision* Revision, const std::string& Component,
+                                    const std::string& Extension) {
+    if (Trim(Component).empty()) return;
+    const std::string file = ComponentFile(Component, Extension);
+    ComPtr<IULB_DocumentRevision> document = file.empty() ? nullptr : FindDocumentRevision(MapFileName(file));
+    // A component left without its file is said, not dropped silently.
+    if (!document) {
+        if (FOutput.AppendError)
+            FOutput.AppendError(std::string(Extension == ".SymLib" ? "No symbol file" : "No footprint file") +
+                                " found for " + Component);
+        return;
+    }
     ComPtr<IULB_DItemDocument> link = NewRecord(&TAutoManager_ULB::NewDItemDocument);
     SetText(link.Get(), &IULB_DItemDocument::SetDItemRevisionGUID, GUIDText(Revision));
     SetText(link.Get(), &IULB_DItemDocument::SetDocumentRevisionGUID, records::GUIDOf(document.Get()));
@@ -530,11 +595,11 @@ void TQmarkConversion::AddComponent(const std::string& Line, int LineNumber, con
         if (name == "Library Ref") {
             SetText(item.Get(), &IULB_DItem::SetDItemId, value);
             SetText(revision.Get(), &IULB_DItemRevision::SetFullItemId, value + "-W");
-            LinkDocument(revision.Get(), ReplaceInvalidFileNameChars(value) + ".SymLib");
+            LinkDocument(revision.Get(), value, ".SymLib");
             continue;
         }
         if (name == "Footprint Ref") {
-            LinkDocument(revision.Get(), ReplaceInvalidFileNameChars(value) + ".FpLib");
+            LinkDocument(revision.Get(), value, ".FpLib");
             continue;
         }
         if (std::find(std::begin(Ignored), std::end(Ignored), name) != std::end(Ignored) ||

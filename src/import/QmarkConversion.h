@@ -22,6 +22,7 @@
 #include "rtl/Rt_PortalObjectsInterfaces.h"
 #include "src/import/RT_SupplierManager.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -33,6 +34,9 @@ class TAutoManager_ULB;
 class TLifeCycleManager;
 
 namespace velmora {
+
+// The host reads a library whole; none comes near this, and a larger one is refused unread.
+inline constexpr int64_t MaxQmarkLibraryFileSize = int64_t(256) << 20;
 
 // 0 when both files exist and are equal byte for byte (two empty files are), -1 otherwise.
 int CompareFiles(const std::string& FileA, const std::string& FileB);
@@ -77,6 +81,9 @@ public:
         std::function<std::string(const std::string& RevisionGUID)> LocalRevisionFile;
         std::function<void(const std::string& File, const std::string& OldName, const std::string& NewName)>
             RenameLibraryComponent;
+        // Whether a split library file holds the component of that name. Asked only when several
+        // files of the library could be a component's; nil: the file its name predicts is taken.
+        std::function<bool(const std::string& File, const std::string& Component)> HoldsComponent;
         // The host's supplier of that name; nil when the host knows none.
         std::function<ComPtr<ISupplier>(const std::string& Name)> GetSupplier;
         // Writes the pending records, uploading the new revisions' files from Folder.
@@ -126,10 +133,17 @@ public:
     THost& Host() { return FHost; }
     const std::string& WorkFolder() const { return FWorkFolder; }
 
-    // The rename map, names compared ignoring case.
+    // The rename map, names compared exactly: "A_B.SymLib" and "a_b.SymLib" are two files of the
+    // work folder, and the numbered name of one must not be taken for the other.
     void AddRename(const std::string& OldName, const std::string& NewName);
     void ClearRenames();
     std::string MapFileName(const std::string& Name) const;
+    // The split file (its name as split) that holds a component's symbol (".SymLib") or footprint
+    // (".FpLib"). Components whose names differ only in characters file names replace ("A/B",
+    // "A_B") are split into "A_B.SymLib" and "A_B (2).SymLib"; the host says which holds which.
+    // The name its value predicts when the library has no such file (the workspace may); empty
+    // when the library's files of that name all hold other components.
+    std::string ComponentFile(const std::string& Component, const std::string& Extension) const;
 
     // Look-ups in the workspace, then among the pending records.
     ComPtr<IULB_DocumentRevision> FindDocumentRevision(const std::string& FileName);
@@ -150,7 +164,8 @@ private:
     void AddComponents(const std::string& Components, const std::string& CategoryGUID);
     void AddComponent(const std::string& Line, int LineNumber, const std::string& CategoryGUID,
                       const std::string& PhaseGUID);
-    void LinkDocument(IULB_DItemRevision* Revision, const std::string& FileName);
+    void ResolveComponentFiles(const std::string& Components);
+    void LinkDocument(IULB_DItemRevision* Revision, const std::string& Component, const std::string& Extension);
     void ClearPendingIndex();
 
     TLifeCycleManager* FModel;
@@ -161,6 +176,9 @@ private:
     std::string FPendingWorkspaceGUID;
     std::vector<std::string> FImportFiles;
     std::vector<std::pair<std::string, std::string>> FRenames;
+    // The split file of each symbol and footprint, by extension and component name, found before
+    // the files are matched (a move renames the component inside its file).
+    std::map<std::pair<std::string, std::string>, std::string> FComponentFiles;
     std::string FWorkFolder;
     std::set<std::string> FImported;
     // The pending records by their look-up keys (upper-case names; GUID pairs).

@@ -7,6 +7,9 @@
 #include "rtl/RT_HostLibraryDocuments.h"
 #include "rtl/RT_HostServers.h"
 #include "rtl/RT_PCBProcs.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "src/documents/DocumentManager.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
@@ -52,6 +55,13 @@ TQmarkConversion::THost DefaultQmarkConversionHost() {
                 Error = "Error loading Quillmark.DLL!";
                 return false;
             }
+            // The host reads the library whole: a FIFO, a device or a huge file never reaches it.
+            try {
+                CheckRegularFile(Library, MaxQmarkLibraryFileSize);
+            } catch (const Exception& e) {
+                Error = e.Message();
+                return false;
+            }
             WideString components, error;
             OleCheck(manager->ExtractLibrary(WideString(Library).c_bstr(), WideString(Folder).c_bstr(),
                                              components.Put(), error.Put()));
@@ -73,6 +83,13 @@ TQmarkConversion::THost DefaultQmarkConversionHost() {
     };
     host.RenameLibraryComponent = [](const std::string& File, const std::string& OldName, const std::string& NewName) {
         velmora::RenameLibraryComponent(WideString(File), WideString(OldName), WideString(NewName));
+    };
+    host.HoldsComponent = [](const std::string& File, const std::string& Component) {
+        const WideString file(File), component(Component);
+        if (SameText(ExtractFileExt(File), ".SymLib"))
+            return !GetSchematicServer() || SymLibContainsComponent(file, component);
+        if (SameText(ExtractFileExt(File), ".FpLib")) return !GetPCBServer() || FpLibContainsComponent(file, component);
+        return true;
     };
     host.GetSupplier = [](const std::string& Name) {
         ComPtr<ISupplier> supplier;

@@ -422,6 +422,42 @@ TEST_F(HostDItemLifeCycle, ImportCsvOfAFolderShowsTheErrorAlone) {
     EXPECT_TRUE(Requests(run, "AddBomItems").empty()) << run.Text();
 }
 
+TEST_F(HostDItemLifeCycle, ImportCsvRefusesASelfReferenceAndACycleAndWritesNoLogThroughAPlantedLink) {
+    // Under RES0001-W: RES0001 is the parent itself; RES0002's newest revision B uses RES0001-W in
+    // its BOM, so adding it would close a cycle; RES0003 is a plain child.
+    const std::string csv = Folder.File("boms/cycle.csv");
+    std::filesystem::create_directories(Folder.File("boms"));
+    TTempFolder::Write(csv, "D-Item,Quantity,Designators\r\nRES0001,1,R1\r\nRES0002,1,R2\r\nRES0003,1,R3\r\n");
+    // Someone else's file, linked from where the log goes.
+    TTempFolder::Write(Folder.File("precious.txt"), "precious");
+    std::filesystem::create_symlink(Folder.File("precious.txt"), Folder.File("boms/ImportBOM_Errors.Txt"));
+    THostRun run = Run(ChipClicked("Bill of Material") +
+                       Lines({"treelist-click Grid_DItems \"D-Item ID=RES0001-W\"", "pump",
+                              "treelist-click Grid_Revisions \"Full Revision ID=RES0001-W\"", "pump",
+                              "portal-log on", "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
+                              "echo importing", "click Label_ImportCSV", "echo imported", "pump", "stop"}));
+    const std::vector<std::string> imported = run.Between("echo importing", "echo imported");
+    ASSERT_FALSE(imported.empty()) << run.Text();
+    EXPECT_EQ(0u, imported.back().rfind("dialog mtInformation \"Information\" \"Added: 1 BOM-Items Added To RES0001-W (", 0))
+        << imported.back();
+    EXPECT_EQ("Line:1 Child D-Item is the Parent Revision: RES0001\r\n"
+              "Line:2 Child D-Item uses the Parent Revision in its BOM: RES0002\r\n",
+              TTempFolder::Read(Folder.File("boms/ImportBOM_Errors.Txt")));
+    EXPECT_FALSE(std::filesystem::is_symlink(Folder.File("boms/ImportBOM_Errors.Txt")));
+    EXPECT_EQ("precious", TTempFolder::Read(Folder.File("precious.txt")));
+    // The store holds the one plain BOM item under RES0001-W and nothing that closes a cycle.
+    const std::string bom = Dump("ULB_BomItem");
+    EXPECT_EQ(1u, Occurrences(bom, std::string("<ParentItemGUID>") + fx::RES0001_W + "</ParentItemGUID>")) << bom;
+    size_t at = 0;
+    while ((at = bom.find(std::string("<ParentItemGUID>") + fx::RES0001_W, at)) != std::string::npos) {
+        const size_t begin = bom.rfind("<ULB_BomItem", at), end = bom.find("</ULB_BomItem>", at);
+        ASSERT_NE(std::string::npos, begin);
+        const std::string item = bom.substr(begin, end - begin);
+        EXPECT_NE(std::string::npos, item.find(std::string("<ChildItemGUID>") + fx::RES0003_W)) << item;
+        at = end;
+    }
+}
+
 TEST_F(HostDItemLifeCycle, ImportCsvDoesNothingForAUserWhoMayNotAddBomItems) {
     THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
                            Lines({"portal-log on", "echo importing", "click Label_ImportCSV", "echo imported", "pump", "stop"}),

@@ -2,6 +2,7 @@
 // the servers' splits of library files and update of sheets.
 #include "host/HostQuillmarkLibraries.h"
 
+#include "host/HostFiles.h"
 #include "host/HostLibraryServers.h"
 #include "host/HostLoadedDocuments.h"
 #include "host/HostLog.h"
@@ -12,6 +13,11 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -61,6 +67,10 @@ TEST(QmarkContainer, RefusesWhatIsNotAWholeContainer) {
         {"truncated", Caps.substr(0, Caps.size() - 7), "The library is truncated"},
         {"a folder in a name", "QMARK 1\n>FILE ../x.SymLib\n>END\n", "Line 2: not a plain file name: ../x.SymLib"},
         {"dot dot", "QMARK 1\n>FILE ..\n>END\n", "Line 2: not a plain file name: .."},
+        // A name ending in a stray carriage return (CR CR LF) or holding a tab names no file a
+        // user could see for what it is.
+        {"a control character", "QMARK 1\r\n>FILE a.SymLib\r\r\n>END\r\n", "Line 2: not a plain file name: a.SymLib\r"},
+        {"a tab", "QMARK 1\n>FILE a\tb.SymLib\n>END\n", "Line 2: not a plain file name: a\tb.SymLib"},
         {"same name twice", "QMARK 1\n>FILE a.SymLib\n>FILE A.symlib\n>END\n", "Line 3: a second file A.symlib"},
         {"text outside a file", "QMARK 1\nstray\n>END\n", "Line 2: text outside a library file"},
         {"unknown marker", "QMARK 1\n>FOLDER x\n>END\n", "Line 2: unknown line >FOLDER x"},
@@ -172,6 +182,60 @@ TEST_F(HostQuillmarkLibraries, OpenedLibrariesSplitIntoAFilePerComponentAndEmpty
     EXPECT_FALSE(fp) << "a file without footprints has no library";
     EXPECT_TRUE(Logged("server SCH SplitLibrary"));
     EXPECT_TRUE(Logged("server PCB SplitLibrary"));
+}
+
+TEST_F(HostQuillmarkLibraries, ComponentsWhoseFileNamesCollideEachKeepAFileOfTheirOwn) {
+    const std::string symbols = Folder.File("Lib.SymLib"), footprints = Folder.File("Lib.FpLib");
+    // "A/B" and "A_B" make the same file name; "a.b" one that differs only in case.
+    TTempFolder::Write(symbols, "[A/B]\nPins=1\n[A_B]\nPins=2\n[a.b]\nPins=3\n[A:B]\nPins=4\n");
+    TTempFolder::Write(footprints, "[F/1]\nPads=1\n[F_1]\nPads=2\n");
+    std::filesystem::create_directory(Folder.File("split"));
+    const WideString target(Folder.File("split"));
+    ASSERT_TRUE(LoadHostDocument(symbols, "SYMLIB"));
+    ASSERT_TRUE(LoadHostDocument(footprints, "FPLIB"));
+    ComPtr<IUnknown> document;
+    ASSERT_EQ(S_OK, HostLibraryServer("SCH").As<ISch_ServerInterface>()->GetSchematicDocumentByPath(
+                        WideString(symbols).c_bstr(), document.Put()));
+    ASSERT_TRUE(document.As<ISymLibDocument>());
+    EXPECT_EQ(S_OK, document.As<ISymLibDocument>()->SplitLibrary(target.c_bstr(), true, true, true, true));
+    ComPtr<IPCB_Library> fp;
+    ASSERT_EQ(S_OK, HostLibraryServer("PCB").As<IPCB_ServerInterface>()->GetFpLibrary(WideString(footprints).c_bstr(),
+                                                                                       fp.Put()));
+    ASSERT_TRUE(fp);
+    EXPECT_EQ(S_OK, fp->SplitLibrary(target.c_bstr(), true, true));
+    const std::pair<const char*, const char*> expected[] = {
+        {"A_B.SymLib", "[A/B]\nPins=1\n"},     {"A_B (2).SymLib", "[A_B]\nPins=2\n"},
+        {"a_b.SymLib", "[a.b]\nPins=3\n"},     {"A_B (3).SymLib", "[A:B]\nPins=4\n"},
+        {"F_1.FpLib", "[F/1]\nPads=1\n"},      {"F_1 (2).FpLib", "[F_1]\nPads=2\n"},
+    };
+    for (const auto& [name, content] : expected) EXPECT_EQ(content, TTempFolder::Read(Folder.File("split/") + name)) << name;
+    EXPECT_EQ(6, std::distance(std::filesystem::directory_iterator(Folder.File("split")), {}));
+}
+
+TEST_F(HostQuillmarkLibraries, OnlyARegularLibraryFileWithinTheCapIsExtracted) {
+    ASSERT_EQ(0, ::mkfifo(Folder.File("Pipe.QMARK").c_str(), 0600));
+    {
+        std::ofstream big(Folder.File("Big.QMARK"), std::ios::binary);
+        big << "QMARK 1\n";
+        big.seekp(MaxHostQuillmarkFileSize);
+        big.put('x');
+    }
+    std::filesystem::create_directory(Folder.File("out"));
+    ComPtr<IQuillmarkLibraryManager> manager = GetQuillmarkManager();
+    ASSERT_TRUE(manager);
+    const std::pair<std::string, std::string> cases[] = {
+        {Folder.File("Pipe.QMARK"), "It is a FIFO, not a file."},
+        {Folder.File("Big.QMARK"), "It is larger than 256 MiB."},
+        {Folder.Path().string(), "It is a folder, not a file."},
+    };
+    for (const auto& [path, reason] : cases) {
+        WideString components, error;
+        ASSERT_EQ(S_OK, manager->ExtractLibrary(WideString(path).c_bstr(), WideString(Folder.File("out")).c_bstr(),
+                                                components.Put(), error.Put()));
+        EXPECT_EQ("cannot read the Quillmark library " + path + ": Cannot open file \"" + path + "\". " + reason,
+                  error.ToUtf8());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Folder.File("out")));
 }
 
 TEST_F(HostQuillmarkLibraries, ASheetUpdatesFromDItemsAndOnlySheetsAreSheetFiles) {

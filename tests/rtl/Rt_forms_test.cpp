@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -269,8 +271,12 @@ TEST_F(ApplicationExceptions, AFaultGoesToTheHostWithAReportAndOthersShowAnError
     const std::runtime_error foreign("foreign failure");
     ReportApplicationException(nullptr, &foreign);
     ReportApplicationException(nullptr, nullptr);
+    const std::bad_alloc memory;
+    ReportApplicationException(nullptr, &memory);
     EXPECT_TRUE(Calls().empty());
-    EXPECT_EQ((std::vector<std::string>{"Error: 'abc' is not a valid integer value", "Error: foreign failure"}), Boxes);
+    EXPECT_EQ((std::vector<std::string>{"Error: 'abc' is not a valid integer value", "Error: foreign failure",
+                                        "Error: There is not enough memory to finish this operation."}),
+              Boxes);
 }
 
 TEST_F(ApplicationExceptions, TheHostKeepsAnInterfaceExceptionUntilAnExceptionIsHandledInsideTheModule) {

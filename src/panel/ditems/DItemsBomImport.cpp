@@ -1,10 +1,13 @@
 #include "src/panel/ditems/DItemsBomImport.h"
 
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "rtl/RT_ClientProcs.h"
+#include "src/panel/ditems/DItemsCommandRules.h"
 
 #include <charconv>
 #include <filesystem>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -34,12 +37,35 @@ public:
         if (added != batch.size())
             FResult.Log.push_back("Failed To Add Bom Items - Added " + std::to_string(added) + " of " +
                                   std::to_string(batch.size()));
+        if (FSource.BatchSent) FSource.BatchSent();
     }
 
 private:
     const TBomImportSource& FSource;
     TBomImportResult& FResult;
     std::vector<TBomImportItem> FPending;
+};
+
+// Whether a child revision would close a cycle under the parent. The import adds only BOM items
+// of the parent, so a child's verdict cannot change during one import and is asked once.
+class TCycleCheck {
+public:
+    explicit TCycleCheck(const TBomImportSource& Source) : FSource(Source) {}
+    bool IsParent(const std::string& Child) const {
+        return !FSource.ParentRevisionGUID.empty() && Child == FSource.ParentRevisionGUID;
+    }
+    bool UsesParent(const std::string& Child) {
+        if (!FSource.ChildrenOf || FSource.ParentRevisionGUID.empty()) return false;
+        const auto known = FVerdicts.find(Child);
+        if (known != FVerdicts.end()) return known->second;
+        const bool uses = BomUsesRevision(Child, FSource.ParentRevisionGUID, FSource.ChildrenOf);
+        FVerdicts.emplace(Child, uses);
+        return uses;
+    }
+
+private:
+    const TBomImportSource& FSource;
+    std::unordered_map<std::string, bool> FVerdicts;
 };
 
 }  // namespace
@@ -83,6 +109,7 @@ TBomImportResult ImportBomLines(const TStrings& Lines, bool ParentFound, const T
         return result;
     }
     TBatcher batcher(Source, result);
+    TCycleCheck cycles(Source);
     for (int index = 1; index < Lines.Count(); ++index) {
         const std::string line = Lines[index];
         if (Trim(line).empty()) continue;
@@ -109,10 +136,23 @@ TBomImportResult ImportBomLines(const TStrings& Lines, bool ParentFound, const T
             result.Log.push_back(LinePrefix(index) + "Child D-Item has no Revisions: " + childId);
             continue;
         }
+        if (cycles.IsParent(child.RevisionGUID)) {
+            result.Log.push_back(LinePrefix(index) + "Child D-Item is the Parent Revision: " + childId);
+            continue;
+        }
+        if (cycles.UsesParent(child.RevisionGUID)) {
+            result.Log.push_back(LinePrefix(index) + "Child D-Item uses the Parent Revision in its BOM: " + childId);
+            continue;
+        }
         for (std::string& designator : designators) batcher.Add({child.RevisionGUID, std::move(designator)});
     }
     batcher.Flush(1);
     return result;
+}
+
+void LoadBomImportLines(const std::string& FileName, TStringList& Lines) {
+    TStringStream stream(LoadRegularFile(FileName, BomImportMaxFileSize));
+    Lines.LoadFromStream(stream);
 }
 
 std::string BomImportLogText(const std::vector<std::string>& Log) {

@@ -3,11 +3,16 @@
 // lines of a comma-separated file into BOM lines (child design item, quantity, designators),
 // logging the lines it cannot use, and sending the new BOM items in batches of 100.
 //
+// A line whose child revision is the parent itself, or uses the parent anywhere in its own bill
+// of materials, is refused and logged, as "Add BOM Item" refuses such a child: either would close
+// a cycle that every walk down the BOM would follow for ever.
+//
 // The frame supplies the look-ups and the sending (TBomImportSource); the engine decides what is
 // made, what is logged and when a batch goes out, so the rules can be tested on small files.
 #include "platform/rtl/StringList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +26,8 @@ inline constexpr const char* BomImportPrompt = "Choose BOM File to Import";
 // The file type the host's dialog offers. The host's parameter text cannot carry "|", so the type
 // goes as the description that names its pattern.
 inline constexpr const char* BomImportFileType = "CSV Files (*.csv)";
+// No BOM file comes near this; a larger one (or a folder, FIFO or device) is refused unread.
+inline constexpr int64_t BomImportMaxFileSize = int64_t(16) << 20;
 
 // The fields of one line: separated by commas; blanks and control characters before a field and
 // around a separator skipped; a field starting with a double quote runs to the closing one (a
@@ -48,6 +55,12 @@ struct TBomImportSource {
     // Sends one batch and answers how many records the store added (the records of the result
     // that carry a GUID); the batch has been delivered when it returns.
     std::function<size_t(const std::vector<TBomImportItem>& Batch)> SendBatch;
+    // The parent revision and the child revisions of a revision's bill of materials, for the
+    // cycle check; without ChildrenOf only the parent itself is refused as a child.
+    std::string ParentRevisionGUID;
+    std::function<std::vector<std::string>(const std::string& RevisionGUID)> ChildrenOf;
+    // Called after each batch, so the window answers while a long file is imported.
+    std::function<void()> BatchSent;
 };
 
 struct TBomImportResult {
@@ -61,9 +74,14 @@ struct TBomImportResult {
 // logs "Failed To Find Parent Revision" and makes nothing.
 TBomImportResult ImportBomLines(const TStrings& Lines, bool ParentFound, const TBomImportSource& Source);
 
+// The lines of the file the user chose: a regular file of at most BomImportMaxFileSize bytes,
+// decoded as the string lists decode files. Raises EFOpenError (with the reason) otherwise.
+void LoadBomImportLines(const std::string& FileName, TStringList& Lines);
+
 // The log as written: every line followed by CR LF; empty for no line.
 std::string BomImportLogText(const std::vector<std::string>& Log);
-// The log's path: "ImportBOM_Errors.Txt" in the input file's folder.
+// The log's path: "ImportBOM_Errors.Txt" in the input file's folder. It is written without
+// following a link at that path: the link is replaced, its target left alone.
 std::string BomImportLogPath(const std::string& InputFile);
 // "Added: N BOM-Items Added To FULLID (DESCRIPTION)".
 std::string BomImportAddedText(size_t Added, const std::string& ParentFullItemId, const std::string& ParentDescription);

@@ -149,7 +149,8 @@ ComPtr<IULB_DItemRevision> RevisionOf(const std::string& GUID) {
     return revision;
 }
 
-// The child revisions of a revision's bill of materials in the snapshot.
+}  // namespace
+
 std::vector<std::string> BomChildrenOf(const TLifeCycleIndex* Index, const std::string& RevisionGUID) {
     std::vector<std::string> children;
     ::TPortalList items;
@@ -158,8 +159,6 @@ std::vector<std::string> BomChildrenOf(const TLifeCycleIndex* Index, const std::
         children.push_back(records::Text(item.Get(), &IULB_BomItem::GetChildItemGUID));
     return children;
 }
-
-}  // namespace
 
 TEditBOMItemDialog::TEditBOMItemDialog(TComponent* AOwner) : TServerDialog(AOwner) {
     PublishMethod("Button_OkClick", TNotifyEvent([this](TObject*) { OkClick(); }));

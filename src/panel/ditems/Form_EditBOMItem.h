@@ -9,12 +9,15 @@
 #include "rtl/Rt_forms.h"
 
 #include <string>
+#include <vector>
 
 class TXPEdit;
 class TXPButtonEdit;
 class TXPBitBtn;
 
 namespace velmora {
+
+class TLifeCycleIndex;
 
 class TEditBOMItemDialog : public TServerDialog {
 public:
@@ -46,6 +49,9 @@ public:
     TXPBitBtn* Button_Ok = nullptr;
     TXPBitBtn* Button_Cancel = nullptr;
 };
+
+// The child revisions of a revision's bill of materials in the snapshot.
+std::vector<std::string> BomChildrenOf(const TLifeCycleIndex* Index, const std::string& RevisionGUID);
 
 // On OK a new BOM item record under the parent; False for no parent or on Cancel.
 bool RunAddBOMItemDialog(IULB_DItemRevision* ParentRevision, ComPtr<IULB_BomItem>& BomItem);

@@ -327,8 +327,10 @@ public:
                              uint8_t CommandId);
     // "Import CSV..." on the Bill of Material page (Frame_Velmora_BomImport.cpp).
     void Label_ImportCSVClick(TObject* Sender);
-    // Imports the file into the revision; the log goes beside the file.
+    // Imports the file into the revision; the log goes beside the file. Messages run between
+    // batches; a second import asked for meanwhile is not started.
     void ImportBomFile(const std::string& FileName, const std::string& ParentRevisionGUID);
+    bool FImportingBom = false;
     // The Life Cycle page's and the menu's components, bound once the form is read.
     void SetupLifeCycleAndParameters();
     struct TLifeCycleParts;

@@ -1,10 +1,13 @@
 // "Import CSV..." on the Bill of Material page: BOM lines from a comma-separated file the user
 // chooses go under the revision the page shows, written straight to the ULB cache in batches of
-// 100, each waited for; the lines that cannot be used are logged beside the file.
+// 100, each waited for, with the window answering between them; the lines that cannot be used
+// are logged beside the file.
 #include "src/panel/ditems/Frame_Velmora.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
+#include "platform/vcl/Forms.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/Rt_GetCacheInterfaces.h"
 #include "src/model/CommandManager.h"
@@ -13,8 +16,10 @@
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/ditems/DItemsBomImport.h"
+#include "src/panel/ditems/Form_EditBOMItem.h"
 
 #include <exception>
+#include <new>
 
 namespace velmora {
 
@@ -58,6 +63,12 @@ void TVelmoraFrame::Label_ImportCSVClick(TObject*) {
 }
 
 void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string& ParentRevisionGUID) {
+    if (FImportingBom) return;
+    struct TImporting {
+        bool& Flag;
+        explicit TImporting(bool& F) : Flag(F) { Flag = true; }
+        ~TImporting() { Flag = false; }
+    } importing(FImportingBom);
     TLifeCycleManager* manager = LifeCycleManagerInstance();
     ComPtr<IULB_DItemRevision> parent;
     if (!ParentRevisionGUID.empty()) manager->GetDItemRevision(WideString(ParentRevisionGUID), parent);
@@ -96,6 +107,13 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
         return outcome.Added;
     };
 
+    source.ParentRevisionGUID = ParentRevisionGUID;
+    source.ChildrenOf = [manager](const std::string& RevisionGUID) {
+        const TLifeCycleIndexPtr index = manager->Index();
+        return BomChildrenOf(index.get(), RevisionGUID);
+    };
+    source.BatchSent = [] { Application()->ProcessMessages(); };
+
     TBomImportResult result;
     std::exception_ptr readError, logError;
     if (!parent) {
@@ -103,15 +121,22 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
     } else {
         TStringList lines;
         try {
-            lines.LoadFromFile(FileName);
+            LoadBomImportLines(FileName, lines);
+        } catch (const std::bad_alloc&) {
+            // The size cap keeps this away; should it come, the user reads why, not the allocator.
+            lines.Clear();
+            fileError = std::make_exception_ptr(
+                Exception("There is not enough memory to read \"" + FileName + "\"; nothing was imported."));
         } catch (...) {
             readError = std::current_exception();
         }
         if (!readError) result = ImportBomLines(lines, true, source);
     }
-    // The log is written also when the import stops, and replaces the last one.
+    // The log is written also when the import stops, and replaces the last one; a link planted
+    // at its path is replaced, not followed.
     try {
-        SaveFileAtomically(BomImportLogPath(FileName), BomImportLogText(result.Log));
+        SaveFileAtomically(BomImportLogPath(FileName), BomImportLogText(result.Log), TFileAccess::Shared,
+                           TLinkAtPath::Replace);
     } catch (...) {
         logError = std::current_exception();
     }

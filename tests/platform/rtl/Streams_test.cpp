@@ -276,6 +276,29 @@ TEST(SaveFileAtomically, ALinkKeepsPointingAtTheReplacedTarget) {
     EXPECT_EQ("new", TTempFolder::Read(dir.File("real.txt")));
 }
 
+TEST(SaveFileAtomically, ALinkThatIsReplacedLeavesItsTargetAlone) {
+    TTempFolder dir;
+    TTempFolder::Write(dir.File("target.txt"), "precious");
+    ::chmod(dir.File("target.txt").c_str(), 0600);
+    std::filesystem::create_symlink(dir.File("target.txt"), dir.File("log.txt"));
+    // A link to nothing is replaced just the same.
+    std::filesystem::create_symlink(dir.File("missing.txt"), dir.File("dangling.txt"));
+    const mode_t mask = ::umask(022);
+    SaveFileAtomically(dir.File("log.txt"), "log", TFileAccess::Shared, TLinkAtPath::Replace);
+    SaveFileAtomically(dir.File("dangling.txt"), "log 2", TFileAccess::Shared, TLinkAtPath::Replace);
+    ::umask(mask);
+    EXPECT_EQ("precious", TTempFolder::Read(dir.File("target.txt")));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("log.txt")));
+    EXPECT_EQ("log", TTempFolder::Read(dir.File("log.txt")));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("dangling.txt")));
+    EXPECT_EQ("log 2", TTempFolder::Read(dir.File("dangling.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.txt")));
+    // The new file takes the umask's permissions, not the target's.
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(dir.File("log.txt").c_str(), &info));
+    EXPECT_EQ(0644u, info.st_mode & 0777);
+}
+
 TEST(SaveFileAtomically, AFailedWriteLeavesTheOldFileWholeAndNoPartialFile) {
     TTempFolder dir;
     const std::string name = dir.File("list.txt");
@@ -308,6 +331,60 @@ TEST(MoveFileAside, TakesTheFirstFreeNameAndKeepsTheBytes) {
     EXPECT_EQ("first", TTempFolder::Read(name + ".bad"));
     EXPECT_EQ("second", TTempFolder::Read(name + ".bad1"));
     EXPECT_THROW(MoveFileAside(name), EOSError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoadRegularFile, ReadsAFileOrALinkToOneUpToTheCap) {
+    TTempFolder dir;
+    TTempFolder::Write(dir.File("a.txt"), "abc");
+    TTempFolder::Write(dir.File("empty.txt"), "");
+    std::filesystem::create_symlink(dir.File("a.txt"), dir.File("link.txt"));
+    EXPECT_EQ("abc", LoadRegularFile(dir.File("a.txt"), 3));
+    EXPECT_EQ("abc", LoadRegularFile(dir.File("link.txt"), 1 << 20));
+    EXPECT_EQ("", LoadRegularFile(dir.File("empty.txt"), 0));
+    const std::string big(100000, 'x');
+    TTempFolder::Write(dir.File("big.txt"), big);
+    EXPECT_EQ(big, LoadRegularFile(dir.File("big.txt"), 100000));
+}
+
+TEST(LoadRegularFile, RefusesWhatIsNoFileOrTooLargeWithItsReason) {
+    TTempFolder dir;
+    TTempFolder::Write(dir.File("four.txt"), "1234");
+    ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0600));
+    struct Case {
+        std::string Path;
+        int64_t Cap;
+        std::string Message;
+    } cases[] = {
+        {dir.Path().string(), 100, "Cannot open file \"" + dir.Path().string() + "\". It is a folder, not a file."},
+        // Opened without a writer, a FIFO would block a plain open for ever.
+        {dir.File("fifo"), 100, "Cannot open file \"" + dir.File("fifo") + "\". It is a FIFO, not a file."},
+        {"/dev/zero", 100, "Cannot open file \"/dev/zero\". It is a device, not a file."},
+        {dir.File("four.txt"), 3, "Cannot open file \"" + dir.File("four.txt") + "\". It is larger than 1 MiB."},
+        {dir.File("four.txt"), int64_t(16) << 20, ""},
+        {dir.File("none.txt"), 100, "Cannot open file \"" + dir.File("none.txt") + "\". No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        if (c.Message.empty()) {
+            EXPECT_EQ("1234", LoadRegularFile(c.Path, c.Cap));
+            EXPECT_NO_THROW(CheckRegularFile(c.Path, c.Cap));
+            continue;
+        }
+        // The check alone says the same as the read.
+        for (auto* read : {+[](const std::string& p, int64_t m) { LoadRegularFile(p, m); },
+                           +[](const std::string& p, int64_t m) { CheckRegularFile(p, m); }}) {
+            try {
+                read(c.Path, c.Cap);
+                ADD_FAILURE() << "no error";
+            } catch (const EFOpenError& e) {
+                EXPECT_EQ(c.Message, e.Message());
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 namespace velmora::test {
 namespace {
 
@@ -205,6 +209,40 @@ TEST(DesignUpdaterFolder, WalksFilesBeforeFoldersSkipsSvnAndLinksAndWritesTheLog
     EXPECT_EQ("seen Main.SCHSHEET\r\nseen b.schsheet\r\nseen Kept.SCHSHEET\r\nseen Child.SCHSHEET\r\n"
               "seen Deep.SchSheet\r\n",
               TTempFolder::Read(r + "/LogFile.txt"));
+}
+
+TEST(DesignUpdaterFolder, ASheetNameOnAFifoOrAnOversizedFileIsLoggedAndNotOpened) {
+    TTempFolder root;
+    const std::string r = root.Path().string();
+    TTempFolder::Write(r + "/A.SCHSHEET", "1|2|A|B\n");
+    ASSERT_EQ(0, ::mkfifo((r + "/Pipe.SCHSHEET").c_str(), 0600));
+    {
+        // Sparse: one byte over the cap without writing 64 MiB.
+        std::ofstream big(r + "/Big.SCHSHEET", std::ios::binary);
+        big.seekp(MaxSheetFileSize);
+        big.put('x');
+    }
+    TRecordingUpdater updater;
+    std::string error;
+    ASSERT_TRUE(updater.Run(r + "/A.SCHSHEET", error)) << error;
+    EXPECT_EQ(std::vector<std::string>{r + "/A.SCHSHEET"}, updater.Sheets);
+    EXPECT_EQ("seen A.SCHSHEET\r\nLarger than 64 MiB: " + r + "/Big.SCHSHEET\r\nNot a file: " + r +
+                  "/Pipe.SCHSHEET\r\n",
+              TTempFolder::Read(r + "/LogFile.txt"));
+}
+
+TEST(DesignUpdaterFolder, ALinkPlantedAtTheLogsPathIsReplacedAndItsTargetLeftAlone) {
+    TTempFolder root, elsewhere;
+    const std::string r = root.Path().string();
+    TTempFolder::Write(r + "/A.SCHSHEET", "1|2|A|B\n");
+    TTempFolder::Write(elsewhere.File("precious.txt"), "precious");
+    std::filesystem::create_symlink(elsewhere.File("precious.txt"), r + "/LogFile.txt");
+    TRecordingUpdater updater;
+    std::string error;
+    ASSERT_TRUE(updater.Run(r + "/A.SCHSHEET", error)) << error;
+    EXPECT_EQ("precious", TTempFolder::Read(elsewhere.File("precious.txt")));
+    EXPECT_FALSE(std::filesystem::is_symlink(r + "/LogFile.txt"));
+    EXPECT_EQ("seen A.SCHSHEET\r\n", TTempFolder::Read(r + "/LogFile.txt"));
 }
 
 TEST(DesignUpdaterFolder, AFolderWithoutSheetsGetsAnEmptyLogAndAnUnwritableLogIsAnError) {

@@ -7,6 +7,7 @@
 
 #include "platform/com/InterfacedObject.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/model/ULB_Transactions.h"
 #include "tests/support/LifeCycleTesting.h"
@@ -440,7 +441,9 @@ TEST_F(QmarkConversionTest, ASmallLibraryMakesThePendingRecordsOfTheGolden) {
     EXPECT_EQ((std::vector<std::string>{"C0805.FpLib", "LM317_A.SymLib", "R0603 (2).FpLib", "R1K.SymLib"}), names);
     EXPECT_EQ("[R0603]\nPads=2 new\n", TTempFolder::Read(conversion->WorkFolder() + "/R0603 (2).FpLib"));
     EXPECT_FALSE(FileExists(conversion->WorkFolder() + "/R0603.FpLib"));
-    EXPECT_EQ("R0603 (2).FpLib", conversion->MapFileName("r0603.fplib"));
+    EXPECT_EQ("R0603 (2).FpLib", conversion->MapFileName("R0603.FpLib"));
+    // Names compare exactly: another spelling is another file of the work folder.
+    EXPECT_EQ("r0603.fplib", conversion->MapFileName("r0603.fplib"));
     EXPECT_EQ("Other.FpLib", conversion->MapFileName("Other.FpLib"));
 
     EXPECT_EQ(std::vector<std::string>{"Component without Library Ref skipped, line 3"}, Errors);
@@ -478,6 +481,61 @@ TEST_F(QmarkConversionTest, ARenameTakenWithOtherContentGoesOnToTheNextNumberAnd
     conversion->Finish(false);
 }
 
+TEST_F(QmarkConversionTest, ComponentsWhoseFileNamesCollideAreEachLinkedToTheirOwnFile) {
+    // As the host splits them: "A/B" and "A_B" both make "A_B.SymLib", the second numbered;
+    // "a.b" makes "a_b.SymLib", one name ignoring case with "A_B.SymLib".
+    LibraryFiles = {{"A_B.SymLib", "[A/B]\n"},  {"A_B (2).SymLib", "[A_B]\n"}, {"a_b.SymLib", "[a.b]\n"},
+                    {"F_1.FpLib", "[F/1]\n"},   {"F_1 (2).FpLib", "[F_1]\n"}};
+    Components = "Library Ref=A/B|Footprint Ref=F/1\r\n"
+                 "Library Ref=A_B|Footprint Ref=F_1\r\n"
+                 "Library Ref=a.b|Footprint Ref=F/1\r\n"
+                 "Library Ref=Gone|Footprint Ref=F_9\r\n";
+    // The host's answer: the component the file's section names, ignoring case as its servers do.
+    std::vector<std::string> asked;
+    TQmarkConversion::THost host = Host();
+    host.HoldsComponent = [&asked](const std::string& File, const std::string& Component) {
+        asked.push_back(ExtractFileName(File) + " " + Component);
+        return SameText(TTempFolder::Read(File), "[" + Component + "]\n");
+    };
+    TQmarkConversion::TOutput output;
+    output.AppendError = [this](const std::string& Text) { Errors.push_back(Text); };
+    TQmarkConversion conversion(Manager, host, output);
+    conversion.WorkspaceGUID = Lib;
+    std::string error;
+    conversion.PrepareLibrary("/x/Clash.QMARK", error);
+    ASSERT_EQ("", error);
+
+    // Each design item's revision and the file names of the revisions it links.
+    std::map<std::string, std::string> fileOf, itemOf;
+    std::map<std::string, std::vector<std::string>> links;
+    IInterfaceList* pending = conversion.Pending();
+    for (int i = 0; i < pending->GetCount(); ++i) {
+        ComPtr<IUnknown> record = pending->Get(i);
+        if (auto r = record.As<IULB_DocumentRevision>())
+            fileOf[records::GUIDOf(r.Get())] = Text(r.Get(), &IULB_DocumentRevision::GetFilename);
+        if (auto r = record.As<IULB_DItemRevision>())
+            itemOf[records::GUIDOf(r.Get())] = Text(r.Get(), &IULB_DItemRevision::GetFullItemId);
+        if (auto r = record.As<IULB_DItemDocument>())
+            links[itemOf[Text(r.Get(), &IULB_DItemDocument::GetDItemRevisionGUID)]].push_back(
+                fileOf[Text(r.Get(), &IULB_DItemDocument::GetDocumentRevisionGUID)]);
+    }
+    EXPECT_EQ((std::map<std::string, std::vector<std::string>>{
+                  {"A/B-W", {"A_B.SymLib", "F_1.FpLib"}},
+                  {"A_B-W", {"A_B (2).SymLib", "F_1 (2).FpLib"}},
+                  // Its file took a numbered name of its own, as it differs only in case.
+                  {"a.b-W", {"a_b (3).SymLib", "F_1.FpLib"}}}),
+              links);
+    // Every file of the library is its own document, and each holds what its component gave it.
+    EXPECT_EQ(5u, fileOf.size());
+    EXPECT_EQ("[a.b]\n", TTempFolder::Read(conversion.WorkFolder() + "/a_b (3).SymLib"));
+    EXPECT_EQ("[A/B]\n", TTempFolder::Read(conversion.WorkFolder() + "/A_B.SymLib"));
+    // The component without a file is said, not dropped silently.
+    EXPECT_EQ((std::vector<std::string>{"No symbol file found for Gone", "No footprint file found for F_9"}), Errors);
+    // The host is asked only where several files could be the component's.
+    for (const std::string& question : asked) EXPECT_EQ(std::string::npos, question.find("Gone")) << question;
+    conversion.Finish(false);
+}
+
 TEST_F(QmarkConversionTest, SuppliersUnknownUnavailableOrWithoutThePartMakeNoRecords) {
     LibraryFiles = {};
     Components =
@@ -489,7 +547,8 @@ TEST_F(QmarkConversionTest, SuppliersUnknownUnavailableOrWithoutThePartMakeNoRec
     ASSERT_EQ("", error);
     const std::string dump = Dump(conversion->Pending());
     EXPECT_EQ(std::string::npos, dump.find("Supplier"));
-    EXPECT_EQ(std::vector<std::string>{"No Supplier information found for Mouser MOU-9"}, Errors);
+    EXPECT_EQ((std::vector<std::string>{"No symbol file found for A", "No Supplier information found for Mouser MOU-9"}),
+              Errors);
     EXPECT_TRUE(Unavailable->Asked.empty());
     conversion->Finish(false);
 }

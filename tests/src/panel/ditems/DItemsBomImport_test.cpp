@@ -3,10 +3,14 @@
 #include "tests/support/BuildPaths.h"
 #include "src/panel/ditems/DItemsBomImport.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <map>
 
 namespace velmora {
@@ -151,6 +155,110 @@ TEST(DItemsBomImport, TenThousandDesignatorsGoOutInAHundredBatches) {
     EXPECT_EQ(100u, result.Batches.size());
     EXPECT_EQ(10000u, result.Added);
     EXPECT_TRUE(result.Log.empty());
+}
+
+TEST(DItemsBomImport, AChildThatIsOrUsesTheParentIsRefusedAndLogged) {
+    // G-PARENT uses G-TOP; G-LOOP uses G-MID, which uses G-PARENT; G-DEEP reaches G-LOOP through
+    // a cycle of its own (G-DEEP -> G-X -> G-DEEP, G-X -> G-LOOP) that the walk must not follow for ever.
+    const std::map<std::string, std::string> revisions = {
+        {"PARENT", "G-PARENT"}, {"LOOP", "G-LOOP"}, {"DEEP", "G-DEEP"}, {"TOP", "G-TOP"}, {"FREE", "G-FREE"}};
+    const std::map<std::string, std::vector<std::string>> boms = {
+        {"G-PARENT", {"G-TOP"}}, {"G-LOOP", {"G-MID"}}, {"G-MID", {"G-PARENT"}},
+        {"G-DEEP", {"G-X"}},     {"G-X", {"G-DEEP", "G-LOOP"}}, {"G-FREE", {"G-TOP"}}};
+    std::vector<TBomImportItem> sent;
+    std::map<std::string, int> asked;
+    TBomImportSource source;
+    source.FindChild = [&](const std::string& Id) {
+        const auto it = revisions.find(Id);
+        return it == revisions.end() ? TBomImportSource::TChild{} : TBomImportSource::TChild{true, it->second};
+    };
+    source.SendBatch = [&](const std::vector<TBomImportItem>& Batch) {
+        sent.insert(sent.end(), Batch.begin(), Batch.end());
+        return Batch.size();
+    };
+    source.ParentRevisionGUID = "G-PARENT";
+    source.ChildrenOf = [&](const std::string& GUID) {
+        ++asked[GUID];
+        const auto it = boms.find(GUID);
+        return it == boms.end() ? std::vector<std::string>{} : it->second;
+    };
+    TStringList lines;
+    lines.SetText("D-Item,Qty,Designators\nPARENT,1,R1\nLOOP,1,R2\nTOP,1,R3\nDEEP,1,R4\nFREE,2,\"R5,R6\"\nLOOP,1,R7\n");
+    const TBomImportResult result = ImportBomLines(lines, true, source);
+    EXPECT_EQ((std::vector<std::string>{"Line:1 Child D-Item is the Parent Revision: PARENT",
+                                        "Line:2 Child D-Item uses the Parent Revision in its BOM: LOOP",
+                                        "Line:4 Child D-Item uses the Parent Revision in its BOM: DEEP",
+                                        "Line:6 Child D-Item uses the Parent Revision in its BOM: LOOP"}),
+              result.Log);
+    std::vector<std::string> made;
+    for (const TBomImportItem& item : sent) made.push_back(item.ChildRevisionGUID + " " + item.Designator);
+    EXPECT_EQ((std::vector<std::string>{"G-TOP R3", "G-FREE R5", "G-FREE R6"}), made);
+    EXPECT_EQ(3u, result.Added);
+    // A child's verdict is reached once: G-LOOP's BOM is read by LOOP's walk and by DEEP's, and
+    // the second LOOP line reads nothing more.
+    EXPECT_EQ(2, asked["G-LOOP"]);
+    EXPECT_EQ(2, asked["G-MID"]);
+    EXPECT_EQ(1, asked["G-DEEP"]);
+}
+
+TEST(DItemsBomImport, AHundredThousandLinesGoOutInBatchesOf100WithTheWindowAnsweringAfterEach) {
+    TStringList lines;
+    lines.Add("DesignItemId,Q,D");
+    for (int line = 0; line < 100000; ++line) lines.Add("RES0001,1,R" + std::to_string(line));
+    TFakeStore store;
+    TBomImportSource source = store.Source();
+    // What happened, in order: "s" a batch sent, "m" messages run.
+    std::string events;
+    const auto send = source.SendBatch;
+    source.SendBatch = [&](const std::vector<TBomImportItem>& Batch) {
+        events += 's';
+        return send(Batch);
+    };
+    source.BatchSent = [&] { events += 'm'; };
+    const TBomImportResult result = ImportBomLines(lines, true, source);
+    EXPECT_EQ(1000u, result.Batches.size());
+    for (size_t size : result.Batches) ASSERT_EQ(100u, size);
+    EXPECT_EQ(100000u, result.Added);
+    EXPECT_TRUE(result.Log.empty());
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) expected += "sm";
+    EXPECT_EQ(expected, events);
+    EXPECT_EQ("R99999", store.Sent.back().back().Designator);
+}
+
+TEST(DItemsBomImport, OnlyARegularFileOfAtMost16MiBIsRead) {
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("bom.csv"), "D-Item,Q,D\r\nRES0001,1,R1\r\n");
+    TStringList lines;
+    LoadBomImportLines(folder.File("bom.csv"), lines);
+    EXPECT_EQ(2, lines.Count());
+    EXPECT_EQ("RES0001,1,R1", lines[1]);
+
+    ASSERT_EQ(0, ::mkfifo(folder.File("fifo.csv").c_str(), 0600));
+    // A sparse file one byte over the cap: refused before a byte of it is read.
+    {
+        std::ofstream big(folder.File("big.csv"), std::ios::binary);
+        big.seekp(BomImportMaxFileSize);
+        big.put('x');
+    }
+    struct Case {
+        std::string Path;
+        std::string Reason;
+    } cases[] = {
+        {folder.Path().string(), "It is a folder, not a file."},
+        {folder.File("fifo.csv"), "It is a FIFO, not a file."},
+        {"/dev/null", "It is a device, not a file."},
+        {folder.File("big.csv"), "It is larger than 16 MiB."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        try {
+            LoadBomImportLines(c.Path, lines);
+            ADD_FAILURE() << "read";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ("Cannot open file \"" + c.Path + "\". " + c.Reason, e.Message());
+        }
+    }
 }
 
 TEST(DItemsBomImport, TheLogLiesBesideTheInputAndTheBoxNamesTheParent) {
