@@ -125,7 +125,7 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
         } catch (const std::bad_alloc&) {
             // The size cap keeps this away; should it come, the user reads why, not the allocator.
             lines.Clear();
-            fileError = std::make_exception_ptr(
+            readError = std::make_exception_ptr(
                 Exception("There is not enough memory to read \"" + FileName + "\"; nothing was imported."));
         } catch (...) {
             readError = std::current_exception();
