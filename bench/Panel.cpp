@@ -124,11 +124,13 @@ int CountWindows(HWND parent) {
 }
 
 // Growth of windows and heap over 1,000 attach-detach rounds, after a first round that makes
-// what is made once.
+// what is made once. The heap's figure is the smallest of the iterations: tables that grow to
+// their working size (a hash table's buckets, a vector's capacity) grow in the first thousand
+// rounds only, where memory kept per round grows every iteration alike.
 void BM_AttachAndDetachAThousandTimes(benchmark::State& state) {
     win::TVirtualClockScope clock;
     win::ResetWindowSystem();
-    double windows = 0, bytes = 0;
+    double windows = 0, bytes = 1e18;
     {
         THost host;
         if (!host.Start()) {
@@ -148,7 +150,7 @@ void BM_AttachAndDetachAThousandTimes(benchmark::State& state) {
                 win::ProcessPaintMessages();
             }
             windows = std::max(windows, double(CountWindows(host.Window->Handle()) - windowsBefore));
-            bytes = std::max(bytes, double(mallinfo2().uordblks) - double(heapBefore));
+            bytes = std::min(bytes, double(mallinfo2().uordblks) - double(heapBefore));
         }
     }
     FreeApplicationAndScreen();
