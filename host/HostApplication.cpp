@@ -10,6 +10,8 @@
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
+#include "host/HostStatusBar.h"
+#include "host/HostWindowOptions.h"
 #include "host/HostWorkspace.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/vcl/Forms.h"
@@ -67,11 +69,18 @@ THostApplication::THostApplication() {
     FApplicationWindow = CreateApplicationWindow();
     // The host's forms and the module's share the process's application object.
     Application()->SetHandle(FApplicationWindow);
-    FMainWindow = std::make_unique<THostMainWindow>();
+    FMainWindow = std::make_unique<THostMainWindow>(ReadStoredDockWidth());
+    // What the modules send to the status line shows in the main window's status bar.
+    FClient->UserInterfaceService().OnStatusChanged = [this](const THostUserInterfaceService& service) {
+        THostStatusBar& bar = FMainWindow->StatusBar();
+        bar.SetStatusText(service.StatusText());
+        bar.SetProgress(service.ProgressShown(), service.ProgressCaption(), service.ProgressPercent());
+    };
     InstallHostDialogs();
 }
 
 THostApplication::~THostApplication() {
+    FClient->UserInterfaceService().OnStatusChanged = nullptr;
     FPanelViews.clear();
     FMainWindow->ReleaseView();
     FNotificationHandlers.clear();
@@ -195,6 +204,8 @@ void THostApplication::ShutDown() {
     HostLog().Write("host shutting down");
     ReleaseModule();
     UnloadModule();
+    // The dock opens next time as the person left it.
+    StoreDockWidth(FMainWindow->DockWidth());
     HostLog().Write("host shut-down ends");
 }
 

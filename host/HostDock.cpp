@@ -1,8 +1,11 @@
 #include "host/HostDock.h"
 
 #include "host/HostLog.h"
+#include "host/HostStatusBar.h"
 #include "platform/com/WideString.h"
 #include "platform/vcl/VclMessages.h"
+
+#include <algorithm>
 
 // The holder window: erases in the button-face colour (also when a held panel asks it to erase
 // into the panel's own device context) and reports its text changes to the dock.
@@ -68,20 +71,37 @@ HRESULT THostHolder::SetDialogHandle(HWND Handle) {
     return S_OK;
 }
 
-THostMainWindow::THostMainWindow() {
+THostMainWindow::THostMainWindow(int dockWidth) {
     FForm = Create<TForm>(nullptr, TCustomForm::TNew{});
     FForm->SetName("HostMainWindow");
     FForm->SetCaption("Velmora host");
     const RECT work = Screen()->WorkAreaRect();
     FForm->SetBounds(work.left, work.top, work.right - work.left, work.bottom - work.top);
 
+    FStatusBar = Create<THostStatusBar>(FForm);
+    FStatusBar->SetParent(FForm);
+
     FDock = Create<TPanel>(FForm);
     FDock->SetName("Dock");
     FDock->SetCaption("");
     FDock->SetBevelOuter(bvNone);
     FDock->SetAlign(alLeft);
-    FDock->SetWidth(DockWidth);
+    FDock->SetWidth(dockWidth > 0 ? dockWidth : DefaultDockWidth());
     FDock->SetParent(FForm);
+
+    // Right of the dock: a person drags it, and the dock follows the mouse.
+    FSplitter = Create<TSplitter>(FForm);
+    FSplitter->SetName("DockSplitter");
+    FSplitter->SetLeft(FDock->Width());
+    FSplitter->SetWidth(SplitterWidth);
+    FSplitter->SetAlign(alLeft);
+    FSplitter->SetAutoSnap(false);
+    FSplitter->SetResizeStyle(rsUpdate);
+    FSplitter->SetParent(FForm);
+    FSplitter->OnCanResize = [this](TObject*, int& size, bool&) {
+        size = std::clamp(size, MinimumDockWidth(), std::max(MinimumDockWidth(), MaximumDockWidth()));
+    };
+    FSplitter->OnMoved = [this](TObject*) { HostLog().Write("host dock width " + std::to_string(DockWidth())); };
 
     auto* documents = Create<THostDocumentArea>(FForm);
     documents->SetAlign(alClient);
@@ -105,6 +125,7 @@ THostMainWindow::THostMainWindow() {
     FHolderWindow->OnResize = [this](TObject*) { FitView(); };
     FHolder = std::make_unique<THostHolder>(*FHolderWindow);
 
+    KeepDockInBounds();
     FForm->Show();
 }
 
@@ -138,6 +159,8 @@ void THostMainWindow::FitView() {
 void THostMainWindow::Dock(IServerView* view) {
     FView = view;
     Redock();
+    // A panel that needs more room than the dock has gets it.
+    if (DockWidth() < MinimumDockWidth()) FDock->SetWidth(MinimumDockWidth());
 }
 
 void THostMainWindow::Redock() {
@@ -166,7 +189,31 @@ void THostMainWindow::ShowPanel(bool show) {
     HostLog().Write(std::string("host panel ") + (show ? "Show" : "Hide") + " -> " + HexResult(result));
 }
 
+int THostMainWindow::DockWidth() const { return FDock->Width(); }
+
+int THostMainWindow::DefaultDockWidth() {
+    const RECT work = Screen()->WorkAreaRect();
+    return (work.right - work.left) * 2 / 3;
+}
+
+int THostMainWindow::MinimumDockWidth() const {
+    HWND handle = nullptr;
+    if (FView && SUCCEEDED(FView->GetHandle(&handle)) && handle)
+        if (TWinControl* form = FindControl(handle); form && form->Constraints().MinWidth > 0)
+            return form->Constraints().MinWidth;
+    return MinimumPanelWidth;
+}
+
+int THostMainWindow::MaximumDockWidth() const { return DockWidthLimit() - MinimumDocumentWidth; }
+
+int THostMainWindow::DockWidthLimit() const { return std::max(0, FForm->ClientWidth() - SplitterWidth); }
+
 void THostMainWindow::ResizeDock(int width) { FDock->SetWidth(width); }
+
+void THostMainWindow::KeepDockInBounds() {
+    const int width = std::clamp(DockWidth(), MinimumDockWidth(), std::max(MinimumDockWidth(), MaximumDockWidth()));
+    if (width != DockWidth()) FDock->SetWidth(width);
+}
 
 void THostMainWindow::ReleaseView() {
     FView = nullptr;

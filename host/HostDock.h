@@ -1,11 +1,14 @@
 #pragma once
-// The host's main window: a platform form with a dock on its left. The dock has a title bar and
-// below it the holder window into which the host puts a module's panel view (the view's form
-// becomes a child of the holder window). The title shows the holder window's text, which the
-// panel keeps equal to its caption.
+// The host's main window: a platform form with a dock on its left, a splitter between the dock
+// and the document area, and a status bar along the bottom. The dock has a title bar and below it
+// the holder window into which the host puts a module's panel view (the view's form becomes a
+// child of the holder window). The title shows the holder window's text, which the panel keeps
+// equal to its caption.
 //
-// Layout on the default screen (1024 x 768, work area 1024 x 738): the main window fills the
-// work area; the dock is the left DockWidth pixels of its client area, the title bar its top
+// Layout on the default screen (1024 x 768, work area 1024 x 738): the main window fills the work
+// area; the status bar is the bottom StatusBarHeight pixels of its client area; the dock is the
+// left DockWidth() pixels of the rest (two thirds of the work area's width unless the person chose
+// another width), the splitter the next SplitterWidth pixels; the title bar is the dock's top
 // TitleHeight pixels, and the panel rectangle the rest of the dock.
 #include "platform/com/InterfacedObject.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -30,12 +33,21 @@ private:
     HWND FDialogHandle = nullptr;
 };
 
+class THostStatusBar;
+class TSplitter;
+
 class THostMainWindow {
 public:
-    static constexpr int DockWidth = 320;
     static constexpr int TitleHeight = 20;
+    static constexpr int SplitterWidth = 4;
+    // The narrowest dock when the docked panel names no minimum width of its own.
+    static constexpr int MinimumPanelWidth = 200;
+    // What a person's drag leaves the document area at least.
+    static constexpr int MinimumDocumentWidth = 100;
 
-    THostMainWindow();
+    // DockWidth: the width the person chose last (0: none, the default), kept within what a
+    // drag may reach.
+    explicit THostMainWindow(int dockWidth = 0);
     ~THostMainWindow();
     THostMainWindow(const THostMainWindow&) = delete;
     THostMainWindow& operator=(const THostMainWindow&) = delete;
@@ -55,7 +67,19 @@ public:
     void Redock();
     // panel hide|show: the dock's own visibility; the view is told to hide or show.
     void ShowPanel(bool show);
+
+    int DockWidth() const;
+    // Two thirds of the work area's width: the dock's width until a person chooses one.
+    static int DefaultDockWidth();
+    // What a person may drag the dock to: the panel's minimum width (its form's constraint, else
+    // MinimumPanelWidth) up to the width that leaves the document area MinimumDocumentWidth.
+    int MinimumDockWidth() const;
+    int MaximumDockWidth() const;
+    // The widest the dock can be at all: the client area less the splitter.
+    int DockWidthLimit() const;
+    // A width the person chose (a drag, the script's dock-width): the dock takes it as it is.
     void ResizeDock(int width);
+    THostStatusBar& StatusBar() { return *FStatusBar; }
     // Releases the view (the host's shut-down).
     void ReleaseView();
     THostHolder& Holder() { return *FHolder; }
@@ -63,9 +87,13 @@ public:
 private:
     void FitView();
     void TitleChanged(const std::string& text);
+    // The dock within what a person may drag it to, after the window or the panel changed.
+    void KeepDockInBounds();
 
     TForm* FForm = nullptr;
     TPanel* FDock = nullptr;
+    TSplitter* FSplitter = nullptr;
+    THostStatusBar* FStatusBar = nullptr;
     TPanel* FTitle = nullptr;
     THostHolderWindow* FHolderWindow = nullptr;
     std::unique_ptr<THostHolder> FHolder;

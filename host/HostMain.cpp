@@ -20,6 +20,7 @@
 #include "platform/win/WindowSystem.h"
 #include "tools/ToolFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +29,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const Usage =
-    "usage: velmora-host [--headless] [--script FILE|-] [--png OUT] [--capture OUT --xwd FILE] [--module PATH]\n"
-    "                    [--options-folder DIR]\n"
+    "usage: velmora-host [--headless] [--script FILE|-]... [--interactive] [--png OUT] [--capture OUT --xwd FILE]\n"
+    "                    [--module PATH] [--options-folder DIR]\n"
     "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
     "from a script, logging every request the module makes of the host on standard output.\n"
     "options:\n"
@@ -42,8 +44,12 @@ const char* const Usage =
     "                    the real clock; the script drives modal forms, menus and message dialogs as\n"
     "                    it does headless, then the main window shows until it is closed (the module\n"
     "                    then shuts down as after stop); with no display the host runs headless\n"
-    "  --script FILE     runs the commands of FILE (\"-\": standard input); without a script the\n"
-    "                    host starts the module and shuts it down again\n"
+    "  --script FILE     runs the commands of FILE (\"-\": standard input); given several times, the\n"
+    "                    scripts run in order in one session; without a script the host starts the\n"
+    "                    module and shuts it down again\n"
+    "  --interactive     standard input's script is typed by a person: a line that fails prints its\n"
+    "                    error with its line number and the session goes on; stop or the end of the\n"
+    "                    input (Ctrl+D) ends it. Script files still stop at their first error\n"
     "  --png OUT         saves the screen as a PNG picture when the script ends (before the shut-down)\n"
     "  --capture OUT     in the window under Xvfb: once the script has run (without a script: start,\n"
     "                    pump) and the window shows, the whole X screen, read from --xwd, is saved as a\n"
@@ -81,7 +87,8 @@ std::string DefaultOptionsFolder() {
 
 int main(int argc, char** argv) {
     bool headless = false;
-    std::string scriptFile;
+    bool interactive = false;
+    std::vector<std::string> scriptFiles;
     std::string pictureFile;
     std::string captureFile, framebufferFile;
     std::string modulePath = DefaultModulePath();
@@ -94,7 +101,8 @@ int main(int argc, char** argv) {
             std::exit(2);
         };
         if (arg == "--headless") headless = true;
-        else if (arg == "--script") scriptFile = value("--script");
+        else if (arg == "--script") scriptFiles.push_back(value("--script"));
+        else if (arg == "--interactive") interactive = true;
         else if (arg == "--png") pictureFile = value("--png");
         else if (arg == "--capture") captureFile = value("--capture");
         else if (arg == "--xwd") framebufferFile = value("--xwd");
@@ -122,11 +130,16 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!scriptFile.empty() && scriptFile != "-") {
+    for (const std::string& scriptFile : scriptFiles) {
+        if (scriptFile == "-") continue;
         if (std::string problem = velmora::tools::InputFileProblem(scriptFile); !problem.empty()) {
             std::fprintf(stderr, "velmora-host: the script: %s\n", problem.c_str());
             return 2;
         }
+    }
+    if (std::count(scriptFiles.begin(), scriptFiles.end(), "-") > 1) {
+        std::fprintf(stderr, "velmora-host: standard input can be read as one script only\n%s", Usage);
+        return 2;
     }
     // A store named by the environment is checked as the script's portal-store checks it, before
     // anything is made: a mistyped folder is never created.
@@ -228,20 +241,27 @@ int main(int argc, char** argv) {
             });
         }
 #endif
-        if (scriptFile.empty()) {
+        if (scriptFiles.empty()) {
             // A capture wants the window, which shows once a script has run that did not stop.
             std::istringstream lines(captureFile.empty() ? DefaultScript : "start\npump\n");
             exitCode = script.Run(lines, "(default)");
-        } else if (scriptFile == "-") {
-            exitCode = script.Run(std::cin, "(standard input)");
         } else {
-            std::ifstream lines(scriptFile);
-            if (!lines || DirectoryExists(scriptFile)) {
-                std::fprintf(stderr, "velmora-host: cannot read %s%s\n", scriptFile.c_str(),
-                             DirectoryExists(scriptFile) ? ": it is a folder" : "");
-                return 2;
+            std::vector<std::unique_ptr<std::ifstream>> files;
+            std::vector<THostScript::TSource> sources;
+            for (const std::string& scriptFile : scriptFiles) {
+                if (scriptFile == "-") {
+                    sources.push_back({&std::cin, "(standard input)", interactive});
+                    continue;
+                }
+                files.push_back(std::make_unique<std::ifstream>(scriptFile));
+                if (!*files.back() || DirectoryExists(scriptFile)) {
+                    std::fprintf(stderr, "velmora-host: cannot read %s%s\n", scriptFile.c_str(),
+                                 DirectoryExists(scriptFile) ? ": it is a folder" : "");
+                    return 2;
+                }
+                sources.push_back({files.back().get(), scriptFile, false});
             }
-            exitCode = script.Run(lines, scriptFile);
+            exitCode = script.Run(sources);
         }
     }
     if (exitCode == 0 && captureFailed) exitCode = 1;

@@ -240,15 +240,20 @@ const THostCommand PanelCommands[] = {
     {"panel", "undock | dock | hide | show",
      "takes the docked view out of the dock (SetHolder nil) or back in; hides or shows the dock and the view", 1, 1,
      true, [](const TWords& a, std::string& e) { return Panel(a[0], e); }},
-    {"dock-width", "PIXELS", "resizes the dock (the view follows its holder window)", 1, 1, false,
+    {"dock-width", "PIXELS",
+     "resizes the dock as a person's drag of its splitter would, to any width the main window holds (the view "
+     "follows its holder window; the width is kept at exit)",
+     1, 1, false,
      [](const TWords& a, std::string& e) {
          int32_t width = 0;
          if (!Int(a[0], width, e)) return false;
-         if (width < 0) {
-             e = "a negative width";
+         THostMainWindow& window = HostApplication().MainWindowForm();
+         if (width < 0 || width > window.DockWidthLimit()) {
+             e = "not a dock width from 0 to " + std::to_string(window.DockWidthLimit()) + " (the main window's client "
+                 "area less the splitter): " + a[0];
              return false;
          }
-         HostApplication().MainWindowForm().ResizeDock(width);
+         window.ResizeDock(width);
          return true;
      }},
     {"view", "METHOD [ARGUMENTS]", "calls a method of the docked view (IServerView, IServerViewDragFeedback) and logs its answer",

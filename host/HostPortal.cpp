@@ -7,6 +7,7 @@
 #include "host/HostSettings.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/vcl/MessageDialogs.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Modules.h"
 #include "portalcache/PortalCacheControl.h"
@@ -96,6 +97,17 @@ bool Ready(const ComPtr<I>& cache) {
     return cache && cache->IsCacheReady(&ready) == S_OK && ready;
 }
 
+// The account service tells the person why a sign-in failed, as the host application does; the
+// module only asked for it and hears of a success alone.
+void ShowSignInFailure(const std::string& reason) {
+    velmora::vcl::TMessageDialog dialog;
+    dialog.DialogType = mtError;
+    dialog.Caption = "Sign In";
+    dialog.Message = "Cannot sign in to the portal: " + reason;
+    dialog.Buttons = {mbOK};
+    velmora::vcl::ShowMessageDialog(dialog);
+}
+
 class THostPortalAccountService : public TImplements<TInterfacedObject, IPortalAccountService> {
 public:
     HRESULT SignIn(int32_t Value1, int32_t Value2, bool Flag) override {
@@ -104,6 +116,7 @@ public:
         TPortalCacheLibrary& library = Library();
         if (!library.Portal) {
             HostLog().Write("portal sign-in: no portal-cache library");
+            ShowSignInFailure("the portal-cache library is not loaded.");
             return S_OK;
         }
         const std::string& user = HostSettings().PortalUser;
@@ -111,6 +124,13 @@ public:
         HRESULT result = library.Portal->SignIn(WideString(user).c_bstr(), &signedIn);
         if (FAILED(result) || !signedIn) {
             HostLog().Write("portal sign-in of " + Quoted(user) + " failed");
+            const std::string& storeError = HostSettings().PortalStoreError;
+            if (!storeError.empty())
+                ShowSignInFailure(storeError);
+            else if (FAILED(result))
+                ShowSignInFailure("the portal answered " + HexResult(result) + ".");
+            else
+                ShowSignInFailure("no user has the e-mail address or name \"" + user + "\".");
             return S_OK;
         }
         HostLog().Write("portal signed in " + Quoted(user));

@@ -729,7 +729,7 @@ bool THostScript::RunNextLine() {
             if (UnansweredDialogs() != unanswered)
                 error = "a message dialog was shown that the script did not answer (answer-dialog)";
             else if (velmora::backend::PresenterFailure().empty())
-                return true;
+                return !(FForgiving && FStopped);
             else
                 error = velmora::backend::PresenterFailure();
         }
@@ -737,6 +737,11 @@ bool THostScript::RunNextLine() {
             const std::string where = FScriptName + ":" + std::to_string(FLineNumber);
             HostLog().Write("script error " + where + ": " + error);
             std::fprintf(stderr, "velmora-host: %s: %s\n", where.c_str(), error.c_str());
+        }
+        // A person's typo costs the line, not the session.
+        if (FForgiving && !FStopped) {
+            velmora::backend::ClearPresenterFailure();
+            continue;
         }
         FFailed = true;
         return false;
@@ -753,25 +758,34 @@ void THostScript::CheckExpectationsMet() {
     FFailed = true;
 }
 
-int THostScript::Run(std::istream& lines, const std::string& scriptName) {
-    FLines = &lines;
-    FScriptName = scriptName;
-    FLineNumber = 0;
+int THostScript::Run(std::istream& lines, const std::string& scriptName) { return Run({{&lines, scriptName, false}}); }
+
+int THostScript::Run(const std::vector<TSource>& sources) {
     FFailed = false;
     velmora::backend::ClearPresenterFailure();
+    auto runAll = [&] {
+        for (const TSource& source : sources) {
+            if (FFailed || FStopped) break;
+            FLines = source.Lines;
+            FScriptName = source.Name;
+            FLineNumber = 0;
+            FForgiving = source.Forgiving;
+            while (RunNextLine()) {
+            }
+        }
+        FForgiving = false;
+    };
     if (FAfterScript) {
         // In the window too the script drives the modal forms and menus it opens, and answers its
         // message dialogs from its queue (answer-dialog), as it does headless; once it has run,
         // the user does.
         velmora::backend::TScriptDriverScope driver(*this);
         velmora::vcl::TMessageDialogPresenterScope dialogs(velmora::vcl::HeadlessMessageDialogs());
-        while (RunNextLine()) {
-        }
+        runAll();
         CheckExpectationsMet();
     } else {
         velmora::backend::THeadlessPresenter presenter(*this);
-        while (RunNextLine()) {
-        }
+        runAll();
         velmora::backend::ReleaseHeldInput();
         CheckExpectationsMet();
     }

@@ -22,6 +22,15 @@ public:
     // 0 after a clean run, 1 when the module could not be loaded, 2 for a script error (an
     // expect-modal or expect-menu no modal run met is one).
     int Run(std::istream& lines, const std::string& scriptName);
+    // Several scripts in one session, in order. A forgiving one is typed by a person: a line
+    // that fails prints its error with its line number and the session goes on; stop or the end
+    // of its input ends it. Any other stops the run at its first error.
+    struct TSource {
+        std::istream* Lines = nullptr;
+        std::string Name;
+        bool Forgiving = false;
+    };
+    int Run(const std::vector<TSource>& sources);
     bool RunNextLine() override;
     std::string Position() const override { return FScriptName + ":" + std::to_string(FLineNumber); }
     // The screen is saved there when the script ends, before the host shuts down.
@@ -66,6 +75,7 @@ private:
     std::istream* FLines = nullptr;
     std::string FScriptName;
     int FLineNumber = 0;
+    bool FForgiving = false;
     bool FFailed = false;
     std::string FPictureFile;
     bool FPictureSaved = false;

@@ -46,6 +46,15 @@ HRESULT THostUserInterfaceService::SendStatus(int32_t Code, BSTR Text) {
         case 2:
             FStatusText = text;
             break;
+        case -3:
+            FTemporaryStatus.push_back(FStatusText);
+            break;
+        case -4:
+            if (!FTemporaryStatus.empty()) {
+                FStatusText = FTemporaryStatus.back();
+                FTemporaryStatus.pop_back();
+            }
+            break;
         case -5:
             FProgressShown = true;
             FProgressCaption = text;
@@ -62,6 +71,7 @@ HRESULT THostUserInterfaceService::SendStatus(int32_t Code, BSTR Text) {
         default:
             break;
     }
+    if (OnStatusChanged) OnStatusChanged(*this);
     return S_OK;
 }
 

@@ -4,8 +4,10 @@
 #include "platform/com/InterfacedObject.h"
 #include "rtl/RT_ClientServerInterface.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class THostUserInterfaceService : public TImplements<TInterfacedObject, IUserInterfaceService> {
 public:
@@ -18,16 +20,20 @@ public:
     HRESULT UIReserved09() override;
     HRESULT UIReserved10() override;
     HRESULT UIReserved11() override;
-    // Logged as "status <code> <text>"; the progress codes move the shown progress.
+    // Logged as "status <code> <text>"; code 2 sets the status text, a temporary status (-3 to
+    // -4) puts back the text it began on, and the progress codes move the shown progress.
     HRESULT SendStatus(int32_t Code, BSTR Text) override;
 
     const std::string& StatusText() const { return FStatusText; }
     bool ProgressShown() const { return FProgressShown; }
     const std::string& ProgressCaption() const { return FProgressCaption; }
     int ProgressPercent() const { return FProgressPercent; }
+    // Told after each status code (the main window's status bar follows it).
+    std::function<void(const THostUserInterfaceService&)> OnStatusChanged;
 
 private:
     std::string FStatusText;
+    std::vector<std::string> FTemporaryStatus;
     bool FProgressShown = false;
     std::string FProgressCaption;
     int FProgressPercent = 0;

@@ -112,6 +112,23 @@ void Stamp(const TRecordKind& kind, TStoreRow& row, double now) {
     row.Values.at(size_t(kind.FieldIndex("LastModifiedDate"))) = now;
 }
 
+// The portal knows who writes: a record sent without an owner is the signed-in user's, and an
+// update that leaves the owner out keeps the one the record has.
+void FillOwner(const TRecordKind& kind, int kindIndex, TStoreRow& row, bool update) {
+    const int field = kind.FieldIndex("OwnedByGUID");
+    if (field < 0 || !TextOf(row.Values.at(size_t(field))).empty()) return;
+    TPortalLibrary& library = TPortalLibrary::Instance();
+    TStoreRow stored;
+    if (update && library.Store()->Read(kindIndex, row.GUID, stored)) {
+        const std::string owner = TextOf(stored.Values.at(size_t(field)));
+        if (!owner.empty()) {
+            row.Values[size_t(field)] = owner;
+            return;
+        }
+    }
+    row.Values[size_t(field)] = rtl::Utf16ToUtf8(library.ContactGUID());
+}
+
 }  // namespace
 
 bool IsTemporaryID(std::string_view text) {
@@ -209,6 +226,7 @@ ComPtr<IResult_AddUpdateList> PerformWrite(const TWriteBatch& batch, TWrite writ
             for (size_t i = 0; i < rows.size(); ++i) {
                 if (failing(i)) continue;
                 Stamp(kind, rows[i], now);
+                FillOwner(kind, batch.Kind, rows[i], write == TWrite::Update);
                 if (write == TWrite::Add) {
                     writer.Insert(batch.Kind, rows[i]);
                     done[i] = true;

@@ -221,6 +221,13 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     note "run: the host's window shows the panel; close it to stop"
     "$bin/velmora-host" --script "$script_file" --png "$picture" 2>&1 | summarize
     code=${PIPESTATUS[0]}
+elif [ -t 0 ]; then
+    # A person types the script: the set-up runs first as a script of its own, and a typo costs
+    # only its line (numbered as typed).
+    script_file=$logdir/run-script.txt
+    host_script </dev/null >"$script_file"
+    "$bin/velmora-host" --headless --script "$script_file" --script - --interactive --png "$picture" 2>&1 | summarize
+    code=${PIPESTATUS[0]}
 else
     host_script | "$bin/velmora-host" --headless --script - --png "$picture" 2>&1 | summarize
     code=${PIPESTATUS[1]}

@@ -735,10 +735,16 @@ void TWinControl::WMPaint(TMessage& message) {
     HDC dc = BeginPaint(FHandle, &ps);
     const RECT r = ClientRect();
     const SIZE size{std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom)};
-    if (!FPaintBuffer || FPaintBufferSize.cx != size.cx || FPaintBufferSize.cy != size.cy) {
+    // A control being resized (a splitter dragged) keeps its buffer while it fits: only the
+    // client area is ever painted or copied. A buffer that grows takes room to spare; one more
+    // than twice the control's size is made anew at its size.
+    const bool fits = FPaintBuffer && size.cx <= FPaintBufferSize.cx && size.cy <= FPaintBufferSize.cy;
+    if (!fits || size.cx * 2 < FPaintBufferSize.cx || size.cy * 2 < FPaintBufferSize.cy) {
+        const LONG slack = FPaintBuffer && !fits ? 64 : 0;
         FreePaintBuffer();
-        FPaintBuffer = gdi::CreateSurfaceBitmap(size.cx, size.cy);
-        FPaintBufferSize = size;
+        const SIZE allocated{size.cx + slack, size.cy + slack};
+        FPaintBuffer = gdi::CreateSurfaceBitmap(allocated.cx, allocated.cy);
+        FPaintBufferSize = allocated;
     }
     HDC memDC = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(memDC, FPaintBuffer);

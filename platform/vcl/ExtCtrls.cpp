@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Hooks.h"
 #include "platform/win/MessageQueue.h"
 
 #include <algorithm>
@@ -191,6 +192,8 @@ TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
     FColor = clBtnFace;
 }
 
+TSplitter::~TSplitter() { StopSizing(); }
+
 void TSplitter::SetBeveled(bool value) {
     FBeveled = value;
     Invalidate();
@@ -250,6 +253,7 @@ void TSplitter::DrawLine() {
 void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TGraphicControl::MouseDown(button, shift, x, y);
     if (button != mbLeft) return;
+    StopSizing();
     FControl = FindControl();
     FDownPos = POINT{x, y};
     if (!FControl) return;
@@ -265,7 +269,17 @@ void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     }
     FMaxSize = FOldSize + room;
     FNewSize = FOldSize;
+    FStartSize = FOldSize;
     FSplit = 0;
+    FEscapeFilter = velmora::win::SetHook(WH_GETMESSAGE, [this](int code, WPARAM removing, LPARAM param) -> LRESULT {
+        const HHOOK self = FEscapeFilter;
+        auto* m = reinterpret_cast<MSG*>(param);
+        if (removing == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && FControl) {
+            m->message = WM_NULL;
+            CancelSizing();
+        }
+        return CallNextHookEx(self, code, removing, param);
+    });
     if (FResizeStyle == rsLine || FResizeStyle == rsPattern) {
         FLineDC = GetDCEx(FParent->Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
         FLinePos = horizontal ? FLeft : FTop;
@@ -294,8 +308,8 @@ void TSplitter::MouseMove(TShiftState shift, int x, int y) {
     UpdateSize(x, y);
     const bool horizontal = FAlign == alLeft || FAlign == alRight;
     if (FResizeStyle == rsUpdate) {
-        if (horizontal) FControl->SetWidth(FNewSize);
-        else FControl->SetHeight(FNewSize);
+        // One resize per move, and none when the size stays.
+        if (FNewSize != FOldSize) SetControlSize(FNewSize);
         FOldSize = FNewSize;
         FSplit = 0;
         return;
@@ -307,7 +321,16 @@ void TSplitter::MouseMove(TShiftState shift, int x, int y) {
     }
 }
 
+void TSplitter::SetControlSize(int size) {
+    if (FAlign == alLeft || FAlign == alRight) FControl->SetWidth(size);
+    else FControl->SetHeight(size);
+}
+
 void TSplitter::StopSizing() {
+    if (FEscapeFilter) {
+        UnhookWindowsHookEx(FEscapeFilter);
+        FEscapeFilter = nullptr;
+    }
     if (FLineDC) {
         if (FLineVisible) DrawLine();
         ReleaseDC(FParent->Handle(), FLineDC);
@@ -315,22 +338,25 @@ void TSplitter::StopSizing() {
     }
 }
 
+// The drag ends where it began: a live drag gives the control its size back.
+void TSplitter::CancelSizing() {
+    if (!FControl) return;
+    StopSizing();
+    if (FResizeStyle == rsUpdate && FOldSize != FStartSize) SetControlSize(FStartSize);
+    FControl = nullptr;
+}
+
 void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     TGraphicControl::MouseUp(button, shift, x, y);
     if (!FControl) return;
     StopSizing();
-    const bool horizontal = FAlign == alLeft || FAlign == alRight;
-    if (horizontal) FControl->SetWidth(FNewSize);
-    else FControl->SetHeight(FNewSize);
+    if (FResizeStyle != rsUpdate || FNewSize != FOldSize) SetControlSize(FNewSize);
     FControl = nullptr;
     if (OnMoved) OnMoved(this);
 }
 
 void TSplitter::Dispatch(TMessage& message) {
-    if (message.Msg == WM_CANCELMODE && FControl) {
-        StopSizing();
-        FControl = nullptr;
-    }
+    if (message.Msg == WM_CANCELMODE && FControl) CancelSizing();
     if (message.Msg == CM_PARENTCOLORCHANGED) {
         TGraphicControl::Dispatch(message);
         return;

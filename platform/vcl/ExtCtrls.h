@@ -83,10 +83,13 @@ private:
 
 using TCanResizeSplitEvent = std::function<void(TObject* Sender, int& NewSize, bool& Accept)>;
 
-// Resizes the control aligned next to it: the user drags it, a line shows where it will go.
+// Resizes the control aligned next to it: the user drags it, a line shows where it will go (or,
+// with rsUpdate, the control follows the mouse). Escape, wherever the focus is, cancels the drag
+// and gives the control back its size.
 class TSplitter : public TGraphicControl {
 public:
     explicit TSplitter(TComponent* owner);
+    ~TSplitter() override;
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
 
@@ -116,6 +119,8 @@ private:
     void DrawLine();
     void UpdateSize(int x, int y);
     void StopSizing();
+    void CancelSizing();
+    void SetControlSize(int size);
     int FMinSize = 30;
     bool FAutoSnap = true;
     bool FBeveled = false;
@@ -125,7 +130,10 @@ private:
     int FSplit = 0;
     int FNewSize = 0;
     int FOldSize = 0;
+    // The size when the drag began, which Escape restores.
+    int FStartSize = 0;
     int FMaxSize = 0;
+    HHOOK FEscapeFilter = nullptr;
     bool FLineVisible = false;
     int FLinePos = 0;
     HDC FLineDC = nullptr;

@@ -520,8 +520,9 @@ void TDesignLibraryForm::WriteSettings() {
     OleCheck(writer->WriteOptionBoolean(section.c_bstr(), WideString("SupplierQuotes").c_bstr(),
                                         SupplierQuotesCheckBox->Checked() ? -1 : 0));
     integer("SupplierQuoteLifetime", GetQuoteLifetime());
-    text("PreferredCurrency", GetCurrency());
-    text("FocusedWorkspaceGUID", GetSelectedWorkspaceGUID());
+    // A panel closed before its currencies or workspaces came keeps what was stored for them.
+    if (FCurrenciesReady) text("PreferredCurrency", GetCurrency());
+    if (FWorkspacesReady) text("FocusedWorkspaceGUID", GetSelectedWorkspaceGUID());
     for (TAbstractManagerFrame* frame : FFrames)
         if (frame) frame->SaveLayout(writer.Get());
 }

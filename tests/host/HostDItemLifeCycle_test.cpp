@@ -326,8 +326,10 @@ TEST_F(HostDItemLifeCycle, AParameterIsAddedOfTheCategorysKindsWithItsAllowedVal
 }
 
 TEST_F(HostDItemLifeCycle, EditsDeletesRefusalsAndFailuresOfParameters) {
+    // A screen 20 pixels taller, the main window with it: the parameters' list shows its three
+    // rows above the host's status bar, as the clicks below need.
     THostRun run = Run(
-        ChipClicked("Specs") + Lines({"portal-log on"}) +
+        Lines({"screen 1024 788", "set HostMainWindow Height 758"}) + ChipClicked("Specs") + Lines({"portal-log on"}) +
         // The same value again: nothing is sent.
         ParameterMenu("Edit Parameter...", ToleranceRow) + Lines({"check ComboBox_Value Text 5%", "click Button_Ok", "pump", "echo unchanged"}) +
         // Two rows deleted in one update.

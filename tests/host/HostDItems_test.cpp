@@ -270,7 +270,7 @@ TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestar
                               "treelist-dump Grid_Revisions", "echo end-refreshed",
                               // The layout a user makes: "Transit" shown, the sections resized.
                               "expect-menu", "rclick Grid_DItems 150 28", "select menu Transit", "pump",
-                              "drag SectionsPanel 400 172 400 122", "pump", "stop"}));
+                              "drag SectionsPanel 400 167 400 117", "pump", "stop"}));
     const std::vector<std::string> eur = Dump(run, "eur");
     ASSERT_GE(eur.size(), 3u) << run.Text();
     // 6.00 USD at 0.92 is 5.52 EUR; the live 3.68 EUR from 1,000 pieces is the best quote.
@@ -292,7 +292,7 @@ TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestar
     const std::string columns = FrameOption(run, "Grid_DItemsColumnWidths"), sections = FrameOption(run, "SectionsPanelSectionHeights");
     EXPECT_EQ(std::string::npos, columns.find("Transit=-")) << columns;
     // The splitter under "D-Items" moved up by 50 pixels.
-    EXPECT_EQ("\"D-Items=111,\\\"D-Item Revisions=176\\\",Details=296\"", sections);
+    EXPECT_EQ("\"D-Items=106,\\\"D-Item Revisions=171\\\",Details=286\"", sections);
 
     // The next run shows what this one left, and keeps it.
     THostRun second = Run(ChipClicked("Life Cycle") + Lines({"echo items", "treelist-dump Grid_DItems", "echo end-items", "stop"}));

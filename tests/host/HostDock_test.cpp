@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,9 @@ using velmora::test::THostRunner;
 using Lines = std::vector<std::string>;
 
 // The panel rectangle on the default screen (the README's layout): the main window fills the
-// work area (1024 x 738) with a 4-pixel frame and a 19-pixel caption; the dock is 320 pixels
-// wide, its title bar 20 high.
-constexpr RECT PanelRect{4, 43, 324, 734};
+// work area (1024 x 738) with a 4-pixel frame and a 19-pixel caption and has a 20-pixel status
+// bar; the dock is two thirds of the work area wide (682 pixels), its title bar 20 high.
+constexpr RECT PanelRect{4, 43, 686, 714};
 
 class HostDock : public ::testing::Test {
 protected:
@@ -46,7 +47,7 @@ TEST_F(HostDock, ThePanelIsDockedOnceWithItsCallbackRegisteredFirst) {
                              "host Show -> 0x00000000", "host dock title \"Velmora\"", "ServerFactory -> 0x00000000"}));
     EXPECT_EQ(1, run.Count("host docks panel view \"Velmora\""));
     EXPECT_TRUE(run.Has("call GetViewCount -> 0x00000000 1"));
-    EXPECT_TRUE(run.Has("dock panel 4 43 324 734 title \"Velmora\""));
+    EXPECT_TRUE(run.Has("dock panel 4 43 686 714 title \"Velmora\""));
     for (const char* name : {"Refresh", "AddRemove", "Place", "Edit", "Report"})
         EXPECT_TRUE(run.Has("launch \"" + std::string(name) + "\" -> 0x00000000")) << name;
 }
@@ -74,7 +75,7 @@ TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
     HBITMAP bitmap = velmora::gdi::LoadBitmapFromPng(picture, &error);
     ASSERT_NE(nullptr, bitmap) << error;
     velmora::gdi::TPixelAccess pixels = velmora::gdi::BitmapPixels(bitmap);
-    const int x = PanelRect.left + 210, y = (PanelRect.top + PanelRect.bottom) / 2;
+    const int x = PanelRect.left + 210, y = (PanelRect.top + PanelRect.bottom) / 2 + 100;
     EXPECT_EQ(0xFFD4D0C8u, pixels.Row(y)[x] | 0xFF000000u);  // RGB(212, 208, 200)
     DeleteObject(bitmap);
 }
@@ -141,12 +142,12 @@ TEST_F(HostDock, TheDockTitleFollowsTheFormsCaption) {
         "dock-rect\n");
     EXPECT_EQ(0, run.ExitCode) << run.Errors;
     EXPECT_TRUE(run.InOrder({"host dock title \"Velmora\"", "host dock title \"Parts & Symbols\"",
-                             "dock panel 4 43 324 734 title \"Parts & Symbols\"",
+                             "dock panel 4 43 686 714 title \"Parts & Symbols\"",
                              "view GetCaption -> 0x00000000 \"Parts & Symbols\""}))
         << run.Text();
     // Undocked, the form has no holder: its caption goes nowhere until it is docked again.
-    EXPECT_TRUE(run.InOrder({"host SetHolder nil -> 0x00000000", "dock panel 4 43 324 734 title \"Parts & Symbols\"",
-                             "host SetHolder -> 0x00000000", "dock panel 4 43 324 734 title \"Elsewhere\""}))
+    EXPECT_TRUE(run.InOrder({"host SetHolder nil -> 0x00000000", "dock panel 4 43 686 714 title \"Parts & Symbols\"",
+                             "host SetHolder -> 0x00000000", "dock panel 4 43 686 714 title \"Elsewhere\""}))
         << run.Text();
 }
 
@@ -231,8 +232,105 @@ TEST_F(HostDock, UndockingAndRedockingKeepsTheFormAndItsCaption) {
     ASSERT_EQ(2u, bounds.size());
     EXPECT_EQ(bounds[0], bounds[1]);
     EXPECT_TRUE(run.InOrder({"host panel Hide -> 0x00000000", "host panel Show -> 0x00000000"}));
-    EXPECT_TRUE(run.Has("dock panel 4 43 204 734 title \"Velmora\""));
+    EXPECT_TRUE(run.Has("dock panel 4 43 204 714 title \"Velmora\""));
     EXPECT_EQ(1, run.Count("host dock title \"Velmora\""));
+}
+
+// The dock's edge is a splitter a person drags: the dock follows the mouse, and the width it has
+// at the exit is where it opens next time.
+TEST_F(HostDock, ADraggedDockKeepsItsWidthForTheNextStart) {
+    // From 320 (the splitter at 320..324 of the client area, 4 pixels of frame to its left) to
+    // 700: the mouse goes 380 pixels right, over the document area, and up on the splitter.
+    THostRun run = Run(
+        "dock-width 320\n"
+        "press DockSplitter 2 300\n"
+        "move DocumentArea 378 300\n"
+        "release DockSplitter 2 300\n"
+        "dock-rect\n"
+        "stop\n");
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_TRUE(run.InOrder({"host dock width 700", "dock panel 4 43 704 714 title \"Velmora\"",
+                             "option Client [MainWindow] DockWidth=\"700\"", "host shut-down ends"}))
+        << run.Text();
+    THostRun next = Run("start\ndock-rect\n");
+    EXPECT_TRUE(next.Has("dock panel 4 43 704 714 title \"Velmora\"")) << next.Text();
+}
+
+// A drag stops at the panel's minimum width and where the document area keeps 100 pixels; Escape
+// gives the dock back the width the drag began with.
+TEST_F(HostDock, ADragStaysWithinItsBoundsAndEscapeCancelsIt) {
+    THostRun run = Run(
+        "dock-width 400\n"
+        "press DockSplitter 2 300\n"
+        "move DockTitle 2 10\n"
+        "dock-rect\n"
+        "move DocumentArea 800 300\n"
+        "dock-rect\n"
+        "release DockSplitter 2 300\n"
+        "dock-rect\n"
+        "press DockSplitter 2 300\n"
+        "move DockTitle 100 10\n"
+        "dock-rect\n"
+        "key Esc\n"
+        "release DockTitle 100 10\n"
+        "dock-rect\n");
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    // The client area is 1016 wide: 1016 - 4 (splitter) - 100 = 912 at most; 200 at least.
+    EXPECT_EQ((Lines{"dock panel 4 43 204 714 title \"Velmora\"", "dock panel 4 43 916 714 title \"Velmora\"",
+                     "dock panel 4 43 916 714 title \"Velmora\"", "dock panel 4 43 204 714 title \"Velmora\"",
+                     "dock panel 4 43 916 714 title \"Velmora\""}),
+              run.Starting("dock panel "))
+        << run.Text();
+    EXPECT_EQ(1, run.Count("host dock width 912")) << "the cancelled drag reports no move";
+}
+
+// Maximised or resized, the main window gives the change to the document area.
+TEST_F(HostDock, MaximisingOrResizingTheMainWindowKeepsTheDocksWidth) {
+    // 900 wide: a client area of 892, the dock's 682, the splitter's 4, the document area's 206;
+    // maximised the frame goes off the screen: 1024, and the document area 338.
+    THostRun run = Run(
+        "start\n"
+        "set HostMainWindow Width 900\n"
+        "dock-rect\n"
+        "check DocumentArea Width 206\n"
+        "set HostMainWindow WindowState wsMaximized\n"
+        "dock-rect\n"
+        "check DocumentArea Width 338\n");
+    EXPECT_EQ(0, run.ExitCode) << run.Errors << run.Text();
+    EXPECT_EQ((Lines{"dock panel 4 43 686 714 title \"Velmora\"", "dock panel 0 39 682 718 title \"Velmora\""}),
+              run.Starting("dock panel "));
+}
+
+// What the options keep is the person's, but it is read as input: anything that is not a width
+// the screen holds opens the dock at its default width, and the exit writes a good one.
+TEST_F(HostDock, AStoredWidthThatIsNoWidthOpensTheDefaultAndIsRewritten) {
+    const std::string options = Runner.Root().File("options");
+    std::filesystem::create_directories(options);
+    for (const char* stored : {"-5", "0", "1025", "2147483648", "wide", "12px"}) {
+        SCOPED_TRACE(stored);
+        velmora::test::TTempFolder::Write(options + "/Client.ini", std::string("[MainWindow]\r\nDockWidth=") + stored + "\r\n");
+        THostRun run = Run("start\ndock-rect\n", {"--options-folder", options});
+        EXPECT_EQ(0, run.ExitCode) << run.Errors;
+        EXPECT_TRUE(run.Has("host option DockWidth=\"" + std::string(stored) +
+                            "\" is not a width from 1 to 1024: the dock takes its default width"))
+            << run.Text();
+        EXPECT_TRUE(run.Has("dock panel 4 43 686 714 title \"Velmora\""));
+        EXPECT_NE(std::string::npos, velmora::test::TTempFolder::Read(options + "/Client.ini").find("DockWidth=682"));
+    }
+}
+
+// The script's dock-width is a person's choice too, within what the main window holds.
+TEST_F(HostDock, AScriptsDockWidthMustFitTheMainWindow) {
+    for (const char* width : {"2147483647", "-1", "1013", "99999999999"}) {
+        SCOPED_TRACE(width);
+        THostRun run = Runner.Run(std::string("start\ndock-width ") + width + "\ndock-rect\n");
+        EXPECT_EQ(2, run.ExitCode);
+        EXPECT_NE(std::string::npos, run.Errors.find(":2: ")) << run.Errors;
+        EXPECT_FALSE(run.Has("dock panel 4 43 686 714 title \"Velmora\"") && run.Starting("dock panel").size() > 1);
+        EXPECT_TRUE(run.Starting("dock panel ").empty()) << "the script stopped at the width";
+    }
+    THostRun widest = Run("start\ndock-width 1012\ndock-rect\n");
+    EXPECT_TRUE(widest.Has("dock panel 4 43 1016 714 title \"Velmora\"")) << widest.Text();
 }
 
 }  // namespace

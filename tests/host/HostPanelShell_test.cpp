@@ -141,6 +141,26 @@ TEST_F(HostPanelShell, TheSelectorFillsOnTheCachesTheRefreshFollowsItAndTheSetti
     EXPECT_EQ(0, second.ExitCode) << second.Text();
 }
 
+// Closed before signing in, the panel never had a workspace or a currency to show: what the
+// person chose in an earlier session stays stored (the other settings are written as always).
+TEST_F(HostPanelShell, AHostClosedBeforeSigningInKeepsTheStoredCurrencyAndWorkspace) {
+    THostRun early = Run("start\npump\nstop\n");
+    EXPECT_TRUE(early.Has("option Velmora [DesignLibraryForm] ProductionQuantity=\"250\"")) << early.Text();
+    EXPECT_EQ(std::vector<std::string>{}, early.Starting("option Velmora [DesignLibraryForm] PreferredCurrency="));
+    EXPECT_EQ(std::vector<std::string>{}, early.Starting("option Velmora [DesignLibraryForm] FocusedWorkspaceGUID="));
+    const std::string stored = TTempFolder::Read(Options + "/Velmora.ini");
+    EXPECT_NE(std::string::npos, stored.find("PreferredCurrency=EUR")) << stored;
+    EXPECT_NE(std::string::npos, stored.find("FocusedWorkspaceGUID=" + BetaGUID)) << stored;
+
+    THostRun next = Run(
+        "start\nsign-in\npump\n"
+        "check WorkspaceCombo Text Beta\n"
+        "check CurrencyCombo Text EUR\n"
+        "stop\n");
+    EXPECT_TRUE(next.Has("option Velmora [DesignLibraryForm] PreferredCurrency=\"EUR\"")) << next.Text();
+    EXPECT_TRUE(next.Has("option Velmora [DesignLibraryForm] FocusedWorkspaceGUID=\"" + BetaGUID + "\""));
+}
+
 TEST_F(HostPanelShell, ThePanelAfterSignInShowsItsSelectorAndItsRefreshMenuAsReviewed) {
     const std::string dropped = Folder.File("dropped.png"), menu = Folder.File("menu.png");
     THostRun run = Run(

@@ -41,16 +41,28 @@ TEST_F(HostPortal, SigningInTellsTheHandlersAfterwardsAndEachReadyCache) {
     EXPECT_TRUE(run.InOrder({"host notifies system 7", "portal-cache library shut down", "host released the module"}));
 }
 
-TEST_F(HostPortal, AnUnknownUserIsNotSignedInAndNothingIsAnnounced) {
-    THostRun run = Run("portal-user nobody@velmora.invalid\nstart\nsign-in\npump\nstop\n");
-    EXPECT_TRUE(run.Has("portal sign-in of \"nobody@velmora.invalid\" failed"));
+// A failed sign-in is the account service's to show: its own message box says why (the module
+// hears nothing, as it would of the host application's service).
+TEST_F(HostPortal, AnUnknownUserIsNotSignedInTheServiceSaysWhyAndNothingIsAnnounced) {
+    THostRun run = Run("portal-user nobody@velmora.invalid\nstart\nanswer-dialog ok\nsign-in\npump\nstop\n");
+    EXPECT_TRUE(run.InOrder({"portal sign-in of \"nobody@velmora.invalid\" failed",
+                             "dialog mtError \"Sign In\" \"Cannot sign in to the portal: no user has the e-mail address "
+                             "or name \\\"nobody@velmora.invalid\\\".\" -> mrOk"}))
+        << run.Text();
     EXPECT_TRUE(run.Starting("host notifies portal").empty());
+    // Nobody there to read it: a script that does not answer the box fails at the sign-in.
+    THostRun unanswered = Runner.Run("portal-user nobody@velmora.invalid\nstart\nsign-in\nstop\n");
+    EXPECT_EQ(2, unanswered.ExitCode);
+    EXPECT_NE(std::string::npos, unanswered.Errors.find(":3: a message dialog was shown")) << unanswered.Errors;
 }
 
-TEST_F(HostPortal, WithoutTheLibraryTheServiceDoesNothing) {
-    THostRun run = Run("portal-cache absent\nstart\nsign-in\npump\nstop\n");
+TEST_F(HostPortal, WithoutTheLibraryTheServiceSaysSoAndDoesNothingElse) {
+    THostRun run = Run("portal-cache absent\nstart\nanswer-dialog ok\nsign-in\npump\nstop\n");
     EXPECT_TRUE(run.Has("host leaves the portal-cache library out"));
     EXPECT_TRUE(run.Has("portal sign-in: no portal-cache library"));
+    EXPECT_TRUE(run.Has("dialog mtError \"Sign In\" \"Cannot sign in to the portal: the portal-cache library is not "
+                        "loaded.\" -> mrOk"))
+        << run.Text();
     EXPECT_TRUE(run.Starting("host notifies portal").empty());
     EXPECT_TRUE(run.Has("module name \"Velmora\""));
 }
@@ -58,7 +70,7 @@ TEST_F(HostPortal, WithoutTheLibraryTheServiceDoesNothing) {
 TEST_F(HostPortal, AStoreThatCannotBeOpenedIsReportedAndTheModuleStillStarts) {
     const std::string store = Runner.Root().File("not-a-store.db");
     velmora::test::TTempFolder::Write(store, "plain text\n");
-    THostRun run = Runner.Run("portal-store \"" + store + "\"\nstart\nsign-in\npump\nstop\n");
+    THostRun run = Runner.Run("portal-store \"" + store + "\"\nstart\nanswer-dialog ok\nsign-in\npump\nstop\n");
     EXPECT_FALSE(run.Starting("portal store cannot be opened: The portal store \"" + store + "\"").empty()) << run.Text();
     // The run went on without its portal, and says so in its exit code.
     EXPECT_EQ(1, run.ExitCode);
@@ -66,6 +78,9 @@ TEST_F(HostPortal, AStoreThatCannotBeOpenedIsReportedAndTheModuleStillStarts) {
               std::string::npos)
         << run.Errors;
     EXPECT_TRUE(run.Has("portal sign-in of \"local.user@velmora.invalid\" failed"));
+    const std::vector<std::string> dialogs = run.Starting("dialog mtError \"Sign In\" \"Cannot sign in to the portal: The "
+                                                          "portal store \\\"" + store + "\\\"");
+    EXPECT_EQ(1u, dialogs.size()) << run.Text();
     EXPECT_TRUE(run.Has("module name \"Velmora\""));
     EXPECT_EQ(velmora::test::TTempFolder::Read(store), "plain text\n");
 }

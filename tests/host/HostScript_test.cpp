@@ -362,3 +362,30 @@ TEST(HostScriptWords, SplitsAtBlanksAndKeepsQuotedTextWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A person typing at make run's headless host: the set-up runs as a script of its own, then the
+// typed lines; a typo costs its line (reported with its number as typed), and stop ends the
+// session. A script file still stops at its first error.
+TEST_F(HostScript, TypedLinesForgiveTyposAndScriptFilesDoNot) {
+    const std::string setup = Runner.Root().File("setup.txt"), typed = Runner.Root().File("typed.txt");
+    velmora::test::TTempFolder::Write(setup, "start\n");
+    velmora::test::TTempFolder::Write(typed, "echo one\nfrobnicate\nclick NoSuchControl\n\necho two\nstop\necho never\n");
+    THostRun session = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + typed + "\"", "sh"},
+                                          {"--headless", "--script", setup, "--script", "-", "--interactive"});
+    EXPECT_EQ(0, session.ExitCode) << session.Errors;
+    EXPECT_NE(std::string::npos, session.Errors.find("(standard input):2: unknown command: frobnicate")) << session.Errors;
+    EXPECT_NE(std::string::npos, session.Errors.find("(standard input):3: ")) << session.Errors;
+    EXPECT_TRUE(session.InOrder({"module name \"Velmora\"", "echo one", "echo two", "host shut-down ends"})) << session.Text();
+    EXPECT_FALSE(session.Has("echo never")) << "stop ends the session";
+
+    // The end of the input ends it too; a typo in the set-up file is not forgiven.
+    THostRun broken = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < /dev/null", "sh"},
+                                         {"--headless", "--script", typed, "--script", "-", "--interactive"});
+    EXPECT_EQ(2, broken.ExitCode);
+    EXPECT_NE(std::string::npos, broken.Errors.find(typed + ":2: unknown command: frobnicate")) << broken.Errors;
+    EXPECT_FALSE(broken.Has("echo two"));
+}
+
+}  // namespace

@@ -140,7 +140,7 @@ TEST_F(HostTranslation, TheDockShowsThePanelsTranslatedTitleWithLocalizedDialogs
                                  "translation SetSection \"\"", "client RegisterPanelView", "host dock title \"" + title + "\""}))
             << run.Text();
         EXPECT_EQ(1, run.Count("translation SetSection \"DesignLibraryForm\""));
-        EXPECT_TRUE(run.Has("dock panel 4 43 324 734 title \"" + title + "\""));
+        EXPECT_TRUE(run.Has("dock panel 4 43 686 714 title \"" + title + "\""));
         EXPECT_FALSE(run.Has(std::string("host dock title \"") + (localized ? "Velmora" : "Welmora") + "\""));
         EXPECT_TRUE(run.InOrder({"host released the module", "module finish Rt_forms", "host unloaded the module"}));
     }

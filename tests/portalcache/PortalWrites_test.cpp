@@ -96,6 +96,33 @@ TEST_F(PortalWrites, UpdatesReplaceTheValuesInPlaceAndAnswerTheGUIDsSent) {
     EXPECT_GT(Value(held.Get(), &IPRT_Object::GetLastModifiedDate), 0.0);
 }
 
+// The author of what a person creates: the portal names the signed-in user where the request
+// names nobody, keeps an owner the request gives, and an update without one keeps the record's.
+TEST_F(PortalWrites, ARecordWrittenWithoutAnOwnerIsTheSignedInUsers) {
+    auto unowned = NewCategory("Unowned"), owned = NewCategory("Owned");
+    owned->SetOwnedByGUID(WideString(SeedSecondUserGUID).c_bstr());
+    auto guids = AddCategories({unowned.Get(), owned.Get()});
+    ASSERT_EQ(guids.size(), 2u);
+    EXPECT_EQ(Text(Category(guids[0]).Get(), &IULB_Category::GetOwnedByGUID), SeedUserGUID);
+    EXPECT_EQ(Text(Category(guids[1]).Get(), &IULB_Category::GetOwnedByGUID), SeedSecondUserGUID);
+
+    SignIn("second.user@velmora.invalid");
+    for (const std::string& guid : guids) {
+        ComPtr<IPortalObject> copy;
+        ASSERT_EQ(Category(guid)->Clone(copy.Put()), S_OK);
+        auto changed = copy.As<IULB_Category>();
+        changed->SetOwnedByGUID(WideString().c_bstr());
+        changed->SetPrefix(WideString("P").c_bstr());
+        auto result = Send(&IAutoCache_ULB::UpdateCategories, {changed.Get()});
+        ASSERT_TRUE(SuccessOf(result.Get())) << MessageOf(result.Get());
+    }
+    EXPECT_EQ(Text(Category(guids[0]).Get(), &IULB_Category::GetOwnedByGUID), SeedUserGUID) << "the update kept the author";
+    EXPECT_EQ(Text(Category(guids[1]).Get(), &IULB_Category::GetOwnedByGUID), SeedSecondUserGUID);
+    EXPECT_EQ(Text(Category(guids[0]).Get(), &IULB_Category::GetPrefix), "P");
+    EXPECT_EQ(Text(Category(AddCategories({NewCategory("Later").Get()}).at(0)).Get(), &IULB_Category::GetOwnedByGUID),
+              SeedSecondUserGUID);
+}
+
 TEST_F(PortalWrites, UpdatingARecordThatIsGoneAnswersEntityIsDeleted) {
     auto guids = AddCategories({NewCategory("Kept").Get()});
     auto ghost = NewCategory("Ghost");

@@ -253,6 +253,41 @@ TEST_F(StdCtrlsTest, ASplitterDraggedResizesTheControlBesideIt) {
     EXPECT_EQ(30, left->Width());
 }
 
+// A live drag (rsUpdate) resizes the control at each move, once per move; Escape, wherever the
+// focus is, ends the drag with the size it began with, and the release after it changes nothing.
+TEST_F(StdCtrlsTest, ALiveSplitterDragFollowsTheMouseAndEscapeGivesTheSizeBack) {
+    auto* left = Add<TPanel>(RECT{0, 0, 100, 300});
+    left->SetAlign(alLeft);
+    auto* splitter = Add<TSplitter>(RECT{100, 0, 103, 300});
+    splitter->SetAlign(alLeft);
+    splitter->SetResizeStyle(rsUpdate);
+    auto* rest = Add<TPanel>(RECT{103, 0, 400, 300});
+    rest->SetAlign(alClient);
+    int resized = 0, moved = 0;
+    left->OnResize = [&](TObject*) { ++resized; };
+    splitter->OnMoved = [&](TObject*) { ++moved; };
+    ShowForm();
+    const POINT from = splitter->ClientToScreen(POINT{1, 150});
+    win::PostMouseMove(from);
+    win::PostMouseButton(win::TMouseButton::Left, true, from);
+    Pump();
+    for (int step = 1; step <= 3; ++step) {
+        win::PostMouseMove(POINT{from.x + 20 * step, from.y});
+        Pump();
+        EXPECT_EQ(100 + 20 * step, left->Width()) << "the control follows the mouse";
+    }
+    EXPECT_EQ(3, resized);
+    win::PostKey(VK_ESCAPE, true);
+    win::PostKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_EQ(100, left->Width());
+    win::PostMouseButton(win::TMouseButton::Left, false, POINT{from.x + 60, from.y});
+    Pump();
+    EXPECT_EQ(100, left->Width());
+    EXPECT_EQ(103, rest->Left());
+    EXPECT_EQ(0, moved);
+}
+
 TEST_F(StdCtrlsTest, APanelsBevelsNarrowTheAreaItsChildrenAlignIn) {
     auto* panel = Add<TPanel>(RECT{0, 0, 200, 100});
     panel->SetBevelInner(bvLowered);
