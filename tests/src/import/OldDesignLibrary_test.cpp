@@ -262,7 +262,7 @@ TEST_F(OldDesignLibraryTest, SupportingDocumentsLinkByFileNameWhereverTheyLie) {
 // The report is read in a fixed-pitch list: names with accented letters take as many columns as
 // their characters, so what follows a padded name starts in the same column on every line.
 TEST_F(OldDesignLibraryTest, ReportColumnsLineUpWithAccentedNames) {
-    Write("Lib.DesignLib", "");
+    Write("Lib.DesignLib", NoCategories);
     Write("ManufacturedItems/m.MfcItm",
           "[Identification]\nManufacturedItemId=M\n[SupportingDocuments]\n"
           "SupportingDocument0=Fiche_R\xC3\xA9sum\xC3\xA9.pdf\nSupportingDocument1=Fiche_Resume.pdf\n");
