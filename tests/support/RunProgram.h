@@ -21,9 +21,10 @@ struct TProgramRun {
     std::string Err;
 };
 
-// `program` is a name under the build's bin folder; output goes through files in `folder`.
-inline TProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                              const TTempFolder& folder) {
+// `program` is a name under the build's bin folder, run with the environment `envp` (a list
+// ended by nullptr); output goes through files in `folder`.
+inline TProgramRun RunProgramIn(const std::string& program, const std::vector<std::string>& args,
+                                const TTempFolder& folder, char* const* envp) {
     const std::string out = folder.File(".stdout"), err = folder.File(".stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -36,7 +37,7 @@ inline TProgramRun RunProgram(const std::string& program, const std::vector<std:
     argv.push_back(nullptr);
     TProgramRun run;
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -45,6 +46,12 @@ inline TProgramRun RunProgram(const std::string& program, const std::vector<std:
     run.Out = TTempFolder::Read(out);
     run.Err = TTempFolder::Read(err);
     return run;
+}
+
+// In the test's own environment.
+inline TProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                              const TTempFolder& folder) {
+    return RunProgramIn(program, args, folder, environ);
 }
 
 }  // namespace velmora::test
