@@ -19,14 +19,14 @@ struct TLoaded {
     int Loads = 0;
 };
 
-struct TRegistry {
+struct TLoadedRegistry {
     std::vector<TLoaded> Loaded;
     std::set<std::string> Shown;
     std::map<std::string, int> ScriptUsers;
 };
 
-TRegistry& Registry() {
-    static TRegistry registry;
+TLoadedRegistry& Registry() {
+    static TLoadedRegistry registry;
     return registry;
 }
 
@@ -87,7 +87,7 @@ int HostDocumentLoads(const std::string& FileName) {
 }
 
 int HostDocumentUseCount(const std::string& FileName) {
-    const TRegistry& registry = Registry();
+    const TLoadedRegistry& registry = Registry();
     int holders = HostDocumentLoads(FileName);
     if (registry.Shown.count(FileName) || HostServerDocumentView(FileName)) ++holders;
     if (auto users = registry.ScriptUsers.find(FileName); users != registry.ScriptUsers.end()) holders += users->second;
@@ -96,7 +96,7 @@ int HostDocumentUseCount(const std::string& FileName) {
 
 void NoteHostDocumentShown(const std::string& FileName) { Registry().Shown.insert(FileName); }
 
-void CloseHostLoadedDocuments() { Registry() = TRegistry(); }
+void CloseHostLoadedDocuments() { Registry() = TLoadedRegistry(); }
 
 bool ExecuteLoadedDocumentCommand(THostScript& Script, const std::vector<std::string>& Words, std::string& Error) {
     return RunHostCommand(LoadedDocumentCommands, Script, Words, Error);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Text(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
+std::string EditorText(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
 
 // The preview form of a model kind the host draws no picture of: the model's name and file.
 class THostModelPreview : public THostPreviewForm {
@@ -56,7 +56,7 @@ public:
         return S_OK;
     }
     HRESULT ShowModel(IExternalForm* Form, BSTR ModelName, BSTR LibraryPath) override {
-        const std::string name = Text(ModelName), path = Text(LibraryPath);
+        const std::string name = EditorText(ModelName), path = EditorText(LibraryPath);
         Log("ShowModel " + Quoted(name) + " " + Quoted(path));
         if (!Form) return E_INVALIDARG;
         if (IsFootprint()) {
@@ -67,9 +67,9 @@ public:
         return S_OK;
     }
     HRESULT SelectModel(IExternalForm* Form, BSTR Name) override {
-        Log("SelectModel " + Quoted(Text(Name)) + (Form ? "" : " -> no form"));
+        Log("SelectModel " + Quoted(EditorText(Name)) + (Form ? "" : " -> no form"));
         if (!Form) return E_INVALIDARG;
-        Selected()[Form] = Text(Name);
+        Selected()[Form] = EditorText(Name);
         return S_OK;
     }
     HRESULT SetSelectionListener(IExternalForm* Form, IModelEditorSelectionListener* Listener) override {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Text(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
+std::string OptionText(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
 
 // The file a reader is asked for: the server's own options once it has stored any, else the named
 // file (an older file of the server's options), else the server's own.
@@ -45,7 +45,7 @@ std::string THostOptionsManager::ServerOptionsFile(const std::string& ServerName
 HRESULT THostOptionsManager::GetOptionsReader(BSTR ServerName, BSTR FileName, IOptionsReader** Reader) {
     if (!Reader) return E_POINTER;
     *Reader = nullptr;
-    const std::string file = ReaderFile(Text(ServerName), Text(FileName));
+    const std::string file = ReaderFile(OptionText(ServerName), OptionText(FileName));
     if (file.empty()) return E_INVALIDARG;
     return Guarded([&] { *Reader = MakeInterfaced<THostOptionsReader>(file).Detach(); });
 }
@@ -53,7 +53,7 @@ HRESULT THostOptionsManager::GetOptionsReader(BSTR ServerName, BSTR FileName, IO
 HRESULT THostOptionsManager::GetOptionsWriter(BSTR ServerName, IOptionsWriter** Writer) {
     if (!Writer) return E_POINTER;
     *Writer = nullptr;
-    const std::string server = Text(ServerName);
+    const std::string server = OptionText(ServerName);
     const std::string file = ServerOptionsFile(server);
     if (file.empty()) return E_INVALIDARG;
     return Guarded([&] { *Writer = MakeInterfaced<THostOptionsWriter>(server, file).Detach(); });
@@ -62,7 +62,7 @@ HRESULT THostOptionsManager::GetOptionsWriter(BSTR ServerName, IOptionsWriter** 
 HRESULT THostOptionsManager::OptionsExist(BSTR ServerName, BSTR FileName, int32_t* Exists) {
     if (!Exists) return E_POINTER;
     *Exists = 0;
-    const std::string file = ReaderFile(Text(ServerName), Text(FileName));
+    const std::string file = ReaderFile(OptionText(ServerName), OptionText(FileName));
     *Exists = !file.empty() && FileExists(file) ? 1 : 0;
     return S_OK;
 }
@@ -77,14 +77,14 @@ THostOptionsReader::~THostOptionsReader() = default;
 HRESULT THostOptionsReader::ReadOptionBoolean(BSTR Section, BSTR Key, int32_t Default, int32_t* Value) {
     if (!Value) return E_POINTER;
     *Value = Default;
-    return Guarded([&] { *Value = FFile->ReadInteger(Text(Section), Text(Key), Default) != 0 ? -1 : 0; });
+    return Guarded([&] { *Value = FFile->ReadInteger(OptionText(Section), OptionText(Key), Default) != 0 ? -1 : 0; });
 }
 
 HRESULT THostOptionsReader::ReadOptionDouble(BSTR Section, BSTR Key, double Default, double* Value) {
     if (!Value) return E_POINTER;
     *Value = Default;
     return Guarded([&] {
-        const std::string text = FFile->ReadString(Text(Section), Text(Key), "");
+        const std::string text = FFile->ReadString(OptionText(Section), OptionText(Key), "");
         *Value = text.empty() ? Default : StrToFloatDef(text, Default, TFormatSettings::Invariant());
     });
 }
@@ -92,14 +92,14 @@ HRESULT THostOptionsReader::ReadOptionDouble(BSTR Section, BSTR Key, double Defa
 HRESULT THostOptionsReader::ReadOptionInteger(BSTR Section, BSTR Key, int32_t Default, int32_t* Value) {
     if (!Value) return E_POINTER;
     *Value = Default;
-    return Guarded([&] { *Value = FFile->ReadInteger(Text(Section), Text(Key), Default); });
+    return Guarded([&] { *Value = FFile->ReadInteger(OptionText(Section), OptionText(Key), Default); });
 }
 
 HRESULT THostOptionsReader::ReadOptionString(BSTR Section, BSTR Key, BSTR Default, BSTR* Value) {
     if (!Value) return E_POINTER;
     *Value = nullptr;
     return Guarded([&] {
-        *Value = WideString(FFile->ReadString(Text(Section), Text(Key), Text(Default))).Detach();
+        *Value = WideString(FFile->ReadString(OptionText(Section), OptionText(Key), OptionText(Default))).Detach();
     });
 }
 
@@ -116,7 +116,7 @@ THostOptionsWriter::THostOptionsWriter(std::string ServerName, std::string FileN
 THostOptionsWriter::~THostOptionsWriter() = default;
 
 HRESULT THostOptionsWriter::Write(BSTR Section, BSTR Key, const std::string& value) {
-    const std::string section = Text(Section), key = Text(Key);
+    const std::string section = OptionText(Section), key = OptionText(Key);
     HRESULT result = Guarded([&] { FFile->WriteString(section, key, value); });
     if (SUCCEEDED(result))
         HostLog().Write("option " + FServerName + " [" + section + "] " + key + "=" + Quoted(value));
@@ -124,7 +124,7 @@ HRESULT THostOptionsWriter::Write(BSTR Section, BSTR Key, const std::string& val
 }
 
 HRESULT THostOptionsWriter::ClearOptionSection(BSTR Section) {
-    const std::string section = Text(Section);
+    const std::string section = OptionText(Section);
     HRESULT result = Guarded([&] { FFile->EraseSection(section); });
     if (SUCCEEDED(result)) HostLog().Write("option " + FServerName + " [" + section + "] cleared");
     return result;
@@ -143,5 +143,5 @@ HRESULT THostOptionsWriter::WriteOptionInteger(BSTR Section, BSTR Key, int32_t V
 }
 
 HRESULT THostOptionsWriter::WriteOptionString(BSTR Section, BSTR Key, BSTR Value) {
-    return Write(Section, Key, Text(Value));
+    return Write(Section, Key, OptionText(Value));
 }

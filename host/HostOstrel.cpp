@@ -19,7 +19,7 @@ struct TLayerValues {
     uint8_t Percentage = 0;
 };
 
-struct TObject {
+struct TPcbObject {
     uint8_t Kind = 0;
     // What each query entry point (and each reference index) last wrote, as bytes.
     std::map<std::string, std::vector<uint8_t>> Records;
@@ -29,12 +29,12 @@ struct TObject {
     std::array<int32_t, 4> Rectangle{};
 };
 
-std::map<uint32_t, TObject>& Objects() {
-    static std::map<uint32_t, TObject> objects;
+std::map<uint32_t, TPcbObject>& Objects() {
+    static std::map<uint32_t, TPcbObject> objects;
     return objects;
 }
 
-TObject* Find(uint32_t handle) {
+TPcbObject* Find(uint32_t handle) {
     auto it = Objects().find(handle);
     return it == Objects().end() ? nullptr : &it->second;
 }
@@ -57,7 +57,7 @@ void Record(int mode, uint32_t handle) {
 // Writes the variables into the record, or reads them back from it.
 int32_t Exchange(const std::string& key, uint8_t mode, uint32_t handle,
                  std::initializer_list<std::pair<void*, size_t>> values) {
-    TObject* object = Find(handle);
+    TPcbObject* object = Find(handle);
     if (!object) return 1;
     std::vector<uint8_t>& record = object->Records[key];
     if (mode == 1) {
@@ -109,7 +109,7 @@ void* QueryEntry() {
 
 int32_t GetObjectIdFromObjectHandle(uint32_t Handle) {
     Record<PcbApiIndex_PcbApi_GetObjectIdFromObjectHandle>(-1, Handle);
-    const TObject* object = Find(Handle);
+    const TPcbObject* object = Find(Handle);
     return object ? object->Kind : 0;
 }
 
@@ -117,7 +117,7 @@ int32_t GetObjectIdFromObjectHandle(uint32_t Handle) {
 template <TPcbApiIndex Index, class Body>
 int32_t OnLayer(uint32_t handle, uint8_t layer, Body&& body) {
     Record<Index>(-1, handle);
-    TObject* object = Find(handle);
+    TPcbObject* object = Find(handle);
     if (!object) return 1;
     body(object->Layers[layer]);
     return 0;
@@ -162,21 +162,21 @@ int32_t References_At(uint8_t Mode, uint32_t Handle, int32_t Index, int32_t* Val
 
 int32_t AddMemberToClass(uint32_t Handle, const TPcbText255* Name) {
     Record<PcbApiIndex_PcbApi_AddMemberToClass>(-1, Handle);
-    TObject* object = Find(Handle);
+    TPcbObject* object = Find(Handle);
     if (!object || !Name) return 1;
     object->Members.push_back(Name->Get());
     return 0;
 }
 int32_t GetMemberFromClassAt(uint32_t Handle, int32_t Index, TPcbText255* Name) {
     Record<PcbApiIndex_PcbApi_GetMemberFromClassAt>(-1, Handle);
-    const TObject* object = Find(Handle);
+    const TPcbObject* object = Find(Handle);
     if (!object || !Name || Index < 0 || size_t(Index) >= object->Members.size()) return 1;
     Name->Set(object->Members[size_t(Index)]);
     return 0;
 }
 int32_t RemoveAllMembersFromClass(uint32_t Handle) {
     Record<PcbApiIndex_PcbApi_RemoveAllMembersFromClass>(-1, Handle);
-    TObject* object = Find(Handle);
+    TPcbObject* object = Find(Handle);
     if (!object) return 1;
     object->Members.clear();
     return 0;
@@ -184,7 +184,7 @@ int32_t RemoveAllMembersFromClass(uint32_t Handle) {
 
 int32_t QueryObjectBoundingRectangle(uint32_t Handle, int32_t* Left, int32_t* Bottom, int32_t* Right, int32_t* Top) {
     Record<PcbApiIndex_PcbApi_QueryObjectBoundingRectangle>(-1, Handle);
-    const TObject* object = Find(Handle);
+    const TPcbObject* object = Find(Handle);
     if (!object) return 1;
     *Left = object->Rectangle[0];
     *Bottom = object->Rectangle[1];
@@ -206,7 +206,7 @@ int32_t QueryObjectGraphicallyInvalidate(uint32_t Handle) {
 // The editor fills a short text of 255 characters.
 int32_t GetDesignatorDisplayString(TPcbText255* Buffer, uint32_t Handle) {
     Record<PcbApiIndex_PcbApi_GetDesignatorDisplayString>(-1, Handle);
-    const TObject* object = Find(Handle);
+    const TPcbObject* object = Find(Handle);
     if (!object || !Buffer) return 1;
     Buffer->Set(object->DisplayText);
     return 0;
@@ -245,11 +245,11 @@ void THostPcbEditor::Clear() {
 bool THostPcbEditor::Knows(uint32_t Handle) const { return Find(Handle) != nullptr; }
 
 void THostPcbEditor::SetDisplayText(uint32_t Handle, const std::string& Text) {
-    if (TObject* object = Find(Handle)) object->DisplayText = Text;
+    if (TPcbObject* object = Find(Handle)) object->DisplayText = Text;
 }
 
 void THostPcbEditor::SetBoundingRectangle(uint32_t Handle, std::array<int32_t, 4> LeftBottomRightTop) {
-    if (TObject* object = Find(Handle)) object->Rectangle = LeftBottomRightTop;
+    if (TPcbObject* object = Find(Handle)) object->Rectangle = LeftBottomRightTop;
 }
 
 void THostPcbEditor::RecordCall(const char* EntryPoint, int ArgumentCount, int Mode, uint32_t Handle) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Text(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
+std::string PreviewText(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
 
 std::string PadShapeName(int32_t shape) {
     switch (shape) {
@@ -46,7 +46,7 @@ THostPreviewForm::~THostPreviewForm() {
     Log("freed");
 }
 
-void THostPreviewForm::Log(const std::string& Text) const { HostLog().Write("preview " + FKind + " " + Text); }
+void THostPreviewForm::Log(const std::string& PreviewText) const { HostLog().Write("preview " + FKind + " " + PreviewText); }
 
 void THostPreviewForm::Redraw() {
     if (FForm->HandleAllocated()) FForm->Invalidate();
@@ -172,7 +172,7 @@ THostComponentPreview* LatestHostComponentPreview() {
 }
 
 HRESULT THostComponentPreview::SelectPin(BSTR Name) {
-    FSelectedPin = Text(Name);
+    FSelectedPin = PreviewText(Name);
     const bool known = FSymbol && std::any_of(FSymbol->Pins.begin(), FSymbol->Pins.end(),
                                              [&](const THostPin& pin) { return pin.Designator == FSelectedPin || pin.Name == FSelectedPin; });
     Log("SelectPin " + Quoted(FSelectedPin) + (known ? "" : " -> no such pin"));
@@ -199,7 +199,7 @@ HRESULT THostComponentPreview::ClickPin(const std::string& Name) {
 }
 
 HRESULT THostComponentPreview::ShowComponent(BSTR ComponentName, BSTR LibraryPath, int32_t Flag, IUnknown* Reserved) {
-    const std::string name = Text(ComponentName), path = Text(LibraryPath);
+    const std::string name = PreviewText(ComponentName), path = PreviewText(LibraryPath);
     std::string call = "ShowComponent " + Quoted(name) + " " + Quoted(path) + " " + std::to_string(Flag) +
                        (Reserved ? " object" : " nil");
     FSymbol.reset();
@@ -272,7 +272,7 @@ THostFootprintPreview::THostFootprintPreview() : TImplements("footprint", "Footp
 
 HRESULT THostFootprintPreview::BeginFootprint(BSTR Name) {
     FDrawing = THostFootprint();
-    FDrawing.Name = Text(Name);
+    FDrawing.Name = PreviewText(Name);
     FInDrawing = true;
     Log("BeginFootprint " + Quoted(FDrawing.Name));
     return S_OK;
@@ -288,7 +288,7 @@ HRESULT THostFootprintPreview::AddOutline(int32_t X1, int32_t Y1, int32_t X2, in
 
 HRESULT THostFootprintPreview::AddPad(BSTR Designator, int32_t X, int32_t Y, int32_t Width, int32_t Height,
                                       int32_t Shape) {
-    const std::string designator = Text(Designator);
+    const std::string designator = PreviewText(Designator);
     Log("AddPad " + Quoted(designator) + " " + std::to_string(X) + " " + std::to_string(Y) + " " +
         std::to_string(Width) + " " + std::to_string(Height) + " " + PadShapeName(Shape));
     if (!FInDrawing) return E_UNEXPECTED;

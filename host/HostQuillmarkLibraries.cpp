@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Text(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
+std::string LibraryText(BSTR text) { return WideString::FromBSTR(text).ToUtf8(); }
 
 bool PlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return false;
@@ -95,7 +95,7 @@ public:
     THostSymLib(std::string Path, std::vector<TLibraryComponent> Components)
         : FPath(std::move(Path)), FComponents(std::move(Components)) {}
     HRESULT SplitLibrary(BSTR TargetFolder, bool, bool, bool, bool) override {
-        return SplitInto("SCH", FPath, Text(TargetFolder), ".SymLib", FComponents) ? S_OK : E_FAIL;
+        return SplitInto("SCH", FPath, LibraryText(TargetFolder), ".SymLib", FComponents) ? S_OK : E_FAIL;
     }
 
 private:
@@ -108,7 +108,7 @@ public:
     THostFpLib(std::string Path, std::vector<TLibraryComponent> Components)
         : FPath(std::move(Path)), FComponents(std::move(Components)) {}
     HRESULT SplitLibrary(BSTR TargetFolder, bool, bool) override {
-        return SplitInto("PCB", FPath, Text(TargetFolder), ".FpLib", FComponents) ? S_OK : E_FAIL;
+        return SplitInto("PCB", FPath, LibraryText(TargetFolder), ".FpLib", FComponents) ? S_OK : E_FAIL;
     }
 
 private:
@@ -118,13 +118,13 @@ private:
 
 }  // namespace
 
-bool ParseQmarkContainer(const std::string& Text, TQmarkContainer& Container, std::string& Error) {
+bool ParseQmarkContainer(const std::string& LibraryText, TQmarkContainer& Container, std::string& Error) {
     Container = {};
-    if (Text.empty()) {
+    if (LibraryText.empty()) {
         Error = "The library file is empty";
         return false;
     }
-    std::istringstream in(Text);
+    std::istringstream in(LibraryText);
     std::string line;
     int number = 0;
     bool ended = false;

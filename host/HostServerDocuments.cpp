@@ -18,7 +18,7 @@
 
 namespace {
 
-using TWords = std::vector<std::string>;
+using TDocumentWords = std::vector<std::string>;
 
 enum class TTarget { None, Unhandled, Handled };
 
@@ -106,7 +106,7 @@ std::string ServerName(const std::string& name) {
 }
 
 // "document SERVER FILE [view NAME [parameters PAIRS]]... [named ADDRESS] [target handled|unhandled] [focusable]"
-bool OpenDocument(const TWords& a, std::string& error) {
+bool OpenDocument(const TDocumentWords& a, std::string& error) {
     const std::string server = ServerName(a[0]);
     if (server.empty()) {
         error = "the host has no server " + a[0] + " (SCH or PCB)";
@@ -178,7 +178,7 @@ std::string FormText(const std::string& text) {
     return quoted + "'";
 }
 
-bool FollowLink(const TWords& a, std::string& error) {
+bool FollowLink(const TDocumentWords& a, std::string& error) {
     const bool newWindow = a.size() > 1;
     if (newWindow && a[1] != "new-window") {
         error = "expected new-window: " + a[1];

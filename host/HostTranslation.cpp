@@ -23,7 +23,7 @@ struct TTranslationState {
     std::string Section;
 };
 
-TTranslationState& State() {
+TTranslationState& TranslationState() {
     static TTranslationState state;
     return state;
 }
@@ -57,7 +57,7 @@ public:
         *Found = 0;
         const std::string context = WideString::FromBSTR(Context).ToUtf8();
         const std::string key = WideString::FromBSTR(Key).ToUtf8();
-        auto& state = State();
+        auto& state = TranslationState();
         auto it = state.Table.find({state.Section, key});
         std::string line = "translation Translate section=" + Quoted(state.Section) + " context=" + Quoted(context) +
                            " key=" + Quoted(key);
@@ -73,14 +73,14 @@ public:
     }
 
     HRESULT SetSection(BSTR Name) override {
-        State().Section = WideString::FromBSTR(Name).ToUtf8();
-        HostLog().Write("translation SetSection " + Quoted(State().Section));
+        TranslationState().Section = WideString::FromBSTR(Name).ToUtf8();
+        HostLog().Write("translation SetSection " + Quoted(TranslationState().Section));
         return S_OK;
     }
 
     HRESULT GetActive(int32_t* Active) override {
         if (!Active) return E_POINTER;
-        *Active = State().Loaded ? 1 : 0;
+        *Active = TranslationState().Loaded ? 1 : 0;
         HostLog().Write("translation GetActive -> " + std::to_string(*Active));
         return S_OK;
     }
@@ -113,7 +113,7 @@ bool LoadTranslationTable(const std::string& FileName, std::string& Error) {
             HostLog().Write("translation table line " + std::to_string(number) + " repeats " + Quoted(key.second) +
                             " in " + Quoted(section) + ": the first counts");
     }
-    auto& state = State();
+    auto& state = TranslationState();
     state.Table = std::move(table);
     state.Loaded = true;
     state.Section.clear();
@@ -122,12 +122,12 @@ bool LoadTranslationTable(const std::string& FileName, std::string& Error) {
 }
 
 ComPtr<IUnknown> HostTranslationManager() {
-    if (!State().Loaded) return {};
+    if (!TranslationState().Loaded) return {};
     static ComPtr<ITranslationManager> manager(MakeInterfaced<THostTranslationManager>());
     return ComPtr<IUnknown>(manager);
 }
 
-void ClearTranslationTable() { State() = TTranslationState{}; }
+void ClearTranslationTable() { TranslationState() = TTranslationState{}; }
 
 THostFontUpdate& HostFontUpdate() {
     static THostFontUpdate update;

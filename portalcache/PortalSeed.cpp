@@ -55,7 +55,7 @@ private:
     int FAdded = 0;
 };
 
-std::string Text(std::string_view text) { return std::string(text); }
+std::string SeedText(std::string_view text) { return std::string(text); }
 
 // GUID of the seed record `number` of a group: 5EED<group>-0000-4000-8000-<number, 12 digits>.
 std::string SeedGUID(int group, int number) {
@@ -123,17 +123,17 @@ void SeedLifecycle(TSeeder& seed) {
     const char* stageNames[] = {"Preliminary", "Design", "Production"};
     for (int i = 0; i < 3; ++i)
         seed.Put("ULB_LifeCycleStage", SeedGUID(Stages, (i + 1) * 10),
-                 {{"StageName", Text(stageNames[i])}, {"Index", std::to_string((i + 1) * 10)}, {"IsPublic", int64_t(1)}});
+                 {{"StageName", SeedText(stageNames[i])}, {"Index", std::to_string((i + 1) * 10)}, {"IsPublic", int64_t(1)}});
     for (const TPhaseSeed& phase : PhaseSeeds)
         seed.Put("ULB_LifeCyclePhase", SeedGUID(Phases, phase.Index),
-                 {{"PhaseName", Text(phase.Name)},
+                 {{"PhaseName", SeedText(phase.Name)},
                   {"StageGUID", SeedGUID(Stages, phase.Stage)},
-                  {"Description", Text(phase.Description)},
+                  {"Description", SeedText(phase.Description)},
                   {"Index", std::to_string(phase.Index)},
                   {"IsPublic", int64_t(1)}});
     for (const TActionSeed& action : ActionSeeds)
         seed.Put("ULB_LifeCycleAction", SeedGUID(Actions, action.Index),
-                 {{"ActionName", Text(action.Name)},
+                 {{"ActionName", SeedText(action.Name)},
                   {"Index", std::to_string(action.Index)},
                   {"PhaseBeforeGUID", SeedGUID(Phases, action.From)},
                   {"PhaseAfterGUID", SeedGUID(Phases, action.To)},
@@ -141,9 +141,9 @@ void SeedLifecycle(TSeeder& seed) {
 }
 
 void SeedPeople(TSeeder& seed) {
-    seed.Put("PRT_Account", SeedGUID(Accounts, 1), {{"AccountNumber", Text("LOCAL-1")}, {"AccountName", Text("Velmora Local")}});
+    seed.Put("PRT_Account", SeedGUID(Accounts, 1), {{"AccountNumber", SeedText("LOCAL-1")}, {"AccountName", SeedText("Velmora Local")}});
     seed.Put("PRT_Account", SeedGUID(Accounts, 2),
-             {{"AccountNumber", Text("PARTNER-1")}, {"AccountName", Text("Partner Works")}});
+             {{"AccountNumber", SeedText("PARTNER-1")}, {"AccountName", SeedText("Partner Works")}});
     struct TContactSeed {
         int Number;
         int Account;
@@ -158,12 +158,12 @@ void SeedPeople(TSeeder& seed) {
     };
     for (const TContactSeed& contact : contacts)
         seed.Put("PRT_Contact", SeedGUID(Contacts, contact.Number),
-                 {{"ContactName", Text(contact.First) + " " + contact.Last},
+                 {{"ContactName", SeedText(contact.First) + " " + contact.Last},
                   {"AccountGUID", SeedGUID(Accounts, contact.Account)},
                   {"Active", int64_t(1)},
-                  {"FirstName", Text(contact.First)},
-                  {"LastName", Text(contact.Last)},
-                  {"Email", Text(contact.Email)}});
+                  {"FirstName", SeedText(contact.First)},
+                  {"LastName", SeedText(contact.Last)},
+                  {"Email", SeedText(contact.Email)}});
 }
 
 void SeedMoney(TSeeder& seed) {
@@ -171,18 +171,18 @@ void SeedMoney(TSeeder& seed) {
     for (const TCurrencySeed& currency : CurrencySeeds) {
         ++number;
         seed.Put("PRT_Currency", SeedGUID(Currencies, number),
-                 {{"IsoCode", Text(currency.Code)},
+                 {{"IsoCode", SeedText(currency.Code)},
                   {"ExchangeRate", currency.Rate},
                   {"DecimalPlaces", int64_t(currency.DecimalPlaces)}});
         seed.Put("FIN_ExchangeRate", SeedGUID(Rates, number),
-                 {{"AutoName", Text(currency.Code)}, {"CurrencyCode", Text(currency.Code)}, {"Rate", currency.Rate}});
+                 {{"AutoName", SeedText(currency.Code)}, {"CurrencyCode", SeedText(currency.Code)}, {"Rate", currency.Rate}});
     }
 }
 
 void SeedWorkspace(TSeeder& seed) {
     seed.Put("ULB_Workspace", std::string(SeedWorkspaceGUID),
-             {{"WorkspaceName", Text("Local Workspace")},
-              {"Description", Text("The first workspace of this portal.")},
+             {{"WorkspaceName", SeedText("Local Workspace")},
+              {"Description", SeedText("The first workspace of this portal.")},
               {"OwnedByGUID", std::string(SeedUserGUID)}});
 }
 

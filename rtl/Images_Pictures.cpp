@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace MainImages_Pack {
 
 const unsigned char Resource0[] = {
     0x78,0xDA,0xED,0x9D,0x3F,0x72,0x1C,0x39,0xB2,0x87,0xA9,0xE0,0x8B,0x90,0xA9,0xB1,
@@ -433,4 +434,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace MainImages_Pack
 }  // namespace

@@ -53,7 +53,7 @@ void FinishClientAPI() {
     Synchronizables = nullptr;
 }
 
-velmora::TUnitStartupRegistrar Registration(velmora::TStartupStep::ClientBindings, "RT_ClientAPI", StartClientAPI,
+velmora::TUnitStartupRegistrar RTClientAPIRegistration(velmora::TStartupStep::ClientBindings, "RT_ClientAPI", StartClientAPI,
                                             FinishClientAPI);
 
 }  // namespace

@@ -42,7 +42,7 @@ struct TClientProcsState {
     TClientAPI_EndCursor EndCursor = nullptr;
 };
 
-TClientProcsState& State() {
+TClientProcsState& ClientProcs() {
     static TClientProcsState state;
     return state;
 }
@@ -133,7 +133,7 @@ std::vector<std::pair<int, int>> ReadLanguageMappings(const std::string& fileNam
 }
 
 const std::vector<std::pair<int, int>>& LanguageMappings() {
-    TClientProcsState& state = State();
+    TClientProcsState& state = ClientProcs();
     if (!state.LanguageMappingsTried) {
         state.LanguageMappingsTried = true;
         const std::string fileName = GetResourcesFolder() + "LanguageMappings.dat";
@@ -162,7 +162,7 @@ std::string PrivateTempFolder() {
 // --- Preferences, folders and files -------------------------------------------------------------
 
 std::string GetPreferenceFolder() {
-    TClientProcsState& state = State();
+    TClientProcsState& state = ClientProcs();
     if (!state.PreferenceResolved) {
         std::string folder;
         if (auto fromRegistry = PreferenceFolderFromRegistry())
@@ -198,7 +198,7 @@ std::string GetCommonPreferenceFolder() { return PreferenceFolderUnder(GetCommon
 void HostPreferenceFolder(std::string& Folder) { Folder = GetUserPreferenceFolder(); }
 
 std::string GetHostFolder() {
-    const std::string& folder = State().HostFolder;
+    const std::string& folder = ClientProcs().HostFolder;
     if (!folder.empty()) return IncludeTrailingPathDelimiter(folder);
     return ExtractFilePath(velmora::win::ModuleFileName(nullptr));
 }
@@ -269,11 +269,11 @@ bool ShellOpen(const std::string& FileName, HWND ParentWindow) {
 // --- The host's cursor ----------------------------------------------------------------------------
 
 void BeginHostCursor(uint16_t CursorId) {
-    if (State().BeginCursor) State().BeginCursor(CursorId);
+    if (ClientProcs().BeginCursor) ClientProcs().BeginCursor(CursorId);
 }
 
 void EndHostCursor() {
-    if (State().EndCursor) State().EndCursor();
+    if (ClientProcs().EndCursor) ClientProcs().EndCursor();
 }
 
 // --- Start-up --------------------------------------------------------------------------------
@@ -281,7 +281,7 @@ void EndHostCursor() {
 namespace velmora {
 
 void ClientProceduresStartup() {
-    TClientProcsState& state = State();
+    TClientProcsState& state = ClientProcs();
     state.PreferenceResolved = false;
     state.PreferenceFolder.clear();
     state.BeginCursor = reinterpret_cast<TClientAPI_BeginCursor>(FindHostExport("ClientAPI_BeginCursor"));
@@ -294,14 +294,14 @@ void ClientProceduresStartup() {
 }
 
 void ClientProceduresFinalization() {
-    TClientProcsState& state = State();
+    TClientProcsState& state = ClientProcs();
     state.LanguageMappings.clear();
     state.LanguageMappingsTried = false;
     state.PreferenceFolder.clear();
     state.PreferenceResolved = false;
 }
 
-void SetHostFolder(const std::string& Folder) { State().HostFolder = Folder; }
+void SetHostFolder(const std::string& Folder) { ClientProcs().HostFolder = Folder; }
 
 namespace {
 const TUnitStartupRegistrar ClientProceduresUnit(TStartupStep::ClientProcedures, "RT_ClientProcs",

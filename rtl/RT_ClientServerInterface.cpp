@@ -16,7 +16,7 @@ void StartClientServer() {
     if (first) SetClient(first.Get());
 }
 
-velmora::TUnitStartupRegistrar Registration(velmora::TStartupStep::ClientBindings, "RT_ClientServerInterface",
+velmora::TUnitStartupRegistrar RTClientServerInterfaceRegistration(velmora::TStartupStep::ClientBindings, "RT_ClientServerInterface",
                                             StartClientServer, nullptr);
 
 ComPtr<IProcessLauncher> GetProcessLauncher() {

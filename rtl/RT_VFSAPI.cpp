@@ -31,7 +31,7 @@ TProc Cell(TVFSAPIIndex Index) {
 
 constexpr size_t ExtractFileNameBufferSize = 4096;
 
-velmora::TUnitStartupRegistrar Registration(velmora::TStartupStep::VFSBindings, "RT_VFSAPI", BindVFSAPI,
+velmora::TUnitStartupRegistrar RTVFSAPIRegistration(velmora::TStartupStep::VFSBindings, "RT_VFSAPI", BindVFSAPI,
                                             UnbindVFSAPI);
 
 }  // namespace

@@ -316,6 +316,6 @@ void FinishFormRuntime() {
 }
 
 namespace {
-const velmora::TUnitStartupRegistrar Registration(velmora::TStartupStep::FormRuntime, "Rt_forms", &StartFormRuntime,
+const velmora::TUnitStartupRegistrar RtFormsStartupRegistration(velmora::TStartupStep::FormRuntime, "Rt_forms", &StartFormRuntime,
                                                   &FinishFormRuntime);
 }  // namespace

@@ -20,7 +20,7 @@ bool IsNameChar(int c) {
 }
 bool StartsName(std::string_view token) { return !token.empty() && IsNameStart(static_cast<unsigned char>(token[0])); }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string QuotedText(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // Raw tabs and line breaks in an attribute value are blanks, as XML reads them.
 std::string AttributeBytes(std::string_view token) {
@@ -255,7 +255,7 @@ void TXMLTextSerializer::SeekElement(std::string_view name) {
     const std::string_view key = TextBeforeBlank(name);
     for (;;) {
         SkipToTag();
-        if (FToken == EndToken) Error("Reached EOF - Unable to find object tag name " + Quoted(name));
+        if (FToken == EndToken) Error("Reached EOF - Unable to find object tag name " + QuotedText(name));
         Expect("<");
         const bool matched = FToken == key;
         while (FToken != ">" && FToken != "/>" && FToken != EndToken) ScanToken();
@@ -323,7 +323,7 @@ void TXMLTextSerializer::ReadString(std::string_view name, std::string& value) {
     const std::string_view key = TextBeforeBlank(name);
     for (;;) {
         SkipToTag();
-        if (FToken == EndToken) Error("Reached EOF - Unable to find string tag name " + Quoted(name));
+        if (FToken == EndToken) Error("Reached EOF - Unable to find string tag name " + QuotedText(name));
         Expect("<");
         const bool matched = FToken == key;
         while (FToken != ">" && FToken != "/>" && FToken != EndToken) ScanToken();
@@ -367,7 +367,7 @@ namespace {
 
 void ExpectToken(TXMLTextSerializer& in, std::string_view expected) {
     if (in.Token() != expected)
-        in.Error("expecting " + Quoted(expected) + " but found " + Quoted(in.Token()));
+        in.Error("expecting " + QuotedText(expected) + " but found " + QuotedText(in.Token()));
     std::string next;
     in.NextToken(next);
 }
@@ -386,7 +386,7 @@ void TXMLAttributes::ReadFrom(TSerializer& serializer) {
         const std::string name = in->FToken;
         if (!StartsName(name)) in->Error("identifier expected.");
         in->ScanToken();
-        if (in->FToken != "=") in->Error("expected " + Quoted("="));
+        if (in->FToken != "=") in->Error("expected " + QuotedText("="));
         in->ScanToken();
         Add(in->DecodeRaw(name, {}), in->DecodeText(AttributeBytes(in->FToken), "attribute " + name));
         in->ScanToken();
@@ -468,7 +468,7 @@ void TXMLDocument::ReadXML(TXMLTextSerializer& in) {
                     if (in.FToken == "=") {
                         in.ScanToken();
                         const std::string encoding = in.DecodeRaw(AttributeBytes(in.FToken), {});
-                        if (!IsReadableXMLEncoding(encoding)) in.Error("unsupported encoding " + Quoted(encoding));
+                        if (!IsReadableXMLEncoding(encoding)) in.Error("unsupported encoding " + QuotedText(encoding));
                         FEncoding = encoding;
                         in.SetInputEncoding(XMLEncodingOf(FEncoding));
                     }

@@ -120,8 +120,8 @@ void PickColumnProperties(TPropertyList& l) {
     l.Int<T>("DropDownRows", &T::DropDownRows, &T::SetDropDownRows);
 }
 
-struct TRegistration {
-    TRegistration() {
+struct TTreeListPropertiesRegistration {
+    TTreeListPropertiesRegistration() {
         RegisterClassProperties(TdxTreeList::Class, TreeListProperties);
         RegisterClassProperties(TdxTreeListBand::Class, BandProperties);
         RegisterClassProperties(TdxTreeListColumn::Class, ColumnProperties);
@@ -134,6 +134,6 @@ struct TRegistration {
                          &TdxTreeListDateColumn::Class});
     }
 };
-const TRegistration Registration;
+const TTreeListPropertiesRegistration TreeListPropertiesRegistration;
 
 }  // namespace

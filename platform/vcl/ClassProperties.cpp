@@ -389,8 +389,8 @@ void PopupMenuProperties(TPropertyList& l) {
     l.Event("OnPopup", &TPopupMenu::OnPopup);
 }
 
-struct TRegistration {
-    TRegistration() {
+struct TClassPropertiesRegistration {
+    TClassPropertiesRegistration() {
         RegisterClassProperties(TFont::Class, FontProperties);
         RegisterClassProperties(TBrush::Class, BrushProperties);
         RegisterClassProperties(TPen::Class, PenProperties);
@@ -421,7 +421,7 @@ struct TRegistration {
                          &TMenuItem::Class, &TImageList::Class});
     }
 };
-const TRegistration Registration;
+const TClassPropertiesRegistration ClassPropertiesRegistration;
 
 }  // namespace
 

@@ -39,7 +39,7 @@ const TClassInfo TCoolBar::Class = ClassInfoOf<TCoolBar>("TCoolBar", &TCustomCon
 
 namespace {
 
-const TClassRegistration Registration({&TCoolBar::Class});
+const TClassRegistration ComCtrlsCoolBarRegistration({&TCoolBar::Class});
 
 // Space right of a band's control, and above and below the highest control of a row.
 constexpr int BandRightMargin = 2;

@@ -37,7 +37,7 @@ const TClassInfo TToolBar::Class = ClassInfoOf<TToolBar>("TToolBar", &TCustomCon
 
 namespace {
 
-const TClassRegistration Registration({&TToolBar::Class, &TToolButton::Class});
+const TClassRegistration ComCtrlsToolBarRegistration({&TToolBar::Class, &TToolButton::Class});
 
 // Space around the image and caption of a list-style button, and between them.
 constexpr int ListPadding = 4;

@@ -135,7 +135,7 @@ const TClassInfo TDateTimePicker::Class =
     ClassInfoOf<TDateTimePicker>("TDateTimePicker", &TCustomEdit::Class, PickerProperties);
 
 namespace {
-const TClassRegistration Registration({&TDateTimePicker::Class}, {&TDateTimePicker::Class});
+const TClassRegistration DateTimePickerRegistration({&TDateTimePicker::Class}, {&TDateTimePicker::Class});
 }  // namespace
 
 TDateTimePicker::TDateTimePicker(TComponent* owner) : TCustomEdit(owner) {

@@ -12,7 +12,7 @@
 namespace velmora::vcl::dfm {
 namespace {
 
-enum class TToken { End, Ident, Integer, Float, String, Symbol, Binary };
+enum class TFormToken { End, Ident, Integer, Float, String, Symbol, Binary };
 
 class TParser {
 public:
@@ -20,19 +20,19 @@ public:
 
     TObjectNode ParseRoot() {
         TObjectNode root = ParseObject();
-        if (FToken != TToken::End) Error("Text after the end of the root object");
+        if (FToken != TFormToken::End) Error("Text after the end of the root object");
         return root;
     }
 
     std::string PeekRootClass() {
-        if (FToken != TToken::Ident) return {};
+        if (FToken != TFormToken::Ident) return {};
         if (!IsObjectKeyword(FTokenText)) return {};
         Next();
-        if (FToken != TToken::Ident) return {};
+        if (FToken != TFormToken::Ident) return {};
         Next();
         if (!IsSymbol(':')) return {};
         Next();
-        return FToken == TToken::Ident ? FTokenText : std::string();
+        return FToken == TFormToken::Ident ? FTokenText : std::string();
     }
 
 private:
@@ -44,7 +44,7 @@ private:
         throw EParserError(FFileName + "(" + std::to_string(line ? line : FTokenLine) + "): " + message);
     }
 
-    bool IsSymbol(char c) const { return FToken == TToken::Symbol && FTokenText.size() == 1 && FTokenText[0] == c; }
+    bool IsSymbol(char c) const { return FToken == TFormToken::Symbol && FTokenText.size() == 1 && FTokenText[0] == c; }
 
     void Expect(char c) {
         if (!IsSymbol(c)) Error(std::string("'") + c + "' expected but " + Describe() + " found");
@@ -53,16 +53,16 @@ private:
 
     std::string Describe() const {
         switch (FToken) {
-            case TToken::End: return "end of file";
-            case TToken::Symbol: return "'" + FTokenText + "'";
-            case TToken::String: return "string";
-            case TToken::Binary: return "binary data";
+            case TFormToken::End: return "end of file";
+            case TFormToken::Symbol: return "'" + FTokenText + "'";
+            case TFormToken::String: return "string";
+            case TFormToken::Binary: return "binary data";
             default: return "'" + FTokenText + "'";
         }
     }
 
     std::string ExpectIdent(const char* what) {
-        if (FToken != TToken::Ident) Error(std::string(what) + " expected but " + Describe() + " found");
+        if (FToken != TFormToken::Ident) Error(std::string(what) + " expected but " + Describe() + " found");
         std::string s = FTokenText;
         Next();
         return s;
@@ -71,7 +71,7 @@ private:
     TObjectNode ParseObject() {
         TObjectNode node;
         node.Line = FTokenLine;
-        if (FToken != TToken::Ident || !IsObjectKeyword(FTokenText))
+        if (FToken != TFormToken::Ident || !IsObjectKeyword(FTokenText))
             Error("'object' expected but " + Describe() + " found");
         node.Kind = SameText(FTokenText, "object") ? TObjectNode::Object
                     : SameText(FTokenText, "inherited") ? TObjectNode::Inherited
@@ -88,14 +88,14 @@ private:
         }
         if (IsSymbol('[')) {
             Next();
-            if (FToken != TToken::Integer) Error("Integer expected but " + Describe() + " found");
+            if (FToken != TFormToken::Integer) Error("Integer expected but " + Describe() + " found");
             node.Index = int(FInt);
             Next();
             Expect(']');
         }
         for (;;) {
-            if (FToken == TToken::End) Error("'end' expected but end of file found", node.Line);
-            if (FToken != TToken::Ident) Error("Property name expected but " + Describe() + " found");
+            if (FToken == TFormToken::End) Error("'end' expected but end of file found", node.Line);
+            if (FToken != TFormToken::Ident) Error("Property name expected but " + Describe() + " found");
             if (SameText(FTokenText, "end")) {
                 Next();
                 return node;
@@ -121,17 +121,17 @@ private:
         TValue v;
         v.Line = FTokenLine;
         switch (FToken) {
-            case TToken::Integer:
+            case TFormToken::Integer:
                 v.Kind = TValueKind::Integer;
                 v.Int = FInt;
                 Next();
                 return v;
-            case TToken::Float:
+            case TFormToken::Float:
                 v.Kind = TValueKind::Float;
                 v.Float = FFloat;
                 Next();
                 return v;
-            case TToken::String:
+            case TFormToken::String:
                 v.Kind = TValueKind::String;
                 v.Text = FString;
                 v.Wide = FWide;
@@ -139,30 +139,30 @@ private:
                 // Long texts are split over lines joined by '+'.
                 while (IsSymbol('+')) {
                     Next();
-                    if (FToken != TToken::String) Error("String expected but " + Describe() + " found");
+                    if (FToken != TFormToken::String) Error("String expected but " + Describe() + " found");
                     v.Text += FString;
                     v.Wide = v.Wide || FWide;
                     Next();
                 }
                 return v;
-            case TToken::Ident:
+            case TFormToken::Ident:
                 v.Kind = TValueKind::Ident;
                 v.Ident = FTokenText;
                 Next();
                 return v;
-            case TToken::Binary:
+            case TFormToken::Binary:
                 v.Kind = TValueKind::Binary;
                 v.Bytes = FBytes;
                 Next();
                 return v;
-            case TToken::Symbol: break;
+            case TFormToken::Symbol: break;
             default: Error("Property value expected but " + Describe() + " found");
         }
         if (IsSymbol('[')) {
             v.Kind = TValueKind::Set;
             Next();
             while (!IsSymbol(']')) {
-                if (FToken != TToken::Ident) Error("Set element expected but " + Describe() + " found");
+                if (FToken != TFormToken::Ident) Error("Set element expected but " + Describe() + " found");
                 TValue element;
                 element.Kind = TValueKind::Ident;
                 element.Ident = FTokenText;
@@ -179,7 +179,7 @@ private:
             v.Kind = TValueKind::List;
             Next();
             while (!IsSymbol(')')) {
-                if (FToken == TToken::End) Error("')' expected but end of file found", v.Line);
+                if (FToken == TFormToken::End) Error("')' expected but end of file found", v.Line);
                 v.Items.push_back(ParseValue());
             }
             Next();
@@ -189,7 +189,7 @@ private:
             v.Kind = TValueKind::Collection;
             Next();
             while (!IsSymbol('>')) {
-                if (FToken != TToken::Ident || !SameText(FTokenText, "item"))
+                if (FToken != TFormToken::Ident || !SameText(FTokenText, "item"))
                     Error("'item' expected but " + Describe() + " found");
                 v.CollectionLines.push_back(FTokenLine);
                 Next();
@@ -200,8 +200,8 @@ private:
                 }
                 std::vector<TPropertyNode> properties;
                 for (;;) {
-                    if (FToken == TToken::End) Error("'end' expected but end of file found", v.CollectionLines.back());
-                    if (FToken == TToken::Ident && SameText(FTokenText, "end")) {
+                    if (FToken == TFormToken::End) Error("'end' expected but end of file found", v.CollectionLines.back());
+                    if (FToken == TFormToken::Ident && SameText(FTokenText, "end")) {
                         Next();
                         break;
                     }
@@ -289,7 +289,7 @@ private:
                 break;
             }
         }
-        FToken = TToken::String;
+        FToken = TFormToken::String;
     }
 
     void ReadNumberToken() {
@@ -306,7 +306,7 @@ private:
             }
             if (FPos == digits) Error("Invalid number");
             FInt = int64_t(value);
-            FToken = TToken::Integer;
+            FToken = TFormToken::Integer;
             return;
         }
         if (FText[FPos] == '-' || FText[FPos] == '+') ++FPos;
@@ -333,12 +333,12 @@ private:
             char* end = nullptr;
             FFloat = std::strtod(number.c_str(), &end);
             if (!end || *end || errno == ERANGE) Error("Invalid floating point value " + number);
-            FToken = TToken::Float;
+            FToken = TFormToken::Float;
         } else {
             char* end = nullptr;
             FInt = std::strtoll(number.c_str(), &end, 10);
             if (!end || *end || errno == ERANGE) Error("Invalid integer value " + number);
-            FToken = TToken::Integer;
+            FToken = TFormToken::Integer;
         }
     }
 
@@ -366,14 +366,14 @@ private:
             }
         }
         if (high >= 0) Error("Invalid binary value");
-        FToken = TToken::Binary;
+        FToken = TFormToken::Binary;
     }
 
     void Next() {
         SkipBlanks();
         FTokenLine = FLine;
         if (FPos >= FText.size()) {
-            FToken = TToken::End;
+            FToken = TFormToken::End;
             FTokenText.clear();
             return;
         }
@@ -384,7 +384,7 @@ private:
                                            (FText[FPos] == '.' && FPos + 1 < FText.size() && IdentStart(FText[FPos + 1]))))
                 ++FPos;
             FTokenText = std::string(FText.substr(start, FPos - start));
-            FToken = TToken::Ident;
+            FToken = TFormToken::Ident;
             return;
         }
         if (c == '\'' || c == '#') {
@@ -408,7 +408,7 @@ private:
             return;
         }
         FTokenText = std::string(1, c);
-        FToken = TToken::Symbol;
+        FToken = TFormToken::Symbol;
         ++FPos;
     }
 
@@ -416,7 +416,7 @@ private:
     const std::string& FFileName;
     size_t FPos = 0;
     int FLine = 1;
-    TToken FToken = TToken::End;
+    TFormToken FToken = TFormToken::End;
     int FTokenLine = 1;
     std::string FTokenText;
     int64_t FInt = 0;

@@ -17,10 +17,10 @@ namespace {
 TGraphic* NewGifGraphic() { return new TGIFImage; }
 const TGraphicClassInfo GifClassInfo{"TGIFImage", &NewGifGraphic};
 
-struct TRegistration {
-    TRegistration() { TPicture::RegisterFileFormat("gif", "GIF Image", TGIFImage::GraphicClassOf()); }
-    ~TRegistration() { TPicture::UnregisterGraphicClass(TGIFImage::GraphicClassOf()); }
-} Registration;
+struct TGifImgRegistration {
+    TGifImgRegistration() { TPicture::RegisterFileFormat("gif", "GIF Image", TGIFImage::GraphicClassOf()); }
+    ~TGifImgRegistration() { TPicture::UnregisterGraphicClass(TGIFImage::GraphicClassOf()); }
+} GifImgRegistration;
 
 // Files beyond this, and screens beyond this many pixels, are refused before anything is reserved.
 constexpr int64_t MaxFileSize = 64 << 20;

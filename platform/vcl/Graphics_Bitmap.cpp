@@ -13,7 +13,7 @@ using velmora::gdi::TPixelAccess;
 namespace {
 
 // Bitmap files beyond this are refused before anything is reserved for them.
-constexpr uint32_t MaxFileSize = 256u << 20;
+constexpr uint32_t MaxBitmapFileSize = 256u << 20;
 
 TGraphic* NewBitmapGraphic() { return new TBitmap; }
 const TGraphicClassInfo BitmapClassInfo{"TBitmap", &NewBitmapGraphic};
@@ -216,7 +216,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
     BITMAPFILEHEADER fh;
     stream.ReadBuffer(&fh, sizeof fh);
     if (fh.bfType != 0x4D42) throw EInvalidGraphic("Bitmap image is not valid");
-    if (fh.bfSize < sizeof fh + 40 || fh.bfSize > MaxFileSize) throw EInvalidGraphic("Bitmap image is not valid");
+    if (fh.bfSize < sizeof fh + 40 || fh.bfSize > MaxBitmapFileSize) throw EInvalidGraphic("Bitmap image is not valid");
     std::string bytes(reinterpret_cast<const char*>(&fh), sizeof fh);
     bytes += ReadBytes(stream, uint32_t(fh.bfSize - sizeof fh));
     std::string why;
@@ -263,7 +263,7 @@ void TBitmap::ReadData(TStream& stream) {
         Assign(nullptr);
         return;
     }
-    if (size > MaxFileSize) throw EInvalidGraphic("Bitmap image is not valid");
+    if (size > MaxBitmapFileSize) throw EInvalidGraphic("Bitmap image is not valid");
     TStringStream bytes(ReadBytes(stream, size));
     LoadFromStream(bytes);
 }

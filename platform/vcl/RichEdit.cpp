@@ -253,8 +253,8 @@ void RichEditProperties(TPropertyList& l) {
                             &T::SetScrollBars);
 }
 
-struct TRegistration {
-    TRegistration() {
+struct TRichEditRegistration {
+    TRichEditRegistration() {
         RegisterClassProperties(TRichEdit::Class, RichEditProperties);
         RegisterClasses({&TRichEdit::Class});
         // Scripts read its lines.
@@ -266,6 +266,6 @@ struct TRegistration {
         });
     }
 };
-const TRegistration Registration;
+const TRichEditRegistration RichEditRegistration;
 
 }  // namespace

@@ -113,7 +113,7 @@ struct TFound {
     size_t Index;
 };
 
-std::optional<TFound> Find(const TFilter& filter, TQuitRule quitRule) {
+std::optional<TFound> FindQueue(const TFilter& filter, TQuitRule quitRule) {
     TQueue& q = Queue();
     for (size_t i = 0; i < q.Posted.size(); ++i)
         if (filter.Matches(q.Posted[i].hwnd, q.Posted[i].message)) return TFound{TSource::Posted, i};
@@ -180,7 +180,7 @@ MSG Take(const TFound& found, bool remove) {
 }
 
 bool Peek(MSG& msg, const TFilter& filter, bool remove, TQuitRule quitRule) {
-    std::optional<TFound> found = Find(filter, quitRule);
+    std::optional<TFound> found = FindQueue(filter, quitRule);
     if (!found) return false;
     msg = Take(*found, remove);
     Queue().LastMessageTime = LONG(msg.time);
@@ -198,7 +198,7 @@ std::optional<uint64_t> NextTimerDue(const TFilter& filter) {
 
 // Waits until a message the filter accepts can be retrieved; false when none ever can.
 bool WaitFor(const TFilter& filter) {
-    if (Find(filter, TQuitRule::Retrieve)) return true;
+    if (FindQueue(filter, TQuitRule::Retrieve)) return true;
     const std::optional<uint64_t> due = NextTimerDue(filter);
     const uint64_t now = TickCountMs();
     const uint64_t timeout = due ? (*due > now ? *due - now : 0) : UINT64_MAX;

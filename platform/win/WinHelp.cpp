@@ -14,7 +14,7 @@ struct TWinHelpState {
     std::u16string Text;
 };
 
-TWinHelpState& State() {
+TWinHelpState& HelpState() {
     static TWinHelpState state;
     return state;
 }
@@ -22,8 +22,8 @@ TWinHelpState& State() {
 constexpr const char16_t* PopupClass = u"VelmoraHelpPopup";
 
 void ClosePopup() {
-    HWND popup = State().Popup;
-    State().Popup = nullptr;
+    HWND popup = HelpState().Popup;
+    HelpState().Popup = nullptr;
     if (popup && IsWindow(popup)) DestroyWindow(popup);
 }
 
@@ -38,17 +38,17 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
             InflateRect(&r, -6, -4);
-            DrawTextW(dc, reinterpret_cast<LPCWSTR>(State().Text.c_str()), -1, &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+            DrawTextW(dc, reinterpret_cast<LPCWSTR>(HelpState().Text.c_str()), -1, &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
             EndPaint(hwnd, &paint);
             return 0;
         }
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_KEYDOWN:
-            if (State().Popup == hwnd) ClosePopup();
+            if (HelpState().Popup == hwnd) ClosePopup();
             return 0;
         case WM_DESTROY:
-            if (State().Popup == hwnd) State().Popup = nullptr;
+            if (HelpState().Popup == hwnd) HelpState().Popup = nullptr;
             return 0;
         default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
@@ -63,21 +63,21 @@ void ShowPopup(HWND owner, const std::string& helpFile, ULONG_PTR context) {
         wc.lpszClassName = reinterpret_cast<LPCWSTR>(PopupClass);
         RegisterClassW(&wc);
     }
-    State().Text = rtl::Utf8ToUtf16(helpFile + "\ncontext " + std::to_string(context));
-    const POINT at = State().PopupPos;
-    State().Popup = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, reinterpret_cast<LPCWSTR>(PopupClass), nullptr,
+    HelpState().Text = rtl::Utf8ToUtf16(helpFile + "\ncontext " + std::to_string(context));
+    const POINT at = HelpState().PopupPos;
+    HelpState().Popup = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, reinterpret_cast<LPCWSTR>(PopupClass), nullptr,
                                     WS_POPUP | WS_BORDER, at.x, at.y, 280, 44, owner, nullptr, nullptr, nullptr);
-    if (State().Popup) ShowWindow(State().Popup, SW_SHOWNOACTIVATE);
+    if (HelpState().Popup) ShowWindow(HelpState().Popup, SW_SHOWNOACTIVATE);
 }
 
 }  // namespace
 
 TWinHelpObserver SetWinHelpObserver(TWinHelpObserver observer) {
-    std::swap(State().Observer, observer);
+    std::swap(HelpState().Observer, observer);
     return observer;
 }
 
-HWND WinHelpPopup() { return State().Popup && IsWindow(State().Popup) ? State().Popup : nullptr; }
+HWND WinHelpPopup() { return HelpState().Popup && IsWindow(HelpState().Popup) ? HelpState().Popup : nullptr; }
 
 }  // namespace velmora::win
 
@@ -85,10 +85,10 @@ BOOL WinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data) {
     using namespace velmora::win;
     const std::string file = helpFile ? helpFile : "";
     if (file.empty() && command != HELP_QUIT) return FALSE;
-    if (State().Observer && !State().Observer(TWinHelpRequest{window, file, command, data})) return FALSE;
+    if (HelpState().Observer && !HelpState().Observer(TWinHelpRequest{window, file, command, data})) return FALSE;
     switch (command) {
         case HELP_SETPOPUP_POS:
-            State().PopupPos = POINT{int16_t(data & 0xFFFF), int16_t((data >> 16) & 0xFFFF)};
+            HelpState().PopupPos = POINT{int16_t(data & 0xFFFF), int16_t((data >> 16) & 0xFFFF)};
             return TRUE;
         case HELP_CONTEXTPOPUP: ShowPopup(window, file, data); return TRUE;
         case HELP_QUIT: ClosePopup(); return TRUE;

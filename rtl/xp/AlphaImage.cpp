@@ -65,12 +65,12 @@ void Discard(TStream& stream, int64_t count) {
 }
 
 // The unit's picture format, registered while the module is loaded.
-struct TRegistration {
-    TRegistration() {
+struct TAlphaImageRegistration {
+    TAlphaImageRegistration() {
         TPicture::RegisterFileFormat("img", "Compressed bitmaps with alpha channel", TAlphaBitmap::GraphicClassOf());
     }
-    ~TRegistration() { TPicture::UnregisterGraphicClass(TAlphaBitmap::GraphicClassOf()); }
-} Registration;
+    ~TAlphaImageRegistration() { TPicture::UnregisterGraphicClass(TAlphaBitmap::GraphicClassOf()); }
+} AlphaImageRegistration;
 
 }  // namespace
 

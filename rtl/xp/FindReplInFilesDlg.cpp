@@ -627,7 +627,7 @@ void RemoveSearchDialogs() {
 
 namespace {
 // The dialogs' classes leave the form reader with the library.
-const TClassRegistration Registration({&TFindReplDlgForm::Class, &TFindInFilesDlg::Class, &TReplaceInFilesDlg::Class});
+const TClassRegistration FindReplInFilesDlgRegistration({&TFindReplDlgForm::Class, &TFindInFilesDlg::Class, &TReplaceInFilesDlg::Class});
 
 const TUnitStartupRegistrar FindReplInFilesDlgUnit(TStartupStep::ControlLibrary, "FindReplInFilesDlg", InstallSearchDialogs,
                                                    RemoveSearchDialogs);

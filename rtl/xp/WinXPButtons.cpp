@@ -880,7 +880,7 @@ void TXPRadioButton::Dispatch(TMessage& message) {
 // ---- Registration with the form reader ----
 
 namespace {
-const TClassRegistration Registration({&TXPBitBtn::Class, &TXPCheckBox::Class, &TXPRadioButton::Class},
+const TClassRegistration WinXPButtonsRegistration({&TXPBitBtn::Class, &TXPCheckBox::Class, &TXPRadioButton::Class},
                                        {&TWinXPCustomButtonControl::Class, &TWinXPCustomButton::Class,
                                         &TXPCustomBitBtn::Class, &TXPCheckControl::Class});
 }  // namespace

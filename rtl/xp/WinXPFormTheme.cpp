@@ -30,7 +30,7 @@ void FinishUnit() {
     TFormThemeData_WinXP::FreeInstance();
 }
 
-const velmora::TUnitStartupRegistrar Startup(velmora::TStartupStep::ControlLibrary, "WinXPFormTheme", &StartUnit,
+const velmora::TUnitStartupRegistrar FormThemeStartup(velmora::TStartupStep::ControlLibrary, "WinXPFormTheme", &StartUnit,
                                              &FinishUnit);
 
 // Inner rectangles of the skins.

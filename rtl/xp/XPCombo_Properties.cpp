@@ -52,9 +52,9 @@ namespace {
 
 // The form reader knows the published combo box; scripts choose an item as a click in the list
 // would and list the items in order.
-struct TRegistration {
+struct TXPComboPropertiesRegistration {
     TClassRegistration Classes{{&TXPComboBox::Class}, {&TXPCustomComboBox::Class, &TXPComboBox::Class}};
-    TRegistration() {
+    TXPComboPropertiesRegistration() {
         velmora::vcl::RegisterItemChooser(TXPCustomComboBox::Class, [](TControl& control, const std::string& item,
                                                                        std::string& error) {
             auto& combo = static_cast<TXPCustomComboBox&>(control);
@@ -74,11 +74,11 @@ struct TRegistration {
             return items;
         });
     }
-    ~TRegistration() {
+    ~TXPComboPropertiesRegistration() {
         velmora::vcl::UnregisterItemChooser(TXPCustomComboBox::Class);
         velmora::vcl::UnregisterItemLister(TXPCustomComboBox::Class);
     }
 };
-const TRegistration Registration;
+const TXPComboPropertiesRegistration XPComboPropertiesRegistration;
 
 }  // namespace

@@ -79,7 +79,7 @@ const TClassInfo TCustomXPButtonEdit::Class =
 
 namespace {
 
-const TClassRegistration Registration({&TXPEdit::Class, &TXPSpinEdit::Class},
+const TClassRegistration XPEdits2PropertiesRegistration({&TXPEdit::Class, &TXPSpinEdit::Class},
                                       {&TCustomXPEdit::Class, &TXPEdit::Class, &TBaseXPSpinEdit::Class, &TCustomXPButtonEdit::Class,
                                        &TCustomXPSpinEdit::Class, &TXPSpinEdit::Class});
 

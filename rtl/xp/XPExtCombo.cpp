@@ -201,6 +201,6 @@ const TClassInfo TXPCustomImageComboBox::Class =
 const TClassInfo TXPImageComboBox::Class = ClassInfoOf<TXPImageComboBox>("TXPImageComboBox", &TXPCustomImageComboBox::Class);
 
 namespace {
-const TClassRegistration Registration({&TXPImageComboBox::Class},
+const TClassRegistration XPExtComboRegistration({&TXPImageComboBox::Class},
                                       {&TXPCustomImageComboBox::Class, &TXPImageComboBox::Class});
 }  // namespace

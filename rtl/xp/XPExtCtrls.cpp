@@ -470,5 +470,5 @@ void TXPTransButton::SetDown(bool value) {
 // ---- Registration with the form reader ----
 
 namespace {
-const TClassRegistration Registration({&TXPUpDown::Class, &TXPSplitter::Class});
+const TClassRegistration XPExtCtrlsRegistration({&TXPUpDown::Class, &TXPSplitter::Class});
 }  // namespace

@@ -57,5 +57,5 @@ HRESULT TxpWebBrowser::FilterDataObject(IUnknown*, IUnknown** dataObjectOut) {
 }
 
 namespace {
-const TClassRegistration Registration({&TxpWebBrowser::Class});
+const TClassRegistration XPExtCtrlsBrowserRegistration({&TxpWebBrowser::Class});
 }  // namespace

@@ -353,6 +353,6 @@ const TClassInfo TXPHistoryEdit::Class =
     ClassInfoOf<TXPHistoryEdit>("TXPHistoryEdit", &TXPCustomComboBox::Class, HistoryEditProperties);
 
 namespace {
-const TClassRegistration Registration({&TXPButtonEdit::Class, &TXPFileNameEdit::Class, &TXPHistoryEdit::Class},
+const TClassRegistration XPExtEditsRegistration({&TXPButtonEdit::Class, &TXPFileNameEdit::Class, &TXPHistoryEdit::Class},
                                       {&TXPButtonEdit::Class, &TXPFileNameEdit::Class, &TXPHistoryEdit::Class});
 }  // namespace

@@ -129,7 +129,7 @@ int RemoveAccel(std::basic_string<TChar>& text) {
     return position;
 }
 
-bool IsNumberChar(char c) { return c == '.' || (c >= '0' && c <= '9'); }
+bool IsDecimalChar(char c) { return c == '.' || (c >= '0' && c <= '9'); }
 
 int Sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
@@ -150,8 +150,8 @@ std::string_view TakeValueRun(std::string_view& s, bool first) {
     size_t i = 0;
     if (first && !s.empty() && (s[0] == '+' || s[0] == '-')) i = 1;
     if (i < s.size()) {
-        const bool numeric = IsNumberChar(s[i]);
-        while (i < s.size() && IsNumberChar(s[i]) == numeric) ++i;
+        const bool numeric = IsDecimalChar(s[i]);
+        while (i < s.size() && IsDecimalChar(s[i]) == numeric) ++i;
     }
     std::string_view run = s.substr(0, i);
     s.remove_prefix(i);
@@ -483,7 +483,7 @@ TValueStringKey MakeValueStringKey(std::string_view s) {
         key.Tokens.push_back({true, v, {}});
         return key;
     }
-    if (std::none_of(s.begin(), s.end(), IsNumberChar)) {
+    if (std::none_of(s.begin(), s.end(), IsDecimalChar)) {
         key.Tokens.push_back({false, 0, std::string(s)});
         return key;
     }

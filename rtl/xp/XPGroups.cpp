@@ -358,10 +358,10 @@ void TXPCustomRadioGroup::Dispatch(TMessage& message) {
 namespace {
 
 // The form reader knows the published boxes; scripts choose a radio group's item by its text.
-struct TRegistration {
+struct TXPGroupsRegistration {
     TClassRegistration Classes{{&TXPGroupBox::Class, &TXPRadioGroup::Class},
                                {&TXPCustomGroupBox::Class, &TXPCustomRadioGroup::Class}};
-    TRegistration() {
+    TXPGroupsRegistration() {
         velmora::vcl::RegisterItemChooser(
             TXPCustomRadioGroup::Class, [](TControl& control, const std::string& item, std::string& error) {
                 auto& group = static_cast<TXPCustomRadioGroup&>(control);
@@ -387,11 +387,11 @@ struct TRegistration {
             return items;
         });
     }
-    ~TRegistration() {
+    ~TXPGroupsRegistration() {
         velmora::vcl::UnregisterItemChooser(TXPCustomRadioGroup::Class);
         velmora::vcl::UnregisterItemLister(TXPCustomRadioGroup::Class);
     }
 };
-const TRegistration Registration;
+const TXPGroupsRegistration XPGroupsRegistration;
 
 }  // namespace

@@ -8,17 +8,17 @@ TGraphic* NewCompressedBitmap() { return new TCompressedBitmap; }
 const TGraphicClassInfo CompressedBitmapClassInfo{"TCompressedBitmap", &NewCompressedBitmap};
 
 // Pictures that load ".bmp" files make compressed bitmaps; form data may name either class.
-struct TRegistration {
-    TRegistration() {
+struct TXPImagesRegistration {
+    TXPImagesRegistration() {
         TPicture::UnregisterGraphicClass(TBitmap::GraphicClassOf());
         TPicture::RegisterFileFormat("bmp", "Bitmaps", TCompressedBitmap::GraphicClassOf());
         TPicture::RegisterFileFormat("bmpx", "Bitmaps", TBitmap::GraphicClassOf());
     }
-    ~TRegistration() {
+    ~TXPImagesRegistration() {
         TPicture::UnregisterGraphicClass(TCompressedBitmap::GraphicClassOf());
         TPicture::RegisterFileFormat("bmp", "Bitmaps", TBitmap::GraphicClassOf());
     }
-} Registration;
+} XPImagesRegistration;
 
 }  // namespace
 

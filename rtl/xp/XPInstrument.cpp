@@ -18,5 +18,5 @@ TXPSmoothLabel::TXPSmoothLabel(TComponent* owner) : TXPCustomLabel(owner) {
 }
 
 namespace {
-const TClassRegistration Registration({&TXPSmoothLabel::Class});
+const TClassRegistration XPInstrumentRegistration({&TXPSmoothLabel::Class});
 }  // namespace

@@ -345,5 +345,5 @@ void LabelProperties(TPropertyList& l) {
 const TClassInfo TXPLabel::Class = ClassInfoOf<TXPLabel>("TXPLabel", &TXPCustomLabel::Class, LabelProperties);
 
 namespace {
-const TClassRegistration Registration({&TXPLabel::Class}, {&TXPHotTrack::Class});
+const TClassRegistration XPLabelsRegistration({&TXPLabel::Class}, {&TXPHotTrack::Class});
 }  // namespace

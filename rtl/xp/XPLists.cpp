@@ -878,8 +878,8 @@ void TCustomXPListBox::ChooseItem(int index) {
 namespace {
 
 // The form reader knows the published list; scripts choose its items by text and list them.
-struct TRegistration {
-    TRegistration() {
+struct TXPListsRegistration {
+    TXPListsRegistration() {
         RegisterClass(TXPListBox::Class);
         velmora::vcl::RegisterItemChooser(TCustomXPListBox::Class, [](TControl& control, const std::string& item, std::string& error) {
             auto& list = static_cast<TCustomXPListBox&>(control);
@@ -900,12 +900,12 @@ struct TRegistration {
         });
     }
     // The registries outlive the module, the handlers' code does not.
-    ~TRegistration() {
+    ~TXPListsRegistration() {
         velmora::vcl::UnregisterItemChooser(TCustomXPListBox::Class);
         velmora::vcl::UnregisterItemLister(TCustomXPListBox::Class);
         UnRegisterClass(TXPListBox::Class);
     }
 };
-const TRegistration Registration;
+const TXPListsRegistration XPListsRegistration;
 
 }  // namespace

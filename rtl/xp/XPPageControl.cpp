@@ -37,7 +37,7 @@ void FinishUnit() {
 const velmora::TUnitStartupRegistrar Startup(velmora::TStartupStep::ControlLibrary, "XPPageControl", &StartUnit,
                                              &FinishUnit);
 
-bool AcceleratorMatches(const std::string& caption, WPARAM key) {
+bool PageAcceleratorMatches(const std::string& caption, WPARAM key) {
     const char16_t hot = GetHotkey(caption);
     return hot && std::towupper(wint_t(hot)) == std::towupper(wint_t(key));
 }
@@ -736,7 +736,7 @@ void TWinXPCustomTabControl::Dispatch(TMessage& message) {
             return;
         case CM_DIALOGCHAR:
             for (int i = 0; i < Tabs().Count(); ++i) {
-                if (TabShown(i) && AcceleratorMatches(Tabs().Strings(i), message.WParam) && CanSelectTab(i) &&
+                if (TabShown(i) && PageAcceleratorMatches(Tabs().Strings(i), message.WParam) && CanSelectTab(i) &&
                     CanFocus()) {
                     message.Result = 1;
                     if (CanChange()) ChangeTabIndex(i);
@@ -1077,10 +1077,10 @@ void TWinXPPageControl::ChangeActivePage(TWinXPTabSheet* sheet) {
 namespace {
 
 // The form reader knows the controls; scripts choose a tab by its caption.
-struct TRegistration {
+struct TXPPageControlRegistration {
     TClassRegistration Classes{{&TWinXPPageControl::Class, &TWinXPTabSheet::Class},
                                {&TWinXPCustomTabControl::Class}};
-    TRegistration() {
+    TXPPageControlRegistration() {
         velmora::vcl::RegisterItemChooser(
             TWinXPCustomTabControl::Class, [](TControl& control, const std::string& item, std::string& error) {
                 auto& tabs = static_cast<TWinXPCustomTabControl&>(control);
@@ -1102,11 +1102,11 @@ struct TRegistration {
             return items;
         });
     }
-    ~TRegistration() {
+    ~TXPPageControlRegistration() {
         velmora::vcl::UnregisterItemChooser(TWinXPCustomTabControl::Class);
         velmora::vcl::UnregisterItemLister(TWinXPCustomTabControl::Class);
     }
 };
-const TRegistration Registration;
+const TXPPageControlRegistration XPPageControlRegistration;
 
 }  // namespace

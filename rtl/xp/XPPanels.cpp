@@ -468,5 +468,5 @@ void TXPCustomExtPanel::PaintCaptionPanel(HDC dc, const RECT& client) {
 }
 
 namespace {
-const TClassRegistration Registration({&TXPExtPanel::Class}, {&TXPCustomExtPanel::Class});
+const TClassRegistration XPPanelsRegistration({&TXPExtPanel::Class}, {&TXPCustomExtPanel::Class});
 }  // namespace

@@ -25,7 +25,7 @@ constexpr RECT ChunkVertInner{6, 0, 7, 10};
 // Rounds halves to even, as the system's Round does.
 int RoundEven(double value) { return int(std::nearbyint(value)); }
 
-void Fill(TCanvas& canvas, const RECT& r, TColor color) {
+void FillProgress(TCanvas& canvas, const RECT& r, TColor color) {
     if (r.right <= r.left || r.bottom <= r.top) return;
     canvas.Brush().SetColor(color);
     canvas.FillRect(r);
@@ -189,27 +189,27 @@ void TXPProgressBar::Paint() {
                                        : RoundEven(double(int64_t(FPosition) - FMin) * length / (double(int64_t(FMax) - FMin)));
             const int filled = std::clamp(f, 0, std::max(length, 0));
             if (!vertical) {
-                Fill(canvas, RECT{inner.left, inner.top, inner.left + filled, inner.bottom}, clHighlight);
-                Fill(canvas, RECT{inner.left + filled, inner.top, inner.right, inner.bottom}, FColor);
+                FillProgress(canvas, RECT{inner.left, inner.top, inner.left + filled, inner.bottom}, clHighlight);
+                FillProgress(canvas, RECT{inner.left + filled, inner.top, inner.right, inner.bottom}, FColor);
             } else {
-                Fill(canvas, RECT{inner.left, inner.bottom - filled, inner.right, inner.bottom}, clHighlight);
-                Fill(canvas, RECT{inner.left, inner.top, inner.right, inner.bottom - filled}, FColor);
+                FillProgress(canvas, RECT{inner.left, inner.bottom - filled, inner.right, inner.bottom}, clHighlight);
+                FillProgress(canvas, RECT{inner.left, inner.top, inner.right, inner.bottom - filled}, FColor);
             }
         } else if (!vertical) {
             for (int i = 0; i < n; ++i) {
                 const int x = inner.left + i * (q + s);
-                Fill(canvas, RECT{x, inner.top, x + q, inner.top + p}, clHighlight);
-                Fill(canvas, RECT{x + q, inner.top, x + q + s, inner.top + p}, FColor);
+                FillProgress(canvas, RECT{x, inner.top, x + q, inner.top + p}, clHighlight);
+                FillProgress(canvas, RECT{x + q, inner.top, x + q + s, inner.top + p}, FColor);
             }
-            Fill(canvas, RECT{inner.left + n * (q + s), inner.top, inner.right, inner.bottom}, FColor);
+            FillProgress(canvas, RECT{inner.left + n * (q + s), inner.top, inner.right, inner.bottom}, FColor);
         } else {
             for (int i = 1; i <= n; ++i) {
                 const int top = inner.bottom + s - (p + s) * i;
-                Fill(canvas, RECT{inner.left, top, inner.left + q, top + p}, clHighlight);
+                FillProgress(canvas, RECT{inner.left, top, inner.left + q, top + p}, clHighlight);
                 const int gap = inner.bottom - (p + s) * i;
-                Fill(canvas, RECT{inner.left, gap, inner.left + q, gap + s}, FColor);
+                FillProgress(canvas, RECT{inner.left, gap, inner.left + q, gap + s}, FColor);
             }
-            Fill(canvas, RECT{inner.left, inner.top, inner.right, inner.bottom - (p + s) * n}, FColor);
+            FillProgress(canvas, RECT{inner.left, inner.top, inner.right, inner.bottom - (p + s) * n}, FColor);
         }
         return;
     }
@@ -236,5 +236,5 @@ void TXPProgressBar::Paint() {
 }
 
 namespace {
-const TClassRegistration Registration({&TXPProgressBar::Class});
+const TClassRegistration XPProgressRegistration({&TXPProgressBar::Class});
 }  // namespace

@@ -26,7 +26,7 @@ struct TScrollBarSkins {
     TAlphaImage* Pattern = nullptr;
     bool Loaded = false;
 };
-TScrollBarSkins Skins;
+TScrollBarSkins ScrollBarSkins;
 
 HBITMAP LoadSkinBitmap(const char* name) {
     HMODULE module = FindResourceModule(name, RT_BITMAP);
@@ -86,31 +86,31 @@ const velmora::TUnitStartupRegistrar ScrollSkinsUnit(velmora::TStartupStep::Cont
 }  // namespace
 
 void LoadScrollBarSkins() {
-    if (Skins.Loaded) return;
-    Skins.Arrows = LoadSkinBitmap("SCROLLARROWS");
-    Skins.ArrowGlyphs = LoadSkinBitmap("SCROLLARROWGLYPHS");
-    Skins.ShaftVertical = LoadSkinBitmap("SCROLLSHAFTVERTICAL");
-    Skins.ShaftHorizontal = LoadSkinBitmap("SCROLLSHAFTHORIZONTAL");
-    Skins.ThumbVertical = LoadSkinBitmap("SCROLLTHUMBVERTICAL");
-    Skins.ThumbHorizontal = LoadSkinBitmap("SCROLLTHUMBHORIZONTAL");
-    Skins.GripperVertical = LoadSkinBitmap("SCROLLTHUMBGRIPPERVERTICAL");
-    Skins.GripperHorizontal = LoadSkinBitmap("SCROLLTHUMBGRIPPERHORIZONTAL");
-    if (FindResourceModule("STDSCROLLPATTERN", RT_RCDATA)) CreateSysColorAlphaImage(Skins.Pattern, "STDSCROLLPATTERN");
-    Skins.Loaded = true;
+    if (ScrollBarSkins.Loaded) return;
+    ScrollBarSkins.Arrows = LoadSkinBitmap("SCROLLARROWS");
+    ScrollBarSkins.ArrowGlyphs = LoadSkinBitmap("SCROLLARROWGLYPHS");
+    ScrollBarSkins.ShaftVertical = LoadSkinBitmap("SCROLLSHAFTVERTICAL");
+    ScrollBarSkins.ShaftHorizontal = LoadSkinBitmap("SCROLLSHAFTHORIZONTAL");
+    ScrollBarSkins.ThumbVertical = LoadSkinBitmap("SCROLLTHUMBVERTICAL");
+    ScrollBarSkins.ThumbHorizontal = LoadSkinBitmap("SCROLLTHUMBHORIZONTAL");
+    ScrollBarSkins.GripperVertical = LoadSkinBitmap("SCROLLTHUMBGRIPPERVERTICAL");
+    ScrollBarSkins.GripperHorizontal = LoadSkinBitmap("SCROLLTHUMBGRIPPERHORIZONTAL");
+    if (FindResourceModule("STDSCROLLPATTERN", RT_RCDATA)) CreateSysColorAlphaImage(ScrollBarSkins.Pattern, "STDSCROLLPATTERN");
+    ScrollBarSkins.Loaded = true;
 }
 
 void FreeScrollBarSkins() {
-    for (HBITMAP* b : {&Skins.Arrows, &Skins.ArrowGlyphs, &Skins.ShaftVertical, &Skins.ShaftHorizontal,
-                       &Skins.ThumbVertical, &Skins.ThumbHorizontal, &Skins.GripperVertical, &Skins.GripperHorizontal}) {
+    for (HBITMAP* b : {&ScrollBarSkins.Arrows, &ScrollBarSkins.ArrowGlyphs, &ScrollBarSkins.ShaftVertical, &ScrollBarSkins.ShaftHorizontal,
+                       &ScrollBarSkins.ThumbVertical, &ScrollBarSkins.ThumbHorizontal, &ScrollBarSkins.GripperVertical, &ScrollBarSkins.GripperHorizontal}) {
         if (*b) DeleteObject(*b);
         *b = nullptr;
     }
-    if (Skins.Pattern) {
-        RemoveSysColorAlphaImage(Skins.Pattern);
-        delete Skins.Pattern;
-        Skins.Pattern = nullptr;
+    if (ScrollBarSkins.Pattern) {
+        RemoveSysColorAlphaImage(ScrollBarSkins.Pattern);
+        delete ScrollBarSkins.Pattern;
+        ScrollBarSkins.Pattern = nullptr;
     }
-    Skins.Loaded = false;
+    ScrollBarSkins.Loaded = false;
 }
 
 // ---- TCustomXPScrollBar ----
@@ -472,19 +472,19 @@ void TCustomXPScrollBar::DrawTrack(const RECT& rect, int stateIndex) {
     if (IsRectEmpty(&rect)) return;
     HDC dc = Canvas().Handle();
     if (GetXPThemeMode() == 0) {
-        if (stateIndex == xssPressed || !Skins.Pattern) {
+        if (stateIndex == xssPressed || !ScrollBarSkins.Pattern) {
             HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
             FillRect(dc, &rect, black);
             DeleteObject(black);
             return;
         }
-        HBRUSH pattern = CreatePatternBrush(Skins.Pattern->Handle());
+        HBRUSH pattern = CreatePatternBrush(ScrollBarSkins.Pattern->Handle());
         FillRect(dc, &rect, pattern);
         DeleteObject(pattern);
         return;
     }
     const bool vertical = FKind == sbVertical;
-    HBITMAP shaft = vertical ? Skins.ShaftVertical : Skins.ShaftHorizontal;
+    HBITMAP shaft = vertical ? ScrollBarSkins.ShaftVertical : ScrollBarSkins.ShaftHorizontal;
     if (!shaft) return;
     const RECT inner = vertical ? RECT{1, 0, 16, 17} : RECT{0, 1, 17, 16};
     const RECT source{0, 17 * stateIndex, 17, 17 * stateIndex + 17};
@@ -503,11 +503,11 @@ void TCustomXPScrollBar::DrawArrow(const RECT& rect, int stateIndex, bool, int g
         DrawFrameControl(dc, &r, DFC_SCROLL, kind | FrameControlState(stateIndex));
         return;
     }
-    if (Skins.Arrows) {
+    if (ScrollBarSkins.Arrows) {
         const RECT source{0, 17 * stateIndex, 17, 17 * stateIndex + 17};
-        DrawSkinBitmap(rect, RECT{5, 5, 12, 12}, source, dc, Skins.Arrows, false);
+        DrawSkinBitmap(rect, RECT{5, 5, 12, 12}, source, dc, ScrollBarSkins.Arrows, false);
     }
-    DrawKeyedFrame(dc, Skins.ArrowGlyphs, (rect.left + rect.right - 9) / 2, (rect.top + rect.bottom - 9) / 2, 9,
+    DrawKeyedFrame(dc, ScrollBarSkins.ArrowGlyphs, (rect.left + rect.right - 9) / 2, (rect.top + rect.bottom - 9) / 2, 9,
                    glyphRow + stateIndex);
 }
 
@@ -526,10 +526,10 @@ void TCustomXPScrollBar::DrawThumb(const RECT& rect, int stateIndex) {
     const bool vertical = FKind == sbVertical;
     const int w = vertical ? 15 : 22;
     const int h = vertical ? 22 : 15;
-    if (HBITMAP thumb = vertical ? Skins.ThumbVertical : Skins.ThumbHorizontal) {
+    if (HBITMAP thumb = vertical ? ScrollBarSkins.ThumbVertical : ScrollBarSkins.ThumbHorizontal) {
         const RECT source{0, h * stateIndex, w, h * stateIndex + h};
         DrawSkinBitmap(rect, RECT{5, 5, w - 5, h - 5}, source, dc, thumb, false);
     }
-    DrawKeyedFrame(dc, vertical ? Skins.GripperVertical : Skins.GripperHorizontal, (rect.left + rect.right - 8) / 2,
+    DrawKeyedFrame(dc, vertical ? ScrollBarSkins.GripperVertical : ScrollBarSkins.GripperHorizontal, (rect.left + rect.right - 8) / 2,
                    (rect.top + rect.bottom - 8) / 2, 8, stateIndex);
 }

@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace ImagesData_Pack {
 
 const unsigned char Resource0[] = {
     0x78,0xDA,0xF3,0xF4,0x61,0x64,0x64,0x61,0x00,0x41,0x01,0x20,0xFC,0x0F,0x04,0x8A,
@@ -1774,4 +1775,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace ImagesData_Pack
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace BitButtonGlyphs_Pack {
 
 const unsigned char Resource0[] = {
     0x28,0x00,0x00,0x00,0x24,0x00,0x00,0x00,0x12,0x00,0x00,0x00,0x01,0x00,0x18,0x00,
@@ -1534,4 +1535,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace BitButtonGlyphs_Pack
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace Sections_Pack {
 
 const unsigned char Resource0[] = {
     0x28,0x00,0x00,0x00,0x12,0x00,0x00,0x00,0x06,0x00,0x00,0x00,0x01,0x00,0x18,0x00,
@@ -360,4 +361,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace Sections_Pack
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace ComboButton_Pack {
 
 const unsigned char Resource0[] = {
     0x78,0xDA,0xA5,0xD3,0x4D,0x4A,0xC3,0x40,0x18,0xC6,0xF1,0xF1,0x04,0xBD,0x82,0xCB,
@@ -252,4 +253,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace ComboButton_Pack
 }  // namespace

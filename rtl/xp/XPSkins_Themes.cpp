@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace Frame_Pack {
 
 const unsigned char Resource0[] = {
     0x78,0xDA,0xE5,0xCF,0xDF,0x6B,0xCD,0x71,0x1C,0xC7,0xF1,0xEF,0x22,0x46,0xB9,0x50,
@@ -307,4 +308,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace Frame_Pack
 }  // namespace

@@ -461,7 +461,7 @@ void TXPCustomCollapseSectionsPanel::UpdateCollapseButtons() {
 // ---- Registration ----
 
 namespace {
-const TClassRegistration Registration({&TXPSection::Class, &TXPSectionsPanel::Class, &TXPCollapseSection::Class,
+const TClassRegistration XPSplitCollapseRegistration({&TXPSection::Class, &TXPSectionsPanel::Class, &TXPCollapseSection::Class,
                                        &TXPCollapseSectionsPanel::Class},
                                       {&TXPCustomSection::Class, &TXPCustomSectionsPanel::Class,
                                        &TXPCustomCollapseSection::Class, &TXPCustomCollapseSectionsPanel::Class,

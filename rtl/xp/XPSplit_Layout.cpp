@@ -23,7 +23,7 @@ T ReadOr(T fallback, Read read) {
     }
 }
 
-bool Designing(const TComponent& c) { return c.ComponentState().Contains(csDesigning); }
+bool DesigningSplit(const TComponent& c) { return c.ComponentState().Contains(csDesigning); }
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void TXPCustomSectionsPanel::GetRegistryPath(std::string& path) {
 bool TXPCustomSectionsPanel::LoadSectionsLayout() {
     std::string path;
     GetRegistryPath(path);
-    if (path.empty() || Designing(*this)) return false;
+    if (path.empty() || DesigningSplit(*this)) return false;
     BeginUpdate();
     try {
         TRegistryIniFile iniFile(path, KEY_READ);
@@ -75,7 +75,7 @@ bool TXPCustomSectionsPanel::LoadSectionsLayout() {
 void TXPCustomSectionsPanel::SaveSectionsLayout() {
     std::string path;
     GetRegistryPath(path);
-    if (path.empty() || Designing(*this)) return;
+    if (path.empty() || DesigningSplit(*this)) return;
     TRegistryIniFile iniFile(path);
     for (int i = 0; i < GetSectionCount(this); ++i) SaveSection(GetSectionByIndex(this, i), iniFile, i);
 }

@@ -853,10 +853,10 @@ void TXPCustomPageControl::Dispatch(TMessage& message) {
 namespace {
 
 // The form reader knows the control and its pages; scripts choose a tab by its caption.
-struct TRegistration {
+struct TXPTabsRegistration {
     TClassRegistration Classes{{&TXPPageControl::Class, &TXPTabSheet::Class},
                                {&TXPCustomPageControl::Class, &TXPPageCtrlColors::Class}};
-    TRegistration() {
+    TXPTabsRegistration() {
         velmora::vcl::RegisterItemChooser(
             TXPCustomPageControl::Class, [](TControl& control, const std::string& item, std::string& error) {
                 auto& pages = static_cast<TXPCustomPageControl&>(control);
@@ -877,11 +877,11 @@ struct TRegistration {
             return items;
         });
     }
-    ~TRegistration() {
+    ~TXPTabsRegistration() {
         velmora::vcl::UnregisterItemChooser(TXPCustomPageControl::Class);
         velmora::vcl::UnregisterItemLister(TXPCustomPageControl::Class);
     }
 };
-const TRegistration Registration;
+const TXPTabsRegistration XPTabsRegistration;
 
 }  // namespace

@@ -420,12 +420,12 @@ void GridProperties(TPropertyList& l) {
     l.Event("OnEditedAndChanged", &T::OnEditedAndChanged);
 }
 
-struct TRegistration {
-    TRegistration() {
+struct TXPTreeListRegistration {
+    TXPTreeListRegistration() {
         RegisterClassProperties(TXPTreeList::Class, GridProperties);
         RegisterClasses({&TXPTreeList::Class});
     }
 };
-const TRegistration Registration;
+const TXPTreeListRegistration XPTreeListRegistration;
 
 }  // namespace

@@ -449,5 +449,5 @@ void TXPWizard::Dispatch(TMessage& message) {
 }
 
 namespace {
-const TClassRegistration Registration({&TXPWizard::Class});
+const TClassRegistration XPWizardRegistration({&TXPWizard::Class});
 }  // namespace

@@ -30,7 +30,7 @@ void RemoveXPDXEditors() {
 
 namespace {
 // The properties built for the in-place editors go with the library.
-const TClassRegistration Registration({}, {&TCustomXPDXEdit::Class, &TXPDXEdit::Class, &TXPDXCustomButtonEdit::Class,
+const TClassRegistration XpdxEditRegistration({}, {&TCustomXPDXEdit::Class, &TXPDXEdit::Class, &TXPDXCustomButtonEdit::Class,
                                            &TdxInplaceTreeListTextEditW::Class, &TXPDXPopupListBox::Class,
                                            &TXPDXCustomComboBox::Class, &TXPDXCombobox::Class,
                                            &TdxInplaceTreeListDropDownEditW::Class, &TdxInplaceTreeListPickEditW::Class});

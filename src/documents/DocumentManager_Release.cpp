@@ -20,7 +20,7 @@ using records::Text;
 
 namespace {
 
-TLifeCycleManager& Model() { return *LifeCycleManagerInstance(); }
+TLifeCycleManager& ReleaseModel() { return *LifeCycleManagerInstance(); }
 
 bool IsCacheResults(const std::string& Text) { return IsSameText(Text, CacheResultsText); }
 
@@ -53,7 +53,7 @@ void Notify_ReleaseDocumentRevision_Get(TDocumentManager& Manager, const std::st
     SetValue(Context, TargetRoutineValue, "Notify_ReleaseDocumentRevision");
     bool sent = false;
     try {
-        sent = Model().AddDocumentRevisions(false, records::ListOfOne(revision.Get()).Get(), Manager.Caller(), Context);
+        sent = ReleaseModel().AddDocumentRevisions(false, records::ListOfOne(revision.Get()).Get(), Manager.Caller(), Context);
     } catch (const std::exception&) {
     }
     if (!sent) NotifyFailure(callData.Get(), ReleaseFailureHead(Context) + CRLF + UnsentText);
@@ -95,7 +95,7 @@ bool TDocumentManager::ReleaseDocumentRevision(IPortalCaller* Caller, IInterface
     SetValue(context.Get(), DocumentGUIDValue, documentGUID);
     SetValue(context.Get(), TargetRoutineValue, "Notify_ReleaseDocumentRevision_Get");
     try {
-        return Model().GetDocumentRevisionsForDocument(WideString(documentGUID).c_bstr(), this->Caller(),
+        return ReleaseModel().GetDocumentRevisionsForDocument(WideString(documentGUID).c_bstr(), this->Caller(),
                                                        context.Get()) == S_OK;
     } catch (const std::exception&) {
         return false;
@@ -105,7 +105,7 @@ bool TDocumentManager::ReleaseDocumentRevision(IPortalCaller* Caller, IInterface
 void TDocumentManager::GetNextRevisionId(const std::string& DocumentGUID, std::string& RevisionId) {
     RevisionId.clear();
     if (DocumentGUID.empty()) return;
-    TLifeCycleIndexPtr index = Model().Index();
+    TLifeCycleIndexPtr index = ReleaseModel().Index();
     ::TPortalList revisions;
     if (!index || !GetDocumentRevisions(index.get(), WideString(DocumentGUID), &revisions)) return;
     std::vector<std::string> ids;

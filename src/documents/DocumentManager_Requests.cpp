@@ -23,7 +23,7 @@ using records::Text;
 
 namespace {
 
-TLifeCycleManager& Model() { return *LifeCycleManagerInstance(); }
+TLifeCycleManager& RequestsModel() { return *LifeCycleManagerInstance(); }
 
 // Runs a send; a cache that raises has not taken the request.
 template <class TSend>
@@ -157,7 +157,7 @@ void Notify_AddDocument(TDocumentManager& Manager, const std::string&, IUnknown*
                      Text(document.Get(), &IULB_Document::GetOwnerWorkspaceGUID));
     records::SetText(revision.Get(), &IULB_DocumentRevision::SetDocumentGUID, documentGUID);
     OleCheck(revision->SetCreatedDate(LocalTimeToUTC(Now())));
-    if (!Sent([&] { return Model().AddDocumentRevisions(false, records::ListOfOne(revision.Get()).Get(), Manager.Caller(), Context); }))
+    if (!Sent([&] { return RequestsModel().AddDocumentRevisions(false, records::ListOfOne(revision.Get()).Get(), Manager.Caller(), Context); }))
         FailCreation(Manager, callData.Get(), Context, {}, CreationHead(Context) + CRLF + UnsentText);
 }
 
@@ -204,7 +204,7 @@ void Notify_AddDocumentRevision(TDocumentManager& Manager, const std::string&, I
     SetValue(Context, TargetRoutineValue, "Notify_LockDocumentRevision_NewDoc");
     if (AddActiveEditRecord(Manager, revisionGUID, Context)) return;
     // No signed-in user, or the lock not sent: a failed lock of an existing document.
-    ShowLockFailure(Context, Model().GetCurrentUserGUID().empty() ? "No user is signed in to the portal."
+    ShowLockFailure(Context, RequestsModel().GetCurrentUserGUID().empty() ? "No user is signed in to the portal."
                                                                   : std::string(UnsentText));
     NotifySuccessWithIds(callData.Get(), revisionGUID);
 }
@@ -227,10 +227,10 @@ void Notify_LockDocumentRevision_NewDoc(TDocumentManager& Manager, const std::st
 
 bool AddActiveEditRecord(TDocumentManager& Manager, const std::string& RevisionGUID, IInterfaceList* Context) {
     ComPtr<IULB_DocumentRevision> revision = SnapshotRevision(RevisionGUID);
-    const std::string user = Model().GetCurrentUserGUID();
+    const std::string user = RequestsModel().GetCurrentUserGUID();
     if (!revision || user.empty()) return false;
     ComPtr<IULB_DocumentEditRecord> record;
-    Model().NewDocumentEditRecord(record);
+    RequestsModel().NewDocumentEditRecord(record);
     if (!record) return false;
     records::SetText(record.Get(), &IULB_DocumentEditRecord::SetOwnerWorkspaceGUID,
                      Text(revision.Get(), &IULB_DocumentRevision::GetOwnerWorkspaceGUID));
@@ -239,7 +239,7 @@ bool AddActiveEditRecord(TDocumentManager& Manager, const std::string& RevisionG
     OleCheck(record->SetActive(1));
     OleCheck(record->SetTimeRetrieved(LocalTimeToUTC(Now())));
     return Sent([&] {
-        return Model().AddDocumentEditRecords(false, records::ListOfOne(record.Get()).Get(), Manager.Caller(), Context);
+        return RequestsModel().AddDocumentEditRecords(false, records::ListOfOne(record.Get()).Get(), Manager.Caller(), Context);
     });
 }
 
@@ -288,7 +288,7 @@ bool TDocumentManager::AddFolder(IPortalCaller* Caller, IInterfaceList* UserCont
                                  const std::string& Name, const std::string& OwnerWorkspaceGUID,
                                  const std::string& ParentFolderGUID, const std::string& WorkspaceGUID) {
     ComPtr<IULB_DocumentFolder> folder;
-    Model().NewDocumentFolder(folder);
+    RequestsModel().NewDocumentFolder(folder);
     if (!folder) return false;
     ComPtr<IInterfaceList> context = NewRequestContext(Caller, UserContext, CommandId);
     SetValue(context.Get(), FolderNameValue, Name);
@@ -298,9 +298,9 @@ bool TDocumentManager::AddFolder(IPortalCaller* Caller, IInterfaceList* UserCont
     records::SetText(folder.Get(), &IULB_DocumentFolder::SetParentDocumentFolderGUID, ParentFolderGUID);
     records::SetText(folder.Get(), &IULB_DocumentFolder::SetDocumentFolderName, Name);
     OleCheck(folder->SetActive(1));
-    records::SetText(folder.Get(), &IULB_DocumentFolder::SetOwnedByGUID, Model().GetCurrentUserGUID());
+    records::SetText(folder.Get(), &IULB_DocumentFolder::SetOwnedByGUID, RequestsModel().GetCurrentUserGUID());
     return Sent([&] {
-        return Model().AddDocumentFolders(false, records::ListOfOne(folder.Get()).Get(), this->Caller(), context.Get());
+        return RequestsModel().AddDocumentFolders(false, records::ListOfOne(folder.Get()).Get(), this->Caller(), context.Get());
     });
 }
 
@@ -316,7 +316,7 @@ bool TDocumentManager::RenameDocumentFolder(IPortalCaller* Caller, IInterfaceLis
     SetValue(context.Get(), FolderGUIDValue, FolderGUID);
     SetValue(context.Get(), TargetRoutineValue, "Notify_RenameDocumentFolder");
     return Sent([&] {
-        return Model().UpdateDocumentFolders(false, records::ListOfOne(clone.Get()).Get(), this->Caller(), context.Get());
+        return RequestsModel().UpdateDocumentFolders(false, records::ListOfOne(clone.Get()).Get(), this->Caller(), context.Get());
     });
 }
 
@@ -341,7 +341,7 @@ bool TDocumentManager::MoveDocumentFolder(IPortalCaller* Caller, IInterfaceList*
     SetValue(context.Get(), FolderGUIDValue, FolderGUID);
     SetValue(context.Get(), TargetRoutineValue, "Notify_MoveDocumentFolder");
     return Sent([&] {
-        return Model().UpdateDocumentFolders(false, records::ListOfOne(clone.Get()).Get(), this->Caller(), context.Get());
+        return RequestsModel().UpdateDocumentFolders(false, records::ListOfOne(clone.Get()).Get(), this->Caller(), context.Get());
     });
 }
 
@@ -351,7 +351,7 @@ bool TDocumentManager::DeleteDocumentFolder(IPortalCaller* Caller, IInterfaceLis
     ComPtr<IInterfaceList> context = NewRequestContext(Caller, UserContext, cmdDeleteFolder);
     SetValue(context.Get(), FolderGUIDValue, FolderGUID);
     SetValue(context.Get(), TargetRoutineValue, "Notify_DeleteDocumentFolder");
-    return Sent([&] { return Model().DeleteDocumentFolders(false, WideString(FolderGUID), this->Caller(), context.Get()); });
+    return Sent([&] { return RequestsModel().DeleteDocumentFolders(false, WideString(FolderGUID), this->Caller(), context.Get()); });
 }
 
 // ---- documents and revisions
@@ -366,8 +366,8 @@ bool TDocumentManager::AddDocument(IPortalCaller* Caller, IInterfaceList* UserCo
     SetValue(context.Get(), DocumentIDValue, Text(Document, &IULB_Document::GetDocumentID));
     SetValue(context.Get(), EditFileValue, BooleanToText(EditFile == TEditFile::Yes));
     SetValue(context.Get(), TargetRoutineValue, "Notify_AddDocument");
-    records::SetText(Document, &IULB_Document::SetOwnedByGUID, Model().GetCurrentUserGUID());
-    return Sent([&] { return Model().AddDocuments(false, records::ListOfOne(Document).Get(), this->Caller(), context.Get()); });
+    records::SetText(Document, &IULB_Document::SetOwnedByGUID, RequestsModel().GetCurrentUserGUID());
+    return Sent([&] { return RequestsModel().AddDocuments(false, records::ListOfOne(Document).Get(), this->Caller(), context.Get()); });
 }
 
 bool TDocumentManager::EditDocumentRevision(IPortalCaller* Caller, IInterfaceList* UserContext,
@@ -377,7 +377,7 @@ bool TDocumentManager::EditDocumentRevision(IPortalCaller* Caller, IInterfaceLis
     SetValue(context.Get(), RevisionGUIDValue, GUIDOf(Revision));
     SetValue(context.Get(), TargetRoutineValue, "Notify_EditDocumentRevision");
     return Sent([&] {
-        return Model().UpdateDocumentRevisions(false, records::ListOfOne(Revision).Get(), this->Caller(), context.Get());
+        return RequestsModel().UpdateDocumentRevisions(false, records::ListOfOne(Revision).Get(), this->Caller(), context.Get());
     });
 }
 
@@ -393,7 +393,7 @@ bool TDocumentManager::MoveDocumentRevision(IPortalCaller* Caller, IInterfaceLis
     SetValue(context.Get(), RevisionGUIDValue, RevisionGUID);
     SetValue(context.Get(), TargetRoutineValue, "Notify_MoveDocumentRevision");
     return Sent([&] {
-        return Model().UpdateDocumentRevisions(false, records::ListOfOne(clone.Get()).Get(), this->Caller(), context.Get());
+        return RequestsModel().UpdateDocumentRevisions(false, records::ListOfOne(clone.Get()).Get(), this->Caller(), context.Get());
     });
 }
 
@@ -422,7 +422,7 @@ bool TDocumentManager::UnlockDocumentRevision(IPortalCaller* Caller, IInterfaceL
     SetValue(context.Get(), RevisionGUIDValue, revisionGUID);
     SetValue(context.Get(), TargetRoutineValue, "Notify_UnlockDocumentRevision");
     return Sent([&] {
-        return Model().UpdateDocumentEditRecords(false, records::ListOfOne(clone.Get()).Get(), this->Caller(),
+        return RequestsModel().UpdateDocumentEditRecords(false, records::ListOfOne(clone.Get()).Get(), this->Caller(),
                                                  context.Get());
     });
 }

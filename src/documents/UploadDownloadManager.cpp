@@ -13,9 +13,9 @@ namespace velmora {
 
 namespace {
 
-std::string Text(const WideString& Value) { return Value.ToUtf8(); }
+std::string TransferText(const WideString& Value) { return Value.ToUtf8(); }
 
-bool MakeFolder(const std::string& Folder) {
+bool MakeTransferFolder(const std::string& Folder) {
     try {
         return DirectoryExists(Folder) || ForceDirectories(Folder);
     } catch (const Exception&) {
@@ -71,13 +71,13 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
     // The callers report failures in their own words; the provider's text stays here.
     std::string error;
     TDateTime date = 0;
-    if (GetAmazonFileProvider()->GetFile(true, sourceWorkspace, Text(FieldText(Source, &IULB_DocumentRevision::GetGUID)),
+    if (GetAmazonFileProvider()->GetFile(true, sourceWorkspace, TransferText(FieldText(Source, &IULB_DocumentRevision::GetGUID)),
                                          path, date, error) != 1 ||
         !FileExists(path)) {
         return false;
     }
     RenameCopiedComponent(path, Source, Target);
-    if (!GetAmazonFileProvider()->PutFile(targetWorkspace, Text(FieldText(Target, &IULB_DocumentRevision::GetGUID)),
+    if (!GetAmazonFileProvider()->PutFile(targetWorkspace, TransferText(FieldText(Target, &IULB_DocumentRevision::GetGUID)),
                                           path, date, error)) {
         return false;
     }
@@ -135,8 +135,8 @@ void TUploadDownloadManager::DownloadToDefaultFolder(const std::string& Revision
     std::string folder;
     GetDownloadsFolder(folder);
     const std::string files = folder + "Files/";
-    const std::string path = files + Text(SafeLocalName(FieldText(workspace.Get(), &IULB_Workspace::GetWorkspaceName).View())) +
-                             PathDelim + Text(SafeLocalName(FieldText(revision, &IULB_DocumentRevision::GetFilename).View()));
+    const std::string path = files + TransferText(SafeLocalName(FieldText(workspace.Get(), &IULB_Workspace::GetWorkspaceName).View())) +
+                             PathDelim + TransferText(SafeLocalName(FieldText(revision, &IULB_DocumentRevision::GetFilename).View()));
     if (!IsPathInside(files, path)) return;
     // All revisions of a document share this path: a working copy edited there is not
     // replaced behind the user's back.
@@ -159,7 +159,7 @@ void TUploadDownloadManager::GetDefaultDownloadFolder(std::string& Folder) {
         if (record->DownloadTime > (latest ? latest->DownloadTime : 0)) latest = record;
     }
     if (latest) Folder = ExtractFilePath(latest->DownloadPath);
-    MakeFolder(Folder);
+    MakeTransferFolder(Folder);
 }
 
 }  // namespace velmora

@@ -30,7 +30,7 @@ using records::Text;
 
 namespace {
 
-constexpr std::string_view SheetExtension = ".SCHSHEET";
+constexpr std::string_view CompareSheetExtension = ".SCHSHEET";
 
 TLifeCycleIndexPtr IndexOf(const TDesignItemLibrary& Library) {
     return Library.Model ? Library.Model->Index() : TLifeCycleIndexPtr();
@@ -83,9 +83,9 @@ std::string UnreleasedPhaseGUID() {
 
 // Texts of a sheet's comment with and without the extension the older imports wrote.
 std::string WithoutSheetExtension(const std::string& Comment) {
-    if (Comment.size() >= SheetExtension.size() &&
-        SameText(std::string_view(Comment).substr(Comment.size() - SheetExtension.size()), SheetExtension))
-        return Comment.substr(0, Comment.size() - SheetExtension.size());
+    if (Comment.size() >= CompareSheetExtension.size() &&
+        SameText(std::string_view(Comment).substr(Comment.size() - CompareSheetExtension.size()), CompareSheetExtension))
+        return Comment.substr(0, Comment.size() - CompareSheetExtension.size());
     return Comment;
 }
 
@@ -481,7 +481,7 @@ void TDesignItemLibrary::CompareDeviceSheets(TRepositoryUpdateList& List) {
     for (const auto& [path, sheet] : DeviceSheets) {
         // Older imports wrote the sheet's comment with its extension.
         std::vector<ComPtr<IULB_DItemRevision>> found;
-        for (const std::string& comment : {sheet->Comment, sheet->Comment + std::string(SheetExtension)})
+        for (const std::string& comment : {sheet->Comment, sheet->Comment + std::string(CompareSheetExtension)})
             if (std::unique_ptr<::TPortalList> list = FindRevisionsByComment(index.get(), WideString(comment), ws))
                 for (const auto& revision : ItemsOf<IULB_DItemRevision>(*list)) found.push_back(revision);
         if (found.empty()) {

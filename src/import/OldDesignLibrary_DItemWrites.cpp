@@ -27,13 +27,13 @@ enum TCreatedKind { ckDItem, ckDItemRevision, ckDItemDocument, ckDItemParameter,
 const char* const CreatedKindNames[] = {"DItem", "DItemRevision", "DItemDocument", "DItemParameter",
                                         "SourceRelationship"};
 
-TLifeCycleIndexPtr IndexOf(const TDItem& Item) {
+TLifeCycleIndexPtr ItemIndexOf(const TDItem& Item) {
     return Item.Library && Item.Library->Model ? Item.Library->Model->Index() : TLifeCycleIndexPtr();
 }
 
 ComPtr<IULB_Category> CategoryOf(const TDItem& Item) {
     ComPtr<IULB_Category> category;
-    FindCategoryByName(IndexOf(Item).get(), WideString(Item.ItemType), WideString(Item.Library->WorkspaceGUID),
+    FindCategoryByName(ItemIndexOf(Item).get(), WideString(Item.ItemType), WideString(Item.Library->WorkspaceGUID),
                        category);
     return category;
 }
@@ -250,7 +250,7 @@ std::string CheckAddPrerequisites(const TDItem& Item) {
 // ---- the parameter kind rule
 
 ComPtr<IULB_ParameterKind> TDItem::KindOfParameter(const TItemParameter& Parameter) const {
-    const TLifeCycleIndexPtr index = IndexOf(*this);
+    const TLifeCycleIndexPtr index = ItemIndexOf(*this);
     const WideString ws(Library->WorkspaceGUID);
     ComPtr<IULB_ParameterKind> kind;
     if (!Parameter.Name.empty()) FindParameterKind(index.get(), WideString(Parameter.Name), ws, kind);
@@ -375,7 +375,7 @@ std::string TDItem::RepairDItem() {
     ComPtr<IULB_DItem> item;
     if (cache) cache->GetDItem(WideString(DItemGUID).c_bstr(), item.Put());
     if (!item) return ShortText("Can't find DItem " + DItemGUID);
-    const TLifeCycleIndexPtr index = IndexOf(*this);
+    const TLifeCycleIndexPtr index = ItemIndexOf(*this);
     ComPtr<IULB_DItemRevision> working, effective;
     GetItemRevisionHistory(index.get(), item.Get(), nullptr, working, effective);
     if (!working) return "NOT IMPLEMENTED : add missing DItemRevision";

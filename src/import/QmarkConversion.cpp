@@ -37,7 +37,7 @@ using records::Text;
 
 namespace {
 
-constexpr const char* WorkingRevision = "Working";
+constexpr const char* QmarkWorkingRevision = "Working";
 
 std::string GUIDText(IUnknown* Record) {
     ComPtr<IPRT_Object> object = ComPtr<IUnknown>(Record).As<IPRT_Object>();
@@ -500,7 +500,7 @@ bool TQmarkConversion::MatchFiles(const std::string& FolderGUID, std::string& Er
         OleCheck(created->SetCreatedDate(LocalTimeToUTC(Now())));
         SetText(created.Get(), &IULB_DocumentRevision::SetTitle, name);
         SetText(created.Get(), &IULB_DocumentRevision::SetFilename, name);
-        SetText(created.Get(), &IULB_DocumentRevision::SetRevisionId, WorkingRevision);
+        SetText(created.Get(), &IULB_DocumentRevision::SetRevisionId, QmarkWorkingRevision);
         SetText(created.Get(), &IULB_DocumentRevision::SetOwnerWorkspaceGUID, WorkspaceGUID);
         Append(created.Get());
         FPendingRevisions.emplace(UpperCase(name), created);
@@ -558,7 +558,7 @@ void TQmarkConversion::AddComponent(const std::string& Line, int LineNumber, con
     SetText(revision.Get(), &IULB_DItemRevision::SetDItemGUID, GUIDText(item.Get()));
     SetText(revision.Get(), &IULB_DItemRevision::SetCategoryGUID, CategoryGUID);
     OleCheck(revision->SetCreatedDate(LocalTimeToUTC(Now())));
-    SetText(revision.Get(), &IULB_DItemRevision::SetRevisionId, WorkingRevision);
+    SetText(revision.Get(), &IULB_DItemRevision::SetRevisionId, QmarkWorkingRevision);
     if (!PhaseGUID.empty()) SetText(revision.Get(), &IULB_DItemRevision::SetPhaseGUID, PhaseGUID);
     SetText(revision.Get(), &IULB_DItemRevision::SetOwnerWorkspaceGUID, WorkspaceGUID);
     Append(revision.Get());

@@ -30,13 +30,13 @@ using records::Text;
 
 namespace {
 
-TLifeCycleIndexPtr ModelIndex() {
+TLifeCycleIndexPtr RepairModelIndex() {
     TLifeCycleManager* model = LifeCycleManagerInstance();
     return model ? model->Index() : TLifeCycleIndexPtr();
 }
 
 template <class I>
-ComPtr<I> FindRecord(const TLifeCycleIndex* Index, const std::string& GUID) {
+ComPtr<I> FindRepairRecord(const TLifeCycleIndex* Index, const std::string& GUID) {
     return Index && !GUID.empty() ? ComPtr<I>(Index->Find<I>(WideString(GUID))) : ComPtr<I>();
 }
 
@@ -59,7 +59,7 @@ template <class I>
 std::vector<ComPtr<IUnknown>> RecordsOfGUIDs(const TLifeCycleIndex* Index, const std::vector<std::string>& GUIDs) {
     std::vector<ComPtr<IUnknown>> list;
     for (const std::string& guid : GUIDs)
-        if (ComPtr<I> record = FindRecord<I>(Index, guid)) list.push_back(ComPtr<IUnknown>(record.Get()));
+        if (ComPtr<I> record = FindRepairRecord<I>(Index, guid)) list.push_back(ComPtr<IUnknown>(record.Get()));
     return list;
 }
 
@@ -152,8 +152,8 @@ std::string TRepairMItemRepositoryUpdate::Description() const { return ShortText
 std::string TRepairMItemRepositoryUpdate::RecordLink() const { return RecordPageLink(Item->SupplierItemGUID); }
 
 std::string TRepairMItemRepositoryUpdate::Execute() {
-    const TLifeCycleIndexPtr index = ModelIndex();
-    ComPtr<IULB_SupplierItem> item = FindRecord<IULB_SupplierItem>(index.get(), Item->SupplierItemGUID);
+    const TLifeCycleIndexPtr index = RepairModelIndex();
+    ComPtr<IULB_SupplierItem> item = FindRepairRecord<IULB_SupplierItem>(index.get(), Item->SupplierItemGUID);
     if (!item)
         return ShortText(ErrorText = "Can't find MItem " + Item->ManufacturedItemId + "(" + Item->Manufacturer + " " +
                                      Item->ManufacturerItemId + ")");
@@ -164,7 +164,7 @@ std::string TRepairMItemRepositoryUpdate::Execute() {
     std::vector<ComPtr<IULB_SupplierItemDocument>> links = ItemsOf<IULB_SupplierItemDocument>(found);
     std::vector<ComPtr<IULB_DocumentRevision>> revisions;
     for (const auto& link : links)
-        revisions.push_back(FindRecord<IULB_DocumentRevision>(
+        revisions.push_back(FindRepairRecord<IULB_DocumentRevision>(
             index.get(), Text(link.Get(), &IULB_SupplierItemDocument::GetDocumentRevisionGUID)));
     std::vector<ComPtr<IULB_SupplierItemDocument>> changed;
 
@@ -220,9 +220,9 @@ std::string TRepairDItemRepositoryUpdate::RecordLink() const { return RecordPage
 
 std::string TRepairDItemRepositoryUpdate::Execute() {
     TDesignItemLibrary& library = *Item->Library;
-    const TLifeCycleIndexPtr index = ModelIndex();
+    const TLifeCycleIndexPtr index = RepairModelIndex();
     const WideString ws(library.WorkspaceGUID);
-    ComPtr<IULB_DItem> record = FindRecord<IULB_DItem>(index.get(), Item->DItemGUID);
+    ComPtr<IULB_DItem> record = FindRepairRecord<IULB_DItem>(index.get(), Item->DItemGUID);
     if (!record) FindDItemByID(index.get(), WideString(Item->DesignItemId), ws, record);
     if (!record) return ShortText(ErrorText = "Can't find DItem " + Item->DesignItemId + "(" + Item->Comment + ")");
     const std::string itemGUID = GUIDOf(record.Get());
@@ -235,7 +235,7 @@ std::string TRepairDItemRepositoryUpdate::Execute() {
     if (!revision) {
         if (std::unique_ptr<::TPortalList> found = FindRevisionsByComment(index.get(), WideString(Item->Comment), ws)) {
             for (const auto& candidate : ItemsOf<IULB_DItemRevision>(*found)) {
-                if (FindRecord<IULB_DItem>(index.get(), Text(candidate.Get(), &IULB_DItemRevision::GetDItemGUID))) continue;
+                if (FindRepairRecord<IULB_DItem>(index.get(), Text(candidate.Get(), &IULB_DItemRevision::GetDItemGUID))) continue;
                 revision = candidate;
                 attach = true;
                 break;
@@ -263,7 +263,7 @@ std::string TRepairDItemRepositoryUpdate::Execute() {
         std::vector<ComPtr<IULB_DocumentRevision>> revisions;
         for (const auto& link : links)
             revisions.push_back(
-                FindRecord<IULB_DocumentRevision>(index.get(), Text(link.Get(), &IULB_DItemDocument::GetDocumentRevisionGUID)));
+                FindRepairRecord<IULB_DocumentRevision>(index.get(), Text(link.Get(), &IULB_DItemDocument::GetDocumentRevisionGUID)));
         auto nameAt = [&](size_t i) {
             return revisions[i] ? Text(revisions[i].Get(), &IULB_DocumentRevision::GetFilename) : std::string();
         };
@@ -331,7 +331,7 @@ std::string TRepairDItemRepositoryUpdate::Execute() {
         std::vector<std::string> kinds;
         for (const auto& parameter : parameters) {
             const std::string kind = Text(parameter.Get(), &IULB_DItemParameter::GetParameterTypeGUID);
-            kinds.push_back(FindRecord<IULB_ParameterKind>(index.get(), kind) ? kind : std::string());
+            kinds.push_back(FindRepairRecord<IULB_ParameterKind>(index.get(), kind) ? kind : std::string());
         }
         std::vector<std::string> wanted;
         for (const auto& parameter : Item->Parameters) wanted.push_back(GUIDOf(Item->KindOfParameter(*parameter).Get()));
@@ -384,7 +384,7 @@ std::string TRepairDItemRepositoryUpdate::Execute() {
         std::vector<ComPtr<IULB_SupplierItem>> items;
         for (size_t i = 0; i < sources.size(); ++i) {
             items.push_back(
-                FindRecord<IULB_SupplierItem>(index.get(), Text(sources[i].Get(), &IULB_SourceRelationship::GetMItemGUID)));
+                FindRepairRecord<IULB_SupplierItem>(index.get(), Text(sources[i].Get(), &IULB_SourceRelationship::GetMItemGUID)));
             if (!items.back()) {
                 deleteRelationships.push_back(GUIDOf(sources[i].Get()));
                 sources[i] = nullptr;
@@ -435,7 +435,7 @@ std::string TRepairDItemRepositoryUpdate::Execute() {
         }
     }
 
-    const TLifeCycleIndexPtr now = ModelIndex();
+    const TLifeCycleIndexPtr now = RepairModelIndex();
     result.Note(DeleteRecordsNow(RecordsOfGUIDs<IULB_DItemDocument>(now.get(), deleteLinks)));
     result.Note(DeleteRecordsNow(RecordsOfGUIDs<IULB_DItemParameter>(now.get(), deleteParameters)));
     result.Note(DeleteRecordsNow(RecordsOfGUIDs<IULB_SourceRelationship>(now.get(), deleteRelationships)));
@@ -453,8 +453,8 @@ std::string TRepairDocumentRepositoryUpdate::Description() const { return ShortT
 std::string TRepairDocumentRepositoryUpdate::RecordLink() const { return RecordPageLink(File->DocumentRevisionGUID); }
 
 std::string TRepairDocumentRepositoryUpdate::Execute() {
-    const TLifeCycleIndexPtr index = ModelIndex();
-    ComPtr<IULB_DocumentRevision> revision = FindRecord<IULB_DocumentRevision>(index.get(), File->DocumentRevisionGUID);
+    const TLifeCycleIndexPtr index = RepairModelIndex();
+    ComPtr<IULB_DocumentRevision> revision = FindRepairRecord<IULB_DocumentRevision>(index.get(), File->DocumentRevisionGUID);
     if (!revision) return ShortText("Can't find DocumentRevision for " + File->FileName());
     const std::string folderName = HoldingFolderName(File->Path);
     const WideString ws(File->WorkspaceGUID);
@@ -478,7 +478,7 @@ std::string TRepairDocumentRepositoryUpdate::Execute() {
 
     const std::string documentGUID = Text(revision.Get(), &IULB_DocumentRevision::GetDocumentGUID);
     if (!documentGUID.empty()) {
-        ComPtr<IULB_Document> document = FindRecord<IULB_Document>(index.get(), documentGUID);
+        ComPtr<IULB_Document> document = FindRepairRecord<IULB_Document>(index.get(), documentGUID);
         if (document && !SameText(Text(document.Get(), &IULB_Document::GetDocumentID), File->FileName()))
             if (ComPtr<IULB_Document> documentCopy = CloneRecord(document.Get())) {
                 SetField(documentCopy.Get(), &IULB_Document::SetOwnerWorkspaceGUID, File->WorkspaceGUID);

@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace Data_Images_Pictures_Pack {
 
 const unsigned char Resource0[] = {
     0x78,0xDA,0xED,0x9B,0xBD,0x6E,0xDB,0x30,0x10,0x80,0x29,0xA8,0x80,0x97,0x00,0xF6,
@@ -94,4 +95,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace Data_Images_Pictures_Pack
 }  // namespace

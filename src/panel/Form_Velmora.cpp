@@ -365,7 +365,7 @@ end
 )");
 
 // Classes this form file names that no other unit makes known.
-const TClassRegistration Registration({&TXPImageList::Class, &TOpenDialog::Class});
+const TClassRegistration FormVelmoraRegistration({&TXPImageList::Class, &TOpenDialog::Class});
 // The panel's form files (its own and its frames') build the property tables of many of the
 // module's classes; they all go with the module.
 const TForgetPropertiesOnUnload ForgetTables;

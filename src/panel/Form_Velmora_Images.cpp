@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace Form_Velmora_Images_Pack {
 
 const unsigned char Resource0[] = {
     0x78,0xDA,0xED,0x9A,0xBD,0x6E,0xDB,0x30,0x10,0xC7,0x8F,0x48,0x0A,0x8D,0xD1,0x1B,
@@ -58,4 +59,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace Form_Velmora_Images_Pack
 }  // namespace

@@ -19,7 +19,7 @@ const TClassInfo TWorkspaceExplorerFrame::Class =
 
 namespace {
 
-constexpr std::string_view FormText = R"(object WorkspaceExplorerFrame: TWorkspaceExplorerFrame
+constexpr std::string_view ExplorerFormText = R"(object WorkspaceExplorerFrame: TWorkspaceExplorerFrame
   Left = 0
   Top = 0
   Width = 218
@@ -62,7 +62,7 @@ constexpr std::string_view FormText = R"(object WorkspaceExplorerFrame: TWorkspa
 end
 )";
 
-const TFormFileRegistrar FormFile("Frame_WorkspaceExplorer.dfm", FormText);
+const TFormFileRegistrar ExplorerFormFile("Frame_WorkspaceExplorer.dfm", ExplorerFormText);
 
 using records::GUIDOf;
 
@@ -114,7 +114,7 @@ void AddCategories(TdxTreeListNode* Parent, const TCategoryList& Categories, TFi
 
 }  // namespace
 
-std::string_view WorkspaceExplorerFrameFormText() { return FormText; }
+std::string_view WorkspaceExplorerFrameFormText() { return ExplorerFormText; }
 
 TWorkspaceExplorerFrame::TWorkspaceExplorerFrame(TComponent* AOwner, const std::string& WorkspaceGUID)
     : TFrame(AOwner), FWorkspaceGUID(WorkspaceGUID) {}

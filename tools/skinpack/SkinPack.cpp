@@ -34,6 +34,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -373,10 +374,17 @@ int main(int argc, char** argv) {
             throw std::runtime_error(problem);
         if (!std::filesystem::is_directory(argv[2]))
             throw std::runtime_error(std::string("\"") + argv[2] + "\" is not a folder");
+        // The pack's names live in a namespace named after its first source, so packs compiled in
+        // one batch do not clash (and the output's own name does not matter).
+        std::string pack = std::filesystem::path(argv[3]).stem().string();
+        for (char& c : pack)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        pack += "_Pack";
         std::string cpp =
             "// " + about + "\n"
             "// Generated: edit the sources and run the tool again.\n"
-            "#include \"platform/gdi/Resources.h\"\n#include \"platform/win/Modules.h\"\n\nnamespace {\n";
+            "#include \"platform/gdi/Resources.h\"\n#include \"platform/win/Modules.h\"\n\nnamespace {\nnamespace " +
+            pack + " {\n";
         std::string registrations;
         int index = 0;
         int cursors = 0;
@@ -421,7 +429,7 @@ int main(int argc, char** argv) {
             }
         cpp += "\n// Registered when the module loads.\nstruct TRegistration {\n    TRegistration() {\n"
                "        const HMODULE module = velmora::win::ThisModule();\n" +
-               registrations + "    }\n} Registration;\n\n}  // namespace\n";
+               registrations + "    }\n} Registration;\n\n}  // namespace " + pack + "\n}  // namespace\n";
         WriteFile(argv[1], cpp);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "skinpack: %s\n", e.what());

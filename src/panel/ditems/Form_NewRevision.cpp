@@ -187,7 +187,7 @@ const TFormFileRegistrar NewRevisionFile("Form_NewRevision.dfm", R"(object NewRe
 end
 )");
 
-void SetEditText(TXPEdit* Edit, std::string_view Value) {
+void SetRevisionEditText(TXPEdit* Edit, std::string_view Value) {
     if (Edit) Edit->SetText(std::string(Value));
 }
 
@@ -217,12 +217,12 @@ void TNewRevisionForm::SetupNewRevisionForm(IULB_DItemRevision* Revision, TLifeC
     const TActionTarget target = ActionTargetTable[action];
     if (target != TActionTarget::EffectiveRevision && target != TActionTarget::WorkingRevision) return;
     const TActionPhases phases = ActionPhaseTables[action];
-    SetEditText(Edit_EffectivePhase, LifeCyclePhaseNames[size_t(phases.From)]);
-    SetEditText(Edit_NewPhase, LifeCyclePhaseNames[size_t(phases.To)]);
-    SetEditText(Edit_EffectiveStage, LifeCycleStageNames[size_t(PhaseStageTable[size_t(phases.From)])]);
-    SetEditText(Edit_NewStage, LifeCycleStageNames[size_t(PhaseStageTable[size_t(phases.To)])]);
-    SetEditText(Edit_EffectiveRevisionId, records::Text(Revision, &IULB_DItemRevision::GetRevisionId));
-    SetEditText(Edit_NewRevisionID, LifeCycleManagerInstance()->GetNextRevisionID(
+    SetRevisionEditText(Edit_EffectivePhase, LifeCyclePhaseNames[size_t(phases.From)]);
+    SetRevisionEditText(Edit_NewPhase, LifeCyclePhaseNames[size_t(phases.To)]);
+    SetRevisionEditText(Edit_EffectiveStage, LifeCycleStageNames[size_t(PhaseStageTable[size_t(phases.From)])]);
+    SetRevisionEditText(Edit_NewStage, LifeCycleStageNames[size_t(PhaseStageTable[size_t(phases.To)])]);
+    SetRevisionEditText(Edit_EffectiveRevisionId, records::Text(Revision, &IULB_DItemRevision::GetRevisionId));
+    SetRevisionEditText(Edit_NewRevisionID, LifeCycleManagerInstance()->GetNextRevisionID(
                                         records::Text(Revision, &IULB_DItemRevision::GetDItemGUID)));
     const bool phaseOnly = target == TActionTarget::EffectiveRevision;
     if (Label_InfoForPhaseChangeOnly) Label_InfoForPhaseChangeOnly->SetVisible(phaseOnly);

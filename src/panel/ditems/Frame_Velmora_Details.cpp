@@ -114,7 +114,7 @@ std::string PriceText(long double Value) {
 std::string CountText(int64_t Count) { return Count >= 0 ? std::to_string(Count) : std::string(); }
 
 
-ComPtr<IULB_DItemRevision> RevisionOf(IHierarchyNode* Node) {
+ComPtr<IULB_DItemRevision> DetailsRevisionOf(IHierarchyNode* Node) {
     ComPtr<IPRT_Object> record;
     Node->GetRecord(record);
     return record ? record.As<IULB_DItemRevision>() : ComPtr<IULB_DItemRevision>();
@@ -534,7 +534,7 @@ void TVelmoraFrame::BuildBOMTreeView(const std::string& RevisionGUID) {
         [&](TdxTreeListNode* Row, IHierarchyNode* Node, IULB_BomItem* BomItem, const std::string& Designators,
             int Quantity) {
             SetRowImage(Row, RowImage);
-            ComPtr<IULB_DItemRevision> nodeRevision = RevisionOf(Node);
+            ComPtr<IULB_DItemRevision> nodeRevision = DetailsRevisionOf(Node);
             WideString nodeGUID;
             Node->GetGUID(nodeGUID);
             SetCell(Row, BOMTreeColumn_Name, records::Text(nodeRevision.Get(), &IULB_DItemRevision::GetFullItemId));
@@ -623,7 +623,7 @@ void TVelmoraFrame::BuildSourceTreeView(const std::string& RevisionGUID) {
             const std::string fileName = ditems::SourceTreeFileName(files);
             SetCell(Row, p.SourceTreeColumn_FileName, fileName);
             SetRowImage(Row, FileImage(fileName));
-            ComPtr<IULB_DItemRevision> nodeRevision = RevisionOf(Node);
+            ComPtr<IULB_DItemRevision> nodeRevision = DetailsRevisionOf(Node);
             WideString nodeGUID;
             Node->GetGUID(nodeGUID);
             SetCell(Row, SourceTreeColumn_DItemId, records::Text(nodeRevision.Get(), &IULB_DItemRevision::GetFullItemId));

@@ -62,7 +62,7 @@ void SetBold(TdxTreeListDrawCellInfo& Info) {
     Info.Font->SetStyle(style);
 }
 
-std::string PriceText(long double Value) {
+std::string DrawingPriceText(long double Value) {
     std::string text;
     MoneyToText(text, Value);
     return text;
@@ -187,7 +187,7 @@ void TVelmoraFrame::SetCurrency(const std::string&) {
             double estimated = 0;
             OleCheck(item->GetEstimatedPrice_Production(&estimated));
             row->SetStrings(parts.DItemTarget->Index(),
-                            PriceText(ConvertPrice(records::Text(item.Get(), &IULB_DItem::GetCurrencyCode), estimated)));
+                            DrawingPriceText(ConvertPrice(records::Text(item.Get(), &IULB_DItem::GetCurrencyCode), estimated)));
         }
     }
     SetProductionQuantity(GetProductionQuantity());
@@ -202,7 +202,7 @@ void TVelmoraFrame::SetProductionQuantity(int) {
         TTreeUpdate update(Grid_DItems);
         for (int i = 0; i < Grid_DItems->Count(); ++i) {
             TdxTreeListNode* row = Grid_DItems->Items(i);
-            row->SetStrings(DItemColumn_BestQuotePrice->Index(), PriceText(GetBestQuote(Cell(row, DItemColumn_RevisionGUID), 1)));
+            row->SetStrings(DItemColumn_BestQuotePrice->Index(), DrawingPriceText(GetBestQuote(Cell(row, DItemColumn_RevisionGUID), 1)));
         }
     }
     const std::string page = ShownDetailsPage();
@@ -216,7 +216,7 @@ void TVelmoraFrame::SetProductionQuantity(int) {
         LifeCycleManagerInstance()->GetSourceRelationship(WideString(Cell(row, parts.RelationshipGUID)), relationship);
         if (!relationship) continue;
         row->SetStrings(parts.RelationshipPrice->Index(),
-                        PriceText(GetSupplierItemBestQuote(records::Text(relationship.Get(), &IULB_SourceRelationship::GetVItemGUID))));
+                        DrawingPriceText(GetSupplierItemBestQuote(records::Text(relationship.Get(), &IULB_SourceRelationship::GetVItemGUID))));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace Frame_Velmora_LifeCycleArrows_Pack {
 
 const unsigned char Resource0[] = {
     0x28,0x00,0x00,0x00,0x48,0x00,0x00,0x00,0x10,0x00,0x00,0x00,0x01,0x00,0x18,0x00,
@@ -6830,4 +6831,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace Frame_Velmora_LifeCycleArrows_Pack
 }  // namespace

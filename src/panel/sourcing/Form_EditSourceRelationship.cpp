@@ -20,7 +20,7 @@ const TClassInfo TEditSourceRelationshipDialog::Class =
 
 namespace {
 
-const TFormFileRegistrar FormFile("Form_EditSourceRelationship.dfm", R"(object EditSourceRelationshipDialog: TEditSourceRelationshipDialog
+const TFormFileRegistrar EditSourceFormFile("Form_EditSourceRelationship.dfm", R"(object EditSourceRelationshipDialog: TEditSourceRelationshipDialog
   Left = 0
   Top = 0
   BorderStyle = bsSizeable

@@ -325,7 +325,7 @@ constexpr std::string_view FormText = R"(object SourcingManagerFrame: TSourcingM
 end
 )";
 
-const TFormFileRegistrar FormFile("Frame_SourcingManager.dfm", FormText);
+const TFormFileRegistrar SourcingManagerFormFile("Frame_SourcingManager.dfm", FormText);
 }  // namespace
 
 std::string_view SourcingManagerFrameFormText() { return FormText; }

@@ -22,7 +22,7 @@ const TClassInfo TSupplierItemDetailsFrame::Class =
 
 namespace {
 
-const TFormFileRegistrar FormFile("Frame_SupplierItemDetails.dfm", R"(object SupplierItemDetailsFrame: TSupplierItemDetailsFrame
+const TFormFileRegistrar SupplierDetailsFormFile("Frame_SupplierItemDetails.dfm", R"(object SupplierItemDetailsFrame: TSupplierItemDetailsFrame
   Left = 0
   Top = 0
   Width = 360
