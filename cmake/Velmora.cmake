@@ -182,6 +182,7 @@ function(velmora_add_tests)
       if(srcs)
         set(target ${name}_tests)
         add_executable(${target} ${srcs})
+        target_compile_options(${target} PRIVATE ${VELMORA_TEST_OPTIMIZE})
         target_link_libraries(${target} PRIVATE velmora-test-support velmora-test-gtest-support
           velmora-objs GTest::gtest GTest::gmock GTest::gtest_main)
         if(name STREQUAL "host" AND TARGET velmora-host-objs)

@@ -241,6 +241,8 @@ std::string FailureDetail(IList* Result, int32_t Index, const std::string& Other
 uint32_t PortalRequestTimeoutMs() { return TimeoutSetting(); }
 void SetPortalRequestTimeoutMs(uint32_t Milliseconds) { TimeoutSetting() = Milliseconds; }
 
+namespace {
+
 // One request the engine sent: what it holds and when it is given up.
 struct TBatch {
     TOp Op = TOp::Add;
@@ -258,6 +260,8 @@ struct TBatch {
     uint64_t Sequence = 0;
     ComPtr<IInterfaceList> CallData;
 };
+
+}  // namespace
 
 struct TTransactionEngine::TState {
     ComPtr<IInterfaceList> PendingDeletes = NewInterfaceList();

@@ -29,24 +29,28 @@ TEST(ModuleLifetime, StartupsRunByPositionAndFinalizeInReverse) {
     EXPECT_EQ("", StartedUnits());
 }
 
-// A tool runs the start-ups up to a step; the later ones run only when all are asked for.
+// A tool runs the start-ups up to a step; the later ones run only when all are asked for. The
+// routines registered by the test before stay registered (nothing unregisters) and run again here,
+// so this test watches a trace of its own.
+std::string StepTrace;
+
 TEST(ModuleLifetime, StartupsThroughAStepLeaveTheLaterOnesForAFullStart) {
-    Trace.clear();
-    RegisterUnitStartup(TStartupStep::FileCache, "t-files", [] { Trace += "+files"; }, [] { Trace += "-files"; });
-    RegisterUnitStartup(TStartupStep::XMLUnit, "t-schema", [] { Trace += "+schema"; }, [] { Trace += "-schema"; });
-    RegisterUnitStartup(TStartupStep::PortalClasses, "t-classes", [] { Trace += "+classes"; }, [] { Trace += "-classes"; });
+    StepTrace.clear();
+    RegisterUnitStartup(TStartupStep::FileCache, "t-files", [] { StepTrace += "+files"; }, [] { StepTrace += "-files"; });
+    RegisterUnitStartup(TStartupStep::XMLUnit, "t-schema", [] { StepTrace += "+schema"; }, [] { StepTrace += "-schema"; });
+    RegisterUnitStartup(TStartupStep::PortalClasses, "t-classes", [] { StepTrace += "+classes"; }, [] { StepTrace += "-classes"; });
 
     RunUnitStartupsThrough(TStartupStep::PortalClasses);
-    EXPECT_EQ("+schema+classes", Trace);
+    EXPECT_EQ("+schema+classes", StepTrace);
     EXPECT_EQ(std::string::npos, StartedUnits().find("t-files"));
     RunUnitStartupsThrough(TStartupStep::PortalClasses);  // nothing runs twice
-    EXPECT_EQ("+schema+classes", Trace);
+    EXPECT_EQ("+schema+classes", StepTrace);
     RunUnitStartups();
-    EXPECT_EQ("+schema+classes+files", Trace);
+    EXPECT_EQ("+schema+classes+files", StepTrace);
 
-    Trace.clear();
+    StepTrace.clear();
     RunUnitFinalizations();
-    EXPECT_EQ("-files-classes-schema", Trace);
+    EXPECT_EQ("-files-classes-schema", StepTrace);
 }
 
 TEST(ModuleLifetime, ReleaseRoutinesRunInFixedOrderAndFindNothingTheSecondTime) {
