@@ -171,6 +171,15 @@ function(velmora_add_test_support)
   target_link_libraries(velmora-test-gtest-support PUBLIC velmora-objs GTest::gtest)
 endfunction()
 
+# A test unit keeps its fixtures in an anonymous namespace and defines its tests (gtest's classes
+# derived from them) outside it; GCC warns about that only when the unit is included by another, as
+# in a batch. Each unit is still one place, so the warning says nothing here.
+function(velmora_batched_tests target)
+  if(VELMORA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # tests/<folder>/**/*_test.cpp builds one GoogleTest program per folder; tests/support is shared.
 function(velmora_add_tests)
   velmora_add_test_support()
@@ -181,8 +190,10 @@ function(velmora_add_tests)
       file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*_test.cpp)
       if(srcs)
         set(target ${name}_tests)
+        velmora_batch(srcs ${target} ${srcs})
         add_executable(${target} ${srcs})
         target_compile_options(${target} PRIVATE ${VELMORA_TEST_OPTIMIZE})
+        velmora_batched_tests(${target})
         target_link_libraries(${target} PRIVATE velmora-test-support velmora-test-gtest-support
           velmora-objs GTest::gtest GTest::gmock GTest::gtest_main)
         if(name STREQUAL "host" AND TARGET velmora-host-objs)
@@ -254,7 +265,9 @@ function(velmora_add_fuzzers)
       add_dependencies(fuzzers ${name})
     endforeach()
   else()
-    add_executable(fuzz_replay ${srcs} ${extra} ${CMAKE_SOURCE_DIR}/fuzz/FuzzReplay.cpp)
+    velmora_batch(srcs fuzz_replay ${srcs} ${extra} ${CMAKE_SOURCE_DIR}/fuzz/FuzzReplay.cpp)
+    add_executable(fuzz_replay ${srcs})
+    velmora_batched_tests(fuzz_replay)
     target_link_libraries(fuzz_replay PRIVATE velmora-test-support velmora-test-gtest-support velmora-objs ${hostobjs} GTest::gtest GTest::gtest_main)
     velmora_discover_tests(fuzz_replay fuzz)
   endif()

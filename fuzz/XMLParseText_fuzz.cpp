@@ -13,7 +13,7 @@
 namespace {
 using namespace velmora;
 
-void Require(bool invariant) {
+void RequireXml(bool invariant) {
     if (!invariant) std::abort();
 }
 
@@ -29,7 +29,7 @@ void CheckCacheList(std::string_view text) {
     const std::string written = CacheListText(*list);
     auto again = MakeSerializable<TList>();
     ReadCacheListText(written, *again);
-    Require(CacheListText(*again) == written);
+    RequireXml(CacheListText(*again) == written);
 }
 }  // namespace
 

@@ -22,11 +22,7 @@ using velmora::test::THostRunner;
 using velmora::test::TTempFolder;
 namespace fx = velmora::test::ditems;
 
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 class HostBrowsers : public ::testing::Test {
 protected:
@@ -79,7 +75,7 @@ protected:
 // The D-Items tab shows RES0001-W's symbol and footprint first, which starts the host's
 // schematic and PCB servers: the browser may then draw at once.
 const std::string ShowChipPreviews =
-    Lines({"select DItemTabs \"Specs\"", "treelist-expand Grid_Categories 0",
+    ScriptLines({"select DItemTabs \"Specs\"", "treelist-expand Grid_Categories 0",
            "treelist-click Grid_Categories Categories=Chip", "pump",
            "treelist-click Grid_DItemDocuments \"Title=RES.SymLib\"", "pump"});
 
@@ -87,9 +83,9 @@ TEST_F(HostBrowsers, BrowsingForAPartToPlaceAnswersItsSymbolAndLibraryFile) {
     const std::string png = Folder.File("browse-repository.png");
     THostRun run = Run(
         ShowChipPreviews +
-        Lines({"expect-modal TBrowseForDItemRevisionForm", "echo opened",
+        ScriptLines({"expect-modal TBrowseForDItemRevisionForm", "echo opened",
                "lifecycle BrowseForItemRevision 0 Beta RES0001-W", "echo end-opened"}) +
-        Lines({"check WorkspaceCombo Text Beta", "check CategoryCombo Text Chip",
+        ScriptLines({"check WorkspaceCombo Text Beta", "check CategoryCombo Text Chip",
                "check CountLabel Caption \"4 D-Item Revisions\"", "echo rows", "treelist-dump DItemRevisionsGrid",
                "echo end-rows", "echo typed", "type MaskEdit RES0002", "pump", "treelist-dump DItemRevisionsGrid",
                "echo end-typed", "echo bracket", "set MaskEdit Text [", "pump", "treelist-dump DItemRevisionsGrid",
@@ -130,7 +126,7 @@ TEST_F(HostBrowsers, BrowsingForAPartToPlaceAnswersItsSymbolAndLibraryFile) {
 }
 
 TEST_F(HostBrowsers, BrowsingForARevisionOfAnItemMasksTheItemAndAnswersTheState) {
-    THostRun run = Run(Lines({"expect-modal TBrowseForDItemRevisionForm", "lifecycle BrowseForRevisionOfItem 0 Beta RES0002",
+    THostRun run = Run(ScriptLines({"expect-modal TBrowseForDItemRevisionForm", "lifecycle BrowseForRevisionOfItem 0 Beta RES0002",
                               "check MaskEdit Text RES0002", "check CountLabel Caption \"3 D-Item Revisions\"",
                               "treelist-click DItemRevisionsGrid \"Full Revision ID=RES0002-B\"", "pump",
                               "click OKButton", "pump", "stop"}));
@@ -143,11 +139,11 @@ TEST_F(HostBrowsers, BrowsingForARevisionOfAnItemMasksTheItemAndAnswersTheState)
 TEST_F(HostBrowsers, TheCategoryBrowserFillsOnExpandingAndRemembersIt) {
     const std::string png = Folder.File("category-browser.png");
     const std::string browse = std::string("lifecycle BrowseForCategory \"Browse Repository\" \"\" ") + fx::Beta;
-    THostRun run = Run(Lines({"expect-modal TBrowseForCategoryForm", browse + " 0", "echo top", "treelist-dump MainGrid",
+    THostRun run = Run(ScriptLines({"expect-modal TBrowseForCategoryForm", browse + " 0", "echo top", "treelist-dump MainGrid",
                               "echo end-top", "treelist-expand MainGrid 0", "pump", "echo expanded",
                               "treelist-dump MainGrid", "echo end-expanded", "treelist-click MainGrid Name=Chip",
                               "png \"" + png + "\" BrowseForCategoryForm", "key Return", "pump"}) +
-                       Lines({"echo second", "expect-modal TBrowseForCategoryForm", browse + " 1",
+                       ScriptLines({"echo second", "expect-modal TBrowseForCategoryForm", browse + " 1",
                               "check WorkspaceCombo Enabled False", "echo before", "treelist-dump MainGrid",
                               "echo end-before", "click RefreshButton", "pump", "echo after", "treelist-dump MainGrid",
                               "echo end-after", "click CancelButton", "pump", "stop"}));

@@ -60,15 +60,11 @@ protected:
     std::string Store, Options;
 };
 
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 // Shows Chip's items with the details on Page, clicks the item's row and then its revision's.
 std::string RevisionClicked(const std::string& Page, const std::string& ItemRow, const std::string& FullId) {
-    return Lines({"select DItemTabs \"" + Page + "\"", "treelist-expand Grid_Categories 0",
+    return ScriptLines({"select DItemTabs \"" + Page + "\"", "treelist-expand Grid_Categories 0",
                   "treelist-click Grid_Categories Categories=Chip", "pump",
                   "treelist-click Grid_DItems \"D-Item ID=" + ItemRow + "\"", "pump",
                   "treelist-click Grid_Revisions \"Full Revision ID=" + FullId + "\"", "pump 500"});
@@ -94,7 +90,7 @@ TEST_F(HostDItemCommands, ARightClickOnTheFocusedCellOpensTheDItemsMenu) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Clicked) + " then " + c.Right);
         THostRun run = Run(RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +
-                           Lines({std::string("click Grid_DItems ") + c.Clicked + " 46", "pump", "treelist-dump Grid_DItems",
+                           ScriptLines({std::string("click Grid_DItems ") + c.Clicked + " 46", "pump", "treelist-dump Grid_DItems",
                                   "echo menu", "expect-menu", std::string("rclick Grid_DItems ") + c.Right + " 46",
                                   "items menu", "key Esc", "echo end-menu", "stop"}));
         const std::vector<std::string> items = run.Between("echo menu", "echo end-menu");
@@ -108,7 +104,7 @@ TEST_F(HostDItemCommands, ARightClickOnTheFocusedCellOpensTheDItemsMenu) {
 // Script 1: a top-level category with its prefix and two parameter kinds.
 TEST_F(HostDItemCommands, AddTopLevelCategoryStoresTheCategoryAndItsParameters) {
     const std::string png = Folder.File("category.png");
-    THostRun run = Run(Lines({"pump 500", "portal-log on", "expect-menu", "rclick Grid_Categories 60 60",
+    THostRun run = Run(ScriptLines({"pump 500", "portal-log on", "expect-menu", "rclick Grid_Categories 60 60",
                               "expect-modal TEditCategoryDialog", "select menu \"Add Top Level Category...\"",
                               "check Edit_CategoryName Text \"New Category\"", "set Edit_CategoryName Text Capacitors",
                               "set Edit_CategoryPrefix Text CAP", "select Grid_AllParameters Tolerance",
@@ -134,7 +130,7 @@ TEST_F(HostDItemCommands, AddTopLevelCategoryStoresTheCategoryAndItsParameters) 
 TEST_F(HostDItemCommands, TheBOMTreeMenuOfARowWithThreeItemsHasASubmenuPerDesignator) {
     const std::string png = Folder.File("bomtree.png");
     THostRun run = Run(RevisionClicked("BOM Tree", "RES0002-B", "RES0002-W") +
-                       Lines({"treelist-expand Grid_BOMTree 1", "treelist-click Grid_BOMTree \"Full Revision ID=RES0001-W\"",
+                       ScriptLines({"treelist-expand Grid_BOMTree 1", "treelist-click Grid_BOMTree \"Full Revision ID=RES0001-W\"",
                               "pump", "echo tree", "treelist-dump Grid_BOMTree", "echo end-tree", "expect-menu",
                               "rclick Grid_BOMTree 200 65", "echo menu", "items menu", "echo end-menu",
                               // Down to "Edit Item..." and its submenu open.
@@ -162,7 +158,7 @@ TEST_F(HostDItemCommands, TheBOMTreeMenuOfARowWithThreeItemsHasASubmenuPerDesign
 
 // Script 1, second half: "Move Category..." of Resistors into its own Chip sends nothing.
 TEST_F(HostDItemCommands, MovingACategoryIntoItsOwnSubcategoryIsRefusedAndNothingIsSent) {
-    THostRun run = Run(Lines({"pump 500", "treelist-expand Grid_Categories 0", "treelist-click Grid_Categories Categories=Resistors",
+    THostRun run = Run(ScriptLines({"pump 500", "treelist-expand Grid_Categories 0", "treelist-click Grid_Categories Categories=Resistors",
                               "pump", "portal-log on", "echo move", "expect-menu", "rclick Grid_Categories 60 120",
                               "expect-modal TWorkspaceSelectorDialog", "select menu \"Move Category...\"",
                               "check WorkspaceSelectorDialog Caption \"Choose Category\"", "treelist-expand Grid_Names 0",
@@ -186,20 +182,20 @@ TEST_F(HostDItemCommands, MovingACategoryIntoItsOwnSubcategoryIsRefusedAndNothin
 // The wizard's lines from the first page on: price 12.5, comment "c", DS-100 A listed, the summary.
 // NewDocument: the file of a document "Datasheet" created with "C&reate New..." (none: no new one).
 std::string WizardToSummary(const std::string& CustomID = {}, const std::string& NewDocument = {}) {
-    std::string lines = Lines({"set Edit_PriceProduction Text 12.5", "set Edit_Comment Text c"});
+    std::string lines = ScriptLines({"set Edit_PriceProduction Text 12.5", "set Edit_Comment Text c"});
     if (!CustomID.empty())
-        lines += Lines({"click RadioButton_Custom", "set Edit_DItemIDCustom Text " + CustomID});
-    lines += Lines({"key Alt+N", "pump", "expect-modal TBrowseDocumentRevisionsDialog", "click Button_BrowseDocuments",
+        lines += ScriptLines({"click RadioButton_Custom", "set Edit_DItemIDCustom Text " + CustomID});
+    lines += ScriptLines({"key Alt+N", "pump", "expect-modal TBrowseDocumentRevisionsDialog", "click Button_BrowseDocuments",
                     "treelist-expand Grid_Names 0", "treelist-click Grid_Names \"Document Folders=Resistors\"",
                     "pump", "treelist-click Grid_Documents \"Document ID=DS-100\"", "click Button_Ok"});
     if (!NewDocument.empty())
-        lines += Lines({"expect-modal TEditDocumentRevisionDialog", "click Button_CreateNewDocument",
+        lines += ScriptLines({"expect-modal TEditDocumentRevisionDialog", "click Button_CreateNewDocument",
                         "set Edit_DocumentID Text Datasheet", "expect-modal TWorkspaceSelectorDialog",
                         "click Edit_Folder 188 10", "treelist-expand Grid_Names 0",
                         "treelist-click Grid_Names \"Document Folders=Resistors\"", "click Button_Ok",
                         "set Edit_FilePath Text \"" + NewDocument + "\"", "set Edit_Title Text Datasheet",
                         "click Button_Ok", "pump"});
-    return lines + Lines({"key Alt+N", "pump"});
+    return lines + ScriptLines({"key Alt+N", "pump"});
 }
 
 // The wizard opened on the focused category from the D-Items list's menu.
@@ -220,18 +216,18 @@ TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLi
     // The S3 server checks request times: the new document's file is put on the real date.
     const size_t logged = Server.Log().size();
     THostRun run = Run(
-        Lines({"clock-date real", "pump 500", "expect-menu", "rclick Grid_Categories 60 120", "expect-modal TEditCategoryDialog",
+        ScriptLines({"clock-date real", "pump 500", "expect-menu", "rclick Grid_Categories 60 120", "expect-modal TEditCategoryDialog",
                "select menu \"Add Top Level Category...\"", "set Edit_CategoryName Text Capacitors",
                "set Edit_CategoryPrefix Text CAP", "click Button_Ok", "pump 1000",
                "treelist-click Grid_Categories Categories=Capacitors", "pump", "portal-log on"}) +
         Opened() +
-        Lines({"check Edit_Category Text Capacitors", "check Edit_DItemIDPrefix Text CAP", "check Edit_DItemIDSuffix Text 0001",
+        ScriptLines({"check Edit_Category Text Capacitors", "check Edit_DItemIDPrefix Text CAP", "check Edit_DItemIDSuffix Text 0001",
                "check Edit_FullRevisionID Text CAP0001-W"}) +
         WizardToSummary({}, datasheet) +
-        Lines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "click Button_Execute", "pump 3000",
+        ScriptLines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "click Button_Execute", "pump 3000",
                "key Alt+F", "pump 1000", "echo again"}) +
         Opened() + WizardToSummary("cap0001") +
-        Lines({"answer-dialog ok", "click Button_Execute", "pump 1000", "click Wizard.CancelButton", "pump", "echo end-again",
+        ScriptLines({"answer-dialog ok", "click Button_Execute", "pump 1000", "click Wizard.CancelButton", "pump", "echo end-again",
                "stop"}));
     std::vector<std::string> summary;
     for (const auto& line : run.Between("echo summary", "echo end-summary"))
@@ -303,10 +299,10 @@ TEST_F(HostDItemCommands, TheWizardsFailedStepsSayWhyAndLeaveOnlyCancel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         // The S3 server checks request times: a new document's file is put on the real date.
-        THostRun run = Run(Lines({c.NewDocument ? "clock-date real" : "pump", "pump 500", "treelist-expand Grid_Categories 0",
+        THostRun run = Run(ScriptLines({c.NewDocument ? "clock-date real" : "pump", "pump 500", "treelist-expand Grid_Categories 0",
                                   "treelist-click Grid_Categories Categories=Resistors", "pump", c.Setup}) +
                            Opened() + WizardToSummary({}, c.NewDocument ? datasheet : std::string()) +
-                           Lines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "answer-dialog ok",
+                           ScriptLines({"echo summary", "treelist-dump TreeList_Summary", "echo end-summary", "answer-dialog ok",
                                   "click Button_Execute", c.Wait, "echo after", "check Wizard.CancelButton Enabled True",
                                   "check Wizard.FinishButton Enabled False", "check Wizard.BackButton Enabled False",
                                   "check Button_Execute Enabled False", "click Wizard.CancelButton", "pump", "stop"}));
@@ -325,7 +321,7 @@ TEST_F(HostDItemCommands, TheWizardsFailedStepsSayWhyAndLeaveOnlyCancel) {
 // whose bill of materials uses the parent refused.
 TEST_F(HostDItemCommands, AddItemStoresTheTrimmedDesignatorAndRefusesAChildThatUsesTheParent) {
     THostRun run = Run(RevisionClicked("Bill of Material", "RES0002-B", "RES0002-W") +
-                       Lines({"expect-menu", "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog",
+                       ScriptLines({"expect-menu", "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog",
                               "select menu \"Add Item...\"", "check EditBOMItemDialog Caption \"Add BOM Item\"",
                               "expect-modal TBrowseForDItemRevisionForm", "click Edit_ChildRevision 100 10",
                               "check BrowseForDItemRevisionForm Caption \"Select Design Item Revision\"",
@@ -349,7 +345,7 @@ TEST_F(HostDItemCommands, AddItemStoresTheTrimmedDesignatorAndRefusesAChildThatU
 // shown by any other command: in front of a user it would wait for ever.
 TEST_F(HostDItemCommands, ADialogLeftUnansweredInsideAModalFormFailsTheScript) {
     THostRun run = Run(RevisionClicked("Bill of Material", "RES0002-B", "RES0002-W") +
-                           Lines({"expect-menu", "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog",
+                           ScriptLines({"expect-menu", "rclick Grid_BomItems 200 120", "expect-modal TEditBOMItemDialog",
                                   "select menu \"Add Item...\"", "expect-modal TBrowseForDItemRevisionForm",
                                   "click Edit_ChildRevision 100 10", "select CategoryCombo Resistors", "pump",
                                   "select DItemRevisionsGrid RES0003-W", "click OKButton", "echo after", "stop"}),
@@ -364,7 +360,7 @@ TEST_F(HostDItemCommands, ADialogLeftUnansweredInsideAModalFormFailsTheScript) {
 // Script 4: a source relationship of V1 alone, agreed to stand for both items.
 TEST_F(HostDItemCommands, AddSourceRelationshipWithOnlyTheVendorItemProposesItForBoth) {
     THostRun run = Run(RevisionClicked("Sourcing", "RES0001-W", "RES0001-W") +
-                       Lines({"expect-menu", "rclick Grid_SourceRelationships 200 120",
+                       ScriptLines({"expect-menu", "rclick Grid_SourceRelationships 200 120",
                               "expect-modal TEditSourceRelationshipDialog", "select menu \"Add Source Relationship...\"",
                               "expect-modal TBrowseSupplierItemsDialog", "click Button_ChangeVItem", "select Combo_Supplier Acme",
                               "pump", "treelist-click Grid_SupplierItems \"Part No.=V1\"", "click Button_Ok",
@@ -382,7 +378,7 @@ TEST_F(HostDItemCommands, AddSourceRelationshipWithOnlyTheVendorItemProposesItFo
 // Script 5: a change of the currency alone updates the design item and not its revision.
 TEST_F(HostDItemCommands, PropertiesWithOnlyTheCurrencyChangedUpdateTheItemAlone) {
     THostRun run = Run(RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +
-                       Lines({"portal-log on", "echo props", "expect-menu", FirstItemRow,
+                       ScriptLines({"portal-log on", "echo props", "expect-menu", FirstItemRow,
                               "expect-modal TEditDItemRevisionDialog", "select menu Properties...", "select Combo_Currency EUR",
                               "click Button_OK", "pump 500", "echo end-props", "stop"}));
     const std::vector<std::string> lines = run.Between("echo props", "echo end-props");
@@ -396,7 +392,7 @@ TEST_F(HostDItemCommands, PropertiesWithOnlyTheCurrencyChangedUpdateTheItemAlone
 // Script 6: a design item deleted with everything that names it.
 TEST_F(HostDItemCommands, DeleteDesignItemRemovesTheItemItsRevisionBOMItemsAndRelationships) {
     THostRun run = Run(RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +
-                       Lines({"answer-dialog yes", "expect-menu", FirstItemRow, "expect-modal TTransactionProgressForm",
+                       ScriptLines({"answer-dialog yes", "expect-menu", FirstItemRow, "expect-modal TTransactionProgressForm",
                               "select menu \"Delete Design Item...\"", "pump 5000", "stop"}));
     EXPECT_FALSE(run.Starting("dialog mtConfirmation \"Confirm Delete D-Item\" \"Are you sure you want to delete the D-Item RES0001?\"").empty())
         << run.Text();
@@ -411,8 +407,8 @@ TEST_F(HostDItemCommands, DeleteDesignItemRemovesTheItemItsRevisionBOMItemsAndRe
 // Script 7: the revision placed through the host's schematic server.
 TEST_F(HostDItemCommands, PlaceRevisionHasTheHostPlaceTheComponent) {
     // The S3 server checks request times: the symbol file is fetched on the real date.
-    THostRun run = Run(Lines({"clock-date real"}) + RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +
-                       Lines({"expect-menu", FirstItemRow, "select menu \"Place Revision\"",
+    THostRun run = Run(ScriptLines({"clock-date real"}) + RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +
+                       ScriptLines({"expect-menu", FirstItemRow, "select menu \"Place Revision\"",
                               "pump 2000", "stop"}));
     const std::vector<std::string> placed = run.Starting("process Sch:PlaceVudirezovoComponent");
     ASSERT_EQ(1u, placed.size()) << run.Text();

@@ -29,21 +29,17 @@ constexpr const char* PartnerUser = "partner.user@velmora.invalid";
 // The category "Old" the store adds to Beta.
 constexpr const char* OldCategory = "0D390000-0000-4000-8000-000000000001";
 
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 // "Chip" opened and clicked with the details on Page, as a user does.
 std::string ChipClicked(const std::string& Page) {
-    return Lines({"select DItemTabs \"" + Page + "\"", "treelist-expand Grid_Categories Categories=Resistors",
+    return ScriptLines({"select DItemTabs \"" + Page + "\"", "treelist-expand Grid_Categories Categories=Resistors",
                   "treelist-click Grid_Categories Categories=Chip", "pump"});
 }
 
 // The revision of RES0002 focused, by its full ID.
 std::string Res0002Revision(const std::string& FullId) {
-    return Lines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+    return ScriptLines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
                   "treelist-click Grid_Revisions \"Full Revision ID=" + FullId + "\"", "pump"});
 }
 
@@ -102,7 +98,7 @@ size_t RecordsOf(const std::string& Request, const std::string& Operation) {
 
 TEST_F(HostDItemLifeCycle, AWorkingRevisionShowsUnreleasedWithReleaseAndDeleteAndDeleteOnlySaysSo) {
     THostRun run = Run(ChipClicked("Life Cycle") +
-                       Lines({"portal-log on",
+                       ScriptLines({"portal-log on",
                               // RES0001-W is the item's only revision: Unreleased, In Design reachable.
                               "check Panel_LifeCycleState_WorkingRevision Kind epkGradient",
                               "check Panel_LifeCycleState_InDesign Kind epkSimple",
@@ -128,7 +124,7 @@ TEST_F(HostDItemLifeCycle, AWorkingRevisionShowsUnreleasedWithReleaseAndDeleteAn
 
 TEST_F(HostDItemLifeCycle, ReleaseAsksCreateNewRevisionAndTheModelReleasesRevisionAInDesign) {
     THostRun run = Run(ChipClicked("Life Cycle") +
-                       Lines({"portal-log on", "expect-modal TNewRevisionForm", "click Label_LifeCycleAction_ReleaseToDesign",
+                       ScriptLines({"portal-log on", "expect-modal TNewRevisionForm", "click Label_LifeCycleAction_ReleaseToDesign",
                               "check Label_EffectiveRevision Caption \"Working Revision\"",
                               "check Edit_EffectiveStage Text Preliminary", "check Edit_NewStage Text Design",
                               "check Edit_EffectivePhase Text Unreleased", "check Edit_NewPhase Text \"In Design\"",
@@ -151,7 +147,7 @@ TEST_F(HostDItemLifeCycle, ReleaseAsksCreateNewRevisionAndTheModelReleasesRevisi
 
 TEST_F(HostDItemLifeCycle, ASupersededRevisionShowsItsOwnPhaseWithoutArrows) {
     Run(ChipClicked("Life Cycle") + Res0002Revision("RES0002-A") +
-        Lines({"check Panel_LifeCycleState_Deprecated Kind epkGradient", "check Label_RevisionKind_Deprecated Visible True",
+        ScriptLines({"check Panel_LifeCycleState_Deprecated Kind epkGradient", "check Label_RevisionKind_Deprecated Visible True",
                "check Label_RevisionKind_Deprecated Caption Superseded",
                "pixel Panel_LifeCycleState_WorkingRevision 5 5 $00E8E8E8",
                "pixel Panel_LifeCycleState_Obsoleted 5 5 $00E8E8E8", "check Image_LifeCycleAction_ObsoleteDeprecatedItem Visible False",
@@ -161,7 +157,7 @@ TEST_F(HostDItemLifeCycle, ASupersededRevisionShowsItsOwnPhaseWithoutArrows) {
 TEST_F(HostDItemLifeCycle, ARevisionInProductionShowsItsActionsAsTheGoldenPictureDoes) {
     const std::string png = Folder.File("lifecycle.png");
     Run(ChipClicked("Life Cycle") + Res0002Revision("RES0002-B") +
-        Lines({"check Panel_LifeCycleState_InProduction Kind epkGradient", "check Label_RevisionKind_InProduction Caption Effective",
+        ScriptLines({"check Panel_LifeCycleState_InProduction Kind epkGradient", "check Label_RevisionKind_InProduction Caption Effective",
                "check Label_LifeCycleAction_Deprecate Visible True", "check Label_LifeCycleAction_ObsoleteProductionItem Visible True",
                "check Label_LifeCycleAction_MakeEffectiveProduction Visible True",
                "check Label_LifeCycleAction_ReleaseToDesign Visible False", "png \"" + png + "\"", "stop"}));
@@ -170,7 +166,7 @@ TEST_F(HostDItemLifeCycle, ARevisionInProductionShowsItsActionsAsTheGoldenPictur
 
 TEST_F(HostDItemLifeCycle, APartnerWithoutTheRightToReleaseSeesTheArrowsButNoLabel) {
     Run(ChipClicked("Life Cycle") +
-            Lines({"check Image_LifeCycleAction_ReleaseToDesign Visible True", "check Image_LifeCycleAction_DeleteUnreleased Visible True",
+            ScriptLines({"check Image_LifeCycleAction_ReleaseToDesign Visible True", "check Image_LifeCycleAction_DeleteUnreleased Visible True",
                    "check Label_LifeCycleAction_ReleaseToDesign Visible False",
                    "check Label_LifeCycleAction_DeleteUnreleased Visible False",
                    "check Label_LifeCycleAction_UpdateWorkingFromVCS Visible False", "stop"}),
@@ -184,7 +180,7 @@ TEST_F(HostDItemLifeCycle, APartnerWithoutTheRightToReleaseSeesTheArrowsButNoLab
 // no refresh, and the rows shown after the add are echoed between "echo added" and "echo added-end".
 std::string R4Added() {
     return ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
-           Lines({"check Label_BomHeader Caption \"Bill Of Materials\"", "expect-menu", "rclick Grid_BomItems 200 120",
+           ScriptLines({"check Label_BomHeader Caption \"Bill Of Materials\"", "expect-menu", "rclick Grid_BomItems 200 120",
                   "expect-modal TEditBOMItemDialog", "select menu \"Add Item...\"",
                   "check EditBOMItemDialog Caption \"Add BOM Item\"", "expect-modal TBrowseForDItemRevisionForm",
                   "click Edit_ChildRevision 100 10", "select DItemRevisionsGrid RES0001-W", "click OKButton",
@@ -211,14 +207,14 @@ std::vector<std::string> AddedRows(const THostRun& Run) {
 const char* const DeleteR4[] = {"expect-menu", "rclick Grid_BomItems 200 46", "select menu \"Delete Item...\""};
 
 TEST_F(HostDItemLifeCycle, ADeletedBomItemLeavesThePageInPlace) {
-    Run(R4Added() + Lines({"answer-dialog yes", DeleteR4[0], DeleteR4[1], DeleteR4[2], "pump",
+    Run(R4Added() + ScriptLines({"answer-dialog yes", DeleteR4[0], DeleteR4[1], DeleteR4[2], "pump",
                            "check Label_BomHeader Caption \"Bill Of Materials\"", "stop"}));
     EXPECT_EQ(0u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W));
 }
 
 TEST_F(HostDItemLifeCycle, AFailedBomItemDeletionNamesTheItemAndTheRevisionWithThePortalsMessage) {
     THostRun run = Run(R4Added() +
-                       Lines({"portal-fail DeleteBomItems denied", "answer-dialog yes ok", "echo failing", DeleteR4[0], DeleteR4[1],
+                       ScriptLines({"portal-fail DeleteBomItems denied", "answer-dialog yes ok", "echo failing", DeleteR4[0], DeleteR4[1],
                               DeleteR4[2], "pump", "echo failed", "check Label_BomHeader Caption \"Bill Of Materials (1 Item)\"",
                               "stop"}));
     EXPECT_EQ((std::vector<std::string>{"0 RES0001-W R4"}), AddedRows(run)) << run.Text();
@@ -234,7 +230,7 @@ TEST_F(HostDItemLifeCycle, AFailedBomItemDeletionNamesTheItemAndTheRevisionWithT
 // Chip's own row right-clicked (left of its text) for "Move Category...", "Old" chosen: Chip is
 // Old's last child with Old expanded and stays focused, and the store holds the move.
 TEST_F(HostDItemLifeCycle, ChipMovedUnderOldWithTheCategoryMenuBecomesOldsLastChildWithOldExpanded) {
-    THostRun run = Run(Lines({"treelist-expand Grid_Categories Categories=Resistors", "treelist-click Grid_Categories Categories=Chip",
+    THostRun run = Run(ScriptLines({"treelist-expand Grid_Categories Categories=Resistors", "treelist-click Grid_Categories Categories=Chip",
                               "pump", "portal-log on", "expect-menu", "rclick Grid_Categories 30 66",
                               "expect-modal TWorkspaceSelectorDialog", "select menu \"Move Category...\"",
                               "check WorkspaceSelectorDialog Caption \"Choose Category\"", "treelist-expand Grid_Names 0",
@@ -262,7 +258,7 @@ TEST_F(HostDItemLifeCycle, ChipMovedUnderOldWithTheCategoryMenuBecomesOldsLastCh
 // A design item made with "Create Design Item..." on Resistors (which lists RES0003-W) shows in
 // the list when the wizard's Finish is pressed, not before.
 TEST_F(HostDItemLifeCycle, ADesignItemMadeWithTheWizardShowsInTheListAtFinish) {
-    THostRun run = Run(Lines({"treelist-click Grid_Categories Categories=Resistors", "pump", "expect-menu",
+    THostRun run = Run(ScriptLines({"treelist-click Grid_Categories Categories=Resistors", "pump", "expect-menu",
                               "rclick Grid_DItems 300 100", "expect-modal TCreateDItemWizard",
                               "select menu \"Create Design Item...\"", "check Edit_Category Text Resistors",
                               "check Edit_FullRevisionID Text RES0010-W", "check CheckBox_AutoClose Checked False",
@@ -302,15 +298,15 @@ constexpr int PackageRow = 28, PowerRow = 46, ToleranceRow = 66;
 // A right click on a row of the Attributes list (which focuses it, or keeps a selection it is
 // in) and an item of its menu, the dialog expected when given.
 std::string ParameterMenu(const std::string& Item, int Row, const std::string& Dialog = "TEditParameterDialog") {
-    return Lines({"expect-menu", "rclick Grid_Parameters 40 " + std::to_string(Row)}) + (Dialog.empty() ? "" : "expect-modal " + Dialog + "\n") +
+    return ScriptLines({"expect-menu", "rclick Grid_Parameters 40 " + std::to_string(Row)}) + (Dialog.empty() ? "" : "expect-modal " + Dialog + "\n") +
            "select menu \"" + Item + "\"\n";
 }
 
 TEST_F(HostDItemLifeCycle, AParameterIsAddedOfTheCategorysKindsWithItsAllowedValues) {
     const std::string png = Folder.File("parameter.png");
     THostRun run = Run(ChipClicked("Specs") +
-                       Lines({"portal-log on"}) + ParameterMenu("Add Parameter...", PackageRow) +
-                       Lines({"echo names", "items ComboBox_Name", "echo names-end", "select ComboBox_Name Tolerance",
+                       ScriptLines({"portal-log on"}) + ParameterMenu("Add Parameter...", PackageRow) +
+                       ScriptLines({"echo names", "items ComboBox_Name", "echo names-end", "select ComboBox_Name Tolerance",
                               "echo values", "items ComboBox_Value", "echo values-end", "select ComboBox_Value 1%",
                               "png \"" + png + "\" EditParameterDialog", "click Button_Ok", "pump", "echo params",
                               "items Grid_Parameters", "echo params-end", "stop"}));
@@ -329,23 +325,23 @@ TEST_F(HostDItemLifeCycle, EditsDeletesRefusalsAndFailuresOfParameters) {
     // A screen 20 pixels taller, the main window with it: the parameters' list shows its three
     // rows above the host's status bar, as the clicks below need.
     THostRun run = Run(
-        Lines({"screen 1024 788", "set HostMainWindow Height 758"}) + ChipClicked("Specs") + Lines({"portal-log on"}) +
+        ScriptLines({"screen 1024 788", "set HostMainWindow Height 758"}) + ChipClicked("Specs") + ScriptLines({"portal-log on"}) +
         // The same value again: nothing is sent.
-        ParameterMenu("Edit Parameter...", ToleranceRow) + Lines({"check ComboBox_Value Text 5%", "click Button_Ok", "pump", "echo unchanged"}) +
+        ParameterMenu("Edit Parameter...", ToleranceRow) + ScriptLines({"check ComboBox_Value Text 5%", "click Button_Ok", "pump", "echo unchanged"}) +
         // Two rows deleted in one update.
-        Lines({"treelist-click Grid_Parameters Name=Power", "keydown Ctrl", "treelist-click Grid_Parameters Name=Package",
+        ScriptLines({"treelist-click Grid_Parameters Name=Power", "keydown Ctrl", "treelist-click Grid_Parameters Name=Package",
                "keyup Ctrl", "answer-dialog yes", "echo deleting"}) +
         ParameterMenu("Delete Parameter...", PowerRow, "") +
-        Lines({"pump", "echo deleted"}) +
+        ScriptLines({"pump", "echo deleted"}) +
         // "|" in a value is refused before anything is sent.
         ParameterMenu("Add Parameter...", PackageRow) +
-        Lines({"select ComboBox_Name Power", "type Edit_Value \"a|b\"", "answer-dialog ok", "echo refusing", "click Button_Ok",
+        ScriptLines({"select ComboBox_Name Power", "type Edit_Value \"a|b\"", "answer-dialog ok", "echo refusing", "click Button_Ok",
                "echo refused", "click Button_Cancel", "pump"}) +
         // A failed edit names the parameter and the revision, with the portal's message; Tolerance
         // is the list's only row now.
-        Lines({"portal-fail UpdateDItemRevisions denied", "echo one-row", "items Grid_Parameters", "echo one-row-end"}) +
+        ScriptLines({"portal-fail UpdateDItemRevisions denied", "echo one-row", "items Grid_Parameters", "echo one-row-end"}) +
         ParameterMenu("Edit Parameter...", PackageRow) +
-        Lines({"select ComboBox_Value 10%", "answer-dialog ok", "echo failing", "click Button_Ok", "pump", "echo failed", "stop"}));
+        ScriptLines({"select ComboBox_Value 10%", "answer-dialog ok", "echo failing", "click Button_Ok", "pump", "echo failed", "stop"}));
     const std::vector<std::string> updates = Requests(run, "UpdateDItemRevisions");
     ASSERT_EQ(2u, updates.size()) << run.Text();
     EXPECT_TRUE(run.InOrder({"echo unchanged", "echo deleting", updates[0], "echo deleted", "echo failing", updates[1], "echo failed"}))
@@ -368,9 +364,9 @@ TEST_F(HostDItemLifeCycle, EditsDeletesRefusalsAndFailuresOfParameters) {
 TEST_F(HostDItemLifeCycle, AReleasedRevisionsAttributesOfferNoCommand) {
     // With no item to show the menu does not open (a menu the script does not expect fails it),
     // where the working revision's opens with its three items.
-    THostRun run = Run(ChipClicked("Specs") + Lines({"expect-menu", "rclick Grid_Parameters 40 28", "echo menu", "items menu",
+    THostRun run = Run(ChipClicked("Specs") + ScriptLines({"expect-menu", "rclick Grid_Parameters 40 28", "echo menu", "items menu",
                                                      "echo menu-end", "key Esc"}) +
-                       Res0002Revision("RES0002-A") + Lines({"rclick Grid_Parameters 40 28", "pump", "stop"}));
+                       Res0002Revision("RES0002-A") + ScriptLines({"rclick Grid_Parameters 40 28", "pump", "stop"}));
     EXPECT_EQ((std::vector<std::string>{"0 Add Parameter...", "1 Edit Parameter...", "2 Delete Parameter..."}),
               run.Between("echo menu", "echo menu-end"));
 }
@@ -384,7 +380,7 @@ TEST_F(HostDItemLifeCycle, ImportCsvReadsTheChosenFileIntoTheShownRevisionInBatc
     // A log of an earlier import is replaced.
     TTempFolder::Write(Folder.File("boms/ImportBOM_Errors.Txt"), "old\r\n");
     THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
-                       Lines({"portal-log on", "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
+                       ScriptLines({"portal-log on", "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
                               "echo importing", "click Label_ImportCSV", "echo imported", "pump",
                               // Shown when the revision's details load again.
                               "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
@@ -413,7 +409,7 @@ TEST_F(HostDItemLifeCycle, ImportCsvOfAFolderShowsTheErrorAlone) {
     const std::string folder = Folder.File("boms.csv");
     std::filesystem::create_directories(folder);
     THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
-                       Lines({"dialog-result \"Result=True|Path=" + folder + "\"", "answer-dialog ok", "echo importing",
+                       ScriptLines({"dialog-result \"Result=True|Path=" + folder + "\"", "answer-dialog ok", "echo importing",
                               "click Label_ImportCSV", "echo imported", "pump", "stop"}));
     const std::vector<std::string> imported = run.Between("echo importing", "echo imported");
     const auto dialogs = std::count_if(imported.begin(), imported.end(),
@@ -434,7 +430,7 @@ TEST_F(HostDItemLifeCycle, ImportCsvRefusesASelfReferenceAndACycleAndWritesNoLog
     TTempFolder::Write(Folder.File("precious.txt"), "precious");
     std::filesystem::create_symlink(Folder.File("precious.txt"), Folder.File("boms/ImportBOM_Errors.Txt"));
     THostRun run = Run(ChipClicked("Bill of Material") +
-                       Lines({"treelist-click Grid_DItems \"D-Item ID=RES0001-W\"", "pump",
+                       ScriptLines({"treelist-click Grid_DItems \"D-Item ID=RES0001-W\"", "pump",
                               "treelist-click Grid_Revisions \"Full Revision ID=RES0001-W\"", "pump",
                               "portal-log on", "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
                               "echo importing", "click Label_ImportCSV", "echo imported", "pump", "stop"}));
@@ -462,7 +458,7 @@ TEST_F(HostDItemLifeCycle, ImportCsvRefusesASelfReferenceAndACycleAndWritesNoLog
 
 TEST_F(HostDItemLifeCycle, ImportCsvDoesNothingForAUserWhoMayNotAddBomItems) {
     THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
-                           Lines({"portal-log on", "echo importing", "click Label_ImportCSV", "echo imported", "pump", "stop"}),
+                           ScriptLines({"portal-log on", "echo importing", "click Label_ImportCSV", "echo imported", "pump", "stop"}),
                        PartnerUser);
     EXPECT_TRUE(run.Between("echo importing", "echo imported").empty()) << run.Text();
 }

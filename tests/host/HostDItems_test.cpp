@@ -78,16 +78,12 @@ const char* const OnHandCell = "693 46";
 const char* const TransitCell = "745 46";
 
 // Script lines, one per entry.
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 // What the tab shows once "Chip" is clicked, with the details on Page: the category opened and
 // clicked as a user does.
-std::string ChipClicked(const std::string& Page) {
-    return Lines({"select DItemTabs \"" + Page + "\"", "treelist-expand Grid_Categories 0",
+std::string ChipRowClicked(const std::string& Page) {
+    return ScriptLines({"select DItemTabs \"" + Page + "\"", "treelist-expand Grid_Categories 0",
                   "treelist-click Grid_Categories Categories=Chip", "pump"});
 }
 
@@ -99,8 +95,8 @@ std::vector<std::string> Dump(const THostRun& Run, const std::string& Echo) {
 
 TEST_F(HostDItems, ChipListsItsItemsWithPricesStockAndModelsInTheirColours) {
     const std::string png = Folder.File("ditems.png");
-    THostRun run = Run("check WorkspaceCombo Text Beta\n" + ChipClicked("Bill of Material") +
-                       Lines({"echo items", "treelist-dump Grid_DItems", "echo end-items",
+    THostRun run = Run("check WorkspaceCombo Text Beta\n" + ChipRowClicked("Bill of Material") +
+                       ScriptLines({"echo items", "treelist-dump Grid_DItems", "echo end-items",
                               "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
                               // RES0001-W's best quote equals no target: below it, light green;
                               // 500 on hand and 800 travelling against 1,000 pieces, light yellow.
@@ -133,8 +129,8 @@ TEST_F(HostDItems, APersonSignsInWithThePanelsSignInButtonAtTheDocksOwnWidthAnd3
                                           "pump\n"
                                           "check SignInButton Hint \"Sign Out\"\n"
                                           "check WorkspaceCombo Text Beta\n" +
-                                  ChipClicked("Bill of Material") +
-                                  Lines({"echo items", "items Grid_DItems", "echo end-items", "stop"}));
+                                  ChipRowClicked("Bill of Material") +
+                                  ScriptLines({"echo items", "items Grid_DItems", "echo end-items", "stop"}));
         EXPECT_TRUE(run.InOrder({"portal SignIn 1 0 false", "host notifies portal 0"})) << run.Text();
         const std::vector<std::string> items = Dump(run, "items");
         ASSERT_EQ(2u, items.size()) << run.Text();
@@ -144,8 +140,8 @@ TEST_F(HostDItems, APersonSignsInWithThePanelsSignInButtonAtTheDocksOwnWidthAnd3
 }
 
 TEST_F(HostDItems, TheSupplierManagersAnswerForPN1BecomesALiveQuoteAndTheBestQuote) {
-    THostRun run = Run(ChipClicked("Life Cycle") +
-                       Lines({"echo before", "treelist-dump Grid_DItems", "echo end-before",
+    THostRun run = Run(ChipRowClicked("Life Cycle") +
+                       ScriptLines({"echo before", "treelist-dump Grid_DItems", "echo end-before",
                               // The stand-in answers after its delay on the host's clock.
                               "pump 1000", "echo after", "treelist-dump Grid_DItems", "echo end-after", "stop"}));
     // Asked for the vendor items shown: PN-1 of Acme; Bolt is no supplier the host knows.
@@ -174,8 +170,8 @@ TEST_F(HostDItems, TheSupplierManagersAnswerForPN1BecomesALiveQuoteAndTheBestQuo
 }
 
 TEST_F(HostDItems, TheBillOfMaterialCountsAndTotalsAndItsChildLeadsToWhereItIsUsed) {
-    THostRun run = Run(ChipClicked("Bill of Material") +
-                       Lines({"pump 1000", "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+    THostRun run = Run(ChipRowClicked("Bill of Material") +
+                       ScriptLines({"pump 1000", "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
                               "check Label_BomHeader Caption \"Bill Of Materials (2 Items)\"", "echo bom",
                               "treelist-dump Grid_BomItems", "echo end-bom",
                               // A click on the text of "RES0001-W" in the first row.
@@ -222,8 +218,8 @@ int RowHolding(const std::vector<std::string>& Dump, const std::string& Text) {
 }
 
 TEST_F(HostDItems, BestQuoteOnHandAndTransitLeadToSourcingAndInventoryWithTheirRows) {
-    THostRun run = Run(ChipClicked("Life Cycle") +
-                       Lines({std::string("click Grid_DItems ") + BestQuoteCell, "pump", "echo sourcing",
+    THostRun run = Run(ChipRowClicked("Life Cycle") +
+                       ScriptLines({std::string("click Grid_DItems ") + BestQuoteCell, "pump", "echo sourcing",
                               "treelist-dump Grid_SourceRelationships", "echo end-sourcing",
                               std::string("click Grid_DItems ") + OnHandCell, "pump", "echo onhand",
                               "treelist-dump Grid_Inventory", "echo end-onhand",
@@ -261,8 +257,8 @@ std::string FrameOption(const THostRun& Run, const std::string& Key) {
 TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestartTheLayout) {
     // The refresh lists the workspace's S3 files, and the S3 server checks request times: the
     // real date, or the refresh shows the server's error.
-    THostRun run = Run("clock-date real\n" + ChipClicked("Life Cycle") +
-                       Lines({"pump 1000", "select CurrencyCombo EUR", "pump", "echo eur", "treelist-dump Grid_DItems",
+    THostRun run = Run("clock-date real\n" + ChipRowClicked("Life Cycle") +
+                       ScriptLines({"pump 1000", "select CurrencyCombo EUR", "pump", "echo eur", "treelist-dump Grid_DItems",
                               "echo end-eur", "treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
                               "treelist-click Grid_Revisions \"Full Revision ID=RES0002-A\"", "pump",
                               "portal-log on", "echo refreshing", "expect-menu", "click RefreshButton 30 10",
@@ -295,7 +291,7 @@ TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestar
     EXPECT_EQ("\"D-Items=106,\\\"D-Item Revisions=171\\\",Details=286\"", sections);
 
     // The next run shows what this one left, and keeps it.
-    THostRun second = Run(ChipClicked("Life Cycle") + Lines({"echo items", "treelist-dump Grid_DItems", "echo end-items", "stop"}));
+    THostRun second = Run(ChipRowClicked("Life Cycle") + ScriptLines({"echo items", "treelist-dump Grid_DItems", "echo end-items", "stop"}));
     const std::vector<std::string> items = Dump(second, "items");
     ASSERT_GE(items.size(), 2u) << second.Text();
     EXPECT_NE(std::string::npos, items[1].find("\"Transit\"")) << items[1];
@@ -307,8 +303,8 @@ TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestar
 TEST_F(HostDItems, SpecsShowSymbolAndFootprintForTheLibraryAndThePictureAfterOneDownload) {
     const std::string png = Folder.File("datasheet-preview.png");
     // The storage signs its requests with the date; its server wants today's.
-    THostRun run = Run(Lines({"clock-date real"}) + ChipClicked("Specs") +
-                       Lines({"echo symbol", "treelist-click Grid_DItemDocuments \"Title=RES.SymLib\"", "pump",
+    THostRun run = Run(ScriptLines({"clock-date real"}) + ChipRowClicked("Specs") +
+                       ScriptLines({"echo symbol", "treelist-click Grid_DItemDocuments \"Title=RES.SymLib\"", "pump",
                               "echo end-symbol", "echo picture", "treelist-click Grid_DItemDocuments \"Title=datasheet.jpg\"",
                               "pump", "echo end-picture", "png \"" + png + "\"", "stop"}));
     const std::vector<std::string> symbol = Dump(run, "symbol");

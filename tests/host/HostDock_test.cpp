@@ -19,7 +19,7 @@ namespace {
 
 using velmora::test::THostRun;
 using velmora::test::THostRunner;
-using Lines = std::vector<std::string>;
+using TLogLines = std::vector<std::string>;
 
 // The panel rectangle on the default screen (the README's layout): the main window fills the
 // work area (1024 x 738) with a 4-pixel frame and a 19-pixel caption and has a 20-pixel status
@@ -172,12 +172,12 @@ TEST_F(HostDock, FocusInThePanelShowsItsHelpWhenTheCallbackFires) {
         "pump 500\n"
         "echo done\n");
     EXPECT_TRUE(run.Has("callback state cookie=1 state=1"));
-    const Lines pumped = run.Between("echo pump", "echo done");
-    const Lines fired = {"callback fire cookie=1", "callback state cookie=1 state=0"};
+    const TLogLines pumped = run.Between("echo pump", "echo done");
+    const TLogLines fired = {"callback fire cookie=1", "callback state cookie=1 state=0"};
     ASSERT_GE(pumped.size(), 3u) << run.Text();
     EXPECT_TRUE(run.InOrder({"echo pump", "callback fire cookie=1", "callback state cookie=1 state=0",
                              "export ClientAPI_GetHelpFileAndTopic \"Panel.Velmora\"", "echo done"}));
-    const Lines help = run.Starting("process Pellow:ShowDynamicHelp");
+    const TLogLines help = run.Starting("process Pellow:ShowDynamicHelp");
     ASSERT_EQ(1u, help.size()) << run.Text();
     EXPECT_NE(std::string::npos, help[0].find("Help/Velmora.chm::/PanelVelmora.htm")) << help[0];
     EXPECT_NE(std::string::npos, help[0].find("Address=")) << help[0];
@@ -192,19 +192,19 @@ TEST_F(HostDock, FocusInTheHostsWindowSetsTheStateBackWithoutHelp) {
         "echo done\n");
     EXPECT_TRUE(run.InOrder({"callback state cookie=1 state=1", "callback fire cookie=1",
                              "callback state cookie=1 state=0", "echo done"}));
-    EXPECT_EQ(Lines{}, run.Starting("process Pellow:ShowDynamicHelp"));
+    EXPECT_EQ(TLogLines{}, run.Starting("process Pellow:ShowDynamicHelp"));
 }
 
 TEST_F(HostDock, FFiveInThePanelGoesToTheHostAsAShortcut) {
     THostRun run = Run("focus DesignLibraryForm\nkey F5\n");
-    const Lines shortcuts = run.Starting("ui HandleShortcut ");
+    const TLogLines shortcuts = run.Starting("ui HandleShortcut ");
     ASSERT_EQ(1u, shortcuts.size()) << run.Text();
     EXPECT_EQ(0u, shortcuts[0].find("ui HandleShortcut key=116 alt=0 shift=0 ctrl=0")) << shortcuts[0];
 }
 
 TEST_F(HostDock, DraggingOverShowsTheNoCursorAndTheRestAnswersZero) {
     THostRun run = Run("drag in\ndrag over\ndrag down\ndrag out\nview AcceptsDrop 1 2 3\n");
-    EXPECT_EQ((Lines{"drag cursor no"}), run.Between("drag in -> 0x00000000", "drag over -> 0x00000000"));
+    EXPECT_EQ((TLogLines{"drag cursor no"}), run.Between("drag in -> 0x00000000", "drag over -> 0x00000000"));
     EXPECT_TRUE(run.Has("drag down -> 0x00000000"));
     EXPECT_TRUE(run.Has("drag out -> 0x00000000"));
     EXPECT_TRUE(run.Has("view AcceptsDrop -> 0x00000000 False"));
@@ -228,7 +228,7 @@ TEST_F(HostDock, UndockingAndRedockingKeepsTheFormAndItsCaption) {
         "panel hide\npanel show\ndock-width 200\ndock-rect\n");
     EXPECT_TRUE(run.InOrder({"host SetHolder nil -> 0x00000000", "view GetHandle -> 0x00000000 nil",
                              "host SetHolder -> 0x00000000", "view GetHandle -> 0x00000000 set"}));
-    const Lines bounds = run.Starting("view GetBounds");
+    const TLogLines bounds = run.Starting("view GetBounds");
     ASSERT_EQ(2u, bounds.size());
     EXPECT_EQ(bounds[0], bounds[1]);
     EXPECT_TRUE(run.InOrder({"host panel Hide -> 0x00000000", "host panel Show -> 0x00000000"}));
@@ -276,7 +276,7 @@ TEST_F(HostDock, ADragStaysWithinItsBoundsAndEscapeCancelsIt) {
         "dock-rect\n");
     EXPECT_EQ(0, run.ExitCode) << run.Errors;
     // The client area is 1016 wide: 1016 - 4 (splitter) - 100 = 912 at most; 200 at least.
-    EXPECT_EQ((Lines{"dock panel 4 43 204 714 title \"Velmora\"", "dock panel 4 43 916 714 title \"Velmora\"",
+    EXPECT_EQ((TLogLines{"dock panel 4 43 204 714 title \"Velmora\"", "dock panel 4 43 916 714 title \"Velmora\"",
                      "dock panel 4 43 916 714 title \"Velmora\"", "dock panel 4 43 204 714 title \"Velmora\"",
                      "dock panel 4 43 916 714 title \"Velmora\""}),
               run.Starting("dock panel "))
@@ -297,7 +297,7 @@ TEST_F(HostDock, MaximisingOrResizingTheMainWindowKeepsTheDocksWidth) {
         "dock-rect\n"
         "check DocumentArea Width 338\n");
     EXPECT_EQ(0, run.ExitCode) << run.Errors << run.Text();
-    EXPECT_EQ((Lines{"dock panel 4 43 686 714 title \"Velmora\"", "dock panel 0 39 682 718 title \"Velmora\""}),
+    EXPECT_EQ((TLogLines{"dock panel 4 43 686 714 title \"Velmora\"", "dock panel 0 39 682 718 title \"Velmora\""}),
               run.Starting("dock panel "));
 }
 

@@ -23,7 +23,7 @@ namespace {
 using velmora::test::THostRun;
 using velmora::test::THostRunner;
 using velmora::test::TTempFolder;
-namespace fx = velmora::test::documents;
+namespace dfx = velmora::test::documents;
 
 bool EndsWith(const std::string& Text, const std::string& End) {
     return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
@@ -43,12 +43,7 @@ std::string Decoded(const std::string& Url) {
     return text;
 }
 
-// Script lines, one per entry.
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 // The client points of Grid_Folders' rows (no band row, a header row; Beta's top folders are
 // Misc, Resistors and Specs) and of the rows of Grid_Documents and Grid_Revisions (band and
@@ -60,12 +55,12 @@ class HostDocumentCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         Store = Folder.File("portal.db");
-        ASSERT_TRUE(velmora::test::LoadFixtureStore(fx::DocumentsStoreName, Store, Folder, &Server));
+        ASSERT_TRUE(velmora::test::LoadFixtureStore(dfx::DocumentsStoreName, Store, Folder, &Server));
         Options = Runner.Root().File("Options");
         std::filesystem::create_directories(Options);
         TTempFolder::Write(Options + "/Velmora.ini",
-                           std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
-                               "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta + "\r\n");
+                           std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + dfx::Beta +
+                               "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + dfx::Beta + "\r\n");
     }
     // The script after the module's S3 settings, the store and the sign-in, on the Documents tab
     // with the panel wide enough for its grids.
@@ -120,7 +115,7 @@ protected:
 
 // Script 2: the folder menu, in three runs over the same store.
 TEST_F(HostDocumentCommands, FoldersAreAddedRenamedMovedAndDeletedFromTheMenu) {
-    THostRun run = Run(Lines({
+    THostRun run = Run(ScriptLines({
         "treelist-click Grid_Folders \"Document Folders=Specs\"", "pump", "portal-log on",
         // " Datasheets " under Specs.
         "echo add", "expect-menu", "expect-modal TDocumentFolderNameDialog", "rclick Grid_Folders " + FolderRow(2),
@@ -144,7 +139,7 @@ TEST_F(HostDocumentCommands, FoldersAreAddedRenamedMovedAndDeletedFromTheMenu) {
     EXPECT_NE(std::string::npos, rows[4].find("\"Old\"")) << rows[4];
     const std::string datasheets = StoredWith("ULB_DocumentFolder", "<DocumentFolderName>Datasheets<");
     ASSERT_FALSE(datasheets.empty()) << "stored trimmed";
-    EXPECT_EQ(fx::Specs, Field(datasheets, "ParentDocumentFolderGUID"));
+    EXPECT_EQ(dfx::Specs, Field(datasheets, "ParentDocumentFolderGUID"));
     for (const std::string& line : run.Between("echo rename", "echo renamed"))
         EXPECT_EQ(std::string::npos, line.find("portal request")) << line;
     bool boxShown = false;
@@ -153,10 +148,10 @@ TEST_F(HostDocumentCommands, FoldersAreAddedRenamedMovedAndDeletedFromTheMenu) {
         if (line.rfind("dialog mtError \"Error Moving Folder\"", 0) == 0) boxShown = true;
     }
     EXPECT_TRUE(boxShown) << run.Text();
-    EXPECT_EQ(fx::Specs, Field(StoredWith("ULB_DocumentFolder", fx::Old), "ParentDocumentFolderGUID"));
+    EXPECT_EQ(dfx::Specs, Field(StoredWith("ULB_DocumentFolder", dfx::Old), "ParentDocumentFolderGUID"));
 
     // Datasheets to the top.
-    run = Run(Lines({"treelist-expand Grid_Folders \"Document Folders=Specs\"",
+    run = Run(ScriptLines({"treelist-expand Grid_Folders \"Document Folders=Specs\"",
                      "treelist-click Grid_Folders \"Document Folders=Datasheets\"", "pump", "expect-menu",
                      "expect-modal TWorkspaceSelectorDialog", "rclick Grid_Folders " + FolderRow(3),
                      "select menu \"Move Folder...\"", "treelist-click Grid_Names \"Document Folders=Beta\"",
@@ -166,11 +161,11 @@ TEST_F(HostDocumentCommands, FoldersAreAddedRenamedMovedAndDeletedFromTheMenu) {
         if (line.find("\"Datasheets\"") != std::string::npos && line.find("level 0") != std::string::npos) atTop = true;
     EXPECT_TRUE(atTop) << run.Text();
     const std::string moved = StoredWith("ULB_DocumentFolder", "<DocumentFolderName>Datasheets<");
-    EXPECT_EQ(fx::Beta, Field(moved, "WorkspaceGUID")) << moved;
+    EXPECT_EQ(dfx::Beta, Field(moved, "WorkspaceGUID")) << moved;
     EXPECT_EQ("", Field(moved, "ParentDocumentFolderGUID")) << moved;
 
     // And deleted after the question.
-    run = Run(Lines({"treelist-click Grid_Folders \"Document Folders=Datasheets\"", "pump", "answer-dialog yes",
+    run = Run(ScriptLines({"treelist-click Grid_Folders \"Document Folders=Datasheets\"", "pump", "answer-dialog yes",
                      "expect-menu", "rclick Grid_Folders " + FolderRow(0), "select menu \"Delete Folder...\"", "pump",
                      "echo deleted", "treelist-dump Grid_Folders", "echo end-deleted", "stop"}));
     const std::vector<std::string> asked = run.Starting("dialog mtConfirmation \"Confirm Delete Folder\"");
@@ -188,7 +183,7 @@ TEST_F(HostDocumentCommands, CreateDocumentUploadsLocksAndOpensAndAFailureLeaves
     const std::string source = Folder.File("report.v2.pdf");
     TTempFolder::Write(source, "%PDF-1.4 the quarterly report\n");
     const size_t s3Before = Server.Log().size();
-    THostRun run = Run(Lines({
+    THostRun run = Run(ScriptLines({
         "treelist-click Grid_Folders \"Document Folders=Specs\"", "pump", "expect-menu",
         "expect-modal TCreateDocumentWizard", "rclick DocumentManagerFrame.Grid_Documents " + GridRow(0), "select menu \"Create Document...\"",
         "click RadioButton_ExistingFile", "set Edit_FilePath Text \"" + source + "\"",
@@ -201,7 +196,7 @@ TEST_F(HostDocumentCommands, CreateDocumentUploadsLocksAndOpensAndAFailureLeaves
     const std::string revision = StoredWith("ULB_DocumentRevision", "<Filename>report.v2.pdf<");
     ASSERT_FALSE(revision.empty()) << run.Text();
     EXPECT_EQ("Working", Field(revision, "RevisionId"));
-    EXPECT_EQ(fx::Specs, Field(revision, "DocumentFolderGUID"));
+    EXPECT_EQ(dfx::Specs, Field(revision, "DocumentFolderGUID"));
     const std::string guid = Field(revision, "GUID");
     EXPECT_FALSE(StoredWith("ULB_Document", "<DocumentID>report.v2.pdf<").empty());
     const std::string lock = StoredWith("ULB_DocumentEditRecord", guid);
@@ -226,7 +221,7 @@ TEST_F(HostDocumentCommands, CreateDocumentUploadsLocksAndOpensAndAFailureLeaves
     EXPECT_FALSE(run.Starting("option Velmora [CreateNewDocument] CreateNewDocument=").empty()) << run.Text();
 
     // The portal refuses the document: the box under "Error Creating Document", only Cancel.
-    run = Run(Lines({
+    run = Run(ScriptLines({
         "portal-fail AddDocuments \"No room left\"", "treelist-click Grid_Folders \"Document Folders=Specs\"",
         "pump", "expect-menu", "expect-modal TCreateDocumentWizard", "rclick DocumentManagerFrame.Grid_Documents " + GridRow(0),
         "select menu \"Create Document...\"", "click NextButton", "set Edit_DocumentID Text DOC-9",
@@ -249,7 +244,7 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
     std::filesystem::create_directories(downloads);
     const size_t s3Before = Server.Log().size();
     const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
-    THostRun run = Run(Lines({
+    THostRun run = Run(ScriptLines({
         "treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
         "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump",
         "echo lock", "expect-menu", onWorking, "select menu Lock", "pump", "echo locked", "treelist-dump DocumentManagerFrame.Grid_Revisions",
@@ -286,8 +281,8 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
     const std::string unlocked = rowWith("echo unlocked", "echo end-unlocked", "\"Working\"");
     EXPECT_NE(std::string::npos, unlocked.find("image 2")) << unlocked;
     EXPECT_TRUE(EndsWith(unlocked, "| \"\"")) << unlocked;
-    EXPECT_TRUE(StoredWith("ULB_DocumentEditRecord", fx::DOC1_Working).empty() ||
-                Field(StoredWith("ULB_DocumentEditRecord", fx::DOC1_Working), "Active") == "false")
+    EXPECT_TRUE(StoredWith("ULB_DocumentEditRecord", dfx::DOC1_Working).empty() ||
+                Field(StoredWith("ULB_DocumentEditRecord", dfx::DOC1_Working), "Active") == "false")
         << "unlocked in the store";
 
     const std::string released = StoredWith("ULB_DocumentRevision", "<Title>Requirements, second issue<");
@@ -297,7 +292,7 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
 
     bool put = false;
     for (const std::string& url : S3("PUT", s3Before))
-        put = put || Decoded(url).find(fx::DOC1_Working) != std::string::npos;
+        put = put || Decoded(url).find(dfx::DOC1_Working) != std::string::npos;
     EXPECT_TRUE(put) << "the upload reached the bucket";
     EXPECT_EQ("%PDF-1.4 a new spec\n", TTempFolder::Read(downloads + "/spec.pdf"));
     EXPECT_TRUE(run.InOrder({"echo download", "echo downloads-list", "echo downloaded"}));

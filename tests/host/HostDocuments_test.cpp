@@ -20,17 +20,17 @@ namespace {
 using velmora::test::THostRun;
 using velmora::test::THostRunner;
 using velmora::test::TTempFolder;
-namespace fx = velmora::test::documents;
+namespace dfx = velmora::test::documents;
 
 class HostDocuments : public ::testing::Test {
 protected:
     void SetUp() override {
         Store = Folder.File("portal.db");
-        ASSERT_TRUE(velmora::test::LoadFixtureStore(fx::DocumentsStoreName, Store, Folder, &Server));
+        ASSERT_TRUE(velmora::test::LoadFixtureStore(dfx::DocumentsStoreName, Store, Folder, &Server));
         Options = Runner.Root().File("Options");
         std::filesystem::create_directories(Options);
-        TTempFolder::Write(Options + "/Velmora.ini", std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
-                                                         "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
+        TTempFolder::Write(Options + "/Velmora.ini", std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + dfx::Beta +
+                                                         "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + dfx::Beta +
                                                          "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
     }
     // The script after the module's S3 settings, the store and the sign-in, with the panel wide
@@ -62,15 +62,11 @@ protected:
     std::string Store, Options;
 };
 
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 // A tree list's dump between "echo NAME" and "echo end-NAME".
 std::string Dumped(const std::string& Name, const std::string& Tree) {
-    return Lines({"echo " + Name, "treelist-dump " + Tree, "echo end-" + Name});
+    return ScriptLines({"echo " + Name, "treelist-dump " + Tree, "echo end-" + Name});
 }
 
 const std::string Folders = "DocumentManagerFrame.Grid_Folders";
@@ -82,13 +78,13 @@ const std::string SupplierItemUsers = "DocumentManagerFrame.Grid_UsageSupplierIt
 TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAndItsUsers) {
     const std::string png = Folder.File("documents.png");
     THostRun run = Run(Dumped("misc", Folders) + Dumped("misc-documents", Documents) +
-                       Lines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump"}) +
+                       ScriptLines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump"}) +
                        Dumped("documents", Documents) + Dumped("revisions", Revisions) +
-                       Lines({// The working row's colour and the effective row's, beside their texts.
+                       ScriptLines({// The working row's colour and the effective row's, beside their texts.
                               "pixel " + Revisions + " 700 46 $00C2E0E7", "pixel " + Revisions + " 700 65 $00D2DECF",
                               "png \"" + png + "\"", "select PageControl_DocRevDetails \"D-Item Revisions\"", "pump"}) +
                        Dumped("ditem-users", DItemUsers) +
-                       Lines({"select PageControl_DocRevDetails \"Supplier Items\"", "pump"}) +
+                       ScriptLines({"select PageControl_DocRevDetails \"Supplier Items\"", "pump"}) +
                        Dumped("supplier-users", SupplierItemUsers) + "stop\n");
     const std::vector<std::string> folders = run.Between("echo misc", "echo end-misc");
     ASSERT_GE(folders.size(), 3u) << run.Text();
@@ -116,8 +112,8 @@ TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAn
               revisions[3]);
 
     // A's PDF came down once and shows in the preview.
-    EXPECT_EQ(1, Downloads(fx::DOC1_A));
-    EXPECT_EQ(0, Downloads(fx::DOC1_Working));
+    EXPECT_EQ(1, Downloads(dfx::DOC1_A));
+    EXPECT_EQ(0, Downloads(dfx::DOC1_Working));
     // The tab's own area, below the panel's tool bar and tabs.
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/documents_tab.png", RECT{8, 108, 1000, 730}));
 
@@ -132,7 +128,7 @@ TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAn
 }
 
 TEST_F(HostDocuments, AUsersLinkLeadsToTheDItemsTabAndTheDocumentsTitleLinkBack) {
-    THostRun run = Run(Lines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
+    THostRun run = Run(ScriptLines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
                               "select PageControl_DocRevDetails Preview", "pump",
                               "select PageControl_DocRevDetails \"D-Item Revisions\"", "pump",
                               // On the link's text, at the start of the cell.

@@ -51,11 +51,7 @@ const std::string ResSymlibRevision = "41B60000-0000-4000-8000-000000000001";
 constexpr time_t LibraryFileTime = 1685577600;
 
 // Script lines, one per entry.
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 class HostLibraryImport : public ::testing::Test {
 protected:
@@ -88,7 +84,7 @@ protected:
     std::string Script(const std::string& Body) const {
         const std::string s3 = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
         const std::string import = "\"Software\\\\Korvex2004\\\\Velmora\\\\Import\"";
-        return Lines({"registry " + s3 + " RestEndpoint \"" + Server.RestEndpoint() + "\"",
+        return ScriptLines({"registry " + s3 + " RestEndpoint \"" + Server.RestEndpoint() + "\"",
                       "registry " + s3 + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"",
                       "registry " + import + " RecordPageBaseAddress \"https://portal.invalid/record/\"",
                       "portal-store \"" + Store + "\"", "clock-date real", "start", "dock-width 1000", "sign-in", "pump",
@@ -108,7 +104,7 @@ protected:
     // Inside drive the modal form of Modal that the import shows.
     std::string Import(const std::string& Item, const std::string& Library, const std::string& Modal,
                        const std::string& Inside) {
-        return Lines({"dialog-result \"Result=True|Path=" + Libraries + "/" + Library + "\"", "expect-menu",
+        return ScriptLines({"dialog-result \"Result=True|Path=" + Libraries + "/" + Library + "\"", "expect-menu",
                       "click ImportWizardsButton 30 10", Modal.empty() ? "echo no-dialog" : "expect-modal " + Modal,
                       "select menu \"" + Item + "\"", "pump"}) +
                Inside;
@@ -272,9 +268,9 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     };
     const TRecord alphaBefore = alphaItem();
     ASSERT_EQ("MI-1", alphaBefore.at("MItemID"));
-    THostRun run = Run(Lines({"portal-fail AddDItems denied"}) +
+    THostRun run = Run(ScriptLines({"portal-fail AddDItems denied"}) +
                        Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
-                              Lines({"echo proposed", "treelist-dump MainGrid", "echo end-proposed",
+                              ScriptLines({"echo proposed", "treelist-dump MainGrid", "echo end-proposed",
                                      // No: nothing is sent.
                                      "answer-dialog no", "click UpdateRepositoryButton", "pump", "echo declined",
                                      "answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
@@ -502,7 +498,7 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(updates, "import/update_repository.png"));
 
     // Script 2: the same import again proposes nothing and writes nothing.
-    THostRun second = Run(Lines({"answer-dialog ok"}) + Import("Import Design Library...", "Parts/Parts.DesignLib", "", ""));
+    THostRun second = Run(ScriptLines({"answer-dialog ok"}) + Import("Import Design Library...", "Parts/Parts.DesignLib", "", ""));
     EXPECT_TRUE(second.Has("dialog mtInformation \"Information\" \"Beta is up to date.\" -> mrOk")) << second.Text();
     const int asked = second.IndexOf("echo no-dialog");
     ASSERT_GE(asked, 0) << second.Text();
@@ -515,9 +511,9 @@ TEST_F(HostLibraryImport, TheDesignLibraryIsProposedByKindExecutedAfterTheQuesti
 // the same import then finds Beta up to date.
 TEST_F(HostLibraryImport, ThePortalSigningOutDuringAnExecutionFailsTheRestWhichRunAgainAfterSignIn) {
     const size_t s3Before = Server.Log().size();
-    THostRun run = Run(Lines({"portal-sign-out-at AddDocumentFolders"}) +
+    THostRun run = Run(ScriptLines({"portal-sign-out-at AddDocumentFolders"}) +
                        Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
-                              Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                              ScriptLines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
                                      "treelist-dump MainGrid", "echo end-executed", "sign-in", "pump", "echo signed-in",
                                      "click UpdateRepositoryButton", "pump", "echo again", "treelist-dump MainGrid",
                                      "echo end-again", "click RepositoryUpdateForm.CloseButton"})));
@@ -579,7 +575,7 @@ TEST_F(HostLibraryImport, ThePortalSigningOutDuringAnExecutionFailsTheRestWhichR
     EXPECT_EQ(2, std::count_if(objects.begin(), objects.end(), [](const std::string& r) { return r.rfind("PUT ", 0) == 0; }))
         << ::testing::PrintToString(objects);
 
-    THostRun second = Run(Lines({"answer-dialog ok"}) + Import("Import Design Library...", "Parts/Parts.DesignLib", "", ""));
+    THostRun second = Run(ScriptLines({"answer-dialog ok"}) + Import("Import Design Library...", "Parts/Parts.DesignLib", "", ""));
     EXPECT_TRUE(second.Has("dialog mtInformation \"Information\" \"Beta is up to date.\" -> mrOk")) << second.Text();
 }
 
@@ -587,9 +583,9 @@ TEST_F(HostLibraryImport, ThePortalSigningOutDuringAnExecutionFailsTheRestWhichR
 // "Update Repository" and the removal question take the script's lines and answers. The window
 // runs on SDL's dummy video driver (no display needed) and, where xvfb-run is, on an X server.
 TEST_F(HostLibraryImport, InFrontOfTheWindowTheMenuTheDialogAndTheQuestionFollowTheScript) {
-    const std::string body = Lines({"portal-fail AddDItems denied"}) +
+    const std::string body = ScriptLines({"portal-fail AddDItems denied"}) +
                              Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
-                                    Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                                    ScriptLines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
                                            "treelist-dump MainGrid", "echo end-executed",
                                            "click RepositoryUpdateForm.CloseButton"}));
     struct TWindow {
@@ -638,7 +634,7 @@ TEST_F(HostLibraryImport, ViewReportShowsTheReportLinesInAFixedPitchFont) {
                        "[ManufacturedItems]\nManufacturedItem0=MI-9\n");
     const std::string report = Folder.File("report.png");
     THostRun run = Run(Import("Import Design Library...", "Report/Report.DesignLib", "TRepositoryUpdateForm",
-                              Lines({"expect-menu", "rclick MainGrid 400 8", "expect-modal TViewReportForm",
+                              ScriptLines({"expect-menu", "rclick MainGrid 400 8", "expect-modal TViewReportForm",
                                      "select menu \"View Report...\"", "echo report", "items ReportRichEdit",
                                      "echo end-report", "png \"" + report + "\" ViewReportForm",
                                      "click ViewReportForm.CloseButton", "click RepositoryUpdateForm.CloseButton"})));
@@ -681,7 +677,7 @@ TEST_F(HostLibraryImport, AnUnreadableLibraryShowsWhyAndProposesNothing) {
         SCOPED_TRACE(c.File);
         const std::string before = TTempFolder::Read(Store);
         ASSERT_FALSE(before.empty());
-        THostRun run = Run(Lines({"answer-dialog ok"}) + Import("Import Design Library...", std::string("Bad/") + c.File, "", ""));
+        THostRun run = Run(ScriptLines({"answer-dialog ok"}) + Import("Import Design Library...", std::string("Bad/") + c.File, "", ""));
         EXPECT_TRUE(run.Has("dialog mtError \"Error\" \"The design library cannot be read: \\\"" + bad + "/" + c.File +
                             "\\\" " + c.Why + "\" -> mrOk"))
             << run.Text();
@@ -697,9 +693,9 @@ TEST_F(HostLibraryImport, AnUnreadableLibraryShowsWhyAndProposesNothing) {
 // A supplier item is made once: an update whose document link failed, run again, links the
 // supplier item it made; two design items of one run that link one manufactured item share it.
 TEST_F(HostLibraryImport, ASupplierItemIsMadeOnceWhenItsLinkFailedOrTwoItemsLinkIt) {
-    THostRun run = Run(Lines({"portal-fail AddSupplierItemDocuments denied"}) +
+    THostRun run = Run(ScriptLines({"portal-fail AddSupplierItemDocuments denied"}) +
                        Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
-                              Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                              ScriptLines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
                                      "treelist-dump MainGrid", "echo end-executed", "portal-fail off",
                                      "click UpdateRepositoryButton", "pump", "echo again", "treelist-dump MainGrid",
                                      "echo end-again", "click RepositoryUpdateForm.CloseButton"})));
@@ -732,9 +728,9 @@ TEST_F(HostLibraryImport, ASupplierItemIsMadeOnceWhenItsLinkFailedOrTwoItemsLink
                                "\nItemType=Power Control\nComment=Driver\n[ManufacturedItems]\nManufacturedItem0=MI-2\n");
     TTempFolder::Write(twice + "/ManufacturedItems/MI-2.MfcItm",
                        "[Identification]\nManufacturedItemId=MI-2\nManufacturer=TI\nManufacturerItemId=TI-200\n");
-    THostRun second = Run(Lines({"select WorkspaceCombo Gamma", "pump"}) +
+    THostRun second = Run(ScriptLines({"select WorkspaceCombo Gamma", "pump"}) +
                           Import("Import Design Library...", "Twice/Twice.DesignLib", "TRepositoryUpdateForm",
-                                 Lines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
+                                 ScriptLines({"answer-dialog yes", "click UpdateRepositoryButton", "pump", "echo executed",
                                         "treelist-dump MainGrid", "echo end-executed",
                                         "click RepositoryUpdateForm.CloseButton"})));
     const TUpdateRows rows = ParseUpdateRows(second.Between("echo executed", "echo end-executed"));
@@ -759,9 +755,9 @@ TEST_F(HostLibraryImport, ASupplierItemIsMadeOnceWhenItsLinkFailedOrTwoItemsLink
 
 // Script 3: device sheets into Gamma.
 TEST_F(HostLibraryImport, DeviceSheetsBecomeDesignItemsOfTheirFoldersCategories) {
-    THostRun run = Run(Lines({"select WorkspaceCombo Gamma", "pump"}) +
+    THostRun run = Run(ScriptLines({"select WorkspaceCombo Gamma", "pump"}) +
                        Import("Import Device Sheets...", "Sheets/Sheets.DesignLib", "TRepositoryUpdateForm",
-                              Lines({"click UpdateRepositoryButton", "pump", "echo report",
+                              ScriptLines({"click UpdateRepositoryButton", "pump", "echo report",
                                      "expect-menu", "rclick MainGrid 400 8", "expect-modal TViewReportForm",
                                      "select menu \"View Report...\"", "items ReportRichEdit",
                                      "click ViewReportForm.CloseButton", "echo end-report",

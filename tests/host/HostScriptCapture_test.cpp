@@ -26,11 +26,7 @@ using velmora::test::TTempFolder;
 namespace fx = velmora::test::ditems;
 namespace cx = velmora::test::ditems_commands;
 
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 // The screen above the strip the headless screen draws as a task bar.
 const RECT WorkArea{0, 0, 1024, 738};
@@ -74,7 +70,7 @@ protected:
 TEST_F(HostScriptCapture, HeadlessACaptureSavesTheHeadlessScreenOfThatMoment) {
     const std::string before = Folder.File("before.png"), after = Folder.File("after.png"),
                       png = Folder.File("png.png");
-    THostRun run = Runner.Run(Lines({"start", "pump", "capture \"" + before + "\"", "dock-width 1000", "pump",
+    THostRun run = Runner.Run(ScriptLines({"start", "pump", "capture \"" + before + "\"", "dock-width 1000", "pump",
                                      "capture \"" + after + "\"", "png \"" + png + "\"", "echo done"}));
     ASSERT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
     EXPECT_TRUE(run.InOrder({"capture \"" + before + "\" (the headless screen)",
@@ -102,7 +98,7 @@ TEST_F(HostScriptCapture, InTheWindowACaptureInsideAModalDialogMatchesTheHeadles
     const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
     auto script = [&](const std::string& mode) {
         const std::string dialog = Folder.File(mode + "-dialog.png"), closed = Folder.File(mode + "-closed.png");
-        return Lines({"registry " + settings + " RestEndpoint \"" + server.RestEndpoint() + "\"",
+        return ScriptLines({"registry " + settings + " RestEndpoint \"" + server.RestEndpoint() + "\"",
                       "registry " + settings + " SoapEndpoint \"" + server.SoapEndpoint() + "\"",
                       "portal-store \"" + store + "\"", "start", "dock-width 1000", "sign-in", "pump", "pump 500",
                       "expect-menu", "rclick Grid_Categories 60 60", "expect-modal TEditCategoryDialog",
@@ -132,7 +128,7 @@ TEST_F(HostScriptCapture, InTheWindowACaptureInsideAModalDialogMatchesTheHeadles
 TEST_F(HostScriptCapture, InTheWindowWithoutTheFramebufferACaptureFailsTheScript) {
     if (NoXvfb()) GTEST_SKIP() << Skipped;
     const std::string picture = Folder.File("never.png");
-    THostRun run = RunWindowed(Lines({"start", "pump", "capture \"" + picture + "\"", "echo after", "stop"}), {}, false);
+    THostRun run = RunWindowed(ScriptLines({"start", "pump", "capture \"" + picture + "\"", "echo after", "stop"}), {}, false);
     if (NoWindow(run)) GTEST_SKIP() << "the host has no window under Xvfb here: " << run.Errors;
     EXPECT_EQ(2, run.ExitCode) << run.Text() << run.Errors;
     EXPECT_NE(std::string::npos, run.Errors.find("capture in the window reads the X screen from --xwd FILE")) << run.Errors;

@@ -15,13 +15,13 @@ namespace {
 
 using velmora::test::THostRun;
 using velmora::test::THostRunner;
-using Lines = std::vector<std::string>;
+using TLogLines = std::vector<std::string>;
 
 const std::string LaunchOk(const std::string& name) { return "launch \"" + name + "\" -> 0x00000000"; }
 
 // The lines without those of the release routines, which the module's units add as they come.
-Lines WithoutReleaseRoutines(const Lines& lines) {
-    Lines kept;
+TLogLines WithoutReleaseRoutines(const TLogLines& lines) {
+    TLogLines kept;
     for (const auto& line : lines)
         if (line.rfind("module release ", 0) != 0) kept.push_back(line);
     return kept;
@@ -73,16 +73,16 @@ TEST_F(HostScript, LaunchingACommandInAnyCaseAnswersZeroAndSendsTheStatusCodes) 
         "launch Nothing\n"
         "stop\n");
     EXPECT_EQ(0, run.ExitCode);
-    const Lines statuses = {"client GetCurrentView", "client GetUserInterfaceService", "status 1 \"\"",
+    const TLogLines statuses = {"client GetCurrentView", "client GetUserInterfaceService", "status 1 \"\"",
                             "client GetUserInterfaceService", "status 2 \"\"", "client GetUserInterfaceService",
                             "status 3 \"\""};
     const int refresh = run.IndexOf(LaunchOk("REFRESH"));
     ASSERT_GE(refresh, 7);
-    EXPECT_EQ(statuses, Lines(run.Log.begin() + refresh - 7, run.Log.begin() + refresh));
+    EXPECT_EQ(statuses, TLogLines(run.Log.begin() + refresh - 7, run.Log.begin() + refresh));
     EXPECT_EQ(statuses, run.Between(LaunchOk("REFRESH"), LaunchOk("refresh")));
     EXPECT_EQ(statuses, run.Between(LaunchOk("refresh"), LaunchOk("Report")));
     // An unknown command is no failure and asks nothing of the host.
-    EXPECT_EQ(Lines{}, run.Between(LaunchOk("Report"), LaunchOk("Nothing")));
+    EXPECT_EQ(TLogLines{}, run.Between(LaunchOk("Report"), LaunchOk("Nothing")));
 }
 
 TEST_F(HostScript, WithACurrentViewTheViewIsToldInsteadOfTheStatusBar) {
@@ -90,7 +90,7 @@ TEST_F(HostScript, WithACurrentViewTheViewIsToldInsteadOfTheStatusBar) {
         "current-view on\n"
         "launch Place\n"
         "echo done\n");
-    EXPECT_EQ((Lines{"client GetCurrentView", "view CommandCompleted \"Sheet1.SchDoc\"", LaunchOk("Place")}),
+    EXPECT_EQ((TLogLines{"client GetCurrentView", "view CommandCompleted \"Sheet1.SchDoc\"", LaunchOk("Place")}),
               run.Between("module name \"Velmora\"", "echo done"));
 }
 
@@ -110,7 +110,7 @@ TEST_F(HostScript, DocumentNotificationsOneAndNineReachTheWorkspace) {
         "echo c\n"
         "notify document 9\n"
         "echo d\n");
-    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "client GetIsShuttingDown",
+    EXPECT_EQ((TLogLines{"client GetNotificationsSuppressed", "client GetIsShuttingDown",
                      "workspace DocumentChanged \"/projects/Board.PcbDoc\"",
                      "workspace entry released \"/projects/Board.PcbDoc\"", "ReceiveNotification -> 0x00000000",
                      LifeCycleManagerHears}),
@@ -118,7 +118,7 @@ TEST_F(HostScript, DocumentNotificationsOneAndNineReachTheWorkspace) {
     EXPECT_TRUE(run.Has("workspace DocumentChanged \"/projects/Sheet.SchDoc\""));
     // Code 1 without a document still tells the workspace, with an empty name; code 9 does not.
     EXPECT_EQ(1, run.Count("workspace DocumentChanged \"\""));
-    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "client GetIsShuttingDown",
+    EXPECT_EQ((TLogLines{"client GetNotificationsSuppressed", "client GetIsShuttingDown",
                      "ReceiveNotification -> 0x00000000", LifeCycleManagerHears}),
               run.Between("host notifies document 9 \"\"", "echo d"));
 }
@@ -129,33 +129,33 @@ TEST_F(HostScript, OtherDocumentCodesAndAMissingWorkspaceModuleDoNothing) {
         "notify document 2 /a\nnotify document 4 /a\nnotify document 10 /a\n"
         "notify document 11 /a\nnotify document 15 /a\nnotify system 3\n"
         "echo end\n");
-    EXPECT_EQ(Lines{}, run.Starting("workspace "));
+    EXPECT_EQ(TLogLines{}, run.Starting("workspace "));
     int answered = 0;
     for (const auto& line : run.Between("echo begin", "echo end"))
         if (line == "ReceiveNotification -> 0x00000000") ++answered;
     EXPECT_EQ(6, answered);
 
     THostRun absent = Run("workspace-module absent\nnotify document 1 /a\n");
-    EXPECT_EQ(Lines{}, absent.Starting("workspace "));
+    EXPECT_EQ(TLogLines{}, absent.Starting("workspace "));
     EXPECT_TRUE(absent.Has("ReceiveNotification -> 0x00000000"));
 }
 
 TEST_F(HostScript, ShutDownCodeSevenReleasesAndASecondOneFindsNothingNew) {
     THostRun run = Run("notify system 7\nnotify system 7\necho sent\n");
-    const Lines log = WithoutReleaseRoutines(run.Log);
+    const TLogLines log = WithoutReleaseRoutines(run.Log);
     const auto first = std::find(log.begin(), log.end(), "host notifies system 7");
     ASSERT_NE(log.end(), first);
     const auto second = std::find(first + 1, log.end(), "host notifies system 7");
     const auto sent = std::find(first, log.end(), "echo sent");
     ASSERT_LT(second, sent);
     // The first releases the lifecycle manager, which keeps its workspaces and leaves the host.
-    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "module releasing", LifeCycleManagerReleased[0],
+    EXPECT_EQ((TLogLines{"client GetNotificationsSuppressed", "module releasing", LifeCycleManagerReleased[0],
                      LifeCycleManagerReleased[1], LifeCycleManagerReleased[2], "client GetIsShuttingDown",
                      "ReceiveNotification -> 0x00000000"}),
-              Lines(first + 1, second));
-    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
+              TLogLines(first + 1, second));
+    EXPECT_EQ((TLogLines{"client GetNotificationsSuppressed", "module releasing", "client GetIsShuttingDown",
                      "ReceiveNotification -> 0x00000000"}),
-              Lines(second + 1, sent));
+              TLogLines(second + 1, sent));
 }
 
 TEST_F(HostScript, SuppressedNotificationsChangeNothingAndTheUnloadStillReleases) {
@@ -164,9 +164,9 @@ TEST_F(HostScript, SuppressedNotificationsChangeNothingAndTheUnloadStillReleases
         "notify system 7\n"
         "notify document 1 /a\n"
         "echo sent\n");
-    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "ReceiveNotification -> 0x00000000", LifeCycleManagerHears}),
+    EXPECT_EQ((TLogLines{"client GetNotificationsSuppressed", "ReceiveNotification -> 0x00000000", LifeCycleManagerHears}),
               run.Between("host notifies system 7", "host notifies document 1 \"/a\""));
-    EXPECT_EQ(Lines{}, run.Starting("workspace "));
+    EXPECT_EQ(TLogLines{}, run.Starting("workspace "));
     // The host's own code 7 at stop is suppressed as well: only the unload releases, once.
     EXPECT_EQ(1, run.Count("module releasing"));
     EXPECT_LT(run.IndexOf("host released the module"), run.IndexOf("module releasing"));
@@ -176,7 +176,7 @@ TEST_F(HostScript, AThrowingMethodAnswersUnexpectedAndLeavesErrorInformation) {
     THostRun run = Run("call GetDocument 3\n");
     EXPECT_TRUE(run.Has("call GetDocument -> 0x8000FFFF nil"));
     EXPECT_TRUE(run.Has("error-info source=\"libvelmora.so\" description=\"List index out of bounds (3)\""));
-    const Lines reports = run.Starting("export ClientAPI_SetErrorInfo message=\"List index out of bounds (3)\"");
+    const TLogLines reports = run.Starting("export ClientAPI_SetErrorInfo message=\"List index out of bounds (3)\"");
     ASSERT_EQ(1u, reports.size());
     EXPECT_NE(std::string::npos, reports[0].find("exception class   : EListError")) << reports[0];
 }
@@ -190,7 +190,7 @@ TEST_F(HostScript, AFailingHostMethodEndsTheNotificationWithUnexpected) {
 
 TEST_F(HostScript, AHostShuttingDownInTheMiddleOfANotificationIsNoFailure) {
     THostRun run = Run("shut-down-during GetNotificationsSuppressed\nnotify document 1 /a\n");
-    EXPECT_EQ((Lines{"client GetNotificationsSuppressed", "host shutting down", "client GetIsShuttingDown",
+    EXPECT_EQ((TLogLines{"client GetNotificationsSuppressed", "host shutting down", "client GetIsShuttingDown",
                      "ReceiveNotification -> 0x00000000", LifeCycleManagerHears}),
               run.Between("host notifies document 1 \"/a\"", "host shut-down begins"));
     EXPECT_EQ(0, run.ExitCode);
@@ -199,23 +199,23 @@ TEST_F(HostScript, AHostShuttingDownInTheMiddleOfANotificationIsNoFailure) {
 TEST_F(HostScript, StopRunsTheShutDownSequenceAndExitsZero) {
     THostRun run = Run("start\nstop\n");
     EXPECT_EQ(0, run.ExitCode);
-    const Lines sequence = WithoutReleaseRoutines(run.Between("host shut-down begins", "host shut-down ends"));
-    const Lines notification = {"host notifies system 7",     "client GetNotificationsSuppressed",
+    const TLogLines sequence = WithoutReleaseRoutines(run.Between("host shut-down begins", "host shut-down ends"));
+    const TLogLines notification = {"host notifies system 7",     "client GetNotificationsSuppressed",
                                 "module releasing",           LifeCycleManagerReleased[0],
                                 LifeCycleManagerReleased[1], LifeCycleManagerReleased[2],
                                 "client GetIsShuttingDown",   "ReceiveNotification -> 0x00000000"};
     ASSERT_GE(sequence.size(), notification.size());
-    EXPECT_EQ(notification, Lines(sequence.begin(), sequence.begin() + notification.size()));
+    EXPECT_EQ(notification, TLogLines(sequence.begin(), sequence.begin() + notification.size()));
     EXPECT_TRUE(run.InOrder({"ReceiveNotification -> 0x00000000", "host shutting down", "host released the module",
                              "module releasing", "host unloaded the module", "host shut-down ends",
                              "host exits 0"}));
     EXPECT_EQ("host exits 0", run.Log.back());
 
     // Every unit that started finishes, in the reverse order, while the library unloads.
-    Lines started, finished;
+    TLogLines started, finished;
     for (const auto& line : run.Starting("module start ")) started.push_back(line.substr(13));
     for (const auto& line : run.Starting("module finish ")) finished.push_back(line.substr(14));
-    EXPECT_EQ(Lines(started.rbegin(), started.rend()), finished);
+    EXPECT_EQ(TLogLines(started.rbegin(), started.rend()), finished);
     EXPECT_TRUE(run.InOrder({"host released the module", "module finish Rt_forms",
                              "module finish RT_ClientServerInterface", "module finish RT_ClientAPI",
                              "module finish RT_VFSAPI", "host unloaded the module"}));
@@ -227,7 +227,7 @@ TEST_F(HostScript, AHostWithoutExportsStillRunsTheModule) {
     EXPECT_FALSE(run.Has("export ClientAPI_GetClientInterface"));
     EXPECT_TRUE(run.Has("ServerFactory -> 0x00000000"));
     // Without ClientAPI_SetErrorInfo the report is dropped; the error information stays.
-    EXPECT_EQ(Lines{}, run.Starting("export "));
+    EXPECT_EQ(TLogLines{}, run.Starting("export "));
     EXPECT_TRUE(run.Has("error-info source=\"libvelmora.so\" description=\"List index out of bounds (0)\""));
 }
 

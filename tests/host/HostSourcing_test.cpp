@@ -24,7 +24,7 @@ namespace {
 using velmora::test::THostRun;
 using velmora::test::THostRunner;
 using velmora::test::TTempFolder;
-namespace fx = velmora::test::sourcing;
+namespace sfx = velmora::test::sourcing;
 
 // Acme's page of a part, as the host's supplier manager gives it.
 const char* const Suppliers =
@@ -33,22 +33,18 @@ const char* const Suppliers =
     "Currency=EUR\n"
     "Page=<html><body><h1>Acme</h1><p>Part {PART}: in stock</p></body></html>\n";
 
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
+using velmora::test::ScriptLines;
 
 class HostSourcing : public ::testing::Test {
 protected:
     void SetUp() override {
         Store = Folder.File("portal.db");
-        ASSERT_TRUE(velmora::test::LoadFixtureStore(fx::StoreName, Store, Folder, &Server));
+        ASSERT_TRUE(velmora::test::LoadFixtureStore(sfx::StoreName, Store, Folder, &Server));
         Options = Runner.Root().File("Options");
         std::filesystem::create_directories(Options);
         TTempFolder::Write(Options + "/Velmora.ini",
-                           std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
-                               "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
+                           std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + sfx::Beta +
+                               "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + sfx::Beta +
                                "\r\nPreferredCurrency=USD\r\nProductionQuantity=1\r\n");
         TTempFolder::Write(Folder.File("suppliers.ini"), Suppliers);
     }
@@ -92,13 +88,13 @@ protected:
 // The Sourcing tab with Acme's PN-1 clicked, its supplier page in.
 // The S3 server checks request times, so the clock takes the real date before the picture is
 // fetched.
-const std::string PN1Clicked = Lines({"clock-date real", "select TopLevelTabs Sourcing", "pump", "treelist-click Grid_Suppliers Suppliers=Acme",
+const std::string PN1Clicked = ScriptLines({"clock-date real", "select TopLevelTabs Sourcing", "pump", "treelist-click Grid_Suppliers Suppliers=Acme",
                                       "treelist-click Grid_SupplierItems \"Part Number=PN-1\"", "pump 1000"});
 
 TEST_F(HostSourcing, PN1ShowsItsPricesPageAndPictureAndAnEditedQuoteKeepsItsBreaksExact) {
     const std::string tab = Folder.File("sourcing.png"), info = Folder.File("info.png"),
                       quote = Folder.File("quote.png");
-    THostRun run = Run(PN1Clicked + Lines({
+    THostRun run = Run(PN1Clicked + ScriptLines({
         "echo pricing", "treelist-dump Grid_Pricing", "echo end-pricing",
         "png \"" + tab + "\"",
         "select PageControl_Details \"Supplier Info\"", "pump", "png \"" + info + "\"",
@@ -122,14 +118,14 @@ TEST_F(HostSourcing, PN1ShowsItsPricesPageAndPictureAndAnEditedQuoteKeepsItsBrea
     for (const std::string& request : requests)
         if (request.find("Quote") != std::string::npos) writes.push_back(request);
     ASSERT_EQ(3u, writes.size()) << run.Text();
-    EXPECT_EQ(std::string("portal request UpdateQuotes ") + fx::AcmeQuote, writes[0]);
+    EXPECT_EQ(std::string("portal request UpdateQuotes ") + sfx::AcmeQuote, writes[0]);
     EXPECT_TRUE(std::regex_match(writes[1], std::regex("portal request AddQuoteItems \\S* \\S*"))) << writes[1];
-    EXPECT_EQ(std::string("portal request DeleteQuoteItems ") + fx::BreakAt1 + " " + fx::BreakAt1000, writes[2]);
+    EXPECT_EQ(std::string("portal request DeleteQuoteItems ") + sfx::BreakAt1 + " " + sfx::BreakAt1000, writes[2]);
     const std::string items = Dump("ULB_QuoteItem");
     EXPECT_NE(std::string::npos, items.find("<Price>12.5</Price>")) << items;
     EXPECT_NE(std::string::npos, items.find("<Price>0.0045</Price>")) << items;
     EXPECT_NE(std::string::npos, items.find("<LeadTime>21</LeadTime>")) << items;
-    EXPECT_EQ(std::string::npos, items.find(fx::BreakAt1000)) << items;
+    EXPECT_EQ(std::string::npos, items.find(sfx::BreakAt1000)) << items;
     // The supplier page went with the panel.
     EXPECT_TRUE(TemporaryFiles(".htm").empty());
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(tab, "panel/sourcing_tab.png"));
@@ -141,33 +137,33 @@ TEST_F(HostSourcing, PN1ShowsItsPricesPageAndPictureAndAnEditedQuoteKeepsItsBrea
 // modal form of Dialog expected from it (none when empty).
 std::string Command(const std::string& Tree, const std::string& At, const std::string& Caption,
                     const std::string& Dialog = {}) {
-    return Lines({"expect-menu", "rclick " + Tree + " " + At}) + (Dialog.empty() ? "" : "expect-modal " + Dialog + "\n") +
+    return ScriptLines({"expect-menu", "rclick " + Tree + " " + At}) + (Dialog.empty() ? "" : "expect-modal " + Dialog + "\n") +
            "select menu \"" + Caption + "\"\n";
 }
 
 // A cell of the quote dialog's grid typed anew.
 std::string BreakCell(int Row, const std::string& Column, const std::string& Text) {
-    return Lines({"treelist-click Grid_PriceBreaks " + std::to_string(Row) + " \"" + Column + "\"", "key Ctrl+A",
+    return ScriptLines({"treelist-click Grid_PriceBreaks " + std::to_string(Row) + " \"" + Column + "\"", "key Ctrl+A",
                   "type \"" + Text + "\"", "key Enter"});
 }
 
 TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecordsKept) {
-    THostRun run = Run(PN1Clicked + Lines({"select PageControl_Details Pricing", "pump", "portal-log on",
+    THostRun run = Run(PN1Clicked + ScriptLines({"select PageControl_Details Pricing", "pump", "portal-log on",
                                            // The new breaks are refused: the edit ends and the old ones stay.
                                            "portal-fail AddQuoteItems denied", "treelist-click Grid_Pricing 0"}) +
                        Command("Grid_Pricing", "60 28", "Edit Quote...", "TEditQuoteDialog") +
-                       Lines({"answer-dialog ok", "click Button_OK", "pump", "portal-fail off", "echo failed"}) +
+                       ScriptLines({"answer-dialog ok", "click Button_OK", "pump", "portal-fail off", "echo failed"}) +
                        // Zeta, its item PN-2 with RoHS, and a quote whose first break is refused.
                        Command("Grid_Suppliers", "60 200", "Add Supplier...", "TEditSupplierDialog") +
-                       Lines({"type Edit_Name Zeta", "click Button_OK", "pump", "echo zeta"}) +
+                       ScriptLines({"type Edit_Name Zeta", "click Button_OK", "pump", "echo zeta"}) +
                        Command("Grid_SupplierItems", "200 200", "Add Supplier Item...", "TEditSupplierItemDialog") +
-                       Lines({"type Edit_SupplierPartNumber PN-2", "click CheckBox_RoHS", "click Button_OK", "pump",
+                       ScriptLines({"type Edit_SupplierPartNumber PN-2", "click CheckBox_RoHS", "click Button_OK", "pump",
                               "treelist-click Grid_SupplierItems \"Part Number=PN-2\"", "echo pn-2",
                               "treelist-dump Grid_SupplierItems", "echo end-pn-2"}) +
                        Command("Grid_Pricing", "60 100", "Add Quote...", "TEditQuoteDialog") +
-                       Lines({"click Button_Add"}) + BreakCell(0, "Price", "abc") +
-                       Lines({"answer-dialog ok", "click Button_OK", "echo refused"}) + BreakCell(0, "Price", "2.5") +
-                       BreakCell(0, "Minimum Quantity", "10") + Lines({"click Button_OK", "pump", "echo quoted",
+                       ScriptLines({"click Button_Add"}) + BreakCell(0, "Price", "abc") +
+                       ScriptLines({"answer-dialog ok", "click Button_OK", "echo refused"}) + BreakCell(0, "Price", "2.5") +
+                       BreakCell(0, "Minimum Quantity", "10") + ScriptLines({"click Button_OK", "pump", "echo quoted",
                        "treelist-dump Grid_Pricing", "echo end-quoted",
                        // Two parts dragged over Zeta's items and dropped.
                        "part-list add LM358 \"RoHS compliant\" \"Dual op amp\"", "part-list add NE555 \"\" Timer",
@@ -230,15 +226,15 @@ TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecords
 
     // Acme and PN-1 are still named; PN-2 goes with its break. The host starts again on the store
     // the first run left.
-    run = Run(PN1Clicked + Lines({"treelist-click Grid_Suppliers Suppliers=Acme", "answer-dialog ok"}) +
+    run = Run(PN1Clicked + ScriptLines({"treelist-click Grid_Suppliers Suppliers=Acme", "answer-dialog ok"}) +
               Command("Grid_Suppliers", "60 28", "Delete Supplier...") +
-              Lines({"pump", "treelist-click Grid_SupplierItems \"Part Number=PN-1\"", "answer-dialog ok"}) +
+              ScriptLines({"pump", "treelist-click Grid_SupplierItems \"Part Number=PN-1\"", "answer-dialog ok"}) +
               Command("Grid_SupplierItems", "100 46", "Delete Supplier Item...") +
-              Lines({"pump", "treelist-click Grid_Suppliers Suppliers=Zeta",
+              ScriptLines({"pump", "treelist-click Grid_Suppliers Suppliers=Zeta",
                      "treelist-click Grid_SupplierItems \"Part Number=PN-2\"", "answer-dialog yes"}) +
               // Zeta's items by part number: LM358, NE555, PN-2 (the third row, 19 pixels each).
               Command("Grid_SupplierItems", "100 84", "Delete Supplier Item...", "TTransactionProgressForm") +
-              Lines({"pump 2000", "pump", "echo deleted", "stop"}));
+              ScriptLines({"pump 2000", "pump", "echo deleted", "stop"}));
     EXPECT_TRUE(run.Has("dialog mtError \"Error Deleting Supplier\" \"The supplier \\\"Acme\\\" cannot be deleted: 3 "
                         "records still refer to it.\" -> mrOk") ||
                 run.Text().find("cannot be deleted: 3 records still refer to it.") != std::string::npos)
@@ -252,8 +248,8 @@ TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecords
     EXPECT_NE(std::string::npos, items.find("<SupplierPartNo>PN-1</SupplierPartNo>")) << items;
     EXPECT_NE(std::string::npos, Dump("ULB_Supplier").find("<SupplierName>Zeta</SupplierName>"));
     const std::string breaks = Dump("ULB_QuoteItem");
-    EXPECT_NE(std::string::npos, breaks.find(fx::BreakAt1)) << breaks;
-    EXPECT_NE(std::string::npos, breaks.find(fx::BreakAt1000)) << breaks;
+    EXPECT_NE(std::string::npos, breaks.find(sfx::BreakAt1)) << breaks;
+    EXPECT_NE(std::string::npos, breaks.find(sfx::BreakAt1000)) << breaks;
     EXPECT_EQ(std::string::npos, breaks.find("<Price>2.5</Price>")) << breaks;
     EXPECT_EQ(std::string::npos, breaks.find(pn2GUID)) << breaks;
     EXPECT_TRUE(run.Has("echo deleted")) << run.Text();
@@ -278,12 +274,12 @@ std::string NoonInUtc() {
 TEST_F(HostSourcing, InventoryAddsAnItemInTransitDeletesThreeAtRestAndKeepsALocationStillNamed) {
     const std::string png = Folder.File("inventory.png");
     THostRun run = Run(
-        Lines({"select TopLevelTabs Inventory", "pump"}) +
+        ScriptLines({"select TopLevelTabs Inventory", "pump"}) +
         Command("Grid_Locations", "60 200", "Add Location...", "TEditLocationDialog") +
-        Lines({"check Edit_Name Text \"New Location (3)\"", "click Button_Cancel", "pump",
+        ScriptLines({"check Edit_Name Text \"New Location (3)\"", "click Button_Cancel", "pump",
                "treelist-click Grid_Locations Locations=A", "portal-log on"}) +
         Command("Grid_InventoryItems", "200 250", "Add Inventory Item...", "TEditInventoryItemDialog") +
-        Lines({"expect-modal TBrowseForDItemRevisionForm", "click Edit_DItemRevision 212 10",
+        ScriptLines({"expect-modal TBrowseForDItemRevisionForm", "click Edit_DItemRevision 212 10",
                "treelist-click DItemRevisionsGrid 0", "click OKButton", "check Edit_DItemRevision Text RES0001-A",
                "select Combo_Location_Next B", "focus Edit_ExpectedAtNextDate", "key Ctrl+A", "type 2030-06-01",
                "key Tab", "focus Edit_ExpectedAtNextTime", "key Ctrl+A", "type 12:00", "key Tab",
@@ -294,15 +290,15 @@ TEST_F(HostSourcing, InventoryAddsAnItemInTransitDeletesThreeAtRestAndKeepsALoca
                "treelist-click Grid_InventoryItems 0", "keydown Shift", "treelist-click Grid_InventoryItems 2",
                "keyup Shift", "answer-dialog yes"}) +
         Command("Grid_InventoryItems", "200 46", "Delete Inventory Item...") +
-        Lines({"pump", "echo deleted", "answer-dialog ok"}) +
-        Command("Grid_Locations", "30 28", "Delete Location...") + Lines({"pump", "stop"}));
+        ScriptLines({"pump", "echo deleted", "answer-dialog ok"}) +
+        Command("Grid_Locations", "30 28", "Delete Location...") + ScriptLines({"pump", "stop"}));
     // The new item: at A, bound for B at noon local time, stored in UTC.
     const std::string items = Dump("ULB_InventoryItem");
     const std::string added = Record(items, "<ExpectedAtNext>" + NoonInUtc());
     ASSERT_FALSE(added.empty()) << items;
-    EXPECT_NE(std::string::npos, added.find(std::string("<LocationGUID_Now>") + fx::LocationA)) << added;
-    EXPECT_NE(std::string::npos, added.find(std::string("<LocationGUID_Next>") + fx::LocationB)) << added;
-    EXPECT_NE(std::string::npos, added.find(std::string("<DItemRevisionGUID>") + fx::RES0001_A)) << added;
+    EXPECT_NE(std::string::npos, added.find(std::string("<LocationGUID_Now>") + sfx::LocationA)) << added;
+    EXPECT_NE(std::string::npos, added.find(std::string("<LocationGUID_Next>") + sfx::LocationB)) << added;
+    EXPECT_NE(std::string::npos, added.find(std::string("<DItemRevisionGUID>") + sfx::RES0001_A)) << added;
     // Listed under B's "In transit to Location" beside the one that was on its way already.
     const std::vector<std::string> transit = run.Between("echo transit", "echo end-transit");
     int rows = 0;
@@ -315,8 +311,8 @@ TEST_F(HostSourcing, InventoryAddsAnItemInTransitDeletesThreeAtRestAndKeepsALoca
         << run.Text();
     const std::vector<std::string> deletes = run.Starting("portal request DeleteInventoryItems");
     ASSERT_EQ(1u, deletes.size()) << run.Text();
-    for (const char* guid : {fx::AtA1, fx::AtA2, fx::AtA3}) EXPECT_NE(std::string::npos, deletes[0].find(guid));
-    for (const char* guid : {fx::AtA1, fx::AtA2, fx::AtA3}) EXPECT_EQ(std::string::npos, items.find(guid));
+    for (const char* guid : {sfx::AtA1, sfx::AtA2, sfx::AtA3}) EXPECT_NE(std::string::npos, deletes[0].find(guid));
+    for (const char* guid : {sfx::AtA1, sfx::AtA2, sfx::AtA3}) EXPECT_EQ(std::string::npos, items.find(guid));
     EXPECT_NE(std::string::npos, run.Text().find("The location \\\"A\\\" cannot be deleted: 2 records still refer to it."))
         << run.Text();
     EXPECT_TRUE(run.Starting("portal request DeleteLocations").empty());

@@ -8,24 +8,24 @@ namespace velmora::test {
 namespace {
 
 template <class I>
-bool Answers(IUnknown* object) {
+bool ExportAnswers(IUnknown* object) {
     ComPtr<I> found;
     return object->QueryInterface(I::IID, found.PutVoid()) == S_OK && found;
 }
 
 TEST(PortalExports, EachFillsItsInterface) {
     auto ulb = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
-    EXPECT_TRUE(Answers<IAutoCache_Abstract>(ulb.Get()));
-    EXPECT_TRUE(Answers<IAutoCache_ULB>(ulb.Get()));
-    EXPECT_TRUE(Answers<IManualCache_ULB>(ulb.Get()));
-    EXPECT_FALSE(Answers<IManualCache_PRT>(ulb.Get()));
+    EXPECT_TRUE(ExportAnswers<IAutoCache_Abstract>(ulb.Get()));
+    EXPECT_TRUE(ExportAnswers<IAutoCache_ULB>(ulb.Get()));
+    EXPECT_TRUE(ExportAnswers<IManualCache_ULB>(ulb.Get()));
+    EXPECT_FALSE(ExportAnswers<IManualCache_PRT>(ulb.Get()));
     auto prt = FromExport<IManualCache_PRT, TGetCachePRTProc>("GetCache_PRT");
-    EXPECT_TRUE(Answers<IAutoCache_PRT>(prt.Get()));
-    EXPECT_TRUE(Answers<IAutoCache_Abstract>(prt.Get()));
+    EXPECT_TRUE(ExportAnswers<IAutoCache_PRT>(prt.Get()));
+    EXPECT_TRUE(ExportAnswers<IAutoCache_Abstract>(prt.Get()));
     auto fin = FromExport<IAutoCache_FIN, TGetCacheFINProc>("GetCache_FIN");
-    EXPECT_TRUE(Answers<IAutoCache_Abstract>(fin.Get()));
+    EXPECT_TRUE(ExportAnswers<IAutoCache_Abstract>(fin.Get()));
     auto portal = FromExport<IPortal, TGetPortalProc>("GetPortal");
-    EXPECT_TRUE(Answers<IPortal>(portal.Get()));
+    EXPECT_TRUE(ExportAnswers<IPortal>(portal.Get()));
     EXPECT_EQ((FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB").Get()), ulb.Get()) << "one cache";
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 using test::TRecordRow;
 using test::TRowBase;
 
@@ -116,10 +116,10 @@ TEST(KorvexPortalService_DLS, TextsInEveryLanguageSurviveXMLText) {
     ASSERT_TRUE(read);
     auto copy = read.As<IDLS_Chapter>();
     ASSERT_TRUE(copy);
-    EXPECT_EQ(u"配線の基本", Text(copy.Get(), &IDLS_Chapter::GetTitleJP));
-    EXPECT_EQ(u"布线基础", Text(copy.Get(), &IDLS_Chapter::GetTitleCN));
-    EXPECT_EQ(u"배선 기초", Text(copy.Get(), &IDLS_Chapter::GetTitleKR));
-    EXPECT_EQ(u"Grundlagen des Routens – Übersicht", Text(copy.Get(), &IDLS_Chapter::GetTitleDE));
+    EXPECT_EQ(u"配線の基本", WideText(copy.Get(), &IDLS_Chapter::GetTitleJP));
+    EXPECT_EQ(u"布线基础", WideText(copy.Get(), &IDLS_Chapter::GetTitleCN));
+    EXPECT_EQ(u"배선 기초", WideText(copy.Get(), &IDLS_Chapter::GetTitleKR));
+    EXPECT_EQ(u"Grundlagen des Routens – Übersicht", WideText(copy.Get(), &IDLS_Chapter::GetTitleDE));
 }
 
 TEST(KorvexPortalService_DLS, APlayTimeIsTextAndANewViewerHasNoSize) {
@@ -127,7 +127,7 @@ TEST(KorvexPortalService_DLS, APlayTimeIsTextAndANewViewerHasNoSize) {
     topic->SetPlayTime(TArg(u"07:05"));
     ComPtr<IPortalObject> read = test::ReadTypedXML(test::TypedXML(topic.Get()));
     ASSERT_TRUE(read);
-    EXPECT_EQ(u"07:05", Text(read.As<IDLS_Topic>().Get(), &IDLS_Topic::GetPlayTime));
+    EXPECT_EQ(u"07:05", WideText(read.As<IDLS_Topic>().Get(), &IDLS_Topic::GetPlayTime));
 
     ComPtr<IDLS_Viewer> viewer = NewPortalObject<TDLS_Viewer>();
     for (auto getter : {&IDLS_Viewer::GetAltDesktopHeight, &IDLS_Viewer::GetAltDesktopWidth, &IDLS_Viewer::GetAltHeight,
@@ -145,8 +145,8 @@ TEST(KorvexPortalService_DLS, CopyingIntoAnotherKindChangesNothing) {
     category->SetIndex(4);
     ComPtr<IDLS_TopicGroup> group = NewPortalObject<TDLS_TopicGroup>();
     EXPECT_EQ(S_OK, category->AssignTo(group.Get()));
-    EXPECT_EQ(u"", Text(group.Get(), &IDLS_TopicGroup::GetGUID));
-    EXPECT_EQ(u"", Text(group.Get(), &IDLS_TopicGroup::GetTitleEN));
+    EXPECT_EQ(u"", WideText(group.Get(), &IDLS_TopicGroup::GetGUID));
+    EXPECT_EQ(u"", WideText(group.Get(), &IDLS_TopicGroup::GetTitleEN));
     int32_t index = -1;
     group->GetIndex(&index);
     EXPECT_EQ(0, index);
@@ -160,14 +160,14 @@ TEST(KorvexPortalService_DLS, CopyingIntoAnotherKindChangesNothing) {
     int32_t count = -1;
     topics->GetCount(&count);
     EXPECT_EQ(0, count);
-    EXPECT_EQ(u"", Text(topics.Get(), &IResult_GetDLS_Topics::GetMessage));
+    EXPECT_EQ(u"", WideText(topics.Get(), &IResult_GetDLS_Topics::GetMessage));
     topics->SetMessage(TArg(u"topics"));
     EXPECT_EQ(S_OK, topics->AssignTo(details.Get()));
-    EXPECT_EQ(u"details", Text(details.Get(), &IDLS_TopicDetails::GetMessage));
+    EXPECT_EQ(u"details", WideText(details.Get(), &IDLS_TopicDetails::GetMessage));
 
     ComPtr<IResult_GetDLS_Chapters> chapters = NewPortalObject<TResult_GetDLS_Chapters>();
     EXPECT_EQ(S_OK, topics->AssignTo(chapters.Get()));
-    EXPECT_EQ(u"", Text(chapters.Get(), &IResult_GetDLS_Chapters::GetMessage));
+    EXPECT_EQ(u"", WideText(chapters.Get(), &IResult_GetDLS_Chapters::GetMessage));
 }
 
 TEST(KorvexPortalService_DLS, CopyingTheContainerReplacesEveryListWithClones) {
@@ -188,7 +188,7 @@ TEST(KorvexPortalService_DLS, CopyingTheContainerReplacesEveryListWithClones) {
     ComPtr<IDLS_Topic> copied;
     ASSERT_EQ(S_OK, dest->GetTopicsItem(0, copied.Put()));
     EXPECT_NE(topic.Get(), copied.Get());
-    EXPECT_EQ(u"TOPIC-1", Text(copied.Get(), &IDLS_Topic::GetAutoName));
+    EXPECT_EQ(u"TOPIC-1", WideText(copied.Get(), &IDLS_Topic::GetAutoName));
 
     // Into itself a container keeps its records as they are.
     ASSERT_EQ(S_OK, source->AssignTo(source.Get()));
@@ -217,7 +217,7 @@ TEST(KorvexPortalService_DLS, AQueryResultWithoutDateOrRecordsElementsKeepsWhatI
     int32_t count = 0;
     result->GetCount(&count);
     EXPECT_EQ(1, count);
-    EXPECT_EQ(u"kept", Text(result.Get(), &IResult_GetDLS_Cuepoints::GetMessage));
+    EXPECT_EQ(u"kept", WideText(result.Get(), &IResult_GetDLS_Cuepoints::GetMessage));
 }
 
 }  // namespace

@@ -14,11 +14,11 @@ namespace {
 
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 using test::TRecordRow;
 using test::TRowBase;
 
-const TRecordRow Records[] = {
+const TRecordRow EpmRecords[] = {
     {"EPM_Board", "{E039A809-F961-41A9-880C-EE8AC8A232AE}", TRowBase::Record,
      "BoardInstanceName s BoardKindGUID s BoardKindName s BoardBatchGUID s BoardBatchName s UniqueID s StationGUID s "
      "StationName s SessionGUID s SessionName s OperatorGUID s OperatorName s Address_HDD s Address_MAC s "
@@ -66,7 +66,7 @@ const TRecordRow StationConfiguration = {"EPM_StationConfiguration", "{A827A858-
                                          TRowBase::Record, "ConfigurationName s"};
 
 TEST(KorvexPortalService_EPM, EveryRecordThroughItsSlotsElementsCloneAndTypedXML) {
-    test::CheckRecordRows(Records, OwnMethods, 2);
+    test::CheckRecordRows(EpmRecords, OwnMethods, 2);
 }
 
 // Its name's two operations, then five blocks over Instructions and Equipment: twelve in all.
@@ -93,7 +93,7 @@ ComPtr<IEPM_ConfigurationInstruction> NewInstruction(const char16_t* detail) {
 std::u16string InstructionDetail(IEPM_StationConfiguration* configuration, int32_t index) {
     ComPtr<IEPM_ConfigurationInstruction> instruction;
     if (configuration->GetInstructionsItem(index, instruction.Put()) != S_OK || !instruction) return u"<none>";
-    return Text(instruction.Get(), &IEPM_ConfigurationInstruction::GetDetail);
+    return WideText(instruction.Get(), &IEPM_ConfigurationInstruction::GetDetail);
 }
 
 TEST(KorvexPortalService_EPM, ACloneOfAStationConfigurationHoldsNewRecordsInTheSameOrder) {
@@ -110,7 +110,7 @@ TEST(KorvexPortalService_EPM, ACloneOfAStationConfigurationHoldsNewRecordsInTheS
     ASSERT_EQ(S_OK, source->Clone(copy.Put()));
     auto clone = copy.As<IEPM_StationConfiguration>();
     ASSERT_TRUE(clone);
-    EXPECT_EQ(u"Bench 4", Text(clone.Get(), &IEPM_StationConfiguration::GetConfigurationName));
+    EXPECT_EQ(u"Bench 4", WideText(clone.Get(), &IEPM_StationConfiguration::GetConfigurationName));
     int32_t count = 0;
     clone->GetInstructionsCount(&count);
     ASSERT_EQ(2, count);
@@ -122,7 +122,7 @@ TEST(KorvexPortalService_EPM, ACloneOfAStationConfigurationHoldsNewRecordsInTheS
     ComPtr<IEPM_TestEquipmentUsage> clonedUsage;
     ASSERT_EQ(S_OK, clone->GetEquipmentItem(0, clonedUsage.Put()));
     EXPECT_NE(usage.Get(), clonedUsage.Get());
-    EXPECT_EQ(u"Scope #2", Text(clonedUsage.Get(), &IEPM_TestEquipmentUsage::GetInstanceName));
+    EXPECT_EQ(u"Scope #2", WideText(clonedUsage.Get(), &IEPM_TestEquipmentUsage::GetInstanceName));
 
     clone->AddInstructionsItem(NewInstruction(u"Third").Get());
     source->GetInstructionsCount(&count);
@@ -238,7 +238,7 @@ TEST(KorvexPortalService_EPM, AnIndexIsTextThatKeepsItsLeadingZeros) {
     stage->SetIndex(TArg(u"0007"));
     ComPtr<IPortalObject> read = test::ReadTypedXML(test::TypedXML(stage.Get()));
     ASSERT_TRUE(read);
-    EXPECT_EQ(u"0007", Text(read.As<IEPM_TestStage>().Get(), &IEPM_TestStage::GetIndex));
+    EXPECT_EQ(u"0007", WideText(read.As<IEPM_TestStage>().Get(), &IEPM_TestStage::GetIndex));
 }
 
 TEST(KorvexPortalService_EPM, UnsetValuesLeaveNoElementAndReadBackAsZero) {
@@ -276,7 +276,7 @@ TEST(KorvexPortalService_EPM, TheContainerReadsAttachmentsOfPRT) {
     ComPtr<IPRT_Attachment> second;
     ASSERT_EQ(S_OK, info->GetAttachmentsItem(1, second.Put()));
     ASSERT_TRUE(second);
-    EXPECT_EQ(u"photo.png", Text(second.Get(), &IPRT_Attachment::GetAttachmentName));
+    EXPECT_EQ(u"photo.png", WideText(second.Get(), &IPRT_Attachment::GetAttachmentName));
     info->GetBoardsCount(&count);
     EXPECT_EQ(0, count);
 }
@@ -304,11 +304,11 @@ TEST(KorvexPortalService_EPM, ATestResultAmongBoardsIsCountedNotWrittenButCopied
     EXPECT_EQ(S_OK, details->AssignTo(info.Get()));
     info->GetBoardsCount(&count);
     EXPECT_EQ(0, count);
-    EXPECT_EQ(u"", Text(info.Get(), &IEPM_ClassInfo::GetMessage));
+    EXPECT_EQ(u"", WideText(info.Get(), &IEPM_ClassInfo::GetMessage));
     ComPtr<IEPM_Board> board = NewPortalObject<TEPM_Board>();
     board->SetStationName(TArg(u"Bench 4"));
     EXPECT_EQ(S_OK, board->AssignTo(result.Get()));
-    EXPECT_EQ(u"", Text(result.Get(), &IEPM_TestResult::GetStationName));
+    EXPECT_EQ(u"", WideText(result.Get(), &IEPM_TestResult::GetStationName));
 }
 
 TEST(KorvexPortalService_EPM, CopyingAQueryResultLeavesExactlyTheCopies) {

@@ -14,7 +14,7 @@ namespace {
 using test::CallSlot;
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 
 
 constexpr const char* RateIid = "{2C586BC7-F3BC-4278-B28E-2B8AA707E2AE}";
@@ -109,7 +109,7 @@ TEST(KorvexPortalService_FIN, ACloneOfTheQueryResultHoldsClonesOfTheRates) {
     ComPtr<IFIN_ExchangeRate> second;
     ASSERT_EQ(S_OK, clone->GetRecord(1, second.Put()));
     EXPECT_NE(chf.Get(), static_cast<IUnknown*>(second.Get()));
-    EXPECT_EQ(u"CHF", Text(second.Get(), &IFIN_ExchangeRate::GetCurrencyCode));
+    EXPECT_EQ(u"CHF", WideText(second.Get(), &IFIN_ExchangeRate::GetCurrencyCode));
     double rate = 0;
     second->GetRate(&rate);
     EXPECT_EQ(0.9375, rate);

@@ -15,7 +15,7 @@ namespace {
 using test::CallSlot;
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 
 
 constexpr const char* AddUpdateIid = "{E4A989F8-6117-4C48-8534-34692988B30A}";
@@ -116,7 +116,7 @@ TEST(KorvexPortalService_Generic, ACloneOfAnAddUpdateListHoldsNewResultsInOrder)
     ASSERT_EQ(S_OK, list->Clone(copy.Put()));
     ComPtr<IResult_AddUpdateList> clone = copy.As<IResult_AddUpdateList>();
     ASSERT_TRUE(clone);
-    EXPECT_EQ(u"three written", Text(clone.Get(), &IResult_AddUpdateList::GetMessage));
+    EXPECT_EQ(u"three written", WideText(clone.Get(), &IResult_AddUpdateList::GetMessage));
     TPortalBoolean success = 0;
     clone->GetSuccess(&success);
     EXPECT_EQ(1, success);
@@ -128,7 +128,7 @@ TEST(KorvexPortalService_Generic, ACloneOfAnAddUpdateListHoldsNewResultsInOrder)
         list->GetRecord(i, mine.Put());
         clone->GetRecord(i, theirs.Put());
         EXPECT_NE(mine.Get(), theirs.Get());
-        EXPECT_EQ(Text(mine.Get(), &IResult_AddUpdate::GetGUID), Text(theirs.Get(), &IResult_AddUpdate::GetGUID));
+        EXPECT_EQ(WideText(mine.Get(), &IResult_AddUpdate::GetGUID), WideText(theirs.Get(), &IResult_AddUpdate::GetGUID));
     }
 }
 
@@ -164,8 +164,8 @@ TEST(KorvexPortalService_Generic, AnObjectListWritesAndReadsPlainRecords) {
     ComPtr<IPRT_Object> record;
     ASSERT_EQ(S_OK, read->GetRecord(0, record.Put()));
     ASSERT_TRUE(record);
-    EXPECT_EQ(u"TPRT_Object", Text(record.Get(), &IPRT_Object::GetClassName));
-    EXPECT_EQ(u"{owner}", Text(record.Get(), &IPRT_Object::GetOwnerGUID));
+    EXPECT_EQ(u"TPRT_Object", WideText(record.Get(), &IPRT_Object::GetClassName));
+    EXPECT_EQ(u"{owner}", WideText(record.Get(), &IPRT_Object::GetOwnerGUID));
 }
 
 }  // namespace

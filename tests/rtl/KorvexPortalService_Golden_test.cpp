@@ -15,7 +15,7 @@
 namespace velmora {
 namespace {
 
-using test::Text;
+using test::WideText;
 
 const std::string FixtureFolder = velmora::test::SourceDir() + "/tests/fixtures/portal/";
 
@@ -71,9 +71,9 @@ TEST(KorvexPortalService_Golden, EveryFileRoundTripsThroughTheTool) {
 TEST(KorvexPortalService_Golden, ValuesArriveAsWritten) {
     ComPtr<IULB_Workspace> workspace = ReadFixture(Fixtures[0]).As<IULB_Workspace>();
     ASSERT_TRUE(workspace);
-    EXPECT_EQ(u"Caf\u00e9 Library & Parts", Text(workspace.Get(), &IULB_Workspace::GetWorkspaceName));
+    EXPECT_EQ(u"Caf\u00e9 Library & Parts", WideText(workspace.Get(), &IULB_Workspace::GetWorkspaceName));
     EXPECT_EQ(u"Shared library of the \"Bremen\" team: <all> boards, \u03a9 & 'more'",
-              Text(workspace.Get(), &IULB_Workspace::GetDescription));
+              WideText(workspace.Get(), &IULB_Workspace::GetDescription));
     TPortalBoolean isPublic = 0;
     workspace->GetIsPublic(&isPublic);
     EXPECT_EQ(1, isPublic);
@@ -83,11 +83,11 @@ TEST(KorvexPortalService_Golden, ValuesArriveAsWritten) {
     int32_t units = 0;
     item->GetUnitsPerItem(&units);
     EXPECT_EQ(4000, units);
-    EXPECT_EQ(u"Capacitor 100 nF \u00b110 % 50 V X7R 0603 \u2013 4 mm pitch", Text(item.Get(), &IULB_SupplierItem::GetDescription));
+    EXPECT_EQ(u"Capacitor 100 nF \u00b110 % 50 V X7R 0603 \u2013 4 mm pitch", WideText(item.Get(), &IULB_SupplierItem::GetDescription));
 
     ComPtr<IULB_DItemRevision> revision = ReadFixture(Fixtures[2]).As<IULB_DItemRevision>();
     ASSERT_TRUE(revision);
-    EXPECT_EQ(u"Ceramic capacitor \u65e5\u672c \U0001F600", Text(revision.Get(), &IULB_DItemRevision::GetDescription));
+    EXPECT_EQ(u"Ceramic capacitor \u65e5\u672c \U0001F600", WideText(revision.Get(), &IULB_DItemRevision::GetDescription));
     TPortalDateTime created = 0;
     revision->GetCreatedDate(&created);
     EXPECT_EQ("2012-12-20T11:22:33.444Z", FormatXMLDateTime(created));
@@ -116,10 +116,10 @@ TEST(KorvexPortalService_Golden, ValuesArriveAsWritten) {
     records->GetSuppliers(suppliers.Put());
     ComPtr<IULB_Supplier> supplier;
     ASSERT_EQ(S_OK, suppliers->GetRecord(0, supplier.Put()));
-    EXPECT_EQ(u"\u00d8rsted & S\u00f8n", Text(supplier.Get(), &IULB_Supplier::GetSupplierName));
+    EXPECT_EQ(u"\u00d8rsted & S\u00f8n", WideText(supplier.Get(), &IULB_Supplier::GetSupplierName));
     ComPtr<IResult_GetULB_Permissions> permissions;
     records->GetPermissions(permissions.Put());
-    EXPECT_EQ(u"Permissions: 26", Text(permissions.Get(), &IResult_GetULB_Permissions::GetMessage));
+    EXPECT_EQ(u"Permissions: 26", WideText(permissions.Get(), &IResult_GetULB_Permissions::GetMessage));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 using test::TRecordRow;
 using test::TRowBase;
 
@@ -91,8 +91,8 @@ TEST(KorvexPortalService_PRJ, AMissingNumberKeepsItsValueAndAMissingTextBecomesE
     double priority = 0;
     project->GetPriority(&priority);
     EXPECT_EQ(2.5, priority);
-    EXPECT_EQ(u"", Text(project.Get(), &IPRJ_Project::GetProjectName));
-    EXPECT_EQ(u"P-2021-014", Text(project.Get(), &IPRJ_Project::GetProjectNumber));
+    EXPECT_EQ(u"", WideText(project.Get(), &IPRJ_Project::GetProjectName));
+    EXPECT_EQ(u"P-2021-014", WideText(project.Get(), &IPRJ_Project::GetProjectNumber));
 }
 
 TEST(KorvexPortalService_PRJ, CopyingIntoAnotherKindChangesNothing) {
@@ -101,8 +101,8 @@ TEST(KorvexPortalService_PRJ, CopyingIntoAnotherKindChangesNothing) {
     portfolio->SetGUID(TArg(u"{portfolio}"));
     ComPtr<IPRJ_ReleaseProgram> program = NewPortalObject<TPRJ_ReleaseProgram>();
     EXPECT_EQ(S_OK, portfolio->AssignTo(program.Get()));
-    EXPECT_EQ(u"", Text(program.Get(), &IPRJ_ReleaseProgram::GetReleaseProgramName));
-    EXPECT_EQ(u"", Text(program.Get(), &IPRJ_ReleaseProgram::GetGUID));
+    EXPECT_EQ(u"", WideText(program.Get(), &IPRJ_ReleaseProgram::GetReleaseProgramName));
+    EXPECT_EQ(u"", WideText(program.Get(), &IPRJ_ReleaseProgram::GetGUID));
 
     ComPtr<IPRJ_ProjectDetails> details = NewPortalObject<TPRJ_ProjectDetails>();
     details->AddProjectTasksItem(NewPortalObject<TPRJ_ProjectTask>().Get());
@@ -143,7 +143,7 @@ TEST(KorvexPortalService_PRJ, TheContainerWritesEveryListAndCopiesByReplacingThe
     ComPtr<IPRJ_Project> copied;
     ASSERT_EQ(S_OK, dest->GetProjectsItem(0, copied.Put()));
     EXPECT_NE(project.Get(), copied.Get());
-    EXPECT_EQ(u"Library migration", Text(copied.Get(), &IPRJ_Project::GetProjectName));
+    EXPECT_EQ(u"Library migration", WideText(copied.Get(), &IPRJ_Project::GetProjectName));
 }
 
 }  // namespace

@@ -16,12 +16,12 @@ namespace {
 using test::CallSlot;
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 using test::TRecordRow;
 using test::TRowBase;
 
 // The PRT classes of the record shape as their tables give them.
-const TRecordRow Records[] = {
+const TRecordRow PrtRecords[] = {
     {"PRT_Contact", "{B446D6DF-01A1-4877-B7A9-5B1219CD6A4B}", TRowBase::Record,
      "ContactName s AccountGUID s CurrencyGUID s LanguageGUID s UserGUID s Active b FirstName s LastName s "
      "Salutation s Title s Email s EmailSalutationCH s EmailSalutationEN s EmailSalutationFR s EmailSalutationGE s "
@@ -81,7 +81,7 @@ const std::pair<const char*, int> OwnOperations[] = {
 TEST(KorvexPortalService_PRT, OwnOperationsAreTwoPerField) {
     for (const auto& [name, count] : OwnOperations) {
         const TRecordRow* row = nullptr;
-        for (const TRecordRow& r : Records)
+        for (const TRecordRow& r : PrtRecords)
             if (std::string(r.Name) == name) row = &r;
         ASSERT_NE(nullptr, row) << name;
         EXPECT_EQ(count, int(2 * test::FieldsOf(*row).size())) << name;
@@ -91,7 +91,7 @@ TEST(KorvexPortalService_PRT, OwnOperationsAreTwoPerField) {
 }
 
 TEST(KorvexPortalService_PRT, EveryRecordAndResultOfFieldsThroughItsSlotsElementsCloneAndTypedXML) {
-    for (const TRecordRow& row : Records) test::CheckRecordRow(row);
+    for (const TRecordRow& row : PrtRecords) test::CheckRecordRow(row);
 }
 
 // Callers outside the module reach a contact's account and names by slot, so a few slots are
@@ -169,8 +169,8 @@ TEST(KorvexPortalService_PRT, ReadingAUserFillsTheContactItAlreadyHas) {
     ComPtr<IPRT_Contact> before = ContactOf(user.Get());
     ObjectOf(user.Get())->ReadFrom(*tree);
     EXPECT_EQ(before.Get(), ContactOf(user.Get()).Get());
-    EXPECT_EQ(u"明子", Text(before.Get(), &IPRT_Contact::GetFirstName));
-    EXPECT_EQ(u"asato", Text(user.Get(), &IPRT_SelfServiceUser::GetUsername));
+    EXPECT_EQ(u"明子", WideText(before.Get(), &IPRT_Contact::GetFirstName));
+    EXPECT_EQ(u"asato", WideText(user.Get(), &IPRT_SelfServiceUser::GetUsername));
 
     // Without a Contact element the contact keeps what it holds.
     ComPtr<IPRT_Contact> kept = ContactOf(user.Get());
@@ -178,8 +178,8 @@ TEST(KorvexPortalService_PRT, ReadingAUserFillsTheContactItAlreadyHas) {
     bare->SetChildText("Username", "other");
     ObjectOf(user.Get())->ReadFrom(*bare);
     EXPECT_EQ(kept.Get(), ContactOf(user.Get()).Get());
-    EXPECT_EQ(u"明子", Text(kept.Get(), &IPRT_Contact::GetFirstName));
-    EXPECT_EQ(u"other", Text(user.Get(), &IPRT_SelfServiceUser::GetUsername));
+    EXPECT_EQ(u"明子", WideText(kept.Get(), &IPRT_Contact::GetFirstName));
+    EXPECT_EQ(u"other", WideText(user.Get(), &IPRT_SelfServiceUser::GetUsername));
 }
 
 TEST(KorvexPortalService_PRT, CopyingAUserFillsTheDestinationsOwnContact) {
@@ -193,24 +193,24 @@ TEST(KorvexPortalService_PRT, CopyingAUserFillsTheDestinationsOwnContact) {
     ASSERT_EQ(S_OK, source->AssignTo(dest.Get()));
     EXPECT_EQ(destContact.Get(), ContactOf(dest.Get()).Get());
     EXPECT_NE(ContactOf(source.Get()).Get(), destContact.Get());
-    EXPECT_EQ(u"Sato", Text(destContact.Get(), &IPRT_Contact::GetLastName));
+    EXPECT_EQ(u"Sato", WideText(destContact.Get(), &IPRT_Contact::GetLastName));
     TPortalBoolean active = 0;
     destContact->GetActive(&active);
     EXPECT_EQ(1, active);
-    EXPECT_EQ(u"R;W", Text(dest.Get(), &IPRT_SelfServiceUser::GetUserRightsString));
+    EXPECT_EQ(u"R;W", WideText(dest.Get(), &IPRT_SelfServiceUser::GetUserRightsString));
 
     ComPtr<IPortalObject> clone;
     ASSERT_EQ(S_OK, source->Clone(clone.Put()));
     ComPtr<IPRT_Contact> cloneContact = ContactOf(clone.As<IPRT_SelfServiceUser>().Get());
     EXPECT_NE(ContactOf(source.Get()).Get(), cloneContact.Get());
-    EXPECT_EQ(u"Sato", Text(cloneContact.Get(), &IPRT_Contact::GetLastName));
+    EXPECT_EQ(u"Sato", WideText(cloneContact.Get(), &IPRT_Contact::GetLastName));
     cloneContact->SetLastName(TArg(u"Other"));
-    EXPECT_EQ(u"Sato", Text(ContactOf(source.Get()).Get(), &IPRT_Contact::GetLastName));
+    EXPECT_EQ(u"Sato", WideText(ContactOf(source.Get()).Get(), &IPRT_Contact::GetLastName));
 
     ComPtr<IPRT_Contact> own = ContactOf(source.Get());
     ASSERT_EQ(S_OK, source->AssignTo(source.Get()));
     EXPECT_EQ(own.Get(), ContactOf(source.Get()).Get());
-    EXPECT_EQ(u"Sato", Text(own.Get(), &IPRT_Contact::GetLastName));
+    EXPECT_EQ(u"Sato", WideText(own.Get(), &IPRT_Contact::GetLastName));
 }
 
 // --- Results of particular shape ---
@@ -261,8 +261,8 @@ TEST(KorvexPortalService_PRT, CopyingACreateResultFillsTheDestinationsOwnAddResu
     ASSERT_EQ(S_OK, source->AssignTo(dest.Get()));
 
     EXPECT_EQ(destAccount.Get(), AddResultOf(dest.Get(), &IResult_CreateAccountContactSSUser::GetResult_Account).Get());
-    EXPECT_EQ(u"{account}", Text(destAccount.Get(), &IResult_AddUpdate::GetGUID));
-    EXPECT_EQ(u"added", Text(destAccount.Get(), &IResult_AddUpdate::GetMessage));
+    EXPECT_EQ(u"{account}", WideText(destAccount.Get(), &IResult_AddUpdate::GetGUID));
+    EXPECT_EQ(u"added", WideText(destAccount.Get(), &IResult_AddUpdate::GetMessage));
     TPortalBoolean success = 0;
     destAccount->GetSuccess(&success);
     EXPECT_EQ(1, success);
@@ -272,7 +272,7 @@ TEST(KorvexPortalService_PRT, CopyingACreateResultFillsTheDestinationsOwnAddResu
     ComPtr<IResult_DuplicateContact> copied;
     ASSERT_EQ(S_OK, dest->GetDuplicateContactsItem(0, copied.Put()));
     EXPECT_NE(duplicate.Get(), copied.Get());
-    EXPECT_EQ(u"Müller GmbH", Text(copied.Get(), &IResult_DuplicateContact::GetAccountName));
+    EXPECT_EQ(u"Müller GmbH", WideText(copied.Get(), &IResult_DuplicateContact::GetAccountName));
 }
 
 TEST(KorvexPortalService_PRT, AReferralHoldsTwoBriefContactsOfItsOwn) {
@@ -299,8 +299,8 @@ TEST(KorvexPortalService_PRT, AReferralHoldsTwoBriefContactsOfItsOwn) {
     ComPtr<IPRT_ContactDetailsBrief> readReferrer, readTarget;
     read.As<IResult_ContactReferral>()->GetReferrer(readReferrer.Put());
     read.As<IResult_ContactReferral>()->GetTarget(readTarget.Put());
-    EXPECT_EQ(u"Zoë", Text(readReferrer.Get(), &IPRT_ContactDetailsBrief::GetFirstName));
-    EXPECT_EQ(u"minjun.kim@example.kr", Text(readTarget.Get(), &IPRT_ContactDetailsBrief::GetEmail));
+    EXPECT_EQ(u"Zoë", WideText(readReferrer.Get(), &IPRT_ContactDetailsBrief::GetFirstName));
+    EXPECT_EQ(u"minjun.kim@example.kr", WideText(readTarget.Get(), &IPRT_ContactDetailsBrief::GetEmail));
 
     ComPtr<IResult_ContactReferral> dest = NewPortalObject<TResult_ContactReferral>();
     ComPtr<IPRT_ContactDetailsBrief> destReferrer;
@@ -309,7 +309,7 @@ TEST(KorvexPortalService_PRT, AReferralHoldsTwoBriefContactsOfItsOwn) {
     ComPtr<IPRT_ContactDetailsBrief> after;
     dest->GetReferrer(after.Put());
     EXPECT_EQ(destReferrer.Get(), after.Get());
-    EXPECT_EQ(u"Zoë", Text(after.Get(), &IPRT_ContactDetailsBrief::GetFirstName));
+    EXPECT_EQ(u"Zoë", WideText(after.Get(), &IPRT_ContactDetailsBrief::GetFirstName));
 }
 
 // --- Query results, details results and the container ---
@@ -352,7 +352,7 @@ ComPtr<IPRT_Contact> NewContact(const char16_t* lastName) {
 std::u16string LastNameAt(IResult_GetPRT_Contacts* result, int32_t index) {
     ComPtr<IPRT_Contact> contact;
     if (result->GetRecord(index, contact.Put()) != S_OK || !contact) return u"<none>";
-    return Text(contact.Get(), &IPRT_Contact::GetLastName);
+    return WideText(contact.Get(), &IPRT_Contact::GetLastName);
 }
 
 TEST(KorvexPortalService_PRT, ReadingAppendsToTheRecordsAlreadyHeld) {
@@ -427,14 +427,14 @@ TEST(KorvexPortalService_PRT, CopyingIntoAnotherKindCopiesNothing) {
     aCase->SetGUID(TArg(u"{case}"));
     ComPtr<IPRT_Opportunity> opportunity = NewPortalObject<TPRT_Opportunity>();
     EXPECT_EQ(S_OK, aCase->AssignTo(opportunity.Get()));
-    EXPECT_EQ(u"", Text(opportunity.Get(), &IPRT_Opportunity::GetGUID));
+    EXPECT_EQ(u"", WideText(opportunity.Get(), &IPRT_Opportunity::GetGUID));
 
     ComPtr<IPRT_Session> session = NewPortalObject<TPRT_Session>();
     session->SetGUID(TArg(u"{session}"));
     session->SetLastModifiedDate(40000);
     ComPtr<IPRT_Event> event = NewPortalObject<TPRT_Event>();
     EXPECT_EQ(S_OK, session->AssignTo(event.Get()));
-    EXPECT_EQ(u"", Text(event.Get(), &IPRT_Event::GetGUID));
+    EXPECT_EQ(u"", WideText(event.Get(), &IPRT_Event::GetGUID));
     TPortalDateTime date = -1;
     event->GetLastModifiedDate(&date);
     EXPECT_EQ(0, date);
@@ -443,7 +443,7 @@ TEST(KorvexPortalService_PRT, CopyingIntoAnotherKindCopiesNothing) {
     accounts->SetMessage(TArg(u"accounts"));
     ComPtr<IResult_ContactDetails> contacts = NewPortalObject<TResult_ContactDetails>();
     EXPECT_EQ(S_OK, accounts->AssignTo(contacts.Get()));
-    EXPECT_EQ(u"", Text(contacts.Get(), &IResult_ContactDetails::GetMessage));
+    EXPECT_EQ(u"", WideText(contacts.Get(), &IResult_ContactDetails::GetMessage));
 }
 
 // --- Bad input ---
@@ -493,7 +493,7 @@ TEST(KorvexPortalService_PRT, ListItemsOfAnotherKindAreReadAsTheListsKindAndRepo
     EXPECT_EQ(u"Sato", LastNameAt(result.Get(), 2));
     ComPtr<IPRT_Contact> second;
     ASSERT_EQ(S_OK, result->GetRecord(1, second.Put()));
-    EXPECT_EQ(u"{a}", Text(second.Get(), &IPRT_Contact::GetAccountGUID));
+    EXPECT_EQ(u"{a}", WideText(second.Get(), &IPRT_Contact::GetAccountGUID));
 
     ASSERT_EQ(2u, diagnostics.size());
     EXPECT_EQ(7, diagnostics[0].Line);

@@ -16,7 +16,7 @@ namespace {
 using test::CallSlot;
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 
 // The ULB tables in their fixed order, with each list's record type and its interface.
 struct TListRow {
@@ -214,7 +214,7 @@ ComPtr<IUnknown> RecordOf(int list, const char16_t* guid) {
 std::u16string GuidOf(IUnknown* record) {
     ComPtr<IPRT_Object> object;
     if (record) record->QueryInterface(IID_IPRT_Object, object.PutVoid());
-    return object ? Text(object.Get(), &IPRT_Object::GetGUID) : u"<none>";
+    return object ? WideText(object.Get(), &IPRT_Object::GetGUID) : u"<none>";
 }
 
 TEST(KorvexPortalService_ULBContainers, EveryBlockSlotWorksOnItsList) {
@@ -321,7 +321,7 @@ TEST(KorvexPortalService_ULBContainers, AssignToEmptiesTheDestinationAndFillsItW
         CallSlot(dest.Get(), ContainerSlot(3, k), old.Get());
     }
     ASSERT_EQ(S_OK, source->AssignTo(dest.Get()));
-    EXPECT_EQ(u"snapshot", Text(dest.Get(), &IULB_ClassInfo::GetMessage));
+    EXPECT_EQ(u"snapshot", WideText(dest.Get(), &IULB_ClassInfo::GetMessage));
     for (int k = 0; k < 31; ++k) {
         int32_t count = -1;
         CallSlot(dest.Get(), ContainerSlot(0, k), &count);
@@ -337,7 +337,7 @@ TEST(KorvexPortalService_ULBContainers, AssignToEmptiesTheDestinationAndFillsItW
     // Into anything without the container's interface nothing is copied.
     ComPtr<IResult_GetULB_Workspaces> query = NewPortalObject<TResult_GetULB_Workspaces>();
     EXPECT_EQ(S_OK, source->AssignTo(query.Get()));
-    EXPECT_EQ(u"", Text(query.Get(), &IResult_GetULB_Workspaces::GetMessage));
+    EXPECT_EQ(u"", WideText(query.Get(), &IResult_GetULB_Workspaces::GetMessage));
     int32_t count = 0;
     query->GetCount(&count);
     EXPECT_EQ(0, count);
@@ -381,7 +381,7 @@ TEST(KorvexPortalService_ULBContainers, AssignToAnIndependentContainerGoesThroug
     EXPECT_NE(workspace.Get(), dest.Entries[0][0].Get());
     EXPECT_EQ(u"{ws}", GuidOf(dest.Entries[0][0].Get()));
     ASSERT_EQ(1u, dest.Entries[13].size());
-    EXPECT_EQ(u"TForeignDItem", Text(dest.Entries[13][0].As<IPortalObject>().Get(), &IPortalObject::GetClassName));
+    EXPECT_EQ(u"TForeignDItem", WideText(dest.Entries[13][0].As<IPortalObject>().Get(), &IPortalObject::GetClassName));
     EXPECT_EQ(u"{cat}", GuidOf(dest.Entries[16][0].Get()));
     EXPECT_EQ(u"{perm}", GuidOf(dest.Entries[30][0].Get()));
 
@@ -500,7 +500,7 @@ TEST(KorvexPortalService_ULBContainers, MembersAreSharedWithTheirHoldersAndCopie
     ComPtr<IULB_Workspace> clonedRecord;
     cloneMember->GetRecord(0, clonedRecord.Put());
     EXPECT_NE(workspace.Get(), clonedRecord.Get());
-    EXPECT_EQ(u"Main", Text(clonedRecord.Get(), &IULB_Workspace::GetWorkspaceName));
+    EXPECT_EQ(u"Main", WideText(clonedRecord.Get(), &IULB_Workspace::GetWorkspaceName));
     cloneMember->Add(clonedRecord.Get());
     workspaces->GetCount(&count);
     EXPECT_EQ(1, count);
@@ -521,14 +521,14 @@ TEST(KorvexPortalService_ULBContainers, MembersAreSharedWithTheirHoldersAndCopie
     TPortalDateTime date = 0;
     destMember->GetExecutionDate(&date);
     EXPECT_EQ(40300, date);
-    EXPECT_EQ(u"whole library", Text(dest.Get(), &IResult_ULB_Records::GetMessage));
+    EXPECT_EQ(u"whole library", WideText(dest.Get(), &IResult_ULB_Records::GetMessage));
 
     // Between the two whole-library kinds nothing is copied.
     ComPtr<IResult_ULB_DeleteRecords> deletions = NewPortalObject<TResult_ULB_DeleteRecords>();
     EXPECT_EQ(S_OK, source->AssignTo(deletions.Get()));
-    EXPECT_EQ(u"", Text(deletions.Get(), &IResult_ULB_DeleteRecords::GetMessage));
+    EXPECT_EQ(u"", WideText(deletions.Get(), &IResult_ULB_DeleteRecords::GetMessage));
     EXPECT_EQ(S_OK, deletions->AssignTo(source.Get()));
-    EXPECT_EQ(u"whole library", Text(source.Get(), &IResult_ULB_Records::GetMessage));
+    EXPECT_EQ(u"whole library", WideText(source.Get(), &IResult_ULB_Records::GetMessage));
 }
 
 TEST(KorvexPortalService_ULBContainers, ReadingTwiceDoublesEveryMemberAndAMissingMemberStays) {

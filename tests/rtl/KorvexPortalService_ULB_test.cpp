@@ -15,18 +15,18 @@ namespace {
 using test::CallSlot;
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 
 // The 31 records as their catalogue and field tables give them: XML type name, identifier of
 // the own interface, and the own fields in order with their kinds (s string, i integer,
 // b boolean, d double, t date-time).
-struct TRecordRow {
+struct TUlbRecordRow {
     const char* Name;
     const char* Iid;
     const char* Fields;
 };
 
-const TRecordRow Records[] = {
+const TUlbRecordRow UlbRecords[] = {
     {"ULB_ActionCheckItem", "{D7BFE330-C674-4552-9030-A3800088B155}",
      "CheckItemName s ActionGUID s CompletionText s Instructions s OwnedByGUID s OwnerWorkspaceGUID s"},
     {"ULB_BomItem", "{5C0C5CF2-B734-4AFE-AF06-832D9F36982C}",
@@ -105,7 +105,7 @@ const TRecordRow Records[] = {
 };
 
 // Own operation counts of the catalogue, two per field.
-const std::pair<const char*, int> OwnOperations[] = {
+const std::pair<const char*, int> UlbOperations[] = {
     {"ULB_ActionCheckItem", 12}, {"ULB_BomItem", 12}, {"ULB_Category", 12}, {"ULB_CategoryParameter", 12},
     {"ULB_DItem", 10}, {"ULB_DItemDocument", 10}, {"ULB_DItemParameter", 12}, {"ULB_DItemRevision", 22},
     {"ULB_Document", 6}, {"ULB_DocumentEditRecord", 14}, {"ULB_DocumentFolder", 12}, {"ULB_DocumentRevision", 20},
@@ -160,7 +160,7 @@ struct TField {
     char Kind;
 };
 
-std::vector<TField> FieldsOf(const TRecordRow& row) {
+std::vector<TField> FieldsOf(const TUlbRecordRow& row) {
     std::vector<TField> fields;
     std::istringstream in(row.Fields);
     std::string name, kind;
@@ -242,7 +242,7 @@ void SetBaseThroughSlots(IUnknown* intf) {
 }
 
 // A record of the row created by its type name, every field set through its slot.
-ComPtr<IUnknown> FilledRecord(const TRecordRow& row) {
+ComPtr<IUnknown> FilledRecord(const TUlbRecordRow& row) {
     ComPtr<IUnknown> record = test::CreatePortal(row.Name, row.Iid);
     if (!record) return nullptr;
     SetBaseThroughSlots(record.Get());
@@ -252,15 +252,15 @@ ComPtr<IUnknown> FilledRecord(const TRecordRow& row) {
 }
 
 TEST(KorvexPortalService_ULB, OwnOperationsAreTwoPerField) {
-    ASSERT_EQ(std::size(Records), std::size(OwnOperations));
-    for (size_t i = 0; i < std::size(Records); ++i) {
-        EXPECT_STREQ(OwnOperations[i].first, Records[i].Name);
-        EXPECT_EQ(OwnOperations[i].second, int(2 * FieldsOf(Records[i]).size())) << Records[i].Name;
+    ASSERT_EQ(std::size(UlbRecords), std::size(UlbOperations));
+    for (size_t i = 0; i < std::size(UlbRecords); ++i) {
+        EXPECT_STREQ(UlbOperations[i].first, UlbRecords[i].Name);
+        EXPECT_EQ(UlbOperations[i].second, int(2 * FieldsOf(UlbRecords[i]).size())) << UlbRecords[i].Name;
     }
 }
 
 TEST(KorvexPortalService_ULB, EverySlotSetsAndGetsItsFieldAndTheElementOfThatName) {
-    for (const TRecordRow& row : Records) {
+    for (const TUlbRecordRow& row : UlbRecords) {
         SCOPED_TRACE(row.Name);
         ComPtr<IUnknown> record = FilledRecord(row);
         ASSERT_TRUE(record);
@@ -283,7 +283,7 @@ TEST(KorvexPortalService_ULB, EverySlotSetsAndGetsItsFieldAndTheElementOfThatNam
 }
 
 TEST(KorvexPortalService_ULB, EveryRecordWritesItsDescriptorsInFieldOrder) {
-    for (const TRecordRow& row : Records) {
+    for (const TUlbRecordRow& row : UlbRecords) {
         SCOPED_TRACE(row.Name);
         ComPtr<IUnknown> record = test::CreatePortal(row.Name, row.Iid);
         ASSERT_TRUE(record);
@@ -299,7 +299,7 @@ TEST(KorvexPortalService_ULB, EveryRecordWritesItsDescriptorsInFieldOrder) {
 }
 
 TEST(KorvexPortalService_ULB, EveryRecordClonesAndReadsBackEveryField) {
-    for (const TRecordRow& row : Records) {
+    for (const TUlbRecordRow& row : UlbRecords) {
         SCOPED_TRACE(row.Name);
         ComPtr<IUnknown> record = FilledRecord(row);
         ASSERT_TRUE(record);
@@ -329,7 +329,7 @@ TEST(KorvexPortalService_ULB, EveryRecordClonesAndReadsBackEveryField) {
 TEST(KorvexPortalService_ULB, ANewRecordIsEmpty) {
     ComPtr<IUnknown> record = test::CreatePortal("ULB_PermissionData", "{8BEEDEC8-2E4D-422F-B8ED-E2EB7F47FD49}");
     ASSERT_TRUE(record);
-    EXPECT_EQ(u"TULB_PermissionData", Text(record.As<IPortalObject>().Get(), &IPortalObject::GetClassName));
+    EXPECT_EQ(u"TULB_PermissionData", WideText(record.As<IPortalObject>().Get(), &IPortalObject::GetClassName));
     for (int k = 31; k <= 34; ++k) {
         BSTR text = nullptr;
         ASSERT_EQ(S_OK, CallSlot(record.Get(), 14 + k, &text));
@@ -346,7 +346,7 @@ TEST(KorvexPortalService_ULB, ANewRecordIsEmpty) {
 TEST(KorvexPortalService_ULB, OperationPlaces) {
     ComPtr<IULB_Workspace> workspace = NewPortalObject<TULB_Workspace>();
     ASSERT_EQ(S_OK, CallSlot(workspace.Get(), 14 + 9, BSTR(TArg(u"public key"))));
-    EXPECT_EQ(u"public key", Text(workspace.Get(), &IULB_Workspace::GetAmazonS3PublicKey));
+    EXPECT_EQ(u"public key", WideText(workspace.Get(), &IULB_Workspace::GetAmazonS3PublicKey));
     workspace->SetIsPublic(1);
     TPortalBoolean isPublic = 0;
     ASSERT_EQ(S_OK, CallSlot(workspace.Get(), 14 + 13, &isPublic));
@@ -367,8 +367,8 @@ TEST(KorvexPortalService_ULB, OperationPlaces) {
     ComPtr<IULB_PhaseChange> change = NewPortalObject<TULB_PhaseChange>();
     CallSlot(change.Get(), 14 + 5, BSTR(TArg(u"{item}")));
     CallSlot(change.Get(), 14 + 6, BSTR(TArg(u"{after}")));
-    EXPECT_EQ(u"{item}", Text(change.Get(), &IULB_PhaseChange::GetDItemGUID));
-    EXPECT_EQ(u"{after}", Text(change.Get(), &IULB_PhaseChange::GetRevisionAfterGUID));
+    EXPECT_EQ(u"{item}", WideText(change.Get(), &IULB_PhaseChange::GetDItemGUID));
+    EXPECT_EQ(u"{after}", WideText(change.Get(), &IULB_PhaseChange::GetRevisionAfterGUID));
 }
 
 TEST(KorvexPortalService_ULB, TextsAreCarriedAsGiven) {
@@ -376,15 +376,15 @@ TEST(KorvexPortalService_ULB, TextsAreCarriedAsGiven) {
     phase->SetIndex(TArg(u" 30"));
     ComPtr<IPortalObject> copy = test::ReadTypedXML(test::TypedXML(phase.Get()));
     ASSERT_TRUE(copy);
-    EXPECT_EQ(u" 30", Text(copy.As<IULB_LifeCyclePhase>().Get(), &IULB_LifeCyclePhase::GetIndex));
+    EXPECT_EQ(u" 30", WideText(copy.As<IULB_LifeCyclePhase>().Get(), &IULB_LifeCyclePhase::GetIndex));
 
     ComPtr<IULB_Category> category = NewPortalObject<TULB_Category>();
     category->SetWorkspaceGUID(TArg(u"{one}"));
     category->SetOwnerWorkspaceGUID(TArg(u"{two}"));
     ComPtr<IULB_Category> other = NewPortalObject<TULB_Category>();
     ASSERT_EQ(S_OK, category->AssignTo(other.Get()));
-    EXPECT_EQ(u"{one}", Text(other.Get(), &IULB_Category::GetWorkspaceGUID));
-    EXPECT_EQ(u"{two}", Text(other.Get(), &IULB_Category::GetOwnerWorkspaceGUID));
+    EXPECT_EQ(u"{one}", WideText(other.Get(), &IULB_Category::GetWorkspaceGUID));
+    EXPECT_EQ(u"{two}", WideText(other.Get(), &IULB_Category::GetOwnerWorkspaceGUID));
 }
 
 // --- Query results ---
@@ -395,8 +395,8 @@ TEST(KorvexPortalService_ULB, EveryQueryResultHoldsRecordsOfItsKindThroughItsSlo
         ComPtr<IUnknown> result = test::CreatePortal(row.Name, row.Iid);
         ASSERT_TRUE(result);
         EXPECT_TRUE(result.As<IPRT_Result>());
-        const TRecordRow* recordRow = nullptr;
-        for (const TRecordRow& r : Records)
+        const TUlbRecordRow* recordRow = nullptr;
+        for (const TUlbRecordRow& r : UlbRecords)
             if (std::string(r.Name) == row.Record) recordRow = &r;
         ASSERT_NE(nullptr, recordRow);
         ComPtr<IUnknown> record = test::CreatePortal(row.Record, recordRow->Iid);
@@ -455,7 +455,7 @@ TEST(KorvexPortalService_ULB, QueryResultsCopyOnlyIntoTheirOwnKind) {
     ComPtr<IULB_Category> category = NewPortalObject<TULB_Category>();
     categories->Add(category.Get());
     EXPECT_EQ(S_OK, boms->AssignTo(categories.Get()));
-    EXPECT_EQ(u"", Text(categories.Get(), &IResult_GetULB_Categories::GetMessage));
+    EXPECT_EQ(u"", WideText(categories.Get(), &IResult_GetULB_Categories::GetMessage));
     int32_t count = 0;
     categories->GetCount(&count);
     EXPECT_EQ(1, count);
@@ -481,7 +481,7 @@ TEST(KorvexPortalService_ULB, AQueryResultCloneHoldsClonesOfItsRecords) {
     for (const ComPtr<IPortalObject>& copy : {clone, read}) {
         ComPtr<IResult_GetULB_DItemRevisions> other = copy.As<IResult_GetULB_DItemRevisions>();
         ASSERT_TRUE(other);
-        EXPECT_EQ(u"two revisions", Text(other.Get(), &IResult_GetULB_DItemRevisions::GetMessage));
+        EXPECT_EQ(u"two revisions", WideText(other.Get(), &IResult_GetULB_DItemRevisions::GetMessage));
         TPortalDateTime date = 0;
         other->GetExecutionDate(&date);
         EXPECT_NEAR(executed, date, 0.5 / 86400000.0);
@@ -493,8 +493,8 @@ TEST(KorvexPortalService_ULB, AQueryResultCloneHoldsClonesOfItsRecords) {
             result->GetRecord(i, mine.Put());
             other->GetRecord(i, theirs.Put());
             EXPECT_NE(mine.Get(), theirs.Get());
-            EXPECT_EQ(Text(mine.Get(), &IULB_DItemRevision::GetFullItemId),
-                      Text(theirs.Get(), &IULB_DItemRevision::GetFullItemId));
+            EXPECT_EQ(WideText(mine.Get(), &IULB_DItemRevision::GetFullItemId),
+                      WideText(theirs.Get(), &IULB_DItemRevision::GetFullItemId));
             theirs->GetCreatedDate(&date);
             EXPECT_NEAR(executed, date, 0.5 / 86400000.0);
         }

@@ -16,7 +16,7 @@ namespace {
 
 using test::ObjectOf;
 using test::TArg;
-using test::Text;
+using test::WideText;
 
 // A design item class of the test's own, not registered, that counts its live objects.
 class TCountedDItem : public TULB_DItem {
@@ -32,7 +32,7 @@ protected:
 
 // The registrations of the generic, FIN and ULB classes, in their order (the classes of the
 // other services stand between and after them).
-const std::vector<std::string> RegisteredNames = {
+const std::vector<std::string> RegisteredClassNames = {
     "Result_GetULB_BomItems", "Result_GetULB_DItemRevisions", "Result_GetULB_Categories",
     "Result_GetULB_DocumentFolders", "Result_GetULB_CategoryParameters", "Result_GetULB_ParameterKinds",
     "ULB_ClassInfo", "Result_GetULB_DItemDocuments", "Result_GetULB_DItemParameters", "Result_GetULB_DItems",
@@ -59,7 +59,7 @@ TEST(KorvexPortalService, StartUpRegistersEveryClassUnderItsNameInOrder) {
     RunUnitStartups();
     const auto& entries = SerializableRegistrations();
     size_t at = 0;
-    for (const std::string& name : RegisteredNames) {
+    for (const std::string& name : RegisteredClassNames) {
         SCOPED_TRACE(name);
         while (at < entries.size() && entries[at].Name != name) ++at;
         ASSERT_LT(at, entries.size());
@@ -139,12 +139,12 @@ TEST(KorvexPortalService, CloneGivesAnIndependentObjectOfTheSameClass) {
     ASSERT_EQ(S_OK, item->Clone(copy.Put()));
     ASSERT_TRUE(copy);
     EXPECT_NE(item.As<IUnknown>().Get(), copy.As<IUnknown>().Get());
-    EXPECT_EQ(u"TULB_DItem", Text(copy.Get(), &IPortalObject::GetClassName));
+    EXPECT_EQ(u"TULB_DItem", WideText(copy.Get(), &IPortalObject::GetClassName));
     ComPtr<IULB_DItem> clone = copy.As<IULB_DItem>();
     ASSERT_TRUE(clone);
-    EXPECT_EQ(u"{1}", Text(clone.Get(), &IULB_DItem::GetGUID));
-    EXPECT_EQ(u"{owner}", Text(clone.Get(), &IULB_DItem::GetOwnerGUID));
-    EXPECT_EQ(u"RES-0001", Text(clone.Get(), &IULB_DItem::GetDItemId));
+    EXPECT_EQ(u"{1}", WideText(clone.Get(), &IULB_DItem::GetGUID));
+    EXPECT_EQ(u"{owner}", WideText(clone.Get(), &IULB_DItem::GetOwnerGUID));
+    EXPECT_EQ(u"RES-0001", WideText(clone.Get(), &IULB_DItem::GetDItemId));
     TPortalDateTime date = 0;
     clone->GetLastRefreshed(&date);
     EXPECT_EQ(40001.5, date);
@@ -153,7 +153,7 @@ TEST(KorvexPortalService, CloneGivesAnIndependentObjectOfTheSameClass) {
     EXPECT_EQ(0.125, price);
 
     clone->SetDItemId(TArg(u"changed"));
-    EXPECT_EQ(u"RES-0001", Text(item.Get(), &IULB_DItem::GetDItemId));
+    EXPECT_EQ(u"RES-0001", WideText(item.Get(), &IULB_DItem::GetDItemId));
 }
 
 // IPortalObject's four operations stand at slots 3 to 6 of every portal interface.
@@ -164,10 +164,10 @@ TEST(KorvexPortalService, PortalObjectSlots) {
     ASSERT_EQ(S_OK, test::CallSlot(quote.Get(), 3, &copy));
     ComPtr<IULB_Quote> clone = ComPtr<IPortalObject>::Adopt(copy).As<IULB_Quote>();
     ASSERT_TRUE(clone);
-    EXPECT_EQ(u"Q-1", Text(clone.Get(), &IULB_Quote::GetAutoName));
+    EXPECT_EQ(u"Q-1", WideText(clone.Get(), &IULB_Quote::GetAutoName));
     clone->SetAutoName(TArg(u"Q-2"));
     ASSERT_EQ(S_OK, test::CallSlot(clone.Get(), 4, static_cast<IPortalObject*>(quote.Get())));
-    EXPECT_EQ(u"Q-2", Text(quote.Get(), &IULB_Quote::GetAutoName));
+    EXPECT_EQ(u"Q-2", WideText(quote.Get(), &IULB_Quote::GetAutoName));
     TPortalSerializable* object = nullptr;
     ASSERT_EQ(S_OK, test::CallSlot(quote.Get(), 5, &object));
     EXPECT_EQ(&TULB_Quote::StaticClass(), &object->ClassType());
@@ -178,9 +178,9 @@ TEST(KorvexPortalService, PortalObjectSlots) {
 
 TEST(KorvexPortalService, ClassNameAndImplementingObject) {
     ComPtr<IPortalObject> base = NewPortalObject(TPRT_Object::StaticClass());
-    EXPECT_EQ(u"TPRT_Object", Text(base.Get(), &IPortalObject::GetClassName));
+    EXPECT_EQ(u"TPRT_Object", WideText(base.Get(), &IPortalObject::GetClassName));
     ComPtr<IPortalObject> plain = NewPortalObject(TPortalSerializable::StaticClass());
-    EXPECT_EQ(u"TPortalSerializable", Text(plain.Get(), &IPortalObject::GetClassName));
+    EXPECT_EQ(u"TPortalSerializable", WideText(plain.Get(), &IPortalObject::GetClassName));
     TPortalSerializable* object = nullptr;
     ASSERT_EQ(S_OK, base->GetObject(&object));
     EXPECT_EQ(&TPRT_Object::StaticClass(), &object->ClassType());
@@ -195,10 +195,10 @@ TEST(KorvexPortalService, AssignToAnotherKindNilOrItselfCopiesNothingAndSucceeds
     category->SetGUID(TArg(u"{category}"));
 
     EXPECT_EQ(S_OK, item->AssignTo(category.Get()));
-    EXPECT_EQ(u"{category}", Text(category.Get(), &IULB_Category::GetGUID));
+    EXPECT_EQ(u"{category}", WideText(category.Get(), &IULB_Category::GetGUID));
     EXPECT_EQ(S_OK, item->AssignTo(nullptr));
     EXPECT_EQ(S_OK, item->AssignTo(item.Get()));
-    EXPECT_EQ(u"A-1", Text(item.Get(), &IULB_DItem::GetDItemId));
+    EXPECT_EQ(u"A-1", WideText(item.Get(), &IULB_DItem::GetDItemId));
 
     // The module's callers can tell a copy from nothing.
     TPortalSerializable* source = ObjectOf(item.Get());
@@ -237,14 +237,14 @@ TEST(KorvexPortalService, TextKeepsEveryCharacterThroughTheTreeAndXMLText) {
     auto tree = test::WriteToTree(revision.Get());
     ComPtr<IULB_DItemRevision> fromTree = NewPortalObject<TULB_DItemRevision>();
     ObjectOf(fromTree.Get())->ReadFrom(*tree);
-    EXPECT_EQ(text, Text(fromTree.Get(), &IULB_DItemRevision::GetDescription));
+    EXPECT_EQ(text, WideText(fromTree.Get(), &IULB_DItemRevision::GetDescription));
 
     ComPtr<IPortalObject> fromText = test::ReadTypedXML(test::TypedXML(revision.Get()));
     ASSERT_TRUE(fromText);
     ComPtr<IULB_DItemRevision> read = fromText.As<IULB_DItemRevision>();
     ASSERT_TRUE(read);
-    EXPECT_EQ(text, Text(read.Get(), &IULB_DItemRevision::GetDescription));
-    EXPECT_EQ(u"\u20ac 5", Text(read.Get(), &IULB_DItemRevision::GetComment));
+    EXPECT_EQ(text, WideText(read.Get(), &IULB_DItemRevision::GetDescription));
+    EXPECT_EQ(u"\u20ac 5", WideText(read.Get(), &IULB_DItemRevision::GetComment));
 }
 
 TEST(KorvexPortalService, UnsetValuesLeaveNoElementAndReadingKeepsTheField) {
@@ -289,9 +289,9 @@ TEST(KorvexPortalService, MissingTextsEmptyTheirFieldsWhileMissingValuesKeepThem
     item->SetExpectedAtNext(40000);
     item->SetOwnerGUID(TArg(u"{old owner}"));
     ObjectOf(item.Get())->ReadFrom(*tree);
-    EXPECT_EQ(u"{from tree}", Text(item.Get(), &IULB_InventoryItem::GetGUID));
-    EXPECT_EQ(u"", Text(item.Get(), &IULB_InventoryItem::GetNote));
-    EXPECT_EQ(u"", Text(item.Get(), &IULB_InventoryItem::GetOwnerGUID));
+    EXPECT_EQ(u"{from tree}", WideText(item.Get(), &IULB_InventoryItem::GetGUID));
+    EXPECT_EQ(u"", WideText(item.Get(), &IULB_InventoryItem::GetNote));
+    EXPECT_EQ(u"", WideText(item.Get(), &IULB_InventoryItem::GetOwnerGUID));
     TPortalDateTime expected = 0;
     item->GetExpectedAtNext(&expected);
     EXPECT_EQ(40000, expected);
@@ -356,7 +356,7 @@ TEST(KorvexPortalService, NilAndForeignKindEntriesAreCountedButNotHandedOutOrWri
     copy->GetRecord(1, cloned.Put());
     ASSERT_TRUE(cloned);
     EXPECT_NE(bom.Get(), cloned.Get());
-    EXPECT_EQ(u"R1", Text(cloned.Get(), &IULB_BomItem::GetDesignator));
+    EXPECT_EQ(u"R1", WideText(cloned.Get(), &IULB_BomItem::GetDesignator));
 }
 
 TEST(KorvexPortalService, ReadingTheSameTextTwiceAppends) {
@@ -376,7 +376,7 @@ TEST(KorvexPortalService, ReadingTheSameTextTwiceAppends) {
     read->GetRecord(0, first.Put());
     read->GetRecord(1, second.Put());
     EXPECT_NE(first.Get(), second.Get());
-    EXPECT_EQ(u"Shelf 4", Text(second.Get(), &IULB_Location::GetLocationName));
+    EXPECT_EQ(u"Shelf 4", WideText(second.Get(), &IULB_Location::GetLocationName));
 }
 
 // Entries of another implementation are reached through their interfaces only.
@@ -410,7 +410,7 @@ TEST(KorvexPortalService, ForeignEntriesAreWrittenThroughTheirGettersAndClonedTh
         copy.As<IResult_GetULB_DItems>()->GetRecord(0, cloned.Put());
         ASSERT_TRUE(cloned);
         EXPECT_NE(held.Get(), cloned.Get());
-        EXPECT_EQ(u"TForeignDItem", Text(cloned.Get(), &IULB_DItem::GetClassName));
+        EXPECT_EQ(u"TForeignDItem", WideText(cloned.Get(), &IULB_DItem::GetClassName));
 
         // A clone that fails makes the whole copy fail, and nothing half-made is handed out.
         foreign->FailOn = "Clone";
@@ -488,9 +488,9 @@ TEST(KorvexPortalService, BadTypedXMLReadsWhatItCan) {
         tail);
     ASSERT_TRUE(category);
     ComPtr<IULB_Category> read = category.As<IULB_Category>();
-    EXPECT_EQ(u"", Text(read.Get(), &IULB_Category::GetGUID));
-    EXPECT_EQ(u"a\r\nb", Text(read.Get(), &IULB_Category::GetCategoryName));
-    EXPECT_EQ(u"P-", Text(read.Get(), &IULB_Category::GetPrefix));
+    EXPECT_EQ(u"", WideText(read.Get(), &IULB_Category::GetGUID));
+    EXPECT_EQ(u"a\r\nb", WideText(read.Get(), &IULB_Category::GetCategoryName));
+    EXPECT_EQ(u"P-", WideText(read.Get(), &IULB_Category::GetPrefix));
 
     ComPtr<IPortalObject> result = test::ReadTypedXML(
         head +
@@ -511,7 +511,7 @@ TEST(KorvexPortalService, BadTypedXMLReadsWhatItCan) {
     ASSERT_EQ(3, count);
     ComPtr<IULB_Category> first;
     categories->GetRecord(0, first.Put());
-    EXPECT_EQ(u"one", Text(first.Get(), &IULB_Category::GetCategoryName));
+    EXPECT_EQ(u"one", WideText(first.Get(), &IULB_Category::GetCategoryName));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ ComPtr<IULB_DocumentFolder> Folder(const char* guid, const char* parent, bool ac
     return folder;
 }
 
-std::string GuidOf(IPortalObject* object) {
+std::string ListGuidOf(IPortalObject* object) {
     WideString guid;
     ComPtr<IPortalObject>(object).As<IULB_Category>()->GetGUID(guid.Put());
     return guid.ToUtf8();
@@ -59,7 +59,7 @@ bool ParentsAgree(const TList& list, const TNode* parent) {
 }
 
 TEST(PortalList, IndexesObjectsAndSortsThem) {
-    TPortalList list;
+    ::TPortalList list;
     for (const char* guid : {"{C}", "{A}", "{B}"}) list.AddItem(Category(guid, "").Get());
     ComPtr<IPortalObject> object = Category("{stale}", "");
     for (int index : {-1, 3}) {
@@ -69,11 +69,11 @@ TEST(PortalList, IndexesObjectsAndSortsThem) {
     EXPECT_THROW(list.SetItem(3, Category("{D}", "").Get()), EListError);
     list.SetItem(1, Category("{Z}", "").Get());
 
-    list.SortItems([](IPortalObject* a, IPortalObject* b) { return GuidOf(a).compare(GuidOf(b)); });
+    list.SortItems([](IPortalObject* a, IPortalObject* b) { return ListGuidOf(a).compare(ListGuidOf(b)); });
     std::vector<std::string> order;
     for (int i = 0; i < list.Count(); ++i) {
         list.GetItem(i, object);
-        order.push_back(GuidOf(object.Get()));
+        order.push_back(ListGuidOf(object.Get()));
     }
     EXPECT_EQ((std::vector<std::string>{"{B}", "{C}", "{Z}"}), order);
     list.Clear();

@@ -55,7 +55,7 @@ public:
     std::vector<std::string> Calls;
 };
 
-class TTestView : public TAbstractServerView {
+class TServerTestView : public TAbstractServerView {
 public:
     using TAbstractServerView::TAbstractServerView;
 
@@ -302,7 +302,7 @@ TEST_F(ExternalForms, AnOptionsPageOverAFormWithoutThePageInterfaceFailsEveryMet
 }
 
 TEST_F(ExternalForms, AViewAnswersItsNameAnEmptyTitleAndTheNoCursorWhenDraggedOver) {
-    ComPtr<TTestView> view = MakeInterfaced<TTestView>("Tests", MakeForm());
+    ComPtr<TServerTestView> view = MakeInterfaced<TServerTestView>("Tests", MakeForm());
     WideString text;
     ASSERT_EQ(S_OK, view->GetViewName(text.Put()));
     EXPECT_EQ(WideString(u"Tests"), text);

@@ -19,7 +19,7 @@ struct IManagerOfNothing : IUnknown {
 };
 
 // A caller that records what reaches it and may act on it.
-class TRecordingCaller : public TPortalCaller {
+class TActingCaller : public TPortalCaller {
 public:
     using TPortalCaller::TPortalCaller;
     std::vector<std::string> Received;
@@ -47,8 +47,8 @@ private:
     TPortalCallManager& FManager;
 };
 
-ComPtr<TRecordingCaller> NewCaller(const char* name, IPortalCallManager* manager) {
-    return MakeInterfaced<TRecordingCaller>(WideString(name), manager);
+ComPtr<TActingCaller> NewCaller(const char* name, IPortalCallManager* manager) {
+    return MakeInterfaced<TActingCaller>(WideString(name), manager);
 }
 
 ComPtr<IPortalNotification> NewNotification(const char* name, IInterfaceList* data = nullptr) {
@@ -297,7 +297,7 @@ TEST(PortalCallManager, BroadcastReachesTheCallersRegisteredAtItsStartInOrder) {
     auto a = NewCaller("A", manager.Get());
     auto b = NewCaller("B", manager.Get());
     auto c = NewCaller("C", manager.Get());
-    ComPtr<TRecordingCaller> late;
+    ComPtr<TActingCaller> late;
     a->OnReceive = [&] {
         order.push_back("A");
         // Changes made by a receiver: B goes, D comes; neither is told of this broadcast.
@@ -327,7 +327,7 @@ TEST(PortalCallManager, AFailingReceiverStopsTheBroadcastWithItsFailure) {
 }
 
 TEST(PortalCallManager, DisconnectAllBreaksEveryCycleSoTheManagerCanGo) {
-    ComPtr<TRecordingCaller> a, b;
+    ComPtr<TActingCaller> a, b;
     {
         auto manager = MakeInterfaced<TPortalCallManager>();
         a = NewCaller("A", manager.Get());
@@ -510,7 +510,7 @@ TEST(PortalCallManager, CompletionsForAFreedManagerReachNobody) {
 TEST(PortalCallManager, AFailingRequesterMakesTheCompletionRaise) {
     auto manager = MakeInterfaced<TPortalCallManager>();
     TDisconnectAllAtEnd disconnectManager(*manager);
-    auto caller = MakeInterfaced<TRecordingCaller>(WideString("Requester"), manager.Get());
+    auto caller = MakeInterfaced<TActingCaller>(WideString("Requester"), manager.Get());
     caller->OnReceive = [] { throw Exception("cannot take it"); };
     ComPtr<IInterfaceList> callData;
     manager->AddCallerToCallData(callData, caller.Get());
@@ -553,8 +553,8 @@ TEST(CallerNames, ClassNameAndLocalTimeStampUniqueEvenWithinOneMillisecond) {
     // Two windows of one class made in the same millisecond both get completions.
     auto manager = MakeInterfaced<TPortalCallManager>();
     TDisconnectAllAtEnd disconnectManager(*manager);
-    auto a = MakeInterfaced<TRecordingCaller>(NewCallerName("TDialog"), manager.Get());
-    auto b = MakeInterfaced<TRecordingCaller>(NewCallerName("TDialog"), manager.Get());
+    auto a = MakeInterfaced<TActingCaller>(NewCallerName("TDialog"), manager.Get());
+    auto b = MakeInterfaced<TActingCaller>(NewCallerName("TDialog"), manager.Get());
     EXPECT_TRUE(a->IsRegistered());
     EXPECT_TRUE(b->IsRegistered());
 

@@ -16,9 +16,9 @@ namespace {
 
 using velmora::test::TTestClient;
 
-class THolder : public TImplements<TInterfacedObjectNoRef, IExternalFormHolder> {
+class TPanelHolder : public TImplements<TInterfacedObjectNoRef, IExternalFormHolder> {
 public:
-    explicit THolder(TWinControl* window) : Window(window) {}
+    explicit TPanelHolder(TWinControl* window) : Window(window) {}
     HRESULT GetHandle(HWND* Handle) override {
         *Handle = Window->Handle();
         return S_OK;
@@ -52,7 +52,7 @@ protected:
         Host->SetBounds(0, 0, 400, 300);
         Host->SetColor(clBtnFace);
         Host->Show();
-        Holder = std::make_unique<THolder>(Host);
+        Holder = std::make_unique<TPanelHolder>(Host);
         Form = Create<TServerPanelForm>(nullptr, TCustomForm::TNew{});
         Form->SetViewName("Velmora");
         Form->SetColor(TColor(14347504));
@@ -76,7 +76,7 @@ protected:
 
     ComPtr<TTestClient> Client;
     TForm* Host = nullptr;
-    std::unique_ptr<THolder> Holder;
+    std::unique_ptr<TPanelHolder> Holder;
     TServerPanelForm* Form = nullptr;
 };
 

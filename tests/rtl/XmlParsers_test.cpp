@@ -17,8 +17,8 @@
 namespace velmora {
 namespace {
 
-const std::string& Declaration = test::XmlDeclaration;
-constexpr auto Lines = test::XmlLines;
+const std::string& ParsedDeclaration = test::XmlDeclaration;
+constexpr auto ParsedLines = test::XmlLines;
 
 TSerializablePtr<TXMLDocument> Parse(const std::string& text, TXMLParseInfo* info = nullptr) {
     auto document = MakeSerializable<TXMLDocument>("Doc");
@@ -82,7 +82,7 @@ TEST(XmlParsers, TheRootStandsForTheDocument) {
 }
 
 TEST(XmlParsers, TextsBlanksAndSections) {
-    auto document = Parse(Declaration + Lines({"<r>",
+    auto document = Parse(ParsedDeclaration + ParsedLines({"<r>",
                                                "    <blank>   </blank>",
                                                "    <mixed>before<b/>after</mixed>",
                                                "    <typed xsi:type=\"ns1:X\" n=\"&#65;&amp;\"/>",
@@ -112,7 +112,7 @@ TEST(XmlParsers, TextsBlanksAndSections) {
 }
 
 TEST(XmlParsers, TheSameTreeAsTheOwnReader) {
-    const std::string text = Declaration + Lines({"<Doc xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"",
+    const std::string text = ParsedDeclaration + ParsedLines({"<Doc xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"",
                                                   "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">",
                                                   "    <a>\xE9 &amp; &#937;</a>",
                                                   "    <list>",
@@ -136,7 +136,7 @@ TEST(XmlParsers, Encodings) {
     EXPECT_EQ("\xC3\xA9", Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a>\xE9</a></r>")->GetChildText("a"));
     EXPECT_EQ("\xE2\x80\x9C", Parse("<?xml version=\"1.0\" encoding=\"WINDOWS-1252\"?><r><a>\x93</a></r>")->GetChildText("a"));
     // The five bytes windows-1252 leaves undefined come through as the controls of their number.
-    EXPECT_EQ("\xC2\x81", Parse(Declaration + "<r><a>\x81</a></r>")->GetChildText("a"));
+    EXPECT_EQ("\xC2\x81", Parse(ParsedDeclaration + "<r><a>\x81</a></r>")->GetChildText("a"));
     EXPECT_NE("no error", ParseErrorOf("<?xml version=\"1.0\" encoding=\"shift_jis\"?><r/>"));
     EXPECT_NE("no error", ParseErrorOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9</r>"));
 }
@@ -147,15 +147,15 @@ TEST(XmlParsers, BadInputRaisesWithItsLineAndAppendsNothing) {
         std::string Message;
         int Line;
     } cases[] = {
-        {Declaration + "<r>\r\n<a>1</a>\r\n<b>", "the text ends inside the element \"b\"", 4},
-        {Declaration + "<r>\r\n", "the text ends inside the element \"r\"", 3},
-        {Declaration + "<r>\r\n<a>1</a>\r\n<b", "unclosed token", 4},
-        {Declaration + "<r>\r\n<a>1</b>\r\n</r>", "mismatched tag", 3},
+        {ParsedDeclaration + "<r>\r\n<a>1</a>\r\n<b>", "the text ends inside the element \"b\"", 4},
+        {ParsedDeclaration + "<r>\r\n", "the text ends inside the element \"r\"", 3},
+        {ParsedDeclaration + "<r>\r\n<a>1</a>\r\n<b", "unclosed token", 4},
+        {ParsedDeclaration + "<r>\r\n<a>1</b>\r\n</r>", "mismatched tag", 3},
         {"", "no element found", 1},
-        {Declaration + "<r>\r\n<a x=\"1\" x=\"2\"/>\r\n</r>", "duplicate attribute", 3},
+        {ParsedDeclaration + "<r>\r\n<a x=\"1\" x=\"2\"/>\r\n</r>", "duplicate attribute", 3},
         {"<?xml version=\"1.0\"?>\r\n<!DOCTYPE r [<!ENTITY a \"aaaa\">]>\r\n<r>&a;</r>",
          "document type declarations are not accepted", 2},
-        {Declaration + "<r>&undefined;</r>", "undefined entity", 2},
+        {ParsedDeclaration + "<r>&undefined;</r>", "undefined entity", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -198,7 +198,7 @@ TEST(XmlParsers, TextLongerThanTheLimitIsRefusedUnread) {
 
 TEST(XmlParsers, ControlCharactersOfOlderFilesAreLeftOut) {
     TXMLParseInfo info;
-    auto document = Parse(Declaration + "<r>\r\n<a>x\x01y\x1Fz</a>\r\n</r>", &info);
+    auto document = Parse(ParsedDeclaration + "<r>\r\n<a>x\x01y\x1Fz</a>\r\n</r>", &info);
     EXPECT_EQ("xyz", document->GetChildText("a"));
     ASSERT_EQ(2u, info.Diagnostics.size());
     EXPECT_EQ(3, info.Diagnostics[0].Line);
@@ -206,7 +206,7 @@ TEST(XmlParsers, ControlCharactersOfOlderFilesAreLeftOut) {
 }
 
 TEST(XmlParsers, BadValuesAreNotedWithTheirLines) {
-    auto document = Parse(Declaration + Lines({"<r>", "    <item>", "        <Number>12x</Number>", "    </item>", "</r>"}));
+    auto document = Parse(ParsedDeclaration + ParsedLines({"<r>", "    <item>", "        <Number>12x</Number>", "    </item>", "</r>"}));
     TSerializerDiagnostics diagnostics;
     document->SetDiagnostics(&diagnostics);
     int32_t number = 5;

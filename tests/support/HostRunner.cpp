@@ -54,6 +54,12 @@ std::string THostRun::Text() const {
 
 std::string HostExecutable() { return velmora::test::BinaryDir() + "/bin/velmora-host"; }
 
+std::string ScriptLines(std::initializer_list<std::string> lines) {
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
+    return script;
+}
+
 THostRunner::THostRunner() = default;
 
 THostRun THostRunner::Run(const std::string& script, const std::vector<std::string>& arguments) {

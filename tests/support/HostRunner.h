@@ -4,6 +4,7 @@
 // its own root folder (VELMORA_ROOT), so options and settings of one run never reach another.
 #include "tests/support/TempFolder.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,8 @@ private:
 
 // The host stand-in built with the tests.
 std::string HostExecutable();
+
+// A script of these lines, each ended by a newline.
+std::string ScriptLines(std::initializer_list<std::string> lines);
 
 }  // namespace velmora::test

@@ -22,7 +22,7 @@ struct TArg {
 
 // The text a string getter hands out (freed here).
 template <class TObject, class TIntf>
-std::u16string Text(TObject* object, HRESULT (TIntf::*getter)(BSTR*)) {
+std::u16string WideText(TObject* object, HRESULT (TIntf::*getter)(BSTR*)) {
     BSTR value = nullptr;
     const HRESULT hr = (static_cast<TIntf*>(object)->*getter)(&value);
     WideString owned = WideString::Adopt(value);

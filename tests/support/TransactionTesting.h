@@ -4,6 +4,7 @@
 // IDs, and an engine run with labels and a progress bar whose texts the test reads, each status
 // the engine shows seen as it is set.
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/MessageQueue.h"
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPProgress.h"
 #include "src/model/ULB_Transactions.h"
@@ -31,6 +32,22 @@ protected:
         if (OnText) OnText(Value);
     }
 };
+
+// Runs Action once from the message loop, Delay virtual milliseconds from now (while a transaction
+// or its dialog runs the loop).
+inline std::function<void()>& LoopActionLater() {
+    static std::function<void()> action;
+    return action;
+}
+inline void RunFromLoopLater(UINT Delay, std::function<void()> Action) {
+    LoopActionLater() = std::move(Action);
+    ::SetTimer(nullptr, 0x7A11, Delay, [](HWND, UINT, UINT_PTR Id, DWORD) {
+        ::KillTimer(nullptr, Id);
+        auto action = std::move(LoopActionLater());
+        LoopActionLater() = nullptr;
+        if (action) action();
+    });
+}
 
 class TTransactionTest : public TLifeCycleCacheTest {
 public:

@@ -143,7 +143,7 @@ private:
     std::string FSeen, FErrFile;
 };
 
-std::vector<std::string> Words(const std::string& line) {
+std::vector<std::string> RunWords(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
@@ -152,7 +152,7 @@ std::vector<std::string> Words(const std::string& line) {
 
 // The velmora-s3 settings the head prints, for another command.
 std::vector<std::string> S3Settings(const TRun& run) {
-    std::vector<std::string> words = Words(run.Line("/velmora-s3 "));
+    std::vector<std::string> words = RunWords(run.Line("/velmora-s3 "));
     std::vector<std::string> settings;
     for (size_t i = 0; i < words.size(); ++i)
         if (words[i].starts_with("--") && i + 1 < words.size()) settings.insert(settings.end(), {words[i], words[i + 1]});

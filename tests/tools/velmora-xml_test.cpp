@@ -22,17 +22,17 @@ using test::RunProgram;
 using test::RunProgramWithEnvironment;
 using test::TTempFolder;
 
-std::string FixturePath(const std::string& name) { return velmora::test::SourceDir() + "/tests/fixtures/xml/" + name; }
+std::string XmlFixturePath(const std::string& name) { return velmora::test::SourceDir() + "/tests/fixtures/xml/" + name; }
 
 class VelmoraXmlGoldenFiles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(VelmoraXmlGoldenFiles, RoundTripByteForByteAndCheckClean) {
     TTempFolder folder;
     const std::string out = folder.File("out.xml");
-    const auto roundTrip = RunProgram("velmora-xml", {"roundtrip", FixturePath(GetParam()), out}, folder);
+    const auto roundTrip = RunProgram("velmora-xml", {"roundtrip", XmlFixturePath(GetParam()), out}, folder);
     EXPECT_EQ(0, roundTrip.Exit) << roundTrip.Err;
-    EXPECT_EQ(TTempFolder::Read(FixturePath(GetParam())), TTempFolder::Read(out));
-    const auto check = RunProgram("velmora-xml", {"check", FixturePath(GetParam())}, folder);
+    EXPECT_EQ(TTempFolder::Read(XmlFixturePath(GetParam())), TTempFolder::Read(out));
+    const auto check = RunProgram("velmora-xml", {"check", XmlFixturePath(GetParam())}, folder);
     EXPECT_EQ(0, check.Exit) << check.Err;
     EXPECT_NE(std::string::npos, check.Out.find("no problems")) << check.Out;
 }
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, VelmoraXmlGoldenFiles,
 
 TEST(VelmoraXml, CheckReportsValuesReadAsZeroWithTheirLines) {
     TTempFolder folder;
-    std::string text = TTempFolder::Read(FixturePath("Cache_TDownloadList.xml"));
+    std::string text = TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml"));
     text.replace(text.find("2010-03-04T05:06:07.008Z"), 24, "soon");
     TTempFolder::Write(folder.File("in.xml"), text);
     const auto check = RunProgram("velmora-xml", {"check", folder.File("in.xml")}, folder);
@@ -63,7 +63,7 @@ TEST(VelmoraXml, CheckReportsValuesReadAsZeroWithTheirLines) {
 
 TEST(VelmoraXml, CheckReportsTheFirstErrorWithItsLine) {
     TTempFolder folder;
-    const std::string text = TTempFolder::Read(FixturePath("Cache_TWorkspaceFileCacheRecords-three.xml"));
+    const std::string text = TTempFolder::Read(XmlFixturePath("Cache_TWorkspaceFileCacheRecords-three.xml"));
     TTempFolder::Write(folder.File("cut.xml"), text.substr(0, text.find("<FilePath />")));
     const auto check = RunProgram("velmora-xml", {"check", folder.File("cut.xml")}, folder);
     EXPECT_EQ(1, check.Exit);
@@ -75,7 +75,7 @@ TEST(VelmoraXml, CheckReportsTheFirstErrorWithItsLine) {
 // check says what roundtrip would drop; roundtrip says what it dropped, and writes the rest.
 TEST(VelmoraXml, CheckAndRoundTripNameTheElementsARoundTripDrops) {
     TTempFolder folder;
-    std::string text = TTempFolder::Read(FixturePath("Cache_TDownloadList.xml"));
+    std::string text = TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml"));
     const size_t item = text.find("<DownloadTime>");
     ASSERT_NE(item, std::string::npos);
     text.insert(item, "<Unknown>kept nowhere</Unknown>\n");

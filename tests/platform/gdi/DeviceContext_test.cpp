@@ -11,8 +11,8 @@
 namespace {
 using velmora::gdi::test::TCanvasDC;
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
+constexpr COLORREF DcWhite = RGB(255, 255, 255);
+constexpr COLORREF DcBlack = RGB(0, 0, 0);
 
 void FillAll(HDC dc, int w, int h, COLORREF c) {
     HBRUSH b = CreateSolidBrush(c);
@@ -50,25 +50,25 @@ TEST(DeviceContext, RestoreBringsBackTheClipRegionAndSelectedObjects) {
     HRGN clip = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(0, GetClipRgn(c.DC(), clip));
     DeleteObject(clip);
-    FillAll(c.DC(), 6, 6, Black);
-    EXPECT_EQ(0, c.CountNot(Black, RECT{0, 0, 6, 6}));
+    FillAll(c.DC(), 6, 6, DcBlack);
+    EXPECT_EQ(0, c.CountNot(DcBlack, RECT{0, 0, 6, 6}));
     DeleteObject(red);
 }
 
 TEST(DeviceContext, WindowAndViewportOriginsMoveDrawing) {
     TCanvasDC c(10, 10);
-    HBRUSH black = CreateSolidBrush(Black);
+    HBRUSH black = CreateSolidBrush(DcBlack);
     SetWindowOrgEx(c.DC(), 2, 3, nullptr);
     RECT r{2, 3, 4, 5};
     FillRect(c.DC(), &r, black);
-    EXPECT_EQ(Black, c.At(0, 0));
-    EXPECT_EQ(Black, c.At(1, 1));
-    EXPECT_EQ(White, c.At(2, 2));
+    EXPECT_EQ(DcBlack, c.At(0, 0));
+    EXPECT_EQ(DcBlack, c.At(1, 1));
+    EXPECT_EQ(DcWhite, c.At(2, 2));
     SetWindowOrgEx(c.DC(), 0, 0, nullptr);
     SetViewportOrgEx(c.DC(), 5, 6, nullptr);
     RECT one{0, 0, 1, 1};
     FillRect(c.DC(), &one, black);
-    EXPECT_EQ(Black, c.At(5, 6));
+    EXPECT_EQ(DcBlack, c.At(5, 6));
     POINT p{0, 0};
     LPtoDP(c.DC(), &p, 1);
     EXPECT_EQ((POINT{5, 6}), p);
@@ -79,11 +79,11 @@ TEST(DeviceContext, IntersectThenExcludeLeavesARing) {
     TCanvasDC c(8, 8);
     IntersectClipRect(c.DC(), 2, 2, 6, 6);
     EXPECT_EQ(COMPLEXREGION, ExcludeClipRect(c.DC(), 3, 3, 5, 5));
-    FillAll(c.DC(), 8, 8, Black);
+    FillAll(c.DC(), 8, 8, DcBlack);
     const std::vector<std::string> expected = {
         "........", "........", "..####..", "..#..#..", "..#..#..", "..####..", "........", "........",
     };
-    EXPECT_EQ(expected, c.Picture(Black));
+    EXPECT_EQ(expected, c.Picture(DcBlack));
     RECT box;
     EXPECT_EQ(COMPLEXREGION, GetClipBox(c.DC(), &box));
     EXPECT_EQ((RECT{2, 2, 6, 6}), box);
@@ -110,11 +110,11 @@ TEST(DeviceContext, SelectedClipRegionIsInDeviceCoordinates) {
     SelectClipRgn(c.DC(), rgn);
     DeleteObject(rgn);  // the DC keeps its own copy
     SetWindowOrgEx(c.DC(), 10, 0, nullptr);
-    HBRUSH black = CreateSolidBrush(Black);
+    HBRUSH black = CreateSolidBrush(DcBlack);
     RECT r{10, 0, 20, 10};
     FillRect(c.DC(), &r, black);
-    EXPECT_EQ(4, c.CountNot(White, RECT{0, 0, 10, 10}));
-    EXPECT_EQ(Black, c.At(1, 1));
+    EXPECT_EQ(4, c.CountNot(DcWhite, RECT{0, 0, 10, 10}));
+    EXPECT_EQ(DcBlack, c.At(1, 1));
     DeleteObject(black);
 }
 
@@ -125,13 +125,13 @@ TEST(DeviceContext, QuarterTurnWorldTransformsRotateRectangles) {
     XFORM cw{0, 1, -1, 0, 5, 0};
     ASSERT_TRUE(SetWorldTransform(c.DC(), &cw));
     EXPECT_EQ(0, SetGraphicsMode(c.DC(), GM_COMPATIBLE));  // refused while the transform is not identity
-    HBRUSH black = CreateSolidBrush(Black);
+    HBRUSH black = CreateSolidBrush(DcBlack);
     RECT bar{0, 0, 3, 1};
     FillRect(c.DC(), &bar, black);
     const std::vector<std::string> expected = {
         "....#...", "....#...", "....#...", "........", "........", "........", "........", "........",
     };
-    EXPECT_EQ(expected, c.Picture(Black));
+    EXPECT_EQ(expected, c.Picture(DcBlack));
     ModifyWorldTransform(c.DC(), nullptr, MWT_IDENTITY);
     EXPECT_EQ(GM_ADVANCED, SetGraphicsMode(c.DC(), GM_COMPATIBLE));
     DeleteObject(black);

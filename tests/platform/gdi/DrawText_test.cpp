@@ -9,7 +9,7 @@ namespace {
 using velmora::gdi::test::TCanvasDC;
 using velmora::gdi::test::TFontHolder;
 
-constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF PaperWhite = RGB(255, 255, 255);
 
 class DrawTextTest : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
     }
     // Draws into a fresh canvas and returns it as rows, for comparisons of two drawings.
     std::vector<std::string> Render(std::u16string_view s, RECT r, UINT flags) {
-        FCanvas.Fill(White);
+        FCanvas.Fill(PaperWhite);
         DrawTextW(DC(), s.data(), int(s.size()), &r, flags);
         return FCanvas.Picture(RGB(0, 0, 0));
     }
@@ -131,17 +131,17 @@ TEST_F(DrawTextTest, PathEllipsisKeepsTheFileName) {
 TEST_F(DrawTextTest, AlignmentPlacesTheText) {
     const std::u16string text = u"Ab";
     const int w = Width(text);
-    FCanvas.Fill(White);
+    FCanvas.Fill(PaperWhite);
     RECT r{0, 0, 100, 40};
     DrawTextW(DC(), text.data(), 2, &r, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
-    RECT ink = FCanvas.InkBox(White);
+    RECT ink = FCanvas.InkBox(PaperWhite);
     EXPECT_GE(ink.left, 100 - w);
     EXPECT_LE(ink.right, 100);
     EXPECT_GE(ink.top, 40 - FMetrics.tmHeight);
-    FCanvas.Fill(White);
+    FCanvas.Fill(PaperWhite);
     const int offset = DrawTextW(DC(), text.data(), 2, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     EXPECT_EQ((40 - FMetrics.tmHeight) / 2 + FMetrics.tmHeight, offset);
-    ink = FCanvas.InkBox(White);
+    ink = FCanvas.InkBox(PaperWhite);
     EXPECT_GE(ink.left, (100 - w) / 2);
     EXPECT_LE(ink.right, (100 - w) / 2 + w + 1);
     EXPECT_GE(ink.top, (40 - FMetrics.tmHeight) / 2);
@@ -149,13 +149,13 @@ TEST_F(DrawTextTest, AlignmentPlacesTheText) {
 }
 
 TEST_F(DrawTextTest, DrawingIsClippedToTheRectangleUnlessNoClip) {
-    FCanvas.Fill(White);
+    FCanvas.Fill(PaperWhite);
     RECT r{0, 0, 5, 20};
     DrawTextW(DC(), u"WWWW", 4, &r, DT_SINGLELINE);
-    EXPECT_LE(FCanvas.InkBox(White).right, 5);
-    FCanvas.Fill(White);
+    EXPECT_LE(FCanvas.InkBox(PaperWhite).right, 5);
+    FCanvas.Fill(PaperWhite);
     DrawTextW(DC(), u"WWWW", 4, &r, DT_SINGLELINE | DT_NOCLIP);
-    EXPECT_GT(FCanvas.InkBox(White).right, 5);
+    EXPECT_GT(FCanvas.InkBox(PaperWhite).right, 5);
 }
 
 TEST_F(DrawTextTest, TabsExpandToStopsOfEightAverageCharacters) {

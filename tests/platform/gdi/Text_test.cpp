@@ -11,8 +11,8 @@ namespace {
 using velmora::gdi::test::TCanvasDC;
 using velmora::gdi::test::TFontHolder;
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
+constexpr COLORREF TextWhite = RGB(255, 255, 255);
+constexpr COLORREF TextBlack = RGB(0, 0, 0);
 
 SIZE Extent(HDC dc, std::u16string_view s) {
     SIZE size{};
@@ -103,7 +103,7 @@ TEST(TextOut, InkLiesInTheCellInTheTextColour) {
     SetBkMode(c.DC(), TRANSPARENT);
     ASSERT_TRUE(TextOutW(c.DC(), 5, 7, u"Hello", 5));
     const SIZE s = Extent(c.DC(), u"Hello");
-    const RECT ink = c.InkBox(White);
+    const RECT ink = c.InkBox(TextWhite);
     EXPECT_GE(ink.left, 5);
     EXPECT_LE(ink.right, 5 + s.cx + 1);
     EXPECT_GE(ink.top, 7);
@@ -113,7 +113,7 @@ TEST(TextOut, InkLiesInTheCellInTheTextColour) {
     std::set<COLORREF> colours;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 60; ++x) colours.insert(c.At(x, y));
-    EXPECT_EQ((std::set<COLORREF>{White, RGB(200, 0, 0)}), colours);
+    EXPECT_EQ((std::set<COLORREF>{TextWhite, RGB(200, 0, 0)}), colours);
     SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
 }
 
@@ -142,13 +142,13 @@ TEST(TextOut, AlignmentOpaqueBackgroundAndClipping) {
     SetTextAlign(c.DC(), TA_RIGHT | TA_BASELINE);
     TextOutW(c.DC(), 50, 30, u"Ab", 2);
     // The background cell ends at the reference point and its baseline is at y 30.
-    EXPECT_EQ((RECT{50 - s.cx, 30 - tm.tmAscent, 50, 30 + tm.tmDescent}), c.InkBox(White));
+    EXPECT_EQ((RECT{50 - s.cx, 30 - tm.tmAscent, 50, 30 + tm.tmDescent}), c.InkBox(TextWhite));
     TCanvasDC clip(40, 20);
     SelectObject(clip.DC(), font.Handle());
     SetBkMode(clip.DC(), TRANSPARENT);
     RECT r{0, 0, 4, 20};
     ExtTextOutW(clip.DC(), 0, 0, ETO_CLIPPED, &r, u"WWW", 3, nullptr);
-    EXPECT_LE(clip.InkBox(White).right, 4);
+    EXPECT_LE(clip.InkBox(TextWhite).right, 4);
     RECT opaque{10, 2, 20, 6};
     SetBkColor(clip.DC(), RGB(0, 255, 0));
     ExtTextOutW(clip.DC(), 0, 0, ETO_OPAQUE, &opaque, u"", 0, nullptr);
@@ -177,7 +177,7 @@ TEST(TextOut, AFaceThatIsNotInstalledFallsBackToTheDefaultFace) {
     SelectObject(b.DC(), fallback.Handle());
     TextOutW(a.DC(), 1, 1, u"Text", 4);
     TextOutW(b.DC(), 1, 1, u"Text", 4);
-    EXPECT_NE(0, a.CountNot(White, RECT{0, 0, 60, 20}));
+    EXPECT_NE(0, a.CountNot(TextWhite, RECT{0, 0, 60, 20}));
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 60; ++x) ASSERT_EQ(b.At(x, y), a.At(x, y));
     SelectObject(a.DC(), GetStockObject(SYSTEM_FONT));
@@ -192,7 +192,7 @@ TEST(TextOut, QuarterTurnDrawsTextUpwards) {
     const XFORM ccw{0, -1, 1, 0, 5, 55};  // x' = y + 5, y' = -x + 55
     SetWorldTransform(c.DC(), &ccw);
     TextOutW(c.DC(), 0, 0, u"Sideways", 8);
-    const RECT ink = c.InkBox(White);
+    const RECT ink = c.InkBox(TextWhite);
     EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
     EXPECT_LE(ink.bottom, 56);
     SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
@@ -226,7 +226,7 @@ std::vector<std::string> TextInk(const char16_t* face, std::u16string_view text)
     SetBkMode(c.DC(), TRANSPARENT);
     TextOutW(c.DC(), 2, 2, text.data(), int(text.size()));
     SelectObject(c.DC(), GetStockObject(SYSTEM_FONT));
-    return c.Picture(Black);
+    return c.Picture(TextBlack);
 }
 
 bool FaceInstalled(const char* family) {

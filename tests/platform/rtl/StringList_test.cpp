@@ -10,15 +10,15 @@
 
 namespace {
 
-using Items = std::vector<std::string>;
+using TStringItems = std::vector<std::string>;
 
-Items ItemsOf(const TStrings& list) {
-    Items items;
+TStringItems StringsOf(const TStrings& list) {
+    TStringItems items;
     for (int i = 0; i < list.Count(); ++i) items.push_back(list[i]);
     return items;
 }
 
-void Fill(TStrings& list, const Items& items) {
+void Fill(TStrings& list, const TStringItems& items) {
     list.Clear();
     for (const auto& s : items) list.Add(s);
 }
@@ -27,7 +27,7 @@ void Fill(TStrings& list, const Items& items) {
 
 struct TParseCase {
     const char* Text;
-    Items Expected;
+    TStringItems Expected;
 };
 
 const TParseCase CommaParseCases[] = {
@@ -60,7 +60,7 @@ TEST(StringListCommaText, ParsesQuotesBlanksAndEmptyItems) {
         TStringList list;
         list.Add("stale");
         list.SetCommaText(c.Text);
-        EXPECT_EQ(c.Expected, ItemsOf(list));
+        EXPECT_EQ(c.Expected, StringsOf(list));
     }
 }
 
@@ -70,12 +70,12 @@ TEST(StringListCommaText, ReparsingTheWrittenTextGivesTheSameItems) {
         TStringList list, again;
         list.SetCommaText(c.Text);
         again.SetCommaText(list.CommaText());
-        EXPECT_EQ(ItemsOf(list), ItemsOf(again));
+        EXPECT_EQ(StringsOf(list), StringsOf(again));
     }
 }
 
 struct TWriteCase {
-    Items Strings;
+    TStringItems Strings;
     const char* Expected;
 };
 
@@ -106,7 +106,7 @@ TEST(StringListCommaText, UsesCommaAndDoubleQuoteWhateverTheDelimiterAndRestores
     list.SetDelimiter(';');
     list.SetQuoteChar('\'');
     list.SetCommaText("a;b,'c d'");
-    EXPECT_EQ((Items{"a;b", "'c", "d'"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"a;b", "'c", "d'"}), StringsOf(list));
     EXPECT_EQ(R"(a;b,'c,d')", list.CommaText());
     EXPECT_EQ(';', list.Delimiter());
     EXPECT_EQ('\'', list.QuoteChar());
@@ -118,7 +118,7 @@ TEST(StringListCommaText, UsesCommaAndDoubleQuoteWhateverTheDelimiterAndRestores
 struct TDelimitedCase {
     const char* Text;
     bool Strict;
-    Items Expected;
+    TStringItems Expected;
 };
 
 TEST(StringListDelimitedText, StrictDelimiterMakesBlanksOrdinaryCharacters) {
@@ -141,7 +141,7 @@ TEST(StringListDelimitedText, StrictDelimiterMakesBlanksOrdinaryCharacters) {
         list.SetQuoteChar('\'');
         list.SetStrictDelimiter(c.Strict);
         list.SetDelimitedText(c.Text);
-        EXPECT_EQ(c.Expected, ItemsOf(list));
+        EXPECT_EQ(c.Expected, StringsOf(list));
     }
 }
 
@@ -157,7 +157,7 @@ TEST(StringListDelimitedText, WritingQuotesBlanksOnlyWhenNotStrict) {
     back.SetDelimiter(';');
     back.SetStrictDelimiter(true);
     back.SetDelimitedText(list.DelimitedText());
-    EXPECT_EQ(ItemsOf(list), ItemsOf(back));
+    EXPECT_EQ(StringsOf(list), StringsOf(back));
 }
 
 // ---------------------------------------------------------------- sorting and duplicates
@@ -166,7 +166,7 @@ TEST(StringListSorted, KeepsCaseInsensitiveOrderAndFindsByBinarySearch) {
     TStringList list;
     list.SetSorted(true);
     for (const char* s : {"delta", "Bravo", "alpha", "charlie"}) list.Add(s);
-    EXPECT_EQ((Items{"alpha", "Bravo", "charlie", "delta"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"alpha", "Bravo", "charlie", "delta"}), StringsOf(list));
     int index = -1;
     EXPECT_TRUE(list.Find("BRAVO", index));
     EXPECT_EQ(1, index);
@@ -182,7 +182,7 @@ TEST(StringListSorted, ComparesAsTextSoPunctuationComesFirstAndAccentedLettersFo
     TStringList list;
     Fill(list, {"aB", "a_", "AC", "\xC3\xA9t\xC3\xA9"});
     list.Sort();
-    EXPECT_EQ((Items{"a_", "aB", "AC", "\xC3\xA9t\xC3\xA9"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"a_", "aB", "AC", "\xC3\xA9t\xC3\xA9"}), StringsOf(list));
     EXPECT_EQ(3, list.IndexOf("\xC3\x89T\xC3\x89"));
 }
 
@@ -217,7 +217,7 @@ TEST(StringListSorted, DuplicatesRule) {
         list.AddObject("b", &first);
         EXPECT_EQ(1, list.AddObject("B", &second));  // goes before the equal ones
         list.Add("c");
-        EXPECT_EQ((Items{"a", "B", "b", "c"}), ItemsOf(list));
+        EXPECT_EQ((TStringItems{"a", "B", "b", "c"}), StringsOf(list));
         EXPECT_EQ(&second, list.Objects(1));
         int index = -1;
         EXPECT_TRUE(list.Find("b", index));
@@ -237,7 +237,7 @@ TEST(StringListSorted, ChangesThatWouldBreakTheOrderAreRefused) {
     TStringList list;
     Fill(list, {"c", "a", "b"});
     list.SetSorted(true);
-    EXPECT_EQ((Items{"a", "b", "c"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"a", "b", "c"}), StringsOf(list));
     for (auto change : {+[](TStringList& l) { l.Insert(0, "z"); }, +[](TStringList& l) { l.Put(0, "z"); },
                         +[](TStringList& l) { l.Move(0, 2); }}) {
         try {
@@ -247,7 +247,7 @@ TEST(StringListSorted, ChangesThatWouldBreakTheOrderAreRefused) {
             EXPECT_EQ("Operation not allowed on sorted list", e.Message());
         }
     }
-    EXPECT_EQ((Items{"a", "b", "c"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"a", "b", "c"}), StringsOf(list));
 }
 
 TEST(StringListSorted, SwitchingCaseSensitivityResortsASortedList) {
@@ -256,7 +256,7 @@ TEST(StringListSorted, SwitchingCaseSensitivityResortsASortedList) {
     list.SetDuplicates(dupAccept);
     Fill(list, {"b", "B", "a", "A"});
     list.SetCaseSensitive(true);
-    EXPECT_EQ((Items{"a", "A", "b", "B"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"a", "A", "b", "B"}), StringsOf(list));
     EXPECT_EQ(-1, list.IndexOf("c"));
     EXPECT_EQ(1, list.IndexOf("A"));
     EXPECT_EQ(2, list.IndexOf("b"));
@@ -270,7 +270,7 @@ TEST(StringListSorted, CustomSortOrdersAnUnsortedListAndKeepsObjectsWithTheirStr
     list.Add("bb");
     list.Add("dd");
     list.CustomSort([](TStringList& l, int i, int j) { return int(l[i].size()) - int(l[j].size()); });
-    EXPECT_EQ((Items{"a", "bb", "dd", "ccc"}), ItemsOf(list));  // equal lengths keep their order
+    EXPECT_EQ((TStringItems{"a", "bb", "dd", "ccc"}), StringsOf(list));  // equal lengths keep their order
     EXPECT_EQ(&one, list.Objects(0));
     EXPECT_EQ(&three, list.Objects(3));
 }
@@ -301,12 +301,12 @@ TEST(StringListValues, SettingReplacesAddsOrDeletesTheLine) {
     list.SetValue("new", "v");
     list.SetValue("a", "");
     list.SetValue("absent", "");
-    EXPECT_EQ((Items{"b=20", "new=v"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"b=20", "new=v"}), StringsOf(list));
     list.SetValueFromIndex(0, "21");
     list.SetValueFromIndex(-1, "w");
-    EXPECT_EQ((Items{"b=21", "new=v", "=w"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"b=21", "new=v", "=w"}), StringsOf(list));
     list.SetValueFromIndex(1, "");
-    EXPECT_EQ((Items{"b=21", "=w"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"b=21", "=w"}), StringsOf(list));
 }
 
 TEST(StringListValues, OtherSeparatorAndCaseSensitiveNames) {
@@ -351,7 +351,7 @@ TEST(StringListIndex, OutOfRangeIndexesRaiseNamingTheIndex) {
             EXPECT_EQ("List index out of bounds (" + std::to_string(c.Index) + ")", e.Message());
             EXPECT_TRUE(e.InheritsFrom("Exception"));
         }
-        EXPECT_EQ((Items{"a", "b", "c"}), ItemsOf(list));
+        EXPECT_EQ((TStringItems{"a", "b", "c"}), StringsOf(list));
     }
 }
 
@@ -360,7 +360,7 @@ TEST(StringListIndex, InsertAtTheEndAppends) {
     Fill(list, {"a"});
     list.Insert(1, "b");
     list.Insert(0, "z");
-    EXPECT_EQ((Items{"z", "a", "b"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"z", "a", "b"}), StringsOf(list));
 }
 
 TEST(StringListIndex, ExchangeAndMoveCarryObjects) {
@@ -370,10 +370,10 @@ TEST(StringListIndex, ExchangeAndMoveCarryObjects) {
     list.Add("b");
     list.AddObject("c", &y);
     list.Exchange(0, 2);
-    EXPECT_EQ((Items{"c", "b", "a"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"c", "b", "a"}), StringsOf(list));
     EXPECT_EQ(&y, list.Objects(0));
     list.Move(0, 2);
-    EXPECT_EQ((Items{"b", "a", "c"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{"b", "a", "c"}), StringsOf(list));
     EXPECT_EQ(&y, list.Objects(2));
     EXPECT_EQ(2, list.IndexOfObject(&y));
     EXPECT_EQ(-1, list.IndexOfObject(&list));
@@ -408,11 +408,11 @@ TEST(StringListText, SplitsAtAnyLineBreakAndWritesCrLf) {
     for (const auto& c : cases) {
         TStringList list;
         list.SetText(c.Text);
-        EXPECT_EQ(c.Expected, ItemsOf(list));
+        EXPECT_EQ(c.Expected, StringsOf(list));
     }
     TStringList list;
     list.SetText(std::string("x\0y\nz", 5));
-    EXPECT_EQ((Items{std::string("x\0y", 3), "z"}), ItemsOf(list));
+    EXPECT_EQ((TStringItems{std::string("x\0y", 3), "z"}), StringsOf(list));
     EXPECT_EQ(std::string("x\0y\r\nz\r\n", 8), list.Text());
     list.SetLineBreak("\n");
     EXPECT_EQ(std::string("x\0y\nz\n", 6), list.Text());
@@ -424,7 +424,7 @@ TEST(StringListText, LoadFromStreamSkipsAByteOrderMarkAndReadsFromThePosition) {
     using namespace std::string_literals;
     const struct {
         std::string Bytes;
-        Items Expected;
+        TStringItems Expected;
     } cases[] = {
         {"\xEF\xBB\xBF" "a\r\nb"s, {"a", "b"}},
         {"\xFF\xFE" "a\0\xE9\0\n\0"s, {"a\xC3\xA9"}},
@@ -436,7 +436,7 @@ TEST(StringListText, LoadFromStreamSkipsAByteOrderMarkAndReadsFromThePosition) {
         TStringStream stream("skip" + c.Bytes);
         stream.SetPosition(4);
         list.LoadFromStream(stream);
-        EXPECT_EQ(c.Expected, ItemsOf(list));
+        EXPECT_EQ(c.Expected, StringsOf(list));
     }
 }
 
@@ -496,7 +496,7 @@ TEST(StringListChange, AssignAndAddStringsGoThroughTheTargetsRules) {
     target.SetSorted(true);
     target.Add("old");
     target.Assign(source);
-    EXPECT_EQ((Items{"a", "b"}), ItemsOf(target));
+    EXPECT_EQ((TStringItems{"a", "b"}), StringsOf(target));
     EXPECT_EQ(&tag, target.Objects(0));
     target.AddStrings(source);
     EXPECT_EQ(2, target.Count());
@@ -514,18 +514,18 @@ public:
     void Insert(int index, const std::string& s) override { FItems.insert(FItems.begin() + index, s); }
     void Delete(int index) override { FItems.erase(FItems.begin() + index); }
     void Clear() override { FItems.clear(); }
-    Items FItems;
+    TStringItems FItems;
 };
 
 TEST(StringListBase, DescendantsGetTextValuesAndMovesFromThePrimitives) {
     TVectorStrings list;
     list.SetCommaText(R"(k=v,"x y",z)");
-    EXPECT_EQ((Items{"k=v", "x y", "z"}), list.FItems);
+    EXPECT_EQ((TStringItems{"k=v", "x y", "z"}), list.FItems);
     EXPECT_EQ("v", list.Values("K"));
     list.SetValue("k", "w");
     list.Move(0, 2);
     list.Exchange(0, 1);
-    EXPECT_EQ((Items{"z", "x y", "k=w"}), list.FItems);
+    EXPECT_EQ((TStringItems{"z", "x y", "k=w"}), list.FItems);
     EXPECT_EQ(1, list.IndexOf("X Y"));
     EXPECT_EQ("z,\"x y\",k=w", list.CommaText());
     EXPECT_EQ("z\r\nx y\r\nk=w\r\n", list.Text());

@@ -28,7 +28,7 @@ std::vector<std::string> Pieces(const THtmlPageLayout& layout) {
     return out;
 }
 
-struct TCase {
+struct TLayoutCase {
     const char* Name;
     const char16_t* Html;
     int Width;
@@ -37,7 +37,7 @@ struct TCase {
 
 // Margins of 8, a base font of 16 (8 pixels a character, lines of 20). A table too wide for the
 // page narrows its columns in proportion: 72 and 16 into 64 less a gap of 12 give 42 and 9.
-const TCase Cases[] = {
+const TLayoutCase LayoutCases[] = {
     {"words wrap at the right margin", u"<p>aaa bbb ccc</p>", 80, {"8,8:aaa bbb", "8,28:ccc"}},
     {"a heading is larger and leaves a gap", u"<h2>Hi</h2><p>x</p>", 200, {"8,8:Hi@24*", "8,48:x"}},
     {"a list item hangs its marker left of its indent", u"<ul><li>a</li><li>b c</li></ul>", 200,
@@ -56,7 +56,7 @@ const TCase Cases[] = {
 };
 
 TEST(HtmlPageLayout, PlacesEachPieceOfText) {
-    for (const TCase& c : Cases) {
+    for (const TLayoutCase& c : LayoutCases) {
         SCOPED_TRACE(c.Name);
         TFixedMeasurer measurer;
         EXPECT_EQ(c.Laid, Pieces(LayoutHtml(ParseHtml(c.Html), c.Width, measurer)));

@@ -39,15 +39,15 @@ void Quarter(cairo_t* cr, int page) {
 }
 
 // The page drawn at half size (100 x 50 pixels): is the pixel dark?
-struct TPicture {
-    explicit TPicture(const TPdfDocument& doc, int page) {
+struct TPdfPicture {
+    explicit TPdfPicture(const TPdfDocument& doc, int page) {
         Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 50);
         cairo_t* cr = cairo_create(Surface);
         Drawn = doc.Render(page, cr, 0.5);
         cairo_destroy(cr);
         cairo_surface_flush(Surface);
     }
-    ~TPicture() { cairo_surface_destroy(Surface); }
+    ~TPdfPicture() { cairo_surface_destroy(Surface); }
     bool Dark(int x, int y) const {
         const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(Surface) +
                                                             y * cairo_image_surface_get_stride(Surface));
@@ -66,15 +66,15 @@ TEST(PdfPageRenderer, CountsMeasuresAndDrawsEachPage) {
     doc->PageSize(1, w, h);
     EXPECT_DOUBLE_EQ(200, w);
     EXPECT_DOUBLE_EQ(100, h);
-    const TPicture first(*doc, 0), second(*doc, 1);
+    const TPdfPicture first(*doc, 0), second(*doc, 1);
     ASSERT_TRUE(first.Drawn);
     EXPECT_TRUE(first.Dark(10, 10));
     EXPECT_FALSE(first.Dark(90, 40));
     EXPECT_FALSE(second.Dark(10, 10));
     EXPECT_TRUE(second.Dark(90, 40));
     // Beyond the last page: nothing drawn, the size of A4.
-    EXPECT_FALSE(TPicture(*doc, 2).Drawn);
-    EXPECT_FALSE(TPicture(*doc, -1).Drawn);
+    EXPECT_FALSE(TPdfPicture(*doc, 2).Drawn);
+    EXPECT_FALSE(TPdfPicture(*doc, -1).Drawn);
     doc->PageSize(2, w, h);
     EXPECT_DOUBLE_EQ(595, w);
     EXPECT_DOUBLE_EQ(842, h);
@@ -137,7 +137,7 @@ TEST(PdfPageRenderer, DamagedDocumentsDrawWhatTheyCan) {
         auto doc = TPdfDocument::FromBytes(bytes);
         if (!doc) continue;
         ++opened;
-        for (int page = 0; page < doc->PageCount(); ++page) EXPECT_TRUE(TPicture(*doc, page).Drawn);
+        for (int page = 0; page < doc->PageCount(); ++page) EXPECT_TRUE(TPdfPicture(*doc, page).Drawn);
     }
     // The file cut short of its last bytes still opens: the reader rebuilds its index.
     EXPECT_GE(opened, 1);
@@ -147,7 +147,7 @@ TEST(PdfPageRenderer, OpensFiveThousandPagesAndDrawsTheLastAlone) {
     auto doc = TPdfDocument::FromBytes(MakePdf(5000, Quarter));
     ASSERT_TRUE(doc);
     EXPECT_EQ(5000, doc->PageCount());
-    const TPicture last(*doc, 4999);
+    const TPdfPicture last(*doc, 4999);
     EXPECT_FALSE(last.Dark(10, 10));
     EXPECT_TRUE(last.Dark(90, 40));
 }

@@ -37,17 +37,17 @@ struct TTestIcon {
 };
 
 // A memory DC over a grey bitmap.
-struct TCanvas {
+struct TIconCanvas {
     HBITMAP Bitmap;
     HDC DC = CreateCompatibleDC(nullptr);
     HGDIOBJ Old;
-    explicit TCanvas(int size) : Bitmap(CreateSurfaceBitmap(size, size)), Old(SelectObject(DC, Bitmap)) {
+    explicit TIconCanvas(int size) : Bitmap(CreateSurfaceBitmap(size, size)), Old(SelectObject(DC, Bitmap)) {
         RECT all{0, 0, size, size};
         HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
         FillRect(DC, &all, grey);
         DeleteObject(grey);
     }
-    ~TCanvas() {
+    ~TIconCanvas() {
         SelectObject(DC, Old);
         DeleteDC(DC);
         DeleteObject(Bitmap);
@@ -58,19 +58,19 @@ struct TCanvas {
 TEST(Icons, AMaskedIconDrawsItsColourAndLetsTheBackgroundThrough) {
     TTestIcon icon(0xFFFF0000u, false);
     ASSERT_NE(nullptr, icon.Icon);
-    TCanvas canvas(20);
+    TIconCanvas canvas(20);
     ASSERT_TRUE(DrawIconEx(canvas.DC, 2, 2, icon.Icon, 0, 0, 0, nullptr, DI_NORMAL));
     EXPECT_EQ(RGB(255, 0, 0), canvas.At(2, 2));
     EXPECT_EQ(RGB(255, 0, 0), canvas.At(5, 9));
     EXPECT_EQ(RGB(128, 128, 128), canvas.At(6, 2));  // clear half
     EXPECT_EQ(RGB(128, 128, 128), canvas.At(10, 2)); // beyond the icon
     // Stretched to 16 x 16 at (2, 2): the coloured half is 8 wide.
-    TCanvas big(20);
+    TIconCanvas big(20);
     DrawIconEx(big.DC, 2, 2, icon.Icon, 16, 16, 0, nullptr, DI_NORMAL);
     EXPECT_EQ(RGB(255, 0, 0), big.At(9, 17));
     EXPECT_EQ(RGB(128, 128, 128), big.At(11, 17));
     // The mask or the image alone.
-    TCanvas mask(20);
+    TIconCanvas mask(20);
     DrawIconEx(mask.DC, 0, 0, icon.Icon, 0, 0, 0, nullptr, DI_MASK);
     EXPECT_EQ(RGB(0, 0, 0), mask.At(1, 1));
     EXPECT_EQ(RGB(255, 255, 255), mask.At(6, 1));
@@ -78,7 +78,7 @@ TEST(Icons, AMaskedIconDrawsItsColourAndLetsTheBackgroundThrough) {
 
 TEST(Icons, AnAlphaIconBlends) {
     TTestIcon icon(0x80800000u, true);  // half-covering red, premultiplied
-    TCanvas canvas(10);
+    TIconCanvas canvas(10);
     DrawIconEx(canvas.DC, 0, 0, icon.Icon, 0, 0, 0, nullptr, DI_NORMAL);
     const COLORREF mixed = canvas.At(1, 1);
     EXPECT_NEAR(192, GetRValue(mixed), 2);
@@ -99,7 +99,7 @@ TEST(Icons, InfoAnswersCopiesAndBadInputMakesNoIcon) {
     DeleteObject(info.hbmMask);
     // The icon keeps its own pixels when the caller's bitmaps change.
     BitmapPixels(icon.Color).Row(0)[0] = 0xFF0000FFu;
-    TCanvas canvas(8);
+    TIconCanvas canvas(8);
     DrawIconEx(canvas.DC, 0, 0, icon.Icon, 0, 0, 0, nullptr, DI_NORMAL);
     EXPECT_EQ(RGB(0, 255, 0), canvas.At(0, 0));
     // A copy is an icon of its own.
@@ -134,7 +134,7 @@ TEST(Icons, TheApplicationIconHasPixelsAndIsTheStandardOne) {
     EXPECT_EQ(32, BitmapPixels(info.hbmColor).Height);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
-    TCanvas canvas(40);
+    TIconCanvas canvas(40);
     ASSERT_TRUE(DrawIcon(canvas.DC, 4, 4, app));
     EXPECT_EQ(RGB(128, 128, 128), canvas.At(4, 4));      // its clear corner
     EXPECT_EQ(RGB(0x20, 0x20, 0x20), canvas.At(4 + 16, 4 + 16));  // the chip
@@ -151,7 +151,7 @@ TEST(Icons, AnImageListTakesAnIconAtItsOwnSize) {
     ASSERT_EQ(0, ImageList_ReplaceIcon(list, -1, icon.Icon));
     ASSERT_EQ(1, ImageList_AddIcon(list, velmora::win::ApplicationIcon()));
     EXPECT_EQ(2, ImageList_GetImageCount(list));
-    TCanvas canvas(20);
+    TIconCanvas canvas(20);
     ASSERT_TRUE(ImageList_Draw(list, 0, canvas.DC, 0, 0, ILD_NORMAL));
     EXPECT_EQ(RGB(0, 0, 255), canvas.At(2, 8));
     EXPECT_EQ(RGB(0, 0, 255), canvas.At(7, 15));

@@ -28,7 +28,7 @@ public:
 const TClassInfo TFrameSampleDialog::Class =
     ClassInfoOf<TFrameSampleDialog>("TFrameSampleDialog", &TServerDialog::Class);
 
-const TFormFileRegistrar SampleFile("Test_FrameSampleDialog.dfm", R"(object FrameSample: TFrameSampleDialog
+const TFormFileRegistrar FrameSampleFile("Test_FrameSampleDialog.dfm", R"(object FrameSample: TFrameSampleDialog
   Left = 0
   Top = 0
   BorderStyle = bsDialog

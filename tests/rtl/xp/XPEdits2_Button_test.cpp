@@ -12,7 +12,7 @@ namespace {
 using namespace velmora;
 using velmora::xp::test::XPScriptedFormTest;
 
-constexpr COLORREF Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255);
+constexpr COLORREF ButtonRed = RGB(255, 0, 0), ButtonBlue = RGB(0, 0, 255);
 
 // A glyph of two 4 x 4 halves: red enabled, blue disabled; its bottom-left pixel (fuchsia) keys.
 std::unique_ptr<TBitmap> TestGlyph(bool invisible) {
@@ -153,24 +153,24 @@ TEST_F(ButtonEditTest, TheTextEndsLeftOfTheButtonInEachLook) {
 
 TEST_F(ClassicButtonEditTest, APressedButtonDrawsItsGlyphOnePixelLowerAndToTheRight) {
     ShowForm();
-    const POINT up = Find(Red);
+    const POINT up = Find(ButtonRed);
     ASSERT_GE(up.x, 0);
     POINT down{-1, -1};
-    Note = [&] { down = Find(Red); };
+    Note = [&] { down = Find(ButtonRed); };
     Run("press Edit " + ButtonPoint() + "\ntest-note\nrelease Edit");
     EXPECT_EQ(up.x + 1, down.x);
     EXPECT_EQ(up.y + 1, down.y);
-    EXPECT_EQ(up.x, Find(Red).x);  // up again
+    EXPECT_EQ(up.x, Find(ButtonRed).x);  // up again
 }
 
 TEST_F(ButtonEditTest, ADisabledEditDrawsTheRightHalfOfItsGlyph) {
     ShowForm();
-    EXPECT_GE(Find(Red).x, 0);
-    EXPECT_LT(Find(Blue).x, 0);
+    EXPECT_GE(Find(ButtonRed).x, 0);
+    EXPECT_LT(Find(ButtonBlue).x, 0);
     FEdit->SetEnabled(false);
     EXPECT_FALSE(FEdit->Button()->Enabled());
-    EXPECT_LT(Find(Red).x, 0);
-    EXPECT_GE(Find(Blue).x, 0);
+    EXPECT_LT(Find(ButtonRed).x, 0);
+    EXPECT_GE(Find(ButtonBlue).x, 0);
 }
 
 // The XP look draws the button from the skin cell of its state, as a nine-grid with borders of

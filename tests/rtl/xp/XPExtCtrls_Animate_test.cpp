@@ -18,7 +18,7 @@ using velmora::xp::test::XPScriptedFormTest;
 constexpr COLORREF Grey = RGB(128, 128, 128);
 
 // The screen as seen, windows and what was drawn on the screen above them.
-std::vector<COLORREF> Screen(RECT area) {
+std::vector<COLORREF> ScreenPixels(RECT area) {
     HBITMAP shot = gdi::CaptureScreen();
     std::vector<COLORREF> pixels;
     const gdi::TPixelAccess px = gdi::BitmapPixels(shot);
@@ -28,7 +28,7 @@ std::vector<COLORREF> Screen(RECT area) {
     return pixels;
 }
 
-COLORREF ScreenAt(int x, int y) { return Screen(RECT{x, y, x + 1, y + 1})[0]; }
+COLORREF ScreenAt(int x, int y) { return ScreenPixels(RECT{x, y, x + 1, y + 1})[0]; }
 
 // A grey form, shown at the screen's top-left corner, with a white panel that is hidden again.
 class AnimationTest : public XPScriptedFormTest {
@@ -44,7 +44,7 @@ protected:
         FWhite->SetVisible(false);
         Pump();
         win::ComposeScreen();
-        FBefore = Screen(Whole);
+        FBefore = ScreenPixels(Whole);
     }
     const RECT Whole{0, 0, 320, 300};
     TPanel* FWhite;
@@ -56,7 +56,7 @@ TEST_F(AnimationTest, FocusRectanglesLeaveATrailAndTakeItAway) {
     std::vector<int> changed;
     bool edgeOnly = false;
     clock.OnSleep = [&](DWORD) {
-        const std::vector<COLORREF> now = Screen(Whole);
+        const std::vector<COLORREF> now = ScreenPixels(Whole);
         // The first rectangle's dotted frame lies on From's edges only.
         if (changed.empty()) {
             int onTop = 0;
@@ -76,7 +76,7 @@ TEST_F(AnimationTest, FocusRectanglesLeaveATrailAndTakeItAway) {
     for (int i = 5; i < 8; ++i) EXPECT_LT(changed[size_t(i)], changed[size_t(i - 1)]) << i;
     EXPECT_EQ(0, changed[7]);
     EXPECT_TRUE(edgeOnly);
-    EXPECT_EQ(FBefore, Screen(Whole));
+    EXPECT_EQ(FBefore, ScreenPixels(Whole));
 }
 
 TEST_F(AnimationTest, AFadeBlendsTheControlOverTheScreenStepByStep) {
@@ -99,7 +99,7 @@ TEST_F(AnimationTest, AFadeBlendsTheControlOverTheScreenStepByStep) {
             EXPECT_NEAR(c.levels[i], GetGValue(centre[i]), 1) << i;
             EXPECT_NEAR(c.levels[i], GetBValue(centre[i]), 1) << i;
         }
-        EXPECT_EQ(FBefore, Screen(Whole));
+        EXPECT_EQ(FBefore, ScreenPixels(Whole));
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(AnimationTest, NoStepsDrawNothingAndANegativeIntervalDoesNotWait) {
         AnimateFade(FWhite, false, RECT{10, 10, 110, 90}, RECT{200, 150, 210, 160}, c.steps, c.interval);
         EXPECT_EQ(c.sleeps * 3, clock.Sleeps.size());
         EXPECT_EQ(1000000u, clock.TickCountMs());
-        EXPECT_EQ(FBefore, Screen(Whole));
+        EXPECT_EQ(FBefore, ScreenPixels(Whole));
     }
 }
 

@@ -13,7 +13,7 @@ using namespace velmora;
 using velmora::xp::test::XPScriptedFormTest;
 
 // "pixel NAME X Y $00BBGGRR".
-std::string PixelLine(const std::string& name, int x, int y, TColor color) {
+std::string PanelPixelLine(const std::string& name, int x, int y, TColor color) {
     char text[32];
     std::snprintf(text, sizeof text, " $%08X\n", unsigned(ColorToRGB(color)));
     return "pixel " + name + " " + std::to_string(x) + " " + std::to_string(y) + text;
@@ -146,13 +146,13 @@ TEST_F(ExtPanelTest, APlacedBitmapLiesWhereAlignmentAndLayoutPutIt) {
         panel->SetAlignment(c.Alignment);
         panel->SetLayout(c.Layout);
         const int x = c.TopLeft.x, y = c.TopLeft.y;
-        std::string lines = PixelLine("Panel", x, y, clRed) + PixelLine("Panel", x + 31, y + 31, clRed);
+        std::string lines = PanelPixelLine("Panel", x, y, clRed) + PanelPixelLine("Panel", x + 31, y + 31, clRed);
         // Outside the bitmap the transparent panel shows its parent.
-        if (x > 0) lines += PixelLine("Panel", x - 1, y, clLime);
-        if (y + 32 < 50) lines += PixelLine("Panel", x, y + 32, clLime);
+        if (x > 0) lines += PanelPixelLine("Panel", x - 1, y, clLime);
+        if (y + 32 < 50) lines += PanelPixelLine("Panel", x, y + 32, clLime);
         Run(lines);
         panel->SetTransparent(false);
-        if (x > 0) Run(PixelLine("Panel", x - 1, y, clBlue));
+        if (x > 0) Run(PanelPixelLine("Panel", x - 1, y, clBlue));
         panel->Free();
     }
 }
@@ -162,18 +162,18 @@ TEST_F(ExtPanelTest, AnEmptyOrOversizedBitmapNeverBreaksThePanel) {
     TXPExtPanel* panel = AddPanel(RECT{10, 10, 60, 30}, epkBitmap);
     panel->SetColor(clBlue);
     // Empty: the panel's colour, even though it is transparent.
-    Run(PixelLine("Panel", 5, 5, clBlue));
+    Run(PanelPixelLine("Panel", 5, 5, clBlue));
     TBitmap big(200, 200);
     big.Canvas().Brush().SetColor(clRed);
     big.Canvas().FillRect(RECT{0, 0, 200, 200});
     panel->SetBitmap(&big);
     panel->SetAlignment(taCenter);
     panel->SetLayout(tlCenter);
-    Run(PixelLine("Panel", 0, 0, clRed) + PixelLine("Panel", 49, 19, clRed));
+    Run(PanelPixelLine("Panel", 0, 0, clRed) + PanelPixelLine("Panel", 49, 19, clRed));
     panel->SetBounds(10, 10, 0, 0);
     Run("pump\n");
     panel->SetBounds(10, 10, 1, 1);
-    Run(PixelLine("Panel", 0, 0, clRed));
+    Run(PanelPixelLine("Panel", 0, 0, clRed));
 }
 
 TEST_F(ExtPanelTest, TheCaptionPanelsRegionIsRoundFollowsResizesAndGoesWithTheKind) {
@@ -203,7 +203,7 @@ TEST_F(ExtPanelTest, TheCaptionPanelsRegionIsRoundFollowsResizesAndGoesWithTheKi
         DeleteObject(window);
     };
     rounded(100, 50);
-    Run(PixelLine("Panel", 0, 0, clLime) + PixelLine("Panel", 99, 49, clLime) + PixelLine("Panel", 99, 0, clLime));
+    Run(PanelPixelLine("Panel", 0, 0, clLime) + PanelPixelLine("Panel", 99, 49, clLime) + PanelPixelLine("Panel", 99, 0, clLime));
     panel->SetBounds(10, 10, 150, 80);
     Run("pump\n");
     rounded(150, 80);
@@ -215,24 +215,24 @@ TEST_F(ExtPanelTest, TheCaptionPanelsRegionIsRoundFollowsResizesAndGoesWithTheKi
     // Without the region the corner shows the panel's own first line.
     BYTE h = 0, s = 0, l = 0;
     ColorToHSL(panel->Color(), h, s, l);
-    Run(PixelLine("Panel", 0, 0, WaveLineColor(h, s, l, 0, 80)));
+    Run(PanelPixelLine("Panel", 0, 0, WaveLineColor(h, s, l, 0, 80)));
 }
 
 TEST_F(ExtPanelTest, TheEmulatedRaisedBackgroundHasItsKnownPixels) {
     ShowForm();
     AddPanel(RECT{10, 10, 110, 50}, epkBackground);
-    Run(PixelLine("Panel", 0, 0, 0xF7F7FF) + PixelLine("Panel", 1, 1, 0xF7F7FF) + PixelLine("Panel", 50, 2, 0x9C9FA0) +
-        PixelLine("Panel", 50, 37, 0x9C9FA0) + PixelLine("Panel", 2, 10, 0xB8BABB) +
-        PixelLine("Panel", 97, 10, 0xB8BABB) + PixelLine("Panel", 3, 10, clWhite) +
-        PixelLine("Panel", 50, 3, clWhite) + PixelLine("Panel", 96, 10, 0xD8D8D8) +
-        PixelLine("Panel", 50, 36, 0xD8D8D8) + PixelLine("Panel", 50, 20, 0xD8E9EC));
+    Run(PanelPixelLine("Panel", 0, 0, 0xF7F7FF) + PanelPixelLine("Panel", 1, 1, 0xF7F7FF) + PanelPixelLine("Panel", 50, 2, 0x9C9FA0) +
+        PanelPixelLine("Panel", 50, 37, 0x9C9FA0) + PanelPixelLine("Panel", 2, 10, 0xB8BABB) +
+        PanelPixelLine("Panel", 97, 10, 0xB8BABB) + PanelPixelLine("Panel", 3, 10, clWhite) +
+        PanelPixelLine("Panel", 50, 3, clWhite) + PanelPixelLine("Panel", 96, 10, 0xD8D8D8) +
+        PanelPixelLine("Panel", 50, 36, 0xD8D8D8) + PanelPixelLine("Panel", 50, 20, 0xD8E9EC));
 }
 
 TEST_F(ClassicExtPanelTest, TheClassicRaisedBackgroundIsAPushButtonFrame) {
     ShowForm();
     AddPanel(RECT{10, 10, 110, 50}, epkBackground);
-    Run(PixelLine("Panel", 0, 0, clBtnHighlight) + PixelLine("Panel", 99, 39, cl3DDkShadow) +
-        PixelLine("Panel", 50, 20, clBtnFace));
+    Run(PanelPixelLine("Panel", 0, 0, clBtnHighlight) + PanelPixelLine("Panel", 99, 39, cl3DDkShadow) +
+        PanelPixelLine("Panel", 50, 20, clBtnFace));
 }
 
 TEST_F(ExtPanelTest, TheTopShadowFallsInFourLinesThenTheColour) {
@@ -241,15 +241,15 @@ TEST_F(ExtPanelTest, TheTopShadowFallsInFourLinesThenTheColour) {
     panel->SetBeginColor(0x000000);
     panel->SetEndColor(0xC8C8C8);
     panel->SetColor(clBlue);
-    Run(PixelLine("Panel", 5, 0, 0x000000) + PixelLine("Panel", 5, 1, 0x787878) + PixelLine("Panel", 5, 2, 0xA0A0A0) +
-        PixelLine("Panel", 5, 3, 0xBEBEBE) + PixelLine("Panel", 5, 4, clBlue) + PixelLine("Panel", 99, 39, clBlue));
+    Run(PanelPixelLine("Panel", 5, 0, 0x000000) + PanelPixelLine("Panel", 5, 1, 0x787878) + PanelPixelLine("Panel", 5, 2, 0xA0A0A0) +
+        PanelPixelLine("Panel", 5, 3, 0xBEBEBE) + PanelPixelLine("Panel", 5, 4, clBlue) + PanelPixelLine("Panel", 99, 39, clBlue));
     // The two straight styles run from the first colour to the second.
     panel->SetGradientStyle(gsTopToBottom);
-    Run(PixelLine("Panel", 50, 0, 0x000000));
+    Run(PanelPixelLine("Panel", 50, 0, 0x000000));
     EXPECT_GT(GetRValue(ClientPixel(panel, 50, 39)), 0xB0);
     EXPECT_EQ(ClientPixel(panel, 0, 20), ClientPixel(panel, 99, 20));
     panel->SetGradientStyle(gsLeftToRight);
-    Run(PixelLine("Panel", 0, 20, 0x000000));
+    Run(PanelPixelLine("Panel", 0, 20, 0x000000));
     EXPECT_EQ(ClientPixel(panel, 50, 0), ClientPixel(panel, 50, 39));
 }
 
@@ -270,12 +270,12 @@ TEST_F(ExtPanelTest, WavesFallTwentyStepsWithinThreeOfTheStraightLine) {
         EXPECT_EQ(ClientPixel(panel, 3, y), ClientPixel(panel, 97, y));
     }
     panel->SetKind(epkVerticalWavy);
-    Run(PixelLine("Panel", 50, 0, WaveLineColor(h, s, l, 50, 100)) +
-        PixelLine("Panel", 50, 39, WaveLineColor(h, s, l, 50, 100)));
+    Run(PanelPixelLine("Panel", 50, 0, WaveLineColor(h, s, l, 50, 100)) +
+        PanelPixelLine("Panel", 50, 39, WaveLineColor(h, s, l, 50, 100)));
     // One pixel high: the one line at the colour's own lightness plus the sine's share.
     panel->SetKind(epkWavy);
     panel->SetBounds(10, 10, 100, 1);
-    Run(PixelLine("Panel", 50, 0, WaveLineColor(h, s, l, 0, 1)));
+    Run(PanelPixelLine("Panel", 50, 0, WaveLineColor(h, s, l, 0, 1)));
 }
 
 TEST_F(ExtPanelTest, SimpleBorderLinesFollowTheirSwitches) {
@@ -284,17 +284,17 @@ TEST_F(ExtPanelTest, SimpleBorderLinesFollowTheirSwitches) {
     panel->SetTransparent(false);
     panel->SetColor(clWhite);
     panel->SetBorderColor(clRed);
-    Run(PixelLine("Panel", 50, 0, clWhite) + PixelLine("Panel", 0, 20, clWhite));
+    Run(PanelPixelLine("Panel", 50, 0, clWhite) + PanelPixelLine("Panel", 0, 20, clWhite));
     panel->SetShowBorder(true);
     panel->SetShowTop(false);
-    Run(PixelLine("Panel", 50, 0, clWhite) + PixelLine("Panel", 50, 39, clRed) + PixelLine("Panel", 0, 20, clRed) +
-        PixelLine("Panel", 99, 20, clRed) + PixelLine("Panel", 50, 20, clWhite));
+    Run(PanelPixelLine("Panel", 50, 0, clWhite) + PanelPixelLine("Panel", 50, 39, clRed) + PanelPixelLine("Panel", 0, 20, clRed) +
+        PanelPixelLine("Panel", 99, 20, clRed) + PanelPixelLine("Panel", 50, 20, clWhite));
     panel->SetShowTop(true);
     panel->SetShowLeft(false);
-    Run(PixelLine("Panel", 50, 0, clRed) + PixelLine("Panel", 0, 20, clWhite));
+    Run(PanelPixelLine("Panel", 50, 0, clRed) + PanelPixelLine("Panel", 0, 20, clWhite));
     // Transparent: the parent's colour behind the lines.
     panel->SetTransparent(true);
-    Run(PixelLine("Panel", 50, 20, clLime));
+    Run(PanelPixelLine("Panel", 50, 20, clLime));
 }
 
 TEST_F(ExtPanelTest, OnPaintReplacesTheKindsDrawing) {
@@ -307,7 +307,7 @@ TEST_F(ExtPanelTest, OnPaintReplacesTheKindsDrawing) {
         panel->Canvas().FillRect(RECT{0, 0, 10, 10});
     };
     panel->Invalidate();
-    Run(PixelLine("Panel", 5, 5, clFuchsia));
+    Run(PanelPixelLine("Panel", 5, 5, clFuchsia));
     EXPECT_GT(painted, 0);
     EXPECT_NE(0xD8E9ECu, ClientPixel(panel, 50, 20));
     EXPECT_NE(0xF7F7FFu, ClientPixel(panel, 0, 0));

@@ -23,9 +23,9 @@ using test::TS3ServerOptions;
 using test::TS3TestServer;
 using test::TSilentSocket;
 
-constexpr const char* Bucket = "velmora-test";
+constexpr const char* SoapBucket = "velmora-test";
 
-void PointAt(TAmazonAccount& account, const std::string& rest, const std::string& soap) {
+void PointSoapAt(TAmazonAccount& account, const std::string& rest, const std::string& soap) {
     account.Name = "test";
     account.AccessKeyId = TS3TestServer::AccessKeyId;
     account.SecretKey = TS3TestServer::SecretKey;
@@ -70,20 +70,20 @@ protected:
 
     static TS3ServerOptions PagedOptions() {
         TS3ServerOptions o;
-        o.Buckets = {Bucket, "velmora-other"};
+        o.Buckets = {SoapBucket, "velmora-other"};
         o.PageSize = 3;
         return o;
     }
 
-    void SetUp() override { PointAt(Account, Server.RestEndpoint(), Server.SoapEndpoint()); }
+    void SetUp() override { PointSoapAt(Account, Server.RestEndpoint(), Server.SoapEndpoint()); }
 
-    void Store(const std::string& key, const std::string& body, const char* bucket = Bucket) {
+    void Store(const std::string& key, const std::string& body, const char* bucket = SoapBucket) {
         TAmazonConnection connection;
         TStringStream source(body);
         TDateTime date = 0;
         ASSERT_TRUE(S3PutObject(connection, Account, bucket, key, s3caPrivate, source, date)) << connection.LastError();
     }
-    std::string Fetch(const std::string& key, const char* bucket = Bucket) {
+    std::string Fetch(const std::string& key, const char* bucket = SoapBucket) {
         TAmazonConnection connection;
         TStringStream target;
         TDateTime date = 0;
@@ -104,7 +104,7 @@ protected:
 TEST_F(S3SoapServerTest, ListsEveryObjectUnderThePrefixOncePageByPage) {
     StoreWorkspace();
     TTickingClock clock;
-    TAmazonBucket bucket(Bucket);
+    TAmazonBucket bucket(SoapBucket);
     Account.KeyPrefix = "ws/";
     ASSERT_TRUE(bucket.List(Account, "")) << bucket.GetLastError();
 
@@ -117,7 +117,7 @@ TEST_F(S3SoapServerTest, ListsEveryObjectUnderThePrefixOncePageByPage) {
     EXPECT_EQ(doc->Name, "doc 3");
     EXPECT_EQ(doc->Kind, okFile);
     EXPECT_EQ(doc->Size, 9);
-    EXPECT_EQ(doc->BucketName, Bucket);
+    EXPECT_EQ(doc->BucketName, SoapBucket);
     EXPECT_FALSE(doc->ETag.empty());
     EXPECT_LT(std::fabs(doc->LastModified - Now()), 1.0 / 24);
     const TAmazonStoredObject* folder = bucket.FindObject("ws/sub_$FOLDER$");
@@ -155,7 +155,7 @@ protected:
 // A service that leaves NextMarker out of truncated pages is continued after the last key.
 TEST_F(S3SoapWithoutNextMarkerTest, StillListsEveryObjectOnce) {
     StoreWorkspace();
-    TAmazonBucket bucket(Bucket);
+    TAmazonBucket bucket(SoapBucket);
     Account.KeyPrefix = "ws";
     ASSERT_TRUE(bucket.List(Account, "/")) << bucket.GetLastError();
     EXPECT_EQ(bucket.Count(), 9);
@@ -167,7 +167,7 @@ TEST_F(S3SoapWithoutNextMarkerTest, StillListsEveryObjectOnce) {
 TEST_F(S3SoapServerTest, AFailedListingIsShownAndKeepsNothingItDidNotGet) {
     Store("ws/a", "a");
     TRecordingS3Feedback feedback;
-    TAmazonBucket bucket(Bucket);
+    TAmazonBucket bucket(SoapBucket);
     bucket.SetFeedback(&feedback);
     Account.KeyPrefix = "ws";
     Account.SecretKey = "wrong";
@@ -186,13 +186,13 @@ TEST_F(S3SoapServerTest, AFailedListingIsShownAndKeepsNothingItDidNotGet) {
 TEST_F(S3SoapServerTest, DeletesAnObjectAndCountsAMissingOneAsDeleted) {
     Store("ws/doc", "bytes");
     TAmazonConnection connection;
-    EXPECT_TRUE(S3DeleteObject(connection, Account, Bucket, "ws/doc")) << connection.LastError();
+    EXPECT_TRUE(S3DeleteObject(connection, Account, SoapBucket, "ws/doc")) << connection.LastError();
     EXPECT_EQ(Fetch("ws/doc"), "<missing>");
-    EXPECT_TRUE(S3DeleteObject(connection, Account, Bucket, "ws/doc")) << connection.LastError();
+    EXPECT_TRUE(S3DeleteObject(connection, Account, SoapBucket, "ws/doc")) << connection.LastError();
 
     // A fault is a failure with its reason, not an exception.
     Account.SecretKey = "wrong";
-    EXPECT_FALSE(S3DeleteObject(connection, Account, Bucket, "ws/doc"));
+    EXPECT_FALSE(S3DeleteObject(connection, Account, SoapBucket, "ws/doc"));
     EXPECT_EQ(connection.LastError().rfind("Client.SignatureDoesNotMatch: ", 0), 0u) << connection.LastError();
     Account.SecretKey = TS3TestServer::SecretKey;
     EXPECT_FALSE(S3DeleteObject(connection, Account, "no-such-bucket", "ws/doc"));
@@ -202,17 +202,17 @@ TEST_F(S3SoapServerTest, DeletesAnObjectAndCountsAMissingOneAsDeleted) {
 TEST_F(S3SoapServerTest, CopiesBetweenBucketsAndReportsWhyACopyFailed) {
     Store("legacy/{GUID-1}", "document bytes");
     TAmazonConnection connection;
-    ASSERT_TRUE(S3CopyObject(connection, Account, Bucket, "legacy/{GUID-1}", "velmora-other", "ws 2/{GUID-1}"))
+    ASSERT_TRUE(S3CopyObject(connection, Account, SoapBucket, "legacy/{GUID-1}", "velmora-other", "ws 2/{GUID-1}"))
         << connection.LastError();
     EXPECT_EQ(Fetch("ws 2/{GUID-1}", "velmora-other"), "document bytes");
     EXPECT_EQ(Fetch("legacy/{GUID-1}"), "document bytes");
 
-    EXPECT_FALSE(S3CopyObject(connection, Account, Bucket, "legacy/none", "velmora-other", "x"));
+    EXPECT_FALSE(S3CopyObject(connection, Account, SoapBucket, "legacy/none", "velmora-other", "x"));
     EXPECT_EQ(connection.LastError(), "Client.NoSuchKey: The specified key does not exist.");
 
     // The copy's grant follows the account's canned access.
     Account.Settings.CannedAccess = s3caPublicRead;
-    ASSERT_TRUE(S3CopyObject(connection, Account, Bucket, "legacy/{GUID-1}", Bucket, "public/{GUID-1}"));
+    ASSERT_TRUE(S3CopyObject(connection, Account, SoapBucket, "legacy/{GUID-1}", SoapBucket, "public/{GUID-1}"));
     const auto log = Server.Log();
     std::vector<std::string> grants;
     for (const auto& r : log) {
@@ -234,7 +234,7 @@ TEST_F(S3SoapServerTest, DeletesAndCopiesKeysHoldingLineBreaksTabsAndMarkupAsTho
 
     TAmazonConnection connection;
     for (const auto& key : keys) {
-        ASSERT_TRUE(S3CopyObject(connection, Account, Bucket, key, "velmora-other", key)) << connection.LastError();
+        ASSERT_TRUE(S3CopyObject(connection, Account, SoapBucket, key, "velmora-other", key)) << connection.LastError();
         EXPECT_EQ(Fetch(key, "velmora-other"), "bytes of " + key);
     }
     auto listed = [&](const char* bucketName) {
@@ -247,8 +247,8 @@ TEST_F(S3SoapServerTest, DeletesAndCopiesKeysHoldingLineBreaksTabsAndMarkupAsTho
     };
     EXPECT_EQ(listed("velmora-other"), std::set<std::string>(keys.begin(), keys.end()));
 
-    for (const auto& key : keys) EXPECT_TRUE(S3DeleteObject(connection, Account, Bucket, key)) << connection.LastError();
-    EXPECT_EQ(listed(Bucket), (std::set<std::string>{decoy, "ws/crlf\nkey"}));
+    for (const auto& key : keys) EXPECT_TRUE(S3DeleteObject(connection, Account, SoapBucket, key)) << connection.LastError();
+    EXPECT_EQ(listed(SoapBucket), (std::set<std::string>{decoy, "ws/crlf\nkey"}));
     EXPECT_EQ(Fetch(decoy), "decoy");
 }
 
@@ -256,10 +256,10 @@ TEST_F(S3SoapServerTest, RefusesKeysWithControlCharactersXmlCannotCarryAndSendsN
     const size_t before = Server.Log().size();
     for (const std::string& key : {std::string("ws/nul\0key", 10), std::string("ws/bell\x07"), std::string("ws/\x1f")}) {
         TAmazonConnection connection;
-        EXPECT_FALSE(S3DeleteObject(connection, Account, Bucket, key));
+        EXPECT_FALSE(S3DeleteObject(connection, Account, SoapBucket, key));
         EXPECT_NE(connection.LastError().find("cannot carry the control character"), std::string::npos)
             << connection.LastError();
-        EXPECT_FALSE(S3CopyObject(connection, Account, Bucket, "ws/a", Bucket, key));
+        EXPECT_FALSE(S3CopyObject(connection, Account, SoapBucket, "ws/a", SoapBucket, key));
         EXPECT_NE(connection.LastError().find("cannot carry the control character"), std::string::npos);
     }
     EXPECT_EQ(Server.Log().size(), before);
@@ -283,7 +283,7 @@ TEST(S3SoapOddAnswers, ADeleteStatusOutside2xxFailsWithItsDescription) {
                                                      "</Code><Description>" + c.Description +
                                                      "</Description></DeleteObjectResponse></DeleteObjectResponse>"));
         TAmazonAccount account;
-        PointAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
+        PointSoapAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
         TAmazonConnection connection;
         connection.SetLastError("earlier");
         EXPECT_EQ(S3DeleteObject(connection, account, "b", "k"), c.Ok) << c.Code;
@@ -300,7 +300,7 @@ TEST(S3SoapOddAnswers, AListingOfAHundredThousandKeysInOnePageIsReadWhole) {
     page += "</ListBucketResponse></ListBucketResponse>";
     TCannedHttpServer server(CannedSoapAnswer(200, page));
     TAmazonAccount account;
-    PointAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
+    PointSoapAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
     account.KeyPrefix = "ws";
     TAmazonBucket bucket("b");
     ASSERT_TRUE(bucket.List(account, "")) << bucket.GetLastError();
@@ -329,7 +329,7 @@ TEST(S3SoapOddAnswers, BadListingsEndWithAReasonInsteadOfLoopingOrRaising) {
     for (const auto& c : cases) {
         TCannedHttpServer server(c.Answer);
         TAmazonAccount account;
-        PointAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
+        PointSoapAt(account, server.BaseUrl(), server.BaseUrl() + "/soap");
         TRecordingS3Feedback feedback;
         TAmazonBucket bucket("b");
         bucket.SetFeedback(&feedback);
@@ -357,7 +357,7 @@ TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TAmazonAccount account;
-        PointAt(account, c.Base, c.Base + "/soap");
+        PointSoapAt(account, c.Base, c.Base + "/soap");
         TAmazonBucket bucket("b");
         EXPECT_FALSE(bucket.List(account, ""));
         EXPECT_EQ(bucket.GetLastError(), std::string("The answer is larger than the limit of ") + c.Limit + " bytes.");
@@ -367,7 +367,7 @@ TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
 TEST(S3SoapOddAnswers, AStalledServiceFailsWithinTheReadTimeout) {
     TSilentSocket silent;
     TAmazonAccount account;
-    PointAt(account, silent.BaseUrl(), silent.BaseUrl() + "/soap");
+    PointSoapAt(account, silent.BaseUrl(), silent.BaseUrl() + "/soap");
     account.Settings.Timeouts = {2000, 300};
     TAmazonConnection connection;
     const auto start = std::chrono::steady_clock::now();

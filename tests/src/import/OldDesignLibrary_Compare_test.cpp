@@ -9,7 +9,7 @@
 namespace velmora::test {
 namespace {
 
-using Texts = std::vector<std::string>;
+using TCompareTexts = std::vector<std::string>;
 
 TEST_F(TCompareTest, CategoriesAreAddedModifiedOnOtherKindsAndRemovedWhenTheLibraryLacksThem) {
     const std::string power = AddKind("Power"), tolerance = AddKind("Tolerance"), voltage = AddKind("Voltage");
@@ -33,7 +33,7 @@ TEST_F(TCompareTest, CategoriesAreAddedModifiedOnOtherKindsAndRemovedWhenTheLibr
     LibCategory("Inductors");
 
     // A child before its parent, which is then empty.
-    EXPECT_EQ((Texts{"Modify Category: capacitors", "Add Category: Inductors", "Remove Category: Older",
+    EXPECT_EQ((TCompareTexts{"Modify Category: capacitors", "Add Category: Inductors", "Remove Category: Older",
                      "Remove Category: Old"}),
               Proposed(&TDesignItemLibrary::CompareCategories));
     EXPECT_EQ("103", Updates.Item(0)->SortKey());
@@ -55,8 +55,8 @@ TEST_F(TCompareTest, OnlyALibraryReadWholeWithRecordsProposesRemovals) {
     struct TCase {
         const char* What;
         std::function<void(TDesignItemLibrary&)> Prepare;
-        Texts Proposals;
-        Texts Report;
+        TCompareTexts Proposals;
+        TCompareTexts Report;
     };
     const TCase cases[] = {
         {"read whole", [this](TDesignItemLibrary&) { LibCategory("Resistors"); },
@@ -82,7 +82,7 @@ TEST_F(TCompareTest, OnlyALibraryReadWholeWithRecordsProposesRemovals) {
         c.Prepare(*Library);
         Updates = TRepositoryUpdateList();
         Library->Compare(Updates);
-        Texts proposed;
+        TCompareTexts proposed;
         for (TRepositoryUpdate* update : Updates.InSortKeyOrder())
             proposed.push_back(update->KindName() + ": " + update->Description());
         EXPECT_EQ(c.Proposals, proposed);
@@ -134,9 +134,9 @@ TEST_F(TCompareTest, DocumentsAreAddedRepairedByTitleDocumentAndFolderAndOtherwi
     LibFile(Library->FplibFiles, "PCB Footprints/R0603.FPLIB");
     LibFile(Library->DocumentFiles, "Datasheets/ds1.pdf");
 
-    const Texts proposed = Proposed(&TDesignItemLibrary::CompareDocuments);
+    const TCompareTexts proposed = Proposed(&TDesignItemLibrary::CompareDocuments);
     auto path = [&](const char* relative) { return LibRoot.File(relative); };
-    EXPECT_EQ((Texts{"Add Document: " + path("Datasheets/ds1.pdf"), "Add Document: " + path("PCB Footprints/R0603.FPLIB"),
+    EXPECT_EQ((TCompareTexts{"Add Document: " + path("Datasheets/ds1.pdf"), "Add Document: " + path("PCB Footprints/R0603.FPLIB"),
                      "Repair Document: " + path("Schematic Symbols/ELSEWHERE.SYMLIB"),
                      "Add Document: " + path("Schematic Symbols/NEW.SYMLIB"),
                      "Repair Document: " + path("Schematic Symbols/RENAMED.SYMLIB"),
@@ -166,8 +166,8 @@ TEST_F(TCompareTest, DocumentsOnlyThisWorkspaceUsesAndTheLibraryLacksAreRemovedO
     LibCategory("Resistors");  // a library of files alone removes nothing
     LibFile(Library->DocumentFiles, "Datasheets/kept.pdf");
     LibFile(Library->DocumentFiles, "Datasheets/unused.pdf", 0);
-    const Texts proposed = Proposed(&TDesignItemLibrary::CompareDocuments);
-    EXPECT_EQ((Texts{"Remove Document: old.pdf", "Remove Document: unused.pdf"}), proposed);
+    const TCompareTexts proposed = Proposed(&TDesignItemLibrary::CompareDocuments);
+    EXPECT_EQ((TCompareTexts{"Remove Document: old.pdf", "Remove Document: unused.pdf"}), proposed);
     EXPECT_EQ(Text(Find<IULB_DocumentRevision>(old).Get(), &IULB_DocumentRevision::GetDocumentGUID),
               static_cast<TRemoveDocumentRepositoryUpdate*>(Updates.Item(0))->RecordID);
     EXPECT_EQ("000", Updates.Item(0)->SortKey());
@@ -190,7 +190,7 @@ TEST_F(TCompareTest, SupplierItemsAreMatchedInTheLibrarysWorkspaceOnly) {
     for (const char* id : {"MI-2", "MI-3"}) LibMItem(item, id)->SupportingDocuments.push_back({"ds1.pdf", file});
     LibMItem(item, "MI-4")->FileDate = Now() + 1;  // its file is newer than the supplier item
     LibMItem(item, "MI-5", "");                    // no manufacturer part number
-    const Texts proposed = Proposed(&TDesignItemLibrary::CompareMItems);
+    const TCompareTexts proposed = Proposed(&TDesignItemLibrary::CompareMItems);
     ASSERT_EQ(3u, proposed.size());
     EXPECT_EQ(0u, proposed[0].find("Add Supplier Item: MI-1 ")) << proposed[0];
     EXPECT_EQ(0u, proposed[1].find("Repair Supplier Item: MI-3 ")) << proposed[1];
@@ -199,7 +199,7 @@ TEST_F(TCompareTest, SupplierItemsAreMatchedInTheLibrarysWorkspaceOnly) {
     EXPECT_EQ(linked, Library->FindMItem("MI-2")->SupplierItemGUID);
     EXPECT_EQ(unlinked, Library->FindMItem("MI-3")->SupplierItemGUID);
     EXPECT_EQ(older, Library->FindMItem("MI-4")->SupplierItemGUID);
-    EXPECT_EQ(Texts{"Missing ManufacturerItemId: MI-5"}, Library->Report);
+    EXPECT_EQ(TCompareTexts{"Missing ManufacturerItemId: MI-5"}, Library->Report);
     EXPECT_TRUE(Exists<IULB_SupplierItem>(alpha));
 }
 
@@ -212,7 +212,7 @@ TEST_F(TCompareTest, SupplierItemsRelatedFromTheWorkspaceAreRemovedOnlyWhenTheyA
     AddRelationship(revision, foreign, foreign);
     NewLibrary();
     LibMItem(LibItem("RES0001"), "MI-1");
-    EXPECT_EQ(Texts{"Remove Supplier Item: MI-9"}, Proposed(&TDesignItemLibrary::CompareMItems));
+    EXPECT_EQ(TCompareTexts{"Remove Supplier Item: MI-9"}, Proposed(&TDesignItemLibrary::CompareMItems));
     EXPECT_EQ(gone, static_cast<TRemoveMItemRepositoryUpdate*>(Updates.Item(0))->RecordID);
 }
 
@@ -255,9 +255,9 @@ TEST_F(TCompareTest, DesignItemsAreAddedModifiedRepairedAndRemovedByTheirBranch)
     }
     Library->FindDItem("RES0004")->FileDate = Now() + 1;
 
-    const Texts proposed = Proposed(&TDesignItemLibrary::CompareDItems);
+    const TCompareTexts proposed = Proposed(&TDesignItemLibrary::CompareDItems);
     auto described = [&](const char* id) { return Library->FindDItem(id)->Description(); };
-    EXPECT_EQ((Texts{"Repair DItem: " + described("RES0002"), "Repair DItem: " + described("RES0003"),
+    EXPECT_EQ((TCompareTexts{"Repair DItem: " + described("RES0002"), "Repair DItem: " + described("RES0003"),
                      "Modify DItem: " + described("RES0004"), "Repair DItem: " + described("RES0005"),
                      "Add DItem: " + described("RES0010"),
                      "Remove DItem: RES0009 Resistors        10k Chip resistor"}),
@@ -329,7 +329,7 @@ TEST_F(TCompareTest, StoredFilesOlderThanTheirFilesOrMissingAreProposedForS3) {
     LibFile(Library->SymlibFiles, "Schematic Symbols/STALE.SYMLIB", 0, stored + 1);  // unused files too
     LibFile(Library->SymlibFiles, "Schematic Symbols/MISSING.SYMLIB");
     LibFile(Library->SymlibFiles, "Schematic Symbols/NOREVISION.SYMLIB");
-    EXPECT_EQ((Texts{"Add Document To S3: " + LibRoot.File("Schematic Symbols/MISSING.SYMLIB"),
+    EXPECT_EQ((TCompareTexts{"Add Document To S3: " + LibRoot.File("Schematic Symbols/MISSING.SYMLIB"),
                      "Modify Document In S3: " + LibRoot.File("Schematic Symbols/STALE.SYMLIB")}),
               Proposed(&TDesignItemLibrary::CompareS3Documents));
     EXPECT_EQ("112", Updates.Item(0)->SortKey());
@@ -343,7 +343,7 @@ TEST_F(TCompareTest, NoStoredFileIsProposedWithoutAnAccountOrAListing) {
     // Without an account: nothing.
     Library = std::make_unique<TDesignItemLibrary>(nullptr, Manager);
     Library->WorkspaceGUID = Other;
-    EXPECT_EQ(Texts{}, Proposed(&TDesignItemLibrary::CompareS3Documents));
+    EXPECT_EQ(TCompareTexts{}, Proposed(&TDesignItemLibrary::CompareS3Documents));
     // A listing that fails: nothing either.
     NewLibrary();
     LibFile(Library->SymlibFiles, "Schematic Symbols/MISSING.SYMLIB");
@@ -352,7 +352,7 @@ TEST_F(TCompareTest, NoStoredFileIsProposedWithoutAnAccountOrAListing) {
     settings.SoapEndpoint = "http://127.0.0.1:1/soap";
     GetAmazonFileProvider()->SetSettings(settings);
     GetAmazonFileProvider()->RemoveAccount(Delta);
-    EXPECT_EQ(Texts{}, Proposed(&TDesignItemLibrary::CompareS3Documents));
+    EXPECT_EQ(TCompareTexts{}, Proposed(&TDesignItemLibrary::CompareS3Documents));
 }
 
 TEST_F(TCompareTest, DeviceSheetsMatchCommentsWithOrWithoutTheSheetExtension) {
@@ -377,7 +377,7 @@ TEST_F(TCompareTest, DeviceSheetsMatchCommentsWithOrWithoutTheSheetExtension) {
     TDItem* motorSheet = sheet("Motor");
     motorSheet->SymbolFile = LibFile(Library->SymlibFiles, "Device Sheets/Control/Motor.SCHSHEET");
     sheet("Brake");
-    const Texts proposed = Proposed(&TDesignItemLibrary::CompareDeviceSheets);
+    const TCompareTexts proposed = Proposed(&TDesignItemLibrary::CompareDeviceSheets);
     ASSERT_EQ(3u, proposed.size());
     EXPECT_EQ(0u, proposed[0].find("Add Device Sheet: PC0099 ")) << proposed[0];
     EXPECT_EQ(0u, proposed[1].find("Repair DItem: PC0001 ")) << "the sheet's own item keeps its ID: " << proposed[1];
@@ -388,23 +388,23 @@ TEST_F(TCompareTest, DeviceSheetsMatchCommentsWithOrWithoutTheSheetExtension) {
 TEST_F(TCompareTest, ALibraryThatMatchesItsWorkspaceProposesNothing) {
     LoadFixture();
     ProposeAdds();
-    ASSERT_EQ(Texts{}, ExecuteAll());
+    ASSERT_EQ(TCompareTexts{}, ExecuteAll());
     // Read again, as the next import does.
     LoadFixture();
     Updates = TRepositoryUpdateList();
     Library->Compare(Updates);
-    Texts proposed;
+    TCompareTexts proposed;
     for (size_t i = 0; i < Updates.Count(); ++i) proposed.push_back(Updates.Item(i)->KindName() + ": " + Updates.Item(i)->Description());
-    EXPECT_EQ(Texts{}, proposed);
+    EXPECT_EQ(TCompareTexts{}, proposed);
 
     // The import's entry says so and shows no dialog; without a workspace it reads nothing.
-    Texts shown;
+    TCompareTexts shown;
     vcl::HeadlessMessageDialogs().SetObserver(
         [&](const vcl::TMessageDialog& dialog, TModalResult, vcl::TDialogAnswer) { shown.push_back(dialog.Message); });
     EXPECT_FALSE(ImportDesignLibrary(Library->FileName, Delta, TLibraryMode::DesignLibrary));
     EXPECT_FALSE(ImportDesignLibrary(Library->FileName, "", TLibraryMode::DesignLibrary));
     vcl::HeadlessMessageDialogs().SetObserver(nullptr);
-    EXPECT_EQ(Texts{"Delta is up to date."}, shown);
+    EXPECT_EQ(TCompareTexts{"Delta is up to date."}, shown);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace velmora::test {
 namespace {
 
-using Texts = std::vector<std::string>;
+using TRepairTexts = std::vector<std::string>;
 
 class TRepairTest : public TCompareTest {
 public:
@@ -30,8 +30,8 @@ public:
         Item->DItemGUID = ItemGUID;
     }
     // The links of the revision: document revision GUID of each, in snapshot order.
-    Texts LinkedRevisions(const std::string& Revision) {
-        Texts linked;
+    TRepairTexts LinkedRevisions(const std::string& Revision) {
+        TRepairTexts linked;
         for (const auto& link : InDelta<IULB_DItemDocument>())
             if (Text(link.Get(), &IULB_DItemDocument::GetDItemRevisionGUID) == Revision)
                 linked.push_back(Text(link.Get(), &IULB_DItemDocument::GetDocumentRevisionGUID));
@@ -55,7 +55,7 @@ TEST_F(TRepairTest, ModelLinksReuseAnEmptyLinkKeepTheFirstOfDuplicatesAndDropEmp
     EXPECT_TRUE(Exists<IULB_DItemDocument>(footprintLink));
     EXPECT_FALSE(Exists<IULB_DItemDocument>(duplicate));
     EXPECT_FALSE(Exists<IULB_DItemDocument>(spare));
-    EXPECT_EQ((Texts{Symbol, Footprint}), LinkedRevisions(revision));
+    EXPECT_EQ((TRepairTexts{Symbol, Footprint}), LinkedRevisions(revision));
 }
 
 TEST_F(TRepairTest, ParametersMatchTheirKindIgnoringCaseAndTakeTheLibrarysValueExactly) {
@@ -107,7 +107,7 @@ TEST_F(TRepairTest, TheFirstErrorIsReturnedEvenWhenALaterAddSucceeds) {
     TRepairDItemRepositoryUpdate repair(Item);
     EXPECT_EQ("Can't find DocumentRevision for RES.SYMLIB", repair.Execute());
     EXPECT_EQ(1u, InDelta<IULB_DItemParameter>().size());
-    EXPECT_EQ((Texts{Footprint}), LinkedRevisions(revision));
+    EXPECT_EQ((TRepairTexts{Footprint}), LinkedRevisions(revision));
 }
 
 TEST_F(TRepairTest, AFailedAddIsReportedWithItsText) {
@@ -132,7 +132,7 @@ TEST_F(TRepairTest, AnItemWithoutRevisionsTakesOverOnlyARevisionOfNoItem) {
     ComPtr<IULB_DItemRevision> attached = Find<IULB_DItemRevision>(orphan);
     EXPECT_EQ(ItemGUID, Text(attached.Get(), &IULB_DItemRevision::GetDItemGUID));
     EXPECT_EQ("RES0001-W", Text(attached.Get(), &IULB_DItemRevision::GetFullItemId));
-    EXPECT_EQ((Texts{Symbol, Footprint}), LinkedRevisions(orphan));
+    EXPECT_EQ((TRepairTexts{Symbol, Footprint}), LinkedRevisions(orphan));
     EXPECT_EQ(another, Text(Find<IULB_DItemRevision>(theirs).Get(), &IULB_DItemRevision::GetDItemGUID));
 }
 

@@ -22,7 +22,7 @@ const char* const InDesignPhase = "5EED0200-0000-4000-8000-000000000020";
 const char* const AbandonedPhase = "5EED0200-0000-4000-8000-000000000030";
 const char* const InProductionPhase = "5EED0200-0000-4000-8000-000000000040";
 const char* const ReleaseToDesignAction = "5EED0300-0000-4000-8000-000000000010";
-const char* const SeedUserGUID = "5EED0500-0000-4000-8000-000000000001";
+const char* const ActionUserGUID = "5EED0500-0000-4000-8000-000000000001";
 
 const std::string Head = "Unable to create new revision for design item RES-0001-W.";
 const std::string RolledBack = "The new revision RES-0001-A and the records made for it were deleted again.";
@@ -177,7 +177,7 @@ TEST_F(LifeCycleActionTest, ReleaseToDesignMakesRevisionAInDesignWithItsRelation
     EXPECT_EQ(Working, Text(changes[0].Get(), &IULB_PhaseChange::GetRevisionBeforeGUID));
     EXPECT_EQ(ReleaseToDesignAction, Text(changes[0].Get(), &IULB_PhaseChange::GetActionGUID));
     EXPECT_EQ(Item, Text(changes[0].Get(), &IULB_PhaseChange::GetDItemGUID));
-    EXPECT_EQ(SeedUserGUID, Text(changes[0].Get(), &IULB_PhaseChange::GetChangedByGUID));
+    EXPECT_EQ(ActionUserGUID, Text(changes[0].Get(), &IULB_PhaseChange::GetChangedByGUID));
 
     auto children = Where(&IULB_ClassInfo::GetBomItemsCount, &IULB_ClassInfo::GetBomItemsItem,
                           &IULB_BomItem::GetParentItemGUID, released);

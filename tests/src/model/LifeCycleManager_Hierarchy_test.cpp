@@ -31,7 +31,7 @@ std::string RecordOf(IHierarchyLink* Link) {
 
 // The whole structure as one line: the roots, every node's child links (parent>child:record),
 // the removed links (parent-record=status) and the nodes marked as closing a cycle.
-std::string Describe(const THierarchyList& Roots) {
+std::string DescribeHierarchy(const THierarchyList& Roots) {
     THierarchyList all;
     for (int i = 0; i < Roots.Count(); ++i) {
         ComPtr<IHierarchyNode> root;
@@ -96,7 +96,7 @@ TEST_P(LifeCycleHierarchy, BuildsTheExpectedForest) {
     THierarchyList roots;
     ASSERT_TRUE(BuildRevisionHierarchy(&index, index.Find<IULB_DItemRevision>(WideString(GetParam().Start)), &roots,
                                        GetParam().Kind, GetParam().Direction));
-    EXPECT_EQ(GetParam().Expected, Describe(roots));
+    EXPECT_EQ(GetParam().Expected, DescribeHierarchy(roots));
 }
 
 using K = THierarchyKind;
@@ -171,7 +171,7 @@ public:
                 }
             }
         }
-        return Describe();
+        return DescribeHierarchy();
     }
 
 private:
@@ -243,7 +243,7 @@ private:
         }
         return false;
     }
-    std::string Describe() {
+    std::string DescribeHierarchy() {
         std::ostringstream roots, links, removed, marked;
         bool first = true;
         for (auto& [guid, node] : FNodes) {
@@ -299,7 +299,7 @@ TEST(LifeCycleHierarchyBuild, MatchesTheStepByStepRulesOnRandomLinkData) {
         ASSERT_TRUE(BuildRevisionHierarchy(&index, index.Find<IULB_DItemRevision>(WideString(start)), &roots, kind,
                                            direction));
         TReferenceHierarchy reference({names.begin(), names.end() - 1}, rows, kind, direction);
-        ASSERT_EQ(reference.Build(start), Describe(roots)) << "run " << run;
+        ASSERT_EQ(reference.Build(start), DescribeHierarchy(roots)) << "run " << run;
     }
 }
 
@@ -313,7 +313,7 @@ TEST(LifeCycleHierarchyBuild, NilArgumentsLeaveTheListUntouched) {
     EXPECT_EQ(1, roots.Count());
     EXPECT_FALSE(BuildRevisionHierarchy(&index, revision.Get(), nullptr, K::BomItems, D::Both));
     EXPECT_TRUE(BuildRevisionHierarchy(nullptr, revision.Get(), &roots, K::BomItems, D::Both));
-    EXPECT_EQ("roots A | | removed | marked", Describe(roots));
+    EXPECT_EQ("roots A | | removed | marked", DescribeHierarchy(roots));
 }
 
 TEST(LifeCycleHierarchyBuild, SourceTreeAttachesEachNodesDocumentsInSnapshotOrder) {

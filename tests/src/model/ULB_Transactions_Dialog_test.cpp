@@ -34,21 +34,6 @@ void* CursorExports(const char* Name) {
     return nullptr;
 }
 
-// Runs Action once from the message loop, Delay virtual milliseconds from now.
-std::function<void()>& TimerAction() {
-    static std::function<void()> action;
-    return action;
-}
-void RunLater(UINT Delay, std::function<void()> Action) {
-    TimerAction() = std::move(Action);
-    ::SetTimer(nullptr, 0x7A12, Delay, [](HWND, UINT, UINT_PTR Id, DWORD) {
-        ::KillTimer(nullptr, Id);
-        auto action = std::move(TimerAction());
-        TimerAction() = nullptr;
-        if (action) action();
-    });
-}
-
 // What the dialog showed when its modal run started (the transaction has run by then).
 struct TSeen {
     std::string Class, Caption, Status, Errors, Button;
@@ -254,7 +239,7 @@ TEST_F(TransactionDialog, EscCancelsWhileTheTransactionRunsAndTheDialogStaysOpen
     Hooks->SetLatency(300);
     WatchDialog(/*Click=*/true);
     TTransactionProgressForm* form = nullptr;
-    RunLater(150, [&] {
+    test::RunFromLoopLater(150, [&] {
         form = dynamic_cast<TTransactionProgressForm*>(Screen()->ActiveCustomForm());
         ASSERT_TRUE(form);
         form->Perform(CM_DIALOGKEY, VK_ESCAPE, 0);
@@ -279,7 +264,7 @@ TEST_F(TransactionDialog, RunTransactionGivesTheWizardItsCancelHandlerBack) {
     TXPProgressBar bar(nullptr);
     TXPBitBtn cancel(nullptr);
     Hooks->SetLatency(300);
-    RunLater(150, [&] { wizard.OnCancelClick(&wizard); });
+    test::RunFromLoopLater(150, [&] { wizard.OnCancelClick(&wizard); });
     ComPtr<IInterfaceList> write = test::ListOf({NewCategoryRecord("Wizard", NewTemporaryID().ToUtf8()).Get()});
     EXPECT_FALSE(RunTransaction(write.Get(), "", &errors, &bar, &status, &cancel, &wizard));
     EXPECT_EQ(0, wizardCancels) << "while it ran, the wizard's Cancel cancelled the transaction";

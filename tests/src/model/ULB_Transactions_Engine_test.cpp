@@ -34,21 +34,6 @@ public:
     static int NamedIn(const std::string& Status) { return int(std::count(Status.begin(), Status.end(), ' ')) - 1; }
 };
 
-// Runs Action once from the message loop, Delay virtual milliseconds from now.
-std::function<void()>& TimerAction() {
-    static std::function<void()> action;
-    return action;
-}
-void RunLater(UINT Delay, std::function<void()> Action) {
-    TimerAction() = std::move(Action);
-    ::SetTimer(nullptr, 0x7A11, Delay, [](HWND, UINT, UINT_PTR Id, DWORD) {
-        ::KillTimer(nullptr, Id);
-        auto action = std::move(TimerAction());
-        TimerAction() = nullptr;
-        if (action) action();
-    });
-}
-
 TEST_F(TransactionEngine, EmptyListsSucceedAtOnceWithoutARequestOrAStatus) {
     const int categories = Stored("ULB_Category");
     const uint64_t start = ::GetTickCount64();
@@ -181,7 +166,7 @@ TEST_F(TransactionEngine, CancelWithAddsInFlightWaitsForThemAndDeletesEverything
         write->Add(NewCategoryRecord("Child" + std::to_string(i), NewTemporaryID().ToUtf8(), parentID).Get());
     }
     size_t sentBeforeCancel = 0;
-    RunLater(150, [&] {
+    test::RunFromLoopLater(150, [&] {
         sentBeforeCancel = Announced("Creating").size();
         EXPECT_GT(InFlight("AddCategories"), 0);
         button.Click();
@@ -376,7 +361,7 @@ TEST_F(TransactionEngine, ADisconnectedEngineLetsGoOfTheRequestsItStillWaitsFor)
 TEST_F(TransactionEngine, AnEngineDisconnectedDuringItsRunLetsGoOfTheRequestsWhenTheRunEnds) {
     SetPortalRequestTimeoutMs(5000);
     Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
-    RunLater(150, [&] {
+    test::RunFromLoopLater(150, [&] {
         EXPECT_EQ(1u, Engine->InFlightCallData().size());
         Engine->Disconnect();
     });
@@ -411,7 +396,7 @@ TEST_F(TransactionEngine, ADeleteAnsweredForAnotherRecordIsReported) {
     ComPtr<IULB_Category> target = StoredCategory("Target");
     const std::string guid = GUIDText(target.Get());
     Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
-    RunLater(150, [&] {
+    test::RunFromLoopLater(150, [&] {
         auto lists = Engine->InFlightCallData();
         ASSERT_EQ(1u, lists.size());
         ComPtr<IResult_DeleteRecords> result = NewPortalObject<TResult_DeleteRecords>().As<IResult_DeleteRecords>();
@@ -481,7 +466,7 @@ TEST_P(TransactionEngineOddAnswers, FailTheRecordsTheyLeaveWithoutAGUID) {
     const TOddAnswer& c = GetParam();
     const int categories = Stored("ULB_Category");
     Hooks->SetDeliveryMode(PortalDeliveryNeverComplete);
-    RunLater(150, [&] {
+    test::RunFromLoopLater(150, [&] {
         auto lists = Engine->InFlightCallData();
         ASSERT_EQ(1u, lists.size());
         ComPtr<IResult_AddUpdateList> result = NewPortalObject<TResult_AddUpdateList>().As<IResult_AddUpdateList>();

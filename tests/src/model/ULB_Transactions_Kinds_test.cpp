@@ -48,7 +48,7 @@ struct TKindRow {
             EXPECT_EQ(entry.Count(snapshot.Get()), 2);                                         \
             ComPtr<IPRT_Object> found = entry.Item(snapshot.Get(), 1);                         \
             ASSERT_TRUE(found);                                                                \
-            EXPECT_EQ(test::Text(found.Get(), &IPRT_Object::GetGUID), u"G1");                  \
+            EXPECT_EQ(test::WideText(found.Get(), &IPRT_Object::GetGUID), u"G1");              \
         }                                                                                      \
     }
 #define UNNAMED_KIND_ROW(Kind, Iid, List)                                                      \
@@ -136,7 +136,7 @@ struct TReferenceRow {
         #Referenced, #Referencing, #Field, [](const TObjectReference& entry) {                 \
             auto record = NewRecord<TULB_##Referencing, IULB_##Referencing>();                 \
             entry.SetReference(record.Get(), WideString(u"{TO}"));                             \
-            EXPECT_EQ(test::Text(record.Get(), &IULB_##Referencing::Get##Field), u"{TO}");     \
+            EXPECT_EQ(test::WideText(record.Get(), &IULB_##Referencing::Get##Field), u"{TO}"); \
             record->Set##Field(TArg(u"{BACK}"));                                               \
             EXPECT_EQ(U(entry.GetReference(record.Get())), u"{BACK}");                         \
         }                                                                                      \
@@ -235,7 +235,7 @@ TEST(ObjectReferenceTable, LeavesARecordOfAnotherKindAlone) {
     const TObjectReference& bomChild = ObjectReferenceTable[6];
     bomChild.SetReference(category.Get(), WideString(u"X"));
     EXPECT_EQ(U(bomChild.GetReference(category.Get())), u"");
-    EXPECT_EQ(test::Text(category.Get(), &IULB_Category::GetParentCategoryGUID), u"");
+    EXPECT_EQ(test::WideText(category.Get(), &IULB_Category::GetParentCategoryGUID), u"");
 }
 
 ComPtr<IInterfaceList> ListOf(std::initializer_list<IUnknown*> items) {
@@ -336,7 +336,7 @@ protected:
         CollectDependents(Snapshot.Get(), record, list.Get());
         std::vector<std::u16string> guids;
         for (int i = 0; i < list->GetCount(); ++i)
-            guids.push_back(test::Text(list->Get(i).As<IPRT_Object>().Get(), &IPRT_Object::GetGUID));
+            guids.push_back(test::WideText(list->Get(i).As<IPRT_Object>().Get(), &IPRT_Object::GetGUID));
         return guids;
     }
 };

@@ -15,7 +15,7 @@ namespace {
 using test::TArg;
 
 template <class TClass, class I>
-ComPtr<I> NewRecord(std::u16string_view guid) {
+ComPtr<I> NewTransactionRecord(std::u16string_view guid) {
     ComPtr<I> record = NewPortalObject<TClass>().template As<I>();
     record->SetGUID(TArg(guid));
     return record;
@@ -80,10 +80,10 @@ TEST(TemporaryIDs, OnlyATextStartingWithAQuestionMarkIsTemporary) {
 }
 
 TEST(TransactionOrder, WorkspacesFirstThenDesignItemsThenExistingBeforeNewRecordsOfAKind) {
-    auto existingCategory = NewRecord<TULB_Category, IULB_Category>(u"C-REAL");
-    auto newCategory = NewRecord<TULB_Category, IULB_Category>(u"?0000000000000101");
-    auto newItem = NewRecord<TULB_DItem, IULB_DItem>(u"?0000000000000102");
-    auto newWorkspace = NewRecord<TULB_Workspace, IULB_Workspace>(u"?0000000000000103");
+    auto existingCategory = NewTransactionRecord<TULB_Category, IULB_Category>(u"C-REAL");
+    auto newCategory = NewTransactionRecord<TULB_Category, IULB_Category>(u"?0000000000000101");
+    auto newItem = NewTransactionRecord<TULB_DItem, IULB_DItem>(u"?0000000000000102");
+    auto newWorkspace = NewTransactionRecord<TULB_Workspace, IULB_Workspace>(u"?0000000000000103");
     // Every starting order sorts the same way.
     const std::vector<std::vector<IUnknown*>> orders = {
         {existingCategory.Get(), newCategory.Get(), newItem.Get(), newWorkspace.Get()},
@@ -101,10 +101,10 @@ TEST(TransactionOrder, WorkspacesFirstThenDesignItemsThenExistingBeforeNewRecord
 }
 
 TEST(TransactionOrder, ComparesKindsBeforeIDStates) {
-    auto category = NewRecord<TULB_Category, IULB_Category>(u"?1");
-    auto realCategory = NewRecord<TULB_Category, IULB_Category>(u"C1");
-    auto bom = NewRecord<TULB_BomItem, IULB_BomItem>(u"B1");
-    auto check = NewRecord<TULB_ActionCheckItem, IULB_ActionCheckItem>(u"A1");
+    auto category = NewTransactionRecord<TULB_Category, IULB_Category>(u"?1");
+    auto realCategory = NewTransactionRecord<TULB_Category, IULB_Category>(u"C1");
+    auto bom = NewTransactionRecord<TULB_BomItem, IULB_BomItem>(u"B1");
+    auto check = NewTransactionRecord<TULB_ActionCheckItem, IULB_ActionCheckItem>(u"A1");
     auto permission = NewPortalObject<TULB_PermissionData>().As<IULB_PermissionData>();
     // Category is kind 2, BomItem 1, ActionCheckItem 0, a record of no kind 30.
     EXPECT_EQ(-1, CompareTransactionObjects(category.Get(), bom.Get()));
@@ -122,7 +122,7 @@ TEST(TransactionOrder, TheQuicksortOrdersAnyRangeItIsGiven) {
     auto compare = [](IUnknown* a, IUnknown* b) { return std::stoi(GUIDOf(a)) - std::stoi(GUIDOf(b)); };
     const std::vector<int> values = {5, 3, 9, 1, 3, 8, 0, 7, 2, 6, 4, 9, 1};
     ComPtr<IInterfaceList> list = NewInterfaceList();
-    for (int v : values) list->Add(NewRecord<TULB_DItem, IULB_DItem>(WideString(std::to_string(v)).View()).Get());
+    for (int v : values) list->Add(NewTransactionRecord<TULB_DItem, IULB_DItem>(WideString(std::to_string(v)).View()).Get());
     // Items 2..9 only: the ends stay where they were.
     SortInterfaceList(list.Get(), 2, 9, compare);
     EXPECT_EQ((std::vector<std::string>{"5", "3", "0", "1", "2", "3", "6", "7", "8", "9", "4", "9", "1"}),
@@ -138,7 +138,7 @@ TEST(TransactionOrder, TheQuicksortOrdersAnyRangeItIsGiven) {
 }
 
 TEST(TransactionOrder, ARevisionRefersToATemporaryIDUntilEveryReferenceIsReal) {
-    auto revision = NewRecord<TULB_DItemRevision, IULB_DItemRevision>(u"?0000000000000201");
+    auto revision = NewTransactionRecord<TULB_DItemRevision, IULB_DItemRevision>(u"?0000000000000201");
     EXPECT_FALSE(RefersToTemporaryID(revision.Get())) << "its own GUID is no reference";
     revision->SetDItemGUID(TArg(u"?0000000000000202"));
     EXPECT_TRUE(RefersToTemporaryID(revision.Get()));
@@ -158,9 +158,9 @@ TEST(TransactionOrder, ARevisionRefersToATemporaryIDUntilEveryReferenceIsReal) {
 }
 
 TEST(TransactionLists, ExtractTakesTheFirstExactMatchOnly) {
-    auto a = NewRecord<TULB_Category, IULB_Category>(u"abc-1");
-    auto b = NewRecord<TULB_Category, IULB_Category>(u"ABC-1");
-    auto c = NewRecord<TULB_Category, IULB_Category>(u"abc-1");
+    auto a = NewTransactionRecord<TULB_Category, IULB_Category>(u"abc-1");
+    auto b = NewTransactionRecord<TULB_Category, IULB_Category>(u"ABC-1");
+    auto c = NewTransactionRecord<TULB_Category, IULB_Category>(u"abc-1");
     ComPtr<IInterfaceList> list = NewInterfaceList();
     list->Add(a.Get());
     list->Add(b.Get());
@@ -175,8 +175,8 @@ TEST(TransactionLists, ExtractTakesTheFirstExactMatchOnly) {
 }
 
 TEST(TransactionLists, ACopyHoldsTheSameItemsInANewList) {
-    auto a = NewRecord<TULB_Category, IULB_Category>(u"A");
-    auto b = NewRecord<TULB_DItem, IULB_DItem>(u"B");
+    auto a = NewTransactionRecord<TULB_Category, IULB_Category>(u"A");
+    auto b = NewTransactionRecord<TULB_DItem, IULB_DItem>(u"B");
     ComPtr<IInterfaceList> list = NewInterfaceList();
     list->Add(a.Get());
     list->Add(b.Get());

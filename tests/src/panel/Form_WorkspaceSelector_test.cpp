@@ -17,7 +17,7 @@
 namespace velmora {
 namespace {
 
-namespace fx = test::documents;
+namespace dfx = test::documents;
 
 class WorkspaceSelectorTest : public test::TDocumentsStoreTest {};
 
@@ -28,17 +28,17 @@ TEST_F(WorkspaceSelectorTest, OkIsEnabledExactlyForANodeOtherThanTheExcludedOne)
         const char* Focus;  // a folder GUID, or Beta for the root
         bool Valid;
     } cases[] = {
-        {fx::Beta, fx::Specs, true},   // ChooseDocumentFolder: folders yes,
-        {fx::Beta, fx::Old, true},
-        {fx::Beta, fx::Beta, false},   // the root no
-        {fx::Specs, fx::Specs, false}, // moving Specs: not Specs itself,
-        {fx::Specs, fx::Old, true},    // but its subfolder (the move checks that itself)
-        {fx::Specs, fx::Beta, true},   // and the root
-        {"", fx::Beta, true},
+        {dfx::Beta, dfx::Specs, true},   // ChooseDocumentFolder: folders yes,
+        {dfx::Beta, dfx::Old, true},
+        {dfx::Beta, dfx::Beta, false},   // the root no
+        {dfx::Specs, dfx::Specs, false}, // moving Specs: not Specs itself,
+        {dfx::Specs, dfx::Old, true},    // but its subfolder (the move checks that itself)
+        {dfx::Specs, dfx::Beta, true},   // and the root
+        {"", dfx::Beta, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Excluded) + " / " + c.Focus);
-        auto* dialog = Create<TWorkspaceSelectorDialog>(nullptr, std::string(fx::Beta));
+        auto* dialog = Create<TWorkspaceSelectorDialog>(nullptr, std::string(dfx::Beta));
         dialog->FExcludedGUID = c.Excluded;
         dialog->Explorer->FillFolders(c.Focus);
         // The fill's focusing ran UpdateOkButton through the frame's change event.
@@ -49,8 +49,8 @@ TEST_F(WorkspaceSelectorTest, OkIsEnabledExactlyForANodeOtherThanTheExcludedOne)
 }
 
 TEST_F(WorkspaceSelectorTest, NothingFocusedLeavesOkDisabledUntilANodeIsClicked) {
-    auto* dialog = Create<TWorkspaceSelectorDialog>(nullptr, std::string(fx::Beta));
-    dialog->FExcludedGUID = fx::Beta;
+    auto* dialog = Create<TWorkspaceSelectorDialog>(nullptr, std::string(dfx::Beta));
+    dialog->FExcludedGUID = dfx::Beta;
     dialog->Explorer->FillFolders({});
     EXPECT_FALSE(dialog->Button_Ok->Enabled());
     dialog->Explorer->FocusFirstChild();
@@ -61,7 +61,7 @@ TEST_F(WorkspaceSelectorTest, NothingFocusedLeavesOkDisabledUntilANodeIsClicked)
 TEST_F(WorkspaceSelectorTest, ChooseDocumentFolderHandsBackTheClickedFolder) {
     bool chosen = false;
     std::string folder = "stale";
-    Action = [&] { chosen = ChooseDocumentFolder(fx::Beta, fx::Specs, folder); };
+    Action = [&] { chosen = ChooseDocumentFolder(dfx::Beta, dfx::Specs, folder); };
     RunScript(
         "expect-modal TWorkspaceSelectorDialog\n"
         "test-run\n"
@@ -70,13 +70,13 @@ TEST_F(WorkspaceSelectorTest, ChooseDocumentFolderHandsBackTheClickedFolder) {
         "treelist-click Grid_Names \"Document Folders=Old\"\n"
         "click Button_Ok\n");
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(fx::Old, folder);
+    EXPECT_EQ(dfx::Old, folder);
 }
 
 TEST_F(WorkspaceSelectorTest, TheRootIsRefusedByOkAndByADoubleClickInChooseDocumentFolder) {
     bool chosen = true;
     std::string folder = "stale";
-    Action = [&] { chosen = ChooseDocumentFolder(fx::Beta, fx::Specs, folder); };
+    Action = [&] { chosen = ChooseDocumentFolder(dfx::Beta, dfx::Specs, folder); };
     RunScript(
         "expect-modal TWorkspaceSelectorDialog\n"
         "test-run\n"
@@ -95,14 +95,14 @@ TEST_F(WorkspaceSelectorTest, TheRootIsRefusedByOkAndByADoubleClickInChooseDocum
 TEST_F(WorkspaceSelectorTest, ADoubleClickOnAFolderChoosesIt) {
     bool chosen = false;
     std::string folder;
-    Action = [&] { chosen = ChooseDocumentFolder(fx::Beta, fx::Misc, folder); };
+    Action = [&] { chosen = ChooseDocumentFolder(dfx::Beta, dfx::Misc, folder); };
     RunScript(
         "expect-modal TWorkspaceSelectorDialog\n"
         "test-run\n"
         "treelist-click Grid_Names \"Document Folders=Misc\"\n"
         "dblclick Grid_Names 60 46\n");
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(fx::Misc, folder);
+    EXPECT_EQ(dfx::Misc, folder);
 }
 
 TEST_F(WorkspaceSelectorTest, TheOrRootRunnersHandBackTheRootsWorkspaceOrTheNode) {
@@ -113,18 +113,18 @@ TEST_F(WorkspaceSelectorTest, TheOrRootRunnersHandBackTheRootsWorkspaceOrTheNode
         const char* Node;
         const char* Root;
     } cases[] = {
-        {true, fx::Specs, "\"Document Folders=Beta\"", "", fx::Beta},
-        {true, fx::Specs, "\"Document Folders=Misc\"", fx::Misc, ""},
-        {false, fx::Chip, "Categories=Beta", "", fx::Beta},
-        {false, fx::Resistors, "Categories=Resistors", nullptr, nullptr},  // excluded: OK stays off
+        {true, dfx::Specs, "\"Document Folders=Beta\"", "", dfx::Beta},
+        {true, dfx::Specs, "\"Document Folders=Misc\"", dfx::Misc, ""},
+        {false, dfx::Chip, "Categories=Beta", "", dfx::Beta},
+        {false, dfx::Resistors, "Categories=Resistors", nullptr, nullptr},  // excluded: OK stays off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Click);
         bool chosen = false;
         std::string node = "stale", root = "stale";
         Action = [&] {
-            chosen = c.Folders ? ChooseDocumentFolderOrRoot(fx::Beta, {}, c.Exclude, node, root)
-                               : ChooseCategoryOrRoot(fx::Beta, {}, c.Exclude, node, root);
+            chosen = c.Folders ? ChooseDocumentFolderOrRoot(dfx::Beta, {}, c.Exclude, node, root)
+                               : ChooseCategoryOrRoot(dfx::Beta, {}, c.Exclude, node, root);
         };
         const std::string caption = c.Folders ? "Choose Folder" : "Choose Category";
         RunScript("expect-modal TWorkspaceSelectorDialog\n"
@@ -142,7 +142,7 @@ TEST_F(WorkspaceSelectorTest, TheOrRootRunnersHandBackTheRootsWorkspaceOrTheNode
 TEST_F(WorkspaceSelectorTest, ChooseCategoryRefusesTheRootAndTakesACategory) {
     bool chosen = false;
     std::string category;
-    Action = [&] { chosen = ChooseCategory(fx::Beta, fx::Resistors, category); };
+    Action = [&] { chosen = ChooseCategory(dfx::Beta, dfx::Resistors, category); };
     RunScript(
         "expect-modal TWorkspaceSelectorDialog\n"
         "test-run\n"
@@ -153,14 +153,14 @@ TEST_F(WorkspaceSelectorTest, ChooseCategoryRefusesTheRootAndTakesACategory) {
         "treelist-click Grid_Names Categories=Chip\n"
         "click Button_Ok\n");
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(fx::Chip, category);
+    EXPECT_EQ(dfx::Chip, category);
 }
 
 TEST_F(WorkspaceSelectorTest, AnEmptyWorkspaceShowsNothingAndAnswersFalse) {
     std::string node = "stale", root = "stale";
     // No modal dialog may show: the script driver would have nothing to answer it.
-    EXPECT_FALSE(ChooseDocumentFolder("", fx::Specs, node));
-    EXPECT_FALSE(ChooseCategory("", fx::Chip, node));
+    EXPECT_FALSE(ChooseDocumentFolder("", dfx::Specs, node));
+    EXPECT_FALSE(ChooseCategory("", dfx::Chip, node));
     EXPECT_FALSE(ChooseDocumentFolderOrRoot("", {}, {}, node, root));
     EXPECT_FALSE(ChooseCategoryOrRoot("", {}, {}, node, root));
     EXPECT_EQ("", node);
@@ -169,7 +169,7 @@ TEST_F(WorkspaceSelectorTest, AnEmptyWorkspaceShowsNothingAndAnswersFalse) {
 
 TEST_F(WorkspaceSelectorTest, ChooseFolderLooksAsItsCommittedPicture) {
     std::string folder;
-    Action = [&] { ChooseDocumentFolder(fx::Beta, fx::Old, folder); };
+    Action = [&] { ChooseDocumentFolder(dfx::Beta, dfx::Old, folder); };
     bool compared = false;
     backend::RegisterPresenterCommand("test-picture", "", "compares the dialog in front with its picture",
                                       [&](const std::vector<std::string>&, std::string&) {

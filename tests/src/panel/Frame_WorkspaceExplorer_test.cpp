@@ -14,7 +14,7 @@
 namespace velmora {
 namespace {
 
-namespace fx = test::documents;
+namespace dfx = test::documents;
 
 class WorkspaceExplorerTest : public test::TDocumentsStoreTest {
 public:
@@ -53,8 +53,8 @@ TEST_F(WorkspaceExplorerTest, TheTreesOfAWorkspaceShowItsRootAndOnlyItsOwnNodesS
         std::vector<int> Images;
         const char* Caption;
     } cases[] = {
-        {fx::Beta, true, {"Beta", "  Misc", "  Resistors", "  Specs", "    Old"}, {115, 8, 8, 8, 8}, "Document Folders"},
-        {fx::Beta, false, {"Beta", "  Resistors", "    Chip"}, {114, 6, 6}, "Categories"},
+        {dfx::Beta, true, {"Beta", "  Misc", "  Resistors", "  Specs", "    Old"}, {115, 8, 8, 8, 8}, "Document Folders"},
+        {dfx::Beta, false, {"Beta", "  Resistors", "    Chip"}, {114, 6, 6}, "Categories"},
         {test::Other, true, {"Other", "  Elsewhere"}, {115, 8}, "Document Folders"},
         {test::Other, false, {"Other", "  Foreign"}, {114, 6}, "Categories"},
         // Not in the snapshot: the root takes the tree's own name.
@@ -92,18 +92,18 @@ TEST_F(WorkspaceExplorerTest, TheNodeAskedForIsFocusedAndTheReadersTellRootFromN
         const char* SelectedGUID;
         const char* RootGUID;
     } cases[] = {
-        {fx::Old, true, "Old", fx::Old, ""},
-        {fx::Specs, true, "Specs", fx::Specs, ""},
-        {fx::Beta, true, "Beta", "", fx::Beta},
-        {fx::Chip, false, "Chip", fx::Chip, ""},
-        {fx::Beta, false, "Beta", "", fx::Beta},
+        {dfx::Old, true, "Old", dfx::Old, ""},
+        {dfx::Specs, true, "Specs", dfx::Specs, ""},
+        {dfx::Beta, true, "Beta", "", dfx::Beta},
+        {dfx::Chip, false, "Chip", dfx::Chip, ""},
+        {dfx::Beta, false, "Beta", "", dfx::Beta},
         // Another workspace's folder is not in the tree; lower case is another GUID.
         {test::OtherFolder, true, nullptr, "", ""},
         {"0d350000-0000-4000-8000-000000000003", true, nullptr, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Select);
-        TWorkspaceExplorerFrame* frame = Make(fx::Beta);
+        TWorkspaceExplorerFrame* frame = Make(dfx::Beta);
         int changes = 0;
         frame->OnChange = [&](TWorkspaceExplorerFrame* sender) {
             EXPECT_EQ(frame, sender);
@@ -129,10 +129,10 @@ TEST_F(WorkspaceExplorerTest, TheNodeAskedForIsFocusedAndTheReadersTellRootFromN
 }
 
 TEST_F(WorkspaceExplorerTest, FocusFirstChildFocusesTheFirstNodeUnderTheRootAndNothingWithoutOne) {
-    TWorkspaceExplorerFrame* frame = Make(fx::Beta);
+    TWorkspaceExplorerFrame* frame = Make(dfx::Beta);
     frame->FillFolders({});
     frame->FocusFirstChild();
-    EXPECT_EQ(fx::Misc, frame->GetSelectedNodeGUID());
+    EXPECT_EQ(dfx::Misc, frame->GetSelectedNodeGUID());
     frame->Free();
 
     TWorkspaceExplorerFrame* empty = Make("0D35EEEE-0000-4000-8000-000000000009");
@@ -142,17 +142,17 @@ TEST_F(WorkspaceExplorerTest, FocusFirstChildFocusesTheFirstNodeUnderTheRootAndN
 }
 
 TEST_F(WorkspaceExplorerTest, ARefillShowsTheSnapshotAsItIsNow) {
-    TWorkspaceExplorerFrame* frame = Make(fx::Beta);
-    frame->FillFolders(fx::Old);
-    frame->FillCategories(fx::Chip);
+    TWorkspaceExplorerFrame* frame = Make(dfx::Beta);
+    frame->FillFolders(dfx::Old);
+    frame->FillCategories(dfx::Chip);
     EXPECT_EQ((std::vector<std::string>{"Beta", "  Resistors", "    Chip"}), Column(frame->Grid_Names, frame->Column_Name));
-    EXPECT_EQ(fx::Chip, frame->GetSelectedNodeGUID());
+    EXPECT_EQ(dfx::Chip, frame->GetSelectedNodeGUID());
 }
 
 TEST_F(WorkspaceExplorerTest, ADoubleClickReachesTheFramesEvent) {
-    TWorkspaceExplorerFrame* frame = Make(fx::Beta);
+    TWorkspaceExplorerFrame* frame = Make(dfx::Beta);
     Host->Show();
-    frame->FillFolders(fx::Specs);
+    frame->FillFolders(dfx::Specs);
     Pump();
     int clicks = 0;
     frame->OnDblClick = [&](TWorkspaceExplorerFrame*) { ++clicks; };

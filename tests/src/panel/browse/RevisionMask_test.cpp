@@ -9,14 +9,14 @@
 namespace velmora {
 namespace {
 
-struct TMaskCase {
+struct TRevisionMaskCase {
     const char* Typed;  // as typed into the browser's mask edit
     std::string Text;
     bool Matches;
 };
 
 TEST(RevisionMask, MatchesTypedMasksAsTheBrowserFiltersWithThem) {
-    const TMaskCase cases[] = {
+    const TRevisionMaskCase cases[] = {
         {"", "RES0001-W", true},
         {"", "", true},
         // A typed prefix finds every text that begins with it.
@@ -43,7 +43,7 @@ TEST(RevisionMask, MatchesTypedMasksAsTheBrowserFiltersWithThem) {
         {"\xCF\x89\xD0\xBC", "\xCE\xA9\xD0\x9C\xD0\x95-1", true},
         {"\xCF\x89\xD0\xBC", "\xCE\xA9\xD0\x95", false},
     };
-    for (const TMaskCase& c : cases) {
+    for (const TRevisionMaskCase& c : cases) {
         SCOPED_TRACE(std::string("mask \"") + c.Typed + "\" on \"" + c.Text + "\"");
         const TRevisionMask mask(TRevisionMask::FilterMask(c.Typed));
         EXPECT_TRUE(mask.Valid());

@@ -12,10 +12,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace velmora::test {
 namespace {
 
-using namespace velmora;
-using namespace velmora::test;
 using records::GUIDOf;
 using records::ItemsOf;
 using records::Text;
@@ -213,3 +212,4 @@ TEST(DItemsFixtureFiles, EveryLinkedDocumentRevisionHasItsStoredFile) {
 }
 
 }  // namespace
+}  // namespace velmora::test

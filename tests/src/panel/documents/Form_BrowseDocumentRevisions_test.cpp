@@ -17,7 +17,7 @@
 namespace velmora {
 namespace {
 
-namespace fx = test::documents;
+namespace dfx = test::documents;
 
 class BrowseDocumentRevisionsTest : public test::TDocumentsStoreTest {
 public:
@@ -26,7 +26,7 @@ public:
         test::TDocumentsStoreTest::TearDown();
     }
     TBrowseDocumentRevisionsDialog* Open() {
-        Dialog = Create<TBrowseDocumentRevisionsDialog>(nullptr, std::string(fx::Beta));
+        Dialog = Create<TBrowseDocumentRevisionsDialog>(nullptr, std::string(dfx::Beta));
         return Dialog;
     }
     std::vector<std::string> Rows() {
@@ -45,29 +45,29 @@ public:
 };
 
 TEST_F(BrowseDocumentRevisionsTest, AnOlderRevisionPreselectedIsFocusedAsAChildRowOfItsDocument) {
-    Open()->Preselect(fx::DOC1_Working);
-    EXPECT_EQ(fx::Specs, Dialog->Explorer->GetSelectedNodeGUID());
+    Open()->Preselect(dfx::DOC1_Working);
+    EXPECT_EQ(dfx::Specs, Dialog->Explorer->GetSelectedNodeGUID());
     const std::string image = std::to_string(GetKindImageIndex("spec.pdf", true));
-    EXPECT_EQ((std::vector<std::string>{"DOC-1 | A | " + std::string(fx::DOC1_A) + " | image " + image,
-                                        "   | Working | " + std::string(fx::DOC1_Working) + " | image -1"}),
+    EXPECT_EQ((std::vector<std::string>{"DOC-1 | A | " + std::string(dfx::DOC1_A) + " | image " + image,
+                                        "   | Working | " + std::string(dfx::DOC1_Working) + " | image -1"}),
               Rows());
     TdxTreeListNode* focused = Dialog->Grid_Documents->FocusedNode();
     ASSERT_TRUE(focused);
     EXPECT_EQ(1, focused->Level());
     EXPECT_TRUE(focused->IsVisible());
-    EXPECT_EQ(fx::DOC1_Working, Dialog->GetSelectedRevisionGUID());
+    EXPECT_EQ(dfx::DOC1_Working, Dialog->GetSelectedRevisionGUID());
     EXPECT_TRUE(Dialog->Button_Ok->Enabled());
 }
 
 TEST_F(BrowseDocumentRevisionsTest, NothingPreselectedShowsTheFirstFolderAndAnEmptyFolderDisablesOk) {
     Open()->Preselect("");
     // The first folder under the root is Misc, which holds no document.
-    EXPECT_EQ(fx::Misc, Dialog->Explorer->GetSelectedNodeGUID());
+    EXPECT_EQ(dfx::Misc, Dialog->Explorer->GetSelectedNodeGUID());
     EXPECT_EQ(0, Dialog->Grid_Documents->Count());
     EXPECT_FALSE(Dialog->Button_Ok->Enabled());
     // A folder with a document focused by the user: its latest revision focused, OK enabled.
-    Dialog->Explorer->FillFolders(fx::Specs);
-    EXPECT_EQ(fx::DOC1_A, Dialog->GetSelectedRevisionGUID());
+    Dialog->Explorer->FillFolders(dfx::Specs);
+    EXPECT_EQ(dfx::DOC1_A, Dialog->GetSelectedRevisionGUID());
     EXPECT_TRUE(Dialog->Button_Ok->Enabled());
 }
 
@@ -84,15 +84,15 @@ TEST_F(BrowseDocumentRevisionsTest, TheRunnerHandsBackTheChosenRevisionOrNothing
         const char* Lines;
         std::string Expected;
     } cases[] = {
-        {fx::DOC1_A, "click Button_Ok\n", fx::DOC1_A},
-        {fx::DOC1_A, "treelist-click Grid_Documents Revision=Working\nclick Button_Ok\n", fx::DOC1_Working},
-        {fx::DOC1_A, "treelist-click Grid_Documents Revision=Working\nclick Button_Cancel\n", ""},
-        {fx::DOC1_A, "dblclick Grid_Documents 40 10\n", fx::DOC1_A},
+        {dfx::DOC1_A, "click Button_Ok\n", dfx::DOC1_A},
+        {dfx::DOC1_A, "treelist-click Grid_Documents Revision=Working\nclick Button_Ok\n", dfx::DOC1_Working},
+        {dfx::DOC1_A, "treelist-click Grid_Documents Revision=Working\nclick Button_Cancel\n", ""},
+        {dfx::DOC1_A, "dblclick Grid_Documents 40 10\n", dfx::DOC1_A},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lines);
         std::string chosen = "stale";
-        Action = [&] { RunBrowseDocumentRevisionsDialog(fx::Beta, c.Preselect, chosen); };
+        Action = [&] { RunBrowseDocumentRevisionsDialog(dfx::Beta, c.Preselect, chosen); };
         RunScript(std::string("expect-modal TBrowseDocumentRevisionsDialog\ntest-run\n"
                               "check BrowseDocumentRevisionsDialog Caption \"Select Document Revision\"\n"
                               "treelist-expand Grid_Documents 0\n") +
@@ -100,7 +100,7 @@ TEST_F(BrowseDocumentRevisionsTest, TheRunnerHandsBackTheChosenRevisionOrNothing
         EXPECT_EQ(c.Expected, chosen);
     }
     std::string chosen = "stale";
-    RunBrowseDocumentRevisionsDialog("", fx::DOC1_A, chosen);
+    RunBrowseDocumentRevisionsDialog("", dfx::DOC1_A, chosen);
     EXPECT_EQ("", chosen);
 }
 

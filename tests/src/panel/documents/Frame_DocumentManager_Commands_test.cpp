@@ -15,7 +15,7 @@
 namespace velmora {
 namespace {
 
-namespace fx = test::documents;
+namespace dfx = test::documents;
 using records::Text;
 
 // The requests the portal takes, as "OPERATION ARGUMENTS".
@@ -39,12 +39,12 @@ protected:
         Frame = Panel->Frame;
         Panel->Show();
         Pump();
-        Manager->GetWorkspace(WideString(fx::Beta), Beta);
+        Manager->GetWorkspace(WideString(dfx::Beta), Beta);
         ASSERT_TRUE(Beta);
         Frame->SetWorkspace(Beta.Get());
-        Frame->LoadFolders(fx::Beta, fx::Specs, true);
+        Frame->LoadFolders(dfx::Beta, dfx::Specs, true);
         Pump();
-        ASSERT_EQ(fx::Specs, Frame->GetFocusedFolderGUID());
+        ASSERT_EQ(dfx::Specs, Frame->GetFocusedFolderGUID());
     }
     void TearDown() override {
         Hooks->SetRequestObserver(nullptr);
@@ -114,15 +114,15 @@ protected:
 };
 
 TEST_F(DocumentCommandsTest, EachGridOffersItsCommandsOnItsRecords) {
-    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    Frame->LoadDocuments(dfx::Specs, dfx::DOC1, true);
     const struct {
         TdxTreeList* Tree;
         TCommandSet Commands;
         std::vector<std::string> Targets;  // GUIDs, "nil" for a missing record
     } rows[] = {
-        {Frame->Grid_Folders, CommandSetOf({23, 24, 25, 26, 27}), {fx::Specs, fx::Beta}},
+        {Frame->Grid_Folders, CommandSetOf({23, 24, 25, 26, 27}), {dfx::Specs, dfx::Beta}},
         {Frame->Grid_Documents, CommandSetOf({22, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37}),
-         {Frame->GetFocusedDocumentRevisionGUID(), fx::Specs}},
+         {Frame->GetFocusedDocumentRevisionGUID(), dfx::Specs}},
         {Frame->Grid_Revisions, CommandSetOf({28, 29, 30, 31, 32, 33, 34, 35, 36, 37}), {Frame->GetFocusedRevisionGUID()}},
         {Frame->Grid_UsageDItemRevisions, 0, {}},
         {Frame->Grid_UsageSupplierItems, 0, {}},
@@ -143,7 +143,7 @@ TEST_F(DocumentCommandsTest, EachGridOffersItsCommandsOnItsRecords) {
 }
 
 TEST_F(DocumentCommandsTest, AnAddedSubfolderShowsUnderItsExpandedParentAndATopFolderAtTheTop) {
-    Action = [&] { Execute(23, FolderRecord(fx::Specs).Get()); };
+    Action = [&] { Execute(23, FolderRecord(dfx::Specs).Get()); };
     RunScript(
         "expect-modal TDocumentFolderNameDialog\n"
         "test-run\n"
@@ -153,8 +153,8 @@ TEST_F(DocumentCommandsTest, AnAddedSubfolderShowsUnderItsExpandedParentAndATopF
     Drain();
     ComPtr<IULB_DocumentFolder> added = FolderNamed("Datasheets");
     ASSERT_TRUE(added) << "stored trimmed";
-    EXPECT_EQ(fx::Specs, Text(added.Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID));
-    TdxTreeListNode* specs = Frame->FindFolderNode(fx::Specs);
+    EXPECT_EQ(dfx::Specs, Text(added.Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID));
+    TdxTreeListNode* specs = Frame->FindFolderNode(dfx::Specs);
     ASSERT_TRUE(specs);
     EXPECT_TRUE(specs->Expanded());
     EXPECT_TRUE(Frame->FindFolderNode(records::GUIDOf(added.Get())));
@@ -169,15 +169,15 @@ TEST_F(DocumentCommandsTest, AnAddedSubfolderShowsUnderItsExpandedParentAndATopF
     Drain();
     ComPtr<IULB_DocumentFolder> top = FolderNamed("Archive");
     ASSERT_TRUE(top);
-    EXPECT_EQ(fx::Beta, Text(top.Get(), &IULB_DocumentFolder::GetWorkspaceGUID));
+    EXPECT_EQ(dfx::Beta, Text(top.Get(), &IULB_DocumentFolder::GetWorkspaceGUID));
     TdxTreeListNode* node = Frame->FindFolderNode(records::GUIDOf(top.Get()));
     ASSERT_TRUE(node);
     EXPECT_EQ(0, node->Level());
-    EXPECT_EQ(fx::Specs, Frame->GetFocusedFolderGUID()) << "the focus stays";
+    EXPECT_EQ(dfx::Specs, Frame->GetFocusedFolderGUID()) << "the focus stays";
 }
 
 TEST_F(DocumentCommandsTest, RenamingToTheSameNameSendsNothingAndANewNameIsShown) {
-    Action = [&] { Execute(25, FolderRecord(fx::Specs).Get()); };
+    Action = [&] { Execute(25, FolderRecord(dfx::Specs).Get()); };
     RunScript(
         "expect-modal TDocumentFolderNameDialog\n"
         "test-run\n"
@@ -185,7 +185,7 @@ TEST_F(DocumentCommandsTest, RenamingToTheSameNameSendsNothingAndANewNameIsShown
         "click Button_Ok\n");
     EXPECT_TRUE(Writes().empty()) << ::testing::PrintToString(Log->Requests);
 
-    Action = [&] { Execute(25, FolderRecord(fx::Specs).Get()); };
+    Action = [&] { Execute(25, FolderRecord(dfx::Specs).Get()); };
     RunScript(
         "expect-modal TDocumentFolderNameDialog\n"
         "test-run\n"
@@ -193,12 +193,12 @@ TEST_F(DocumentCommandsTest, RenamingToTheSameNameSendsNothingAndANewNameIsShown
         "click Button_Ok\n");
     Drain();
     EXPECT_EQ(std::vector<std::string>{"UpdateDocumentFolders"}, Writes());
-    EXPECT_EQ("Requirements", Cell(Frame->FindFolderNode(fx::Specs), Frame->FolderColumn_Name));
+    EXPECT_EQ("Requirements", Cell(Frame->FindFolderNode(dfx::Specs), Frame->FolderColumn_Name));
     EXPECT_EQ("Documents In [Requirements]", Band(Frame->Grid_Documents));
 }
 
 TEST_F(DocumentCommandsTest, AMoveIntoTheFoldersOwnSubtreeIsRefusedBeforeAnythingIsSent) {
-    Action = [&] { Execute(26, FolderRecord(fx::Specs).Get()); };
+    Action = [&] { Execute(26, FolderRecord(dfx::Specs).Get()); };
     RunScript(
         "expect-modal TWorkspaceSelectorDialog\n"
         "test-run\n"
@@ -210,56 +210,56 @@ TEST_F(DocumentCommandsTest, AMoveIntoTheFoldersOwnSubtreeIsRefusedBeforeAnythin
     ASSERT_EQ(1u, User->Shown.size());
     EXPECT_EQ("Error Moving Folder", User->Shown[0].Caption);
     EXPECT_EQ(FolderIntoItselfText, User->Shown[0].Message);
-    EXPECT_EQ(fx::Specs, Text(FolderRecord(fx::Old).Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID));
+    EXPECT_EQ(dfx::Specs, Text(FolderRecord(dfx::Old).Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID));
 }
 
 TEST_F(DocumentCommandsTest, AFolderMovedToTheRootOrUnderAnotherMovesItsNode) {
-    Action = [&] { Execute(26, FolderRecord(fx::Old).Get()); };
+    Action = [&] { Execute(26, FolderRecord(dfx::Old).Get()); };
     RunScript(
         "expect-modal TWorkspaceSelectorDialog\n"
         "test-run\n"
         "treelist-click Grid_Names \"Document Folders=Beta\"\n"
         "click Button_Ok\n");
     Drain();
-    ComPtr<IULB_DocumentFolder> old = FolderRecord(fx::Old);
-    EXPECT_EQ(fx::Beta, Text(old.Get(), &IULB_DocumentFolder::GetWorkspaceGUID));
+    ComPtr<IULB_DocumentFolder> old = FolderRecord(dfx::Old);
+    EXPECT_EQ(dfx::Beta, Text(old.Get(), &IULB_DocumentFolder::GetWorkspaceGUID));
     EXPECT_EQ("", Text(old.Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID));
-    ASSERT_TRUE(Frame->FindFolderNode(fx::Old));
-    EXPECT_EQ(0, Frame->FindFolderNode(fx::Old)->Level());
+    ASSERT_TRUE(Frame->FindFolderNode(dfx::Old));
+    EXPECT_EQ(0, Frame->FindFolderNode(dfx::Old)->Level());
 
-    Action = [&] { Execute(26, FolderRecord(fx::Old).Get()); };
+    Action = [&] { Execute(26, FolderRecord(dfx::Old).Get()); };
     RunScript(
         "expect-modal TWorkspaceSelectorDialog\n"
         "test-run\n"
         "treelist-click Grid_Names \"Document Folders=Misc\"\n"
         "click Button_Ok\n");
     Drain();
-    TdxTreeListNode* misc = Frame->FindFolderNode(fx::Misc);
+    TdxTreeListNode* misc = Frame->FindFolderNode(dfx::Misc);
     ASSERT_TRUE(misc);
-    ASSERT_TRUE(Frame->FindFolderNode(fx::Old));
-    EXPECT_EQ(misc, Frame->FindFolderNode(fx::Old)->Parent());
+    ASSERT_TRUE(Frame->FindFolderNode(dfx::Old));
+    EXPECT_EQ(misc, Frame->FindFolderNode(dfx::Old)->Parent());
     EXPECT_TRUE(misc->Expanded());
-    EXPECT_EQ(fx::Misc, Text(FolderRecord(fx::Old).Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID));
+    EXPECT_EQ(dfx::Misc, Text(FolderRecord(dfx::Old).Get(), &IULB_DocumentFolder::GetParentDocumentFolderGUID));
 }
 
 TEST_F(DocumentCommandsTest, DeletingAsksFirstAndYesRemovesTheFolderFromStoreAndTree) {
     vcl::HeadlessMessageDialogs().QueueAnswer(mrNo);
-    Execute(27, FolderRecord(fx::Misc).Get());
+    Execute(27, FolderRecord(dfx::Misc).Get());
     EXPECT_TRUE(Writes().empty());
     ASSERT_EQ(1u, User->Shown.size());
     EXPECT_EQ("Confirm Delete Folder", User->Shown[0].Caption);
     EXPECT_EQ("Are you sure you want to delete the folder: \r\nMisc?", User->Shown[0].Message);
 
     vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
-    Execute(27, FolderRecord(fx::Misc).Get());
+    Execute(27, FolderRecord(dfx::Misc).Get());
     EXPECT_EQ(std::vector<std::string>{"DeleteDocumentFolders"}, Writes());
-    EXPECT_FALSE(FolderRecord(fx::Misc));
-    EXPECT_FALSE(Frame->FindFolderNode(fx::Misc));
-    EXPECT_EQ(fx::Specs, Frame->GetFocusedFolderGUID());
+    EXPECT_FALSE(FolderRecord(dfx::Misc));
+    EXPECT_FALSE(Frame->FindFolderNode(dfx::Misc));
+    EXPECT_EQ(dfx::Specs, Frame->GetFocusedFolderGUID());
 }
 
 TEST_F(DocumentCommandsTest, CompletionsForRowsNotShownOrUnknownIdsChangeNothing) {
-    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    Frame->LoadDocuments(dfx::Specs, dfx::DOC1, true);
     const std::vector<std::string> before = Views();
     const std::string unknown = "0D35EEEE-0000-4000-8000-000000000001";
     const struct {
@@ -269,11 +269,11 @@ TEST_F(DocumentCommandsTest, CompletionsForRowsNotShownOrUnknownIdsChangeNothing
         {22, ""}, {22, unknown}, {23, unknown}, {24, ""}, {25, unknown}, {26, unknown}, {27, unknown},
         {28, unknown}, {31, unknown}, {33, unknown}, {34, ""}, {36, unknown}, {37, ""},
         // DOC-2's revision lies in Old, not in the focused Specs.
-        {22, fx::DOC2_Working},
+        {22, dfx::DOC2_Working},
         // A folder of another workspace.
         {24, test::OtherFolder},
         // A folder already shown.
-        {23, fx::Old},
+        {23, dfx::Old},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.Command) + " " + row.Ids);
@@ -283,13 +283,13 @@ TEST_F(DocumentCommandsTest, CompletionsForRowsNotShownOrUnknownIdsChangeNothing
 }
 
 TEST_F(DocumentCommandsTest, ALockAndAnUnlockFromAnyTabUpdateTheWorkingRow) {
-    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    Frame->LoadDocuments(dfx::Specs, dfx::DOC1, true);
     ComPtr<IULB_DocumentRevision> working;
-    Manager->GetDocumentRevision(WideString(fx::DOC1_Working), working);
+    Manager->GetDocumentRevision(WideString(dfx::DOC1_Working), working);
     TDesignLibraryCommandDetails lock(true, 36, working.Get());
     Frame->ExecuteCommand(&lock);
     Drain();
-    TdxTreeListNode* row = Frame->FindRevisionNode(fx::DOC1_Working);
+    TdxTreeListNode* row = Frame->FindRevisionNode(dfx::DOC1_Working);
     ASSERT_TRUE(row);
     EXPECT_EQ(0, row->ImageIndex()) << "locked by the current user";
     EXPECT_EQ("Local User", Cell(row, Frame->RevisionColumn_EditedBy));
@@ -298,7 +298,7 @@ TEST_F(DocumentCommandsTest, ALockAndAnUnlockFromAnyTabUpdateTheWorkingRow) {
     TDesignLibraryCommandDetails unlock(true, 37, working.Get());
     Frame->ExecuteCommand(&unlock);
     Drain();
-    row = Frame->FindRevisionNode(fx::DOC1_Working);
+    row = Frame->FindRevisionNode(dfx::DOC1_Working);
     ASSERT_TRUE(row);
     EXPECT_EQ(2, row->ImageIndex()) << "not locked";
     EXPECT_EQ("", Cell(row, Frame->RevisionColumn_EditedBy));
@@ -306,44 +306,44 @@ TEST_F(DocumentCommandsTest, ALockAndAnUnlockFromAnyTabUpdateTheWorkingRow) {
 }
 
 TEST_F(DocumentCommandsTest, AMovedRevisionEntersOrLeavesTheFocusedFolder) {
-    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    Frame->LoadDocuments(dfx::Specs, dfx::DOC1, true);
     auto move = [&](const std::string& To, const std::string& From) {
         Caller->Received.clear();
-        ASSERT_TRUE(GetDocumentManager()->MoveDocumentRevision(Caller.Get(), nullptr, fx::DOC2_Working, To));
+        ASSERT_TRUE(GetDocumentManager()->MoveDocumentRevision(Caller.Get(), nullptr, dfx::DOC2_Working, To));
         for (int i = 0; i < 50 && Caller->Count() == 0; ++i) Pump();
         ASSERT_EQ(1u, Caller->Count());
         ComPtr<IInterfaceList> context = NewInterfaceList();
         TLifeCycleManager::SetContextValue(context.Get(), "PreviousFolderGUID", From);
-        Complete(31, fx::DOC2_Working, context.Get());
+        Complete(31, dfx::DOC2_Working, context.Get());
     };
     // Another requester moved DOC-2's revision from Old into the focused Specs.
-    EXPECT_FALSE(Frame->FindDocumentNode(fx::DOC2));
-    move(fx::Specs, fx::Old);
-    EXPECT_TRUE(Frame->FindDocumentNode(fx::DOC2)) << "moved into the focused folder: listed";
+    EXPECT_FALSE(Frame->FindDocumentNode(dfx::DOC2));
+    move(dfx::Specs, dfx::Old);
+    EXPECT_TRUE(Frame->FindDocumentNode(dfx::DOC2)) << "moved into the focused folder: listed";
     // And back out of it.
-    move(fx::Old, fx::Specs);
-    EXPECT_FALSE(Frame->FindDocumentNode(fx::DOC2)) << "gone from the folder it left";
+    move(dfx::Old, dfx::Specs);
+    EXPECT_FALSE(Frame->FindDocumentNode(dfx::DOC2)) << "gone from the folder it left";
 }
 
 TEST_F(DocumentCommandsTest, AnEditedRevisionIsShownAgainWhenItsCompletionArrives) {
-    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    Frame->LoadDocuments(dfx::Specs, dfx::DOC1, true);
     ComPtr<IULB_DocumentRevision> working;
-    Manager->GetDocumentRevision(WideString(fx::DOC1_Working), working);
+    Manager->GetDocumentRevision(WideString(dfx::DOC1_Working), working);
     ComPtr<IULB_DocumentRevision> edited = records::CloneRecord(working.Get());
     records::SetText(edited.Get(), &IULB_DocumentRevision::SetTitle, "Product requirements, second draft");
     ASSERT_TRUE(GetDocumentManager()->EditDocumentRevision(Caller.Get(), nullptr, edited.Get()));
     for (int i = 0; i < 50 && Caller->Count() == 0; ++i) Pump();
     ASSERT_EQ(1u, Caller->Count());
     // Sent by another requester: this frame still shows the old title until told.
-    EXPECT_EQ("Product requirements (draft)", Cell(Frame->FindRevisionNode(fx::DOC1_Working), Frame->RevisionColumn_Title));
-    Complete(28, fx::DOC1_Working);
+    EXPECT_EQ("Product requirements (draft)", Cell(Frame->FindRevisionNode(dfx::DOC1_Working), Frame->RevisionColumn_Title));
+    Complete(28, dfx::DOC1_Working);
     EXPECT_EQ("Product requirements, second draft",
-              Cell(Frame->FindRevisionNode(fx::DOC1_Working), Frame->RevisionColumn_Title));
-    EXPECT_EQ(fx::DOC1, Frame->GetFocusedDocumentGUID()) << "the focus stays";
+              Cell(Frame->FindRevisionNode(dfx::DOC1_Working), Frame->RevisionColumn_Title));
+    EXPECT_EQ(dfx::DOC1, Frame->GetFocusedDocumentGUID()) << "the focus stays";
 }
 
 TEST_F(DocumentCommandsTest, AnUploadOrCopyReloadsThePreviewOnlyOfTheFocusedRevision) {
-    Frame->LoadDocuments(fx::Specs, fx::DOC1, true);
+    Frame->LoadDocuments(dfx::Specs, dfx::DOC1, true);
     std::vector<std::string> loads;
     test::TTempFolder files;
     const std::string local = files.File("spec.txt");
@@ -354,7 +354,7 @@ TEST_F(DocumentCommandsTest, AnUploadOrCopyReloadsThePreviewOnlyOfTheFocusedRevi
     });
     const std::string focused = Frame->GetFocusedRevisionGUID();
     ASSERT_FALSE(focused.empty());
-    const std::string other = focused == fx::DOC1_Working ? fx::DOC1_A : fx::DOC1_Working;
+    const std::string other = focused == dfx::DOC1_Working ? dfx::DOC1_A : dfx::DOC1_Working;
     Complete(33, other);
     Complete(34, "");
     EXPECT_TRUE(loads.empty()) << "another revision's file changed: the preview stays";

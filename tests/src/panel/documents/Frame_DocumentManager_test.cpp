@@ -22,7 +22,7 @@
 namespace velmora {
 namespace {
 
-namespace fx = test::documents;
+namespace dfx = test::documents;
 
 // An active edit record (a lock) of a working revision, owned by Owner.
 std::string EditRecordOf(const std::string& GUID, const std::string& Owner, const std::string& Revision) {
@@ -34,7 +34,7 @@ std::string EditRecordOf(const std::string& GUID, const std::string& Owner, cons
         <OwnedByGUID>)" + Owner + R"(</OwnedByGUID>
         <DocumentWorkingRevisionGUID>)" + Revision + R"(</DocumentWorkingRevisionGUID>
         <Active>true</Active>
-        <OwnerWorkspaceGUID>)" + fx::Beta + R"(</OwnerWorkspaceGUID>
+        <OwnerWorkspaceGUID>)" + dfx::Beta + R"(</OwnerWorkspaceGUID>
     </ULB_DocumentEditRecord>
 </PortalStore>
 )";
@@ -49,7 +49,7 @@ public:
         // The preview reads the fixture's own files; no portal or bucket is asked.
         Frame->PreviewFrame->SetRevisionFileSource([this](const std::string& GUID, bool) {
             Previewed.push_back(GUID);
-            return std::string(fx::DocumentsStoredFile(GUID));
+            return std::string(dfx::DocumentsStoredFile(GUID));
         });
         Panel->Show();
         Pump();
@@ -61,7 +61,7 @@ public:
         FreeFileCacheManager();
         test::TDocumentsStoreTest::TearDown();
     }
-    ComPtr<IULB_Workspace> Workspace(const char* GUID = fx::Beta) { return Manager->GetWorkspace(GUID); }
+    ComPtr<IULB_Workspace> Workspace(const char* GUID = dfx::Beta) { return Manager->GetWorkspace(GUID); }
     // Focuses a row as a click would: the node-change handler runs the chain below it.
     void Focus(TdxTreeListNode* Node) {
         ASSERT_TRUE(Node);
@@ -70,7 +70,7 @@ public:
     }
     void ShowSpecs() {
         Frame->SetWorkspace(Workspace().Get());
-        Focus(Frame->FindFolderNode(fx::Specs));
+        Focus(Frame->FindFolderNode(dfx::Specs));
     }
     std::vector<std::string> RevisionRows() {
         std::vector<std::string> rows;
@@ -91,11 +91,11 @@ public:
 
 TEST_F(DocumentManagerFrameTest, AWorkspaceShowsItsFoldersWithTheFirstFocusedAndItsEmptyDocuments) {
     Frame->SetWorkspace(Workspace().Get());
-    EXPECT_EQ(fx::Beta, Frame->GetWorkspaceGUID());
+    EXPECT_EQ(dfx::Beta, Frame->GetWorkspaceGUID());
     EXPECT_EQ((std::vector<std::string>{"Misc", "Resistors", "Specs", "  Old"}),
               Column(Frame->Grid_Folders, Frame->FolderColumn_Name));
-    EXPECT_EQ(fx::Misc, Frame->GetFocusedFolderGUID());
-    EXPECT_EQ(MainImage::DocumentFolder, Frame->FindFolderNode(fx::Old)->ImageIndex());
+    EXPECT_EQ(dfx::Misc, Frame->GetFocusedFolderGUID());
+    EXPECT_EQ(MainImage::DocumentFolder, Frame->FindFolderNode(dfx::Old)->ImageIndex());
     EXPECT_EQ("Documents In [Misc]", Band(Frame->Grid_Documents));
     EXPECT_EQ(0, Frame->Grid_Documents->Count());
     EXPECT_EQ("Document Revisions For []", Band(Frame->Grid_Revisions));
@@ -115,8 +115,8 @@ TEST_F(DocumentManagerFrameTest, AFolderClickedShowsItsDocumentsTheLatestRevisio
     EXPECT_EQ("Product requirements", Cell(doc, Frame->DocColumn_Title));
     EXPECT_EQ("spec.pdf", Cell(doc, Frame->DocColumn_Filename));
     EXPECT_EQ("First release of the requirements", Cell(doc, Frame->DocColumn_Description));
-    EXPECT_EQ(fx::DOC1, Cell(doc, Frame->DocColumn_DocumentGUID));
-    EXPECT_EQ(fx::DOC1_A, Cell(doc, Frame->DocColumn_RevisionGUID));
+    EXPECT_EQ(dfx::DOC1, Cell(doc, Frame->DocColumn_DocumentGUID));
+    EXPECT_EQ(dfx::DOC1_A, Cell(doc, Frame->DocColumn_RevisionGUID));
     EXPECT_EQ(GetKindImageIndex("spec.pdf", true), doc->ImageIndex());
 
     EXPECT_EQ("Document Revisions For [DOC-1]", Band(Frame->Grid_Revisions));
@@ -131,26 +131,26 @@ TEST_F(DocumentManagerFrameTest, AFolderClickedShowsItsDocumentsTheLatestRevisio
               RevisionRows());
     EXPECT_NE("", Cell(Frame->Grid_Revisions->Items(1), Frame->RevisionColumn_Date));
     // The documents row handed its revision on: A is focused, and its details are shown.
-    EXPECT_EQ(fx::DOC1_A, Frame->GetFocusedRevisionGUID());
+    EXPECT_EQ(dfx::DOC1_A, Frame->GetFocusedRevisionGUID());
     EXPECT_EQ("Product requirements", Frame->Label_DocumentRevisionTitle->Caption());
     EXPECT_EQ("First release of the requirements", Frame->Label_DocumentRevisionDescription->Caption());
-    EXPECT_EQ(fx::DOC1_A, Frame->PreviewFrame->ShownRevisionGUID());
-    EXPECT_EQ((std::vector<std::string>{fx::DOC1_A}), Previewed);
+    EXPECT_EQ(dfx::DOC1_A, Frame->PreviewFrame->ShownRevisionGUID());
+    EXPECT_EQ((std::vector<std::string>{dfx::DOC1_A}), Previewed);
     EXPECT_EQ((std::vector<std::string>{"RES0001-W"}),
               Column(Frame->Grid_UsageDItemRevisions, Frame->UsageDItemRevColumn_RevisionID));
     EXPECT_EQ((std::vector<std::string>{"Chip"}),
               Column(Frame->Grid_UsageDItemRevisions, Frame->UsageDItemRevColumn_Category));
-    EXPECT_EQ(fx::RES0001_W, Frame->GetFocusedUsageDItemRevisionGUID());
+    EXPECT_EQ(dfx::RES0001_W, Frame->GetFocusedUsageDItemRevisionGUID());
     EXPECT_EQ((std::vector<std::string>{"PN-1"}),
               Column(Frame->Grid_UsageSupplierItems, Frame->UsageSupplierItemColumn_PartID));
     EXPECT_EQ((std::vector<std::string>{"Acme"}),
               Column(Frame->Grid_UsageSupplierItems, Frame->UsageSupplierItemColumn_Supplier));
-    EXPECT_EQ(fx::PN1, Frame->GetFocusedUsageSupplierItemGUID());
+    EXPECT_EQ(dfx::PN1, Frame->GetFocusedUsageSupplierItemGUID());
 
     // The working revision clicked: its details, and no users of it.
-    Focus(Frame->FindRevisionNode(fx::DOC1_Working));
+    Focus(Frame->FindRevisionNode(dfx::DOC1_Working));
     EXPECT_EQ("Product requirements (draft)", Frame->Label_DocumentRevisionTitle->Caption());
-    EXPECT_EQ(fx::DOC1_Working, Frame->PreviewFrame->ShownRevisionGUID());
+    EXPECT_EQ(dfx::DOC1_Working, Frame->PreviewFrame->ShownRevisionGUID());
     EXPECT_EQ(0, Frame->Grid_UsageDItemRevisions->Count());
     EXPECT_EQ(0, Frame->Grid_UsageSupplierItems->Count());
 }
@@ -165,14 +165,14 @@ TEST_F(DocumentManagerFrameTest, TheWorkingRowShowsItsLockHolderOrUnknown) {
         bool KnownHolder;
     } cases[] = {
         // The signed-in user, and another user without a contact.
-        {fx::Specs, fx::DOC1_Working, "0D35CCCC-0000-4000-8000-000000000001", "5EED0500-0000-4000-8000-000000000001", 0, true},
-        {fx::Old, fx::DOC2_Working, "0D35CCCC-0000-4000-8000-000000000002", "0D35DDDD-0000-4000-8000-000000000001", 1, false},
+        {dfx::Specs, dfx::DOC1_Working, "0D35CCCC-0000-4000-8000-000000000001", "5EED0500-0000-4000-8000-000000000001", 0, true},
+        {dfx::Old, dfx::DOC2_Working, "0D35CCCC-0000-4000-8000-000000000002", "0D35DDDD-0000-4000-8000-000000000001", 1, false},
     };
     for (const Case& c : cases) ASSERT_TRUE(AddRecords(EditRecordOf(c.Record, c.Owner, c.Working)));
     Frame->SetWorkspace(Workspace().Get());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Owner);
-        Frame->FindFolderNode(fx::Specs)->SetExpanded(true);
+        Frame->FindFolderNode(dfx::Specs)->SetExpanded(true);
         Focus(Frame->FindFolderNode(c.Folder));
         TdxTreeListNode* working = Frame->FindRevisionNode(c.Working);
         ASSERT_TRUE(working);
@@ -189,10 +189,10 @@ TEST_F(DocumentManagerFrameTest, TheWorkingRowShowsItsLockHolderOrUnknown) {
         EXPECT_EQ("", Cell(working, Frame->RevisionColumn_EditedBy));
     }
     // A released revision never shows a lock, nor does FillLockCells give it one.
-    Focus(Frame->FindFolderNode(fx::Specs));
-    TdxTreeListNode* released = Frame->FindRevisionNode(fx::DOC1_A);
+    Focus(Frame->FindFolderNode(dfx::Specs));
+    TdxTreeListNode* released = Frame->FindRevisionNode(dfx::DOC1_A);
     ComPtr<IULB_DocumentEditRecord> record;
-    GetDocumentManager()->GetEditRecord(fx::DOC1_Working, record);
+    GetDocumentManager()->GetEditRecord(dfx::DOC1_Working, record);
     ASSERT_TRUE(record);
     Frame->FillLockCells(released, record.Get());
     EXPECT_EQ(-1, released->ImageIndex());
@@ -201,18 +201,18 @@ TEST_F(DocumentManagerFrameTest, TheWorkingRowShowsItsLockHolderOrUnknown) {
 
 TEST_F(DocumentManagerFrameTest, RefreshKeepsTheFocusedFolderDocumentAndRevision) {
     ShowSpecs();
-    Focus(Frame->FindRevisionNode(fx::DOC1_Working));
-    Frame->FindFolderNode(fx::Specs)->SetExpanded(true);
+    Focus(Frame->FindRevisionNode(dfx::DOC1_Working));
+    Frame->FindFolderNode(dfx::Specs)->SetExpanded(true);
     Frame->RefreshView();
-    EXPECT_EQ(fx::Specs, Frame->GetFocusedFolderGUID());
-    EXPECT_TRUE(Frame->FindFolderNode(fx::Specs)->Expanded());
-    EXPECT_EQ(fx::DOC1, Frame->GetFocusedDocumentGUID());
-    EXPECT_EQ(fx::DOC1_Working, Frame->GetFocusedRevisionGUID());
+    EXPECT_EQ(dfx::Specs, Frame->GetFocusedFolderGUID());
+    EXPECT_TRUE(Frame->FindFolderNode(dfx::Specs)->Expanded());
+    EXPECT_EQ(dfx::DOC1, Frame->GetFocusedDocumentGUID());
+    EXPECT_EQ(dfx::DOC1_Working, Frame->GetFocusedRevisionGUID());
     EXPECT_EQ("Product requirements (draft)", Frame->Label_DocumentRevisionTitle->Caption());
     // The same workspace again is a refresh too; contacts changed as well.
     Frame->SetWorkspace(Workspace().Get());
     Frame->ContactsChanged();
-    EXPECT_EQ(fx::DOC1_Working, Frame->GetFocusedRevisionGUID());
+    EXPECT_EQ(dfx::DOC1_Working, Frame->GetFocusedRevisionGUID());
 }
 
 TEST_F(DocumentManagerFrameTest, AnotherWorkspaceFocusesItsFirstFolderAndNilClearsEverything) {
@@ -240,24 +240,24 @@ TEST_F(DocumentManagerFrameTest, NavigateToShowsTheRevisionAndOpensTheUsagePageO
         SCOPED_TRACE(int(c.Kind));
         Frame->SetWorkspace(nullptr);
         Frame->PageControl_DocRevDetails->SetActivePage(Frame->TabSheet_DocPreview);
-        Frame->NavigateTo(Workspace().Get(), fx::DOC1_Working, c.Kind);
+        Frame->NavigateTo(Workspace().Get(), dfx::DOC1_Working, c.Kind);
         EXPECT_TRUE(Frame->IsFollowingSelection());
-        EXPECT_EQ(fx::Beta, Frame->GetWorkspaceGUID());
-        EXPECT_EQ(fx::Specs, Frame->GetFocusedFolderGUID());
-        EXPECT_EQ(fx::DOC1, Frame->GetFocusedDocumentGUID());
-        EXPECT_EQ(fx::DOC1_Working, Frame->GetFocusedRevisionGUID());
+        EXPECT_EQ(dfx::Beta, Frame->GetWorkspaceGUID());
+        EXPECT_EQ(dfx::Specs, Frame->GetFocusedFolderGUID());
+        EXPECT_EQ(dfx::DOC1, Frame->GetFocusedDocumentGUID());
+        EXPECT_EQ(dfx::DOC1_Working, Frame->GetFocusedRevisionGUID());
         EXPECT_EQ("Product requirements (draft)", Frame->Label_DocumentRevisionTitle->Caption());
         EXPECT_EQ(c.Page, Frame->PageControl_DocRevDetails->ActivePage()->Caption());
     }
     // A revision that is not there: the workspace shown from its first folder.
     Frame->NavigateTo(Workspace().Get(), "0D37FFFF-0000-4000-8000-000000000001", 11);
-    EXPECT_EQ(fx::Misc, Frame->GetFocusedFolderGUID());
+    EXPECT_EQ(dfx::Misc, Frame->GetFocusedFolderGUID());
     EXPECT_EQ(0, Frame->Grid_Revisions->Count());
 }
 
 TEST_F(DocumentManagerFrameTest, TheLinkHintNamesTheRevisionsTitle) {
     std::string hint = "stale";
-    Frame->GetLinkHint(fx::DOC1_A, 11, hint);
+    Frame->GetLinkHint(dfx::DOC1_A, 11, hint);
     EXPECT_EQ("Click to view document revision Product requirements in Documents tab", hint);
     Frame->GetLinkHint("0D37FFFF-0000-4000-8000-000000000001", 11, hint);
     EXPECT_EQ("", hint);
@@ -272,17 +272,17 @@ TEST_F(DocumentManagerFrameTest, TheFindersUseTheirIndexAndForgetDeletedRows) {
     EXPECT_EQ(nullptr, Frame->FindFolderNode(""));
     // GUIDs compare exactly.
     EXPECT_EQ(nullptr, Frame->FindDocumentNode("0d360000-0000-4000-8000-000000000001"));
-    TdxTreeListNode* working = Frame->FindRevisionNode(fx::DOC1_Working);
+    TdxTreeListNode* working = Frame->FindRevisionNode(dfx::DOC1_Working);
     ASSERT_TRUE(working);
-    EXPECT_EQ(fx::DOC1_Working, Cell(working, Frame->RevisionColumn_GUID));
+    EXPECT_EQ(dfx::DOC1_Working, Cell(working, Frame->RevisionColumn_GUID));
     working->Free();
-    EXPECT_EQ(nullptr, Frame->FindRevisionNode(fx::DOC1_Working));
-    EXPECT_TRUE(Frame->FindRevisionNode(fx::DOC1_A));
-    Frame->FindDocumentNode(fx::DOC1)->Free();
-    EXPECT_EQ(nullptr, Frame->FindDocumentNode(fx::DOC1));
+    EXPECT_EQ(nullptr, Frame->FindRevisionNode(dfx::DOC1_Working));
+    EXPECT_TRUE(Frame->FindRevisionNode(dfx::DOC1_A));
+    Frame->FindDocumentNode(dfx::DOC1)->Free();
+    EXPECT_EQ(nullptr, Frame->FindDocumentNode(dfx::DOC1));
     Frame->ClearFolders();
-    EXPECT_EQ(nullptr, Frame->FindFolderNode(fx::Specs));
-    EXPECT_EQ(nullptr, Frame->FindRevisionNode(fx::DOC1_A));
+    EXPECT_EQ(nullptr, Frame->FindFolderNode(dfx::Specs));
+    EXPECT_EQ(nullptr, Frame->FindRevisionNode(dfx::DOC1_A));
 }
 
 TEST_F(DocumentManagerFrameTest, RevisionRowsAreColouredByTheirStateSelectedOrNot) {
@@ -299,7 +299,7 @@ TEST_F(DocumentManagerFrameTest, RevisionRowsAreColouredByTheirStateSelectedOrNo
     ShowSpecs();
     for (bool selected : {false, true}) {
         TdxTreeListDrawCellInfo info{};
-        info.Node = Frame->FindRevisionNode(fx::DOC1_Working);
+        info.Node = Frame->FindRevisionNode(dfx::DOC1_Working);
         info.Column = Frame->RevisionColumn_Title;
         info.Selected = selected;
         info.Color = clHighlight;

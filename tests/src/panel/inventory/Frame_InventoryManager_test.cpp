@@ -24,7 +24,7 @@
 namespace velmora {
 namespace {
 
-namespace fx = test::sourcing;
+namespace sfx = test::sourcing;
 using records::GUIDOf;
 using records::Text;
 using sourcing::TInventoryView;
@@ -33,7 +33,7 @@ class InventoryFrame : public test::TSourcingFrameTest<TInventoryManagerFrame> {
 public:
     void ShowA() {
         Frame->SetWorkspace(Workspace().Get());
-        Frame->LoadLocations(fx::LocationA);
+        Frame->LoadLocations(sfx::LocationA);
     }
     std::vector<std::string> ItemGUIDs() {
         auto guids = ColumnTexts(Frame->Grid_InventoryItems, Frame->InventoryItemColumn_InventoryItemGUID);
@@ -48,8 +48,8 @@ TEST_F(InventoryFrame, TheLocationsAndTheItemsAtRestAtTheFocusedOneShow) {
     auto names = ColumnTexts(Frame->Grid_Locations, Frame->LocationColumn_Name);
     EXPECT_EQ((std::vector<std::string>{"A", "B", "New Location", "New Location (2)"}), names);
     EXPECT_EQ("Inventory Items At [A]", Frame->Grid_InventoryItems->Bands()->Items(0)->Caption());
-    EXPECT_EQ((std::vector<std::string>{fx::AtA1, fx::AtA2, fx::AtA3}), ItemGUIDs());
-    TdxTreeListNode* row = Row(Frame->Grid_InventoryItems, Frame->InventoryItemColumn_InventoryItemGUID, fx::AtA2);
+    EXPECT_EQ((std::vector<std::string>{sfx::AtA1, sfx::AtA2, sfx::AtA3}), ItemGUIDs());
+    TdxTreeListNode* row = Row(Frame->Grid_InventoryItems, Frame->InventoryItemColumn_InventoryItemGUID, sfx::AtA2);
     EXPECT_EQ("RES0001-A", CellText(row, Frame->InventoryItemColumn_DItemRevision));
     EXPECT_EQ("Thick film resistor 0603", CellText(row, Frame->InventoryItemColumn_Description));
     EXPECT_EQ("200", CellText(row, Frame->InventoryItemColumn_Quantity));
@@ -67,11 +67,11 @@ TEST_F(InventoryFrame, EachTransitChoiceListsItsItemsAndShowsItsColumns) {
         std::vector<std::string> Items;
         bool Now, Next, Expected;
     } const cases[] = {
-        {TInventoryView::InTransitFrom, fx::LocationA, {fx::AToB}, false, true, true},
-        {TInventoryView::InTransitTo, fx::LocationB, {fx::AToB}, true, false, true},
-        {TInventoryView::InTransitTo, fx::LocationA, {}, true, false, true},
-        {TInventoryView::AtLocation, fx::LocationB, {}, false, false, false},
-        {TInventoryView::AtLocation, fx::LocationA, {fx::AtA1, fx::AtA2, fx::AtA3}, false, false, false},
+        {TInventoryView::InTransitFrom, sfx::LocationA, {sfx::AToB}, false, true, true},
+        {TInventoryView::InTransitTo, sfx::LocationB, {sfx::AToB}, true, false, true},
+        {TInventoryView::InTransitTo, sfx::LocationA, {}, true, false, true},
+        {TInventoryView::AtLocation, sfx::LocationB, {}, false, false, false},
+        {TInventoryView::AtLocation, sfx::LocationA, {sfx::AtA1, sfx::AtA2, sfx::AtA3}, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.View));
@@ -82,7 +82,7 @@ TEST_F(InventoryFrame, EachTransitChoiceListsItsItemsAndShowsItsColumns) {
         EXPECT_EQ(c.Next, Shown(Frame->InventoryItemColumn_Location_Next));
         EXPECT_EQ(c.Expected, Shown(Frame->InventoryItemColumn_ExpectedAtNext));
     }
-    Frame->LoadLocations(fx::LocationB);
+    Frame->LoadLocations(sfx::LocationB);
     Frame->SetView(TInventoryView::InTransitTo);
     TdxTreeListNode* row = Frame->Grid_InventoryItems->Items(0);
     EXPECT_EQ("A", CellText(row, Frame->InventoryItemColumn_Location_Now));
@@ -91,16 +91,16 @@ TEST_F(InventoryFrame, EachTransitChoiceListsItsItemsAndShowsItsColumns) {
 }
 
 TEST_F(InventoryFrame, ALinkToAnItemInTransitSelectsItsNextLocationAndTheChoice) {
-    Frame->NavigateTo(Workspace().Get(), fx::AToB, 17);
+    Frame->NavigateTo(Workspace().Get(), sfx::AToB, 17);
     EXPECT_TRUE(Frame->RadioButton_InTransitTo->Checked());
-    EXPECT_EQ(fx::LocationB, CellText(Frame->Grid_Locations->FocusedNode(), Frame->LocationColumn_GUID));
-    EXPECT_EQ(fx::AToB,
+    EXPECT_EQ(sfx::LocationB, CellText(Frame->Grid_Locations->FocusedNode(), Frame->LocationColumn_GUID));
+    EXPECT_EQ(sfx::AToB,
               CellText(Frame->Grid_InventoryItems->FocusedNode(), Frame->InventoryItemColumn_InventoryItemGUID));
-    Frame->NavigateTo(Workspace().Get(), fx::AToB, 16);
+    Frame->NavigateTo(Workspace().Get(), sfx::AToB, 16);
     EXPECT_TRUE(Frame->RadioButton_InTransitFrom->Checked());
-    EXPECT_EQ(fx::LocationA, CellText(Frame->Grid_Locations->FocusedNode(), Frame->LocationColumn_GUID));
+    EXPECT_EQ(sfx::LocationA, CellText(Frame->Grid_Locations->FocusedNode(), Frame->LocationColumn_GUID));
     std::string hint;
-    Frame->GetLinkHint(fx::AToB, 17, hint);
+    Frame->GetLinkHint(sfx::AToB, 17, hint);
     EXPECT_EQ("Click to view inventory item for d-item revision RES0001-A in Inventory tab", hint);
 }
 
@@ -118,12 +118,12 @@ TEST_F(InventoryFrame, ALinkFillsTheItemsOnceEachRowShownBeforeGoingOnce) {
         const char *Location, *Focused;
         std::vector<std::string> Shown, Removed;
     } const cases[] = {
-        {"in transit to B", fx::AToB, 17, fx::LocationB, fx::AToB, {fx::AToB}, {fx::AtA1, fx::AtA2, fx::AtA3}},
-        {"in transit from A", fx::AToB, 16, fx::LocationA, fx::AToB, {fx::AToB}, {fx::AToB}},
-        {"at A", fx::AtA2, 15, fx::LocationA, fx::AtA2, {fx::AtA1, fx::AtA2, fx::AtA3}, {fx::AToB}},
+        {"in transit to B", sfx::AToB, 17, sfx::LocationB, sfx::AToB, {sfx::AToB}, {sfx::AtA1, sfx::AtA2, sfx::AtA3}},
+        {"in transit from A", sfx::AToB, 16, sfx::LocationA, sfx::AToB, {sfx::AToB}, {sfx::AToB}},
+        {"at A", sfx::AtA2, 15, sfx::LocationA, sfx::AtA2, {sfx::AtA1, sfx::AtA2, sfx::AtA3}, {sfx::AToB}},
         // The focused row stays.
-        {"an item that is gone", "{GONE}", 15, fx::LocationA, fx::AtA2, {fx::AtA1, fx::AtA2, fx::AtA3},
-         {fx::AtA1, fx::AtA2, fx::AtA3}},
+        {"an item that is gone", "{GONE}", 15, sfx::LocationA, sfx::AtA2, {sfx::AtA1, sfx::AtA2, sfx::AtA3},
+         {sfx::AtA1, sfx::AtA2, sfx::AtA3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
@@ -169,7 +169,7 @@ TEST_F(InventoryFrame, DeletingSeveralItemsAsksOnceAndSendsOneDeleteOfAllTheirGU
     std::istringstream words(writes[0].substr(std::string("DeleteInventoryItems ").size()));
     for (std::string word; words >> word;) guids.push_back(word);
     std::sort(guids.begin(), guids.end());
-    EXPECT_EQ((std::vector<std::string>{fx::AtA1, fx::AtA2, fx::AtA3}), guids);
+    EXPECT_EQ((std::vector<std::string>{sfx::AtA1, sfx::AtA2, sfx::AtA3}), guids);
     EXPECT_EQ(0, Frame->Grid_InventoryItems->Count());
 }
 
@@ -185,7 +185,7 @@ TEST_F(InventoryFrame, NoToTheQuestionSendsNothing) {
 
 TEST_F(InventoryFrame, ALocationItemsStillNameIsNotDeletedAndOneNobodyNamesIs) {
     ShowA();
-    Frame->DeleteLocation(Stored<IULB_Location>(fx::LocationA).Get());
+    Frame->DeleteLocation(Stored<IULB_Location>(sfx::LocationA).Get());
     // Three items at rest and the one leaving A.
     EXPECT_EQ(std::vector<std::string>{"Error Deleting Location: The location \"A\" cannot be deleted: 4 records still "
                                        "refer to it."},
@@ -207,7 +207,7 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
     std::string browsedIn;
     Frame->SetRevisionChooser([&](const std::string& WorkspaceGUID, const std::string&, std::string& Revision) {
         browsedIn = WorkspaceGUID;
-        Revision = fx::RES0001_A;
+        Revision = sfx::RES0001_A;
         return true;
     });
     OnDialog<TEditInventoryItemDialog>([](TEditInventoryItemDialog& Dialog) {
@@ -215,7 +215,7 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
         EXPECT_EQ(mrNone, Dialog.ModalResult());
         Dialog.ChooseRevisionClick();
         EXPECT_EQ("RES0001-A", Dialog.Edit_DItemRevision->GetText());
-        ASSERT_TRUE(SelectGuid(Dialog.Combo_Location_Next, fx::LocationB));
+        ASSERT_TRUE(SelectGuid(Dialog.Combo_Location_Next, sfx::LocationB));
         Dialog.LocationNextChanged();
         EXPECT_TRUE(Dialog.Edit_ExpectedAtNextDate->Enabled());
         Dialog.Edit_ExpectedAtNextDate->SetDateTime(EncodeDate(2030, 6, 1));
@@ -226,7 +226,7 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
     });
     Frame->AddInventoryItem(Workspace().Get());
     EXPECT_EQ(std::vector<std::string>{"Information: Please select a design item revision."}, Boxes);
-    EXPECT_EQ(fx::Beta, browsedIn);
+    EXPECT_EQ(sfx::Beta, browsedIn);
     const auto writes = Log->Writes();
     ASSERT_EQ(1u, writes.size());
     EXPECT_EQ(0u, writes[0].rfind("AddInventoryItems", 0));
@@ -234,14 +234,14 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
     ::TPortalList leaving;
     {
         const TLifeCycleIndexPtr index = Manager->Index();
-        GetInventoryItemsDueAtLocation(index.get(), WideString(fx::LocationB), &leaving);
+        GetInventoryItemsDueAtLocation(index.get(), WideString(sfx::LocationB), &leaving);
     }
     for (const auto& candidate : records::ItemsOf<IULB_InventoryItem>(leaving))
-        if (GUIDOf(candidate.Get()) != fx::AToB) item = candidate;
+        if (GUIDOf(candidate.Get()) != sfx::AToB) item = candidate;
     ASSERT_TRUE(item);
-    EXPECT_EQ(fx::LocationA, Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Now));
-    EXPECT_EQ(fx::LocationB, Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Next));
-    EXPECT_EQ(fx::RES0001_A, Text(item.Get(), &IULB_InventoryItem::GetDItemRevisionGUID));
+    EXPECT_EQ(sfx::LocationA, Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Now));
+    EXPECT_EQ(sfx::LocationB, Text(item.Get(), &IULB_InventoryItem::GetLocationGUID_Next));
+    EXPECT_EQ(sfx::RES0001_A, Text(item.Get(), &IULB_InventoryItem::GetDItemRevisionGUID));
     TPortalDateTime expected = 0;
     int32_t quantity = 0;
     item->GetExpectedAtNext(&expected);
@@ -249,14 +249,14 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
     // Noon in Berlin's summer is 10:00 UTC.
     EXPECT_EQ(EncodeDateTime(2030, 6, 1, 10, 0, 0, 0), expected);
     EXPECT_EQ(25, quantity);
-    Frame->LoadLocations(fx::LocationB);
+    Frame->LoadLocations(sfx::LocationB);
     Frame->SetView(TInventoryView::InTransitTo);
     EXPECT_NE(nullptr, Row(Frame->Grid_InventoryItems, Frame->InventoryItemColumn_InventoryItemGUID, GUIDOf(item.Get())));
 }
 
 TEST_F(InventoryFrame, TheItemDialogOffersEveryLocationByNameAndStoresTheOneChosen) {
     ShowA();
-    ComPtr<IULB_InventoryItem> item = Stored<IULB_InventoryItem>(fx::AToB);
+    ComPtr<IULB_InventoryItem> item = Stored<IULB_InventoryItem>(sfx::AToB);
     auto* dialog = Create<TEditInventoryItemDialog>(nullptr);
     dialog->LoadFromItem(item.Get());
     EXPECT_EQ("B", dialog->Combo_Location_Next->GetText());
@@ -271,7 +271,7 @@ TEST_F(InventoryFrame, TheItemDialogOffersEveryLocationByNameAndStoresTheOneChos
     ComPtr<IULB_InventoryItem> copy = records::CloneRecord(item.Get());
     dialog->SaveToItem(copy.Get());
     EXPECT_EQ("", Text(copy.Get(), &IULB_InventoryItem::GetLocationGUID_Next));
-    EXPECT_EQ(fx::LocationA, Text(copy.Get(), &IULB_InventoryItem::GetLocationGUID_Now));
+    EXPECT_EQ(sfx::LocationA, Text(copy.Get(), &IULB_InventoryItem::GetLocationGUID_Now));
     dialog->Free();
 }
 
@@ -279,8 +279,8 @@ TEST_F(InventoryFrame, TheInPlaceRenameSendsTheEditedName) {
     ShowA();
     EXPECT_TRUE(Frame->CanRenameFocusedLocation());
     Frame->RenameFocusedLocation("Shelf A");
-    EXPECT_EQ(std::vector<std::string>{std::string("UpdateLocations ") + fx::LocationA}, Log->Writes());
-    EXPECT_EQ("Shelf A", Text(Stored<IULB_Location>(fx::LocationA).Get(), &IULB_Location::GetLocationName));
+    EXPECT_EQ(std::vector<std::string>{std::string("UpdateLocations ") + sfx::LocationA}, Log->Writes());
+    EXPECT_EQ("Shelf A", Text(Stored<IULB_Location>(sfx::LocationA).Get(), &IULB_Location::GetLocationName));
 }
 
 // The published rename handler opens the name's in-place editor on the focused location.

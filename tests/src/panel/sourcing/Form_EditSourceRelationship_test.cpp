@@ -19,14 +19,14 @@
 namespace velmora {
 namespace {
 
-namespace fx = test::sourcing;
+namespace sfx = test::sourcing;
 using records::Text;
 
 // The dialogs run modally through the queued steps; the details frame sits on the test panel.
 class SourceRelationshipDialog : public test::TSourcingFrameTest<TSourcingManagerFrame> {
 public:
     std::string PngFile() {
-        return velmora::test::SourceDir() + "/tests/fixtures/stores/sourcing/" + fx::Beta + "/" + fx::Pn1Png;
+        return velmora::test::SourceDir() + "/tests/fixtures/stores/sourcing/" + sfx::Beta + "/" + sfx::Pn1Png;
     }
     // The dialog's browser answers Answer and records what it was opened with.
     void Browse(TEditSourceRelationshipDialog& Dialog, std::string Answer) {
@@ -44,29 +44,29 @@ TEST_F(SourceRelationshipDialog, AVendorItemAloneStandsForBothOnceTheUserAgrees)
         EXPECT_EQ("Add Source Relationship", Dialog.Caption());
         EXPECT_EQ("Proposed", Dialog.Combo_Status->GetText());
         EXPECT_FALSE(Dialog.Button_Ok->Enabled());
-        Browse(Dialog, fx::PN1);
+        Browse(Dialog, sfx::PN1);
         Dialog.Button_ChangeVItem->Click();
         EXPECT_TRUE(Dialog.Button_Ok->Enabled());
         vcl::HeadlessMessageDialogs().QueueAnswer(mrOk);
         Dialog.Button_Ok->Click();
     });
     ComPtr<IULB_SourceRelationship> relationship;
-    ASSERT_TRUE(RunAddSourceRelationshipDialog(fx::Beta, relationship));
+    ASSERT_TRUE(RunAddSourceRelationshipDialog(sfx::Beta, relationship));
     ASSERT_TRUE(relationship);
-    EXPECT_EQ(std::vector<std::string>{std::string(fx::Beta) + " "}, Browsed);
+    EXPECT_EQ(std::vector<std::string>{std::string(sfx::Beta) + " "}, Browsed);
     EXPECT_EQ((std::vector<std::string>{
                   "Confirm: The manufacturer item will be the same as the vendor item.\r\nDo you wish to proceed?"}),
               Boxes);
-    EXPECT_EQ(fx::PN1, Text(relationship.Get(), &IULB_SourceRelationship::GetVItemGUID));
-    EXPECT_EQ(fx::PN1, Text(relationship.Get(), &IULB_SourceRelationship::GetMItemGUID));
+    EXPECT_EQ(sfx::PN1, Text(relationship.Get(), &IULB_SourceRelationship::GetVItemGUID));
+    EXPECT_EQ(sfx::PN1, Text(relationship.Get(), &IULB_SourceRelationship::GetMItemGUID));
     EXPECT_EQ("Proposed", Text(relationship.Get(), &IULB_SourceRelationship::GetRelationshipStatus));
-    EXPECT_EQ(fx::Beta, Text(relationship.Get(), &IULB_SourceRelationship::GetOwnerWorkspaceGUID));
+    EXPECT_EQ(sfx::Beta, Text(relationship.Get(), &IULB_SourceRelationship::GetOwnerWorkspaceGUID));
 }
 
 TEST_F(SourceRelationshipDialog, AManufacturerItemAloneRefusedKeepsTheDialogOpen) {
     TModalResult afterRefusal = mrOk;
     OnDialog<TEditSourceRelationshipDialog>([&](TEditSourceRelationshipDialog& Dialog) {
-        Browse(Dialog, fx::PN1);
+        Browse(Dialog, sfx::PN1);
         Dialog.Button_ChangeMItem->Click();
         vcl::HeadlessMessageDialogs().QueueAnswer(mrCancel);
         Dialog.Button_Ok->Click();
@@ -74,7 +74,7 @@ TEST_F(SourceRelationshipDialog, AManufacturerItemAloneRefusedKeepsTheDialogOpen
         Dialog.Button_Cancel->Click();
     });
     ComPtr<IULB_SourceRelationship> relationship;
-    EXPECT_FALSE(RunAddSourceRelationshipDialog(fx::Beta, relationship));
+    EXPECT_FALSE(RunAddSourceRelationshipDialog(sfx::Beta, relationship));
     EXPECT_FALSE(relationship);
     EXPECT_EQ(mrNone, afterRefusal);
     EXPECT_EQ((std::vector<std::string>{
@@ -86,12 +86,12 @@ TEST_F(SourceRelationshipDialog, AnEditThatChangesNothingGivesNoRecord) {
     OnDialog<TEditSourceRelationshipDialog>([](TEditSourceRelationshipDialog& Dialog) {
         EXPECT_EQ("Edit Source Relationship", Dialog.Caption());
         EXPECT_EQ("Approved", Dialog.Combo_Status->GetText());
-        EXPECT_EQ(fx::PN1, Dialog.VendorFrame()->SupplierItemGUID);
-        EXPECT_EQ(fx::PN1, Dialog.ManufacturerFrame()->SupplierItemGUID);
+        EXPECT_EQ(sfx::PN1, Dialog.VendorFrame()->SupplierItemGUID);
+        EXPECT_EQ(sfx::PN1, Dialog.ManufacturerFrame()->SupplierItemGUID);
         Dialog.Button_Ok->Click();
     });
     ComPtr<IULB_SourceRelationship> relationship;
-    EXPECT_FALSE(RunEditSourceRelationshipDialog(fx::UsesPN1, relationship));
+    EXPECT_FALSE(RunEditSourceRelationshipDialog(sfx::UsesPN1, relationship));
     EXPECT_FALSE(relationship);
     EXPECT_TRUE(Boxes.empty());
 }
@@ -102,20 +102,20 @@ TEST_F(SourceRelationshipDialog, AnEditOfTheStatusAloneGivesTheEditedCopy) {
         Dialog.Button_Ok->Click();
     });
     ComPtr<IULB_SourceRelationship> relationship;
-    ASSERT_TRUE(RunEditSourceRelationshipDialog(fx::UsesPN1, relationship));
+    ASSERT_TRUE(RunEditSourceRelationshipDialog(sfx::UsesPN1, relationship));
     EXPECT_EQ("Do Not Use", Text(relationship.Get(), &IULB_SourceRelationship::GetRelationshipStatus));
-    EXPECT_EQ(fx::UsesPN1, Text(relationship.Get(), &IULB_SourceRelationship::GetGUID));
+    EXPECT_EQ(sfx::UsesPN1, Text(relationship.Get(), &IULB_SourceRelationship::GetGUID));
     // The snapshot's record is untouched.
     EXPECT_EQ("Approved",
-              Text(Stored<IULB_SourceRelationship>(fx::UsesPN1).Get(), &IULB_SourceRelationship::GetRelationshipStatus));
+              Text(Stored<IULB_SourceRelationship>(sfx::UsesPN1).Get(), &IULB_SourceRelationship::GetRelationshipStatus));
 }
 
 TEST_F(SourceRelationshipDialog, ResettingBothItemsDisablesOkAndACancelledBrowseChangesNothing) {
     OnDialog<TEditSourceRelationshipDialog>([this](TEditSourceRelationshipDialog& Dialog) {
         Browse(Dialog, "");
         Dialog.Button_ChangeVItem->Click();
-        EXPECT_EQ(fx::PN1, Dialog.VendorFrame()->SupplierItemGUID);
-        EXPECT_EQ(std::vector<std::string>{std::string(fx::Beta) + " " + fx::PN1}, Browsed);
+        EXPECT_EQ(sfx::PN1, Dialog.VendorFrame()->SupplierItemGUID);
+        EXPECT_EQ(std::vector<std::string>{std::string(sfx::Beta) + " " + sfx::PN1}, Browsed);
         Dialog.Button_ResetVItem->Click();
         EXPECT_TRUE(Dialog.Button_Ok->Enabled());
         Dialog.Button_ResetMItem->Click();
@@ -124,7 +124,7 @@ TEST_F(SourceRelationshipDialog, ResettingBothItemsDisablesOkAndACancelledBrowse
         Dialog.Button_Cancel->Click();
     });
     ComPtr<IULB_SourceRelationship> relationship;
-    EXPECT_FALSE(RunEditSourceRelationshipDialog(fx::UsesPN1, relationship));
+    EXPECT_FALSE(RunEditSourceRelationshipDialog(sfx::UsesPN1, relationship));
     EXPECT_FALSE(RunEditSourceRelationshipDialog("5C370600-0000-4000-8000-00000000FFFF", relationship));
 }
 
@@ -132,7 +132,7 @@ TEST_F(SourceRelationshipDialog, TheBrowserOpensAtTheCurrentItemWithItsSupplierA
     OnDialog<TBrowseSupplierItemsDialog>([](TBrowseSupplierItemsDialog& Dialog) {
         EXPECT_EQ("Select Supplier Item", Dialog.Caption());
         EXPECT_EQ("Acme", Dialog.Combo_Supplier->GetText());
-        EXPECT_EQ(fx::PN1, Dialog.GetFocusedItemGUID());
+        EXPECT_EQ(sfx::PN1, Dialog.GetFocusedItemGUID());
         TdxTreeList* rows = Dialog.Details()->TreeList_Description;
         ASSERT_EQ(8, rows->Count());
         EXPECT_EQ("Supplier", rows->Items(0)->Strings(0));
@@ -142,8 +142,8 @@ TEST_F(SourceRelationshipDialog, TheBrowserOpensAtTheCurrentItemWithItsSupplierA
         Dialog.Button_Ok->Click();
     });
     std::string chosen;
-    BrowseSupplierItems(fx::Beta, fx::PN1, chosen);
-    EXPECT_EQ(fx::PN1, chosen);
+    BrowseSupplierItems(sfx::Beta, sfx::PN1, chosen);
+    EXPECT_EQ(sfx::PN1, chosen);
 }
 
 TEST_F(SourceRelationshipDialog, WithoutAnItemTheBrowserListsEveryItemOfTheWorkspaceAndFiltersByKeywords) {
@@ -157,7 +157,7 @@ TEST_F(SourceRelationshipDialog, WithoutAnItemTheBrowserListsEveryItemOfTheWorks
     Set(cap, &IULB_SupplierItem::SetSupplierPartNo, "C-100");
     Set(cap, &IULB_SupplierItem::SetDescription, "Capacitor 100 nF");
     Set(cap, &IULB_SupplierItem::SetSupplierGUID, boltGUID);
-    Set(cap, &IULB_SupplierItem::SetOwnerWorkspaceGUID, fx::Beta);
+    Set(cap, &IULB_SupplierItem::SetOwnerWorkspaceGUID, sfx::Beta);
     const std::string capGUID = Add(&IManualCache_ULB::AddSupplierItems, cap);
     OnDialog<TBrowseSupplierItemsDialog>([&](TBrowseSupplierItemsDialog& Dialog) {
         EXPECT_EQ(AnySupplier, Dialog.Combo_Supplier->GetText());
@@ -178,7 +178,7 @@ TEST_F(SourceRelationshipDialog, WithoutAnItemTheBrowserListsEveryItemOfTheWorks
         Dialog.Button_Cancel->Click();
     });
     std::string chosen = "stale";
-    BrowseSupplierItems(fx::Beta, "", chosen);
+    BrowseSupplierItems(sfx::Beta, "", chosen);
     EXPECT_EQ("", chosen);
 }
 
@@ -187,30 +187,30 @@ TEST_F(SourceRelationshipDialog, TheDetailsShowTheFirstLinkedPictureThatLoads) {
     ComPtr<IULB_DocumentRevision> photo;
     ULB->NewDocumentRevision(photo.Put());
     Set(photo, &IULB_DocumentRevision::SetFilename, "PHOTO.PNG");
-    Set(photo, &IULB_DocumentRevision::SetOwnerWorkspaceGUID, fx::Beta);
+    Set(photo, &IULB_DocumentRevision::SetOwnerWorkspaceGUID, sfx::Beta);
     const std::string photoGUID = Add(&IManualCache_ULB::AddDocumentRevisions, photo);
     ComPtr<IULB_SupplierItemDocument> link;
     ULB->NewSupplierItemDocument(link.Put());
-    Set(link, &IULB_SupplierItemDocument::SetSupplierItemGUID, fx::PN1);
+    Set(link, &IULB_SupplierItemDocument::SetSupplierItemGUID, sfx::PN1);
     Set(link, &IULB_SupplierItemDocument::SetDocumentRevisionGUID, photoGUID);
-    Set(link, &IULB_SupplierItemDocument::SetOwnerWorkspaceGUID, fx::Beta);
+    Set(link, &IULB_SupplierItemDocument::SetOwnerWorkspaceGUID, sfx::Beta);
     ASSERT_FALSE(Add(&IManualCache_ULB::AddSupplierItemDocuments, link).empty());
     const std::string broken = Folder.File("broken.png");
     test::TTempFolder::Write(broken, "not a picture");
-    std::map<std::string, std::string> files = {{fx::Pn1Png, broken}, {photoGUID, PngFile()}};
+    std::map<std::string, std::string> files = {{sfx::Pn1Png, broken}, {photoGUID, PngFile()}};
     auto* frame = Create<TSupplierItemDetailsFrame>(Panel);
     frame->SetParent(Panel);
     frame->SetRevisionFileSource([&](const std::string& GUID) { return files[GUID]; });
-    frame->ShowSupplierItem(fx::PN1);
+    frame->ShowSupplierItem(sfx::PN1);
     EXPECT_TRUE(frame->PictureShown());
     EXPECT_EQ(48, frame->Image_Item->Picture()->Width());
     files[photoGUID] = broken;
-    frame->ShowSupplierItem(fx::PN1);
+    frame->ShowSupplierItem(sfx::PN1);
     EXPECT_FALSE(frame->PictureShown());
     EXPECT_FALSE(frame->Splitter->Visible());
     // A missing item leaves what was shown.
     frame->ShowSupplierItem("5C370500-0000-4000-8000-00000000FFFF");
-    EXPECT_EQ(fx::PN1, frame->SupplierItemGUID);
+    EXPECT_EQ(sfx::PN1, frame->SupplierItemGUID);
     frame->ClearDetails();
     EXPECT_EQ("", frame->SupplierItemGUID);
     EXPECT_EQ(0, frame->TreeList_Description->Count());

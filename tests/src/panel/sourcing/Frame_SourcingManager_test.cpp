@@ -30,7 +30,7 @@
 namespace velmora {
 namespace {
 
-namespace fx = test::sourcing;
+namespace sfx = test::sourcing;
 using records::GUIDOf;
 using records::Text;
 
@@ -39,8 +39,8 @@ public:
     // Beta shown with Acme and PN-1 focused.
     void ShowPN1() {
         Frame->SetWorkspace(Workspace().Get());
-        Frame->LoadSuppliers(fx::Acme, false);
-        Frame->LoadSupplierItems(fx::Acme, fx::PN1);
+        Frame->LoadSuppliers(sfx::Acme, false);
+        Frame->LoadSupplierItems(sfx::Acme, sfx::PN1);
     }
     std::vector<std::string> Prices() {
         std::vector<std::string> prices;
@@ -51,7 +51,7 @@ public:
         return prices;
     }
     // The quote items of the Acme quote in the snapshot, by minimum quantity.
-    std::map<int32_t, ComPtr<IULB_QuoteItem>> QuoteBreaks(const std::string& Quote = fx::AcmeQuote) {
+    std::map<int32_t, ComPtr<IULB_QuoteItem>> QuoteBreaks(const std::string& Quote = sfx::AcmeQuote) {
         std::map<int32_t, ComPtr<IULB_QuoteItem>> breaks;
         ::TPortalList items;
         const TLifeCycleIndexPtr index = Manager->Index();
@@ -73,7 +73,7 @@ public:
         if (Item) Item->GetLeadTime(&lead);
         return lead;
     }
-    ComPtr<IULB_Quote> AcmeQuote() { return Stored<IULB_Quote>(fx::AcmeQuote); }
+    ComPtr<IULB_Quote> AcmeQuote() { return Stored<IULB_Quote>(sfx::AcmeQuote); }
 };
 
 TEST_F(SourcingFrame, BetaShowsAcmeWithItsItemOfTheWorkspaceAndItsDetails) {
@@ -97,13 +97,13 @@ TEST_F(SourcingFrame, BetaShowsAcmeWithItsItemOfTheWorkspaceAndItsDetails) {
     ASSERT_EQ(1, Frame->Grid_Pricing->Count());
     EXPECT_EQ("2030-01-01 00:00:00", CellText(Frame->Grid_Pricing->Items(0), Frame->PricingColumn_ExpiryDate));
     EXPECT_EQ((std::vector<std::string>{"13.59", "0.00"}), Prices());
-    EXPECT_EQ(fx::PN1, Panel->LiveQuoteRequests.back());
+    EXPECT_EQ(sfx::PN1, Panel->LiveQuoteRequests.back());
     ASSERT_EQ(1, Frame->Grid_UsageDItemRevisions->Count());
     TdxTreeListNode* usage = Frame->Grid_UsageDItemRevisions->Items(0);
     EXPECT_EQ("RES0001-A", CellText(usage, Frame->UsageDItemRevColumn_RevisionID));
     EXPECT_EQ("Approved", CellText(usage, Frame->UsageDItemRevColumn_Status));
     EXPECT_EQ("Resistors", CellText(usage, Frame->UsageDItemRevColumn_Category));
-    EXPECT_EQ(fx::UsesPN1, CellText(usage, Frame->UsageDItemRevColumn_SourceRelationshipGUID));
+    EXPECT_EQ(sfx::UsesPN1, CellText(usage, Frame->UsageDItemRevColumn_SourceRelationshipGUID));
 }
 
 TEST_F(SourcingFrame, QuotesFollowTheirExpiryAndBreaksTheirMinimumQuantity) {
@@ -111,15 +111,15 @@ TEST_F(SourcingFrame, QuotesFollowTheirExpiryAndBreaksTheirMinimumQuantity) {
     // An earlier quote of Acme with its breaks added largest first.
     ComPtr<IULB_Quote> quote;
     ULB->NewQuote(quote.Put());
-    Set(quote, &IULB_Quote::SetVendorGUID, fx::Acme);
-    Set(quote, &IULB_Quote::SetOwnerWorkspaceGUID, fx::Beta);
+    Set(quote, &IULB_Quote::SetVendorGUID, sfx::Acme);
+    Set(quote, &IULB_Quote::SetOwnerWorkspaceGUID, sfx::Beta);
     quote->SetExpiryDate(EncodeDateTime(2029, 6, 1, 0, 0, 0, 0));
     const std::string early = Add(&IManualCache_ULB::AddQuotes, quote);
     for (int minimum : {500, 20, 100}) {
         ComPtr<IULB_QuoteItem> item;
         ULB->NewQuoteItem(item.Put());
         Set(item, &IULB_QuoteItem::SetQuoteGUID, early);
-        Set(item, &IULB_QuoteItem::SetSupplierItemGUID, fx::PN1);
+        Set(item, &IULB_QuoteItem::SetSupplierItemGUID, sfx::PN1);
         Set(item, &IULB_QuoteItem::SetCurrencyCode, "USD");
         item->SetMinimumQuantity(minimum);
         item->SetPrice(1.0);
@@ -134,7 +134,7 @@ TEST_F(SourcingFrame, QuotesFollowTheirExpiryAndBreaksTheirMinimumQuantity) {
     Frame->Grid_Pricing->Items(1)->Items(0)->SetFocused(true);
     ComPtr<IULB_Quote> selected;
     Frame->GetSelectedQuote(selected);
-    EXPECT_EQ(fx::AcmeQuote, GUIDOf(selected.Get()));
+    EXPECT_EQ(sfx::AcmeQuote, GUIDOf(selected.Get()));
 }
 
 TEST_F(SourcingFrame, TheExpiryShowsInLocalTimeAsTheQuoteDialogEditsIt) {
@@ -182,8 +182,8 @@ TEST_F(SourcingFrame, BreaksStoredWithLowerCaseCodesAreConvertedLikeTheirUpperCa
     for (const Break& b : breaks) {
         ComPtr<IULB_QuoteItem> item;
         ULB->NewQuoteItem(item.Put());
-        Set(item, &IULB_QuoteItem::SetQuoteGUID, fx::AcmeQuote);
-        Set(item, &IULB_QuoteItem::SetSupplierItemGUID, fx::PN1);
+        Set(item, &IULB_QuoteItem::SetQuoteGUID, sfx::AcmeQuote);
+        Set(item, &IULB_QuoteItem::SetSupplierItemGUID, sfx::PN1);
         Set(item, &IULB_QuoteItem::SetCurrencyCode, b.Code);
         item->SetMinimumQuantity(b.Minimum);
         item->SetPrice(b.Price);
@@ -210,23 +210,23 @@ TEST_F(SourcingFrame, WithoutAWorkspaceEverythingIsEmptyWithItsPlainCaptions) {
 }
 
 TEST_F(SourcingFrame, ASupplierWhoseItemsAreInAnotherWorkspaceShowsNone) {
-    Frame->SetWorkspace(Workspace(fx::Alpha).Get());
-    Frame->LoadSuppliers(fx::Acme, false);
+    Frame->SetWorkspace(Workspace(sfx::Alpha).Get());
+    Frame->LoadSuppliers(sfx::Acme, false);
     EXPECT_EQ(std::vector<std::string>{"PN-1A"},
               ColumnTexts(Frame->Grid_SupplierItems, Frame->SupplierItemColumn_PartNo));
     EXPECT_EQ(0, Frame->Grid_UsageDItemRevisions->Count());  // the relationship is Beta's
 }
 
 TEST_F(SourcingFrame, NavigationSelectsTheItemAndItsPage) {
-    Frame->NavigateTo(Workspace().Get(), fx::PN1, 13);
-    EXPECT_EQ(fx::PN1, CellText(Frame->Grid_SupplierItems->FocusedNode(), Frame->SupplierItemColumn_SupplierItemGUID));
+    Frame->NavigateTo(Workspace().Get(), sfx::PN1, 13);
+    EXPECT_EQ(sfx::PN1, CellText(Frame->Grid_SupplierItems->FocusedNode(), Frame->SupplierItemColumn_SupplierItemGUID));
     EXPECT_EQ(Frame->TabSheet_UsageDItemRev, Frame->PageControl_Details->ActivePage());
-    Frame->NavigateTo(Workspace().Get(), fx::PN1, 14);
+    Frame->NavigateTo(Workspace().Get(), sfx::PN1, 14);
     EXPECT_EQ(Frame->TabSheet_DocumentRevisions, Frame->PageControl_Details->ActivePage());
     std::string hint;
-    Frame->GetLinkHint(fx::PN1, 13, hint);
+    Frame->GetLinkHint(sfx::PN1, 13, hint);
     EXPECT_EQ("Click to view supplier item PN-1 in Sourcing tab", hint);
-    Frame->GetLinkHint(fx::Acme, 13, hint);
+    Frame->GetLinkHint(sfx::Acme, 13, hint);
     EXPECT_EQ("", hint);
 }
 
@@ -237,16 +237,16 @@ TEST_F(SourcingFrame, NavigationLoadsTheLinkedItemsDetailsOnce) {
         std::string GUID;
         std::vector<std::string> Asked;
     } const cases[] = {
-        {"a supplier item", fx::PN1, {fx::PN1}},
-        {"again, with the item shown", fx::PN1, {fx::PN1}},
-        {"no supplier item: the suppliers reloaded", fx::Acme, {fx::PN1}},
+        {"a supplier item", sfx::PN1, {sfx::PN1}},
+        {"again, with the item shown", sfx::PN1, {sfx::PN1}},
+        {"no supplier item: the suppliers reloaded", sfx::Acme, {sfx::PN1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         Panel->LiveQuoteRequests.clear();
         Frame->NavigateTo(Workspace().Get(), c.GUID, 14);
         EXPECT_EQ(c.Asked, Panel->LiveQuoteRequests);
-        EXPECT_EQ(fx::PN1, CellText(Frame->Grid_SupplierItems->FocusedNode(), Frame->SupplierItemColumn_SupplierItemGUID));
+        EXPECT_EQ(sfx::PN1, CellText(Frame->Grid_SupplierItems->FocusedNode(), Frame->SupplierItemColumn_SupplierItemGUID));
     }
 }
 
@@ -284,7 +284,7 @@ TEST_F(SourcingFrame, TheSupplierPageOfTheFocusedItemShowsFromAFileThatGoesWithI
     EXPECT_EQ("<html><body><h1>Acme PN-1</h1></body></html>\r\n", test::TTempFolder::Read(file));
     // The empty file that reserved the name is gone with it.
     EXPECT_FALSE(FileExists(file.substr(0, file.size() - 4)));
-    Frame->LoadSupplierItems(fx::Acme, fx::PN1);
+    Frame->LoadSupplierItems(sfx::Acme, sfx::PN1);
     EXPECT_FALSE(FileExists(file));
     EXPECT_TRUE(Frame->SupplierInfoFile().empty());
 }
@@ -306,7 +306,7 @@ TEST_F(SourcingFrame, ATenMegabytePageWithScriptsIsWrittenWholeAndShownAsText) {
     const web::THtmlDocument shown = web::ParseHtml(rtl::Utf8ToUtf16(test::TTempFolder::Read(file)));
     ASSERT_FALSE(shown.Blocks.empty());
     EXPECT_EQ(std::string::npos, web::DescribeHtml(shown).find("alert")) << web::DescribeHtml(shown).substr(0, 200);
-    Frame->LoadSupplierItems(fx::Acme, fx::PN1);
+    Frame->LoadSupplierItems(sfx::Acme, sfx::PN1);
     EXPECT_FALSE(FileExists(file));
 }
 
@@ -348,13 +348,13 @@ TEST_F(SourcingFrame, AddSupplierSendsTheNamedRecordAndSelectsIt) {
 
 TEST_F(SourcingFrame, ASupplierThatRecordsNameIsNotDeleted) {
     ShowPN1();
-    Frame->DeleteSupplier(Stored<IULB_Supplier>(fx::Acme).Get());
+    Frame->DeleteSupplier(Stored<IULB_Supplier>(sfx::Acme).Get());
     // PN-1, PN-1A and the quote name Acme.
     EXPECT_EQ(std::vector<std::string>{"Error Deleting Supplier: The supplier \"Acme\" cannot be deleted: 3 records "
                                        "still refer to it."},
               Boxes);
     EXPECT_TRUE(Log->Writes().empty());
-    EXPECT_TRUE(Stored<IULB_Supplier>(fx::Acme));
+    EXPECT_TRUE(Stored<IULB_Supplier>(sfx::Acme));
 }
 
 TEST_F(SourcingFrame, AFailedRequestIsShownUnderItsCaptionWithThePortalsWords) {
@@ -393,8 +393,8 @@ TEST_F(SourcingFrame, AddSupplierItemStoresTheDialogsFieldsForTheSupplierAndWork
     ComPtr<IULB_SupplierItem> item =
         Stored<IULB_SupplierItem>(CellText(row, Frame->SupplierItemColumn_SupplierItemGUID));
     ASSERT_TRUE(item);
-    EXPECT_EQ(fx::Acme, Text(item.Get(), &IULB_SupplierItem::GetSupplierGUID));
-    EXPECT_EQ(fx::Beta, Text(item.Get(), &IULB_SupplierItem::GetOwnerWorkspaceGUID));
+    EXPECT_EQ(sfx::Acme, Text(item.Get(), &IULB_SupplierItem::GetSupplierGUID));
+    EXPECT_EQ(sfx::Beta, Text(item.Get(), &IULB_SupplierItem::GetOwnerWorkspaceGUID));
     EXPECT_EQ("Capacitor", Text(item.Get(), &IULB_SupplierItem::GetDescription));
     TPortalBoolean rohs = 0;
     int32_t units = 0;
@@ -406,7 +406,7 @@ TEST_F(SourcingFrame, AddSupplierItemStoresTheDialogsFieldsForTheSupplierAndWork
 
 TEST_F(SourcingFrame, ASupplierItemARelationshipNamesIsNotDeleted) {
     ShowPN1();
-    Frame->DeleteSupplierItem(Stored<IULB_SupplierItem>(fx::PN1).Get());
+    Frame->DeleteSupplierItem(Stored<IULB_SupplierItem>(sfx::PN1).Get());
     EXPECT_EQ(std::vector<std::string>{"Error Deleting Supplier Item: The supplier item \"PN-1\" cannot be deleted: 1 "
                                        "record still refers to it."},
               Boxes);
@@ -420,7 +420,7 @@ TEST_F(SourcingFrame, TheQuoteDialogShowsStoredPricesSoThatTheyComeBackExactly) 
     ::TPortalList items;
     {
         const TLifeCycleIndexPtr index = Manager->Index();
-        GetQuoteItemsOfQuote(index.get(), WideString(fx::AcmeQuote), &items);
+        GetQuoteItemsOfQuote(index.get(), WideString(sfx::AcmeQuote), &items);
     }
     auto* dialog = Create<TEditQuoteDialog>(nullptr);
     dialog->LoadFromQuote(AcmeQuote().Get(), items);
@@ -459,17 +459,17 @@ TEST_F(SourcingFrame, EditQuoteUpdatesAddsThenDeletesAndKeepsUntouchedPricesBitE
     EXPECT_TRUE(Boxes.empty());
     const auto writes = Log->Writes();
     ASSERT_EQ(3u, writes.size());
-    EXPECT_EQ(std::string("UpdateQuotes ") + fx::AcmeQuote, writes[0]);
+    EXPECT_EQ(std::string("UpdateQuotes ") + sfx::AcmeQuote, writes[0]);
     EXPECT_EQ(0u, writes[1].rfind("AddQuoteItems ", 0));
     // The request log names a delete's GUIDs one word each.
-    EXPECT_EQ(std::string("DeleteQuoteItems ") + fx::BreakAt1 + " " + fx::BreakAt1000, writes[2]);
+    EXPECT_EQ(std::string("DeleteQuoteItems ") + sfx::BreakAt1 + " " + sfx::BreakAt1000, writes[2]);
     auto breaks = QuoteBreaks();
     ASSERT_EQ(2u, breaks.size());
     EXPECT_EQ(12.5, PriceOf(breaks[1]));
     EXPECT_EQ(0.0045, PriceOf(breaks[1000]));
     EXPECT_EQ(21, LeadTimeOf(breaks[1000]));
-    EXPECT_NE(fx::BreakAt1000, GUIDOf(breaks[1000].Get()));
-    EXPECT_EQ(fx::PN1, Text(breaks[1000].Get(), &IULB_QuoteItem::GetSupplierItemGUID));
+    EXPECT_NE(sfx::BreakAt1000, GUIDOf(breaks[1000].Get()));
+    EXPECT_EQ(sfx::PN1, Text(breaks[1000].Get(), &IULB_QuoteItem::GetSupplierItemGUID));
     EXPECT_EQ((std::vector<std::string>{"13.59", "0.00"}), Prices());
 }
 
@@ -482,8 +482,8 @@ TEST_F(SourcingFrame, AFailedAddOfTheNewBreaksEndsTheEditAndTheOldBreaksStay) {
     EXPECT_EQ("Error Editing Quote: denied", Boxes[0]);
     for (const std::string& write : Log->Writes()) EXPECT_NE(0u, write.rfind("DeleteQuoteItems", 0)) << write;
     auto breaks = QuoteBreaks();
-    EXPECT_EQ(fx::BreakAt1, GUIDOf(breaks[1].Get()));
-    EXPECT_EQ(fx::BreakAt1000, GUIDOf(breaks[1000].Get()));
+    EXPECT_EQ(sfx::BreakAt1, GUIDOf(breaks[1].Get()));
+    EXPECT_EQ(sfx::BreakAt1000, GUIDOf(breaks[1000].Get()));
 }
 
 TEST_F(SourcingFrame, AFailedUpdateSendsNoBreaksAtAll) {
@@ -511,7 +511,7 @@ TEST_F(SourcingFrame, AddQuoteRefusesABadBreakNamingItsRowThenStoresTheQuoteWith
         row->SetStrings(Dialog.PricingColumn_MinimumQuantity->Index(), "10");
         Dialog.Button_OK->Click();
     });
-    Frame->AddQuote(Stored<IULB_SupplierItem>(fx::PN1).Get());
+    Frame->AddQuote(Stored<IULB_SupplierItem>(sfx::PN1).Get());
     EXPECT_EQ(mrNone, bad);
     EXPECT_EQ((std::vector<std::string>{"Information: Please specify some price breaks.",
                                         "Information: Please enter a valid minimum quantity, lead time and price in "
@@ -524,26 +524,26 @@ TEST_F(SourcingFrame, AddQuoteRefusesABadBreakNamingItsRowThenStoresTheQuoteWith
     TPortalStringList quotes;
     {
         const TLifeCycleIndexPtr index = Manager->Index();
-        GetSupplierItemQuotes(index.get(), WideString(fx::PN1), &quotes);
+        GetSupplierItemQuotes(index.get(), WideString(sfx::PN1), &quotes);
     }
     std::string quoteGUID;
     for (int i = 0; i < quotes.Count(); ++i)
-        if (quotes.Key(i) != fx::AcmeQuote) quoteGUID = quotes.Key(i);
+        if (quotes.Key(i) != sfx::AcmeQuote) quoteGUID = quotes.Key(i);
     ASSERT_FALSE(quoteGUID.empty());
     auto breaks = QuoteBreaks(quoteGUID);
     ASSERT_EQ(1u, breaks.size());
     EXPECT_EQ(2.5, PriceOf(breaks[10]));
-    EXPECT_EQ(fx::PN1, Text(breaks[10].Get(), &IULB_QuoteItem::GetSupplierItemGUID));
-    EXPECT_EQ(fx::Beta, Text(breaks[10].Get(), &IULB_QuoteItem::GetOwnerWorkspaceGUID));
-    EXPECT_EQ(fx::Acme, Text(Stored<IULB_Quote>(quoteGUID).Get(), &IULB_Quote::GetVendorGUID));
+    EXPECT_EQ(sfx::PN1, Text(breaks[10].Get(), &IULB_QuoteItem::GetSupplierItemGUID));
+    EXPECT_EQ(sfx::Beta, Text(breaks[10].Get(), &IULB_QuoteItem::GetOwnerWorkspaceGUID));
+    EXPECT_EQ(sfx::Acme, Text(Stored<IULB_Quote>(quoteGUID).Get(), &IULB_Quote::GetVendorGUID));
 }
 
 TEST_F(SourcingFrame, DeleteQuoteTakesTheBreaksFirst) {
     ShowPN1();
     vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
     Frame->DeleteQuote(AcmeQuote().Get());
-    EXPECT_EQ((std::vector<std::string>{std::string("DeleteQuoteItems ") + fx::BreakAt1 + " " + fx::BreakAt1000,
-                                        std::string("DeleteQuotes ") + fx::AcmeQuote}),
+    EXPECT_EQ((std::vector<std::string>{std::string("DeleteQuoteItems ") + sfx::BreakAt1 + " " + sfx::BreakAt1000,
+                                        std::string("DeleteQuotes ") + sfx::AcmeQuote}),
               Log->Writes());
     EXPECT_EQ(0, Frame->Grid_Pricing->Count());
 }
@@ -555,8 +555,8 @@ TEST_F(SourcingFrame, DeletingAQuoteSendsBothDeletesWhateverTheBreaksMeet) {
     Fail("DeleteQuoteItems", "Breaks locked");
     vcl::HeadlessMessageDialogs().QueueAnswer(mrYes);
     Frame->DeleteQuote(AcmeQuote().Get());
-    EXPECT_EQ((std::vector<std::string>{std::string("DeleteQuoteItems ") + fx::BreakAt1 + " " + fx::BreakAt1000,
-                                        std::string("DeleteQuotes ") + fx::AcmeQuote}),
+    EXPECT_EQ((std::vector<std::string>{std::string("DeleteQuoteItems ") + sfx::BreakAt1 + " " + sfx::BreakAt1000,
+                                        std::string("DeleteQuotes ") + sfx::AcmeQuote}),
               Log->Writes());
     EXPECT_EQ((std::vector<std::string>{"Confirm: Are you sure you want to delete this quote?",
                                         "Error Deleting Quote: Breaks locked"}),
@@ -565,8 +565,8 @@ TEST_F(SourcingFrame, DeletingAQuoteSendsBothDeletesWhateverTheBreaksMeet) {
 
     ComPtr<IULB_Quote> quote;
     ULB->NewQuote(quote.Put());
-    Set(quote, &IULB_Quote::SetVendorGUID, fx::Acme);
-    Set(quote, &IULB_Quote::SetOwnerWorkspaceGUID, fx::Beta);
+    Set(quote, &IULB_Quote::SetVendorGUID, sfx::Acme);
+    Set(quote, &IULB_Quote::SetOwnerWorkspaceGUID, sfx::Beta);
     const std::string bare = Add(&IManualCache_ULB::AddQuotes, quote);
     ASSERT_FALSE(bare.empty());
     Log->Requests.clear();
@@ -640,8 +640,8 @@ TEST_F(SourcingFrame, DroppedPartsBecomeSupplierItemsOfTheSupplierInOneAdd) {
         EXPECT_EQ("Off-the-shelf (OTS)", Text(item.Get(), &IULB_SupplierItem::GetProcurementKind));
         EXPECT_EQ("Part", Text(item.Get(), &IULB_SupplierItem::GetItemKind));
         EXPECT_EQ(c.Number, Text(item.Get(), &IULB_SupplierItem::GetSupplierPartID));
-        EXPECT_EQ(fx::Acme, Text(item.Get(), &IULB_SupplierItem::GetSupplierGUID));
-        EXPECT_EQ(fx::Beta, Text(item.Get(), &IULB_SupplierItem::GetOwnerWorkspaceGUID));
+        EXPECT_EQ(sfx::Acme, Text(item.Get(), &IULB_SupplierItem::GetSupplierGUID));
+        EXPECT_EQ(sfx::Beta, Text(item.Get(), &IULB_SupplierItem::GetOwnerWorkspaceGUID));
     }
     // The part without a number made no item.
     EXPECT_EQ(3, Frame->Grid_SupplierItems->Count());
