@@ -171,9 +171,9 @@ function(velmora_add_test_support)
   target_link_libraries(velmora-test-gtest-support PUBLIC velmora-objs GTest::gtest)
 endfunction()
 
-# A test unit keeps its fixtures in an anonymous namespace and defines its tests (gtest's classes
-# derived from them) outside it; GCC warns about that only when the unit is included by another, as
-# in a batch. Each unit is still one place, so the warning says nothing here.
+# GCC warns when a class outside the anonymous namespace has a base or field inside it (a gtest
+# test defined outside the namespace that holds its fixture), but only for a unit that another
+# includes, as a batch does: the unit alone is silent, so a batch would report what is no fault.
 function(velmora_batched_tests target)
   if(VELMORA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

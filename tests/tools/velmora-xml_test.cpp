@@ -91,7 +91,7 @@ TEST(VelmoraXml, CheckAndRoundTripNameTheElementsARoundTripDrops) {
     const std::string line = std::to_string(std::count(text.begin(), text.begin() + ptrdiff_t(item), '\n') + 1);
     EXPECT_EQ(folder.File("extra.xml") + ":" + line + ": " + element + "was dropped: the module does not read it\n",
               roundTrip.Err);
-    EXPECT_EQ(TTempFolder::Read(FixturePath("Cache_TDownloadList.xml")), TTempFolder::Read(folder.File("out.xml")));
+    EXPECT_EQ(TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml")), TTempFolder::Read(folder.File("out.xml")));
 }
 
 // A tool that reads files makes no data folder: with a home of nothing and no VELMORA_ROOT,
@@ -101,9 +101,9 @@ TEST(VelmoraXml, ReadingMakesNothingInTheHomeFolder) {
     const std::vector<std::string> environment{"HOME=" + home.Path().string(), "PATH=/usr/bin:/bin"};
     const std::string out = folder.File("out.xml");
     const std::vector<std::vector<std::string>> commands{{"--help"},
-                                                         {"check", FixturePath("Cache_TDownloadList.xml")},
-                                                         {"check", FixturePath("Typed-schema.xml")},
-                                                         {"roundtrip", FixturePath("Typed-schema.xml"), out},
+                                                         {"check", XmlFixturePath("Cache_TDownloadList.xml")},
+                                                         {"check", XmlFixturePath("Typed-schema.xml")},
+                                                         {"roundtrip", XmlFixturePath("Typed-schema.xml"), out},
                                                          {"check", folder.File("missing.xml")},
                                                          {}};
     for (const auto& args : commands) {
@@ -112,7 +112,7 @@ TEST(VelmoraXml, ReadingMakesNothingInTheHomeFolder) {
         EXPECT_NE(-1, run.Exit) << run.Err;
         EXPECT_EQ("", home.Listing());
     }
-    EXPECT_EQ(TTempFolder::Read(FixturePath("Typed-schema.xml")), TTempFolder::Read(out)) << "the commands did run";
+    EXPECT_EQ(TTempFolder::Read(XmlFixturePath("Typed-schema.xml")), TTempFolder::Read(out)) << "the commands did run";
 }
 
 TEST(VelmoraXml, RefusesEndlessAndOversizedInputWithAMessage) {

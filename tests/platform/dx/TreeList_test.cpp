@@ -309,8 +309,6 @@ void ExpectSound(TdxTreeList& tree) {
             }
 }
 
-}  // namespace
-
 // A long run of random changes by code, by input and by handlers that rebuild the tree inside
 // its own events: every index stays consistent and nothing names a freed node.
 TEST_F(TreeListCoreTest, RandomChangesKeepEveryIndexAndReferenceSound) {
@@ -424,3 +422,5 @@ TEST_F(TreeListCoreTest, RandomChangesKeepEveryIndexAndReferenceSound) {
     while (depth-- > 0) FTree->EndUpdate();
     ExpectSound(*FTree);
 }
+
+}  // namespace

@@ -92,8 +92,6 @@ protected:
     TCoolBar* FCool = nullptr;
 };
 
-}  // namespace
-
 TEST_F(CoolBarTest, BandsReadFromTheFormFileHoldTheirControlsInOneRow) {
     ASSERT_EQ(3, FCool->Bands()->Count());
     EXPECT_EQ(Panel("First"), Band(0)->Control());
@@ -365,3 +363,5 @@ TEST_F(CoolBarChevronTest, AToolBarNarrowerThanItsButtonsShowsAChevronWhoseMenuD
     EXPECT_EQ(FBar->Buttons(0)->Width(), FBar->Width());
     EXPECT_EQ((std::vector<std::string>{"Second tool>", "Third tool"}), ChevronMenu("Third tool"));
 }
+
+}  // namespace

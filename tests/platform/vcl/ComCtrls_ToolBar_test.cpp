@@ -92,8 +92,6 @@ protected:
     TToolBar* FBar = nullptr;
 };
 
-}  // namespace
-
 TEST_F(ToolBarTest, ListStyleButtonsTakeImageAndCaptionAndStandSideBySideInFileOrder) {
     ASSERT_EQ(4, FBar->ButtonCount());
     EXPECT_EQ(Button("OpenButton"), FBar->Buttons(0));
@@ -212,3 +210,5 @@ TEST_F(ToolBarTest, AButtonLeavesItsBarWhenFreedAndAFreedMenuIsForgotten) {
     ClickAt(ScreenOf(button, button->Width() - 4, 10));
     EXPECT_EQ(nullptr, vcl::ActivePopupMenu());
 }
+
+}  // namespace

@@ -82,8 +82,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GifImageTest, FramesAreComposedWithTransparencyAndDisposal) {
     auto gif = Load(ThreeFrames());
     ASSERT_EQ(3, gif->FrameCount());
@@ -227,3 +225,5 @@ TEST_F(GifImageTest, PicturesLoadGifFilesByTheirExtensionAndSaveTheSameBytes) {
     EXPECT_EQ(bytes, saved.DataString());
     std::filesystem::remove(file);
 }
+
+}  // namespace
