@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 
 namespace {
+namespace Magnifier_Pack {
 
 const unsigned char Resource0[] = {
     0x0C,0x00,0x0C,0x00,0x28,0x00,0x00,0x00,0x20,0x00,0x00,0x00,0x40,0x00,0x00,0x00,
@@ -566,4 +567,5 @@ struct TRegistration {
     }
 } Registration;
 
+}  // namespace Magnifier_Pack
 }  // namespace
