@@ -115,8 +115,12 @@ public:
     int SortedColumnCount() const { return int(FSortedColumns.size()); }
     TdxTreeListColumn* SortedColumns(int index) const;
     void ClearSortedColumns();
-    // Fits the visible columns to the client width in proportion (aoAutoWidth does it always).
+    // Fits the visible columns to the client width in proportion (aoAutoWidth does it always);
+    // fixed columns keep their own widths.
     void ApplyAutoWidth();
+    // The width a column needs to show a text whole in a top-level row, and its caption whole
+    // beside the sort mark; measured in the column's and the header's fonts.
+    int WholeTextWidth(TdxTreeListColumn* column, const std::string& text);
 
     // ---- Sorting ----
     void SortAll();

@@ -87,6 +87,12 @@ void TdxTreeListColumn::SetMinWidth(int value) {
     if (FWidth < FMinWidth) SetWidth(FMinWidth);
 }
 
+void TdxTreeListColumn::SetFixedInAutoWidth(bool value) {
+    if (FFixedInAutoWidth == value) return;
+    FFixedInAutoWidth = value;
+    Changed();
+}
+
 void TdxTreeListColumn::SetVisible(bool value) {
     if (FVisible == value) return;
     FVisible = value;

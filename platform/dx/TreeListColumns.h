@@ -44,6 +44,10 @@ public:
     void SetWidth(int value);
     int MinWidth() const { return FMinWidth; }
     void SetMinWidth(int value);
+    // Under aoAutoWidth a fixed column is shown at its own width and the others share the rest
+    // of the client width, so narrowing the tree never squeezes it; sizing it still changes it.
+    bool FixedInAutoWidth() const { return FFixedInAutoWidth; }
+    void SetFixedInAutoWidth(bool value);
     bool Sizable() const { return FSizable; }
     void SetSizable(bool value) { FSizable = value; }
     bool Visible() const { return FVisible; }
@@ -139,6 +143,7 @@ private:
     int FWidth = 100;
     int FStoredWidth = 100;  // as set; aoAutoWidth shares the client width by these
     int FMinWidth = 20;
+    bool FFixedInAutoWidth = false;
     bool FSizable = true;
     bool FVisible = true;
     int FBandIndex = 0;

@@ -9,6 +9,7 @@
 #include "platform/dx/TreeList.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 
 #include <algorithm>
@@ -216,6 +217,11 @@ void TdxTreeList::ApplyAutoWidth() {
     std::vector<TdxTreeListColumn*> columns = FVisibleColumns;
     std::vector<int> widths(columns.size());
     std::vector<bool> fixed(columns.size(), false);
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i]->FFixedInAutoWidth) {
+            widths[i] = std::max(columns[i]->FStoredWidth, columns[i]->FMinWidth);
+            fixed[i] = true;
+        }
     // Columns whose share falls below their minimum keep the minimum; the rest share what is left.
     for (bool again = true; again;) {
         again = false;
@@ -279,6 +285,28 @@ int TdxTreeList::ImageWidth() { return FImages ? FImages->Width() + 2 : 0; }
 // Where the first column's cell of a node begins, relative to the column's left edge.
 int TdxTreeList::NodeIndentX(TdxTreeListNode* node) {
     return (node->FLevel + (FShowRoot ? 1 : 0)) * FIndent + ImageWidth();
+}
+
+int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& text) {
+    if (!column || column->FTreeList != this) return 0;
+    // Measured off-screen, so it works before the window exists.
+    TBitmap bitmap;
+    bitmap.SetWidth(1);
+    bitmap.SetHeight(1);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Font().Assign(column->FParentFont ? &FFont : &column->FFont);
+    // The cell's text is inset as the text painter insets it; the first column begins after the
+    // indent and image of a top-level row, and the grid line takes the cell's last pixel.
+    int cell = canvas.TextWidth(text) + (FShowGrid ? 1 : 0) +
+               (FFullCellLayout ? 4
+                                : 2 + FCellOffsets.Left + FCellOffsets.Right + (column->FAlignment == taRightJustify ? 1 : 0));
+    EnsureColumnLayout();
+    if (!FVisibleColumns.empty() && FVisibleColumns.front() == column)
+        cell += (FShowRoot ? FIndent : 0) + ImageWidth();
+    // The caption is inset 2 pixels each side and leaves 12 for the sort mark a click may add.
+    canvas.Font().Assign(&FHeaderFont);
+    const int header = canvas.TextWidth(column->FCaption) + 4 + 12;
+    return std::max(cell, header);
 }
 
 int TdxTreeList::RowTop(int visibleIndex) { return int(DataRect().top) + (visibleIndex - FTopIndex) * RowHeight(); }

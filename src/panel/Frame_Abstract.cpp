@@ -535,6 +535,16 @@ void TAbstractManagerFrame::LoadColumnWidths(IOptionsReader* Reader, TdxTreeList
     Tree->EndUpdate();
 }
 
+void TAbstractManagerFrame::KeepIdColumnWhole(TdxTreeListColumn* Column) {
+    TdxTreeList* tree = Column ? Column->TreeList() : nullptr;
+    if (!tree) return;
+    // An item's revision and a document's revision, the longest IDs of the usual form.
+    int width = 0;
+    for (const char* id : {"RES0001-W", "DOC-0001-A"}) width = std::max(width, tree->WholeTextWidth(Column, id));
+    Column->SetWidth(width);
+    Column->SetFixedInAutoWidth(true);
+}
+
 void TAbstractManagerFrame::SaveSectionHeights(IOptionsWriter* Writer, TXPCustomSectionsPanel* Panel) {
     if (!Writer || !Panel) return;
     TStringList entries;

@@ -118,6 +118,10 @@ public:
     // negative width is a hidden column.
     void LoadColumnWidths(IOptionsReader* Reader, TdxTreeList* Tree);
     void SaveColumnWidths(IOptionsWriter* Writer, TdxTreeList* Tree);
+    // An ID column keeps a width of its own in its auto-width grid, by default one that shows
+    // the longest ID of the usual form whole, so IDs differing only at their end never look
+    // alike however narrow the panel. Called before LoadColumnWidths, whose stored width wins.
+    static void KeepIdColumnWhole(TdxTreeListColumn* Column);
     // "Text=Height" per section, the height negative for a collapsed section.
     void LoadSectionHeights(IOptionsReader* Reader, TXPCustomSectionsPanel* Panel);
     void SaveSectionHeights(IOptionsWriter* Writer, TXPCustomSectionsPanel* Panel);

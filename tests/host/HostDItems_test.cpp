@@ -73,7 +73,7 @@ protected:
 // 1,000 pixels wide: over the texts of its "Best Quote", "On Hand" and, once shown, "Transit"
 // (links follow a click on their text only).
 const char* const BestQuoteCell = "646 46";
-const char* const OnHandCell = "693 46";
+const char* const OnHandCell = "695 46";
 // "Transit" when shown in place of "Description".
 const char* const TransitCell = "745 46";
 
@@ -137,6 +137,17 @@ TEST_F(HostDItems, APersonSignsInWithThePanelsSignInButtonAtTheDocksOwnWidthAnd3
         EXPECT_EQ(0u, items[0].find("0 RES0001-W\t")) << items[0];
         EXPECT_EQ(0u, items[1].find("1 RES0002-B\t")) << items[1];
     }
+}
+
+// What a person sees at the dock's own width: the IDs whole in the items, revisions and bill of
+// material, and the focused revision RES0002-B selected and framed while its list has the focus.
+TEST_F(HostDItems, AtTheDocksOwnWidthTheIdsShowWholeAndTheFocusedRevisionShowsItsSelection) {
+    const std::string png = Folder.File("ditems-own-width.png");
+    THostRun run = RunStarted("sign-in\npump\n" + ChipClicked("Bill of Material") +
+                              Lines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+                                     "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
+                                     "png \"" + png + "\"", "stop"}));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_own_width.png")) << run.Text();
 }
 
 TEST_F(HostDItems, TheSupplierManagersAnswerForPN1BecomesALiveQuoteAndTheBestQuote) {

@@ -34,13 +34,13 @@ protected:
                                                          "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
     }
     // The script after the module's S3 settings, the store and the sign-in, with the panel wide
-    // enough for the grids and the Documents tab shown. The storage signs its requests with the
-    // date, and its server wants today's: the clock runs on the real date.
-    THostRun Run(const std::string& Body) {
+    // enough for the grids (unless Dock says otherwise) and the Documents tab shown. The storage
+    // signs its requests with the date, and its server wants today's: the clock runs on the real date.
+    THostRun Run(const std::string& Body, const std::string& Dock = "dock-width 1000\n") {
         const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
         const std::string script = "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" +
                                    "registry " + settings + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" +
-                                   "portal-store \"" + Store + "\"\nclock-date real\nstart\ndock-width 1000\nsign-in\npump\n" +
+                                   "portal-store \"" + Store + "\"\nclock-date real\nstart\n" + Dock + "sign-in\npump\n" +
                                    "select TopLevelTabs Documents\npump\n" + Body;
         THostRun run = Runner.Run(script, {"--options-folder", Options});
         EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
@@ -125,6 +125,16 @@ TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAn
     ASSERT_GE(supplierUsers.size(), 2u) << run.Text();
     EXPECT_NE(std::string::npos, supplierUsers[1].find("\"PN-1\" | \"Acme\" | \"Resistor 0603 5% 0.1 W\""))
         << supplierUsers[1];
+}
+
+// At the dock's own width: the document IDs whole, and the focused revision A selected and framed
+// while its list has the focus.
+TEST_F(HostDocuments, AtTheDocksOwnWidthTheIdsShowWholeAndTheFocusedRevisionShowsItsSelection) {
+    const std::string png = Folder.File("documents-own-width.png");
+    THostRun run = Run(Lines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
+                              "treelist-click " + Revisions + " Revision=A", "pump", "png \"" + png + "\"", "stop"}),
+                       "");
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/documents_own_width.png")) << run.Text();
 }
 
 TEST_F(HostDocuments, AUsersLinkLeadsToTheDItemsTabAndTheDocumentsTitleLinkBack) {

@@ -48,12 +48,13 @@ protected:
                                "\r\nPreferredCurrency=USD\r\nProductionQuantity=1\r\n");
         TTempFolder::Write(Folder.File("suppliers.ini"), Suppliers);
     }
-    THostRun Run(const std::string& Body, int Exit = 0) {
+    // The panel is 1,000 pixels wide unless Dock says otherwise.
+    THostRun Run(const std::string& Body, int Exit = 0, const std::string& Dock = "dock-width 1000\n") {
         const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
         const std::string script = "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" +
                                    "registry " + settings + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" +
                                    "portal-store \"" + Store + "\"\n" + "supplier-file \"" + Folder.File("suppliers.ini") +
-                                   "\"\nstart\ndock-width 1000\nsign-in\npump\n" + Body;
+                                   "\"\nstart\n" + Dock + "sign-in\npump\n" + Body;
         THostRun run = Runner.Run(script, {"--options-folder", Options});
         EXPECT_EQ(Exit, run.ExitCode) << run.Text() << run.Errors;
         return run;
@@ -145,6 +146,22 @@ std::string Command(const std::string& Tree, const std::string& At, const std::s
 std::string BreakCell(int Row, const std::string& Column, const std::string& Text) {
     return ScriptLines({"treelist-click Grid_PriceBreaks " + std::to_string(Row) + " \"" + Column + "\"", "key Ctrl+A",
                   "type \"" + Text + "\"", "key Enter"});
+}
+
+// At the dock's own width: the part numbers and revision IDs whole, the pages' header labels
+// readable on their dark band, and the focused rows selected.
+TEST_F(HostSourcing, AtTheDocksOwnWidthTheIdsAndHeadersReadAndTheFocusedRowsShowTheirSelection) {
+    const std::string documents = Folder.File("documents.png"), pricing = Folder.File("pricing.png");
+    THostRun run = Run(PN1Clicked + Lines({"treelist-click Grid_DocumentRevisions Title=pn1.png", "pump",
+                                           // The active tab's text colour.
+                                           "check SourcingManagerFrame.Label_SupportingDocuments Font.Color 14788742", 
+                                           "png \"" + documents + "\"",
+                                           "select PageControl_Details Pricing", "pump",
+                                           "treelist-click Grid_Pricing 0", "pump", "png \"" + pricing + "\"",
+                                           "stop"}),
+                       0, "");
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(documents, "panel/sourcing_own_width.png")) << run.Text();
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(pricing, "panel/sourcing_own_width_pricing.png")) << run.Text();
 }
 
 TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecordsKept) {
@@ -287,7 +304,7 @@ TEST_F(HostSourcing, InventoryAddsAnItemInTransitDeletesThreeAtRestAndKeepsALoca
                "treelist-click Grid_Locations Locations=B", "click RadioButton_InTransitTo", "pump",
                "echo transit", "treelist-dump Grid_InventoryItems", "echo end-transit", "png \"" + png + "\"",
                "click RadioButton_AtLocation", "treelist-click Grid_Locations Locations=A",
-               "treelist-click Grid_InventoryItems 0", "keydown Shift", "treelist-click Grid_InventoryItems 2",
+               "treelist-click Grid_InventoryItems 0 Description", "keydown Shift", "treelist-click Grid_InventoryItems 2 Description",
                "keyup Shift", "answer-dialog yes"}) +
         Command("Grid_InventoryItems", "200 46", "Delete Inventory Item...") +
         ScriptLines({"pump", "echo deleted", "answer-dialog ok"}) +

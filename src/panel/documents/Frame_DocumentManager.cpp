@@ -213,6 +213,9 @@ void TDocumentManagerFrame::ReloadDocuments() {
 
 void TDocumentManagerFrame::LoadLayout(IOptionsReader* Reader) {
     LoadSectionHeights(Reader, SectionsPanel);
+    for (TdxTreeListColumn* column :
+         {DocColumn_DocumentID, RevisionColumn_RevisionID, UsageDItemRevColumn_RevisionID, UsageSupplierItemColumn_PartID})
+        KeepIdColumnWhole(column);
     for (TdxTreeList* tree :
          {Grid_Folders, Grid_UsageDItemRevisions, Grid_Documents, Grid_UsageSupplierItems, Grid_Revisions})
         LoadColumnWidths(Reader, tree);

@@ -119,7 +119,10 @@ void TInventoryManagerFrame::SetWorkspace(IULB_Workspace* Workspace) {
 
 void TInventoryManagerFrame::RefreshView() { LoadLocations({}); }
 
-void TInventoryManagerFrame::LoadLayout(IOptionsReader* Reader) { LoadColumnWidths(Reader, Grid_InventoryItems); }
+void TInventoryManagerFrame::LoadLayout(IOptionsReader* Reader) {
+    KeepIdColumnWhole(InventoryItemColumn_DItemRevision);
+    LoadColumnWidths(Reader, Grid_InventoryItems);
+}
 
 void TInventoryManagerFrame::SaveLayout(IOptionsWriter* Writer) { SaveColumnWidths(Writer, Grid_InventoryItems); }
 

@@ -52,6 +52,18 @@ TSourcingManagerFrame::~TSourcingManagerFrame() {
     if (!FSupplierInfoFile.empty()) DeleteFile(FSupplierInfoFile);
 }
 
+// A form that gives its controls the host's font gives them its colour too, dark like the pages'
+// band the headers stand on: they take the text colour of the pages' active tab again.
+void TSourcingManagerFrame::SetParent(TWinControl* Parent) {
+    TAbstractManagerFrame::SetParent(Parent);
+    ColourPageHeaders();
+}
+
+void TSourcingManagerFrame::ColourPageHeaders() {
+    if (!PageControl_Details) return;
+    for (TControl* label : PageHeaderLabels) label->Font().SetColor(PageControl_Details->Colors().ActiveTextColor());
+}
+
 void TSourcingManagerFrame::AfterConstruction() {
     TAbstractManagerFrame::AfterConstruction();
     using panel::NeedColumn;
@@ -72,6 +84,9 @@ void TSourcingManagerFrame::AfterConstruction() {
     Label_SupplierItemDescription = NeedComponent<TControl>(root, "Label_SupplierItemDescription");
     Label_SupplierItemPartNumber = NeedComponent<TControl>(root, "Label_SupplierItemPartNumber");
     Panel_DocPreviewInner = NeedComponent<TWinControl>(root, "Panel_DocPreviewInner");
+    for (const char* name : {"Label_SupportingDocuments", "Label_DocPreview", "Label_Pricing", "Label_UsageDItemRev"})
+        PageHeaderLabels.push_back(NeedComponent<TControl>(root, name));
+    ColourPageHeaders();
 
     SupplierColumn_Name = NeedColumn(root, Grid_Suppliers, "SupplierColumn_Name");
     SupplierColumn_GUID = NeedColumn(root, Grid_Suppliers, "SupplierColumn_GUID");
@@ -154,6 +169,8 @@ void TSourcingManagerFrame::PricesChanged(const std::string&) {
 
 void TSourcingManagerFrame::LoadLayout(IOptionsReader* Reader) {
     LoadSectionHeights(Reader, SectionsPanel);
+    for (TdxTreeListColumn* column : {SupplierItemColumn_PartNo, UsageDItemRevColumn_RevisionID})
+        KeepIdColumnWhole(column);
     for (TdxTreeList* tree : {Grid_Suppliers, Grid_SupplierItems, Grid_DocumentRevisions, Grid_UsageDItemRevisions})
         LoadColumnWidths(Reader, tree);
 }

@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TXPCollapseSectionsPanel;
 class TXPPageControl;
@@ -36,6 +37,7 @@ public:
     static const TClassInfo Class;
     const TClassInfo& ClassType() const override { return Class; }
     void AfterConstruction() override;
+    void SetParent(TWinControl* Parent) override;
 
     // ---- Operations of the tab ----
     void HandleNotification(IPortalNotification* Notification) override;
@@ -100,6 +102,9 @@ public:
     TControl* Label_SupplierItemDescription = nullptr;
     TControl* Label_SupplierItemPartNumber = nullptr;
     TWinControl* Panel_DocPreviewInner = nullptr;
+    // The headers of the details' pages, on the pages' dark band.
+    std::vector<TControl*> PageHeaderLabels;
+    void ColourPageHeaders();
 
     TdxTreeListColumn* SupplierColumn_Name = nullptr;
     TdxTreeListColumn* SupplierColumn_GUID = nullptr;

@@ -132,6 +132,46 @@ TEST_F(TreeListLayoutTest, AutoWidthSharesTheClientWidthInProportionAboveMinimum
     EXPECT_EQ(50, FCheck->StoredWidth());
 }
 
+TEST_F(TreeListLayoutTest, AFixedColumnKeepsItsWidthUnderAutoWidthAndAPersonCanStillSizeIt) {
+    TdxTreeListColumn* extra = AddColumn("Extra", 50);
+    extra->SetBandIndex(1);
+    FName->SetWidth(70);
+    FName->SetFixedInAutoWidth(true);
+    FCheck->SetWidth(100);
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoAutoWidth});
+    ShowForm();
+    // However wide the tree, the fixed column keeps 70; the others share the rest in proportion,
+    // down to their minimums (20), and the columns fill the tree while they fit it.
+    struct Case {
+        int TreeWidth, Check, Extra;
+    };
+    for (const Case& c : {Case{300, 153, 77}, Case{150, 53, 27}, Case{100, 20, 20}}) {
+        FTree->SetWidth(c.TreeWidth);
+        Pump();
+        EXPECT_EQ(70, FName->Width()) << c.TreeWidth;
+        EXPECT_EQ(c.Check, FCheck->Width()) << c.TreeWidth;
+        EXPECT_EQ(c.Extra, extra->Width()) << c.TreeWidth;
+    }
+    FTree->SetWidth(300);
+    Pump();
+    // Dragging its edge narrows it to where the pointer goes, and the others take the room.
+    const RECT name = FTree->HeaderRect(FName);
+    const POINT from = FTree->ClientToScreen(POINT{name.right - 1, name.top + 4});
+    const POINT to = FTree->ClientToScreen(POINT{name.right - 31, name.top + 4});
+    win::PostMouseMove(from);
+    win::PostMouseButton(win::TMouseButton::Left, true, from);
+    win::PostMouseMove(to);
+    win::PostMouseButton(win::TMouseButton::Left, false, to);
+    Pump();
+    EXPECT_EQ(40, FName->Width());
+    EXPECT_EQ(40, FName->StoredWidth());
+    EXPECT_EQ(FTree->ClientWidth(), FTree->ColumnsWidth());
+    // Not fixed, it takes its share again.
+    FName->SetFixedInAutoWidth(false);
+    Pump();
+    EXPECT_EQ(FTree->ClientWidth() * 40 / 190, FName->Width());
+}
+
 class TreeListScrollTest : public TreeListTest {
 protected:
     TreeListScrollTest() {

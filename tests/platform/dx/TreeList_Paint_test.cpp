@@ -177,6 +177,59 @@ TEST_F(TreeListPaintTest, CutTextsEndInAnEllipsisWhenAsked) {
     EXPECT_EQ(0, differing);
 }
 
+// The width asked for shows the text and the caption as a wider column shows them; a pixel less
+// cuts the one that decided it.
+TEST_F(TreeListPaintTest, AWholeTextWidthShowsTheTextAndTheCaptionUncut) {
+    auto* images = new TImageList(FForm);
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    images->Add(&picture, nullptr);
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoDrawEndEllipsis});
+    TdxTreeListNode* row = AddRow({""});
+    ShowForm();
+    auto pixels = [&](const RECT& r) {
+        const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
+        std::vector<COLORREF> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) out.push_back(screen.ColorAt(x, y));
+        return out;
+    };
+    struct Case {
+        const char* Caption;
+        const char* Text;
+        bool Images, ShowRoot, ShowGrid, Sorted, TextDecides;
+    };
+    for (const Case& c : {Case{"ID", "RES0001-W", false, false, false, false, true},
+                          Case{"ID", "DOC-0001-A", true, true, true, false, true},
+                          Case{"Full Revision ID", "A", false, false, false, true, false}}) {
+        SCOPED_TRACE(c.Caption + std::string(" / ") + c.Text);
+        FName->SetCaption(c.Caption);
+        FName->SetSorted(c.Sorted ? csUp : csNone);
+        row->SetStrings(0, c.Text);
+        FTree->SetImages(c.Images ? images : nullptr);
+        FTree->SetShowRoot(c.ShowRoot);
+        FTree->SetShowGrid(c.ShowGrid);
+        const int whole = FTree->WholeTextWidth(FName, c.Text);
+        // The text and the caption as the column shows them at a width, up to where the grid
+        // line and the sort mark begin at the width asked for.
+        auto shown = [&](int width) {
+            FName->SetWidth(width);
+            Pump();
+            const RECT cell = FTree->CellRect(row, FName);
+            const RECT header = FTree->HeaderRect(FName);
+            return std::make_pair(pixels(RECT{cell.left, cell.top, header.left + whole - 1, cell.bottom - 1}),
+                                  pixels(RECT{header.left + 2, header.top + 2, header.left + whole - 12, header.bottom - 2}));
+        };
+        const auto wide = shown(whole + 40);
+        const auto exact = shown(whole);
+        EXPECT_TRUE(exact.first == wide.first) << "the text is cut at " << whole;
+        EXPECT_TRUE(exact.second == wide.second) << "the caption is cut at " << whole;
+        const auto less = shown(whole - 1);
+        EXPECT_FALSE((c.TextDecides ? less.first : less.second) == (c.TextDecides ? wide.first : wide.second))
+            << "a pixel less still shows it whole";
+    }
+}
+
 // Where a frame's link test measures a right-aligned cell's text, the tree drew it.
 TEST_F(TreeListPaintTest, ARightAlignedCellsTextLiesWhereTheLinkTestMeasuresIt) {
     FName->SetAlignment(taRightJustify);

@@ -225,6 +225,40 @@ TEST_F(VelmoraDrawing, NewQuotesReachTheListAndTheSourcingPage) {
     EXPECT_EQ(CellText(pn1, Column("MItemColumn_QuotePrice")), "4.00");
 }
 
+// The ID columns keep "RES0001-W" whole however narrow the dock makes the panel, while the other
+// columns share the rest; a stored width wins and a width a person gave is what is kept.
+TEST_F(VelmoraDrawing, IdColumnsShowTheirIdsWholeAtAnyWidthAndStoredWidthsWin) {
+    ShowChip(fx::RES0002_B);
+    ComPtr<TTestOptions> options = MakeInterfaced<TTestOptions>();
+    ComPtr<IOptionsReader> reader;
+    ASSERT_EQ(options->GetOptionsReader(WideString("Velmora").c_bstr(), WideString("").c_bstr(), reader.Put()), S_OK);
+    Frame->LoadLayout(reader.Get());
+    for (int width : {1000, 682, 480}) {
+        Panel->SetWidth(width);
+        Pump();
+        for (const char* name : {"DItemColumn_ItemId", "RevisionColumn_FullItemId", "BomItemColumn_Name",
+                                 "WhereUsedColumn_Name", "SourceTreeColumn_DItemId"}) {
+            TdxTreeListColumn* column = Column(name);
+            EXPECT_GE(column->Width(), column->TreeList()->WholeTextWidth(column, "RES0001-W")) << name << " at " << width;
+        }
+        EXPECT_EQ(Frame->Grid_Revisions->ClientWidth(), Frame->Grid_Revisions->ColumnsWidth()) << width;
+    }
+    options->Values[{"Velmora", "VelmoraFrame", "Grid_DItemsColumnWidths"}] = "\"D-Item ID=40\"";
+    Frame->LoadLayout(reader.Get());
+    Pump();
+    EXPECT_EQ(40, Column("DItemColumn_ItemId")->Width()) << "the stored width";
+    Column("RevisionColumn_FullItemId")->SetWidth(50);
+    Pump();
+    EXPECT_EQ(50, Column("RevisionColumn_FullItemId")->Width()) << "narrowed by a person";
+    ComPtr<IOptionsWriter> writer;
+    ASSERT_EQ(options->GetOptionsWriter(WideString("Velmora").c_bstr(), writer.Put()), S_OK);
+    Frame->SaveLayout(writer.Get());
+    std::string revisions;
+    for (const std::string& line : options->Written)
+        if (line.rfind("Velmora [VelmoraFrame] Grid_RevisionsColumnWidths=", 0) == 0) revisions = line;
+    EXPECT_NE(std::string::npos, revisions.find("\"Full Revision ID=50\"")) << revisions;
+}
+
 TEST_F(VelmoraDrawing, TheLayoutKeepsSectionsThenThirteenTreesAndComesBack) {
     ComPtr<TTestOptions> options = MakeInterfaced<TTestOptions>();
     ComPtr<IOptionsWriter> writer;
