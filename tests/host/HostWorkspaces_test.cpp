@@ -536,7 +536,8 @@ TEST_F(HostWorkspaces, TheToolButtonsAndMenusDoWhatTheySay) {
 // "Account Preferences" at the dock's own width (through the chevron of its band) reaches the
 // host's task handler, and the host opens its preferences at the account page: who signs in and
 // whether the session is open, with a button that signs in or out as the panel's own does. The
-// page follows a sign-out from the panel; Close hides it and the button opens it again.
+// page follows a sign-out from the panel; Close hides it, the button opens it again, Escape
+// closes it too.
 TEST_F(HostWorkspaces, AccountPreferencesOpenTheHostsAccountPageWhichSignsInAndOut) {
     const std::string picture = Folder.File("preferences.png");
     THostRun run = Runner.Run("portal-store \"" + Store + "\"\n"
@@ -575,6 +576,8 @@ TEST_F(HostWorkspaces, AccountPreferencesOpenTheHostsAccountPageWhichSignsInAndO
                               "select menu \"Account Preferences\"\n"
                               "pump\n"
                               "check HostPreferences Visible True\n"
+                              "key Esc\n"
+                              "check HostPreferences Visible False\n"
                               "stop\n",
                               {"--options-folder", Options});
     ASSERT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
