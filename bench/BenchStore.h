@@ -86,6 +86,44 @@ struct TBenchStore {
         if (guids.size() != 1) throw std::runtime_error("an add failed");
         return guids[0];
     }
+
+    // The signed-in user's contact GUID.
+    std::string CurrentUser() const {
+        BSTR me = nullptr;
+        Portal->GetCurrentContactGUID(&me);
+        return WideString::Adopt(me).ToUtf8();
+    }
+    // A workspace record named Name, owned by OwnedBy when one is given (else by nobody).
+    ComPtr<IULB_Workspace> NewWorkspace(const std::string& Name, const std::string& OwnedBy = {}) {
+        ComPtr<IULB_Workspace> workspace;
+        ULB->NewWorkspace(workspace.Put());
+        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, Name);
+        if (!OwnedBy.empty()) Text(workspace.Get(), &IULB_Workspace::SetOwnedByGUID, OwnedBy);
+        return workspace;
+    }
+    // Adds such a workspace, Prepare (when given) setting the rest of it first; its GUID.
+    std::string AddWorkspace(const std::string& Name, const std::string& OwnedBy = {},
+                             const std::function<void(IULB_Workspace*)>& Prepare = {}) {
+        ComPtr<IULB_Workspace> workspace = NewWorkspace(Name, OwnedBy);
+        if (Prepare) Prepare(workspace.Get());
+        return AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
+    }
+    // A category record of the workspace: a top-level one without Parent, else under Parent.
+    ComPtr<IULB_Category> NewCategory(const std::string& Name, const std::string& Workspace,
+                                      const std::string& Parent = {}, const std::string& Prefix = {}) {
+        ComPtr<IULB_Category> category;
+        ULB->NewCategory(category.Put());
+        Text(category.Get(), &IULB_Category::SetCategoryName, Name);
+        if (Parent.empty()) Text(category.Get(), &IULB_Category::SetWorkspaceGUID, Workspace);
+        else Text(category.Get(), &IULB_Category::SetParentCategoryGUID, Parent);
+        Text(category.Get(), &IULB_Category::SetOwnerWorkspaceGUID, Workspace);
+        if (!Prefix.empty()) Text(category.Get(), &IULB_Category::SetPrefix, Prefix);
+        return category;
+    }
+    std::string AddCategory(const std::string& Name, const std::string& Workspace, const std::string& Parent = {},
+                            const std::string& Prefix = {}) {
+        return AddOne(&IManualCache_ULB::AddCategories, NewCategory(Name, Workspace, Parent, Prefix).Get());
+    }
 };
 
 }  // namespace velmora::bench

@@ -49,27 +49,15 @@ struct TEnvironment : bench::TBenchStore {
     std::string BenchGUID, ComboGUID, TreeGUID;
     TBrowseForDItemRevisionForm* Browser = nullptr;
 
-    std::string AddWorkspace(const std::string& Name) {
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, Name);
-        const std::string guid = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
+    std::string AddActivatedWorkspace(const std::string& Name) {
+        const std::string guid = AddWorkspace(Name);
         LifeCycleManagerInstance()->ActivatedWorkspaces()->Add(guid);
         return guid;
-    }
-    ComPtr<IULB_Category> NewCategory(const std::string& Name, const std::string& Workspace, const std::string& Parent) {
-        ComPtr<IULB_Category> category;
-        ULB->NewCategory(category.Put());
-        Text(category.Get(), &IULB_Category::SetCategoryName, Name);
-        Text(category.Get(), &IULB_Category::SetWorkspaceGUID, Parent.empty() ? Workspace : std::string());
-        Text(category.Get(), &IULB_Category::SetParentCategoryGUID, Parent);
-        Text(category.Get(), &IULB_Category::SetOwnerWorkspaceGUID, Workspace);
-        return category;
     }
     // Top top-level categories with Children subcategories each; all GUIDs.
     std::vector<std::string> AddCategoryTree(const std::string& Workspace, int Top, int Children) {
         ComPtr<IInterfaceList> tops = NewInterfaceList();
-        for (int i = 0; i < Top; ++i) tops->Add(NewCategory("Top " + std::to_string(i), Workspace, "").Get());
+        for (int i = 0; i < Top; ++i) tops->Add(NewCategory("Top " + std::to_string(i), Workspace).Get());
         std::vector<std::string> guids = AddAll(&IManualCache_ULB::AddCategories, tops.Get());
         if (int(guids.size()) != Top) throw std::runtime_error("the categories were not added");
         ComPtr<IInterfaceList> subs = NewInterfaceList();
@@ -84,8 +72,8 @@ struct TEnvironment : bench::TBenchStore {
 
     TEnvironment() {
         SetClient(Client.Get());
-        BenchGUID = AddWorkspace("Bench");
-        const std::string big = AddOne(&IManualCache_ULB::AddCategories, NewCategory("Big", BenchGUID, "").Get());
+        BenchGUID = AddActivatedWorkspace("Bench");
+        const std::string big = AddCategory("Big", BenchGUID);
         std::string parameters;
         for (int p = 0; p < ParameterColumns; ++p)
             parameters += (p ? "|" : "") + std::string("P") + std::to_string(p) + "=" + std::to_string(p * 17) + " units";
@@ -104,9 +92,9 @@ struct TEnvironment : bench::TBenchStore {
         }
         if (AddAll(&IManualCache_ULB::AddDItemRevisions, revisions.Get()).size() != size_t(Revisions))
             throw std::runtime_error("the revisions were not added");
-        ComboGUID = AddWorkspace("Combo");
+        ComboGUID = AddActivatedWorkspace("Combo");
         AddCategoryTree(ComboGUID, 100, 19);
-        TreeGUID = AddWorkspace("Tree");
+        TreeGUID = AddActivatedWorkspace("Tree");
         const std::vector<std::string> tree = AddCategoryTree(TreeGUID, 50, 9);
         TStringList expanded;
         for (const std::string& guid : tree) expanded.Add(guid);

@@ -68,19 +68,10 @@ struct TEnvironment : bench::TBenchStore {
         SetClient(Client.Get());
         bench::UseS3Endpoints(Server.RestEndpoint(), Server.SoapEndpoint());
 
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Bench WS");
-        bench::SetS3Account(workspace.Get(), test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
-        WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
-
-        ComPtr<IULB_Category> category;
-        ULB->NewCategory(category.Put());
-        Text(category.Get(), &IULB_Category::SetCategoryName, "Bench");
-        Text(category.Get(), &IULB_Category::SetPrefix, "BEN");
-        Text(category.Get(), &IULB_Category::SetWorkspaceGUID, WorkspaceGUID);
-        Text(category.Get(), &IULB_Category::SetOwnerWorkspaceGUID, WorkspaceGUID);
-        CategoryGUID = AddOne(&IManualCache_ULB::AddCategories, category.Get());
+        WorkspaceGUID = AddWorkspace("Bench WS", {}, [](IULB_Workspace* workspace) {
+            bench::SetS3Account(workspace, test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
+        });
+        CategoryGUID = AddCategory("Bench", WorkspaceGUID, {}, "BEN");
 
         const std::vector<std::string> documentGUIDs =
             AddDocumentRecords(WorkspaceGUID, ExistingRevisions, [](int i) { return "DS-" + std::to_string(i); });

@@ -45,12 +45,7 @@ struct TEnvironment : bench::TBenchStore {
         Frame->SetAlign(alClient);
         Frame->WorkspaceGUID = SeedWorkspace;
         Form->Show();
-        ComPtr<IULB_Category> category;
-        ULB->NewCategory(category.Put());
-        bench::Text(category.Get(), &IULB_Category::SetCategoryName, std::string("Bench"));
-        bench::Text(category.Get(), &IULB_Category::SetWorkspaceGUID, std::string(SeedWorkspace));
-        bench::Text(category.Get(), &IULB_Category::SetOwnerWorkspaceGUID, std::string(SeedWorkspace));
-        Category = AddOne(&IManualCache_ULB::AddCategories, category.Get());
+        Category = AddCategory("Bench", SeedWorkspace);
     }
     ~TEnvironment() {
         Form->Free();

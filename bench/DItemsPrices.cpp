@@ -57,16 +57,8 @@ struct TEnvironment : bench::TBenchStore {
 
     TEnvironment() {
         SetClient(Client.Get());
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        bench::Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Prices");
-        Workspace = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
-        ComPtr<IULB_Category> category;
-        ULB->NewCategory(category.Put());
-        bench::Text(category.Get(), &IULB_Category::SetCategoryName, "Parts");
-        bench::Text(category.Get(), &IULB_Category::SetWorkspaceGUID, Workspace);
-        bench::Text(category.Get(), &IULB_Category::SetOwnerWorkspaceGUID, Workspace);
-        Category = AddOne(&IManualCache_ULB::AddCategories, category.Get());
+        Workspace = AddWorkspace("Prices");
+        Category = AddCategory("Parts", Workspace);
 
         const std::vector<std::string> items = AddMany(
             [&] { ComPtr<IULB_DItem> r; ULB->NewDItem(r.Put()); return r; }, ItemCount,

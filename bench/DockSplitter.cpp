@@ -3,23 +3,14 @@
 // The panel is the D-Items tab, 1,000 x 700, filled with 200 design items. Target, judged by the
 // best of the runs: 50 moves of the splitter (each followed by the paint it causes) take at most
 // the time of 50 full repaints of the panel.
-#include "bench/BenchStore.h"
 #include "bench/BenchVerdict.h"
+#include "bench/DItemsBench.h"
 
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
-#include "platform/win/Clock.h"
-#include "platform/win/MessageQueue.h"
-#include "platform/win/WindowSystem.h"
-#include "rtl/xp/XPUtils.h"
-#include "src/model/LifeCycleManager.h"
-#include "src/panel/ditems/Frame_Velmora.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <stdexcept>
-#include <string>
 
 namespace {
 
@@ -30,90 +21,29 @@ constexpr int Moves = 50;
 constexpr int PanelWidth = 1000, PanelHeight = 700;
 
 // A window like the host's: the dock with the D-Items tab on the left, the splitter, the rest.
-struct TEnvironment : bench::TBenchStore {
-    win::TVirtualClockScope Clock;
-    std::string WorkspaceGUID, CategoryGUID;
-    TForm* Form = nullptr;
+struct TEnvironment : bench::TDItemsBench {
     TPanel* Dock = nullptr;
     TSplitter* Splitter = nullptr;
-    TVelmoraFrame* Frame = nullptr;
 
-    TEnvironment() {
-        BSTR me = nullptr;
-        Portal->GetCurrentContactGUID(&me);
-        const std::string user = WideString::Adopt(me).ToUtf8();
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        workspace->SetWorkspaceName(WideString("Bench").c_bstr());
-        workspace->SetOwnedByGUID(WideString(user).c_bstr());
-        WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
-        ComPtr<IULB_Category> category;
-        ULB->NewCategory(category.Put());
-        category->SetCategoryName(WideString("Resistors").c_bstr());
-        category->SetWorkspaceGUID(WideString(WorkspaceGUID).c_bstr());
-        category->SetOwnerWorkspaceGUID(WideString(WorkspaceGUID).c_bstr());
-        CategoryGUID = AddOne(&IManualCache_ULB::AddCategories, category.Get());
-        ComPtr<IInterfaceList> items = NewInterfaceList();
-        for (int i = 0; i < Items; ++i) {
-            ComPtr<IULB_DItem> item;
-            ULB->NewDItem(item.Put());
-            char id[16];
-            std::snprintf(id, sizeof id, "RES%04d", i);
-            item->SetDItemId(WideString(id).c_bstr());
-            item->SetCurrencyCode(WideString("USD").c_bstr());
-            item->SetOwnerWorkspaceGUID(WideString(WorkspaceGUID).c_bstr());
-            items->Add(item.Get());
-        }
-        const std::vector<std::string> itemGUIDs = AddAll(&IManualCache_ULB::AddDItems, items.Get());
-        ComPtr<IInterfaceList> revisions = NewInterfaceList();
-        for (int i = 0; i < Items; ++i) {
-            ComPtr<IULB_DItemRevision> revision;
-            ULB->NewDItemRevision(revision.Put());
-            char id[16];
-            std::snprintf(id, sizeof id, "RES%04d-W", i);
-            revision->SetDItemGUID(WideString(itemGUIDs.at(size_t(i))).c_bstr());
-            revision->SetFullItemId(WideString(id).c_bstr());
-            revision->SetRevisionId(WideString("Working").c_bstr());
-            revision->SetCategoryGUID(WideString(CategoryGUID).c_bstr());
-            revision->SetComment(WideString("Chip resistor").c_bstr());
-            revision->SetOwnerWorkspaceGUID(WideString(WorkspaceGUID).c_bstr());
-            revision->SetCreatedDate(45000.0 + i);
-            revisions->Add(revision.Get());
-        }
-        AddAll(&IManualCache_ULB::AddDItemRevisions, revisions.Get());
-
-        win::ResetWindowSystem();
-        StartXPLibrary();
-        Form = Create<TForm>(nullptr, TCustomForm::TNew{});
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, PanelWidth + 200, PanelHeight);
-        Dock = Create<TPanel>(Form);
-        Dock->SetBevelOuter(bvNone);
-        Dock->SetAlign(alLeft);
-        Dock->SetWidth(PanelWidth);
-        Dock->SetParent(Form);
-        Splitter = Create<TSplitter>(Form);
-        Splitter->SetLeft(PanelWidth);
-        Splitter->SetWidth(4);
-        Splitter->SetAlign(alLeft);
-        Splitter->SetAutoSnap(false);
-        Splitter->SetResizeStyle(rsUpdate);
-        Splitter->SetParent(Form);
-        Frame = Create<TVelmoraFrame>(Form);
-        Frame->SetParent(Dock);
-        Frame->SetAlign(alClient);
-        Form->Show();
-        win::ProcessPaintMessages();
-        Frame->SelectWorkspace(LifeCycleManagerInstance()->Index()->Find<IULB_Workspace>(WideString(WorkspaceGUID)), true);
+    TEnvironment() : TDItemsBench(Items) {
+        ShowFrame(PanelWidth + 200, PanelHeight, [this](TForm* form) {
+            Dock = Create<TPanel>(form);
+            Dock->SetBevelOuter(bvNone);
+            Dock->SetAlign(alLeft);
+            Dock->SetWidth(PanelWidth);
+            Dock->SetParent(form);
+            Splitter = Create<TSplitter>(form);
+            Splitter->SetLeft(PanelWidth);
+            Splitter->SetWidth(4);
+            Splitter->SetAlign(alLeft);
+            Splitter->SetAutoSnap(false);
+            Splitter->SetResizeStyle(rsUpdate);
+            Splitter->SetParent(form);
+            return Dock;
+        });
         Frame->LoadDItems(CategoryGUID, {}, false);
         win::ProcessPaintMessages();
         if (Frame->Grid_DItems->Count() != Items) throw std::runtime_error("the D-Items tab did not fill");
-    }
-    ~TEnvironment() {
-        Form->Free();
-        FinishXPLibrary();
-        FreeApplicationAndScreen();
-        FreeLifeCycleManager();
     }
 };
 

@@ -67,11 +67,9 @@ struct TEnvironment : bench::TBenchStore {
     TEnvironment() {
         bench::UseS3Endpoints(Server.RestEndpoint(), Server.SoapEndpoint());
 
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Bench WS");
-        bench::SetS3Account(workspace.Get(), test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
-        WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
+        WorkspaceGUID = AddWorkspace("Bench WS", {}, [](IULB_Workspace* workspace) {
+            bench::SetS3Account(workspace, test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
+        });
         Caller = MakeInterfaced<test::TRecordingCaller>(LifeCycleManagerInstance());
     }
     ~TEnvironment() {

@@ -58,13 +58,7 @@ struct TEnvironment : bench::TBenchStore {
     TForm* Form = nullptr;
     TDocumentManagerFrame* Frame = nullptr;
 
-    std::string AddWorkspace(const std::string& Name) {
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, Name);
-        Text(workspace.Get(), &IULB_Workspace::SetOwnedByGUID, User);
-        return AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
-    }
+    std::string AddUsersWorkspace(const std::string& Name) { return AddWorkspace(Name, User); }
     ComPtr<IULB_DocumentFolder> NewFolder(const std::string& Name, const std::string& Workspace, const std::string& Parent) {
         ComPtr<IULB_DocumentFolder> folder;
         ULB->NewDocumentFolder(folder.Put());
@@ -103,8 +97,8 @@ struct TEnvironment : bench::TBenchStore {
         BSTR me = nullptr;
         Portal->GetCurrentContactGUID(&me);
         User = WideString::Adopt(me).ToUtf8();
-        WorkspaceGUID = AddWorkspace("Bench");
-        ChooserWorkspaceGUID = AddWorkspace("Many folders");
+        WorkspaceGUID = AddUsersWorkspace("Bench");
+        ChooserWorkspaceGUID = AddUsersWorkspace("Many folders");
 
         // 40 top folders, then 4 subfolders under each.
         ComPtr<IInterfaceList> tops = NewInterfaceList();

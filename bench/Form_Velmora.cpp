@@ -38,11 +38,8 @@ struct TEnvironment : bench::TBenchStore {
         SetClient(Client.Get());
         ComPtr<IInterfaceList> records = NewInterfaceList();
         for (int i = 0; i < 1000; ++i) {
-            ComPtr<IULB_Workspace> workspace;
-            ULB->NewWorkspace(workspace.Put());
             // Names in no order, so the combo sorts for real.
-            workspace->SetWorkspaceName(WideString("Workspace " + std::to_string((i * 7919) % 1000)).c_bstr());
-            records->Add(workspace.Get());
+            records->Add(NewWorkspace("Workspace " + std::to_string((i * 7919) % 1000)).Get());
         }
         GUIDs = AddAll(&IManualCache_ULB::AddWorkspaces, records.Get());
         if (GUIDs.size() != 1000) throw std::runtime_error("the workspaces were not added");

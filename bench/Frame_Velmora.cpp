@@ -8,21 +8,12 @@
 // Each judged figure is the best single run (processor time); after the runs the program prints
 // the figures and fails (exit 1) when a target is missed.
 #include "bench/BenchClock.h"
-#include "bench/BenchStore.h"
 #include "bench/BenchVerdict.h"
-
-#include "platform/vcl/Forms.h"
-#include "platform/win/Clock.h"
-#include "platform/win/MessageQueue.h"
-#include "platform/win/WindowSystem.h"
-#include "rtl/xp/XPUtils.h"
-#include "src/model/LifeCycleManager.h"
-#include "src/panel/ditems/Frame_Velmora.h"
+#include "bench/DItemsBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <stdexcept>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +21,7 @@ using namespace velmora;
 
 namespace {
 
+using bench::Numbered;
 using bench::Text;
 using bench::ThreadSeconds;
 
@@ -37,33 +29,8 @@ constexpr int Items = 10000;
 constexpr int SourcesPerItem = 3;
 constexpr int QuotesPerItem = 10;
 
-std::string Numbered(const char* Prefix, int Number) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%05d", Prefix, Number);
-    return text;
-}
-
-struct TEnvironment : bench::TBenchStore {
-    win::TVirtualClockScope Clock;
-    std::string WorkspaceGUID, CategoryGUID;
-    TForm* Form = nullptr;
-    TVelmoraFrame* Frame = nullptr;
-
-    TEnvironment() {
-        BSTR me = nullptr;
-        Portal->GetCurrentContactGUID(&me);
-        const std::string user = WideString::Adopt(me).ToUtf8();
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Bench");
-        Text(workspace.Get(), &IULB_Workspace::SetOwnedByGUID, user);
-        WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
-        ComPtr<IULB_Category> category;
-        ULB->NewCategory(category.Put());
-        Text(category.Get(), &IULB_Category::SetCategoryName, "Resistors");
-        Text(category.Get(), &IULB_Category::SetWorkspaceGUID, WorkspaceGUID);
-        Text(category.Get(), &IULB_Category::SetOwnerWorkspaceGUID, WorkspaceGUID);
-        CategoryGUID = AddOne(&IManualCache_ULB::AddCategories, category.Get());
+struct TEnvironment : bench::TDItemsBench {
+    TEnvironment() : TDItemsBench(Items) {
         ComPtr<IULB_Supplier> supplier;
         ULB->NewSupplier(supplier.Put());
         Text(supplier.Get(), &IULB_Supplier::SetSupplierName, "Acme");
@@ -73,33 +40,6 @@ struct TEnvironment : bench::TBenchStore {
         Text(location.Get(), &IULB_Location::SetLocationName, "A");
         const std::string locationGUID = AddOne(&IManualCache_ULB::AddLocations, location.Get());
 
-        ComPtr<IInterfaceList> items = NewInterfaceList();
-        for (int i = 0; i < Items; ++i) {
-            ComPtr<IULB_DItem> item;
-            ULB->NewDItem(item.Put());
-            Text(item.Get(), &IULB_DItem::SetDItemId, Numbered("RES", i));
-            Text(item.Get(), &IULB_DItem::SetCurrencyCode, i % 2 ? "EUR" : "USD");
-            Text(item.Get(), &IULB_DItem::SetOwnedByGUID, user);
-            Text(item.Get(), &IULB_DItem::SetOwnerWorkspaceGUID, WorkspaceGUID);
-            item->SetEstimatedPrice_Production(0.5 + i % 7);
-            items->Add(item.Get());
-        }
-        const std::vector<std::string> itemGUIDs = AddAll(&IManualCache_ULB::AddDItems, items.Get());
-        ComPtr<IInterfaceList> revisions = NewInterfaceList();
-        for (int i = 0; i < Items; ++i) {
-            ComPtr<IULB_DItemRevision> revision;
-            ULB->NewDItemRevision(revision.Put());
-            Text(revision.Get(), &IULB_DItemRevision::SetDItemGUID, itemGUIDs.at(size_t(i)));
-            Text(revision.Get(), &IULB_DItemRevision::SetFullItemId, Numbered("RES", i) + "-W");
-            Text(revision.Get(), &IULB_DItemRevision::SetRevisionId, "Working");
-            Text(revision.Get(), &IULB_DItemRevision::SetCategoryGUID, CategoryGUID);
-            Text(revision.Get(), &IULB_DItemRevision::SetComment, "Chip resistor");
-            Text(revision.Get(), &IULB_DItemRevision::SetOwnedByGUID, user);
-            Text(revision.Get(), &IULB_DItemRevision::SetOwnerWorkspaceGUID, WorkspaceGUID);
-            revision->SetCreatedDate(45000.0 + i);
-            revisions->Add(revision.Get());
-        }
-        const std::vector<std::string> revisionGUIDs = AddAll(&IManualCache_ULB::AddDItemRevisions, revisions.Get());
         ComPtr<IInterfaceList> vendorItems = NewInterfaceList();
         for (int i = 0; i < Items * SourcesPerItem; ++i) {
             ComPtr<IULB_SupplierItem> vendorItem;
@@ -114,7 +54,7 @@ struct TEnvironment : bench::TBenchStore {
         for (int i = 0; i < Items * SourcesPerItem; ++i) {
             ComPtr<IULB_SourceRelationship> source;
             ULB->NewSourceRelationship(source.Put());
-            Text(source.Get(), &IULB_SourceRelationship::SetDItemRevisionGUID, revisionGUIDs.at(size_t(i / SourcesPerItem)));
+            Text(source.Get(), &IULB_SourceRelationship::SetDItemRevisionGUID, RevisionGUIDs.at(size_t(i / SourcesPerItem)));
             Text(source.Get(), &IULB_SourceRelationship::SetVItemGUID, vendorGUIDs.at(size_t(i)));
             Text(source.Get(), &IULB_SourceRelationship::SetOwnerWorkspaceGUID, WorkspaceGUID);
             sources->Add(source.Get());
@@ -144,7 +84,7 @@ struct TEnvironment : bench::TBenchStore {
         for (int i = 0; i < Items; ++i) {
             ComPtr<IULB_InventoryItem> entry;
             ULB->NewInventoryItem(entry.Put());
-            Text(entry.Get(), &IULB_InventoryItem::SetDItemRevisionGUID, revisionGUIDs.at(size_t(i)));
+            Text(entry.Get(), &IULB_InventoryItem::SetDItemRevisionGUID, RevisionGUIDs.at(size_t(i)));
             Text(entry.Get(), &IULB_InventoryItem::SetLocationGUID_Now, locationGUID);
             Text(entry.Get(), &IULB_InventoryItem::SetOwnerWorkspaceGUID, WorkspaceGUID);
             entry->SetQuantity(100 + i % 50);
@@ -152,26 +92,8 @@ struct TEnvironment : bench::TBenchStore {
         }
         AddAll(&IManualCache_ULB::AddInventoryItems, stock.Get());
 
-        win::ResetWindowSystem();
-        StartXPLibrary();
-        Form = Create<TForm>(nullptr, TCustomForm::TNew{});
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, 1200, 800);
-        Frame = Create<TVelmoraFrame>(Form);
-        Frame->SetParent(Form);
-        Frame->SetAlign(alClient);
-        Form->Show();
-        win::ProcessPaintMessages();
-        Frame->SelectWorkspace(Manager().Index()->Find<IULB_Workspace>(WideString(WorkspaceGUID)), true);
-        win::ProcessPaintMessages();
+        ShowFrame(1200, 800);
     }
-    ~TEnvironment() {
-        Form->Free();
-        FinishXPLibrary();
-        FreeApplicationAndScreen();
-        FreeLifeCycleManager();
-    }
-    static TLifeCycleManager& Manager() { return *LifeCycleManagerInstance(); }
 };
 
 // Made by main before the runs and freed after them.

@@ -75,14 +75,9 @@ struct TEnvironment : bench::TBenchStore {
     TEnvironment() {
         bench::UseS3Endpoints(Server.RestEndpoint(), Server.SoapEndpoint());
 
-        BSTR me = nullptr;
-        Portal->GetCurrentContactGUID(&me);
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Main");
-        Text(workspace.Get(), &IULB_Workspace::SetOwnedByGUID, WideString::Adopt(me).ToUtf8());
-        bench::SetS3Account(workspace.Get(), test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
-        WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
+        WorkspaceGUID = AddWorkspace("Main", CurrentUser(), [](IULB_Workspace* workspace) {
+            bench::SetS3Account(workspace, test::TS3TestServer::AccessKeyId, test::TS3TestServer::SecretKey, Bucket);
+        });
         ComPtr<IULB_DocumentFolder> folder;
         ULB->NewDocumentFolder(folder.Put());
         Text(folder.Get(), &IULB_DocumentFolder::SetDocumentFolderName, "Parts");

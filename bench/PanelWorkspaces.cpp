@@ -72,11 +72,9 @@ void BM_FillAvailableWorkspaces(benchmark::State& state) {
         const std::vector<std::string> contacts = store.AddContacts(5000);
         ComPtr<IInterfaceList> records = NewInterfaceList();
         for (int i = 0; i < 1000; ++i) {
-            ComPtr<IULB_Workspace> workspace;
-            store.ULB->NewWorkspace(workspace.Put());
-            bench::Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Workspace " + std::to_string((i * 7919) % 1000));
+            ComPtr<IULB_Workspace> workspace =
+                store.NewWorkspace("Workspace " + std::to_string((i * 7919) % 1000), contacts[size_t(i * 5)]);
             bench::Text(workspace.Get(), &IULB_Workspace::SetDescription, "Parts " + std::to_string(i));
-            bench::Text(workspace.Get(), &IULB_Workspace::SetOwnedByGUID, contacts[size_t(i * 5)]);
             records->Add(workspace.Get());
         }
         if (store.AddAll(&IManualCache_ULB::AddWorkspaces, records.Get()).size() != 1000)
@@ -99,10 +97,7 @@ void BM_AdminReload(benchmark::State& state) {
     {
         TPanelStore store;
         const std::vector<std::string> contacts = store.AddContacts(200);
-        ComPtr<IULB_Workspace> workspace;
-        store.ULB->NewWorkspace(workspace.Put());
-        bench::Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Secured");
-        const std::string guid = store.AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
+        const std::string guid = store.AddWorkspace("Secured");
         ComPtr<IInterfaceList> records = NewInterfaceList();
         for (const std::string& contact : contacts) {
             ComPtr<IULB_PermissionData> record;

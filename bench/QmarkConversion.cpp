@@ -174,11 +174,9 @@ struct TImportEnvironment : bench::TBenchStore {
 
     TImportEnvironment() {
         bench::UseS3Endpoints(S3.Endpoint(), S3.Endpoint() + "/soap");
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        bench::Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, "Bench");
-        bench::SetS3Account(workspace.Get(), "public", "secret", "velmora-bench");
-        WorkspaceGUID = AddOne(&IManualCache_ULB::AddWorkspaces, workspace.Get());
+        WorkspaceGUID = AddWorkspace("Bench", {}, [](IULB_Workspace* workspace) {
+            bench::SetS3Account(workspace, "public", "secret", "velmora-bench");
+        });
         LifeCycleManagerInstance()->ReloadLifeCycleDefinitions();
         LifeCycleManagerInstance()->ActivatedWorkspaces()->Add(WorkspaceGUID);
     }

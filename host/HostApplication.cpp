@@ -7,6 +7,7 @@
 #include "host/HostLog.h"
 #include "host/HostNavigation.h"
 #include "host/HostPortal.h"
+#include "host/HostPreferences.h"
 #include "host/HostServices.h"
 #include "host/HostSettings.h"
 #include "host/HostSiblings.h"
@@ -61,6 +62,8 @@ IClient* HostClientInterface() { return Current ? static_cast<IClient*>(&Current
 
 THostApplication& HostApplication() { return *Current; }
 
+THostApplication* RunningHostApplication() { return Current; }
+
 HWND THostApplication::MainWindow() { return FMainWindow->Handle(); }
 
 THostApplication::THostApplication() {
@@ -90,6 +93,7 @@ THostApplication::~THostApplication() {
     UnregisterHostPdfReader();
     UnloadSiblings();
     RemoveHostDialogs();
+    FPreferences.reset();
     FMainWindow.reset();
     if (TApplication* application = ExistingApplication(); application && application->CurrentHandle() == FApplicationWindow)
         application->SetHandle(nullptr);
@@ -148,7 +152,14 @@ void THostApplication::LogErrorInfo() {
     HostLog().Write("error-info source=" + Quoted(source.ToUtf8()) + " description=" + Quoted(description.ToUtf8()));
 }
 
+void THostApplication::ShowPreferences(const std::string& parameters) {
+    if (!FPreferences) FPreferences = std::make_unique<THostPreferences>(MainWindow());
+    FPreferences->Show(parameters);
+}
+
 void THostApplication::SendNotification(IUnknown* notification) {
+    // A sign-in or sign-out, from the panel or elsewhere, shows on the account page at once.
+    if (FPreferences && Supports<IPortalSessionNotification>(notification)) FPreferences->AccountChanged();
     if (FModule) {
         ComPtr<IServerModule> module = FModule;  // the module may be released during the call
         HRESULT result = module->ReceiveNotification(notification);

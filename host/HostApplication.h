@@ -10,6 +10,7 @@
 
 class THostClient;
 class THostMainWindow;
+class THostPreferences;
 
 // What the module last handed to ClientAPI_SetErrorInfo.
 struct THostErrorReport {
@@ -32,6 +33,10 @@ public:
     HWND MainWindow();
     // The main window with its dock.
     THostMainWindow& MainWindowForm() { return *FMainWindow; }
+    // The preferences window at the page the parameters name, made when first asked for.
+    void ShowPreferences(const std::string& parameters);
+    // Nil until the preferences were first asked for.
+    THostPreferences* Preferences() const { return FPreferences.get(); }
 
     // Loads the module library (its units start), calls ServerFactory and keeps the module.
     // False, with the reason in the log, when the library or its entry is missing or fails.
@@ -65,6 +70,7 @@ private:
     ComPtr<THostClient> FClient;
     HWND FApplicationWindow = nullptr;
     std::unique_ptr<THostMainWindow> FMainWindow;
+    std::unique_ptr<THostPreferences> FPreferences;
     std::string FModuleName;
     void* FLibrary = nullptr;
     std::string FModulePath;
@@ -75,3 +81,5 @@ private:
 
 // The one host of the process.
 THostApplication& HostApplication();
+// The same, nil before it is made and after it ends.
+THostApplication* RunningHostApplication();

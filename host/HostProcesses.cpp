@@ -1,5 +1,6 @@
 #include "host/HostProcesses.h"
 
+#include "host/HostApplication.h"
 #include "host/HostLog.h"
 #include "host/HostSettings.h"
 #include "platform/rtl/SysUtils.h"
@@ -19,6 +20,12 @@ HRESULT RunCommonDialog(const std::string&, char* buffer, int32_t capacity) {
 }
 
 HRESULT RunWithoutResults(const std::string&, char*, int32_t) { return S_OK; }
+
+// The host's preferences window; a host without its windows (a unit test) only logs the request.
+HRESULT ShowPreferences(const std::string& parameters, char*, int32_t) {
+    if (THostApplication* host = RunningHostApplication()) host->ShowPreferences(parameters);
+    return S_OK;
+}
 
 // The schematic editor's placements take the parameter buffer as it comes and write nothing back;
 // the log tells what they got: its text, its length and whether a zero ends it within the
@@ -40,7 +47,7 @@ struct TNamedProcess {
 const TNamedProcess Processes[] = {
     {"Client:RunCommonDialog", RunCommonDialog},
     {"Client:CustomizeResources", RunWithoutResults},
-    {"Client:SetupPreferences", RunWithoutResults},
+    {"Client:SetupPreferences", ShowPreferences},
     {"Halvane:OpenObject", RunWithoutResults},
     {"Pellow:ShowDynamicHelp", RunWithoutResults},
     {"Sch:PlaceVudirezovoComponent", LogPlacementBuffer},

@@ -3,7 +3,9 @@
 #include "platform/vcl/ComCtrls_ToolBar.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/TypInfo.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/VclMessages.h"
+#include "platform/win/Hooks.h"
 
 #include <algorithm>
 #include <memory>
@@ -184,6 +186,7 @@ TCoolBar::TCoolBar(TComponent* owner) : TCustomControl(owner), FBands(new TCoolB
 }
 
 TCoolBar::~TCoolBar() {
+    EndBandDrag();
     TCoolBands* bands = FBands;
     FBands = nullptr;
     delete bands;
@@ -470,11 +473,54 @@ void TCoolBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
         return;
     }
     if (FFixedOrder) return;
-    if (TCoolBand* band = BandAtGripper(POINT{x, y})) {
-        FDragBand = band;
-        FDragOffset = x - band->FRect.left;
-        SetMouseCapture(true);
+    if (TCoolBand* band = BandAtGripper(POINT{x, y})) BeginBandDrag(band, x);
+}
+
+void TCoolBar::BeginBandDrag(TCoolBand* band, int x) {
+    EndBandDrag();
+    FDragBand = band;
+    FDragOffset = x - band->FRect.left;
+    FDragStart.clear();
+    for (int i = 0; i < FBands->Count(); ++i) {
+        TCoolBand* item = FBands->Items(i);
+        FDragStart.push_back(TBandPlace{item, item->FBreak, item->FWidth});
     }
+    // Escape ends the drag wherever the focus is, as the rebar's does.
+    FEscapeFilter = velmora::win::SetHook(WH_GETMESSAGE, [this](int code, WPARAM removing, LPARAM param) -> LRESULT {
+        const HHOOK self = FEscapeFilter;
+        auto* m = reinterpret_cast<MSG*>(param);
+        if (removing == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && FDragBand) {
+            m->message = WM_NULL;
+            CancelBandDrag();
+        }
+        return CallNextHookEx(self, code, removing, param);
+    });
+    SetMouseCapture(true);
+}
+
+void TCoolBar::EndBandDrag() {
+    if (FEscapeFilter) {
+        UnhookWindowsHookEx(FEscapeFilter);
+        FEscapeFilter = nullptr;
+    }
+    FDragStart.clear();
+    if (!FDragBand) return;
+    FDragBand = nullptr;
+    SetMouseCapture(false);
+}
+
+void TCoolBar::CancelBandDrag() {
+    if (!FDragBand || !FBands) return;
+    const std::vector<TBandPlace> start = FDragStart;
+    EndBandDrag();
+    FBands->BeginUpdate();
+    for (size_t i = 0; i < start.size(); ++i) {
+        start[i].Band->FBreak = start[i].Break;
+        start[i].Band->FWidth = start[i].Width;
+        start[i].Band->SetIndex(int(i));
+    }
+    FBands->EndUpdate();
+    ArrangeBands();
 }
 
 void TCoolBar::MouseMove(TShiftState shift, int x, int y) {
@@ -486,8 +532,7 @@ void TCoolBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     TCustomControl::MouseUp(button, shift, x, y);
     if (!FDragBand || button != mbLeft) return;
     MoveBand(FDragBand, POINT{x, y});
-    FDragBand = nullptr;
-    SetMouseCapture(false);
+    EndBandDrag();
 }
 
 void TCoolBar::AlignControls(TControl* control, RECT& rect) {
@@ -513,7 +558,24 @@ void TCoolBar::Resize() {
     ArrangeBands();
 }
 
-void TCoolBar::Dispatch(TMessage& message) { TCustomControl::Dispatch(message); }
+void TCoolBar::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+        case WM_SETCURSOR: {
+            // Over a gripper a band can be moved: the move cursor, as long as the drag lasts.
+            POINT at;
+            GetCursorPos(&at);
+            if (LOWORD(message.LParam) == HTCLIENT && !FFixedOrder && (FDragBand || BandAtGripper(ScreenToClient(at)))) {
+                ::SetCursor(Screen()->Cursors(crSizeAll));
+                message.Result = 1;
+                return;
+            }
+            break;
+        }
+        case WM_CANCELMODE: CancelBandDrag(); break;
+        default: break;
+    }
+    TCustomControl::Dispatch(message);
+}
 
 void TCoolBar::Paint() {
     HDC dc = Canvas().Handle();

@@ -12,7 +12,8 @@
 // of its menu's items), each doing what its button does. Unless FixedOrder is set, a band is
 // dragged by its gripper: across its row to resize the band before it, to another place in a
 // row, onto a new row below the others and back; its Break flag, and that of the band taking
-// its place at the start of a row, follow.
+// its place at the start of a row, follow. The gripper shows the move cursor; Escape (or a
+// cancelled mode) during a drag gives every band its order, row and width back.
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
 
@@ -136,11 +137,23 @@ protected:
 
 private:
     friend class TCoolBand;
+    // What a band drag may have to give back: each band in its order with its flag and width.
+    struct TBandPlace {
+        TCoolBand* Band;
+        bool Break;
+        int Width;
+    };
     // The bands as laid out, row by row (visible bands only).
     std::vector<std::vector<TCoolBand*>> LaidOutRows() const;
+    void BeginBandDrag(TCoolBand* band, int x);
+    // Ends a drag where it is; CancelBandDrag first gives back the layout it started from.
+    void EndBandDrag();
+    void CancelBandDrag();
     TCoolBands* FBands;
     TCoolBand* FDragBand = nullptr;
     int FDragOffset = 0;
+    std::vector<TBandPlace> FDragStart;
+    HHOOK FEscapeFilter = nullptr;
     TCoolBand* FChevronBand = nullptr;
     TCoolBandMaximize FBandMaximize = bmClick;
     bool FFixedOrder = false;

@@ -481,7 +481,9 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 void TControl::InvalidateControl(bool isVisible, bool isOpaque) {
     if (!FParent || !FParent->HandleAllocated() || !isVisible || IsWindowed()) return;
     RECT r = BoundsRect();
-    InvalidateRect(FParent->Handle(), &r, !(isOpaque || FControlStyle.Contains(csOpaque)));
+    // What the control does not cover (its old place, once moved, shrunk or hidden) is the
+    // parent's to erase, unless the parent paints all of itself.
+    InvalidateRect(FParent->Handle(), &r, !(isOpaque || FParent->ControlStyle().Contains(csOpaque)));
 }
 
 void TControl::Invalidate() { InvalidateControl(FVisible, FControlStyle.Contains(csOpaque)); }

@@ -181,7 +181,22 @@ bool SetWindowPosImpl(TWindow* w, HWND insertAfter, int x, int y, int cx, int cy
     const bool nowVisible = (w->Style & WS_VISIBLE) != 0;
     const bool changed = moved || sized || zChanged || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED));
     if (!(flags & SWP_NOREDRAW) && changed) {
-        if (!w->IsTopLevel()) {
+        const bool resizedInPlace = sized && !moved && !zChanged && wasVisible && nowVisible &&
+                                    !(flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) &&
+                                    w->Client.left == oldClient.left && w->Client.top == oldClient.top;
+        if (!w->IsTopLevel() && resizedInPlace) {
+            // Only the size changed: what still shows of the window's children stays where it
+            // is. The parent repaints what the window left, the window repaints itself (and the
+            // children it paints over), and its children repaint only where they were out of
+            // sight before; a child that moves or changes size with it repaints on its own.
+            TRgn left(oldRect);
+            left.Subtract(w->Rect);
+            if (!left.Empty()) InvalidateWindowArea(w->Parent, &left, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+            InvalidateWindowArea(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+            TRgn uncovered(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top});
+            uncovered.Subtract(RECT{0, 0, oldClient.right - oldClient.left, oldClient.bottom - oldClient.top});
+            if (!uncovered.Empty()) InvalidateWindowArea(w, &uncovered, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        } else if (!w->IsTopLevel()) {
             if (wasVisible && (moved || sized || (flags & SWP_HIDEWINDOW) || zChanged)) InvalidateExposed(w->Parent, oldRect);
             if (nowVisible) InvalidateWindowArea(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         } else if (nowVisible && (sized || (flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)))) {

@@ -104,6 +104,26 @@ TEST_F(HostServerDocuments, FilesGoToTheParserAndTasksToTheHostsTaskHandler) {
     EXPECT_EQ((Lines{"task Navigate \"" + temp.File("missing.txt") + "\""}), Outcome(run, "nowhere"));
 }
 
+// The host's preferences open at their one page, the account's, whatever page an address asks
+// for; a page the host does not have is said in the log, and a second request finds the window.
+TEST_F(HostServerDocuments, PreferencesOpenAtTheAccountPageWhateverPageIsAskedFor) {
+    THostRun run = Run(Link("account", "ZQDProcess://Client:SetupPreferences?Server=Halvane|PageName=AccountManagement") +
+                       "check HostPreferences Visible True\nclick PreferencesCloseButton\n" +
+                       Link("colours", "ZQDProcess://Client:SetupPreferences?PageName= Colours |Server=Halvane") +
+                       Link("no page", "ZQDProcess://Client:SetupPreferences") +
+                       "check HostPreferences Visible True\ncheck PreferencesPage Caption \"Account Management\"\n");
+    const auto preferences = [&](const std::string& name) {
+        Lines lines;
+        for (const std::string& line : Of(run, name))
+            if (line.find("preferences") != std::string::npos) lines.push_back(line);
+        return lines;
+    };
+    const std::string shown = "host shows preferences page \"AccountManagement\"";
+    EXPECT_EQ((Lines{shown}), preferences("account")) << run.Text();
+    EXPECT_EQ((Lines{"host preferences have no page \"Colours\": the first page shows", shown}), preferences("colours"));
+    EXPECT_EQ((Lines{shown}), preferences("no page"));
+}
+
 TEST_F(HostServerDocuments, AFailingHostCallReachesTheLinkAsAnError) {
     THostRun run = Run("document SCH A.SchDoc focusable\nfail GetServerModule\n" + Link("failing", "A.SchDoc"));
     const Lines lines = Of(run, "failing");

@@ -533,4 +533,64 @@ TEST_F(HostWorkspaces, TheToolButtonsAndMenusDoWhatTheySay) {
     EXPECT_TRUE(run.InOrder({"echo stopping", "option Velmora [DesignLibraryForm] SupplierQuotes=\"0\""})) << run.Text();
 }
 
+// "Account Preferences" at the dock's own width (through the chevron of its band) reaches the
+// host's task handler, and the host opens its preferences at the account page: who signs in and
+// whether the session is open, with a button that signs in or out as the panel's own does. The
+// page follows a sign-out from the panel; Close hides it, the button opens it again, Escape
+// closes it too.
+TEST_F(HostWorkspaces, AccountPreferencesOpenTheHostsAccountPageWhichSignsInAndOut) {
+    const std::string picture = Folder.File("preferences.png");
+    THostRun run = Runner.Run("portal-store \"" + Store + "\"\n"
+                              "start\npump\n"
+                              "echo account\n"
+                              "expect-menu\n"
+                              "coolbar-chevron TopLevelCoolBar PreferencesToolBar\n"
+                              "select menu \"Account Preferences\"\n"
+                              "pump\n"
+                              "echo shown\n"
+                              "check HostPreferences Visible True\n"
+                              "check PreferencesPage Caption \"Account Management\"\n"
+                              "check AccountUser Caption \"local.user@velmora.invalid\"\n"
+                              "check AccountStatus Caption \"Not signed in\"\n"
+                              "check AccountSignInButton Caption \"Sign In\"\n"
+                              "check SignInButton Hint \"Sign In\"\n"
+                              "echo sign-in\n"
+                              "click AccountSignInButton\n"
+                              "pump\n"
+                              "check AccountStatus Caption \"Signed in\"\n"
+                              "check AccountSignInButton Caption \"Sign Out\"\n"
+                              "check SignInButton Hint \"Sign Out\"\n"
+                              "png \"" + picture + "\"\n"
+                              "echo panel-sign-out\n"
+                              "expect-menu\n"
+                              "coolbar-chevron TopLevelCoolBar PreferencesToolBar\n"
+                              "select menu \"Sign in\"\n"
+                              "pump\n"
+                              "check AccountStatus Caption \"Not signed in\"\n"
+                              "check AccountSignInButton Caption \"Sign In\"\n"
+                              "click PreferencesCloseButton\n"
+                              "check HostPreferences Visible False\n"
+                              "echo again\n"
+                              "expect-menu\n"
+                              "coolbar-chevron TopLevelCoolBar PreferencesToolBar\n"
+                              "select menu \"Account Preferences\"\n"
+                              "pump\n"
+                              "check HostPreferences Visible True\n"
+                              "key Esc\n"
+                              "check HostPreferences Visible False\n"
+                              "stop\n",
+                              {"--options-folder", Options});
+    ASSERT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+    const std::string task = "ZQDProcess://Client:SetupPreferences?Server=Halvane|PageName=AccountManagement";
+    EXPECT_TRUE(run.InOrder({"echo account", "workspace GetHandlerAddress \"PickATask\"", "task Navigate \"" + task + "\"",
+                             "process Client:SetupPreferences \"Server=Halvane|PageName=AccountManagement\"",
+                             "host shows preferences page \"AccountManagement\"", "echo shown"}))
+        << run.Text();
+    EXPECT_TRUE(run.InOrder({"echo sign-in", "portal SignIn 1 0 false", "portal signed in \"local.user@velmora.invalid\"",
+                             "host notifies portal 0", "echo panel-sign-out", "portal SignOut", "echo again",
+                             "host shows preferences page \"AccountManagement\""}))
+        << run.Text();
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(picture, "panel/host-preferences-account.png", RECT{300, 286, 724, 480}));
+}
+
 }  // namespace

@@ -279,6 +279,73 @@ TEST_F(CoolBarDragTest, AGripperDragsItsBandOntoANewRowToAnotherPlaceAndBack) {
     EXPECT_EQ("Third@0,0 First@150,0 Second@362,0", Layout());
 }
 
+// Escape, or a cancelled mode, while the button is down gives back the layout the drag started
+// from: order, rows, Break flags and widths; the release after it moves nothing.
+TEST_F(CoolBarDragTest, EscapeOrACancelledModeDuringAGripperDragGivesTheLayoutBack) {
+    FCool->SetAutoSize(true);
+    const std::string start = Layout();
+    ASSERT_EQ("First@0,0 Second@300,0 Third@400,0", start);
+    struct Case {
+        const char* What;
+        POINT To;  // where the gripper of the second band is moved before the cancel
+        bool Escape;
+    };
+    for (const Case& c : {Case{"onto a new row", POINT{50, 50}, true}, Case{"to the front", POINT{20, 10}, true},
+                          Case{"across its row", POINT{380, 10}, true}, Case{"onto a new row", POINT{50, 50}, false}}) {
+        SCOPED_TRACE(std::string(c.What) + (c.Escape ? ", Escape" : ", cancelled mode"));
+        const POINT from = FCool->ClientToScreen(Gripper(1)), to = FCool->ClientToScreen(c.To);
+        win::PostMouseMove(from);
+        win::PostMouseButton(win::TMouseButton::Left, true, from);
+        win::PostMouseMove(to);
+        Pump();
+        ASSERT_NE(start, Layout()) << "the drag moved something before the cancel";
+        if (c.Escape) {
+            win::PostKey(VK_ESCAPE, true);
+            win::PostKey(VK_ESCAPE, false);
+            Pump();
+        } else {
+            FCool->Perform(WM_CANCELMODE, 0, 0);
+        }
+        EXPECT_EQ(start, Layout());
+        EXPECT_EQ(100, Band(1)->Width());
+        EXPECT_EQ(300, Band(0)->Width());
+        EXPECT_FALSE(Band(1)->Break());
+        EXPECT_EQ(38, FCool->Height());
+        win::PostMouseMove(FCool->ClientToScreen(POINT{c.To.x + 30, c.To.y}));
+        win::PostMouseButton(win::TMouseButton::Left, false, FCool->ClientToScreen(POINT{c.To.x + 30, c.To.y}));
+        Pump();
+        EXPECT_EQ(start, Layout()) << "the release after the cancel";
+    }
+    // Without a drag Escape is an ordinary key again: a later drag still works.
+    Drag(Gripper(1), POINT{50, 50});
+    EXPECT_EQ("First@0,0 Third@300,0 / Second@0,38", Layout());
+}
+
+// The move cursor over a gripper (and over the bar while a band is dragged), the bar's own
+// elsewhere; none over the grippers of a bar whose order is fixed.
+TEST_F(CoolBarDragTest, AGripperShowsTheMoveCursor) {
+    const auto cursorAt = [&](POINT point) {
+        win::PostMouseMove(FCool->ClientToScreen(point));
+        Pump();
+        return GetCursor();
+    };
+    const HCURSOR move = Screen()->Cursors(crSizeAll), arrow = Screen()->Cursors(crDefault);
+    ASSERT_NE(move, arrow);
+    EXPECT_EQ(move, cursorAt(Gripper(1)));
+    EXPECT_EQ(move, cursorAt(Gripper(0)));
+    EXPECT_EQ(arrow, cursorAt(POINT{Band(1)->BandRect().left + TCoolBand::GripperWidth + 1, 10})) << "past the gripper";
+    EXPECT_EQ(arrow, cursorAt(POINT{Band(2)->BandRect().right - 2, 10}));
+    // While a band is dragged the cursor stays, wherever the pointer is over the bar.
+    const POINT from = FCool->ClientToScreen(Gripper(1));
+    win::PostMouseButton(win::TMouseButton::Left, true, from);
+    Pump();
+    EXPECT_EQ(move, cursorAt(POINT{Band(2)->BandRect().right - 2, 10}));
+    win::PostMouseButton(win::TMouseButton::Left, false, FCool->ClientToScreen(POINT{Band(2)->BandRect().right - 2, 10}));
+    Pump();
+    FCool->SetFixedOrder(true);
+    EXPECT_EQ(arrow, cursorAt(Gripper(1)));
+}
+
 // A tool bar with three buttons, the middle one dropping a menu, in a band of its own.
 class CoolBarChevronTest : public CoolBarDragTest {
 protected:

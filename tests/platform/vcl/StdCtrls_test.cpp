@@ -166,6 +166,31 @@ TEST_F(StdCtrlsTest, AnAutoSizedLabelFitsItsCaptionAndKeepsItsRightEdgeWhenRight
     EXPECT_GT(label->Height(), 8);
 }
 
+// An opaque control leaves its old place to its parent: a label whose caption shrinks, one that
+// moves and one hidden show the form's colour where their text was.
+TEST_F(StdCtrlsTest, ThePlaceALabelLeavesShowsTheParentAgain) {
+    FForm->SetColor(clWhite);
+    auto* shrinking = Add<TLabel>(RECT{10, 10, 200, 30});
+    auto* moving = Add<TLabel>(RECT{10, 50, 200, 70});
+    auto* hidden = Add<TLabel>(RECT{10, 90, 200, 110});
+    for (TLabel* label : {shrinking, moving, hidden}) {
+        label->SetColor(clBlack);
+        label->SetCaption("A much longer caption");
+    }
+    ShowForm();
+    const int right = shrinking->Left() + shrinking->Width() - 2;
+    ASSERT_EQ(RGB(0, 0, 0), ScreenPixel(right, 12));
+    shrinking->SetCaption("Short");
+    moving->SetLeft(250);
+    hidden->SetVisible(false);
+    Pump();
+    ASSERT_LT(shrinking->Left() + shrinking->Width(), right);
+    EXPECT_EQ(RGB(255, 255, 255), ScreenPixel(right, 12)) << "beyond the shorter caption";
+    EXPECT_EQ(RGB(255, 255, 255), ScreenPixel(20, 52)) << "where the moved label was";
+    EXPECT_EQ(RGB(0, 0, 0), ScreenPixel(252, 52));
+    EXPECT_EQ(RGB(255, 255, 255), ScreenPixel(20, 92)) << "where the hidden label was";
+}
+
 TEST_F(StdCtrlsTest, AButtonClicksByMouseAndSpaceAndGivesTheFormItsModalResult) {
     auto* button = Add<TButton>(RECT{10, 10, 85, 35});
     button->SetModalResult(mrYes);

@@ -225,6 +225,40 @@ TEST_F(WindowTest, HidingOrMovingAChildRepaintsOnlyTheUncoveredPartOfItsParent) 
     EXPECT_EQ((RECT{10, 10, 60, 60}), painted);
 }
 
+// A window whose size alone changes (a dock dragged wider or narrower) repaints itself; of its
+// children only those that were out of sight paint, where they come into view; the parent
+// repaints only the strip the window left. Moving it still repaints everything in it.
+TEST_F(WindowTest, AWindowResizedInPlaceRepaintsItselfAndOnlyTheChildrenItUncovers) {
+    HWND top = Create("top", Popup, RECT{0, 0, 300, 200});
+    HWND dock = Create("dock", Child | WS_CLIPCHILDREN, RECT{0, 0, 200, 200}, top);
+    HWND kept = Create("kept", Child, RECT{10, 10, 60, 60}, dock);
+    HWND hidden = Create("hidden", Child, RECT{190, 10, 240, 60}, dock);  // partly beyond the dock's edge
+    PaintWith(top, Red);
+    PaintWith(dock, Green);
+    PaintWith(kept, Blue);
+    PaintWith(hidden, Blue);
+    Pump();
+    ASSERT_EQ(Red, SurfacePixel(top, 220, 20));
+    Watch({WM_PAINT});
+    SetWindowPos(dock, nullptr, 0, 0, 260, 200, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ("dock:WM_PAINT hidden:WM_PAINT", Log()) << "the kept child keeps its picture";
+    EXPECT_EQ(Blue, SurfacePixel(top, 20, 20));
+    EXPECT_EQ(Blue, SurfacePixel(top, 220, 20)) << "the child the dock uncovered";
+    EXPECT_EQ(Green, SurfacePixel(top, 250, 20));
+    // Narrower: the parent paints the strip left behind, under nothing else.
+    SetWindowPos(dock, nullptr, 0, 0, 150, 200, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ("top:WM_PAINT dock:WM_PAINT", Log());
+    EXPECT_EQ(Red, SurfacePixel(top, 220, 20));
+    EXPECT_EQ(Blue, SurfacePixel(top, 20, 20));
+    // Moved: every pixel of it changes place, so all of it paints again.
+    SetWindowPos(dock, nullptr, 10, 0, 150, 200, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ("top:WM_PAINT dock:WM_PAINT kept:WM_PAINT hidden:WM_PAINT", Log());
+    EXPECT_EQ(Blue, SurfacePixel(top, 30, 20));
+}
+
 TEST_F(WindowTest, AWindowRegionClipsDrawingAndTheComposedScreen) {
     HWND top = Create("top", WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50});
     PaintWith(top, Red);
