@@ -219,6 +219,31 @@ TEST_F(TRemoveTest, RemoveCategoryLeavesACategoryThatIsNotEmpty) {
     EXPECT_FALSE(Exists<IULB_CategoryParameter>(usedParameter));
 }
 
+// The category a run leaves is a line of the library's report as well as its row's message, so it
+// can still be read after the run; the row run again adds no second line, and a category that
+// goes adds none.
+TEST_F(TRemoveTest, ACategoryLeftNotEmptyIsALineOfTheLibrarysReportOnce) {
+    Hooks->SetStrict(0);
+    AddCategory("Kept");
+    const std::string used = AddCategory("Used"), empty = AddCategory("Empty");
+    const std::string revision = AddItemRevision(AddDItem("U1"), used, "U1-W");
+    NewLibrary();
+    LibCategory("Kept");
+    Library->AddReportLine("Missing Category: Misc");
+    ASSERT_EQ((Texts{"Remove Category: Used", "Remove Category: Empty"}), Proposed(&TDesignItemLibrary::CompareCategories));
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ("Category Not Empty: Used", Updates.Item(0)->Execute());
+        EXPECT_EQ((Texts{"Missing Category: Misc", "Category Not Empty: Used"}), Library->Report);
+    }
+    EXPECT_EQ("", Updates.Item(1)->Execute());
+    EXPECT_FALSE(Exists<IULB_Category>(empty));
+    EXPECT_EQ((Texts{"Missing Category: Misc", "Category Not Empty: Used"}), Library->Report);
+    EXPECT_TRUE(Exists<IULB_Category>(used));
+    EXPECT_TRUE(Exists<IULB_DItemRevision>(revision));
+}
+
 TEST_F(TRemoveTest, RemovalsOfRecordsAlreadyGoneSucceedAndDescribeThemselvesByTheirGUID) {
     const std::string gone = "{00000000-0000-0000-0000-00000000DEAD}";
     TRemoveDocumentRepositoryUpdate document(gone);
