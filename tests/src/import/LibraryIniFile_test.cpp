@@ -73,7 +73,9 @@ TEST(LibraryIniFile, TextThatIsNoLibraryFileSaysWhy) {
         SCOPED_TRACE(c.What);
         const TLibraryIniFile ini = TLibraryIniFile::FromText(c.Text);
         EXPECT_EQ(c.Error, ini.LoadError());
-        if (*c.Error) EXPECT_FALSE(ini.SectionExists("S"));
+        if (*c.Error) {
+            EXPECT_FALSE(ini.SectionExists("S"));
+        }
     }
 }
 
