@@ -3,6 +3,8 @@
 // reported, what a document leaves in the bucket, and the kinds' descriptions.
 #include "tests/src/import/CompareTesting.h"
 
+#include <algorithm>
+
 namespace velmora::test {
 namespace {
 
@@ -230,14 +232,19 @@ TEST_F(TRemoveTest, ACategoryLeftNotEmptyIsALineOfTheLibrarysReportOnce) {
     NewLibrary();
     LibCategory("Kept");
     Library->AddReportLine("Missing Category: Misc");
-    ASSERT_EQ((Texts{"Remove Category: Used", "Remove Category: Empty"}), Proposed(&TDesignItemLibrary::CompareCategories));
+    Texts proposed = Proposed(&TDesignItemLibrary::CompareCategories);
+    std::sort(proposed.begin(), proposed.end());
+    ASSERT_EQ((Texts{"Remove Category: Empty", "Remove Category: Used"}), proposed);
+    // Siblings come in the tree's order: each found by what it removes.
+    TRepositoryUpdate* removeUsed = Updates.Item(Updates.Item(0)->Description() == "Used" ? 0 : 1);
+    TRepositoryUpdate* removeEmpty = Updates.Item(Updates.Item(0)->Description() == "Used" ? 1 : 0);
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        EXPECT_EQ("Category Not Empty: Used", Updates.Item(0)->Execute());
+        EXPECT_EQ("Category Not Empty: Used", removeUsed->Execute());
         EXPECT_EQ((Texts{"Missing Category: Misc", "Category Not Empty: Used"}), Library->Report);
     }
-    EXPECT_EQ("", Updates.Item(1)->Execute());
+    EXPECT_EQ("", removeEmpty->Execute());
     EXPECT_FALSE(Exists<IULB_Category>(empty));
     EXPECT_EQ((Texts{"Missing Category: Misc", "Category Not Empty: Used"}), Library->Report);
     EXPECT_TRUE(Exists<IULB_Category>(used));
