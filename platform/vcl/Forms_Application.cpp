@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/PumpStep.h"
 #include "platform/win/WinHelp.h"
 
 #include <algorithm>
@@ -329,6 +330,7 @@ void TApplication::ProcessMessages() {
     while (ProcessMessage(msg)) {
         if (msg.message == WM_QUIT) break;
     }
+    win::RunPumpStep();
 }
 
 void TApplication::HandleMessage() {

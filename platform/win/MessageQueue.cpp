@@ -291,11 +291,15 @@ TPumpStep& PumpStep() {
 
 TPumpStep SetPumpStep(TPumpStep step) { return std::exchange(PumpStep(), std::move(step)); }
 
+void RunPumpStep() {
+    // A copy: the step may set another (or none) while it runs.
+    if (TPumpStep step = PumpStep()) step();
+}
+
 bool ProcessMessages() {
     while (ProcessMessage()) {
     }
-    // A copy: the step may set another (or none) while it runs.
-    if (TPumpStep step = PumpStep()) step();
+    RunPumpStep();
     return !Queue().Quit;
 }
 

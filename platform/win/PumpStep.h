@@ -9,5 +9,8 @@ namespace velmora::win {
 using TPumpStep = std::function<void()>;
 // Answers the step it replaces; nil sets none.
 TPumpStep SetPumpStep(TPumpStep step);
+// Runs the step, if one is set: for the loops that empty the queue themselves (the
+// application's ProcessMessages), so a stop is met inside them too.
+void RunPumpStep();
 
 }  // namespace velmora::win

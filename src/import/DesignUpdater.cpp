@@ -106,6 +106,7 @@ bool TDeviceSheetUpdater::Run(const std::string& Path, std::string& Error) {
     Error.clear();
     FLog.clear();
     FVisited.clear();
+    FSheetNames.clear();
     std::string folder = ExtractFilePath(Path);
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     UpdateDItemsInFolder(folder);
@@ -155,13 +156,18 @@ void TDeviceSheetUpdater::UpdateDItemsInFolder(const std::string& Folder) {
     std::sort(folders.begin(), folders.end());
     // A FIFO or device under a sheet's name would block or never end when the editor reads it,
     // and a huge file would only exhaust memory: both are logged and left alone.
+    // A sheet's stored revision is found by its file name alone: a second sheet of that name
+    // elsewhere in the tree would replace the first one's stored file with its own.
     for (const TFile& file : files) {
-        if (!S_ISREG(file.Info.st_mode))
+        if (!S_ISREG(file.Info.st_mode)) {
             AddLogLine("Not a file: " + d + file.Name);
-        else if (int64_t(file.Info.st_size) > MaxSheetFileSize)
+        } else if (int64_t(file.Info.st_size) > MaxSheetFileSize) {
             AddLogLine("Larger than 64 MiB: " + d + file.Name);
-        else
+        } else if (const auto [first, isNew] = FSheetNames.try_emplace(UpperCase(file.Name), d + file.Name); !isNew) {
+            AddLogLine("Not updated, same name as " + first->second + ": " + d + file.Name);
+        } else {
             UpdateDItemsInSheet(d + file.Name);
+        }
     }
     for (const std::string& name : folders) UpdateDItemsInFolder(d + name);
 }

@@ -6,12 +6,14 @@
 //
 // The folder walk skips symbolic links and every folder named exactly ".svn", and visits each
 // folder once, so a link or a mount back into the tree cannot loop. A sheet's name on a FIFO,
-// device or socket, or on a file over MaxSheetFileSize, is logged and not opened. The log
-// replaces a symbolic link at its path instead of writing through it.
+// device or socket, or on a file over MaxSheetFileSize, is logged and not opened; so is a second
+// sheet of a name already walked (the stored revision is found by name). The log replaces a
+// symbolic link at its path instead of writing through it.
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/Rt_forms.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,8 @@ private:
     std::string FWorkspaceGUID;
     std::vector<std::string> FLog;
     std::vector<std::pair<unsigned long long, unsigned long long>> FVisited;
+    // The sheets walked, by their upper-case names.
+    std::map<std::string, std::string> FSheetNames;
 };
 
 }  // namespace velmora

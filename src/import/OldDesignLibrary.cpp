@@ -230,9 +230,11 @@ void TDesignItemLibrary::ReadLibraryFile() {
     }
 
     // The top-level categories first, so that an item type naming one of them, its own section's
-    // or another's (sections naming each other in a loop), is known before it is added: it would
-    // become a second category of that name under a parent, and the two would each be made, or
-    // matched to one workspace category whose parent they would set to each other.
+    // or another's (sections naming each other in a loop), is known before it is added; an item
+    // type already listed (by another section or twice by one) is dropped too. Either would
+    // become a second category of that name, and the workspace's categories are found by name:
+    // the two would each be made, or matched to one workspace category whose parent and kinds
+    // they would set to each other's.
     std::vector<std::pair<TItemType*, std::string>> sections;
     for (int n = 1;; ++n) {
         const std::string section = "Category" + std::to_string(n);
@@ -252,7 +254,7 @@ void TDesignItemLibrary::ReadLibraryFile() {
         for (int m = 1;; ++m) {
             const std::string child = ini.ReadString(section, "ItemType" + std::to_string(m));
             if (child.empty()) break;
-            if (ItemTypes.Find(child)) {
+            if (FindItemType(child)) {
                 AddReportLine("Duplicate Category: " + child + " (ItemType of " + category->Name + ")");
                 continue;
             }

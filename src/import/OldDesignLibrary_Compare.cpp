@@ -166,7 +166,7 @@ void TDesignItemLibrary::CompareCategories(TRepositoryUpdateList& List) {
         if (!library.FindItemType(Text(category, &IULB_Category::GetCategoryName))) removed.push_back(GUIDOf(category));
     });
     for (auto guid = removed.rbegin(); guid != removed.rend(); ++guid)
-        List.Add(std::make_unique<TRemoveCategoryRepositoryUpdate>(*guid));
+        List.Add(std::make_unique<TRemoveCategoryRepositoryUpdate>(*guid, this));
 }
 
 // ---- document folders and documents

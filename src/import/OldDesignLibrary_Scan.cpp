@@ -188,6 +188,13 @@ void TDesignItemLibrary::ReadDeviceSheet(const std::string& Path) {
     struct stat info;
     if (::stat(Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !SameText(ExtractFileExt(Path), ".SCHSHEET"))
         return;
+    // The comparison knows a sheet by its name: a second sheet of that name elsewhere would become
+    // a second item linking the first one's file, which the next import removes as a duplicate.
+    const std::string comment = ChangeFileExt(ExtractFileName(Path), "");
+    if (const TDItem* first = FindDeviceSheetByComment(comment)) {
+        AddReportLine("Duplicate Device Sheet: " + Path + " And : " + first->FileName);
+        return;
+    }
     const std::string folder = ExtractFilePath(Path);
     RegisterFile(0, Path);
     const std::string harnessName = ExtractFileName(ChangeFileExt(Path, ".Harness"));
@@ -208,7 +215,7 @@ void TDesignItemLibrary::ReadDeviceSheet(const std::string& Path) {
     auto sheet = std::make_unique<TDItem>();
     sheet->Library = this;
     sheet->ItemType = categoryName;
-    sheet->Comment = ChangeFileExt(ExtractFileName(Path), "");
+    sheet->Comment = comment;
     sheet->DesignItemId = Model->ReserveDItemID(prefix.ToUtf8(), WorkspaceGUID, 1);
     sheet->FileName = Path;
     sheet->FileDate = FileAgeUTC(Path);

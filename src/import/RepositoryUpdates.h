@@ -108,12 +108,15 @@ public:
 // depends on it (the model's reverse references): the dependents first, newest link first, then
 // the record, then the stored files of the document revisions it took along. Every delete is
 // awaited and checked; the first failure ends the removal and is returned, and a stored file
-// that could not be deleted is named as left in the bucket.
-#define VELMORA_REMOVE_REPOSITORY_UPDATES(X)          \
+// that could not be deleted is named as left in the bucket. Remove Category is declared on its
+// own below.
+#define VELMORA_REMOVE_RECORD_REPOSITORY_UPDATES(X)   \
     X(TRemoveDocumentRepositoryUpdate)                \
     X(TRemoveMItemRepositoryUpdate)                   \
     X(TRemoveDItemRepositoryUpdate)                   \
-    X(TRemoveDeviceSheetRepositoryUpdate)             \
+    X(TRemoveDeviceSheetRepositoryUpdate)
+#define VELMORA_REMOVE_REPOSITORY_UPDATES(X)          \
+    VELMORA_REMOVE_RECORD_REPOSITORY_UPDATES(X)       \
     X(TRemoveCategoryRepositoryUpdate)
 
 #define VELMORA_REMOVE_UPDATE_CLASS(Class)                                  \
@@ -130,8 +133,27 @@ public:
         const std::string RecordID;                                         \
     };
 std::string ShortRecordID(std::string GUID);
-VELMORA_REMOVE_REPOSITORY_UPDATES(VELMORA_REMOVE_UPDATE_CLASS)
+VELMORA_REMOVE_RECORD_REPOSITORY_UPDATES(VELMORA_REMOVE_UPDATE_CLASS)
 #undef VELMORA_REMOVE_UPDATE_CLASS
+
+// Deletes a category with its parameters, and only while nothing else is filed under it (a child
+// category, a revision): the user's records are never taken along. A category it leaves is the
+// refusal "Category Not Empty: NAME", which also goes once into Library's report, so it is still
+// there to read after the run ("View Report"); Library may be nil.
+class TRemoveCategoryRepositoryUpdate final : public TRepositoryUpdate {
+public:
+    explicit TRemoveCategoryRepositoryUpdate(std::string RecordID, TDesignItemLibrary* Library = nullptr)
+        : RecordID(ShortRecordID(std::move(RecordID))), Library(Library) {}
+    static std::string StaticKindName();
+    std::string KindName() const override { return StaticKindName(); }
+    std::string Execute() override;
+    std::string RecordLink() const override;
+    std::string Description() const override;
+    std::string SortKey() const override;
+    bool DeletesRecords() const override { return true; }
+    const std::string RecordID;
+    TDesignItemLibrary* const Library;
+};
 
 // ---- Repairs (RepositoryUpdates_Repair.cpp)
 // Bring a record the comparison matched back in line with the library without making it anew.

@@ -4,8 +4,9 @@
 // deletes, one request per kind, the collected records that nothing depends on any more, so the
 // record itself goes last. Every delete waits for its completion and is checked; the first
 // failure ends the removal. A category goes as the model deletes one: its parameters, then
-// itself, and only once nothing else (a child category, a revision) is filed under it. A document's stored files are deleted once its records are gone; one that stays is
-// named as left in the bucket.
+// itself, and only once nothing else (a child category, a revision) is filed under it. A
+// document's stored files are deleted once its records are gone; one that stays is named as left
+// in the bucket.
 #include "src/import/RepositoryUpdates.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -150,8 +151,14 @@ std::string TRemoveCategoryRepositoryUpdate::Execute() {
         ComPtr<IInterfaceList> dependents = NewInterfaceList();
         index->CollectDependents(category.Get(), dependents.Get());
         for (int i = 0; i < dependents->GetCount(); ++i)
-            if (!dependents->Get(i).As<IULB_CategoryParameter>())
-                return ShortText("Category Not Empty: " + Text(category.Get(), &IULB_Category::GetCategoryName));
+            if (!dependents->Get(i).As<IULB_CategoryParameter>()) {
+                const std::string refusal =
+                    ShortText("Category Not Empty: " + Text(category.Get(), &IULB_Category::GetCategoryName));
+                // Run again after a refusal, the row must not repeat its line.
+                if (Library && std::find(Library->Report.begin(), Library->Report.end(), refusal) == Library->Report.end())
+                    Library->AddReportLine(refusal);
+                return refusal;
+            }
     }
     ::TPortalList found;
     GetCategoryParameters(ModelIndex().get(), WideString(RecordID), &found);

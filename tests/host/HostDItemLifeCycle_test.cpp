@@ -404,6 +404,37 @@ TEST_F(HostDItemLifeCycle, ImportCsvReadsTheChosenFileIntoTheShownRevisionInBatc
               TTempFolder::Read(Folder.File("boms/ImportBOM_Errors.Txt")));
 }
 
+// Between two batches the window answers: the script runs inside the import after its first
+// batch, where a second click on "Import CSV..." neither asks for a file nor starts an import;
+// the import then goes on to its end.
+TEST_F(HostDItemLifeCycle, ImportCsvAnswersTheWindowBetweenBatchesAndIgnoresAClickMeanwhile) {
+    const std::string csv = Folder.File("boms/lifecycle-bom.csv");
+    std::filesystem::create_directories(Folder.File("boms"));
+    std::filesystem::copy_file(velmora::test::SourceDir() + "/tests/fixtures/bomimport/lifecycle-bom.csv", csv);
+    THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
+                       Lines({"portal-log on", "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
+                              "echo importing", "stop-at Label_ImportCSV Visible True", "click Label_ImportCSV",
+                              "echo between-batches", "click Label_ImportCSV", "pump", "echo clicked-again", "resume",
+                              "echo imported", "pump", "stop"}));
+    const auto requests = [](const std::vector<std::string>& Lines, const std::string& Prefix) {
+        return std::count_if(Lines.begin(), Lines.end(),
+                             [&](const std::string& Line) { return Line.rfind(Prefix, 0) == 0; });
+    };
+    const std::vector<std::string> before = run.Between("echo importing", "echo between-batches");
+    EXPECT_EQ(1, requests(before, "process Client:RunCommonDialog")) << run.Text();
+    EXPECT_EQ(1, requests(before, "portal request AddBomItems")) << run.Text();
+    const std::vector<std::string> meanwhile = run.Between("echo between-batches", "echo clicked-again");
+    EXPECT_EQ(0, requests(meanwhile, "process Client:RunCommonDialog")) << run.Text();
+    EXPECT_EQ(0, requests(meanwhile, "portal request AddBomItems")) << run.Text();
+    EXPECT_EQ(0, requests(meanwhile, "dialog ")) << run.Text();
+    const std::vector<std::string> after = run.Between("echo clicked-again", "echo imported");
+    EXPECT_EQ(2, requests(after, "portal request AddBomItems")) << run.Text();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ("dialog mtInformation \"Information\" \"Added: 250 BOM-Items Added To RES0002-W (Resistor array)\" -> mrOk",
+              after.back());
+    EXPECT_EQ(250u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W + "</ParentItemGUID>"));
+}
+
 // A file that cannot be read added nothing: its error alone is shown, no count of items added.
 TEST_F(HostDItemLifeCycle, ImportCsvOfAFolderShowsTheErrorAlone) {
     const std::string folder = Folder.File("boms.csv");

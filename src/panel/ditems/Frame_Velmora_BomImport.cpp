@@ -46,6 +46,9 @@ void BatchCompleted(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterface
 }  // namespace
 
 void TVelmoraFrame::Label_ImportCSVClick(TObject*) {
+    // The window answers between batches: a click meanwhile neither asks for a file nor starts
+    // a second import.
+    if (FImportingBom) return;
     const std::string parent = GetFocusedRevisionGUID();
     if (parent.empty()) return;
     {

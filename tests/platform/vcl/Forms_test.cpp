@@ -3,6 +3,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/PumpStep.h"
 #include "platform/win/WinHelp.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 
@@ -233,6 +234,23 @@ TEST_F(FormsTest, ReleaseFreesTheFormOnceThePendingMessagesAreHandled) {
     Pump();
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(forms - 1, Screen()->FormCount());
+}
+
+// A long operation that keeps the window answering through the application's loop reaches the
+// step a script stops at, after the messages waiting were handled, as the queue's own loop does.
+TEST_F(FormsTest, TheApplicationsProcessMessagesRunsThePumpStepAfterTheQueueIsEmpty) {
+    TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+    bool destroyed = false;
+    form->OnDestroy = [&](TObject*) { destroyed = true; };
+    form->Show();
+    form->Release();
+    std::vector<bool> seen;
+    win::SetPumpStep([&] { seen.push_back(destroyed); });
+    Application()->ProcessMessages();
+    Application()->ProcessMessages();
+    win::SetPumpStep(nullptr);
+    Application()->ProcessMessages();
+    EXPECT_EQ((std::vector<bool>{true, true}), seen);
 }
 
 TEST_F(FormsTest, ClosingAFormAsksCloseQueryAndFollowsTheCloseAction) {

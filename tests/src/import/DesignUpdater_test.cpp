@@ -231,6 +231,28 @@ TEST(DesignUpdaterFolder, ASheetNameOnAFifoOrAnOversizedFileIsLoggedAndNotOpened
               TTempFolder::Read(r + "/LogFile.txt"));
 }
 
+// Each sheet is stored into the revision of its file name: a second sheet of that name (in any
+// case, in any sub-folder) would replace the first one's stored file, so it is logged and left.
+TEST(DesignUpdaterFolder, ASecondSheetOfANameAlreadyWalkedIsLoggedAndNotOpened) {
+    TTempFolder root;
+    const std::string r = root.Path().string();
+    std::filesystem::create_directories(r + "/a");
+    std::filesystem::create_directories(r + "/b");
+    for (const char* file : {"Fan.SCHSHEET", "a/FAN.schsheet", "a/Pump.SCHSHEET", "b/Pump.SCHSHEET"})
+        TTempFolder::Write(r + "/" + file, "1|2|A|B\n");
+    TRecordingUpdater updater;
+    std::string error;
+    ASSERT_TRUE(updater.Run(r + "/Fan.SCHSHEET", error)) << error;
+    EXPECT_EQ((std::vector<std::string>{r + "/Fan.SCHSHEET", r + "/a/Pump.SCHSHEET"}), updater.Sheets);
+    EXPECT_EQ("seen Fan.SCHSHEET\r\nNot updated, same name as " + r + "/Fan.SCHSHEET: " + r +
+                  "/a/FAN.schsheet\r\nseen Pump.SCHSHEET\r\nNot updated, same name as " + r + "/a/Pump.SCHSHEET: " + r +
+                  "/b/Pump.SCHSHEET\r\n",
+              TTempFolder::Read(r + "/LogFile.txt"));
+    // A second run starts afresh.
+    ASSERT_TRUE(updater.Run(r + "/Fan.SCHSHEET", error)) << error;
+    EXPECT_EQ(4u, updater.Sheets.size());
+}
+
 TEST(DesignUpdaterFolder, ALinkPlantedAtTheLogsPathIsReplacedAndItsTargetLeftAlone) {
     TTempFolder root, elsewhere;
     const std::string r = root.Path().string();

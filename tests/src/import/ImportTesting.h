@@ -60,9 +60,13 @@ public:
 
     TDesignItemLibrary& LoadFixture(const std::string& File = "Parts/Parts.DesignLib",
                                     TLibraryMode Mode = TLibraryMode::DesignLibrary) {
+        return LoadLibrary(Fixtures + "/" + File, Mode);
+    }
+    // The library file at Path, read as the import reads it.
+    TDesignItemLibrary& LoadLibrary(const std::string& Path, TLibraryMode Mode) {
         ComPtr<IULB_Workspace> workspace = Find<IULB_Workspace>(Delta);
         Library = std::make_unique<TDesignItemLibrary>(GetAmazonFileProvider()->GetAccount(workspace.Get()), Manager);
-        Library->FileName = Fixtures + "/" + File;
+        Library->FileName = Path;
         Library->WorkspaceGUID = Delta;
         Library->ShowError = [](const std::string& message) { ADD_FAILURE() << message; };
         // Uploads fail while FailUploads is above 0, the others store the file as the import does.

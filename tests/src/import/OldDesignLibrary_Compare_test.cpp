@@ -6,6 +6,9 @@
 #include "platform/vcl/MessageDialogs.h"
 #include "src/documents/AmazonS3Rest.h"
 
+#include <chrono>
+#include <filesystem>
+
 namespace velmora::test {
 namespace {
 
@@ -383,6 +386,46 @@ TEST_F(TCompareTest, DeviceSheetsMatchCommentsWithOrWithoutTheSheetExtension) {
     EXPECT_EQ(0u, proposed[1].find("Repair DItem: PC0001 ")) << "the sheet's own item keeps its ID: " << proposed[1];
     EXPECT_EQ("Remove Device Sheet: PC0002", proposed[2]);
     EXPECT_EQ(motor, motorSheet->DItemGUID);
+}
+
+// The comparison knows a sheet by its name alone, so two sheets of one name in two category
+// folders cannot both be imported: the second is reported and left out. Read together they became
+// two items (the second linking the first one's file), and the next import took the second for a
+// duplicate and removed it with everything that used it.
+TEST_F(TCompareTest, ASecondSheetOfTheSameNameIsReportedAndLeftOut) {
+    AddCategory("Power Control");
+    AddCategory("Common Storage");
+    for (const char* folder : {"Device Sheets/Common", "Device Sheets/Control"})
+        std::filesystem::create_directories(LibRoot.File(folder));
+    TTempFolder::Write(LibRoot.File("Lib.DesignLib"), "[Library]\nName=Sheets\n");
+    const std::string common = LibRoot.File("Device Sheets/Common/FAN.SCHSHEET");
+    const std::string control = LibRoot.File("Device Sheets/Control/Fan.SCHSHEET");
+    TTempFolder::Write(common, "common fan");
+    TTempFolder::Write(control, "control fan");
+    // Older than anything the server stamps, as a library's files are.
+    for (const std::string& file : {common, control})
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+    auto compared = [&] {
+        LoadLibrary(LibRoot.File("Lib.DesignLib"), TLibraryMode::DeviceSheets);
+        Updates = TRepositoryUpdateList();
+        Done.clear();
+        Library->Compare(Updates);
+        Texts proposed;
+        for (size_t i = 0; i < Updates.Count(); ++i) proposed.push_back(Updates.Item(i)->KindName());
+        return proposed;
+    };
+    EXPECT_EQ((Texts{"Add Device Sheet", "Add Document Folder", "Add Document Folder", "Add Document"}), compared());
+    ASSERT_EQ(1u, Library->DeviceSheets.Count());
+    TDItem* sheet = Library->DeviceSheets.Find(common);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(Texts{"Duplicate Device Sheet: " + control + " And : " + common}, Library->Report);
+    ASSERT_EQ(Texts{}, ExecuteAll());
+    ASSERT_EQ(1u, InDelta<IULB_DItem>().size());
+    const std::string item = designlib::GUIDOf(InDelta<IULB_DItem>()[0].Get());
+
+    // The next import finds the one item and removes nothing.
+    EXPECT_EQ(Texts{}, compared());
+    EXPECT_TRUE(Exists<IULB_DItem>(item));
 }
 
 TEST_F(TCompareTest, ALibraryThatMatchesItsWorkspaceProposesNothing) {

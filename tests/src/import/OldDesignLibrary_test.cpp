@@ -127,11 +127,13 @@ TEST_F(OldDesignLibraryTest, DuplicateKeysKeepTheFirstAndAreReported) {
     TDesignItemLibrary& library = Load();
 
     ASSERT_EQ(1u, library.ItemTypes.Count());
-    EXPECT_EQ(2u, library.FindItemType("Resistors")->Children.size());  // equal names are both kept
+    // A second item type of one name would share the first one's workspace category: left out.
+    EXPECT_EQ(1u, library.FindItemType("Resistors")->Children.size());
     EXPECT_FALSE(library.FindItemType("Dropped"));
     EXPECT_EQ("first", library.FindDItem("R1")->Comment);
     EXPECT_EQ(Folder.File("ManufacturedItems/A.MfcItm"), library.FindMItem("M1")->FileName);
-    EXPECT_EQ((std::vector<std::string>{"Duplicate Category: RESISTORS"}), ReportLinesStarting("Duplicate Category"));
+    EXPECT_EQ((std::vector<std::string>{"Duplicate Category: RESISTORS", "Duplicate Category: Chip (ItemType of Resistors)"}),
+              ReportLinesStarting("Duplicate Category"));
     EXPECT_EQ((std::vector<std::string>{"Duplicate DesignItemId: " + Folder.File("DesignItems/B.DsnItm") +
                                         " And : " + Folder.File("DesignItems/A.DsnItm")}),
               ReportLinesStarting("Duplicate DesignItemId"));
@@ -428,6 +430,26 @@ TEST_F(OldDesignLibraryTest, CategorySectionsNamingEachOtherKeepEachNameOnce) {
     EXPECT_TRUE(library.FindItemType("Self")->Children.empty());
     EXPECT_EQ((std::vector<std::string>{"Duplicate Category: B (ItemType of A)", "Duplicate Category: a (ItemType of B)",
                                         "Duplicate Category: SELF (ItemType of Self)"}),
+              ReportLinesStarting("Duplicate Category"));
+}
+
+// The workspace's categories are found by name alone, so a second category of one name (under
+// another parent, or twice under one) would be matched to the same workspace category as the
+// first: each import's modifications would then set that category's parent and kinds to one and
+// then the other. The second is reported and left out.
+TEST_F(OldDesignLibraryTest, ACategoryNameListedUnderTwoParentsIsKeptOnceUnderTheFirst) {
+    Write("Lib.DesignLib",
+          "[Category1]\nName=Resistors\nItemType1=Chip\nItemType2=CHIP\n"
+          "[Category2]\nName=Capacitors\nItemType1=chip\nItemType2=Tantalum\n");
+    TDesignItemLibrary& library = Load();
+    ASSERT_TRUE(library.FindItemType("Chip"));
+    ASSERT_TRUE(library.FindItemType("Chip")->Parent);
+    EXPECT_EQ("Resistors", library.FindItemType("Chip")->Parent->Name);
+    EXPECT_EQ(1u, library.FindItemType("Resistors")->Children.size());
+    ASSERT_EQ(1u, library.FindItemType("Capacitors")->Children.size());
+    EXPECT_EQ("Tantalum", library.FindItemType("Capacitors")->Children[0]->Name);
+    EXPECT_EQ((std::vector<std::string>{"Duplicate Category: CHIP (ItemType of Resistors)",
+                                        "Duplicate Category: chip (ItemType of Capacitors)"}),
               ReportLinesStarting("Duplicate Category"));
 }
 

@@ -3,6 +3,8 @@
 // reported, what a document leaves in the bucket, and the kinds' descriptions.
 #include "tests/src/import/CompareTesting.h"
 
+#include <algorithm>
+
 namespace velmora::test {
 namespace {
 
@@ -217,6 +219,36 @@ TEST_F(TRemoveTest, RemoveCategoryLeavesACategoryThatIsNotEmpty) {
         EXPECT_FALSE(Exists<IULB_Category>(category));
     }
     EXPECT_FALSE(Exists<IULB_CategoryParameter>(usedParameter));
+}
+
+// The category a run leaves is a line of the library's report as well as its row's message, so it
+// can still be read after the run; the row run again adds no second line, and a category that
+// goes adds none.
+TEST_F(TRemoveTest, ACategoryLeftNotEmptyIsALineOfTheLibrarysReportOnce) {
+    Hooks->SetStrict(0);
+    AddCategory("Kept");
+    const std::string used = AddCategory("Used"), empty = AddCategory("Empty");
+    const std::string revision = AddItemRevision(AddDItem("U1"), used, "U1-W");
+    NewLibrary();
+    LibCategory("Kept");
+    Library->AddReportLine("Missing Category: Misc");
+    Texts proposed = Proposed(&TDesignItemLibrary::CompareCategories);
+    std::sort(proposed.begin(), proposed.end());
+    ASSERT_EQ((Texts{"Remove Category: Empty", "Remove Category: Used"}), proposed);
+    // Siblings come in the tree's order: each found by what it removes.
+    TRepositoryUpdate* removeUsed = Updates.Item(Updates.Item(0)->Description() == "Used" ? 0 : 1);
+    TRepositoryUpdate* removeEmpty = Updates.Item(Updates.Item(0)->Description() == "Used" ? 1 : 0);
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ("Category Not Empty: Used", removeUsed->Execute());
+        EXPECT_EQ((Texts{"Missing Category: Misc", "Category Not Empty: Used"}), Library->Report);
+    }
+    EXPECT_EQ("", removeEmpty->Execute());
+    EXPECT_FALSE(Exists<IULB_Category>(empty));
+    EXPECT_EQ((Texts{"Missing Category: Misc", "Category Not Empty: Used"}), Library->Report);
+    EXPECT_TRUE(Exists<IULB_Category>(used));
+    EXPECT_TRUE(Exists<IULB_DItemRevision>(revision));
 }
 
 TEST_F(TRemoveTest, RemovalsOfRecordsAlreadyGoneSucceedAndDescribeThemselvesByTheirGUID) {
