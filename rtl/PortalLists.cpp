@@ -137,13 +137,12 @@ void TNodeList<TNode>::FreeAt(int Index) {
     delete node;
 }
 
+// The list ignores a GUID it holds already: the count tells whether the node went in.
 template <class TNode>
 bool TNodeList<TNode>::AddNode(TNode* Node) {
-    int index = -1;
-    const std::string guid = Node->NodeGUID();
-    if (FList.Find(guid, index)) return false;
-    FList.AddObject(guid, Node);
-    return true;
+    const int before = Count();
+    FList.AddObject(Node->NodeGUID(), Node);
+    return Count() > before;
 }
 
 template <class TNode>
@@ -225,9 +224,8 @@ std::string TCategoryList::GetCategoryNodeGUID(const TCategory* Node) { return N
 
 // ---- Document folders ------------------------------------------------------------------------
 
-std::string TDocumentFolder::NodeGUID() const {
-    return TextField([&](BSTR* v) { return Folder->GetGUID(v); });
-}
+TDocumentFolder::TDocumentFolder(IULB_DocumentFolder* Folder)
+    : Folder(Folder), FGUID(Folder ? TextField([&](BSTR* v) { return Folder->GetGUID(v); }) : std::string()) {}
 std::string TDocumentFolder::ParentGUID() const {
     return TextField([&](BSTR* v) { return Folder->GetParentDocumentFolderGUID(v); });
 }

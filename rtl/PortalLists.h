@@ -162,7 +162,7 @@ public:
 
 class TDocumentFolder {
 public:
-    explicit TDocumentFolder(IULB_DocumentFolder* Folder) : Folder(Folder) {}
+    explicit TDocumentFolder(IULB_DocumentFolder* Folder);
     TDocumentFolder(const TDocumentFolder&) = delete;
     TDocumentFolder& operator=(const TDocumentFolder&) = delete;
 
@@ -170,8 +170,12 @@ public:
     TDocumentFolder* Parent = nullptr;
     TDocumentFolderList Children;
 
-    std::string NodeGUID() const;
+    // The folder's GUID, read once: building a tree asks for it at every level.
+    const std::string& NodeGUID() const { return FGUID; }
     std::string ParentGUID() const;
     std::string WorkspaceGUID() const;
     bool Active() const;
+
+private:
+    std::string FGUID;
 };

@@ -6,6 +6,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <span>
 
@@ -91,8 +92,14 @@ TdxTreeListNode* TdxTreeList::InsertNode(TdxTreeListNode* parent, int position) 
     return node;
 }
 
+// Spares go out in address order: rows refilled after a clear then lie in memory as they are
+// added, where the clear's order (that of the sorted rows) would scatter every later pass over them.
 TdxTreeListNode* TdxTreeList::NewNode() {
     if (FSpareNodes.empty()) return new TdxTreeListNode(this);
+    if (!FSparesInOrder) {
+        std::sort(FSpareNodes.begin(), FSpareNodes.end(), std::greater<>());
+        FSparesInOrder = true;
+    }
     TdxTreeListNode* node = FSpareNodes.back();
     FSpareNodes.pop_back();
     ASAN_UNPOISON_MEMORY_REGION(node, sizeof(TdxTreeListNode));
@@ -114,6 +121,7 @@ void TdxTreeList::RetireNode(TdxTreeListNode* node) {
     node->FValues = std::move(values);
     node->FDeleting = true;
     FSpareNodes.push_back(node);
+    FSparesInOrder = false;
     // A pointer kept to a freed row is an error the sanitizer still reports while the row waits.
     ASAN_POISON_MEMORY_REGION(node, sizeof(TdxTreeListNode));
 }
@@ -275,6 +283,8 @@ void TdxTreeList::Clear() {
             FFocusedNode = nullptr;
             DoChangeNode(old, nullptr);
         }
+        // The top-level leaves wait as spares: room for them all at once.
+        FSpareNodes.reserve(FSpareNodes.size() + FRoot->FChildren.size());
         // Handlers may add nodes while others go; every node present is freed. Inside a deletion
         // handler the tree is cleared once that deletion ends.
         while (!FRoot->FChildren.empty())

@@ -441,6 +441,7 @@ private:
     std::vector<TdxTreeListNode*> FDeferredFrees;
     bool FClearPending = false;
     std::vector<TdxTreeListNode*> FSpareNodes;  // freed leaves, fresh but for their cleared texts
+    bool FSparesInOrder = true;                 // handed out from the lowest address up
 
     TdxTreeListOptions FOptions;
     TdxTreeListOptionsEx FOptionsEx;

@@ -356,6 +356,11 @@ int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
 
 int TStringList::AddObject(const std::string& s, void* object) {
     int index = GetCount();
+    // A sorted list filled in order takes each string at its end after one comparison.
+    if (FSorted && index > 0 && CompareStrings(FList.back().FString, s) < 0) {
+        InsertItem(index, s, object);
+        return index;
+    }
     if (FSorted && Find(s, index)) {
         if (FDuplicates == dupIgnore) return index;
         if (FDuplicates == dupError) Error(SDuplicateString, 0);

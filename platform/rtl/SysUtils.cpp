@@ -225,7 +225,18 @@ bool SameText(std::string_view a, std::string_view b) { return a.size() == b.siz
 bool SameStr(std::string_view a, std::string_view b) { return a == b; }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
-    TCpReader x{a}, y{b};
+    // ASCII characters, the common case (keys, GUIDs), fold without decoding; the first other
+    // byte of either text goes to the decoding loop, as folding may bring it into ASCII.
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+        if ((ca | cb) >= 0x80) break;
+        if (ca == cb) continue;
+        const char32_t lx = LowerCp(ca), ly = LowerCp(cb);
+        if (lx != ly) return lx < ly ? -1 : 1;
+    }
+    TCpReader x{a, i}, y{b, i};
     while (!x.AtEnd() && !y.AtEnd()) {
         const char32_t cx = LowerCp(x.Next()), cy = LowerCp(y.Next());
         if (cx != cy) return cx < cy ? -1 : 1;

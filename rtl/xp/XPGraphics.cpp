@@ -5,7 +5,9 @@
 #include "rtl/xp/SmoothText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -130,19 +132,6 @@ int RemoveAccel(std::basic_string<TChar>& text) {
 }
 
 bool IsDecimalChar(char c) { return c == '.' || (c >= '0' && c <= '9'); }
-
-int Sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
-
-int CompareTextAscii(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x -= 32;
-        if (y >= 'a' && y <= 'z') y -= 32;
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
 
 // The longest prefix of number characters or of other characters; the first cut takes a
 // leading sign along.
@@ -476,16 +465,48 @@ bool TryParseNumber(std::string_view text, double& value) {
     return true;
 }
 
-TValueStringKey MakeValueStringKey(std::string_view s) {
-    TValueStringKey key;
+namespace {
+
+// Each token is a tag byte and its value; a number's tag sorts before a text's, and a key that
+// ends sorts before one that goes on, so the bytes compare as the token sequences do.
+constexpr char NumberTag = 1;
+constexpr char TextTag = 2;
+
+// The double's bits made to order as its value, most significant byte first; -0 is 0.
+void AppendNumber(std::string& out, double value) {
+    if (value == 0) value = 0;
+    uint64_t bits = std::bit_cast<uint64_t>(value);
+    bits = bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
+    out += NumberTag;
+    for (int shift = 56; shift >= 0; shift -= 8) out += char(bits >> shift);
+}
+
+// ASCII letters in upper case (texts compare ignoring their case); a NUL byte is written as 0 255
+// and the end as 0 0, so a text that ends sorts before every text it is the start of.
+void AppendText(std::string& out, std::string_view text) {
+    out += TextTag;
+    for (char c : text) {
+        out += c >= 'a' && c <= 'z' ? char(c - 32) : c;
+        if (c == '\0') out += '\xFF';
+    }
+    out += '\0';
+    out += '\0';
+}
+
+}  // namespace
+
+// Numbers compare by value, texts ignoring case, a number before a text, a shorter sequence of
+// tokens first. A plain decimal is one number and a text without digits one text, so those
+// compare as numbers and as texts; since every text has one key, the order is total.
+void AppendValueStringKey(std::string& Out, std::string_view s) {
     double v = 0;
     if (TryParseNumber(s, v)) {
-        key.Tokens.push_back({true, v, {}});
-        return key;
+        AppendNumber(Out, v);
+        return;
     }
     if (std::none_of(s.begin(), s.end(), IsDecimalChar)) {
-        key.Tokens.push_back({false, 0, std::string(s)});
-        return key;
+        AppendText(Out, s);
+        return;
     }
     const std::string compact = WithoutBlanks(s);
     std::string_view rest = compact;
@@ -494,33 +515,21 @@ TValueStringKey MakeValueStringKey(std::string_view s) {
         const std::string_view run = TakeValueRun(rest, first);
         first = false;
         if (!run.empty() && TryParseNumber(run, v))
-            key.Tokens.push_back({true, v, {}});
+            AppendNumber(Out, v);
         else
-            key.Tokens.push_back({false, 0, std::string(run)});
+            AppendText(Out, run);
     }
+}
+
+TValueStringKey MakeValueStringKey(std::string_view s) {
+    TValueStringKey key;
+    AppendValueStringKey(key.Bytes, s);
     return key;
 }
 
-// Each text is a sequence of numbers and texts, compared in order: numbers by value, texts
-// ignoring case, a number before a text, a shorter sequence first. A plain decimal is one number
-// and a text without digits one text, so those compare as numbers and as texts; since every text
-// has one key, the order is total.
 int CompareValueStringKeys(const TValueStringKey& key1, const TValueStringKey& key2) {
-    const auto& a = key1.Tokens;
-    const auto& b = key2.Tokens;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const TValueStringKey::TToken& x = a[i];
-        const TValueStringKey::TToken& y = b[i];
-        int c;
-        if (x.IsNumber != y.IsNumber)
-            c = x.IsNumber ? -1 : 1;
-        else if (x.IsNumber)
-            c = Sign(x.Number - y.Number);
-        else
-            c = CompareTextAscii(x.Text, y.Text);
-        if (c != 0) return c < 0 ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    const int c = key1.Bytes.compare(key2.Bytes);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 int CompareValueStrings(std::string_view s1, std::string_view s2) {

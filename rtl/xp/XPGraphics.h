@@ -63,16 +63,14 @@ std::string RemoveTrailingBackslash(std::string_view path);
 // the order is total, so sorts with it are well defined.
 int CompareValueStrings(std::string_view s1, std::string_view s2);
 // What CompareValueStrings compares a text by, built once for a text compared often (sort keys):
-// comparing two keys reads them only.
+// its numbers and texts encoded in one run of bytes that orders as the texts do, so comparing two
+// keys compares bytes.
 struct TValueStringKey {
-    struct TToken {
-        bool IsNumber = false;
-        double Number = 0;
-        std::string Text;
-    };
-    std::vector<TToken> Tokens;
+    std::string Bytes;
 };
 TValueStringKey MakeValueStringKey(std::string_view s);
+// The same key's bytes appended to Out, for many keys kept in one block.
+void AppendValueStringKey(std::string& Out, std::string_view s);
 int CompareValueStringKeys(const TValueStringKey& a, const TValueStringKey& b);
 // A plain decimal: optional sign, digits, optional "." and digits ("" reads as 0).
 bool TryParseNumber(std::string_view text, double& value);

@@ -9,6 +9,7 @@
 #include "rtl/xp/XPTreeList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -38,27 +39,59 @@ TValueStringKey KeyOf(bool foldCase, std::u16string_view text) {
     return MakeValueStringKey(foldCase ? AnsiUpperCase(utf8) : utf8);
 }
 
+// The first eight bytes of a key from Offset on, most significant first, zeros past its end: two
+// keys whose heads differ order as their heads do, since a key that ends sorts first.
+uint64_t KeyHead(std::string_view key, size_t offset) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) head = head << 8 | (offset + i < key.size() ? uint8_t(key[offset + i]) : 0u);
+    return head;
+}
+
 // The rank of each row's key in one column among the keys of all rows: rows with equal keys
 // share a rank. Equal texts share a key, so each distinct text is keyed and ranked once (a
-// column of a few values among thousands of rows, or an empty one, costs little).
+// column of a few values among thousands of rows, or an empty one, costs little). The keys lie
+// in one block, and the sort compares the eight bytes after the start all keys share before it
+// reads the keys themselves.
 std::vector<int> KeyRanks(const std::vector<TdxTreeListNode*>& nodes, int dataIndex, bool foldCase) {
     std::unordered_map<std::u16string_view, int> distinct;
-    std::vector<TValueStringKey> keys;
+    std::string block, utf8;
+    std::vector<size_t> ends;
     std::vector<int> ranks(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
-        const auto [it, added] = distinct.try_emplace(nodes[i]->ValueRef(dataIndex), int(keys.size()));
-        if (added) keys.push_back(KeyOf(foldCase, it->first));
+        const auto [it, added] = distinct.try_emplace(nodes[i]->ValueRef(dataIndex), int(ends.size()));
+        if (added) {
+            utf8 = velmora::rtl::Utf16ToUtf8(it->first);
+            AppendValueStringKey(block, foldCase ? AnsiUpperCase(utf8) : utf8);
+            ends.push_back(block.size());
+        }
         ranks[i] = it->second;
     }
-    std::vector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int x, int y) { return CompareValueStringKeys(keys[size_t(x)], keys[size_t(y)]) < 0; });
-    std::vector<int> rankOfKey(keys.size());
+    const std::string_view all = block;
+    auto key = [&](size_t k) { return all.substr(k == 0 ? 0 : ends[k - 1], ends[k] - (k == 0 ? 0 : ends[k - 1])); };
+    size_t shared = ends.empty() ? 0 : key(0).size();
+    for (size_t k = 1; k < ends.size() && shared > 0; ++k) {
+        const std::string_view a = key(0), b = key(k);
+        size_t same = 0;
+        while (same < shared && same < b.size() && a[same] == b[same]) ++same;
+        shared = same;
+    }
+    struct TEntry {
+        uint64_t Head;
+        int Key;
+    };
+    std::vector<TEntry> entries(ends.size());
+    for (size_t k = 0; k < ends.size(); ++k) entries[k] = {KeyHead(key(k), shared), int(k)};
+    auto less = [&](const TEntry& x, const TEntry& y) {
+        if (x.Head != y.Head) return x.Head < y.Head;
+        return key(size_t(x.Key)).substr(shared) < key(size_t(y.Key)).substr(shared);
+    };
+    // Keys that compare equal share a rank whatever their order, so the sort need not be stable.
+    std::sort(entries.begin(), entries.end(), less);
+    std::vector<int> rankOfKey(ends.size());
     int rank = 0;
-    for (size_t j = 0; j < order.size(); ++j) {
-        if (j > 0 && CompareValueStringKeys(keys[size_t(order[j - 1])], keys[size_t(order[j])]) != 0) ++rank;
-        rankOfKey[size_t(order[j])] = rank;
+    for (size_t j = 0; j < entries.size(); ++j) {
+        if (j > 0 && less(entries[j - 1], entries[j])) ++rank;
+        rankOfKey[size_t(entries[j].Key)] = rank;
     }
     for (int& r : ranks) r = rankOfKey[size_t(r)];
     return ranks;
@@ -150,27 +183,57 @@ private:
     std::vector<std::u16string_view> FTexts;
 };
 
-// The order XPTreeListCompareRows gives, for all the siblings at once: the keys become ranks
-// (the sort compares numbers), and the ties are broken from one block of the texts that differ.
+// The positions stably ordered by one rank each (0 .. count - 1), in one counting pass.
+void OrderByRank(std::vector<int>& order, const std::vector<int>& rank, int count) {
+    std::vector<int> start(size_t(count) + 1);
+    for (int p : order) ++start[size_t(rank[size_t(p)]) + 1];
+    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<int> sorted(order.size());
+    for (int p : order) sorted[size_t(start[size_t(rank[size_t(p)])]++)] = p;
+    order = std::move(sorted);
+}
+
+// The order XPTreeListCompareRows gives, for all the siblings at once: the keys become ranks, the
+// rows are ordered by them in counting passes (the last sorted column first, each pass keeping
+// the order of the one before), and only the rows that tie on every key are compared by their
+// texts, from one block of the texts that differ among them.
 std::vector<int> XPTreeListSortOrder(TdxTreeList& tree, const std::vector<TdxTreeListNode*>& nodes) {
     const std::vector<TKeyColumn> columns = KeyColumns(tree);
-    const size_t n = nodes.size(), width = columns.size();
-    std::vector<int> ranks(n * width);
-    for (size_t k = 0; k < width; ++k) {
-        const std::vector<int> column = KeyRanks(nodes, columns[k].DataIndex, FoldsCase(tree));
-        for (size_t i = 0; i < n; ++i) ranks[i * width + k] = column[i];
-    }
-    const TTieTexts ties(nodes, tree.ColumnCount());
+    const size_t n = nodes.size();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
+    std::vector<std::vector<int>> ranks;
+    for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+        std::vector<int> rank = KeyRanks(nodes, column->DataIndex, FoldsCase(tree));
+        const int count = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end()) + 1;
+        if (column->Descending)
+            for (int& r : rank) r = count - 1 - r;
+        OrderByRank(order, rank, count);
+        ranks.push_back(std::move(rank));
+    }
+    auto tie = [&](int x, int y) {
+        for (const std::vector<int>& rank : ranks)
+            if (rank[size_t(x)] != rank[size_t(y)]) return false;
+        return true;
+    };
     // Stable: rows equal in every text keep their order.
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const int* rx = &ranks[size_t(x) * width];
-        const int* ry = &ranks[size_t(y) * width];
-        for (size_t k = 0; k < width; ++k)
-            if (rx[k] != ry[k]) return (rx[k] < ry[k]) != columns[k].Descending;
-        return ties.Compare(size_t(x), size_t(y)) < 0;
-    });
+    for (size_t first = 0; first < n;) {
+        size_t last = first + 1;
+        while (last < n && tie(order[first], order[last])) ++last;
+        if (last - first > 1) {
+            std::vector<TdxTreeListNode*> tied;
+            tied.reserve(last - first);
+            for (size_t i = first; i < last; ++i) tied.push_back(nodes[size_t(order[i])]);
+            const TTieTexts ties(tied, tree.ColumnCount());
+            std::vector<int> within(last - first);
+            std::iota(within.begin(), within.end(), 0);
+            std::stable_sort(within.begin(), within.end(),
+                             [&](int x, int y) { return ties.Compare(size_t(x), size_t(y)) < 0; });
+            std::vector<int> run(order.begin() + long(first), order.begin() + long(last));
+            for (size_t i = 0; i < within.size(); ++i) order[first + i] = run[size_t(within[i])];
+        }
+        first = last;
+    }
     return order;
 }
 

@@ -47,13 +47,16 @@ void TGridRowIndex::Put(const std::string& GUID, TdxTreeListNode* Node) {
     Forget(Node);
     if (GUID.empty()) return;
     // The first row with a GUID stays the one found, as a walk in display order would find it.
-    if (FByGUID.emplace(GUID, Node).second) FByNode.emplace(Node, GUID);
+    const auto [entry, added] = FByGUID.emplace(GUID, Node);
+    if (added) FByNode.emplace(Node, &entry->first);
 }
 
+// A grid cleared with its index emptied first asks once per row: an empty index answers at once.
 void TGridRowIndex::Forget(TdxTreeListNode* Node) {
+    if (FByNode.empty()) return;
     auto found = FByNode.find(Node);
     if (found == FByNode.end()) return;
-    FByGUID.erase(found->second);
+    if (const auto entry = FByGUID.find(*found->second); entry != FByGUID.end()) FByGUID.erase(entry);
     FByNode.erase(found);
 }
 

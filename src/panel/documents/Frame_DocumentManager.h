@@ -54,7 +54,8 @@ public:
 
 private:
     std::unordered_map<std::string, TdxTreeListNode*> FByGUID;
-    std::unordered_map<const TdxTreeListNode*, std::string> FByNode;
+    // The key each node was put under, kept by the map above (its keys do not move).
+    std::unordered_map<const TdxTreeListNode*, const std::string*> FByNode;
 };
 
 class TDocumentManagerFrame : public TAbstractManagerFrame {

@@ -87,21 +87,21 @@ TdxTreeListNode* TDocumentManagerFrame::FindRevisionNode(const std::string& GUID
 // ---- clearing ----
 
 void TDocumentManagerFrame::ClearFolders() {
-    Grid_Folders->Clear();
     FFolderRows.Clear();
+    Grid_Folders->Clear();
     ClearDocuments();
 }
 
 void TDocumentManagerFrame::ClearDocuments() {
-    Grid_Documents->Clear();
     FDocumentRows.Clear();
+    Grid_Documents->Clear();
     SetBandCaption(Grid_Documents, "Documents In []");
     ClearRevisions();
 }
 
 void TDocumentManagerFrame::ClearRevisions() {
-    Grid_Revisions->Clear();
     FRevisionRows.Clear();
+    Grid_Revisions->Clear();
     SetBandCaption(Grid_Revisions, "Document Revisions For []");
     ClearDetails();
 }
@@ -154,8 +154,8 @@ void TDocumentManagerFrame::LoadFolders(const std::string& Workspace, const std:
             TTreeUpdate bracket(Grid_Folders);
             TTreeStateStorage state(FolderColumn_Name->Index());
             state.Capture(Grid_Folders);
-            Grid_Folders->Clear();
             FFolderRows.Clear();
+            Grid_Folders->Clear();
             TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
             std::unique_ptr<TDocumentFolderList> folders = GetDocumentFolderTree(index.get());
             folders->KeepWorkspace(Workspace);
@@ -214,8 +214,8 @@ void TDocumentManagerFrame::LoadDocuments(const std::string& FolderGUID, const s
         FContactNames.clear();
         {
             TTreeUpdate bracket(Grid_Documents);
-            Grid_Documents->Clear();
             FDocumentRows.Clear();
+            Grid_Documents->Clear();
             SetDocumentsCaption(FolderGUID);
             TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
             TPortalStringList documents;
@@ -296,8 +296,8 @@ void TDocumentManagerFrame::LoadRevisions(const std::string& DocumentGUID, const
         ComPtr<IULB_DocumentRevision> first, last;
         {
             TTreeUpdate bracket(Grid_Revisions);
-            Grid_Revisions->Clear();
             FRevisionRows.Clear();
+            Grid_Revisions->Clear();
             SetRevisionsCaption(DocumentGUID);
             TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
             ::TPortalList history;

@@ -2,10 +2,12 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -222,6 +224,29 @@ TEST(StringListSorted, DuplicatesRule) {
         int index = -1;
         EXPECT_TRUE(list.Find("b", index));
         EXPECT_EQ(1, index);  // the first of the equal ones
+    }
+}
+
+// Strings added in order go to the end, others into their place: either way each add answers
+// where its string stands, and a string equal to the last one (ignoring case) is not added twice.
+TEST(StringListSorted, FilledInAnyOrderEachStringStandsWhereItsAddSaysAndTheListEndsSorted) {
+    const std::vector<Items> fills = {{"a", "b", "c", "d"}, {"d", "c", "b", "a"}, {"b", "d", "a", "c"},
+                                      {"a", "b", "B", "c", "d", "D"}, {"a_", "aB", "AC", "\xC3\xA9t\xC3\xA9", "d"}};
+    for (const Items& fill : fills) {
+        SCOPED_TRACE(fill.front() + ".." + fill.back());
+        TStringList list;
+        list.SetSorted(true);
+        for (const std::string& s : fill) {
+            const int index = list.AddObject(s, nullptr);
+            ASSERT_GE(index, 0);
+            EXPECT_TRUE(AnsiSameText(list.Strings(index), s));
+        }
+        Items sorted;
+        for (const std::string& s : fill)
+            if (std::none_of(sorted.begin(), sorted.end(), [&](const std::string& t) { return AnsiSameText(s, t); }))
+                sorted.push_back(s);
+        std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+        EXPECT_EQ(sorted, ItemsOf(list));
     }
 }
 

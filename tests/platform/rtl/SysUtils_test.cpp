@@ -87,6 +87,33 @@ TEST(SysUtilsText, ComparisonsFollowTheirFoldingRules) {
     EXPECT_EQ(0, AnsiCompareStr("Ab", "Ab"));
 }
 
+// ASCII runs fold without decoding and the rest by code point: a text mixing both compares as
+// its lower-case letters do, wherever the first difference lies.
+TEST(SysUtilsText, AnsiComparisonFoldsAsciiAndOtherLettersAlike) {
+    struct Case {
+        const char* A;
+        const char* B;
+        int Expected;
+    };
+    const Case cases[] = {
+        {"", "", 0},
+        {"abc", "ABC", 0},
+        {"ab", "abc", -1},
+        {"{0A1B}", "{0a1b}", 0},
+        {"a_", "aB", -1},  // lower-case folding: "_" sorts before the letters
+        {"x\xC3\xA9y", "X\xC3\x89Y", 0},
+        {"x\xC3\xA9a", "X\xC3\x89b", -1},
+        {"abc\xC3\xA9", "abd", -1},
+        {"ab\xC3\xA9", "abz", 1},  // a letter beyond ASCII after every ASCII one
+        {"\xC3\x89", "\xC3\xA9z", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.A) + " / " + c.B);
+        EXPECT_EQ(c.Expected, AnsiCompareText(c.A, c.B));
+        EXPECT_EQ(-c.Expected, AnsiCompareText(c.B, c.A));
+    }
+}
+
 TEST(SysUtilsText, StringReplaceFlags) {
     struct Case {
         const char* text;

@@ -88,6 +88,39 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueStrings,
                                            TCompareCase{"1e5", "2", -1}, TCompareCase{"1e5", "1f", -1},
                                            TCompareCase{"1f", "2", -1}, TCompareCase{"0x10", "9", -1}));
 
+// The keys a sort builds once compare as the texts do at the edges of their encoding: NUL bytes,
+// punctuation between the cases, signed zero, numbers too large for a double, a text against a
+// longer one it starts.
+TEST(Strings, ValueKeysCompareAsTheirTextsAtTheEdges) {
+    struct Case {
+        std::string A, B;
+        int Expected;
+    };
+    const std::string huge = "1" + std::string(400, '0');
+    const Case cases[] = {
+        {std::string("a\0b", 3), "a", 1},
+        {std::string("a\0b", 3), std::string("a\0c", 3), -1},
+        {std::string("a\0", 2), "a", 1},
+        {std::string("a\0", 2), "a\x01", -1},
+        {"a_", "aB", 1},  // upper-case folding: "_" sorts after the letters
+        {"-0", "0", 0},
+        {"-0.0", "+0", 0},
+        {huge, "2", 1},
+        {huge, huge + "0", 0},  // both beyond a double: equal
+        {"-" + huge, "-5", -1},
+        {"R", "R1", -1},
+        {"R1", "R1x", -1},
+        {"x9", "x10", -1},
+        {"\xC3\xA9", "z", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.A + " / " + c.B);
+        EXPECT_EQ(c.Expected, CompareValueStrings(c.A, c.B));
+        EXPECT_EQ(-c.Expected, CompareValueStrings(c.B, c.A));
+        EXPECT_EQ(c.Expected, CompareValueStringKeys(MakeValueStringKey(c.A), MakeValueStringKey(c.B)));
+    }
+}
+
 TEST(Strings, ValueComparisonIsATotalOrder) {
     const std::vector<std::string> pool = {"", "0", "1", "2", "10", "-3", "+4", "1.5", "1.50", "1.2.3", "1e5", "1f",
                                            "1E2", "inf", "nan", "0x1A", "a", "A", "b", "a1", "a10", "a2", "a 2",

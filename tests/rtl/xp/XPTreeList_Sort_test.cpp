@@ -125,6 +125,33 @@ TEST_P(XPTreeListSortTest, TheWholeListSortsAsTheRuleForTwoRowsOrdersThem) {
     }
 }
 
+// The same with two sorted columns in every pair of directions: rows that tie on the first key
+// are ordered by the second, and rows that tie on both by their texts, then by insertion.
+TEST_P(XPTreeListSortTest, TwoKeysInEveryDirectionSortTheWholeListAsTheRuleForTwoRows) {
+    const char* keys[] = {"", "1", "1.0", "10", "a", "A", "b 2"};
+    const char* seconds[] = {"x", "X", "2", "10", ""};
+    const char* thirds[] = {"p", "P", "q"};
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 300; ++i) rows.push_back({keys[(i * 3) % 7], thirds[(i * 7) % 3], seconds[(i * 11) % 5]});
+    const TdxTreeListColumnSort directions[][2] = {{csUp, csUp}, {csUp, csDown}, {csDown, csUp}, {csDown, csDown}};
+    for (const auto& direction : directions) {
+        SCOPED_TRACE(std::string(direction[0] == csUp ? "up" : "down") + "/" + (direction[1] == csUp ? "up" : "down"));
+        FTree->Clear();
+        FTree->Columns(0)->SetSorted(csNone);
+        FTree->Columns(2)->SetSorted(csNone);
+        Fill(rows);
+        FTree->Columns(0)->SetSorted(direction[0]);
+        FTree->Columns(2)->SetSorted(direction[1]);
+        ASSERT_EQ(300, FTree->Count());
+        for (int i = 0; i + 1 < FTree->Count(); ++i)
+            ASSERT_LT(XPTreeListCompareRows(*FTree, FTree->Items(i), FTree->Items(i + 1)), 0)
+                << "rows " << i << " and " << i + 1 << ": " << FTree->Items(i)->Strings(0) << " "
+                << FTree->Items(i)->Strings(2) << " " << FTree->Items(i)->Strings(1) << " | "
+                << FTree->Items(i + 1)->Strings(0) << " " << FTree->Items(i + 1)->Strings(2) << " "
+                << FTree->Items(i + 1)->Strings(1);
+    }
+}
+
 TEST_P(XPTreeListSortTest, AnsiSortAndOnCompareIgnoreTheModulesRule) {
     Fill({{"Item 10"}, {"Item 9"}});
     FTree->SetOptionsEx(FTree->OptionsEx() + TdxTreeListOptionsEx{aoAnsiSort});
