@@ -412,7 +412,7 @@ TEST_F(HostDItemLifeCycle, ImportCsvAnswersTheWindowBetweenBatchesAndIgnoresACli
     std::filesystem::create_directories(Folder.File("boms"));
     std::filesystem::copy_file(velmora::test::SourceDir() + "/tests/fixtures/bomimport/lifecycle-bom.csv", csv);
     THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
-                       Lines({"portal-log on", "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
+                       ScriptLines({"portal-log on", "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
                               "echo importing", "stop-at Label_ImportCSV Visible True", "click Label_ImportCSV",
                               "echo between-batches", "click Label_ImportCSV", "pump", "echo clicked-again", "resume",
                               "echo imported", "pump", "stop"}));

@@ -144,7 +144,7 @@ TEST_F(HostDItems, APersonSignsInWithThePanelsSignInButtonAtTheDocksOwnWidthAnd3
 TEST_F(HostDItems, AtTheDocksOwnWidthTheIdsShowWholeAndTheFocusedRevisionShowsItsSelection) {
     const std::string png = Folder.File("ditems-own-width.png");
     THostRun run = RunStarted("sign-in\npump\n" + ChipClicked("Bill of Material") +
-                              Lines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+                              ScriptLines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
                                      "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
                                      "png \"" + png + "\"", "stop"}));
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_own_width.png")) << run.Text();

@@ -131,7 +131,7 @@ TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAn
 // while its list has the focus.
 TEST_F(HostDocuments, AtTheDocksOwnWidthTheIdsShowWholeAndTheFocusedRevisionShowsItsSelection) {
     const std::string png = Folder.File("documents-own-width.png");
-    THostRun run = Run(Lines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
+    THostRun run = Run(ScriptLines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
                               "treelist-click " + Revisions + " Revision=A", "pump", "png \"" + png + "\"", "stop"}),
                        "");
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/documents_own_width.png")) << run.Text();

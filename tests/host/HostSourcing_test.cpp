@@ -152,7 +152,7 @@ std::string BreakCell(int Row, const std::string& Column, const std::string& Tex
 // readable on their dark band, and the focused rows selected.
 TEST_F(HostSourcing, AtTheDocksOwnWidthTheIdsAndHeadersReadAndTheFocusedRowsShowTheirSelection) {
     const std::string documents = Folder.File("documents.png"), pricing = Folder.File("pricing.png");
-    THostRun run = Run(PN1Clicked + Lines({"treelist-click Grid_DocumentRevisions Title=pn1.png", "pump",
+    THostRun run = Run(PN1Clicked + ScriptLines({"treelist-click Grid_DocumentRevisions Title=pn1.png", "pump",
                                            // The active tab's text colour.
                                            "check SourcingManagerFrame.Label_SupportingDocuments Font.Color 14788742", 
                                            "png \"" + documents + "\"",
