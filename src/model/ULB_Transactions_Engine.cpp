@@ -24,6 +24,9 @@
 
 namespace velmora {
 
+// What a batch asks of the portal.
+enum class TEngineOp : uint8_t { Add, Update, Delete };
+
 namespace {
 
 uint32_t& TimeoutSetting() {
@@ -36,8 +39,6 @@ constexpr int MaxWritesInFlight = 100;
 constexpr DWORD CycleSleepMs = 100;
 constexpr const char* MissingResult = "Missing result from portal";
 constexpr const char* UnspecifiedError = "Unspecified portal error";
-
-enum class TOp : uint8_t { Add, Update, Delete };
 
 template <class INotification, class IResult>
 ComPtr<IResult> PayloadOf(IPortalNotification* Notification) {
@@ -241,11 +242,9 @@ std::string FailureDetail(IList* Result, int32_t Index, const std::string& Other
 uint32_t PortalRequestTimeoutMs() { return TimeoutSetting(); }
 void SetPortalRequestTimeoutMs(uint32_t Milliseconds) { TimeoutSetting() = Milliseconds; }
 
-namespace {
-
 // One request the engine sent: what it holds and when it is given up.
 struct TBatch {
-    TOp Op = TOp::Add;
+    TEngineOp Op = TEngineOp::Add;
     int Kind = 0;
     // A delete of the rollback: a failed record goes back to CreatedList.
     bool Rollback = false;
@@ -260,8 +259,6 @@ struct TBatch {
     uint64_t Sequence = 0;
     ComPtr<IInterfaceList> CallData;
 };
-
-}  // namespace
 
 struct TTransactionEngine::TState {
     ComPtr<IInterfaceList> PendingDeletes = NewInterfaceList();
@@ -516,13 +513,13 @@ public:
 
     void SendBatch(IInterfaceList* Batch, const std::vector<ComPtr<IUnknown>>& Originals) {
         TBatch sent;
-        sent.Op = IsTemporaryID(RecordGUID(Originals.front().Get())) ? TOp::Add : TOp::Update;
+        sent.Op = IsTemporaryID(RecordGUID(Originals.front().Get())) ? TEngineOp::Add : TEngineOp::Update;
         sent.Kind = ServedKindOf(Originals.front().Get());
         sent.Records = Originals;
         for (const auto& record : Originals) sent.GUIDs.push_back(RecordGUID(record.Get()));
         const bool documentRevisions = Answers(Batch->Get(0).Get(), IID_IULB_DocumentRevision);
         ComPtr<IInterfaceList> callData = NewInterfaceList();
-        if (sent.Op == TOp::Add) {
+        if (sent.Op == TEngineOp::Add) {
             for (int i = 0; i < Batch->GetCount(); ++i)
                 if (auto record = As<IPRT_Object>(Batch->Get(i).Get())) OleCheck(record->SetGUID(WideString().c_bstr()));
             callData->Add(static_cast<IStringsAdapter*>(NewInterfaced<TOwnedStrings>(sent.GUIDs)));
@@ -543,13 +540,13 @@ public:
             }
             callData->Add(static_cast<IStringsAdapter*>(NewInterfaced<TOwnedStrings>(names)));
         }
-        SetStatus((sent.Op == TOp::Add ? "Creating " : "Updating ") + DescribeObjects(Batch).ToUtf8());
+        SetStatus((sent.Op == TEngineOp::Add ? "Creating " : "Updating ") + DescribeObjects(Batch).ToUtf8());
         const TServedKind& kind = ServedKinds[sent.Kind];
         TLifeCycleManager* manager = LifeCycleManagerInstance();
         bool wentOut = false;
         std::string failure = "The request could not be sent";
         try {
-            wentOut = (sent.Op == TOp::Add ? kind.Add : kind.Update)(manager, Batch, &E, callData.Get());
+            wentOut = (sent.Op == TEngineOp::Add ? kind.Add : kind.Update)(manager, Batch, &E, callData.Get());
         } catch (const Exception& e) {
             failure = e.Message();
         }
@@ -578,7 +575,7 @@ public:
 
     void SendDeleteBatch(const std::vector<ComPtr<IUnknown>>& Records) {
         TBatch sent;
-        sent.Op = TOp::Delete;
+        sent.Op = TEngineOp::Delete;
         sent.Kind = ServedKindOf(Records.front().Get());
         sent.Rollback = E.FRollingBack;
         sent.Records = Records;
@@ -617,14 +614,14 @@ public:
     // ---- records that leave their request unanswered
 
     IInterfaceList* PendingOf(const TBatch& Batch) const {
-        return Batch.Op == TOp::Delete ? S.PendingDeletes.Get() : S.PendingWrites.Get();
+        return Batch.Op == TEngineOp::Delete ? S.PendingDeletes.Get() : S.PendingWrites.Get();
     }
     IInterfaceList* ReturnListOf(const TBatch& Batch) const {
-        if (Batch.Op != TOp::Delete) return S.WriteList.Get();
+        if (Batch.Op != TEngineOp::Delete) return S.WriteList.Get();
         return Batch.Rollback ? S.CreatedList.Get() : S.DeleteList.Get();
     }
-    static const char* ErrorMessageOf(TOp Op) {
-        return Op == TOp::Add ? "Error creating" : Op == TOp::Update ? "Error updating" : "Error deleting";
+    static const char* ErrorMessageOf(TEngineOp Op) {
+        return Op == TEngineOp::Add ? "Error creating" : Op == TEngineOp::Update ? "Error updating" : "Error deleting";
     }
 
     // Every record of Batch not handled yet goes from its pending list back to where it came
@@ -641,9 +638,9 @@ public:
             if (Batch.Rollback) S.GivenUp.insert(record);
             if (CountUnanswered) {
                 // The portal may still make the change: it counts in the warnings.
-                if (Batch.Op == TOp::Add)
+                if (Batch.Op == TEngineOp::Add)
                     ++S.UnansweredAdds;
-                else if (Batch.Op == TOp::Update)
+                else if (Batch.Op == TEngineOp::Update)
                     ++S.UnansweredUpdates;
                 else if (!Batch.Rollback)
                     ++S.UnansweredDeletes;
@@ -679,9 +676,9 @@ public:
             from->Delete(at);
             pending->Add(record);
             if (Batch.Rollback) S.GivenUp.erase(record);
-            if (Batch.Op == TOp::Add)
+            if (Batch.Op == TEngineOp::Add)
                 --S.UnansweredAdds;
-            else if (Batch.Op == TOp::Update)
+            else if (Batch.Op == TEngineOp::Update)
                 --S.UnansweredUpdates;
             else if (!Batch.Rollback)
                 --S.UnansweredDeletes;
@@ -695,18 +692,18 @@ public:
         for (int k = 0; k < ServedKindCount; ++k) {
             const TServedKind& kind = ServedKinds[k];
             if (Answers(Notification, kind.AddIID))
-                return Dispatch(Notification, TOp::Add, k);
+                return Dispatch(Notification, TEngineOp::Add, k);
         }
         for (int k = 0; k < ServedKindCount; ++k)
-            if (Answers(Notification, ServedKinds[k].DeleteIID)) return Dispatch(Notification, TOp::Delete, k);
+            if (Answers(Notification, ServedKinds[k].DeleteIID)) return Dispatch(Notification, TEngineOp::Delete, k);
         for (int k = 0; k < ServedKindCount; ++k)
-            if (Answers(Notification, ServedKinds[k].UpdateIID)) return Dispatch(Notification, TOp::Update, k);
+            if (Answers(Notification, ServedKinds[k].UpdateIID)) return Dispatch(Notification, TEngineOp::Update, k);
     }
 
-    void Dispatch(IPortalNotification* Notification, TOp Op, int Kind) {
+    void Dispatch(IPortalNotification* Notification, TEngineOp Op, int Kind) {
         ComPtr<IInterfaceList> data;
         OleCheck(Notification->GetData(data.Put()));
-        const int line = Op == TOp::Add ? 331 : Op == TOp::Update ? 431 : 378;
+        const int line = Op == TEngineOp::Add ? 331 : Op == TEngineOp::Update ? 431 : 378;
         auto found = data ? S.Batches.find(data.Get()) : S.Batches.end();
         // Nothing the engine sent: nothing of its own is touched.
         if (found == S.Batches.end() || found->second.Op != Op || found->second.Kind != Kind) RaiseAssertion(line);
@@ -718,9 +715,9 @@ public:
         }
         const TServedKind& kind = ServedKinds[Kind];
         bool consistent = true;
-        if (Op == TOp::Add)
+        if (Op == TEngineOp::Add)
             consistent = CreateCompleted(kind.AddResult(Notification).Get(), batch);
-        else if (Op == TOp::Update)
+        else if (Op == TEngineOp::Update)
             consistent = UpdateCompleted(kind.UpdateResult(Notification).Get(), batch);
         else
             consistent = DeleteCompleted(kind.DeleteResult(Notification).Get(), batch);
