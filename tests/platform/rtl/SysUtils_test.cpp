@@ -102,7 +102,7 @@ TEST(SysUtilsText, AnsiComparisonFoldsAsciiAndOtherLettersAlike) {
         {"{0A1B}", "{0a1b}", 0},
         {"a_", "aB", -1},  // lower-case folding: "_" sorts before the letters
         {"x\xC3\xA9y", "X\xC3\x89Y", 0},
-        {"x\xC3\xA9a", "X\xC3\x89b", -1},
+        {"x\xC3\xA9" "a", "X\xC3\x89" "b", -1},
         {"abc\xC3\xA9", "abd", -1},
         {"ab\xC3\xA9", "abz", 1},  // a letter beyond ASCII after every ASCII one
         {"\xC3\x89", "\xC3\xA9z", -1},
