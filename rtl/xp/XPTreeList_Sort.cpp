@@ -34,9 +34,15 @@ std::vector<TKeyColumn> KeyColumns(TdxTreeList& tree) {
 
 bool FoldsCase(TdxTreeList& tree) { return tree.Options().Contains(aoCaseInsensitive); }
 
-TValueStringKey KeyOf(bool foldCase, std::u16string_view text) {
+void AppendKeyOf(std::string& out, bool foldCase, std::u16string_view text) {
     const std::string utf8 = velmora::rtl::Utf16ToUtf8(text);
-    return MakeValueStringKey(foldCase ? AnsiUpperCase(utf8) : utf8);
+    AppendValueStringKey(out, foldCase ? AnsiUpperCase(utf8) : utf8);
+}
+
+TValueStringKey KeyOf(bool foldCase, std::u16string_view text) {
+    TValueStringKey key;
+    AppendKeyOf(key.Bytes, foldCase, text);
+    return key;
 }
 
 // The first eight bytes of a key from Offset on, most significant first, zeros past its end: two
@@ -54,14 +60,13 @@ uint64_t KeyHead(std::string_view key, size_t offset) {
 // reads the keys themselves.
 std::vector<int> KeyRanks(const std::vector<TdxTreeListNode*>& nodes, int dataIndex, bool foldCase) {
     std::unordered_map<std::u16string_view, int> distinct;
-    std::string block, utf8;
+    std::string block;
     std::vector<size_t> ends;
     std::vector<int> ranks(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         const auto [it, added] = distinct.try_emplace(nodes[i]->ValueRef(dataIndex), int(ends.size()));
         if (added) {
-            utf8 = velmora::rtl::Utf16ToUtf8(it->first);
-            AppendValueStringKey(block, foldCase ? AnsiUpperCase(utf8) : utf8);
+            AppendKeyOf(block, foldCase, it->first);
             ends.push_back(block.size());
         }
         ranks[i] = it->second;
