@@ -11,9 +11,20 @@
 # In the script @ROOT@ is the run's own root folder, @SRC@ the source tree and @SHOTS@
 # docs/screenshots. The run has a fresh root (as the tests make one), the panel is docked and
 # the host's window shows under xvfb-run on a screen of 1024 x 768 x 24, on the real clock.
+# Pictures must not show a folder of this machine: the host runs in a mount namespace of its
+# own where the root shows as /home/designer (shown-root.sh), and @ROOT@ is that path; give the
+# module files from @ROOT@ (fixture-copy), never from @SRC@, where a picture may show their path.
+#   docs/screenshots/scripts/shoot.sh all [BUILD]   takes every script of this folder again.
 set -euo pipefail
-NAME=${1:?usage: shoot.sh NAME [BUILD]}
+NAME=${1:?usage: shoot.sh NAME|all [BUILD]}
 HERE=$(cd "$(dirname "$0")" && pwd)
+if [ "$NAME" = all ]; then
+  failed=0
+  for s in "$HERE"/*.txt; do
+    "$0" "$(basename "$s" .txt)" ${2:+"$2"} || failed=1
+  done
+  exit $failed
+fi
 SRC=$(cd "$HERE/../../.." && pwd)
 BIN=$(cd "${2:-$SRC/build}" && pwd)/bin
 SCRIPT=$HERE/$NAME.txt
@@ -62,9 +73,13 @@ if [ "$S3" != 0 ]; then
 registry $S SoapEndpoint \"$URL/soap\"
 $PRE"
 fi
-{ printf '%s\n' "$PRE"; sed "s|@ROOT@|$T|g; s|@SRC@|$SRC|g; s|@SHOTS@|$SRC/docs/screenshots|g" "$SCRIPT"; } > "$T/script.txt"
+SHOWN=/home/designer
+{ printf '%s\n' "$PRE"; sed "s|@ROOT@|$SHOWN|g; s|@SRC@|$SRC|g; s|@SHOTS@|$SRC/docs/screenshots|g" "$SCRIPT"; } > "$T/script.txt"
+# Without root the namespace needs a user namespace, where the run is root of its own.
+UNSHARE=(unshare --mount)
+[ "$(id -u)" = 0 ] || UNSHARE=(unshare --map-root-user --mount)
 status=0
-timeout 300 env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/no-session-bus" \
+timeout 300 "${UNSHARE[@]}" "$HERE/shown-root.sh" "$T" "$SHOWN" "$SRC" "$(dirname "$BIN")" -- env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/no-session-bus" \
   xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $T" \
   "$BIN/velmora-host" --script "$T/script.txt" --options-folder "$T/Options" --capture "$T/end.png" \
   --xwd "$T/Xvfb_screen0" > "$T/host.log" 2> "$T/host.err" || status=$?
