@@ -5,6 +5,7 @@
 // page areas repeat while held (one step at the press, the next after 200 ms, then every 30 ms)
 // as long as the pointer stays inside the pressed part; the thumb follows the pointer. The list
 // box embeds two of them (Embedded: the list keeps the focus, no static edge).
+#include "platform/vcl/Forms_ScrollBox.h"  // TScrollBarKind
 #include "rtl/xp/XPControls.h"
 
 #include <climits>
@@ -12,7 +13,6 @@
 
 class TTimer;
 
-enum TScrollBarKind { sbHorizontal, sbVertical };
 enum TScrollCode {
     scLineUp = 0,
     scLineDown = 1,

@@ -331,483 +331,486 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
             end
             object Border_LifeCycle: TXPExtPanel
               Align = alClient
-              BorderWidth = 1
               Kind = epkSimple
               ShowBorder = True
-              object Panel_LifeCycleState_New: TXPExtPanel
-                Left = 10
-                Top = 4
-                Width = 100
-                Height = 44
-                Kind = epkSimple
-                ShowBorder = True
-                BorderColor = clBlack
-                Color = 15263976
-                Transparent = False
-                GradientStyle = gsTopToBottom
-                object Label_LifeCycleState_VersionControl: TXPSmoothLabel
-                  Left = 2
-                  Top = 8
-                  Width = 96
-                  Height = 28
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = 'Design World'
-                  Font.Style = [fsBold]
-                  Transparent = True
-                  WordWrap = True
-                end
-              end
-              object Panel_LifeCycleState_WorkingRevision: TXPExtPanel
-                Left = 10
-                Top = 88
-                Width = 100
-                Height = 44
-                Kind = epkSimple
-                ShowBorder = True
-                BorderColor = clBlack
-                Color = 15263976
-                Transparent = False
-                GradientStyle = gsTopToBottom
-                object Label_LifeCycleState_WorkingRevision: TXPSmoothLabel
-                  Left = 2
-                  Top = 8
-                  Width = 96
-                  Height = 28
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = 'Working Revision'
-                  Font.Style = [fsBold]
-                  Transparent = True
-                  WordWrap = True
-                end
-              end
-              object Panel_LifeCycleState_InDesign: TXPExtPanel
-                Left = 190
-                Top = 88
-                Width = 100
-                Height = 44
-                Kind = epkSimple
-                ShowBorder = True
-                BorderColor = clBlack
-                Color = 15263976
-                Transparent = False
-                GradientStyle = gsTopToBottom
-                object Label_LifeCycleState_InDesign: TXPSmoothLabel
-                  Left = 2
+              object ScrollBox_LifeCycle: TScrollBox
+                Align = alClient
+                BorderStyle = bsNone
+                ParentBackground = True
+                object Panel_LifeCycleState_New: TXPExtPanel
+                  Left = 10
                   Top = 4
-                  Width = 96
-                  Height = 26
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = 'In'#13#10'Design'
-                  Font.Style = [fsBold]
-                  Transparent = True
-                  WordWrap = True
+                  Width = 100
+                  Height = 44
+                  Kind = epkSimple
+                  ShowBorder = True
+                  BorderColor = clBlack
+                  Color = 15263976
+                  Transparent = False
+                  GradientStyle = gsTopToBottom
+                  object Label_LifeCycleState_VersionControl: TXPSmoothLabel
+                    Left = 2
+                    Top = 8
+                    Width = 96
+                    Height = 28
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = 'Design World'
+                    Font.Style = [fsBold]
+                    Transparent = True
+                    WordWrap = True
+                  end
                 end
-                object Label_RevisionKind_InDesign: TXPSmoothLabel
-                  Left = 2
-                  Top = 29
-                  Width = 96
-                  Height = 13
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = '(Superseded)'
+                object Panel_LifeCycleState_WorkingRevision: TXPExtPanel
+                  Left = 10
+                  Top = 88
+                  Width = 100
+                  Height = 44
+                  Kind = epkSimple
+                  ShowBorder = True
+                  BorderColor = clBlack
+                  Color = 15263976
+                  Transparent = False
+                  GradientStyle = gsTopToBottom
+                  object Label_LifeCycleState_WorkingRevision: TXPSmoothLabel
+                    Left = 2
+                    Top = 8
+                    Width = 96
+                    Height = 28
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = 'Working Revision'
+                    Font.Style = [fsBold]
+                    Transparent = True
+                    WordWrap = True
+                  end
+                end
+                object Panel_LifeCycleState_InDesign: TXPExtPanel
+                  Left = 190
+                  Top = 88
+                  Width = 100
+                  Height = 44
+                  Kind = epkSimple
+                  ShowBorder = True
+                  BorderColor = clBlack
+                  Color = 15263976
+                  Transparent = False
+                  GradientStyle = gsTopToBottom
+                  object Label_LifeCycleState_InDesign: TXPSmoothLabel
+                    Left = 2
+                    Top = 4
+                    Width = 96
+                    Height = 26
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = 'In'#13#10'Design'
+                    Font.Style = [fsBold]
+                    Transparent = True
+                    WordWrap = True
+                  end
+                  object Label_RevisionKind_InDesign: TXPSmoothLabel
+                    Left = 2
+                    Top = 29
+                    Width = 96
+                    Height = 13
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = '(Superseded)'
+                    Transparent = True
+                  end
+                end
+                object Panel_LifeCycleState_InProduction: TXPExtPanel
+                  Left = 410
+                  Top = 88
+                  Width = 100
+                  Height = 44
+                  Kind = epkSimple
+                  ShowBorder = True
+                  BorderColor = clBlack
+                  Color = 15263976
+                  Transparent = False
+                  GradientStyle = gsTopToBottom
+                  object Label_LifeCycleState_InProduction: TXPSmoothLabel
+                    Left = 2
+                    Top = 4
+                    Width = 96
+                    Height = 26
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = 'In '#13#10'Production'
+                    Font.Style = [fsBold]
+                    Transparent = True
+                    WordWrap = True
+                  end
+                  object Label_RevisionKind_InProduction: TXPSmoothLabel
+                    Left = 2
+                    Top = 29
+                    Width = 96
+                    Height = 13
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = '(effective)'
+                    Transparent = True
+                  end
+                end
+                object Panel_LifeCycleState_Deprecated: TXPExtPanel
+                  Left = 630
+                  Top = 88
+                  Width = 100
+                  Height = 44
+                  Kind = epkSimple
+                  ShowBorder = True
+                  BorderColor = clBlack
+                  Color = 15263976
+                  Transparent = False
+                  GradientStyle = gsTopToBottom
+                  object Label_LifeCycleState_Deprecated: TXPSmoothLabel
+                    Left = 2
+                    Top = 4
+                    Width = 96
+                    Height = 26
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = 'Deprecated'
+                    Font.Style = [fsBold]
+                    Transparent = True
+                    WordWrap = True
+                  end
+                  object Label_RevisionKind_Deprecated: TXPSmoothLabel
+                    Left = 2
+                    Top = 29
+                    Width = 96
+                    Height = 13
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = '(effective)'
+                    Transparent = True
+                  end
+                end
+                object Panel_LifeCycleState_Abandoned: TXPExtPanel
+                  Left = 190
+                  Top = 172
+                  Width = 100
+                  Height = 44
+                  Kind = epkSimple
+                  ShowBorder = True
+                  BorderColor = clBlack
+                  Color = 15263976
+                  Transparent = False
+                  GradientStyle = gsTopToBottom
+                  object Label_LifeCycleState_Abandoned: TXPSmoothLabel
+                    Left = 2
+                    Top = 4
+                    Width = 96
+                    Height = 26
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = 'Abandoned'
+                    Font.Style = [fsBold]
+                    Transparent = True
+                    WordWrap = True
+                  end
+                  object Label_RevisionKind_Abandoned: TXPSmoothLabel
+                    Left = 2
+                    Top = 29
+                    Width = 96
+                    Height = 13
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = '(effective)'
+                    Transparent = True
+                  end
+                end
+                object Panel_LifeCycleState_Obsoleted: TXPExtPanel
+                  Left = 630
+                  Top = 172
+                  Width = 100
+                  Height = 44
+                  Kind = epkSimple
+                  ShowBorder = True
+                  BorderColor = clBlack
+                  Color = 15263976
+                  Transparent = False
+                  GradientStyle = gsTopToBottom
+                  object Label_LifeCycleState_Obsoleted: TXPSmoothLabel
+                    Left = 2
+                    Top = 4
+                    Width = 96
+                    Height = 26
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = 'Obsolete'
+                    Font.Style = [fsBold]
+                    Transparent = True
+                    WordWrap = True
+                  end
+                  object Label_RevisionKind_Obsolete: TXPSmoothLabel
+                    Left = 2
+                    Top = 29
+                    Width = 96
+                    Height = 13
+                    Alignment = taCenter
+                    AutoSize = False
+                    Caption = '(effective)'
+                    Transparent = True
+                  end
+                end
+                object Image_LifeCycleAction_UpdateWorkingFromVCS: TImage
+                  Left = 52
+                  Top = 48
+                  Width = 16
+                  Height = 38
                   Transparent = True
                 end
-              end
-              object Panel_LifeCycleState_InProduction: TXPExtPanel
-                Left = 410
-                Top = 88
-                Width = 100
-                Height = 44
-                Kind = epkSimple
-                ShowBorder = True
-                BorderColor = clBlack
-                Color = 15263976
-                Transparent = False
-                GradientStyle = gsTopToBottom
-                object Label_LifeCycleState_InProduction: TXPSmoothLabel
-                  Left = 2
-                  Top = 4
-                  Width = 96
-                  Height = 26
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = 'In '#13#10'Production'
-                  Font.Style = [fsBold]
-                  Transparent = True
-                  WordWrap = True
-                end
-                object Label_RevisionKind_InProduction: TXPSmoothLabel
-                  Left = 2
-                  Top = 29
-                  Width = 96
-                  Height = 13
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = '(effective)'
+                object Image_LifeCycleAction_ReleaseToDesign: TImage
+                  Left = 114
+                  Top = 102
+                  Width = 72
+                  Height = 16
                   Transparent = True
                 end
-              end
-              object Panel_LifeCycleState_Deprecated: TXPExtPanel
-                Left = 630
-                Top = 88
-                Width = 100
-                Height = 44
-                Kind = epkSimple
-                ShowBorder = True
-                BorderColor = clBlack
-                Color = 15263976
-                Transparent = False
-                GradientStyle = gsTopToBottom
-                object Label_LifeCycleState_Deprecated: TXPSmoothLabel
-                  Left = 2
-                  Top = 4
-                  Width = 96
-                  Height = 26
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = 'Deprecated'
-                  Font.Style = [fsBold]
-                  Transparent = True
-                  WordWrap = True
-                end
-                object Label_RevisionKind_Deprecated: TXPSmoothLabel
-                  Left = 2
-                  Top = 29
-                  Width = 96
-                  Height = 13
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = '(effective)'
+                object Image_LifeCycleAction_DeleteUnreleased: TImage
+                  Left = 52
+                  Top = 134
+                  Width = 16
+                  Height = 36
                   Transparent = True
                 end
-              end
-              object Panel_LifeCycleState_Abandoned: TXPExtPanel
-                Left = 190
-                Top = 172
-                Width = 100
-                Height = 44
-                Kind = epkSimple
-                ShowBorder = True
-                BorderColor = clBlack
-                Color = 15263976
-                Transparent = False
-                GradientStyle = gsTopToBottom
-                object Label_LifeCycleState_Abandoned: TXPSmoothLabel
-                  Left = 2
-                  Top = 4
-                  Width = 96
-                  Height = 26
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = 'Abandoned'
-                  Font.Style = [fsBold]
-                  Transparent = True
-                  WordWrap = True
-                end
-                object Label_RevisionKind_Abandoned: TXPSmoothLabel
-                  Left = 2
-                  Top = 29
-                  Width = 96
-                  Height = 13
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = '(effective)'
+                object Image_LifeCycleAction_DeleteInDesign: TImage
+                  Left = 200
+                  Top = 48
+                  Width = 16
+                  Height = 38
                   Transparent = True
                 end
-              end
-              object Panel_LifeCycleState_Obsoleted: TXPExtPanel
-                Left = 630
-                Top = 172
-                Width = 100
-                Height = 44
-                Kind = epkSimple
-                ShowBorder = True
-                BorderColor = clBlack
-                Color = 15263976
-                Transparent = False
-                GradientStyle = gsTopToBottom
-                object Label_LifeCycleState_Obsoleted: TXPSmoothLabel
-                  Left = 2
-                  Top = 4
-                  Width = 96
-                  Height = 26
-                  Alignment = taCenter
-                  AutoSize = False
+                object Image_LifeCycleAction_MakeEffectiveDesign: TImage
+                  Left = 262
+                  Top = 48
+                  Width = 16
+                  Height = 38
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_ReleaseToProduction: TImage
+                  Left = 294
+                  Top = 96
+                  Width = 112
+                  Height = 16
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_Abandon: TImage
+                  Left = 212
+                  Top = 136
+                  Width = 16
+                  Height = 34
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_Recover: TImage
+                  Left = 258
+                  Top = 136
+                  Width = 16
+                  Height = 34
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_DeleteAbandoned: TImage
+                  Left = 294
+                  Top = 186
+                  Width = 50
+                  Height = 16
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_Deprecate: TImage
+                  Left = 514
+                  Top = 94
+                  Width = 112
+                  Height = 16
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_ReActivateDeprecatedItem: TImage
+                  Left = 514
+                  Top = 114
+                  Width = 112
+                  Height = 16
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_ObsoleteDeprecatedItem: TImage
+                  Left = 672
+                  Top = 134
+                  Width = 16
+                  Height = 36
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_ObsoleteProductionItem: TImage
+                  Left = 430
+                  Top = 134
+                  Width = 196
+                  Height = 80
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_ReActivateObsoleteItem: TImage
+                  Left = 470
+                  Top = 134
+                  Width = 156
+                  Height = 52
+                  Transparent = True
+                end
+                object Image_LifeCycleAction_MakeEffectiveProduction: TImage
+                  Left = 452
+                  Top = 48
+                  Width = 16
+                  Height = 38
+                  Transparent = True
+                end
+                object Label_LifeCycleAction_UpdateWorkingFromVCS: TXPLabel
+                  Left = 72
+                  Top = 58
+                  Caption = 'Update'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_ReleaseToDesign: TXPLabel
+                  Left = 128
+                  Top = 86
+                  Caption = 'Release'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_DeleteUnreleased: TXPLabel
+                  Left = 72
+                  Top = 146
+                  Caption = 'Delete'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_DeleteInDesign: TXPLabel
+                  Left = 220
+                  Top = 52
+                  Caption = 'Delete'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_MakeEffectiveDesign: TXPLabel
+                  Left = 282
+                  Top = 52
+                  Caption = 'Update'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_ReleaseToProduction: TXPLabel
+                  Left = 328
+                  Top = 80
+                  Caption = 'Release'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_Abandon: TXPLabel
+                  Left = 160
+                  Top = 146
+                  Caption = 'Abandon'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_Recover: TXPLabel
+                  Left = 278
+                  Top = 146
+                  Caption = 'Recover'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_DeleteAbandoned: TXPLabel
+                  Left = 300
+                  Top = 204
+                  Caption = 'Delete'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_Deprecate: TXPLabel
+                  Left = 540
+                  Top = 78
+                  Caption = 'Deprecate'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_ReActivateDeprecatedItem: TXPLabel
+                  Left = 536
+                  Top = 132
+                  Caption = 'Re-Activate'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_ObsoleteDeprecatedItem: TXPLabel
+                  Left = 692
+                  Top = 146
                   Caption = 'Obsolete'
-                  Font.Style = [fsBold]
-                  Transparent = True
-                  WordWrap = True
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
                 end
-                object Label_RevisionKind_Obsolete: TXPSmoothLabel
-                  Left = 2
-                  Top = 29
-                  Width = 96
-                  Height = 13
-                  Alignment = taCenter
-                  AutoSize = False
-                  Caption = '(effective)'
-                  Transparent = True
+                object Label_LifeCycleAction_ObsoleteProductionItem: TXPLabel
+                  Left = 480
+                  Top = 190
+                  Caption = 'Obsolete'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_ReActivateObsoleteItem: TXPLabel
+                  Left = 520
+                  Top = 164
+                  Caption = 'Re-Activate'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
+                end
+                object Label_LifeCycleAction_MakeEffectiveProduction: TXPLabel
+                  Left = 472
+                  Top = 52
+                  Caption = 'Update'
+                  Font.Color = 1209541
+                  HotTrack.TrackFontStyle = True
+                  HotTrack.HotFontStyle = [fsUnderline]
+                  HotTrack.TrackCursor = True
+                  HotTrack.HotCursor = crHandPoint
                 end
               end
-              object Image_LifeCycleAction_UpdateWorkingFromVCS: TImage
-                Left = 52
-                Top = 48
-                Width = 16
-                Height = 38
-                Transparent = True
-              end
-              object Image_LifeCycleAction_ReleaseToDesign: TImage
-                Left = 114
-                Top = 102
-                Width = 72
-                Height = 16
-                Transparent = True
-              end
-              object Image_LifeCycleAction_DeleteUnreleased: TImage
-                Left = 52
-                Top = 134
-                Width = 16
-                Height = 36
-                Transparent = True
-              end
-              object Image_LifeCycleAction_DeleteInDesign: TImage
-                Left = 200
-                Top = 48
-                Width = 16
-                Height = 38
-                Transparent = True
-              end
-              object Image_LifeCycleAction_MakeEffectiveDesign: TImage
-                Left = 262
-                Top = 48
-                Width = 16
-                Height = 38
-                Transparent = True
-              end
-              object Image_LifeCycleAction_ReleaseToProduction: TImage
-                Left = 294
-                Top = 96
-                Width = 112
-                Height = 16
-                Transparent = True
-              end
-              object Image_LifeCycleAction_Abandon: TImage
-                Left = 212
-                Top = 136
-                Width = 16
-                Height = 34
-                Transparent = True
-              end
-              object Image_LifeCycleAction_Recover: TImage
-                Left = 258
-                Top = 136
-                Width = 16
-                Height = 34
-                Transparent = True
-              end
-              object Image_LifeCycleAction_DeleteAbandoned: TImage
-                Left = 294
-                Top = 186
-                Width = 50
-                Height = 16
-                Transparent = True
-              end
-              object Image_LifeCycleAction_Deprecate: TImage
-                Left = 514
-                Top = 94
-                Width = 112
-                Height = 16
-                Transparent = True
-              end
-              object Image_LifeCycleAction_ReActivateDeprecatedItem: TImage
-                Left = 514
-                Top = 114
-                Width = 112
-                Height = 16
-                Transparent = True
-              end
-              object Image_LifeCycleAction_ObsoleteDeprecatedItem: TImage
-                Left = 672
-                Top = 134
-                Width = 16
-                Height = 36
-                Transparent = True
-              end
-              object Image_LifeCycleAction_ObsoleteProductionItem: TImage
-                Left = 430
-                Top = 134
-                Width = 196
-                Height = 80
-                Transparent = True
-              end
-              object Image_LifeCycleAction_ReActivateObsoleteItem: TImage
-                Left = 470
-                Top = 134
-                Width = 156
-                Height = 52
-                Transparent = True
-              end
-              object Image_LifeCycleAction_MakeEffectiveProduction: TImage
-                Left = 452
-                Top = 48
-                Width = 16
-                Height = 38
-                Transparent = True
-              end
-              object Label_LifeCycleAction_UpdateWorkingFromVCS: TXPLabel
-                Left = 72
-                Top = 58
-                Caption = 'Update'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_ReleaseToDesign: TXPLabel
-                Left = 128
-                Top = 86
-                Caption = 'Release'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_DeleteUnreleased: TXPLabel
-                Left = 72
-                Top = 146
-                Caption = 'Delete'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_DeleteInDesign: TXPLabel
-                Left = 220
-                Top = 52
-                Caption = 'Delete'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_MakeEffectiveDesign: TXPLabel
-                Left = 282
-                Top = 52
-                Caption = 'Update'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_ReleaseToProduction: TXPLabel
-                Left = 328
-                Top = 80
-                Caption = 'Release'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_Abandon: TXPLabel
-                Left = 160
-                Top = 146
-                Caption = 'Abandon'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_Recover: TXPLabel
-                Left = 278
-                Top = 146
-                Caption = 'Recover'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_DeleteAbandoned: TXPLabel
-                Left = 300
-                Top = 204
-                Caption = 'Delete'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_Deprecate: TXPLabel
-                Left = 540
-                Top = 78
-                Caption = 'Deprecate'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_ReActivateDeprecatedItem: TXPLabel
-                Left = 536
-                Top = 132
-                Caption = 'Re-Activate'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_ObsoleteDeprecatedItem: TXPLabel
-                Left = 692
-                Top = 146
-                Caption = 'Obsolete'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_ObsoleteProductionItem: TXPLabel
-                Left = 480
-                Top = 190
-                Caption = 'Obsolete'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_ReActivateObsoleteItem: TXPLabel
-                Left = 520
-                Top = 164
-                Caption = 'Re-Activate'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-              object Label_LifeCycleAction_MakeEffectiveProduction: TXPLabel
-                Left = 472
-                Top = 52
-                Caption = 'Update'
-                Font.Color = 1209541
-                HotTrack.TrackFontStyle = True
-                HotTrack.HotFontStyle = [fsUnderline]
-                HotTrack.TrackCursor = True
-                HotTrack.HotCursor = crHandPoint
-              end
-
             end
           end
           object TabSheet_BOM: TXPTabSheet

@@ -46,6 +46,7 @@ TVelmoraFrame::TLifeCycleParts& TVelmoraFrame::LifeCycleParts() {
     using panel::NeedComponent;
     const TComponent& root = *this;
     auto parts = std::make_shared<TLifeCycleParts>();
+    parts->ScrollBox_LifeCycle = NeedComponent<TScrollBox>(root, "ScrollBox_LifeCycle");
     for (int i = 0; i < DiagramPanelCount; ++i) {
         const TDiagramPanelNames& names = DiagramPanelNames[i];
         parts->Panels[i] = NeedComponent<TXPExtPanel>(root, names.Panel);
@@ -142,8 +143,8 @@ void TVelmoraFrame::ApplyLifeCycleDiagram(const TLifeCycleDiagram& Diagram) {
         p.Arrows[i]->SetVisible(Diagram.Arrows[i]);
         p.ActionLabels[i]->SetVisible(Diagram.Labels[i]);
     }
-    // Hiding a picture or a label does not repaint what lay under it: the page is drawn anew.
-    Border_LifeCycle->Invalidate();
+    // Hiding a picture or a label does not repaint what lay under it: the diagram is drawn anew.
+    p.ScrollBox_LifeCycle->Invalidate();
 }
 
 void TVelmoraFrame::LabelLifeCyclePhase_MouseEnter(TObject* Sender) {

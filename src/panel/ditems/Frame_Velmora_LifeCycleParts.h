@@ -2,6 +2,7 @@
 // The components of the Life Cycle page, the Attributes list's menu and the Bill of Material
 // page's import label, bound by name once the form is read (Frame_Velmora_LifeCycle.cpp).
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms_ScrollBox.h"
 #include "platform/vcl/Menus.h"
 #include "src/panel/ditems/Frame_Velmora.h"
 
@@ -11,6 +12,8 @@ class TXPSmoothLabel;
 namespace velmora {
 
 struct TVelmoraFrame::TLifeCycleParts {
+    // Holds the diagram's panels, arrows and labels; it scrolls where the page is narrower.
+    TScrollBox* ScrollBox_LifeCycle = nullptr;
     TXPExtPanel* Panels[DiagramPanelCount] = {};
     TXPSmoothLabel* Labels[DiagramPanelCount] = {};
     // Nil for the panels without a revision-kind label.

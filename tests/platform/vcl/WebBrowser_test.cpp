@@ -157,7 +157,7 @@ TEST_F(WebBrowserTest, ItAsksItsHostAsABrowserDoes) {
 
 using velmora::web::TWebPageKind;
 
-cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t AppendPdfBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
@@ -165,7 +165,7 @@ cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int l
 // Pages of 200 x 100 points, black all over but for a white band in the middle of every odd page.
 std::string Pdf(int pages) {
     std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendTo, &bytes, 200, 100);
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendPdfBytes, &bytes, 200, 100);
     cairo_t* cr = cairo_create(surface);
     for (int i = 0; i < pages; ++i) {
         cairo_set_source_rgb(cr, 0, 0, 0);
