@@ -55,10 +55,11 @@ protected:
                                "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
                                "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
     }
-    // The script after the store and the sign-in (as User when given), the panel 1,000 pixels wide.
+    // The script after the store and the sign-in (as User when given), the panel 1,000 pixels wide
+    // unless a test clears DockWidth for the dock's default width.
     THostRun Run(const std::string& Body, const std::string& User = {}) {
         const std::string user = User.empty() ? std::string() : "portal-user " + User + "\n";
-        const std::string script = "portal-store \"" + Store + "\"\n" + user + "start\ndock-width 1000\nsign-in\npump\n" + Body;
+        const std::string script = "portal-store \"" + Store + "\"\n" + user + "start\n" + DockWidth + "sign-in\npump\n" + Body;
         THostRun run = Runner.Run(script, {"--options-folder", Options});
         EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
         return run;
@@ -77,6 +78,7 @@ protected:
     TTempFolder Folder;
     THostRunner Runner;
     std::string Store, Options;
+    std::string DockWidth = "dock-width 1000\n";
 };
 
 size_t Occurrences(const std::string& Text, const std::string& Part) {
@@ -162,6 +164,57 @@ TEST_F(HostDItemLifeCycle, ARevisionInProductionShowsItsActionsAsTheGoldenPictur
                "check Label_LifeCycleAction_MakeEffectiveProduction Visible True",
                "check Label_LifeCycleAction_ReleaseToDesign Visible False", "png \"" + png + "\"", "stop"}));
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_lifecycle.png"));
+}
+
+// ---- The diagram at the dock's default width ----------------------------------------------------
+// The page is narrower than the diagram there: its box shows a horizontal bar along the bottom.
+
+// A point of the Life Cycle box's horizontal bar, X from its left edge. The box is 440 x 220
+// pixels; the diagram of a revision in production reaches 730 to the right (the right edge of
+// Deprecated) and 216 down (Obsolete), so the vertical bar shows too, 16 pixels wide at the right.
+constexpr int LifeCycleBoxWidth = 440, LifeCycleBoxHeight = 220, LifeCycleBarWidth = 16;
+constexpr int LifeCycleRoom = 730 - (LifeCycleBoxWidth - LifeCycleBarWidth);
+std::string OnTheBar(int X) { return "ScrollBox_LifeCycle " + std::to_string(X) + " " + std::to_string(LifeCycleBoxHeight - 8); }
+
+// The box's layout at the default width, then its thumb dragged to the right end.
+std::string ScrolledToTheRightEnd() {
+    return ScriptLines({"check ScrollBox_LifeCycle Height " + std::to_string(LifeCycleBoxHeight),
+                        "check ScrollBox_LifeCycle Width " + std::to_string(LifeCycleBoxWidth),
+                        "check ScrollBox_LifeCycle HorzScrollBar.Position 0",
+                        // Out of sight before the scroll: the label's place lies right of the box.
+                        "check Label_LifeCycleAction_Deprecate Left 540",
+                        // The right arrow moves a step, which only a bar there can do.
+                        "click " + OnTheBar(LifeCycleBoxWidth - LifeCycleBarWidth - 8), "check ScrollBox_LifeCycle HorzScrollBar.Position 8",
+                        // The thumb, held and moved past the right end.
+                        "press " + OnTheBar(40), "move " + OnTheBar(LifeCycleBoxWidth - LifeCycleBarWidth - 1),
+                        "release " + OnTheBar(LifeCycleBoxWidth - LifeCycleBarWidth - 1),
+                        "check ScrollBox_LifeCycle HorzScrollBar.Position " + std::to_string(LifeCycleRoom),
+                        "check Label_LifeCycleAction_Deprecate Left " + std::to_string(540 - LifeCycleRoom),
+                        "check Panel_LifeCycleState_Obsoleted Left " + std::to_string(630 - LifeCycleRoom)});
+}
+
+TEST_F(HostDItemLifeCycle, AtTheDefaultWidthTheDiagramScrollsToDeprecatedAndObsoleteAsTheGoldenPictureDoes) {
+    DockWidth.clear();
+    const std::string png = Folder.File("lifecycle-scrolled.png");
+    Run(ChipClicked("Life Cycle") + Res0002Revision("RES0002-B") + ScrolledToTheRightEnd() +
+        ScriptLines({"png \"" + png + "\"", "stop"}));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_lifecycle_scrolled.png"));
+}
+
+TEST_F(HostDItemLifeCycle, AtTheDefaultWidthDeprecateScrolledIntoSightRunsItsAction) {
+    DockWidth.clear();
+    THostRun run = Run(ChipClicked("Life Cycle") + Res0002Revision("RES0002-B") + ScrolledToTheRightEnd() +
+                       ScriptLines({"expect-modal TNewRevisionForm", "click Label_LifeCycleAction_Deprecate",
+                                    "check Edit_EffectivePhase Text \"In Production\"", "check Edit_NewPhase Text Deprecated",
+                                    "answer-dialog ok", "echo releasing", "click Button_NewRevision",
+                                    "echo released", "stop"}));
+    // The model's rule for the fixture's RES0002 (its child RES0001 is not in production yet)
+    // answers, as for any release of it: the label reached the action.
+    EXPECT_EQ((std::vector<std::string>{"dialog mtError \"Error Releasing D-Item Revision\" \"Unable to create new revision "
+                                        "for design item RES0002-B.\\r\\nChild design item revision RES0001-W needs to be "
+                                        "at the Production stage or \\r\\nlater.\" -> mrOk"}),
+              run.Between("echo releasing", "echo released"));
+    EXPECT_EQ(0u, Occurrences(Dump("ULB_PhaseChange"), "<ULB_PhaseChange "));
 }
 
 TEST_F(HostDItemLifeCycle, APartnerWithoutTheRightToReleaseSeesTheArrowsButNoLabel) {

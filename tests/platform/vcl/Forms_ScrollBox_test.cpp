@@ -179,6 +179,18 @@ TEST_F(ScrollBoxTest, AClickReachesAScrolledChildThatWasOutOfSight) {
     EXPECT_EQ(5, FPanelDown.y);
 }
 
+TEST_F(ScrollBoxTest, AChildReachingUnderTheBarIsClippedByIt) {
+    FPanel->SetColor(clRed);
+    FPanel->SetBounds(20, 60, 100, 35);  // its lower part lies where the bar is
+    Pump();
+    const POINT bar = Bar(60);
+    EXPECT_NE(ColorToRGB(clRed), ScreenPixel(bar.x, bar.y));
+    FBox->HorzScrollBar()->SetPosition(30);
+    Pump();
+    EXPECT_NE(ColorToRGB(clRed), ScreenPixel(Bar(40).x, bar.y));
+    EXPECT_EQ(ColorToRGB(clRed), ScreenPixel(Bar(40).x, bar.y - GetSystemMetrics(SM_CYHSCROLL)));
+}
+
 TEST_F(ScrollBoxTest, WithParentBackgroundTheBoxShowsItsParentsBackground) {
     FForm->SetColor(clRed);
     FBox->SetColor(clBlue);
