@@ -45,15 +45,15 @@ std::string Narrow(std::u16string_view name) {
     return out;
 }
 
+// The face a family that is not installed falls back to, as the system falls back to its default.
+constexpr char DefaultFamily[] = "DejaVu Sans";
+
 // The families of the module's forms and the system's stock fonts, mapped to fonts from the
 // packages every machine of the project installs, so pictures do not depend on what else is
 // present. A family with a metric-compatible font (Liberation: Arial's, Times New Roman's and
 // Courier New's advances) takes it, so text keeps the widths the forms were laid out for; the
 // DejaVu family after it draws when Liberation is not installed. Tahoma, Verdana and MS Sans
 // Serif have no such font among the packages: DejaVu Sans draws them.
-// The face a family that is not installed falls back to, as the system falls back to its default.
-constexpr char DefaultFamily[] = "DejaVu Sans";
-
 const std::map<std::string, std::vector<std::string>>& NameMap() {
     static const std::vector<std::string> sans = {"DejaVu Sans"}, mono = {"DejaVu Sans Mono"},
                                           serif = {"DejaVu Serif"};
@@ -346,7 +346,13 @@ std::vector<std::string> CandidateFamilies(std::u16string_view faceName) {
     return families;
 }
 
-std::string MappedFamily(std::u16string_view faceName) { return CandidateFamilies(faceName).front(); }
+// Asked for every face looked up: the first candidate without building the list.
+std::string MappedFamily(std::u16string_view faceName) {
+    const std::string name = Narrow(faceName);
+    auto it = NameMap().find(Lower(name));
+    if (it != NameMap().end()) return it->second.front();
+    return name.empty() ? DefaultFamily : name;
+}
 
 std::string ChooseFamily(std::u16string_view faceName, const std::function<bool(const std::string&)>& installed) {
     for (const std::string& family : CandidateFamilies(faceName))
