@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace velmora::gdi {
 namespace {
@@ -43,21 +45,33 @@ std::string Narrow(std::u16string_view name) {
     return out;
 }
 
-// The families of the module's forms and the system's stock fonts, mapped to the DejaVu fonts
-// every machine of the project installs, so pictures do not depend on what else is present.
-const std::map<std::string, std::string>& NameMap() {
-    static const std::map<std::string, std::string> map = {
-        {"ms sans serif", "DejaVu Sans"},   {"microsoft sans serif", "DejaVu Sans"},
-        {"ms shell dlg", "DejaVu Sans"},    {"ms shell dlg 2", "DejaVu Sans"},
-        {"tahoma", "DejaVu Sans"},          {"verdana", "DejaVu Sans"},
-        {"arial", "DejaVu Sans"},           {"trebuchet ms", "DejaVu Sans"},
-        {"segoe ui", "DejaVu Sans"},        {"system", "DejaVu Sans"},
-        {"small fonts", "DejaVu Sans"},     {"helvetica", "DejaVu Sans"},
-        {"courier", "DejaVu Sans Mono"},    {"courier new", "DejaVu Sans Mono"},
-        {"lucida console", "DejaVu Sans Mono"}, {"fixedsys", "DejaVu Sans Mono"},
-        {"terminal", "DejaVu Sans Mono"},   {"consolas", "DejaVu Sans Mono"},
-        {"times new roman", "DejaVu Serif"}, {"times", "DejaVu Serif"},
-        {"georgia", "DejaVu Serif"},        {"ms serif", "DejaVu Serif"},
+// The face a family that is not installed falls back to, as the system falls back to its default.
+constexpr char DefaultFamily[] = "DejaVu Sans";
+
+// The families of the module's forms and the system's stock fonts, mapped to fonts from the
+// packages every machine of the project installs, so pictures do not depend on what else is
+// present. A family with a metric-compatible font (Liberation: Arial's, Times New Roman's and
+// Courier New's advances) takes it, so text keeps the widths the forms were laid out for; the
+// DejaVu family after it draws when Liberation is not installed. Tahoma, Verdana and MS Sans
+// Serif have no such font among the packages: DejaVu Sans draws them.
+const std::map<std::string, std::vector<std::string>>& NameMap() {
+    static const std::vector<std::string> sans = {"DejaVu Sans"}, mono = {"DejaVu Sans Mono"},
+                                          serif = {"DejaVu Serif"};
+    static const std::vector<std::string> arial = {"Liberation Sans", "DejaVu Sans"},
+                                          courierNew = {"Liberation Mono", "DejaVu Sans Mono"},
+                                          times = {"Liberation Serif", "DejaVu Serif"};
+    static const std::map<std::string, std::vector<std::string>> map = {
+        {"ms sans serif", sans},   {"microsoft sans serif", sans},
+        {"ms shell dlg", sans},    {"ms shell dlg 2", sans},
+        {"tahoma", sans},          {"verdana", sans},
+        {"arial", arial},          {"trebuchet ms", sans},
+        {"segoe ui", sans},        {"system", sans},
+        {"small fonts", sans},     {"helvetica", arial},
+        {"courier", courierNew},   {"courier new", courierNew},
+        {"lucida console", mono},  {"fixedsys", mono},
+        {"terminal", mono},        {"consolas", mono},
+        {"times new roman", times}, {"times", times},
+        {"georgia", serif},        {"ms serif", serif},
     };
     return map;
 }
@@ -164,14 +178,18 @@ std::unique_ptr<TFontFace> MakeFace(const LOGFONTW& lf) {
     std::u16string_view faceName(lf.lfFaceName);
     faceName = faceName.substr(0, std::min<size_t>(faceName.find(u'\0'), LF_FACESIZE));
     TMatch match;
-    const std::string wanted = MappedFamily(faceName);
-    bool found = MatchFamily(wanted, bold, italic, match) && Lower(match.Family) == Lower(wanted);
-    // A family that is not installed falls back to the default face, as the system does.
-    if (!found) found = MatchFamily("DejaVu Sans", bold, italic, match);
+    bool found = false;
+    // fontconfig answers with its nearest font for any family: only the family itself counts.
+    const std::string chosen = ChooseFamily(faceName, [&](const std::string& family) {
+        found = MatchFamily(family, bold, italic, match) && Lower(match.Family) == Lower(family);
+        return found;
+    });
+    // With none of them installed, whatever fontconfig offers for the default family draws.
+    if (!found) found = MatchFamily(chosen, bold, italic, match);
     FT_Face face = nullptr;
     if (found && Library() && FT_New_Face(Library(), match.File.c_str(), match.Index, &face) != 0) face = nullptr;
     f->Face = face;
-    for (char c : found ? match.Family : wanted) f->FamilyName += char16_t(static_cast<unsigned char>(c));
+    for (char c : found ? match.Family : chosen) f->FamilyName += char16_t(static_cast<unsigned char>(c));
     f->SyntheticBold = face && bold && !match.Bold;
     f->SyntheticItalic = face && italic && !match.Italic;
     // A negative height is the character height; a positive one the cell height.
@@ -319,11 +337,27 @@ TFontFace::~TFontFace() {
     if (Face) FT_Done_Face(static_cast<FT_Face>(Face));
 }
 
+std::vector<std::string> CandidateFamilies(std::u16string_view faceName) {
+    const std::string name = Narrow(faceName);
+    auto it = NameMap().find(Lower(name));
+    std::vector<std::string> families = it != NameMap().end() ? it->second : std::vector<std::string>{name};
+    if (families.front().empty()) families.erase(families.begin());
+    if (std::find(families.begin(), families.end(), DefaultFamily) == families.end()) families.push_back(DefaultFamily);
+    return families;
+}
+
+// Asked for every face looked up: the first candidate without building the list.
 std::string MappedFamily(std::u16string_view faceName) {
     const std::string name = Narrow(faceName);
     auto it = NameMap().find(Lower(name));
-    if (it != NameMap().end()) return it->second;
-    return name.empty() ? "DejaVu Sans" : name;
+    if (it != NameMap().end()) return it->second.front();
+    return name.empty() ? DefaultFamily : name;
+}
+
+std::string ChooseFamily(std::u16string_view faceName, const std::function<bool(const std::string&)>& installed) {
+    for (const std::string& family : CandidateFamilies(faceName))
+        if (installed(family)) return family;
+    return DefaultFamily;
 }
 
 const TFontFace& FaceFor(const LOGFONTW& lf) {

@@ -4,6 +4,7 @@
 // reports for them.
 #include "platform/gdi/GdiInternal.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,8 +47,13 @@ private:
 
 // The face for a logical font (cached; the reference stays valid until ReleaseFontCache).
 const TFontFace& FaceFor(const LOGFONTW& font);
-// The family that a face name maps to before fontconfig is asked ("MS Sans Serif" -> "DejaVu Sans").
+// The families a face name may be drawn with, best first, the default family last ("Arial" ->
+// "Liberation Sans", "DejaVu Sans"; "MS Sans Serif" -> "DejaVu Sans").
+std::vector<std::string> CandidateFamilies(std::u16string_view faceName);
+// The family a face name is asked for first ("Arial" -> "Liberation Sans").
 std::string MappedFamily(std::u16string_view faceName);
+// The first of the candidate families that `installed` reports present, else the default family.
+std::string ChooseFamily(std::u16string_view faceName, const std::function<bool(const std::string&)>& installed);
 void ReleaseFontCache();
 
 // Code points of UTF-16 text with the index of their first unit.

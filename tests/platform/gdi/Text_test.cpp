@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 using velmora::gdi::test::TCanvasDC;
@@ -20,14 +23,81 @@ SIZE Extent(HDC dc, std::u16string_view s) {
     return size;
 }
 
-TEST(FontNames, TheFormsFamiliesMapToInstalledFonts) {
-    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"MS Sans Serif"));
-    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"Tahoma"));
-    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"verdana"));
-    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"Arial"));
-    EXPECT_EQ("DejaVu Sans", velmora::gdi::MappedFamily(u"Trebuchet MS"));
-    EXPECT_EQ("DejaVu Sans Mono", velmora::gdi::MappedFamily(u"Courier"));
-    EXPECT_EQ("Unknown Face", velmora::gdi::MappedFamily(u"Unknown Face"));
+// The forms' families and the stock fonts: the metric-compatible Liberation family first where
+// there is one, the DejaVu face of the same kind after it, the default face last.
+TEST(FontNames, EachFamilyListsItsSubstitutesBestFirst) {
+    const std::vector<std::string> sans = {"DejaVu Sans"}, arial = {"Liberation Sans", "DejaVu Sans"},
+                                   mono = {"DejaVu Sans Mono", "DejaVu Sans"},
+                                   courier = {"Liberation Mono", "DejaVu Sans Mono", "DejaVu Sans"},
+                                   times = {"Liberation Serif", "DejaVu Serif", "DejaVu Sans"};
+    const std::pair<std::u16string, std::vector<std::string>> cases[] = {
+        {u"Tahoma", sans},          {u"MS Sans Serif", sans},   {u"verdana", sans},
+        {u"Trebuchet MS", sans},    {u"Arial", arial},          {u"HELVETICA", arial},
+        {u"Courier", courier},      {u"Courier New", courier},  {u"Lucida Console", mono},
+        {u"Times New Roman", times}, {u"Times", times},
+        {u"Unknown Face", {"Unknown Face", "DejaVu Sans"}},     {u"", sans},
+    };
+    for (const auto& [face, families] : cases) {
+        SCOPED_TRACE(std::string(face.begin(), face.end()));
+        EXPECT_EQ(families, velmora::gdi::CandidateFamilies(face));
+        EXPECT_EQ(families.front(), velmora::gdi::MappedFamily(face));
+    }
+}
+
+// What a face name is drawn with on a machine with Liberation, one with only DejaVu and one with
+// neither (the default face's name stands then, and fontconfig draws what it has).
+TEST(FontNames, TheChoiceFallsBackWhenTheMetricCompatibleFamilyIsMissing) {
+    const std::set<std::string> dejaVu = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"};
+    std::set<std::string> both = dejaVu;
+    both.insert({"Liberation Sans", "Liberation Mono", "Liberation Serif"});
+    const std::set<std::string> none;
+    struct TCase {
+        std::u16string Face;
+        std::string WithLiberation, WithoutLiberation;
+    };
+    const TCase cases[] = {
+        {u"Tahoma", "DejaVu Sans", "DejaVu Sans"},
+        {u"MS Sans Serif", "DejaVu Sans", "DejaVu Sans"},
+        {u"Verdana", "DejaVu Sans", "DejaVu Sans"},
+        {u"Arial", "Liberation Sans", "DejaVu Sans"},
+        {u"Courier", "Liberation Mono", "DejaVu Sans Mono"},
+        {u"Courier New", "Liberation Mono", "DejaVu Sans Mono"},
+        {u"Times New Roman", "Liberation Serif", "DejaVu Serif"},
+        {u"Liberation Sans", "Liberation Sans", "DejaVu Sans"},
+        {u"No Such Face 1234", "DejaVu Sans", "DejaVu Sans"},
+    };
+    const auto in = [](const std::set<std::string>& installed) {
+        return [&installed](const std::string& family) { return installed.count(family) > 0; };
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Face.begin(), c.Face.end()));
+        EXPECT_EQ(c.WithLiberation, velmora::gdi::ChooseFamily(c.Face, in(both)));
+        EXPECT_EQ(c.WithoutLiberation, velmora::gdi::ChooseFamily(c.Face, in(dejaVu)));
+        EXPECT_EQ("DejaVu Sans", velmora::gdi::ChooseFamily(c.Face, in(none)));
+    }
+}
+
+// The faces this machine draws the forms' families with (tools/setup.sh installs Liberation):
+// the family itself in the asked weight, not fontconfig's nearest font nor a synthetic bold.
+TEST(FontNames, TheFormsFamiliesAreDrawnWithTheirInstalledSubstitutes) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"Tahoma", u"DejaVu Sans"},          {u"MS Sans Serif", u"DejaVu Sans"},
+        {u"Verdana", u"DejaVu Sans"},         {u"Arial", u"Liberation Sans"},
+        {u"Courier", u"Liberation Mono"},     {u"Courier New", u"Liberation Mono"},
+        {u"Times New Roman", u"Liberation Serif"}, {u"No Such Face 1234", u"DejaVu Sans"},
+    };
+    for (const auto& [face, family] : cases)
+        for (const LONG weight : {FW_NORMAL, FW_BOLD}) {
+            SCOPED_TRACE(std::string(face.begin(), face.end()) + (weight == FW_BOLD ? " bold" : ""));
+            LOGFONTW lf{};
+            lf.lfHeight = -11;
+            lf.lfWeight = weight;
+            std::copy(face.begin(), face.end(), lf.lfFaceName);
+            const velmora::gdi::TFontFace& drawn = velmora::gdi::FaceFor(lf);
+            EXPECT_EQ(family, drawn.FamilyName);
+            EXPECT_NE(nullptr, drawn.Face);
+            EXPECT_FALSE(drawn.SyntheticBold);
+        }
 }
 
 TEST(TextMetrics, CharacterHeightGivesTheEmAndCellHeightTheCell) {
