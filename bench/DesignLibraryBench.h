@@ -1,19 +1,14 @@
 #pragma once
 // What the folder-library benchmarks share: a generated library of N components (each its own
-// symbol, footprint and manufactured item, three parameters) and a fresh store of the
-// portal-cache stand-in, signed in, with the lifecycle definitions read and one empty workspace.
-#include "tests/support/BuildPaths.h"
-#include "platform/com/WideString.h"
+// symbol, footprint and manufactured item, three parameters) and a fresh bench store with the
+// lifecycle definitions read and one empty workspace.
+#include "BenchStore.h"
+
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
-#include "portalcache/PortalCacheControl.h"
-#include "rtl/Rt_GetCacheInterfaces.h"
 #include "src/import/RepositoryUpdates.h"
 #include "src/model/LifeCycleManager.h"
-#include "src/model/LifeCycleManager_Records.h"
 #include "tests/support/TempFolder.h"
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,8 +17,6 @@
 #include <string>
 
 namespace velmora::bench {
-
-inline std::string PortalLibraryPath() { return velmora::test::BinaryDir() + "/bin/libvelmora-portalcache.so"; }
 
 inline velmora::test::TTempFolder& Home() {
     static velmora::test::TTempFolder home;
@@ -70,45 +63,26 @@ inline std::string GeneratedLibrary(int Items) {
     return (folder->Path() / "Bench.DesignLib").string();
 }
 
-// A fresh store of the stand-in with one empty workspace, "Bench", and the model over it; freed
-// with the object.
-class TBenchStore {
+// The virtual clock set to the real time before the store opens: records are stamped after the
+// generated files were written, as in real use.
+struct TClockAtRealNow {
+    win::TVirtualClockScope Clock;
+    TClockAtRealNow() { Clock.SetUtcNowMs(win::TRealClock().UtcNowMs()); }
+};
+
+// A fresh store with one empty workspace, "Bench", and the model over it; freed with the object.
+class TLibraryStore : public TClockAtRealNow, public TBenchStore {
 public:
-    TBenchStore() {
-        // Records are stamped after the generated files were written, as in real use.
-        Clock.SetUtcNowMs(win::TRealClock().UtcNowMs());
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, PortalLibraryPath());
-        void* handle = dlopen(PortalLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto get = reinterpret_cast<TGetPortalCacheControlProc>(dlsym(handle, "GetPortalCacheControl"));
-        get(Control.Put());
-        Control->OpenStore(WideString(FFolder.File("portal.db")).c_bstr(), PortalStoreCreate | PortalStoreSeed);
-        TPortalBoolean signedIn = 0;
-        portal::BoundPortal()->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
+    TLibraryStore() {
         Manager = LifeCycleManagerInstance();
         Manager->ReloadLifeCycleDefinitions();
         win::ProcessMessages();
-        ComPtr<IManualCache_ULB> ulb = portal::BoundULBCache();
-        ComPtr<IULB_Workspace> workspace;
-        ulb->NewWorkspace(workspace.Put());
-        workspace->SetWorkspaceName(WideString("Bench").c_bstr());
-        ulb->AddWorkspaces(
-            1, records::ListOfOne(workspace.Get()).Get(), nullptr,
-            [](void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
-                ComPtr<IResult_AddUpdate> first;
-                result->GetRecord(0, first.Put());
-                WideString guid;
-                first->GetGUID(guid.Put());
-                *static_cast<std::string*>(owner) = guid.ToUtf8();
-            },
-            &WorkspaceGUID);
+        WorkspaceGUID = AddWorkspace("Bench");
     }
-    ~TBenchStore() {
+    ~TLibraryStore() {
         FreeLifeCycleManager();
-        Control->CloseStore();
         portal::ResetPortalCacheLibrary();
     }
-    TBenchStore(const TBenchStore&) = delete;
-    TBenchStore& operator=(const TBenchStore&) = delete;
 
     // The library File read against the workspace, without S3.
     std::unique_ptr<TDesignItemLibrary> Load(const std::string& File) {
@@ -126,13 +100,8 @@ public:
         return failed;
     }
 
-    win::TVirtualClockScope Clock;
-    ComPtr<IPortalCacheControl> Control;
     TLifeCycleManager* Manager = nullptr;
     std::string WorkspaceGUID;
-
-private:
-    velmora::test::TTempFolder FFolder;
 };
 
 }  // namespace velmora::bench

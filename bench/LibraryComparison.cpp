@@ -21,12 +21,12 @@ using namespace velmora;
 // import, then the library is read again and compared.
 void BM_CompareEqual(benchmark::State& state) {
     const std::string file = bench::GeneratedLibrary(int(state.range(0)));
-    bench::TBenchStore store;
+    bench::TLibraryStore store;
     {
         auto library = store.Load(file);
         TRepositoryUpdateList updates;
         library->Compare(updates);
-        if (bench::TBenchStore::Execute(updates)) state.SkipWithError("the import failed");
+        if (bench::TLibraryStore::Execute(updates)) state.SkipWithError("the import failed");
     }
     size_t proposed = 0;
     for (auto _ : state) {
@@ -49,12 +49,12 @@ void BM_ImportIntoEmpty(benchmark::State& state) {
     const std::string file = bench::GeneratedLibrary(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto store = std::make_unique<bench::TBenchStore>();
+        auto store = std::make_unique<bench::TLibraryStore>();
         state.ResumeTiming();
         auto library = store->Load(file);
         TRepositoryUpdateList updates;
         library->Compare(updates);
-        const int failed = bench::TBenchStore::Execute(updates);
+        const int failed = bench::TLibraryStore::Execute(updates);
         state.PauseTiming();
         if (failed) state.SkipWithError("an update failed");
         library.reset();

@@ -19,7 +19,7 @@ void BM_ExecuteAdds(benchmark::State& state) {
     const std::string file = bench::GeneratedLibrary(items);
     for (auto _ : state) {
         state.PauseTiming();
-        auto store = std::make_unique<bench::TBenchStore>();
+        auto store = std::make_unique<bench::TLibraryStore>();
         auto library = store->Load(file);
         TRepositoryUpdateList updates;
         for (const auto& [name, type] : library->ItemTypes)
@@ -34,7 +34,7 @@ void BM_ExecuteAdds(benchmark::State& state) {
         for (const auto& [id, item] : library->DItems) updates.Add(std::make_unique<TAddDItemRepositoryUpdate>(item.get()));
         state.ResumeTiming();
 
-        const int failed = bench::TBenchStore::Execute(updates);
+        const int failed = bench::TLibraryStore::Execute(updates);
 
         state.PauseTiming();
         if (failed) state.SkipWithError("an update failed");

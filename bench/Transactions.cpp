@@ -8,22 +8,16 @@
 // most 102 cycles and 1.5 times the bare adds; the doubled import and the doubled deletion cost
 // at most 2.5 times the single ones.
 #include "BenchClock.h"
+#include "BenchStore.h"
 #include "BenchVerdict.h"
 
-#include "platform/com/InterfaceList.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
-#include "platform/win/SpecialFolders.h"
-#include "portalcache/PortalCacheControl.h"
-#include "rtl/Rt_GetCacheInterfaces.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/ULB_Transactions.h"
 #include "src/model/ULB_Transactions_Engine.h"
-#include "tests/support/PortalCacheExports.h"
-#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <stdexcept>
 #include <string>
@@ -33,57 +27,24 @@ using namespace velmora;
 
 namespace {
 
-
-using test::FromExport;
-
-template <class I>
-void Text(I* record, HRESULT (I::*setter)(BSTR), const std::string& value) {
-    (record->*setter)(WideString(value).c_bstr());
-}
+using bench::Text;
 
 void CountAdded(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
     int32_t count = 0;
     if (result && result->GetCount(&count) == S_OK) *static_cast<int*>(owner) += count;
 }
 
-void FirstGUID(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
-    ComPtr<IResult_AddUpdate> record;
-    BSTR guid = nullptr;
-    if (result && result->GetRecord(0, record.Put()) == S_OK && record && record->GetGUID(&guid) == S_OK)
-        *static_cast<std::string*>(owner) = WideString::Adopt(guid).ToUtf8();
-}
-
-// A fresh store for each measured run, the lifecycle manager bound to it, the virtual clock.
-class TStore {
-public:
-    TStore() {
-        win::SetSpecialFolderRoot(FFolder.File("home"));
-        if (FControl->OpenStore(WideString(FFolder.File("portal.db")).c_bstr(), PortalStoreCreate | PortalStoreSeed) !=
-            S_OK)
-            throw std::runtime_error("cannot open the store");
-        TPortalBoolean signedIn = 0;
-        FPortal->SignIn(WideString("local.user@velmora.invalid").c_bstr(), &signedIn);
-        portal::SetPortalCacheLibrary(portal::TLibrarySearch::LoadByPath, test::PortalLibraryPath());
-        LifeCycleManagerInstance();
-    }
+// A fresh store for each measured run with the lifecycle manager bound to it; the manager goes
+// and the queue is emptied before the store shuts down.
+struct TStore : bench::TBenchStore {
+    TStore() { LifeCycleManagerInstance(); }
     ~TStore() {
         FreeLifeCycleManager();
-        FControl->CloseStore();
         win::ResetMessageQueue();
-        win::SetSpecialFolderRoot("");
     }
 
-    std::string AddWorkspace(const std::string& Name) {
-        ComPtr<IULB_Workspace> workspace;
-        ULB->NewWorkspace(workspace.Put());
-        Text(workspace.Get(), &IULB_Workspace::SetWorkspaceName, Name);
-        ComPtr<IInterfaceList> list = NewInterfaceList();
-        list->Add(workspace.Get());
-        std::string guid;
-        ULB->AddWorkspaces(1, list.Get(), nullptr, &FirstGUID, &guid);
-        return guid;
-    }
-    ComPtr<IULB_Category> NewCategory(const std::string& Name, const std::string& GUID) {
+    // A category of no workspace under a GUID of the caller's (a temporary ID for the engine).
+    ComPtr<IULB_Category> LooseCategory(const std::string& Name, const std::string& GUID) {
         ComPtr<IULB_Category> category;
         ULB->NewCategory(category.Put());
         Text(category.Get(), &IULB_Category::SetCategoryName, Name);
@@ -120,14 +81,6 @@ public:
         }
         return list;
     }
-
-    ComPtr<IManualCache_ULB> ULB = FromExport<IManualCache_ULB, TGetCacheULBProc>("GetCache_ULB");
-
-private:
-    test::TTempFolder FFolder;
-    ComPtr<IPortalCacheControl> FControl =
-        FromExport<IPortalCacheControl, TGetPortalCacheControlProc>("GetPortalCacheControl");
-    ComPtr<IPortal> FPortal = FromExport<IPortal, TGetPortalProc>("GetPortal");
 };
 
 // Runs the engine; answers the cycles it took (virtual time / 100 ms). Raises when it failed.
@@ -150,7 +103,7 @@ void BM_EngineCategories(benchmark::State& state) {
         TStore store;
         ComPtr<IInterfaceList> write = NewInterfaceList();
         for (int i = 0; i < 10000; ++i)
-            write->Add(store.NewCategory("C" + std::to_string(i), NewTemporaryID().ToUtf8()).Get());
+            write->Add(store.LooseCategory("C" + std::to_string(i), NewTemporaryID().ToUtf8()).Get());
         const double start = bench::ThreadSeconds();
         cycles = RunEngine(write.Get(), NewInterfaceList().Get());
         best = std::min(best, bench::ThreadSeconds() - start);
@@ -167,7 +120,7 @@ void BM_BareCategoryAdds(benchmark::State& state) {
         std::vector<ComPtr<IInterfaceList>> batches;
         for (int b = 0; b < 500; ++b) {
             ComPtr<IInterfaceList> batch = NewInterfaceList();
-            for (int i = 0; i < 20; ++i) batch->Add(store.NewCategory("C" + std::to_string(b * 20 + i), "").Get());
+            for (int i = 0; i < 20; ++i) batch->Add(store.LooseCategory("C" + std::to_string(b * 20 + i), "").Get());
             batches.push_back(batch);
         }
         int added = 0;

@@ -159,7 +159,14 @@ public:
     bool HasNoDependents(IUnknown* Record) const { return !CollectDependents(Record, nullptr); }
 
 private:
-    using TPostingMap = std::unordered_map<std::u16string, TPostings, rtl::TTextHash, std::equal_to<>>;
+    // Deliberately not noexcept: the standard library then keeps each key's hash in its node, so
+    // a look-up that walks a bucket compares stored hashes instead of hashing the neighbours'
+    // keys (GUIDs on the heap, a cache miss each) to find where the bucket ends.
+    struct TPostingHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view Text) const { return rtl::TTextHash{}(Text); }
+    };
+    using TPostingMap = std::unordered_map<std::u16string, TPostings, TPostingHash, std::equal_to<>>;
     using TPostingEntry = TPostingMap::value_type;
     // Records of one list by one key (GUID, a reference field, a name in its scope). Built on
     // first use; from then on every change of the list keeps it up to date. Each position

@@ -3,6 +3,7 @@
 #include "src/panel/ditems/Frame_Velmora.h"
 
 #include "rtl/Images.h"
+#include "rtl/Rt_Currency.h"
 #include "rtl/Rt_ManualManager_PRT.h"
 #include "rtl/xp/XPPanels.h"
 #include "src/model/LifeCycleManager.h"
@@ -128,6 +129,8 @@ void TVelmoraFrame::LoadDItems(const std::string& CategoryGUID, const std::strin
         TdxTreeListNode* selected = nullptr;
         FAuthorNames.clear();
         {
+            // Every row converts its target and its quotes: the rates are read once for the fill.
+            TExchangeRateHold rates;
             TTreeUpdate bracket(Grid_DItems);
             SetBandCaption(Grid_DItems, "D-Items In [" + GetFocusedCategoryName() + "]");
             Grid_DItems->Clear();
