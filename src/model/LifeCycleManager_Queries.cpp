@@ -1,6 +1,7 @@
 #include "src/model/LifeCycleManager_Queries.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Unicode.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
@@ -289,18 +290,55 @@ std::unique_ptr<TDocumentFolderList> GetDocumentFolderTree(const TLifeCycleIndex
     return tree;
 }
 
+namespace {
+
+// The last of a history sorted oldest first with equal dates in snapshot order.
+IULB_DocumentRevision* LatestOf(const TLifeCycleIndex& Index, const TPostings& History) {
+    IULB_DocumentRevision* latest = nullptr;
+    TPortalDateTime latestDate{};
+    for (int32_t i : History) {
+        IULB_DocumentRevision* revision = Index.Item<IULB_DocumentRevision>(i);
+        const TPortalDateTime date = FieldValue(revision, &IULB_DocumentRevision::GetCreatedDate);
+        if (!latest || !(date < latestDate)) {
+            latest = revision;
+            latestDate = date;
+        }
+    }
+    return latest;
+}
+
+}  // namespace
+
+std::vector<TFolderDocument> GetFolderDocumentList(const TLifeCycleIndex* Index, std::u16string_view FolderGUID) {
+    std::vector<TFolderDocument> documents;
+    if (!Index || FolderGUID.empty()) return documents;
+    const TULBFieldKeys& keys = ULBFieldKeys();
+    const TPostings& revisions = Index->Referencing(keys.DocumentRevisionFolder, FolderGUID);
+    documents.reserve(revisions.size());
+    // Each revision's document GUID and that document's whole history come from where the index
+    // files the revision, so no text is read from a record; revisions of one document share that
+    // history, which tells a document met before. The records are visited in snapshot order,
+    // which is mostly the order they lie in memory.
+    std::unordered_set<const TPostings*> listed;
+    for (int32_t i : revisions) {
+        std::u16string_view guid;
+        const TPostings* history = nullptr;
+        if (!Index->FiledUnder(keys.DocumentRevisionDocument, i, guid, history) || guid.empty()) continue;
+        if (history->size() > 1 && !listed.insert(history).second) continue;
+        if (IULB_Document* document = Index->Find<IULB_Document>(guid))
+            documents.push_back({guid, document, LatestOf(*Index, *history)});
+    }
+    return documents;
+}
+
 bool GetFolderDocuments(const TLifeCycleIndex* Index, const WideString& FolderGUID, TPortalStringList* Documents) {
     if (!Documents) return false;
     Documents->Clear();
     Documents->SetCaseSensitive(true);
-    if (!Index || FolderGUID.IsEmpty()) return false;
     std::vector<std::pair<std::string, IPortalObject*>> found;
-    for (int32_t i : Index->Referencing(ULBFieldKeys().DocumentRevisionFolder, FolderGUID.View())) {
-        const WideString documentGUID =
-            FieldText(Index->Item<IULB_DocumentRevision>(i), &IULB_DocumentRevision::GetDocumentGUID);
-        if (IULB_Document* document = Index->Find<IULB_Document>(documentGUID))
-            found.emplace_back(documentGUID.ToUtf8(), document);
-    }
+    const std::vector<TFolderDocument> documents = GetFolderDocumentList(Index, FolderGUID.View());
+    found.reserve(documents.size());
+    for (const TFolderDocument& entry : documents) found.emplace_back(rtl::Utf16ToUtf8(entry.GUID), entry.Document);
     Documents->AddItems(std::move(found));
     return Documents->Count() > 0;
 }
