@@ -60,6 +60,11 @@ void TGridRowIndex::Forget(TdxTreeListNode* Node) {
     FByNode.erase(found);
 }
 
+void TGridRowIndex::Reserve(size_t Rows) {
+    FByGUID.reserve(Rows);
+    FByNode.reserve(Rows);
+}
+
 void TGridRowIndex::Clear() {
     FByGUID.clear();
     FByNode.clear();

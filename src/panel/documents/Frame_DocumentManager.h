@@ -33,6 +33,7 @@ class TXPTabSheet;
 namespace velmora {
 
 class TPreviewFrame;
+struct TFolderDocument;
 
 // Row colours of the revisions grid by revision state, and the lock image of a working revision's
 // row by the document manager's lock state (-1: none).
@@ -46,6 +47,8 @@ int DocumentRevisionLockImage(uint8_t LockState);
 class TGridRowIndex {
 public:
     void Put(const std::string& GUID, TdxTreeListNode* Node);
+    // Room for Rows rows without the maps growing on the way.
+    void Reserve(size_t Rows);
     // Forgets the node under whatever GUID it was put.
     void Forget(TdxTreeListNode* Node);
     void Clear();
@@ -92,8 +95,8 @@ public:
     void SetRevisionsCaption(const std::string& DocumentGUID);
 
     void FillFolderNode(TdxTreeListNode* Node, IULB_DocumentFolder* Folder);
-    // From the document's latest revision; every cell stays empty when it has none.
-    void FillDocumentNode(TdxTreeListNode* Node, IULB_Document* Document);
+    // From the document's latest revision; every cell stays empty without one.
+    void FillDocumentNode(TdxTreeListNode* Node, const TFolderDocument& Document);
     void FillDocumentRevisionCells(TdxTreeListNode* Node, IULB_DocumentRevision* Revision);
     void FillRevisionNode(TdxTreeListNode* Node, IULB_DocumentRevision* Revision, TRevisionState State);
     // On a "Working" row only: its lock image, and the lock's record and holder (nil: none).
