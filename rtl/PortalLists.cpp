@@ -243,6 +243,11 @@ void TDocumentFolderList::AddFolder(IULB_DocumentFolder* Folder) {
     if (AddNode(node.get())) node.release();
 }
 
+void TDocumentFolderList::AddFolder(IULB_DocumentFolder* Folder, std::string GUID) {
+    auto node = std::make_unique<TDocumentFolder>(Folder, std::move(GUID));
+    if (AddNode(node.get())) node.release();
+}
+
 TDocumentFolder* TDocumentFolderList::GetNode(int Index) const {
     return Index >= 0 && Index < Count() ? NodeAt(Index) : nullptr;
 }

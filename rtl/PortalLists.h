@@ -148,6 +148,8 @@ public:
 class TDocumentFolderList : public TNodeList<TDocumentFolder> {
 public:
     void AddFolder(IULB_DocumentFolder* Folder);
+    // The same for a folder whose GUID the caller has read already.
+    void AddFolder(IULB_DocumentFolder* Folder, std::string GUID);
     // Nil for an Index outside the list.
     TDocumentFolder* GetNode(int Index) const;
     using TNodeList::FindNode;
@@ -163,6 +165,7 @@ public:
 class TDocumentFolder {
 public:
     explicit TDocumentFolder(IULB_DocumentFolder* Folder);
+    TDocumentFolder(IULB_DocumentFolder* Folder, std::string GUID) : Folder(Folder), FGUID(std::move(GUID)) {}
     TDocumentFolder(const TDocumentFolder&) = delete;
     TDocumentFolder& operator=(const TDocumentFolder&) = delete;
 

@@ -253,23 +253,29 @@ namespace {
 
 // The records of a kind ordered by their GUIDs' upper-case text, the order of the tree lists'
 // keys: each then goes to the end of its list instead of into the middle, which made building a
-// tree of thousands of nodes quadratic.
+// tree of thousands of nodes quadratic. Each with its GUID, read once.
 template <class I>
-std::vector<I*> InGUIDOrder(const TLifeCycleIndex* Index) {
-    std::vector<std::pair<std::string, I*>> keyed;
+std::vector<std::pair<I*, std::string>> InGUIDOrder(const TLifeCycleIndex* Index) {
+    struct TKeyed {
+        std::string Key;
+        std::string GUID;
+        I* Record;
+    };
+    std::vector<TKeyed> keyed;
     if (Index) {
         keyed.reserve(size_t(Index->Count<I>()));
         for (int32_t i = 0, n = Index->Count<I>(); i < n; ++i)
             if (I* record = Index->Item<I>(i)) {
-                std::string key = FieldText(record, &I::GetGUID).ToUtf8();
+                std::string guid = FieldText(record, &I::GetGUID).ToUtf8();
+                std::string key = guid;
                 for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-                keyed.emplace_back(std::move(key), record);
+                keyed.push_back({std::move(key), std::move(guid), record});
             }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<I*> records;
+    std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
+    std::vector<std::pair<I*, std::string>> records;
     records.reserve(keyed.size());
-    for (const auto& entry : keyed) records.push_back(entry.second);
+    for (TKeyed& entry : keyed) records.emplace_back(entry.Record, std::move(entry.GUID));
     return records;
 }
 
@@ -277,14 +283,14 @@ std::vector<I*> InGUIDOrder(const TLifeCycleIndex* Index) {
 
 std::unique_ptr<TCategoryList> GetCategoryTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TCategoryList>();
-    for (IULB_Category* category : InGUIDOrder<IULB_Category>(Index)) tree->AddCategory(category);
+    for (const auto& [category, guid] : InGUIDOrder<IULB_Category>(Index)) tree->AddCategory(category);
     tree->BuildTree();
     return tree;
 }
 
 std::unique_ptr<TDocumentFolderList> GetDocumentFolderTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TDocumentFolderList>();
-    for (IULB_DocumentFolder* folder : InGUIDOrder<IULB_DocumentFolder>(Index)) tree->AddFolder(folder);
+    for (auto& [folder, guid] : InGUIDOrder<IULB_DocumentFolder>(Index)) tree->AddFolder(folder, std::move(guid));
     tree->BuildTree();
     tree->RemoveInactive();
     return tree;
