@@ -253,29 +253,27 @@ namespace {
 
 // The records of a kind ordered by their GUIDs' upper-case text, the order of the tree lists'
 // keys: each then goes to the end of its list instead of into the middle, which made building a
-// tree of thousands of nodes quadratic. Each with its GUID, read once.
+// tree of thousands of nodes quadratic. Each with its GUID as the index holds it (no record is
+// read) and its position in the snapshot.
+struct TGUIDOrdered {
+    int32_t Position;
+    std::u16string_view GUID;
+};
+
+char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; }
+
 template <class I>
-std::vector<std::pair<I*, std::string>> InGUIDOrder(const TLifeCycleIndex* Index) {
-    struct TKeyed {
-        std::string Key;
-        std::string GUID;
-        I* Record;
-    };
-    std::vector<TKeyed> keyed;
-    if (Index) {
-        keyed.reserve(size_t(Index->Count<I>()));
-        for (int32_t i = 0, n = Index->Count<I>(); i < n; ++i)
-            if (I* record = Index->Item<I>(i)) {
-                std::string guid = FieldText(record, &I::GetGUID).ToUtf8();
-                std::string key = guid;
-                for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-                keyed.push_back({std::move(key), std::move(guid), record});
-            }
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
-    std::vector<std::pair<I*, std::string>> records;
-    records.reserve(keyed.size());
-    for (TKeyed& entry : keyed) records.emplace_back(entry.Record, std::move(entry.GUID));
+std::vector<TGUIDOrdered> InGUIDOrder(const TLifeCycleIndex* Index) {
+    std::vector<TGUIDOrdered> records;
+    if (!Index) return records;
+    const TULBList list = TULBListOf<I>::Value;
+    records.reserve(size_t(Index->Count(list)));
+    for (int32_t i = 0, n = Index->Count(list); i < n; ++i)
+        if (Index->Item(list, i)) records.push_back({i, Index->GUIDAt(list, i)});
+    std::stable_sort(records.begin(), records.end(), [](const TGUIDOrdered& a, const TGUIDOrdered& b) {
+        return std::lexicographical_compare(a.GUID.begin(), a.GUID.end(), b.GUID.begin(), b.GUID.end(),
+                                            [](char16_t x, char16_t y) { return UpperAscii(x) < UpperAscii(y); });
+    });
     return records;
 }
 
@@ -283,15 +281,39 @@ std::vector<std::pair<I*, std::string>> InGUIDOrder(const TLifeCycleIndex* Index
 
 std::unique_ptr<TCategoryList> GetCategoryTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TCategoryList>();
-    for (const auto& [category, guid] : InGUIDOrder<IULB_Category>(Index)) tree->AddCategory(category);
+    for (const TGUIDOrdered& entry : InGUIDOrder<IULB_Category>(Index))
+        tree->AddCategory(Index->Item<IULB_Category>(entry.Position));
     tree->BuildTree();
     return tree;
 }
 
 std::unique_ptr<TDocumentFolderList> GetDocumentFolderTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TDocumentFolderList>();
-    for (auto& [folder, guid] : InGUIDOrder<IULB_DocumentFolder>(Index)) tree->AddFolder(folder, std::move(guid));
-    tree->BuildTree();
+    // Each node with its snapshot position, ordered by node for the parent look-ups below.
+    std::vector<std::pair<const TDocumentFolder*, int32_t>> positionOf;
+    std::vector<TDocumentFolder*> atPosition(Index ? size_t(Index->Count<IULB_DocumentFolder>()) : 0);
+    for (const TGUIDOrdered& entry : InGUIDOrder<IULB_DocumentFolder>(Index))
+        if (TDocumentFolder* node =
+                tree->AddFolder(Index->Item<IULB_DocumentFolder>(entry.Position), rtl::Utf16ToUtf8(entry.GUID))) {
+            positionOf.emplace_back(node, entry.Position);
+            atPosition[size_t(entry.Position)] = node;
+        }
+    std::sort(positionOf.begin(), positionOf.end());
+    // A folder's parent GUID comes from where the index files the folder, and the parent by its
+    // exact GUID from the index; only a parent named in other letter case, or one whose GUID
+    // another folder took first, is looked up through the tree by text.
+    const int parentKey = ULBFieldKeys().FolderParent;
+    tree->BuildTree([&](const TDocumentFolder& Folder) -> TDocumentFolder* {
+        const auto at = std::lower_bound(positionOf.begin(), positionOf.end(), std::make_pair(&Folder, int32_t(-1)));
+        std::u16string_view parent;
+        const TPostings* siblings = nullptr;
+        if (at == positionOf.end() || at->first != &Folder || !Index->FiledUnder(parentKey, at->second, parent, siblings))
+            return nullptr;
+        if (parent.empty()) return nullptr;
+        const int32_t position = Index->IndexOfGUID(TULBListOf<IULB_DocumentFolder>::Value, parent);
+        if (position >= 0 && atPosition[size_t(position)]) return atPosition[size_t(position)];
+        return tree->FindNode(rtl::Utf16ToUtf8(parent), true);
+    });
     tree->RemoveInactive();
     return tree;
 }

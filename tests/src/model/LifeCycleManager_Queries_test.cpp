@@ -191,6 +191,44 @@ TEST(LifeCycleCategories, TreesHoldEveryRecordAndTheFolderTreeDropsInactiveBranc
     EXPECT_EQ(0, GetCategoryTree(nullptr)->Count());
 }
 
+// A folder tree as text: each node's GUID, its children in brackets ("A[B C[D]] E").
+std::string FolderShape(const TDocumentFolderList& List) {
+    std::string text;
+    for (int i = 0; i < List.Count(); ++i) {
+        const TDocumentFolder* node = List.GetNode(i);
+        if (!text.empty()) text += " ";
+        text += node->NodeGUID();
+        if (node->Children.Count() > 0) text += "[" + FolderShape(node->Children) + "]";
+    }
+    return text;
+}
+
+TEST(LifeCycleCategories, TheFolderTreeFromTheIndexHangsFoldersAsTheirRecordsSay) {
+    // Parents found through the index's keys must end as a tree built by reading every record:
+    // a parent named in other letter case, a GUID given twice, a missing parent, a ring.
+    TUlbSnapshotBuilder b;
+    std::vector<ComPtr<IULB_DocumentFolder>> folders{
+        b.Folder("F1", "Top", "", "W1", "W1"),
+        b.Folder("F2", "Sub", "F1", "", "W1"),
+        b.Folder("F3", "Case", "f2", "", "W1"),
+        b.Folder("f1", "Twin", "F2", "", "W1"),
+        b.Folder("F4", "Orphan", "GONE", "", "W1"),
+        b.Folder("R1", "Ring", "R2", "", "W1"),
+        b.Folder("R2", "Ring", "R1", "", "W1"),
+        b.Folder("F5", "Under twin", "f1", "", "W1"),
+        b.Folder("F6", "Inactive", "F1", "", "W1", false),
+        b.Folder("F7", "Under inactive", "F6", "", "W1"),
+    };
+    TLifeCycleIndex index(b.Snapshot());
+    TDocumentFolderList byRecords;
+    for (const auto& folder : folders) byRecords.AddFolder(folder.Get());
+    byRecords.BuildTree();
+    byRecords.RemoveInactive();
+    const std::string expected = "F1[F2[F3] F5] F4 R2[R1]";
+    ASSERT_EQ(expected, FolderShape(byRecords));
+    EXPECT_EQ(expected, FolderShape(*GetDocumentFolderTree(&index)));
+}
+
 TEST(LifeCycleWorkspaces, RevisionWorkspaceWalksUpCategoriesAndEndsOnCyclesAndGaps) {
     TUlbSnapshotBuilder b;
     b.Workspace("W1", "Main");
