@@ -19,6 +19,8 @@
 #include "src/panel/Frame_Abstract.h"
 
 #include <cstdint>
+#include <memory_resource>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +48,7 @@ int DocumentRevisionLockImage(uint8_t LockState);
 // GUID text -> row, kept in step with the rows of one grid.
 class TGridRowIndex {
 public:
+    TGridRowIndex() { FMaps.emplace(&FPool); }
     void Put(const std::string& GUID, TdxTreeListNode* Node);
     // Room for Rows rows without the maps growing on the way.
     void Reserve(size_t Rows);
@@ -56,9 +59,21 @@ public:
     TdxTreeListNode* Find(const std::string& GUID) const;
 
 private:
-    std::unordered_map<std::string, TdxTreeListNode*> FByGUID;
-    // The key each node was put under, kept by the map above (its keys do not move).
-    std::unordered_map<const TdxTreeListNode*, const std::string*> FByNode;
+    struct TTextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view Text) const noexcept { return std::hash<std::string_view>{}(Text); }
+    };
+    struct TMaps {
+        explicit TMaps(std::pmr::memory_resource* Pool) : ByGUID(Pool), ByNode(Pool) {}
+        std::pmr::unordered_map<std::pmr::string, TdxTreeListNode*, TTextHash, std::equal_to<>> ByGUID;
+        // The key each node was put under, kept by the map above (its keys do not move).
+        std::pmr::unordered_map<const TdxTreeListNode*, const std::pmr::string*> ByNode;
+    };
+    // The entries and their keys come from one pool that Clear gives back whole: a grid of many
+    // thousand rows is indexed without a heap allocation per row, and the next fill's entries
+    // lie together in memory again.
+    std::pmr::unsynchronized_pool_resource FPool;
+    std::optional<TMaps> FMaps;
 };
 
 class TDocumentManagerFrame : public TAbstractManagerFrame {
