@@ -6,7 +6,6 @@
 #include "src/model/LifeCycleManager_Lookups.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_set>
 
 namespace velmora {
