@@ -177,18 +177,26 @@ bool IsWithin(const TNode* Node, const TNode* Ancestor) {
 }  // namespace
 
 template <class TNode>
-void TNodeList<TNode>::BuildTreeWith(const std::function<TNode*(const std::string& GUID)>& Find) {
+void TNodeList<TNode>::BuildTreeWith(const std::function<TNode*(const TNode& Node)>& ParentOf) {
     // Attaching keeps every parent chain finite: a node goes under a parent only when that parent
     // is not the node itself nor below it.
     for (int i = 0, n = Count(); i < n; ++i) {
         TNode* node = NodeAt(i);
-        TNode* parent = Find(node->ParentGUID());
+        TNode* parent = ParentOf(*node);
         if (!parent || IsWithin(parent, node)) continue;
         if (!parent->Children.AddNode(node)) continue;
         node->Parent = parent;
     }
-    for (int i = Count() - 1; i >= 0; --i)
-        if (NodeAt(i)->Parent) FList.Delete(i);
+    // The nodes left at the top move forward over the attached ones, in order (a sorted list may
+    // exchange its entries), and the attached ones go from the end: deleting each where it stood
+    // moved the list's tail every time, which made a tree of thousands of nodes quadratic.
+    int kept = 0;
+    for (int i = 0, n = Count(); i < n; ++i) {
+        if (NodeAt(i)->Parent) continue;
+        if (i != kept) FList.Exchange(i, kept);
+        ++kept;
+    }
+    while (Count() > kept) FList.Delete(Count() - 1);
 }
 
 template class TNodeList<TCategory>;
@@ -217,7 +225,7 @@ TCategory* TCategoryList::GetNode(int Index) const {
 }
 
 void TCategoryList::BuildTree() {
-    BuildTreeWith([this](const std::string& GUID) { return FindNode(GUID); });
+    BuildTreeWith([this](const TCategory& Node) { return FindNode(Node.ParentGUID()); });
 }
 
 std::string TCategoryList::GetCategoryNodeGUID(const TCategory* Node) { return Node->NodeGUID(); }
@@ -241,6 +249,11 @@ bool TDocumentFolder::Active() const {
 void TDocumentFolderList::AddFolder(IULB_DocumentFolder* Folder) {
     auto node = std::make_unique<TDocumentFolder>(Folder);
     if (AddNode(node.get())) node.release();
+}
+
+TDocumentFolder* TDocumentFolderList::AddFolder(IULB_DocumentFolder* Folder, std::string GUID) {
+    auto node = std::make_unique<TDocumentFolder>(Folder, std::move(GUID));
+    return AddNode(node.get()) ? node.release() : nullptr;
 }
 
 TDocumentFolder* TDocumentFolderList::GetNode(int Index) const {
@@ -268,7 +281,14 @@ void TDocumentFolderList::RemoveInactive() {
 void TDocumentFolderList::BuildTree() {
     // A top folder names no parent: it is not searched for through every level (no folder in
     // the list has an empty GUID).
-    BuildTreeWith([this](const std::string& GUID) { return GUID.empty() ? nullptr : FindNode(GUID, true); });
+    BuildTreeWith([this](const TDocumentFolder& Node) {
+        const std::string parent = Node.ParentGUID();
+        return parent.empty() ? nullptr : FindNode(parent, true);
+    });
+}
+
+void TDocumentFolderList::BuildTree(const std::function<TDocumentFolder*(const TDocumentFolder& Folder)>& ParentOf) {
+    BuildTreeWith(ParentOf);
 }
 
 std::string TDocumentFolderList::GetDocumentFolderNodeGUID(const TDocumentFolder* Node) { return Node->NodeGUID(); }

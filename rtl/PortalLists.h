@@ -105,9 +105,10 @@ public:
 
 protected:
     TNode* NodeAt(int Index) const { return static_cast<TNode*>(FList.Objects(Index)); }
-    // Attaches each node under the node its parent GUID names, when Find finds one and that does
-    // not close a cycle; then takes the attached nodes out of this list.
-    void BuildTreeWith(const std::function<TNode*(const std::string& GUID)>& Find);
+    // Attaches each node under the node ParentOf answers for it, when there is one and that does
+    // not close a cycle; then takes the attached nodes out of this list in one pass, the rest
+    // keeping their order.
+    void BuildTreeWith(const std::function<TNode*(const TNode& Node)>& ParentOf);
     // Frees the entry at Index with its subtree.
     void FreeAt(int Index);
 
@@ -148,6 +149,9 @@ public:
 class TDocumentFolderList : public TNodeList<TDocumentFolder> {
 public:
     void AddFolder(IULB_DocumentFolder* Folder);
+    // The same for a folder whose GUID the caller has read already; answers the new node, nil
+    // when the GUID was present (the folder is not added).
+    TDocumentFolder* AddFolder(IULB_DocumentFolder* Folder, std::string GUID);
     // Nil for an Index outside the list.
     TDocumentFolder* GetNode(int Index) const;
     using TNodeList::FindNode;
@@ -157,12 +161,16 @@ public:
     void RemoveInactive();
     // As for categories, a parent looked up through the whole tree.
     void BuildTree();
+    // The same with the parent of each folder answered by a caller that knows it without reading
+    // the record (nil: the folder stays at the top); cycles are refused all the same.
+    void BuildTree(const std::function<TDocumentFolder*(const TDocumentFolder& Folder)>& ParentOf);
     static std::string GetDocumentFolderNodeGUID(const TDocumentFolder* Node);
 };
 
 class TDocumentFolder {
 public:
     explicit TDocumentFolder(IULB_DocumentFolder* Folder);
+    TDocumentFolder(IULB_DocumentFolder* Folder, std::string GUID) : Folder(Folder), FGUID(std::move(GUID)) {}
     TDocumentFolder(const TDocumentFolder&) = delete;
     TDocumentFolder& operator=(const TDocumentFolder&) = delete;
 

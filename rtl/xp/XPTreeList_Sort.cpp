@@ -60,8 +60,10 @@ uint64_t KeyHead(std::string_view key, size_t offset) {
 // reads the keys themselves.
 std::vector<int> KeyRanks(const std::vector<TdxTreeListNode*>& nodes, int dataIndex, bool foldCase) {
     std::unordered_map<std::u16string_view, int> distinct;
+    distinct.reserve(nodes.size());
     std::string block;
     std::vector<size_t> ends;
+    ends.reserve(nodes.size());
     std::vector<int> ranks(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         const auto [it, added] = distinct.try_emplace(nodes[i]->ValueRef(dataIndex), int(ends.size()));

@@ -396,6 +396,20 @@ const TPostings& TLifeCycleIndex::Referencing(int FieldKey, std::u16string_view 
     return it == map.end() ? NoPostings : it->second;
 }
 
+bool TLifeCycleIndex::FiledUnder(int FieldKey, int32_t Position, std::u16string_view& Value,
+                                 const TPostings*& Records) const {
+    Value = {};
+    Records = nullptr;
+    if (FieldKey < 0 || FieldKey >= FieldKeyCount) return false;
+    Field(FieldKey);
+    const auto& positions = FFields[FieldKey].OfPosition;
+    const TPostingEntry* entry = Position >= 0 && size_t(Position) < positions.size() ? positions[size_t(Position)] : nullptr;
+    if (!entry) return false;
+    Value = entry->first;
+    Records = &entry->second;
+    return true;
+}
+
 const TPostings& TLifeCycleIndex::Named(TNameKey Key, std::u16string_view Name, std::u16string_view Scope) const {
     const TPostingMap& map = Names(Key);
     auto it = map.find(NameKeyText(Name, Scope));

@@ -143,6 +143,11 @@ public:
     // The records of the key's list whose field is exactly Value (an empty Value matches the
     // records whose field is empty), as indexes in snapshot order.
     const TPostings& Referencing(int FieldKey, std::u16string_view Value) const;
+    // The value of the key's field that the record at Position of the key's list holds, and the
+    // records holding the same value (itself among them) as Referencing would answer them: what
+    // a query walking one relation's records needs of the next without a look-up by text. False
+    // (Value empty, Records nil) for a position without a record or a key without a list.
+    bool FiledUnder(int FieldKey, int32_t Position, std::u16string_view& Value, const TPostings*& Records) const;
     // The list of the records Referencing answers for FieldKey.
     TULBList ListOfFieldKey(int FieldKey) const {
         return FieldKey >= 0 && FieldKey < FieldKeyCount ? FFieldLists[FieldKey] : TULBList::Workspaces;

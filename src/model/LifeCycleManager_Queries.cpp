@@ -1,11 +1,11 @@
 #include "src/model/LifeCycleManager_Queries.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Unicode.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_set>
 
 namespace velmora {
@@ -252,23 +252,27 @@ namespace {
 
 // The records of a kind ordered by their GUIDs' upper-case text, the order of the tree lists'
 // keys: each then goes to the end of its list instead of into the middle, which made building a
-// tree of thousands of nodes quadratic.
+// tree of thousands of nodes quadratic. Each with its GUID as the index holds it (no record is
+// read) and its position in the snapshot.
+struct TGUIDOrdered {
+    int32_t Position;
+    std::u16string_view GUID;
+};
+
+char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; }
+
 template <class I>
-std::vector<I*> InGUIDOrder(const TLifeCycleIndex* Index) {
-    std::vector<std::pair<std::string, I*>> keyed;
-    if (Index) {
-        keyed.reserve(size_t(Index->Count<I>()));
-        for (int32_t i = 0, n = Index->Count<I>(); i < n; ++i)
-            if (I* record = Index->Item<I>(i)) {
-                std::string key = FieldText(record, &I::GetGUID).ToUtf8();
-                for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-                keyed.emplace_back(std::move(key), record);
-            }
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<I*> records;
-    records.reserve(keyed.size());
-    for (const auto& entry : keyed) records.push_back(entry.second);
+std::vector<TGUIDOrdered> InGUIDOrder(const TLifeCycleIndex* Index) {
+    std::vector<TGUIDOrdered> records;
+    if (!Index) return records;
+    const TULBList list = TULBListOf<I>::Value;
+    records.reserve(size_t(Index->Count(list)));
+    for (int32_t i = 0, n = Index->Count(list); i < n; ++i)
+        if (Index->Item(list, i)) records.push_back({i, Index->GUIDAt(list, i)});
+    std::stable_sort(records.begin(), records.end(), [](const TGUIDOrdered& a, const TGUIDOrdered& b) {
+        return std::lexicographical_compare(a.GUID.begin(), a.GUID.end(), b.GUID.begin(), b.GUID.end(),
+                                            [](char16_t x, char16_t y) { return UpperAscii(x) < UpperAscii(y); });
+    });
     return records;
 }
 
@@ -276,31 +280,92 @@ std::vector<I*> InGUIDOrder(const TLifeCycleIndex* Index) {
 
 std::unique_ptr<TCategoryList> GetCategoryTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TCategoryList>();
-    for (IULB_Category* category : InGUIDOrder<IULB_Category>(Index)) tree->AddCategory(category);
+    for (const TGUIDOrdered& entry : InGUIDOrder<IULB_Category>(Index))
+        tree->AddCategory(Index->Item<IULB_Category>(entry.Position));
     tree->BuildTree();
     return tree;
 }
 
 std::unique_ptr<TDocumentFolderList> GetDocumentFolderTree(const TLifeCycleIndex* Index) {
     auto tree = std::make_unique<TDocumentFolderList>();
-    for (IULB_DocumentFolder* folder : InGUIDOrder<IULB_DocumentFolder>(Index)) tree->AddFolder(folder);
-    tree->BuildTree();
+    // Each node with its snapshot position, ordered by node for the parent look-ups below.
+    std::vector<std::pair<const TDocumentFolder*, int32_t>> positionOf;
+    std::vector<TDocumentFolder*> atPosition(Index ? size_t(Index->Count<IULB_DocumentFolder>()) : 0);
+    for (const TGUIDOrdered& entry : InGUIDOrder<IULB_DocumentFolder>(Index))
+        if (TDocumentFolder* node =
+                tree->AddFolder(Index->Item<IULB_DocumentFolder>(entry.Position), rtl::Utf16ToUtf8(entry.GUID))) {
+            positionOf.emplace_back(node, entry.Position);
+            atPosition[size_t(entry.Position)] = node;
+        }
+    std::sort(positionOf.begin(), positionOf.end());
+    // A folder's parent GUID comes from where the index files the folder, and the parent by its
+    // exact GUID from the index; only a parent named in other letter case, or one whose GUID
+    // another folder took first, is looked up through the tree by text.
+    const int parentKey = ULBFieldKeys().FolderParent;
+    tree->BuildTree([&](const TDocumentFolder& Folder) -> TDocumentFolder* {
+        const auto at = std::lower_bound(positionOf.begin(), positionOf.end(), std::make_pair(&Folder, int32_t(-1)));
+        std::u16string_view parent;
+        const TPostings* siblings = nullptr;
+        if (at == positionOf.end() || at->first != &Folder || !Index->FiledUnder(parentKey, at->second, parent, siblings))
+            return nullptr;
+        if (parent.empty()) return nullptr;
+        const int32_t position = Index->IndexOfGUID(TULBListOf<IULB_DocumentFolder>::Value, parent);
+        if (position >= 0 && atPosition[size_t(position)]) return atPosition[size_t(position)];
+        return tree->FindNode(rtl::Utf16ToUtf8(parent), true);
+    });
     tree->RemoveInactive();
     return tree;
+}
+
+namespace {
+
+// The last of a history sorted oldest first with equal dates in snapshot order.
+IULB_DocumentRevision* LatestOf(const TLifeCycleIndex& Index, const TPostings& History) {
+    IULB_DocumentRevision* latest = nullptr;
+    TPortalDateTime latestDate{};
+    for (int32_t i : History) {
+        IULB_DocumentRevision* revision = Index.Item<IULB_DocumentRevision>(i);
+        const TPortalDateTime date = FieldValue(revision, &IULB_DocumentRevision::GetCreatedDate);
+        if (!latest || !(date < latestDate)) {
+            latest = revision;
+            latestDate = date;
+        }
+    }
+    return latest;
+}
+
+}  // namespace
+
+std::vector<TFolderDocument> GetFolderDocumentList(const TLifeCycleIndex* Index, std::u16string_view FolderGUID) {
+    std::vector<TFolderDocument> documents;
+    if (!Index || FolderGUID.empty()) return documents;
+    const TULBFieldKeys& keys = ULBFieldKeys();
+    const TPostings& revisions = Index->Referencing(keys.DocumentRevisionFolder, FolderGUID);
+    documents.reserve(revisions.size());
+    // Each revision's document GUID and that document's whole history come from where the index
+    // files the revision, so no text is read from a record; revisions of one document share that
+    // history, which tells a document met before. The records are visited in snapshot order,
+    // which is mostly the order they lie in memory.
+    std::unordered_set<const TPostings*> listed;
+    for (int32_t i : revisions) {
+        std::u16string_view guid;
+        const TPostings* history = nullptr;
+        if (!Index->FiledUnder(keys.DocumentRevisionDocument, i, guid, history) || guid.empty()) continue;
+        if (history->size() > 1 && !listed.insert(history).second) continue;
+        if (IULB_Document* document = Index->Find<IULB_Document>(guid))
+            documents.push_back({guid, document, LatestOf(*Index, *history)});
+    }
+    return documents;
 }
 
 bool GetFolderDocuments(const TLifeCycleIndex* Index, const WideString& FolderGUID, TPortalStringList* Documents) {
     if (!Documents) return false;
     Documents->Clear();
     Documents->SetCaseSensitive(true);
-    if (!Index || FolderGUID.IsEmpty()) return false;
     std::vector<std::pair<std::string, IPortalObject*>> found;
-    for (int32_t i : Index->Referencing(ULBFieldKeys().DocumentRevisionFolder, FolderGUID.View())) {
-        const WideString documentGUID =
-            FieldText(Index->Item<IULB_DocumentRevision>(i), &IULB_DocumentRevision::GetDocumentGUID);
-        if (IULB_Document* document = Index->Find<IULB_Document>(documentGUID))
-            found.emplace_back(documentGUID.ToUtf8(), document);
-    }
+    const std::vector<TFolderDocument> documents = GetFolderDocumentList(Index, FolderGUID.View());
+    found.reserve(documents.size());
+    for (const TFolderDocument& entry : documents) found.emplace_back(rtl::Utf16ToUtf8(entry.GUID), entry.Document);
     Documents->AddItems(std::move(found));
     return Documents->Count() > 0;
 }

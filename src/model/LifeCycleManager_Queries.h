@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -74,6 +75,16 @@ std::unique_ptr<TDocumentFolderList> GetDocumentFolderTree(const TLifeCycleIndex
 // The documents of the folder's document revisions keyed by the document's GUID, each once;
 // false for a nil list; an empty key finds nothing.
 bool GetFolderDocuments(const TLifeCycleIndex* Index, const WideString& FolderGUID, TPortalStringList* Documents);
+// A document with a revision in a folder: its GUID as the index holds it (valid while the index
+// lives), the record, and its latest revision, the last of its history in any folder.
+struct TFolderDocument {
+    std::u16string_view GUID;
+    IULB_Document* Document;
+    IULB_DocumentRevision* Latest;
+};
+// The documents GetFolderDocuments finds, each once with its latest revision, in the order of
+// their first revisions in the folder: one pass over the folder's revisions, one look-up each.
+std::vector<TFolderDocument> GetFolderDocumentList(const TLifeCycleIndex* Index, std::u16string_view FolderGUID);
 // An empty key finds nothing.
 bool GetWorkspaceRevisions(const TLifeCycleIndex* Index, const WideString& WorkspaceGUID, ::TPortalList* List);
 // Keyed by ParameterId, the first of a name kept; false for a nil list; an empty key finds nothing.

@@ -83,10 +83,11 @@ struct TFillTarget {
     TdxTreeListNode* Selected = nullptr;
 };
 
-TdxTreeListNode* AddNamedNode(TdxTreeListNode* Parent, const std::string& Name, const std::string& GUID,
+// The name goes into its cell as the record holds it (UTF-16), without a way through UTF-8.
+TdxTreeListNode* AddNamedNode(TdxTreeListNode* Parent, const WideString& Name, const std::string& GUID,
                               TFillTarget& Target) {
     TdxTreeListNode* node = Parent->AddChild();
-    node->SetStrings(Target.NameColumn, Name);
+    node->SetValues(Target.NameColumn, Name.View());
     node->SetStrings(Target.GuidColumn, GUID);
     SetRowImage(node, Target.Image);
     if (!Target.Selected && !Target.SelectGUID.empty() && GUID == Target.SelectGUID) Target.Selected = node;
@@ -97,7 +98,7 @@ void AddFolders(TdxTreeListNode* Parent, const TDocumentFolderList& Folders, TFi
     for (int i = 0; i < Folders.Count(); ++i) {
         const TDocumentFolder* folder = Folders.GetNode(i);
         TdxTreeListNode* node =
-            AddNamedNode(Parent, records::Text(folder->Folder.Get(), &IULB_DocumentFolder::GetDocumentFolderName),
+            AddNamedNode(Parent, FieldText(folder->Folder.Get(), &IULB_DocumentFolder::GetDocumentFolderName),
                          folder->NodeGUID(), Target);
         AddFolders(node, folder->Children, Target);
     }
@@ -107,7 +108,7 @@ void AddCategories(TdxTreeListNode* Parent, const TCategoryList& Categories, TFi
     for (int i = 0; i < Categories.Count(); ++i) {
         const TCategory* category = Categories.GetNode(i);
         TdxTreeListNode* node = AddNamedNode(
-            Parent, records::Text(category->Category.Get(), &IULB_Category::GetCategoryName), category->NodeGUID(), Target);
+            Parent, FieldText(category->Category.Get(), &IULB_Category::GetCategoryName), category->NodeGUID(), Target);
         AddCategories(node, category->Children, Target);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,61 @@ TEST(FolderTree, CyclicParentsThroughTheRecursiveLookUpStayFinite) {
     EXPECT_EQ(nullptr, list.FindNode("{none}", true));
     list.RemoveInactive();
     EXPECT_EQ("{C}[{A}[{B}]] {S}", Shape(list));
+}
+
+TEST(FolderTree, TheTopKeepsItsKeyOrderWhereverTheAttachedNodesStood) {
+    // Attached and top nodes interleave in key order: the top ones close up in order and every
+    // child hangs under its parent once.
+    struct {
+        const char* What;
+        std::vector<std::pair<const char*, const char*>> Folders;  // GUID, parent
+        const char* Shape;
+    } const cases[] = {
+        {"every other one attached",
+         {{"{A}", ""}, {"{B}", "{A}"}, {"{C}", ""}, {"{D}", "{C}"}, {"{E}", ""}, {"{F}", "{E}"}},
+         "{A}[{B}] {C}[{D}] {E}[{F}]"},
+        {"runs of attached ones first and last",
+         {{"{A}", "{E}"}, {"{B}", "{E}"}, {"{C}", ""}, {"{D}", "{none}"}, {"{E}", ""}, {"{F}", "{C}"}, {"{G}", "{F}"}},
+         "{C}[{F}[{G}]] {D} {E}[{A} {B}]"},
+        {"all attached but one", {{"{A}", "{D}"}, {"{B}", "{A}"}, {"{C}", "{B}"}, {"{D}", ""}}, "{D}[{A}[{B}[{C}]]]"},
+        {"none attached", {{"{A}", ""}, {"{B}", "{x}"}, {"{C}", ""}}, "{A} {B} {C}"},
+    };
+    for (const auto& c : cases) {
+        TDocumentFolderList list;
+        // Added backwards: the list sorts them by key.
+        for (auto f = c.Folders.rbegin(); f != c.Folders.rend(); ++f) list.AddFolder(Folder(f->first, f->second).Get());
+        list.BuildTree();
+        EXPECT_EQ(c.Shape, Shape(list)) << c.What;
+        EXPECT_TRUE(ParentsAgree(list, static_cast<const TDocumentFolder*>(nullptr))) << c.What;
+    }
+}
+
+TEST(FolderTree, AFolderWithItsGUIDReadAlreadyGoesInUnderThatGUIDOnce) {
+    TDocumentFolderList list;
+    // The record is not asked for its GUID: the node answers the one given.
+    ComPtr<IULB_DocumentFolder> first = Folder("{Record}", "");
+    TDocumentFolder* node = list.AddFolder(first.Get(), "{Given}");
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ("{Given}", node->NodeGUID());
+    EXPECT_EQ(first.Get(), node->Folder.Get());
+    EXPECT_EQ(node, list.FindNode("{given}"));
+    // A GUID present already, in any letter case, keeps its first folder.
+    EXPECT_EQ(nullptr, list.AddFolder(Folder("{Other}", "").Get(), "{GIVEN}"));
+    ASSERT_EQ(1, list.Count());
+    EXPECT_EQ(first.Get(), list.GetNode(0)->Folder.Get());
+}
+
+TEST(FolderTree, ParentsAnsweredByTheCallerStillRefuseCycles) {
+    TDocumentFolderList list;
+    for (const char* guid : {"{A}", "{B}", "{C}", "{S}", "{T}"}) list.AddFolder(Folder(guid, "{ignored}").Get());
+    // A ring A -> C -> B -> A, S its own parent, T at the top.
+    const std::map<std::string, std::string> parents{{"{A}", "{C}"}, {"{B}", "{A}"}, {"{C}", "{B}"}, {"{S}", "{S}"}};
+    list.BuildTree([&](const TDocumentFolder& folder) -> TDocumentFolder* {
+        auto parent = parents.find(folder.NodeGUID());
+        return parent == parents.end() ? nullptr : list.FindNode(parent->second, true);
+    });
+    EXPECT_EQ("{C}[{A}[{B}]] {S} {T}", Shape(list));
+    EXPECT_TRUE(ParentsAgree(list, static_cast<const TDocumentFolder*>(nullptr)));
 }
 
 }  // namespace

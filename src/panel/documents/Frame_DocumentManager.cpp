@@ -47,28 +47,35 @@ void TGridRowIndex::Put(const std::string& GUID, TdxTreeListNode* Node) {
     Forget(Node);
     if (GUID.empty()) return;
     // The first row with a GUID stays the one found, as a walk in display order would find it.
-    const auto [entry, added] = FByGUID.emplace(GUID, Node);
-    if (added) FByNode.emplace(Node, &entry->first);
+    const auto [entry, added] = FMaps->ByGUID.emplace(std::string_view(GUID), Node);
+    if (added) FMaps->ByNode.emplace(Node, &entry->first);
+}
+
+void TGridRowIndex::Reserve(size_t Rows) {
+    FMaps->ByGUID.reserve(Rows);
+    FMaps->ByNode.reserve(Rows);
 }
 
 // A grid cleared with its index emptied first asks once per row: an empty index answers at once.
 void TGridRowIndex::Forget(TdxTreeListNode* Node) {
-    if (FByNode.empty()) return;
-    auto found = FByNode.find(Node);
-    if (found == FByNode.end()) return;
-    if (const auto entry = FByGUID.find(*found->second); entry != FByGUID.end()) FByGUID.erase(entry);
-    FByNode.erase(found);
+    auto& byNode = FMaps->ByNode;
+    if (byNode.empty()) return;
+    auto found = byNode.find(Node);
+    if (found == byNode.end()) return;
+    if (const auto entry = FMaps->ByGUID.find(*found->second); entry != FMaps->ByGUID.end()) FMaps->ByGUID.erase(entry);
+    byNode.erase(found);
 }
 
 void TGridRowIndex::Clear() {
-    FByGUID.clear();
-    FByNode.clear();
+    FMaps.reset();
+    FPool.release();
+    FMaps.emplace(&FPool);
 }
 
 TdxTreeListNode* TGridRowIndex::Find(const std::string& GUID) const {
     if (GUID.empty()) return nullptr;
-    auto found = FByGUID.find(GUID);
-    return found == FByGUID.end() ? nullptr : found->second;
+    auto found = FMaps->ByGUID.find(std::string_view(GUID));
+    return found == FMaps->ByGUID.end() ? nullptr : found->second;
 }
 
 // ---- construction ----

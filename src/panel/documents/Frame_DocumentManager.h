@@ -19,6 +19,8 @@
 #include "src/panel/Frame_Abstract.h"
 
 #include <cstdint>
+#include <memory_resource>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +35,7 @@ class TXPTabSheet;
 namespace velmora {
 
 class TPreviewFrame;
+struct TFolderDocument;
 
 // Row colours of the revisions grid by revision state, and the lock image of a working revision's
 // row by the document manager's lock state (-1: none).
@@ -45,7 +48,10 @@ int DocumentRevisionLockImage(uint8_t LockState);
 // GUID text -> row, kept in step with the rows of one grid.
 class TGridRowIndex {
 public:
+    TGridRowIndex() { FMaps.emplace(&FPool); }
     void Put(const std::string& GUID, TdxTreeListNode* Node);
+    // Room for Rows rows without the maps growing on the way.
+    void Reserve(size_t Rows);
     // Forgets the node under whatever GUID it was put.
     void Forget(TdxTreeListNode* Node);
     void Clear();
@@ -53,9 +59,21 @@ public:
     TdxTreeListNode* Find(const std::string& GUID) const;
 
 private:
-    std::unordered_map<std::string, TdxTreeListNode*> FByGUID;
-    // The key each node was put under, kept by the map above (its keys do not move).
-    std::unordered_map<const TdxTreeListNode*, const std::string*> FByNode;
+    struct TTextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view Text) const noexcept { return std::hash<std::string_view>{}(Text); }
+    };
+    struct TMaps {
+        explicit TMaps(std::pmr::memory_resource* Pool) : ByGUID(Pool), ByNode(Pool) {}
+        std::pmr::unordered_map<std::pmr::string, TdxTreeListNode*, TTextHash, std::equal_to<>> ByGUID;
+        // The key each node was put under, kept by the map above (its keys do not move).
+        std::pmr::unordered_map<const TdxTreeListNode*, const std::pmr::string*> ByNode;
+    };
+    // The entries and their keys come from one pool that Clear gives back whole: a grid of many
+    // thousand rows is indexed without a heap allocation per row, and the next fill's entries
+    // lie together in memory again.
+    std::pmr::unsynchronized_pool_resource FPool;
+    std::optional<TMaps> FMaps;
 };
 
 class TDocumentManagerFrame : public TAbstractManagerFrame {
@@ -92,8 +110,8 @@ public:
     void SetRevisionsCaption(const std::string& DocumentGUID);
 
     void FillFolderNode(TdxTreeListNode* Node, IULB_DocumentFolder* Folder);
-    // From the document's latest revision; every cell stays empty when it has none.
-    void FillDocumentNode(TdxTreeListNode* Node, IULB_Document* Document);
+    // From the document's latest revision; every cell stays empty without one.
+    void FillDocumentNode(TdxTreeListNode* Node, const TFolderDocument& Document);
     void FillDocumentRevisionCells(TdxTreeListNode* Node, IULB_DocumentRevision* Revision);
     void FillRevisionNode(TdxTreeListNode* Node, IULB_DocumentRevision* Revision, TRevisionState State);
     // On a "Working" row only: its lock image, and the lock's record and holder (nil: none).

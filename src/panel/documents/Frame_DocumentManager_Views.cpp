@@ -3,6 +3,7 @@
 // locks, and the focused revision's details (header, preview, the usage pages).
 #include "src/panel/documents/Frame_DocumentManager.h"
 
+#include "platform/rtl/Unicode.h"
 #include "rtl/Images.h"
 #include "rtl/PortalLists.h"
 #include "rtl/Rt_ManualManager_PRT.h"
@@ -22,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -179,27 +181,28 @@ void TDocumentManagerFrame::SetDocumentsCaption(const std::string& FolderGUID) {
                    "Documents In [" + records::Text(folder, &IULB_DocumentFolder::GetDocumentFolderName) + "]");
 }
 
+// Texts go into the cells as the records hold them (UTF-16), without a way through UTF-8: a fill
+// of many thousand rows makes no converted copies.
 void TDocumentManagerFrame::FillDocumentRevisionCells(TdxTreeListNode* Node, IULB_DocumentRevision* Revision) {
-    const std::string fileName = records::Text(Revision, &IULB_DocumentRevision::GetFilename);
-    Node->SetStrings(DocColumn_RevisionGUID->Index(), GUIDOf(Revision));
-    Node->SetStrings(DocColumn_RevisionID->Index(), records::Text(Revision, &IULB_DocumentRevision::GetRevisionId));
-    Node->SetStrings(DocColumn_Title->Index(), records::Text(Revision, &IULB_DocumentRevision::GetTitle));
+    auto cell = [&](TdxTreeListColumn* Column, HRESULT (IULB_DocumentRevision::*Getter)(BSTR*)) {
+        Node->SetValues(Column->Index(), FieldText(Revision, Getter).View());
+    };
+    const WideString fileName = FieldText(Revision, &IULB_DocumentRevision::GetFilename);
+    cell(DocColumn_RevisionGUID, &IULB_DocumentRevision::GetGUID);
+    cell(DocColumn_RevisionID, &IULB_DocumentRevision::GetRevisionId);
+    cell(DocColumn_Title, &IULB_DocumentRevision::GetTitle);
     Node->SetStrings(DocColumn_Author->Index(), ContactName(records::Text(Revision, &IULB_DocumentRevision::GetOwnedByGUID)));
-    Node->SetStrings(DocColumn_Description->Index(), records::Text(Revision, &IULB_DocumentRevision::GetDescription));
-    Node->SetStrings(DocColumn_Filename->Index(), fileName);
-    SetRowImage(Node, GetKindImageIndex(fileName, true));
+    cell(DocColumn_Description, &IULB_DocumentRevision::GetDescription);
+    Node->SetValues(DocColumn_Filename->Index(), fileName.View());
+    SetRowImage(Node, GetKindImageIndex(fileName.ToUtf8(), true));
 }
 
-void TDocumentManagerFrame::FillDocumentNode(TdxTreeListNode* Node, IULB_Document* Document) {
-    TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
-    const std::string guid = GUIDOf(Document);
-    ComPtr<IULB_DocumentRevision> first, last;
-    GetDocumentRevisionHistory(index.get(), WideString(guid), nullptr, first, last);
-    if (!last) return;
-    Node->SetStrings(DocColumn_DocumentGUID->Index(), guid);
-    Node->SetStrings(DocColumn_DocumentID->Index(), records::Text(Document, &IULB_Document::GetDocumentID));
-    FillDocumentRevisionCells(Node, last.Get());
-    FDocumentRows.Put(guid, Node);
+void TDocumentManagerFrame::FillDocumentNode(TdxTreeListNode* Node, const TFolderDocument& Document) {
+    if (!Document.Latest) return;
+    Node->SetValues(DocColumn_DocumentGUID->Index(), Document.GUID);
+    Node->SetValues(DocColumn_DocumentID->Index(), FieldText(Document.Document, &IULB_Document::GetDocumentID).View());
+    FillDocumentRevisionCells(Node, Document.Latest);
+    FDocumentRows.Put(rtl::Utf16ToUtf8(Document.GUID), Node);
 }
 
 void TDocumentManagerFrame::LoadDocuments(const std::string& FolderGUID, const std::string& SelectDocumentGUID,
@@ -218,17 +221,14 @@ void TDocumentManagerFrame::LoadDocuments(const std::string& FolderGUID, const s
             Grid_Documents->Clear();
             SetDocumentsCaption(FolderGUID);
             TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
-            TPortalStringList documents;
-            GetFolderDocuments(index.get(), WideString(FolderGUID), &documents);
-            for (int i = 0; i < documents.Count(); ++i) {
-                ComPtr<IPortalObject> object;
-                documents.GetItem(i, object);
-                ComPtr<IULB_Document> document = object.As<IULB_Document>();
-                if (!document) continue;
+            const std::vector<TFolderDocument> documents =
+                GetFolderDocumentList(index.get(), WideString(FolderGUID).View());
+            FDocumentRows.Reserve(documents.size());
+            const WideString select(SelectDocumentGUID);
+            for (const TFolderDocument& document : documents) {
                 TdxTreeListNode* row = Grid_Documents->Add();
-                FillDocumentNode(row, document.Get());
-                if (!selected && !SelectDocumentGUID.empty() && WideStringsEqual(GUIDOf(document.Get()), SelectDocumentGUID))
-                    selected = row;
+                FillDocumentNode(row, document);
+                if (!selected && !select.IsEmpty() && document.GUID == select.View()) selected = row;
             }
         }
         FocusRow(Grid_Documents, selected);

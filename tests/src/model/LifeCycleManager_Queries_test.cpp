@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,44 @@ TEST(LifeCycleCategories, TreesHoldEveryRecordAndTheFolderTreeDropsInactiveBranc
     EXPECT_EQ(0, GetCategoryTree(nullptr)->Count());
 }
 
+// A folder tree as text: each node's GUID, its children in brackets ("A[B C[D]] E").
+std::string FolderShape(const TDocumentFolderList& List) {
+    std::string text;
+    for (int i = 0; i < List.Count(); ++i) {
+        const TDocumentFolder* node = List.GetNode(i);
+        if (!text.empty()) text += " ";
+        text += node->NodeGUID();
+        if (node->Children.Count() > 0) text += "[" + FolderShape(node->Children) + "]";
+    }
+    return text;
+}
+
+TEST(LifeCycleCategories, TheFolderTreeFromTheIndexHangsFoldersAsTheirRecordsSay) {
+    // Parents found through the index's keys must end as a tree built by reading every record:
+    // a parent named in other letter case, a GUID given twice, a missing parent, a ring.
+    TUlbSnapshotBuilder b;
+    std::vector<ComPtr<IULB_DocumentFolder>> folders{
+        b.Folder("F1", "Top", "", "W1", "W1"),
+        b.Folder("F2", "Sub", "F1", "", "W1"),
+        b.Folder("F3", "Case", "f2", "", "W1"),
+        b.Folder("f1", "Twin", "F2", "", "W1"),
+        b.Folder("F4", "Orphan", "GONE", "", "W1"),
+        b.Folder("R1", "Ring", "R2", "", "W1"),
+        b.Folder("R2", "Ring", "R1", "", "W1"),
+        b.Folder("F5", "Under twin", "f1", "", "W1"),
+        b.Folder("F6", "Inactive", "F1", "", "W1", false),
+        b.Folder("F7", "Under inactive", "F6", "", "W1"),
+    };
+    TLifeCycleIndex index(b.Snapshot());
+    TDocumentFolderList byRecords;
+    for (const auto& folder : folders) byRecords.AddFolder(folder.Get());
+    byRecords.BuildTree();
+    byRecords.RemoveInactive();
+    const std::string expected = "F1[F2[F3] F5] F4 R2[R1]";
+    ASSERT_EQ(expected, FolderShape(byRecords));
+    EXPECT_EQ(expected, FolderShape(*GetDocumentFolderTree(&index)));
+}
+
 TEST(LifeCycleWorkspaces, RevisionWorkspaceWalksUpCategoriesAndEndsOnCyclesAndGaps) {
     TUlbSnapshotBuilder b;
     b.Workspace("W1", "Main");
@@ -353,6 +392,67 @@ TEST(LifeCycleDocuments, FolderDocumentsEachOnceAndActiveLocksOnly) {
     ::TPortalList locks;
     EXPECT_TRUE(GetActiveEditRecords(&index, WideString("DR1"), &locks));
     EXPECT_EQ((TGUIDs{"E1"}), GUIDsOf(locks));
+}
+
+// The list the Documents tab fills from: each document once, at its first revision in the
+// folder, with the latest revision of its whole history (another folder's included; of equal
+// dates the later record); a revision whose document is missing, or that names none, gives no row.
+TEST(LifeCycleDocuments, FolderDocumentListGivesEachDocumentWithItsLatestRevision) {
+    TUlbSnapshotBuilder b;
+    b.Document("D1", "DOC-1", "W1");
+    b.Document("D2", "DOC-2", "W1");
+    b.DocumentRevision("D2-W", "D2", "b.pdf", "Working", "F1", "W1", 10);
+    b.DocumentRevision("D1-W", "D1", "a.pdf", "Working", "F1", "W1", 10);
+    b.DocumentRevision("D1-A", "D1", "a.pdf", "A", "F1", "W1", 30);
+    b.DocumentRevision("D2-A", "D2", "b.pdf", "A", "F2", "W1", 40);
+    b.DocumentRevision("D1-B", "D1", "a.pdf", "B", "F2", "W1", 30);
+    b.DocumentRevision("GONE", "D9", "c.pdf", "Working", "F1", "W1", 10);
+    b.DocumentRevision("NONE", "", "d.pdf", "Working", "F1", "W1", 10);
+    TLifeCycleIndex index(b.Snapshot());
+
+    const std::vector<TFolderDocument> documents = GetFolderDocumentList(&index, u"F1");
+    ASSERT_EQ(2u, documents.size());
+    EXPECT_TRUE(documents[0].GUID == u"D2");
+    EXPECT_EQ("D2", GUIDText(documents[0].Document));
+    EXPECT_EQ("D2-A", GUIDText(documents[0].Latest)) << "the latest lies in another folder";
+    EXPECT_TRUE(documents[1].GUID == u"D1");
+    EXPECT_EQ("D1-B", GUIDText(documents[1].Latest)) << "equal dates: the later record";
+    for (const TFolderDocument& document : documents) {
+        ComPtr<IULB_DocumentRevision> working, latest;
+        GetDocumentRevisionHistory(&index, WideString(std::u16string(document.GUID)), nullptr, working, latest);
+        EXPECT_EQ(latest.Get(), document.Latest) << "as the document's history has it";
+    }
+    EXPECT_TRUE(GetFolderDocumentList(&index, u"").empty());
+    EXPECT_TRUE(GetFolderDocumentList(nullptr, u"F1").empty());
+
+    TPortalStringList keyed;
+    EXPECT_TRUE(GetFolderDocuments(&index, WideString("F1"), &keyed));
+    EXPECT_EQ((TGUIDs{"D1", "D2"}), KeysOf(keyed)) << "the keyed list stays in key order";
+}
+
+// What a record is filed under: the value of its field and the records sharing it, as the look-up
+// by that value answers them; a position past the list or a key outside the table gives nothing.
+TEST(LifeCycleIndexParts, FiledUnderAnswersAsReferencing) {
+    TUlbSnapshotBuilder b;
+    b.DocumentRevision("DR1", "D1", "a.pdf", "Working", "F1", "W1", 10);
+    b.DocumentRevision("DR2", "D2", "b.pdf", "Working", "F1", "W1", 10);
+    b.DocumentRevision("DR3", "D1", "a.pdf", "A", "F2", "W1", 20);
+    TLifeCycleIndex index(b.Snapshot());
+    const int key = ULBFieldKeys().DocumentRevisionDocument;
+    for (int32_t position = 0; position < 3; ++position) {
+        std::u16string_view value;
+        const TPostings* records = nullptr;
+        ASSERT_TRUE(index.FiledUnder(key, position, value, records));
+        EXPECT_EQ(&index.Referencing(key, value), records);
+        EXPECT_NE(std::find(records->begin(), records->end(), position), records->end());
+    }
+    std::u16string_view value = u"x";
+    const TPostings* records = &index.Referencing(key, u"D1");
+    EXPECT_FALSE(index.FiledUnder(key, 3, value, records));
+    EXPECT_TRUE(value.empty());
+    EXPECT_FALSE(records);
+    EXPECT_FALSE(index.FiledUnder(-1, 0, value, records));
+    EXPECT_FALSE(index.FiledUnder(FieldKeyCount, 0, value, records));
 }
 
 // GUIDs that differ only in letter case name different records: the lists keyed by GUID keep
