@@ -379,7 +379,7 @@ TEST_F(SourcingFrame, AddSupplierItemStoresTheDialogsFieldsForTheSupplierAndWork
         const TStrings& kinds = Dialog.Edit_ProcurementKind->GetItems();
         ASSERT_EQ(2, kinds.Count());
         EXPECT_EQ("Off-the-shelf (OTS)", kinds[0]);
-        EXPECT_EQ("Made-to-Specification (MTS)", kinds[1]);
+        EXPECT_EQ("Made-to-Order (MTO)", kinds[1]);
         EXPECT_EQ("Part", Dialog.Edit_ItemKind->GetText());
         Dialog.Edit_SupplierPartNumber->SetText("PN-2");
         Dialog.Edit_Description->SetText("Capacitor");
