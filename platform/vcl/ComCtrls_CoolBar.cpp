@@ -486,14 +486,10 @@ void TCoolBar::BeginBandDrag(TCoolBand* band, int x) {
         FDragStart.push_back(TBandPlace{item, item->FBreak, item->FWidth});
     }
     // Escape ends the drag wherever the focus is, as the rebar's does.
-    FEscapeFilter = velmora::win::SetHook(WH_GETMESSAGE, [this](int code, WPARAM removing, LPARAM param) -> LRESULT {
-        const HHOOK self = FEscapeFilter;
-        auto* m = reinterpret_cast<MSG*>(param);
-        if (removing == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && FDragBand) {
-            m->message = WM_NULL;
-            CancelBandDrag();
-        }
-        return CallNextHookEx(self, code, removing, param);
+    FEscapeFilter = velmora::win::SetEscapeFilter([this] {
+        if (!FDragBand) return false;
+        CancelBandDrag();
+        return true;
     });
     SetMouseCapture(true);
 }

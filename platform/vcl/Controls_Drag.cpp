@@ -174,14 +174,10 @@ void TControl::BeginDrag(bool immediate, int threshold) {
     }
     d.Capture = CreateWindowExW(0, u"TDragCapture", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     SetCapture(d.Capture);
-    d.KeyFilter = velmora::win::SetHook(WH_GETMESSAGE, [](int code, WPARAM removing, LPARAM param) -> LRESULT {
-        const HHOOK self = Drag().KeyFilter;
-        auto* m = reinterpret_cast<MSG*>(param);
-        if (removing == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && Drag().Control) {
-            m->message = WM_NULL;
-            CancelDrag();
-        }
-        return CallNextHookEx(self, code, removing, param);
+    d.KeyFilter = velmora::win::SetEscapeFilter([] {
+        if (!Drag().Control) return false;
+        CancelDrag();
+        return true;
     });
     if (immediate) {
         d.Threshold = 0;

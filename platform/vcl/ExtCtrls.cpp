@@ -271,14 +271,10 @@ void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     FNewSize = FOldSize;
     FStartSize = FOldSize;
     FSplit = 0;
-    FEscapeFilter = velmora::win::SetHook(WH_GETMESSAGE, [this](int code, WPARAM removing, LPARAM param) -> LRESULT {
-        const HHOOK self = FEscapeFilter;
-        auto* m = reinterpret_cast<MSG*>(param);
-        if (removing == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && FControl) {
-            m->message = WM_NULL;
-            CancelSizing();
-        }
-        return CallNextHookEx(self, code, removing, param);
+    FEscapeFilter = velmora::win::SetEscapeFilter([this] {
+        if (!FControl) return false;
+        CancelSizing();
+        return true;
     });
     if (FResizeStyle == rsLine || FResizeStyle == rsPattern) {
         FLineDC = GetDCEx(FParent->Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);

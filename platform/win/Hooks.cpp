@@ -35,6 +35,16 @@ HHOOK SetHook(int idHook, THookMethod method) {
     return handle;
 }
 
+HHOOK SetEscapeFilter(std::function<bool()> OnEscape) {
+    const HHOOK self = reinterpret_cast<HHOOK>(++LastHookHandle);
+    Hooks.push_back({self, WH_GETMESSAGE, [self, OnEscape = std::move(OnEscape)](int code, WPARAM removing, LPARAM param) {
+        auto* m = reinterpret_cast<MSG*>(param);
+        if (removing == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && OnEscape()) m->message = WM_NULL;
+        return CallNextHookEx(self, code, removing, param);
+    }});
+    return self;
+}
+
 LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam) {
     return RunFrom(Hooks.size(), idHook, code, wParam, lParam);
 }

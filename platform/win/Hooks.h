@@ -31,4 +31,8 @@ HHOOK SetHook(int idHook, THookMethod method);
 // Runs the chain of idHook from its newest hook; 0 when it has none.
 LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam);
 bool HasHooks(int idHook);
+// A WH_GETMESSAGE hook for a mouse drag: Escape pressed anywhere, whatever has the focus, goes to
+// OnEscape instead of its window when OnEscape answers true (the drag took it). Removed with
+// UnhookWindowsHookEx.
+HHOOK SetEscapeFilter(std::function<bool()> OnEscape);
 }  // namespace velmora::win
