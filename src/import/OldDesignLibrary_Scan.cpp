@@ -135,7 +135,8 @@ public:
         const std::vector<TFolderEntry> entries = ListFolder(folder, &error);
         if (!error.empty()) return Unreadable(Folder, error);
         for (const TFolderEntry& entry : entries)
-            if (entry.Kind == TEntryKind::NotFollowed && (Recurse || MatchesMask(entry.Name, Mask)))
+            if (entry.Kind == TEntryKind::NotFollowed &&
+                (MatchesMask(entry.Name, Mask) || (Recurse && entry.Name != ".svn")))
                 FUnread(NotReadLine(folder + entry.Name, entry.Why));
         for (const TFolderEntry& entry : entries) {
             if (entry.Kind != TEntryKind::File || !MatchesMask(entry.Name, Mask)) continue;
@@ -196,7 +197,11 @@ void TDesignItemLibrary::ScanFolders() {
         {TLibraryMode::DesignLibrary, "Datasheets", "*.*", true,
          [this](const std::string& path) { RegisterFile(2, path); }},
     };
-    const std::vector<TFolderEntry> top = ListFolder(library);
+    // A library folder that cannot be listed (no read right, only the right to pass) hides every
+    // sub-folder, which would read as a library without items.
+    std::string error;
+    const std::vector<TFolderEntry> top = ListFolder(library, &error);
+    if (!error.empty()) return ReportUnread("Unreadable Folder: " + library + " (" + error + ")");
     for (const TFolderKind& kind : kinds) {
         if (kind.Mode != Mode) continue;
         // A link in the folder's place is not followed: the folder counts as unread.

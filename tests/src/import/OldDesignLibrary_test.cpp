@@ -270,6 +270,8 @@ TEST_F(OldDesignLibraryTest, EntriesNotFollowedAreReportedAndCountedAsUnread) {
         {"a link of another extension", "DesignItems/readme.txt", "link", TLibraryMode::DesignLibrary, ""},
         {"a link to a folder where no folder is scanned", "DesignItems/old", "folder link", TLibraryMode::DesignLibrary,
          ""},
+        {"a link named as the folder the scan leaves out", "Device Sheets/.svn", "folder link",
+         TLibraryMode::DeviceSheets, ""},
     };
     for (const TNotFollowedCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -330,6 +332,22 @@ TEST_F(OldDesignLibraryTest, EntriesNotFollowedAreReportedAndCountedAsUnread) {
         EXPECT_FALSE(library.MayProposeRemovals());
         EXPECT_EQ("No Removals Proposed: 1 file or folder of the library could not be read", library.Report.back());
     }
+}
+
+// The library file can be read by name while its folder cannot be listed: every item would
+// then be missing, and each proposed for removal.
+TEST_F(OldDesignLibraryTest, ALibraryFolderThatCannotBeListedCountsAsUnread) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root lists a folder without the read right";
+    Write("Lib.DesignLib", "[Category1]\nName=Resistors\n");
+    Write("DesignItems/r.DsnItm", "[Identification]\nDesignItemId=R1\n");
+    ASSERT_EQ(0, ::chmod(Folder.Path().c_str(), 0300));
+    TDesignItemLibrary& library = Load();
+    ::chmod(Folder.Path().c_str(), 0700);
+    EXPECT_EQ(1u, library.ItemTypes.Count());
+    EXPECT_EQ((std::vector<std::string>{"Unreadable Folder: " + Folder.Path().string() + " (Permission denied)"}),
+              ReportLinesStarting("Unreadable Folder: "));
+    EXPECT_EQ(1, library.UnreadCount);
+    EXPECT_FALSE(library.MayProposeRemovals());
 }
 
 TEST_F(OldDesignLibraryTest, DeepFoldersAreScannedWhole) {
