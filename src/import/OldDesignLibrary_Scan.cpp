@@ -112,7 +112,9 @@ std::string FindEntry(const std::vector<TFolderEntry>& Entries, std::string_view
     return found;
 }
 
-std::string NotReadLine(const std::string& Path, const std::string& Why) { return "Not Read: " + Path + " (" + Why + ")"; }
+std::string NotReadLine(const std::string& Path, const std::string& Why) {
+    return "Not Read: " + Path + " (" + Why + ")";
+}
 
 class TFolderScan {
 public:

@@ -191,10 +191,10 @@ std::string BomImportAddedText(size_t Added, const std::string& ParentFullItemId
 std::string BomImportClosingText(const TBomImportResult& Result, const std::string& ParentFullItemId,
                                  const std::string& ParentDescription) {
     std::string text = BomImportAddedText(Result.Added, ParentFullItemId, ParentDescription);
-    if (Result.SignedOut)
-        text += "\r\nSigned out of the portal during the import: " + std::to_string(Result.Made > Result.Added ? Result.Made - Result.Added : 0) +
-                " BOM-Items were not added.";
-    return text;
+    if (!Result.SignedOut) return text;
+    const size_t notAdded = Result.Made > Result.Added ? Result.Made - Result.Added : 0;
+    return text + "\r\nSigned out of the portal during the import: " + std::to_string(notAdded) +
+           " BOM-Items were not added.";
 }
 
 }  // namespace velmora
