@@ -60,7 +60,15 @@ bool IsValidUtf8(std::string_view Text) {
 }
 
 bool ReadWholeFile(const std::string& FileName, std::string& Bytes, std::string& Error) {
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is opened: opening a FIFO waits for a writer, and a device may act on
+    // being opened. The open is non-blocking as well, and the type checked again on what it
+    // opened, should the path have changed in between; a regular file reads the same either way.
+    struct stat before;
+    if (::stat(FileName.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        Error = "\"" + FileName + "\" is not a file";
+        return false;
+    }
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         Error = "\"" + FileName + "\" cannot be read: " + std::strerror(errno);
         return false;

@@ -5,7 +5,7 @@
 // comments; a value in matching single or double quotes reads without them. A file that is not
 // valid UTF-8 is read as windows-1252. A missing section or key reads as empty text.
 //
-// A file that cannot be read (missing, a folder, no rights, too large), that is not 8-bit or UTF-8
+// A file that cannot be read (missing, not a regular file, no rights, too large), that is not 8-bit or UTF-8
 // text (a NUL byte, a UTF-16 or UTF-32 byte-order mark) or that holds no section at all reads as
 // empty and says why in LoadError: a caller never mistakes it for a file that lists nothing.
 #include <cstddef>

@@ -112,7 +112,8 @@ std::string TSupplier::Description() const { return SupplierGUID.empty() ? Name 
 
 std::string TMItem::Description() const {
     std::string text = ManufacturedItemId + " " + PadTo30(Manufacturer) + " " + ManufacturerItemId;
-    if (DItem) text += " (DItem=" + DItem->DesignItemId + " " + DItem->Comment + ")";
+    // Every row of an item that several D-Items link names them all: it stands for each link.
+    for (const TDItem* item : LinkedBy) text += " (DItem=" + item->DesignItemId + " " + item->Comment + ")";
     return text;
 }
 
@@ -462,6 +463,7 @@ void TDesignItemLibrary::LinkItems() {
                 continue;
             }
             entry.Item->DItem = item.get();
+            entry.Item->LinkedBy.push_back(item.get());
             TSupplier* supplier = Suppliers.Find(entry.Item->Manufacturer);
             if (!supplier) {
                 auto added = std::make_unique<TSupplier>();

@@ -147,12 +147,16 @@ public:
     TDateTime FileDate = 0;
     std::string ManufacturedItemId, Manufacturer, ManufacturerItemId, RoHS;
     std::vector<TDocument> SupportingDocuments;
+    // The last D-Item that links this item; LinkedBy all of them, in link order.
     TDItem* DItem = nullptr;
+    std::vector<TDItem*> LinkedBy;
     TSupplier* Supplier = nullptr;
     std::string SupplierItemGUID;
     std::string ErrorText;
 
     TFileWrapper* Document(size_t Index) const { return SupportingDocuments.at(Index).File; }
+    // ManufacturedItemId, Manufacturer padded to 30 and ManufacturerItemId, then
+    // " (DItem=ID COMMENT)" for each D-Item that links it.
     std::string Description() const;
 
     void FillSupplierItem(IULB_SupplierItem* Record) const;
@@ -253,8 +257,9 @@ public:
     // Why the ".DesignLib" file could not be read; empty when it was. Such a library loads
     // nothing more and must not be compared: it would look like a library without records.
     std::string LoadError;
-    // Item files and folders the load could not read: the workspace records they stand for are
-    // unknown, so nothing may be removed for lacking them.
+    // Item files and folders the load could not read, and entries it does not follow (links,
+    // FIFOs, sockets, devices): the workspace records they stand for are unknown, so nothing may
+    // be removed for lacking them.
     int UnreadCount = 0;
 
     // Where the load's error boxes go; the host's error box unless set.

@@ -2,7 +2,10 @@
 // device sheets of the second mode. Sub-folder names and masks match ignoring case (".svn", the
 // folder the scan leaves out, stays exact); symbolic links are never followed and a folder is
 // scanned once, so a link or a loop cannot take the scan outside the library or round in circles.
-// Entries are visited in name order, so a load reads the same library the same way every time.
+// An entry the scan would have read but does not follow (a link, a FIFO, a socket, a device) is
+// reported and counted as unread: what it stands for is unknown, so nothing may be removed for
+// lacking it. Entries are visited in name order, so a load reads the same library the same way
+// every time.
 #include "src/import/OldDesignLibrary.h"
 
 #include "platform/rtl/FileUtils.h"
@@ -27,13 +30,25 @@ namespace velmora {
 
 namespace {
 
+enum class TEntryKind { File, Folder, NotFollowed };
+
 struct TFolderEntry {
     std::string Name;
-    bool IsFolder = false;
+    TEntryKind Kind = TEntryKind::File;
+    // Why an entry is not followed: what it is, or why it could not be looked at.
+    std::string Why;
 };
 
-// The files and folders in Folder by name, symbolic links and "." and ".." left out. Error, when
-// given, says why a folder could not be listed (a path beyond the system's limit, no rights).
+// What an entry that is neither a regular file nor a folder is, as its report line says.
+std::string NotFollowedWhy(mode_t Mode) {
+    if (S_ISLNK(Mode)) return "a symbolic link, not followed";
+    if (S_ISFIFO(Mode)) return "a FIFO, not a file";
+    if (S_ISSOCK(Mode)) return "a socket, not a file";
+    return "a device, not a file";
+}
+
+// The entries of Folder by name, "." and ".." left out; nothing is followed. Error, when given,
+// says why a folder could not be listed (a path beyond the system's limit, no rights).
 std::vector<TFolderEntry> ListFolder(const std::string& Folder, std::string* Error = nullptr) {
     std::vector<TFolderEntry> entries;
     DIR* dir = ::opendir(Folder.c_str());
@@ -47,11 +62,14 @@ std::vector<TFolderEntry> ListFolder(const std::string& Folder, std::string* Err
         struct stat info;
         // Relative to the folder: an entry whose full path passes the system's limit is still
         // listed, and the scan reports it instead of passing over it.
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(info.st_mode))
-            entries.push_back({name, true});
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            entries.push_back({name, TEntryKind::NotFollowed, std::strerror(errno)});
+        else if (S_ISDIR(info.st_mode))
+            entries.push_back({name, TEntryKind::Folder, {}});
         else if (S_ISREG(info.st_mode))
-            entries.push_back({name, false});
+            entries.push_back({name, TEntryKind::File, {}});
+        else
+            entries.push_back({name, TEntryKind::NotFollowed, NotFollowedWhy(info.st_mode)});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(),
@@ -83,36 +101,47 @@ bool MatchesMask(std::string_view Name, std::string_view Mask) {
     return m == Mask.size();
 }
 
-// The entry of Folder named Name ignoring case (the exact name first); empty when none.
-std::string FindEntry(const std::string& Folder, std::string_view Name, bool IsFolder) {
+// The entry of Entries of Kind named Name ignoring case (the exact name first); empty when none.
+std::string FindEntry(const std::vector<TFolderEntry>& Entries, std::string_view Name, TEntryKind Kind) {
     std::string found;
-    for (const TFolderEntry& entry : ListFolder(Folder)) {
-        if (entry.IsFolder != IsFolder || !SameText(entry.Name, Name)) continue;
+    for (const TFolderEntry& entry : Entries) {
+        if (entry.Kind != Kind || !SameText(entry.Name, Name)) continue;
         if (entry.Name == Name) return entry.Name;
         if (found.empty()) found = entry.Name;
     }
     return found;
 }
 
+std::string NotReadLine(const std::string& Path, const std::string& Why) {
+    return "Not Read: " + Path + " (" + Why + ")";
+}
+
 class TFolderScan {
 public:
+    // Unread is told the report line of each folder that cannot be listed and of each entry
+    // the scan would have read but does not follow.
     TFolderScan(std::function<bool(const std::string&)> Routine,
                 std::function<void(const std::string&)> ShowError,
-                std::function<void(const std::string& Folder, const std::string& Why)> Unreadable)
-        : FRoutine(std::move(Routine)), FShowError(std::move(ShowError)), FUnreadable(std::move(Unreadable)) {}
+                std::function<void(const std::string& Line)> Unread)
+        : FRoutine(std::move(Routine)), FShowError(std::move(ShowError)), FUnread(std::move(Unread)) {}
 
     // Hands every file of Folder that matches Mask to the routine; with Recurse then the same for
-    // every folder below but ".svn". A folder that cannot be listed is told to Unreadable.
+    // every folder below but ".svn". An entry that could be such a file, or with Recurse such a
+    // folder, but is not followed is told to Unread, as is a folder that cannot be listed.
     void Scan(const std::string& Mask, const std::string& Folder, bool Recurse) {
         struct stat info;
-        if (::stat(Folder.c_str(), &info) != 0) return FUnreadable(Folder, std::strerror(errno));
+        if (::stat(Folder.c_str(), &info) != 0) return Unreadable(Folder, std::strerror(errno));
         if (!FVisited.insert({info.st_dev, info.st_ino}).second) return;
         const std::string folder = IncludeTrailingPathDelimiter(Folder);
         std::string error;
         const std::vector<TFolderEntry> entries = ListFolder(folder, &error);
-        if (!error.empty()) return FUnreadable(Folder, error);
+        if (!error.empty()) return Unreadable(Folder, error);
+        for (const TFolderEntry& entry : entries)
+            if (entry.Kind == TEntryKind::NotFollowed &&
+                (MatchesMask(entry.Name, Mask) || (Recurse && entry.Name != ".svn")))
+                FUnread(NotReadLine(folder + entry.Name, entry.Why));
         for (const TFolderEntry& entry : entries) {
-            if (entry.IsFolder || !MatchesMask(entry.Name, Mask)) continue;
+            if (entry.Kind != TEntryKind::File || !MatchesMask(entry.Name, Mask)) continue;
             if (!FRoutine(folder + entry.Name)) {
                 FShowError("Error Processing File\r\n\r\n" + folder + entry.Name);
                 return;
@@ -120,13 +149,17 @@ public:
         }
         if (!Recurse) return;
         for (const TFolderEntry& entry : entries)
-            if (entry.IsFolder && entry.Name != ".svn") Scan(Mask, folder + entry.Name, true);
+            if (entry.Kind == TEntryKind::Folder && entry.Name != ".svn") Scan(Mask, folder + entry.Name, true);
     }
 
 private:
+    void Unreadable(const std::string& Folder, const std::string& Why) {
+        FUnread("Unreadable Folder: " + Folder + " (" + Why + ")");
+    }
+
     std::function<bool(const std::string&)> FRoutine;
     std::function<void(const std::string&)> FShowError;
-    std::function<void(const std::string&, const std::string&)> FUnreadable;
+    std::function<void(const std::string&)> FUnread;
     std::set<std::pair<dev_t, ino_t>> FVisited;
 };
 
@@ -166,9 +199,18 @@ void TDesignItemLibrary::ScanFolders() {
         {TLibraryMode::DesignLibrary, "Datasheets", "*.*", true,
          [this](const std::string& path) { RegisterFile(2, path); }},
     };
+    // A library folder that cannot be listed (no read right, only the right to pass) hides every
+    // sub-folder, which would read as a library without items.
+    std::string error;
+    const std::vector<TFolderEntry> top = ListFolder(library, &error);
+    if (!error.empty()) return ReportUnread("Unreadable Folder: " + library + " (" + error + ")");
     for (const TFolderKind& kind : kinds) {
         if (kind.Mode != Mode) continue;
-        const std::string folder = FindEntry(library, kind.Folder, true);
+        // A link in the folder's place is not followed: the folder counts as unread.
+        for (const TFolderEntry& entry : top)
+            if (entry.Kind == TEntryKind::NotFollowed && SameText(entry.Name, kind.Folder))
+                ReportUnread(NotReadLine(IncludeTrailingPathDelimiter(library) + entry.Name, entry.Why));
+        const std::string folder = FindEntry(top, kind.Folder, TEntryKind::Folder);
         if (folder.empty()) continue;
         auto read = kind.Read;
         TFolderScan scan(
@@ -177,9 +219,7 @@ void TDesignItemLibrary::ScanFolders() {
                 return true;
             },
             [this](const std::string& message) { ShowErrorBox(message); },
-            [this](const std::string& folder, const std::string& why) {
-                ReportUnread("Unreadable Folder: " + folder + " (" + why + ")");
-            });
+            [this](const std::string& line) { ReportUnread(line); });
         scan.Scan(kind.Mask, IncludeTrailingPathDelimiter(library) + folder, kind.Recurse);
     }
 }
@@ -198,7 +238,7 @@ void TDesignItemLibrary::ReadDeviceSheet(const std::string& Path) {
     const std::string folder = ExtractFilePath(Path);
     RegisterFile(0, Path);
     const std::string harnessName = ExtractFileName(ChangeFileExt(Path, ".Harness"));
-    const std::string foundHarness = FindEntry(folder, harnessName, false);
+    const std::string foundHarness = FindEntry(ListFolder(folder), harnessName, TEntryKind::File);
     const std::string harnessPath = folder + (foundHarness.empty() ? harnessName : foundHarness);
     if (!foundHarness.empty()) RegisterFile(1, harnessPath);
 

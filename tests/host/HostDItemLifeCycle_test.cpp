@@ -12,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -502,6 +508,61 @@ TEST_F(HostDItemLifeCycle, ImportCsvOfAFolderShowsTheErrorAlone) {
     EXPECT_EQ(1u, run.Starting("dialog mtError").size()) << run.Text();
     EXPECT_TRUE(run.Starting("dialog mtInformation").empty()) << run.Text();
     EXPECT_TRUE(Requests(run, "AddBomItems").empty()) << run.Text();
+}
+
+// A file that cannot be read imported nothing, so the last import's log stays as it was: a FIFO,
+// a device node (made in the test's own folder, as root only) and a file past the size limit.
+TEST_F(HostDItemLifeCycle, ImportCsvOfAFileThatCannotBeReadLeavesTheLastLogAsItWas) {
+    std::filesystem::create_directories(Folder.File("boms"));
+    TTempFolder::Write(Folder.File("boms/ImportBOM_Errors.Txt"), "Line:4 Invalid File Format [RES0001,2]\r\n");
+    std::vector<std::string> files = {Folder.File("boms/fifo.csv"), Folder.File("boms/large.csv")};
+    ASSERT_EQ(0, ::mkfifo(files[0].c_str(), 0600));
+    // Sparse: one byte past the limit without writing the rest.
+    {
+        std::ofstream large(files[1], std::ios::binary);
+        large.seekp(16 << 20);
+        large.put('x');
+    }
+    if (::geteuid() == 0) {
+        files.push_back(Folder.File("boms/device.csv"));
+        ASSERT_EQ(0, ::mknod(files.back().c_str(), S_IFCHR | 0600, makedev(1, 3)));
+    } else {
+        std::printf("not root: no device node can be made, the FIFO and the large file alone are tried\n");
+    }
+    std::string body = ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") + ScriptLines({"portal-log on"});
+    for (const std::string& file : files)
+        body += ScriptLines({"dialog-result \"Result=True|Path=" + file + "\"", "answer-dialog ok", "echo importing",
+                             "click Label_ImportCSV", "echo imported", "pump"});
+    THostRun run = Run(body + "stop\n");
+    EXPECT_EQ(files.size(), run.Starting("dialog mtError").size()) << run.Text();
+    for (const std::string& file : files)
+        EXPECT_TRUE(std::any_of(run.Log.begin(), run.Log.end(), [&](const std::string& Line) {
+            return Line.rfind("dialog mtError", 0) == 0 && Line.find(file) != std::string::npos;
+        })) << file << run.Text();
+    EXPECT_TRUE(run.Starting("dialog mtInformation").empty()) << run.Text();
+    EXPECT_TRUE(Requests(run, "AddBomItems").empty()) << run.Text();
+    EXPECT_EQ("Line:4 Invalid File Format [RES0001,2]\r\n", TTempFolder::Read(Folder.File("boms/ImportBOM_Errors.Txt")));
+}
+
+// The portal ends the session as it takes the first batch: that batch fails, no later one is
+// sent, and the closing box says how many BOM items were not added; the log says so too.
+TEST_F(HostDItemLifeCycle, ImportCsvStopsSendingWhenThePortalSignsOutAndSaysHowManyWereNotAdded) {
+    const std::string csv = Folder.File("boms/lifecycle-bom.csv");
+    std::filesystem::create_directories(Folder.File("boms"));
+    std::filesystem::copy_file(velmora::test::SourceDir() + "/tests/fixtures/bomimport/lifecycle-bom.csv", csv);
+    THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
+                       ScriptLines({"portal-log on", "portal-sign-out-at AddBomItems",
+                                    "dialog-result \"Result=True|Path=" + csv + "\"", "answer-dialog ok",
+                                    "echo importing", "click Label_ImportCSV", "echo imported", "pump", "stop"}));
+    EXPECT_EQ(1u, Requests(run, "AddBomItems").size()) << run.Text();
+    const std::vector<std::string> imported = run.Between("echo importing", "echo imported");
+    ASSERT_FALSE(imported.empty()) << run.Text();
+    EXPECT_EQ("dialog mtInformation \"Information\" \"Added: 0 BOM-Items Added To RES0002-W (Resistor array)\\r\\n"
+              "Signed out of the portal during the import: 250 BOM-Items were not added.\" -> mrOk",
+              imported.back());
+    EXPECT_EQ(0u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W + "</ParentItemGUID>"));
+    const std::string log = TTempFolder::Read(Folder.File("boms/ImportBOM_Errors.Txt"));
+    EXPECT_EQ(0u, log.find("Failed To Add Bom Items - Added 0 of 100\r\nSigned Out - No Further Bom Items Sent\r\n")) << log;
 }
 
 TEST_F(HostDItemLifeCycle, ImportCsvRefusesASelfReferenceAndACycleAndWritesNoLogThroughAPlantedLink) {

@@ -668,10 +668,13 @@ TEST_F(HostLibraryImport, AnUnreadableLibraryShowsWhyAndProposesNothing) {
     // 70 MB without writing them: the file is sparse.
     std::filesystem::resize_file(bad + "/Large.DesignLib", 70000000);
     TTempFolder::Write(bad + "/Empty.DesignLib", "");
+    // Opened as a file, a FIFO would hold the host until something wrote to it.
+    ASSERT_EQ(0, ::mkfifo((bad + "/Fifo.DesignLib").c_str(), 0600));
     const TCase cases[] = {
         {"Utf16.DesignLib", "is UTF-16 text, not the 8-bit or UTF-8 text of a library file"},
         {"Large.DesignLib", "is too large (70000000 bytes; at most 64 MiB)"},
         {"Empty.DesignLib", "holds no section"},
+        {"Fifo.DesignLib", "is not a file"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
@@ -687,6 +690,58 @@ TEST_F(HostLibraryImport, AnUnreadableLibraryShowsWhyAndProposesNothing) {
         ASSERT_GE(asked, 0) << run.Text();
         EXPECT_EQ(std::vector<std::string>(), Writes({run.Log.begin() + asked, run.Log.end()})) << run.Text();
         EXPECT_TRUE(before == TTempFolder::Read(Store)) << "the store changed";
+    }
+}
+
+// A link in the library is not followed, and what it stands for is unknown: a design item file
+// linked to shared storage is still that item, a linked designitems folder holds every item.
+// Each link is named in the report, no removal is proposed (RES0009 of Beta, which the library
+// lacks, would be), and closing the dialog leaves the store as it was, byte for byte. The links
+// and what they point to are all in the test's own folder.
+TEST_F(HostLibraryImport, ALinkInTheLibraryIsReportedAndNoRemovalIsProposed) {
+    struct TCase {
+        const char* What;
+        std::string Link;  // relative to the library's folder
+    };
+    const TCase cases[] = {{"a linked item file", "designitems/RES0009.DsnItm"}, {"a linked item folder", "designitems"}};
+    const std::string shared = Folder.File("shared");
+    std::filesystem::create_directories(shared);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string library = Libraries + "/Link" + std::to_string(&c - cases);
+        std::filesystem::copy(Libraries + "/Parts", library, std::filesystem::copy_options::recursive);
+        const std::string link = library + "/" + c.Link;
+        if (std::filesystem::is_directory(link)) {
+            const std::string moved = shared + "/items" + std::to_string(&c - cases);
+            std::filesystem::rename(link, moved);
+            std::filesystem::create_symlink(moved, link);
+        } else {
+            const std::string target = shared + "/RES0009.DsnItm";
+            TTempFolder::Write(target, "[Identification]\nDesignItemId=RES0009\nItemType=Resistors\nComment=22k\n");
+            std::filesystem::create_symlink(target, link);
+        }
+        const std::string before = TTempFolder::Read(Store);
+        ASSERT_FALSE(before.empty());
+        THostRun run = Run(Import("Import Design Library...", "Link" + std::to_string(&c - cases) + "/Parts.DesignLib",
+                                  "TRepositoryUpdateForm",
+                                  ScriptLines({"echo proposed", "treelist-dump MainGrid", "echo end-proposed",
+                                               "expect-menu", "rclick MainGrid 400 8", "expect-modal TViewReportForm",
+                                               "select menu \"View Report...\"", "echo report", "items ReportRichEdit",
+                                               "echo end-report", "click ViewReportForm.CloseButton",
+                                               "click RepositoryUpdateForm.CloseButton"})));
+        const std::vector<std::string> report = run.Between("echo report", "echo end-report");
+        const auto reported = [&](const std::string& Line) {
+            return std::any_of(report.begin(), report.end(), [&](const std::string& l) {
+                return l.size() >= Line.size() && l.compare(l.size() - Line.size(), Line.size(), Line) == 0;
+            });
+        };
+        EXPECT_TRUE(reported("Not Read: " + link + " (a symbolic link, not followed)")) << run.Text();
+        EXPECT_TRUE(reported("No Removals Proposed: 1 file or folder of the library could not be read")) << run.Text();
+        const TUpdateRows proposed = ParseUpdateRows(run.Between("echo proposed", "echo end-proposed"));
+        ASSERT_FALSE(proposed.Kinds.empty()) << run.Text();
+        for (const std::string& kind : proposed.Kinds) EXPECT_NE(0u, kind.rfind("Remove ", 0)) << kind;
+        EXPECT_TRUE(before == TTempFolder::Read(Store)) << "the store changed";
+        EXPECT_TRUE(StoredGUID("ULB_DItem", Res0009));
     }
 }
 
@@ -737,6 +792,12 @@ TEST_F(HostLibraryImport, ASupplierItemIsMadeOnceWhenItsLinkFailedOrTwoItemsLink
     // Proposed once per link, as the comparison does; both done.
     EXPECT_EQ(2, std::count_if(rows.Updates.begin(), rows.Updates.end(), [](const std::string& r) {
                   return r.rfind("[x] | 3 | MI-2 ", 0) == 0;
+              }))
+        << second.Text();
+    // Each row stands for both links and names both design items.
+    EXPECT_EQ(2, std::count_if(rows.Updates.begin(), rows.Updates.end(), [](const std::string& r) {
+                  return r.rfind("[x] | 3 | MI-2 ", 0) == 0 &&
+                         r.find(" TI-200 (DItem=PC0101 Driver) (DItem=PC0102 Driver) | ") != std::string::npos;
               }))
         << second.Text();
     std::vector<TRecord> gammaItems;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -43,19 +46,64 @@ TEST(VelmoraDesignlib, ALibraryFileItCannotReadIsAnErrorWithNothingReported) {
         const char* File;
         std::string Bytes;
         const char* Why;
+        bool Fifo = false;
     } cases[] = {
         {"Utf16.DesignLib", std::string("\xFF\xFE[\0C\0]\0", 8), "is UTF-16 text"},
         {"Empty.DesignLib", "", "holds no section"},
+        // Refused unopened, in the words of the host's import.
+        {"Fifo.DesignLib", "", "is not a file", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        TTempFolder::Write(folder.File(c.File), c.Bytes);
+        if (c.Fifo)
+            ASSERT_EQ(0, ::mkfifo(folder.File(c.File).c_str(), 0600));
+        else
+            TTempFolder::Write(folder.File(c.File), c.Bytes);
         const TProgramRun run = RunProgram("velmora-designlib", {"report", folder.File(c.File)}, folder);
         EXPECT_EQ(1, run.Exit);
         EXPECT_EQ(0u, run.Err.find("The design library cannot be read: \"" + folder.File(c.File) + "\" " + c.Why))
             << run.Err;
         EXPECT_EQ("", run.Out);
     }
+}
+
+// The report is printed whole, naming what could not be read, and the exit code says the
+// library was not read whole.
+TEST(VelmoraDesignlib, AnItemFileOrFolderThatCannotBeReadIsReportedAndExitsOne) {
+    const struct {
+        const char* What;
+        const char* Line;  // the report line, paths relative to the library
+    } cases[] = {
+        {"an empty item file", "  Unreadable DsnItm File: \"DesignItems/r2.DsnItm\" holds no section\n"},
+        {"a linked item file", "  Not Read: DesignItems/r2.DsnItm (a symbolic link, not followed)\n"},
+        {"a FIFO item file", "  Not Read: DesignItems/r2.DsnItm (a FIFO, not a file)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        TTempFolder::Write(folder.File("Lib.DesignLib"), "[Category1]\nName=Resistors\n");
+        std::filesystem::create_directories(folder.File("DesignItems"));
+        TTempFolder::Write(folder.File("DesignItems/r1.DsnItm"), "[Identification]\nDesignItemId=R1\n");
+        const std::string item = folder.File("DesignItems/r2.DsnItm");
+        const std::string what = c.What;
+        if (what == "an empty item file") {
+            TTempFolder::Write(item, "");
+        } else if (what == "a linked item file") {
+            TTempFolder::Write(folder.File("shared.DsnItm"), "[Identification]\nDesignItemId=R2\n");
+            ASSERT_EQ(0, ::symlink(folder.File("shared.DsnItm").c_str(), item.c_str()));
+        } else {
+            ASSERT_EQ(0, ::mkfifo(item.c_str(), 0600));
+        }
+        const TProgramRun run = RunProgram("velmora-designlib", {"report", folder.File("Lib.DesignLib")}, folder);
+        EXPECT_EQ(1, run.Exit) << run.Err;
+        EXPECT_NE(std::string::npos, run.Out.find("Design items:\n  R1 ")) << run.Out;
+        EXPECT_NE(std::string::npos, run.Out.find(c.Line)) << run.Out;
+    }
+    // Read whole, the same library exits 0.
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("Lib.DesignLib"), "[Category1]\nName=Resistors\n");
+    const TProgramRun whole = RunProgram("velmora-designlib", {"report", folder.File("Lib.DesignLib")}, folder);
+    EXPECT_EQ(0, whole.Exit) << whole.Err;
 }
 
 // Names as a library file holds them reach the terminal without their control characters.

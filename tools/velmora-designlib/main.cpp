@@ -48,7 +48,9 @@ const char* const Usage =
     "  none; paths under the library's folder are shown relative to it, error boxes of the load\n"
     "  go to standard error\n"
     "exit codes:\n"
-    "  0 done   1 a file or the store cannot be read   2 bad usage\n";
+    "  0 done   1 a file or the store cannot be read   2 bad usage\n"
+    "  (an item file or folder of the library that cannot be read, or an entry that is not\n"
+    "  followed, is named in the report, which is still printed, and the exit code is 1)\n";
 
 class EUsage : public std::runtime_error {
 public:
@@ -210,8 +212,8 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
     const TOptions options = ParseArguments(args);
-    if (const std::string problem = tools::InputFileProblem(options.Library); !problem.empty())
-        throw std::runtime_error(problem);
+    // The library file is refused by the load itself (a folder, FIFO or device unopened, with
+    // the words the host's import shows), so the two cannot disagree.
     const std::string libraryPath = std::filesystem::absolute(options.Library).lexically_normal().string();
 
     ComPtr<IPortalCacheControl> control;
@@ -243,10 +245,13 @@ int Run(const std::vector<std::string>& args) {
         library.ShowError = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
         library.Load(options.Mode == 1 ? TLibraryMode::DeviceSheets : TLibraryMode::DesignLibrary);
         // Its error went to standard error with the load's other boxes; there is nothing to show.
-        if (!library.LoadError.empty())
+        if (!library.LoadError.empty()) {
             result = 1;
-        else
+        } else {
             TPrinter(library).Print();
+            // Shown, with the report naming each; the library was not read whole.
+            if (library.UnreadCount > 0) result = 1;
+        }
     }
     if (model) FreeLifeCycleManager();
     if (control) control->CloseStore();

@@ -22,15 +22,21 @@ class TBatcher {
 public:
     TBatcher(const TBomImportSource& Source, TBomImportResult& Result) : FSource(Source), FResult(Result) {}
     void Add(TBomImportItem Item) {
+        ++FResult.Made;
         FPending.push_back(std::move(Item));
         Flush(BomImportBatchSize);
     }
     // Sends what is pending when it holds at least Threshold items; the list is emptied whatever
-    // the store answered.
+    // the store answered. Signed out, nothing more is sent.
     void Flush(size_t Threshold) {
         if (FPending.empty() || FPending.size() < Threshold) return;
         std::vector<TBomImportItem> batch;
         batch.swap(FPending);
+        if (!FResult.SignedOut && FSource.SignedIn && !FSource.SignedIn()) {
+            FResult.SignedOut = true;
+            FResult.Log.push_back("Signed Out - No Further Bom Items Sent");
+        }
+        if (FResult.SignedOut) return;
         const size_t added = FSource.SendBatch ? FSource.SendBatch(batch) : 0;
         FResult.Added += added;
         FResult.Batches.push_back(batch.size());
@@ -67,6 +73,13 @@ private:
     const TBomImportSource& FSource;
     std::unordered_map<std::string, bool> FVerdicts;
 };
+
+// "[DESIGNATOR] WHY" of the first designator the BOM item dialog would refuse; empty when none.
+std::string RefusedDesignator(const std::vector<std::string>& TrimmedDesignators) {
+    for (const std::string& designator : TrimmedDesignators)
+        if (const std::string why = CheckDesignator(designator); !why.empty()) return "[" + designator + "] " + why;
+    return {};
+}
 
 }  // namespace
 
@@ -127,6 +140,11 @@ TBomImportResult ImportBomLines(const TStrings& Lines, bool ParentFound, const T
                                  std::to_string(quantity) + " Count=" + std::to_string(designators.size()));
             continue;
         }
+        const std::string refused = RefusedDesignator(designators);
+        if (!refused.empty()) {
+            result.Log.push_back(LinePrefix(index) + "Invalid Designator on " + childId + " - " + refused);
+            continue;
+        }
         const TBomImportSource::TChild child = Source.FindChild ? Source.FindChild(childId) : TBomImportSource::TChild{};
         if (!child.Found) {
             result.Log.push_back(LinePrefix(index) + "Failed To Find Child D-Item: " + childId);
@@ -168,6 +186,15 @@ std::string BomImportLogPath(const std::string& InputFile) {
 
 std::string BomImportAddedText(size_t Added, const std::string& ParentFullItemId, const std::string& ParentDescription) {
     return "Added: " + std::to_string(Added) + " BOM-Items Added To " + ParentFullItemId + " (" + ParentDescription + ")";
+}
+
+std::string BomImportClosingText(const TBomImportResult& Result, const std::string& ParentFullItemId,
+                                 const std::string& ParentDescription) {
+    std::string text = BomImportAddedText(Result.Added, ParentFullItemId, ParentDescription);
+    if (!Result.SignedOut) return text;
+    const size_t notAdded = Result.Made > Result.Added ? Result.Made - Result.Added : 0;
+    return text + "\r\nSigned out of the portal during the import: " + std::to_string(notAdded) +
+           " BOM-Items were not added.";
 }
 
 }  // namespace velmora

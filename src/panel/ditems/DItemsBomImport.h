@@ -5,7 +5,12 @@
 //
 // A line whose child revision is the parent itself, or uses the parent anywhere in its own bill
 // of materials, is refused and logged, as "Add BOM Item" refuses such a child: either would close
-// a cycle that every walk down the BOM would follow for ever.
+// a cycle that every walk down the BOM would follow for ever. A line with a designator that the
+// BOM item dialog refuses (empty, or holding a comma) is refused and logged too: the BOM tree
+// and a later import read designators as comma text.
+//
+// When the user is no longer signed in, no further batch is sent (each would only fail): the
+// lines are still checked and logged, and the result counts the BOM items that were not added.
 //
 // The frame supplies the look-ups and the sending (TBomImportSource); the engine decides what is
 // made, what is logged and when a batch goes out, so the rules can be tested on small files.
@@ -61,13 +66,19 @@ struct TBomImportSource {
     std::function<std::vector<std::string>(const std::string& RevisionGUID)> ChildrenOf;
     // Called after each batch, so the window answers while a long file is imported.
     std::function<void()> BatchSent;
+    // Whether the user is still signed in, asked before each batch; always, when absent.
+    std::function<bool()> SignedIn;
 };
 
 struct TBomImportResult {
     std::vector<std::string> Log;
     size_t Added = 0;
+    // The BOM items made from the file's lines, added or not.
+    size_t Made = 0;
     // The sizes of the batches sent, in order.
     std::vector<size_t> Batches;
+    // The user was found signed out before a batch: it and every later one were not sent.
+    bool SignedOut = false;
 };
 
 // Imports the lines (the file's lines, as read) under a parent that was found; ParentFound false
@@ -85,5 +96,9 @@ std::string BomImportLogText(const std::vector<std::string>& Log);
 std::string BomImportLogPath(const std::string& InputFile);
 // "Added: N BOM-Items Added To FULLID (DESCRIPTION)".
 std::string BomImportAddedText(size_t Added, const std::string& ParentFullItemId, const std::string& ParentDescription);
+// The closing box's text: BomImportAddedText, and when the user was signed out during the import
+// a second line with the number of BOM items that were not added.
+std::string BomImportClosingText(const TBomImportResult& Result, const std::string& ParentFullItemId,
+                                 const std::string& ParentDescription);
 
 }  // namespace velmora

@@ -116,6 +116,8 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
         return BomChildrenOf(index.get(), RevisionGUID);
     };
     source.BatchSent = [] { Application()->ProcessMessages(); };
+    // Signed out meanwhile (here or elsewhere), every further batch would fail.
+    source.SignedIn = [manager] { return manager->IsSignedIn() != 0; };
 
     TBomImportResult result;
     std::exception_ptr readError, logError;
@@ -136,20 +138,23 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
         if (!readError) result = ImportBomLines(lines, true, source);
     }
     // The log is written also when the import stops, and replaces the last one; a link planted
-    // at its path is replaced, not followed.
-    try {
-        SaveFileAtomically(BomImportLogPath(FileName), BomImportLogText(result.Log), TFileAccess::Shared,
-                           TLinkAtPath::Replace);
-    } catch (...) {
-        logError = std::current_exception();
+    // at its path is replaced, not followed. A file that could not be read was not imported at
+    // all: the last import's log is left as it was, not emptied.
+    if (!readError) {
+        try {
+            SaveFileAtomically(BomImportLogPath(FileName), BomImportLogText(result.Log), TFileAccess::Shared,
+                               TLinkAtPath::Replace);
+        } catch (...) {
+            logError = std::current_exception();
+        }
     }
     // A file that could not be read was not imported: its error alone tells so, with no count of
     // items "added" before it.
     if (readError) std::rethrow_exception(readError);
     if (parent)
-        ShowInformationMessage(BomImportAddedText(result.Added,
-                                                  records::Text(parent.Get(), &IULB_DItemRevision::GetFullItemId),
-                                                  records::Text(parent.Get(), &IULB_DItemRevision::GetDescription)));
+        ShowInformationMessage(BomImportClosingText(result,
+                                                    records::Text(parent.Get(), &IULB_DItemRevision::GetFullItemId),
+                                                    records::Text(parent.Get(), &IULB_DItemRevision::GetDescription)));
     else
         ShowErrorMessage("BOM Item Import Failed");
     if (logError) std::rethrow_exception(logError);

@@ -252,6 +252,7 @@ public:
         mitem->ManufacturerItemId = ManufacturerItemId;
         mitem->FileDate = 45000;
         mitem->DItem = Item;
+        if (Item) mitem->LinkedBy.push_back(Item);
         TMItem* added = Library->MItems.Add(Id, std::move(mitem));
         if (Item) Item->ManufacturedItems.push_back({Id, added});
         return added;

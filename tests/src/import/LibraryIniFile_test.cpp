@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -102,6 +106,27 @@ TEST(LibraryIniFile, AFileThatCannotBeReadIsEmptyAndSaysWhy) {
         const TLibraryIniFile locked(folder.File("locked.DsnItm"));
         EXPECT_NE(std::string::npos, locked.LoadError().find("cannot be read")) << locked.LoadError();
         EXPECT_EQ("", locked.ReadString("S", "Key"));
+    }
+}
+
+// Neither is opened for reading: a FIFO without a writer would hold the open (and the host with
+// it) for ever, a device may act on being opened or read without end.
+TEST(LibraryIniFile, AFifoOrADeviceIsRefusedAtOnceAsNotAFile) {
+    TTempFolder folder;
+    ASSERT_EQ(0, ::mkfifo(folder.File("fifo.DesignLib").c_str(), 0600));
+    std::vector<std::string> files = {folder.File("fifo.DesignLib")};
+    if (::geteuid() == 0) {
+        // The numbers of the null device, made in the test's own folder.
+        ASSERT_EQ(0, ::mknod(folder.File("device.DesignLib").c_str(), S_IFCHR | 0600, makedev(1, 3)));
+        files.push_back(folder.File("device.DesignLib"));
+    } else {
+        std::printf("not root: no device node can be made, the FIFO alone is tried\n");
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const TLibraryIniFile ini(file);
+        EXPECT_EQ("\"" + file + "\" is not a file", ini.LoadError());
+        EXPECT_FALSE(ini.SectionExists("Category1"));
     }
 }
 

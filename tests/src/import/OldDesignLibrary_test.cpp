@@ -8,10 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <filesystem>
@@ -229,6 +235,119 @@ TEST_F(OldDesignLibraryTest, LinksUpTheTreeAndLinkedFilesAreNotFollowed) {
     EXPECT_FALSE(library.FindDocumentFile("secret.pdf"));
     EXPECT_FALSE(library.FindDocumentFile("link.pdf"));
     EXPECT_EQ((std::vector<std::string>{"Datasheets", "Datasheets\\a"}), FolderPaths());
+}
+
+// What the scan does not follow stands for records it cannot name: a link to an item file on
+// shared storage is still that item. Each such entry is reported with its path and what it is,
+// and counted as unread, so the library proposes no removal; one the scan would not have read
+// had it been a file (another extension, in a folder not scanned below) counts for nothing.
+struct TNotFollowedCase {
+    const char* What;
+    const char* Entry;   // relative to the library folder
+    const char* Kind;    // "link", "folder link", "fifo", "socket", "device"
+    TLibraryMode Mode;
+    const char* Why;     // empty: not reported, not counted
+};
+
+TEST_F(OldDesignLibraryTest, EntriesNotFollowedAreReportedAndCountedAsUnread) {
+    const TNotFollowedCase cases[] = {
+        {"a linked item file", "DesignItems/RES0009.DsnItm", "link", TLibraryMode::DesignLibrary,
+         "a symbolic link, not followed"},
+        {"the item folder a link", "DesignItems", "folder link", TLibraryMode::DesignLibrary,
+         "a symbolic link, not followed"},
+        {"the item folder a link in other case", "designitems", "folder link", TLibraryMode::DesignLibrary,
+         "a symbolic link, not followed"},
+        {"a FIFO item file", "ManufacturedItems/m.MfcItm", "fifo", TLibraryMode::DesignLibrary, "a FIFO, not a file"},
+        {"a linked datasheet folder", "Datasheets/A/more", "folder link", TLibraryMode::DesignLibrary,
+         "a symbolic link, not followed"},
+        {"a socket among datasheets", "Datasheets/s.pdf", "socket", TLibraryMode::DesignLibrary, "a socket, not a file"},
+        {"a device among footprints", "PCB Footprints/d.FPLIB", "device", TLibraryMode::DesignLibrary,
+         "a device, not a file"},
+        {"a linked harness", "Device Sheets/Control/Motor.Harness", "link", TLibraryMode::DeviceSheets,
+         "a symbolic link, not followed"},
+        {"the sheets folder a link", "Device Sheets", "folder link", TLibraryMode::DeviceSheets,
+         "a symbolic link, not followed"},
+        {"a link of another extension", "DesignItems/readme.txt", "link", TLibraryMode::DesignLibrary, ""},
+        {"a link to a folder where no folder is scanned", "DesignItems/old", "folder link", TLibraryMode::DesignLibrary,
+         ""},
+        {"a link named as the folder the scan leaves out", "Device Sheets/.svn", "folder link",
+         TLibraryMode::DeviceSheets, ""},
+    };
+    for (const TNotFollowedCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(Folder.Path());
+        fs::create_directories(Folder.Path());
+        Boxes.clear();
+        Write("Lib.DesignLib", "[Category1]\nName=Resistors\n");
+        Write("DesignItems/RES0001.DsnItm", "[Identification]\nDesignItemId=RES0001\n");
+        Write("Datasheets/A/a.pdf", "a");
+        Write("Device Sheets/Control/Pump.SCHSHEET", "p");
+        // What the links point to, beside the library (the library is the folder's .DesignLib).
+        Write("shared/items/RES0009.DsnItm", "[Identification]\nDesignItemId=RES0009\n");
+        const std::string entry = Folder.File(c.Entry);
+        fs::create_directories(fs::path(entry).parent_path());
+        const std::string kind = c.Kind;
+        if (kind == "folder link") {
+            // The folder's own contents move beside the library, and the link points there.
+            if (fs::exists(entry)) fs::rename(entry, Folder.File("shared/moved"));
+            else fs::create_directories(Folder.File("shared/moved"));
+            ASSERT_EQ(0, ::symlink(Folder.File("shared/moved").c_str(), entry.c_str()));
+        } else if (kind == "link") {
+            ASSERT_EQ(0, ::symlink(Folder.File("shared/items/RES0009.DsnItm").c_str(), entry.c_str()));
+        } else if (kind == "fifo") {
+            ASSERT_EQ(0, ::mkfifo(entry.c_str(), 0600));
+        } else if (kind == "socket") {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            if (entry.size() >= sizeof address.sun_path) {
+                std::printf("%s: the path is too long for a socket, case left out\n", c.What);
+                continue;
+            }
+            std::memcpy(address.sun_path, entry.c_str(), entry.size() + 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            ::close(fd);
+            ASSERT_EQ(0, bound);
+        } else if (kind == "device") {
+            if (::geteuid() != 0) {
+                std::printf("%s: not root, no device node can be made, case left out\n", c.What);
+                continue;
+            }
+            ASSERT_EQ(0, ::mknod(entry.c_str(), S_IFCHR | 0600, makedev(1, 3)));
+        }
+        TDesignItemLibrary& library = Load("Lib.DesignLib", c.Mode);
+        EXPECT_TRUE(Boxes.empty()) << ::testing::PrintToString(Boxes);
+        // Nothing reached through the entry was read.
+        EXPECT_FALSE(library.FindDItem("RES0009"));
+        const std::string why = c.Why;
+        if (why.empty()) {
+            EXPECT_EQ(std::vector<std::string>(), ReportLinesStarting("Not Read: "));
+            EXPECT_EQ(0, library.UnreadCount);
+            EXPECT_TRUE(library.MayProposeRemovals()) << ::testing::PrintToString(library.Report);
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::string>{"Not Read: " + entry + " (" + why + ")"}), ReportLinesStarting("Not Read: "));
+        EXPECT_EQ(1, library.UnreadCount);
+        EXPECT_FALSE(library.MayProposeRemovals());
+        EXPECT_EQ("No Removals Proposed: 1 file or folder of the library could not be read", library.Report.back());
+    }
+}
+
+// The library file can be read by name while its folder cannot be listed: every item would
+// then be missing, and each proposed for removal.
+TEST_F(OldDesignLibraryTest, ALibraryFolderThatCannotBeListedCountsAsUnread) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root lists a folder without the read right";
+    Write("Lib.DesignLib", "[Category1]\nName=Resistors\n");
+    Write("DesignItems/r.DsnItm", "[Identification]\nDesignItemId=R1\n");
+    ASSERT_EQ(0, ::chmod(Folder.Path().c_str(), 0300));
+    TDesignItemLibrary& library = Load();
+    ::chmod(Folder.Path().c_str(), 0700);
+    EXPECT_EQ(1u, library.ItemTypes.Count());
+    EXPECT_EQ((std::vector<std::string>{"Unreadable Folder: " + Folder.Path().string() + " (Permission denied)"}),
+              ReportLinesStarting("Unreadable Folder: "));
+    EXPECT_EQ(1, library.UnreadCount);
+    EXPECT_FALSE(library.MayProposeRemovals());
 }
 
 TEST_F(OldDesignLibraryTest, DeepFoldersAreScannedWhole) {
@@ -462,6 +581,25 @@ TEST_F(OldDesignLibraryTest, AManufacturedItemListedTwiceByADesignItemIsLinkedOn
     ASSERT_EQ(1u, library.FindDItem("R1")->ManufacturedItems.size());
     EXPECT_EQ(library.FindMItem("MI-1"), library.FindDItem("R1")->MItem(0));
     EXPECT_EQ((std::vector<std::string>{"Duplicate M-Item: mi-1 In D-Item: R1"}), ReportLinesStarting("Duplicate M-Item"));
+}
+
+// The comparison proposes such an item once per link; each of its rows stands for both links
+// and names both design items, not the last one alone.
+TEST_F(OldDesignLibraryTest, AManufacturedItemOfTwoDesignItemsNamesEachInItsDescription) {
+    Write("Lib.DesignLib", NoCategories);
+    Write("DesignItems/a.DsnItm", "[Identification]\nDesignItemId=PC0101\nComment=Driver\n"
+                                  "[ManufacturedItems]\nManufacturedItem0=MI-2\n");
+    Write("DesignItems/b.DsnItm", "[Identification]\nDesignItemId=PC0102\nComment=Motor driver\n"
+                                  "[ManufacturedItems]\nManufacturedItem4=mi-2\n");
+    Write("ManufacturedItems/m.MfcItm",
+          "[Identification]\nManufacturedItemId=MI-2\nManufacturer=TI\nManufacturerItemId=TI-200\n");
+    TDesignItemLibrary& library = Load();
+    TMItem* mitem = library.FindMItem("MI-2");
+    ASSERT_TRUE(mitem);
+    EXPECT_EQ("MI-2 Texas Instruments              TI-200 (DItem=PC0101 Driver) (DItem=PC0102 Motor driver)",
+              mitem->Description());
+    // The supplier item's own description still comes from the last one.
+    EXPECT_EQ(library.FindDItem("PC0102"), mitem->DItem);
 }
 
 TEST_F(OldDesignLibraryTest, FolderNamesThatCannotBeDocumentFoldersAreReported) {

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -199,6 +200,78 @@ TEST(DItemsBomImport, AChildThatIsOrUsesTheParentIsRefusedAndLogged) {
     EXPECT_EQ(2, asked["G-LOOP"]);
     EXPECT_EQ(2, asked["G-MID"]);
     EXPECT_EQ(1, asked["G-DEEP"]);
+}
+
+// The Edit BOM Item dialog refuses an empty designator and one holding a comma, and so does the
+// import: the whole line is logged and nothing of it is made.
+TEST(DItemsBomImport, ALineWithADesignatorTheDialogRefusesIsLoggedAndSkipped) {
+    TStringList lines;
+    lines.SetText("D-Item,Qty,Designators\n"
+                  "RES0001,2,\"R1,\"\n"               // a final comma: an empty second designator
+                  "RES0001,1,\"\"\"R2,R3\"\"\"\n"  // one designator \"R2,R3\", quoted inside the field
+                  "RES0003,2,\"R4,\"\" \"\"\"\n"      // a quoted blank: empty after trimming
+                  "RES0001,1,R5\n");
+    TFakeStore store;
+    const TBomImportResult result = ImportBomLines(lines, true, store.Source());
+    EXPECT_EQ((std::vector<std::string>{
+                  "Line:1 Invalid Designator on RES0001 - [] Please enter a designator.",
+                  "Line:2 Invalid Designator on RES0001 - [R2,R3] A designator cannot contain a comma.",
+                  "Line:3 Invalid Designator on RES0003 - [] Please enter a designator."}),
+              result.Log);
+    ASSERT_EQ(1u, store.Sent.size());
+    ASSERT_EQ(1u, store.Sent[0].size());
+    EXPECT_EQ("R5", store.Sent[0][0].Designator);
+    EXPECT_EQ(1u, result.Added);
+}
+
+// Signed out, a batch would only fail: none is sent any more, the lines are still checked and
+// logged, and the closing text says how many BOM items were not added.
+TEST(DItemsBomImport, SignedOutNoFurtherBatchIsSentAndTheClosingTextCountsWhatWasNotAdded) {
+    struct Case {
+        const char* What;
+        size_t SignedInFor;  // batches sent while signed in
+        size_t FirstAccepts; // records the first batch adds
+        size_t Added;
+        const char* Closing;
+    } cases[] = {
+        {"after the first batch", 1, 100, 100,
+         "Added: 100 BOM-Items Added To RES0002-W (Resistor array)\r\n"
+         "Signed out of the portal during the import: 150 BOM-Items were not added."},
+        {"during the first batch", 1, 0, 0,
+         "Added: 0 BOM-Items Added To RES0002-W (Resistor array)\r\n"
+         "Signed out of the portal during the import: 250 BOM-Items were not added."},
+        {"before the import", 0, 100, 0,
+         "Added: 0 BOM-Items Added To RES0002-W (Resistor array)\r\n"
+         "Signed out of the portal during the import: 250 BOM-Items were not added."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFakeStore store;
+        store.Accepts[0] = c.FirstAccepts;
+        TBomImportSource source = store.Source();
+        source.SignedIn = [&] { return store.Sent.size() < c.SignedInFor; };
+        TStringList lines;
+        lines.LoadFromFile(Fixture("lifecycle-bom.csv"));
+        const TBomImportResult result = ImportBomLines(lines, true, source);
+        EXPECT_EQ(c.SignedInFor, store.Sent.size());
+        EXPECT_TRUE(result.SignedOut);
+        EXPECT_EQ(250u, result.Made);
+        EXPECT_EQ(c.Added, result.Added);
+        EXPECT_EQ(c.Closing, BomImportClosingText(result, "RES0002-W", "Resistor array"));
+        // Said once, and every bad line after it still logged.
+        EXPECT_EQ(1, std::count(result.Log.begin(), result.Log.end(), "Signed Out - No Further Bom Items Sent"));
+        EXPECT_EQ("Line:10 Quantity Mismatch on RES0001 -  QTY=2 Count=1", result.Log.back());
+    }
+    // Signed in throughout, the closing text is the count alone.
+    TFakeStore store;
+    TBomImportSource source = store.Source();
+    source.SignedIn = [] { return true; };
+    TStringList lines;
+    lines.LoadFromFile(Fixture("lifecycle-bom.csv"));
+    const TBomImportResult result = ImportBomLines(lines, true, source);
+    EXPECT_FALSE(result.SignedOut);
+    EXPECT_EQ("Added: 250 BOM-Items Added To RES0002-W (Resistor array)",
+              BomImportClosingText(result, "RES0002-W", "Resistor array"));
 }
 
 TEST(DItemsBomImport, AHundredThousandLinesGoOutInBatchesOf100WithTheWindowAnsweringAfterEach) {
