@@ -52,8 +52,9 @@ struct IPortalCacheControl : IUnknown {
     // Adds the records of a typed XML text as `DumpKind` writes it (one element per record, its
     // kind by the element's name or xsi:type) with the GUIDs written there, in one write: every
     // record or none. A record without a GUID in the store's form, a GUID the store holds, an
-    // element or field the kind does not have, a value that is not of its field's type or a
-    // reference to a record the store lacks fails it all with a message naming the line. A write
+    // element or field the kind does not have, a value that is not of its field's type, a
+    // reference to a record the store lacks or parents that lead back to the record (a category
+    // under itself) fails it all with a message naming the line. A write
     // as another process makes it. Answers the number of records added.
     virtual HRESULT LoadRecords(BSTR Xml, int32_t* Added) = 0;  // 16
 };

@@ -78,7 +78,7 @@ std::string TPortalLibrary::DefaultStorePath() {
 
 TStoreOpen TPortalLibrary::DefaultStoreCreation() {
     const char* path = std::getenv("VELMORA_PORTAL_STORE");
-    return path && *path ? TStoreOpen::CreateInExistingFolder : TStoreOpen::CreateIfMissing;
+    return path && *path ? TStoreOpen::CreateInExistingFolder : TStoreOpen::CreateOwnIfMissing;
 }
 
 double TPortalLibrary::NowUTC() {

@@ -7,6 +7,7 @@
 #include "rtl/XmlParsers.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -76,6 +77,36 @@ TLoaded ReadRecord(TXMLElement& element, TSerializerDiagnostics& diagnostics) {
     return loaded;
 }
 
+// A record whose parents lead back to it (a category under itself, two folders each in the
+// other) would send every walk up its tree round for ever. Only records of this load can close
+// such a ring: the store's records above them are read as they stand.
+void CheckParentRings(TPortalStore& store, const std::vector<TLoaded>& records) {
+    std::map<std::pair<int, std::string>, const TLoaded*> loaded;
+    for (const TLoaded& record : records) loaded.emplace(std::make_pair(record.Kind, record.Row.GUID), &record);
+    for (const TLoaded& start : records) {
+        const TRecordKind& k = RecordKind(start.Kind);
+        for (const TKindReference& reference : k.References) {
+            if (reference.Target != start.Kind) continue;
+            const size_t field = size_t(reference.Field);
+            std::set<std::string> passed;
+            for (std::string at = TextOf(start.Row.Values.at(field)); !at.empty();) {
+                if (at == start.Row.GUID)
+                    Fail(start.Line, k.Name + " " + start.Row.GUID + ": its " + k.Fields.at(field).Name +
+                                         " leads back to itself; the parents form a cycle");
+                // A ring above it that it is not part of is that record's to report.
+                if (!passed.insert(at).second) break;
+                if (const auto it = loaded.find({start.Kind, at}); it != loaded.end()) {
+                    at = TextOf(it->second->Row.Values.at(field));
+                } else {
+                    TStoreRow row;
+                    if (!store.Read(start.Kind, at, row)) break;
+                    at = TextOf(row.Values.at(field));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool IsStoreGUID(std::string_view text) {
@@ -118,7 +149,8 @@ int LoadRecords(std::string_view xml) {
             Fail(loaded.Line, "the GUID " + loaded.Row.GUID + " is given twice");
         records.push_back(std::move(loaded));
     }
-    library.ExternalStore().Write([&](TPortalStore::TWriter& writer) {
+    TPortalStore& store = library.ExternalStore();
+    store.Write([&](TPortalStore::TWriter& writer) {
         for (TLoaded& loaded : records)
             if (!writer.InsertWithGUID(loaded.Kind, loaded.Row))
                 Fail(loaded.Line, "the store holds the " + RecordKind(loaded.Kind).Name + " " + loaded.Row.GUID +
@@ -134,6 +166,7 @@ int LoadRecords(std::string_view xml) {
                                       ", which the store does not hold");
             }
         }
+        CheckParentRings(store, records);
     });
     return int(records.size());
 }

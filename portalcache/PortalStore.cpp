@@ -138,11 +138,12 @@ void TPortalStore::Open(TStoreOpen mode) {
     if (::lstat(FPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
         Fail("is a symbolic link; give the path of the file it points to.");
     const bool exists = std::filesystem::exists(FPath, ec);
-    const bool mayCreate = mode == TStoreOpen::CreateIfMissing || mode == TStoreOpen::CreateInExistingFolder;
+    const bool mayCreate = mode == TStoreOpen::CreateIfMissing || mode == TStoreOpen::CreateInExistingFolder ||
+                           mode == TStoreOpen::CreateOwnIfMissing;
     if (!exists && !mayCreate) Fail("does not exist.");
     if (exists && !std::filesystem::is_regular_file(FPath, ec)) Fail("is not a file.");
     const bool hasContent = exists && std::filesystem::file_size(FPath, ec) > 0;
-    if (FReadOnly && !hasContent) Fail("is empty: it is not a portal store.");
+    if (exists && !hasContent && mode != TStoreOpen::CreateOwnIfMissing) Fail("is empty: it is not a portal store.");
     int flags = (FReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (!exists) {
         // The store holds scrambled keys: made for its owner alone, as are the folders made for it.
@@ -192,7 +193,8 @@ void TPortalStore::CheckFormat(bool hasContent) {
         Fail("is not a portal store or is damaged (" + e.Message() + ").");
     }
     if (tables == 0) {
-        // Only a new or zero-length file becomes a store; a database of nothing may be someone's.
+        // Only a new file (or a zero-length one at our own default path) becomes a store; a
+        // database of nothing may be someone's.
         if (hasContent) Fail("is not a portal store: it is a database without tables.");
         FCreated = true;
         return;

@@ -61,9 +61,12 @@ struct TStoreChange {
 
 // CreateIfMissing makes the file and the folders above it; CreateInExistingFolder makes the file
 // only, in a folder that must be there (a path someone typed: a slip makes no folders).
+// CreateOwnIfMissing is CreateIfMissing for the library's own default file, where a zero-byte
+// file can only be a creation cut short and becomes the store; anywhere else an existing empty
+// file is someone's and is refused as no store.
 // ReadOnly: opened for reading alone; nothing in the file changes (no table is added, no mode
 // set), and an empty file or one lacking a kind's table or column is refused.
-enum class TStoreOpen { Existing, CreateIfMissing, CreateInExistingFolder, ReadOnly };
+enum class TStoreOpen { Existing, CreateIfMissing, CreateInExistingFolder, CreateOwnIfMissing, ReadOnly };
 
 class TSqlStatement;
 

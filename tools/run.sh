@@ -126,8 +126,17 @@ if [ ! -e "$store" ]; then
     "$bin/velmora-portal" load "$samples/documents.xml" >/dev/null || fail "cannot load $samples/documents.xml into $store"
     new_store=1
 fi
-storage=$("$bin/velmora-portal" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix") ||
-    fail "cannot give \"$workspace\" its storage account in $store"
+portal_err=$logdir/portal.err
+if ! storage=$("$bin/velmora-portal" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix" 2>"$portal_err"); then
+    why=$(sed 's/^velmora-portal: //' "$portal_err")
+    case $why in
+    *"The portal store \"$store\""* | "the store: "*)
+        # Nothing of a store that cannot be read is touched here: the person decides what becomes of it.
+        fail "the portal store $store cannot be used: $why
+make run: move it aside, with $store-wal and $store-shm when they are there (for example mv \"$store\" \"$store.damaged\"); the next make run makes a fresh store" ;;
+    esac
+    fail "cannot give \"$workspace\" its storage account in $store: $why"
+fi
 
 # The server's first line names its address; a line not yet ended is not read.
 endpoint=

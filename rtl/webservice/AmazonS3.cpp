@@ -81,6 +81,7 @@ void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, co
 // reader normalises a raw CR (and CR LF) to LF, so a key holding one would name another object.
 // The other control characters cannot appear in XML 1.0 at all, not even as references.
 std::string Escape(const std::string& s) {
+    if (std::string problem = SoapTextProblem(s); !problem.empty()) throw ESOAPFault(problem);
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
@@ -93,14 +94,7 @@ std::string Escape(const std::string& s) {
             case '\t': out += "&#9;"; break;
             case '\n': out += "&#10;"; break;
             case '\r': out += "&#13;"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char code[8];
-                    std::snprintf(code, sizeof code, "%u", unsigned(static_cast<unsigned char>(c)));
-                    throw ESOAPFault(std::string("A SOAP request cannot carry the control character ") + code +
-                                     " that the text holds.");
-                }
-                out += c;
+            default: out += c;
         }
     }
     return out;
@@ -302,6 +296,16 @@ CopyObjectResult ReadCopyObjectResponse(const std::string& text) {
         result.ETag = inner->ChildText("ETag");
     }
     return result;
+}
+
+std::string SoapTextProblem(const std::string& text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r') continue;
+        return "A SOAP request cannot carry the control character " + std::to_string(unsigned(byte)) +
+               " that the text holds.";
+    }
+    return {};
 }
 
 std::string SoapFaultCode(const std::string& text) {

@@ -102,6 +102,11 @@ struct TSoapCredentials {
 // Texts go out with tab, LF and CR as character references, so they arrive unchanged; a text
 // holding another control character (which XML 1.0 cannot carry) raises ESOAPFault.
 
+// Why Text cannot go out in a request (it holds a control character other than tab, LF and CR);
+// empty when it can. A key that fails here could be stored over REST but never listed, copied
+// or deleted.
+std::string SoapTextProblem(const std::string& text);
+
 std::string ListBucketRequest(const std::string& bucket, const std::string& prefix, const std::string& marker,
                               int maxKeys, const std::string& delimiter, const TSoapCredentials& credentials);
 std::string DeleteObjectRequest(const std::string& bucket, const std::string& key, const TSoapCredentials& credentials);

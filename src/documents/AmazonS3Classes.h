@@ -16,6 +16,15 @@ namespace velmora {
 // Canned access policies an upload can ask for, in the order of S3CannedAccessNames.
 enum TS3CannedAccess { s3caPrivate = 0, s3caPublicRead = 1, s3caPublicReadWrite = 2, s3caAuthenticatedRead = 3 };
 
+// The most one listing may bring over all its pages, entries counting those of every page. A
+// service that answers each page "truncated" with a marker that moves on would otherwise be
+// listed until memory or patience ran out; a bucket of a workspace stays far below them.
+struct TS3ListingLimits {
+    int64_t Bytes = 1024LL * 1024 * 1024;
+    int64_t Entries = 1000000;
+    int64_t Pages = 10000;
+};
+
 // Where and how an account's storage is reached. Stores that must stay world-readable set
 // CannedAccess to s3caPublicRead; the default keeps objects private.
 struct TAmazonS3Settings {
@@ -26,6 +35,7 @@ struct TAmazonS3Settings {
     TS3CannedAccess CannedAccess = s3caPrivate;
     THttpTimeouts Timeouts;
     std::string CACertFile;  // empty: the system's trusted authorities
+    TS3ListingLimits ListingLimits;
 };
 
 // Where a conversation shows what it is doing: the host's status bar, cursor and progress,

@@ -41,18 +41,20 @@ struct TRestHttp::TTransfer {
     int64_t DownTotal = 0;
     int64_t Moved = 0;  // bytes moved either way, for the stall check
     int64_t BodyBytes = 0;  // of the current answer
-    int64_t LimitHit = 0;   // the limit a body went over, when it did
+    int64_t LimitHit = -1;  // the limit a body went over, when it did
+    bool AnswerLimitHit = false;  // that limit was the one of a 2xx answer's body
     bool StreamFailed = false;
 
-    // The most body bytes the answer of status Code may bring; 0 for no limit.
+    // The most body bytes the answer of status Code may bring; negative for no limit.
     int64_t BodyLimit(long code) const {
         if (code / 100 == 2 && Target) return Owner->FMaxAnswerBytes;
         return MaxHttpErrorBody;
     }
     bool OverLimit(long code, int64_t bytes) {
         const int64_t limit = BodyLimit(code);
-        if (limit <= 0 || bytes <= limit) return false;
+        if (limit < 0 || bytes <= limit) return false;
         LimitHit = limit;
+        AnswerLimitHit = code / 100 == 2 && Target;
         return true;
     }
 
@@ -339,8 +341,10 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
         FErrorMessage = "Transfer too slow: fewer than " + std::to_string(lowSpeedBytes) + " bytes per second for " +
                         std::to_string(lowSpeedMs) + " ms.";
         ok = false;
-    } else if (t.LimitHit > 0) {
-        FErrorMessage = "The answer is larger than the limit of " + std::to_string(t.LimitHit) + " bytes.";
+    } else if (t.LimitHit >= 0) {
+        FErrorMessage = t.AnswerLimitHit && !FOverLimitText.empty()
+                            ? FOverLimitText
+                            : "The answer is larger than the limit of " + std::to_string(t.LimitHit) + " bytes.";
         ok = false;
     } else if (t.StreamFailed) {
         FErrorMessage = "The transfer's local stream failed.";

@@ -57,9 +57,13 @@ public:
     // A file of trusted certificates for HTTPS endpoints with a private authority; empty uses
     // the system's.
     void SetCACertFile(std::string path) { FCACertFile = std::move(path); }
-    // The most bytes a 2xx answer's body may bring into Target; 0 for no limit. A body
-    // announced or arriving larger fails the request as it arrives, with the limit named.
-    void SetMaxAnswerBytes(int64_t bytes) { FMaxAnswerBytes = bytes; }
+    // The most bytes a 2xx answer's body may bring into Target; negative for no limit. A body
+    // announced or arriving larger fails the request as it arrives, with OverLimitText as the
+    // reason, or when that is empty with the limit named.
+    void SetMaxAnswerBytes(int64_t bytes, std::string overLimitText = {}) {
+        FMaxAnswerBytes = bytes;
+        FOverLimitText = std::move(overLimitText);
+    }
 
     // Sends Method to Url. Body, when given, is sent from its current position to its end.
     // A 2xx answer's body goes to Target (when given); any other answer's body is kept in
@@ -82,7 +86,8 @@ private:
     THttpTimeouts FTimeouts;
     std::vector<std::string> FHeaders;
     std::string FCACertFile;
-    int64_t FMaxAnswerBytes = 0;
+    int64_t FMaxAnswerBytes = -1;
+    std::string FOverLimitText;
     int FResponseCode = 0;
     std::string FStatusLine;
     std::vector<std::pair<std::string, std::string>> FResponseHeaders;

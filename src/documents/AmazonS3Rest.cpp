@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -199,12 +200,13 @@ bool S3PutObject(TAmazonConnection& connection, const TAmazonAccount& account, c
 }
 
 int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
-                const std::string& key, TStream& target, TDateTime& lastModified) {
+                const std::string& key, TStream& target, TDateTime& lastModified, const TS3DownloadRoom& room) {
     TRequestBracket bracket(connection);
     connection.SetLastError("");
     const TS3RestSignature sig = S3SignRestRequest("GET", account, bucket, key, 0, NowUTC());
     auto http = CreateRestHttp(connection, account.Settings);
     AddSignedHeaders(*http, sig, nullptr);
+    http->SetMaxAnswerBytes(room.Bytes, room.OverText);
     if (!http->Execute("GET", RestUrl(account.Settings, sig.Resource), nullptr, &target)) {
         connection.SetLastError(http->ErrorMessage());
         return 0;
@@ -219,10 +221,21 @@ int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, co
     return http->ResponseCode();
 }
 
+int64_t FolderFreeSpace(const std::string& folder) {
+    struct statvfs fs {};
+    if (statvfs(folder.empty() ? "." : folder.c_str(), &fs) != 0) return -1;
+    return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+}
+
 int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
-                      const std::string& key, const std::string& localPath, TDateTime& lastModified) {
+                      const std::string& key, const std::string& localPath, TDateTime& lastModified,
+                      TFreeSpaceQuery freeSpace) {
     const std::string folder = ExtractFilePath(localPath);
     RemoveStalePartFiles(folder);
+    // Asked before the part file takes its first block, so an object of exactly the free space fits.
+    TS3DownloadRoom room;
+    room.Bytes = freeSpace(folder);
+    room.OverText = "The object does not fit in the " + std::to_string(room.Bytes) + " bytes free beside \"" + localPath + "\".";
     // Private while it fills (mkstemp makes it 0600); a download that fails takes it away.
     std::string temp = (folder.empty() ? std::string() : folder) + PartFilePrefix + std::to_string(getpid()) + ".XXXXXX";
     const int fd = mkstemp(temp.data());
@@ -234,7 +247,7 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
     int status = 0;
     try {
         TFileStream target(temp, fmOpenReadWrite);
-        status = S3GetObject(connection, account, bucket, key, target, lastModified);
+        status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
     } catch (const Exception& e) {
         connection.SetLastError(e.Message());
         status = 0;

@@ -59,16 +59,31 @@ std::string S3ErrorText(const std::string& body, const std::string& statusLine, 
 // with the reason in the connection's LastError.
 bool S3PutObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                  const std::string& key, int cannedAccess, TStream& source, TDateTime& date);
+// The most bytes a download may bring, and the reason its failure gives when the object is
+// announced or arrives larger. Negative Bytes: no limit.
+struct TS3DownloadRoom {
+    int64_t Bytes = -1;
+    std::string OverText;
+};
+
 // Downloads Key of Bucket into Target. The HTTP status of a 2xx answer, with LastModified its
 // Last-Modified header as local time (left alone when absent) and Target rewound; 0 on any
 // failure, with the reason in LastError.
 int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
-                const std::string& key, TStream& target, TDateTime& lastModified);
+                const std::string& key, TStream& target, TDateTime& lastModified, const TS3DownloadRoom& room = {});
+
+// The bytes that may still be written in Folder; negative when the file system does not say.
+using TFreeSpaceQuery = int64_t (*)(const std::string& folder);
+int64_t FolderFreeSpace(const std::string& folder);
+
 // Downloads into a private temporary file beside LocalPath (".velmora-part.PID.XXXXXX") and
 // renames it over LocalPath only after a 2xx answer; on failure the temporary file is removed,
 // so the folder stays as it was. Leftovers of a killed run in that folder are removed first.
+// An object announced or arriving larger than the folder's free space (FreeSpace asked once,
+// before the request) fails as soon as that shows, instead of filling the disk.
 int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
-                      const std::string& key, const std::string& localPath, TDateTime& lastModified);
+                      const std::string& key, const std::string& localPath, TDateTime& lastModified,
+                      TFreeSpaceQuery freeSpace = FolderFreeSpace);
 // Removes the temporary download files in Folder left by processes that no longer run.
 void RemoveStalePartFiles(const std::string& folder);
 extern const char* const PartFilePrefix;

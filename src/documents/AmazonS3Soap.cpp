@@ -123,19 +123,37 @@ bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
     const std::string p = prefix.empty() || prefix.back() == '/' ? prefix : prefix + "/";
     const std::string d = delimiter.empty() ? "/" : delimiter;
     connection.SetLastError("");
+    const TS3ListingLimits& limits = account.Settings.ListingLimits;
+    const std::string listing = "The listing of bucket \"" + bucket + "\"";
+    int64_t bytes = 0, entries = 0, pages = 0;
     std::string marker;
     for (;;) {
+        if (pages == limits.Pages) {
+            connection.SetLastError(listing + " takes more pages than the limit of " + std::to_string(limits.Pages) + ".");
+            return false;
+        }
+        ++pages;
         // Every page is signed afresh: a long listing outlives one timestamp's validity.
         const TSoapCredentials credentials = Sign(account, "ListBucket");
         const auto answer = PostSoap(connection, account, [&] {
             return ListBucketRequest(bucket, p, marker, S3ListPageSize, d, credentials);
         });
         if (!answer) return false;
+        bytes += int64_t(answer->size());
+        if (bytes > limits.Bytes) {
+            connection.SetLastError(listing + " is larger than the limit of " + std::to_string(limits.Bytes) + " bytes.");
+            return false;
+        }
         ListBucketResult result;
         try {
             result = ReadListBucketResponse(*answer);
         } catch (const ESOAPFault& e) {
             connection.SetLastError(e.Message());
+            return false;
+        }
+        entries += int64_t(result.Contents.size() + result.CommonPrefixes.size());
+        if (entries > limits.Entries) {
+            connection.SetLastError(listing + " holds more entries than the limit of " + std::to_string(limits.Entries) + ".");
             return false;
         }
         std::string last;

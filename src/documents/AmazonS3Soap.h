@@ -21,7 +21,8 @@ std::string NewSoapTimestamp();
 
 // Adds the objects under Prefix (one "/" appended unless it ends with one) to Objects, page by
 // page; a key already present keeps its first object. Delimiter "" means "/". False on any
-// failure, with the reason in the connection's LastError and the pages before it kept.
+// failure, with the reason in the connection's LastError and the pages before it kept; a
+// listing that goes past the account's listing limits fails so too.
 bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
                   TAmazonObjectMap& objects, const std::string& bucket,
                   const std::string& prefix, const std::string& delimiter);

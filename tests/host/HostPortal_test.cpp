@@ -125,6 +125,20 @@ TEST_F(HostPortalFromEnvironment, AStoreInAFolderThatDoesNotExistFailsAtStartAnd
     EXPECT_FALSE(std::filesystem::exists(Runner.Root().Path() / ".local/share/Velmora")) << "nor the default store";
 }
 
+// An empty file someone named is no store: it is refused as the tools refuse it, and stays empty.
+TEST_F(HostPortalFromEnvironment, AnEmptyFileIsNotAPortalStoreAndIsLeftAsItWas) {
+    const std::string store = Runner.Root().File("empty.db");
+    velmora::test::TTempFolder::Write(store, "");
+    THostRun run = RunWithStore(store, "start\npump\nstop\n");
+    EXPECT_EQ(1, run.ExitCode);
+    EXPECT_NE(run.Errors.find("velmora-host: the portal store cannot be opened: The portal store \"" + store +
+                              "\" is empty: it is not a portal store."),
+              std::string::npos)
+        << run.Errors;
+    EXPECT_TRUE(std::filesystem::exists(store));
+    EXPECT_EQ(std::filesystem::file_size(store), 0u);
+}
+
 TEST_F(HostPortalFromEnvironment, TheLogNamesTheStoreOpenedAndTheScriptsStoreComesFirst) {
     const std::string store = Runner.Root().File("from-environment.db");
     THostRun run = RunWithStore(store, "start\nsign-in\npump\nstop\n");

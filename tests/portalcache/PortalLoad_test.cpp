@@ -23,13 +23,23 @@ std::string WorkspaceRecord(const std::string& guid, const std::string& name, co
            "    </ULB_Workspace>\n";
 }
 
-std::string CategoryRecord(const std::string& guid, const std::string& workspace) {
+std::string CategoryRecord(const std::string& guid, const std::string& workspace, const std::string& parent = {}) {
     return "    <ULB_Category>\n"
            "        <GUID>" + guid + "</GUID>\n"
            "        <CategoryName>Resistors</CategoryName>\n"
            "        <WorkspaceGUID>" + workspace + "</WorkspaceGUID>\n"
-           "        <OwnerWorkspaceGUID>" + workspace + "</OwnerWorkspaceGUID>\n"
+           "        <OwnerWorkspaceGUID>" + workspace + "</OwnerWorkspaceGUID>\n" +
+           (parent.empty() ? std::string() : "        <ParentCategoryGUID>" + parent + "</ParentCategoryGUID>\n") +
            "    </ULB_Category>\n";
+}
+
+std::string FolderRecord(const std::string& guid, const std::string& workspace, const std::string& parent) {
+    return "    <ULB_DocumentFolder>\n"
+           "        <GUID>" + guid + "</GUID>\n"
+           "        <DocumentFolderName>Specs</DocumentFolderName>\n"
+           "        <WorkspaceGUID>" + workspace + "</WorkspaceGUID>\n"
+           "        <ParentDocumentFolderGUID>" + parent + "</ParentDocumentFolderGUID>\n"
+           "    </ULB_DocumentFolder>\n";
 }
 
 class PortalLoad : public TPortalCacheTest {
@@ -136,6 +146,45 @@ TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
         EXPECT_EQ(Count("ULB_Workspace"), 1) << "nothing of the file is added";
         EXPECT_EQ(Count("ULB_Category"), 0);
     }
+}
+
+// Parents that lead back to a record would send every walk up its tree round for ever: such a
+// file is refused whole, naming the first record of the ring; a tree, also one that hangs below
+// records already stored, loads.
+TEST_F(PortalLoad, ParentsThatFormACycleAreRefusedAndAddNothing) {
+    const std::string c1 = "A1000000-0000-4000-8000-0000000000C1", c2 = "A1000000-0000-4000-8000-0000000000C2",
+                      c3 = "A1000000-0000-4000-8000-0000000000C3", f1 = "A1000000-0000-4000-8000-0000000000F1",
+                      f2 = "A1000000-0000-4000-8000-0000000000F2";
+    const std::string alpha = WorkspaceRecord(Alpha, "Alpha");
+    const struct Case {
+        const char* What;
+        std::string Xml;
+        std::string Message;
+    } cases[] = {
+        {"a category its own parent", Records(alpha + CategoryRecord(c1, Alpha, c1)),
+         "line 9: ULB_Category " + c1 + ": its ParentCategoryGUID leads back to itself; the parents form a cycle"},
+        {"three categories in a ring",
+         Records(alpha + CategoryRecord(c1, Alpha) + CategoryRecord(c2, Alpha, c3) + CategoryRecord(c3, Alpha, c2)),
+         "line 15: ULB_Category " + c2 + ": its ParentCategoryGUID leads back to itself"},
+        {"two folders each in the other", Records(alpha + FolderRecord(f1, Alpha, f2) + FolderRecord(f2, Alpha, f1)),
+         "line 9: ULB_DocumentFolder " + f1 + ": its ParentDocumentFolderGUID leads back to itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        int32_t added = -1;
+        EXPECT_EQ(Load(c.Xml, added), E_UNEXPECTED);
+        const std::string message = ErrorText();
+        EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+        EXPECT_EQ(Count("ULB_Workspace"), 1) << "nothing of the file is added";
+        EXPECT_EQ(Count("ULB_Category"), 0);
+        EXPECT_EQ(Count("ULB_DocumentFolder"), 0);
+    }
+
+    int32_t added = 0;
+    ASSERT_EQ(Load(Records(alpha + CategoryRecord(c2, Alpha, c1) + CategoryRecord(c1, Alpha)), added), S_OK) << ErrorText();
+    EXPECT_EQ(added, 3);
+    ASSERT_EQ(Load(Records(CategoryRecord(c3, Alpha, c2)), added), S_OK) << ErrorText();
+    EXPECT_EQ(Count("ULB_Category"), 3);
 }
 
 }  // namespace

@@ -255,6 +255,38 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
     EXPECT_EQ(0, again.Wait()) << again.Err();
 }
 
+// A store that cannot be read is named with what to do, left as it was; done as told, the next
+// run makes a fresh store and starts.
+TEST(MakeRun, ADamagedStoreIsNamedWithWhatToDoAndAFreshOneIsMadeOnceItIsMovedAside) {
+    TTempFolder folder;
+    const std::string store = folder.File("root/.local/share/Velmora/Portal/portal.db");
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    const std::string damaged = "SQLite format 3" + std::string(1, '\0') + std::string(4000, '\x5A');
+    TTempFolder::Write(store, damaged);
+    {
+        TRun run(folder, {});
+        EXPECT_EQ(1, run.Wait());
+        const std::string err = run.Err();
+        EXPECT_EQ(0u, err.find("make run: the portal store " + store + " cannot be used: The portal store \"" + store + "\""))
+            << err;
+        EXPECT_NE(std::string::npos, err.find("make run: move it aside, with " + store + "-wal and " + store +
+                                              "-shm when they are there (for example mv \"" + store + "\" \"" + store +
+                                              ".damaged\"); the next make run makes a fresh store"))
+            << err;
+        EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
+    }
+    EXPECT_EQ(damaged, TTempFolder::Read(store));
+
+    std::filesystem::rename(store, store + ".damaged");
+    TRun again(folder, {});
+    ASSERT_TRUE(again.WaitFor("run: workspace")) << again.Out() << again.Err();
+    again.CloseInput();
+    EXPECT_EQ(0, again.Wait()) << again.Err();
+    const auto workspaces = test::RunProgram("velmora-portal", {"--store", store, "list", "ULB_Workspace"}, folder);
+    EXPECT_NE(std::string::npos, workspaces.Out.find("Local Workspace")) << workspaces.Err;
+    EXPECT_EQ(damaged, TTempFolder::Read(store + ".damaged"));
+}
+
 TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     TTempFolder folder;
     TRun run(folder, {});

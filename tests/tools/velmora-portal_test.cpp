@@ -276,6 +276,41 @@ TEST_F(VelmoraPortalCommand, TheEnvironmentsStoreIsMadeOnlyInAFolderThatExists) 
     EXPECT_TRUE(std::filesystem::exists(present));
 }
 
+// An empty file is someone's wherever it was named, and no store: refused and left empty. Only at
+// the default path, where nobody else puts files, is it a store whose making was cut short.
+TEST_F(VelmoraPortalCommand, AnEmptyFileIsAStoreOnlyAtTheDefaultPath) {
+    const std::string empty = Folder.File("empty.db");
+    const std::string records = Folder.File("records.xml");
+    TTempFolder::Write(records, "<PortalStore></PortalStore>\n");
+    const struct {
+        const char* What;
+        std::vector<std::string> Args;
+        bool FromEnvironment;
+    } cases[] = {
+        {"load into the environment's store", {"load", records}, true},
+        {"seed the environment's store", {"seed"}, true},
+        {"load into --store", {"--store", empty, "load", records}, false},
+        {"seed --store", {"--store", empty, "seed"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder::Write(empty, "");
+        TProgramRun run = Run(c.Args, c.FromEnvironment ? empty : std::string());
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_NE(run.Err.find("The portal store \"" + empty + "\" is empty: it is not a portal store."), std::string::npos)
+            << run.Err;
+        EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    }
+
+    const std::string own = Run({"path"}).Out.substr(0, Run({"path"}).Out.find('\n'));
+    ASSERT_FALSE(own.empty());
+    std::filesystem::create_directories(std::filesystem::path(own).parent_path());
+    TTempFolder::Write(own, "");
+    TProgramRun load = Run({"load", records});
+    ASSERT_EQ(load.Exit, 0) << load.Err;
+    EXPECT_NE(Run({"list", "ULB_Workspace"}).Out.find("Local Workspace"), std::string::npos) << "made and seeded";
+}
+
 TEST_F(VelmoraPortalCommand, ANewStoreAndTheFoldersMadeForItAreTheUsersAlone) {
     const mode_t mask = ::umask(0);  // the most a umask lets through
     TProgramRun create = Run(Store({"create"}));

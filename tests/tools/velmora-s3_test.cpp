@@ -170,17 +170,42 @@ TEST_F(VelmoraS3Command, KeysHoldingLineBreaksArePutCopiedAndDeletedAsThoseKeys)
     EXPECT_EQ(keys, (std::vector<std::string>{"ws 1/copied\\rkey", "ws 1/cr\\nkey"})) << list.Out;
 }
 
+// A listing cannot carry ESC (XML 1.0 cannot), nor can delete: put refuses such a key
+// by the same rule, before anything is sent, and the prefix stays listable.
+TEST_F(VelmoraS3Command, PutRefusesAKeyThatNoListingCouldReturn) {
+    TTempFolder::Write(Folder.File("doc.bin"), "bytes");
+    const struct {
+        std::string Name;
+        const char* Shown;
+        const char* Code;
+    } cases[] = {
+        {"esc\x1B[2J", "ws 1/esc\\x1B[2J", "27"},
+        {"bell\x07", "ws 1/bell\\x07", "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const size_t requests = Server.Log().size();
+        TRun put = RunCommand(With({"put", Folder.File("doc.bin"), c.Name}), Keys, Folder);
+        EXPECT_EQ(put.Exit, 1);
+        EXPECT_EQ(put.Err, std::string("velmora-s3: put ") + c.Shown +
+                               " failed: A SOAP request cannot carry the control character " + c.Code +
+                               " that the text holds.\n");
+        EXPECT_EQ(put.Out, "");
+        EXPECT_EQ(Server.Log().size(), requests) << "nothing is sent";
+        // Delete says the same of that key.
+        TRun del = RunCommand(With({"delete", c.Name}), Keys, Folder);
+        EXPECT_EQ(del.Exit, 1);
+        EXPECT_NE(del.Err.find("cannot carry the control character " + std::string(c.Code)), std::string::npos) << del.Err;
+    }
+    TRun list = RunCommand(With({"list"}), Keys, Folder);
+    EXPECT_EQ(list.Exit, 0) << list.Err;
+    EXPECT_EQ(list.Out, "");
+}
+
 // What the tool prints shows what is there: keys with control characters escaped, a backslash
 // doubled, and no made-up time for an object the server gave none.
 TEST_F(VelmoraS3Command, PrintsKeysEscapedAndNoTimeTheServerDidNotGive) {
     TTempFolder::Write(Folder.File("doc.bin"), "bytes");
-    // The local server's listing cannot carry ESC (XML 1.0 cannot): that key goes under a prefix
-    // of its own, which is not listed.
-    TRun esc = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", "ws esc", "put",
-                           Folder.File("doc.bin"), "esc\x1B[2J"},
-                          Keys, Folder);
-    ASSERT_EQ(esc.Exit, 0) << esc.Err;
-    EXPECT_EQ(esc.Out.rfind("ws esc/esc\\x1B[2J\t20", 0), 0u) << esc.Out;
     const std::string shown = "ws 1/del\\x7Ftab\\tback\\\\slash";
     TRun put = RunCommand(With({"put", Folder.File("doc.bin"), "del\x7Ftab\tback\\slash"}), Keys, Folder);
     ASSERT_EQ(put.Exit, 0) << put.Err;

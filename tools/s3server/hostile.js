@@ -3,12 +3,14 @@
 // Answers every request on 127.0.0.1 in one hostile way, for tests of the client's limits:
 //   endless  a 2xx answer whose chunked body never ends, sent as fast as it is read
 //   trickle  a 2xx answer announcing a large body and sending one byte every --interval ms
+//   pages    every request a ListBucket page of --keys N keys (default 1000), truncated, with a
+//            NextMarker that moves on from page to page: a listing that never ends
 //   --status N sets the status (default 200).
-//   node hostile.js --mode endless|trickle [--status N] [--interval MS] [--port N]
+//   node hostile.js --mode endless|trickle|pages [--status N] [--interval MS] [--keys N] [--port N]
 // Prints "listening on http://127.0.0.1:PORT".
 const net = require('net');
 
-const opts = { mode: '', status: 200, interval: 500, port: 0 };
+const opts = { mode: '', status: 200, interval: 500, keys: 1000, port: 0 };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i++) {
   const a = argv[i];
@@ -19,11 +21,12 @@ for (let i = 0; i < argv.length; i++) {
   if (a === '--mode') opts.mode = value();
   else if (a === '--status') opts.status = Number(value());
   else if (a === '--interval') opts.interval = Number(value());
+  else if (a === '--keys') opts.keys = Number(value());
   else if (a === '--port') opts.port = Number(value());
   else { process.stderr.write(`hostile: unknown option ${a}\n`); process.exit(2); }
 }
-if (!['endless', 'trickle'].includes(opts.mode)) {
-  process.stderr.write('hostile: --mode endless|trickle is required\n');
+if (!['endless', 'trickle', 'pages'].includes(opts.mode)) {
+  process.stderr.write('hostile: --mode endless|trickle|pages is required\n');
   process.exit(2);
 }
 
@@ -34,9 +37,28 @@ const chunkOf = text => {
 };
 const chunk = chunkOf(('<Contents><Key>' + 'k'.repeat(1000) + '</Key></Contents>').repeat(60));
 
+// The keys of the pages so far: each page goes on after the last.
+let served = 0;
+function nextPage() {
+  let contents = '';
+  let last = '';
+  for (let i = 0; i < opts.keys; i++) {
+    last = 'ws/' + String(served++).padStart(12, '0');
+    contents += `<Contents><Key>${last}</Key><LastModified>2007-06-05T09:03:04Z</LastModified>` +
+      '<ETag>"e"</ETag><Size>1</Size></Contents>';
+  }
+  return '<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>' +
+    '<ListBucketResponse><ListBucketResponse><IsTruncated>true</IsTruncated>' +
+    `<NextMarker>${last || 'ws/' + String(served++).padStart(12, '0')}</NextMarker>${contents}` +
+    '</ListBucketResponse></ListBucketResponse></s:Body></s:Envelope>';
+}
+
 function answer(socket) {
   const head = `HTTP/1.1 ${opts.status} Hostile\r\nContent-Type: text/xml\r\n`;
-  if (opts.mode === 'endless') {
+  if (opts.mode === 'pages') {
+    const body = Buffer.from(nextPage());
+    socket.end(Buffer.concat([Buffer.from(head + `Connection: close\r\nContent-Length: ${body.length}\r\n\r\n`), body]));
+  } else if (opts.mode === 'endless') {
     socket.write(head + 'Transfer-Encoding: chunked\r\n\r\n');
     socket.write(chunkOf('<ListBucketResponse>'));
     const pump = () => {

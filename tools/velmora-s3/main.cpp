@@ -16,6 +16,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "rtl/webservice/AmazonS3.h"
 #include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "src/documents/AmazonS3Soap.h"
@@ -42,7 +43,9 @@ const char* const Usage =
     "usage: velmora-s3 [options] COMMAND [ARGUMENTS]\n"
     "Looks at a workspace's S3 storage with the module's own REST and SOAP clients.\n"
     "commands:\n"
-    "  put LOCAL-FILE NAME     uploads a file as NAME under the prefix\n"
+    "  put LOCAL-FILE NAME     uploads a file as NAME under the prefix (a key holding a control\n"
+    "                          character other than tab, LF and CR is refused: no listing could\n"
+    "                          return it and delete could not name it)\n"
     "  get NAME LOCAL-FILE     downloads NAME into a file\n"
     "  list                    the bucket's objects: key, size, time, ETag\n"
     "  delete NAME             deletes NAME (through SOAP)\n"
@@ -205,6 +208,8 @@ int Run(const TOptions& o) {
         TFileStream source(o.Words[1], fmOpenRead);
         TDateTime date = 0;
         const std::string key = JoinKeyPrefix(o.Prefix, o.Words[2]);
+        // A key no listing can return and no delete can name is not stored in the first place.
+        if (std::string problem = SoapTextProblem(key); !problem.empty()) return Fail("put " + KeyText(key), problem);
         if (!S3PutObject(connection, account, o.Bucket, key, o.Access, source, date)) return Fail("put " + key, connection.LastError());
         std::printf("%s\t%s\n", KeyText(key).c_str(), LocalText(date).c_str());
         return 0;

@@ -53,6 +53,34 @@ TEST(AmazonS3Soap, WritesTheListBucketRequest) {
               "</ListBucket></soap:Body></soap:Envelope>");
 }
 
+// The one rule of what a request can carry: tab, LF and CR go out as references; every other
+// control character, NUL included, is refused by the request writers and named by the check.
+TEST(SoapTextProblem, NamesTheFirstControlCharacterXmlCannotCarry) {
+    const struct {
+        std::string Text;
+        const char* Problem;
+    } cases[] = {
+        {"ws/plain key", ""},
+        {"ws/tab\tlf\ncr\r", ""},
+        {"ws/del\x7F and \xC3\xA9", ""},
+        {std::string("ws/nul\0", 7), "A SOAP request cannot carry the control character 0 that the text holds."},
+        {"ws/esc\x1B[2J\x07", "A SOAP request cannot carry the control character 27 that the text holds."},
+        {"\x1F", "A SOAP request cannot carry the control character 31 that the text holds."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(SoapTextProblem(c.Text), c.Problem);
+        bool refused = false;
+        try {
+            DeleteObjectRequest("bucket", c.Text, Credentials);
+        } catch (const ESOAPFault& e) {
+            refused = true;
+            EXPECT_EQ(e.Message(), c.Problem);
+        }
+        EXPECT_EQ(refused, *c.Problem != 0);
+    }
+}
+
 TEST(AmazonS3Soap, WritesTheCopyObjectRequestWithItsGrants) {
     const std::string withGrant = CopyObjectRequest("src", "a/1", "dst", "b/1", MetadataDirective::COPY, {},
                                                     {{AmazonS3AllUsersURI, Permission::READ}}, Credentials);

@@ -549,6 +549,55 @@ TEST(S3RestOddAnswers, ErrorAnswersLargerThanTheLimitFailAsTheyArrive) {
     }
 }
 
+// The free space a download is told of stands in for a disk that would fill: an object that
+// does not fit fails when its head announces it, or when its bytes pass the free space, and the
+// folder is left as it was.
+TEST(S3RestOddAnswers, ADownloadLargerThanTheFreeSpaceOrItsLengthStopsAndLeavesNoPartFile) {
+    test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 200);
+    TCannedHttpServer huge("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n");
+    TCannedHttpServer hello("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    TCannedHttpServer overlong("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello, and " +
+                               std::string(100000, 'x'));
+    const TFreeSpaceQuery oneMebibyte = [](const std::string&) -> int64_t { return 1 << 20; };
+    const TFreeSpaceQuery fiveBytes = [](const std::string&) -> int64_t { return 5; };
+    const TFreeSpaceQuery fourBytes = [](const std::string&) -> int64_t { return 4; };
+    const TFreeSpaceQuery unknown = [](const std::string&) -> int64_t { return -1; };
+    const struct {
+        const char* What;
+        std::string Base;
+        TFreeSpaceQuery FreeSpace;
+        int Status;
+        const char* Contents;  // of the file afterwards
+        int64_t Free;          // named by the error
+    } cases[] = {
+        {"announced larger than the free space", huge.BaseUrl(), oneMebibyte, 0, "old contents", 1 << 20},
+        {"an endless body", endless.BaseUrl(), oneMebibyte, 0, "old contents", 1 << 20},
+        {"one byte more than the free space", hello.BaseUrl(), fourBytes, 0, "old contents", 4},
+        {"exactly the free space", hello.BaseUrl(), fiveBytes, 200, "hello", 0},
+        {"free space unknown", hello.BaseUrl(), unknown, 200, "hello", 0},
+        // What runs past the announced length is not the object's and never reaches the file.
+        {"a body past its announced length", overlong.BaseUrl(), oneMebibyte, 200, "hello", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TAmazonAccount account;
+        PointAt(account, c.Base);
+        TTempFolder folder;
+        const std::string local = folder.File("doc.bin");
+        TTempFolder::Write(local, "old contents");
+        TAmazonConnection connection;
+        TDateTime date = 7;
+        EXPECT_EQ(S3GetObjectToFile(connection, account, "b", "k", local, date, c.FreeSpace), c.Status)
+            << connection.LastError();
+        EXPECT_EQ(TTempFolder::Read(local), c.Contents);
+        EXPECT_EQ(folder.Listing(), "doc.bin");
+        if (c.Status == 0) {
+            EXPECT_EQ(connection.LastError(), "The object does not fit in the " + std::to_string(c.Free) +
+                                                  " bytes free beside \"" + local + "\".");
+        }
+    }
+}
+
 TEST(S3RestOddAnswers, AnswersWithoutDatesKeepOrSetTheDateSensibly) {
     TCannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
     TAmazonAccount account;

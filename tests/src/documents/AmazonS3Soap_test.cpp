@@ -164,6 +164,45 @@ TEST_F(S3SoapWithoutNextMarkerTest, StillListsEveryObjectOnce) {
     EXPECT_EQ(pages, 4);
 }
 
+// The listing limits count whole pages: a listing that needs exactly what they allow is read.
+TEST_F(S3SoapServerTest, AListingWithinItsLimitsIsReadWholeAndOnePageMoreFails) {
+    StoreWorkspace();
+    Account.KeyPrefix = "ws/";
+    // Four pages of three entries at most (the last holds "ws/sub_$FOLDER$" and "ws/sub/").
+    struct Case {
+        const char* What;
+        TS3ListingLimits Limits;
+        const char* Error;  // empty: the listing succeeds
+    };
+    const Case cases[] = {
+        {"exactly the pages", {1 << 20, 100, 4}, ""},
+        {"exactly the entries", {1 << 20, 10, 100}, ""},
+        {"a page too few", {1 << 20, 100, 3}, "The listing of bucket \"velmora-test\" takes more pages than the limit of 3."},
+        {"an entry too few", {1 << 20, 9, 100},
+         "The listing of bucket \"velmora-test\" holds more entries than the limit of 9."},
+        {"too few bytes", {2000, 100, 100},
+         "The listing of bucket \"velmora-test\" is larger than the limit of 2000 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Account.Settings.ListingLimits = c.Limits;
+        TRecordingS3Feedback feedback;
+        TAmazonBucket bucket(SoapBucket);
+        bucket.SetFeedback(&feedback);
+        const bool ok = bucket.List(Account, "");
+        EXPECT_EQ(ok, *c.Error == 0) << bucket.GetLastError();
+        if (ok) {
+            EXPECT_EQ(bucket.Count(), 9);
+            EXPECT_TRUE(feedback.Errors.empty());
+        } else {
+            ASSERT_EQ(feedback.Errors.size(), 1u);
+            EXPECT_EQ(feedback.Errors[0], std::string("Amazon S3: ") + c.Error);
+            // What arrived before the limit stays listed, nothing beyond it.
+            EXPECT_LT(bucket.Count(), 9);
+        }
+    }
+}
+
 TEST_F(S3SoapServerTest, AFailedListingIsShownAndKeepsNothingItDidNotGet) {
     Store("ws/a", "a");
     TRecordingS3Feedback feedback;
@@ -361,6 +400,41 @@ TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
         TAmazonBucket bucket("b");
         EXPECT_FALSE(bucket.List(account, ""));
         EXPECT_EQ(bucket.GetLastError(), std::string("The answer is larger than the limit of ") + c.Limit + " bytes.");
+    }
+}
+
+// A server that answers every page truncated, with a marker that moves on, is listed only up to
+// the account's limits: the listing fails there with its reason, holding no more than they allow.
+TEST(S3SoapOddAnswers, AListingThatNeverEndsFailsAtItsLimit) {
+    struct Case {
+        const char* What;
+        int KeysPerPage;
+        TS3ListingLimits Limits;
+        const char* Error;
+        int MostKept;
+    };
+    const Case cases[] = {
+        {"entries", 1000, {int64_t(1) << 30, 2500, 10000}, "holds more entries than the limit of 2500.", 2000},
+        {"pages", 10, {int64_t(1) << 30, 1000000, 25}, "takes more pages than the limit of 25.", 250},
+        {"pages without a key", 0, {int64_t(1) << 30, 1000000, 40}, "takes more pages than the limit of 40.", 0},
+        {"bytes", 100, {100000, 1000000, 10000}, "is larger than the limit of 100000 bytes.", 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::THostileHttpServer pages(test::THostileHttpServer::hmEndlessPages, 200, 500, c.KeysPerPage);
+        TAmazonAccount account;
+        PointSoapAt(account, pages.BaseUrl(), pages.BaseUrl() + "/soap");
+        account.Settings.ListingLimits = c.Limits;
+        TRecordingS3Feedback feedback;
+        TAmazonBucket bucket("b");
+        bucket.SetFeedback(&feedback);
+        EXPECT_FALSE(bucket.List(account, ""));
+        ASSERT_EQ(feedback.Errors.size(), 1u);
+        EXPECT_EQ(feedback.Errors[0], std::string("Amazon S3: The listing of bucket \"b\" ") + c.Error);
+        EXPECT_LE(bucket.Count(), c.MostKept);
+        if (c.KeysPerPage > 0) {
+            EXPECT_GT(bucket.Count(), 0) << "the pages before the limit are kept";
+        }
     }
 }
 
