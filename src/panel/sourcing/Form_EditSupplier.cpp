@@ -157,7 +157,7 @@ const TFormFileRegistrar EditSupplierItemFile("Form_EditSupplierItem.dfm", R"(ob
     Anchors = [akLeft, akTop, akRight]
     Items.Strings = (
       'Off-the-shelf (OTS)'
-      'Made-to-Order (MTO)')
+      'Made-to-Specification (MTS)')
     Text = 'Off-the-shelf (OTS)'
     TabOrder = 2
   end
