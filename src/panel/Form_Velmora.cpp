@@ -562,6 +562,9 @@ ComPtr<IULB_Workspace> TDesignLibraryForm::GetSelectedWorkspace() {
     return velmora::LifeCycleManagerInstance()->GetWorkspace(guid);
 }
 
+// The record's own GUID: empty also when the selected workspace has left the snapshot.
+std::string TDesignLibraryForm::SelectedWorkspaceGUID() { return velmora::records::GUIDOf(GetSelectedWorkspace().Get()); }
+
 std::string TDesignLibraryForm::GetCurrency() { return CurrencyCombo->GetText(); }
 
 int TDesignLibraryForm::GetProductionQuantity() { return ProductionQuantityEdit->GetValue(); }

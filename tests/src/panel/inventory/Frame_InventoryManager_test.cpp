@@ -204,6 +204,8 @@ TEST_F(InventoryFrame, ALocationItemsStillNameIsNotDeletedAndOneNobodyNamesIs) {
 TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheLocalTimeGiven) {
     test::TZoneGuard zone("Europe/Berlin");
     ShowA();
+    // The browser opens in the panel's selected workspace, whatever the frame was last given.
+    Panel->SelectedWorkspace = sfx::Alpha;
     std::string browsedIn;
     Frame->SetRevisionChooser([&](const std::string& WorkspaceGUID, const std::string&, std::string& Revision) {
         browsedIn = WorkspaceGUID;
@@ -226,7 +228,7 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
     });
     Frame->AddInventoryItem(Workspace().Get());
     EXPECT_EQ(std::vector<std::string>{"Information: Please select a design item revision."}, Boxes);
-    EXPECT_EQ(sfx::Beta, browsedIn);
+    EXPECT_EQ(sfx::Alpha, browsedIn);
     const auto writes = Log->Writes();
     ASSERT_EQ(1u, writes.size());
     EXPECT_EQ(0u, writes[0].rfind("AddInventoryItems", 0));
