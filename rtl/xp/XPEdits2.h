@@ -357,6 +357,8 @@ public:
     // The text as an integer, in or out of the bounds: MinValue for text that is no integer;
     // digits beyond the 32-bit range read as its nearest limit.
     int GetValue() const;
+    // The value as it will read once the focus leaves: GetValue brought into the bounds.
+    int BoundedValue() const { return CheckValue(GetValue()); }
     void SetValue(int64_t v);
     // The text as an integer as it stands, in or out of the bounds: where a step starts from.
     int64_t TextValue() const;

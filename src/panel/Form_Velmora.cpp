@@ -572,9 +572,7 @@ int TDesignLibraryForm::GetProductionQuantity() { return ProductionQuantityEdit-
 // Brought into the edit's bounds also while a person is still typing: a live quote stored with a
 // lifetime of 0 days or less has expired when it is written, so every later showing of its item
 // would ask the supplier, and store a quote, again.
-int TDesignLibraryForm::GetQuoteLifetime() {
-    return SupplierQuoteLifetimeEdit->CheckValue(SupplierQuoteLifetimeEdit->GetValue());
-}
+int TDesignLibraryForm::GetQuoteLifetime() { return SupplierQuoteLifetimeEdit->BoundedValue(); }
 
 TAbstractManagerFrame* TDesignLibraryForm::ActiveFrame() { return FrameOfTab(TopLevelTabs->ActivePage()); }
 

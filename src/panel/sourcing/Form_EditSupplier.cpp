@@ -293,7 +293,8 @@ void TEditSupplierItemDialog::SaveToSupplierItem(IULB_SupplierItem* Item) {
     records::SetText(Item, &IULB_SupplierItem::SetDescription, Edit_Description->GetText());
     records::SetText(Item, &IULB_SupplierItem::SetProcurementKind, Edit_ProcurementKind->GetText());
     records::SetText(Item, &IULB_SupplierItem::SetItemKind, Edit_ItemKind->GetText());
-    Item->SetUnitsPerItem(Edit_UnitsPerItem->GetValue());
+    // Enter takes OK with the focus still in the edit, before its entry is brought into bounds.
+    Item->SetUnitsPerItem(Edit_UnitsPerItem->BoundedValue());
     Item->SetROHS(CheckBox_RoHS->Checked() ? 1 : 0);
 }
 

@@ -256,6 +256,24 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
     EXPECT_NE(nullptr, Row(Frame->Grid_InventoryItems, Frame->InventoryItemColumn_InventoryItemGUID, GUIDOf(item.Get())));
 }
 
+// Enter takes the default button with the focus still in the edit: a quantity typed below zero
+// is stored as zero all the same.
+TEST_F(InventoryFrame, AQuantityTypedBelowZeroAndConfirmedWithEnterIsStoredAsZero) {
+    ShowA();
+    OnDialog<TEditInventoryItemDialog>([](TEditInventoryItemDialog& Dialog) {
+        Dialog.Edit_Quantity->SetFocus();
+        Dialog.Edit_Quantity->SelectAll();
+        Dialog.Edit_Quantity->InsertText(u"-5");
+        ASSERT_EQ(-5, Dialog.Edit_Quantity->GetValue()) << "as typed";
+        Dialog.Perform(CM_DIALOGKEY, VK_RETURN, 0);
+        EXPECT_EQ(mrOk, Dialog.ModalResult());
+    });
+    Frame->EditInventoryItem(Stored<IULB_InventoryItem>(sfx::AToB).Get());
+    int32_t quantity = -1;
+    Stored<IULB_InventoryItem>(sfx::AToB)->GetQuantity(&quantity);
+    EXPECT_EQ(0, quantity);
+}
+
 TEST_F(InventoryFrame, TheItemDialogOffersEveryLocationByNameAndStoresTheOneChosen) {
     ShowA();
     ComPtr<IULB_InventoryItem> item = Stored<IULB_InventoryItem>(sfx::AToB);

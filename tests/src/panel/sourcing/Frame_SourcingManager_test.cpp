@@ -419,6 +419,29 @@ TEST_F(SourcingFrame, TheSupplierItemDialogKeepsAStoredProcurementKindOfItsOwn) 
     dialog->Free();
 }
 
+// Enter takes the default button with the focus still in the edit: units typed below the
+// minimum are stored at the minimum all the same.
+TEST_F(SourcingFrame, UnitsTypedBelowTheMinimumAndConfirmedWithEnterAreStoredAtTheMinimum) {
+    ShowPN1();
+    OnDialog<TEditSupplierItemDialog>([](TEditSupplierItemDialog& Dialog) {
+        Dialog.Edit_SupplierPartNumber->SetText("PN-3");
+        Dialog.Edit_UnitsPerItem->SetFocus();
+        Dialog.Edit_UnitsPerItem->SelectAll();
+        Dialog.Edit_UnitsPerItem->InsertText(u"0");
+        ASSERT_EQ(0, Dialog.Edit_UnitsPerItem->GetValue()) << "as typed";
+        Dialog.Perform(CM_DIALOGKEY, VK_RETURN, 0);
+        EXPECT_EQ(mrOk, Dialog.ModalResult());
+    });
+    Frame->AddSupplierItem(Workspace().Get());
+    TdxTreeListNode* row = Row(Frame->Grid_SupplierItems, Frame->SupplierItemColumn_PartNo, "PN-3");
+    ASSERT_NE(nullptr, row);
+    ComPtr<IULB_SupplierItem> item = Stored<IULB_SupplierItem>(CellText(row, Frame->SupplierItemColumn_SupplierItemGUID));
+    ASSERT_TRUE(item);
+    int32_t units = -1;
+    item->GetUnitsPerItem(&units);
+    EXPECT_EQ(1, units);
+}
+
 TEST_F(SourcingFrame, ASupplierItemARelationshipNamesIsNotDeleted) {
     ShowPN1();
     Frame->DeleteSupplierItem(Stored<IULB_SupplierItem>(sfx::PN1).Get());
