@@ -354,9 +354,11 @@ public:
     // V clamped to MinValue..MaxValue (first up to MinValue, then down to MaxValue, so MaxValue
     // wins when they cross); nothing is clamped while both are 0.
     int CheckValue(int64_t v) const;
-    // The text as an integer: MinValue for text that is no integer; beyond the 32-bit range
-    // clamped as CheckValue does (to the 32-bit limits while both bounds are 0).
+    // The text as an integer, in or out of the bounds: MinValue for text that is no integer;
+    // digits beyond the 32-bit range read as its nearest limit.
     int GetValue() const;
+    // The value as it will read once the focus leaves: GetValue brought into the bounds.
+    int BoundedValue() const { return CheckValue(GetValue()); }
     void SetValue(int64_t v);
     // The text as an integer as it stands, in or out of the bounds: where a step starts from.
     int64_t TextValue() const;

@@ -171,7 +171,8 @@ int64_t TCustomXPSpinEdit::TextValue() const {
     return value;
 }
 
-int TCustomXPSpinEdit::GetValue() const { return CheckValue(TextValue()); }
+// Not clamped to the bounds: text being typed reads as it stands until the focus leaves.
+int TCustomXPSpinEdit::GetValue() const { return int(std::clamp<int64_t>(TextValue(), INT_MIN, INT_MAX)); }
 
 void TCustomXPSpinEdit::SetValue(int64_t v) {
     const std::string text = std::to_string(CheckValue(v));

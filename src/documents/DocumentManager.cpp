@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/RT_ClientProcs.h"
+#include "rtl/Rt_ManagerCallData.h"
 #include "rtl/Rt_Portal.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/DocumentManager_Chains.h"
@@ -165,23 +166,17 @@ std::string Named(const std::string& Head, const std::string& Name) {
     return Name.empty() ? Head + "." : Head + ": " + Name + ".";
 }
 
-std::string PortalErrorText(IUnknown* Result) {
+std::string WithPortalText(const std::string& Message, IUnknown* Result) {
     ComPtr<IUnknown> result(Result);
-    std::string error;
+    std::string text = Message;
     if (ComPtr<IResult_AddUpdateList> list = result.As<IResult_AddUpdateList>())
-        error = ResultErrorText(list.Get());
+        AppendResultError(text, list.Get());
     else if (ComPtr<IResult_DeleteRecords> deleted = result.As<IResult_DeleteRecords>())
-        error = ResultErrorText(deleted.Get());
-    else if (ComPtr<IPRT_Result> other = result.As<IPRT_Result>())
-        error = ResultErrorText(other.Get(), ReportsSuccess(other.Get()));
-    if (error.empty())
-        error = Result ? "The portal's answer does not match the request." : "The portal gave no answer.";
-    return error;
+        AppendResultError2(text, deleted.Get());
+    return text;
 }
 
-std::string WithPortalText(const std::string& Message, IUnknown* Result) {
-    return Message + CRLF + PortalErrorText(Result);
-}
+std::string PortalErrorText(IUnknown* Result) { return WithPortalText({}, Result); }
 
 bool WriteSucceeded(IUnknown* Result) {
     ComPtr<IUnknown> result(Result);

@@ -50,10 +50,10 @@ void NotifyFailure(IManagerCallData* CallData, const std::string& Message);
 
 // "<Head>: <Name>." or, without a name, "<Head>.".
 std::string Named(const std::string& Head, const std::string& Name);
-// The portal's error text of Result; when the portal gave none, what is wrong with the answer.
+// The portal's error text of an add, update or delete result: the first record's message when
+// that record failed, the result's own when it failed without records; else empty.
 std::string PortalErrorText(IUnknown* Result);
-// Message, then on a new line the portal's error text of Result; when the portal gave none,
-// what is wrong with the answer.
+// Message, then on a new line the portal's error text of Result when there is one.
 std::string WithPortalText(const std::string& Message, IUnknown* Result);
 // A write succeeded when its first record did, with a GUID; a folder delete answers the records it
 // took along after the folder's.

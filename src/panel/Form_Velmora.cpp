@@ -562,11 +562,17 @@ ComPtr<IULB_Workspace> TDesignLibraryForm::GetSelectedWorkspace() {
     return velmora::LifeCycleManagerInstance()->GetWorkspace(guid);
 }
 
+// The record's own GUID: empty also when the selected workspace has left the snapshot.
+std::string TDesignLibraryForm::SelectedWorkspaceGUID() { return velmora::records::GUIDOf(GetSelectedWorkspace().Get()); }
+
 std::string TDesignLibraryForm::GetCurrency() { return CurrencyCombo->GetText(); }
 
 int TDesignLibraryForm::GetProductionQuantity() { return ProductionQuantityEdit->GetValue(); }
 
-int TDesignLibraryForm::GetQuoteLifetime() { return SupplierQuoteLifetimeEdit->GetValue(); }
+// Brought into the edit's bounds also while a person is still typing: a live quote stored with a
+// lifetime of 0 days or less has expired when it is written, so every later showing of its item
+// would ask the supplier, and store a quote, again.
+int TDesignLibraryForm::GetQuoteLifetime() { return SupplierQuoteLifetimeEdit->BoundedValue(); }
 
 TAbstractManagerFrame* TDesignLibraryForm::ActiveFrame() { return FrameOfTab(TopLevelTabs->ActivePage()); }
 

@@ -121,6 +121,7 @@ public:
     void RequestSupplierLiveQuotes(const std::string& SupplierItemGUID) override;
     std::string PreferredCurrency() override { return GetCurrency(); }
     int ProductionQuantity() override { return GetProductionQuantity(); }
+    std::string SelectedWorkspaceGUID() override;
 
     // ---- the panel's commands (Form_Velmora_Commands.cpp)
     void WorkspacesButtonClick();

@@ -14,6 +14,7 @@ void TDesignLibraryForm::ImportFolderLibrary(int Mode) {
     std::string path, selectedType, documentType;
     if (!RunHostFileDialog("Choose Design Library to Upload", false, path, selectedType, documentType, &types, nullptr))
         return;
-    // What the import wrote shows at once.
+    // The import writes straight to the cache, which tells no frame: the active tab is handed the
+    // workspace again, or it would go on showing the records as they were before.
     if (velmora::ImportDesignLibrary(path, workspace, velmora::TLibraryMode(Mode))) WorkspaceComboChange();
 }

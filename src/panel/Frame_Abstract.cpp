@@ -460,6 +460,11 @@ int TAbstractManagerFrame::GetProductionQuantity() {
     return owner ? owner->ProductionQuantity() : 1;
 }
 
+std::string TAbstractManagerFrame::GetPanelWorkspaceGUID() {
+    TManagerFrameOwner* owner = PanelOwner();
+    return owner ? owner->SelectedWorkspaceGUID() : std::string();
+}
+
 void TAbstractManagerFrame::RequestLiveQuotes(const std::string& SupplierItemGUID) {
     if (TManagerFrameOwner* owner = PanelOwner()) owner->RequestSupplierLiveQuotes(SupplierItemGUID);
 }

@@ -14,7 +14,7 @@
 // - column widths and section heights are kept in the host's options under the frame's name.
 //
 // The panel form that owns the frames answers TManagerFrameOwner; a frame whose owner does not
-// simply has no links, currency "USD" and production quantity 1.
+// simply has no links, currency "USD", production quantity 1 and no selected workspace.
 #include "platform/dx/TreeList.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -55,6 +55,8 @@ public:
     virtual void RequestSupplierLiveQuotes(const std::string& SupplierItemGUID) = 0;
     virtual std::string PreferredCurrency() = 0;
     virtual int ProductionQuantity() = 0;
+    // The GUID of the workspace selected in the panel; empty when none.
+    virtual std::string SelectedWorkspaceGUID() = 0;
 
 protected:
     ~TManagerFrameOwner() = default;
@@ -109,6 +111,7 @@ public:
     long double ConvertPrice(const std::string& CurrencyCode, long double Amount);
     void GetPreferredCurrency(std::string& Code);
     int GetProductionQuantity();
+    std::string GetPanelWorkspaceGUID();
     void RequestLiveQuotes(const std::string& SupplierItemGUID);
     void AddGlobalTarget(IInterfaceList* Targets);
     bool BrowseForFolder(const std::string& Caption, std::string& Folder);

@@ -822,7 +822,17 @@ TEST_F(HostLibraryImport, DeviceSheetsBecomeDesignItemsOfTheirFoldersCategories)
                                      "expect-menu", "rclick MainGrid 400 8", "expect-modal TViewReportForm",
                                      "select menu \"View Report...\"", "items ReportRichEdit",
                                      "click ViewReportForm.CloseButton", "echo end-report",
-                                     "click RepositoryUpdateForm.CloseButton"})));
+                                     "echo items-before", "items Grid_DItems", "echo end-items-before",
+                                     "click RepositoryUpdateForm.CloseButton", "pump", "echo items",
+                                     "items Grid_DItems", "echo end-items"})));
+    // The D-Items tab shows what the import wrote as soon as the dialog closes.
+    const auto madeHere = [](const std::vector<std::string>& Rows) {
+        return std::count_if(Rows.begin(), Rows.end(), [](const std::string& Row) {
+            return Row.find("PC0001-W") != std::string::npos || Row.find("CS0001-W") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(0, madeHere(run.Between("echo items-before", "echo end-items-before"))) << run.Text();
+    EXPECT_EQ(1, madeHere(run.Between("echo items", "echo end-items"))) << run.Text();
     const std::string revisions = Dump("ULB_DItemRevision");
     for (const auto& [id, comment] : {std::pair{"PC0001-W", "Motor"}, std::pair{"CS0001-W", "Bus"}}) {
         const size_t at = revisions.find(std::string("<FullItemId>") + id + "</FullItemId>");

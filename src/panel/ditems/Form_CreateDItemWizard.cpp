@@ -419,14 +419,12 @@ ComPtr<IOptionsManager> OptionsManager() {
 
 
 
-// The step's text, then (after CR LF) the portal's reason: the result's own message when it
-// failed, else the first record's.
+// The step's text, then (after CR LF) the message of a result that failed as a whole; a failed
+// record's own message is not shown.
 std::string FailureText(std::string Text, IResult_AddUpdateList* Result) {
-    if (!Result) return Text;
     WideString message;
-    if (!ReportsSuccess(Result) && SUCCEEDED(Result->GetMessage(message.Put())) && !message.IsEmpty())
-        return Text + "\r\n" + message.ToUtf8();
-    AppendResultError(Text, Result);
+    if (Result && !ReportsSuccess(Result) && SUCCEEDED(Result->GetMessage(message.Put())) && !message.IsEmpty())
+        Text += "\r\n" + message.ToUtf8();
     return Text;
 }
 

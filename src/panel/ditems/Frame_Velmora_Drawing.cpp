@@ -141,11 +141,11 @@ void TVelmoraFrame::HierarchyDrawCell(TdxTreeList* Tree, TdxTreeListDrawCellInfo
 }
 
 void TVelmoraFrame::DetailsPageChange(TObject*) {
-    // Without a focused revision the details are clear already; a page turned by the frame
-    // itself is followed by its own showing of the details.
-    const std::string revision = GetFocusedRevisionGUID();
-    if (revision.empty() || DrawingParts().TurningPage) return;
-    ShowRevisionDetails(revision);
+    // A page the frame turns itself on its way to another revision is shown for that revision
+    // right after; loading it first for the revision still focused would ask the supplier for
+    // that revision's parts.
+    if (DrawingParts().TurningPage) return;
+    ShowRevisionDetails(GetFocusedRevisionGUID());
 }
 
 std::string TVelmoraFrame::ShownDetailsPage() {

@@ -264,7 +264,8 @@ void TEditInventoryItemDialog::SaveToItem(IULB_InventoryItem* Item) {
     records::SetText(Item, &IULB_InventoryItem::SetNote, Edit_Note->GetText());
     records::SetText(Item, &IULB_InventoryItem::SetLocationGUID_Next, SelectedLocationGUID());
     Item->SetExpectedAtNext(LocalTimeToUTC(Edit_ExpectedAtNextDate->Date() + Edit_ExpectedAtNextTime->Time()));
-    Item->SetQuantity(Edit_Quantity->GetValue());
+    // Enter takes OK with the focus still in the edit, before its entry is brought into bounds.
+    Item->SetQuantity(Edit_Quantity->BoundedValue());
 }
 
 bool ExecuteInventoryItemDialog(ComPtr<IULB_InventoryItem>& Item, const std::string& WorkspaceGUID,

@@ -388,7 +388,7 @@ void TInventoryManagerFrame::AddInventoryItem(IULB_Workspace* Workspace) {
     records::SetText(item.Get(), &IULB_InventoryItem::SetOwnerWorkspaceGUID, GUIDOf(Workspace));
     records::SetText(item.Get(), &IULB_InventoryItem::SetLocationGUID_Next, location);
     records::SetText(item.Get(), &IULB_InventoryItem::SetLocationGUID_Now, location);
-    if (!ExecuteInventoryItemDialog(item, FWorkspaceGUID, RevisionChooser())) return;
+    if (!ExecuteInventoryItemDialog(item, GetPanelWorkspaceGUID(), RevisionChooser())) return;
     BeginRequest();
     Completed(manager->AddInventoryItems(true, ListOfOne(item.Get()).Get(), Caller().Get(), nullptr),
               cmdAddInventoryItem);
@@ -397,7 +397,7 @@ void TInventoryManagerFrame::AddInventoryItem(IULB_Workspace* Workspace) {
 
 void TInventoryManagerFrame::EditInventoryItem(IULB_InventoryItem* Item) {
     ComPtr<IULB_InventoryItem> edited(Item);
-    if (!ExecuteInventoryItemDialog(edited, FWorkspaceGUID, RevisionChooser())) return;
+    if (!ExecuteInventoryItemDialog(edited, GetPanelWorkspaceGUID(), RevisionChooser())) return;
     BeginRequest();
     Completed(
         LifeCycleManagerInstance()->UpdateInventoryItems(true, ListOfOne(edited.Get()).Get(), Caller().Get(), nullptr),

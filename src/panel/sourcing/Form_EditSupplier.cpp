@@ -157,7 +157,7 @@ const TFormFileRegistrar EditSupplierItemFile("Form_EditSupplierItem.dfm", R"(ob
     Anchors = [akLeft, akTop, akRight]
     Items.Strings = (
       'Off-the-shelf (OTS)'
-      'Made-to-Order (MTO)')
+      'Made-to-Specification (MTS)')
     Text = 'Off-the-shelf (OTS)'
     TabOrder = 2
   end
@@ -293,7 +293,8 @@ void TEditSupplierItemDialog::SaveToSupplierItem(IULB_SupplierItem* Item) {
     records::SetText(Item, &IULB_SupplierItem::SetDescription, Edit_Description->GetText());
     records::SetText(Item, &IULB_SupplierItem::SetProcurementKind, Edit_ProcurementKind->GetText());
     records::SetText(Item, &IULB_SupplierItem::SetItemKind, Edit_ItemKind->GetText());
-    Item->SetUnitsPerItem(Edit_UnitsPerItem->GetValue());
+    // Enter takes OK with the focus still in the edit, before its entry is brought into bounds.
+    Item->SetUnitsPerItem(Edit_UnitsPerItem->BoundedValue());
     Item->SetROHS(CheckBox_RoHS->Checked() ? 1 : 0);
 }
 

@@ -44,29 +44,31 @@ struct TSpinCase {
     int MaxValue;
     // Typed (or pasted, with "paste ") into the emptied edit, which then loses the focus.
     std::u16string Entry;
+    // Value while the focus is still in the edit, and the text once it has left.
+    int Typing;
     const char* Text;
 };
 
 TEST_F(XPSpinEditTest, EntriesAreBroughtIntoTheirBoundsWhenTheFocusLeaves) {
     const TSpinCase cases[] = {
-        {"below the minimum", 1, 99999999, u"0", "1"},
-        {"above the maximum", 1, 99999999, u"123456789", "99999999"},
-        {"in range", 1, 99999999, u"1000", "1000"},
-        {"no number", 1, 99999999, u"paste abc", "1"},
-        {"a decimal", 1, 99999999, u"1.5", "1"},
-        {"beyond 32 bits", 1, 99999999, u"99999999999", "99999999"},
-        {"beyond 32 bits below", 1, 99999999, u"-99999999999", "1"},
-        {"beyond 64 bits", 1, 99999999, u"123456789012345678901234567890", "99999999"},
-        {"a sign alone", 1, 99999999, u"-", "1"},
-        {"a plus alone", 1, 99999999, u"+", "1"},
-        {"nothing", 1, 99999999, u"", "1"},
-        {"an exponent", 1, 99999999, u"paste 1e3", "1"},
-        {"a hexadecimal prefix", 1, 99999999, u"paste 0x1G", "1"},
-        {"unbounded keeps a negative", 0, 0, u"-42", "-42"},
-        {"unbounded clamps to 32 bits", 0, 0, u"-99999999999", "-2147483648"},
-        {"unbounded, no number", 0, 0, u"paste abc", "0"},
-        {"equal bounds clamp everything", 5, 5, u"9", "5"},
-        {"crossed bounds: the maximum wins", 10, 5, u"7", "5"},
+        {"below the minimum", 1, 99999999, u"0", 0, "1"},
+        {"above the maximum", 1, 99999999, u"123456789", 123456789, "99999999"},
+        {"in range", 1, 99999999, u"1000", 1000, "1000"},
+        {"no number", 1, 99999999, u"paste abc", 1, "1"},
+        {"a decimal", 1, 99999999, u"1.5", 1, "1"},
+        {"beyond 32 bits", 1, 99999999, u"99999999999", INT_MAX, "99999999"},
+        {"beyond 32 bits below", 1, 99999999, u"-99999999999", INT_MIN, "1"},
+        {"beyond 64 bits", 1, 99999999, u"123456789012345678901234567890", INT_MAX, "99999999"},
+        {"a sign alone", 1, 99999999, u"-", 1, "1"},
+        {"a plus alone", 1, 99999999, u"+", 1, "1"},
+        {"nothing", 1, 99999999, u"", 1, "1"},
+        {"an exponent", 1, 99999999, u"paste 1e3", 1, "1"},
+        {"a hexadecimal prefix", 1, 99999999, u"paste 0x1G", 1, "1"},
+        {"unbounded keeps a negative", 0, 0, u"-42", -42, "-42"},
+        {"unbounded clamps to 32 bits", 0, 0, u"-99999999999", INT_MIN, "-2147483648"},
+        {"unbounded, no number", 0, 0, u"paste abc", 0, "0"},
+        {"equal bounds clamp everything", 5, 5, u"9", 9, "5"},
+        {"crossed bounds: the maximum wins", 10, 5, u"7", 7, "5"},
     };
     for (const TSpinCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -85,6 +87,7 @@ TEST_F(XPSpinEditTest, EntriesAreBroughtIntoTheirBoundsWhenTheFocusLeaves) {
         EXPECT_EQ(c.Entry.starts_with(paste) ? rtl::Utf16ToUtf8(c.Entry.substr(paste.size())) : rtl::Utf16ToUtf8(c.Entry),
                   FSpin->GetText())
             << "typing is left alone while the focus stays";
+        EXPECT_EQ(c.Typing, FSpin->GetValue()) << "the value as typed, out of the bounds too";
         ASSERT_EQ(0, Run("key Tab\ncheck Spin Text \"" + std::string(c.Text) + "\"\n")) << FErrors;
         EXPECT_EQ(c.Text, FSpin->GetText());
         EXPECT_EQ(std::stoi(c.Text), FSpin->GetValue());

@@ -240,6 +240,17 @@ TEST_P(DocumentManagerRequestTest, AFailedWriteCarriesTheTextAndThePortalsMessag
     }
 }
 
+// A record refused without a word: the text alone, with no line break after it.
+TEST_P(DocumentManagerRequestTest, ARecordRefusedWithoutAMessageCarriesTheTextAlone) {
+    const TOperationCase& c = GetParam();
+    Fail(c.FailingRequest, "", 0);
+    ASSERT_TRUE(c.Prepare(*this)(nullptr));
+    Drain();
+    ASSERT_EQ(1u, Caller->Count());
+    EXPECT_FALSE(Succeeded());
+    EXPECT_EQ(c.FailureHead, Caller->NameOf(0));
+}
+
 // Without the portal-cache library an operation that passed its checks sends nothing, answers
 // false and nobody hears of it.
 TEST_P(DocumentManagerRequestTest, WithoutTheLibraryNothingStarts) {

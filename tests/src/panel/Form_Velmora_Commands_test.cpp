@@ -3,13 +3,16 @@
 // answered through the panel's own window, and signing in and out through the host's service.
 #include "src/panel/Form_Velmora.h"
 
+#include "platform/rtl/DateTime.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Modules.h"
 #include "rtl/Images.h"
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPCombo.h"
+#include "rtl/xp/XPEdits2.h"
 #include "rtl/xp/XPTabs.h"
+#include "src/model/LifeCycleManager_Index.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/PanelLinks.h"
 #include "rtl/RT_WorkspaceProjects.h"
@@ -237,6 +240,46 @@ TEST_F(PanelCommandsTest, ALiveQuoteReplyToThePanelsWindowIsStored) {
     info->GetQuoteItemsCount(&items);
     EXPECT_EQ(1, quotes);
     EXPECT_EQ(3, items);
+    win::UnregisterInProcessModule(module);
+}
+
+// A lifetime typed below its minimum, the focus still in the edit, when a reply comes: the quote
+// still lives its minimum of one day, so that the item's next showing finds it valid.
+TEST_F(PanelCommandsTest, ALiveQuoteStoredWhileALifetimeIsTypedLivesAtLeastADay) {
+    HMODULE module = win::RegisterInProcessModule(
+        "Quillmark.dll", {{"LibApi_GetSupplierManager", reinterpret_cast<void*>(&GetManagerExport)}});
+    RegisterSupplierMessages();
+    ComPtr<IULB_Supplier> supplier;
+    ULB->NewSupplier(supplier.Put());
+    Set(supplier, &IULB_Supplier::SetSupplierName, "Digi-Key");
+    const std::string item = AddSupplierItem(Alpha, Add(&IManualCache_ULB::AddSuppliers, supplier));
+    SupplierRequests.clear();
+    Form->SupplierQuotesCheckBox->SetChecked(true);
+    TXPSpinEdit* lifetime = Form->SupplierQuoteLifetimeEdit;
+    lifetime->SelectAll();
+    lifetime->InsertText(u"0");
+    ASSERT_EQ("0", lifetime->GetText());
+    ASSERT_EQ(0, lifetime->GetValue()) << "as typed";
+
+    Form->RequestSupplierLiveQuotes(item);
+    ASSERT_EQ(1u, SupplierRequests.size());
+    ComPtr<TReply> reply = MakeInterfaced<TReply>();
+    reply->AddRef();
+    ASSERT_TRUE(PostMessage(Form->Handle(), SupplierQuoteReplyMessage, WPARAM(static_cast<ISupplierQuoteReply*>(reply.Get())), 0));
+    for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+    const TDateTime stored = NowUTC();
+    TPortalDateTime expiry = 0;
+    {
+        const TLifeCycleIndexPtr index = Manager->Index();
+        ASSERT_EQ(1, index->Count<IULB_Quote>());
+        index->Item<IULB_Quote>(0)->GetExpiryDate(&expiry);
+    }
+    EXPECT_NEAR(1.0, expiry - stored, 0.1);
+    EXPECT_EQ("0", lifetime->GetText()) << "the entry itself is left alone";
+
+    // The quote is valid, so the item's next showing asks nobody.
+    Form->RequestSupplierLiveQuotes(item);
+    EXPECT_EQ(1u, SupplierRequests.size());
     win::UnregisterInProcessModule(module);
 }
 

@@ -124,6 +124,7 @@ public:
     void RequestSupplierLiveQuotes(const std::string& GUID) override { Requested.push_back(GUID); }
     std::string PreferredCurrency() override { return "EUR"; }
     int ProductionQuantity() override { return 250; }
+    std::string SelectedWorkspaceGUID() override { return {}; }
 
     TTestManagerFrame* Frame;
     THyperLink Link;

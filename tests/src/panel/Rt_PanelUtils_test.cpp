@@ -201,6 +201,52 @@ TEST_F(PanelUtilsFormTest, FocusFirstNodeSelectsAndFocusesTheFirstTopNodeUnlessS
     FocusFirstNode(nullptr, false);
 }
 
+// Rows in a state colour: a highlighted row keeps the selection colour and the focus rectangle in
+// its focused cell only; an unselected focused row takes the state colour throughout.
+TEST_F(PanelUtilsFormTest, RowColoursSpareTheFocusedCellOfAHighlightedRowOnly) {
+    TdxTreeListColumn* name = AddColumn("Name", 100);
+    TdxTreeListColumn* state = AddColumn("State", 100);
+    AddRow({"", ""});
+    AddRow({"", ""});
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoRowSelect});
+    FTree->OnCustomDrawCell = [this](TObject*, TdxTreeListDrawCellInfo& Info) { PaintRowColor(FTree, Info, clYellow); };
+    FTree->SetFocusedNode(FTree->Items(0));
+    FTree->SetFocusedColumn(state->Index());
+    FTree->SetFocus();
+    Pump();
+    ASSERT_TRUE(FTree->Items(0)->Selected());
+    TBitmap picture;
+    picture.SetSize(300, 200);
+    const auto paint = [&] {
+        picture.Canvas().Brush().SetColor(clBlack);
+        picture.Canvas().FillRect(RECT{0, 0, 300, 200});
+        FTree->Perform(WM_PAINT, reinterpret_cast<WPARAM>(picture.Canvas().Handle()));
+    };
+    const auto middle = [&](TdxTreeListNode* Node, TdxTreeListColumn* Column) {
+        const RECT r = FTree->CellRect(Node, Column);
+        return ColorToRGB(picture.Canvas().Pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    };
+    // The focus rectangle is dotted along the cell's edge: some of its top line is not the
+    // selection colour.
+    const auto framed = [&](TdxTreeListNode* Node, TdxTreeListColumn* Column) {
+        const RECT r = FTree->CellRect(Node, Column);
+        for (int x = r.left; x < r.right; ++x)
+            if (ColorToRGB(picture.Canvas().Pixel(x, r.top)) != ColorToRGB(clHighlight)) return true;
+        return false;
+    };
+    paint();
+    EXPECT_EQ(ColorToRGB(clHighlight), middle(FTree->Items(0), state));
+    EXPECT_TRUE(framed(FTree->Items(0), state));
+    EXPECT_EQ(ColorToRGB(clYellow), middle(FTree->Items(0), name));
+    EXPECT_EQ(ColorToRGB(clYellow), middle(FTree->Items(1), name));
+    EXPECT_EQ(ColorToRGB(clYellow), middle(FTree->Items(1), state));
+
+    FTree->Items(0)->SetSelected(false);
+    paint();
+    EXPECT_EQ(ColorToRGB(clYellow), middle(FTree->Items(0), state));
+    EXPECT_EQ(ColorToRGB(clYellow), middle(FTree->Items(0), name));
+}
+
 TEST_F(PanelUtilsFormTest, TheSpinnerComesFromTheHostsSystemFolderStandingStillUntilShown) {
     test::TTempFolder host;
     std::filesystem::create_directories(host.File("System"));

@@ -77,6 +77,7 @@ public:
     void RequestSupplierLiveQuotes(const std::string&) override {}
     std::string PreferredCurrency() override { return "USD"; }
     int ProductionQuantity() override { return 1000; }
+    std::string SelectedWorkspaceGUID() override { return {}; }
 
     TRecordingVelmoraFrame* Frame;
 };

@@ -30,6 +30,7 @@ public:
     void RequestSupplierLiveQuotes(const std::string& GUID) override { Requested.push_back(GUID); }
     std::string PreferredCurrency() override { return Currency; }
     int ProductionQuantity() override { return Quantity; }
+    std::string SelectedWorkspaceGUID() override { return {}; }
 
     TVelmoraFrame* Frame;
     std::string Currency = "USD";

@@ -273,6 +273,35 @@ TEST_F(CreateDItemWizard, ARefusedLinkFailsTheRunWithThePortalsReasonAndOnlyCanc
     EXPECT_TRUE(ItemWithID("RES0004")) << "what was made before the failure stays";
 }
 
+// The portal's reason follows a step's text only when the whole request failed with one; a
+// refused record is named by the step's text alone.
+TEST_F(CreateDItemWizard, AFailedStepShowsThePortalsReasonOnlyForARequestThatFailedWhole) {
+    const struct {
+        const char* Operation;
+        int32_t Record;
+        const char* Reason;
+        const char* Shown;
+    } cases[] = {
+        {"AddDItems", -1, "denied", "Unable to add new design item.\r\ndenied"},
+        {"AddDItems", 0, "denied", "Unable to add new design item."},
+        {"AddDItemRevisions", -1, "no revisions today", "Unable to add design item working revision.\r\nno revisions today"},
+        {"AddDItemRevisions", 0, "no revisions today", "Unable to add design item working revision."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Operation) + " " + std::to_string(c.Record) + " " + c.Reason);
+        Wizard->Free();
+        Wizard = Create<TCreateDItemWizard>(nullptr);
+        Wizard->Prepare(ditems::Beta, ditems::Resistors, Requester.Get(), UserData.Get());
+        Shown.clear();
+        FillIn();
+        Hooks->SetFailure(WideString(c.Operation).c_bstr(), c.Record, WideString(c.Reason).c_bstr(), 1);
+        Wizard->ExecuteClick();
+        for (int i = 0; i < 20 && Wizard->Executing; ++i) Pump();
+        EXPECT_EQ(std::vector<std::string>{c.Shown}, Messages());
+        Hooks->ClearFailures();
+    }
+}
+
 TEST_F(CreateDItemWizard, AStepWithoutAnAnswerFailsAfterTheRequestTimeOutAndTheLateAnswerIsIgnored) {
     FillIn();
     Hooks->SetHold(WideString("AddDItems").c_bstr(), 1);

@@ -362,6 +362,49 @@ TEST_F(VelmoraCompletions, DocumentCompletionsReloadTheSupportingDocuments) {
     EXPECT_TRUE(Shown.empty());
 }
 
+// A new file of the document whose preview shows (uploaded, 33, or copied, 34) shows at once: the
+// preview loads it again, once; a new file of another document loads nothing.
+TEST_F(VelmoraCompletions, ANewFileOfTheShownDocumentReloadsItsPreviewOnce) {
+    Frame->SetLocalFileSource([](const std::string& GUID) { return ditems::StoredFile(GUID); });
+    ShowChip(ditems::RES0001_W);
+    Frame->ShowDetailsPage("TabSheet_Specs");
+    // The datasheet focused among the supporting documents, so its preview shows.
+    TdxTreeListColumn* document = Frame->Grid_DItemDocuments->ColumnByName("DItemDocumentColumn_DocRevGUID");
+    for (int i = 0; i < Frame->Grid_DItemDocuments->Count(); ++i)
+        if (Frame->Grid_DItemDocuments->Items(i)->Strings(document->Index()) == ditems::DatasheetRevision)
+            Frame->Grid_DItemDocuments->Items(i)->SetFocused(true);
+    ASSERT_TRUE(Frame->GeneralPreview->Visible());
+    ASSERT_EQ(ditems::DatasheetRevision, Frame->GeneralPreview->ShownRevisionGUID());
+    // Every load of the preview asks its file source.
+    std::vector<std::string> loads;
+    Frame->GeneralPreview->SetRevisionFileSource([&loads](const std::string& GUID, bool) {
+        loads.push_back(GUID);
+        return ditems::StoredFile(GUID);
+    });
+    const struct {
+        uint8_t Command;
+        const char* Document;
+        std::vector<std::string> Loads;
+    } cases[] = {
+        {33, ditems::DatasheetRevision, {ditems::DatasheetRevision}},
+        {34, ditems::DatasheetRevision, {ditems::DatasheetRevision}},
+        {33, ditems::SymLibRevision, {}},
+        {34, ditems::FpLibRevision, {}},
+        // Another document command leaves the preview alone.
+        {36, ditems::DatasheetRevision, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Command) + " " + c.Document);
+        loads.clear();
+        ComPtr<TDocumentManagerNotification> notification =
+            MakeInterfaced<TDocumentManagerNotification>(WideString(), nullptr, true, c.Command);
+        notification->SetIdsCommaText(c.Document);
+        Frame->HandleNotification(notification.Get());
+        EXPECT_EQ(c.Loads, loads);
+        EXPECT_EQ(ditems::DatasheetRevision, Frame->GeneralPreview->ShownRevisionGUID());
+    }
+}
+
 TEST_F(VelmoraCompletions, ADeletedCategoryGoesAndOneAddedInAnotherWorkspaceDoesNotShow) {
     ShowChip();
     Deliver(7, true, ditems::Chip);

@@ -204,9 +204,14 @@ public:
         return Add(&IManualCache_ULB::AddDItemDocuments, link);
     }
 
+    // The page alone: these tests show the details of revisions the revisions list does not
+    // hold, which the frame's own page change would clear.
     void ShowPage(const char* Name) {
         auto* tabs = panel::NeedComponent<TXPPageControl>(*Frame, "DItemTabs");
+        const TNotifyEvent change = tabs->OnChange;
+        tabs->OnChange = nullptr;
         tabs->SetActivePage(panel::NeedComponent<TXPTabSheet>(*Frame, Name));
+        tabs->OnChange = change;
     }
     void Show(const char* Page, const std::string& Revision) {
         ShowPage(Page);

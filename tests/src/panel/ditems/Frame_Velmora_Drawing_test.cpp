@@ -149,6 +149,21 @@ TEST_F(VelmoraDrawing, TurningThePageShowsTheFocusedRevisionThere) {
     EXPECT_EQ(Frame->Grid_SourceRelationships->Count(), 2);
 }
 
+TEST_F(VelmoraDrawing, TurningThePageWithNoRevisionFocusedClearsTheDetails) {
+    ShowChip(fx::RES0002_B);
+    ShowPage("TabSheet_BOM");
+    ASSERT_EQ(Frame->Grid_BomItems->Count(), 2);
+    // The revision loses its focus without the list telling the frame.
+    const TdxTreeListChangeNodeEvent changed = Frame->Grid_Revisions->OnChangeNode;
+    Frame->Grid_Revisions->OnChangeNode = nullptr;
+    Frame->Grid_Revisions->FocusedNode()->SetFocused(false);
+    Frame->Grid_Revisions->OnChangeNode = changed;
+    ASSERT_EQ(Frame->GetFocusedRevisionGUID(), "");
+    ShowPage("TabSheet_WhereUsed");
+    EXPECT_EQ(Frame->Grid_BomItems->Count(), 0);
+    EXPECT_EQ(Frame->Find<TControl>("Label_DItemRevisionId")->Caption(), "");
+}
+
 TEST_F(VelmoraDrawing, HierarchyRowsOfTheFocusedRevisionAreBoldAndSourceRootsGrey) {
     ShowChip(fx::RES0002_B);
     ShowPage("TabSheet_BOMTree");

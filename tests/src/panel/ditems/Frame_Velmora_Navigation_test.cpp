@@ -72,6 +72,19 @@ TEST_F(VelmoraNavigation, EachKindShowsTheRevisionOnItsPageWithItsRows) {
     }
 }
 
+// A link that turns the page loads that page for the revision it leads to alone: the revision
+// focused before is not loaded there on the way, so nothing is asked for its BOM's parts.
+TEST_F(VelmoraNavigation, ALinkToAnotherRevisionsPageLoadsNothingOfTheRevisionLeft) {
+    // RES0002-B's BOM uses RES0001-W, whose vendor items would be asked for live quotes.
+    ShowChip(fx::RES0002_B);
+    SetPage("TabSheet_LifeCycle");
+    Panel->Requested.clear();
+    Frame->NavigateTo(Workspace().Get(), fx::RES0003_W, 2);
+    EXPECT_EQ(Page(), "TabSheet_BOM");
+    EXPECT_EQ(FocusedRevision(), fx::RES0003_W);
+    EXPECT_EQ(std::vector<std::string>{}, Panel->Requested);
+}
+
 TEST_F(VelmoraNavigation, TheLowestPriceIsFoundAmongThePricesShownAndTheFirstOfEqualOnesStays) {
     ShowChip(fx::RES0001_W);
     SetPage("TabSheet_Sourcing");

@@ -71,6 +71,7 @@ public:
     void RequestSupplierLiveQuotes(const std::string&) override {}
     std::string PreferredCurrency() override { return "USD"; }
     int ProductionQuantity() override { return 1; }
+    std::string SelectedWorkspaceGUID() override { return {}; }
 
     TDocumentManagerFrame* Frame;
 };

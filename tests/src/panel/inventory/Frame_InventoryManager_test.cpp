@@ -204,6 +204,8 @@ TEST_F(InventoryFrame, ALocationItemsStillNameIsNotDeletedAndOneNobodyNamesIs) {
 TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheLocalTimeGiven) {
     test::TZoneGuard zone("Europe/Berlin");
     ShowA();
+    // The browser opens in the panel's selected workspace, whatever the frame was last given.
+    Panel->SelectedWorkspace = sfx::Alpha;
     std::string browsedIn;
     Frame->SetRevisionChooser([&](const std::string& WorkspaceGUID, const std::string&, std::string& Revision) {
         browsedIn = WorkspaceGUID;
@@ -226,7 +228,7 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
     });
     Frame->AddInventoryItem(Workspace().Get());
     EXPECT_EQ(std::vector<std::string>{"Information: Please select a design item revision."}, Boxes);
-    EXPECT_EQ(sfx::Beta, browsedIn);
+    EXPECT_EQ(sfx::Alpha, browsedIn);
     const auto writes = Log->Writes();
     ASSERT_EQ(1u, writes.size());
     EXPECT_EQ(0u, writes[0].rfind("AddInventoryItems", 0));
@@ -252,6 +254,24 @@ TEST_F(InventoryFrame, AnItemAddedAtALocationGoesOnToTheChosenNextLocationAtTheL
     Frame->LoadLocations(sfx::LocationB);
     Frame->SetView(TInventoryView::InTransitTo);
     EXPECT_NE(nullptr, Row(Frame->Grid_InventoryItems, Frame->InventoryItemColumn_InventoryItemGUID, GUIDOf(item.Get())));
+}
+
+// Enter takes the default button with the focus still in the edit: a quantity typed below zero
+// is stored as zero all the same.
+TEST_F(InventoryFrame, AQuantityTypedBelowZeroAndConfirmedWithEnterIsStoredAsZero) {
+    ShowA();
+    OnDialog<TEditInventoryItemDialog>([](TEditInventoryItemDialog& Dialog) {
+        Dialog.Edit_Quantity->SetFocus();
+        Dialog.Edit_Quantity->SelectAll();
+        Dialog.Edit_Quantity->InsertText(u"-5");
+        ASSERT_EQ(-5, Dialog.Edit_Quantity->GetValue()) << "as typed";
+        Dialog.Perform(CM_DIALOGKEY, VK_RETURN, 0);
+        EXPECT_EQ(mrOk, Dialog.ModalResult());
+    });
+    Frame->EditInventoryItem(Stored<IULB_InventoryItem>(sfx::AToB).Get());
+    int32_t quantity = -1;
+    Stored<IULB_InventoryItem>(sfx::AToB)->GetQuantity(&quantity);
+    EXPECT_EQ(0, quantity);
 }
 
 TEST_F(InventoryFrame, TheItemDialogOffersEveryLocationByNameAndStoresTheOneChosen) {

@@ -379,7 +379,7 @@ TEST_F(SourcingFrame, AddSupplierItemStoresTheDialogsFieldsForTheSupplierAndWork
         const TStrings& kinds = Dialog.Edit_ProcurementKind->GetItems();
         ASSERT_EQ(2, kinds.Count());
         EXPECT_EQ("Off-the-shelf (OTS)", kinds[0]);
-        EXPECT_EQ("Made-to-Order (MTO)", kinds[1]);
+        EXPECT_EQ("Made-to-Specification (MTS)", kinds[1]);
         EXPECT_EQ("Part", Dialog.Edit_ItemKind->GetText());
         Dialog.Edit_SupplierPartNumber->SetText("PN-2");
         Dialog.Edit_Description->SetText("Capacitor");
@@ -402,6 +402,44 @@ TEST_F(SourcingFrame, AddSupplierItemStoresTheDialogsFieldsForTheSupplierAndWork
     item->GetUnitsPerItem(&units);
     EXPECT_EQ(1, rohs);
     EXPECT_EQ(4, units);
+}
+
+// A kind the list does not offer, stored by another program, is shown and written back as stored.
+TEST_F(SourcingFrame, TheSupplierItemDialogKeepsAStoredProcurementKindOfItsOwn) {
+    ComPtr<IULB_SupplierItem> item = records::CloneRecord(Stored<IULB_SupplierItem>(sfx::PN1).Get());
+    ASSERT_TRUE(item);
+    records::SetText(item.Get(), &IULB_SupplierItem::SetProcurementKind, "Consigned (CON)");
+    auto* dialog = Create<TEditSupplierItemDialog>(nullptr);
+    dialog->LoadFromSupplierItem(item.Get());
+    EXPECT_EQ("Consigned (CON)", dialog->Edit_ProcurementKind->GetText());
+    EXPECT_EQ(2, dialog->Edit_ProcurementKind->GetItems().Count());
+    records::SetText(item.Get(), &IULB_SupplierItem::SetProcurementKind, "");
+    dialog->SaveToSupplierItem(item.Get());
+    EXPECT_EQ("Consigned (CON)", Text(item.Get(), &IULB_SupplierItem::GetProcurementKind));
+    dialog->Free();
+}
+
+// Enter takes the default button with the focus still in the edit: units typed below the
+// minimum are stored at the minimum all the same.
+TEST_F(SourcingFrame, UnitsTypedBelowTheMinimumAndConfirmedWithEnterAreStoredAtTheMinimum) {
+    ShowPN1();
+    OnDialog<TEditSupplierItemDialog>([](TEditSupplierItemDialog& Dialog) {
+        Dialog.Edit_SupplierPartNumber->SetText("PN-3");
+        Dialog.Edit_UnitsPerItem->SetFocus();
+        Dialog.Edit_UnitsPerItem->SelectAll();
+        Dialog.Edit_UnitsPerItem->InsertText(u"0");
+        ASSERT_EQ(0, Dialog.Edit_UnitsPerItem->GetValue()) << "as typed";
+        Dialog.Perform(CM_DIALOGKEY, VK_RETURN, 0);
+        EXPECT_EQ(mrOk, Dialog.ModalResult());
+    });
+    Frame->AddSupplierItem(Workspace().Get());
+    TdxTreeListNode* row = Row(Frame->Grid_SupplierItems, Frame->SupplierItemColumn_PartNo, "PN-3");
+    ASSERT_NE(nullptr, row);
+    ComPtr<IULB_SupplierItem> item = Stored<IULB_SupplierItem>(CellText(row, Frame->SupplierItemColumn_SupplierItemGUID));
+    ASSERT_TRUE(item);
+    int32_t units = -1;
+    item->GetUnitsPerItem(&units);
+    EXPECT_EQ(1, units);
 }
 
 TEST_F(SourcingFrame, ASupplierItemARelationshipNamesIsNotDeleted) {

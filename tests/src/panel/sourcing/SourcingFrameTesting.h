@@ -56,9 +56,11 @@ public:
     void RequestSupplierLiveQuotes(const std::string& GUID) override { LiveQuoteRequests.push_back(GUID); }
     std::string PreferredCurrency() override { return Currency; }
     int ProductionQuantity() override { return 1; }
+    std::string SelectedWorkspaceGUID() override { return SelectedWorkspace; }
 
     TFrame* Frame;
     std::string Currency = "USD";
+    std::string SelectedWorkspace;
     std::vector<std::string> LiveQuoteRequests;
 };
 
