@@ -335,7 +335,7 @@ void TSdlPresenter::FollowActiveWindow() {
     // Another program's window keeps the focus a window manager or a person gave it.
     const TXFocus where = XFocusAmong(windows, &holder);
     if (where == TXFocus::Elsewhere || holder == target) return;
-    SDL_SetWindowInputFocus(target);
+    GiveXFocus(target);
 }
 
 void TSdlPresenter::Blit(HWND hwnd) {

@@ -68,6 +68,14 @@ TXFocus XFocusAmong(const std::vector<SDL_Window*>& windows, SDL_Window** holder
     return TXFocus::Elsewhere;
 }
 
+void GiveXFocus(SDL_Window* window) {
+    if (SDL_SetWindowInputFocus(window) != 0) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    auto sync = XFunction<int (*)(Display*, Bool)>("XSync");
+    if (sync && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) sync(info.info.x11.display, False);
+}
+
 void WatchXConnection(SDL_Window* window, void (*Lost)()) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

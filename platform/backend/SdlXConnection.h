@@ -26,6 +26,9 @@ enum class TXFocus {
 // The focus as the server has it after every request sent before, for Windows on one display
 // (nil ones are passed over); Holder, when given, is set to the window that has it (nil unless Ours).
 TXFocus XFocusAmong(const std::vector<SDL_Window*>& windows, SDL_Window** holder = nullptr);
+// Gives Window the X keyboard focus and waits until the server has it there: keys that come after
+// reach that window.
+void GiveXFocus(SDL_Window* window);
 
 // Watches the X connection of the window's display; nothing for other video drivers, for a
 // second window.

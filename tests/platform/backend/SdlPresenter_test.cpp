@@ -260,8 +260,7 @@ protected:
         FEdit->SetFocus();
         Pump();
         // With no window manager the form's window took the keyboard as it showed.
-        FFormXWindow = FInput->FocusWindow();
-        ASSERT_GT(FFormXWindow, 1u);
+        ASSERT_TRUE(Await([&] { return (FFormXWindow = FInput->FocusWindow()) > 1; }));
     }
     void TearDown() override {
         SetModalObserver(nullptr);
@@ -276,7 +275,8 @@ protected:
         return c;
     }
     // Takes what the server sent into the queue until Arrived holds. The server's events come at
-    // once; the rounds only bound the wait for input that never comes.
+    // once (and it handles the presenter's requests soon after the test's); the rounds only bound
+    // the wait for what never comes.
     bool Await(const std::function<bool()>& arrived) {
         for (int round = 0; round < 40; ++round) {
             FInput->Sync();
@@ -445,14 +445,13 @@ TEST_F(SdlPresenterKeyboardOnXvfb, AMenuClosingAfterItsFormWentLeavesTheKeyboard
         FForm = nullptr;
         FPresenter->Present();
         // With no window manager only the program's windows are there to hold it.
-        EXPECT_GT(FInput->FocusWindow(), 1u) << "the menu left alone keeps the keyboard";
+        EXPECT_TRUE(Await([&] { return FInput->FocusWindow() > 1; })) << "the menu left alone keeps the keyboard";
     });
     menu->Popup(200, 200);
     SetModalObserver(nullptr);
     menu->Free();
     FPresenter->Present();
-    const unsigned long focus = FInput->FocusWindow();
-    EXPECT_LE(focus, 1u) << "no window of the program is left to hold the keyboard";
+    EXPECT_TRUE(Await([&] { return FInput->FocusWindow() <= 1; })) << "no window of the program is left to hold it";
     FForm = Create<TForm>(nullptr, TCustomForm::TNew{});
     FForm->SetBorderStyle(bsNone);
     FForm->SetBounds(40, 40, 200, 100);
