@@ -135,6 +135,9 @@ TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
     // Plain window framebuffers: by default SDL backs a window surface with a GL renderer, whose
     // software rasterizer would start threads and a JIT for what is a copy of pixels.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    // A click that brings a window the keyboard reaches it too, as the window system has it: SDL
+    // would drop a click that comes with the focus.
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
     if (!NamesAVideoDriver(error)) return TStart::Failed;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + SDL_GetError();
@@ -201,7 +204,10 @@ void TSdlPresenter::Sync(HWND hwnd) {
     SDL_Window* window = SdlWindowOf(hwnd);
     const bool shown = IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd);
     if (!IsWindow(hwnd)) {
-        if (window) SDL_DestroyWindow(window);
+        if (window) {
+            SDL_DestroyWindow(window);
+            FFocusCheck = true;
+        }
         FWindows.erase(hwnd);
         FDirty.erase(hwnd);
         return;
@@ -210,7 +216,10 @@ void TSdlPresenter::Sync(HWND hwnd) {
     GetWindowRect(hwnd, &r);
     const int w = std::max<LONG>(1, r.right - r.left), h = std::max<LONG>(1, r.bottom - r.top);
     if (!shown) {
-        if (window) SDL_HideWindow(window);
+        if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
+            SDL_HideWindow(window);
+            FFocusCheck = true;
+        }
         return;
     }
     if (!window) {
@@ -220,6 +229,9 @@ void TSdlPresenter::Sync(HWND hwnd) {
         Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
         const LONG ex = GetWindowLongW(hwnd, GWL_EXSTYLE);
         if (ex & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) flags |= SDL_WINDOW_SKIP_TASKBAR;
+        // Menus, lists and hints are no windows of their own to a window manager (on X they are
+        // override-redirect): it neither frames nor focuses them.
+        if (win::NeverActivates(hwnd)) flags |= SDL_WINDOW_POPUP_MENU;
         window = SDL_CreateWindow(caption.c_str(), r.left, r.top, w, h, flags);
         if (!window) {
             const std::string why = SDL_GetError();
@@ -234,12 +246,16 @@ void TSdlPresenter::Sync(HWND hwnd) {
                 std::fprintf(stderr, "%s\n", reason.c_str());
         });
         FWindows[hwnd] = window;
+        FFocusCheck = true;
     } else {
         SDL_SetWindowPosition(window, r.left, r.top);
         int cw = 0, ch = 0;
         SDL_GetWindowSize(window, &cw, &ch);
         if (cw != w || ch != h) SDL_SetWindowSize(window, w, h);
-        SDL_ShowWindow(window);
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
+            SDL_ShowWindow(window);
+            FFocusCheck = true;
+        }
     }
     FDirty.insert(hwnd);
 }
@@ -291,6 +307,35 @@ void TSdlPresenter::Present() {
     std::set<HWND> dirty = std::move(FDirty);
     FDirty.clear();
     for (HWND hwnd : dirty) Blit(hwnd);
+    FollowActiveWindow();
+}
+
+void TSdlPresenter::FollowActiveWindow() {
+    const HWND active = GetActiveWindow();
+    if (active != FActive) {
+        FActive = active;
+        FFocusCheck = true;
+    }
+    if (!FFocusCheck) return;
+    FFocusCheck = false;
+    auto shownWindowOf = [this](HWND hwnd) {
+        SDL_Window* window = SdlWindowOf(hwnd);
+        return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ? window : nullptr;
+    };
+    // With no active window (it went while a menu of it was open) the front window keeps the
+    // keyboard within the program, one that can be active before a menu or a hint.
+    SDL_Window* target = shownWindowOf(active);
+    for (const bool popups : {false, true})
+        for (HWND hwnd : win::TopLevelWindows())
+            if (!target && win::NeverActivates(hwnd) == popups) target = shownWindowOf(hwnd);
+    if (!target) return;
+    std::vector<SDL_Window*> windows;
+    for (const auto& [hwnd, window] : FWindows) windows.push_back(window);
+    SDL_Window* holder = nullptr;
+    // Another program's window keeps the focus a window manager or a person gave it.
+    const TXFocus where = XFocusAmong(windows, &holder);
+    if (where == TXFocus::Elsewhere || holder == target) return;
+    GiveXFocus(target);
 }
 
 void TSdlPresenter::Blit(HWND hwnd) {
@@ -356,6 +401,8 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
         case SDL_MOUSEMOTION: win::PostMouseMove(ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+            // A click on a window of ours brings the keyboard back, wherever the click lands.
+            if (e.type == SDL_MOUSEBUTTONDOWN) FFocusCheck = true;
             const win::TMouseButton button = e.button.button == SDL_BUTTON_RIGHT    ? win::TMouseButton::Right
                                              : e.button.button == SDL_BUTTON_MIDDLE ? win::TMouseButton::Middle
                                                                                     : win::TMouseButton::Left;
@@ -405,6 +452,8 @@ void TSdlPresenter::PumpEvents(uint64_t timeoutMs) {
     const int wait = timeoutMs == UINT64_MAX ? -1 : int(std::min<uint64_t>(timeoutMs, 1u << 30));
     if (wait != 0 && SDL_WaitEventTimeout(&e, wait == -1 ? 100 : wait)) Translate(e);
     while (SDL_PollEvent(&e)) Translate(e);
+    // A click on a window of ours while the keyboard went nowhere brings it back before more keys.
+    FollowActiveWindow();
 }
 
 }  // namespace velmora::backend

@@ -7,6 +7,12 @@
 // show those pictures.
 // Waiting for messages waits for SDL events on the real clock. Message dialogs show as forms.
 //
+// The X keyboard focus follows the window the platform holds active: when that changes, when a
+// window of ours shows or goes, and at a click on one, the focus goes to the active window's SDL
+// window unless another program's window has it. Windows that never activate (menus, drop-down
+// lists, hints) keep no focus of their own: without a window manager SDL gives the focus to every
+// window it shows, and it falls to nobody when that window goes.
+//
 // The pictures are copied into plain window framebuffers: SDL is told not to back them with a
 // renderer, so no GL library, JIT or renderer thread is loaded.
 #include "platform/win/WinUser.h"
@@ -58,6 +64,8 @@ public:
 
 private:
     void Sync(HWND hwnd);
+    // Hands the X keyboard focus to the active window's SDL window when it may have moved.
+    void FollowActiveWindow();
     // Copies a window's picture, with the screen's drawing over it, to its SDL window.
     void Blit(HWND hwnd);
     // Shows the screen's drawing over every shown window now (nothing else is processed).
@@ -74,6 +82,8 @@ private:
     std::set<HWND> FChanged;
     std::set<HWND> FDirty;
     void* FCursor = nullptr;
+    HWND FActive = nullptr;    // the active window at the last look
+    bool FFocusCheck = false;  // a window showed or went, or a click came, since the last look
 };
 
 }  // namespace velmora::backend

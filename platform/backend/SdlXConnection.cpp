@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <utility>
 #include <unistd.h>
 
 namespace velmora::backend {
@@ -40,6 +41,40 @@ int OnIOError(Display* display) {
 }
 
 }  // namespace
+
+TXFocus XFocusAmong(const std::vector<SDL_Window*>& windows, SDL_Window** holder) {
+    if (holder) *holder = nullptr;
+    Display* display = nullptr;
+    std::vector<std::pair<::Window, SDL_Window*>> ours;
+    for (SDL_Window* window : windows) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) continue;
+        display = info.info.x11.display;
+        ours.emplace_back(info.info.x11.window, window);
+    }
+    auto getFocus = XFunction<int (*)(Display*, ::Window*, int*)>("XGetInputFocus");
+    auto rootOf = XFunction<::Window (*)(Display*)>("XDefaultRootWindow");
+    if (!display || !getFocus || !rootOf) return TXFocus::Elsewhere;
+    ::Window focus = 0;
+    int revert = 0;
+    getFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == rootOf(display)) return TXFocus::Nobody;
+    for (const auto& [xwindow, window] : ours)
+        if (xwindow == focus) {
+            if (holder) *holder = window;
+            return TXFocus::Ours;
+        }
+    return TXFocus::Elsewhere;
+}
+
+void GiveXFocus(SDL_Window* window) {
+    if (SDL_SetWindowInputFocus(window) != 0) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    auto sync = XFunction<int (*)(Display*, Bool)>("XSync");
+    if (sync && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) sync(info.info.x11.display, False);
+}
 
 void WatchXConnection(SDL_Window* window, void (*Lost)()) {
     SDL_SysWMinfo info;

@@ -240,6 +240,8 @@ std::vector<HWND> TopLevelWindows() {
     return list;
 }
 
+bool NeverActivates(HWND topLevel) { return IsDropDown(FindWindowOf(topLevel)); }
+
 namespace {
 LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& windows = Table().Windows;

@@ -54,6 +54,9 @@ RECT VirtualScreenRect();
 // ---- Windows and pictures ----
 // Top-level windows front first (shown or not).
 std::vector<HWND> TopLevelWindows();
+// A top-level window that floats for another (a menu, a drop-down list, a hint) and never becomes
+// active or takes the focus; false for other windows and stale handles.
+bool NeverActivates(HWND topLevel);
 // The picture of a top-level window (window coordinates; nil for other windows). It stays valid
 // until the window is resized or destroyed.
 HBITMAP WindowSurface(HWND topLevel);

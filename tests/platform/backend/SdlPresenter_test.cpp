@@ -1,11 +1,16 @@
 // The SDL presenter on an X server of the test's own: its windows show what is drawn on the
 // screen DC above them, as the headless screen does, and they show it at the flush that follows
 // the drawing, while the drawing code still runs (the collapse and fade animations sleep between
-// their frames without pumping messages).
+// their frames without pumping messages). Real keys through the server reach the window the platform
+// holds active after menus, drop-down lists and dialogs closed, with no window manager running.
 #if VELMORA_HAVE_SDL2
 #include "platform/backend/SdlPresenter.h"
 #include "platform/backend/XFramebuffer.h"
+#include "platform/dx/TreeListEdit.h"
 #include "platform/gdi/GdiFlush.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/HasTools.h"
 #include "tests/support/XvfbServer.h"
@@ -13,6 +18,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -146,6 +152,315 @@ TEST_F(SdlPresenterOnXvfb, TheWindowShowsTheScreensDrawingAtEachFlushAndAsItStay
     FPresenter->SettleForCapture();
     EXPECT_EQ(Red, Shown(60, 60));
     EXPECT_EQ(Green, Shown(100, 100));
+}
+
+// Key and pointer input made by the X server itself (the XTest extension), on a connection of the
+// test's own, as a person's keyboard and mouse make it.
+class TXInput {
+public:
+    TXInput() {
+        FX11 = dlopen("libX11.so.6", RTLD_NOW);
+        FXtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!FX11 || !FXtst) return;
+        auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(FX11, "XOpenDisplay"));
+        FClose = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XCloseDisplay"));
+        FSync = reinterpret_cast<int (*)(void*, int)>(dlsym(FX11, "XSync"));
+        FKeysym = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(FX11, "XStringToKeysym"));
+        FKeycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(FX11, "XKeysymToKeycode"));
+        FGetFocus = reinterpret_cast<int (*)(void*, unsigned long*, int*)>(dlsym(FX11, "XGetInputFocus"));
+        FSetFocus = reinterpret_cast<int (*)(void*, unsigned long, int, unsigned long)>(dlsym(FX11, "XSetInputFocus"));
+        FFakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeKeyEvent"));
+        FFakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeButtonEvent"));
+        FFakeMotion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(FXtst, "XTestFakeMotionEvent"));
+        if (open && FClose && FSync && FKeysym && FKeycode && FGetFocus && FSetFocus && FFakeKey && FFakeButton && FFakeMotion)
+            FDisplay = open(nullptr);
+    }
+    ~TXInput() {
+        if (FDisplay) FClose(FDisplay);
+        if (FXtst) dlclose(FXtst);
+        if (FX11) dlclose(FX11);
+    }
+    TXInput(const TXInput&) = delete;
+    TXInput& operator=(const TXInput&) = delete;
+
+    bool Ready() const { return FDisplay != nullptr; }
+    // A key by its X name ("a", "Escape", "F4") pressed and let go.
+    void Key(const char* name) {
+        const unsigned code = FKeycode(FDisplay, FKeysym(name));
+        ASSERT_NE(0u, code) << name;
+        FFakeKey(FDisplay, code, 1, 0);
+        FFakeKey(FDisplay, code, 0, 0);
+        Sync();
+    }
+    void MoveTo(POINT screen) {
+        FFakeMotion(FDisplay, 0, screen.x, screen.y, 0);
+        Sync();
+    }
+    void LeftButton(bool down) {
+        FFakeButton(FDisplay, 1, down ? 1 : 0, 0);
+        Sync();
+    }
+    // Gives the keyboard to an X window; 0 takes it from every window, as when the window holding
+    // it goes.
+    void FocusOn(unsigned long window) {
+        FSetFocus(FDisplay, window, 0, 0);
+        Sync();
+    }
+    // The server has handled everything sent so far.
+    void Sync() { FSync(FDisplay, 0); }
+    // The X window with the keyboard focus (0: none, 1: whichever is under the pointer).
+    unsigned long FocusWindow() {
+        unsigned long window = 0;
+        int revert = 0;
+        FGetFocus(FDisplay, &window, &revert);
+        return window;
+    }
+
+private:
+    void* FX11 = nullptr;
+    void* FXtst = nullptr;
+    void* FDisplay = nullptr;
+    int (*FClose)(void*) = nullptr;
+    int (*FSync)(void*, int) = nullptr;
+    unsigned long (*FKeysym)(const char*) = nullptr;
+    unsigned char (*FKeycode)(void*, unsigned long) = nullptr;
+    int (*FGetFocus)(void*, unsigned long*, int*) = nullptr;
+    int (*FSetFocus)(void*, unsigned long, int, unsigned long) = nullptr;
+    int (*FFakeKey)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*FFakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*FFakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+};
+
+// A form with an edit, a drop-down edit and a split, and a popup menu, on an X server with no
+// window manager: nothing but the program moves the keyboard focus there.
+class SdlPresenterKeyboardOnXvfb : public SdlPresenterOnXvfb {
+protected:
+    void SetUp() override {
+        SdlPresenterOnXvfb::SetUp();
+        if (IsSkipped()) return;
+        FInput = std::make_unique<TXInput>();
+        if (!FInput->Ready()) GTEST_SKIP() << "no XTest here (libXtst.so.6)";
+        FForm->SetBounds(40, 40, 400, 300);
+        FLeft = Add<TPanel>(FForm, RECT{0, 0, 100, 300});
+        FLeft->SetAlign(alLeft);
+        FSplitter = Add<TSplitter>(FForm, RECT{100, 0, 104, 300});
+        FSplitter->SetAlign(alLeft);
+        FSplitter->SetResizeStyle(rsUpdate);
+        auto* rest = Add<TPanel>(FForm, RECT{104, 0, 400, 300});
+        rest->SetAlign(alClient);
+        FEdit = Add<TEdit>(rest, RECT{10, 10, 200, 31});
+        FDropDown = Add<TdxInplaceDropDownEdit>(rest, RECT{10, 50, 200, 71});
+        FDropDown->SetPickList({u"one", u"two", u"three"}, false, 8);
+        FMenu = new TPopupMenu(FForm);
+        auto* item = new TMenuItem(FForm);
+        item->SetCaption("Item");
+        FMenu->Items()->Add(item);
+        Pump();
+        FPresenter->SettleForCapture();
+        FEdit->SetFocus();
+        Pump();
+        // With no window manager the form's window took the keyboard as it showed.
+        ASSERT_TRUE(Await([&] { return (FFormXWindow = FInput->FocusWindow()) > 1; }));
+    }
+    void TearDown() override {
+        SetModalObserver(nullptr);
+        FInput.reset();
+        SdlPresenterOnXvfb::TearDown();
+    }
+    template <class T>
+    static T* Add(TWinControl* parent, RECT bounds) {
+        T* c = new T(parent);
+        c->SetParent(parent);
+        c->SetBoundsRect(bounds);
+        return c;
+    }
+    // Takes what the server sent into the queue until Arrived holds. The server's events come at
+    // once (and it handles the presenter's requests soon after the test's); the rounds only bound
+    // the wait for what never comes.
+    bool Await(const std::function<bool()>& arrived) {
+        for (int round = 0; round < 40; ++round) {
+            FInput->Sync();
+            FPresenter->PumpEvents(25);
+            if (arrived()) return true;
+        }
+        return false;
+    }
+    static bool KeyQueued() {
+        MSG msg;
+        return PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE);
+    }
+    // Types one letter on the X keyboard into the emptied control and answers whether it arrived.
+    bool Typed(TWinControl* control, const char* letter) {
+        control->SetText("");
+        FInput->Key(letter);
+        return Await([&] {
+            Pump();
+            return control->Text() == letter;
+        });
+    }
+    // Runs the popup menu, shown on the display, until an X Escape closes it.
+    void MenuClosedByEscape() {
+        TStepObserver steps;
+        SetModalObserver(&steps);
+        steps.Steps.push_back([&] {
+            FPresenter->Present();
+            FInput->Key("Escape");
+            EXPECT_TRUE(Await(KeyQueued)) << "Escape for the open menu";
+        });
+        steps.Steps.push_back([] { ADD_FAILURE() << "Escape left the menu open"; });
+        const POINT at = FEdit->ClientToScreen(POINT{20, 30});
+        FMenu->Popup(at.x, at.y);
+        SetModalObserver(nullptr);
+        FPresenter->Present();
+    }
+    // Opens the drop-down edit's list with F4 and closes it with Escape, both on the X keyboard.
+    void DropDownClosedByEscape() {
+        FDropDown->SetFocus();
+        Pump();
+        FInput->Key("F4");
+        ASSERT_TRUE(Await([&] {
+            Pump();
+            return FDropDown->DroppedDown();
+        }));
+        FPresenter->Present();
+        EXPECT_FALSE(FDropDown->List()->Focused());
+        FInput->Key("Escape");
+        ASSERT_TRUE(Await([&] {
+            Pump();
+            return !FDropDown->DroppedDown();
+        }));
+        FPresenter->Present();
+    }
+    // Shows a dialog with a Cancel button modally until an X Escape closes it.
+    void DialogClosedByEscape() {
+        TForm* dialog = Create<TForm>(nullptr, TCustomForm::TNew{});
+        dialog->SetBorderStyle(bsNone);
+        dialog->SetBounds(120, 120, 200, 100);
+        auto* cancel = Add<TButton>(dialog, RECT{10, 10, 90, 35});
+        cancel->SetCancel(true);
+        cancel->SetModalResult(mrCancel);
+        TStepObserver steps;
+        SetModalObserver(&steps);
+        steps.Steps.push_back([&] {
+            FPresenter->Present();
+            FInput->Key("Escape");
+            EXPECT_TRUE(Await(KeyQueued)) << "Escape for the dialog";
+        });
+        steps.Steps.push_back([] { ADD_FAILURE() << "Escape left the dialog open"; });
+        EXPECT_EQ(mrCancel, dialog->ShowModal());
+        SetModalObserver(nullptr);
+        dialog->Free();
+        FPresenter->Present();
+    }
+
+    std::unique_ptr<TXInput> FInput;
+    unsigned long FFormXWindow = 0;
+    TPanel* FLeft = nullptr;
+    TSplitter* FSplitter = nullptr;
+    TEdit* FEdit = nullptr;
+    TdxInplaceDropDownEdit* FDropDown = nullptr;
+    TPopupMenu* FMenu = nullptr;
+};
+
+TEST_F(SdlPresenterKeyboardOnXvfb, KeysReachTheEditAfterAMenuADropDownListOrADialogClosed) {
+    const struct {
+        const char* What;
+        std::function<void()> OpenAndClose;
+        TWinControl* Typing;  // the control with the focus after it
+    } cases[] = {
+        {"a menu", [&] { MenuClosedByEscape(); }, FEdit},
+        {"a drop-down list", [&] { DropDownClosedByEscape(); }, FDropDown},
+        {"a dialog", [&] { DialogClosedByEscape(); }, FEdit},
+        {"two dialogs in a row",
+         [&] {
+             DialogClosedByEscape();
+             DialogClosedByEscape();
+         },
+         FEdit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        // Each case starts with the keyboard on the form and the focus in the edit.
+        FInput->FocusOn(FFormXWindow);
+        FEdit->SetFocus();
+        Pump();
+        ASSERT_TRUE(Typed(FEdit, "a")) << "before";
+        c.OpenAndClose();
+        EXPECT_TRUE(Typed(c.Typing, "b")) << "after it closed";
+    }
+}
+
+TEST_F(SdlPresenterKeyboardOnXvfb, EscapeDuringASplitterDragAfterAMenuClosedGivesTheWidthBack) {
+    MenuClosedByEscape();
+    const POINT from = FSplitter->ClientToScreen(POINT{1, 150});
+    FInput->MoveTo(from);
+    FInput->LeftButton(true);
+    FInput->MoveTo(POINT{from.x + 40, from.y});
+    ASSERT_TRUE(Await([&] {
+        Pump();
+        return FLeft->Width() == 140;
+    })) << "the drag follows the X pointer: " << FLeft->Width();
+    FInput->Key("Escape");
+    EXPECT_TRUE(Await([&] {
+        Pump();
+        return FLeft->Width() == 100;
+    })) << "Escape gives the width back: " << FLeft->Width();
+    FInput->LeftButton(false);
+    EXPECT_TRUE(Await([&] {
+        Pump();
+        return !(GetKeyState(VK_LBUTTON) & 0x8000);
+    }));
+    EXPECT_EQ(100, FLeft->Width());
+}
+
+// A click on the form brings the keyboard back when it went nowhere.
+TEST_F(SdlPresenterKeyboardOnXvfb, AClickOnTheFormBringsTheKeyboardBack) {
+    bool clicked = false;
+    FLeft->OnClick = [&](TObject*) { clicked = true; };
+    FInput->FocusOn(0);
+    FPresenter->Present();
+    const POINT panel = FLeft->ClientToScreen(POINT{50, 250});
+    FInput->MoveTo(panel);
+    FInput->LeftButton(true);
+    FInput->LeftButton(false);
+    ASSERT_TRUE(Await([&] {
+        Pump();
+        return clicked;
+    }));
+    EXPECT_TRUE(Typed(FEdit, "a"));
+}
+
+// The form goes while its menu is open: the keyboard stays with a window still there (the menu,
+// then none), and a form shown after takes it.
+TEST_F(SdlPresenterKeyboardOnXvfb, AMenuClosingAfterItsFormWentLeavesTheKeyboardWithAWindowStillThere) {
+    auto* menu = new TPopupMenu(nullptr);
+    auto* item = new TMenuItem(menu);
+    item->SetCaption("Item");
+    menu->Items()->Add(item);
+    TStepObserver steps;
+    SetModalObserver(&steps);
+    steps.Steps.push_back([&] {
+        FPresenter->Present();
+        FForm->Free();
+        FForm = nullptr;
+        FPresenter->Present();
+        // With no window manager only the program's windows are there to hold it.
+        EXPECT_TRUE(Await([&] { return FInput->FocusWindow() > 1; })) << "the menu left alone keeps the keyboard";
+    });
+    menu->Popup(200, 200);
+    SetModalObserver(nullptr);
+    menu->Free();
+    FPresenter->Present();
+    EXPECT_TRUE(Await([&] { return FInput->FocusWindow() <= 1; })) << "no window of the program is left to hold it";
+    FForm = Create<TForm>(nullptr, TCustomForm::TNew{});
+    FForm->SetBorderStyle(bsNone);
+    FForm->SetBounds(40, 40, 200, 100);
+    auto* edit = Add<TEdit>(FForm, RECT{10, 10, 150, 31});
+    FForm->Show();
+    edit->SetFocus();
+    Pump();
+    FPresenter->Present();
+    EXPECT_TRUE(Typed(edit, "a"));
 }
 
 }  // namespace
