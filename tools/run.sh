@@ -122,9 +122,10 @@ samples=$here/run-samples
 new_store=
 if [ ! -e "$store" ]; then
     "$bin/velmora-portal" create >/dev/null || fail "cannot make the portal store $store"
-    # A new store gets the sample folders and documents of the workspace (their files go to the
-    # bucket once the server runs), and the workspace is activated and focused in new options.
-    "$bin/velmora-portal" load "$samples/documents.xml" >/dev/null || fail "cannot load $samples/documents.xml into $store"
+    # A new store gets the samples of the workspace: document folders and documents, a category
+    # of design items with a bill of material and a supplier's quote (the documents' files go to
+    # the bucket once the server runs), and the workspace is activated and focused in new options.
+    why=$("$samples/load.sh" records "$bin" "$store" 2>&1) || fail "$why"
     new_store=1
 fi
 storage=$("$bin/velmora-portal" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix") ||
@@ -150,10 +151,7 @@ for _ in $(seq 200); do
 done
 [ -n "$endpoint" ] || fail "the local S3 server did not answer within 10 seconds (its output: $out)"
 if [ -n "$new_store" ]; then
-    for file in "$samples"/files/*; do
-        "$bin/velmora-s3" --endpoint "$endpoint" --bucket "$bucket" --prefix "$prefix" --keys-file "$keys" \
-            put "$file" "$(basename "$file")" >/dev/null || fail "cannot store the sample file $file"
-    done
+    why=$("$samples/load.sh" files "$bin" "$endpoint" "$bucket" "$prefix" "$keys" 2>&1) || fail "$why"
     if [ ! -e "$options/Velmora.ini" ]; then
         mkdir -p "$options"
         printf '[ActivatedWorkspaces]\r\nWorkspaceGUIDs=%s\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=%s\r\n' \

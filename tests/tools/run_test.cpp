@@ -262,6 +262,22 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
         "velmora-portal", {"--store", folder.File("root/.local/share/Velmora/Portal/portal.db"), "dump", "ULB_DocumentFolder"},
         folder);
     EXPECT_NE(std::string::npos, folders.Out.find("<DocumentFolderName>Specs</DocumentFolderName>")) << folders.Out;
+    // And the category of design items with its bill of material, linked document and quote.
+    const std::string store = folder.File("root/.local/share/Velmora/Portal/portal.db");
+    const auto revisions = test::RunProgram("velmora-portal", {"--store", store, "list", "ULB_DItemRevision"}, folder);
+    for (const char* id : {"\tRES0001-W\n", "\tRES0002-A\n", "\tRES0002-W\n", "\tRES0003-W\n"})
+        EXPECT_NE(std::string::npos, revisions.Out.find(id)) << id << " in " << revisions.Out;
+    const auto counts = test::RunProgram("velmora-portal", {"--store", store, "list"}, folder);
+    auto count = [&](const std::string& kind) {
+        std::istringstream in(counts.Out);
+        for (std::string name, number; in >> name >> number;)
+            if (name == kind) return std::stoi(number);
+        return -1;
+    };
+    const std::pair<const char*, int> kinds[] = {{"ULB_Category", 1},     {"ULB_DItem", 3},         {"ULB_BomItem", 2},
+                                                 {"ULB_DItemDocument", 1}, {"ULB_SupplierItem", 1}, {"ULB_SourceRelationship", 1},
+                                                 {"ULB_QuoteItem", 2}};
+    for (const auto& [kind, expected] : kinds) EXPECT_EQ(expected, count(kind)) << kind << " in " << counts.Out;
     EXPECT_NE(std::string::npos, TTempFolder::Read(folder.File("root/.local/share/Korvex2004/Options/Velmora.ini"))
                                      .find("WorkspaceGUIDs=5EED0800-0000-4000-8000-000000000001"));
     again.CloseInput();
