@@ -370,6 +370,16 @@ TEST_F(VelmoraDetails, TheBomTreeShowsAThirdLevelIdWholeAtTheDefaultWidth) {
     tree->Canvas().Font().Assign(&tree->Font());
     EXPECT_LE(tree->Canvas().TextWidth("RES0003-W"), int(text.right - text.left) - 1) << "cut";
     EXPECT_EQ(tree->ClientWidth(), tree->ColumnsWidth());
+    // Stored, the column keeps its top-level width, so the next session follows its tree again.
+    ComPtr<IOptionsWriter> writer;
+    ASSERT_EQ(options->GetOptionsWriter(WideString("Velmora").c_bstr(), writer.Put()), S_OK);
+    Frame->SaveLayout(writer.Get());
+    const std::string base =
+        std::to_string(std::max(tree->WholeTextWidth(id, "RES0001-W"), tree->WholeTextWidth(id, "DOC-0001-A")));
+    std::string stored;
+    for (const std::string& line : options->Written)
+        if (line.rfind("Velmora [VelmoraFrame] Grid_BOMTreeColumnWidths=", 0) == 0) stored = line;
+    EXPECT_NE(std::string::npos, stored.find("\"Full Revision ID=" + base + "\"")) << stored;
 
     // A tree two levels deep: the column narrows to what its second level needs.
     const std::string res4W = AddRevision(AddItem("RES0004", 1.0, "USD"), "RES0004-W", "Pair", "");
