@@ -13,7 +13,8 @@
 #
 # Settings (environment): VELMORA_ROOT moves every data folder, as it does for the programs;
 # VELMORA_S3_PORT the server's port (default 0: a free one); VELMORA_S3_DATA the server's data
-# folder; VELMORA_S3_KEYS the keys file; VELMORA_NODE the Node.js program (default node).
+# folder; VELMORA_S3_KEYS the keys file; VELMORA_NODE the Node.js program (default node);
+# VELMORA_RUN_TRACE=1 shows the host's trace on the terminal too (it always goes to the log).
 # Exit codes: the host's (0 a clean run), 1 when something could not be started.
 set -euo pipefail
 
@@ -121,9 +122,10 @@ samples=$here/run-samples
 new_store=
 if [ ! -e "$store" ]; then
     "$bin/velmora-portal" create >/dev/null || fail "cannot make the portal store $store"
-    # A new store gets the sample folders and documents of the workspace (their files go to the
-    # bucket once the server runs), and the workspace is activated and focused in new options.
-    "$bin/velmora-portal" load "$samples/documents.xml" >/dev/null || fail "cannot load $samples/documents.xml into $store"
+    # A new store gets the samples of the workspace: document folders and documents, a category
+    # of design items with a bill of material and a supplier's quote (the documents' files go to
+    # the bucket once the server runs), and the workspace is activated and focused in new options.
+    why=$("$samples/load.sh" records "$bin" "$store" 2>&1) || fail "$why"
     new_store=1
 fi
 portal_err=$logdir/portal.err
@@ -158,10 +160,7 @@ for _ in $(seq 200); do
 done
 [ -n "$endpoint" ] || fail "the local S3 server did not answer within 10 seconds (its output: $out)"
 if [ -n "$new_store" ]; then
-    for file in "$samples"/files/*; do
-        "$bin/velmora-s3" --endpoint "$endpoint" --bucket "$bucket" --prefix "$prefix" --keys-file "$keys" \
-            put "$file" "$(basename "$file")" >/dev/null || fail "cannot store the sample file $file"
-    done
+    why=$("$samples/load.sh" files "$bin" "$endpoint" "$bucket" "$prefix" "$keys" 2>&1) || fail "$why"
     if [ ! -e "$options/Velmora.ini" ]; then
         mkdir -p "$options"
         printf '[ActivatedWorkspaces]\r\nWorkspaceGUIDs=%s\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=%s\r\n' \
@@ -178,7 +177,7 @@ Velmora: the host stand-in with the module, the portal store and a local S3 serv
   store     $store
   options   $options
   S3 data   $s3data (bucket $bucket, keys in $keys)
-  log       $log (S3 requests: $s3log)
+  log       $log (every line of the host; S3 requests: $s3log)
 Try, in another terminal while this runs:
   ${env_prefix}$bin/velmora-portal list
   ${env_prefix}$bin/velmora-s3 $s3_args list
@@ -193,31 +192,65 @@ note "run: $storage"
 # ---- The host -----------------------------------------------------------------------------------
 # The module's S3 settings key under the preference key, backslashes doubled inside the quotes.
 settings='Software\\Korvex2004\\Velmora\\AmazonS3'
+# The set-up ends with a mark (logged as "$ready"); what the host logs after it answers the lines
+# typed.
+ready="echo run: set up"
 host_script() {
     printf 'registry "%s" RestEndpoint "%s"\n' "$settings" "$endpoint"
     printf 'registry "%s" SoapEndpoint "%s/soap"\n' "$settings" "$endpoint"
-    printf 'start\npump\n'
+    printf 'start\npump\necho "%s"\n' "${ready#echo }"
     cat
 }
-# Every line goes to the log; the module's unit start-ups and finalizations are only counted on
-# the terminal.
+# Every line of the host goes to the log. The terminal shows its errors (standard error) and the
+# log's warnings, and, once set up, what typed lines answer: the host's trace of what the module
+# asks of it (client calls, callbacks, previews, the PCB editor, options, ...) stays in the log,
+# since it runs to hundreds of lines a minute. VELMORA_RUN_TRACE=1 shows every line as well.
+trace=
+[ "${VELMORA_RUN_TRACE:-0}" = 0 ] || trace=1
+# (Script errors and the host's own failures come on standard error.)
+warning='^(error-info source=|host option |options failure: |portal sign-in|dialog |supplier reply dropped|process results do not fit)|^client [^ ]+ fails '
+traced='^(client|callback|preview|pcb|server|export|option|translation|ui|editor|workspace|registry|host|status|progress|pump|module|ServerFactory|ReceiveNotification|HandleNotification|portal-cache|script error|view CommandCompleted)( |$)'
 summarize() {
-    local line units=0
+    local answers=$1 line units=0 hidden=0 setup=1
     while IFS= read -r line; do
         printf '%s\n' "$line" >>"$log"
+        if [ "$line" = "$ready" ]; then
+            setup=
+            continue
+        fi
         case $line in
-        "module start "* | "module finish "*) units=$((units + 1)) ;;
-        *)
+        "module start "* | "module finish "*)
+            units=$((units + 1))
+            continue
+            ;;
+        esac
+        if [ -n "$trace" ]; then
             if ((units)); then
                 echo "($units unit start-up and finalization lines in the log)"
                 units=0
             fi
-            printf '%s\n' "$line"
-            ;;
-        esac
+        elif [[ $line =~ $warning ]]; then
+            :
+        elif [ -n "$setup" ] || [ -z "$answers" ] || [[ $line =~ $traced ]]; then
+            hidden=$((hidden + 1))
+            continue
+        fi
+        printf '%s\n' "$line"
     done
-    if ((units)); then echo "($units unit start-up and finalization lines in the log)"; fi
+    if [ -n "$trace" ] && ((units)); then echo "($units unit start-up and finalization lines in the log)"; fi
+    if ((hidden + units)); then echo "run: $((hidden + units)) lines of the host's trace are in the log"; fi
 }
+# The host's standard error: into the log and onto the terminal's standard error, through one
+# reader that lives as long as the host.
+errors() {
+    local line
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        printf '%s\n' "$line" >&2
+    done
+}
+exec 4> >(errors)
+errors_pid=$!
 # With a display the host shows its main window with the docked panel until it is closed (it falls
 # back to headless by itself when SDL2 cannot show it); without one it runs headless, takes the
 # script from standard input and leaves the screen as a picture in the build folder.
@@ -228,19 +261,22 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     script_file=$logdir/run-script.txt
     host_script </dev/null >"$script_file"
     note "run: the host's window shows the panel; close it to stop"
-    "$bin/velmora-host" --script "$script_file" --png "$picture" 2>&1 | summarize
+    "$bin/velmora-host" --script "$script_file" --png "$picture" 2>&4 | summarize ""
     code=${PIPESTATUS[0]}
 elif [ -t 0 ]; then
     # A person types the script: the set-up runs first as a script of its own, and a typo costs
     # only its line (numbered as typed).
     script_file=$logdir/run-script.txt
     host_script </dev/null >"$script_file"
-    "$bin/velmora-host" --headless --script "$script_file" --script - --interactive --png "$picture" 2>&1 | summarize
+    "$bin/velmora-host" --headless --script "$script_file" --script - --interactive --png "$picture" 2>&4 |
+        summarize answers
     code=${PIPESTATUS[0]}
 else
-    host_script | "$bin/velmora-host" --headless --script - --png "$picture" 2>&1 | summarize
+    host_script | "$bin/velmora-host" --headless --script - --png "$picture" 2>&4 | summarize answers
     code=${PIPESTATUS[1]}
 fi
+exec 4>&-
+wait "$errors_pid" 2>/dev/null
 set -e
 if [ -f "$picture" ]; then note "run: the screen is in $picture"; fi
 stop_server

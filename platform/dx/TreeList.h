@@ -118,9 +118,10 @@ public:
     // Fits the visible columns to the client width in proportion (aoAutoWidth does it always);
     // fixed columns keep their own widths.
     void ApplyAutoWidth();
-    // The width a column needs to show a text whole in a top-level row, and its caption whole
-    // beside the sort mark; measured in the column's and the header's fonts.
-    int WholeTextWidth(TdxTreeListColumn* column, const std::string& text);
+    // The width a column needs to show a text whole in a row of the level given (0 the top
+    // level), and its caption whole beside the sort mark; measured in the column's and the
+    // header's fonts.
+    int WholeTextWidth(TdxTreeListColumn* column, const std::string& text, int level = 0);
 
     // ---- Sorting ----
     void SortAll();

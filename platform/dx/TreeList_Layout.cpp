@@ -287,7 +287,7 @@ int TdxTreeList::NodeIndentX(TdxTreeListNode* node) {
     return (node->FLevel + (FShowRoot ? 1 : 0)) * FIndent + ImageWidth();
 }
 
-int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& text) {
+int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& text, int level) {
     if (!column || column->FTreeList != this) return 0;
     // Measured off-screen, so it works before the window exists.
     TBitmap bitmap;
@@ -296,13 +296,13 @@ int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& te
     TCanvas& canvas = bitmap.Canvas();
     canvas.Font().Assign(column->FParentFont ? &FFont : &column->FFont);
     // The cell's text is inset as the text painter insets it; the first column begins after the
-    // indent and image of a top-level row, and the grid line takes the cell's last pixel.
+    // indent and image of a row of the level, and the grid line takes the cell's last pixel.
     int cell = canvas.TextWidth(text) + (FShowGrid ? 1 : 0) +
                (FFullCellLayout ? 4
                                 : 2 + FCellOffsets.Left + FCellOffsets.Right + (column->FAlignment == taRightJustify ? 1 : 0));
     EnsureColumnLayout();
     if (!FVisibleColumns.empty() && FVisibleColumns.front() == column)
-        cell += (FShowRoot ? FIndent : 0) + ImageWidth();
+        cell += (std::max(level, 0) + (FShowRoot ? 1 : 0)) * FIndent + ImageWidth();
     // The caption is inset 2 pixels each side and leaves 12 for the sort mark a click may add.
     canvas.Font().Assign(&FHeaderFont);
     const int header = canvas.TextWidth(column->FCaption) + 4 + 12;

@@ -567,7 +567,10 @@ void TXPCustomSectionsPanel::UpdateLayout() {
         const std::vector<TXPCustomSection*> shown = ShownSections();
         TSizeList sizes;
         CalcSectionSizes(sizes, shown);
-        if (!shown.empty()) ApplySectionSizes(sizes, shown);
+        if (!shown.empty()) {
+            ApplySectionSizes(sizes, shown);
+            FLaidOut = true;
+        }
     } catch (...) {
         FSizingSection = nullptr;
         EnableAlign();

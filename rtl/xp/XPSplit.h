@@ -159,6 +159,9 @@ public:
     TXPCustomSection* SizingSection() const { return FSizingSection; }
     bool Arranging() const { return FArranging; }
     int UpdateCount() const { return FUpdateCount; }
+    // Whether the sections were ever given sizes from their coefficients: until the panel's window
+    // exists (a page never shown) they keep the heights they were made with.
+    bool LaidOut() const { return FLaidOut; }
 
     virtual const TClassInfo& GetSectionClass();
     virtual bool IsSectionShown(TXPCustomSection* section);
@@ -221,6 +224,7 @@ protected:
     bool FSaveInRegistry = false;
     int FUpdateCount = 0;
     bool FArranging = false;
+    bool FLaidOut = false;
     TXPCustomSection* FSizingSection = nullptr;
     int FSplitterWidth = 5;
 };

@@ -103,6 +103,16 @@ bool FindEntry(const TStringList& Entries, const std::string& Name, std::string&
     return false;
 }
 
+// A stored section height: "H" for an open section, "-H" for a collapsed one. Zero and texts that
+// are no whole number store nothing: the section keeps its design height.
+bool ReadSectionHeight(const std::string& Value, int& Height, bool& Collapsed) {
+    int32_t stored = 0;
+    if (!TryStrToInt(Value, stored) || stored == 0 || stored == INT32_MIN) return false;
+    Collapsed = stored < 0;
+    Height = Collapsed ? -stored : stored;
+    return true;
+}
+
 bool IsHeaderArea(TdxTreeListHitTest Kind) {
     return Kind == htHeader || Kind == htHeaderEdge || Kind == htBand || Kind == htBandEdge;
 }
@@ -505,7 +515,8 @@ void TAbstractManagerFrame::SaveColumnWidths(IOptionsWriter* Writer, TdxTreeList
         if (IsHiddenColumn(column)) continue;
         // The width as set, not the share a narrow panel leaves it: a grid that was never shown
         // (or a hidden column fitted while it showed) would otherwise store a squeezed width.
-        const int width = column->Visible() ? column->StoredWidth() : -column->StoredWidth();
+        // An ID column still kept whole stores its width for top-level rows, and so stays kept.
+        const int width = column->Visible() ? KeptColumnWidth(column) : -KeptColumnWidth(column);
         entries.Add(column->Caption() + "=" + std::to_string(width));
     }
     WriteOption(Writer, OptionsSection(), Tree->Name() + "ColumnWidths", entries.CommaText());
@@ -543,21 +554,66 @@ void TAbstractManagerFrame::LoadColumnWidths(IOptionsReader* Reader, TdxTreeList
 void TAbstractManagerFrame::KeepIdColumnWhole(TdxTreeListColumn* Column) {
     TdxTreeList* tree = Column ? Column->TreeList() : nullptr;
     if (!tree) return;
-    // An item's revision and a document's revision, the longest IDs of the usual form.
-    int width = 0;
-    for (const char* id : {"RES0001-W", "DOC-0001-A"}) width = std::max(width, tree->WholeTextWidth(Column, id));
+    const int width = WholeIdWidth(Column, 0);
     Column->SetWidth(width);
     Column->SetFixedInAutoWidth(true);
+    FWholeIdColumns[Column] = TWholeIdColumn{width, width, 0};
+    // An expansion widens it for the level it shows (unless the tree has a handler of its own); a
+    // collapse leaves it as wide until the tree is filled again.
+    if (!tree->OnExpanded)
+        tree->OnExpanded = [this, tree](TObject*, TdxTreeListNode* Node) { FitIdColumnsToLevels(tree, Node->Level() + 1); };
+}
+
+int TAbstractManagerFrame::WholeIdWidth(TdxTreeListColumn* Column, int Level) {
+    // An item's revision and a document's revision, the longest IDs of the usual form.
+    int width = 0;
+    for (const char* id : {"RES0001-W", "DOC-0001-A"})
+        width = std::max(width, Column->TreeList()->WholeTextWidth(Column, id, Level));
+    return width;
+}
+
+void TAbstractManagerFrame::FitIdColumnsToLevels(TdxTreeList* Tree, int ShownLevel) {
+    if (!Tree) return;
+    int deepest = ShownLevel;
+    for (auto& [column, kept] : FWholeIdColumns) {
+        if (column->TreeList() != Tree || column->StoredWidth() != kept.Width) continue;
+        if (deepest < 0) {
+            deepest = 0;
+            for (int i = 0; i < Tree->VisibleRowCount(); ++i) deepest = std::max(deepest, Tree->VisibleRow(i)->Level());
+        }
+        // A newly shown level only ever widens; a full count also narrows.
+        const int level = ShownLevel < 0 ? deepest : std::max(kept.Level, deepest);
+        if (level == kept.Level) continue;
+        kept.Level = level;
+        kept.Width = std::max(kept.BaseWidth, WholeIdWidth(column, level));
+        column->SetWidth(kept.Width);
+    }
+}
+
+int TAbstractManagerFrame::KeptColumnWidth(TdxTreeListColumn* Column) const {
+    const auto kept = FWholeIdColumns.find(Column);
+    return kept != FWholeIdColumns.end() && Column->StoredWidth() == kept->second.Width ? kept->second.BaseWidth
+                                                                                         : Column->StoredWidth();
 }
 
 void TAbstractManagerFrame::SaveSectionHeights(IOptionsWriter* Writer, TXPCustomSectionsPanel* Panel) {
     if (!Writer || !Panel) return;
+    // A panel never laid out (its tab was not opened in this session) holds its design heights,
+    // not the person's: what was stored for it is written back.
+    TStringList stored;
+    if (!Panel->LaidOut())
+        if (const auto loaded = FLoadedSectionHeights.find(Panel); loaded != FLoadedSectionHeights.end())
+            stored.SetCommaText(loaded->second);
     TStringList entries;
     for (int i = 0; i < GetSectionCount(Panel); ++i) {
         TXPCustomSection* section = GetSectionByIndex(Panel, i);
         auto* collapsible = dynamic_cast<TXPCustomCollapseSection*>(section);
-        const bool collapsed = collapsible && collapsible->Collapsed();
-        entries.Add(section->Caption() + "=" + std::to_string(collapsed ? -section->Height() : section->Height()));
+        bool collapsed = collapsible && collapsible->Collapsed();
+        int height = section->Height();
+        std::string value;
+        if (FindEntry(stored, section->Caption(), value) && ReadSectionHeight(value, height, collapsed))
+            collapsed = collapsed && collapsible;
+        entries.Add(section->Caption() + "=" + std::to_string(collapsed ? -height : height));
     }
     WriteOption(Writer, OptionsSection(), Panel->Name() + "SectionHeights", entries.CommaText());
 }
@@ -567,6 +623,7 @@ void TAbstractManagerFrame::SaveSectionHeights(IOptionsWriter* Writer, TXPCustom
 void TAbstractManagerFrame::LoadSectionHeights(IOptionsReader* Reader, TXPCustomSectionsPanel* Panel) {
     if (!Reader || !Panel) return;
     const std::string text = ReadOption(Reader, OptionsSection(), Panel->Name() + "SectionHeights");
+    FLoadedSectionHeights[Panel] = text;
     TStringList entries;
     entries.SetCommaText(text);
     if (entries.Count() == 0) return;
@@ -575,15 +632,11 @@ void TAbstractManagerFrame::LoadSectionHeights(IOptionsReader* Reader, TXPCustom
         for (int i = 0; i < GetSectionCount(Panel); ++i) {
             TXPCustomSection* section = GetSectionByIndex(Panel, i);
             int height = section->Height();
+            bool collapsed = false;
             std::string value;
-            if (FindEntry(entries, section->Caption(), value)) {
-                int32_t stored = 0;
-                if (TryStrToInt(value, stored) && stored != INT32_MIN) {
-                    if (auto* collapsible = dynamic_cast<TXPCustomCollapseSection*>(section))
-                        collapsible->SetCollapsed(stored < 0);
-                    height = stored < 0 ? -stored : stored;
-                }
-            }
+            if (FindEntry(entries, section->Caption(), value) && ReadSectionHeight(value, height, collapsed))
+                if (auto* collapsible = dynamic_cast<TXPCustomCollapseSection*>(section))
+                    collapsible->SetCollapsed(collapsed);
             section->SetSizeCoef(height);
         }
     } catch (...) {

@@ -25,6 +25,7 @@
 #include "src/model/CommandManager.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class TGoldenHintForm;
@@ -124,8 +125,13 @@ public:
     // An ID column keeps a width of its own in its auto-width grid, by default one that shows
     // the longest ID of the usual form whole, so IDs differing only at their end never look
     // alike however narrow the panel. Called before LoadColumnWidths, whose stored width wins.
-    static void KeepIdColumnWhole(TdxTreeListColumn* Column);
-    // "Text=Height" per section, the height negative for a collapsed section.
+    // Until a person or the options give it another width, the column follows the deepest level
+    // its tree shows (widening as rows are expanded; FitIdColumnsToLevels after a fill).
+    void KeepIdColumnWhole(TdxTreeListColumn* Column);
+    // ShownLevel: a level just shown (the column may only widen); -1 counts the rows shown.
+    void FitIdColumnsToLevels(TdxTreeList* Tree, int ShownLevel = -1);
+    // "Text=Height" per section, the height negative for a collapsed section. A panel that was
+    // never laid out saves what was loaded for it.
     void LoadSectionHeights(IOptionsReader* Reader, TXPCustomSectionsPanel* Panel);
     void SaveSectionHeights(IOptionsWriter* Writer, TXPCustomSectionsPanel* Panel);
 
@@ -192,6 +198,9 @@ private:
     void ColumnChooserItemClick(TObject* Sender);
     void ExpandSubtreeClick(TObject* Sender);
     std::string OptionsSection();
+    static int WholeIdWidth(TdxTreeListColumn* Column, int Level);
+    // The width SaveColumnWidths stores: a kept ID column's top-level width while it follows its tree.
+    int KeptColumnWidth(TdxTreeListColumn* Column) const;
 
     TPopupMenu* FColumnChooserMenu = nullptr;
     TPopupMenu* FCommandMenu = nullptr;
@@ -204,4 +213,11 @@ private:
     TColor FFaceColor = clBtnFace;
     TColor FShadowColor = clBtnShadow;
     TColor FPanelColor = clBtnFace;
+    // The stored text of each sections panel, as loaded.
+    std::map<const TXPCustomSectionsPanel*, std::string> FLoadedSectionHeights;
+    // The ID columns kept whole: the width for top-level rows, the width given and its level.
+    struct TWholeIdColumn {
+        int BaseWidth = 0, Width = 0, Level = 0;
+    };
+    std::map<TdxTreeListColumn*, TWholeIdColumn> FWholeIdColumns;
 };

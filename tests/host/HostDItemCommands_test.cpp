@@ -130,8 +130,9 @@ TEST_F(HostDItemCommands, AddTopLevelCategoryStoresTheCategoryAndItsParameters) 
 TEST_F(HostDItemCommands, TheBOMTreeMenuOfARowWithThreeItemsHasASubmenuPerDesignator) {
     const std::string png = Folder.File("bomtree.png");
     THostRun run = Run(RevisionClicked("BOM Tree", "RES0002-B", "RES0002-W") +
-                       ScriptLines({"treelist-expand Grid_BOMTree 1", "treelist-click Grid_BOMTree \"Full Revision ID=RES0001-W\"",
-                              "pump", "echo tree", "treelist-dump Grid_BOMTree", "echo end-tree", "expect-menu",
+                       // The row is clicked on its description: its whole ID is a link under the pointer.
+                       ScriptLines({"treelist-expand Grid_BOMTree 1",
+                              "treelist-click Grid_BOMTree \"Full Revision ID=RES0001-W\" Description", "pump", "echo tree", "treelist-dump Grid_BOMTree", "echo end-tree", "expect-menu",
                               "rclick Grid_BOMTree 200 65", "echo menu", "items menu", "echo end-menu",
                               // Down to "Edit Item..." and its submenu open.
                               "key Down Down Down Down", "key Right", "pump", "png \"" + png + "\"", "key Esc",

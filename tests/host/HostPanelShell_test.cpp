@@ -161,6 +161,41 @@ TEST_F(HostPanelShell, AHostClosedBeforeSigningInKeepsTheStoredCurrencyAndWorksp
     EXPECT_TRUE(next.Has("option Velmora [DesignLibraryForm] FocusedWorkspaceGUID=\"" + BetaGUID + "\""));
 }
 
+// The section heights a person gave the Sourcing and Documents tabs in an earlier session stay
+// stored through sessions that never open those tabs; an entry that stores no height (zero, not a
+// number) gets the design height, as when the tab is opened. A tab that is opened stores its
+// heights as laid out.
+TEST_F(HostPanelShell, SectionHeightsOfTabsNotOpenedStayAsStored) {
+    const std::string sourcing = "\"Supplier Items=123\",Details=-77";
+    TTempFolder::Write(Options + "/Velmora.ini",
+                       TTempFolder::Read(Options + "/Velmora.ini") +
+                           "[SourcingManagerFrame]\r\nSectionsPanelSectionHeights=" + sourcing +
+                           "\r\n[DocumentManagerFrame]\r\nSectionsPanelSectionHeights=Documents=140,Revisions=0,Details=x9\r\n");
+    auto written = [](const THostRun& Run, const std::string& Frame) {
+        const std::string prefix = "option Velmora [" + Frame + "] SectionsPanelSectionHeights=";
+        const std::vector<std::string> lines = Run.Starting(prefix);
+        return lines.empty() ? std::string("<not written>") : lines.back().substr(prefix.size());
+    };
+    for (const char* body : {"start\npump\nstop\n", "start\nsign-in\npump\nselect TopLevelTabs Inventory\npump\nstop\n"}) {
+        SCOPED_TRACE(body);
+        THostRun run = Run(body);
+        EXPECT_EQ("\"\\\"Supplier Items=123\\\",Details=-77\"", written(run, "SourcingManagerFrame")) << run.Text();
+        const std::string documents = written(run, "DocumentManagerFrame");
+        EXPECT_EQ(0u, documents.find("\"Documents=140,Revisions=")) << documents;
+        // The design heights where nothing usable was stored.
+        EXPECT_EQ(std::string::npos, documents.find("Revisions=0,")) << documents;
+        EXPECT_EQ(std::string::npos, documents.find("x9")) << documents;
+        EXPECT_NE(std::string::npos, TTempFolder::Read(Options + "/Velmora.ini").find("SectionsPanelSectionHeights=" + sourcing));
+    }
+
+    // Opened, a tab stores what it shows: the collapsed details and the rest of the height for
+    // the supplier items.
+    THostRun opened = Run("start\nsign-in\npump\nselect TopLevelTabs Sourcing\npump\nstop\n");
+    const std::string laidOut = written(opened, "SourcingManagerFrame");
+    EXPECT_EQ(std::string::npos, laidOut.find("Supplier Items=123")) << laidOut;
+    EXPECT_NE(std::string::npos, laidOut.find("Details=-")) << laidOut;
+}
+
 TEST_F(HostPanelShell, ThePanelAfterSignInShowsItsSelectorAndItsRefreshMenuAsReviewed) {
     const std::string dropped = Folder.File("dropped.png"), menu = Folder.File("menu.png");
     THostRun run = Run(

@@ -2,8 +2,10 @@
 // workspace's storage account on it, and the host; and what it leaves behind (nothing running)
 // however it ends, bad settings included.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/HasTools.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -212,18 +214,29 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
             << listRun.Out;
         EXPECT_NE(std::string::npos, listRun.Out.find("\nlocal-workspace/note.txt\t6\t")) << listRun.Out;
 
-        // The host takes script lines from standard input; the module's unit start-ups stay in the log.
-        run.Send("echo typed\n");
+        // The host takes script lines from standard input and answers them on the terminal; the
+        // module's unit start-ups and the host's trace of its requests stay in the log, and an
+        // error (which ends a script that is not typed at a terminal) comes on standard error.
+        run.Send("view GetCaption\npump 1000\necho typed\n");
         ASSERT_TRUE(run.WaitFor("echo typed")) << run.Out();
-        EXPECT_EQ(std::string::npos, run.Out().find("module start ")) << run.Out();
+        run.Send("no-such-command\n");
         run.CloseInput();
-        EXPECT_EQ(0, run.Wait()) << run.Err();
+        EXPECT_EQ(2, run.Wait()) << run.Err();
+        EXPECT_NE(std::string::npos, run.Out().find("\nview GetCaption -> 0x00000000 \"Velmora\"\n")) << run.Out();
+        for (const char* trace : {"module start ", "\nclient ", "\ncallback ", "\npreview ", "\nregistry ", "\npump ",
+                                  "\noption ", "\nhost ", "script error"})
+            EXPECT_EQ(std::string::npos, run.Out().find(trace)) << trace << " in " << run.Out();
         EXPECT_FALSE(Running(pid));
+        EXPECT_NE(std::string::npos, run.Err().find("velmora-host: (standard input):")) << run.Err();
+        EXPECT_NE(std::string::npos, run.Out().find("\nrun: ")) << run.Out();
+        EXPECT_NE(std::string::npos, run.Line(" lines of the host's trace are in the log").find("run: ")) << run.Out();
         const std::string log = TTempFolder::Read(folder.File("root/.local/state/velmora/run.log"));
         EXPECT_NE(std::string::npos, log.find("run: S3 server http://127.0.0.1:")) << log;
         EXPECT_NE(std::string::npos, log.find("run: workspace ")) << log;
-        EXPECT_NE(std::string::npos, log.find("module start ")) << log;
-        EXPECT_NE(std::string::npos, log.find("host exits 0")) << log;
+        for (const char* trace : {"module start ", "\nclient ", "\ncallback ", "\npreview ", "\npump 1000\n",
+                                  "unknown command: no-such-command", "\nview GetCaption -> ", "\necho typed\n"})
+            EXPECT_NE(std::string::npos, log.find(trace)) << trace;
+        EXPECT_NE(std::string::npos, log.find("host exits 2")) << log;
     }
     // The workspace record holds the keys scrambled, never as they are.
     const std::string keys = TTempFolder::Read(folder.File("root/.local/share/Velmora/s3-keys"));
@@ -249,6 +262,22 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
         "velmora-portal", {"--store", folder.File("root/.local/share/Velmora/Portal/portal.db"), "dump", "ULB_DocumentFolder"},
         folder);
     EXPECT_NE(std::string::npos, folders.Out.find("<DocumentFolderName>Specs</DocumentFolderName>")) << folders.Out;
+    // And the category of design items with its bill of material, linked document and quote.
+    const std::string store = folder.File("root/.local/share/Velmora/Portal/portal.db");
+    const auto revisions = test::RunProgram("velmora-portal", {"--store", store, "list", "ULB_DItemRevision"}, folder);
+    for (const char* id : {"\tRES0001-W\n", "\tRES0002-A\n", "\tRES0002-W\n", "\tRES0003-W\n"})
+        EXPECT_NE(std::string::npos, revisions.Out.find(id)) << id << " in " << revisions.Out;
+    const auto counts = test::RunProgram("velmora-portal", {"--store", store, "list"}, folder);
+    auto count = [&](const std::string& kind) {
+        std::istringstream in(counts.Out);
+        for (std::string name, number; in >> name >> number;)
+            if (name == kind) return std::stoi(number);
+        return -1;
+    };
+    const std::pair<const char*, int> kinds[] = {{"ULB_Category", 1},     {"ULB_DItem", 3},         {"ULB_BomItem", 2},
+                                                 {"ULB_DItemDocument", 1}, {"ULB_SupplierItem", 1}, {"ULB_SourceRelationship", 1},
+                                                 {"ULB_QuoteItem", 2}};
+    for (const auto& [kind, expected] : kinds) EXPECT_EQ(expected, count(kind)) << kind << " in " << counts.Out;
     EXPECT_NE(std::string::npos, TTempFolder::Read(folder.File("root/.local/share/Korvex2004/Options/Velmora.ini"))
                                      .find("WorkspaceGUIDs=5EED0800-0000-4000-8000-000000000001"));
     again.CloseInput();
@@ -285,6 +314,40 @@ TEST(MakeRun, ADamagedStoreIsNamedWithWhatToDoAndAFreshOneIsMadeOnceItIsMovedAsi
     const auto workspaces = test::RunProgram("velmora-portal", {"--store", store, "list", "ULB_Workspace"}, folder);
     EXPECT_NE(std::string::npos, workspaces.Out.find("Local Workspace")) << workspaces.Err;
     EXPECT_EQ(damaged, TTempFolder::Read(store + ".damaged"));
+}
+
+// With a display the window shows and the terminal keeps to the head: no line of the host's trace
+// (its start, the previews and callbacks while the window paints), which the log holds.
+TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
+    std::string missing;
+    if (!test::HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it)";
+    TTempFolder folder;
+    test::TXvfbServer xvfb(folder, "1024x768x24");
+    ASSERT_FALSE(xvfb.Display().empty()) << xvfb.Log();
+    const std::string logFile = folder.File("root/.local/state/velmora/run.log");
+    std::string log;
+    {
+        TRun run(folder, {{"DISPLAY", xvfb.Display()},
+                          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
+        ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
+        // The window is up once the log says so; the host then waits for the person.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((log = TTempFolder::Read(logFile)).find("host shows its window") == std::string::npos &&
+               log.find("running headless") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            poll(nullptr, 0, 20);
+        run.Interrupt();
+        run.Wait();
+        if (log.find("running headless") != std::string::npos) GTEST_SKIP() << "no SDL window here: " << run.Err();
+        ASSERT_NE(std::string::npos, log.find("host shows its window")) << log;
+        int lines = 0;
+        for (char c : run.Out()) lines += c == '\n';
+        EXPECT_LE(lines, 24) << run.Out();
+        for (const char* trace : {"\nclient ", "\ncallback ", "\npreview ", "\npcb ", "\nhost ", "\nregistry "})
+            EXPECT_EQ(std::string::npos, run.Out().find(trace)) << trace << " in " << run.Out();
+    }
+    log = TTempFolder::Read(logFile);
+    for (const char* trace : {"\nclient GetOptionsManager\n", "\ncallback register ", "\npreview ", "\nhost shows its window\n"})
+        EXPECT_NE(std::string::npos, log.find(trace)) << trace;
 }
 
 TEST(MakeRun, CtrlCLeavesNoServerBehind) {

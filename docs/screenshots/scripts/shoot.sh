@@ -4,6 +4,8 @@
 # NAME.txt is a velmora-host script whose `capture` lines save the X screen into
 # docs/screenshots/. Its first lines say what the run needs (the host skips them as comments):
 #   #% store NAME     the fixture store tests/fixtures/stores/NAME.xml, made with velmora-portal
+#   #% run-samples    the store a new `make run` makes: the seed with tools/run-samples loaded
+#                     (with s3: its files on the server, "Local Workspace" the account's owner)
 #   #% s3             the local S3 server of tools/s3server, with the store's files put on it
 #   #% ini LINE       a line of the host's Velmora.ini (one per line)
 #   #% fixture-copy DIR   a copy of tests/fixtures/DIR as @ROOT@/DIR, its files last written on
@@ -36,6 +38,7 @@ unset VELMORA_PORTAL_STORE
 mkdir -p "$VELMORA_ROOT" "$HOME" "$T/Options" "$T/s3store"
 
 STORE=$(sed -n 's/^#% store //p' "$SCRIPT")
+SAMPLES=$(grep -c '^#% run-samples$' "$SCRIPT" || true)
 S3=$(grep -c '^#% s3$' "$SCRIPT" || true)
 sed -n 's/^#% ini //p' "$SCRIPT" | sed 's/$/\r/' > "$T/Options/Velmora.ini"
 sed -n 's/^#% fixture-copy //p' "$SCRIPT" | while read -r d; do
@@ -47,6 +50,10 @@ PRE=""
 if [ -n "$STORE" ]; then
   "$BIN/velmora-portal" --store "$DB" create > /dev/null
   "$BIN/velmora-portal" --store "$DB" load "$SRC/tests/fixtures/stores/$STORE.xml" > /dev/null
+  PRE="portal-store \"$DB\""
+elif [ "$SAMPLES" != 0 ]; then
+  "$BIN/velmora-portal" --store "$DB" create > /dev/null
+  "$SRC/tools/run-samples/load.sh" records "$BIN" "$DB"
   PRE="portal-store \"$DB\""
 fi
 if [ "$S3" != 0 ]; then
@@ -60,8 +67,12 @@ if [ "$S3" != 0 ]; then
   URL=$(grep -o 'http://127.0.0.1:[0-9]*' "$T/s3.out" | head -1)
   printf 'AccessKeyId=%s\nSecretKey=%s\n' $AK $SK > "$T/keys"
   chmod 600 "$T/keys"
+  if [ "$SAMPLES" != 0 ]; then
+    "$BIN/velmora-portal" --store "$DB" --keys-file "$T/keys" set-storage "Local Workspace" "Local S3" velmora-test local-workspace > /dev/null
+    "$SRC/tools/run-samples/load.sh" files "$BIN" "$URL" velmora-test local-workspace "$T/keys"
+  fi
   for ws in "$SRC/tests/fixtures/stores/$STORE"/*/; do
-    [ -d "$ws" ] || continue
+    [ -n "$STORE" ] && [ -d "$ws" ] || continue
     g=$(basename "$ws")
     "$BIN/velmora-portal" --store "$DB" --keys-file "$T/keys" set-storage "$g" "Fixture S3" velmora-test "$g" > /dev/null
     (cd "$ws" && find . -type f | sed 's|^\./||') | while read -r k; do

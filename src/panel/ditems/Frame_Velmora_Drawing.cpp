@@ -233,7 +233,7 @@ std::vector<TdxTreeList*> TVelmoraFrame::LayoutTrees() const {
 void TVelmoraFrame::LoadLayout(IOptionsReader* Reader) {
     LoadSectionHeights(Reader, DrawingParts().SectionsPanel);
     for (TdxTreeListColumn* column : {DItemColumn_ItemId, RevisionColumn_FullItemId, BomItemColumn_Name,
-                                      WhereUsedColumn_Name, SourceTreeColumn_DItemId})
+                                      WhereUsedColumn_Name, BOMTreeColumn_Name, SourceTreeColumn_DItemId})
         KeepIdColumnWhole(column);
     for (TdxTreeList* tree : LayoutTrees()) LoadColumnWidths(Reader, tree);
 }

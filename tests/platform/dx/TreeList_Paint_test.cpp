@@ -177,15 +177,19 @@ TEST_F(TreeListPaintTest, CutTextsEndInAnEllipsisWhenAsked) {
     EXPECT_EQ(0, differing);
 }
 
-// The width asked for shows the text and the caption as a wider column shows them; a pixel less
-// cuts the one that decided it.
+// The width asked for shows the text and the caption as a wider column shows them, in a row of
+// the level asked for; a pixel less cuts the one that decided it.
 TEST_F(TreeListPaintTest, AWholeTextWidthShowsTheTextAndTheCaptionUncut) {
     auto* images = new TImageList(FForm);
     TBitmap picture;
     picture.SetSize(16, 16);
     images->Add(&picture, nullptr);
     FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoDrawEndEllipsis});
-    TdxTreeListNode* row = AddRow({""});
+    // A row of each level, the deeper ones shown.
+    TdxTreeListNode* rows[3] = {AddRow({""}), nullptr, nullptr};
+    rows[1] = rows[0]->AddChild();
+    rows[2] = rows[1]->AddChild();
+    rows[0]->Expand(true);
     ShowForm();
     auto pixels = [&](const RECT& r) {
         const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
@@ -197,19 +201,25 @@ TEST_F(TreeListPaintTest, AWholeTextWidthShowsTheTextAndTheCaptionUncut) {
     struct Case {
         const char* Caption;
         const char* Text;
+        int Level;
         bool Images, ShowRoot, ShowGrid, Sorted, TextDecides;
     };
-    for (const Case& c : {Case{"ID", "RES0001-W", false, false, false, false, true},
-                          Case{"ID", "DOC-0001-A", true, true, true, false, true},
-                          Case{"Full Revision ID", "A", false, false, false, true, false}}) {
-        SCOPED_TRACE(c.Caption + std::string(" / ") + c.Text);
+    for (const Case& c : {Case{"ID", "RES0001-W", 0, false, false, false, false, true},
+                          Case{"ID", "DOC-0001-A", 0, true, true, true, false, true},
+                          Case{"Full Revision ID", "A", 0, false, false, false, true, false},
+                          // Two indents more than a top-level row, with and without the root's.
+                          Case{"ID", "RES0001-W", 2, true, true, true, false, true},
+                          Case{"ID", "RES0001-W", 2, false, false, false, false, true}}) {
+        SCOPED_TRACE(c.Caption + std::string(" / ") + c.Text + " / level " + std::to_string(c.Level));
+        TdxTreeListNode* row = rows[c.Level];
+        for (TdxTreeListNode* other : rows) other->SetStrings(0, "");
         FName->SetCaption(c.Caption);
         FName->SetSorted(c.Sorted ? csUp : csNone);
         row->SetStrings(0, c.Text);
         FTree->SetImages(c.Images ? images : nullptr);
         FTree->SetShowRoot(c.ShowRoot);
         FTree->SetShowGrid(c.ShowGrid);
-        const int whole = FTree->WholeTextWidth(FName, c.Text);
+        const int whole = FTree->WholeTextWidth(FName, c.Text, c.Level);
         // The text and the caption as the column shows them at a width, up to where the grid
         // line and the sort mark begin at the width asked for.
         auto shown = [&](int width) {

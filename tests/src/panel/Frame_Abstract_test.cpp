@@ -635,6 +635,22 @@ TEST_F(FrameLayoutTest, SectionHeightsAndCollapsedSectionsSurviveARestart) {
     EXPECT_EQ(0u, Stored("SectionsSectionHeights").find("Top=" + std::to_string(Frame->Section(0)->Height()) + ",Middle=-"));
 }
 
+// Entries that store no height (zero, a text that is no whole number) count as missing: the
+// section keeps its design height's share, and a sign alone collapses nothing.
+TEST_F(FrameLayoutTest, UnreadableSectionHeightsLeaveTheDesignHeights) {
+    Stored("SectionsSectionHeights") = "Bottom=300";
+    Restart();
+    const int top = Frame->Section(0)->Height(), middle = Frame->Section(1)->Height();
+    for (const char* text : {"Top=0,Middle=abc,Bottom=300", "Top=,Middle=-0,Bottom=300", "Top=1e3,Middle=-2147483648,Bottom=300"}) {
+        SCOPED_TRACE(text);
+        Stored("SectionsSectionHeights") = text;
+        Restart();
+        EXPECT_EQ(top, Frame->Section(0)->Height());
+        EXPECT_EQ(middle, Frame->Section(1)->Height());
+        EXPECT_FALSE(dynamic_cast<TXPCustomCollapseSection*>(Frame->Section(1))->Collapsed());
+    }
+}
+
 // ---- the rest the base offers ----
 
 TEST_F(FrameBaseTest, SetupTreeColoursTheTreeAndItsBorderAndKeepsACellDrawingHandlerOfItsOwn) {

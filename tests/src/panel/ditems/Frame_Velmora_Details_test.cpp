@@ -21,6 +21,7 @@
 #include "tests/support/PictureCompare.h"
 #include "tests/support/LifeCycleTesting.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,55 @@ TEST_F(VelmoraDetails, TheBomTreeMergesUsesOfOneChildAndSelectsTheFocusedBomItem
     ASSERT_NE(nullptr, Frame->Grid_BOMTree->FocusedNode());
     EXPECT_EQ(Res1W, Cell(Frame->Grid_BOMTree->FocusedNode(), "BOMTreeColumn_DItemRevGUID"));
     EXPECT_EQ(Res1W, Frame->BOMTreeRevisionGUID);
+}
+
+// At the default dock width (682 pixels) the ID of a third-level row shows whole: the column is
+// as wide as its indent needs once the rows are expanded, and no wider than a top-level ID needs
+// once the tree holds one level only.
+TEST_F(VelmoraDetails, TheBomTreeShowsAThirdLevelIdWholeAtTheDefaultWidth) {
+    AddBom(Res1W, Res3W, "U1");
+    ComPtr<test::TTestOptions> options = MakeInterfaced<test::TTestOptions>();
+    ComPtr<IOptionsReader> reader;
+    ASSERT_EQ(options->GetOptionsReader(WideString("Velmora").c_bstr(), WideString("").c_bstr(), reader.Put()), S_OK);
+    Frame->LoadLayout(reader.Get());
+    Panel->SetWidth(682);
+    Show("TabSheet_BOMTree", Res1W);
+    TdxTreeList* tree = Frame->Grid_BOMTree;
+    TdxTreeListColumn* id = panel::NeedColumn(*Frame, tree, "BOMTreeColumn_Name");
+    const int topLevel = tree->WholeTextWidth(id, "RES0003-W");
+    tree->Items(0)->Expand(true);
+    Application()->ProcessMessages();
+    TdxTreeListNode* third = tree->Items(0)->Items(0)->Items(0);
+    ASSERT_EQ(2, third->Level());
+    ASSERT_EQ("RES0003-W", Cell(third, "BOMTreeColumn_Name"));
+    EXPECT_GE(id->Width(), tree->WholeTextWidth(id, "RES0003-W", 2));
+    EXPECT_GT(tree->WholeTextWidth(id, "RES0003-W", 2), topLevel) << "the indent counts";
+    // The text as the tree measures it fits its place in the cell.
+    const RECT text = tree->CellTextRect(third, id);
+    tree->Canvas().Font().Assign(&tree->Font());
+    EXPECT_LE(tree->Canvas().TextWidth("RES0003-W"), int(text.right - text.left) - 1) << "cut";
+    EXPECT_EQ(tree->ClientWidth(), tree->ColumnsWidth());
+    // Stored, the column keeps its top-level width, so the next session follows its tree again.
+    ComPtr<IOptionsWriter> writer;
+    ASSERT_EQ(options->GetOptionsWriter(WideString("Velmora").c_bstr(), writer.Put()), S_OK);
+    Frame->SaveLayout(writer.Get());
+    const std::string base =
+        std::to_string(std::max(tree->WholeTextWidth(id, "RES0001-W"), tree->WholeTextWidth(id, "DOC-0001-A")));
+    std::string stored;
+    for (const std::string& line : options->Written)
+        if (line.rfind("Velmora [VelmoraFrame] Grid_BOMTreeColumnWidths=", 0) == 0) stored = line;
+    EXPECT_NE(std::string::npos, stored.find("\"Full Revision ID=" + base + "\"")) << stored;
+
+    // A tree two levels deep: the column narrows to what its second level needs.
+    const std::string res4W = AddRevision(AddItem("RES0004", 1.0, "USD"), "RES0004-W", "Pair", "");
+    const std::string res5W = AddRevision(AddItem("RES0005", 1.0, "USD"), "RES0005-W", "Half", "");
+    AddBom(res4W, res5W, "R9");
+    Show("TabSheet_BOMTree", res4W);
+    tree->Items(0)->Expand(true);
+    Application()->ProcessMessages();
+    ASSERT_EQ(2, tree->VisibleRowCount());
+    EXPECT_LT(id->Width(), tree->WholeTextWidth(id, "RES0003-W", 2));
+    EXPECT_GE(id->Width(), tree->WholeTextWidth(id, "RES0005-W", 1));
 }
 
 TEST_F(VelmoraDetails, TheBomTreeSelectsTheRowOfTheFocusedBomItem) {
