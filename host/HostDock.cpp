@@ -125,7 +125,7 @@ THostMainWindow::THostMainWindow(int dockWidth) {
     FHolderWindow->OnResize = [this](TObject*) { FitView(); };
     FHolder = std::make_unique<THostHolder>(*FHolderWindow);
 
-    KeepDockInBounds();
+    FDock->SetWidth(ChosenDockWidth(DockWidth()));
     FForm->Show();
 }
 
@@ -208,12 +208,11 @@ int THostMainWindow::MaximumDockWidth() const { return DockWidthLimit() - Minimu
 
 int THostMainWindow::DockWidthLimit() const { return std::max(0, FForm->ClientWidth() - SplitterWidth); }
 
-void THostMainWindow::ResizeDock(int width) { FDock->SetWidth(width); }
-
-void THostMainWindow::KeepDockInBounds() {
-    const int width = std::clamp(DockWidth(), MinimumDockWidth(), std::max(MinimumDockWidth(), MaximumDockWidth()));
-    if (width != DockWidth()) FDock->SetWidth(width);
+int THostMainWindow::ChosenDockWidth(int width) const {
+    return std::clamp(width, MinimumDockWidth(), std::max(MinimumDockWidth(), DockWidthLimit()));
 }
+
+void THostMainWindow::ResizeDock(int width) { FDock->SetWidth(ChosenDockWidth(width)); }
 
 void THostMainWindow::ReleaseView() {
     FView = nullptr;

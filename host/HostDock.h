@@ -45,8 +45,7 @@ public:
     // What a person's drag leaves the document area at least.
     static constexpr int MinimumDocumentWidth = 100;
 
-    // DockWidth: the width the person chose last (0: none, the default), kept within what a
-    // drag may reach.
+    // DockWidth: the width the person chose last (0: none, the default), taken as ChosenDockWidth.
     explicit THostMainWindow(int dockWidth = 0);
     ~THostMainWindow();
     THostMainWindow(const THostMainWindow&) = delete;
@@ -77,7 +76,13 @@ public:
     int MaximumDockWidth() const;
     // The widest the dock can be at all: the client area less the splitter.
     int DockWidthLimit() const;
-    // A width the person chose (a drag, the script's dock-width): the dock takes it as it is.
+    // The width the dock takes for a width chosen for it (the script's dock-width, the width kept
+    // from the last exit): never narrower than a drag allows (MinimumDockWidth), never wider than
+    // the main window holds (DockWidthLimit). A drag stops short of that, where the document area
+    // keeps MinimumDocumentWidth. What the script leaves is kept at exit and taken as it is at the
+    // next start.
+    int ChosenDockWidth(int width) const;
+    // The script's dock-width: the dock takes ChosenDockWidth(width).
     void ResizeDock(int width);
     THostStatusBar& StatusBar() { return *FStatusBar; }
     // Releases the view (the host's shut-down).
@@ -87,8 +92,6 @@ public:
 private:
     void FitView();
     void TitleChanged(const std::string& text);
-    // The dock within what a person may drag it to, after the window or the panel changed.
-    void KeepDockInBounds();
 
     TForm* FForm = nullptr;
     TPanel* FDock = nullptr;

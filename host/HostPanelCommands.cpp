@@ -241,8 +241,9 @@ const THostCommand PanelCommands[] = {
      "takes the docked view out of the dock (SetHolder nil) or back in; hides or shows the dock and the view", 1, 1,
      true, [](const TWords& a, std::string& e) { return Panel(a[0], e); }},
     {"dock-width", "PIXELS",
-     "resizes the dock as a person's drag of its splitter would, to any width the main window holds (the view "
-     "follows its holder window; the width is kept at exit)",
+     "resizes the dock as a person's drag of its splitter would, to any width the main window holds and never "
+     "narrower than a drag allows (the dock's width is logged when it is not PIXELS; the view follows its holder "
+     "window; the width is kept at exit and taken as it is at the next start)",
      1, 1, false,
      [](const TWords& a, std::string& e) {
          int32_t width = 0;
@@ -254,6 +255,8 @@ const THostCommand PanelCommands[] = {
              return false;
          }
          window.ResizeDock(width);
+         if (window.DockWidth() != width)
+             HostLog().Write("host dock width " + std::to_string(window.DockWidth()) + " (asked " + a[0] + ")");
          return true;
      }},
     {"view", "METHOD [ARGUMENTS]", "calls a method of the docked view (IServerView, IServerViewDragFeedback) and logs its answer",

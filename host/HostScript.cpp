@@ -24,6 +24,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
 #include "platform/com/WideString.h"
+#include "platform/rtl/EscapedText.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/rtl/SysUtils.h"
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -207,6 +209,38 @@ void PumpFor(unsigned long long milliseconds) {
     }
     KillTimer(marker, 1);
     velmora::win::DeallocateHWnd(marker);
+}
+
+// A script's line is a command, never a file's worth: an endless line (standard input of zero
+// bytes) stops here instead of filling the memory.
+constexpr size_t MaxScriptLine = 64 * 1024;
+
+// The next line without its newline, like std::getline; a longer one comes back cut to
+// MaxScriptLine with tooLong set, its rest passed over. False at the end of the input.
+bool ReadScriptLine(std::istream& in, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    bool any = false;
+    char c;
+    while (in.get(c)) {
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() == MaxScriptLine) {
+            tooLong = true;
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            return true;
+        }
+        line += c;
+    }
+    return any;
+}
+
+// A script error as the log and the terminal show it: what came from the script (its words, its
+// file's name) cannot move the terminal's cursor or fake a line.
+void ReportScriptError(const std::string& text) {
+    const std::string shown = velmora::rtl::EscapedLineText(text);
+    HostLog().Write("script error " + shown);
+    std::fprintf(stderr, "velmora-host: %s\n", shown.c_str());
 }
 
 }  // namespace
@@ -549,9 +583,18 @@ static const THostScript::TCommand Commands[] = {
          HostLog().Write("echo " + a[0]);
          return true;
      }},
-    {"stop", "", "the host's shut-down: system notification 7, shutting down, the module released and unloaded", 0,
-     0, false,
-     [](THostScript& s, const TWords&, std::string&) {
+    {"stop", "",
+     "the host's shut-down: system notification 7, shutting down, the module released and unloaded (refused while "
+     "a modal form, menu or stop-at is open: close it first)",
+     0, 0, false,
+     [](THostScript& s, const TWords&, std::string& error) {
+         // The module's own loop is on the stack below this line: unloading it there would
+         // return into code that is gone.
+         const std::string open = velmora::backend::ScriptDriver().Driving();
+         if (!open.empty()) {
+             error = "stop while " + open + " is open: close it first";
+             return false;
+         }
          s.Stop();
          return true;
      }},
@@ -561,34 +604,7 @@ THostScript::THostScript(THostApplication& host, std::string modulePath)
     : FHost(host), FModulePath(std::move(modulePath)) {}
 
 bool THostScript::SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
-    words.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        if (i >= line.size()) break;
-        std::string word;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\' && i < line.size()) c = line[i++];
-                word += c;
-            }
-            if (!closed) {
-                error = "a quote is not closed";
-                return false;
-            }
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
-        }
-        words.push_back(std::move(word));
-    }
-    return true;
+    return velmora::backend::SplitScriptWords(line, words, error);
 }
 
 bool THostScript::RequireModule(std::string& error) {
@@ -715,16 +731,19 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
 bool THostScript::RunNextLine() {
     if (FFailed || !FLines) return false;
     std::string line;
-    while (std::getline(*FLines, line)) {
+    bool tooLong = false;
+    while (ReadScriptLine(*FLines, line, tooLong)) {
         ++FLineNumber;
         const size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') continue;
+        if (!tooLong && (first == std::string::npos || line[first] == '#')) continue;
         std::vector<std::string> words;
         std::string error;
         // Counted around every command, the presenter's too: a line inside a modal form runs
         // here as well, in the form's loop.
         const int unanswered = UnansweredDialogs();
-        if (SplitWords(line, words, error) && Execute(words, error)) {
+        if (tooLong)
+            error = "line " + std::to_string(FLineNumber) + " is longer than " + std::to_string(MaxScriptLine) + " bytes";
+        else if (SplitWords(line, words, error) && Execute(words, error)) {
             // A dialog nobody answered would wait for ever in front of a user: the script fails at once.
             if (UnansweredDialogs() != unanswered)
                 error = "a message dialog was shown that the script did not answer (answer-dialog)";
@@ -733,11 +752,7 @@ bool THostScript::RunNextLine() {
             else
                 error = velmora::backend::PresenterFailure();
         }
-        if (!FFailed) {
-            const std::string where = FScriptName + ":" + std::to_string(FLineNumber);
-            HostLog().Write("script error " + where + ": " + error);
-            std::fprintf(stderr, "velmora-host: %s: %s\n", where.c_str(), error.c_str());
-        }
+        if (!FFailed) ReportScriptError(FScriptName + ":" + std::to_string(FLineNumber) + ": " + error);
         // A person's typo costs the line, not the session.
         if (FForgiving && !FStopped) {
             velmora::backend::ClearPresenterFailure();
@@ -753,8 +768,7 @@ void THostScript::CheckExpectationsMet() {
     const std::string unmet = velmora::backend::ScriptDriver().UnmetExpectation();
     velmora::backend::ScriptDriver().Reset();
     if (FFailed || unmet.empty()) return;
-    HostLog().Write("script error " + unmet);
-    std::fprintf(stderr, "velmora-host: %s\n", unmet.c_str());
+    ReportScriptError(unmet);
     FFailed = true;
 }
 

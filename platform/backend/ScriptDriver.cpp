@@ -85,9 +85,18 @@ bool TScriptDriver::NextLine(const std::string& what) {
         SetPresenterFailure("no script drives " + what);
         return false;
     }
-    if (FHost->RunNextLine()) return true;
+    if (RunLineInside(what)) return true;
     SetPresenterFailure("the script ended while " + what + " was open");
     return false;
+}
+
+bool TScriptDriver::RunLineInside(const std::string& what) {
+    FDriving.push_back(what);
+    struct TPop {
+        std::vector<std::string>& Driving;
+        ~TPop() { Driving.pop_back(); }
+    } pop{FDriving};
+    return FHost->RunNextLine();
 }
 
 bool TScriptDriver::ModalStep(TCustomForm& form) { return NextLine(Describe(form)); }
@@ -107,7 +116,7 @@ bool TScriptDriver::MenuStep(TPopupMenu& menu) { return NextLine("the popup menu
 
 // A script that ends while a button is held lets it go; that is no failure.
 bool TScriptDriver::TrackStep(const std::string& what) {
-    return PresenterFailure().empty() && FHost && FHost->RunNextLine();
+    return PresenterFailure().empty() && FHost && RunLineInside(what);
 }
 
 }  // namespace velmora::backend

@@ -25,6 +25,9 @@ public:
     std::string UnmetExpectation() const;
     // The modal form in front (nil when none).
     TCustomForm* CurrentModal() const { return FModal.empty() ? nullptr : FModal.back(); }
+    // What the line being run was read inside of, as messages name it (a modal form, "the popup
+    // menu X", "the stop at ...", a held button); empty for a line of the script's own level.
+    std::string Driving() const { return FDriving.empty() ? std::string() : FDriving.back(); }
     void Reset();
 
     // Arms a stop: at the next message pump (win::SetPumpStep) at which Met holds, in the
@@ -49,6 +52,8 @@ private:
         std::string Position;
     };
     bool NextLine(const std::string& what);
+    // Runs the host's next line inside what.
+    bool RunLineInside(const std::string& what);
     void PumpStep();
     TScriptHost* FHost = nullptr;
     std::string FStopWhat;
@@ -56,6 +61,7 @@ private:
     bool FStopRunning = false;
     std::deque<TExpectation> FExpected;
     std::vector<TCustomForm*> FModal;
+    std::vector<std::string> FDriving;
 };
 
 TScriptDriver& ScriptDriver();

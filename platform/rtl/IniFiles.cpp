@@ -23,15 +23,37 @@ bool IsText(const TStrings& lines) {
     return true;
 }
 
+// Options files are a few kilobytes; anything near this is no options file.
+constexpr int64_t MaxIniFileSize = 64 << 20;
+
+// Why the link at fileName is not followed (empty when it leads to a regular file): a person's
+// settings file kept elsewhere is read and written through its link, but a link to a device, a
+// FIFO or nothing at all is set aside like any file that cannot be read.
+std::string UnfollowedLink(const std::string& fileName) {
+    struct stat info;
+    if (::stat(fileName.c_str(), &info) != 0)
+        return "\"" + fileName + "\" is a link that leads nowhere (" + std::strerror(errno) + ")";
+    if (S_ISREG(info.st_mode)) return std::string();
+    return "\"" + fileName + "\" is a link to " + NonFileKind(info.st_mode) + ", not to a file";
+}
+
 // Reads the lines of a file that may be missing or unreadable. A missing file is empty without
-// error; for an unreadable one, error tells why and lines stay empty.
+// error; for an unreadable one, error tells why and lines stay empty. Nothing blocks: a FIFO or a
+// device is refused before a byte is read.
 void LoadLines(const std::string& fileName, TStringList& lines, std::string& error) {
     lines.Clear();
     error.clear();
+    if (fileName.empty()) return;
     struct stat info;
-    if (fileName.empty() || (::stat(fileName.c_str(), &info) != 0 && errno == ENOENT)) return;
+    if (::lstat(fileName.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+    } else if (S_ISLNK(info.st_mode)) {
+        error = UnfollowedLink(fileName);
+        if (!error.empty()) return;
+    }
     try {
-        lines.LoadFromFile(fileName);
+        TStringStream bytes(LoadRegularFile(fileName, MaxIniFileSize));
+        lines.LoadFromStream(bytes);
     } catch (const Exception& e) {
         lines.Clear();
         error = e.Message();

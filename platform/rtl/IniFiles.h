@@ -5,9 +5,12 @@
 // once, keeping the file's other lines and comments as they are. Section and key names compare
 // case-insensitively. Files are replaced through a temporary file, never written in place.
 //
-// A file that cannot be read (missing rights, a folder, bytes that are not text) reads as empty:
-// every read gives its default, LoadError() tells why, and the file is left alone until a write
-// is asked for; the first save then moves it aside (MoveFileAside) before writing the new one.
+// A file that cannot be read (missing rights, a folder, a FIFO or a device, bytes that are not
+// text, more than 64 MiB) reads as empty: every read gives its default, LoadError() tells why,
+// and the file is left alone until a write is asked for; the first save then moves it aside
+// (MoveFileAside) before writing the new one. Reading never blocks. A symbolic link is followed
+// only to a regular file; a link to anything else, or to nothing, is unreadable in the same way
+// (the link is moved aside, what it points at is left alone).
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"

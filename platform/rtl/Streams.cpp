@@ -310,6 +310,17 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data, TFil
     // A link that is replaced lends the new file nothing, not even its target's permissions.
     struct stat existing;
     const bool exists = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // Renaming over a FIFO, a socket or a device would take it away (run as root, a device of the
+    // system): only a regular file, or a link that is to be replaced, gives way to the new file.
+    const auto refuseNonFile = [&](const char* tempToRemove) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+        if (S_ISLNK(info.st_mode) && links == TLinkAtPath::Replace) return;
+        if (tempToRemove) ::unlink(tempToRemove);
+        const std::string kind = S_ISLNK(info.st_mode) ? "a link that leads nowhere" : NonFileKind(info.st_mode);
+        throw EWriteError("Cannot write file \"" + fileName + "\". It is " + kind + ", not a file.");
+    };
+    refuseNonFile(nullptr);
 
     std::string tempName = target.string() + ".XXXXXX";
     TFileDescriptor fd(::mkstemp(tempName.data()));
@@ -331,6 +342,7 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data, TFil
         ::unlink(tempName.c_str());
         throw EWriteError(QuotedFileError("Cannot write file", fileName, written ? errno : writeError));
     }
+    refuseNonFile(tempName.c_str());
     if (::rename(tempName.c_str(), target.c_str()) != 0) {
         const int renameError = errno;
         ::unlink(tempName.c_str());
@@ -348,14 +360,20 @@ std::string LargerThan(int64_t cap) { return "larger than " + std::to_string((ca
 
 // Raises the refusal of what info describes unless it is a regular file within the cap.
 void CheckRegularFileInfo(const std::string& fileName, const struct stat& info, int64_t cap) {
-    if (S_ISDIR(info.st_mode)) throw RefusedFile(fileName, "a folder, not a file");
-    if (S_ISFIFO(info.st_mode)) throw RefusedFile(fileName, "a FIFO, not a file");
-    if (S_ISSOCK(info.st_mode)) throw RefusedFile(fileName, "a socket, not a file");
-    if (!S_ISREG(info.st_mode)) throw RefusedFile(fileName, "a device, not a file");
+    if (!S_ISREG(info.st_mode)) throw RefusedFile(fileName, NonFileKind(info.st_mode) + ", not a file");
     if (int64_t(info.st_size) > cap) throw RefusedFile(fileName, LargerThan(cap));
 }
 
 }  // namespace
+
+std::string NonFileKind(unsigned mode) {
+    if (S_ISREG(mode)) return std::string();
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a link";
+    return "a device";
+}
 
 void CheckRegularFile(const std::string& fileName, int64_t maxSize) {
     struct stat info;

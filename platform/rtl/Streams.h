@@ -152,7 +152,9 @@ enum class TLinkAtPath { Follow, Replace };
 
 // Writes data to fileName through a temporary file in the same folder, flushed and then renamed
 // over the old file, so readers see the old or the new contents and never a partial file.
-// A symbolic link is followed and its target replaced, or replaced itself as `links` says. A
+// A symbolic link is followed and its target replaced, or replaced itself as `links` says; a
+// folder, FIFO, socket or device at the path (or where a followed link leads) is never replaced:
+// EWriteError "Cannot write file "NAME". It is a FIFO, not a file." (a folder, a socket...). A
 // shared file keeps the permissions it had (a new one, or one that replaces a link, gets the
 // umask's); a private one is 0600 when new and loses every permission of group and others when it
 // existed. Raises EFCreateError when the temporary file cannot be made and EWriteError when
@@ -168,6 +170,10 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data,
 std::string LoadRegularFile(const std::string& fileName, int64_t maxSize);
 // The same checks without reading: raises what LoadRegularFile would before its first byte.
 void CheckRegularFile(const std::string& fileName, int64_t maxSize);
+
+// What a file of this st_mode is, for messages: "a folder", "a FIFO", "a socket", "a link" or "a
+// device"; empty for a regular file.
+std::string NonFileKind(unsigned mode);
 
 // Renames an unreadable file out of the way (fileName + ".bad", or ".bad1", ".bad2"... when taken)
 // so that what replaces it destroys nothing. Returns the new name; raises EOSError when it fails.

@@ -333,4 +333,31 @@ TEST_F(HostDock, AScriptsDockWidthMustFitTheMainWindow) {
     EXPECT_TRUE(widest.Has("dock panel 4 43 1016 714 title \"Velmora\"")) << widest.Text();
 }
 
+// What the script leaves is what the next start opens: a width narrower than a drag allows takes
+// the drag's minimum (the panel's 200 pixels) at once, and the width kept is read back as it is.
+TEST_F(HostDock, AScriptsWidthIsTheOneTheNextStartOpens) {
+    struct Case {
+        const char* Asked;
+        const char* Panel;  // the dock-rect line of both runs
+        bool Logged;
+    } cases[] = {
+        {"0", "dock panel 4 43 204 714 title \"Velmora\"", true},
+        {"0x10", "dock panel 4 43 204 714 title \"Velmora\"", true},
+        {"200", "dock panel 4 43 204 714 title \"Velmora\"", false},
+        {"1000", "dock panel 4 43 1004 714 title \"Velmora\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Asked);
+        THostRunner runner;
+        THostRun run = runner.Run(std::string("start\ndock-width ") + c.Asked + "\ndock-rect\nstop\n");
+        EXPECT_EQ(0, run.ExitCode) << run.Errors;
+        EXPECT_TRUE(run.Has(c.Panel)) << run.Text();
+        EXPECT_EQ(c.Logged, run.Has(std::string("host dock width 200 (asked ") + c.Asked + ")")) << run.Text();
+        THostRun next = runner.Run("start\ndock-rect\n");
+        EXPECT_EQ(0, next.ExitCode) << next.Errors;
+        EXPECT_TRUE(next.Starting("host option DockWidth=").empty()) << next.Text();
+        EXPECT_TRUE(next.Has(c.Panel)) << next.Text();
+    }
+}
+
 }  // namespace

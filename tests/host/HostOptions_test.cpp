@@ -2,11 +2,16 @@
 
 #include "host/HostLog.h"
 #include "host/HostSettings.h"
+#include "tests/support/HostRunner.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -151,6 +156,68 @@ TEST_F(HostOptions, BadNamesAreRefusedWithoutTouchingAnyFile) {
     EXPECT_EQ(E_FAIL, writer->WriteOptionString(B(WideString("Bad]Section")), B(WideString("k")), B(WideString("v"))));
     EXPECT_EQ(E_FAIL, writer->WriteOptionString(B(WideString("S")), B(WideString("k")), B(WideString("two\nlines"))));
     EXPECT_EQ("", TTempFolder::Read(Folder.File("Options/Velmora.ini")));
+}
+
+// The whole host over an options file that is a link: started and stopped, it reads the module's
+// options without blocking and writes them at exit. A link to a FIFO or a device is set aside with
+// a message and what it points at is left as it was; a link to a regular file is written through.
+class HostOptionsFiles : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directories(Options); }
+    velmora::test::THostRun Run() { return Runner.Run("start\nstop\n", {"--options-folder", Options}); }
+    // Links Velmora.ini to target, runs the host and checks both ends of the link.
+    void ExpectTargetKept(const std::string& target, const std::string& what) {
+        std::filesystem::create_symlink(target, Ini);
+        struct stat before {};
+        ASSERT_EQ(0, ::lstat(target.c_str(), &before));
+        const velmora::test::THostRun run = Run();
+        EXPECT_EQ(0, run.ExitCode) << run.Errors;
+        struct stat after {};
+        ASSERT_EQ(0, ::lstat(target.c_str(), &after));
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_rdev, after.st_rdev);
+        EXPECT_EQ("IniFile: the file '" + Ini + "' is unreadable (\"" + Ini + "\" is a link to " + what +
+                      ", not to a file); it was moved to '" + Ini + ".bad' and starts empty.\n",
+                  run.Errors);
+        EXPECT_EQ(target, std::filesystem::read_symlink(Ini + ".bad").string());
+        struct stat written {};
+        ASSERT_EQ(0, ::lstat(Ini.c_str(), &written));
+        EXPECT_TRUE(S_ISREG(written.st_mode));
+        EXPECT_NE(std::string::npos, TTempFolder::Read(Ini).find("[ActivatedWorkspaces]")) << TTempFolder::Read(Ini);
+    }
+
+    velmora::test::THostRunner Runner;
+    const std::string Options = Runner.Root().File("Options");
+    const std::string Ini = Options + "/Velmora.ini";
+};
+
+TEST_F(HostOptionsFiles, ALinkToAFifoIsSetAsideAndTheFifoLeftAlone) {
+    const std::string fifo = Runner.Root().File("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ExpectTargetKept(fifo, "a FIFO");
+}
+
+TEST_F(HostOptionsFiles, ALinkToADeviceIsSetAsideAndTheDeviceLeftAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a device node in the test's folder";
+    // The null device's numbers, in the test's own folder.
+    const std::string node = Runner.Root().File("device");
+    ASSERT_EQ(0, ::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 3)));
+    ExpectTargetKept(node, "a device");
+}
+
+TEST_F(HostOptionsFiles, ALinkToARegularFileIsWrittenThrough) {
+    const std::string kept = Runner.Root().File("dotfiles/Velmora.ini");
+    std::filesystem::create_directories(Runner.Root().File("dotfiles"));
+    TTempFolder::Write(kept, "[DesignLibraryForm]\r\nPreferredCurrency=EUR\r\n");
+    std::filesystem::create_symlink(kept, Ini);
+    const velmora::test::THostRun run = Run();
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_EQ("", run.Errors);
+    EXPECT_TRUE(std::filesystem::is_symlink(Ini));
+    const std::string text = TTempFolder::Read(kept);
+    EXPECT_NE(std::string::npos, text.find("PreferredCurrency=EUR")) << text;
+    EXPECT_NE(std::string::npos, text.find("[ActivatedWorkspaces]")) << text;
 }
 
 }  // namespace

@@ -388,4 +388,74 @@ TEST_F(HostScript, TypedLinesForgiveTyposAndScriptFilesDoNot) {
     EXPECT_FALSE(broken.Has("echo two"));
 }
 
+// stop while the module runs a loop of its own (a modal form, a popup menu) would unload the
+// module under that loop: it is refused there, and the host still shuts down cleanly once the
+// loop has closed, after a script file and in a person's session alike.
+TEST_F(HostScript, StopInsideAModalFormOrAMenuIsRefusedAndTheHostEndsCleanly) {
+    // Wide enough a dock for the arrow of the Import Wizards button.
+    const std::string setup = "sibling Quillmark.dll loaded\nstart\ndock-width 1000\npump\n";
+    const std::string wizard = "TQmarkToVelmoraForm \"Quillmark library Import Wizard\"";
+    struct Case {
+        const char* Open;
+        std::string What;
+    } cases[] = {
+        {"expect-modal TQmarkToVelmoraForm\nclick ImportWizardsButton 8 10\n", wizard},
+        {"expect-menu\nclick ImportWizardsButton 30 10\n", "the popup menu ImportWizardsMenu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        THostRun run = Runner.Run(setup + c.Open + "echo inside\nstop\necho never\n");
+        EXPECT_EQ(2, run.ExitCode) << run.Errors;
+        EXPECT_NE(std::string::npos, run.Errors.find(":8: stop while " + c.What + " is open: close it first")) << run.Errors;
+        EXPECT_TRUE(run.InOrder({"echo inside", "host shut-down begins", "host unloaded the module", "host shut-down ends"}))
+            << run.Text();
+        EXPECT_FALSE(run.Has("echo never"));
+    }
+
+    // Typed: the refusal costs the line; the person closes the wizard and stops, or the input ends.
+    const std::string setupFile = Runner.Root().File("setup.txt"), typed = Runner.Root().File("typed.txt"),
+                      cut = Runner.Root().File("cut.txt");
+    velmora::test::TTempFolder::Write(setupFile, setup);
+    velmora::test::TTempFolder::Write(typed, std::string(cases[0].Open) + "stop\nclick CancelButton\necho closed\nstop\n");
+    velmora::test::TTempFolder::Write(cut, std::string(cases[0].Open) + "stop\n");
+    for (const std::string& input : {typed, cut}) {
+        SCOPED_TRACE(input);
+        THostRun session = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + input + "\"", "sh"},
+                                              {"--headless", "--script", setupFile, "--script", "-", "--interactive"});
+        EXPECT_EQ(0, session.ExitCode) << session.Errors;
+        EXPECT_NE(std::string::npos, session.Errors.find("(standard input):3: stop while " + wizard + " is open"))
+            << session.Errors;
+        EXPECT_TRUE(session.InOrder({"host shut-down begins", "host unloaded the module", "host shut-down ends"}))
+            << session.Text();
+        EXPECT_EQ(input == typed, session.Has("echo closed"));
+    }
+}
+
+// A line is a command, never a file's worth; what a script error shows of the script's bytes
+// cannot reach the terminal as control characters.
+TEST_F(HostScript, AnOverlongLineIsRefusedAndErrorsShowControlCharactersEscaped) {
+    THostRun longLine = Runner.Run("echo first\necho " + std::string(70000, 'x') + "\necho never\n");
+    EXPECT_EQ(2, longLine.ExitCode);
+    EXPECT_NE(std::string::npos, longLine.Errors.find(":2: line 2 is longer than 65536 bytes")) << longLine.Errors;
+    EXPECT_TRUE(longLine.Has("echo first"));
+    EXPECT_FALSE(longLine.Has("echo never"));
+
+    THostRun escaped = Runner.Run("frob\x1b[2J\x07\\nicate\r\n");
+    EXPECT_EQ(2, escaped.ExitCode);
+    EXPECT_EQ(std::string::npos, escaped.Errors.find('\x1b')) << escaped.Errors;
+    EXPECT_NE(std::string::npos, escaped.Errors.find(":1: unknown command: frob\\x1B[2J\\x07\\\\nicate\n")) << escaped.Errors;
+    EXPECT_TRUE(escaped.Has(escaped.Starting("script error ").at(0)));
+    EXPECT_NE(std::string::npos, escaped.Starting("script error ").at(0).find("frob\\x1B[2J")) << escaped.Text();
+
+    // Typed, the long line costs itself alone: the session goes on after it.
+    const std::string typed = Runner.Root().File("typed.txt");
+    velmora::test::TTempFolder::Write(typed, std::string(200000, '\0') + "\necho after\n");
+    THostRun session = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + typed + "\"", "sh"},
+                                          {"--headless", "--script", "-", "--interactive"});
+    EXPECT_EQ(0, session.ExitCode) << session.Errors;
+    EXPECT_NE(std::string::npos, session.Errors.find("(standard input):1: line 1 is longer than 65536 bytes"))
+        << session.Errors;
+    EXPECT_TRUE(session.Has("echo after"));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/backend/Presenter.h"
 
 #include "platform/backend/HeadlessPresenter.h"
+#include "platform/backend/ScriptDriver.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/MessageQueue.h"
@@ -235,6 +236,29 @@ TEST_F(PresenterTest, AStopRunsTheFollowingLinesInsideTheOperationUntilResume) {
     EXPECT_EQ(std::vector<std::string>{"done"}, marks);
     UnregisterPresenterCommand("test-work");
     UnregisterPresenterCommand("test-mark");
+}
+
+// A line knows what it runs inside of (the host refuses to unload the module there): the stop's
+// lines name the stop, the script's own lines nothing.
+TEST_F(PresenterTest, TheDriverNamesWhatTheRunningLineIsInside) {
+    std::vector<std::string> seen;
+    RegisterPresenterCommand("test-work", "STEPS", "works in steps", [&](const std::vector<std::string>& a, std::string&) {
+        for (int i = 1; i <= std::stoi(a[0]); ++i) {
+            FForm->SetCaption("step " + std::to_string(i));
+            win::ProcessMessages();
+        }
+        return true;
+    });
+    RegisterPresenterCommand("test-inside", "", "notes what the line is inside of",
+                             [&](const std::vector<std::string>&, std::string&) {
+                                 seen.push_back(ScriptDriver().Driving());
+                                 return true;
+                             });
+    EXPECT_EQ(0, Run("test-inside\nstop-at ListForm Caption \"step 1\"\ntest-work 2\ntest-inside\nresume\ntest-inside\n"))
+        << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"", "the stop at ListForm Caption \"step 1\"", ""}), seen);
+    UnregisterPresenterCommand("test-work");
+    UnregisterPresenterCommand("test-inside");
 }
 
 TEST_F(PresenterTest, TheUsageTextSaysHowManyArgumentsACommandTakes) {

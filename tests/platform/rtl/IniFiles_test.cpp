@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -45,6 +52,11 @@ enum class TKind { Memory, WriteThrough };
 std::unique_ptr<TCustomIniFile> Open(TKind kind, const std::string& fileName) {
     if (kind == TKind::Memory) return std::make_unique<TMemIniFile>(fileName);
     return std::make_unique<TIniFile>(fileName);
+}
+
+std::string LoadErrorOf(TCustomIniFile& ini) {
+    if (auto* memory = dynamic_cast<TMemIniFile*>(&ini)) return memory->LoadError();
+    return dynamic_cast<TIniFile&>(ini).LoadError();
 }
 
 class IniFileKinds : public ::testing::TestWithParam<TKind> {
@@ -221,6 +233,107 @@ TEST_P(IniFileKinds, AFileThatIsNotTextReadsAsDefaultsAndIsKeptAsideWhenReplaced
     EXPECT_EQ("IniFile: the file '" + FileName + "' is unreadable (\"" + FileName + "\" is not a text file); it was moved to '" +
                   FileName + ".bad' and starts empty.\n",
               message);
+}
+
+// A person's settings file kept elsewhere (a dotfile link) is read and written through its link.
+TEST_P(IniFileKinds, ALinkToARegularFileIsReadAndWrittenThrough) {
+    TTempFolder elsewhere;
+    const std::string target = elsewhere.File("kept.ini");
+    TTempFolder::Write(target, "[General]\r\nName=kept\r\n");
+    std::filesystem::create_symlink(target, FileName);
+    {
+        auto ini = Open(GetParam(), FileName);
+        EXPECT_EQ("kept", ini->ReadString("General", "Name", ""));
+        ini->WriteString("General", "Name", "new");
+        ini->UpdateFile();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(FileName));
+    EXPECT_EQ("new", Open(GetParam(), target)->ReadString("General", "Name", ""));
+    EXPECT_EQ("sample.ini", Dir.Listing());
+}
+
+// What is no regular file is never read (a FIFO without a writer would block for ever) nor written
+// over: it is moved aside as an unreadable file is, with a message, and the options start anew.
+struct TNonFile {
+    const char* Name;
+    std::function<void(const std::string& fileName, const std::string& target)> Make;
+    std::string Error;  // the load error, with NAME for the options file
+};
+
+void ExpectSetAside(TKind kind, const TTempFolder& dir, const TNonFile& c) {
+    SCOPED_TRACE(c.Name);
+    const std::string fileName = dir.File(std::string(c.Name) + ".ini"), target = dir.File(std::string(c.Name) + ".target");
+    c.Make(fileName, target);
+    struct stat before {};
+    const bool hasTarget = ::lstat(target.c_str(), &before) == 0;
+    std::string error = c.Error;
+    error.replace(error.find("NAME"), 4, fileName);
+    {
+        auto ini = Open(kind, fileName);
+        EXPECT_EQ("d", ini->ReadString("General", "Name", "d"));
+        EXPECT_EQ(error, LoadErrorOf(*ini));
+        ::testing::internal::CaptureStderr();
+        ini->WriteString("General", "Name", "new");
+        ini->UpdateFile();
+        EXPECT_EQ("IniFile: the file '" + fileName + "' is unreadable (" + error + "); it was moved to '" + fileName +
+                      ".bad' and starts empty.\n",
+                  ::testing::internal::GetCapturedStderr());
+    }
+    EXPECT_EQ("new", Open(kind, fileName)->ReadString("General", "Name", ""));
+    struct stat written {};
+    ASSERT_EQ(0, ::lstat(fileName.c_str(), &written));
+    EXPECT_TRUE(S_ISREG(written.st_mode));
+    if (!hasTarget) return;
+    struct stat after {};
+    ASSERT_EQ(0, ::lstat(target.c_str(), &after));
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_rdev, after.st_rdev);
+    EXPECT_EQ(before.st_size, after.st_size);
+}
+
+void MakeFifo(const std::string& path) { ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600)); }
+void MakeLink(const std::string& path, const std::string& to) { std::filesystem::create_symlink(to, path); }
+
+TEST_P(IniFileKinds, AFifoOrALinkToOneOrToNothingIsSetAsideAndLeftAsItIs) {
+    const TNonFile cases[] = {
+        {"fifo", [](const std::string& f, const std::string&) { MakeFifo(f); },
+         "Cannot open file \"NAME\". It is a FIFO, not a file."},
+        {"fifo-link", [](const std::string& f, const std::string& t) {
+             MakeFifo(t);
+             MakeLink(f, t);
+         },
+         "\"NAME\" is a link to a FIFO, not to a file"},
+        {"folder-link", [](const std::string& f, const std::string& t) {
+             std::filesystem::create_directory(t);
+             MakeLink(f, t);
+         },
+         "\"NAME\" is a link to a folder, not to a file"},
+        {"dangling", [](const std::string& f, const std::string& t) { MakeLink(f, t); },
+         "\"NAME\" is a link that leads nowhere (No such file or directory)"},
+    };
+    for (const TNonFile& c : cases) ExpectSetAside(GetParam(), Dir, c);
+    // The links were moved aside as they were, still leading where they led.
+    EXPECT_EQ(Dir.File("fifo-link.target"), std::filesystem::read_symlink(Dir.File("fifo-link.ini.bad")).string());
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("dangling.target"))) << "a link to nothing makes nothing there";
+}
+
+TEST_P(IniFileKinds, ADeviceOrALinkToOneIsSetAsideAndLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a device node in the test's folder";
+    // The null device's numbers, made in the test's own folder.
+    const auto makeNode = [](const std::string& path) {
+        ASSERT_EQ(0, ::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 3)));
+    };
+    const TNonFile cases[] = {
+        {"device", [&](const std::string& f, const std::string&) { makeNode(f); },
+         "Cannot open file \"NAME\". It is a device, not a file."},
+        {"device-link", [&](const std::string& f, const std::string& t) {
+             makeNode(t);
+             MakeLink(f, t);
+         },
+         "\"NAME\" is a link to a device, not to a file"},
+    };
+    for (const TNonFile& c : cases) ExpectSetAside(GetParam(), Dir, c);
 }
 
 TEST_P(IniFileKinds, ATruncatedFileGivesWhatItHoldsAndDefaultsForTheRest) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -297,6 +299,62 @@ TEST(SaveFileAtomically, ALinkThatIsReplacedLeavesItsTargetAlone) {
     struct stat info {};
     ASSERT_EQ(0, ::stat(dir.File("log.txt").c_str(), &info));
     EXPECT_EQ(0644u, info.st_mode & 0777);
+}
+
+// What stands at the path and is no file stays as it is: renaming over it would take it away
+// (run as root, a device node with it). Only a link that is to be replaced itself gives way.
+TEST(SaveFileAtomically, NeverReplacesAFifoOrADeviceNorWhatALinkLeadsTo) {
+    TTempFolder dir;
+    ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0600));
+    std::filesystem::create_symlink(dir.File("fifo"), dir.File("to-fifo"));
+    std::filesystem::create_symlink(dir.File("fifo"), dir.File("replaced-link"));
+    struct Case {
+        std::string Path;
+        TLinkAtPath Links;
+        std::string Kind;  // empty: written
+    } cases[] = {
+        {dir.File("fifo"), TLinkAtPath::Follow, "a FIFO"},
+        {dir.File("fifo"), TLinkAtPath::Replace, "a FIFO"},
+        {dir.File("to-fifo"), TLinkAtPath::Follow, "a FIFO"},
+        {dir.File("replaced-link"), TLinkAtPath::Replace, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        if (c.Kind.empty()) {
+            SaveFileAtomically(c.Path, "data", TFileAccess::Shared, c.Links);
+            EXPECT_EQ("data", TTempFolder::Read(c.Path));
+            continue;
+        }
+        try {
+            SaveFileAtomically(c.Path, "data", TFileAccess::Shared, c.Links);
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ("Cannot write file \"" + c.Path + "\". It is " + c.Kind + ", not a file.", e.Message());
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(dir.File("fifo").c_str(), &info));
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("to-fifo")));
+    EXPECT_EQ("fifo replaced-link to-fifo", dir.Listing()) << "no temporary file is left";
+}
+
+TEST(SaveFileAtomically, NeverReplacesADeviceNode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a device node in the test's folder";
+    TTempFolder dir;
+    // The null device's numbers, in the test's own folder: nothing is lost even if it were written.
+    const std::string node = dir.File("null");
+    ASSERT_EQ(0, ::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 3)));
+    std::filesystem::create_symlink(node, dir.File("to-null"));
+    for (const std::string& path : {node, dir.File("to-null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(SaveFileAtomically(path, "data"), EWriteError);
+    }
+    struct stat info {};
+    ASSERT_EQ(0, ::lstat(node.c_str(), &info));
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(::makedev(1, 3), info.st_rdev);
+    EXPECT_EQ("null to-null", dir.Listing());
 }
 
 TEST(SaveFileAtomically, AFailedWriteLeavesTheOldFileWholeAndNoPartialFile) {
