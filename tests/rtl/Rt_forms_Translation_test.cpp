@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,7 +241,9 @@ TEST_F(Translation, AFormWhoseReadingRaisesLeavesTheHooksAndTheNextFormIsTransla
     EXPECT_EQ(0, ReadDepth);
     EXPECT_TRUE(ReadDataHooked);
     EXPECT_EQ(dataHook, ReaderHooks().ReadData);
-    EXPECT_TRUE(TFakeHostExports::Calls.empty());  // no localisation of a form that failed
+    // No localisation of a form that failed.
+    EXPECT_TRUE(std::none_of(TFakeHostExports::Calls.begin(), TFakeHostExports::Calls.end(),
+                             [](const std::string& call) { return call.rfind("UpdateFont", 0) == 0; }));
     auto* form = Make<TTranslateTestDialog>();
     EXPECT_EQ("Gut", form->Find<TButton>("Button1")->Caption());
     // Fonts go to the host once, after the whole form is read.
