@@ -149,7 +149,6 @@ void TAbstractManagerFrame::CreateParts() {
 
 TAbstractManagerFrame::~TAbstractManagerFrame() {
     ClearCommandMenu(FCommandMenu->Items());
-    ClearCommandMenu(FColumnChooserMenu->Items());
     FreeAndNil(FHintForm);
 }
 
