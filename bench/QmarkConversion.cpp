@@ -96,7 +96,6 @@ struct TGeneratedLibrary {
         Host.ExtractLibrary = [this](const std::string&, const std::string& Folder, std::string& Text, std::string&) {
             for (const auto& [name, content] : Files) WriteFile(Folder + "/" + name, content);
             Text = Components;
-            return true;
         };
         Host.DocumentKind = [](const std::string&) { return std::string(); };
         Host.SplitLibraryFile = [](const std::string&, const std::string&, const std::string&) { return false; };

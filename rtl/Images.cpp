@@ -247,7 +247,6 @@ end
 
 struct TImagesState {
     TImageListForm* Form = nullptr;
-    bool Failed = false;
     std::unique_ptr<TStringList> Cache;
 };
 
@@ -343,12 +342,12 @@ void TImageListForm::AfterConstruction() {
 
 TCustomImageList* GetMainImageList() {
     TImagesState& state = State();
-    if (!state.Form && !state.Failed) {
+    if (!state.Form) {
         try {
             RegisterClass(TXPImageList::Class);
             state.Form = Create<TImageListForm>(nullptr);
         } catch (const std::exception&) {
-            state.Failed = true;
+            // None this time; the next use tries again.
         }
     }
     return state.Form ? state.Form->Main_ImageList : nullptr;
@@ -378,6 +377,5 @@ void FreeMainImageList() {
     TImagesState& state = State();
     if (state.Form) state.Form->Free();
     state.Form = nullptr;
-    state.Failed = false;
     state.Cache.reset();
 }

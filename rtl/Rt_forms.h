@@ -98,10 +98,9 @@ std::string ComposeCrashReport(const std::exception* E, void* Address);
 void ReportInterfaceException(const std::exception_ptr& E);
 
 // The end of an exception's handling inside the module: the host's error information is cleared
-// (ClientAPI_ClearErrorInfo) when the module left some there. C++ has no hook on the end of a
-// handler, so the exception base calls this (through ExceptionEndRoutine) when an exception that
-// a handler caught is destroyed; one that became an error code at an interface boundary keeps
-// its report with the host.
+// (ClientAPI_ClearErrorInfo). C++ has no hook on the end of a handler, so the exception base
+// calls this (through ExceptionEndRoutine) when an exception that a handler caught is destroyed;
+// one that became an error code at an interface boundary keeps its report with the host.
 void ClearHostErrorInfo(const Exception& E);
 // The application's OnException: exceptions of the kinds below go to the host with a crash report
 // (ClientAPI_SetErrorInfo, then ClientAPI_HandleException(0)); any other shows an error box

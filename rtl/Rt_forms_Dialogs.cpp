@@ -159,10 +159,10 @@ void TServerDialog::DoCreate() {
 void TServerDialog::Loaded() {
     TFormWithHelp::Loaded();
     FWasSizeable = FBorderStyle == bsSizeable;
-    // The client area keeps its designed size through the change of frame.
-    const RECT before = ClientRect();
     if (FWasSizeable) SetBorderStyle(bsDialog);
     RecreateWnd();
+    // The client area keeps its size through the change of border icons.
+    const RECT before = ClientRect();
     SetBorderIcons(GetDialogBorderIcons());
     const RECT after = ClientRect();
     SetBounds(Left(), Top(), Width() + (before.right - after.right), Height() + (before.bottom - after.bottom));

@@ -59,12 +59,8 @@ std::string ClassNameOf(const std::exception& E) {
 velmora::com::TSafeCallExceptionHook PreviousBoundaryHook = nullptr;
 bool BoundaryHookInstalled = false;
 TFormHook<TExceptionEndRoutine> ExceptionEndHook;
-// The module handed the host error information that no handled exception has cleared yet.
-bool HostHoldsErrorInfo = false;
-
 void HandHostErrorInfo(const std::string& Message, const std::string& Report, void* Address) {
     SetErrorInfo(WideString(Message), WideString(Report), Address);
-    HostHoldsErrorInfo = true;
 }
 
 // Only the exceptions leaving this module's own methods are the module's to report.
@@ -72,7 +68,7 @@ void HandHostErrorInfo(const std::string& Message, const std::string& Report, vo
 // The rule of the host's error information: an exception reported here is marked, so that its
 // destruction clears nothing and the host keeps its message and report; any other exception of
 // the family that a handler of the module caught clears the host's information when it is
-// destroyed (the end of its handling, ClearHostErrorInfo), once per report.
+// destroyed (the end of its handling, ClearHostErrorInfo).
 void ReportAtBoundary(const velmora::com::TSafeCallException& failure) {
     if (failure.ModuleName == OwnModuleName()) ReportInterfaceException(failure.Exception);
     if (PreviousBoundaryHook) PreviousBoundaryHook(failure);
@@ -112,10 +108,7 @@ void ReportApplicationException(TObject*, const std::exception* E) {
 }
 
 void ClearHostErrorInfo(const Exception& E) {
-    if (HostHoldsErrorInfo) {
-        HostHoldsErrorInfo = false;
-        ClearErrorInfo();
-    }
+    ClearErrorInfo();
     TSuspendedHook<TExceptionEndRoutine> suspended(ExceptionEndHook);
     ExceptionEndRoutine(E);
 }
@@ -135,7 +128,6 @@ void RemoveExceptionHooks() {
         BoundaryHookInstalled = false;
     }
     ExceptionEndHook.Clear();
-    HostHoldsErrorInfo = false;
 }
 
 std::string GetExceptionCodeName(const TExceptionRecord& Record) {

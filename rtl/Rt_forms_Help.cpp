@@ -26,8 +26,6 @@
 namespace {
 
 constexpr const char* MasterHelpFile = "zqdmaster.hlp";
-// A topic-id file larger than this is not a topic-id file; reading it would only cost memory.
-constexpr std::uintmax_t MaxTopicIdFileSize = 16 * 1024 * 1024;
 
 std::string ChangeExtension(const std::string& path, const std::string& extension) {
     const size_t slash = path.find_last_of('/');
@@ -140,9 +138,9 @@ std::string GetWhatsThisHelpFile() { return ChangeExtension(GetTopicHelpFile(), 
 
 void LoadTopicIds(const std::string& HelpFile, TStringList& IdList, TStringList& TargetList) {
     const std::string idFile = ChangeExtension(HelpFile, ".id");
+    // Only a file is read: a FIFO under that name would hold the lookup (and the window) forever.
     std::error_code ec;
-    const auto size = std::filesystem::file_size(idFile, ec);
-    if (ec || size > MaxTopicIdFileSize) return;
+    if (!std::filesystem::is_regular_file(idFile, ec)) return;
     std::ifstream in(idFile, std::ios::binary);
     if (!in) return;
     IdList.Clear();

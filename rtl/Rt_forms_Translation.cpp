@@ -31,21 +31,19 @@ TFormHook<TReadPropertyRoutine> ReadPropertyHook;
 
 ComPtr<ITranslationManager> TranslationManager() { return GetTranslationManager().As<ITranslationManager>(); }
 
-// The manager's translation of Key in the current context; false when it has none or fails (the
-// text then stays as the form file has it).
+// The manager's translation of Key in the current context; false when it has none.
 bool Translate(ITranslationManager& Manager, const std::string& Key, std::u16string& Text) {
     WideString translated;
     int32_t found = 0;
-    const HRESULT result =
-        Manager.Translate(WideString(TranslationContext).c_bstr(), WideString(Key).c_bstr(), translated.Put(), &found);
-    if (FAILED(result) || found == 0) return false;
+    OleCheck(
+        Manager.Translate(WideString(TranslationContext).c_bstr(), WideString(Key).c_bstr(), translated.Put(), &found));
+    if (found == 0) return false;
     Text = std::u16string(translated.View());
     return true;
 }
 
 void SetSection(const std::string& Name) {
-    // A manager that fails to follow sections translates less; the form still reads.
-    if (auto manager = TranslationManager()) manager->SetSection(WideString(Name).c_bstr());
+    if (auto manager = TranslationManager()) OleCheck(manager->SetSection(WideString(Name).c_bstr()));
 }
 
 bool IsFormOrFrame(TComponent* Instance) {
@@ -100,7 +98,7 @@ void ReadDataInContext(TReader& Reader, TComponent* Instance) {
     } else if (!Instance->Name().empty()) {
         TranslationContext = Instance->Name();
     }
-    if (auto* panel = dynamic_cast<TCustomPanel*>(Instance)) panel->SetParentBackground(false);
+    if (auto* panel = dynamic_cast<TPanel*>(Instance)) panel->SetParentBackground(false);
     ReadPropertyHook.Install(ReaderHooks().ReadProperty, &ReadPropertyOnce);
     ReaderHooks().ReadData(Reader, Instance);
     ReadPropertyHook.Remove();

@@ -152,8 +152,6 @@ void TDeviceSheetUpdater::UpdateDItemsInFolder(const std::string& Folder) {
             }
         }
     }
-    std::sort(files.begin(), files.end(), [](const TFile& a, const TFile& b) { return a.Name < b.Name; });
-    std::sort(folders.begin(), folders.end());
     // A FIFO or device under a sheet's name would block or never end when the editor reads it,
     // and a huge file would only exhaust memory: both are logged and left alone.
     // A sheet's stored revision is found by its file name alone: a second sheet of that name

@@ -438,17 +438,15 @@ std::string TFileWrapper::AddDocument(TAmazonWorkspaceAccount* Account) {
 std::string TFileWrapper::UploadFile(TAmazonWorkspaceAccount*) {
     if (!Library || !Library->IsInsideLibraryFolder(Path))
         return ShortText("The file " + Path + " is not inside the library folder");
-    if (DocumentRevisionGUID.empty()) return ShortText("Can't find Document " + FileName());
     ComPtr<IManualCache_ULB> cache = Cache();
     ComPtr<IULB_Workspace> workspace;
     if (cache) cache->GetWorkspace(WideString(WorkspaceGUID).c_bstr(), workspace.Put());
-    if (!workspace) return ShortText("Can't find Workspace " + WorkspaceGUID);
     std::string error;
     const TRevisionFileUpload& upload = Library->UploadRevisionFile;
-    const bool stored = upload ? upload(workspace.Get(), DocumentRevisionGUID, Path, error)
-                               : StoreRevisionFile(workspace.Get(), DocumentRevisionGUID, Path, error);
-    if (stored) return {};
-    return ShortText(error.empty() ? std::string("Error") : error);
+    const bool stored = workspace && !DocumentRevisionGUID.empty() &&
+                        (upload ? upload(workspace.Get(), DocumentRevisionGUID, Path, error)
+                                : StoreRevisionFile(workspace.Get(), DocumentRevisionGUID, Path, error));
+    return stored ? std::string() : std::string("Error");
 }
 
 }  // namespace velmora

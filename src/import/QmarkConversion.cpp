@@ -429,8 +429,8 @@ void TQmarkConversion::PrepareLibrary(const std::string& LibraryPath, std::strin
 
     ShowStep("Extracting");
     std::string components, extractError;
-    if (!FHost.ExtractLibrary(LibraryPath, extractFolder, components, extractError) || !extractError.empty()) {
-        if (extractError.empty()) extractError = "The host extracted nothing.";
+    FHost.ExtractLibrary(LibraryPath, extractFolder, components, extractError);
+    if (!extractError.empty()) {
         Error = "An error was encountered exporting " + QuotedStr(LibraryPath) + ":\r\n\r\n" + extractError +
                 "\r\n\r\nThe export has been aborted.";
         RemoveTempFolder(extractFolder);

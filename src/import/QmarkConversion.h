@@ -67,9 +67,9 @@ void RemoveTempFolder(const std::string& Folder);
 class TQmarkConversion {
 public:
     struct THost {
-        // Writes the library's files into Folder; false with Error. Nil: the host has no
-        // Quillmark library manager.
-        std::function<bool(const std::string& Library, const std::string& Folder, std::string& Components,
+        // Writes the library's files into Folder; Error is empty unless it failed. Nil: the host
+        // has no Quillmark library manager.
+        std::function<void(const std::string& Library, const std::string& Folder, std::string& Components,
                            std::string& Error)>
             ExtractLibrary;
         // The host's document kind of a file ("SYMLIB", "FPLIB", ...).

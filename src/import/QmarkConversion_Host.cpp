@@ -53,21 +53,20 @@ TQmarkConversion::THost DefaultQmarkConversionHost() {
             ComPtr<IQuillmarkLibraryManager> manager = GetQuillmarkManager();
             if (!manager) {
                 Error = "Error loading Quillmark.DLL!";
-                return false;
+                return;
             }
             // The host reads the library whole: a FIFO, a device or a huge file never reaches it.
             try {
                 CheckRegularFile(Library, MaxQmarkLibraryFileSize);
             } catch (const Exception& e) {
                 Error = e.Message();
-                return false;
+                return;
             }
             WideString components, error;
             OleCheck(manager->ExtractLibrary(WideString(Library).c_bstr(), WideString(Folder).c_bstr(),
                                              components.Put(), error.Put()));
             Components = components.ToUtf8();
             Error = error.ToUtf8();
-            return Error.empty();
         };
     host.DocumentKind = [](const std::string& Path) {
         ComPtr<IClient> client = GetClient();

@@ -159,7 +159,6 @@ void TAbstractManagerFrame::CreateParts() {
 
 TAbstractManagerFrame::~TAbstractManagerFrame() {
     ClearCommandMenu(FCommandMenu->Items());
-    ClearCommandMenu(FColumnChooserMenu->Items());
     FreeAndNil(FHintForm);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/gdi/ImageList.h"
 #include "platform/gdi/Resources.h"
 #include "platform/gdi/Surface.h"
+#include "platform/win/Modules.h"
 #include "platform/win/Shell.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientProcs.h"
@@ -184,6 +185,34 @@ TEST_F(ImagesTest, AnUnknownNameWithSeparatorsWritesNothingOutsideTheTemporaryFo
         EXPECT_FALSE(fs::exists(FTemp.File("x")));
         EXPECT_FALSE(fs::exists(FTemp.File("y.txt")));
     }
+}
+
+// A file of the kind's name already in the temporary folder is someone's: the shell's icon is
+// not asked for through it, since moving the probe there would replace it and removing the probe
+// would delete it.
+TEST_F(ImagesTest, AnUnknownKindLeavesAFileOfItsNameInTheTemporaryFolderAlone) {
+    const std::string probe = GetTemporaryFileName();
+    ASSERT_FALSE(probe.empty());
+    fs::remove(probe);
+    const std::string theirs = fs::path(probe).parent_path().string() + "/UNKNOWN";
+    TTempFolder::Write(theirs, "a preview being written");
+    EXPECT_EQ(-1, GetImageIndexByName("UNKNOWN"));
+    EXPECT_EQ("a preview being written", TTempFolder::Read(theirs));
+}
+
+TEST_F(ImagesTest, AListThatCouldNotBeMadeIsTriedAgainOnTheNextUse) {
+    const HMODULE module = win::ModuleOfAddress(reinterpret_cast<const void*>(&GetMainImageList));
+    HRSRC resource = FindResourceA(module, "MAINIMAGES", RT_RCDATA);
+    ASSERT_TRUE(resource);
+    const void* pictures = LockResource(resource);
+    const DWORD size = SizeofResource(module, resource);
+    FreeMainImageList();
+    gdi::UnregisterResource(module, RT_RCDATA, "MAINIMAGES");
+    EXPECT_EQ(nullptr, GetMainImageList());
+    EXPECT_EQ(-1, GetImageIndexByName("UNKNOWN.xyz"));
+    gdi::RegisterResource(module, RT_RCDATA, "MAINIMAGES", pictures, size);
+    ASSERT_NE(nullptr, GetMainImageList());
+    EXPECT_EQ(MainImageCount, GetMainImageList()->Count());
 }
 
 TEST_F(ImagesTest, DocumentKindsTakeTheImageTheHostNames) {

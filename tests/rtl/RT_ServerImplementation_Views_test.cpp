@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -248,6 +250,18 @@ TEST_F(ExternalForms, TheFormIsFreedAsTheHostsStateAndItsWindowSay) {
         Pump();
         EXPECT_EQ(0, FormsAlive);
     }
+}
+
+// The question is asked while the wrapper goes, where nothing may raise: a host that cannot
+// answer counts as one going away, and the form goes at once.
+TEST_F(ExternalForms, AHostThatCannotSayWhetherItShutsDownHasTheFormFreedAtOnce) {
+    Client->Failing["GetIsShuttingDown"] = E_FAIL;
+    TCountedForm* form = MakeForm();
+    form->HandleNeeded();
+    ComPtr<TExternalForm> view = Wrap(form);
+    view = nullptr;
+    EXPECT_EQ(0, FormsAlive);
+    EXPECT_EQ(1, std::count(Client->Calls.begin(), Client->Calls.end(), "GetIsShuttingDown"));
 }
 
 TEST_F(ExternalForms, ADelayedDestroyerFreesItsTargetOnlyWhenItsMessageArrives) {

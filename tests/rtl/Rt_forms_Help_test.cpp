@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -234,14 +235,20 @@ TEST_F(HelpTest, AMissingIdFileIsTriedAgainOnTheNextLookup) {
     EXPECT_EQ("Dlg_Frame_A", key);
 }
 
-TEST_F(HelpTest, AnIdFileTooBigToBeOneHasNoTopics) {
+TEST_F(HelpTest, AnIdFileIsReadWhateverItsSizeAndAFifoUnderItsNameIsNot) {
     std::string big = "Dlg_A=4\n";
     big.resize(17 * 1024 * 1024, '#');
     TTempFolder::Write(TopicIdFile(), big);
     TStringList ids, targets;
     std::string key, file = TopicFile();
-    EXPECT_EQ(0, LookupTopic("Dlg_A", {}, key, ids, targets, file));
-    EXPECT_EQ(0, ids.Count());
+    EXPECT_EQ(4, LookupTopic("Dlg_A", {}, key, ids, targets, file));
+
+    // Opening a FIFO for reading waits for a writer that never comes.
+    std::filesystem::remove(TopicIdFile());
+    ASSERT_EQ(0, mkfifo(TopicIdFile().c_str(), 0600));
+    TStringList fifoIds, fifoTargets;
+    EXPECT_EQ(0, LookupTopic("Dlg_A", {}, key, fifoIds, fifoTargets, file));
+    EXPECT_EQ(0, fifoIds.Count());
 }
 
 // ---- Dynamic help and F1 ----

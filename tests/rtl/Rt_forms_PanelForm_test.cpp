@@ -93,6 +93,23 @@ TEST_F(PanelForm, AFailingRegistrationAbortsTheCreation) {
     EXPECT_THROW(Create<TServerPanelForm>(nullptr, TCustomForm::TNew{}), std::exception);
 }
 
+// Freeing the form must not raise: a host whose service refuses the unregistration has nothing
+// left to unregister. Without a host there is no service, and nothing is registered.
+TEST_F(PanelForm, AFailingUnregistrationStillFreesTheFormAndWithoutAHostNothingIsRegistered) {
+    Client->CallbackService->Failing["UnregisterCallback"] = E_FAIL;
+    Form->Free();
+    Form = nullptr;
+    ASSERT_EQ(2u, ServiceCalls().size());
+    EXPECT_EQ(0u, ServiceCalls()[1].find("unregister ")) << ServiceCalls()[1];
+
+    SetClient(nullptr);
+    ServiceCalls().clear();
+    Form = Create<TServerPanelForm>(nullptr, TCustomForm::TNew{});
+    Form->Free();
+    Form = nullptr;
+    EXPECT_TRUE(ServiceCalls().empty());
+}
+
 TEST_F(PanelForm, EverySetFocusAndTheFocusMessageSetStateOneAForeignCookieChangesNothing) {
     Dock();
     const std::string cookie = std::to_string(Form->CallbackCookie());

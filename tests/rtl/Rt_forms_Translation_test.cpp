@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,35 @@ public:
 };
 const TClassInfo TThemedPanel::Class = ClassInfoOf<TThemedPanel>("TThemedPanel", &TPanel::Class);
 
+// A panel of another class than TPanel, which also shows its parent's background.
+class TOtherPanel : public TCustomPanel {
+public:
+    explicit TOtherPanel(TComponent* AOwner) : TCustomPanel(AOwner) { SetParentBackground(true); }
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+};
+const TClassInfo TOtherPanel::Class = ClassInfoOf<TOtherPanel>("TOtherPanel", &TCustomPanel::Class);
+
+class TPanelsTestDialog : public TFormWithHelp {
+public:
+    using TFormWithHelp::TFormWithHelp;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+};
+const TClassInfo TPanelsTestDialog::Class =
+    ClassInfoOf<TPanelsTestDialog>("TPanelsTestDialog", &TFormWithHelp::Class);
+
+const TFormFileRegistrar PanelsTestDialogFile("Test_PanelsTestDialog.dfm", R"(object PanelsTestDialog: TPanelsTestDialog
+  Caption = 'Panels'
+  object Themed: TThemedPanel
+    Left = 0
+  end
+  object Other: TOtherPanel
+    Left = 100
+  end
+end
+)");
+
 // A form whose second child cannot be read.
 class TBrokenDialog : public TFormWithHelp {
 public:
@@ -90,7 +120,7 @@ class Translation : public vcl::test::VclTest {
 protected:
     Translation() {
         win::SetSpecialFolderRoot(FTemp.File("home"));
-        RegisterClasses({&TThemedPanel::Class});
+        RegisterClasses({&TThemedPanel::Class, &TOtherPanel::Class});
         TFakeHostExports::Install();
         Manager = MakeInterfaced<TRecordingTranslationManager>();
         Manager->Entries = {{{"", "Caption.'OK'"}, "Gut"},
@@ -177,16 +207,28 @@ TEST_F(Translation, WithoutLocalizedDialogsCaptionsKeepTheirTextsAndShowTranslat
     EXPECT_EQ("", form->Find<TLabel>("Label2")->Hint());
 }
 
-TEST_F(Translation, AFailingOrMissingManagerLeavesTheTextsAlone) {
+TEST_F(Translation, AFailingManagerStopsTheReadingAndAMissingOneLeavesTheTextsAlone) {
     TFakeHostExports::LocalizedDialogs = true;
     Manager->Failing = true;
-    auto* failing = Make<TTranslateTestDialog>();
-    EXPECT_EQ("OK", failing->Find<TButton>("Button1")->Caption());
-    EXPECT_EQ("", failing->Find<TPanel>("Panel1")->Hint());
+    EXPECT_THROW(Create<TTranslateTestDialog>(nullptr), Exception);
+    EXPECT_EQ(0, ReadDepth);
+    // Failing only where a text is translated.
+    Manager->Failing = false;
+    Manager->FailingTranslate = true;
+    EXPECT_THROW(Create<TTranslateTestDialog>(nullptr), Exception);
+    EXPECT_EQ(0, ReadDepth);
+    Manager->FailingTranslate = false;
+    EXPECT_EQ("Gut", Make<TTranslateTestDialog>()->Find<TButton>("Button1")->Caption());
     TFakeHostExports::Manager = nullptr;
     auto* none = Make<TTranslateTestDialog>();
     EXPECT_EQ("Don't", none->Find<TLabel>("Label1")->Caption());
     EXPECT_EQ("", none->Find<TLabel>("Label1")->Hint());
+}
+
+TEST_F(Translation, OnlyPanelsOfThePanelClassStopShowingTheirParentsBackground) {
+    auto* form = Make<TPanelsTestDialog>();
+    EXPECT_FALSE(form->Find<TPanel>("Themed")->ParentBackground());
+    EXPECT_TRUE(form->Find<TOtherPanel>("Other")->ParentBackground());
 }
 
 TEST_F(Translation, AFormWhoseReadingRaisesLeavesTheHooksAndTheNextFormIsTranslatedAndLocalised) {
@@ -199,7 +241,9 @@ TEST_F(Translation, AFormWhoseReadingRaisesLeavesTheHooksAndTheNextFormIsTransla
     EXPECT_EQ(0, ReadDepth);
     EXPECT_TRUE(ReadDataHooked);
     EXPECT_EQ(dataHook, ReaderHooks().ReadData);
-    EXPECT_TRUE(TFakeHostExports::Calls.empty());  // no localisation of a form that failed
+    // No localisation of a form that failed.
+    EXPECT_TRUE(std::none_of(TFakeHostExports::Calls.begin(), TFakeHostExports::Calls.end(),
+                             [](const std::string& call) { return call.rfind("UpdateFont", 0) == 0; }));
     auto* form = Make<TTranslateTestDialog>();
     EXPECT_EQ("Gut", form->Find<TButton>("Button1")->Caption());
     // Fonts go to the host once, after the whole form is read.

@@ -279,7 +279,7 @@ TEST_F(ApplicationExceptions, AFaultGoesToTheHostWithAReportAndOthersShowAnError
               Boxes);
 }
 
-TEST_F(ApplicationExceptions, TheHostKeepsAnInterfaceExceptionUntilAnExceptionIsHandledInsideTheModule) {
+TEST_F(ApplicationExceptions, TheHostKeepsAnInterfaceExceptionUntilAnExceptionIsHandledInsideTheModuleWhichClearsIt) {
     InstallExceptionHooks();
     {
         std::exception_ptr escaping = std::make_exception_ptr(EConvertError("bad number"));
@@ -293,12 +293,12 @@ TEST_F(ApplicationExceptions, TheHostKeepsAnInterfaceExceptionUntilAnExceptionIs
     } catch (const Exception&) {
     }
     EXPECT_EQ((std::vector<std::string>{"SetErrorInfo bad number", "ClearErrorInfo"}), Calls());
-    // Nothing left to clear: later handled exceptions leave the host alone.
+    // Every handled exception clears, whoever left the information there.
     try {
         throw EConvertError("again");
     } catch (const Exception&) {
     }
-    EXPECT_EQ(2u, Calls().size());
+    EXPECT_EQ((std::vector<std::string>{"SetErrorInfo bad number", "ClearErrorInfo", "ClearErrorInfo"}), Calls());
     // Without the hooks nothing is cleared.
     const std::exception_ptr kept = std::make_exception_ptr(EConvertError("kept"));
     ReportInterfaceException(kept);

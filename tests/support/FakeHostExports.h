@@ -24,6 +24,7 @@ public:
     std::vector<std::string> Calls;
     bool Active = true;
     bool Failing = false;
+    bool FailingTranslate = false;  // Translate alone fails
     // How many component reads were running at each call.
     std::vector<int> Depths;
 
@@ -32,7 +33,7 @@ public:
         Calls.push_back("Translate " + context + " " + key);
         *Text = nullptr;
         *Found = 0;
-        if (Failing) return E_FAIL;
+        if (Failing || FailingTranslate) return E_FAIL;
         auto it = Entries.find({context, key});
         if (it == Entries.end()) it = Entries.find({"", key});
         if (it == Entries.end()) return S_OK;

@@ -85,10 +85,6 @@ void TVelmoraFrame::DownloadSourceTreeDocuments(IULB_DItemRevision* Revision) {
         documents->ChooseAndOpenDocument(folder);
         return;
     }
-    // A revision whose tree cannot be built fails without a text of its own.
-    if (error.empty())
-        error = "The source tree of " + records::Text(Revision, &IULB_DItemRevision::GetFullItemId) +
-                " could not be built.";
     ShowActionError(error, DownloadSourceTreeCommand);
 }
 

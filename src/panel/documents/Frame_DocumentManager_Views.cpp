@@ -166,7 +166,6 @@ void TDocumentManagerFrame::LoadFolders(const std::string& Workspace, const std:
         }
         // The kept state gives back expansion; the focus goes to the folder asked for, else to
         // the first folder, as in the other grids.
-        Grid_Folders->ClearSelection();
         FocusRow(Grid_Folders, selected);
     }
     if (Cascade) LoadDocuments(GetFocusedFolderGUID(), {}, true);

@@ -333,6 +333,18 @@ TEST_F(ComboTest, FillingAClearedListByCodeShowsTheFirstItemWithoutOnChange) {
     EXPECT_EQ(1, FCombo->GetItemIndex());
 }
 
+// The list of a combo box on a hidden form opens and closes without the combo box taking the
+// focus: a hidden form cannot have it.
+TEST_F(ComboTest, OnAHiddenFormTheListOpensAndClosesWithoutTakingTheFocus) {
+    Fill({"One", "Two"});
+    ASSERT_FALSE(FForm->Visible());
+    EXPECT_NO_THROW(FCombo->SetDroppedDown(true));
+    EXPECT_TRUE(FCombo->DroppedDown());
+    EXPECT_NO_THROW(FCombo->SetDroppedDown(false));
+    EXPECT_FALSE(FCombo->DroppedDown());
+    EXPECT_FALSE(ListShowing());
+}
+
 TEST_F(ComboTest, CtrlEnterClicksTheSecondButtonEvenWhenItIsHidden) {
     int clicks = 0;
     FCombo->OnButton2Click = [&](TObject* sender) {

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace velmora::test {
@@ -187,6 +189,18 @@ public:
     }
 };
 
+// Names in the order the file system lists their folder.
+std::vector<std::string> InListingOrder(const std::string& Folder, std::vector<std::string> Names) {
+    std::vector<std::string> listed;
+    if (DIR* dir = opendir(Folder.c_str())) {
+        while (dirent* entry = readdir(dir)) listed.push_back(entry->d_name);
+        closedir(dir);
+    }
+    const auto at = [&](const std::string& name) { return std::find(listed.begin(), listed.end(), name) - listed.begin(); };
+    std::sort(Names.begin(), Names.end(), [&](const std::string& a, const std::string& b) { return at(a) < at(b); });
+    return Names;
+}
+
 TEST(DesignUpdaterFolder, WalksFilesBeforeFoldersSkipsSvnAndLinksAndWritesTheLog) {
     TTempFolder root;
     const std::string r = root.Path().string();
@@ -203,12 +217,24 @@ TEST(DesignUpdaterFolder, WalksFilesBeforeFoldersSkipsSvnAndLinksAndWritesTheLog
     TRecordingUpdater updater;
     std::string error;
     ASSERT_TRUE(updater.Run(r + "/Main.SCHSHEET", error)) << error;
-    EXPECT_EQ((std::vector<std::string>{r + "/Main.SCHSHEET", r + "/b.schsheet", r + "/.SVN/Kept.SCHSHEET",
-                                        r + "/sub/Child.SCHSHEET", r + "/sub/deeper/Deep.SchSheet"}),
-              updater.Sheets);
-    EXPECT_EQ("seen Main.SCHSHEET\r\nseen b.schsheet\r\nseen Kept.SCHSHEET\r\nseen Child.SCHSHEET\r\n"
-              "seen Deep.SchSheet\r\n",
-              TTempFolder::Read(r + "/LogFile.txt"));
+    // A folder's sheets in the order the file system lists them, then its sub-folders in that order.
+    std::vector<std::string> expected;
+    std::string log;
+    const auto seen = [&](const std::string& folder, const std::string& name) {
+        expected.push_back(folder + "/" + name);
+        log += "seen " + name + "\r\n";
+    };
+    for (const std::string& name : InListingOrder(r, {"Main.SCHSHEET", "b.schsheet"})) seen(r, name);
+    for (const std::string& folder : InListingOrder(r, {".SVN", "sub"})) {
+        if (folder == ".SVN") {
+            seen(r + "/.SVN", "Kept.SCHSHEET");
+        } else {
+            seen(r + "/sub", "Child.SCHSHEET");
+            seen(r + "/sub/deeper", "Deep.SchSheet");
+        }
+    }
+    EXPECT_EQ(expected, updater.Sheets);
+    EXPECT_EQ(log, TTempFolder::Read(r + "/LogFile.txt"));
 }
 
 TEST(DesignUpdaterFolder, ASheetNameOnAFifoOrAnOversizedFileIsLoggedAndNotOpened) {
@@ -226,9 +252,12 @@ TEST(DesignUpdaterFolder, ASheetNameOnAFifoOrAnOversizedFileIsLoggedAndNotOpened
     std::string error;
     ASSERT_TRUE(updater.Run(r + "/A.SCHSHEET", error)) << error;
     EXPECT_EQ(std::vector<std::string>{r + "/A.SCHSHEET"}, updater.Sheets);
-    EXPECT_EQ("seen A.SCHSHEET\r\nLarger than 64 MiB: " + r + "/Big.SCHSHEET\r\nNot a file: " + r +
-                  "/Pipe.SCHSHEET\r\n",
-              TTempFolder::Read(r + "/LogFile.txt"));
+    std::string log;
+    for (const std::string& name : InListingOrder(r, {"A.SCHSHEET", "Big.SCHSHEET", "Pipe.SCHSHEET"}))
+        log += name == "A.SCHSHEET" ? "seen A.SCHSHEET\r\n"
+               : name == "Big.SCHSHEET" ? "Larger than 64 MiB: " + r + "/Big.SCHSHEET\r\n"
+                                        : "Not a file: " + r + "/Pipe.SCHSHEET\r\n";
+    EXPECT_EQ(log, TTempFolder::Read(r + "/LogFile.txt"));
 }
 
 // Each sheet is stored into the revision of its file name: a second sheet of that name (in any
@@ -243,11 +272,15 @@ TEST(DesignUpdaterFolder, ASecondSheetOfANameAlreadyWalkedIsLoggedAndNotOpened) 
     TRecordingUpdater updater;
     std::string error;
     ASSERT_TRUE(updater.Run(r + "/Fan.SCHSHEET", error)) << error;
-    EXPECT_EQ((std::vector<std::string>{r + "/Fan.SCHSHEET", r + "/a/Pump.SCHSHEET"}), updater.Sheets);
-    EXPECT_EQ("seen Fan.SCHSHEET\r\nNot updated, same name as " + r + "/Fan.SCHSHEET: " + r +
-                  "/a/FAN.schsheet\r\nseen Pump.SCHSHEET\r\nNot updated, same name as " + r + "/a/Pump.SCHSHEET: " + r +
-                  "/b/Pump.SCHSHEET\r\n",
-              TTempFolder::Read(r + "/LogFile.txt"));
+    // The root's sheets come before its folders'; of the two folders the one listed first wins.
+    const std::vector<std::string> folders = InListingOrder(r, {"a", "b"});
+    const std::string first = r + "/" + folders[0] + "/Pump.SCHSHEET", second = r + "/" + folders[1] + "/Pump.SCHSHEET";
+    EXPECT_EQ((std::vector<std::string>{r + "/Fan.SCHSHEET", first}), updater.Sheets);
+    const std::string log = TTempFolder::Read(r + "/LogFile.txt");
+    EXPECT_EQ(0u, log.find("seen Fan.SCHSHEET\r\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("Not updated, same name as " + r + "/Fan.SCHSHEET: " + r + "/a/FAN.schsheet\r\n"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Not updated, same name as " + first + ": " + second + "\r\n")) << log;
     // A second run starts afresh.
     ASSERT_TRUE(updater.Run(r + "/Fan.SCHSHEET", error)) << error;
     EXPECT_EQ(4u, updater.Sheets.size());

@@ -6,6 +6,7 @@
 #include "platform/vcl/MessageDialogs.h"
 #include "src/documents/AmazonS3Rest.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -267,6 +268,38 @@ TEST_F(TCompareTest, DesignItemsAreAddedModifiedRepairedAndRemovedByTheirBranch)
               proposed);
     EXPECT_EQ("020", Updates.Item(5)->SortKey());
     EXPECT_EQ(extra, static_cast<TRemoveDItemRepositoryUpdate*>(Updates.Item(5))->RecordID);
+}
+
+// An item the library lacks is removed once, however many categories hold its revisions: a
+// second removal of the same item would find it gone and fail after the first had succeeded.
+TEST_F(TCompareTest, AnItemWithRevisionsInTwoCategoriesIsProposedForRemovalOnce) {
+    const std::string resistors = AddCategory("Resistors"), capacitors = AddCategory("Capacitors");
+    const std::string extra = AddDItem("RES0009");
+    AddItemRevision(extra, resistors, "RES0009-W");
+    AddItemRevision(extra, capacitors, "RES0009-1");
+    NewLibrary();
+    LibItem("RES0001");
+    const TCompareTexts proposed = Proposed(&TDesignItemLibrary::CompareDItems);
+    EXPECT_EQ(1, std::count_if(proposed.begin(), proposed.end(),
+                               [](const std::string& text) { return text.rfind("Remove DItem: RES0009", 0) == 0; }));
+}
+
+// A manufactured item without a manufacturer part number never gets a supplier item, so no
+// relationship can ever be made for it: it must not keep its design item proposed for repair.
+TEST_F(TCompareTest, AManufacturedItemWithoutPartNumberAsksForNoRelationship) {
+    const std::string resistors = AddCategory("Resistors");
+    const std::string ti = AddSupplierItem("MI-1");
+    const std::string revision = AddItemRevision(AddDItem("RES0001"), resistors, "RES0001-W");
+    AddRelationship(revision, ti, ti);
+    NewLibrary();
+    TDItem* item = LibItem("RES0001");
+    item->ManufacturedItems.push_back({"MI-1", LibMItem(nullptr, "MI-1")});
+    item->ManufacturedItems.push_back({"MI-5", LibMItem(nullptr, "MI-5", "")});
+    ComPtr<IULB_DItemRevision> record = Find<IULB_DItemRevision>(revision);
+    EXPECT_FALSE(Library->SourceRelationshipsNeedUpdate(*item, record.Get()));
+    // One with a part number and no relationship still asks for one.
+    item->ManufacturedItems.push_back({"MI-6", LibMItem(nullptr, "MI-6")});
+    EXPECT_TRUE(Library->SourceRelationshipsNeedUpdate(*item, record.Get()));
 }
 
 TEST_F(TCompareTest, ADesignItemIsRepairedForEachDifferenceOfItsWorkingRevision) {

@@ -1,5 +1,6 @@
 // Categories, supplier items and documents writing themselves.
 #include "tests/src/import/ImportTesting.h"
+#include "tests/support/PortalResultTables.h"
 
 namespace velmora::test {
 namespace {
@@ -113,6 +114,29 @@ TEST_F(WritesTest, SupplierItemsWriteTheirRoHSAndNothingWithoutAPartNumber) {
     EXPECT_EQ("", item->SupplierItemGUID);
 }
 
+// The cache's completion text labels the delivery; it is no error. A failure never ends with an
+// empty outcome, which would read as a write that was done.
+TEST(CompletionText, AFailureAlwaysHasATextAndASuccessNone) {
+    struct {
+        const char* What;
+        TResultSpec Result;
+        const char16_t* Text;
+        const char* Outcome;
+    } const cases[] = {
+        {"made", {true, 1, u"", {{1, u"{A}", u""}}}, u"", ""},
+        {"refused with the record's message", {true, 0, u"Whole", {{0, u"", u"Duplicate"}}}, u"Cache results", "Duplicate"},
+        {"refused with the result's message", {true, 0, u"Whole", {}}, u"", "Whole"},
+        {"refused with the completion's text only", {true, 0, u"", {}}, u"Portal results", "Portal results"},
+        {"refused without any text", {true, 0, u"", {{0, u"", u""}}}, u"", "The request failed."},
+        {"no result", {false, 0, u"", {}}, u"", "The request failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const WideString text(c.Text);
+        EXPECT_EQ(c.Outcome, designlib::CompletionText(text.c_bstr(), AddUpdate(c.Result).Get()));
+    }
+}
+
 TEST_F(WritesTest, AFileIsStoredOnlyWithAnAccountAndOnlyFromInsideTheLibrary) {
     LoadFixture();
     TFileWrapper* symbol = Library->FindSymlibFile("RES.SYMLIB");
@@ -131,6 +155,16 @@ TEST_F(WritesTest, AFileIsStoredOnlyWithAnAccountAndOnlyFromInsideTheLibrary) {
     EXPECT_NE(std::string::npos, symbol->UploadFile(Library->Account).find("is not inside the library folder"));
     symbol->Path = inside;
     EXPECT_EQ("", symbol->UploadFile(Library->Account));
+    EXPECT_EQ(2u, Requests("PUT"));
+
+    // Without its revision or its workspace the file is not stored, and the upload says "Error".
+    const std::string revision = symbol->DocumentRevisionGUID, workspace = symbol->WorkspaceGUID;
+    symbol->DocumentRevisionGUID.clear();
+    EXPECT_EQ("Error", symbol->UploadFile(Library->Account));
+    symbol->DocumentRevisionGUID = revision;
+    symbol->WorkspaceGUID = "0E000000-0000-4000-8000-00000000000E";
+    EXPECT_EQ("Error", symbol->UploadFile(Library->Account));
+    symbol->WorkspaceGUID = workspace;
     EXPECT_EQ(2u, Requests("PUT"));
 }
 

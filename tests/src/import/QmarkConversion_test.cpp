@@ -245,7 +245,6 @@ public:
             for (const auto& [name, content] : LibraryFiles) TTempFolder::Write(Folder + "/" + name, content);
             Text = Components;
             Error = ExtractError;
-            return Error.empty();
         };
         host.DocumentKind = [](const std::string&) { return std::string("FPLIB"); };
         host.SplitLibraryFile = [](const std::string&, const std::string&, const std::string&) { return false; };

@@ -7,6 +7,7 @@
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPCombo.h"
 #include "rtl/xp/XPWizard.h"
+#include "src/panel/browse/LifeCycleAdapters.h"
 #include "tests/support/LifeCycleTesting.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,23 @@ TEST_F(QmarkImportWizard, WithoutAChosenWorkspaceTheImportStopsWithItsMessage) {
     Form->ImportLibraries(error);
     EXPECT_EQ("No such Workspace !", error);
     EXPECT_EQ("", Form->GetWorkspaceGUID());
+}
+
+// Every pass imports the listed libraries again from the first: what an earlier pass reported
+// (a library that failed then may be imported now) must not stand beside this pass's lines.
+TEST_F(QmarkImportWizard, EachImportPassStartsWithAnEmptyReport) {
+    Open(false);
+    ComPtr<IULB_Workspace> workspace;
+    Manager->GetWorkspace(WideString(SeedWorkspaceGUID), workspace);
+    ASSERT_TRUE(workspace);
+    Form->Workspaces().AddWorkspace(workspace.Get());
+    Form->Workspaces().SelectWorkspace(SeedWorkspaceGUID);
+    Form->Label_Error->SetCaption("Failed to add Res : the earlier pass\r\n");
+    std::string error;
+    Form->ImportLibraries(error);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(SeedWorkspaceGUID, Form->GetWorkspaceGUID());
+    EXPECT_EQ("", Form->Label_Error->Caption());
 }
 
 }  // namespace

@@ -191,6 +191,28 @@ TEST_F(TRepairTest, RepairDocumentTitlesWithoutExtensionMovesTheFolderAndSetsThe
     EXPECT_EQ("Can't find DocumentRevision for RES2.SYMLIB", repair.Execute());
 }
 
+// A revision whose new document could not be added is still without one: the repair says so
+// instead of reporting a repair that did not happen.
+TEST_F(TRepairTest, RepairDocumentReportsADocumentThatCouldNotBeAdded) {
+    ComPtr<IULB_DocumentRevision> loose;
+    ULB->NewDocumentRevision(loose.Put());
+    SetField(loose.Get(), &IULB_DocumentRevision::SetFilename, "NEW.SYMLIB");
+    SetField(loose.Get(), &IULB_DocumentRevision::SetTitle, "NEW");
+    SetField(loose.Get(), &IULB_DocumentRevision::SetDocumentFolderGUID, Symbols);
+    SetField(loose.Get(), &IULB_DocumentRevision::SetOwnerWorkspaceGUID, Delta);
+    const std::string revision = Add(&IManualCache_ULB::AddDocumentRevisions, loose);
+    TFileWrapper* file = LibFile(Library->SymlibFiles, "Schematic Symbols/NEW.SYMLIB");
+    file->DocumentRevisionGUID = revision;
+    TRepairDocumentRepositoryUpdate repair(file);
+    Fail("AddDocuments");
+    EXPECT_EQ("Failed to add Document", repair.Execute());
+    EXPECT_EQ("", Text(Find<IULB_DocumentRevision>(revision).Get(), &IULB_DocumentRevision::GetDocumentGUID));
+    EXPECT_EQ("", repair.Execute());
+    const std::string document = Text(Find<IULB_DocumentRevision>(revision).Get(), &IULB_DocumentRevision::GetDocumentGUID);
+    ASSERT_NE("", document);
+    EXPECT_EQ("NEW.SYMLIB", Text(Find<IULB_Document>(document).Get(), &IULB_Document::GetDocumentID));
+}
+
 TEST_F(TRepairTest, RepairDocumentJoinsARevisionWithoutDocumentToTheDocumentOfItsName) {
     const std::string existing = Text(Find<IULB_DocumentRevision>(Symbol).Get(), &IULB_DocumentRevision::GetDocumentGUID);
     ComPtr<IULB_DocumentRevision> loose;

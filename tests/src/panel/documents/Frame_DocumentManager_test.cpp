@@ -255,6 +255,19 @@ TEST_F(DocumentManagerFrameTest, NavigateToShowsTheRevisionAndOpensTheUsagePageO
     EXPECT_EQ(0, Frame->Grid_Revisions->Count());
 }
 
+// Going to a revision in another folder of the shown workspace: the folder tree is rebuilt with
+// its state kept, and the folder that shows its documents is the one selected.
+TEST_F(DocumentManagerFrameTest, NavigatingToAnotherFolderSelectsThatFolderAlone) {
+    Frame->SetWorkspace(Workspace().Get());
+    ASSERT_EQ(dfx::Misc, Frame->GetFocusedFolderGUID());
+    ASSERT_TRUE(Frame->FindFolderNode(dfx::Misc)->Selected());
+    Frame->NavigateTo(Workspace().Get(), dfx::DOC1_Working, 0);
+    EXPECT_EQ(dfx::Specs, Frame->GetFocusedFolderGUID());
+    EXPECT_EQ("Documents In [Specs]", Band(Frame->Grid_Documents));
+    EXPECT_TRUE(Frame->FindFolderNode(dfx::Specs)->Selected());
+    EXPECT_FALSE(Frame->FindFolderNode(dfx::Misc)->Selected());
+}
+
 TEST_F(DocumentManagerFrameTest, TheLinkHintNamesTheRevisionsTitle) {
     std::string hint = "stale";
     Frame->GetLinkHint(dfx::DOC1_A, 11, hint);
