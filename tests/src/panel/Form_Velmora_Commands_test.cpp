@@ -154,6 +154,25 @@ public:
         Set(workspace, &IULB_Workspace::SetWorkspaceName, Name);
         return Add(&IManualCache_ULB::AddWorkspaces, workspace);
     }
+    // The supplier manager's module registered, and a Digi-Key item of Workspace; the caller
+    // unregisters the module.
+    std::string AddDigiKeyItem(const std::string& Workspace, HMODULE& Module) {
+        Module = win::RegisterInProcessModule(
+            "Quillmark.dll", {{"LibApi_GetSupplierManager", reinterpret_cast<void*>(&GetManagerExport)}});
+        RegisterSupplierMessages();
+        ComPtr<IULB_Supplier> supplier;
+        ULB->NewSupplier(supplier.Put());
+        Set(supplier, &IULB_Supplier::SetSupplierName, "Digi-Key");
+        return AddSupplierItem(Workspace, Add(&IManualCache_ULB::AddSuppliers, supplier));
+    }
+    // The supplier's reply posted to the panel's window, as the supplier manager does, and handled.
+    void PostQuoteReply() {
+        ComPtr<TReply> reply = MakeInterfaced<TReply>();
+        reply->AddRef();
+        ASSERT_TRUE(PostMessage(Form->Handle(), SupplierQuoteReplyMessage,
+                                WPARAM(static_cast<ISupplierQuoteReply*>(reply.Get())), 0));
+        for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+    }
     std::string AddSupplierItem(const std::string& Workspace, const std::string& Supplier = {}) {
         ComPtr<IULB_SupplierItem> item;
         ULB->NewSupplierItem(item.Put());
@@ -212,13 +231,8 @@ TEST_F(PanelCommandsTest, ALinkSelectsTheRecordsWorkspaceOrSaysItIsNotInstalled)
 }
 
 TEST_F(PanelCommandsTest, ALiveQuoteReplyToThePanelsWindowIsStored) {
-    HMODULE module = win::RegisterInProcessModule(
-        "Quillmark.dll", {{"LibApi_GetSupplierManager", reinterpret_cast<void*>(&GetManagerExport)}});
-    RegisterSupplierMessages();
-    ComPtr<IULB_Supplier> supplier;
-    ULB->NewSupplier(supplier.Put());
-    Set(supplier, &IULB_Supplier::SetSupplierName, "Digi-Key");
-    const std::string item = AddSupplierItem(Alpha, Add(&IManualCache_ULB::AddSuppliers, supplier));
+    HMODULE module = nullptr;
+    const std::string item = AddDigiKeyItem(Alpha, module);
     SupplierRequests.clear();
 
     Form->SupplierQuotesCheckBox->SetChecked(false);
@@ -230,10 +244,7 @@ TEST_F(PanelCommandsTest, ALiveQuoteReplyToThePanelsWindowIsStored) {
     ASSERT_EQ(1u, SupplierRequests.size());
     EXPECT_EQ(Form->Handle(), TSupplier::LastWindow);
 
-    ComPtr<TReply> reply = MakeInterfaced<TReply>();
-    reply->AddRef();
-    ASSERT_TRUE(PostMessage(Form->Handle(), SupplierQuoteReplyMessage, WPARAM(static_cast<ISupplierQuoteReply*>(reply.Get())), 0));
-    for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+    PostQuoteReply();
     auto info = Snapshot();
     int32_t quotes = 0, items = 0;
     info->GetQuotesCount(&quotes);
@@ -246,13 +257,8 @@ TEST_F(PanelCommandsTest, ALiveQuoteReplyToThePanelsWindowIsStored) {
 // A lifetime typed below its minimum, the focus still in the edit, when a reply comes: the quote
 // still lives its minimum of one day, so that the item's next showing finds it valid.
 TEST_F(PanelCommandsTest, ALiveQuoteStoredWhileALifetimeIsTypedLivesAtLeastADay) {
-    HMODULE module = win::RegisterInProcessModule(
-        "Quillmark.dll", {{"LibApi_GetSupplierManager", reinterpret_cast<void*>(&GetManagerExport)}});
-    RegisterSupplierMessages();
-    ComPtr<IULB_Supplier> supplier;
-    ULB->NewSupplier(supplier.Put());
-    Set(supplier, &IULB_Supplier::SetSupplierName, "Digi-Key");
-    const std::string item = AddSupplierItem(Alpha, Add(&IManualCache_ULB::AddSuppliers, supplier));
+    HMODULE module = nullptr;
+    const std::string item = AddDigiKeyItem(Alpha, module);
     SupplierRequests.clear();
     Form->SupplierQuotesCheckBox->SetChecked(true);
     TXPSpinEdit* lifetime = Form->SupplierQuoteLifetimeEdit;
@@ -263,10 +269,7 @@ TEST_F(PanelCommandsTest, ALiveQuoteStoredWhileALifetimeIsTypedLivesAtLeastADay)
 
     Form->RequestSupplierLiveQuotes(item);
     ASSERT_EQ(1u, SupplierRequests.size());
-    ComPtr<TReply> reply = MakeInterfaced<TReply>();
-    reply->AddRef();
-    ASSERT_TRUE(PostMessage(Form->Handle(), SupplierQuoteReplyMessage, WPARAM(static_cast<ISupplierQuoteReply*>(reply.Get())), 0));
-    for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+    PostQuoteReply();
     const TDateTime stored = NowUTC();
     TPortalDateTime expiry = 0;
     {
@@ -284,13 +287,8 @@ TEST_F(PanelCommandsTest, ALiveQuoteStoredWhileALifetimeIsTypedLivesAtLeastADay)
 }
 
 TEST_F(PanelCommandsTest, ALinkToASupplierItemLoadsTheSourcingTabOnce) {
-    HMODULE module = win::RegisterInProcessModule(
-        "Quillmark.dll", {{"LibApi_GetSupplierManager", reinterpret_cast<void*>(&GetManagerExport)}});
-    RegisterSupplierMessages();
-    ComPtr<IULB_Supplier> supplier;
-    ULB->NewSupplier(supplier.Put());
-    Set(supplier, &IULB_Supplier::SetSupplierName, "Digi-Key");
-    const std::string item = AddSupplierItem(Beta, Add(&IManualCache_ULB::AddSuppliers, supplier));
+    HMODULE module = nullptr;
+    const std::string item = AddDigiKeyItem(Beta, module);
     auto* frame = dynamic_cast<TSourcingManagerFrame*>(Form->Frame(TPanelTab::Sourcing));
     ASSERT_NE(nullptr, frame);
     // Each load of the item's details asks the supplier for its page once, for the frame's window.
