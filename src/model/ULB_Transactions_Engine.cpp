@@ -19,7 +19,7 @@
 #include "src/model/ULB_Transactions_Kinds.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -251,63 +251,76 @@ void SetPortalRequestTimeoutMs(uint32_t Milliseconds) { TimeoutSetting() = Milli
 class TWriteQueue {
 public:
     // Positions only grow: a record added later stands behind every other.
-    using TPosition = uint64_t;
-    static constexpr TPosition End = UINT64_MAX;
+    using TPosition = size_t;
+    static constexpr TPosition End = SIZE_MAX;
 
     void Append(IUnknown* Record, bool Ready) {
-        const TPosition at = FNext++;
-        FRecords.emplace(at, ComPtr<IUnknown>(Record));
-        FPositions.emplace(Record, at);
-        if (Ready) FReady.insert(at);
+        const TPosition at = FRecords.size();
+        FRecords.emplace_back(Record);
+        ++FCount;
+        if (Ready)
+            FReady.insert(FReady.end(), at);
+        else
+            FWaiting.emplace(Record, at);
     }
-    int Count() const { return int(FRecords.size()); }
+    int Count() const { return int(FCount); }
     // The record at the front of the list; nil when none is left.
-    IUnknown* First() const { return FRecords.empty() ? nullptr : FRecords.begin()->second.Get(); }
+    IUnknown* First() {
+        while (FFront < FRecords.size() && !FRecords[FFront]) ++FFront;
+        return FFront < FRecords.size() ? FRecords[FFront].Get() : nullptr;
+    }
     // The position of the last ready record before Before; End when there is none.
     TPosition ReadyBefore(TPosition Before) const {
         auto it = FReady.lower_bound(Before);
         return it == FReady.begin() ? End : *--it;
     }
-    ComPtr<IUnknown> At(TPosition Position) const { return FRecords.at(Position); }
+    ComPtr<IUnknown> At(TPosition Position) const { return FRecords[Position]; }
     void Take(TPosition Position) {
-        auto found = FRecords.find(Position);
-        if (found == FRecords.end()) return;
-        auto [first, last] = FPositions.equal_range(found->second.Get());
-        for (auto it = first; it != last; ++it)
-            if (it->second == Position) {
-                FPositions.erase(it);
-                break;
-            }
-        FReady.erase(Position);
-        FRecords.erase(found);
+        if (Position >= FRecords.size() || !FRecords[Position]) return;
+        if (FReady.erase(Position) == 0) {
+            auto [first, last] = FWaiting.equal_range(FRecords[Position].Get());
+            for (auto it = first; it != last; ++it)
+                if (it->second == Position) {
+                    FWaiting.erase(it);
+                    break;
+                }
+        }
+        FRecords[Position] = nullptr;
+        --FCount;
     }
     // Takes the first entry of Record out; false when it holds none.
     bool Remove(IUnknown* Record) {
-        auto [first, last] = FPositions.equal_range(Record);
-        if (first == last) return false;
-        TPosition position = first->second;
-        for (auto it = first; it != last; ++it) position = std::min(position, it->second);
-        Take(position);
-        return true;
+        for (TPosition at = FFront; at < FRecords.size(); ++at)
+            if (FRecords[at].Get() == Record) {
+                Take(at);
+                return true;
+            }
+        return false;
     }
     // Record's last temporary reference became real.
     void MarkReady(IUnknown* Record) {
-        auto [first, last] = FPositions.equal_range(Record);
+        auto [first, last] = FWaiting.equal_range(Record);
         for (auto it = first; it != last; ++it) FReady.insert(it->second);
+        FWaiting.erase(first, last);
     }
     // Appends what is left to List in order, leaving the queue empty.
     void MoveTo(IInterfaceList* List) {
-        for (auto& [position, record] : FRecords) List->Add(record.Get());
+        for (const ComPtr<IUnknown>& record : FRecords)
+            if (record) List->Add(record.Get());
         FRecords.clear();
-        FPositions.clear();
         FReady.clear();
+        FWaiting.clear();
+        FCount = FFront = 0;
     }
 
 private:
-    std::map<TPosition, ComPtr<IUnknown>> FRecords;
+    // By position; nil where a record was taken.
+    std::vector<ComPtr<IUnknown>> FRecords;
+    size_t FCount = 0;
+    size_t FFront = 0;  // no record before it
     std::set<TPosition> FReady;
-    std::unordered_multimap<IUnknown*, TPosition> FPositions;
-    TPosition FNext = 0;
+    // The positions of the records still waiting for a temporary ID.
+    std::unordered_multimap<IUnknown*, TPosition> FWaiting;
 };
 
 // One request the engine sent: what it holds and when it is given up.
