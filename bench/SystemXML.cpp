@@ -1,7 +1,7 @@
 // Writing and reading cache-list files: 100,000 four-field file-cache records and 10,000
 // sixteen-field records, against expat alone parsing the same bytes, each also at a quarter of
 // the records to show the growth. After the runs it prints the ratios and fails (exit 1) when
-// a target is missed, judged by the best of three repetitions: reading at most 3 times the bare
+// a target is missed, judged by the best of three repetitions: reading at most 2.5 times the bare
 // expat parse, writing at 150 MB/s or more, and four times the records costing no more than
 // about four times the time.
 #include "bench/BenchClock.h"
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
         const std::string args = "/" + std::to_string(wide) + "/" + std::to_string(count);
         const std::string quarterArgs = "/" + std::to_string(wide) + "/" + std::to_string(quarter);
         const std::string label = wide ? "16-field records: " : "4-field records: ";
-        verdict.AtMost(label + "read / bare expat", runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Expat" + args), 3);
+        verdict.AtMost(label + "read / bare expat", runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Expat" + args), 2.5);
         verdict.AtLeast(label + "write MB/s",
                         runs.Counter("BM_Write" + args, "bytes") / runs.Seconds("BM_Write" + args) / 1e6, 150);
         // Allocation and cache effects bend the line a little; a quadratic path gives 16.

@@ -9,6 +9,206 @@ namespace velmora {
 
 namespace {
 
+class TCacheListReader;
+
+// The list's element while its file is read. What the list reads from it is read from the text
+// as far as needed; the items of a list it reads go into the list one by one as they are read,
+// and their elements are not kept.
+class TStreamedListElement : public TXMLElement {
+public:
+    TCacheListReader* Reader = nullptr;
+
+    bool HasValue(std::string_view name) override;
+    void ReadString(std::string_view name, std::string& value) override;
+    void ReadObject(std::string_view name, TSerializable* object) override;
+    TSerializable* ReadNewObject(std::string_view name, const TSerializableClass& baseClass) override;
+    void ReadList(std::string_view name, TSerializableList* list) override;
+    void ReadRepeatedList(std::string_view name, TSerializableList* list) override;
+    void ReadTypedList(std::string_view name, TSerializableList* list) override;
+    void ReadRepeatedStrings(std::string_view name, TStrings* strings) override;
+    void ReadStringList(std::string_view name, TStrings* strings) override;
+
+protected:
+    int ValueLine(std::string_view name) override;
+
+private:
+    // Everything the element holds is read.
+    void Complete();
+};
+
+// Reads a cache-list file: pauses at the start tag of the list's element, and again where the
+// list asks for a field not read yet. The element of an item of the field being streamed stands
+// alone; once read, it and its children are used again for the next item, so reading a record
+// makes no elements.
+class TCacheListReader : public TXMLEventReader {
+public:
+    TCacheListReader(std::string_view text, TXMLElement& document, TXMLParseInfo& info, std::string descriptor,
+                     TSerializerDiagnostics* diagnostics)
+        : TXMLEventReader(text, document, info), FDocument(document), FDescriptor(std::move(descriptor)),
+          FDiagnostics(diagnostics) {}
+    ~TCacheListReader() override {
+        for (TXMLElement* element : FSpare) element->Destroy();
+    }
+
+    TStreamedListElement* ListElement() const { return FList; }
+
+    void ReadToEndOfList() {
+        while (!FListEnded && Read()) {
+        }
+    }
+    // Reads on to the start tag of the list element's first child that the descriptor names;
+    // null when the list's element ends first.
+    TXMLElement* Seek(std::string_view descriptor) {
+        if (FListEnded) return nullptr;
+        FSought = descriptor;
+        FFound = nullptr;
+        while (!FFound && !FListEnded && Read()) {
+        }
+        FSought = {};
+        return FFound;
+    }
+    // The field Seek found: each element in it is read into List as it ends.
+    void StreamItems(TXMLElement& field, TSerializableList& list) {
+        if (FFoundEnded) return;
+        FTarget = &list;
+        struct TEnd {
+            TCacheListReader& R;
+            ~TEnd() {
+                R.FTarget = nullptr;
+                R.FItem.reset();
+            }
+        } end{*this};
+        while (!FFoundEnded && Read()) {
+        }
+    }
+
+protected:
+    TXMLElement* NewElement(TXMLElement& parent, size_t depth) override {
+        if (depth == 1 && !FList) return parent.AdoptChild(CreateSerializable<TStreamedListElement>());
+        if (FTarget && &parent == FFound) {
+            if (FItem) {
+                Recycle(*FItem);
+            } else {
+                FItem.reset(CreateSerializable<TXMLElement>());
+                FItem->SetDiagnostics(FDiagnostics);
+            }
+            return FItem.get();
+        }
+        if (FItem && &parent == FItem.get() && !FSpare.empty()) {
+            TXMLElement* field = FSpare.back();
+            FSpare.pop_back();
+            field->Reset();
+            return parent.AdoptChild(field);
+        }
+        return TXMLEventReader::NewElement(parent, depth);
+    }
+    void ElementStarted(TXMLElement& element, size_t depth) override {
+        if (depth == 1 && !FList) {
+            if (FDocument.FindChild(FDescriptor) != &element) return;
+            FList = static_cast<TStreamedListElement*>(&element);
+            FList->Reader = this;
+            Pause();
+        } else if (depth == 2 && !FSought.empty() && element.Parent() == FList && FList->FindChild(FSought) == &element) {
+            FFound = &element;
+            FFoundEnded = false;
+            Pause();
+        }
+    }
+    void ElementEnded(TXMLElement& element, size_t depth) override {
+        if (&element == FItem.get()) {
+            ReadListItem(*FTarget, element);
+        } else if (&element == FFound) {
+            FFoundEnded = true;
+            if (FTarget) Pause();
+        } else if (&element == FList) {
+            FListEnded = true;
+        }
+    }
+
+private:
+    // The item's element children become spares, the first of them last, so the next item's
+    // fields find their own names' storage again.
+    void Recycle(TXMLElement& item) {
+        for (int i = item.ChildCount() - 1; i >= 0; --i) {
+            TXMLElement* child = item.TakeChild(i);
+            if (child->Kind() == TXMLNodeKind::Element)
+                FSpare.push_back(child);
+            else
+                child->Destroy();
+        }
+        item.Reset();
+    }
+
+    TXMLElement& FDocument;
+    std::string FDescriptor;
+    TSerializerDiagnostics* FDiagnostics;
+    TStreamedListElement* FList = nullptr;
+    bool FListEnded = false;
+    std::string_view FSought;
+    TXMLElement* FFound = nullptr;
+    bool FFoundEnded = false;
+    TSerializableList* FTarget = nullptr;
+    TSerializablePtr<TXMLElement> FItem;
+    std::vector<TXMLElement*> FSpare;  // owned
+};
+
+void TStreamedListElement::Complete() {
+    if (Reader) Reader->ReadToEndOfList();
+}
+
+bool TStreamedListElement::HasValue(std::string_view name) {
+    Complete();
+    return TXMLElement::HasValue(name);
+}
+
+void TStreamedListElement::ReadString(std::string_view name, std::string& value) {
+    Complete();
+    TXMLElement::ReadString(name, value);
+}
+
+void TStreamedListElement::ReadObject(std::string_view name, TSerializable* object) {
+    Complete();
+    TXMLElement::ReadObject(name, object);
+}
+
+TSerializable* TStreamedListElement::ReadNewObject(std::string_view name, const TSerializableClass& baseClass) {
+    Complete();
+    return TXMLElement::ReadNewObject(name, baseClass);
+}
+
+void TStreamedListElement::ReadList(std::string_view name, TSerializableList* list) {
+    // A field already read (or read again) comes from the element.
+    TXMLElement* field = Reader && list && !FindChild(name) ? Reader->Seek(name) : nullptr;
+    if (!field) return TXMLElement::ReadList(name, list);
+    list->Clear();
+    Reader->StreamItems(*field, *list);
+}
+
+void TStreamedListElement::ReadRepeatedList(std::string_view name, TSerializableList* list) {
+    Complete();
+    TXMLElement::ReadRepeatedList(name, list);
+}
+
+void TStreamedListElement::ReadTypedList(std::string_view name, TSerializableList* list) {
+    Complete();
+    TXMLElement::ReadTypedList(name, list);
+}
+
+void TStreamedListElement::ReadRepeatedStrings(std::string_view name, TStrings* strings) {
+    Complete();
+    TXMLElement::ReadRepeatedStrings(name, strings);
+}
+
+void TStreamedListElement::ReadStringList(std::string_view name, TStrings* strings) {
+    Complete();
+    TXMLElement::ReadStringList(name, strings);
+}
+
+int TStreamedListElement::ValueLine(std::string_view name) {
+    Complete();
+    return TXMLElement::ValueLine(name);
+}
+
 void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
@@ -35,14 +235,29 @@ std::string CacheListText(TSerializableList& list) {
 }
 
 void ReadCacheListText(std::string_view text, TSerializableList& list, TSerializerDiagnostics* diagnostics) {
-    auto document = MakeSerializable<TXMLDocument>(CacheListRootName(list));
+    TSerializablePtr<TXMLElement> document(CreateSerializable<TXMLElement>());
     TXMLParseInfo info;
-    ParseXMLText(text, *document, &info);
+    TCacheListReader reader(text, *document, info, CacheListDescriptor(list), diagnostics);
     if (diagnostics) {
         diagnostics->insert(diagnostics->end(), info.Diagnostics.begin(), info.Diagnostics.end());
         document->SetDiagnostics(diagnostics);
     }
-    document->ReadObject(CacheListDescriptor(list), &list);
+    bool reading = false;
+    try {
+        // Up to the list's element, if there is one; the list reads from it, and the rest of
+        // the text is read to its end.
+        while (!reader.ListElement() && reader.Read()) {
+        }
+        if (TStreamedListElement* element = reader.ListElement()) {
+            reading = true;
+            list.ReadFrom(*element);
+        }
+        while (reader.Read()) {
+        }
+    } catch (...) {
+        if (reading) list.Clear();
+        throw;
+    }
 }
 
 bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::string* error) {

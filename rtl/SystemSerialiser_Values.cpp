@@ -48,6 +48,14 @@ bool ReadDigits(std::string_view text, size_t& pos, int& value, size_t maxDigits
     return true;
 }
 
+// The part before the first ch; Text keeps what follows it (nothing without a ch).
+std::string_view TakeBefore(std::string_view& text, char ch) {
+    const size_t at = text.find(ch);
+    const std::string_view before = text.substr(0, at);
+    text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
+    return before;
+}
+
 void AppendDigits(std::string& out, int value, int width) {
     char buffer[12];
     int n = 0;
@@ -207,9 +215,9 @@ std::string FormatXMLDateTime(TDateTime value) { return FormatXMLParts(value, TD
 TDateTime ParseXMLDate(std::string_view text, bool* valid) {
     if (valid) *valid = false;
     if (text.empty()) return 0;
-    std::string rest(text);
-    const std::string yearText = SplitAtChar(rest, '-');
-    const std::string monthText = SplitAtChar(rest, '-');
+    std::string_view rest = text;
+    const std::string_view yearText = TakeBefore(rest, '-');
+    const std::string_view monthText = TakeBefore(rest, '-');
     int year, month, day;
     TDateTime value;
     if (!ReadDecimal(yearText, year) || !ReadDecimal(monthText, month) || !ReadDecimal(rest, day) ||
@@ -224,9 +232,9 @@ TDateTime ParseXMLDate(std::string_view text, bool* valid) {
 TDateTime ParseXMLTime(std::string_view text, bool* valid) {
     if (valid) *valid = false;
     if (text.empty()) return 0;
-    std::string rest(text);
-    const std::string hourText = SplitAtChar(rest, ':');
-    const std::string minuteText = SplitAtChar(rest, ':');
+    std::string_view rest = text;
+    const std::string_view hourText = TakeBefore(rest, ':');
+    const std::string_view minuteText = TakeBefore(rest, ':');
     int hour, minute, second;
     size_t pos = 0;
     if (!ReadDecimal(hourText, hour) || !ReadDecimal(minuteText, minute) || !ReadDigits(rest, pos, second))

@@ -278,6 +278,32 @@ void TXMLElement::MoveChildrenTo(TXMLElement& target) {
     for (TXMLElement* child : children) target.AdoptChild(child);
 }
 
+TXMLElement* TXMLElement::TakeChild(int index) {
+    if (index < 0 || size_t(index) >= FChildren.size()) return nullptr;
+    DropIndex();
+    TXMLElement* child = FChildren[size_t(index)];
+    FChildren.erase(FChildren.begin() + index);
+    child->FParent = nullptr;
+    return child;
+}
+
+void TXMLElement::Reset() {
+    DropIndex();
+    while (!FChildren.empty()) {
+        TXMLElement* child = FChildren.back();
+        FChildren.pop_back();
+        child->Destroy();
+    }
+    // Attributes of this element alone are emptied in place; shared ones are let go.
+    if (FAttributes && FAttributes->RefCount() == 1)
+        FAttributes->Clear();
+    else
+        FAttributes.Reset();
+    FText.clear();
+    FTyped = false;
+    FLine = 0;
+}
+
 TXMLElement* TXMLElement::AddChild(std::string_view descriptor, std::string_view text) {
     return AdoptChild(CreateSerializable<TXMLElement>(descriptor, this, text));
 }
@@ -462,12 +488,14 @@ void TXMLElement::ReadList(std::string_view name, TSerializableList* list) {
     const TXMLElement* child = FindChild(name);
     if (!child) return;
     // Comments and CDATA inside a list element are no items; every element is, whatever its name.
-    for (TXMLElement* item : child->FChildren) {
-        if (!IsElementNode(item)) continue;
-        const int before = list->Count();
-        list->AddNew();
-        if (list->Count() > before) list->ReadItem(ListItemName, list->Count() - 1, *item);
-    }
+    for (TXMLElement* item : child->FChildren)
+        if (IsElementNode(item)) ReadListItem(*list, *item);
+}
+
+void ReadListItem(TSerializableList& list, TXMLElement& element) {
+    const int before = list.Count();
+    list.AddNew();
+    if (list.Count() > before) list.ReadItem(ListItemName, list.Count() - 1, element);
 }
 
 namespace {

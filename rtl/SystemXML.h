@@ -51,6 +51,8 @@ public:
     void Set(std::string_view name, std::string_view value);
     // Removes every attribute of that name.
     void Remove(std::string_view name);
+    // Removes them all.
+    void Clear() { FItems.clear(); }
     // Replaces the list by the pairs of `name="value"` pieces separated by blanks.
     void ParseAttributes(std::string_view text);
 
@@ -113,6 +115,12 @@ public:
     TXMLElement* AdoptChild(TXMLElement* child);
     // Hands every child over to `target` (appended after its own), leaving none here.
     void MoveChildrenTo(TXMLElement& target);
+    // Takes the child at index out of this element; the caller owns it from now on. Nil outside.
+    TXMLElement* TakeChild(int index);
+    // Back to the state of a new element for a reader that reuses its elements: no children,
+    // attributes, text, type or line. The name stays until it is
+    // set, the parent stays; the texts keep their storage.
+    void Reset();
     TXMLCDataSection* AddCData(std::string_view text);
     TXmlCommentSection* AddComment(std::string_view text);
 
@@ -406,6 +414,10 @@ private:
     std::string FText;
     size_t FReadPos = 0;
 };
+
+// Appends a new item to List and reads it from Element, as ReadList reads each element of a
+// list; nothing when List makes no items.
+void ReadListItem(TSerializableList& list, TXMLElement& element);
 
 // Element text escaped for "&", "<" and ">" (nothing else changes).
 std::string EscapeXMLText(std::string_view text);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
 
 namespace velmora {
 
@@ -154,41 +156,8 @@ struct TOpenElement {
     bool HasChildren = false;
 };
 
-struct TParseState {
-    XML_Parser Parser = nullptr;
-    TXMLElement* Container = nullptr;  // receives the root's children
-    std::vector<TOpenElement> Stack;
-    std::string RootName;
-    std::string Encoding;
-    bool InCData = false;
-    std::string CData;
-    int CDataLine = 0;
-    std::string Failure;  // our own reason to stop
-    // Lines counted so far: expat's own line count re-scans the text at every call.
-    std::string_view Text;
-    size_t CountedTo = 0;
-    int Line = 1;
-};
-
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
-
-// The line of the current event, counting the line feeds since the last event.
-int CurrentLine(TParseState& s) {
-    const XML_Index at = XML_GetCurrentByteIndex(s.Parser);
-    if (at < 0) return int(XML_GetCurrentLineNumber(s.Parser));
-    const size_t to = std::min(size_t(at), s.Text.size());
-    if (to > s.CountedTo) {
-        s.Line += int(std::count(s.Text.begin() + std::ptrdiff_t(s.CountedTo), s.Text.begin() + std::ptrdiff_t(to), '\n'));
-        s.CountedTo = to;
-    }
-    return s.Line;
-}
-
-void Stop(TParseState& s, std::string reason) {
-    if (s.Failure.empty()) s.Failure = std::move(reason);
-    XML_StopParser(s.Parser, XML_FALSE);
 }
 
 // Text between children counts only when it is more than blanks (the indentation of the
@@ -198,95 +167,11 @@ void FlushSegment(TOpenElement& open) {
     open.Segment.clear();
 }
 
-// Elements below the root go to the container; the root itself stands for the container.
-TXMLElement* ChildParent(TParseState& s) {
-    if (s.Stack.empty()) return nullptr;
-    TOpenElement& top = s.Stack.back();
-    FlushSegment(top);
-    top.HasChildren = true;
-    return top.Element;
-}
-
-void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto& s = *static_cast<TParseState*>(data);
-    if (s.Stack.empty()) {
-        s.RootName = name;
-        s.Stack.push_back({s.Container, {}, false});
-        return;
-    }
-    if (int(s.Stack.size()) >= MaxXMLDepth) {
-        Stop(s, "Elements are nested more than " + std::to_string(MaxXMLDepth) + " levels deep");
-        return;
-    }
-    TXMLElement* element = ChildParent(s)->AdoptChild(CreateSerializable<TXMLElement>());
-    element->SetName(name);
-    element->SetLine(CurrentLine(s));
-    for (const XML_Char** a = attributes; *a; a += 2) {
-        element->SetAttribute(a[0], a[1]);
-        // What was read with a type writes its type again.
-        if (std::strcmp(a[0], "xsi:type") == 0) element->SetTyped(true);
-    }
-    s.Stack.push_back({element, {}, false});
-}
-
-void XMLCALL OnEndElement(void* data, const XML_Char*) {
-    auto& s = *static_cast<TParseState*>(data);
-    if (s.Stack.empty()) return;
-    TOpenElement& top = s.Stack.back();
-    if (top.HasChildren)
-        FlushSegment(top);
-    else
-        top.Element->SetText(std::move(top.Segment));
-    s.Stack.pop_back();
-}
-
-void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length) {
-    auto& s = *static_cast<TParseState*>(data);
-    if (s.InCData)
-        s.CData.append(text, size_t(length));
-    else if (!s.Stack.empty())
-        s.Stack.back().Segment.append(text, size_t(length));
-}
-
 // A section's body as the writer lays it out: the line break after the opening marker is
 // part of the layout, not of the text.
 std::string SectionText(std::string_view body) {
     if (body.starts_with("\n")) body.remove_prefix(1);
     return SectionBodyText(body);
-}
-
-void XMLCALL OnComment(void* data, const XML_Char* text) {
-    auto& s = *static_cast<TParseState*>(data);
-    if (s.Stack.empty()) return;  // only what stands inside the root is copied
-    TXMLElement* parent = ChildParent(s);
-    TXmlCommentSection* comment = parent->AddComment(SectionText(text));
-    comment->SetLine(CurrentLine(s));
-}
-
-void XMLCALL OnStartCData(void* data) {
-    auto& s = *static_cast<TParseState*>(data);
-    s.InCData = true;
-    s.CData.clear();
-    s.CDataLine = CurrentLine(s);
-}
-
-void XMLCALL OnEndCData(void* data) {
-    auto& s = *static_cast<TParseState*>(data);
-    s.InCData = false;
-    if (s.Stack.empty()) return;
-    TXMLElement* parent = ChildParent(s);
-    parent->AddCData(SectionText(s.CData))->SetLine(s.CDataLine);
-    s.CData.clear();
-}
-
-void XMLCALL OnXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
-    auto& s = *static_cast<TParseState*>(data);
-    if (encoding) s.Encoding = encoding;
-}
-
-// Documents type declarations can define entities that expand without bound; none is read.
-void XMLCALL OnStartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    Stop(*static_cast<TParseState*>(data), "document type declarations are not accepted");
 }
 
 bool SameAscii(std::string_view a, std::string_view b) {
@@ -378,61 +263,272 @@ std::string_view WithoutControls(std::string_view text, std::string& storage, TS
     return storage;
 }
 
+// The open elements, innermost last. Entries past the open ones stay, so the texts of elements
+// read later gather in storage already made.
+class TOpenElements {
+public:
+    bool empty() const { return FCount == 0; }
+    size_t size() const { return FCount; }
+    TOpenElement& back() { return FEntries[FCount - 1]; }
+    void push_back(TXMLElement* element) {
+        if (FCount == FEntries.size()) FEntries.push_back({nullptr, {}, false});
+        TOpenElement& entry = FEntries[FCount++];
+        entry.Element = element;
+        entry.Segment.clear();
+        entry.HasChildren = false;
+    }
+    void pop_back() { --FCount; }
+
+private:
+    std::vector<TOpenElement> FEntries;
+    size_t FCount = 0;
+};
+
+using TParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)>;
+
 }  // namespace
+
+struct TXMLEventReader::TState {
+    TXMLEventReader* Owner = nullptr;
+    TParserPtr Parser{nullptr, XML_ParserFree};
+    TXMLParseInfo* Info = nullptr;
+    TXMLElement* Container = nullptr;  // receives the root's children
+    TOpenElements Stack;
+    bool InCData = false;
+    std::string CData;
+    int CDataLine = 0;
+    std::string Failure;  // our own reason to stop
+    std::exception_ptr Raised;  // what a hook raised
+    // Lines counted so far: expat's own line count re-scans the text at every call.
+    std::string Cleaned;
+    std::string_view Text;
+    size_t CountedTo = 0;
+    int Line = 1;
+    // How far the text was handed to expat, and whether it waits to be resumed or is done.
+    size_t Offset = 0;
+    bool FedLast = false;
+    bool Suspended = false;
+    bool Finished = false;
+
+    XML_Parser P() const { return Parser.get(); }
+
+    // The line of the current event, counting the line feeds since the last event.
+    int CurrentLine() {
+        const XML_Index at = XML_GetCurrentByteIndex(P());
+        if (at < 0) return int(XML_GetCurrentLineNumber(P()));
+        const size_t to = std::min(size_t(at), Text.size());
+        if (to > CountedTo) {
+            Line += int(std::count(Text.begin() + std::ptrdiff_t(CountedTo), Text.begin() + std::ptrdiff_t(to), '\n'));
+            CountedTo = to;
+        }
+        return Line;
+    }
+
+    void Stop(std::string reason) {
+        if (Failure.empty()) Failure = std::move(reason);
+        XML_StopParser(P(), XML_FALSE);
+    }
+
+    // Runs a hook; what it raises ends the reading and is raised again by Read.
+    template <class THook>
+    bool Hook(THook&& hook) {
+        try {
+            hook();
+            return true;
+        } catch (...) {
+            if (!Raised) Raised = std::current_exception();
+            XML_StopParser(P(), XML_FALSE);
+            return false;
+        }
+    }
+
+    // Elements below the root go to the container; the root itself stands for the container.
+    TXMLElement* ChildParent() {
+        if (Stack.empty()) return nullptr;
+        TOpenElement& top = Stack.back();
+        FlushSegment(top);
+        top.HasChildren = true;
+        return top.Element;
+    }
+
+    static TState& Of(void* data) { return *static_cast<TState*>(data); }
+
+    static void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+        TState& s = Of(data);
+        if (s.Stack.empty()) {
+            s.Info->RootName = name;
+            s.Stack.push_back(s.Container);
+            return;
+        }
+        const size_t depth = s.Stack.size();
+        if (int(depth) >= MaxXMLDepth) {
+            s.Stop("Elements are nested more than " + std::to_string(MaxXMLDepth) + " levels deep");
+            return;
+        }
+        TXMLElement* parent = s.ChildParent();
+        TXMLElement* element = nullptr;
+        if (!s.Hook([&] { element = s.Owner->NewElement(*parent, depth); })) return;
+        element->SetName(name);
+        element->SetLine(s.CurrentLine());
+        for (const XML_Char** a = attributes; *a; a += 2) {
+            element->SetAttribute(a[0], a[1]);
+            // What was read with a type writes its type again.
+            if (std::strcmp(a[0], "xsi:type") == 0) element->SetTyped(true);
+        }
+        s.Stack.push_back(element);
+        s.Hook([&] { s.Owner->ElementStarted(*element, depth); });
+    }
+
+    static void XMLCALL OnEndElement(void* data, const XML_Char*) {
+        TState& s = Of(data);
+        if (s.Stack.empty()) return;
+        TOpenElement& top = s.Stack.back();
+        if (top.HasChildren)
+            FlushSegment(top);
+        else
+            top.Element->SetText(std::string_view(top.Segment));
+        TXMLElement* element = top.Element;
+        const size_t depth = s.Stack.size() - 1;
+        s.Stack.pop_back();
+        if (depth > 0) s.Hook([&] { s.Owner->ElementEnded(*element, depth); });
+    }
+
+    static void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length) {
+        TState& s = Of(data);
+        if (s.InCData)
+            s.CData.append(text, size_t(length));
+        else if (!s.Stack.empty())
+            s.Stack.back().Segment.append(text, size_t(length));
+    }
+
+    static void XMLCALL OnComment(void* data, const XML_Char* text) {
+        TState& s = Of(data);
+        if (s.Stack.empty()) return;  // only what stands inside the root is copied
+        TXMLElement* parent = s.ChildParent();
+        TXmlCommentSection* comment = parent->AddComment(SectionText(text));
+        comment->SetLine(s.CurrentLine());
+    }
+
+    static void XMLCALL OnStartCData(void* data) {
+        TState& s = Of(data);
+        s.InCData = true;
+        s.CData.clear();
+        s.CDataLine = s.CurrentLine();
+    }
+
+    static void XMLCALL OnEndCData(void* data) {
+        TState& s = Of(data);
+        s.InCData = false;
+        if (s.Stack.empty()) return;
+        TXMLElement* parent = s.ChildParent();
+        parent->AddCData(SectionText(s.CData))->SetLine(s.CDataLine);
+        s.CData.clear();
+    }
+
+    static void XMLCALL OnXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
+        if (encoding) Of(data).Info->Encoding = encoding;
+    }
+
+    // Documents type declarations can define entities that expand without bound; none is read.
+    static void XMLCALL OnStartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        Of(data).Stop("document type declarations are not accepted");
+    }
+
+    // The next piece of the text to expat. In pieces: one call with a whole large text makes
+    // expat copy and re-scan its buffer.
+    XML_Status Feed() {
+        constexpr size_t Piece = 64 * 1024;
+        const size_t length = std::min(Piece, Text.size() - Offset);
+        const bool last = Offset + length == Text.size();
+        const XML_Status status = XML_Parse(P(), Text.data() + Offset, int(length), last ? XML_TRUE : XML_FALSE);
+        Offset += length;
+        FedLast = last;
+        return status;
+    }
+
+    [[noreturn]] void RaiseFault() {
+        Finished = true;
+        if (Raised) std::rethrow_exception(Raised);
+        std::string message = !Failure.empty() ? Failure : XML_ErrorString(XML_GetErrorCode(P()));
+        // A cut-off file is the usual case of this; say where it stopped.
+        if (Failure.empty() && XML_GetErrorCode(P()) == XML_ERROR_NO_ELEMENTS && !Stack.empty())
+            message = "the text ends inside the element \"" +
+                      (Stack.size() > 1 ? Stack.back().Element->Name() : Info->RootName) + "\"";
+        RaiseParseError(Text, message, int(XML_GetCurrentLineNumber(P())), int(XML_GetCurrentColumnNumber(P())));
+    }
+};
+
+TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info)
+    : F(std::make_unique<TState>()) {
+    info = {};
+    if (text.size() > MaxXMLTextSize)
+        RaiseParseError({}, "the text is longer than " + std::to_string(MaxXMLTextSize >> 20) + " MB", 0, 0);
+    F->Owner = this;
+    F->Info = &info;
+    F->Container = &container;
+    F->Text = WithoutControls(text, F->Cleaned, &info.Diagnostics);
+    F->Parser.reset(XML_ParserCreate(nullptr));
+    if (!F->Parser) throw EOutOfMemory("Out of memory");
+    XML_Parser parser = F->P();
+    XML_SetUserData(parser, F.get());
+    XML_SetElementHandler(parser, TState::OnStartElement, TState::OnEndElement);
+    XML_SetCharacterDataHandler(parser, TState::OnCharacterData);
+    XML_SetCommentHandler(parser, TState::OnComment);
+    XML_SetCdataSectionHandler(parser, TState::OnStartCData, TState::OnEndCData);
+    XML_SetXmlDeclHandler(parser, TState::OnXmlDecl);
+    XML_SetStartDoctypeDeclHandler(parser, TState::OnStartDoctype);
+    XML_SetUnknownEncodingHandler(parser, OnUnknownEncoding, nullptr);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+TXMLEventReader::~TXMLEventReader() = default;
+
+TXMLElement* TXMLEventReader::NewElement(TXMLElement& parent, size_t) {
+    return parent.AdoptChild(CreateSerializable<TXMLElement>());
+}
+
+void TXMLEventReader::Pause() {
+    XML_ParsingStatus status;
+    XML_GetParsingStatus(F->P(), &status);
+    if (status.parsing == XML_PARSING) XML_StopParser(F->P(), XML_TRUE);
+}
+
+bool TXMLEventReader::Read() {
+    TState& s = *F;
+    if (s.Finished) return false;
+    XML_Status status;
+    if (s.Suspended) {
+        s.Suspended = false;
+        status = XML_ResumeParser(s.P());
+    } else {
+        status = s.Feed();
+    }
+    while (status == XML_STATUS_OK && s.Failure.empty() && !s.Raised && !s.FedLast) status = s.Feed();
+    if (status == XML_STATUS_SUSPENDED && s.Failure.empty() && !s.Raised) {
+        s.Suspended = true;
+        return true;
+    }
+    if (status != XML_STATUS_OK || !s.Failure.empty() || s.Raised) s.RaiseFault();
+    s.Finished = true;
+    if (s.Info->RootName.empty())
+        RaiseParseError(s.Text, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
+    return false;
+}
 
 void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* info) {
     TXMLParseInfo local;
     TXMLParseInfo& result = info ? *info : local;
-    result = {};
-    if (text.size() > MaxXMLTextSize)
-        RaiseParseError({}, "the text is longer than " + std::to_string(MaxXMLTextSize >> 20) + " MB", 0, 0);
-
-    std::string cleaned;
-    text = WithoutControls(text, cleaned, &result.Diagnostics);
-
     TSerializablePtr<TXMLElement> container(CreateSerializable<TXMLElement>());
-    TParseState state;
-    state.Container = container.get();
-    state.Text = text;
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
-                                                                                   XML_ParserFree);
-    if (!parser) throw EOutOfMemory("Out of memory");
-    state.Parser = parser.get();
-    XML_SetUserData(state.Parser, &state);
-    XML_SetElementHandler(state.Parser, OnStartElement, OnEndElement);
-    XML_SetCharacterDataHandler(state.Parser, OnCharacterData);
-    XML_SetCommentHandler(state.Parser, OnComment);
-    XML_SetCdataSectionHandler(state.Parser, OnStartCData, OnEndCData);
-    XML_SetXmlDeclHandler(state.Parser, OnXmlDecl);
-    XML_SetStartDoctypeDeclHandler(state.Parser, OnStartDoctype);
-    XML_SetUnknownEncodingHandler(state.Parser, OnUnknownEncoding, nullptr);
-    XML_SetParamEntityParsing(state.Parser, XML_PARAM_ENTITY_PARSING_NEVER);
-
-    // In pieces: one call with a whole large text makes expat copy and re-scan its buffer.
-    constexpr size_t Piece = 64 * 1024;
-    XML_Status status = XML_STATUS_OK;
-    size_t offset = 0;
-    do {
-        const size_t length = std::min(Piece, text.size() - offset);
-        const bool last = offset + length == text.size();
-        status = XML_Parse(state.Parser, text.data() + offset, int(length), last ? XML_TRUE : XML_FALSE);
-        offset += length;
-        if (last) break;
-    } while (status == XML_STATUS_OK);
-    if (status != XML_STATUS_OK || !state.Failure.empty()) {
-        std::string message = !state.Failure.empty() ? state.Failure : XML_ErrorString(XML_GetErrorCode(state.Parser));
-        // A cut-off file is the usual case of this; say where it stopped.
-        if (state.Failure.empty() && XML_GetErrorCode(state.Parser) == XML_ERROR_NO_ELEMENTS && !state.Stack.empty())
-            message = "the text ends inside the element \"" +
-                      (state.Stack.size() > 1 ? state.Stack.back().Element->Name() : state.RootName) + "\"";
-        RaiseParseError(text, message, int(XML_GetCurrentLineNumber(state.Parser)),
-                        int(XML_GetCurrentColumnNumber(state.Parser)));
+    try {
+        TXMLEventReader reader(text, *container, result);
+        while (reader.Read()) {
+        }
+    } catch (...) {
+        // The names are those of a text that was read.
+        result.RootName.clear();
+        result.Encoding.clear();
+        throw;
     }
-    if (state.RootName.empty())
-        RaiseParseError(text, "no root element", int(XML_GetCurrentLineNumber(state.Parser)), 0);
-
-    result.RootName = state.RootName;
-    result.Encoding = state.Encoding;
     container->MoveChildrenTo(document);
     document.AppendText(container->GetText());
 }

@@ -3,6 +3,7 @@
 #include "rtl/SystemXML.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,36 @@ struct TXMLParseInfo {
 // are not copied. No DTD is processed. Raises EPortalServiceError with the line of the fault,
 // and then nothing is appended.
 void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* info = nullptr);
+
+// The reading ParseXMLText does, event by event, for a reader that takes part: it may make the
+// element of a start tag itself, hears of each element as its start tag is read and as it ends,
+// and may pause the reading to go on later from where it stopped. Elements below the root go
+// to Container (the root stands for it). Text must outlive the reader; Info's diagnostics are
+// filled at once, its names as they are read.
+class TXMLEventReader {
+public:
+    TXMLEventReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info);
+    TXMLEventReader(const TXMLEventReader&) = delete;
+    TXMLEventReader& operator=(const TXMLEventReader&) = delete;
+    virtual ~TXMLEventReader();
+
+    // Reads on until a hook pauses (true) or the text ends (false). Raises EPortalServiceError
+    // with the line of a fault, and what a hook raised; reading then ends.
+    bool Read();
+
+protected:
+    // The element of a start tag at Depth (the root's children are at 1), made a child of Parent
+    // unless it is to stand alone; its name, line and attributes are set after.
+    virtual TXMLElement* NewElement(TXMLElement& parent, size_t depth);
+    virtual void ElementStarted(TXMLElement& element, size_t depth) {}
+    virtual void ElementEnded(TXMLElement& element, size_t depth) {}
+    // From a hook: the reading stops after this event and Read answers true.
+    void Pause();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
 
 // Named entities ("&amp;", "&lt;", "&gt;", "&apos;", "&quot;") and character references
 // ("&#65;", "&#x41;") replaced; other "&" sequences stay. A replaced character never starts

@@ -68,6 +68,7 @@ void TWorkspaceFileCacheRecords::ReadFrom(TSerializer& serializer) {
 void TWorkspaceFileCacheRecords::Clear() {
     FByGUID.clear();
     FByPath.clear();
+    FKeys.Clear();
     FIndexesStale = false;
     TSerializableList::Clear();
 }
@@ -141,9 +142,49 @@ void TWorkspaceFileCacheRecords::HoldSaves(bool Held) {
 
 // ---- Look-ups ------------------------------------------------------------------------------
 
+std::string_view TWorkspaceFileCacheRecords::TKeyStore::Add(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > FSize - FUsed) {
+        constexpr size_t BlockSize = 64 * 1024;
+        FSize = std::max(BlockSize, text.size());
+        FBlocks.push_back(std::make_unique<char[]>(FSize));
+        FUsed = 0;
+    }
+    char* at = FBlocks.back().get() + FUsed;
+    std::copy(text.begin(), text.end(), at);
+    FUsed += text.size();
+    return {at, text.size()};
+}
+
+void TWorkspaceFileCacheRecords::TKeyStore::TakeBack(std::string_view copy) {
+    if (!copy.empty() && !FBlocks.empty() && copy.data() + copy.size() == FBlocks.back().get() + FUsed)
+        FUsed -= copy.size();
+}
+
+void TWorkspaceFileCacheRecords::TKeyStore::Clear() {
+    FBlocks.clear();
+    FUsed = FSize = 0;
+}
+
+TWorkspaceFileCacheRecords::TGUIDEntry& TWorkspaceFileCacheRecords::GUIDSlot(std::string_view guid) {
+    // One look-up: the copy goes back when the key was there.
+    const std::string_view copy = FKeys.Add(guid);
+    const auto [it, added] = FByGUID.try_emplace(copy);
+    if (!added) FKeys.TakeBack(copy);
+    return it->second;
+}
+
+TFileCacheRecord*& TWorkspaceFileCacheRecords::PathSlot(std::string_view key) {
+    const std::string_view copy = FKeys.Add(key);
+    const auto [it, added] = FByPath.try_emplace(copy, nullptr);
+    if (!added) FKeys.TakeBack(copy);
+    return it->second;
+}
+
 void TWorkspaceFileCacheRecords::BuildIndexes() {
     FByGUID.clear();
     FByPath.clear();
+    FKeys.Clear();
     FByGUID.reserve(FItems.size());
     FByPath.reserve(FItems.size());
     FIndexesStale = false;
@@ -151,11 +192,15 @@ void TWorkspaceFileCacheRecords::BuildIndexes() {
     // two records claim stays with the later one.
     for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
         TFileCacheRecord* record = AsRecord(*it);
-        TGUIDEntry& entry = FByGUID[record->DocumentRevisionGUID];
+        TGUIDEntry& entry = GUIDSlot(record->DocumentRevisionGUID);
         if (!entry.Last) entry.Last = record;
         ++entry.Count;
         if (record->FilePath.empty()) continue;
-        if (!FByPath.emplace(FileNameKey(record->FilePath), record).second) record->FilePath.clear();
+        TFileCacheRecord*& holder = PathSlot(FileNameKey(record->FilePath));
+        if (holder)
+            record->FilePath.clear();
+        else
+            holder = record;
     }
 }
 
@@ -221,7 +266,7 @@ TFileCacheRecord* TWorkspaceFileCacheRecords::Append(const std::string& Revision
     TFileCacheRecord* record = CreateSerializable<TFileCacheRecord>();
     record->DocumentRevisionGUID = RevisionGUID;
     Add(record);
-    TGUIDEntry& entry = FByGUID[RevisionGUID];
+    TGUIDEntry& entry = GUIDSlot(RevisionGUID);
     entry.Last = record;
     ++entry.Count;
     return record;
@@ -229,7 +274,7 @@ TFileCacheRecord* TWorkspaceFileCacheRecords::Append(const std::string& Revision
 
 void TWorkspaceFileCacheRecords::ClaimPath(TFileCacheRecord* Record, const std::string& Path) {
     if (Path.empty()) return;
-    TFileCacheRecord*& holder = FByPath[FileNameKey(Path)];
+    TFileCacheRecord*& holder = PathSlot(FileNameKey(Path));
     if (holder && holder != Record) holder->FilePath.clear();
     holder = Record;
 }

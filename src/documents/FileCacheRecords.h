@@ -10,8 +10,11 @@
 // index file says.
 #include "rtl/SystemSerialiser.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
@@ -100,6 +103,23 @@ private:
         TFileCacheRecord* Last = nullptr;
         int Count = 0;
     };
+    // Copies of the texts the indexes are keyed by, in blocks the list owns: a string of its
+    // own for each key would cost two allocations a record. Kept until the indexes are rebuilt.
+    class TKeyStore {
+    public:
+        std::string_view Add(std::string_view text);
+        // Takes back the copy the last Add made.
+        void TakeBack(std::string_view copy);
+        void Clear();
+
+    private:
+        std::vector<std::unique_ptr<char[]>> FBlocks;
+        size_t FUsed = 0;
+        size_t FSize = 0;
+    };
+    // The entry of the key, made (with a copy of the key) when there is none.
+    TGUIDEntry& GUIDSlot(std::string_view guid);
+    TFileCacheRecord*& PathSlot(std::string_view key);
     TFileCacheRecord* Append(const std::string& RevisionGUID);
     // Also clears the FilePath of a record whose path a later record holds.
     void BuildIndexes();
@@ -111,8 +131,9 @@ private:
     void DeleteCachedFile(const std::string& Path) const;
     void ReportError(const std::string& Message);
 
-    mutable std::unordered_map<std::string, TGUIDEntry> FByGUID;
-    mutable std::unordered_map<std::string, TFileCacheRecord*> FByPath;
+    mutable std::unordered_map<std::string_view, TGUIDEntry> FByGUID;
+    mutable std::unordered_map<std::string_view, TFileCacheRecord*> FByPath;
+    TKeyStore FKeys;
     mutable bool FIndexesStale = false;
     bool FErrorShown = false;
     bool FSavesHeld = false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -53,11 +54,24 @@ int TransactionKindOf(IUnknown* Record) {
     return kind < 0 ? ObjectKindCount : kind;
 }
 
-int CompareTransactionObjects(IUnknown* A, IUnknown* B) {
-    const int ka = TransactionKindOf(A), kb = TransactionKindOf(B);
-    if (ka != kb) return kb - ka;
-    return int(IsTemporaryID(RecordGUID(A))) - int(IsTemporaryID(RecordGUID(B)));
+namespace {
+
+// What places a record in the order of a transaction.
+struct TOrderKey {
+    int Kind;
+    int New;  // 1 for a temporary ID
+};
+
+TOrderKey OrderKeyOf(IUnknown* Record) { return {TransactionKindOf(Record), int(IsTemporaryID(RecordGUID(Record)))}; }
+
+int CompareOrderKeys(const TOrderKey& A, const TOrderKey& B) {
+    if (A.Kind != B.Kind) return B.Kind - A.Kind;
+    return A.New - B.New;
 }
+
+}  // namespace
+
+int CompareTransactionObjects(IUnknown* A, IUnknown* B) { return CompareOrderKeys(OrderKeyOf(A), OrderKeyOf(B)); }
 
 void SortInterfaceList(IInterfaceList* List, int First, int Last, const TInterfaceCompare& Compare) {
     if (!List || First >= Last) return;
@@ -82,8 +96,15 @@ void SortInterfaceList(IInterfaceList* List, int First, int Last, const TInterfa
 
 void SortTransactionObjects(IInterfaceList* List) {
     if (!List || List->GetCount() == 0) return;
-    SortInterfaceList(List, 0, List->GetCount() - 1, [](IUnknown* A, IUnknown* B) {
-        return CompareTransactionObjects(A, B);
+    // Each record's key is worked out once, not at each of the n log n comparisons.
+    std::unordered_map<IUnknown*, TOrderKey> keys;
+    keys.reserve(size_t(List->GetCount()));
+    for (int i = 0; i < List->GetCount(); ++i) {
+        ComPtr<IUnknown> record = List->Get(i);
+        keys.try_emplace(record.Get(), OrderKeyOf(record.Get()));
+    }
+    SortInterfaceList(List, 0, List->GetCount() - 1, [&keys](IUnknown* A, IUnknown* B) {
+        return CompareOrderKeys(keys.at(A), keys.at(B));
     });
 }
 

@@ -19,6 +19,8 @@
 #include "src/model/ULB_Transactions_Kinds.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -242,6 +244,85 @@ std::string FailureDetail(IList* Result, int32_t Index, const std::string& Other
 uint32_t PortalRequestTimeoutMs() { return TimeoutSetting(); }
 void SetPortalRequestTimeoutMs(uint32_t Milliseconds) { TimeoutSetting() = Milliseconds; }
 
+// The records still to write while the engine runs, in the caller's (sorted) order, the last
+// going out first. Those no longer waiting for a temporary ID are kept apart, so a send takes
+// them without walking past the waiting ones, and a record leaves without moving the rest.
+// What is left goes back to the caller's list in its order when the run ends.
+class TWriteQueue {
+public:
+    // Positions only grow: a record added later stands behind every other.
+    using TPosition = size_t;
+    static constexpr TPosition End = SIZE_MAX;
+
+    void Append(IUnknown* Record, bool Ready) {
+        const TPosition at = FRecords.size();
+        FRecords.emplace_back(Record);
+        ++FCount;
+        if (Ready)
+            FReady.insert(FReady.end(), at);
+        else
+            FWaiting.emplace(Record, at);
+    }
+    int Count() const { return int(FCount); }
+    // The record at the front of the list; nil when none is left.
+    IUnknown* First() {
+        while (FFront < FRecords.size() && !FRecords[FFront]) ++FFront;
+        return FFront < FRecords.size() ? FRecords[FFront].Get() : nullptr;
+    }
+    // The position of the last ready record before Before; End when there is none.
+    TPosition ReadyBefore(TPosition Before) const {
+        auto it = FReady.lower_bound(Before);
+        return it == FReady.begin() ? End : *--it;
+    }
+    ComPtr<IUnknown> At(TPosition Position) const { return FRecords[Position]; }
+    void Take(TPosition Position) {
+        if (Position >= FRecords.size() || !FRecords[Position]) return;
+        if (FReady.erase(Position) == 0) {
+            auto [first, last] = FWaiting.equal_range(FRecords[Position].Get());
+            for (auto it = first; it != last; ++it)
+                if (it->second == Position) {
+                    FWaiting.erase(it);
+                    break;
+                }
+        }
+        FRecords[Position] = nullptr;
+        --FCount;
+    }
+    // Takes the first entry of Record out; false when it holds none.
+    bool Remove(IUnknown* Record) {
+        for (TPosition at = FFront; at < FRecords.size(); ++at)
+            if (FRecords[at].Get() == Record) {
+                Take(at);
+                return true;
+            }
+        return false;
+    }
+    // Record's last temporary reference became real.
+    void MarkReady(IUnknown* Record) {
+        auto [first, last] = FWaiting.equal_range(Record);
+        for (auto it = first; it != last; ++it) FReady.insert(it->second);
+        FWaiting.erase(first, last);
+    }
+    // Appends what is left to List in order, leaving the queue empty.
+    void MoveTo(IInterfaceList* List) {
+        for (const ComPtr<IUnknown>& record : FRecords)
+            if (record) List->Add(record.Get());
+        FRecords.clear();
+        FReady.clear();
+        FWaiting.clear();
+        FCount = FFront = 0;
+    }
+
+private:
+    // By position; nil where a record was taken.
+    std::vector<ComPtr<IUnknown>> FRecords;
+    size_t FCount = 0;
+    size_t FFront = 0;  // no record before it
+    std::set<TPosition> FReady;
+    // The positions of the records still waiting for a temporary ID.
+    std::unordered_multimap<IUnknown*, TPosition> FWaiting;
+};
+
 // One request the engine sent: what it holds and when it is given up.
 struct TBatch {
     TEngineOp Op = TEngineOp::Add;
@@ -268,6 +349,9 @@ struct TTransactionEngine::TState {
     ComPtr<IInterfaceList> ModifiedList = NewInterfaceList();
     ComPtr<IInterfaceList> DeleteList;
     ComPtr<IInterfaceList> WriteList;
+    // While the run goes on, the caller's WriteList is held here; WritesQueued tells.
+    TWriteQueue Writes;
+    bool WritesQueued = false;
     // The requests sent, by their call data.
     std::unordered_map<IInterfaceList*, TBatch> Batches;
     // Temporary IDs by the records and reference-table entries holding them, and how many
@@ -484,6 +568,40 @@ public:
         return it != S.TempReferences.end() && it->second > 0;
     }
 
+    // ---- the records to write
+
+    // The caller's list goes into the queue for the run and comes back with what is left.
+    void QueueWrites() {
+        for (int i = 0; i < S.WriteList->GetCount(); ++i) {
+            ComPtr<IUnknown> record = S.WriteList->Get(i);
+            S.Writes.Append(record.Get(), !RefersToTemporary(record.Get()));
+        }
+        S.WriteList->Clear();
+        S.WritesQueued = true;
+    }
+    void UnqueueWrites() {
+        if (!S.WritesQueued) return;
+        S.WritesQueued = false;
+        S.Writes.MoveTo(S.WriteList.Get());
+    }
+    int WritesLeft() const { return S.WritesQueued ? S.Writes.Count() : S.WriteList->GetCount(); }
+    // A record back to the end of the records to write.
+    void ReturnWrite(IUnknown* Record) {
+        if (S.WritesQueued)
+            S.Writes.Append(Record, !RefersToTemporary(Record));
+        else
+            S.WriteList->Add(Record);
+    }
+    // Takes Record's first entry out of the records to write; false when it holds none.
+    bool TakeWrite(IUnknown* Record) {
+        if (S.WritesQueued) return S.Writes.Remove(Record);
+        const int at = S.WriteList->IndexOf(Record);
+        if (at < 0) return false;
+        S.WriteList->Delete(at);
+        return true;
+    }
+
+    // Ready records from the end of the list, in batches of one kind and ID state.
     void SendNextWrites() {
         ComPtr<IInterfaceList> batch = NewInterfaceList();
         std::vector<ComPtr<IUnknown>> originals;
@@ -493,14 +611,16 @@ public:
             batch = NewInterfaceList();
             originals.clear();
         };
-        for (int i = S.WriteList->GetCount() - 1; i >= 0; --i) {
-            ComPtr<IUnknown> record = S.WriteList->Get(i);
-            if (RefersToTemporary(record.Get())) continue;
+        // A completion inside a send may make records ready: those before the current one are
+        // still taken in this pass.
+        for (TWriteQueue::TPosition at = S.Writes.ReadyBefore(TWriteQueue::End); at != TWriteQueue::End;
+             at = S.Writes.ReadyBefore(at)) {
+            ComPtr<IUnknown> record = S.Writes.At(at);
             if (int(originals.size()) == BatchSize ||
                 (!originals.empty() && CompareTransactionObjects(record.Get(), originals.front().Get()) != 0))
                 flush();
             if (originals.empty() && S.PendingWrites->GetCount() + BatchSize > MaxWritesInFlight) break;
-            S.WriteList->Delete(i);
+            S.Writes.Take(at);
             S.PendingWrites->Add(record.Get());
             originals.push_back(record);
             ComPtr<IPortalObject> object = As<IPortalObject>(record.Get());
@@ -616,9 +736,21 @@ public:
     IInterfaceList* PendingOf(const TBatch& Batch) const {
         return Batch.Op == TEngineOp::Delete ? S.PendingDeletes.Get() : S.PendingWrites.Get();
     }
-    IInterfaceList* ReturnListOf(const TBatch& Batch) const {
-        if (Batch.Op != TEngineOp::Delete) return S.WriteList.Get();
-        return Batch.Rollback ? S.CreatedList.Get() : S.DeleteList.Get();
+    // Where a record of Batch goes back to when its request fails.
+    void ReturnRecord(const TBatch& Batch, IUnknown* Record) {
+        if (Batch.Op != TEngineOp::Delete)
+            ReturnWrite(Record);
+        else
+            (Batch.Rollback ? S.CreatedList : S.DeleteList)->Add(Record);
+    }
+    // Takes Record back from where ReturnRecord put it; false when it is no longer there.
+    bool TakeReturned(const TBatch& Batch, IUnknown* Record) {
+        if (Batch.Op != TEngineOp::Delete) return TakeWrite(Record);
+        IInterfaceList* from = Batch.Rollback ? S.CreatedList.Get() : S.DeleteList.Get();
+        const int at = from->IndexOf(Record);
+        if (at < 0) return false;
+        from->Delete(at);
+        return true;
     }
     static const char* ErrorMessageOf(TEngineOp Op) {
         return Op == TEngineOp::Add ? "Error creating" : Op == TEngineOp::Update ? "Error updating" : "Error deleting";
@@ -634,7 +766,7 @@ public:
             const int at = pending->IndexOf(record);
             if (at < 0) continue;
             pending->Delete(at);
-            ReturnListOf(Batch)->Add(record);
+            ReturnRecord(Batch, record);
             if (Batch.Rollback) S.GivenUp.insert(record);
             if (CountUnanswered) {
                 // The portal may still make the change: it counts in the warnings.
@@ -664,16 +796,13 @@ public:
     // answer is taken as usual.
     void TakeBackLate(TBatch& Batch) {
         IInterfaceList* pending = PendingOf(Batch);
-        IInterfaceList* from = ReturnListOf(Batch);
         for (size_t i = 0; i < Batch.Records.size(); ++i) {
             if (Batch.Handled[i]) continue;
             IUnknown* record = Batch.Records[i].Get();
-            const int at = from->IndexOf(record);
-            if (at < 0) {
+            if (!TakeReturned(Batch, record)) {
                 Batch.Handled[i] = true;
                 continue;
             }
-            from->Delete(at);
             pending->Add(record);
             if (Batch.Rollback) S.GivenUp.erase(record);
             if (Batch.Op == TEngineOp::Add)
@@ -771,7 +900,7 @@ public:
                         ReportError("Error uploading", record.Get(), error);
                 }
             } else {
-                S.WriteList->Add(record.Get());
+                ReturnWrite(record.Get());
                 ReportError("Error creating", record.Get(), FailureDetail(Result, int32_t(i)));
             }
         }
@@ -797,7 +926,7 @@ public:
                         ReportError("Error uploading", record.Get(), error);
                 }
             } else {
-                S.WriteList->Add(record.Get());
+                ReturnWrite(record.Get());
                 ReportError("Error updating", record.Get(), FailureDetail(Result, i));
             }
         }
@@ -807,7 +936,7 @@ public:
             size_t position = 0;
             ComPtr<IUnknown> record = TakePending(Batch, Batch.GUIDs[i], position);
             if (!record) continue;
-            S.WriteList->Add(record.Get());
+            ReturnWrite(record.Get());
             ReportError("Error updating", record.Get(), FailureDetail(Result, -1));
         }
         return true;
@@ -828,7 +957,7 @@ public:
                                  ResultGUID(answer.Get()) != Batch.GUIDs[i];
             if (answer && SucceededOrDeleted(answer.Get())) {
                 if (E.FRollingBack || Batch.Rollback)
-                    S.WriteList->Add(record.Get());
+                    ReturnWrite(record.Get());
                 else
                     S.DeletedList->Add(record.Get());
                 if (documents && Answers(record.Get(), IID_IULB_DocumentRevision)) {
@@ -866,7 +995,7 @@ public:
                 continue;
             }
             reference.SetReference(holder.Record.Get(), NewGUID);
-            --S.TempReferences[holder.Record.Get()];
+            if (--S.TempReferences[holder.Record.Get()] == 0 && S.WritesQueued) S.Writes.MarkReady(holder.Record.Get());
         }
         if (kept.empty())
             S.TempHolders.erase(found);
@@ -921,16 +1050,22 @@ public:
             bar->SetMax(S.WriteList->GetCount() + S.DeleteList->GetCount());
         }
         CheckInput();
+        // The records to write stay queued until the run ends, however it ends.
+        QueueWrites();
+        struct TUnqueue {
+            TEngineSteps& Steps;
+            ~TUnqueue() { Steps.UnqueueWrites(); }
+        } unqueue{*this};
         while (S.DeleteList->GetCount() + S.PendingDeletes->GetCount() > 0 && !E.FFailed) {
             SendNextDeletes(S.DeleteList.Get());
             if (S.DeleteList->GetCount() > 0 && S.PendingDeletes->GetCount() == 0)
                 ReportError("Internal error deleting", S.DeleteList->Get(0).Get(), "no childless objects!");
             Cycle();
         }
-        while (S.WriteList->GetCount() + S.PendingWrites->GetCount() > 0 && !E.FFailed) {
+        while (WritesLeft() + S.PendingWrites->GetCount() > 0 && !E.FFailed) {
             SendNextWrites();
-            if (S.WriteList->GetCount() > 0 && S.PendingWrites->GetCount() == 0)
-                ReportError("Internal error creating", S.WriteList->Get(0).Get(), "no parent object!");
+            if (WritesLeft() > 0 && S.PendingWrites->GetCount() == 0)
+                ReportError("Internal error creating", S.Writes.First(), "no parent object!");
             Cycle();
         }
         if (E.FFailed) {

@@ -1,5 +1,6 @@
 #include "tests/support/BuildPaths.h"
 #include "rtl/Rt_Portal_CacheLists.h"
+#include "rtl/SystemXML.h"
 
 #include "src/documents/DownloadList.h"
 #include "src/documents/FileCacheRecords.h"
@@ -158,6 +159,53 @@ TEST(Rt_Portal_CacheLists, CommentsInsideTheListAreNoRecords) {
     auto list = MakeSerializable<TDownloadList>();
     ReadCacheListText(text, *list);
     EXPECT_EQ(2, list->Count());
+}
+
+// Records are read one by one as the text is parsed: each reads its own item only, whatever
+// the item before it held (a nested element, a typed field, a comment, more fields).
+TEST(Rt_Portal_CacheLists, EachRecordReadsItsOwnItemOnly) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Cache_TDownloadList>\r\n<TDownloadList><Records>\r\n"
+        "<item><DocumentRevisionGUID>{A}</DocumentRevisionGUID><Extra><DownloadPath>nested</DownloadPath></Extra>"
+        "<!-- kept by hand --><DownloadPath xsi:type=\"xsd:string\">/a</DownloadPath>"
+        "<DownloadTime>2010-03-04T05:06:07.008Z</DownloadTime></item>\r\n"
+        "<item><DownloadPath><![CDATA[only a section]]></DownloadPath></item>\r\n"
+        "<item><DownloadTime>2011-01-02T00:00:00.000Z</DownloadTime><DocumentRevisionGUID>{C}</DocumentRevisionGUID></item>\r\n"
+        "</Records></TDownloadList></Cache_TDownloadList>\r\n";
+    auto list = MakeSerializable<TDownloadList>();
+    ReadCacheListText(text, *list);
+    ASSERT_EQ(3, list->Count());
+    EXPECT_EQ("{A}", list->GetRecord(0)->DocumentRevisionGUID);
+    EXPECT_EQ("/a", list->GetRecord(0)->DownloadPath);
+    EXPECT_EQ(EncodeDateTime(2010, 3, 4, 5, 6, 7, 8), list->GetRecord(0)->DownloadTime);
+    EXPECT_EQ("", list->GetRecord(1)->DocumentRevisionGUID);
+    EXPECT_EQ("", list->GetRecord(1)->DownloadPath) << "a section is no text of its element";
+    EXPECT_EQ(0, list->GetRecord(1)->DownloadTime);
+    EXPECT_EQ("{C}", list->GetRecord(2)->DocumentRevisionGUID);
+    EXPECT_EQ("", list->GetRecord(2)->DownloadPath);
+    EXPECT_EQ(EncodeDateTime(2011, 1, 2, 0, 0, 0, 0), list->GetRecord(2)->DownloadTime);
+}
+
+// A fault found once the list began to read leaves it empty; one found before leaves it as it was.
+TEST(Rt_Portal_CacheLists, AFaultInTheTextLeavesTheListEmptyOnceItsReadingBegan) {
+    const std::string whole = Fixture("Cache_TDownloadList.xml");
+    const struct {
+        const char* CutBefore;
+        int Count;
+    } cases[] = {
+        {"        </Records>", 0},
+        {"            <item>", 0},
+        {"    <TDownloadList>", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.CutBefore);
+        const size_t cut = whole.find(c.CutBefore);
+        ASSERT_NE(std::string::npos, cut);
+        auto list = MakeSerializable<TDownloadList>();
+        list->AddNew();
+        EXPECT_THROW(ReadCacheListText(whole.substr(0, cut), *list), EPortalServiceError);
+        EXPECT_EQ(c.Count, list->Count());
+    }
 }
 
 }  // namespace

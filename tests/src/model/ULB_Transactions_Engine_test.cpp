@@ -117,6 +117,41 @@ TEST_F(TransactionEngine, LinkedNewRecordsGoOutInThreePassesWithTheRealGUIDs) {
     EXPECT_NE(0.0, test::Value(stored, &IULB_DItemRevision::GetCreatedDate)) << "the batch's first record is stamped";
 }
 
+// Four parents, each followed by a child naming it, and a grandchild naming the second child:
+// the waiting records neither split the parents' batch nor hold it back, and each record goes out
+// in the pass after the one that created what it names, in the order of the sorted list.
+TEST_F(TransactionEngine, ReadyRecordsGoOutFromTheEndOfTheSortedListPastThoseThatWait) {
+    std::vector<ComPtr<IULB_Category>> children;
+    std::vector<std::string> childIDs;
+    ComPtr<IInterfaceList> write = NewInterfaceList();
+    for (int i = 1; i <= 4; ++i) {
+        const std::string parentID = NewTemporaryID().ToUtf8();
+        write->Add(NewCategoryRecord("Parent" + std::to_string(i), parentID).Get());
+        childIDs.push_back(NewTemporaryID().ToUtf8());
+        children.push_back(NewCategoryRecord("Child" + std::to_string(i), childIDs.back(), parentID));
+        write->Add(children.back().Get());
+    }
+    ComPtr<IULB_Category> grandchild = NewCategoryRecord("Grandchild", NewTemporaryID().ToUtf8(), childIDs[1]);
+    write->Add(grandchild.Get());
+    // The engine sorts the caller's list the same way and sends from its end.
+    ComPtr<IInterfaceList> sorted = CopyInterfaceList(write.Get());
+    SortTransactionObjects(sorted.Get());
+    auto fromTheEnd = [&](const std::string& Prefix) {
+        std::string status = "Creating Categories";
+        for (int i = sorted->GetCount() - 1; i >= 0; --i) {
+            const std::string name = GetObjectDisplayName(sorted->Get(i).Get()).ToUtf8();
+            if (name.rfind(Prefix, 0) == 0) status += " " + name;
+        }
+        return status;
+    };
+
+    ASSERT_TRUE(Run(write.Get(), NewInterfaceList().Get())) << Errors->Caption();
+    EXPECT_EQ((std::vector<std::string>{fromTheEnd("Parent"), fromTheEnd("Child"), "Creating Category Grandchild"}),
+              Announced("Creating"));
+    EXPECT_EQ(0, write->GetCount());
+    EXPECT_EQ(GUIDText(children[1].Get()), Text(grandchild.Get(), &IULB_Category::GetParentCategoryGUID));
+}
+
 TEST_F(TransactionEngine, RecordsNamingEachOtherAreNeverSentAndWhatWasCreatedIsDeletedChildrenFirst) {
     const int categories = Stored("ULB_Category");
     const std::string parentID = NewTemporaryID().ToUtf8(), aID = NewTemporaryID().ToUtf8(),
