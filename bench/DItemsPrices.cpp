@@ -35,6 +35,7 @@ public:
     void RequestSupplierLiveQuotes(const std::string&) override {}
     std::string PreferredCurrency() override { return "USD"; }
     int ProductionQuantity() override { return Quantity; }
+    std::string SelectedWorkspaceGUID() override { return {}; }
     int Quantity = 1;
 };
 
