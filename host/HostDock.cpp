@@ -125,7 +125,7 @@ THostMainWindow::THostMainWindow(int dockWidth) {
     FHolderWindow->OnResize = [this](TObject*) { FitView(); };
     FHolder = std::make_unique<THostHolder>(*FHolderWindow);
 
-    FDock->SetWidth(ChosenDockWidth(DockWidth()));
+    ResizeDock(DockWidth());
     FForm->Show();
 }
 

@@ -585,7 +585,7 @@ static const THostScript::TCommand Commands[] = {
      }},
     {"stop", "",
      "the host's shut-down: system notification 7, shutting down, the module released and unloaded (refused while "
-     "a modal form, menu or stop-at is open: close it first)",
+     "a modal form, menu, stop-at or held button is open: close it first)",
      0, 0, false,
      [](THostScript& s, const TWords&, std::string& error) {
          // The module's own loop is on the stack below this line: unloading it there would

@@ -138,8 +138,7 @@ void TPortalStore::Open(TStoreOpen mode) {
     if (::lstat(FPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
         Fail("is a symbolic link; give the path of the file it points to.");
     const bool exists = std::filesystem::exists(FPath, ec);
-    const bool mayCreate = mode == TStoreOpen::CreateIfMissing || mode == TStoreOpen::CreateInExistingFolder ||
-                           mode == TStoreOpen::CreateOwnIfMissing;
+    const bool mayCreate = mode != TStoreOpen::Existing && mode != TStoreOpen::ReadOnly;
     if (!exists && !mayCreate) Fail("does not exist.");
     if (exists && !std::filesystem::is_regular_file(FPath, ec)) Fail("is not a file.");
     const bool hasContent = exists && std::filesystem::file_size(FPath, ec) > 0;

@@ -68,7 +68,7 @@ public:
         return FFound;
     }
     // The field Seek found: each element in it is read into List as it ends.
-    void StreamItems(TXMLElement& field, TSerializableList& list) {
+    void StreamItems(TSerializableList& list) {
         if (FFoundEnded) return;
         FTarget = &list;
         struct TEnd {
@@ -181,7 +181,7 @@ void TStreamedListElement::ReadList(std::string_view name, TSerializableList* li
     TXMLElement* field = Reader && list && !FindChild(name) ? Reader->Seek(name) : nullptr;
     if (!field) return TXMLElement::ReadList(name, list);
     list->Clear();
-    Reader->StreamItems(*field, *list);
+    Reader->StreamItems(*list);
 }
 
 void TStreamedListElement::ReadRepeatedList(std::string_view name, TSerializableList* list) {

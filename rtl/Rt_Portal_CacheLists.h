@@ -23,9 +23,9 @@ bool LoadCacheList(const std::string& fileName, TSerializableList& list, std::st
 // The text of a cache-list file holding List.
 std::string CacheListText(TSerializableList& list);
 // Reads List from the text of a cache-list file, each record as its item is parsed; EPortalServiceError
-// for text that is no XML, and List is then left empty when the fault lies past the start of
-// its element (as it was when before). A file whose list element has another class name leaves
-// List as it was.
+// for text that is no XML; List is then left empty when the fault lies past the start of its
+// element, and as it was when the fault comes before. A file whose list element has another class
+// name leaves List as it was.
 void ReadCacheListText(std::string_view text, TSerializableList& list, TSerializerDiagnostics* diagnostics = nullptr);
 
 // The name of the root element of List's file: "Cache_" and the class name.

@@ -59,9 +59,6 @@ std::string ClassNameOf(const std::exception& E) {
 velmora::com::TSafeCallExceptionHook PreviousBoundaryHook = nullptr;
 bool BoundaryHookInstalled = false;
 TFormHook<TExceptionEndRoutine> ExceptionEndHook;
-void HandHostErrorInfo(const std::string& Message, const std::string& Report, void* Address) {
-    SetErrorInfo(WideString(Message), WideString(Report), Address);
-}
 
 // Only the exceptions leaving this module's own methods are the module's to report.
 //
@@ -94,7 +91,7 @@ void ReportApplicationException(TObject*, const std::exception* E) {
     try {
         if (IsReportableException(E)) {
             // C++ keeps no address of where an exception was raised.
-            HandHostErrorInfo(E->what(), ComposeCrashReport(E, nullptr), nullptr);
+            SetErrorInfo(WideString(E->what()), WideString(ComposeCrashReport(E, nullptr)), nullptr);
             HandleException(0);
         } else if (dynamic_cast<const std::bad_alloc*>(E)) {
             // The allocator's own text tells a user nothing.
@@ -170,5 +167,5 @@ void ReportInterfaceException(const std::exception_ptr& E) {
         message = GetExceptionCodeName(TExceptionRecord{});
         report = ComposeCrashReport(nullptr, address);
     }
-    HandHostErrorInfo(message, report, address);
+    SetErrorInfo(WideString(message), WideString(report), address);
 }

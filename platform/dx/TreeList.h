@@ -380,6 +380,8 @@ private:
     void InvalidateNode(TdxTreeListNode* node);
     int RowTop(int visibleIndex);
     int NodeIndentX(TdxTreeListNode* node);
+    // The same for a node of the level.
+    int LevelIndentX(int level);
     int ImageWidth();
     void PaintHeaders(TCanvas& canvas);
     void PaintRow(TCanvas& canvas, TdxTreeListNode* node, int top, const RECT& clip);

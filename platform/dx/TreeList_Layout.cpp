@@ -283,9 +283,9 @@ int TdxTreeList::RowsPerPage() {
 int TdxTreeList::ImageWidth() { return FImages ? FImages->Width() + 2 : 0; }
 
 // Where the first column's cell of a node begins, relative to the column's left edge.
-int TdxTreeList::NodeIndentX(TdxTreeListNode* node) {
-    return (node->FLevel + (FShowRoot ? 1 : 0)) * FIndent + ImageWidth();
-}
+int TdxTreeList::NodeIndentX(TdxTreeListNode* node) { return LevelIndentX(node->FLevel); }
+
+int TdxTreeList::LevelIndentX(int level) { return (level + (FShowRoot ? 1 : 0)) * FIndent + ImageWidth(); }
 
 int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& text, int level) {
     if (!column || column->FTreeList != this) return 0;
@@ -302,7 +302,7 @@ int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& te
                                 : 2 + FCellOffsets.Left + FCellOffsets.Right + (column->FAlignment == taRightJustify ? 1 : 0));
     EnsureColumnLayout();
     if (!FVisibleColumns.empty() && FVisibleColumns.front() == column)
-        cell += (std::max(level, 0) + (FShowRoot ? 1 : 0)) * FIndent + ImageWidth();
+        cell += LevelIndentX(std::max(level, 0));
     // The caption is inset 2 pixels each side and leaves 12 for the sort mark a click may add.
     canvas.Font().Assign(&FHeaderFont);
     const int header = canvas.TextWidth(column->FCaption) + 4 + 12;

@@ -371,7 +371,6 @@ std::string NonFileKind(unsigned mode) {
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISLNK(mode)) return "a link";
     return "a device";
 }
 

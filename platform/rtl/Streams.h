@@ -171,8 +171,8 @@ std::string LoadRegularFile(const std::string& fileName, int64_t maxSize);
 // The same checks without reading: raises what LoadRegularFile would before its first byte.
 void CheckRegularFile(const std::string& fileName, int64_t maxSize);
 
-// What a file of this st_mode is, for messages: "a folder", "a FIFO", "a socket", "a link" or "a
-// device"; empty for a regular file.
+// What a file of this st_mode (as stat gives it) is, for messages: "a folder", "a FIFO", "a socket"
+// or "a device"; empty for a regular file.
 std::string NonFileKind(unsigned mode);
 
 // Renames an unreadable file out of the way (fileName + ".bad", or ".bad1", ".bad2"... when taken)

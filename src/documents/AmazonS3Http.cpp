@@ -45,16 +45,18 @@ struct TRestHttp::TTransfer {
     bool AnswerLimitHit = false;  // that limit was the one of a 2xx answer's body
     bool StreamFailed = false;
 
+    // A successful answer's body goes to the target; any other is read for its error text.
+    bool IsAnswerBody(long code) const { return code / 100 == 2 && Target; }
     // The most body bytes the answer of status Code may bring; negative for no limit.
     int64_t BodyLimit(long code) const {
-        if (code / 100 == 2 && Target) return Owner->FMaxAnswerBytes;
+        if (IsAnswerBody(code)) return Owner->FMaxAnswerBytes;
         return MaxHttpErrorBody;
     }
     bool OverLimit(long code, int64_t bytes) {
         const int64_t limit = BodyLimit(code);
         if (limit < 0 || bytes <= limit) return false;
         LimitHit = limit;
-        AnswerLimitHit = code / 100 == 2 && Target;
+        AnswerLimitHit = IsAnswerBody(code);
         return true;
     }
 

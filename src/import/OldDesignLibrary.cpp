@@ -462,7 +462,6 @@ void TDesignItemLibrary::LinkItems() {
                               item->ItemDescription);
                 continue;
             }
-            entry.Item->DItem = item.get();
             entry.Item->LinkedBy.push_back(item.get());
             TSupplier* supplier = Suppliers.Find(entry.Item->Manufacturer);
             if (!supplier) {

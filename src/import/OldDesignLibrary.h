@@ -147,14 +147,15 @@ public:
     TDateTime FileDate = 0;
     std::string ManufacturedItemId, Manufacturer, ManufacturerItemId, RoHS;
     std::vector<TDocument> SupportingDocuments;
-    // The last D-Item that links this item; LinkedBy all of them, in link order.
-    TDItem* DItem = nullptr;
+    // Every D-Item that links this item, in link order.
     std::vector<TDItem*> LinkedBy;
     TSupplier* Supplier = nullptr;
     std::string SupplierItemGUID;
     std::string ErrorText;
 
     TFileWrapper* Document(size_t Index) const { return SupportingDocuments.at(Index).File; }
+    // The last D-Item that links this item; nil when none does.
+    TDItem* DItem() const { return LinkedBy.empty() ? nullptr : LinkedBy.back(); }
     // ManufacturedItemId, Manufacturer padded to 30 and ManufacturerItemId, then
     // " (DItem=ID COMMENT)" for each D-Item that links it.
     std::string Description() const;

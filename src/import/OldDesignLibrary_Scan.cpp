@@ -116,6 +116,10 @@ std::string NotReadLine(const std::string& Path, const std::string& Why) {
     return "Not Read: " + Path + " (" + Why + ")";
 }
 
+std::string UnreadableLine(const std::string& Folder, const std::string& Why) {
+    return "Unreadable Folder: " + Folder + " (" + Why + ")";
+}
+
 class TFolderScan {
 public:
     // Unread is told the report line of each folder that cannot be listed and of each entry
@@ -130,12 +134,12 @@ public:
     // folder, but is not followed is told to Unread, as is a folder that cannot be listed.
     void Scan(const std::string& Mask, const std::string& Folder, bool Recurse) {
         struct stat info;
-        if (::stat(Folder.c_str(), &info) != 0) return Unreadable(Folder, std::strerror(errno));
+        if (::stat(Folder.c_str(), &info) != 0) return FUnread(UnreadableLine(Folder, std::strerror(errno)));
         if (!FVisited.insert({info.st_dev, info.st_ino}).second) return;
         const std::string folder = IncludeTrailingPathDelimiter(Folder);
         std::string error;
         const std::vector<TFolderEntry> entries = ListFolder(folder, &error);
-        if (!error.empty()) return Unreadable(Folder, error);
+        if (!error.empty()) return FUnread(UnreadableLine(Folder, error));
         for (const TFolderEntry& entry : entries)
             if (entry.Kind == TEntryKind::NotFollowed &&
                 (MatchesMask(entry.Name, Mask) || (Recurse && entry.Name != ".svn")))
@@ -153,10 +157,6 @@ public:
     }
 
 private:
-    void Unreadable(const std::string& Folder, const std::string& Why) {
-        FUnread("Unreadable Folder: " + Folder + " (" + Why + ")");
-    }
-
     std::function<bool(const std::string&)> FRoutine;
     std::function<void(const std::string&)> FShowError;
     std::function<void(const std::string&)> FUnread;
@@ -203,7 +203,7 @@ void TDesignItemLibrary::ScanFolders() {
     // sub-folder, which would read as a library without items.
     std::string error;
     const std::vector<TFolderEntry> top = ListFolder(library, &error);
-    if (!error.empty()) return ReportUnread("Unreadable Folder: " + library + " (" + error + ")");
+    if (!error.empty()) return ReportUnread(UnreadableLine(library, error));
     for (const TFolderKind& kind : kinds) {
         if (kind.Mode != Mode) continue;
         // A link in the folder's place is not followed: the folder counts as unread.

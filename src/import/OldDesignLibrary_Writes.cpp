@@ -316,7 +316,7 @@ std::string TSupplier::AddToPortal() {
 // ---- TMItem
 
 void TMItem::FillSupplierItem(IULB_SupplierItem* Record) const {
-    SetField(Record, &IULB_SupplierItem::SetDescription, DItem ? DItem->ItemDescription : std::string());
+    SetField(Record, &IULB_SupplierItem::SetDescription, DItem() ? DItem()->ItemDescription : std::string());
     SetField(Record, &IULB_SupplierItem::SetSupplierPartID, ManufacturerItemId);
     SetField(Record, &IULB_SupplierItem::SetSupplierPartNo, ManufacturerItemId);
     SetField(Record, &IULB_SupplierItem::SetMItemID, ManufacturedItemId);
@@ -387,7 +387,7 @@ std::string TMItem::RepairSupplierItem() {
                 linked = linked || SameText(Field(revision.Get(), &IULB_DocumentRevision::GetFilename),
                                             document.File->FileName());
             if (!linked) SendSupplierItemDocument(*this, *document.File, record ? record.Get() : current.Get());
-        } else if (DItem) {
+        } else if (DItem()) {
             const size_t at = document.Entry.find_last_of("\\/");
             const std::string name = at == std::string::npos ? document.Entry : document.Entry.substr(at + 1);
             result = "Missing Document: " + PadTo30(name) + " M-Item: " + ManufacturedItemId;

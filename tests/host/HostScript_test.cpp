@@ -444,7 +444,7 @@ TEST_F(HostScript, AnOverlongLineIsRefusedAndErrorsShowControlCharactersEscaped)
     EXPECT_EQ(2, escaped.ExitCode);
     EXPECT_EQ(std::string::npos, escaped.Errors.find('\x1b')) << escaped.Errors;
     EXPECT_NE(std::string::npos, escaped.Errors.find(":1: unknown command: frob\\x1B[2J\\x07\\\\nicate\n")) << escaped.Errors;
-    EXPECT_TRUE(escaped.Has(escaped.Starting("script error ").at(0)));
+    EXPECT_EQ(1u, escaped.Starting("script error ").size()) << escaped.Text();
     EXPECT_NE(std::string::npos, escaped.Starting("script error ").at(0).find("frob\\x1B[2J")) << escaped.Text();
 
     // Typed, the long line costs itself alone: the session goes on after it.

@@ -228,7 +228,6 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
             EXPECT_EQ(std::string::npos, run.Out().find(trace)) << trace << " in " << run.Out();
         EXPECT_FALSE(Running(pid));
         EXPECT_NE(std::string::npos, run.Err().find("velmora-host: (standard input):")) << run.Err();
-        EXPECT_NE(std::string::npos, run.Out().find("\nrun: ")) << run.Out();
         EXPECT_NE(std::string::npos, run.Line(" lines of the host's trace are in the log").find("run: ")) << run.Out();
         const std::string log = TTempFolder::Read(folder.File("root/.local/state/velmora/run.log"));
         EXPECT_NE(std::string::npos, log.find("run: S3 server http://127.0.0.1:")) << log;

@@ -99,11 +99,17 @@ TEST(VelmoraDesignlib, AnItemFileOrFolderThatCannotBeReadIsReportedAndExitsOne) 
         EXPECT_NE(std::string::npos, run.Out.find("Design items:\n  R1 ")) << run.Out;
         EXPECT_NE(std::string::npos, run.Out.find(c.Line)) << run.Out;
     }
-    // Read whole, the same library exits 0.
+    // Read whole, the same library exits 0: a category only, and with both item files readable.
     TTempFolder folder;
     TTempFolder::Write(folder.File("Lib.DesignLib"), "[Category1]\nName=Resistors\n");
     const TProgramRun whole = RunProgram("velmora-designlib", {"report", folder.File("Lib.DesignLib")}, folder);
     EXPECT_EQ(0, whole.Exit) << whole.Err;
+    std::filesystem::create_directories(folder.File("DesignItems"));
+    TTempFolder::Write(folder.File("DesignItems/r1.DsnItm"), "[Identification]\nDesignItemId=R1\n");
+    TTempFolder::Write(folder.File("DesignItems/r2.DsnItm"), "[Identification]\nDesignItemId=R2\n");
+    const TProgramRun items = RunProgram("velmora-designlib", {"report", folder.File("Lib.DesignLib")}, folder);
+    EXPECT_EQ(0, items.Exit) << items.Err;
+    EXPECT_NE(std::string::npos, items.Out.find("Design items:\n  R1 ")) << items.Out;
 }
 
 // Names as a library file holds them reach the terminal without their control characters.

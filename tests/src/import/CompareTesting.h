@@ -251,7 +251,6 @@ public:
         mitem->Manufacturer = "Texas Instruments";
         mitem->ManufacturerItemId = ManufacturerItemId;
         mitem->FileDate = 45000;
-        mitem->DItem = Item;
         if (Item) mitem->LinkedBy.push_back(Item);
         TMItem* added = Library->MItems.Add(Id, std::move(mitem));
         if (Item) Item->ManufacturedItems.push_back({Id, added});

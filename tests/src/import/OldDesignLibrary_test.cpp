@@ -104,7 +104,7 @@ TEST_F(OldDesignLibraryTest, TheFixtureReadsItsCategoriesKindsAndItems) {
 
     TMItem* mitem = library.FindMItem("mi-1");
     ASSERT_TRUE(mitem);
-    EXPECT_EQ(item, mitem->DItem);
+    EXPECT_EQ(item, mitem->DItem());
     EXPECT_EQ(mitem, item->MItem(0));
     EXPECT_EQ("Texas Instruments", mitem->Manufacturer);
     ASSERT_EQ(2u, mitem->SupportingDocuments.size());
@@ -599,7 +599,7 @@ TEST_F(OldDesignLibraryTest, AManufacturedItemOfTwoDesignItemsNamesEachInItsDesc
     EXPECT_EQ("MI-2 Texas Instruments              TI-200 (DItem=PC0101 Driver) (DItem=PC0102 Motor driver)",
               mitem->Description());
     // The supplier item's own description still comes from the last one.
-    EXPECT_EQ(library.FindDItem("PC0102"), mitem->DItem);
+    EXPECT_EQ(library.FindDItem("PC0102"), mitem->DItem());
 }
 
 TEST_F(OldDesignLibraryTest, FolderNamesThatCannotBeDocumentFoldersAreReported) {
