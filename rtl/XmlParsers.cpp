@@ -181,9 +181,35 @@ bool SameAscii(std::string_view a, std::string_view b) {
            });
 }
 
+bool IsWindows1252Name(std::string_view name) {
+    return SameAscii(name, "windows-1252") || SameAscii(name, "cp1252") || SameAscii(name, "x-cp1252");
+}
+
+// Whether the text opens with an XML declaration naming windows-1252. A declaration that is not
+// well formed is left to expat to refuse.
+bool DeclaresWindows1252(std::string_view text) {
+    constexpr std::string_view Open = "<?xml";
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (!text.starts_with(Open) || text.size() <= Open.size() || !blank(text[Open.size()])) return false;
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    size_t at = declaration.find("encoding", Open.size());
+    if (at == std::string_view::npos) return false;
+    at += std::string_view("encoding").size();
+    auto skipBlanks = [&] {
+        while (at < declaration.size() && blank(declaration[at])) ++at;
+    };
+    skipBlanks();
+    if (at >= declaration.size() || declaration[at] != '=') return false;
+    ++at;
+    skipBlanks();
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return false;
+    const size_t end = declaration.find(declaration[at], at + 1);
+    if (end == std::string_view::npos) return false;
+    return IsWindows1252Name(declaration.substr(at + 1, end - at - 1));
+}
+
 int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-    if (!SameAscii(name, "windows-1252") && !SameAscii(name, "cp1252") && !SameAscii(name, "x-cp1252"))
-        return XML_STATUS_ERROR;
+    if (!IsWindows1252Name(name)) return XML_STATUS_ERROR;
     for (int b = 0; b < 256; ++b) info->map[b] = int(rtl::Cp1252ToUnicode(static_cast<unsigned char>(b)));
     info->data = nullptr;
     info->convert = nullptr;
@@ -301,7 +327,9 @@ struct TXMLEventReader::TState {
     std::exception_ptr Raised;  // what a hook raised
     // Lines counted so far: expat's own line count re-scans the text at every call.
     std::string Cleaned;
-    std::string_view Text;
+    std::string Utf8;  // a windows-1252 text with other than ASCII, converted
+    std::string_view Original;  // the text as given (less controls), for the excerpt of an error
+    std::string_view Text;  // what expat reads
     size_t CountedTo = 0;
     int Line = 1;
     // How far the text was handed to expat, and whether it waits to be resumed or is done.
@@ -454,7 +482,7 @@ struct TXMLEventReader::TState {
         if (Failure.empty() && XML_GetErrorCode(P()) == XML_ERROR_NO_ELEMENTS && !Stack.empty())
             message = "the text ends inside the element \"" +
                       (Stack.size() > 1 ? Stack.back().Element->Name() : Info->RootName) + "\"";
-        RaiseParseError(Text, message, int(XML_GetCurrentLineNumber(P())), int(XML_GetCurrentColumnNumber(P())));
+        RaiseParseError(Original, message, int(XML_GetCurrentLineNumber(P())), int(XML_GetCurrentColumnNumber(P())));
     }
 };
 
@@ -466,8 +494,16 @@ TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, 
     F->Owner = this;
     F->Info = &info;
     F->Container = &container;
-    F->Text = WithoutControls(text, F->Cleaned, &info.Diagnostics);
-    F->Parser.reset(XML_ParserCreate(nullptr));
+    F->Text = F->Original = WithoutControls(text, F->Cleaned, &info.Diagnostics);
+    // A windows-1252 text is handed to expat as the UTF-8 it stands for: through an unknown
+    // encoding expat maps every character by a call of its own, which made that the larger part
+    // of reading a cache list. The characters, lines and columns expat sees are the same.
+    const bool asUtf8 = DeclaresWindows1252(F->Text);
+    if (asUtf8 && rtl::AsciiPrefixLength(F->Text) < F->Text.size()) {
+        F->Utf8 = rtl::Cp1252ToUtf8(F->Text);
+        F->Text = F->Utf8;
+    }
+    F->Parser.reset(XML_ParserCreate(asUtf8 ? "UTF-8" : nullptr));
     if (!F->Parser) throw EOutOfMemory("Out of memory");
     XML_Parser parser = F->P();
     XML_SetUserData(parser, F.get());
@@ -511,7 +547,7 @@ bool TXMLEventReader::Read() {
     if (status != XML_STATUS_OK || !s.Failure.empty() || s.Raised) s.RaiseFault();
     s.Finished = true;
     if (s.Info->RootName.empty())
-        RaiseParseError(s.Text, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
+        RaiseParseError(s.Original, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
     return false;
 }
 

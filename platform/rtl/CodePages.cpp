@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Unicode.h"
 
+#include <cstring>
+
 namespace velmora::rtl {
 namespace {
 
@@ -60,10 +62,30 @@ bool UnicodeToCp1252(char32_t cp, uint8_t& out) {
     return false;
 }
 
+size_t AsciiPrefixLength(std::string_view text) {
+    // Eight bytes at a time: whole files go through here, and nearly all of their bytes are ASCII.
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & Highs) break;
+    }
+    while (i < text.size() && static_cast<uint8_t>(text[i]) < 0x80) ++i;
+    return i;
+}
+
 std::string Cp1252ToUtf8(std::string_view cp1252) {
     std::string out;
     out.reserve(cp1252.size());
-    for (char c : cp1252) AppendUtf8(out, Cp1252ToUnicode(static_cast<uint8_t>(c)));
+    while (!cp1252.empty()) {
+        const size_t ascii = AsciiPrefixLength(cp1252);
+        out.append(cp1252.data(), ascii);
+        cp1252.remove_prefix(ascii);
+        if (cp1252.empty()) break;
+        AppendUtf8(out, Cp1252ToUnicode(static_cast<uint8_t>(cp1252.front())));
+        cp1252.remove_prefix(1);
+    }
     return out;
 }
 

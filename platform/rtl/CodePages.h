@@ -13,6 +13,8 @@ char32_t Cp1252ToUnicode(uint8_t byte);
 // False for a code point windows-1252 lacks.
 bool UnicodeToCp1252(char32_t cp, uint8_t& out);
 std::string Cp1252ToUtf8(std::string_view cp1252);
+// The length of the text's leading run of ASCII bytes (all of it when it is plain ASCII).
+size_t AsciiPrefixLength(std::string_view text);
 // Code points windows-1252 lacks (and malformed UTF-8) become `replacement`.
 std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
 // The same, with the text for each missing code point from `unmappable` (a character

@@ -66,9 +66,8 @@ void TWorkspaceFileCacheRecords::ReadFrom(TSerializer& serializer) {
 }
 
 void TWorkspaceFileCacheRecords::Clear() {
-    FByGUID.clear();
-    FByPath.clear();
-    FKeys.Clear();
+    FByGUID.Clear();
+    FByPath.Clear();
     FIndexesStale = false;
     TSerializableList::Clear();
 }
@@ -142,61 +141,21 @@ void TWorkspaceFileCacheRecords::HoldSaves(bool Held) {
 
 // ---- Look-ups ------------------------------------------------------------------------------
 
-std::string_view TWorkspaceFileCacheRecords::TKeyStore::Add(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > FSize - FUsed) {
-        constexpr size_t BlockSize = 64 * 1024;
-        FSize = std::max(BlockSize, text.size());
-        FBlocks.push_back(std::make_unique<char[]>(FSize));
-        FUsed = 0;
-    }
-    char* at = FBlocks.back().get() + FUsed;
-    std::copy(text.begin(), text.end(), at);
-    FUsed += text.size();
-    return {at, text.size()};
-}
-
-void TWorkspaceFileCacheRecords::TKeyStore::TakeBack(std::string_view copy) {
-    if (!copy.empty() && !FBlocks.empty() && copy.data() + copy.size() == FBlocks.back().get() + FUsed)
-        FUsed -= copy.size();
-}
-
-void TWorkspaceFileCacheRecords::TKeyStore::Clear() {
-    FBlocks.clear();
-    FUsed = FSize = 0;
-}
-
-TWorkspaceFileCacheRecords::TGUIDEntry& TWorkspaceFileCacheRecords::GUIDSlot(std::string_view guid) {
-    // One look-up: the copy goes back when the key was there.
-    const std::string_view copy = FKeys.Add(guid);
-    const auto [it, added] = FByGUID.try_emplace(copy);
-    if (!added) FKeys.TakeBack(copy);
-    return it->second;
-}
-
-TFileCacheRecord*& TWorkspaceFileCacheRecords::PathSlot(std::string_view key) {
-    const std::string_view copy = FKeys.Add(key);
-    const auto [it, added] = FByPath.try_emplace(copy, nullptr);
-    if (!added) FKeys.TakeBack(copy);
-    return it->second;
-}
-
 void TWorkspaceFileCacheRecords::BuildIndexes() {
-    FByGUID.clear();
-    FByPath.clear();
-    FKeys.Clear();
-    FByGUID.reserve(FItems.size());
-    FByPath.reserve(FItems.size());
+    FByGUID.Clear();
+    FByPath.Clear();
+    FByGUID.Reserve(FItems.size());
+    FByPath.Reserve(FItems.size());
     FIndexesStale = false;
     // Later records win both indexes: the last record of a revision is the one found, and a path
     // two records claim stays with the later one.
     for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
         TFileCacheRecord* record = AsRecord(*it);
-        TGUIDEntry& entry = GUIDSlot(record->DocumentRevisionGUID);
+        TGUIDEntry& entry = FByGUID.Slot(record->DocumentRevisionGUID);
         if (!entry.Last) entry.Last = record;
         ++entry.Count;
         if (record->FilePath.empty()) continue;
-        TFileCacheRecord*& holder = PathSlot(FileNameKey(record->FilePath));
+        TFileCacheRecord*& holder = FByPath.Slot(FileNameKey(record->FilePath));
         if (holder)
             record->FilePath.clear();
         else
@@ -211,20 +170,20 @@ void TWorkspaceFileCacheRecords::EnsureIndexes() const {
 
 void TWorkspaceFileCacheRecords::Unindex(TFileCacheRecord* Record) {
     if (!Record->FilePath.empty()) {
-        const auto path = FByPath.find(FileNameKey(Record->FilePath));
-        if (path != FByPath.end() && path->second == Record) FByPath.erase(path);
+        const std::string key = FileNameKey(Record->FilePath);
+        if (TFileCacheRecord* const* holder = FByPath.Find(key); holder && *holder == Record) FByPath.Erase(key);
     }
-    const auto guid = FByGUID.find(Record->DocumentRevisionGUID);
-    if (guid == FByGUID.end()) return;
-    if (--guid->second.Count <= 0) {
-        FByGUID.erase(guid);
-    } else if (guid->second.Last == Record) {
+    TGUIDEntry* entry = FByGUID.Find(Record->DocumentRevisionGUID);
+    if (!entry) return;
+    if (--entry->Count <= 0) {
+        FByGUID.Erase(Record->DocumentRevisionGUID);
+    } else if (entry->Last == Record) {
         // Another record of the revision remains: the last one before this.
-        guid->second.Last = nullptr;
+        entry->Last = nullptr;
         for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
             TFileCacheRecord* other = AsRecord(*it);
             if (other != Record && other->DocumentRevisionGUID == Record->DocumentRevisionGUID) {
-                guid->second.Last = other;
+                entry->Last = other;
                 break;
             }
         }
@@ -238,15 +197,15 @@ TFileCacheRecord* TWorkspaceFileCacheRecords::GetRecord(int index) const {
 
 TFileCacheRecord* TWorkspaceFileCacheRecords::FindRecord(const std::string& RevisionGUID) const {
     EnsureIndexes();
-    const auto it = FByGUID.find(RevisionGUID);
-    return it == FByGUID.end() ? nullptr : it->second.Last;
+    const TGUIDEntry* entry = FByGUID.Find(RevisionGUID);
+    return entry ? entry->Last : nullptr;
 }
 
 TFileCacheRecord* TWorkspaceFileCacheRecords::FindRecordByPath(const std::string& Path) const {
     if (Path.empty()) return nullptr;
     EnsureIndexes();
-    const auto it = FByPath.find(FileNameKey(Path));
-    return it == FByPath.end() ? nullptr : it->second;
+    TFileCacheRecord* const* holder = FByPath.Find(FileNameKey(Path));
+    return holder ? *holder : nullptr;
 }
 
 TDateTime TWorkspaceFileCacheRecords::GetLastModified(const std::string& RevisionGUID) const {
@@ -266,7 +225,7 @@ TFileCacheRecord* TWorkspaceFileCacheRecords::Append(const std::string& Revision
     TFileCacheRecord* record = CreateSerializable<TFileCacheRecord>();
     record->DocumentRevisionGUID = RevisionGUID;
     Add(record);
-    TGUIDEntry& entry = GUIDSlot(RevisionGUID);
+    TGUIDEntry& entry = FByGUID.Slot(RevisionGUID);
     entry.Last = record;
     ++entry.Count;
     return record;
@@ -274,7 +233,7 @@ TFileCacheRecord* TWorkspaceFileCacheRecords::Append(const std::string& Revision
 
 void TWorkspaceFileCacheRecords::ClaimPath(TFileCacheRecord* Record, const std::string& Path) {
     if (Path.empty()) return;
-    TFileCacheRecord*& holder = PathSlot(FileNameKey(Path));
+    TFileCacheRecord*& holder = FByPath.Slot(FileNameKey(Path));
     if (holder && holder != Record) holder->FilePath.clear();
     holder = Record;
 }
@@ -289,8 +248,8 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
     if (record) {
         if (!SameFileName(record->FilePath, Path)) {
             // The old path is this record's alone, so its copy can go.
-            const auto held = FByPath.find(FileNameKey(record->FilePath));
-            if (held != FByPath.end() && held->second == record) FByPath.erase(held);
+            const std::string key = FileNameKey(record->FilePath);
+            if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
             DeleteCachedFile(record->FilePath);
             record->FilePath = Path;
         }

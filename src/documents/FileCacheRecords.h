@@ -8,12 +8,12 @@
 // records of one revision the later counts) and by file path (SameFileName). A path belongs to
 // one record at a time, and the cache deletes files only inside its own folder, whatever an
 // index file says.
+#include "platform/rtl/TextIndex.h"
 #include "rtl/SystemSerialiser.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -103,23 +103,6 @@ private:
         TFileCacheRecord* Last = nullptr;
         int Count = 0;
     };
-    // Copies of the texts the indexes are keyed by, in blocks the list owns: a string of its
-    // own for each key would cost two allocations a record. Kept until the indexes are rebuilt.
-    class TKeyStore {
-    public:
-        std::string_view Add(std::string_view text);
-        // Takes back the copy the last Add made.
-        void TakeBack(std::string_view copy);
-        void Clear();
-
-    private:
-        std::vector<std::unique_ptr<char[]>> FBlocks;
-        size_t FUsed = 0;
-        size_t FSize = 0;
-    };
-    // The entry of the key, made (with a copy of the key) when there is none.
-    TGUIDEntry& GUIDSlot(std::string_view guid);
-    TFileCacheRecord*& PathSlot(std::string_view key);
     TFileCacheRecord* Append(const std::string& RevisionGUID);
     // Also clears the FilePath of a record whose path a later record holds.
     void BuildIndexes();
@@ -131,9 +114,8 @@ private:
     void DeleteCachedFile(const std::string& Path) const;
     void ReportError(const std::string& Message);
 
-    mutable std::unordered_map<std::string_view, TGUIDEntry> FByGUID;
-    mutable std::unordered_map<std::string_view, TFileCacheRecord*> FByPath;
-    TKeyStore FKeys;
+    rtl::TTextIndex<TGUIDEntry> FByGUID;
+    rtl::TTextIndex<TFileCacheRecord*> FByPath;
     mutable bool FIndexesStale = false;
     bool FErrorShown = false;
     bool FSavesHeld = false;

@@ -1,6 +1,7 @@
 #include "tests/support/BuildPaths.h"
 #include "rtl/XmlParsers.h"
 
+#include "platform/rtl/CodePages.h"
 #include "rtl/ModuleLifetime.h"
 #include "src/documents/FileCacheRecords.h"
 #include "tests/support/SerializableTestItems.h"
@@ -12,6 +13,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <string>
 
 namespace velmora {
@@ -139,6 +141,47 @@ TEST(XmlParsers, Encodings) {
     EXPECT_EQ("\xC2\x81", Parse(ParsedDeclaration + "<r><a>\x81</a></r>")->GetChildText("a"));
     EXPECT_NE("no error", ParseErrorOf("<?xml version=\"1.0\" encoding=\"shift_jis\"?><r/>"));
     EXPECT_NE("no error", ParseErrorOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9</r>"));
+}
+
+// A windows-1252 text, however its declaration spells the name, reads as the same document written
+// in UTF-8: names, attributes, texts, comments, sections and references, with the lines of its
+// elements and the controls of older files left out.
+TEST(XmlParsers, AWindows1252TextReadsAsItsUtf8Twin) {
+    const std::string body = ParsedLines({"<r>", "<Caf\xE9 k=\"\x80 \x93q\x94\">na\xEFve \x85</Caf\xE9>",
+                                          "<!--", "\xA9 1999", "-->", "<s><![CDATA[\n\xDF <x>]]></s>",
+                                          "<t>&#233;\x01\xE9&amp;\x81</t>", "</r>"});
+    const std::string utf8Body = rtl::Cp1252ToUtf8(body);
+    TXMLParseInfo twinInfo;
+    auto twin = Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + utf8Body, &twinInfo);
+    ASSERT_EQ("na\xC3\xAFve \xE2\x80\xA6", twin->GetChildText("Caf\xC3\xA9"));
+    for (const std::string declaration :
+         {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "<?xml version='1.0' encoding='CP1252'?>",
+          "<?xml version=\"1.0\"\r\n  encoding = \"X-Cp1252\" standalone=\"yes\"?>"}) {
+        SCOPED_TRACE(declaration);
+        TXMLParseInfo info;
+        auto document = Parse(declaration + "\r\n" + body, &info);
+        const int after = int(std::count(declaration.begin(), declaration.end(), '\n')) + 1;
+        EXPECT_EQ(twin->GetXMLText(), document->GetXMLText());
+        TXMLElement* cafe = document->FindChild("Caf\xC3\xA9");
+        ASSERT_NE(nullptr, cafe);
+        EXPECT_EQ(after + 2, cafe->Line());
+        EXPECT_EQ("\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", cafe->GetAttribute("k"));
+        EXPECT_EQ("\xC3\xA9\xC3\xA9&\xC2\x81", document->GetChildText("t"));
+        EXPECT_EQ(twinInfo.Diagnostics.size(), info.Diagnostics.size());
+        ASSERT_EQ(1u, info.Diagnostics.size());
+        EXPECT_EQ(after + 8, info.Diagnostics[0].Line);
+    }
+}
+
+// The excerpt of a fault in a windows-1252 text is its own line, converted once, and on a long
+// line the part around the fault's column.
+TEST(XmlParsers, AFaultInAWindows1252TextShowsItsOwnLine) {
+    const std::string shortLine = ParseErrorOf(ParsedDeclaration + "<r>\r\n<a>\xE9t\xE9</b>\r\n</r>");
+    EXPECT_EQ("XML Parse error ( mismatched tag ) in line : 3:\r\n<<<a>\xC3\xA9t\xC3\xA9</b>>>", shortLine);
+    const std::string longLine =
+        ParseErrorOf(ParsedDeclaration + "<r>\r\n<a>" + std::string(250, '\xE9') + "</a><b></r>\r\n");
+    EXPECT_EQ(0u, longLine.find("XML Parse error ( mismatched tag ) in line : 3:\r\n<<")) << longLine;
+    EXPECT_NE(std::string::npos, longLine.find("</a><b></r>>>")) << longLine;
 }
 
 TEST(XmlParsers, BadInputRaisesWithItsLineAndAppendsNothing) {
