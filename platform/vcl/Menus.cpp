@@ -498,7 +498,8 @@ void HandleMenuInput(const MSG& msg) {
     const size_t depth = loop.Levels.size() - 1;
     auto step = [&](int direction) {
         const int n = int(level.Items.size());
-        int i = level.Selected;
+        // With nothing selected Down starts at the first item and Up at the last.
+        int i = level.Selected >= 0 ? level.Selected : direction > 0 ? -1 : n;
         for (int tries = 0; tries < n; ++tries) {
             i = (i + direction + n) % n;
             if (!level.Items[size_t(i)]->IsLine()) break;
