@@ -442,14 +442,15 @@ TEST_F(ControlsTest, AContextMenuPopsUpOnRightClickAndRunsTheChosenItem) {
 }
 
 // The arrow keys in a menu with nothing selected yet: Down starts at the first item, Up at the
-// last; both pass over lines and wrap around.
-TEST_F(ControlsTest, TheArrowKeysInAMenuStartAtItsEndsAndPassOverLines) {
+// last; both pass over lines and disabled items and wrap around.
+TEST_F(ControlsTest, TheArrowKeysInAMenuStartAtItsEndsAndPassOverLinesAndDisabledItems) {
     TForm* form = NewForm();
     auto* menu = new TPopupMenu(form);
     std::string clicked;
-    for (const char* caption : {"One", "-", "Two", "Three"}) {
+    for (const char* caption : {"One", "-", "Off", "Two", "Three"}) {
         auto* item = new TMenuItem(form);
         item->SetCaption(caption);
+        item->SetEnabled(std::string(caption) != "Off");
         item->OnClick = [&clicked, caption](TObject*) { clicked = caption; };
         menu->Items()->Add(item);
     }
