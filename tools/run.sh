@@ -120,6 +120,12 @@ server_pid=$!
 store=$("$bin/velmora-portal" path)
 samples=$here/run-samples
 new_store=
+# An empty store file is what a first run stopped before the store was written leaves: it holds
+# nothing, so it is made anew with the samples. A write-ahead log with content beside it may hold
+# records, and a link may point anywhere: those are left to the store to judge.
+if [ -f "$store" ] && [ ! -L "$store" ] && [ ! -s "$store" ] && [ ! -s "$store-wal" ]; then
+    rm -f "$store" "$store-wal" "$store-shm" || fail "cannot remove the empty portal store $store"
+fi
 if [ ! -e "$store" ]; then
     "$bin/velmora-portal" create >/dev/null || fail "cannot make the portal store $store"
     # A new store gets the samples of the workspace: document folders and documents, a category

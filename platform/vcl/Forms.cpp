@@ -581,6 +581,26 @@ void TCustomForm::CloseModal() {
 
 void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
+namespace {
+
+// Disabling the other windows for a modal run takes the keyboard from the control that had it.
+// Activating the window again gives it to that window's form's active control; a control of a
+// form docked inside the window (a form of its own, parented by window) is not among them, so it
+// gets the keyboard back here, unless its form took the focus by itself.
+void RestoreFocusAfterModal(HWND activeWindow, HWND focusedWindow) {
+    if (!activeWindow || !focusedWindow || !IsWindow(activeWindow) || !IsWindow(focusedWindow)) return;
+    if (!IsWindowVisible(focusedWindow) || GetAncestor(focusedWindow, GA_ROOT) != GetAncestor(activeWindow, GA_ROOT)) return;
+    TWinControl* control = FindControl(focusedWindow);
+    TCustomForm* form = control ? GetParentForm(control) : nullptr;
+    if (!form || !form->HandleAllocated()) return;
+    const HWND formWindow = form->Handle();
+    const HWND now = GetFocus();
+    if (now && (now == formWindow || IsChild(formWindow, now))) return;
+    ::SetFocus(focusedWindow);
+}
+
+}  // namespace
+
 TModalResult TCustomForm::ShowModal() {
     if (FVisible || !FEnabled || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
         throw EInvalidOperation("Cannot make a visible window modal");
@@ -589,6 +609,7 @@ TModalResult TCustomForm::ShowModal() {
     ReleaseCapture();
     FFormState.Include(fsModal);
     const HWND activeWindow = GetActiveWindow();
+    const HWND focusedWindow = GetFocus();
     Screen()->SaveFocusedList.insert(Screen()->SaveFocusedList.begin(), Screen()->FocusedForm());
     Screen()->SetFocusedForm(this);
     const TCursor savedCursor = Screen()->Cursor();
@@ -604,6 +625,7 @@ TModalResult TCustomForm::ShowModal() {
         }
         Screen()->SetCursor(savedCursor);
         if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+        RestoreFocusAfterModal(activeWindow, focusedWindow);
         FFormState.Exclude(fsModal);
         Application()->ModalFinished();
     };

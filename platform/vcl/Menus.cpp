@@ -498,12 +498,17 @@ void HandleMenuInput(const MSG& msg) {
     const size_t depth = loop.Levels.size() - 1;
     auto step = [&](int direction) {
         const int n = int(level.Items.size());
-        int i = level.Selected;
+        // With nothing selected Down starts at the first item and Up at the last. Lines and
+        // disabled items, which show no selection and cannot be chosen, are passed over.
+        int i = level.Selected >= 0 ? level.Selected : direction > 0 ? -1 : n;
         for (int tries = 0; tries < n; ++tries) {
             i = (i + direction + n) % n;
-            if (!level.Items[size_t(i)]->IsLine()) break;
+            const TMenuItem* item = level.Items[size_t(i)];
+            if (!item->IsLine() && item->Enabled()) {
+                Select(depth, i, false);
+                return;
+            }
         }
-        Select(depth, i, false);
     };
     if (msg.message == WM_CHAR) {
         for (size_t i = 0; i < level.Items.size(); ++i) {

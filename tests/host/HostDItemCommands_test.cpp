@@ -390,6 +390,23 @@ TEST_F(HostDItemCommands, PropertiesWithOnlyTheCurrencyChangedUpdateTheItemAlone
     EXPECT_NE(std::string::npos, Dump("ULB_DItem").find("<CurrencyCode>EUR</CurrencyCode>"));
 }
 
+// The keys reach the list again once "Properties..." from its menu is cancelled: Down moves to
+// the next row.
+TEST_F(HostDItemCommands, AfterThePropertiesDialogTheKeysReachTheListAgain) {
+    THostRun run = Run(RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +
+                       ScriptLines({"treelist-click Grid_DItems \"D-Item ID=RES0001-W\"", "pump", "expect-menu",
+                                    FirstItemRow, "expect-modal TEditDItemRevisionDialog cancel",
+                                    "select menu Properties...", "pump", "echo before", "treelist-dump Grid_DItems",
+                                    "key Down", "pump", "echo after", "treelist-dump Grid_DItems", "echo end", "stop"}));
+    auto focusLine = [&](const std::vector<std::string>& lines) {
+        for (const auto& line : lines)
+            if (line.rfind("focus: ", 0) == 0) return line;
+        return std::string();
+    };
+    EXPECT_EQ("focus: row 0 column \"D-Item ID\"", focusLine(run.Between("echo before", "echo after"))) << run.Text();
+    EXPECT_EQ("focus: row 1 column \"D-Item ID\"", focusLine(run.Between("echo after", "echo end"))) << run.Text();
+}
+
 // Script 6: a design item deleted with everything that names it.
 TEST_F(HostDItemCommands, DeleteDesignItemRemovesTheItemItsRevisionBOMItemsAndRelationships) {
     THostRun run = Run(RevisionClicked("Life Cycle", "RES0001-W", "RES0001-W") +

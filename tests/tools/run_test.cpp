@@ -179,6 +179,25 @@ std::vector<std::string> ProcessesUsing(const std::string& folder) {
     return found;
 }
 
+// The number of records of each kind in the store, as velmora-portal lists them.
+std::map<std::string, int> KindCounts(const TTempFolder& folder, const std::string& store) {
+    const auto listed = test::RunProgram("velmora-portal", {"--store", store, "list"}, folder);
+    std::map<std::string, int> counts;
+    std::istringstream in(listed.Out);
+    for (std::string name, number; in >> name >> number;) counts[name] = std::stoi(number);
+    return counts;
+}
+
+int Count(const std::map<std::string, int>& counts, const std::string& kind) {
+    const auto found = counts.find(kind);
+    return found == counts.end() ? -1 : found->second;
+}
+
+// What the samples add to a new store.
+const std::pair<const char*, int> SampleKinds[] = {
+    {"ULB_Category", 1},     {"ULB_DItem", 3},         {"ULB_BomItem", 2},  {"ULB_DItemDocument", 1},
+    {"ULB_SupplierItem", 1}, {"ULB_SourceRelationship", 1}, {"ULB_QuoteItem", 2}};
+
 TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds) {
     TTempFolder folder;
     int pid = -1;
@@ -266,17 +285,8 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
     const auto revisions = test::RunProgram("velmora-portal", {"--store", store, "list", "ULB_DItemRevision"}, folder);
     for (const char* id : {"\tRES0001-W\n", "\tRES0002-A\n", "\tRES0002-W\n", "\tRES0003-W\n"})
         EXPECT_NE(std::string::npos, revisions.Out.find(id)) << id << " in " << revisions.Out;
-    const auto counts = test::RunProgram("velmora-portal", {"--store", store, "list"}, folder);
-    auto count = [&](const std::string& kind) {
-        std::istringstream in(counts.Out);
-        for (std::string name, number; in >> name >> number;)
-            if (name == kind) return std::stoi(number);
-        return -1;
-    };
-    const std::pair<const char*, int> kinds[] = {{"ULB_Category", 1},     {"ULB_DItem", 3},         {"ULB_BomItem", 2},
-                                                 {"ULB_DItemDocument", 1}, {"ULB_SupplierItem", 1}, {"ULB_SourceRelationship", 1},
-                                                 {"ULB_QuoteItem", 2}};
-    for (const auto& [kind, expected] : kinds) EXPECT_EQ(expected, count(kind)) << kind << " in " << counts.Out;
+    const std::map<std::string, int> counts = KindCounts(folder, store);
+    for (const auto& [kind, expected] : SampleKinds) EXPECT_EQ(expected, Count(counts, kind)) << kind;
     EXPECT_NE(std::string::npos, TTempFolder::Read(folder.File("root/.local/share/Korvex2004/Options/Velmora.ini"))
                                      .find("WorkspaceGUIDs=5EED0800-0000-4000-8000-000000000001"));
     again.CloseInput();
@@ -314,6 +324,79 @@ TEST(MakeRun, ADamagedStoreIsNamedWithWhatToDoAndAFreshOneIsMadeOnceItIsMovedAsi
     EXPECT_NE(std::string::npos, workspaces.Out.find("Local Workspace")) << workspaces.Err;
     EXPECT_EQ(damaged, TTempFolder::Read(store + ".damaged"));
 }
+
+// What a run makes of the file found at the store's path: an empty one (a first run stopped
+// before the store was written) counts as none, a store that holds anything is kept as it is, and
+// an empty one beside a write-ahead log with content is refused like a damaged store.
+enum class EStoreOutcome { Fresh, Kept, Refused };
+
+struct TStoreFound {
+    const char* Name;
+    void (*Prepare)(const TTempFolder& folder, const std::string& store);
+    EStoreOutcome Outcome;
+};
+
+const TStoreFound StoresFound[] = {
+    {"EmptyFile", [](const TTempFolder&, const std::string& store) { TTempFolder::Write(store, ""); },
+     EStoreOutcome::Fresh},
+    {"EmptyFileWithEmptyLogs",
+     [](const TTempFolder&, const std::string& store) {
+         TTempFolder::Write(store, "");
+         TTempFolder::Write(store + "-wal", "");
+         TTempFolder::Write(store + "-shm", std::string(32768, '\0'));
+     },
+     EStoreOutcome::Fresh},
+    {"UsedStore",
+     [](const TTempFolder& folder, const std::string& store) {
+         const auto made = test::RunProgram("velmora-portal", {"--store", store, "create"}, folder);
+         ASSERT_EQ(0, made.Exit) << made.Err;
+     },
+     EStoreOutcome::Kept},
+    {"EmptyFileBesideALog",
+     [](const TTempFolder&, const std::string& store) {
+         TTempFolder::Write(store, "");
+         TTempFolder::Write(store + "-wal", std::string(100, 'x'));
+     },
+     EStoreOutcome::Refused},
+};
+
+void PrintTo(const TStoreFound& found, std::ostream* out) { *out << found.Name; }
+
+class MakeRunStoreFound : public ::testing::TestWithParam<TStoreFound> {};
+
+TEST_P(MakeRunStoreFound, AnEmptyFileCountsAsNoStoreAndAnythingElseIsKept) {
+    TTempFolder folder;
+    const std::string store = folder.File("root/.local/share/Velmora/Portal/portal.db");
+    const std::string ini = folder.File("root/.local/share/Korvex2004/Options/Velmora.ini");
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    GetParam().Prepare(folder, store);
+    if (HasFatalFailure()) return;
+    const std::string before = TTempFolder::Read(store), wal = TTempFolder::Read(store + "-wal");
+
+    TRun run(folder, {});
+    if (GetParam().Outcome == EStoreOutcome::Refused) {
+        EXPECT_EQ(1, run.Wait());
+        EXPECT_NE(std::string::npos, run.Err().find("make run: move it aside")) << run.Err();
+        EXPECT_EQ(before, TTempFolder::Read(store));
+        EXPECT_EQ(wal, TTempFolder::Read(store + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(ini));
+        return;
+    }
+    ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+    run.CloseInput();
+    EXPECT_EQ(0, run.Wait()) << run.Err();
+    const std::map<std::string, int> counts = KindCounts(folder, store);
+    EXPECT_EQ(1, Count(counts, "ULB_Workspace"));
+    if (GetParam().Outcome == EStoreOutcome::Fresh) {
+        for (const auto& [kind, expected] : SampleKinds) EXPECT_EQ(expected, Count(counts, kind)) << kind;
+        EXPECT_NE(std::string::npos, TTempFolder::Read(ini).find("WorkspaceGUIDs=5EED0800-0000-4000-8000-000000000001"));
+    } else {
+        for (const auto& [kind, expected] : SampleKinds) EXPECT_EQ(0, Count(counts, kind)) << kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, MakeRunStoreFound, ::testing::ValuesIn(StoresFound),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // With a display the window shows and the terminal keeps to the head: no line of the host's trace
 // (its start, the previews and callbacks while the window paints), which the log holds.

@@ -441,6 +441,42 @@ TEST_F(ControlsTest, AContextMenuPopsUpOnRightClickAndRunsTheChosenItem) {
     form->Free();
 }
 
+// The arrow keys in a menu with nothing selected yet: Down starts at the first item, Up at the
+// last; both pass over lines and disabled items and wrap around.
+TEST_F(ControlsTest, TheArrowKeysInAMenuStartAtItsEndsAndPassOverLinesAndDisabledItems) {
+    TForm* form = NewForm();
+    auto* menu = new TPopupMenu(form);
+    std::string clicked;
+    for (const char* caption : {"One", "-", "Off", "Two", "Three"}) {
+        auto* item = new TMenuItem(form);
+        item->SetCaption(caption);
+        item->SetEnabled(std::string(caption) != "Off");
+        item->OnClick = [&clicked, caption](TObject*) { clicked = caption; };
+        menu->Items()->Add(item);
+    }
+    form->Show();
+    Pump();
+    const struct {
+        std::vector<WORD> Keys;
+        const char* Chosen;
+    } cases[] = {
+        {{VK_DOWN}, "One"},          {{VK_UP}, "Three"},           {{VK_UP, VK_UP}, "Two"},
+        {{VK_DOWN, VK_DOWN}, "Two"}, {{VK_UP, VK_UP, VK_UP}, "One"}, {{VK_DOWN, VK_UP}, "Three"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        clicked.clear();
+        TStepObserver steps;
+        SetModalObserver(&steps);
+        for (WORD key : c.Keys) steps.Steps.push_back([this, key] { Key(key); });
+        steps.Steps.push_back([this] { Key(VK_RETURN); });
+        menu->Popup(100, 100);
+        SetModalObserver(nullptr);
+        EXPECT_EQ(c.Chosen, clicked);
+    }
+    form->Free();
+}
+
 TEST_F(ControlsTest, AHintShowsAfterThePauseOnTheVirtualClockAndHidesLater) {
     TForm* form = NewForm();
     auto* button = Add<TButton>(form, RECT{10, 10, 90, 35});

@@ -222,6 +222,54 @@ TEST_F(FormsTest, ACaptionButtonReleasedOverItActsAndOneNobodyDrivesIsLetGo) {
     dialog->Free();
 }
 
+// A form docked inside another's window (parented by window, a form of its own) and a modal
+// dialog shown from it: once the dialog ends, the keys reach the control that had them before,
+// in the docked form or in the outer one.
+TEST_F(FormsTest, AfterAModalDialogTheKeysReachTheControlThatHadThem) {
+    for (const bool inDockedForm : {true, false}) {
+        SCOPED_TRACE(inDockedForm ? "a control of the docked form" : "a control of the outer form");
+        TForm* outer = Create<TForm>(nullptr, TCustomForm::TNew{});
+        outer->SetBounds(0, 0, 600, 400);
+        auto* outerEdit = new TEdit(outer);
+        outerEdit->SetParent(outer);
+        outerEdit->SetBounds(10, 10, 150, 21);
+        auto* holder = new TPanel(outer);
+        holder->SetParent(outer);
+        holder->SetBounds(200, 0, 400, 400);
+        outer->Show();
+        // The outer form's own active control is its edit.
+        outerEdit->SetFocus();
+        TForm* docked = Create<TForm>(nullptr, TCustomForm::TNew{});
+        docked->SetBorderStyle(bsNone);
+        docked->SetParentWindow(holder->Handle());
+        docked->SetBounds(0, 0, 400, 400);
+        auto* dockedEdit = new TEdit(docked);
+        dockedEdit->SetParent(docked);
+        dockedEdit->SetBounds(10, 10, 150, 21);
+        docked->Show();
+        Pump();
+        TEdit* typing = inDockedForm ? dockedEdit : outerEdit;
+        typing->SetFocus();
+        Pump();
+        ASSERT_EQ(typing->Handle(), GetFocus());
+
+        TNameDialog* dialog = Create<TNameDialog>(nullptr);
+        TStepObserver steps;
+        SetModalObserver(&steps);
+        steps.Steps.push_back([&] { Key(VK_ESCAPE); });
+        EXPECT_EQ(mrCancel, dialog->ShowModal());
+        SetModalObserver(nullptr);
+        dialog->Free();
+        Pump();
+        EXPECT_EQ(typing->Handle(), GetFocus());
+        Type(u"x");
+        EXPECT_EQ("x", typing->Text());
+        docked->Free();
+        outer->Free();
+        Pump();
+    }
+}
+
 TEST_F(FormsTest, ReleaseFreesTheFormOnceThePendingMessagesAreHandled) {
     TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
     bool destroyed = false;
