@@ -398,6 +398,8 @@ TTransactionEngine::TTransactionEngine(IInterfaceList* WriteList, const std::str
         F->PanelSuspended = true;
     }
     // Index the temporary IDs the waiting records name.
+    F->TempHolders.reserve(size_t(F->WriteList->GetCount()));
+    F->TempReferences.reserve(size_t(F->WriteList->GetCount()));
     for (int i = 0; i < F->WriteList->GetCount(); ++i) {
         ComPtr<IUnknown> record = F->WriteList->Get(i);
         for (int e = 0; e < ObjectReferenceCount; ++e) {
@@ -534,20 +536,31 @@ public:
     // Records the engine cannot write, temporary IDs given twice, and records in both lists are
     // refused before anything is sent.
     void CheckInput() {
-        std::unordered_set<std::u16string> temporary, writing;
-        for (int i = 0; i < S.WriteList->GetCount(); ++i) {
+        // The GUIDs stay here while the sets below look at them.
+        const int writes = S.WriteList->GetCount();
+        std::vector<WideString> guids;
+        guids.reserve(size_t(writes));
+        std::unordered_set<std::u16string_view> temporary, writing;
+        temporary.reserve(size_t(writes));
+        for (int i = 0; i < writes; ++i) {
             ComPtr<IUnknown> record = S.WriteList->Get(i);
-            const WideString guid = RecordGUID(record.Get());
+            guids.push_back(RecordGUID(record.Get()));
+            const WideString& guid = guids.back();
             const bool isNew = IsTemporaryID(guid);
             if (ServedKindOf(record.Get()) < 0) {
                 ReportError(isNew ? "Error creating" : "Error updating", record.Get(),
                             "transactions do not write records of this kind");
             } else if (guid.IsEmpty()) {
                 ReportError("Internal error updating", record.Get(), "no GUID");
-            } else if (isNew && !temporary.insert(std::u16string(guid.View())).second) {
+            } else if (isNew && !temporary.insert(guid.View()).second) {
                 ReportError("Internal error creating", record.Get(), "temporary ID given twice");
             }
-            if (!guid.IsEmpty()) writing.insert(std::u16string(guid.View()));
+        }
+        // Only a record also to delete is looked for among those to write.
+        if (S.DeleteList->GetCount() > 0) {
+            writing.reserve(guids.size());
+            for (const WideString& guid : guids)
+                if (!guid.IsEmpty()) writing.insert(guid.View());
         }
         for (int i = 0; i < S.DeleteList->GetCount(); ++i) {
             ComPtr<IUnknown> record = S.DeleteList->Get(i);
@@ -556,7 +569,7 @@ public:
                 ReportError("Error deleting", record.Get(), "transactions do not delete records of this kind");
             else if (guid.IsEmpty() || IsTemporaryID(guid))
                 ReportError("Internal error deleting", record.Get(), "no GUID");
-            else if (writing.count(std::u16string(guid.View())))
+            else if (writing.count(guid.View()))
                 ReportError("Internal error deleting", record.Get(), "also in the list of records to write");
         }
     }
