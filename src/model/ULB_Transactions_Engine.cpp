@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/TextHash.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
@@ -360,7 +361,7 @@ struct TTransactionEngine::TState {
         ComPtr<IUnknown> Record;
         int Entry;
     };
-    std::unordered_map<std::u16string, std::vector<THolder>> TempHolders;
+    std::unordered_map<std::u16string, std::vector<THolder>, rtl::TTextHash, std::equal_to<>> TempHolders;
     std::unordered_map<IUnknown*, int> TempReferences;
     // Created records whose rollback delete failed or went unanswered: not sent again.
     std::unordered_set<IUnknown*> GivenUp;
@@ -997,7 +998,7 @@ public:
     }
 
     void ReplaceTemporaryID(const WideString& TemporaryID, const WideString& NewGUID, const GUID& Kind) {
-        auto found = S.TempHolders.find(std::u16string(TemporaryID.View()));
+        auto found = S.TempHolders.find(TemporaryID.View());
         if (found == S.TempHolders.end()) return;
         std::vector<TTransactionEngine::TState::THolder> kept;
         for (auto& holder : found->second) {
