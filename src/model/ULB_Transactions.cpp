@@ -55,24 +55,18 @@ int TransactionKindOf(IUnknown* Record) {
     return kind < 0 ? ObjectKindCount : kind;
 }
 
-namespace {
+TTransactionOrderKey TransactionOrderKeyOf(IUnknown* Record) {
+    return {TransactionKindOf(Record), int(IsTemporaryID(RecordGUID(Record)))};
+}
 
-// What places a record in the order of a transaction.
-struct TOrderKey {
-    int Kind;
-    int New;  // 1 for a temporary ID
-};
-
-TOrderKey OrderKeyOf(IUnknown* Record) { return {TransactionKindOf(Record), int(IsTemporaryID(RecordGUID(Record)))}; }
-
-int CompareOrderKeys(const TOrderKey& A, const TOrderKey& B) {
+int CompareTransactionOrderKeys(const TTransactionOrderKey& A, const TTransactionOrderKey& B) {
     if (A.Kind != B.Kind) return B.Kind - A.Kind;
     return A.New - B.New;
 }
 
-}  // namespace
-
-int CompareTransactionObjects(IUnknown* A, IUnknown* B) { return CompareOrderKeys(OrderKeyOf(A), OrderKeyOf(B)); }
+int CompareTransactionObjects(IUnknown* A, IUnknown* B) {
+    return CompareTransactionOrderKeys(TransactionOrderKeyOf(A), TransactionOrderKeyOf(B));
+}
 
 namespace {
 
@@ -117,15 +111,15 @@ void SortTransactionObjects(IInterfaceList* List) {
     // comparisons read neither the list nor the records.
     const int count = List->GetCount();
     std::vector<ComPtr<IUnknown>> records;
-    std::vector<TOrderKey> keys;
+    std::vector<TTransactionOrderKey> keys;
     records.reserve(size_t(count));
     keys.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         records.push_back(List->Get(i));
-        keys.push_back(OrderKeyOf(records.back().Get()));
+        keys.push_back(TransactionOrderKeyOf(records.back().Get()));
     }
     QuickSort(
-        0, count - 1, [&keys](int Index) { return keys[size_t(Index)]; }, &CompareOrderKeys,
+        0, count - 1, [&keys](int Index) { return keys[size_t(Index)]; }, &CompareTransactionOrderKeys,
         [&](int A, int B) {
             std::swap(keys[size_t(A)], keys[size_t(B)]);
             std::swap(records[size_t(A)], records[size_t(B)]);

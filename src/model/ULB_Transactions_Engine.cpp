@@ -619,6 +619,8 @@ public:
     void SendNextWrites() {
         ComPtr<IInterfaceList> batch = NewInterfaceList();
         std::vector<ComPtr<IUnknown>> originals;
+        // The place in the order of the batch's first record: the rest must share it.
+        TTransactionOrderKey batchKey{};
         auto flush = [&] {
             if (originals.empty()) return;
             SendBatch(batch.Get(), originals);
@@ -630,10 +632,12 @@ public:
         for (TWriteQueue::TPosition at = S.Writes.ReadyBefore(TWriteQueue::End); at != TWriteQueue::End;
              at = S.Writes.ReadyBefore(at)) {
             ComPtr<IUnknown> record = S.Writes.At(at);
+            const TTransactionOrderKey key = TransactionOrderKeyOf(record.Get());
             if (int(originals.size()) == BatchSize ||
-                (!originals.empty() && CompareTransactionObjects(record.Get(), originals.front().Get()) != 0))
+                (!originals.empty() && CompareTransactionOrderKeys(key, batchKey) != 0))
                 flush();
             if (originals.empty() && S.PendingWrites->GetCount() + BatchSize > MaxWritesInFlight) break;
+            if (originals.empty()) batchKey = key;
             S.Writes.Take(at);
             S.PendingWrites->Add(record.Get());
             originals.push_back(record);
