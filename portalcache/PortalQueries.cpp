@@ -332,7 +332,7 @@ std::string MessageOf(IPRT_Result* result) {
 }
 
 // Runs one write of the lock through the store; raises with the portal's message on failure.
-void LockWrite(ComPtr<IResult_AddUpdateList> (*perform)(const TWriteBatch&), int kind, std::vector<TStoreRow> rows) {
+void LockWrite(ComPtr<IResult_AddUpdateList> (*perform)(TWriteBatch), int kind, std::vector<TStoreRow> rows) {
     if (rows.empty()) return;
     ComPtr<IResult_AddUpdateList> result = perform(TWriteBatch{kind, {}, std::move(rows), {}, false});
     TPortalBoolean success = 0;

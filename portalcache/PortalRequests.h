@@ -82,7 +82,7 @@ private:
 template <class TResult>
 class TWriteRequest : public TPortalRequest {
 public:
-    using TPerform = ComPtr<TResult> (*)(const TWriteBatch& batch);
+    using TPerform = ComPtr<TResult> (*)(TWriteBatch batch);
     TWriteRequest(TWriteBatch batch, TPerform perform, TPortalCallbackOf<TResult> callback, void* owner,
                   IInterfaceList* callData)
         : TPortalRequest(batch.Operation, 1), FBatch(std::move(batch)), FPerform(perform), FCallback(callback),
@@ -93,7 +93,8 @@ public:
     }
 
     void RunStep(int) override {
-        ComPtr<TResult> result = FPerform(FBatch);
+        // The request's only step: the batch goes to the write.
+        ComPtr<TResult> result = FPerform(std::move(FBatch));
         CallCompletion<TResult>(FCallback, FOwner, PortalResultsText, TPayloads{ComPtr<IUnknown>(result.Get())},
                                 FCallData.Get());
     }

@@ -42,7 +42,9 @@ const char* SqlType(TFieldType type) {
 
 }  // namespace
 
-// A prepared statement that resets itself for the next use.
+// A prepared statement that resets itself for the next use. Texts are bound without a copy: a
+// caller steps the statement while the bound values live, and the next use (or Reset) lets go of
+// them before SQLite could read them again.
 class TSqlStatement {
 public:
     TSqlStatement(sqlite3* db, const std::string& sql) : FDb(db) {
@@ -65,13 +67,13 @@ public:
         else if (auto* d = std::get_if<double>(&value))
             rc = sqlite3_bind_double(FStmt, index, *d);
         else if (auto* s = std::get_if<std::string>(&value))
-            rc = sqlite3_bind_text(FStmt, index, s->data(), int(s->size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(FStmt, index, s->data(), int(s->size()), SQLITE_STATIC);
         else
             rc = sqlite3_bind_null(FStmt, index);
         Check(rc);
     }
     void BindText(int index, std::string_view text) {
-        Check(sqlite3_bind_text(FStmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT));
+        Check(sqlite3_bind_text(FStmt, index, text.data(), int(text.size()), SQLITE_STATIC));
     }
     void BindInt(int index, int64_t value) { Check(sqlite3_bind_int64(FStmt, index, value)); }
     // True while a row is there.
@@ -274,8 +276,9 @@ void TPortalStore::Initialise() {
         insert.BindText(2, FormatName);
         insert.Run();
         insert.Reset();
+        const std::string schema = std::to_string(SchemaVersion);
         insert.BindText(1, "schema");
-        insert.BindText(2, std::to_string(SchemaVersion));
+        insert.BindText(2, schema);
         insert.Run();
     });
 }
@@ -308,10 +311,12 @@ int TPortalStore::KindIndex(std::string_view name) const {
     return -1;
 }
 
-TSqlStatement& TPortalStore::Statement(std::string key, const std::function<std::string()>& sql) {
+TSqlStatement& TPortalStore::Statement(TQuery query, int kind, int field, const std::function<std::string()>& sql) {
+    // A number names the statement: finding it makes no text.
+    const uint64_t key = uint64_t(query) << 48 | uint64_t(uint32_t(kind)) << 16 | uint64_t(uint16_t(field));
     auto found = FStatements.find(key);
     if (found != FStatements.end()) return found->second->Reset();
-    auto& st = FStatements[std::move(key)];
+    auto& st = FStatements[key];
     st = std::make_unique<TSqlStatement>(FDb, sql());
     return *st;
 }
@@ -336,12 +341,13 @@ TStoreRow TPortalStore::ReadRow(TSqlStatement& st, int kind) {
 
 void TPortalStore::BindRow(TSqlStatement& st, int kind, const TStoreRow& row, int first) {
     const size_t count = FKinds[size_t(kind)].Fields.size();
-    for (size_t i = 0; i < count; ++i) st.Bind(first + int(i), i < row.Values.size() ? row.Values[i] : TStoreValue{});
+    const TStoreValue none;
+    for (size_t i = 0; i < count; ++i) st.Bind(first + int(i), i < row.Values.size() ? row.Values[i] : none);
 }
 
 std::vector<TStoreRow> TPortalStore::ReadAll(int kind) {
     const TStoreKind& k = FKinds.at(size_t(kind));
-    auto& st = Statement("all:" + k.Name,
+    auto& st = Statement(TQuery::All, kind, 0,
                          [&] { return "SELECT " + ColumnList(k) + " FROM " + QuoteName(k.Name) + " ORDER BY seq"; });
     std::vector<TStoreRow> rows;
     while (st.Step()) rows.push_back(ReadRow(st, kind));
@@ -351,7 +357,7 @@ std::vector<TStoreRow> TPortalStore::ReadAll(int kind) {
 
 bool TPortalStore::Read(int kind, std::string_view guid, TStoreRow& row) {
     const TStoreKind& k = FKinds.at(size_t(kind));
-    auto& st = Statement("one:" + k.Name, [&] {
+    auto& st = Statement(TQuery::One, kind, 0, [&] {
         return "SELECT " + ColumnList(k) + " FROM " + QuoteName(k.Name) + " WHERE GUID = ?";
     });
     st.BindText(1, guid);
@@ -363,7 +369,7 @@ bool TPortalStore::Read(int kind, std::string_view guid, TStoreRow& row) {
 
 bool TPortalStore::Contains(int kind, std::string_view guid) {
     const TStoreKind& k = FKinds.at(size_t(kind));
-    auto& st = Statement("exists:" + k.Name, [&] { return "SELECT 1 FROM " + QuoteName(k.Name) + " WHERE GUID = ?"; });
+    auto& st = Statement(TQuery::Exists, kind, 0, [&] { return "SELECT 1 FROM " + QuoteName(k.Name) + " WHERE GUID = ?"; });
     st.BindText(1, guid);
     const bool found = st.Step();
     st.Reset();
@@ -373,7 +379,7 @@ bool TPortalStore::Contains(int kind, std::string_view guid) {
 std::vector<std::string> TPortalStore::FindByField(int kind, int field, std::string_view value, int limit) {
     const TStoreKind& k = FKinds.at(size_t(kind));
     const std::string& column = k.Fields.at(size_t(field)).Name;
-    auto& st = Statement("find:" + k.Name + ":" + column, [&] {
+    auto& st = Statement(TQuery::Find, kind, field, [&] {
         return "SELECT GUID FROM " + QuoteName(k.Name) + " WHERE " + QuoteName(column) + " = ? ORDER BY seq LIMIT ?";
     });
     st.BindText(1, value);
@@ -386,14 +392,14 @@ std::vector<std::string> TPortalStore::FindByField(int kind, int field, std::str
 
 int64_t TPortalStore::Count(int kind) {
     const TStoreKind& k = FKinds.at(size_t(kind));
-    auto& st = Statement("count:" + k.Name, [&] { return "SELECT COUNT(*) FROM " + QuoteName(k.Name); });
+    auto& st = Statement(TQuery::Count, kind, 0, [&] { return "SELECT COUNT(*) FROM " + QuoteName(k.Name); });
     int64_t count = st.Step() ? st.Int(0) : 0;
     st.Reset();
     return count;
 }
 
 int64_t TPortalStore::LastChange() {
-    auto& st = Statement("lastchange", [] { return "SELECT COALESCE(MAX(seq), 0) FROM velmora_changes"; });
+    auto& st = Statement(TQuery::LastChange, 0, 0, [] { return "SELECT COALESCE(MAX(seq), 0) FROM velmora_changes"; });
     int64_t last = st.Step() ? st.Int(0) : 0;
     st.Reset();
     return last;
@@ -413,7 +419,7 @@ std::vector<TStoreChange> TPortalStore::ChangesSince(int64_t after, const std::v
         st.Reset();
     };
     if (kinds.empty()) {
-        auto& st = Statement("changes", [] {
+        auto& st = Statement(TQuery::Changes, 0, 0, [] {
             return "SELECT seq, kind, guid FROM velmora_changes WHERE seq > ? AND writer <> ? ORDER BY seq";
         });
         st.BindInt(1, after);
@@ -422,7 +428,7 @@ std::vector<TStoreChange> TPortalStore::ChangesSince(int64_t after, const std::v
         return changes;
     }
     for (int kind : kinds) {
-        auto& st = Statement("changes:kind", [] {
+        auto& st = Statement(TQuery::KindChanges, 0, 0, [] {
             return "SELECT seq, kind, guid FROM velmora_changes WHERE kind = ? AND seq > ? AND writer <> ? ORDER BY seq";
         });
         st.BindText(1, FKinds.at(size_t(kind)).Name);
@@ -448,7 +454,7 @@ void TPortalStore::Write(const std::function<void(TWriter&)>& body) {
 }
 
 void TPortalStore::TWriter::Log(int kind, std::string_view guid) {
-    auto& st = FStore.Statement("log", [] { return "INSERT INTO velmora_changes (kind, guid, writer) VALUES (?, ?, ?)"; });
+    auto& st = FStore.Statement(TQuery::Log, 0, 0, [] { return "INSERT INTO velmora_changes (kind, guid, writer) VALUES (?, ?, ?)"; });
     st.BindText(1, FStore.FKinds.at(size_t(kind)).Name);
     st.BindText(2, guid);
     st.BindText(3, FStore.FWriterId);
@@ -462,15 +468,20 @@ std::string TPortalStore::TWriter::Insert(int kind, TStoreRow& row) {
         if (!Exists(kind, row.GUID)) break;
         if (attempt == 8) throw EPortalStoreError("No free GUID could be made for a new record.");
     }
-    if (!InsertWithGUID(kind, row)) throw EPortalStoreError("A new record could not be stored.");
+    Store(kind, row);
     return row.GUID;
 }
 
 bool TPortalStore::TWriter::InsertWithGUID(int kind, TStoreRow& row) {
     if (row.GUID.empty()) throw EPortalStoreError("A record without GUID cannot be stored.");
     if (Exists(kind, row.GUID)) return false;
+    Store(kind, row);
+    return true;
+}
+
+void TPortalStore::TWriter::Store(int kind, TStoreRow& row) {
     const TStoreKind& k = FStore.FKinds.at(size_t(kind));
-    auto& st = FStore.Statement("insert:" + k.Name, [&] {
+    auto& st = FStore.Statement(TQuery::Insert, kind, 0, [&] {
         std::string sql = "INSERT INTO " + QuoteName(k.Name) + " (GUID";
         std::string values = "?";
         for (const TStoreField& field : k.Fields) {
@@ -484,12 +495,11 @@ bool TPortalStore::TWriter::InsertWithGUID(int kind, TStoreRow& row) {
     st.Run();
     row.Seq = sqlite3_last_insert_rowid(FStore.FDb);
     Log(kind, row.GUID);
-    return true;
 }
 
 bool TPortalStore::TWriter::Update(int kind, const TStoreRow& row) {
     const TStoreKind& k = FStore.FKinds.at(size_t(kind));
-    auto& st = FStore.Statement("update:" + k.Name, [&] {
+    auto& st = FStore.Statement(TQuery::Update, kind, 0, [&] {
         std::string sql = "UPDATE " + QuoteName(k.Name) + " SET ";
         for (size_t i = 0; i < k.Fields.size(); ++i) sql += (i ? ", " : "") + QuoteName(k.Fields[i].Name) + " = ?";
         if (k.Fields.empty()) sql += "GUID = GUID";
@@ -505,7 +515,7 @@ bool TPortalStore::TWriter::Update(int kind, const TStoreRow& row) {
 
 bool TPortalStore::TWriter::Delete(int kind, std::string_view guid) {
     const TStoreKind& k = FStore.FKinds.at(size_t(kind));
-    auto& st = FStore.Statement("delete:" + k.Name, [&] { return "DELETE FROM " + QuoteName(k.Name) + " WHERE GUID = ?"; });
+    auto& st = FStore.Statement(TQuery::Delete, kind, 0, [&] { return "DELETE FROM " + QuoteName(k.Name) + " WHERE GUID = ?"; });
     st.BindText(1, guid);
     st.Run();
     if (sqlite3_changes(FStore.FDb) == 0) return false;

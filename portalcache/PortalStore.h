@@ -124,6 +124,8 @@ public:
         friend class TPortalStore;
         explicit TWriter(TPortalStore& store) : FStore(store) {}
         void Log(int kind, std::string_view guid);
+        // Stores a record under a GUID known to be free.
+        void Store(int kind, TStoreRow& row);
         TPortalStore& FStore;
     };
     void Write(const std::function<void(TWriter&)>& body);
@@ -137,7 +139,11 @@ private:
     void CheckTables();
     void Initialise();
     void UpgradeTables();
-    TSqlStatement& Statement(std::string key, const std::function<std::string()>& sql);
+    // The prepared statements, each made on its first use: a query, of a kind, on a field.
+    enum class TQuery : uint16_t {
+        All, One, Exists, Find, Count, LastChange, Changes, KindChanges, Log, Insert, Update, Delete
+    };
+    TSqlStatement& Statement(TQuery query, int kind, int field, const std::function<std::string()>& sql);
     void BindRow(TSqlStatement& st, int kind, const TStoreRow& row, int first);
     TStoreRow ReadRow(TSqlStatement& st, int kind);
     [[noreturn]] void Fail(std::string_view what);
@@ -148,7 +154,7 @@ private:
     bool FCreated = false;
     bool FReadOnly = false;
     sqlite3* FDb = nullptr;
-    std::unordered_map<std::string, std::unique_ptr<TSqlStatement>> FStatements;
+    std::unordered_map<uint64_t, std::unique_ptr<TSqlStatement>> FStatements;
 };
 
 }  // namespace velmora::portalcache

@@ -204,7 +204,7 @@ std::string CheckUpdateGUIDs(const TWriteBatch& batch) {
 
 enum class TWrite { Add, Update };
 
-ComPtr<IResult_AddUpdateList> PerformWrite(const TWriteBatch& batch, TWrite write) {
+ComPtr<IResult_AddUpdateList> PerformWrite(TWriteBatch& batch, TWrite write) {
     std::optional<TInjectedFailure> recordFailure;
     std::string failure = RequestFailure(batch, recordFailure);
     if (failure.empty() && write == TWrite::Update) failure = CheckUpdateGUIDs(batch);
@@ -218,7 +218,8 @@ ComPtr<IResult_AddUpdateList> PerformWrite(const TWriteBatch& batch, TWrite writ
     auto failing = [&](size_t i) {
         return (recordFailure && size_t(recordFailure->RecordIndex) == i) || !refusals[i].empty();
     };
-    std::vector<TStoreRow> rows = batch.Rows;
+    // The batch is this write's own: its rows take their stamps, owners and GUIDs in place.
+    std::vector<TStoreRow>& rows = batch.Rows;
     std::vector<bool> done(rows.size(), false);
     const double now = TPortalLibrary::NowUTC();
     try {
@@ -267,11 +268,11 @@ ComPtr<IResult_AddUpdateList> PerformWrite(const TWriteBatch& batch, TWrite writ
 
 }  // namespace
 
-ComPtr<IResult_AddUpdateList> PerformAdd(const TWriteBatch& batch) { return PerformWrite(batch, TWrite::Add); }
+ComPtr<IResult_AddUpdateList> PerformAdd(TWriteBatch batch) { return PerformWrite(batch, TWrite::Add); }
 
-ComPtr<IResult_AddUpdateList> PerformUpdate(const TWriteBatch& batch) { return PerformWrite(batch, TWrite::Update); }
+ComPtr<IResult_AddUpdateList> PerformUpdate(TWriteBatch batch) { return PerformWrite(batch, TWrite::Update); }
 
-ComPtr<IResult_DeleteRecords> PerformDelete(const TWriteBatch& batch) {
+ComPtr<IResult_DeleteRecords> PerformDelete(TWriteBatch batch) {
     std::optional<TInjectedFailure> recordFailure;
     std::string failure = RequestFailure(batch, recordFailure);
     if (!failure.empty()) return DeleteFailure(failure);

@@ -35,9 +35,10 @@ TWriteBatch CaptureRecords(int kind, std::string operation, IInterfaceList* reco
 // One GUID, or several joined by "," with no blanks.
 TWriteBatch CaptureGUIDs(int kind, std::string operation, std::u16string_view guids);
 
-ComPtr<IResult_AddUpdateList> PerformAdd(const TWriteBatch& batch);
-ComPtr<IResult_AddUpdateList> PerformUpdate(const TWriteBatch& batch);
-ComPtr<IResult_DeleteRecords> PerformDelete(const TWriteBatch& batch);
+// Each takes its batch over: an add or update stamps the rows it stores in place.
+ComPtr<IResult_AddUpdateList> PerformAdd(TWriteBatch batch);
+ComPtr<IResult_AddUpdateList> PerformUpdate(TWriteBatch batch);
+ComPtr<IResult_DeleteRecords> PerformDelete(TWriteBatch batch);
 
 // A text made of "?" and hexadecimal digits only: the module's name for a record the portal has
 // not created yet.

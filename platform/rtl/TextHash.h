@@ -7,10 +7,12 @@
 
 namespace velmora::rtl {
 
+// Not noexcept, like the standard hash of strings: a table then keeps each key's hash beside it,
+// so growing it hashes no key again and a probe compares the text of a matching hash only.
 struct TTextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view Text) const noexcept { return std::hash<std::string_view>{}(Text); }
-    size_t operator()(std::u16string_view Text) const noexcept { return std::hash<std::u16string_view>{}(Text); }
+    size_t operator()(std::string_view Text) const { return std::hash<std::string_view>{}(Text); }
+    size_t operator()(std::u16string_view Text) const { return std::hash<std::u16string_view>{}(Text); }
 };
 
 }  // namespace velmora::rtl

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -54,58 +55,76 @@ int TransactionKindOf(IUnknown* Record) {
     return kind < 0 ? ObjectKindCount : kind;
 }
 
-namespace {
+TTransactionOrderKey TransactionOrderKeyOf(IUnknown* Record) {
+    return {TransactionKindOf(Record), int(IsTemporaryID(RecordGUID(Record)))};
+}
 
-// What places a record in the order of a transaction.
-struct TOrderKey {
-    int Kind;
-    int New;  // 1 for a temporary ID
-};
-
-TOrderKey OrderKeyOf(IUnknown* Record) { return {TransactionKindOf(Record), int(IsTemporaryID(RecordGUID(Record)))}; }
-
-int CompareOrderKeys(const TOrderKey& A, const TOrderKey& B) {
+int CompareTransactionOrderKeys(const TTransactionOrderKey& A, const TTransactionOrderKey& B) {
     if (A.Kind != B.Kind) return B.Kind - A.Kind;
     return A.New - B.New;
 }
 
-}  // namespace
+int CompareTransactionObjects(IUnknown* A, IUnknown* B) {
+    return CompareTransactionOrderKeys(TransactionOrderKeyOf(A), TransactionOrderKeyOf(B));
+}
 
-int CompareTransactionObjects(IUnknown* A, IUnknown* B) { return CompareOrderKeys(OrderKeyOf(A), OrderKeyOf(B)); }
+namespace {
 
-void SortInterfaceList(IInterfaceList* List, int First, int Last, const TInterfaceCompare& Compare) {
-    if (!List || First >= Last) return;
+// The quicksort of SortInterfaceList over the positions First..Last: At answers an item (the pivot
+// is a copy taken before its partition), Compare compares two, Exchange swaps two positions.
+template <class TAt, class TCompare, class TExchange>
+void QuickSort(int First, int Last, const TAt& At, const TCompare& Compare, const TExchange& Exchange) {
+    if (First >= Last) return;
     int i = First;
     do {
         i = First;
         int j = Last;
-        ComPtr<IUnknown> pivot = List->Get((First + Last) / 2);
+        const auto pivot = At((First + Last) / 2);
         do {
-            while (Compare(List->Get(i).Get(), pivot.Get()) < 0) ++i;
-            while (Compare(List->Get(j).Get(), pivot.Get()) > 0) --j;
+            while (Compare(At(i), pivot) < 0) ++i;
+            while (Compare(At(j), pivot) > 0) --j;
             if (i <= j) {
-                if (i != j) List->Exchange(i, j);
+                if (i != j) Exchange(i, j);
                 ++i;
                 --j;
             }
         } while (i <= j);
-        if (First < j) SortInterfaceList(List, First, j, Compare);
+        if (First < j) QuickSort(First, j, At, Compare, Exchange);
         First = i;
     } while (i < Last);
 }
 
+}  // namespace
+
+void SortInterfaceList(IInterfaceList* List, int First, int Last, const TInterfaceCompare& Compare) {
+    if (!List) return;
+    QuickSort(
+        First, Last, [List](int Index) { return List->Get(Index); },
+        [&Compare](const ComPtr<IUnknown>& A, const ComPtr<IUnknown>& B) { return Compare(A.Get(), B.Get()); },
+        [List](int A, int B) { List->Exchange(A, B); });
+}
+
 void SortTransactionObjects(IInterfaceList* List) {
     if (!List || List->GetCount() == 0) return;
-    // Each record's key is worked out once, not at each of the n log n comparisons.
-    std::unordered_map<IUnknown*, TOrderKey> keys;
-    keys.reserve(size_t(List->GetCount()));
-    for (int i = 0; i < List->GetCount(); ++i) {
-        ComPtr<IUnknown> record = List->Get(i);
-        keys.try_emplace(record.Get(), OrderKeyOf(record.Get()));
+    // The records and their keys are sorted side by side, the same quicksort moving both, and
+    // the list takes the new order once: each key is worked out once, and the n log n
+    // comparisons read neither the list nor the records.
+    const int count = List->GetCount();
+    std::vector<ComPtr<IUnknown>> records;
+    std::vector<TTransactionOrderKey> keys;
+    records.reserve(size_t(count));
+    keys.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        records.push_back(List->Get(i));
+        keys.push_back(TransactionOrderKeyOf(records.back().Get()));
     }
-    SortInterfaceList(List, 0, List->GetCount() - 1, [&keys](IUnknown* A, IUnknown* B) {
-        return CompareOrderKeys(keys.at(A), keys.at(B));
-    });
+    QuickSort(
+        0, count - 1, [&keys](int Index) { return keys[size_t(Index)]; }, &CompareTransactionOrderKeys,
+        [&](int A, int B) {
+            std::swap(keys[size_t(A)], keys[size_t(B)]);
+            std::swap(records[size_t(A)], records[size_t(B)]);
+        });
+    for (int i = 0; i < count; ++i) List->Put(i, records[size_t(i)].Get());
 }
 
 ComPtr<IInterfaceList> CopyInterfaceList(IInterfaceList* Source) {

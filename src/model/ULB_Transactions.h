@@ -29,6 +29,14 @@ bool RefersToTemporaryID(IUnknown* Record);
 
 // The record's kind number for ordering: its kind-table index, 30 when it is of no kind there.
 int TransactionKindOf(IUnknown* Record);
+// What places a record in the order of a transaction: its kind number and, 1 or 0, whether its
+// GUID is a temporary ID.
+struct TTransactionOrderKey {
+    int Kind;
+    int New;
+};
+TTransactionOrderKey TransactionOrderKeyOf(IUnknown* Record);
+int CompareTransactionOrderKeys(const TTransactionOrderKey& A, const TTransactionOrderKey& B);
 // Negative when A goes before B: higher kinds first, then existing records before new ones.
 int CompareTransactionObjects(IUnknown* A, IUnknown* B);
 

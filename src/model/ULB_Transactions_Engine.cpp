@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/TextHash.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
@@ -360,7 +361,7 @@ struct TTransactionEngine::TState {
         ComPtr<IUnknown> Record;
         int Entry;
     };
-    std::unordered_map<std::u16string, std::vector<THolder>> TempHolders;
+    std::unordered_map<std::u16string, std::vector<THolder>, rtl::TTextHash, std::equal_to<>> TempHolders;
     std::unordered_map<IUnknown*, int> TempReferences;
     // Created records whose rollback delete failed or went unanswered: not sent again.
     std::unordered_set<IUnknown*> GivenUp;
@@ -398,6 +399,8 @@ TTransactionEngine::TTransactionEngine(IInterfaceList* WriteList, const std::str
         F->PanelSuspended = true;
     }
     // Index the temporary IDs the waiting records name.
+    F->TempHolders.reserve(size_t(F->WriteList->GetCount()));
+    F->TempReferences.reserve(size_t(F->WriteList->GetCount()));
     for (int i = 0; i < F->WriteList->GetCount(); ++i) {
         ComPtr<IUnknown> record = F->WriteList->Get(i);
         for (int e = 0; e < ObjectReferenceCount; ++e) {
@@ -534,20 +537,31 @@ public:
     // Records the engine cannot write, temporary IDs given twice, and records in both lists are
     // refused before anything is sent.
     void CheckInput() {
-        std::unordered_set<std::u16string> temporary, writing;
-        for (int i = 0; i < S.WriteList->GetCount(); ++i) {
+        // The GUIDs stay here while the sets below look at them.
+        const int writes = S.WriteList->GetCount();
+        std::vector<WideString> guids;
+        guids.reserve(size_t(writes));
+        std::unordered_set<std::u16string_view> temporary, writing;
+        temporary.reserve(size_t(writes));
+        for (int i = 0; i < writes; ++i) {
             ComPtr<IUnknown> record = S.WriteList->Get(i);
-            const WideString guid = RecordGUID(record.Get());
+            guids.push_back(RecordGUID(record.Get()));
+            const WideString& guid = guids.back();
             const bool isNew = IsTemporaryID(guid);
             if (ServedKindOf(record.Get()) < 0) {
                 ReportError(isNew ? "Error creating" : "Error updating", record.Get(),
                             "transactions do not write records of this kind");
             } else if (guid.IsEmpty()) {
                 ReportError("Internal error updating", record.Get(), "no GUID");
-            } else if (isNew && !temporary.insert(std::u16string(guid.View())).second) {
+            } else if (isNew && !temporary.insert(guid.View()).second) {
                 ReportError("Internal error creating", record.Get(), "temporary ID given twice");
             }
-            if (!guid.IsEmpty()) writing.insert(std::u16string(guid.View()));
+        }
+        // Only a record also to delete is looked for among those to write.
+        if (S.DeleteList->GetCount() > 0) {
+            writing.reserve(guids.size());
+            for (const WideString& guid : guids)
+                if (!guid.IsEmpty()) writing.insert(guid.View());
         }
         for (int i = 0; i < S.DeleteList->GetCount(); ++i) {
             ComPtr<IUnknown> record = S.DeleteList->Get(i);
@@ -556,7 +570,7 @@ public:
                 ReportError("Error deleting", record.Get(), "transactions do not delete records of this kind");
             else if (guid.IsEmpty() || IsTemporaryID(guid))
                 ReportError("Internal error deleting", record.Get(), "no GUID");
-            else if (writing.count(std::u16string(guid.View())))
+            else if (writing.count(guid.View()))
                 ReportError("Internal error deleting", record.Get(), "also in the list of records to write");
         }
     }
@@ -605,6 +619,8 @@ public:
     void SendNextWrites() {
         ComPtr<IInterfaceList> batch = NewInterfaceList();
         std::vector<ComPtr<IUnknown>> originals;
+        // The place in the order of the batch's first record: the rest must share it.
+        TTransactionOrderKey batchKey{};
         auto flush = [&] {
             if (originals.empty()) return;
             SendBatch(batch.Get(), originals);
@@ -616,10 +632,12 @@ public:
         for (TWriteQueue::TPosition at = S.Writes.ReadyBefore(TWriteQueue::End); at != TWriteQueue::End;
              at = S.Writes.ReadyBefore(at)) {
             ComPtr<IUnknown> record = S.Writes.At(at);
+            const TTransactionOrderKey key = TransactionOrderKeyOf(record.Get());
             if (int(originals.size()) == BatchSize ||
-                (!originals.empty() && CompareTransactionObjects(record.Get(), originals.front().Get()) != 0))
+                (!originals.empty() && CompareTransactionOrderKeys(key, batchKey) != 0))
                 flush();
             if (originals.empty() && S.PendingWrites->GetCount() + BatchSize > MaxWritesInFlight) break;
+            if (originals.empty()) batchKey = key;
             S.Writes.Take(at);
             S.PendingWrites->Add(record.Get());
             originals.push_back(record);
@@ -984,7 +1002,7 @@ public:
     }
 
     void ReplaceTemporaryID(const WideString& TemporaryID, const WideString& NewGUID, const GUID& Kind) {
-        auto found = S.TempHolders.find(std::u16string(TemporaryID.View()));
+        auto found = S.TempHolders.find(TemporaryID.View());
         if (found == S.TempHolders.end()) return;
         std::vector<TTransactionEngine::TState::THolder> kept;
         for (auto& holder : found->second) {

@@ -137,6 +137,31 @@ TEST(TransactionOrder, TheQuicksortOrdersAnyRangeItIsGiven) {
     EXPECT_EQ(0, empty->GetCount());
 }
 
+TEST(TransactionOrder, TheWholeListSortsAsTheQuicksortWithTheRecordsCompare) {
+    // Many records of few keys: the order of records with equal keys is the quicksort's own, and
+    // a record held twice keeps both places.
+    ComPtr<IInterfaceList> list = NewInterfaceList();
+    for (int i = 0; i < 500; ++i) {
+        const WideString guid((i % 3 ? "?" : "G") + std::to_string((i * 7919) % 500));
+        if (i % 4 == 0)
+            list->Add(NewTransactionRecord<TULB_Category, IULB_Category>(guid.View()).Get());
+        else if (i % 4 == 1)
+            list->Add(NewTransactionRecord<TULB_DItem, IULB_DItem>(guid.View()).Get());
+        else if (i % 4 == 2)
+            list->Add(NewTransactionRecord<TULB_DItemRevision, IULB_DItemRevision>(guid.View()).Get());
+        else
+            list->Add(list->Get(i / 2).Get());
+    }
+    ComPtr<IInterfaceList> expected = CopyInterfaceList(list.Get());
+    SortInterfaceList(expected.Get(), 0, expected->GetCount() - 1, &CompareTransactionObjects);
+    SortTransactionObjects(list.Get());
+    ASSERT_EQ(expected->GetCount(), list->GetCount());
+    for (int i = 0; i < list->GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected->Get(i).Get(), list->Get(i).Get());
+    }
+}
+
 TEST(TransactionOrder, ARevisionRefersToATemporaryIDUntilEveryReferenceIsReal) {
     auto revision = NewTransactionRecord<TULB_DItemRevision, IULB_DItemRevision>(u"?0000000000000201");
     EXPECT_FALSE(RefersToTemporaryID(revision.Get())) << "its own GUID is no reference";
