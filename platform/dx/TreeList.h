@@ -156,7 +156,8 @@ public:
     // rectangle answers the insets, negated on the right).
     RECT CellTextArea(RECT cell, TAlignment alignment);
     // The rectangle the footer of a column draws a text of the width given in: the sunken face,
-    // or, for a text too wide for it, at least as wide as a row cell's text area.
+    // or, for a text too wide for it that a row cell would show whole, as wide as a row cell's
+    // text area.
     RECT FooterTextRect(TdxTreeListColumn* column, int textWidth, TAlignment alignment);
 
     // ---- Cell drawing ----

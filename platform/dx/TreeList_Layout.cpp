@@ -382,14 +382,16 @@ RECT TdxTreeList::CellTextArea(RECT r, TAlignment alignment) {
 RECT TdxTreeList::FooterTextRect(TdxTreeListColumn* column, int textWidth, TAlignment alignment) {
     RECT cell = FooterCellRect(column);
     if (cell.right <= cell.left) return cell;
-    // Inside the sunken face, which is inset a pixel horizontally and two vertically.
+    // The sunken face lies 1 pixel in from the cell's sides and 2 from its top and bottom; its
+    // text 2 more from the sides and 1 from top and bottom.
     RECT face = cell;
     InflateRect(&face, -3, -3);
     if (textWidth <= face.right - face.left) return face;
-    // A text too wide for the face may use as much of the column as a row cell's text does, so a
-    // total as wide as the values above it shows as whole as they do.
-    // It keeps the edge it is aligned to where it can, growing the other way.
+    // A text too wide for the face but not for a row cell's text area gets as much of the column,
+    // so a total as wide as the values above it shows whole as they do; a text cut anyway is cut
+    // in the face. It keeps the edge it is aligned to where it can, growing the other way.
     const RECT row = CellTextArea(cell, alignment);
+    if (textWidth > row.right - row.left) return face;
     const LONG grow = std::max<LONG>(0, (row.right - row.left) - (face.right - face.left));
     if (alignment == taRightJustify) {
         face.left -= grow;

@@ -305,16 +305,24 @@ TEST_F(TreeListPaintTest, AFooterTextAsWideAsACellsShowsWhole) {
     AddRow({"a", "0.05"});
     ShowForm();
     // The text's pixels in the footer cell, from its leftmost one: a text that only just fits
-    // may lie a pixel off where a wide column has it, but must show all of its glyphs.
+    // may lie a pixel off where a wide column has it, but must show all of its glyphs. A text
+    // cut anyway stays inside the sunken face, as in any footer cell.
+    bool inFace = true;
     auto shown = [&](int width) {
         price->SetWidth(width);
         Pump();
         const RECT r = FTree->FooterCellRect(price);
+        RECT face = r;
+        InflateRect(&face, -3, -3);
         const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
         std::vector<POINT> out;
+        inFace = true;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                if (screen.ColorAt(x, y) == Rgb(clRed)) out.push_back(POINT{x, y});
+                if (screen.ColorAt(x, y) == Rgb(clRed)) {
+                    out.push_back(POINT{x, y});
+                    inFace = inFace && PtInRect(&face, out.back());
+                }
         LONG left = r.right;
         for (const POINT& p : out) left = std::min(left, p.x);
         for (POINT& p : out) p.x -= left;
@@ -340,6 +348,7 @@ TEST_F(TreeListPaintTest, AFooterTextAsWideAsACellsShowsWhole) {
         ASSERT_FALSE(wide.empty());
         EXPECT_TRUE(same(wide, shown(whole))) << "the footer cuts at " << whole;
         EXPECT_FALSE(same(wide, shown(whole - 1))) << "a pixel less still shows it whole";
+        EXPECT_TRUE(inFace) << "the cut text leaves the sunken face";
     }
 }
 
