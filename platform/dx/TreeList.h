@@ -152,6 +152,13 @@ public:
     int ColumnsWidth();
     // The rectangle the text of a cell is drawn in (inset 2 pixels) and the text's extent in it.
     RECT CellTextRect(TdxTreeListNode* node, TdxTreeListColumn* column);
+    // Where a row cell's text lies in a cell rectangle that still holds the grid line (an empty
+    // rectangle answers the insets, negated on the right).
+    RECT CellTextArea(RECT cell, TAlignment alignment);
+    // The rectangle the footer of a column draws a text of the width given in: the sunken face,
+    // or, for a text too wide for it that a row cell would show whole, as wide as a row cell's
+    // text area.
+    RECT FooterTextRect(TdxTreeListColumn* column, int textWidth, TAlignment alignment);
 
     // ---- Cell drawing ----
     // What the column says of a cell, asked with the node as the column's current one.

@@ -295,11 +295,9 @@ int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& te
     bitmap.SetHeight(1);
     TCanvas& canvas = bitmap.Canvas();
     canvas.Font().Assign(column->FParentFont ? &FFont : &column->FFont);
-    // The cell's text is inset as the text painter insets it; the first column begins after the
-    // indent and image of a row of the level, and the grid line takes the cell's last pixel.
-    int cell = canvas.TextWidth(text) + (FShowGrid ? 1 : 0) +
-               (FFullCellLayout ? 4
-                                : 2 + FCellOffsets.Left + FCellOffsets.Right + (column->FAlignment == taRightJustify ? 1 : 0));
+    // The first column begins after the indent and image of a row of the level.
+    const RECT inset = CellTextArea(RECT{0, 0, 0, 0}, column->FAlignment);
+    int cell = canvas.TextWidth(text) + int(inset.left - inset.right);
     EnsureColumnLayout();
     if (!FVisibleColumns.empty() && FVisibleColumns.front() == column)
         cell += LevelIndentX(std::max(level, 0));
@@ -362,16 +360,50 @@ RECT TdxTreeList::CellTextRect(TdxTreeListNode* node, TdxTreeListColumn* column)
     if (r.right <= r.left) return r;
     const TdxCellDisplaySettings settings = CellSettings(node, column);
     if (settings.Images && settings.ImageIndex >= 0) r.left = std::min<LONG>(r.right, r.left + settings.Images->Width() + 2);
-    // As the cell painters place the text.
+    // CellRect has already left out the grid line.
+    if (FShowGrid) r.right += 1;
+    return CellTextArea(r, settings.Alignment);
+}
+
+RECT TdxTreeList::CellTextArea(RECT r, TAlignment alignment) {
+    // The grid line takes the cell's last pixel; the rest is inset as the cell painters inset it.
+    if (FShowGrid) r.right -= 1;
     if (FFullCellLayout) {
         InflateRect(&r, -2, -2);
     } else {
         InflateRect(&r, -1, -1);
         r.left += FCellOffsets.Left;
         r.top += FCellOffsets.Top;
-        r.right -= FCellOffsets.Right + (settings.Alignment == taRightJustify ? 1 : 0);
+        r.right -= FCellOffsets.Right + (alignment == taRightJustify ? 1 : 0);
     }
     return r;
+}
+
+RECT TdxTreeList::FooterTextRect(TdxTreeListColumn* column, int textWidth, TAlignment alignment) {
+    RECT cell = FooterCellRect(column);
+    if (cell.right <= cell.left) return cell;
+    // The sunken face lies 1 pixel in from the cell's sides and 2 from its top and bottom; its
+    // text 2 more from the sides and 1 from top and bottom.
+    RECT face = cell;
+    InflateRect(&face, -3, -3);
+    if (textWidth <= face.right - face.left) return face;
+    // A text too wide for the face but not for a row cell's text area gets as much of the column,
+    // so a total as wide as the values above it shows whole as they do; a text cut anyway is cut
+    // in the face. It keeps the edge it is aligned to where it can, growing the other way.
+    const RECT row = CellTextArea(cell, alignment);
+    if (textWidth > row.right - row.left) return face;
+    const LONG grow = std::max<LONG>(0, (row.right - row.left) - (face.right - face.left));
+    if (alignment == taRightJustify) {
+        face.left -= grow;
+    } else if (alignment == taCenter) {
+        face.left -= grow / 2;
+        face.right += grow - grow / 2;
+    } else {
+        face.right += grow;
+    }
+    if (face.left < cell.left) OffsetRect(&face, cell.left - face.left, 0);
+    if (face.right > cell.right) OffsetRect(&face, cell.right - face.right, 0);
+    return face;
 }
 
 // ---- Hit tests ----

@@ -404,9 +404,12 @@ void TdxTreeList::PaintFooter(TCanvas& canvas) {
         RECT edge = r;
         DrawEdge(canvas.Handle(), &edge, BDR_SUNKENOUTER, BF_RECT);
         canvas.Font().Assign(info.Font);
-        RECT textRect = r;
-        InflateRect(&textRect, -2, -1);
-        DrawCellText(canvas, textRect, velmora::rtl::Utf8ToUtf16(info.Text), info.Alignment, true);
+        const std::u16string text = velmora::rtl::Utf8ToUtf16(info.Text);
+        if (text.empty()) continue;
+        canvas.RequiredState(TCanvas::csHandleValid | TCanvas::csFontValid);
+        SIZE extent{};
+        GetTextExtentPoint32W(canvas.Handle(), reinterpret_cast<LPCWSTR>(text.c_str()), int(text.size()), &extent);
+        DrawCellText(canvas, FooterTextRect(c, extent.cx, info.Alignment), text, info.Alignment, true);
     }
 }
 

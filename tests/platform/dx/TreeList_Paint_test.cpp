@@ -8,6 +8,7 @@
 #include "tests/platform/dx/TreeListTestSupport.h"
 #include "tests/support/PictureCompare.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -290,6 +291,65 @@ TEST_F(TreeListPaintTest, FooterAndBandsDrawTheirTexts) {
     EXPECT_FALSE(Ink(footer, Rgb(clYellow)).empty()) << "the footer text";
     EXPECT_TRUE(Ink(RECT{footer.left - 120, footer.top, footer.right - 120 - 40, footer.bottom}, Rgb(clBtnFace)).empty())
         << "an empty footer cell";
+}
+
+// A footer text that a row cell of the column would show whole shows whole too.
+TEST_F(TreeListPaintTest, AFooterTextAsWideAsACellsShowsWhole) {
+    TdxTreeListColumn* price = AddColumn("", 80);
+    FTree->SetShowFooter(true);
+    FTree->SetOptions(FTree->Options() + TdxTreeListOptions{aoDrawEndEllipsis});
+    FTree->OnCustomDrawFooterCell = [&](TObject*, TdxTreeListDrawCellInfo& info) {
+        info.Color = clYellow;
+        info.Font->SetColor(clRed);
+    };
+    AddRow({"a", "0.05"});
+    ShowForm();
+    // The text's pixels in the footer cell, from its leftmost one: a text that only just fits
+    // may lie a pixel off where a wide column has it, but must show all of its glyphs. A text
+    // cut anyway stays inside the sunken face, as in any footer cell.
+    bool inFace = true;
+    auto shown = [&](int width) {
+        price->SetWidth(width);
+        Pump();
+        const RECT r = FTree->FooterCellRect(price);
+        RECT face = r;
+        InflateRect(&face, -3, -3);
+        const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
+        std::vector<POINT> out;
+        inFace = true;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (screen.ColorAt(x, y) == Rgb(clRed)) {
+                    out.push_back(POINT{x, y});
+                    inFace = inFace && PtInRect(&face, out.back());
+                }
+        LONG left = r.right;
+        for (const POINT& p : out) left = std::min(left, p.x);
+        for (POINT& p : out) p.x -= left;
+        return out;
+    };
+    auto same = [](const std::vector<POINT>& a, const std::vector<POINT>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](POINT p, POINT q) { return p.x == q.x && p.y == q.y; });
+    };
+    struct Case {
+        const char* Text;
+        TAlignment Alignment;
+        bool ShowGrid;
+    };
+    for (const Case& c : {Case{"0.05", taRightJustify, true}, Case{"12,345.67", taRightJustify, false},
+                          Case{"TOTAL", taLeftJustify, true}, Case{"TOTAL", taLeftJustify, false},
+                          Case{"3 parts", taCenter, true}}) {
+        SCOPED_TRACE(c.Text + std::string(c.ShowGrid ? " with" : " without") + " the grid");
+        price->SetAlignment(c.Alignment);
+        price->SetFooterText(c.Text);
+        FTree->SetShowGrid(c.ShowGrid);
+        const int whole = FTree->WholeTextWidth(price, c.Text);
+        const std::vector<POINT> wide = shown(whole + 40);
+        ASSERT_FALSE(wide.empty());
+        EXPECT_TRUE(same(wide, shown(whole))) << "the footer cuts at " << whole;
+        EXPECT_FALSE(same(wide, shown(whole - 1))) << "a pixel less still shows it whole";
+        EXPECT_TRUE(inFace) << "the cut text leaves the sunken face";
+    }
 }
 
 TEST_F(TreeListPaintTest, HandlersChangeACellOrDrawItThemselves) {

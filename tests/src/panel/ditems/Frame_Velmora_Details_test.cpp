@@ -398,6 +398,58 @@ TEST_F(VelmoraDetails, TheBomTreeShowsAThirdLevelIdWholeAtTheDefaultWidth) {
     EXPECT_GE(id->Width(), tree->WholeTextWidth(id, "RES0005-W", 1));
 }
 
+// At the default dock width (682 pixels) a Bill of Material's price totals show whole under
+// prices of their own width, which the rows above show whole.
+TEST_F(VelmoraDetails, TheBillOfMaterialsTotalsShowWholeAtTheDefaultWidth) {
+    const std::string res4 = AddRevision(AddItem("RES0004", 1.0, "USD"), "RES0004-W", "Divider", "");
+    AddBom(res4, Res1W, "R7");
+    ComPtr<test::TTestOptions> options = MakeInterfaced<test::TTestOptions>();
+    ComPtr<IOptionsReader> reader;
+    ASSERT_EQ(options->GetOptionsReader(WideString("Velmora").c_bstr(), WideString("").c_bstr(), reader.Put()), S_OK);
+    Frame->LoadLayout(reader.Get());
+    Panel->SetWidth(682);
+    Show("TabSheet_BOM", res4);
+    TdxTreeList* grid = Frame->Grid_BomItems;
+    grid->Invalidate();
+    Application()->ProcessMessages();
+    ASSERT_EQ(1, grid->Count());
+    // The black pixels a text leaves drawn whole in the grid's font.
+    auto wholeInk = [&](const std::string& text) {
+        TBitmap bitmap;
+        bitmap.SetSize(200, 40);
+        TCanvas& canvas = bitmap.Canvas();
+        canvas.Brush().SetColor(clWhite);
+        canvas.FillRect(RECT{0, 0, 200, 40});
+        canvas.Font().Assign(&grid->Font());
+        canvas.Font().SetColor(clBlack);
+        canvas.TextOut(4, 4, text);
+        int count = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) count += ColorToRGB(canvas.Pixel(x, y)) == ColorToRGB(clBlack);
+        return count;
+    };
+    for (const char* name : {"BomItemColumn_TargetPriceProduction", "BomItemColumn_BestQuotePrice"}) {
+        SCOPED_TRACE(name);
+        TdxTreeListColumn* column = panel::NeedColumn(*Frame, grid, name);
+        const std::string total = column->FooterText();
+        ASSERT_EQ(Cell(grid->Items(0), name), total) << "a total as wide as the row's price";
+        ASSERT_FALSE(total.empty());
+        // The row shows the price whole.
+        const RECT text = grid->CellTextRect(grid->Items(0), column);
+        grid->Canvas().Font().Assign(&grid->Font());
+        ASSERT_LE(grid->Canvas().TextWidth(total), int(text.right - text.left)) << "the row cuts the price";
+        // So does the footer: all of its glyphs, no ellipsis in their place.
+        RECT footer = grid->FooterCellRect(column);
+        const POINT origin = grid->ClientToScreen(POINT{0, 0});
+        OffsetRect(&footer, origin.x, origin.y);
+        const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
+        int ink = 0;
+        for (int y = footer.top; y < footer.bottom; ++y)
+            for (int x = footer.left; x < footer.right; ++x) ink += screen.ColorAt(x, y) == ColorToRGB(clBlack);
+        EXPECT_EQ(wholeInk(total), ink) << "\"" << total << "\" in a column " << column->Width() << " pixels wide";
+    }
+}
+
 TEST_F(VelmoraDetails, TheBomTreeSelectsTheRowOfTheFocusedBomItem) {
     const std::string inner = AddBom(Res1W, Res3W, "U1");
     Show("TabSheet_BOM", Res1W);
