@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
@@ -169,6 +170,9 @@ void TPortalStore::Open(TStoreOpen mode) {
     }
     try {
         TSqlStatement(FDb, "PRAGMA journal_mode=WAL").Run();
+        // Up to 64 MiB of pages stay in memory: past the default 2 MiB a large store read its
+        // pages back from the file one system call each.
+        TSqlStatement(FDb, "PRAGMA cache_size=-65536").Run();
         TSqlStatement(FDb, "PRAGMA synchronous=NORMAL").Run();
         if (FCreated) Initialise();
         UpgradeTables();
@@ -526,7 +530,16 @@ bool TPortalStore::TWriter::Delete(int kind, std::string_view guid) {
 bool TPortalStore::TWriter::Exists(int kind, std::string_view guid) { return FStore.Contains(kind, guid); }
 
 std::string TPortalStore::NewGUID() {
-    std::string text = GUIDToString(CreateGUID());
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto milliseconds = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    // The time leads, so the GUIDs of new records rise and a table's GUID index grows at its end:
+    // a write then changes a few pages of it rather than one page per record, however large the
+    // table. The other 74 bits stay random.
+    GUID guid = CreateGUID();
+    guid.Data1 = uint32_t(milliseconds >> 16);
+    guid.Data2 = uint16_t(milliseconds);
+    guid.Data3 = uint16_t((guid.Data3 & 0x0FFF) | 0x7000);
+    std::string text = GUIDToString(guid);
     return text.substr(1, text.size() - 2);
 }
 

@@ -130,7 +130,9 @@ public:
     };
     void Write(const std::function<void(TWriter&)>& body);
 
-    // A new store GUID: 36 upper-case hexadecimal characters and hyphens.
+    // A new store GUID: 36 upper-case hexadecimal characters and hyphens, the first twelve the
+    // time in milliseconds since 1970, so that later GUIDs sort after earlier ones; the rest
+    // random but for the version and variant digits.
     static std::string NewGUID();
 
 private:

@@ -4,7 +4,9 @@
 
 #include "rtl/KorvexPortalService_ULB.h"
 
+#include <chrono>
 #include <regex>
+#include <set>
 
 namespace velmora::test {
 namespace {
@@ -53,6 +55,37 @@ TEST_F(PortalWrites, AddsGetGUIDsFromTheStoreInTheOrderSent) {
     EXPECT_EQ(Text(Category(entries[0].first).Get(), &IULB_Category::GetCategoryName), "A");
     EXPECT_EQ(Text(Category(entries[1].first).Get(), &IULB_Category::GetCategoryName), "B");
     EXPECT_EQ(GUIDOf(a.Get()), "?0000000000000001") << "the records sent stay as they were";
+}
+
+// A new GUID leads with the time it was made, in milliseconds, so that a table's GUID index grows
+// at its end; the rest is random but for the version digit 7 and the variant.
+TEST_F(PortalWrites, ANewRecordsGUIDLeadsWithTheTimeItWasMade) {
+    auto milliseconds = [] {
+        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
+    };
+    ComPtr<IInterfaceList> records = NewInterfaceList();
+    for (int i = 0; i < 50; ++i) records->Add(NewCategory("C" + std::to_string(i)).Get());
+    const uint64_t before = milliseconds();
+    TRecorder recorder;
+    ASSERT_EQ(ULB->AddCategories(1, records.Get(), nullptr, TRecorder::Callback<IResult_AddUpdateList>(),
+                                 &recorder),
+              S_OK);
+    const uint64_t after = milliseconds();
+    ASSERT_EQ(recorder.Count(), 1u);
+    auto entries = AddUpdateEntries(recorder.Last().Payload<IResult_AddUpdateList>());
+    ASSERT_EQ(entries.size(), 50u);
+    const std::regex guidForm("[0-9A-F]{8}-[0-9A-F]{4}-7[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    std::set<std::string> distinct;
+    for (const auto& [guid, success] : entries) {
+        ASSERT_TRUE(std::regex_match(guid, guidForm)) << guid;
+        const uint64_t made = std::stoull(guid.substr(0, 8) + guid.substr(9, 4), nullptr, 16);
+        EXPECT_GE(made, before) << guid;
+        EXPECT_LE(made, after) << guid;
+        distinct.insert(guid);
+    }
+    EXPECT_EQ(distinct.size(), 50u);
 }
 
 TEST_F(PortalWrites, TheRecordsAreTakenWhenTheRequestIsMade) {
