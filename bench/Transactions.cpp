@@ -3,10 +3,10 @@
 // pumped); an import-shaped transaction (design items, their revisions and two parameters each,
 // linked by temporary IDs) of 20,000 records against one of 10,000; and deleting a workspace
 // holding 20,000 records with its dependents against one holding 10,000.
-// Times are the thread's processor time, the best of several repetitions. After the runs it
-// prints the figures and fails (exit 1) when a target is missed: the 10,000 categories take at
-// most 102 cycles and 1.5 times the bare adds; the doubled import and the doubled deletion cost
-// at most 2.5 times the single ones.
+// Times are the thread's processor time, the best of several repetitions.
+// After the runs it prints the figures and fails (exit 1) when a target is missed: the 10,000
+// categories take at most 102 cycles and 1.5 times the bare adds; the doubled import and the
+// doubled deletion cost at most 2.5 times the single ones.
 #include "BenchClock.h"
 #include "BenchStore.h"
 #include "BenchVerdict.h"
@@ -172,8 +172,8 @@ void BM_EngineDeleteWorkspace(benchmark::State& state) {
 
 BENCHMARK(BM_EngineCategories)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCategoryAdds)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineImport)->Arg(10000)->Arg(20000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineDeleteWorkspace)->Arg(10000)->Arg(20000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineImport)->Arg(10000)->Arg(20000)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDeleteWorkspace)->Arg(10000)->Arg(20000)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

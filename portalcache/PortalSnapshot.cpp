@@ -41,9 +41,8 @@ const TSnapshot::TLoggedChange* TSnapshot::ChangeAfter(TService service, int64_t
 }
 
 IPRT_Object* TSnapshot::Find(int kind, std::u16string_view guid) const {
-    const TKindList& list = FKinds[size_t(kind)];
-    auto found = list.ByGUID.find(guid);
-    return found == list.ByGUID.end() ? nullptr : found->second.Record;
+    const TEntry* found = FKinds[size_t(kind)].ByGUID.Find(guid);
+    return found ? found->Record : nullptr;
 }
 
 IPRT_Object* TSnapshot::FindByKey(int kind, std::u16string_view key) {
@@ -62,12 +61,11 @@ IPRT_Object* TSnapshot::FindByKey(int kind, std::u16string_view key) {
 IPRT_Object* TSnapshot::Put(int kind, const TStoreRow& row) {
     const TRecordKind& k = RecordKind(kind);
     TKindList& list = FKinds[size_t(kind)];
-    std::u16string guid = rtl::Utf8ToUtf16(row.GUID);
-    auto found = list.ByGUID.find(guid);
-    if (found != list.ByGUID.end()) {
-        IPRT_Object* record = found->second.Record;
+    const std::u16string guid = rtl::Utf8ToUtf16(row.GUID);
+    if (const TEntry* found = list.ByGUID.Find(guid)) {
+        IPRT_Object* record = found->Record;
         for (size_t i = 0; i < k.Fields.size() && i < row.Values.size(); ++i) k.Fields[i].Write(record, row.Values[i]);
-        const auto at = std::lower_bound(list.Seqs.begin(), list.Seqs.end(), found->second.Seq);
+        const auto at = std::lower_bound(list.Seqs.begin(), list.Seqs.end(), found->Seq);
         Changed(kind, TChange::Changed, int(at - list.Seqs.begin()), record);
         return record;
     }
@@ -77,7 +75,7 @@ IPRT_Object* TSnapshot::Put(int kind, const TStoreRow& row) {
     const size_t index = size_t(at - list.Seqs.begin());
     list.Seqs.insert(at, row.Seq);
     list.Records.insert(list.Records.begin() + ptrdiff_t(index), record);
-    list.ByGUID.emplace(std::move(guid), TEntry{row.Seq, record.Get()});
+    list.ByGUID.Slot(guid) = TEntry{row.Seq, record.Get()};
     // The container only appends: a record that belongs before others means building it anew.
     if (k.ContainerAdd) {
         if (last)
@@ -91,11 +89,11 @@ IPRT_Object* TSnapshot::Put(int kind, const TStoreRow& row) {
 
 bool TSnapshot::Remove(int kind, std::u16string_view guid) {
     TKindList& list = FKinds[size_t(kind)];
-    auto found = list.ByGUID.find(guid);
-    if (found == list.ByGUID.end()) return false;
-    auto at = std::lower_bound(list.Seqs.begin(), list.Seqs.end(), found->second.Seq);
+    const TEntry* found = list.ByGUID.Find(guid);
+    if (!found) return false;
+    auto at = std::lower_bound(list.Seqs.begin(), list.Seqs.end(), found->Seq);
     const size_t index = size_t(at - list.Seqs.begin());
-    list.ByGUID.erase(found);
+    list.ByGUID.Erase(guid);
     list.Seqs.erase(at);
     const TRecordKind& k = RecordKind(kind);
     if (k.ContainerDelete) k.ContainerDelete(Container(k.Service), int(index));
@@ -110,11 +108,11 @@ void TSnapshot::Reset(int kind, const std::vector<TStoreRow>& rows) {
     TKindList fresh;
     fresh.Seqs.reserve(rows.size());
     fresh.Records.reserve(rows.size());
-    fresh.ByGUID.reserve(rows.size());
+    fresh.ByGUID.Reserve(rows.size());
     for (const TStoreRow& row : rows) {
         ComPtr<IPRT_Object> record = RecordOf(kind, row);
         fresh.Seqs.push_back(row.Seq);
-        fresh.ByGUID.emplace(rtl::Utf8ToUtf16(row.GUID), TEntry{row.Seq, record.Get()});
+        fresh.ByGUID.Slot(rtl::Utf8ToUtf16(row.GUID)) = TEntry{row.Seq, record.Get()};
         fresh.Records.push_back(std::move(record));
     }
     fresh.Version = list.Version;
@@ -137,7 +135,7 @@ void TSnapshot::Clear() {
         if (FKinds[kind].Records.empty() && !FKinds[kind].Loaded) continue;
         FKinds[kind].Seqs.clear();
         FKinds[kind].Records.clear();
-        FKinds[kind].ByGUID.clear();
+        FKinds[kind].ByGUID.Clear();
         FKinds[kind].Loaded = false;
         RebuildContainer(int(kind));
         Changed(int(kind), TChange::Reread, -1, nullptr);

@@ -7,6 +7,7 @@
 // changes (which record, where in its list), so a reader with its own indexes over the
 // container can follow them instead of reading every record again.
 #include "platform/rtl/TextHash.h"
+#include "platform/rtl/TextIndex.h"
 #include "portalcache/PortalKinds.h"
 
 #include <cstdint>
@@ -79,7 +80,7 @@ private:
     struct TKindList {
         std::vector<int64_t> Seqs;
         std::vector<ComPtr<IPRT_Object>> Records;
-        std::unordered_map<std::u16string, TEntry, TTextHash, std::equal_to<>> ByGUID;
+        rtl::TTextIndex<TEntry, char16_t> ByGUID;
         std::unordered_map<std::u16string, IPRT_Object*> ByKey;
         int64_t KeyVersion = -1;
         int64_t Version = 0;

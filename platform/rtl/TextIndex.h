@@ -15,12 +15,14 @@
 
 namespace velmora::rtl {
 
-template <class TValue>
+template <class TValue, class TChar = char>
 class TTextIndex {
 public:
+    using TKey = std::basic_string_view<TChar>;
+
     size_t Size() const { return FEntries.size(); }
     // The bytes held for the copies of the keys, live and erased.
-    size_t KeyBytesHeld() const { return FHeld; }
+    size_t KeyBytesHeld() const { return FHeld * sizeof(TChar); }
     void Clear() {
         FEntries.clear();
         FTable.clear();
@@ -33,14 +35,14 @@ public:
         FEntries.reserve(Count);
     }
 
-    TValue* Find(std::string_view Key) {
+    TValue* Find(TKey Key) {
         const size_t slot = Probe(Key, Hash(Key));
         return FTable.empty() || FTable[slot].Entry == 0 ? nullptr : &FEntries[FTable[slot].Entry - 1].Value;
     }
-    const TValue* Find(std::string_view Key) const { return const_cast<TTextIndex*>(this)->Find(Key); }
+    const TValue* Find(TKey Key) const { return const_cast<TTextIndex*>(this)->Find(Key); }
 
     // The key's value; a default one with a copy of the key when there was none.
-    TValue& Slot(std::string_view Key) {
+    TValue& Slot(TKey Key) {
         if (TableSizeFor(FEntries.size() + 1) > FTable.size()) Rehash(TableSizeFor(FEntries.size() + 1));
         const uint32_t hash = Hash(Key);
         const size_t slot = Probe(Key, hash);
@@ -53,7 +55,7 @@ public:
     }
 
     // False when the key was not there.
-    bool Erase(std::string_view Key) {
+    bool Erase(TKey Key) {
         if (FTable.empty()) return false;
         size_t slot = Probe(Key, Hash(Key));
         const uint32_t number = FTable[slot].Entry;
@@ -90,7 +92,7 @@ public:
 
 private:
     struct TEntry {
-        std::string_view Key;
+        TKey Key;
         uint32_t Hash;
         TValue Value;
     };
@@ -100,8 +102,8 @@ private:
     };
     static constexpr size_t BlockSize = 64 * 1024;
 
-    static uint32_t Hash(std::string_view Key) {
-        const size_t hash = std::hash<std::string_view>{}(Key);
+    static uint32_t Hash(TKey Key) {
+        const size_t hash = std::hash<TKey>{}(Key);
         return uint32_t(hash ^ (hash >> 32));
     }
     // A power of two at least twice the entries: probes stay short.
@@ -111,7 +113,7 @@ private:
         return size;
     }
     // The key's slot, or the empty slot where it would go.
-    size_t Probe(std::string_view Key, uint32_t Hash) const {
+    size_t Probe(TKey Key, uint32_t Hash) const {
         if (FTable.empty()) return 0;
         const size_t mask = FTable.size() - 1;
         for (size_t slot = Hash & mask;; slot = (slot + 1) & mask) {
@@ -129,22 +131,23 @@ private:
         }
     }
 
-    std::string_view CopyKey(std::string_view Key) {
+    TKey CopyKey(TKey Key) {
         if (Key.empty()) return {};
-        if (Key.size() > FFree) {
+        // A moved-from index has no blocks, whatever FFree says.
+        if (FKeys.empty() || Key.size() > FFree) {
             const size_t size = std::max(BlockSize, Key.size());
-            FKeys.push_back(std::make_unique<char[]>(size));
+            FKeys.push_back(std::make_unique<TChar[]>(size));
             FFree = size;
             FHeld += size;
             FBlockEnd = FKeys.back().get() + size;
         }
-        char* at = FBlockEnd - FFree;
-        std::memcpy(at, Key.data(), Key.size());
+        TChar* at = FBlockEnd - FFree;
+        std::memcpy(at, Key.data(), Key.size() * sizeof(TChar));
         FFree -= Key.size();
         return {at, Key.size()};
     }
     void CompactKeys() {
-        std::vector<std::unique_ptr<char[]>> old;
+        std::vector<std::unique_ptr<TChar[]>> old;
         old.swap(FKeys);
         FFree = FDead = FHeld = 0;
         for (TEntry& entry : FEntries) entry.Key = CopyKey(entry.Key);
@@ -152,12 +155,13 @@ private:
 
     std::vector<TEntry> FEntries;
     std::vector<TSlot> FTable;
-    std::vector<std::unique_ptr<char[]>> FKeys;
-    char* FBlockEnd = nullptr;
-    size_t FFree = 0;  // unused bytes at the end of the last block
-    size_t FDead = 0;  // bytes of the keys of erased entries
-    size_t FHeld = 0;  // bytes of all blocks
-    size_t FLive = 0;  // bytes of the keys of the entries
+    std::vector<std::unique_ptr<TChar[]>> FKeys;
+    TChar* FBlockEnd = nullptr;
+    // Counted in characters:
+    size_t FFree = 0;  // unused at the end of the last block
+    size_t FDead = 0;  // of the keys of erased entries
+    size_t FHeld = 0;  // of all blocks
+    size_t FLive = 0;  // of the keys of the entries
 };
 
 }  // namespace velmora::rtl

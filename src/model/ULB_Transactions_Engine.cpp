@@ -342,9 +342,37 @@ struct TBatch {
     ComPtr<IInterfaceList> CallData;
 };
 
+// The records sent and not answered yet. Which of them are, not in what order: an answer takes
+// its record out in one step, however many thousand deletes went out together.
+class TPendingRecords {
+public:
+    void Add(IUnknown* Record) {
+        TEntry& entry = FEntries[Record];
+        if (entry.Count++ == 0) entry.Held = Record;
+        ++FCount;
+    }
+    // False when the record is not among them.
+    bool Take(IUnknown* Record) {
+        const auto found = FEntries.find(Record);
+        if (found == FEntries.end()) return false;
+        if (--found->second.Count == 0) FEntries.erase(found);
+        --FCount;
+        return true;
+    }
+    int GetCount() const { return FCount; }
+
+private:
+    struct TEntry {
+        ComPtr<IUnknown> Held;
+        int Count = 0;
+    };
+    std::unordered_map<IUnknown*, TEntry> FEntries;
+    int FCount = 0;
+};
+
 struct TTransactionEngine::TState {
-    ComPtr<IInterfaceList> PendingDeletes = NewInterfaceList();
-    ComPtr<IInterfaceList> PendingWrites = NewInterfaceList();
+    TPendingRecords PendingDeletes;
+    TPendingRecords PendingWrites;
     ComPtr<IInterfaceList> CreatedList = NewInterfaceList();
     ComPtr<IInterfaceList> DeletedList = NewInterfaceList();
     ComPtr<IInterfaceList> ModifiedList = NewInterfaceList();
@@ -636,10 +664,10 @@ public:
             if (int(originals.size()) == BatchSize ||
                 (!originals.empty() && CompareTransactionOrderKeys(key, batchKey) != 0))
                 flush();
-            if (originals.empty() && S.PendingWrites->GetCount() + BatchSize > MaxWritesInFlight) break;
+            if (originals.empty() && S.PendingWrites.GetCount() + BatchSize > MaxWritesInFlight) break;
             if (originals.empty()) batchKey = key;
             S.Writes.Take(at);
-            S.PendingWrites->Add(record.Get());
+            S.PendingWrites.Add(record.Get());
             originals.push_back(record);
             ComPtr<IPortalObject> object = As<IPortalObject>(record.Get());
             ComPtr<IPortalObject> clone;
@@ -705,7 +733,7 @@ public:
             if (index && !index->HasNoDependents(record.Get())) continue;
             if (!batch.empty() && CompareTransactionObjects(record.Get(), batch.front().Get()) != 0) flush();
             Source->Delete(i);
-            S.PendingDeletes->Add(record.Get());
+            S.PendingDeletes.Add(record.Get());
             batch.push_back(record);
         }
         flush();
@@ -751,8 +779,8 @@ public:
 
     // ---- records that leave their request unanswered
 
-    IInterfaceList* PendingOf(const TBatch& Batch) const {
-        return Batch.Op == TEngineOp::Delete ? S.PendingDeletes.Get() : S.PendingWrites.Get();
+    TPendingRecords& PendingOf(const TBatch& Batch) {
+        return Batch.Op == TEngineOp::Delete ? S.PendingDeletes : S.PendingWrites;
     }
     // Where a record of Batch goes back to when its request fails.
     void ReturnRecord(const TBatch& Batch, IUnknown* Record) {
@@ -777,13 +805,11 @@ public:
     // Every record of Batch not handled yet goes from its pending list back to where it came
     // from, with an error line.
     void ReturnUnhandled(TBatch& Batch, const std::string& Detail, bool CountUnanswered) {
-        IInterfaceList* pending = PendingOf(Batch);
+        TPendingRecords& pending = PendingOf(Batch);
         for (size_t i = 0; i < Batch.Records.size(); ++i) {
             if (Batch.Handled[i]) continue;
             IUnknown* record = Batch.Records[i].Get();
-            const int at = pending->IndexOf(record);
-            if (at < 0) continue;
-            pending->Delete(at);
+            if (!pending.Take(record)) continue;
             ReturnRecord(Batch, record);
             if (Batch.Rollback) S.GivenUp.insert(record);
             if (CountUnanswered) {
@@ -813,7 +839,7 @@ public:
     // A late answer while the engine still runs: the records it left go back in flight and the
     // answer is taken as usual.
     void TakeBackLate(TBatch& Batch) {
-        IInterfaceList* pending = PendingOf(Batch);
+        TPendingRecords& pending = PendingOf(Batch);
         for (size_t i = 0; i < Batch.Records.size(); ++i) {
             if (Batch.Handled[i]) continue;
             IUnknown* record = Batch.Records[i].Get();
@@ -821,7 +847,7 @@ public:
                 Batch.Handled[i] = true;
                 continue;
             }
-            pending->Add(record);
+            pending.Add(record);
             if (Batch.Rollback) S.GivenUp.erase(record);
             if (Batch.Op == TEngineOp::Add)
                 --S.UnansweredAdds;
@@ -878,14 +904,12 @@ public:
 
     // The record of Batch with GUID still in flight, taken out of its pending list; nil when none.
     ComPtr<IUnknown> TakePending(TBatch& Batch, const WideString& GUID, size_t& Position, size_t Hint = 0) {
-        IInterfaceList* pending = PendingOf(Batch);
+        TPendingRecords& pending = PendingOf(Batch);
         // Answers come in batch order: the record at Hint is the one asked for first.
         for (size_t n = 0; n < Batch.Records.size(); ++n) {
             const size_t i = (Hint + n) % Batch.Records.size();
             if (Batch.Handled[i] || Batch.GUIDs[i] != GUID) continue;
-            const int at = pending->IndexOf(Batch.Records[i].Get());
-            if (at < 0) continue;
-            pending->Delete(at);
+            if (!pending.Take(Batch.Records[i].Get())) continue;
             Batch.Handled[i] = true;
             Position = i;
             return Batch.Records[i];
@@ -1074,28 +1098,28 @@ public:
             TEngineSteps& Steps;
             ~TUnqueue() { Steps.UnqueueWrites(); }
         } unqueue{*this};
-        while (S.DeleteList->GetCount() + S.PendingDeletes->GetCount() > 0 && !E.FFailed) {
+        while (S.DeleteList->GetCount() + S.PendingDeletes.GetCount() > 0 && !E.FFailed) {
             SendNextDeletes(S.DeleteList.Get());
-            if (S.DeleteList->GetCount() > 0 && S.PendingDeletes->GetCount() == 0)
+            if (S.DeleteList->GetCount() > 0 && S.PendingDeletes.GetCount() == 0)
                 ReportError("Internal error deleting", S.DeleteList->Get(0).Get(), "no childless objects!");
             Cycle();
         }
-        while (WritesLeft() + S.PendingWrites->GetCount() > 0 && !E.FFailed) {
+        while (WritesLeft() + S.PendingWrites.GetCount() > 0 && !E.FFailed) {
             SendNextWrites();
-            if (WritesLeft() > 0 && S.PendingWrites->GetCount() == 0)
+            if (WritesLeft() > 0 && S.PendingWrites.GetCount() == 0)
                 ReportError("Internal error creating", S.Writes.First(), "no parent object!");
             Cycle();
         }
         if (E.FFailed) {
-            while (S.PendingWrites->GetCount() + S.PendingDeletes->GetCount() > 0) Cycle();
+            while (S.PendingWrites.GetCount() + S.PendingDeletes.GetCount() > 0) Cycle();
             E.FRollingBack = true;
             // Each created record is sent once; what cannot be deleted (an outside record still
             // names it, or the portal refuses) is given up when a pass sends nothing and nothing
             // is in flight, and stays counted as created.
-            while (S.CreatedList->GetCount() + S.PendingDeletes->GetCount() > 0) {
-                const int before = S.PendingDeletes->GetCount();
+            while (S.CreatedList->GetCount() + S.PendingDeletes.GetCount() > 0) {
+                const int before = S.PendingDeletes.GetCount();
                 SendNextDeletes(S.CreatedList.Get());
-                if (S.PendingDeletes->GetCount() == before && before == 0) break;
+                if (S.PendingDeletes.GetCount() == before && before == 0) break;
                 Cycle();
             }
             ReportAbort();

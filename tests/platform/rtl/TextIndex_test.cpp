@@ -79,6 +79,20 @@ TEST(TextIndex, ErasedKeysDoNotPileUpAndLiveKeysSurviveTheirCompaction) {
     index.ForEach([&](std::string_view key, int) { EXPECT_EQ(kept, key); });
 }
 
+TEST(TextIndex, KeysOfWideCharactersAreCopiedWhole) {
+    TTextIndex<int, char16_t> index;
+    std::u16string key = u"5EED0800-0000-4000-8000-00000000000\u00E9";
+    index.Slot(key) = 1;
+    key.back() = u'1';
+    index.Slot(key) = 2;
+    ASSERT_NE(nullptr, index.Find(u"5EED0800-0000-4000-8000-00000000000\u00E9"));
+    EXPECT_EQ(1, *index.Find(u"5EED0800-0000-4000-8000-00000000000\u00E9"));
+    EXPECT_EQ(2, *index.Find(key));
+    EXPECT_EQ(64 * 1024 * sizeof(char16_t), index.KeyBytesHeld());
+    EXPECT_TRUE(index.Erase(key));
+    EXPECT_EQ(nullptr, index.Find(key));
+}
+
 TEST(TextIndex, ClearEmptiesAndTheIndexIsUsableAgain) {
     TTextIndex<int> index;
     index.Reserve(1000);
