@@ -103,6 +103,59 @@ bool TSnapshot::Remove(int kind, std::u16string_view guid) {
     return true;
 }
 
+void TSnapshot::RemoveAll(int kind, const std::vector<std::u16string>& guids) {
+    if (guids.size() < 2) {
+        for (const std::u16string& guid : guids) Remove(kind, guid);
+        return;
+    }
+    TKindList& list = FKinds[size_t(kind)];
+    // Where each record stands now, in the order asked; a GUID given twice is found once.
+    std::vector<size_t> places;
+    for (const std::u16string& guid : guids) {
+        const TEntry* found = list.ByGUID.Find(guid);
+        if (!found) continue;
+        places.push_back(size_t(std::lower_bound(list.Seqs.begin(), list.Seqs.end(), found->Seq) - list.Seqs.begin()));
+        list.ByGUID.Erase(guid);
+    }
+    if (places.empty()) return;
+    // The position each removal in turn tells: its place less the records before it already gone,
+    // counted with a Fenwick tree over the places' ranks.
+    std::vector<size_t> sorted = places;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> before(places.size() + 1, 0);
+    std::vector<int> positions;
+    positions.reserve(places.size());
+    for (size_t place : places) {
+        const size_t rank = size_t(std::lower_bound(sorted.begin(), sorted.end(), place) - sorted.begin()) + 1;
+        int gone = 0;
+        for (size_t i = rank - 1; i > 0; i -= i & (~i + 1)) gone += before[i];
+        positions.push_back(int(place) - gone);
+        for (size_t i = rank; i < before.size(); i += i & (~i + 1)) ++before[i];
+    }
+    std::vector<ComPtr<IPRT_Object>> removed;
+    removed.reserve(places.size());
+    for (size_t place : places) removed.push_back(list.Records[place]);
+    std::vector<char> going(list.Records.size(), 0);
+    for (size_t place : places) going[place] = 1;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.Records.size(); ++i) {
+        if (going[i]) continue;
+        list.Seqs[kept] = list.Seqs[i];
+        list.Records[kept] = std::move(list.Records[i]);
+        ++kept;
+    }
+    list.Seqs.resize(kept);
+    list.Records.resize(kept);
+    const TRecordKind& k = RecordKind(kind);
+    if (k.ContainerDelete) {
+        if (k.ContainerClear)
+            RebuildContainer(kind);
+        else
+            for (int position : positions) k.ContainerDelete(Container(k.Service), position);
+    }
+    for (size_t i = 0; i < removed.size(); ++i) Changed(kind, TChange::Deleted, positions[i], removed[i].Get());
+}
+
 void TSnapshot::Reset(int kind, const std::vector<TStoreRow>& rows) {
     TKindList& list = FKinds[size_t(kind)];
     TKindList fresh;

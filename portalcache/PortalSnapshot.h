@@ -67,6 +67,9 @@ public:
     // record of that GUID replaced. Answers the record.
     IPRT_Object* Put(int kind, const TStoreRow& row);
     bool Remove(int kind, std::u16string_view guid);
+    // What Remove of each GUID in turn does (the changes it tells, their positions), with the
+    // lists closed up once rather than after every record.
+    void RemoveAll(int kind, const std::vector<std::u16string>& guids);
     // Replaces every record of the kind by the rows (in insertion order) and marks it loaded.
     void Reset(int kind, const std::vector<TStoreRow>& rows);
     // Empties every kind.

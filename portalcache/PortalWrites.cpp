@@ -301,13 +301,13 @@ ComPtr<IResult_DeleteRecords> PerformDelete(TWriteBatch batch) {
     }
     auto result = NewResult<TResult_DeleteRecords, IResult_DeleteRecords>(true, {});
     const size_t answered = AnsweredRecords(batch);
-    for (size_t i = 0; i < batch.Rows.size(); ++i) {
-        const std::string& guid = batch.Rows[i].GUID;
-        // Deleted now, or already gone: either way the snapshot holds it no longer.
-        if (deleted[i] || messages[i] == EntityDeletedMessage) library.Snapshot().Remove(batch.Kind, rtl::Utf8ToUtf16(guid));
-        if (i < answered)
-            AddRecord<TResult_DeleteRecord, IResult_DeleteRecord>(result.Get(), guid, deleted[i], messages[i]);
-    }
+    // Deleted now, or already gone: either way the snapshot holds them no longer.
+    std::vector<std::u16string> gone;
+    for (size_t i = 0; i < batch.Rows.size(); ++i)
+        if (deleted[i] || messages[i] == EntityDeletedMessage) gone.push_back(rtl::Utf8ToUtf16(batch.Rows[i].GUID));
+    library.Snapshot().RemoveAll(batch.Kind, gone);
+    for (size_t i = 0; i < batch.Rows.size() && i < answered; ++i)
+        AddRecord<TResult_DeleteRecord, IResult_DeleteRecord>(result.Get(), batch.Rows[i].GUID, deleted[i], messages[i]);
     return result;
 }
 

@@ -65,6 +65,32 @@ struct TToldChange {
     bool operator==(const TToldChange&) const = default;
 };
 
+// Records deleted in one request go one after another: each change tells where its record stood
+// once those before it in the request were gone, and the list keeps the others in their order.
+TEST_F(PortalSnapshot, ADeleteOfManyTellsEachRecordWhereItStoodInTurn) {
+    const int32_t categories = 1;
+    auto guids = AddCategories({NewCategory("A").Get(), NewCategory("B").Get(), NewCategory("C").Get(),
+                                NewCategory("D").Get(), NewCategory("E").Get(), NewCategory("F").Get()});
+    ASSERT_EQ(guids.size(), 6u);
+    const int64_t start = Version();
+    Delete(guids[4] + "," + guids[1] + "," + guids[4] + "," + guids[5] + "," + guids[0]);
+    EXPECT_EQ(CategoryNames(), (std::vector<std::string>{"C", "D"}));
+    int64_t count = -1;
+    ASSERT_EQ(ULB->GetSnapshotChangeCount(start, &count), S_OK);
+    std::vector<TToldChange> told;
+    for (int64_t i = 0; i < count; ++i) {
+        TToldChange change{};
+        ComPtr<IPRT_Object> record;
+        ASSERT_EQ(ULB->GetSnapshotChange(start, i, &change.Change, &change.List, &change.Position, record.Put()), S_OK);
+        change.GUID = GUIDOf(record.Get());
+        told.push_back(change);
+    }
+    EXPECT_EQ(told, (std::vector<TToldChange>{{ULBSnapshotRecordDeleted, categories, 4, guids[4]},
+                                              {ULBSnapshotRecordDeleted, categories, 1, guids[1]},
+                                              {ULBSnapshotRecordDeleted, categories, 3, guids[5]},
+                                              {ULBSnapshotRecordDeleted, categories, 0, guids[0]}}));
+}
+
 TEST_F(PortalSnapshot, TellsEachChangeAfterAVersion) {
     const int32_t categories = 1;  // the second list of the container
     const int64_t start = Version();
