@@ -4,8 +4,32 @@
 namespace velmora::test {
 namespace {
 
+// One change as GetSnapshotChange tells it: what, which list, where, and the record's GUID.
+struct TToldChange {
+    int32_t Change;
+    int32_t List;
+    int32_t Position;
+    std::string GUID;
+    bool operator==(const TToldChange&) const = default;
+};
+
 class PortalSnapshot : public TPortalCacheTest {
 public:
+    // Every change told since the version, in order.
+    std::vector<TToldChange> ToldChangesSince(int64_t start) {
+        int64_t count = -1;
+        EXPECT_EQ(ULB->GetSnapshotChangeCount(start, &count), S_OK);
+        std::vector<TToldChange> told;
+        for (int64_t i = 0; i < count; ++i) {
+            TToldChange change{};
+            ComPtr<IPRT_Object> record;
+            EXPECT_EQ(ULB->GetSnapshotChange(start, i, &change.Change, &change.List, &change.Position, record.Put()),
+                      S_OK);
+            change.GUID = GUIDOf(record.Get());
+            told.push_back(change);
+        }
+        return told;
+    }
     ComPtr<IULB_Category> ByName(const std::string& name) {
         ComPtr<IULB_Category> category;
         EXPECT_EQ(ULB->GetCategoryByName(WideString(name).c_bstr(), category.Put()), S_OK);
@@ -56,15 +80,6 @@ TEST_F(PortalSnapshot, ItsVersionMovesWithEveryChangeAndOnlyThen) {
     EXPECT_GT(Version(), updated);
 }
 
-// One change as GetSnapshotChange tells it: what, which list, where, and the record's GUID.
-struct TToldChange {
-    int32_t Change;
-    int32_t List;
-    int32_t Position;
-    std::string GUID;
-    bool operator==(const TToldChange&) const = default;
-};
-
 // Records deleted in one request go one after another: each change tells where its record stood
 // once those before it in the request were gone, and the list keeps the others in their order.
 TEST_F(PortalSnapshot, ADeleteOfManyTellsEachRecordWhereItStoodInTurn) {
@@ -75,17 +90,7 @@ TEST_F(PortalSnapshot, ADeleteOfManyTellsEachRecordWhereItStoodInTurn) {
     const int64_t start = Version();
     Delete(guids[4] + "," + guids[1] + "," + guids[4] + "," + guids[5] + "," + guids[0]);
     EXPECT_EQ(CategoryNames(), (std::vector<std::string>{"C", "D"}));
-    int64_t count = -1;
-    ASSERT_EQ(ULB->GetSnapshotChangeCount(start, &count), S_OK);
-    std::vector<TToldChange> told;
-    for (int64_t i = 0; i < count; ++i) {
-        TToldChange change{};
-        ComPtr<IPRT_Object> record;
-        ASSERT_EQ(ULB->GetSnapshotChange(start, i, &change.Change, &change.List, &change.Position, record.Put()), S_OK);
-        change.GUID = GUIDOf(record.Get());
-        told.push_back(change);
-    }
-    EXPECT_EQ(told, (std::vector<TToldChange>{{ULBSnapshotRecordDeleted, categories, 4, guids[4]},
+    EXPECT_EQ(ToldChangesSince(start), (std::vector<TToldChange>{{ULBSnapshotRecordDeleted, categories, 4, guids[4]},
                                               {ULBSnapshotRecordDeleted, categories, 1, guids[1]},
                                               {ULBSnapshotRecordDeleted, categories, 3, guids[5]},
                                               {ULBSnapshotRecordDeleted, categories, 0, guids[0]}}));
@@ -103,15 +108,7 @@ TEST_F(PortalSnapshot, TellsEachChangeAfterAVersion) {
     int64_t count = -1;
     ASSERT_EQ(ULB->GetSnapshotChangeCount(start, &count), S_OK);
     ASSERT_EQ(count, Version() - start);
-    std::vector<TToldChange> told;
-    for (int64_t i = 0; i < count; ++i) {
-        TToldChange change{};
-        ComPtr<IPRT_Object> record;
-        ASSERT_EQ(ULB->GetSnapshotChange(start, i, &change.Change, &change.List, &change.Position, record.Put()), S_OK);
-        change.GUID = GUIDOf(record.Get());
-        told.push_back(change);
-    }
-    EXPECT_EQ(told, (std::vector<TToldChange>{{ULBSnapshotRecordAdded, categories, 0, guids[0]},
+    EXPECT_EQ(ToldChangesSince(start), (std::vector<TToldChange>{{ULBSnapshotRecordAdded, categories, 0, guids[0]},
                                               {ULBSnapshotRecordAdded, categories, 1, guids[1]},
                                               {ULBSnapshotRecordChanged, categories, 0, guids[0]},
                                               {ULBSnapshotRecordDeleted, categories, 0, guids[0]}}));
