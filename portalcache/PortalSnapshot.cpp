@@ -146,13 +146,8 @@ void TSnapshot::RemoveAll(int kind, const std::vector<std::u16string>& guids) {
     }
     list.Seqs.resize(kept);
     list.Records.resize(kept);
-    const TRecordKind& k = RecordKind(kind);
-    if (k.ContainerDelete) {
-        if (k.ContainerClear)
-            RebuildContainer(kind);
-        else
-            for (int position : positions) k.ContainerDelete(Container(k.Service), position);
-    }
+    // The container is filled again once, not closed up after every record.
+    RebuildContainer(kind);
     for (size_t i = 0; i < removed.size(); ++i) Changed(kind, TChange::Deleted, positions[i], removed[i].Get());
 }
 

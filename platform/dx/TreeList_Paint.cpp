@@ -404,12 +404,10 @@ void TdxTreeList::PaintFooter(TCanvas& canvas) {
         RECT edge = r;
         DrawEdge(canvas.Handle(), &edge, BDR_SUNKENOUTER, BF_RECT);
         canvas.Font().Assign(info.Font);
-        const std::u16string text = velmora::rtl::Utf8ToUtf16(info.Text);
-        if (text.empty()) continue;
-        canvas.RequiredState(TCanvas::csHandleValid | TCanvas::csFontValid);
-        SIZE extent{};
-        GetTextExtentPoint32W(canvas.Handle(), reinterpret_cast<LPCWSTR>(text.c_str()), int(text.size()), &extent);
-        DrawCellText(canvas, FooterTextRect(c, extent.cx, info.Alignment), text, info.Alignment, true);
+        if (info.Text.empty()) continue;
+        // Measured as WholeTextWidth measures a cell's text.
+        DrawCellText(canvas, FooterTextRect(c, canvas.TextWidth(info.Text), info.Alignment),
+                     velmora::rtl::Utf8ToUtf16(info.Text), info.Alignment, true);
     }
 }
 
