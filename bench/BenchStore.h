@@ -53,6 +53,7 @@ struct TBenchStore {
     }
     ~TBenchStore() {
         Control->Shutdown();
+        Control->CloseStore();
         win::SetSpecialFolderRoot("");
     }
     TBenchStore(const TBenchStore&) = delete;

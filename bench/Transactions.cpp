@@ -3,10 +3,11 @@
 // pumped); an import-shaped transaction (design items, their revisions and two parameters each,
 // linked by temporary IDs) of 20,000 records against one of 10,000; and deleting a workspace
 // holding 20,000 records with its dependents against one holding 10,000.
-// Times are the thread's processor time, the best of several repetitions.
+// Times are the thread's processor time, the best of several runs; the two sizes of the import
+// and of the deletion run by turns.
 // After the runs it prints the figures and fails (exit 1) when a target is missed: the 10,000
-// categories take at most 102 cycles and 1.5 times the bare adds; the doubled import and the
-// doubled deletion cost at most 2.5 times the single ones.
+// categories take at most 102 cycles and 1.5 times the bare adds; the doubled import costs at
+// most 2.15 times the single one, the doubled deletion at most 2.5 times.
 #include "BenchClock.h"
 #include "BenchStore.h"
 #include "BenchVerdict.h"
@@ -137,26 +138,39 @@ void BM_BareCategoryAdds(benchmark::State& state) {
     state.counters["best_s"] = best;
 }
 
+// The doubling benches run their two sizes by turns, the order changing every round, so that a
+// change in the machine's speed while they run falls on both sizes alike; each keeps its best.
+template <class TRun>
+void AlternateSizes(benchmark::State& state, TRun run) {
+    constexpr int Rounds = 6, Sizes[2] = {10000, 20000};
+    double best[2] = {1e9, 1e9};
+    for (auto _ : state)
+        for (int round = 0; round < Rounds; ++round)
+            for (int turn = 0; turn < 2; ++turn) {
+                const int which = (round + turn) % 2;
+                best[which] = std::min(best[which], run(Sizes[which]));
+            }
+    state.counters["best_10000_s"] = best[0];
+    state.counters["best_20000_s"] = best[1];
+}
+
 void BM_EngineImport(benchmark::State& state) {
     win::TVirtualClockScope clock;
-    double best = 1e9;
-    for (auto _ : state) {
+    AlternateSizes(state, [](int records) {
         TStore store;
-        ComPtr<IInterfaceList> write = store.ImportShaped(int(state.range(0)), store.AddWorkspace("Import"));
+        ComPtr<IInterfaceList> write = store.ImportShaped(records, store.AddWorkspace("Import"));
         const double start = bench::ThreadSeconds();
         RunEngine(write.Get(), NewInterfaceList().Get());
-        best = std::min(best, bench::ThreadSeconds() - start);
-    }
-    state.counters["best_s"] = best;
+        return bench::ThreadSeconds() - start;
+    });
 }
 
 void BM_EngineDeleteWorkspace(benchmark::State& state) {
     win::TVirtualClockScope clock;
-    double best = 1e9;
-    for (auto _ : state) {
+    AlternateSizes(state, [](int records) {
         TStore store;
         const std::string workspace = store.AddWorkspace("Doomed");
-        RunEngine(store.ImportShaped(int(state.range(0)), workspace).Get(), NewInterfaceList().Get());
+        RunEngine(store.ImportShaped(records, workspace).Get(), NewInterfaceList().Get());
         TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
         ComPtr<IInterfaceList> remove = NewInterfaceList();
         IULB_Workspace* record = index->Find<IULB_Workspace>(WideString(workspace));
@@ -165,15 +179,14 @@ void BM_EngineDeleteWorkspace(benchmark::State& state) {
         index = nullptr;
         const double start = bench::ThreadSeconds();
         RunEngine(NewInterfaceList().Get(), remove.Get());
-        best = std::min(best, bench::ThreadSeconds() - start);
-    }
-    state.counters["best_s"] = best;
+        return bench::ThreadSeconds() - start;
+    });
 }
 
 BENCHMARK(BM_EngineCategories)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCategoryAdds)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineImport)->Arg(10000)->Arg(20000)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineDeleteWorkspace)->Arg(10000)->Arg(20000)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDeleteWorkspace)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -185,13 +198,10 @@ int main(int argc, char** argv) {
                        best.Seconds("BM_EngineCategories") /
                            best.Seconds("BM_BareCategoryAdds"),
                        1.5);
-        verdict.AtMost("import of 20,000 / of 10,000",
-                       best.Seconds("BM_EngineImport/20000") /
-                           best.Seconds("BM_EngineImport/10000"),
-                       2.5);
-        verdict.AtMost("deleting a workspace of 20,000 / of 10,000",
-                       best.Seconds("BM_EngineDeleteWorkspace/20000") /
-                           best.Seconds("BM_EngineDeleteWorkspace/10000"),
-                       2.5);
+        const auto doubling = [&](const char* name) {
+            return best.Counter(name, "best_20000_s") / best.Counter(name, "best_10000_s");
+        };
+        verdict.AtMost("import of 20,000 / of 10,000", doubling("BM_EngineImport"), 2.15);
+        verdict.AtMost("deleting a workspace of 20,000 / of 10,000", doubling("BM_EngineDeleteWorkspace"), 2.5);
     });
 }

@@ -179,6 +179,11 @@ void TSnapshot::RebuildContainer(int kind) {
 }
 
 void TSnapshot::Clear() {
+    // The records the log names belong to the store that goes: its earlier changes are told as
+    // their lists read anew, which a reader still behind them has to do anyway, and the log
+    // keeps none of those records alive.
+    for (std::deque<TLoggedChange>& log : FLogs)
+        for (TLoggedChange& change : log) change = {TChange::Reread, change.Kind, -1, nullptr};
     for (size_t kind = 0; kind < FKinds.size(); ++kind) {
         if (FKinds[kind].Records.empty() && !FKinds[kind].Loaded) continue;
         FKinds[kind].Seqs.clear();

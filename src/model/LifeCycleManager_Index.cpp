@@ -303,8 +303,50 @@ int32_t TLifeCycleIndex::PositionOf(TULBList List, IPRT_Object* Record) {
     return -1;
 }
 
-bool TLifeCycleIndex::Apply(const TULBSnapshotChange& Change) {
+void TLifeCycleIndex::UnfileLater(TPostingData& Data, int32_t Position) {
+    if (size_t(Position) >= Data.OfPosition.size()) return;
+    if (TPostingEntry* entry = std::exchange(Data.OfPosition[size_t(Position)], nullptr))
+        FUnfiled.push_back({&Data, entry, Position});
+}
+
+void TLifeCycleIndex::SweepUnfiled() {
+    std::sort(FUnfiled.begin(), FUnfiled.end(), [](const TUnfiled& A, const TUnfiled& B) {
+        return A.Entry != B.Entry ? std::less<>()(A.Entry, B.Entry) : A.Position < B.Position;
+    });
+    for (size_t first = 0, last = 0; first < FUnfiled.size(); first = last) {
+        TPostingEntry* entry = FUnfiled[first].Entry;
+        while (last < FUnfiled.size() && FUnfiled[last].Entry == entry) ++last;
+        // Both in rising order: one pass keeps the positions not taken out.
+        TPostings& postings = entry->second;
+        size_t kept = 0;
+        for (size_t i = 0, next = first; i < postings.size(); ++i) {
+            while (next < last && FUnfiled[next].Position < postings[i]) ++next;
+            if (next < last && FUnfiled[next].Position == postings[i]) continue;
+            postings[kept++] = postings[i];
+        }
+        postings.resize(kept);
+        if (postings.empty()) {
+            TPostingMap& map = FUnfiled[first].Data->Map;
+            map.erase(map.find(entry->first));
+        }
+    }
+    FUnfiled.clear();
+}
+
+bool TLifeCycleIndex::Apply(const TULBSnapshotChange& Change) { return ApplyAll({Change}); }
+
+bool TLifeCycleIndex::ApplyAll(const std::vector<TULBSnapshotChange>& Changes) {
+    bool followed = true;
+    for (const TULBSnapshotChange& change : Changes)
+        if (!(followed = Take(change))) break;
+    SweepUnfiled();
+    return followed;
+}
+
+bool TLifeCycleIndex::Take(const TULBSnapshotChange& Change) {
     if (int(Change.List) >= ULBListCount || !Change.Record) return false;
+    // Only deletions leave their positions to the sweep: the others file and look up by them.
+    if (Change.Change != TULBChange::Deleted) SweepUnfiled();
     TListData& list = FLists[int(Change.List)];
     IPRT_Object* record = Change.Record.Get();
     switch (Change.Change) {
@@ -332,7 +374,7 @@ bool TLifeCycleIndex::Apply(const TULBSnapshotChange& Change) {
         case TULBChange::Deleted: {
             const int32_t position = PositionOf(Change.List, record);
             if (position < 0) return false;
-            for (const TPart& part : BuiltParts(Change.List)) Unfile(*part.Data, position);
+            for (const TPart& part : BuiltParts(Change.List)) UnfileLater(*part.Data, position);
             list.Records[size_t(position)] = nullptr;
             ++list.Gaps;
             if (list.Gaps >= MinGapsToCompact && list.Gaps > int32_t(list.Records.size()) - list.Gaps) Compact(Change.List);
@@ -345,6 +387,7 @@ bool TLifeCycleIndex::Apply(const TULBSnapshotChange& Change) {
 }
 
 void TLifeCycleIndex::Compact(TULBList List) {
+    SweepUnfiled();
     TListData& list = FLists[int(List)];
     std::erase_if(list.Records, [](const ComPtr<IPRT_Object>& record) { return !record; });
     list.Gaps = 0;
@@ -441,7 +484,9 @@ bool TLifeCycleIndex::CollectDependents(IUnknown* Record, IInterfaceList* List) 
     start.GUID = RecordGUID(Record).View();
     for (int e = 0; e < ObjectReferenceCount; ++e)
         if (Answers(Record, ObjectReferenceTable[e].ReferencedKind)) start.Entries.push_back(e);
-    for (int list = 0; list < ULBListCount; ++list) {
+    // Only a search that goes on past the first referrer meets the record again; marking it
+    // costs a mark per record of its list, too much for a question asked of each record.
+    for (int list = 0; List && list < ULBListCount; ++list) {
         if (!Answers(Record, ListKinds[list])) continue;
         int32_t self = IndexOfGUID(TULBList(list), start.GUID);
         if (self >= 0) markSearched(list, self);
@@ -563,8 +608,7 @@ bool TLifeCycleIndexCache::FollowChanges(TULBSnapshotSource& Source, int64_t Ver
     if (FIndex.use_count() != 1) return false;
     std::vector<TULBSnapshotChange> changes;
     if (!Source.Changes(FIndex->Version(), changes)) return false;
-    for (const TULBSnapshotChange& change : changes)
-        if (!FIndex->Apply(change)) return false;
+    if (!FIndex->ApplyAll(changes)) return false;
     FIndex->SetVersion(Version);
     return true;
 }

@@ -107,6 +107,10 @@ public:
     // when the index cannot follow it (a list read anew, a record added anywhere but at the end
     // of its list, a record it does not hold): it must then be built anew.
     bool Apply(const TULBSnapshotChange& Change);
+    // Takes the changes in, in order, as Apply would one by one; false at the first it cannot
+    // follow. A run of deletions leaves each list of records filed under one key in one sweep,
+    // however many of them it takes out (a workspace's records all name the workspace).
+    bool ApplyAll(const std::vector<TULBSnapshotChange>& Changes);
 
     // Positions of List: records in snapshot order, with a gap (nil) where a record was deleted
     // since the list was read. Indexes handed out stay valid until the next change is applied.
@@ -199,6 +203,11 @@ private:
     void Build(TPostingData& Data, int Key, TULBList List) const;
     static void File(TPostingData& Data, int32_t Position, std::u16string Key);
     static void Unfile(TPostingData& Data, int32_t Position);
+    // A deleted record's position leaves its entry's postings at the next sweep, with those of
+    // the other deletions since; nothing reads the postings before then.
+    void UnfileLater(TPostingData& Data, int32_t Position);
+    void SweepUnfiled();
+    bool Take(const TULBSnapshotChange& Change);
     // The built parts over List.
     std::vector<TPart> BuiltParts(TULBList List);
     int32_t PositionOf(TULBList List, IPRT_Object* Record);
@@ -208,6 +217,12 @@ private:
     const TPostingMap& Names(TNameKey Key) const;
 
     int64_t FVersion = 0;
+    struct TUnfiled {
+        TPostingData* Data;
+        TPostingEntry* Entry;
+        int32_t Position;
+    };
+    std::vector<TUnfiled> FUnfiled;
     // The index is read on the UI thread only; the parts built on first use are filled in place.
     mutable TListData FLists[ULBListCount];
     TULBList FFieldLists[FieldKeyCount] = {};

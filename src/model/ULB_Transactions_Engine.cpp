@@ -722,8 +722,14 @@ public:
     void SendNextDeletes(IInterfaceList* Source) {
         TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();
         std::vector<ComPtr<IUnknown>> batch;
+        // Where the batch's records stand in Source, highest first. They leave it together just
+        // before the batch goes (nothing else reads Source until then): the records a pass
+        // skips close up once a batch, not once a record.
+        std::vector<int> positions;
         auto flush = [&] {
             if (batch.empty()) return;
+            DeletePositions(Source, positions);
+            positions.clear();
             SendDeleteBatch(batch);
             batch.clear();
         };
@@ -732,11 +738,27 @@ public:
             if (E.FRollingBack && S.GivenUp.count(record.Get())) continue;
             if (index && !index->HasNoDependents(record.Get())) continue;
             if (!batch.empty() && CompareTransactionObjects(record.Get(), batch.front().Get()) != 0) flush();
-            Source->Delete(i);
+            positions.push_back(i);
             S.PendingDeletes.Add(record.Get());
             batch.push_back(record);
         }
         flush();
+    }
+
+    // Takes the entries at Positions (strictly falling) out of List in one sweep.
+    static void DeletePositions(IInterfaceList* List, const std::vector<int>& Positions) {
+        if (Positions.empty()) return;
+        const int count = List->GetCount();
+        size_t skip = Positions.size();  // Positions[skip - 1]: the next one to leave out
+        int kept = Positions.back();
+        for (int at = kept; at < count; ++at) {
+            if (skip > 0 && at == Positions[skip - 1]) {
+                --skip;
+                continue;
+            }
+            List->Put(kept++, List->Get(at).Get());
+        }
+        List->SetCount(kept);
     }
 
     void SendDeleteBatch(const std::vector<ComPtr<IUnknown>>& Records) {

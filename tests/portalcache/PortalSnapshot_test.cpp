@@ -4,7 +4,8 @@
 namespace velmora::test {
 namespace {
 
-// One change as GetSnapshotChange tells it: what, which list, where, and the record's GUID.
+// One change as GetSnapshotChange tells it: what, which list, where, and the record's GUID
+// (empty when it names none).
 struct TToldChange {
     int32_t Change;
     int32_t List;
@@ -25,7 +26,7 @@ public:
             ComPtr<IPRT_Object> record;
             EXPECT_EQ(ULB->GetSnapshotChange(start, i, &change.Change, &change.List, &change.Position, record.Put()),
                       S_OK);
-            change.GUID = GUIDOf(record.Get());
+            if (record) change.GUID = GUIDOf(record.Get());
             told.push_back(change);
         }
         return told;
@@ -153,6 +154,31 @@ TEST_F(PortalSnapshot, ClosingAndOpeningTheStoreAreToldAsListsReadAnew) {
         EXPECT_EQ(change, ULBSnapshotListReread) << i;
         EXPECT_EQ(position, -1) << i;
     }
+}
+
+// A closed store's records are let go: the log tells their changes as lists read anew, to a
+// reader however far behind, and holds none of them.
+TEST_F(PortalSnapshot, ClosingTheStoreLetsGoOfItsRecords) {
+    const int64_t start = Version();
+    auto guids = AddCategories({NewCategory("A").Get(), NewCategory("B").Get()});
+    ComPtr<IULB_Category> deleted = Category(guids[0]), kept = Category(guids[1]);
+    ASSERT_TRUE(deleted && kept);
+    Delete(guids[0]);
+    ASSERT_EQ(Control->CloseStore(), S_OK);
+
+    for (IULB_Category* record : {deleted.Get(), kept.Get()}) {
+        record->AddRef();
+        EXPECT_EQ(record->Release(), 1u) << "only the test holds " << GUIDOf(record);
+    }
+    const std::vector<TToldChange> told = ToldChangesSince(start);
+    EXPECT_EQ(int64_t(told.size()), Version() - start);
+    for (const TToldChange& change : told) {
+        EXPECT_EQ(change.Change, ULBSnapshotListReread);
+        EXPECT_EQ(change.Position, -1);
+        EXPECT_EQ(change.GUID, "");
+    }
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const TToldChange& c) { return c.List == 1; }))
+        << "the categories are read anew";
 }
 
 TEST_F(PortalSnapshot, LookUpByGUIDFindsTheSnapshotsOwnRecord) {

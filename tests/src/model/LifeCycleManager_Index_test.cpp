@@ -507,6 +507,27 @@ TEST(LifeCycleIndexCache, AgreesWithAFreshIndexAfterEachOf1000RandomChanges) {
     EXPECT_EQ(2, s.Reads) << "each cache read the snapshot once; no change needed it read anew";
 }
 
+// Many deletions followed at once, in no order, out of records that share their keys (all name
+// one workspace, a few parents and names): each shared list loses exactly its own records.
+TEST(LifeCycleIndexCache, ARunOfDeletionsInAnyOrderLeavesEveryKeyItsOtherRecords) {
+    TChangingUlbSnapshot s;
+    s.Builder.Workspace("W1", "Main");
+    s.Builder.Workspace("W2", "Other");
+    for (int i = 0; i < 200; ++i)
+        s.Builder.Category("C" + std::to_string(i), "Cat" + std::to_string(i % 7), i % 5 ? "C" + std::to_string(i % 5) : "",
+                           i % 9 ? "W1" : "W2", "W1");
+    TLifeCycleIndexCache cache;
+    const TIndexComparison comparison({"", "W1", "W2", "C0", "C1", "C3", "C4", "C150", "Cat1", "CAT2", "Cat6"});
+    comparison.ExpectSameAnswers(*cache.Current(&s), s.Builder.Snapshot(), "built");
+    std::mt19937 random(77);
+    // Fewer than the records left, so the list keeps its gaps and every key is swept, not rebuilt.
+    for (int i = 0; i < 90; ++i) s.Delete(TULBList::Categories, int32_t(random() % uint32_t(s.Count(TULBList::Categories))));
+    TLifeCycleIndexPtr index = cache.Current(&s);
+    EXPECT_EQ(200, index->Count<IULB_Category>()) << "the deleted records left gaps";
+    EXPECT_EQ(1, s.Reads);
+    comparison.ExpectSameAnswers(*index, s.Builder.Snapshot(), "after the deletes");
+}
+
 TEST(LifeCycleIndexCache, AListWithMoreGapsThanRecordsIsCompactedAndStillAnswers) {
     TChangingUlbSnapshot s;
     s.Builder.Workspace("W1", "Main");

@@ -274,6 +274,39 @@ TEST_F(TransactionEngine, ARecordStillNamedByOneOutsideTheListIsNotDeleted) {
     EXPECT_EQ(GUIDText(parent.Get()), GUIDText(remove->Get(0).Get()));
 }
 
+// Each pass sends the records without dependents from among those it skips: every one goes
+// once, each parent after its child, and the one an outside record still names stays behind.
+TEST_F(TransactionEngine, APassSendsEachRecordOnceFromAmongThoseItSkips) {
+    ComPtr<IULB_Category> kept = StoredCategory("Kept");
+    StoredCategory("Outside", GUIDText(kept.Get()));
+    std::vector<ComPtr<IULB_Category>> records;
+    for (const char* name : {"P1", "P2", "P3"}) {
+        records.push_back(StoredCategory(name));
+        records.push_back(StoredCategory(std::string(name) + " child", GUIDText(records.back().Get())));
+        if (records.size() == 5) records.push_back(kept);
+        records.push_back(StoredCategory(std::string("Loose after ") + name));
+    }
+    ComPtr<IInterfaceList> remove = NewInterfaceList();
+    for (const auto& record : records) remove->Add(record.Get());
+    const int categories = Stored("ULB_Category");
+
+    EXPECT_FALSE(Run(NewInterfaceList().Get(), remove.Get()));
+    EXPECT_EQ((std::vector<std::string>{"Internal error deleting Category Kept : no childless objects!"}),
+              ErrorLines());
+    ASSERT_EQ(1, remove->GetCount());
+    EXPECT_EQ(GUIDText(kept.Get()), GUIDText(remove->Get(0).Get()));
+    EXPECT_EQ(9, Engine->DeletedCount());
+    EXPECT_EQ(categories - 9, Stored("ULB_Category"));
+    std::vector<std::string> deleting = Announced("Deleting");
+    ASSERT_EQ(9u, deleting.size());
+    auto at = [&](const std::string& name) {
+        return std::find(deleting.begin(), deleting.end(), "Deleting Category " + name) - deleting.begin();
+    };
+    for (const char* name : {"P1", "P2", "P3"}) EXPECT_LT(at(std::string(name) + " child"), at(name)) << name;
+    std::sort(deleting.begin(), deleting.end());
+    EXPECT_EQ(deleting.end(), std::adjacent_find(deleting.begin(), deleting.end())) << "a record sent twice";
+}
+
 TEST_F(TransactionEngine, ACreatedRecordKeptByAnOutsideDependentEndsTheRollback) {
     // P is created; the existing category E is then updated to name it, and a later add fails:
     // the rollback cannot delete P while E names it, gives up, and counts it.
