@@ -431,9 +431,9 @@ TTransactionEngine::TTransactionEngine(IInterfaceList* WriteList, const std::str
     F->TempReferences.reserve(size_t(F->WriteList->GetCount()));
     for (int i = 0; i < F->WriteList->GetCount(); ++i) {
         ComPtr<IUnknown> record = F->WriteList->Get(i);
-        for (int e = 0; e < ObjectReferenceCount; ++e) {
+        // A record is of one kind: only that kind's own fields can name another record.
+        for (int e : ReferenceEntriesOfKind(ObjectKindOf(record.Get()))) {
             const TObjectReference& reference = ObjectReferenceTable[e];
-            if (!Answers(record.Get(), reference.ReferencingKind)) continue;
             WideString value = reference.GetReference(record.Get());
             if (!IsTemporaryID(value)) continue;
             F->TempHolders[std::u16string(value.View())].push_back({record, e});

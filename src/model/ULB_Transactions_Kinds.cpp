@@ -178,6 +178,18 @@ int FindObjectKind(const GUID& IID) {
     return -1;
 }
 
+const std::vector<int>& ReferenceEntriesOfKind(int Kind) {
+    // One list more than the kinds: the empty one for a number outside the table.
+    static const std::vector<std::vector<int>> entries = [] {
+        std::vector<std::vector<int>> byKind(ObjectKindCount + 1);
+        for (int e = 0; e < ObjectReferenceCount; ++e)
+            if (const int kind = FindObjectKind(ObjectReferenceTable[e].ReferencingKind); kind >= 0)
+                byKind[size_t(kind)].push_back(e);
+        return byKind;
+    }();
+    return entries[size_t(Kind >= 0 && Kind < ObjectKindCount ? Kind : ObjectKindCount)];
+}
+
 int ObjectKindOf(IUnknown* Record) {
     if (!Record) return -1;
     for (int i = 0; i < ObjectKindCount; ++i) {

@@ -6,6 +6,8 @@
 #include "platform/com/WideString.h"
 #include "rtl/Rt_PortalObjectsInterfaces.h"
 
+#include <vector>
+
 namespace velmora {
 
 // One record kind. A record is of the kind when it answers KindIID.
@@ -40,6 +42,9 @@ extern const TObjectReference ObjectReferenceTable[ObjectReferenceCount];
 int FindObjectKind(const GUID& IID);
 // The index of the first kind (in table order) Record answers; -1 when none.
 int ObjectKindOf(IUnknown* Record);
+// The reference-table entries of a kind's own fields (those whose referencing kind it is), in
+// table order; none for a kind number outside the table.
+const std::vector<int>& ReferenceEntriesOfKind(int Kind);
 // The display name of the first kind Record answers; empty when none.
 WideString GetObjectDisplayName(IUnknown* Record);
 // The record's class name without "TULB_", one blank and its display name ("Category Resistors").

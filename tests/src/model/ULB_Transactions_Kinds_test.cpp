@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
 
 namespace velmora {
@@ -228,6 +230,23 @@ TEST(ObjectReferenceTable, HoldsTheSixtyNineFieldsInOrderAndReadsAndWritesEach) 
         EXPECT_STREQ(entry.FieldName, References[i].Field);
         References[i].Check(entry);
     }
+}
+
+// What the engine looks at in a record to write: every entry once, under the kind whose field
+// it is; nothing for a record of no kind.
+TEST(ObjectReferenceTable, EachEntryIsAmongItsReferencingKindsOwnFieldsOnly) {
+    std::vector<int> seen;
+    for (int kind = 0; kind < ObjectKindCount; ++kind)
+        for (int e : ReferenceEntriesOfKind(kind)) {
+            EXPECT_STREQ(ObjectKindTable[kind].KindName, References[e].Referencing) << e;
+            seen.push_back(e);
+        }
+    std::sort(seen.begin(), seen.end());
+    std::vector<int> all(ObjectReferenceCount);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(all, seen);
+    EXPECT_TRUE(ReferenceEntriesOfKind(-1).empty());
+    EXPECT_TRUE(ReferenceEntriesOfKind(ObjectKindCount).empty());
 }
 
 TEST(ObjectReferenceTable, LeavesARecordOfAnotherKindAlone) {
