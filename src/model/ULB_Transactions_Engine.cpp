@@ -726,6 +726,8 @@ public:
         // before the batch goes (nothing else reads Source until then): the records a pass
         // skips close up once a batch, not once a record.
         std::vector<int> positions;
+        // The place in the order of the batch's first record: the rest must share it.
+        TTransactionOrderKey batchKey{};
         auto flush = [&] {
             if (batch.empty()) return;
             DeletePositions(Source, positions);
@@ -737,7 +739,9 @@ public:
             ComPtr<IUnknown> record = Source->Get(i);
             if (E.FRollingBack && S.GivenUp.count(record.Get())) continue;
             if (index && !index->HasNoDependents(record.Get())) continue;
-            if (!batch.empty() && CompareTransactionObjects(record.Get(), batch.front().Get()) != 0) flush();
+            const TTransactionOrderKey key = TransactionOrderKeyOf(record.Get());
+            if (!batch.empty() && CompareTransactionOrderKeys(key, batchKey) != 0) flush();
+            if (batch.empty()) batchKey = key;
             positions.push_back(i);
             S.PendingDeletes.Add(record.Get());
             batch.push_back(record);
