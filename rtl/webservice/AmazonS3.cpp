@@ -1,5 +1,7 @@
 #include "rtl/webservice/AmazonS3.h"
 
+#include "platform/rtl/Unicode.h"
+
 #include <expat.h>
 
 #include <cctype>
@@ -299,11 +301,27 @@ CopyObjectResult ReadCopyObjectResponse(const std::string& text) {
 }
 
 std::string SoapTextProblem(const std::string& text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r') continue;
-        return "A SOAP request cannot carry the control character " + std::to_string(unsigned(byte)) +
-               " that the text holds.";
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t at = pos;
+        const char32_t cp = rtl::DecodeUtf8(text, pos);
+        // The decoder gives U+FFFD for a malformed sequence; the character's own bytes are EF BF BD.
+        if (cp == 0xFFFD && text.compare(at, pos - at, "\xEF\xBF\xBD") != 0) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", unsigned(static_cast<unsigned char>(text[at])));
+            return std::string("A SOAP request cannot carry the text: its byte ") + byte + " at offset " +
+                   std::to_string(at) + " is not UTF-8.";
+        }
+        if (cp < 0x20) {
+            if (cp == '\t' || cp == '\n' || cp == '\r') continue;
+            return "A SOAP request cannot carry the control character " + std::to_string(unsigned(cp)) +
+                   " that the text holds.";
+        }
+        // What XML 1.0 leaves out above the controls: surrogates (refused as malformed above) and
+        // the two non-characters U+FFFE and U+FFFF.
+        if (cp == 0xFFFE || cp == 0xFFFF) {
+            return std::string("A SOAP request cannot carry the character ") + (cp == 0xFFFE ? "U+FFFE" : "U+FFFF") +
+                   " that the text holds.";
+        }
     }
     return {};
 }

@@ -100,9 +100,10 @@ struct TSoapCredentials {
 // ---- Wire form ---------------------------------------------------------------------------
 
 // Texts go out with tab, LF and CR as character references, so they arrive unchanged; a text
-// holding another control character (which XML 1.0 cannot carry) raises ESOAPFault.
+// that XML 1.0 cannot carry (another control character, U+FFFE, U+FFFF, bytes that are not
+// UTF-8) raises ESOAPFault.
 
-// Why Text cannot go out in a request (it holds a control character other than tab, LF and CR);
+// Why Text cannot go out in a request: its first byte or character outside XML's characters;
 // empty when it can. A key that fails here could be stored over REST but never listed, copied
 // or deleted.
 std::string SoapTextProblem(const std::string& text);

@@ -16,13 +16,18 @@ namespace velmora {
 // Canned access policies an upload can ask for, in the order of S3CannedAccessNames.
 enum TS3CannedAccess { s3caPrivate = 0, s3caPublicRead = 1, s3caPublicReadWrite = 2, s3caAuthenticatedRead = 3 };
 
-// The most one listing may bring over all its pages, entries counting those of every page. A
-// service that answers each page "truncated" with a marker that moves on would otherwise be
-// listed until memory or patience ran out; a bucket of a workspace stays far below them.
+// The most one listing may hold and bring. A service that answers each page "truncated" with a
+// marker that moves on would otherwise be listed until memory or patience ran out; a bucket of a
+// workspace stays far below them (one of the module's keys, a revision's GUID under the prefix,
+// counts about 520 bytes: half a million fit).
+// Bytes counts what the listing keeps: the texts of its objects and their bookkeeping
+// (ListedObjectOverhead each), so that its memory stays near the limit whatever the keys' length.
+// Entries and AnswerBytes count what arrives over all pages, kept or not.
 struct TS3ListingLimits {
-    int64_t Bytes = 1024LL * 1024 * 1024;
+    int64_t Bytes = 256LL * 1024 * 1024;
     int64_t Entries = 1000000;
     int64_t Pages = 10000;
+    int64_t AnswerBytes = 1024LL * 1024 * 1024;
 };
 
 // Where and how an account's storage is reached. Stores that must stay world-readable set
@@ -150,6 +155,12 @@ struct TAmazonKeyLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
 using TAmazonObjectMap = std::map<std::string, std::unique_ptr<TAmazonStoredObject>, TAmazonKeyLess>;
+
+// What a listing counts for one object it keeps beyond the bytes of its texts (the key in the
+// map and in the object, the name, the ETag and the bucket's name): the map's node with its four
+// words of links, the object, and an allocator's header and rounding for each of six blocks.
+constexpr int64_t ListedObjectOverhead =
+    int64_t(4 * sizeof(void*) + sizeof(TAmazonObjectMap::value_type) + sizeof(TAmazonStoredObject) + 6 * 16);
 
 class TAmazonBucket : public TAmazonAbstract {
 public:

@@ -53,6 +53,13 @@ private:
     int64_t FSize = 0;
 };
 
+// What keeping Object in a listing costs: its key twice (the map's and its own), its other texts
+// and the bookkeeping around them.
+int64_t ListedObjectBytes(const TAmazonStoredObject& object) {
+    return int64_t(2 * object.Key.size() + object.Name.size() + object.ETag.size() + object.BucketName.size()) +
+           ListedObjectOverhead;
+}
+
 TSoapCredentials Sign(const TAmazonAccount& account, const char* operation) {
     TSoapCredentials c;
     c.AWSAccessKeyId = account.AccessKeyId;
@@ -125,7 +132,7 @@ bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
     connection.SetLastError("");
     const TS3ListingLimits& limits = account.Settings.ListingLimits;
     const std::string listing = "The listing of bucket \"" + bucket + "\"";
-    int64_t bytes = 0, entries = 0, pages = 0;
+    int64_t answerBytes = 0, heldBytes = 0, entries = 0, pages = 0;
     std::string marker;
     for (;;) {
         if (pages == limits.Pages) {
@@ -139,9 +146,10 @@ bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
             return ListBucketRequest(bucket, p, marker, S3ListPageSize, d, credentials);
         });
         if (!answer) return false;
-        bytes += int64_t(answer->size());
-        if (bytes > limits.Bytes) {
-            connection.SetLastError(listing + " is larger than the limit of " + std::to_string(limits.Bytes) + " bytes.");
+        answerBytes += int64_t(answer->size());
+        if (answerBytes > limits.AnswerBytes) {
+            connection.SetLastError(listing + " brings more than the limit of " + std::to_string(limits.AnswerBytes) +
+                                    " bytes in its answers.");
             return false;
         }
         ListBucketResult result;
@@ -156,7 +164,10 @@ bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
             connection.SetLastError(listing + " holds more entries than the limit of " + std::to_string(limits.Entries) + ".");
             return false;
         }
+        // A page is kept whole or not at all, as the other limits count whole pages.
         std::string last;
+        std::vector<std::unique_ptr<TAmazonStoredObject>> kept;
+        int64_t pageBytes = 0;
         for (const ListEntry& e : result.Contents) {
             if (e.Key > last) last = e.Key;
             if (objects.count(e.Key)) continue;
@@ -173,7 +184,17 @@ bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
                 object->Kind = okFile;
                 object->Name = KeyNamePart(e.Key);
             }
-            objects.emplace(e.Key, std::move(object));
+            pageBytes += ListedObjectBytes(*object);
+            kept.push_back(std::move(object));
+        }
+        if (heldBytes + pageBytes > limits.Bytes) {
+            connection.SetLastError(listing + " is larger than the limit of " + std::to_string(limits.Bytes) + " bytes.");
+            return false;
+        }
+        for (auto& object : kept) {
+            const int64_t cost = ListedObjectBytes(*object);
+            // A key twice in one page keeps its first object.
+            if (objects.emplace(object->Key, std::move(object)).second) heldBytes += cost;
         }
         for (const PrefixEntry& cp : result.CommonPrefixes) {
             if (cp.Prefix > last) last = cp.Prefix;

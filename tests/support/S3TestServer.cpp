@@ -237,10 +237,10 @@ std::vector<TLoggedRequest> TS3TestServer::Log() const {
 TCannedHttpServer::TCannedHttpServer(const std::string& response)
     : FServer("canned.js", {"--response", (TTempFolder::Write(FFolder.File("answer"), response), FFolder.File("answer"))}) {}
 
-THostileHttpServer::THostileHttpServer(TMode mode, int status, int intervalMs, int keysPerPage)
+THostileHttpServer::THostileHttpServer(TMode mode, int status, int intervalMs, int keysPerPage, int keyLength)
     : FServer("hostile.js", {"--mode", mode == hmEndless ? "endless" : mode == hmTrickle ? "trickle" : "pages", "--status",
                              std::to_string(status), "--interval", std::to_string(intervalMs), "--keys",
-                             std::to_string(keysPerPage)}) {}
+                             std::to_string(keysPerPage), "--key-length", std::to_string(keyLength)}) {}
 
 TSilentSocket::TSilentSocket() {
     FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

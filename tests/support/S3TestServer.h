@@ -85,11 +85,13 @@ private:
 
 // Answers every request in one hostile way (tools/s3server/hostile.js): an endless body sent as
 // fast as it is read, a large body trickled one byte every IntervalMs, or a ListBucket page of
-// KeysPerPage new keys, truncated with a NextMarker that moves on, whatever was asked.
+// KeysPerPage new keys ("ws/" and KeyLength digits), truncated with a NextMarker that moves on,
+// whatever was asked.
 class THostileHttpServer {
 public:
     enum TMode { hmEndless, hmTrickle, hmEndlessPages };
-    explicit THostileHttpServer(TMode mode, int status = 200, int intervalMs = 500, int keysPerPage = 1000);
+    explicit THostileHttpServer(TMode mode, int status = 200, int intervalMs = 500, int keysPerPage = 1000,
+                                int keyLength = 12);
     std::string BaseUrl() const { return FServer.BaseUrl(); }
 
 private:

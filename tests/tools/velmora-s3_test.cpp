@@ -170,33 +170,56 @@ TEST_F(VelmoraS3Command, KeysHoldingLineBreaksArePutCopiedAndDeletedAsThoseKeys)
     EXPECT_EQ(keys, (std::vector<std::string>{"ws 1/copied\\rkey", "ws 1/cr\\nkey"})) << list.Out;
 }
 
-// A listing cannot carry ESC (XML 1.0 cannot), nor can delete: put refuses such a key
-// by the same rule, before anything is sent, and the prefix stays listable.
+// A listing cannot carry ESC, U+FFFE or bytes that are not UTF-8 (XML 1.0 cannot), nor can
+// delete: put refuses such a key by the same rule, before anything is sent. An empty name would
+// store the prefix itself ("ws 1/", read by the module as a folder), and a name ending in "/" a key
+// that the listing, split at "/", never shows: put refuses both too. The prefix stays listable.
 TEST_F(VelmoraS3Command, PutRefusesAKeyThatNoListingCouldReturn) {
     TTempFolder::Write(Folder.File("doc.bin"), "bytes");
     const struct {
         std::string Name;
-        const char* Shown;
-        const char* Code;
+        const char* Shown;  // the key as the error line shows it; null where its bytes are not text
+        const char* Problem;
+        bool SoapRefuses;  // delete names the same problem
     } cases[] = {
-        {"esc\x1B[2J", "ws 1/esc\\x1B[2J", "27"},
-        {"bell\x07", "ws 1/bell\\x07", "7"},
+        {"esc\x1B[2J", "ws 1/esc\\x1B[2J", "A SOAP request cannot carry the control character 27 that the text holds.", true},
+        {"bell\x07", "ws 1/bell\\x07", "A SOAP request cannot carry the control character 7 that the text holds.", true},
+        {"nonchar\xEF\xBF\xBE", "ws 1/nonchar\xEF\xBF\xBE",
+         "A SOAP request cannot carry the character U+FFFE that the text holds.", true},
+        {"nonchar\xEF\xBF\xBF", "ws 1/nonchar\xEF\xBF\xBF",
+         "A SOAP request cannot carry the character U+FFFF that the text holds.", true},
+        {"latin1 caf\xE9", nullptr, "A SOAP request cannot carry the text: its byte 0xE9 at offset 15 is not UTF-8.", true},
+        {"", "ws 1/", "The name is empty: an object needs one.", false},
+        {"folder/", "ws 1/folder/", "A key ending in \"/\" is not an object's: no listing would show it.", false},
+        {"/", "ws 1//", "A key ending in \"/\" is not an object's: no listing would show it.", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Shown);
+        SCOPED_TRACE(c.Problem);
         const size_t requests = Server.Log().size();
         TRun put = RunCommand(With({"put", Folder.File("doc.bin"), c.Name}), Keys, Folder);
         EXPECT_EQ(put.Exit, 1);
-        EXPECT_EQ(put.Err, std::string("velmora-s3: put ") + c.Shown +
-                               " failed: A SOAP request cannot carry the control character " + c.Code +
-                               " that the text holds.\n");
+        const std::string failed = std::string(" failed: ") + c.Problem + "\n";
+        if (c.Shown) {
+            EXPECT_EQ(put.Err, std::string("velmora-s3: put ") + c.Shown + failed);
+        } else {
+            EXPECT_EQ(put.Err.rfind("velmora-s3: put ws 1/latin1 caf", 0), 0u) << put.Err;
+            EXPECT_EQ(put.Err.substr(put.Err.size() - std::min(put.Err.size(), failed.size())), failed);
+        }
         EXPECT_EQ(put.Out, "");
         EXPECT_EQ(Server.Log().size(), requests) << "nothing is sent";
-        // Delete says the same of that key.
-        TRun del = RunCommand(With({"delete", c.Name}), Keys, Folder);
-        EXPECT_EQ(del.Exit, 1);
-        EXPECT_NE(del.Err.find("cannot carry the control character " + std::string(c.Code)), std::string::npos) << del.Err;
+        if (c.SoapRefuses) {
+            TRun del = RunCommand(With({"delete", c.Name}), Keys, Folder);
+            EXPECT_EQ(del.Exit, 1);
+            EXPECT_NE(del.Err.find(c.Problem), std::string::npos) << del.Err;
+        }
     }
+    // Without a prefix an empty name would be no key at all, a request on the bucket itself.
+    const size_t requests = Server.Log().size();
+    TRun bare = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "put", Folder.File("doc.bin"), ""},
+                           Keys, Folder);
+    EXPECT_EQ(bare.Exit, 1);
+    EXPECT_EQ(bare.Err, "velmora-s3: put failed: The name is empty: an object needs one.\n");
+    EXPECT_EQ(Server.Log().size(), requests) << "nothing is sent";
     TRun list = RunCommand(With({"list"}), Keys, Folder);
     EXPECT_EQ(list.Exit, 0) << list.Err;
     EXPECT_EQ(list.Out, "");

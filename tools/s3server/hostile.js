@@ -3,14 +3,15 @@
 // Answers every request on 127.0.0.1 in one hostile way, for tests of the client's limits:
 //   endless  a 2xx answer whose chunked body never ends, sent as fast as it is read
 //   trickle  a 2xx answer announcing a large body and sending one byte every --interval ms
-//   pages    every request a ListBucket page of --keys N keys (default 1000), truncated, with a
-//            NextMarker that moves on from page to page: a listing that never ends
+//   pages    every request a ListBucket page of --keys N keys (default 1000) of --key-length L
+//            characters after "ws/" (default 12), truncated, with a NextMarker that moves on from
+//            page to page: a listing that never ends
 //   --status N sets the status (default 200).
-//   node hostile.js --mode endless|trickle|pages [--status N] [--interval MS] [--keys N] [--port N]
+//   node hostile.js --mode endless|trickle|pages [--status N] [--interval MS] [--keys N] [--key-length L] [--port N]
 // Prints "listening on http://127.0.0.1:PORT".
 const net = require('net');
 
-const opts = { mode: '', status: 200, interval: 500, keys: 1000, port: 0 };
+const opts = { mode: '', status: 200, interval: 500, keys: 1000, keyLength: 12, port: 0 };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i++) {
   const a = argv[i];
@@ -22,6 +23,7 @@ for (let i = 0; i < argv.length; i++) {
   else if (a === '--status') opts.status = Number(value());
   else if (a === '--interval') opts.interval = Number(value());
   else if (a === '--keys') opts.keys = Number(value());
+  else if (a === '--key-length') opts.keyLength = Number(value());
   else if (a === '--port') opts.port = Number(value());
   else { process.stderr.write(`hostile: unknown option ${a}\n`); process.exit(2); }
 }
@@ -43,13 +45,13 @@ function nextPage() {
   let contents = '';
   let last = '';
   for (let i = 0; i < opts.keys; i++) {
-    last = 'ws/' + String(served++).padStart(12, '0');
+    last = 'ws/' + String(served++).padStart(opts.keyLength, '0');
     contents += `<Contents><Key>${last}</Key><LastModified>2007-06-05T09:03:04Z</LastModified>` +
       '<ETag>"e"</ETag><Size>1</Size></Contents>';
   }
   return '<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>' +
     '<ListBucketResponse><ListBucketResponse><IsTruncated>true</IsTruncated>' +
-    `<NextMarker>${last || 'ws/' + String(served++).padStart(12, '0')}</NextMarker>${contents}` +
+    `<NextMarker>${last || 'ws/' + String(served++).padStart(opts.keyLength, '0')}</NextMarker>${contents}` +
     '</ListBucketResponse></ListBucketResponse></s:Body></s:Envelope>';
 }
 

@@ -43,9 +43,10 @@ const char* const Usage =
     "usage: velmora-s3 [options] COMMAND [ARGUMENTS]\n"
     "Looks at a workspace's S3 storage with the module's own REST and SOAP clients.\n"
     "commands:\n"
-    "  put LOCAL-FILE NAME     uploads a file as NAME under the prefix (a key holding a control\n"
-    "                          character other than tab, LF and CR is refused: no listing could\n"
-    "                          return it and delete could not name it)\n"
+    "  put LOCAL-FILE NAME     uploads a file as NAME under the prefix (an empty NAME, a key\n"
+    "                          ending in \"/\", and one holding what XML cannot carry (a control\n"
+    "                          character other than tab, LF and CR, U+FFFE, U+FFFF, bytes that are\n"
+    "                          not UTF-8) are refused: no listing could return them)\n"
     "  get NAME LOCAL-FILE     downloads NAME into a file\n"
     "  list                    the bucket's objects: key, size, time, ETag\n"
     "  delete NAME             deletes NAME (through SOAP)\n"
@@ -182,6 +183,15 @@ std::string LocalText(TDateTime local) { return local == 0 ? "-" : FormatDateTim
 // velmora-portal lists names.
 std::string KeyText(const std::string& key) { return rtl::EscapedLineText(key); }
 
+// Why put does not store Name as Key: an empty name leaves the prefix alone as the key (which
+// the module reads as a folder) or no key at all (a request on the bucket itself); a key ending in
+// "/" is one a listing split at "/" never shows; one XML cannot carry no listing can return.
+std::string PutKeyProblem(const std::string& name, const std::string& key) {
+    if (name.empty()) return "The name is empty: an object needs one.";
+    if (key.back() == '/') return "A key ending in \"/\" is not an object's: no listing would show it.";
+    return SoapTextProblem(key);
+}
+
 int Fail(const std::string& what, const std::string& reason) {
     std::fprintf(stderr, "velmora-s3: %s failed: %s\n", what.c_str(), reason.empty() ? "Unspecified Error" : reason.c_str());
     return 1;
@@ -209,7 +219,9 @@ int Run(const TOptions& o) {
         TDateTime date = 0;
         const std::string key = JoinKeyPrefix(o.Prefix, o.Words[2]);
         // A key no listing can return and no delete can name is not stored in the first place.
-        if (std::string problem = SoapTextProblem(key); !problem.empty()) return Fail("put " + KeyText(key), problem);
+        if (std::string problem = PutKeyProblem(o.Words[2], key); !problem.empty()) {
+            return Fail(key.empty() ? "put" : "put " + KeyText(key), problem);
+        }
         if (!S3PutObject(connection, account, o.Bucket, key, o.Access, source, date)) return Fail("put " + key, connection.LastError());
         std::printf("%s\t%s\n", KeyText(key).c_str(), LocalText(date).c_str());
         return 0;

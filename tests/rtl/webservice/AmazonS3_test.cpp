@@ -53,8 +53,9 @@ TEST(AmazonS3Soap, WritesTheListBucketRequest) {
               "</ListBucket></soap:Body></soap:Envelope>");
 }
 
-// The one rule of what a request can carry: tab, LF and CR go out as references; every other
-// control character, NUL included, is refused by the request writers and named by the check.
+// The one rule of what a request can carry, XML's characters: tab, LF and CR go out as
+// references; every other control character, NUL included, the two non-characters U+FFFE and
+// U+FFFF, and bytes that are not UTF-8 are refused by the request writers and named by the check.
 TEST(SoapTextProblem, NamesTheFirstControlCharacterXmlCannotCarry) {
     const struct {
         std::string Text;
@@ -63,9 +64,23 @@ TEST(SoapTextProblem, NamesTheFirstControlCharacterXmlCannotCarry) {
         {"ws/plain key", ""},
         {"ws/tab\tlf\ncr\r", ""},
         {"ws/del\x7F and \xC3\xA9", ""},
+        // The edges of XML's ranges: U+D7FF, U+E000, U+FFFD (the replacement character itself),
+        // U+10000 and U+10FFFF.
+        {"\xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBD \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", ""},
         {std::string("ws/nul\0", 7), "A SOAP request cannot carry the control character 0 that the text holds."},
         {"ws/esc\x1B[2J\x07", "A SOAP request cannot carry the control character 27 that the text holds."},
         {"\x1F", "A SOAP request cannot carry the control character 31 that the text holds."},
+        {"ws/\xEF\xBF\xBE", "A SOAP request cannot carry the character U+FFFE that the text holds."},
+        {"ws/a\xEF\xBF\xBF\x1B", "A SOAP request cannot carry the character U+FFFF that the text holds."},
+        // Latin-1 text, a lone continuation byte, a cut sequence, an overlong "/", an encoded
+        // surrogate and a code point past U+10FFFF.
+        {"ws/caf\xE9 au lait", "A SOAP request cannot carry the text: its byte 0xE9 at offset 6 is not UTF-8."},
+        {"\x80", "A SOAP request cannot carry the text: its byte 0x80 at offset 0 is not UTF-8."},
+        {"ws/\xC3", "A SOAP request cannot carry the text: its byte 0xC3 at offset 3 is not UTF-8."},
+        {"ws\xC0\xAF", "A SOAP request cannot carry the text: its byte 0xC0 at offset 2 is not UTF-8."},
+        {"\xED\xA0\x80", "A SOAP request cannot carry the text: its byte 0xED at offset 0 is not UTF-8."},
+        {"k\xF4\x90\x80\x80", "A SOAP request cannot carry the text: its byte 0xF4 at offset 1 is not UTF-8."},
+        {"\xFF\x01", "A SOAP request cannot carry the text: its byte 0xFF at offset 0 is not UTF-8."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

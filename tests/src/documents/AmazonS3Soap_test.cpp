@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -405,23 +406,32 @@ TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
 
 // A server that answers every page truncated, with a marker that moves on, is listed only up to
 // the account's limits: the listing fails there with its reason, holding no more than they allow.
+// The byte limit bounds what the listing keeps, whatever the keys' length: with keys of a thousand
+// characters each entry holds three times what it took on the wire (its key in the map and in the
+// object, and its name).
 TEST(S3SoapOddAnswers, AListingThatNeverEndsFailsAtItsLimit) {
     struct Case {
         const char* What;
         int KeysPerPage;
+        int KeyLength;
         TS3ListingLimits Limits;
         const char* Error;
         int MostKept;
     };
     const Case cases[] = {
-        {"entries", 1000, {int64_t(1) << 30, 2500, 10000}, "holds more entries than the limit of 2500.", 2000},
-        {"pages", 10, {int64_t(1) << 30, 1000000, 25}, "takes more pages than the limit of 25.", 250},
-        {"pages without a key", 0, {int64_t(1) << 30, 1000000, 40}, "takes more pages than the limit of 40.", 0},
-        {"bytes", 100, {100000, 1000000, 10000}, "is larger than the limit of 100000 bytes.", 1000},
+        {"entries", 1000, 12, {int64_t(1) << 30, 2500, 10000}, "holds more entries than the limit of 2500.", 2000},
+        {"pages", 10, 12, {int64_t(1) << 30, 1000000, 25}, "takes more pages than the limit of 25.", 250},
+        {"pages without a key", 0, 12, {int64_t(1) << 30, 1000000, 40}, "takes more pages than the limit of 40.", 0},
+        {"bytes", 100, 12, {100000, 1000000, 10000}, "is larger than the limit of 100000 bytes.", 1000},
+        {"bytes of long keys", 100, 1000, {2000000, 1000000, 10000}, "is larger than the limit of 2000000 bytes.", 1000},
+        {"bytes of longer keys", 10, 10000, {2000000, 1000000, 10000}, "is larger than the limit of 2000000 bytes.", 100},
+        // Pages that bring nothing to keep still count what they bring.
+        {"answers", 0, 12, {int64_t(1) << 30, 1000000, 10000, 20000},
+         "brings more than the limit of 20000 bytes in its answers.", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        test::THostileHttpServer pages(test::THostileHttpServer::hmEndlessPages, 200, 500, c.KeysPerPage);
+        test::THostileHttpServer pages(test::THostileHttpServer::hmEndlessPages, 200, 500, c.KeysPerPage, c.KeyLength);
         TAmazonAccount account;
         PointSoapAt(account, pages.BaseUrl(), pages.BaseUrl() + "/soap");
         account.Settings.ListingLimits = c.Limits;
@@ -434,6 +444,20 @@ TEST(S3SoapOddAnswers, AListingThatNeverEndsFailsAtItsLimit) {
         EXPECT_LE(bucket.Count(), c.MostKept);
         if (c.KeysPerPage > 0) {
             EXPECT_GT(bucket.Count(), 0) << "the pages before the limit are kept";
+        }
+        // What the listing keeps, counted from its objects' texts and its bookkeeping estimate.
+        int64_t kept = 0, largest = 0;
+        for (const auto& [key, object] : bucket.Objects) {
+            EXPECT_EQ(object->Key.size(), size_t(3 + c.KeyLength));
+            const int64_t entry = int64_t(key.size() + object->Key.size() + object->Name.size() + object->ETag.size() +
+                                          object->BucketName.size()) +
+                                  ListedObjectOverhead;
+            kept += entry;
+            largest = std::max(largest, entry);
+        }
+        EXPECT_LE(kept, c.Limits.Bytes);
+        if (std::string(c.Error).find("bytes.") != std::string::npos) {
+            EXPECT_GT(kept + c.KeysPerPage * largest, c.Limits.Bytes) << "it stops within a page of the limit";
         }
     }
 }
