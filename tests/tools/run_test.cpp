@@ -195,7 +195,7 @@ int Count(const std::map<std::string, int>& counts, const std::string& kind) {
 
 // What the samples add to a new store.
 const std::pair<const char*, int> SampleKinds[] = {
-    {"ULB_Category", 1},     {"ULB_DItem", 3},         {"ULB_BomItem", 2},  {"ULB_DItemDocument", 1},
+    {"ULB_Category", 1},     {"ULB_DItem", 3},         {"ULB_BomItem", 4},  {"ULB_DItemDocument", 2},
     {"ULB_SupplierItem", 1}, {"ULB_SourceRelationship", 1}, {"ULB_QuoteItem", 2}};
 
 TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds) {
