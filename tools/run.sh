@@ -213,7 +213,7 @@ Try, in another terminal while this runs:
   $bin/velmora-host --help
 EOF
 if [ -t 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "Type host script commands (launch NAME, call METHOD, pump, ...); Ctrl+D stops the module, Ctrl+C ends at once."
+    echo "Type host script commands (launch NAME, call METHOD, pump, ...; help lists them); Ctrl+D stops the module, Ctrl+C ends at once."
 fi
 note "run: S3 server $endpoint (pid $server_pid), bucket $bucket, data $s3data"
 note "run: $storage"
