@@ -576,7 +576,7 @@ struct TCutShort {
     const char* Name;
     // Prepares the folder; answers the settings of the first run, given a port that is taken.
     std::map<std::string, std::string> (*Prepare)(const TTempFolder& folder, int takenPort);
-    const char* Message;  // what the first run's error names
+    const char* Message;  // what the first run's error names; none: the person's Ctrl+C ends it
 };
 
 const TCutShort CutShortRuns[] = {
@@ -603,6 +603,15 @@ const TCutShort CutShortRuns[] = {
          return std::map<std::string, std::string>{{"VELMORA_NODE", node}};
      },
      "cannot store the sample file"},
+    // A server that never answers: Ctrl+C while the run waits for it.
+    {"InterruptedWhileTheServerStarts",
+     [](const TTempFolder& f, int) {
+         const std::string node = f.File("node-that-never-answers");
+         TTempFolder::Write(node, "#!/bin/bash\nexec sleep 60\n");
+         chmod(node.c_str(), 0700);
+         return std::map<std::string, std::string>{{"VELMORA_NODE", node}};
+     },
+     nullptr},
 };
 
 void PrintTo(const TCutShort& cut, std::ostream* out) { *out << cut.Name; }
@@ -624,8 +633,18 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
     {
         TTakenPort taken;
         TRun first(folder, GetParam().Prepare(folder, taken.Port()));
-        EXPECT_EQ(1, first.Wait());
-        EXPECT_NE(std::string::npos, first.Err().find(GetParam().Message)) << first.Err();
+        if (GetParam().Message) {
+            EXPECT_EQ(1, first.Wait());
+            EXPECT_NE(std::string::npos, first.Err().find(GetParam().Message)) << first.Err();
+        } else {
+            // The account is being given (its error file made): the records are loaded by now.
+            const std::string given = folder.File("root/.local/state/velmora/portal.err");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!std::filesystem::exists(given) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
+            ASSERT_TRUE(std::filesystem::exists(given)) << first.Err();
+            first.Interrupt();
+            EXPECT_EQ(130, first.Wait()) << first.Err();
+        }
         EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
     }
     const TSamplesLeft left = RunToTheEnd(folder);
