@@ -34,8 +34,8 @@
 namespace {
 
 const char* const Usage =
-    "usage: velmora-host [--headless] [--script FILE|-]... [--interactive] [--png OUT] [--capture OUT --xwd FILE]\n"
-    "                    [--module PATH] [--options-folder DIR]\n"
+    "usage: velmora-host [--headless] [--script FILE|-]... [--interactive] [--png OUT]\n"
+    "                    [--capture OUT --xwd FILE [--real-screen]] [--module PATH] [--options-folder DIR]\n"
     "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
     "from a script, logging every request the module makes of the host on standard output.\n"
     "options:\n"
@@ -54,7 +54,10 @@ const char* const Usage =
     "  --capture OUT     in the window under Xvfb: once the script has run (without a script: start,\n"
     "                    pump) and the window shows, the whole X screen, read from --xwd, is saved as a\n"
     "                    PNG picture of the display's size and the window closes; the window is laid out\n"
-    "                    on the headless screen (1024 x 768, from the top left), whatever that size\n"
+    "                    on the headless screen (1024 x 768 with 30 pixels kept for a task bar, from the\n"
+    "                    top left), whatever that size, so that its pictures compare with headless ones\n"
+    "  --real-screen     with --capture: the window is laid out on the X server's screen as it is for a\n"
+    "                    person (its size and work area; without a window manager the whole screen)\n"
     "  --xwd FILE        the X server's framebuffer file (Xvfb -fbdir); the script command capture\n"
     "                    saves it mid-script (headless, capture saves the headless screen)\n"
     "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> scriptFiles;
     std::string pictureFile;
     std::string captureFile, framebufferFile;
+    bool realScreen = false;
     std::string modulePath = DefaultModulePath();
     std::string optionsFolder = DefaultOptionsFolder();
     for (int i = 1; i < argc; ++i) {
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
         else if (arg == "--png") pictureFile = value("--png");
         else if (arg == "--capture") captureFile = value("--capture");
         else if (arg == "--xwd") framebufferFile = value("--xwd");
+        else if (arg == "--real-screen") realScreen = true;
         else if (arg == "--module") modulePath = value("--module");
         else if (arg == "--options-folder") optionsFolder = value("--options-folder");
         else if (arg == "--help" || arg == "-h") {
@@ -118,6 +123,10 @@ int main(int argc, char** argv) {
     }
     if (captureFile.empty() != framebufferFile.empty()) {
         std::fprintf(stderr, "velmora-host: --capture and --xwd go together\n%s", Usage);
+        return 2;
+    }
+    if (realScreen && captureFile.empty()) {
+        std::fprintf(stderr, "velmora-host: --real-screen goes with --capture\n%s", Usage);
         return 2;
     }
     if (!captureFile.empty() && headless) {
@@ -172,8 +181,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmora-host: --capture needs the window, and there is none\n");
             return 1;
         }
-        // The picture is compared with the headless screen: the same monitor and work area.
-        velmora::win::SetMonitorLayout({});
+        // The picture is compared with the headless screen: the same monitor and work area. A
+        // picture for people keeps the X server's, which the presenter took when it started.
+        if (!realScreen) velmora::win::SetMonitorLayout({});
     }
 
     // Scripted runs are repeatable: time moves only when the script pumps. People get real time.

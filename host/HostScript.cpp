@@ -6,6 +6,7 @@
 #include "host/HostDialogs.h"
 #include "host/HostLifeCycle.h"
 #include "host/HostPortalHooks.h"
+#include "host/HostScriptHelp.h"
 #include "host/HostLog.h"
 #include "host/HostWorkspace.h"
 #include "host/HostPortal.h"
@@ -578,6 +579,11 @@ static const THostScript::TCommand Commands[] = {
      "the window the X server's screen (needs --capture OUT --xwd FILE), once the windows have settled; headless "
      "the headless screen, as png does",
      1, 1, true, [](THostScript& s, const TWords& a, std::string& error) { return s.CaptureScreen(a[0], error); }},
+    {"help", "[COMMAND]",
+     "the script commands' names, or one command's use and description (velmora-host --help tells them all)", 0, 1,
+     false, [](THostScript&, const TWords& a, std::string& error) {
+         return WriteScriptCommandHelp(a.empty() ? std::string() : a[0], error);
+     }},
     {"echo", "TEXT", "writes TEXT into the log", 1, 1, false,
      [](THostScript&, const TWords& a, std::string&) {
          HostLog().Write("echo " + a[0]);

@@ -100,9 +100,19 @@ stop_server() {
     fi
     server_pid=
 }
-trap stop_server EXIT
-trap 'stop_server; exit 130' INT
-trap 'stop_server; exit 143' TERM
+# A new store not yet moved into place is removed with it (see below).
+making=
+discard_new_store() {
+    if [ -n "$making" ]; then rm -f "$making" "$making-wal" "$making-shm" 2>/dev/null || true; fi
+    making=
+}
+finish() {
+    stop_server
+    discard_new_store
+}
+trap finish EXIT
+trap 'finish; exit 130' INT
+trap 'finish; exit 143' TERM
 
 : >"$log"
 note() {
@@ -119,31 +129,40 @@ server_pid=$!
 # (The account names the bucket, not the server's address.)
 store=$("$bin/velmora-portal" path)
 samples=$here/run-samples
-new_store=
-# An empty store file is what a first run stopped before the store was written leaves: it holds
-# nothing, so it is made anew with the samples. A write-ahead log with content beside it may hold
-# records, and a link may point anywhere: those are left to the store to judge.
+# An empty store file is a store whose making was cut short: it holds nothing, so it is made anew
+# with the samples. A write-ahead log with content beside it may hold records, and a link may
+# point anywhere: those are left to the store to judge.
 if [ -f "$store" ] && [ ! -L "$store" ] && [ ! -s "$store" ] && [ ! -s "$store-wal" ]; then
     rm -f "$store" "$store-wal" "$store-shm" || fail "cannot remove the empty portal store $store"
 fi
-if [ ! -e "$store" ]; then
-    "$bin/velmora-portal" create >/dev/null || fail "cannot make the portal store $store"
-    # A new store gets the samples of the workspace: document folders and documents, a category
-    # of design items with a bill of material and a supplier's quote (the documents' files go to
-    # the bucket once the server runs), and the workspace is activated and focused in new options.
-    why=$("$samples/load.sh" records "$bin" "$store" 2>&1) || fail "$why"
-    new_store=1
+# A new store gets the samples of the workspace: document folders and documents, a category of
+# design items with a bill of material and a supplier's quote, their files in the bucket, and the
+# workspace activated and focused in new options. It is made whole or not at all: under a name of
+# its own beside the store, and moved into place only once the files are in the bucket and the
+# options are written. A run stopped before (a port taken, Ctrl+C, a file that could not be put)
+# leaves no store, and the next run makes it from the start.
+target=$store
+if [ ! -e "$store" ] && [ ! -L "$store" ]; then
+    pending=$store.new
+    rm -f "$pending" "$pending-wal" "$pending-shm" ||
+        fail "cannot remove $pending, a new portal store a make run stopped before it was whole"
+    making=$pending
+    target=$pending
+    "$bin/velmora-portal" --store "$making" create >/dev/null || fail "cannot make the portal store $making"
+    why=$("$samples/load.sh" records "$bin" "$making" 2>&1) || fail "$why"
 fi
 portal_err=$logdir/portal.err
-if ! storage=$("$bin/velmora-portal" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix" 2>"$portal_err"); then
+if ! storage=$("$bin/velmora-portal" --store "$target" --keys-file "$keys" set-storage "$workspace" "$account" "$bucket" "$prefix" 2>"$portal_err"); then
     why=$(sed 's/^velmora-portal: //' "$portal_err")
-    case $why in
-    *"The portal store \"$store\""* | "the store: "*)
-        # Nothing of a store that cannot be read is touched here: the person decides what becomes of it.
-        fail "the portal store $store cannot be used: $why
+    # Nothing of a store that cannot be read is touched here: the person decides what becomes of it.
+    if [ "$target" = "$store" ]; then
+        case $why in
+        *"The portal store \"$store\""* | "the store: "*)
+            fail "the portal store $store cannot be used: $why
 make run: move it aside, with $store-wal and $store-shm when they are there (for example mv \"$store\" \"$store.damaged\"); the next make run makes a fresh store" ;;
-    esac
-    fail "cannot give \"$workspace\" its storage account in $store: $why"
+        esac
+    fi
+    fail "cannot give \"$workspace\" its storage account in $target: $why"
 fi
 
 # The server's first line names its address; a line not yet ended is not read.
@@ -165,13 +184,17 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$endpoint" ] || fail "the local S3 server did not answer within 10 seconds (its output: $out)"
-if [ -n "$new_store" ]; then
+if [ -n "$making" ]; then
     why=$("$samples/load.sh" files "$bin" "$endpoint" "$bucket" "$prefix" "$keys" 2>&1) || fail "$why"
-    if [ ! -e "$options/Velmora.ini" ]; then
-        mkdir -p "$options"
+    ini=$options/Velmora.ini
+    if [ ! -e "$ini" ] && [ ! -L "$ini" ]; then
+        mkdir -p "$options" 2>/dev/null || fail "cannot make the options folder $options"
         printf '[ActivatedWorkspaces]\r\nWorkspaceGUIDs=%s\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=%s\r\n' \
-            5EED0800-0000-4000-8000-000000000001 5EED0800-0000-4000-8000-000000000001 >"$options/Velmora.ini"
+            5EED0800-0000-4000-8000-000000000001 5EED0800-0000-4000-8000-000000000001 >"$ini.new" 2>/dev/null &&
+            mv -T "$ini.new" "$ini" 2>/dev/null || fail "cannot write the options $ini"
     fi
+    mv -T "$making" "$store" 2>/dev/null || fail "cannot move the new portal store $making to $store"
+    making=
 fi
 
 # ---- The head -----------------------------------------------------------------------------------
@@ -190,7 +213,7 @@ Try, in another terminal while this runs:
   $bin/velmora-host --help
 EOF
 if [ -t 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "Type host script commands (launch NAME, call METHOD, pump, ...); Ctrl+D stops the module, Ctrl+C ends at once."
+    echo "Type host script commands (launch NAME, call METHOD, pump, ...; help lists them); Ctrl+D stops the module, Ctrl+C ends at once."
 fi
 note "run: S3 server $endpoint (pid $server_pid), bucket $bucket, data $s3data"
 note "run: $storage"

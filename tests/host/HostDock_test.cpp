@@ -115,9 +115,57 @@ TEST_F(HostDock, UnderXvfbTheWindowMatchesTheHeadlessPicture) {
     DeleteObject(actual);
 }
 
+// A picture for people (--real-screen) is laid out on the X server's screen as a person's window
+// is: without a window manager the work area is the whole screen, so the main window, its status
+// bar last, fills the screen to its last row where the headless layout keeps 30 rows for a task
+// bar that nothing draws.
+TEST_F(HostDock, ForPeopleTheCaptureFillsTheXScreenToItsLastRow) {
+    std::string missing;
+    if (!HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+        GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it): no Xvfb picture";
+    const std::string script = Runner.Root().File("script.txt");
+    velmora::test::TTempFolder::Write(script, "start\npump\ndock-rect\n");
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        const char* Panel;    // the panel rectangle as dock-rect logs it
+        bool BottomDrawn;     // the rows below the headless work area hold the window
+    };
+    const TCase cases[] = {
+        {"headless layout", {}, "dock panel 4 43 686 714 title \"Velmora\"", false},
+        {"real screen", {"--real-screen"}, "dock panel 4 43 686 744 title \"Velmora\"", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string capture = Runner.Root().File(std::string(c.Name) + ".png");
+        std::vector<std::string> arguments{"--script", script, "--capture", capture, "--xwd", Runner.Root().File("Xvfb_screen0")};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        THostRun window = Runner.RunWindowed(
+            {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -fbdir " + Runner.Root().Path().string()}, arguments,
+            {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
+        if (window.Errors.find("no window (") != std::string::npos || window.Errors.find("built without SDL2") != std::string::npos)
+            GTEST_SKIP() << "the host has no window under Xvfb here: " << window.Errors;
+        ASSERT_EQ(0, window.ExitCode) << window.Text() << window.Errors;
+        EXPECT_TRUE(window.Has(c.Panel)) << window.Text();
+        std::string error;
+        HBITMAP picture = velmora::gdi::LoadBitmapFromPng(capture, &error);
+        ASSERT_NE(nullptr, picture) << error;
+        velmora::gdi::TPixelAccess pixels = velmora::gdi::BitmapPixels(picture);
+        ASSERT_EQ(768, pixels.Height);
+        // The screen's bare root is black; the window's frame and status bar are not.
+        int black = 0;
+        for (int y = 738; y < 768; ++y)
+            for (int x = 0; x < pixels.Width; ++x) black += (pixels.Row(y)[x] & 0xFFFFFFu) == 0;
+        if (c.BottomDrawn) EXPECT_EQ(0, black);
+        else EXPECT_EQ(30 * pixels.Width, black);
+        DeleteObject(picture);
+    }
+}
+
 TEST_F(HostDock, CaptureNeedsTheFramebufferAndTheWindow) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--capture", "a.png"}, std::vector<std::string>{"--xwd", "screen"}}) {
+         {std::vector<std::string>{"--capture", "a.png"}, std::vector<std::string>{"--xwd", "screen"},
+          std::vector<std::string>{"--real-screen"}}) {
         EXPECT_EQ(2, Runner.RunWindowed({}, arguments).ExitCode);
     }
     EXPECT_EQ(2, Run(THostRunner::NoScript, {"--capture", "a.png", "--xwd", "screen"}).ExitCode);

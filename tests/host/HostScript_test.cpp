@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -456,6 +458,91 @@ TEST_F(HostScript, AnOverlongLineIsRefusedAndErrorsShowControlCharactersEscaped)
     EXPECT_NE(std::string::npos, session.Errors.find("(standard input):1: line 1 is longer than 65536 bytes"))
         << session.Errors;
     EXPECT_TRUE(session.Has("echo after"));
+}
+
+}  // namespace
+
+namespace {
+
+// help at the headless session: the commands' names, or one command's use and description as
+// --help tells it; a name the host does not know is a typo like any other.
+struct THelpCase {
+    const char* Line;
+    std::vector<std::string> Answer;  // the first lines it writes
+    const char* Error;                // what it reports instead, if anything
+};
+
+const THelpCase HelpCases[] = {
+    {"help pump", {"help: pump [MILLISECONDS]", "help:     runs the message queue for that much virtual time (0: what is waiting)"}, ""},
+    // A command of the forms and controls, and one whose description runs over several lines.
+    {"help treelist-click",
+     {"help: treelist-click TREE ROW [COLUMN]",
+      "help:     a left click on a cell (ROW: a visible index or COLUMN=TEXT; COLUMN: caption or name, the first shown by "
+      "default)"},
+     ""},
+    {"help lifecycle",
+     {"help: lifecycle OPERATION [ARGUMENTS]",
+      "help:     calls an operation of the module's lifecycle manager as the host's editors do and logs its"},
+     ""},
+    {"help call", {"help: call METHOD [ARGUMENTS]", "help:     calls a method of the module's IServerModule (or its process control)",
+                   "help: call methods: Idle GetModuleName"},
+     ""},
+    // The dock's drag and a control's: one name, both uses.
+    {"help drag",
+     {"help: drag in | over | down | out", "help:     drags the host's data object into the docked view",
+      "help: drag CONTROL X1 Y1 X2 Y2 [STEPS]", "help:     press at X1 Y1, move in STEPS (4) steps, release at X2 Y2"},
+     ""},
+    {"help frobnicate", {}, "no command frobnicate (help lists them)"},
+    {"help pump twice", {}, "usage: help [COMMAND]"},
+};
+
+TEST_F(HostScript, HelpListsTheCommandsAndTellsOne) {
+    std::string typed = "help\necho listed\n";
+    for (size_t i = 0; i < std::size(HelpCases); ++i)
+        typed += std::string(HelpCases[i].Line) + "\necho case-" + std::to_string(i) + "\n";
+    const std::string file = Runner.Root().File("typed.txt");
+    velmora::test::TTempFolder::Write(file, typed);
+    THostRun session = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + file + "\"", "sh"},
+                                          {"--headless", "--script", "-", "--interactive"});
+    EXPECT_EQ(0, session.ExitCode) << session.Errors;
+
+    // The list names every command --help tells, once each.
+    THostRun usage = Runner.Run(THostRunner::NoScript, {"--help"});
+    std::vector<std::string> told;
+    bool commands = false;
+    for (const std::string& line : usage.Log)
+        if (line.starts_with("Script commands")) commands = true;
+        else if (commands && line.size() > 2 && line.starts_with("  ") && line[2] != ' ' && !line.starts_with("  call methods:"))
+            told.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GT(told.size(), 50u) << usage.Text();
+    const int listStart = session.IndexOf("help: the script commands (help COMMAND tells one; velmora-host --help tells them all):");
+    ASSERT_GE(listStart, 0) << session.Text() << session.Errors;
+    std::vector<std::string> listed;
+    for (const std::string& line : session.Between(session.Log[size_t(listStart)], "echo listed")) {
+        ASSERT_TRUE(line.starts_with("help:   ")) << line;
+        EXPECT_LE(line.size(), 8u + 96u) << line;
+        std::istringstream names(line.substr(8));
+        for (std::string name; names >> name;) listed.push_back(name);
+    }
+    std::sort(told.begin(), told.end());
+    told.erase(std::unique(told.begin(), told.end()), told.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(told, listed);
+
+    for (size_t i = 0; i < std::size(HelpCases); ++i) {
+        const THelpCase& c = HelpCases[i];
+        SCOPED_TRACE(c.Line);
+        const std::string before = i == 0 ? "echo listed" : "echo case-" + std::to_string(i - 1);
+        const std::vector<std::string> answer = session.Between(before, "echo case-" + std::to_string(i));
+        if (*c.Error) {
+            for (const std::string& line : answer) EXPECT_FALSE(line.starts_with("help:")) << line;
+            EXPECT_NE(std::string::npos, session.Errors.find("(standard input):" + std::to_string(2 * i + 3) + ": " + c.Error))
+                << session.Errors;
+            continue;
+        }
+        ASSERT_GE(answer.size(), c.Answer.size()) << session.Text();
+        for (size_t n = 0; n < c.Answer.size(); ++n) EXPECT_EQ(0u, answer[n].find(c.Answer[n])) << answer[n];
+    }
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ int Count(const std::map<std::string, int>& counts, const std::string& kind) {
 
 // What the samples add to a new store.
 const std::pair<const char*, int> SampleKinds[] = {
-    {"ULB_Category", 1},     {"ULB_DItem", 3},         {"ULB_BomItem", 2},  {"ULB_DItemDocument", 1},
+    {"ULB_Category", 1},     {"ULB_DItem", 3},         {"ULB_BomItem", 4},  {"ULB_DItemDocument", 2},
     {"ULB_SupplierItem", 1}, {"ULB_SourceRelationship", 1}, {"ULB_QuoteItem", 2}};
 
 TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds) {
@@ -527,6 +527,137 @@ TEST(MakeRun, APortTakenIsNamedAndNothingIsLeftRunning) {
         << run.Err();
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
 }
+
+// What a run that went to its end leaves for the next: the objects of the bucket (key, size and
+// ETag: the same content under the same name) and the workspace the options activate and focus.
+struct TSamplesLeft {
+    std::string Objects;
+    std::string Activated, Focused;
+    std::map<std::string, int> Kinds;
+};
+
+std::string IniValue(const std::string& text, const std::string& name) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with(name + "=")) return line.substr(name.size() + 1);
+    }
+    return {};
+}
+
+TSamplesLeft RunToTheEnd(const TTempFolder& folder) {
+    TSamplesLeft left;
+    TRun run(folder, {});
+    EXPECT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+    std::vector<std::string> list = S3Settings(run);
+    EXPECT_FALSE(list.empty()) << run.Out();
+    list.push_back("list");
+    const auto listed = test::RunProgram("velmora-s3", list, folder);
+    EXPECT_EQ(0, listed.Exit) << listed.Err;
+    std::istringstream lines(listed.Out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> columns;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+        if (columns.size() == 4) left.Objects += columns[0] + " " + columns[1] + " " + columns[3] + "\n";
+        else ADD_FAILURE() << "a listing line of " << columns.size() << " columns: " << line;
+    }
+    run.CloseInput();
+    EXPECT_EQ(0, run.Wait()) << run.Err();
+    const std::string ini = TTempFolder::Read(folder.File("root/.local/share/Korvex2004/Options/Velmora.ini"));
+    left.Activated = IniValue(ini, "WorkspaceGUIDs");
+    left.Focused = IniValue(ini, "FocusedWorkspaceGUID");
+    left.Kinds = KindCounts(folder, folder.File("root/.local/share/Velmora/Portal/portal.db"));
+    return left;
+}
+
+// A first run cut short before its samples were whole, then a run that goes well.
+struct TCutShort {
+    const char* Name;
+    // Prepares the folder; answers the settings of the first run, given a port that is taken.
+    std::map<std::string, std::string> (*Prepare)(const TTempFolder& folder, int takenPort);
+    const char* Message;  // what the first run's error names; none: the person's Ctrl+C ends it
+};
+
+const TCutShort CutShortRuns[] = {
+    {"PortTaken",
+     [](const TTempFolder&, int takenPort) {
+         return std::map<std::string, std::string>{{"VELMORA_S3_PORT", std::to_string(takenPort)}};
+     },
+     "is taken"},
+    // The server starts, but with keys of its own: the sample files' puts are refused.
+    {"SampleFilesRefused",
+     [](const TTempFolder& f, int) {
+         const std::string other = f.File("other-keys");
+         TTempFolder::Write(other, "AccessKeyId=OTHERKEY0000000000000\nSecretKey=other-secret\n");
+         chmod(other.c_str(), 0600);
+         const std::string node = f.File("node-with-other-keys");
+         TTempFolder::Write(node, "#!/bin/bash\n"
+                                  "args=()\n"
+                                  "while [ $# -gt 0 ]; do\n"
+                                  "    if [ \"$1\" = --keys-file ]; then args+=(\"$1\" '" + other + "'); shift 2\n"
+                                  "    else args+=(\"$1\"); shift; fi\n"
+                                  "done\n"
+                                  "exec node \"${args[@]}\"\n");
+         chmod(node.c_str(), 0700);
+         return std::map<std::string, std::string>{{"VELMORA_NODE", node}};
+     },
+     "cannot store the sample file"},
+    // A server that never answers: Ctrl+C while the run waits for it.
+    {"InterruptedWhileTheServerStarts",
+     [](const TTempFolder& f, int) {
+         const std::string node = f.File("node-that-never-answers");
+         TTempFolder::Write(node, "#!/bin/bash\nexec sleep 60\n");
+         chmod(node.c_str(), 0700);
+         return std::map<std::string, std::string>{{"VELMORA_NODE", node}};
+     },
+     nullptr},
+};
+
+void PrintTo(const TCutShort& cut, std::ostream* out) { *out << cut.Name; }
+
+class MakeRunCutShort : public ::testing::TestWithParam<TCutShort> {};
+
+// The samples are made whole or not at all: whatever stopped the first run, the next ends with
+// what a first run that went well leaves.
+TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
+    static const TSamplesLeft wellMade = [] {
+        TTempFolder folder;
+        return RunToTheEnd(folder);
+    }();
+    ASSERT_NE(std::string::npos, wellMade.Objects.find("local-workspace/0E370000-0000-4000-8000-000000000002 "))
+        << wellMade.Objects;
+    ASSERT_EQ("5EED0800-0000-4000-8000-000000000001", wellMade.Activated);
+
+    TTempFolder folder;
+    {
+        TTakenPort taken;
+        TRun first(folder, GetParam().Prepare(folder, taken.Port()));
+        if (GetParam().Message) {
+            EXPECT_EQ(1, first.Wait());
+            EXPECT_NE(std::string::npos, first.Err().find(GetParam().Message)) << first.Err();
+        } else {
+            // The account is being given (its error file made): the records are loaded by now.
+            const std::string given = folder.File("root/.local/state/velmora/portal.err");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!std::filesystem::exists(given) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
+            ASSERT_TRUE(std::filesystem::exists(given)) << first.Err();
+            first.Interrupt();
+            EXPECT_EQ(130, first.Wait()) << first.Err();
+        }
+        EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
+    }
+    const TSamplesLeft left = RunToTheEnd(folder);
+    EXPECT_EQ(wellMade.Objects, left.Objects);
+    EXPECT_EQ(wellMade.Activated, left.Activated);
+    EXPECT_EQ(wellMade.Focused, left.Focused);
+    EXPECT_EQ(wellMade.Kinds, left.Kinds);
+    // Nothing of the cut run is left beside the store.
+    EXPECT_FALSE(std::filesystem::exists(folder.File("root/.local/share/Velmora/Portal/portal.db.new")));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstRuns, MakeRunCutShort, ::testing::ValuesIn(CutShortRuns),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace velmora

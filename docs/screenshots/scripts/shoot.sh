@@ -12,7 +12,9 @@
 #                     2023-06-01 UTC, older than anything the portal or S3 stamps (one per line)
 # In the script @ROOT@ is the run's own root folder, @SRC@ the source tree and @SHOTS@
 # docs/screenshots. The run has a fresh root (as the tests make one), the panel is docked and
-# the host's window shows under xvfb-run on a screen of 1024 x 768 x 24, on the real clock.
+# the host's window shows under xvfb-run on a screen of 1024 x 768 x 24, on the real clock, laid
+# out on that screen as a person's is (--real-screen: with no window manager the main window
+# fills it to its last row, where the tests' layout keeps 30 rows for a task bar).
 # Pictures must not show a folder of this machine: the host runs in a mount namespace of its
 # own where the root shows as /home/designer (shown-root.sh), and @ROOT@ is that path; give the
 # module files from @ROOT@ (fixture-copy), never from @SRC@, where a picture may show their path.
@@ -93,7 +95,7 @@ status=0
 timeout 300 "${UNSHARE[@]}" "$HERE/shown-root.sh" "$T" "$SHOWN" "$SRC" "$(dirname "$BIN")" -- env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/no-session-bus" \
   xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $T" \
   "$BIN/velmora-host" --script "$T/script.txt" --options-folder "$T/Options" --capture "$T/end.png" \
-  --xwd "$T/Xvfb_screen0" > "$T/host.log" 2> "$T/host.err" || status=$?
+  --xwd "$T/Xvfb_screen0" --real-screen > "$T/host.log" 2> "$T/host.err" || status=$?
 grep '^capture ' "$T/host.log" || true
 cat "$T/host.err" >&2
 echo "shoot.sh: $NAME exits $status (log: $T/host.log)"
