@@ -519,7 +519,8 @@ void TDesignLibraryForm::WriteSettings() {
     integer("ProductionQuantity", GetProductionQuantity());
     OleCheck(writer->WriteOptionBoolean(section.c_bstr(), WideString("SupplierQuotes").c_bstr(),
                                         SupplierQuotesCheckBox->Checked() ? -1 : 0));
-    integer("SupplierQuoteLifetime", GetQuoteLifetime());
+    // As the edit holds it: reading it back brings it into the edit's bounds.
+    integer("SupplierQuoteLifetime", SupplierQuoteLifetimeEdit->GetValue());
     // A panel closed before its currencies or workspaces came keeps what was stored for them.
     if (FCurrenciesReady) text("PreferredCurrency", GetCurrency());
     if (FWorkspacesReady) text("FocusedWorkspaceGUID", GetSelectedWorkspaceGUID());

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -510,38 +511,60 @@ TEST_F(HostDItemLifeCycle, ImportCsvOfAFolderShowsTheErrorAlone) {
     EXPECT_TRUE(Requests(run, "AddBomItems").empty()) << run.Text();
 }
 
-// A file that cannot be read imported nothing, so the last import's log stays as it was: a FIFO,
-// a device node (made in the test's own folder, as root only) and a file past the size limit.
-TEST_F(HostDItemLifeCycle, ImportCsvOfAFileThatCannotBeReadLeavesTheLastLogAsItWas) {
-    std::filesystem::create_directories(Folder.File("boms"));
-    TTempFolder::Write(Folder.File("boms/ImportBOM_Errors.Txt"), "Line:4 Invalid File Format [RES0001,2]\r\n");
-    std::vector<std::string> files = {Folder.File("boms/fifo.csv"), Folder.File("boms/large.csv")};
-    ASSERT_EQ(0, ::mkfifo(files[0].c_str(), 0600));
-    // Sparse: one byte past the limit without writing the rest.
-    {
-        std::ofstream large(files[1], std::ios::binary);
-        large.seekp(16 << 20);
-        large.put('x');
-    }
-    if (::geteuid() == 0) {
-        files.push_back(Folder.File("boms/device.csv"));
-        ASSERT_EQ(0, ::mknod(files.back().c_str(), S_IFCHR | 0600, makedev(1, 3)));
-    } else {
+// A file that cannot be read imported nothing, and says so in its error box; its log, empty as
+// nothing was logged, replaces the last import's all the same. Each file sits in a folder of its
+// own beside an earlier log: a FIFO, a file past the size limit (its log path a link planted to
+// another file, which is replaced, not followed) and a device node (made in the test's own
+// folder, as root only).
+TEST_F(HostDItemLifeCycle, ImportCsvOfAFileThatCannotBeReadShowsItsErrorAndReplacesTheLastLogWithAnEmptyOne) {
+    struct Case {
+        std::string Name;
+        bool LinkedLog;
+    };
+    std::vector<Case> cases = {{"fifo", false}, {"large", true}};
+    if (::geteuid() == 0)
+        cases.push_back({"device", false});
+    else
         std::printf("not root: no device node can be made, the FIFO and the large file alone are tried\n");
-    }
+    const std::string earlier = "Line:4 Invalid File Format [RES0001,2]\r\n";
+    TTempFolder::Write(Folder.File("precious.txt"), earlier);
     std::string body = ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") + ScriptLines({"portal-log on"});
-    for (const std::string& file : files)
-        body += ScriptLines({"dialog-result \"Result=True|Path=" + file + "\"", "answer-dialog ok", "echo importing",
-                             "click Label_ImportCSV", "echo imported", "pump"});
+    for (const Case& c : cases) {
+        const std::string folder = Folder.File("boms-" + c.Name), file = folder + "/" + c.Name + ".csv";
+        std::filesystem::create_directories(folder);
+        if (c.LinkedLog)
+            std::filesystem::create_symlink(Folder.File("precious.txt"), folder + "/ImportBOM_Errors.Txt");
+        else
+            TTempFolder::Write(folder + "/ImportBOM_Errors.Txt", earlier);
+        if (c.Name == "fifo") {
+            ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600));
+        } else if (c.Name == "large") {
+            // Sparse: one byte past the limit without writing the rest.
+            std::ofstream large(file, std::ios::binary);
+            large.seekp(16 << 20);
+            large.put('x');
+        } else {
+            ASSERT_EQ(0, ::mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 3)));
+        }
+        body += ScriptLines({"dialog-result \"Result=True|Path=" + file + "\"", "answer-dialog ok", "echo importing-" + c.Name,
+                             "click Label_ImportCSV", "echo imported-" + c.Name, "pump"});
+    }
     THostRun run = Run(body + "stop\n");
-    EXPECT_EQ(files.size(), run.Starting("dialog mtError").size()) << run.Text();
-    for (const std::string& file : files)
-        EXPECT_TRUE(std::any_of(run.Log.begin(), run.Log.end(), [&](const std::string& Line) {
-            return Line.rfind("dialog mtError", 0) == 0 && Line.find(file) != std::string::npos;
-        })) << file << run.Text();
-    EXPECT_TRUE(run.Starting("dialog mtInformation").empty()) << run.Text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string folder = Folder.File("boms-" + c.Name), file = folder + "/" + c.Name + ".csv";
+        const std::vector<std::string> imported = run.Between("echo importing-" + c.Name, "echo imported-" + c.Name);
+        std::vector<std::string> dialogs;
+        std::copy_if(imported.begin(), imported.end(), std::back_inserter(dialogs),
+                     [](const std::string& Line) { return Line.rfind("dialog ", 0) == 0; });
+        ASSERT_EQ(1u, dialogs.size()) << run.Text();
+        EXPECT_EQ(0u, dialogs[0].rfind("dialog mtError", 0)) << dialogs[0];
+        EXPECT_NE(std::string::npos, dialogs[0].find(file)) << dialogs[0];
+        EXPECT_FALSE(std::filesystem::is_symlink(folder + "/ImportBOM_Errors.Txt"));
+        EXPECT_EQ("", TTempFolder::Read(folder + "/ImportBOM_Errors.Txt"));
+    }
+    EXPECT_EQ(earlier, TTempFolder::Read(Folder.File("precious.txt")));
     EXPECT_TRUE(Requests(run, "AddBomItems").empty()) << run.Text();
-    EXPECT_EQ("Line:4 Invalid File Format [RES0001,2]\r\n", TTempFolder::Read(Folder.File("boms/ImportBOM_Errors.Txt")));
 }
 
 // The portal ends the session as it takes the first batch: that batch fails, no later one is

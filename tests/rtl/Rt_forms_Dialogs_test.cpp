@@ -59,6 +59,22 @@ public:
 };
 const TClassInfo TSizeableDialog::Class = ClassInfoOf<TSizeableDialog>("TSizeableDialog", &TServerDialog::Class);
 
+// The same design, whose own parameters give its dialog border a sunken client edge.
+class TEdgedSizeableDialog : public TSizeableDialog {
+public:
+    using TSizeableDialog::TSizeableDialog;
+    static const TClassInfo Class;
+    const TClassInfo& ClassType() const override { return Class; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override {
+        TSizeableDialog::CreateParams(Params);
+        if (BorderStyle() == bsDialog) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    }
+};
+const TClassInfo TEdgedSizeableDialog::Class =
+    ClassInfoOf<TEdgedSizeableDialog>("TEdgedSizeableDialog", &TSizeableDialog::Class);
+
 class TTestViewForm : public TServerViewForm {
 public:
     using TServerViewForm::TServerViewForm;
@@ -283,6 +299,16 @@ TEST_F(DialogBases, ASizeableDesignBecomesAResizableDialogFrameWithHelpButtonAnd
     EXPECT_EQ(300, client.right);
     EXPECT_EQ(200, client.bottom);
     EXPECT_TRUE(dialog->KeepsItsBounds());
+
+    // Only the change of border icons is made up for: a dialog frame that takes more room than
+    // the designed one keeps the designed outer size, and its client area gives up the room.
+    auto* edged = Make<TEdgedSizeableDialog>();
+    EXPECT_EQ(dialog->Width(), edged->Width());
+    EXPECT_EQ(dialog->Height(), edged->Height());
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    RECT edgedClient{};
+    GetClientRect(edged->Handle(), &edgedClient);
+    EXPECT_EQ((RECT{0, 0, 300 - 2 * edge, 200 - 2 * edge}), edgedClient);
 }
 
 TEST_F(DialogBases, ASizeableDialogClosedWithOkOpensNextTimeWithItsSizeAndPlace) {

@@ -254,8 +254,8 @@ public:
     void SaveLayout(IOptionsWriter* Writer) override;
     void NavigateTo(IULB_Workspace* Workspace, const std::string& GUID, uint8_t LinkKind) override;
     void GetLinkHint(const std::string& GUID, uint8_t LinkKind, std::string& Text) override;
-    // The details page shown; ShowDetailsPage turns to it without showing the details (the caller
-    // does) and leaves the page unchanged for a name it lacks.
+    // The details page shown; ShowDetailsPage turns to it, which shows it for the focused revision,
+    // and leaves the page unchanged for a name it lacks.
     std::string ShownDetailsPage();
     void ShowDetailsPage(const std::string& SheetName);
     void SelectLowestQuoteRelationship();

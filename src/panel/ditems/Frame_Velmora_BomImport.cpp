@@ -137,16 +137,13 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
         }
         if (!readError) result = ImportBomLines(lines, true, source);
     }
-    // The log is written also when the import stops, and replaces the last one; a link planted
-    // at its path is replaced, not followed. A file that could not be read was not imported at
-    // all: the last import's log is left as it was, not emptied.
-    if (!readError) {
-        try {
-            SaveFileAtomically(BomImportLogPath(FileName), BomImportLogText(result.Log), TFileAccess::Shared,
-                               TLinkAtPath::Replace);
-        } catch (...) {
-            logError = std::current_exception();
-        }
+    // The log is written whatever happened, also when the file could not be read (then empty),
+    // and replaces the last one; a link planted at its path is replaced, not followed.
+    try {
+        SaveFileAtomically(BomImportLogPath(FileName), BomImportLogText(result.Log), TFileAccess::Shared,
+                           TLinkAtPath::Replace);
+    } catch (...) {
+        logError = std::current_exception();
     }
     // A file that could not be read was not imported: its error alone tells so, with no count of
     // items "added" before it.

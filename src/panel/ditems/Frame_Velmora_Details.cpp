@@ -291,9 +291,6 @@ void TVelmoraFrame::LoadSupportingDocuments(const std::string& RevisionGUID) {
     TDetailParts& p = DetailParts();
     const std::string focused = FocusedCell(Grid_DItemDocuments, p.DItemDocumentColumn_DItemDocGUID);
     {
-        // The list's focus handler keeps still while the list is refilled: the preview is shown
-        // once, below, not cleared and loaded again on the way.
-        TViewUpdate guard(*this);
         TTreeUpdate update(Grid_DItemDocuments);
         Grid_DItemDocuments->Clear();
         const TLifeCycleIndexPtr index = LifeCycleManagerInstance()->Index();

@@ -140,13 +140,8 @@ void TVelmoraFrame::HierarchyDrawCell(TdxTreeList* Tree, TdxTreeListDrawCellInfo
     if (Tree == Grid_SourceTree && Info.Node->Level() == 0 && !Info.Selected && !Info.Focused) Info.Color = ditems::Grey;
 }
 
-void TVelmoraFrame::DetailsPageChange(TObject*) {
-    // A page the frame turns itself on its way to another revision is shown for that revision
-    // right after; loading it first for the revision still focused would ask the supplier for
-    // that revision's parts.
-    if (DrawingParts().TurningPage) return;
-    ShowRevisionDetails(GetFocusedRevisionGUID());
-}
+// Also while the frame updates its views: the page shown always holds the focused revision.
+void TVelmoraFrame::DetailsPageChange(TObject*) { ShowRevisionDetails(GetFocusedRevisionGUID()); }
 
 std::string TVelmoraFrame::ShownDetailsPage() {
     TXPTabSheet* page = DrawingParts().DItemTabs->ActivePage();
@@ -154,17 +149,9 @@ std::string TVelmoraFrame::ShownDetailsPage() {
 }
 
 void TVelmoraFrame::ShowDetailsPage(const std::string& SheetName) {
-    TDrawingParts& parts = DrawingParts();
-    TXPPageControl* tabs = parts.DItemTabs;
-    parts.TurningPage = true;
-    try {
-        for (int i = 0; i < tabs->GetPageCount(); ++i)
-            if (tabs->GetPage(i)->Name() == SheetName) tabs->SetActivePage(tabs->GetPage(i));
-    } catch (...) {
-        parts.TurningPage = false;
-        throw;
-    }
-    parts.TurningPage = false;
+    TXPPageControl* tabs = DrawingParts().DItemTabs;
+    for (int i = 0; i < tabs->GetPageCount(); ++i)
+        if (tabs->GetPage(i)->Name() == SheetName) tabs->SetActivePage(tabs->GetPage(i));
 }
 
 // ---- Prices ----

@@ -1,6 +1,5 @@
 #pragma once
-// The components the D-Items frame's drawing and navigation name, looked up once the form is read,
-// and the update bracket both use.
+// The components the D-Items frame's drawing and navigation name, looked up once the form is read.
 #include "rtl/xp/XPSplit.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/panel/ditems/Frame_Velmora.h"
@@ -21,8 +20,6 @@ struct TVelmoraFrame::TDrawingParts {
     TdxTreeListColumn* RevisionState = nullptr;
     TdxTreeListColumn* RelationshipPrice = nullptr;
     TdxTreeListColumn* RelationshipGUID = nullptr;
-    // Set while the frame turns the page itself and shows the details right after.
-    bool TurningPage = false;
 };
 
 }  // namespace velmora

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace velmora;
@@ -467,6 +469,31 @@ TEST_F(PanelFormTest, SettingsAreReadClampedAndWrittenInTheirOrderWhenThePanelGo
     std::vector<std::string> layouts;
     for (const char* tab : TabNames) layouts.push_back(std::string(tab) + ": SaveLayout");
     EXPECT_EQ(layouts, Log);
+    FreeForm();
+
+    // A lifetime typed into the edit is stored as the edit holds it, also out of its bounds while
+    // the focus has not left it; the next panel reads it back within them.
+    struct Typed {
+        const char16_t* Text;
+        const char* Stored;
+        int ReadBack;
+    } typed[] = {{u"12", "12", 12}, {u"0", "0", 1}, {u"-3", "-3", 1}, {u"123456789", "123456789", 99999999}};
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.Stored);
+        MakeForm();
+        TXPSpinEdit* lifetime = Form->SupplierQuoteLifetimeEdit;
+        lifetime->SelectAll();
+        lifetime->InsertText(t.Text);
+        ASSERT_EQ(t.Stored, lifetime->GetText());
+        Client->Options->Written.clear();
+        FreeForm();
+        EXPECT_EQ(1, std::count(Client->Options->Written.begin(), Client->Options->Written.end(),
+                                std::string("Velmora [DesignLibraryForm] SupplierQuoteLifetime=") + t.Stored))
+            << ::testing::PrintToString(Client->Options->Written);
+        MakeForm();
+        EXPECT_EQ(t.ReadBack, Form->GetQuoteLifetime());
+        FreeForm();
+    }
 }
 
 TEST_F(PanelFormTest, ItIsTheModelsPanelWhileItExists) {

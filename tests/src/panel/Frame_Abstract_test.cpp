@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -145,7 +146,7 @@ public:
     }
     void TearDown() override {
         backend::SetPresenterOutput(nullptr);
-        Panel->Free();
+        if (Panel) Panel->Free();
         FreeCommandManager();
         TLifeCycleCacheTest::TearDown();
         FreeApplicationAndScreen();
@@ -216,6 +217,26 @@ public:
 
 // ---- column chooser ----
 
+// Hears of the components it watches as they go, in that order.
+class TGoneWatch : public TComponent {
+public:
+    TGoneWatch() : TComponent(nullptr) {}
+    void Watch(TComponent* Component, const std::string& Name) {
+        FNames[Component] = Name;
+        Component->FreeNotification(this);
+    }
+    std::vector<std::string> Gone;
+
+protected:
+    void Notification(TComponent* Component, TOperation Operation) override {
+        TComponent::Notification(Component, Operation);
+        if (Operation == opRemove && FNames.count(Component)) Gone.push_back(FNames[Component]);
+    }
+
+private:
+    std::map<TComponent*, std::string> FNames;
+};
+
 TEST_F(FrameBaseTest, ARightClickOnTheHeaderOpensTheChooserWithTheFirstColumnFixed) {
     Fill();
     Run("expect-menu\nrclick Tree " + HeaderPoint(Frame->Kind) + "\nitems menu\nselect menu \"Unit Price\"\n");
@@ -238,6 +259,24 @@ TEST_F(FrameBaseTest, ARightClickOnTheHeaderOpensTheChooserWithTheFirstColumnFix
     EXPECT_TRUE(Frame->Price->Visible());
     EXPECT_TRUE(Frame->Tree->Bands()->Items(1)->Visible());
     EXPECT_TRUE(Frame->Executed.empty());
+
+    // The frame frees the command menu's items itself (they hold command details); the chooser's
+    // items are left to their menu and go with it, after the frame's tree.
+    TMenuItem* items = Frame->ColumnChooserMenu()->Items();
+    ASSERT_EQ(5, items->Count());
+    TGoneWatch watch;
+    watch.Watch(Frame->Tree, "tree");
+    std::vector<std::string> gone = {"tree"};
+    for (int i = 0; i < items->Count(); ++i) {
+        watch.Watch(items->Items(i), items->Items(i)->Caption());
+        gone.insert(gone.begin() + 1, items->Items(i)->Caption());  // a menu frees its items last first
+    }
+    watch.Watch(Frame->ColumnChooserMenu(), "chooser");
+    gone.push_back("chooser");
+    Panel->Free();
+    Panel = nullptr;
+    Frame = nullptr;
+    EXPECT_EQ(gone, watch.Gone);
 }
 
 TEST_F(FrameBaseTest, HiddenColumnsAreThoseNamedGuidOrCaptionedDash) {

@@ -362,9 +362,11 @@ TEST_F(VelmoraCompletions, DocumentCompletionsReloadTheSupportingDocuments) {
     EXPECT_TRUE(Shown.empty());
 }
 
-// A new file of the document whose preview shows (uploaded, 33, or copied, 34) shows at once: the
-// preview loads it again, once; a new file of another document loads nothing.
-TEST_F(VelmoraCompletions, ANewFileOfTheShownDocumentReloadsItsPreviewOnce) {
+// Every document notification refills the supporting documents, and the refill, which empties
+// the list and focuses its row again, shows the focused document's preview anew: one load. A new
+// file of the document whose preview shows (uploaded, 33, or copied, 34) is loaded once more, so
+// that it shows at once.
+TEST_F(VelmoraCompletions, ARefillLoadsThePreviewAgainAndANewFileOfTheShownDocumentOnceMore) {
     Frame->SetLocalFileSource([](const std::string& GUID) { return ditems::StoredFile(GUID); });
     ShowChip(ditems::RES0001_W);
     Frame->ShowDetailsPage("TabSheet_Specs");
@@ -386,12 +388,13 @@ TEST_F(VelmoraCompletions, ANewFileOfTheShownDocumentReloadsItsPreviewOnce) {
         const char* Document;
         std::vector<std::string> Loads;
     } cases[] = {
-        {33, ditems::DatasheetRevision, {ditems::DatasheetRevision}},
-        {34, ditems::DatasheetRevision, {ditems::DatasheetRevision}},
-        {33, ditems::SymLibRevision, {}},
-        {34, ditems::FpLibRevision, {}},
-        // Another document command leaves the preview alone.
-        {36, ditems::DatasheetRevision, {}},
+        {33, ditems::DatasheetRevision, {ditems::DatasheetRevision, ditems::DatasheetRevision}},
+        {34, ditems::DatasheetRevision, {ditems::DatasheetRevision, ditems::DatasheetRevision}},
+        // A new file of another document: the refill's load alone.
+        {33, ditems::SymLibRevision, {ditems::DatasheetRevision}},
+        {34, ditems::FpLibRevision, {ditems::DatasheetRevision}},
+        // Another document command: the refill's load alone.
+        {36, ditems::DatasheetRevision, {ditems::DatasheetRevision}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Command) + " " + c.Document);

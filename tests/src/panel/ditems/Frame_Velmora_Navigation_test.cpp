@@ -72,17 +72,22 @@ TEST_F(VelmoraNavigation, EachKindShowsTheRevisionOnItsPageWithItsRows) {
     }
 }
 
-// A link that turns the page loads that page for the revision it leads to alone: the revision
-// focused before is not loaded there on the way, so nothing is asked for its BOM's parts.
-TEST_F(VelmoraNavigation, ALinkToAnotherRevisionsPageLoadsNothingOfTheRevisionLeft) {
-    // RES0002-B's BOM uses RES0001-W, whose vendor items would be asked for live quotes.
+// A link that turns the page ends on that page for the revision it leads to. The page turns
+// before the revisions list is filled for the new item, so it first shows the revision still
+// focused: RES0002-B's BOM asks for the live quotes of its rows' vendor items on the way.
+TEST_F(VelmoraNavigation, ALinkToAnotherRevisionsPageShowsItThereAfterShowingItForTheRevisionLeft) {
     ShowChip(fx::RES0002_B);
     SetPage("TabSheet_LifeCycle");
     Panel->Requested.clear();
     Frame->NavigateTo(Workspace().Get(), fx::RES0003_W, 2);
     EXPECT_EQ(Page(), "TabSheet_BOM");
     EXPECT_EQ(FocusedRevision(), fx::RES0003_W);
-    EXPECT_EQ(std::vector<std::string>{}, Panel->Requested);
+    EXPECT_TRUE(Frame->IsViewIdle());
+    // RES0002-B's two BOM rows each use RES0001-W, sold as PN-1 and PN-2.
+    EXPECT_EQ((std::vector<std::string>{fx::PN1, fx::PN2, fx::PN1, fx::PN2}), Panel->Requested);
+    // RES0003-W has no BOM: nothing of the revision left stays on the page.
+    EXPECT_EQ(0, Frame->Grid_BomItems->Count());
+    EXPECT_EQ("Bill Of Materials", Frame->Find<TControl>("Label_BomHeader")->Caption());
 }
 
 TEST_F(VelmoraNavigation, TheLowestPriceIsFoundAmongThePricesShownAndTheFirstOfEqualOnesStays) {

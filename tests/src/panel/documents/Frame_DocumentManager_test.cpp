@@ -256,16 +256,27 @@ TEST_F(DocumentManagerFrameTest, NavigateToShowsTheRevisionAndOpensTheUsagePageO
 }
 
 // Going to a revision in another folder of the shown workspace: the folder tree is rebuilt with
-// its state kept, and the folder that shows its documents is the one selected.
+// its state kept, and the folder that shows its documents is the one selected. The selection
+// goes from the restored folder to that one straight: the tree never tells of a moment with no
+// folder selected.
 TEST_F(DocumentManagerFrameTest, NavigatingToAnotherFolderSelectsThatFolderAlone) {
     Frame->SetWorkspace(Workspace().Get());
     ASSERT_EQ(dfx::Misc, Frame->GetFocusedFolderGUID());
     ASSERT_TRUE(Frame->FindFolderNode(dfx::Misc)->Selected());
+    std::vector<std::string> told;
+    Frame->Grid_Folders->OnSelectionChanged = [&](TObject*) {
+        std::string selected;
+        for (int i = 0; i < Frame->Grid_Folders->SelectedCount(); ++i)
+            selected += (selected.empty() ? "" : " ") + Cell(Frame->Grid_Folders->SelectedNodes(i), Frame->FolderColumn_GUID);
+        told.push_back(selected);
+    };
     Frame->NavigateTo(Workspace().Get(), dfx::DOC1_Working, 0);
+    Frame->Grid_Folders->OnSelectionChanged = nullptr;
     EXPECT_EQ(dfx::Specs, Frame->GetFocusedFolderGUID());
     EXPECT_EQ("Documents In [Specs]", Band(Frame->Grid_Documents));
     EXPECT_TRUE(Frame->FindFolderNode(dfx::Specs)->Selected());
     EXPECT_FALSE(Frame->FindFolderNode(dfx::Misc)->Selected());
+    EXPECT_EQ((std::vector<std::string>{dfx::Misc, dfx::Specs}), told);
 }
 
 TEST_F(DocumentManagerFrameTest, TheLinkHintNamesTheRevisionsTitle) {
