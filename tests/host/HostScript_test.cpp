@@ -431,6 +431,20 @@ TEST_F(HostScript, StopInsideAModalFormOrAMenuIsRefusedAndTheHostEndsCleanly) {
     }
 }
 
+// A NUL byte cannot be meant in an echo's text (the words have no escapes), and printed it would
+// cut the line there: the line is an error, as a bare word or in quotes.
+TEST_F(HostScript, AnEchoOfANulByteIsAnError) {
+    for (const std::string& word : {std::string("cut\0off", 7), std::string("\"cut\0off\"", 9)}) {
+        THostRun run = Runner.Run("echo before\necho " + word + "\necho after\n");
+        EXPECT_EQ(2, run.ExitCode);
+        EXPECT_NE(std::string::npos, run.Errors.find(":2: echo: the text holds a NUL byte, which a log line cannot show"))
+            << run.Errors;
+        EXPECT_TRUE(run.Has("echo before")) << run.Text();
+        EXPECT_TRUE(run.Starting("echo cut").empty()) << run.Text();
+        EXPECT_FALSE(run.Has("echo after")) << run.Text();
+    }
+}
+
 // A line is a command, never a file's worth; what a script error shows of the script's bytes
 // cannot reach the terminal as control characters.
 TEST_F(HostScript, AnOverlongLineIsRefusedAndErrorsShowControlCharactersAndBytesThatAreNoUtf8Escaped) {
