@@ -62,7 +62,7 @@ const char* const Usage =
     "                    saves it mid-script (headless, capture saves the headless screen)\n"
     "  --module PATH     the module library (default: libvelmora.so beside velmora-host)\n"
     "  --options-folder  where the host keeps its options files (default: Korvex2004/Options under\n"
-    "                    the user's data folder)\n"
+    "                    the user's data folder); made when missing, bad usage when it is no folder\n"
     "  --help            this text\n"
     "environment:\n"
     "  VELMORA_ROOT          moves the user's data, configuration and registry folders\n"
@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     bool realScreen = false;
     std::string modulePath = DefaultModulePath();
     std::string optionsFolder = DefaultOptionsFolder();
+    bool optionsFolderGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -112,8 +113,10 @@ int main(int argc, char** argv) {
         else if (arg == "--xwd") framebufferFile = value("--xwd");
         else if (arg == "--real-screen") realScreen = true;
         else if (arg == "--module") modulePath = value("--module");
-        else if (arg == "--options-folder") optionsFolder = value("--options-folder");
-        else if (arg == "--help" || arg == "-h") {
+        else if (arg == "--options-folder") {
+            optionsFolder = value("--options-folder");
+            optionsFolderGiven = true;
+        } else if (arg == "--help" || arg == "-h") {
             std::printf("%s%s", Usage, ScriptCommandHelp().c_str());
             return 0;
         } else {
@@ -137,6 +140,13 @@ int main(int argc, char** argv) {
         if (std::string problem = velmora::tools::OutputFileProblem(captureFile); !problem.empty()) {
             std::fprintf(stderr, "velmora-host: %s\n", problem.c_str());
             return 1;
+        }
+    }
+    // Options written into a file or a FIFO would fail one by one, each in the log only.
+    if (optionsFolderGiven) {
+        if (std::string problem = velmora::tools::FolderProblem(optionsFolder); !problem.empty()) {
+            std::fprintf(stderr, "velmora-host: --options-folder: %s\n%s", problem.c_str(), Usage);
+            return 2;
         }
     }
     for (const std::string& scriptFile : scriptFiles) {

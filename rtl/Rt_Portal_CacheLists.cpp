@@ -5,6 +5,8 @@
 #include "rtl/SystemXML.h"
 #include "rtl/XmlParsers.h"
 
+#include <sys/stat.h>
+
 namespace velmora {
 
 namespace {
@@ -213,11 +215,34 @@ void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
-std::string ReadWholeFile(const std::string& fileName) {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    std::string bytes(size_t(file.Size()), '\0');
-    if (!bytes.empty()) file.ReadBuffer(bytes.data(), int64_t(bytes.size()));
-    return bytes;
+std::string UnreadableListMessage(const std::string& fileName, const std::string& reason) {
+    return "The file \"" + fileName + "\" is no readable cache list: " + reason;
+}
+
+// Moves an unreadable file out of the way of the next save, which would otherwise replace it.
+std::string MovedAside(const std::string& fileName) {
+    try {
+        return "\r\nIt was moved to \"" + MoveFileAside(fileName) + "\".";
+    } catch (const Exception& moveError) {
+        return "\r\nIt could not be moved aside: " + moveError.Message();
+    }
+}
+
+// Refuses, before opening it, what is no regular file (a FIFO would block the open, a device
+// read without end) and a file larger than the reader takes (a sparse one would be allocated
+// whole): the message to give, empty when the file may be read or cannot be looked at (opening
+// then says why). A large file is moved aside as any unreadable one; what is no file is left as
+// it is, and as a save does not replace it either, nothing of it is lost.
+std::string RefuseUnread(const std::string& fileName) {
+    struct stat info;
+    if (::stat(fileName.c_str(), &info) != 0) return {};
+    if (!S_ISREG(info.st_mode))
+        return UnreadableListMessage(fileName, "it is " + NonFileKind(info.st_mode) + ", not a file.") +
+               "\r\nIt was left as it is, and the list is not saved over it.";
+    if (uint64_t(info.st_size) > MaxXMLTextSize)
+        return UnreadableListMessage(fileName, "it is larger than " + std::to_string(MaxXMLTextSize >> 20) + " MiB.") +
+               MovedAside(fileName);
+    return {};
 }
 
 }  // namespace
@@ -278,9 +303,15 @@ bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::st
 
 bool LoadCacheList(const std::string& fileName, TSerializableList& list, std::string* error,
                    TSerializerDiagnostics* diagnostics) {
+    if (std::string refused = RefuseUnread(fileName); !refused.empty()) {
+        list.Clear();
+        SetError(error, std::move(refused));
+        return false;
+    }
     std::string text;
     try {
-        text = ReadWholeFile(fileName);
+        // Without blocking and within the reader's limit, whatever took the file's place since.
+        text = LoadRegularFile(fileName, int64_t(MaxXMLTextSize));
     } catch (const Exception& e) {
         SetError(error, e.Message());
         return false;
@@ -290,13 +321,7 @@ bool LoadCacheList(const std::string& fileName, TSerializableList& list, std::st
         return true;
     } catch (const EPortalServiceError& e) {
         list.Clear();
-        std::string message = "The file \"" + fileName + "\" is no readable cache list: " + e.Message();
-        try {
-            message += "\r\nIt was moved to \"" + MoveFileAside(fileName) + "\".";
-        } catch (const Exception& moveError) {
-            message += "\r\nIt could not be moved aside: " + moveError.Message();
-        }
-        SetError(error, std::move(message));
+        SetError(error, UnreadableListMessage(fileName, e.Message()) + MovedAside(fileName));
         return false;
     }
 }

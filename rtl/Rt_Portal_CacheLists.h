@@ -17,6 +17,9 @@ bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::st
 // Error when the file cannot be opened or is no readable cache list; an unreadable file is
 // moved aside (FileName + ".bad", ".bad1", ...) so the next save starts afresh and nothing is
 // lost, and List is left empty. Values that had to be read as 0 go to Diagnostics.
+// Nothing blocks and nothing is read of what the reader would refuse: a FIFO, a device or a
+// socket is refused as "not a file" and left where it is (a save does not replace it either),
+// a file larger than MaxXMLTextSize is refused unread and moved aside.
 bool LoadCacheList(const std::string& fileName, TSerializableList& list, std::string* error = nullptr,
                    TSerializerDiagnostics* diagnostics = nullptr);
 

@@ -31,4 +31,17 @@ inline std::string OutputFileProblem(const std::string& path) {
     return {};
 }
 
+// Empty when `path` names a folder (or a link to one) or nothing yet (it will be made), else why
+// no folder can be there: files written into a file or a FIFO would otherwise fail one by one.
+inline std::string FolderProblem(const std::string& path) {
+    struct stat st {};
+    if (path.empty()) return "no folder name given";
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::string() : "cannot use the folder \"" + path + "\": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return {};
+    if (S_ISREG(st.st_mode)) return "\"" + path + "\" is a file, not a folder";
+    if (S_ISFIFO(st.st_mode)) return "\"" + path + "\" is a FIFO, not a folder";
+    return "\"" + path + "\" is a device or socket, not a folder";
+}
+
 }  // namespace velmora::tools

@@ -1,12 +1,36 @@
 #include "platform/rtl/EscapedText.h"
 
+#include "platform/rtl/Unicode.h"
+
 namespace velmora::rtl {
+
+namespace {
+
+// The length of the well-formed UTF-8 character of more than one byte at pos; 0 when the bytes
+// there are none (a stray continuation byte, a cut or overlong sequence, a surrogate).
+size_t Utf8CharLength(std::string_view text, size_t pos) {
+    size_t next = pos;
+    const char32_t cp = DecodeUtf8(text, next);
+    if (cp == 0xFFFD && text.substr(pos, next - pos) != "\xEF\xBF\xBD") return 0;
+    return next - pos;
+}
+
+}  // namespace
 
 std::string EscapedLineText(std::string_view text) {
     static const char Hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            if (const size_t length = Utf8CharLength(text, i)) {
+                out.append(text, i, length);
+                i += length;
+                continue;
+            }
+        }
+        ++i;
         switch (c) {
             case '\\': out += "\\\\"; break;
             case '\0': out += "\\0"; break;
@@ -14,7 +38,7 @@ std::string EscapedLineText(std::string_view text) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             default:
-                if (c < 0x20 || c == 0x7F) {
+                if (c < 0x20 || c >= 0x7F) {
                     out += "\\x";
                     out += Hex[c >> 4];
                     out += Hex[c & 15];

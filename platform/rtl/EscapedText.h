@@ -5,6 +5,7 @@
 
 namespace velmora::rtl {
 // A backslash, NUL and the other control characters escaped ("\\", "\0", "\t", "\n", "\r",
-// "\xHH"), so that no text starts a line or a column of its own or hides what it holds.
+// "\xHH"), and every byte that is not part of well-formed UTF-8 as "\xHH", so that no text starts a
+// line or a column of its own, drives the terminal or hides what it holds. Valid UTF-8 stays as it is.
 std::string EscapedLineText(std::string_view text);
 }  // namespace velmora::rtl

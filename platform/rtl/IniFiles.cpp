@@ -403,9 +403,9 @@ void TIniFile::Save() {
     for (const auto& line : FLines) text += line + "\r\n";
     try {
         ReplaceFile(FileName(), text, FLoadError, FileAccess());
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         FLoaded = false;  // the next access reads what is really on disk
-        throw EIniFileException("Unable to write to " + FileName());
+        throw EIniFileException("Unable to write to " + FileName() + ": " + e.Message());
     }
     FLoaded = false;
     Refresh();

@@ -138,7 +138,7 @@ public:
     // A value in matching single or double quotes reads without them.
     std::string ReadString(const std::string& section, const std::string& ident,
                            const std::string& defaultValue) override;
-    // Raises EIniFileException "Unable to write to <file>" when the file cannot be written.
+    // Raises EIniFileException "Unable to write to <file>: <why>" when the file cannot be written.
     void WriteString(const std::string& section, const std::string& ident, const std::string& value) override;
     void ReadSection(const std::string& section, TStrings& strings) override;
     void ReadSections(TStrings& strings) override;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <cstdlib>
 #include <deque>
+#include <cerrno>
 #include <cstring>
 
 namespace velmora {
@@ -44,6 +45,12 @@ struct TRestHttp::TTransfer {
     int64_t LimitHit = -1;  // the limit a body went over, when it did
     bool AnswerLimitHit = false;  // that limit was the one of a 2xx answer's body
     bool StreamFailed = false;
+    std::string StreamError;  // why, when the stream said
+
+    void FailStream(std::string why) {
+        StreamFailed = true;
+        StreamError = std::move(why);
+    }
 
     // A successful answer's body goes to the target; any other is read for its error text.
     bool IsAnswerBody(long code) const { return code / 100 == 2 && Target; }
@@ -104,8 +111,11 @@ struct TRestHttp::TTransfer {
         int64_t n = 0;
         try {
             n = t->Body->Read(buffer, int64_t(size * count));
+        } catch (const Exception& e) {
+            t->FailStream(e.Message());
+            return CURL_READFUNC_ABORT;
         } catch (...) {
-            t->StreamFailed = true;
+            t->FailStream({});
             return CURL_READFUNC_ABORT;
         }
         return size_t(n);
@@ -125,12 +135,17 @@ struct TRestHttp::TTransfer {
             return n;
         }
         try {
+            // A file's stream stops short where write(2) failed, and errno says why (a full disk).
+            errno = 0;
             if (t->Target->Write(data, int64_t(n)) != int64_t(n)) {
-                t->StreamFailed = true;
+                t->FailStream(errno != 0 ? std::strerror(errno) : std::string());
                 return 0;
             }
+        } catch (const Exception& e) {
+            t->FailStream(e.Message());
+            return 0;
         } catch (...) {
-            t->StreamFailed = true;
+            t->FailStream({});
             return 0;
         }
         return n;
@@ -349,7 +364,9 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
                             : "The answer is larger than the limit of " + std::to_string(t.LimitHit) + " bytes.";
         ok = false;
     } else if (t.StreamFailed) {
-        FErrorMessage = "The transfer's local stream failed.";
+        FErrorMessage = t.StreamError.empty() ? "The transfer's local stream failed."
+                                              : "The transfer's local stream failed: " + t.StreamError +
+                                                    (t.StreamError.back() == '.' ? "" : ".");
         ok = false;
     } else if (result != CURLE_OK) {
         FErrorMessage = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);

@@ -3,6 +3,7 @@
 // would: the folders, documents and coloured revisions with their lock images, the focused
 // revision's PDF after one download and the pages of its users, and the links to the D-Items tab
 // and back.
+#include "host/HostLog.h"
 #include "tests/support/DocumentsFixture.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HostRunner.h"
@@ -10,6 +11,8 @@
 #include "tests/support/S3TestServer.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -36,11 +39,13 @@ protected:
     // The script after the module's S3 settings, the store and the sign-in, with the panel wide
     // enough for the grids (unless Dock says otherwise) and the Documents tab shown. The storage
     // signs its requests with the date, and its server wants today's: the clock runs on the real date.
-    THostRun Run(const std::string& Body, const std::string& Dock = "dock-width 1000\n") {
+    // Prologue runs before the module starts.
+    THostRun Run(const std::string& Body, const std::string& Dock = "dock-width 1000\n", const std::string& Prologue = "") {
         const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
         const std::string script = "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" +
                                    "registry " + settings + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" +
-                                   "portal-store \"" + Store + "\"\nclock-date real\nstart\n" + Dock + "sign-in\npump\n" +
+                                   "portal-store \"" + Store + "\"\nclock-date real\n" + Prologue + "start\n" + Dock +
+                                   "sign-in\npump\n" +
                                    "select TopLevelTabs Documents\npump\n" + Body;
         THostRun run = Runner.Run(script, {"--options-folder", Options});
         EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
@@ -163,6 +168,43 @@ TEST_F(HostDocuments, AUsersLinkLeadsToTheDItemsTabAndTheDocumentsTitleLinkBack)
     const std::vector<std::string> back = run.Between("echo back", "echo end-back");
     ASSERT_GE(back.size(), 4u) << run.Text();
     EXPECT_NE(std::string::npos, back[3].find("focused selected: \"A\"")) << back[3];
+}
+
+// A downloads list that is a FIFO (which a plain open would wait on for ever) and a workspace's
+// file-cache index of 100 GiB (sparse) are refused unread, each with its message; the FIFO stays
+// as it is, the index is moved aside, and the tab goes on: A's PDF comes down and is recorded in a
+// new index.
+TEST_F(HostDocuments, ADownloadsListThatIsAFifoAndAnIndexTooLargeAreRefusedAndTheTabGoesOn) {
+    const std::string data = Runner.Root().File(".local/share");
+    const std::string downloads = data + "/KorvexDownloads/Downloads.xml";
+    const std::string index = data + "/KorvexFileCache/Cache/" + dfx::Beta + ".xml";
+    std::filesystem::create_directories(data + "/KorvexDownloads");
+    std::filesystem::create_directories(data + "/KorvexFileCache/Cache");
+    ASSERT_EQ(0, ::mkfifo(downloads.c_str(), 0600));
+    TTempFolder::Write(index, "");
+    std::filesystem::resize_file(index, uintmax_t(100) << 30);
+    THostRun run = Run(ScriptLines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump"}) +
+                           Dumped("revisions", Revisions) + "stop\n",
+                       "dock-width 1000\n", "answer-dialog ok ok\n");
+    const std::vector<std::string> errors = run.Starting("dialog mtError");
+    ASSERT_EQ(2u, errors.size()) << run.Text();
+    EXPECT_NE(std::string::npos, errors[0].find(Quoted("The file \"" + downloads + "\" is no readable cache list: it is a "
+                                                             "FIFO, not a file.\r\nIt was left as it is, and the list is "
+                                                             "not saved over it.")))
+        << errors[0];
+    EXPECT_NE(std::string::npos, errors[1].find(Quoted("The file \"" + index + "\" is no readable cache list: it is "
+                                                             "larger than 512 MiB.\r\nIt was moved to \"" + index +
+                                                             ".bad\".")))
+        << errors[1];
+    EXPECT_TRUE(std::filesystem::is_fifo(downloads));
+    EXPECT_EQ(std::filesystem::file_size(index + ".bad"), uintmax_t(100) << 30);
+    // The session went on past both: the folder's revisions, A's PDF once, a new index, the stop.
+    const std::vector<std::string> revisions = run.Between("echo revisions", "echo end-revisions");
+    ASSERT_GE(revisions.size(), 4u) << run.Text();
+    EXPECT_NE(std::string::npos, revisions[3].find("focused selected: \"A\"")) << revisions[3];
+    EXPECT_EQ(1, Downloads(dfx::DOC1_A));
+    EXPECT_NE(std::string::npos, TTempFolder::Read(index).find(dfx::DOC1_A));
+    EXPECT_TRUE(run.Has("host unloaded the module")) << run.Text();
 }
 
 }  // namespace

@@ -158,6 +158,22 @@ TEST_F(HostOptions, BadNamesAreRefusedWithoutTouchingAnyFile) {
     EXPECT_EQ("", TTempFolder::Read(Folder.File("Options/Velmora.ini")));
 }
 
+// An options file that cannot be written fails the write and says why in the log, where the
+// terminal shows it as a warning.
+TEST_F(HostOptions, AWriteThatFailsIsLoggedWithItsReason) {
+    TTempFolder::Write(Folder.File("plain"), "a file, not a folder");
+    HostSettings().OptionsFolder = Folder.File("plain");
+    const std::string file = Folder.File("plain/Velmora.ini");
+    ComPtr<IOptionsWriter> writer = Writer("Velmora");
+    HostLog().Clear();
+    EXPECT_EQ(E_FAIL, writer->WriteOptionString(B(WideString("S")), B(WideString("K")), B(WideString("v"))));
+    ASSERT_EQ(1u, HostLog().Lines().size());
+    const std::string line = HostLog().Lines()[0];
+    EXPECT_EQ(0u, line.find("options failure: Unable to write to " + file + ": Cannot create file \"" + file)) << line;
+    EXPECT_EQ(line.size() - std::string(". Not a directory").size(), line.rfind(". Not a directory")) << line;
+    EXPECT_EQ("a file, not a folder", TTempFolder::Read(Folder.File("plain")));
+}
+
 // The whole host over an options file that is a link: started and stopped, it reads the module's
 // options without blocking and writes them at exit. A link to a FIFO or a device is set aside with
 // a message and what it points at is left as it was; a link to a regular file is written through.
@@ -218,6 +234,44 @@ TEST_F(HostOptionsFiles, ALinkToARegularFileIsWrittenThrough) {
     const std::string text = TTempFolder::Read(kept);
     EXPECT_NE(std::string::npos, text.find("PreferredCurrency=EUR")) << text;
     EXPECT_NE(std::string::npos, text.find("[ActivatedWorkspaces]")) << text;
+}
+
+// An options folder that is no folder is bad usage, found before the module loads: its options
+// would otherwise fail one by one. A missing one is made.
+TEST(HostOptionsFolder, OneThatIsNoFolderIsBadUsageAndAMissingOneIsMade) {
+    velmora::test::THostRunner runner;
+    const TTempFolder& root = runner.Root();
+    TTempFolder::Write(root.File("plain"), "a file, not a folder");
+    ASSERT_EQ(0, ::mkfifo(root.File("fifo").c_str(), 0600));
+    std::filesystem::create_directories(root.File("folder"));
+    std::filesystem::create_symlink(root.File("folder"), root.File("folder-link"));
+    const struct {
+        std::string Folder;
+        std::string Problem;  // empty: the run goes on
+    } cases[] = {
+        {root.File("plain"), "\"" + root.File("plain") + "\" is a file, not a folder"},
+        {root.File("fifo"), "\"" + root.File("fifo") + "\" is a FIFO, not a folder"},
+        {root.File("plain/Options"), "cannot use the folder \"" + root.File("plain/Options") + "\": Not a directory"},
+        {root.File("folder"), ""},
+        {root.File("folder-link"), ""},
+        {root.File("new/Options"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const velmora::test::THostRun run = runner.Run("start\nstop\n", {"--options-folder", c.Folder});
+        if (c.Problem.empty()) {
+            EXPECT_EQ(0, run.ExitCode) << run.Errors;
+            EXPECT_TRUE(run.Has("host unloaded the module")) << run.Text();
+            EXPECT_NE(std::string::npos, TTempFolder::Read(c.Folder + "/Velmora.ini").find("[ActivatedWorkspaces]"));
+            continue;
+        }
+        EXPECT_EQ(2, run.ExitCode);
+        EXPECT_EQ(0u, run.Errors.find("velmora-host: --options-folder: " + c.Problem + "\nusage: velmora-host"))
+            << run.Errors;
+        EXPECT_TRUE(run.Log.empty() || run.Log == std::vector<std::string>{""}) << run.Text();
+    }
+    EXPECT_EQ("a file, not a folder", TTempFolder::Read(root.File("plain")));
+    EXPECT_TRUE(std::filesystem::is_fifo(root.File("fifo")));
 }
 
 }  // namespace

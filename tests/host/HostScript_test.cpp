@@ -433,9 +433,23 @@ TEST_F(HostScript, StopInsideAModalFormOrAMenuIsRefusedAndTheHostEndsCleanly) {
     }
 }
 
+// A NUL byte cannot be meant in an echo's text (the words have no escapes), and printed it would
+// cut the line there: the line is an error, as a bare word or in quotes.
+TEST_F(HostScript, AnEchoOfANulByteIsAnError) {
+    for (const std::string& word : {std::string("cut\0off", 7), std::string("\"cut\0off\"", 9)}) {
+        THostRun run = Runner.Run("echo before\necho " + word + "\necho after\n");
+        EXPECT_EQ(2, run.ExitCode);
+        EXPECT_NE(std::string::npos, run.Errors.find(":2: echo: the text holds a NUL byte, which a log line cannot show"))
+            << run.Errors;
+        EXPECT_TRUE(run.Has("echo before")) << run.Text();
+        EXPECT_TRUE(run.Starting("echo cut").empty()) << run.Text();
+        EXPECT_FALSE(run.Has("echo after")) << run.Text();
+    }
+}
+
 // A line is a command, never a file's worth; what a script error shows of the script's bytes
 // cannot reach the terminal as control characters.
-TEST_F(HostScript, AnOverlongLineIsRefusedAndErrorsShowControlCharactersEscaped) {
+TEST_F(HostScript, AnOverlongLineIsRefusedAndErrorsShowControlCharactersAndBytesThatAreNoUtf8Escaped) {
     THostRun longLine = Runner.Run("echo first\necho " + std::string(70000, 'x') + "\necho never\n");
     EXPECT_EQ(2, longLine.ExitCode);
     EXPECT_NE(std::string::npos, longLine.Errors.find(":2: line 2 is longer than 65536 bytes")) << longLine.Errors;
@@ -448,6 +462,12 @@ TEST_F(HostScript, AnOverlongLineIsRefusedAndErrorsShowControlCharactersEscaped)
     EXPECT_NE(std::string::npos, escaped.Errors.find(":1: unknown command: frob\\x1B[2J\\x07\\\\nicate\n")) << escaped.Errors;
     EXPECT_EQ(1u, escaped.Starting("script error ").size()) << escaped.Text();
     EXPECT_NE(std::string::npos, escaped.Starting("script error ").at(0).find("frob\\x1B[2J")) << escaped.Text();
+
+    // Bytes that are no UTF-8 are escaped as well (0x9B is CSI to an 8-bit terminal); UTF-8 stays.
+    THostRun bytes = Runner.Run("frob\x9B" "2J\xFC" "ber\xC3\xBC\n");
+    EXPECT_EQ(2, bytes.ExitCode);
+    EXPECT_NE(std::string::npos, bytes.Errors.find(":1: unknown command: frob\\x9B2J\\xFCber\xC3\xBC\n")) << bytes.Errors;
+    EXPECT_EQ(std::string::npos, bytes.Errors.find('\x9B')) << bytes.Errors;
 
     // Typed, the long line costs itself alone: the session goes on after it.
     const std::string typed = Runner.Root().File("typed.txt");

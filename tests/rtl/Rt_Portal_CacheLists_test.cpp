@@ -1,12 +1,15 @@
 #include "tests/support/BuildPaths.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/SystemXML.h"
+#include "rtl/XmlParsers.h"
 
 #include "src/documents/DownloadList.h"
 #include "src/documents/FileCacheRecords.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -117,6 +120,61 @@ TEST(Rt_Portal_CacheLists, AnUnreadableFileIsMovedAsideAndTheListStartsEmpty) {
     // The next save starts afresh beside the kept file.
     ASSERT_TRUE(SaveCacheList(name, *list, &error)) << error;
     EXPECT_EQ("index.xml index.xml.bad", folder.Listing());
+}
+
+// What is no file, or is larger than the reader takes, is refused before a byte is read: a FIFO
+// without a writer would block the open for ever, a sparse file of 100 GiB would be allocated
+// whole. What is no file stays where it is (and a save does not replace it); a large file is
+// moved aside as any unreadable one.
+TEST(Rt_Portal_CacheLists, WhatIsNoFileOrTooLargeIsRefusedUnread) {
+    TTempFolder folder;
+    const std::string fifo = folder.File("fifo.xml");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::filesystem::create_symlink(fifo, folder.File("fifo-link.xml"));
+    std::filesystem::create_directory(folder.File("folder.xml"));
+    // Sparse: their length is set, nothing is written.
+    const auto sparse = [&](const std::string& name, uintmax_t size) {
+        TTempFolder::Write(folder.File(name), "");
+        std::filesystem::resize_file(folder.File(name), size);
+        return folder.File(name);
+    };
+    const std::string justOver = sparse("just-over.xml", MaxXMLTextSize + 1);
+    const std::string huge = sparse("huge.xml", uintmax_t(100) << 30);
+    const std::string kept = "\r\nIt was left as it is, and the list is not saved over it.";
+    const struct {
+        std::string Path;
+        std::string Error;
+        bool MovedAside;
+    } cases[] = {
+        {fifo, "it is a FIFO, not a file." + kept, false},
+        {folder.File("fifo-link.xml"), "it is a FIFO, not a file." + kept, false},
+        {folder.File("folder.xml"), "it is a folder, not a file." + kept, false},
+        {justOver, "it is larger than 512 MiB.", true},
+        {huge, "it is larger than 512 MiB.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        auto list = MakeSerializable<TDownloadList>();
+        list->AddNew();
+        std::string error;
+        EXPECT_FALSE(LoadCacheList(c.Path, *list, &error));
+        EXPECT_EQ(0, list->Count());
+        std::string expected = "The file \"" + c.Path + "\" is no readable cache list: " + c.Error;
+        if (c.MovedAside) expected += "\r\nIt was moved to \"" + c.Path + ".bad\".";
+        EXPECT_EQ(expected, error);
+        EXPECT_EQ(c.MovedAside, !std::filesystem::exists(std::filesystem::symlink_status(c.Path)));
+        if (c.MovedAside) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(c.Path + ".bad"));
+        }
+    }
+    // The FIFO is still one, in its place; a save does not put a file there.
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    auto list = MakeSerializable<TDownloadList>();
+    list->AddNew();
+    std::string error;
+    EXPECT_FALSE(SaveCacheList(fifo, *list, &error));
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    EXPECT_EQ("fifo-link.xml fifo.xml folder.xml huge.xml.bad just-over.xml.bad", folder.Listing());
 }
 
 TEST(Rt_Portal_CacheLists, AMissingFileIsReportedAndChangesNothing) {

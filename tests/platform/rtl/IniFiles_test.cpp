@@ -505,7 +505,7 @@ TEST(IniFile, EraseSectionRemovesEveryCopyAndDeleteKeyOnlyItsLine) {
     EXPECT_EQ("[B]\r\nz=3\r\n", TTempFolder::Read(name));
 }
 
-TEST(IniFile, AFailedWriteRaisesNamingTheFileAndLeavesItWhole) {
+TEST(IniFile, AFailedWriteRaisesNamingTheFileAndWhyAndLeavesItWhole) {
     TTempFolder dir;
     const std::string name = dir.File("w.ini");
     TTempFolder::Write(name, "[S]\r\nk=old\r\n");
@@ -516,7 +516,8 @@ TEST(IniFile, AFailedWriteRaisesNamingTheFileAndLeavesItWhole) {
             ini.WriteString("S", "k", std::string(4096, 'n'));
             FAIL() << "no exception";
         } catch (const EIniFileException& e) {
-            EXPECT_EQ("Unable to write to " + name, e.Message());
+            // With the system's reason, which the caller's log line would otherwise lack.
+            EXPECT_EQ("Unable to write to " + name + ": Cannot write file \"" + name + "\". File too large", e.Message());
         }
     }
     EXPECT_EQ("[S]\r\nk=old\r\n", TTempFolder::Read(name));

@@ -3,6 +3,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/win/Clock.h"
 #include "src/documents/AmazonS3Hash.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingS3Feedback.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <cmath>
@@ -596,6 +598,66 @@ TEST(S3RestOddAnswers, ADownloadLargerThanTheFreeSpaceOrItsLengthStopsAndLeavesN
                                                   " bytes free beside \"" + local + "\".");
         }
     }
+}
+
+// A target with Room bytes left: past them its writes stop short, with errno set as a full disk
+// sets it, or raise as a stream may.
+class TCrampedStream : public TStringStream {
+public:
+    TCrampedStream(int64_t room, bool raises) : FRoom(room), FRaises(raises) {}
+    int64_t Write(const void* buffer, int64_t count) override {
+        const int64_t fits = std::min(count, FRoom - Size());
+        const int64_t written = TStringStream::Write(buffer, std::max<int64_t>(fits, 0));
+        if (written < count) {
+            if (FRaises) throw EWriteError("Stream write error");
+            errno = ENOSPC;
+        }
+        return written;
+    }
+
+private:
+    int64_t FRoom;
+    bool FRaises;
+};
+
+// A download whose local writes fail says why, beside the transfer's own failure.
+TEST(S3RestOddAnswers, ADownloadWhoseLocalWriteFailsSaysWhy) {
+    const std::string body(100000, 'x');
+    TCannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body);
+    TAmazonAccount account;
+    PointAt(account, server.BaseUrl());
+    const struct {
+        const char* What;
+        bool Raises;
+        const char* Error;
+    } cases[] = {
+        {"a full disk", false, "The transfer's local stream failed: No space left on device."},
+        {"a stream that raises", true, "The transfer's local stream failed: Stream write error."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TCrampedStream target(1000, c.Raises);
+        TAmazonConnection connection;
+        TDateTime date = 7;
+        EXPECT_EQ(S3GetObject(connection, account, "b", "k", target, date), 0);
+        EXPECT_EQ(connection.LastError(), c.Error);
+        EXPECT_EQ(date, 7);
+    }
+    // A real file that may not grow past 1,000 bytes: write(2) fails as it does on a full disk,
+    // with its own reason, and the file left as it was.
+    TTempFolder folder;
+    const std::string local = folder.File("doc.bin");
+    TTempFolder::Write(local, "old contents");
+    TAmazonConnection connection;
+    TDateTime date = 7;
+    {
+        test::TFileSizeLimit limit(1000);
+        EXPECT_EQ(S3GetObjectToFile(connection, account, "b", "k", local, date), 0);
+    }
+    EXPECT_EQ(connection.LastError(), "The transfer's local stream failed: File too large.");
+    EXPECT_EQ(TTempFolder::Read(local), "old contents");
+    EXPECT_EQ(folder.Listing(), "doc.bin");
 }
 
 TEST(S3RestOddAnswers, AnswersWithoutDatesKeepOrSetTheDateSensibly) {
