@@ -556,7 +556,7 @@ void TAbstractManagerFrame::LoadColumnWidths(IOptionsReader* Reader, TdxTreeList
 void TAbstractManagerFrame::KeepIdColumnWhole(TdxTreeListColumn* Column) {
     TdxTreeList* tree = Column ? Column->TreeList() : nullptr;
     if (!tree) return;
-    const int width = WholeIdWidth(Column, 0, tree->Font());
+    const int width = WholeIdWidth(Column, 0, nullptr);
     Column->SetWidth(width);
     Column->SetFixedInAutoWidth(true);
     FWholeIdColumns[Column] = TWholeIdColumn{width, width};
@@ -566,11 +566,12 @@ void TAbstractManagerFrame::KeepIdColumnWhole(TdxTreeListColumn* Column) {
         tree->OnExpanded = [this, tree](TObject*, TdxTreeListNode* Node) { FitIdColumnsToRows(tree, Node); };
 }
 
-int TAbstractManagerFrame::WholeIdWidth(TdxTreeListColumn* Column, int Level, const TFont& Font) {
+int TAbstractManagerFrame::WholeIdWidth(TdxTreeListColumn* Column, int Level, const TFont* Font) {
     // An item's revision and a document's revision, the longest IDs of the usual form.
+    TdxTreeList* tree = Column->TreeList();
     int width = 0;
     for (const char* id : {"RES0001-W", "DOC-0001-A"})
-        width = std::max(width, Column->TreeList()->WholeTextWidth(Column, id, Level, Font));
+        width = std::max(width, Font ? tree->WholeTextWidth(Column, id, Level, *Font) : tree->WholeTextWidth(Column, id, Level));
     return width;
 }
 
@@ -597,7 +598,7 @@ int TAbstractManagerFrame::ShownRowsIdWidth(TdxTreeListColumn* Column, const std
         const auto key = std::make_tuple(row->Level(), font.Name(), font.Height(), font.Style().Contains(fsBold),
                                          font.Style().Contains(fsItalic));
         auto [at, added] = measured.emplace(key, 0);
-        if (added) at->second = WholeIdWidth(Column, row->Level(), font);
+        if (added) at->second = WholeIdWidth(Column, row->Level(), &font);
         width = std::max(width, at->second);
     }
     return width;

@@ -201,7 +201,8 @@ private:
     void ColumnChooserItemClick(TObject* Sender);
     void ExpandSubtreeClick(TObject* Sender);
     std::string OptionsSection();
-    static int WholeIdWidth(TdxTreeListColumn* Column, int Level, const TFont& Font);
+    // Font: the font a row is drawn in; nil the column's.
+    static int WholeIdWidth(TdxTreeListColumn* Column, int Level, const TFont* Font);
     static int ShownRowsIdWidth(TdxTreeListColumn* Column, const std::vector<TdxTreeListNode*>& Rows);
     // The width SaveColumnWidths stores: a kept ID column's top-level width while it follows its tree.
     int KeptColumnWidth(TdxTreeListColumn* Column) const;
