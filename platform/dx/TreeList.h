@@ -122,6 +122,11 @@ public:
     // level), and its caption whole beside the sort mark; measured in the column's and the
     // header's fonts.
     int WholeTextWidth(TdxTreeListColumn* column, const std::string& text, int level = 0);
+    // The same with the row's text in the font given (a cell's own font: CellFont).
+    int WholeTextWidth(TdxTreeListColumn* column, const std::string& text, int level, const TFont& font);
+    // The font a row's cell is drawn in: the column's, as the custom-draw handlers leave it for
+    // the row in its present state (they are asked as for painting, on an off-screen canvas).
+    void CellFont(TdxTreeListNode* node, TdxTreeListColumn* column, TFont& font);
 
     // ---- Sorting ----
     void SortAll();
@@ -393,6 +398,10 @@ private:
     void PaintHeaders(TCanvas& canvas);
     void PaintRow(TCanvas& canvas, TdxTreeListNode* node, int top, const RECT& clip);
     void PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListColumn* column, const RECT& cell);
+    // What the custom-draw handlers are given for a cell: its text, the column's font (in font),
+    // the colours of its state. Answers whether the cell shows the selection's colours.
+    bool CellDrawInfo(TdxTreeListDrawCellInfo& info, TCanvas& canvas, TdxTreeListNode* node, TdxTreeListColumn* column,
+                      const RECT& cell, const TdxCellDisplaySettings& settings, TFont& font);
     TdxEditCellViewData CellViewData(TCanvas& canvas, const RECT& cell, const TdxCellDisplaySettings& settings);
     void PaintIndent(TCanvas& canvas, TdxTreeListNode* node, const RECT& row);
     void PaintFooter(TCanvas& canvas);

@@ -289,12 +289,17 @@ int TdxTreeList::LevelIndentX(int level) { return (level + (FShowRoot ? 1 : 0)) 
 
 int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& text, int level) {
     if (!column || column->FTreeList != this) return 0;
+    return WholeTextWidth(column, text, level, column->FParentFont ? FFont : column->FFont);
+}
+
+int TdxTreeList::WholeTextWidth(TdxTreeListColumn* column, const std::string& text, int level, const TFont& font) {
+    if (!column || column->FTreeList != this) return 0;
     // Measured off-screen, so it works before the window exists.
     TBitmap bitmap;
     bitmap.SetWidth(1);
     bitmap.SetHeight(1);
     TCanvas& canvas = bitmap.Canvas();
-    canvas.Font().Assign(column->FParentFont ? &FFont : &column->FFont);
+    canvas.Font().Assign(&font);
     // The first column begins after the indent and image of a row of the level.
     const RECT inset = CellTextArea(RECT{0, 0, 0, 0}, column->FAlignment);
     int cell = canvas.TextWidth(text) + int(inset.left - inset.right);

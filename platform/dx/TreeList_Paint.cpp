@@ -315,14 +315,9 @@ void TdxTreeList::SetCellOffsets(TdxCellOffsets value) {
     Invalidate();
 }
 
-void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListColumn* column, const RECT& cell) {
-    // The column's current node is the cell's node (PaintRow sets it).
-    TdxCellDisplaySettings settings;
-    column->GetDisplaySettings(settings);
-    column->FillCellSettings(node, settings);
-    TFont font;
+bool TdxTreeList::CellDrawInfo(TdxTreeListDrawCellInfo& info, TCanvas& canvas, TdxTreeListNode* node, TdxTreeListColumn* column,
+                               const RECT& cell, const TdxCellDisplaySettings& settings, TFont& font) {
     font.Assign(column->FParentFont ? &FFont : &column->FFont);
-    TdxTreeListDrawCellInfo info;
     info.Canvas = &canvas;
     info.Rect = cell;
     info.Node = node;
@@ -334,14 +329,52 @@ void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListC
     info.Alignment = settings.Alignment;
     info.Selected = node->FSelected;
     info.Focused = node == FFocusedNode;
-    const bool rowSelect = FOptions.Contains(aoRowSelect);
     const int focusedColumn = FFocusedColumn >= 0 ? FFocusedColumn : PositionToColumnIndex(0);
-    const bool highlighted = node->FSelected && (rowSelect || column->Index() == focusedColumn) && ShowsSelectionColors();
+    const bool highlighted =
+        node->FSelected && (FOptions.Contains(aoRowSelect) || column->Index() == focusedColumn) && ShowsSelectionColors();
     if (highlighted) {
         const bool focused = CanvasFocused();
         info.Color = focused ? clHighlight : clBtnFace;
         font.SetColor(focused ? clHighlightText : clBtnText);
     }
+    return highlighted;
+}
+
+void TdxTreeList::CellFont(TdxTreeListNode* node, TdxTreeListColumn* column, TFont& font) {
+    if (!column || column->FTreeList != this) return;
+    if (!OwnsNode(node)) {
+        font.Assign(column->FParentFont ? &FFont : &column->FFont);
+        return;
+    }
+    // The handlers are asked as PaintRow asks them, with the node as the column's current one.
+    const TdxCellDisplaySettings settings = CellSettings(node, column);
+    TBitmap bitmap;
+    bitmap.SetWidth(1);
+    bitmap.SetHeight(1);
+    TFont drawn;
+    TdxTreeListDrawCellInfo info;
+    CellDrawInfo(info, bitmap.Canvas(), node, column, RECT{0, 0, 1, 1}, settings, drawn);
+    TdxTreeListNode* const before = std::exchange(column->FCurrentNode, node);
+    try {
+        PrepareCell(info);
+    } catch (...) {
+        column->FCurrentNode = before;
+        throw;
+    }
+    column->FCurrentNode = before;
+    font.Assign(info.Font ? info.Font : &drawn);
+}
+
+void TdxTreeList::PaintCell(TCanvas& canvas, TdxTreeListNode* node, TdxTreeListColumn* column, const RECT& cell) {
+    // The column's current node is the cell's node (PaintRow sets it).
+    TdxCellDisplaySettings settings;
+    column->GetDisplaySettings(settings);
+    column->FillCellSettings(node, settings);
+    TFont font;
+    TdxTreeListDrawCellInfo info;
+    const bool highlighted = CellDrawInfo(info, canvas, node, column, cell, settings, font);
+    const bool rowSelect = FOptions.Contains(aoRowSelect);
+    const int focusedColumn = FFocusedColumn >= 0 ? FFocusedColumn : PositionToColumnIndex(0);
     const unsigned deletions = FDeleteStamp, removals = FColumnStamp;
     PrepareCell(info);
     if (info.Done || FDeleteStamp != deletions || FColumnStamp != removals) return;

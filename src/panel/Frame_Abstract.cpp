@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
 
 using velmora::TCommandSet;
 using velmora::TDesignLibraryCommandDetails;
@@ -553,39 +556,72 @@ void TAbstractManagerFrame::LoadColumnWidths(IOptionsReader* Reader, TdxTreeList
 void TAbstractManagerFrame::KeepIdColumnWhole(TdxTreeListColumn* Column) {
     TdxTreeList* tree = Column ? Column->TreeList() : nullptr;
     if (!tree) return;
-    const int width = WholeIdWidth(Column, 0);
+    const int width = WholeIdWidth(Column, 0, nullptr);
     Column->SetWidth(width);
     Column->SetFixedInAutoWidth(true);
-    FWholeIdColumns[Column] = TWholeIdColumn{width, width, 0};
-    // An expansion widens it for the level it shows (unless the tree has a handler of its own); a
+    FWholeIdColumns[Column] = TWholeIdColumn{width, width};
+    // An expansion widens it for the rows it shows (unless the tree has a handler of its own); a
     // collapse leaves it as wide until the tree is filled again.
     if (!tree->OnExpanded)
-        tree->OnExpanded = [this, tree](TObject*, TdxTreeListNode* Node) { FitIdColumnsToLevels(tree, Node->Level() + 1); };
+        tree->OnExpanded = [this, tree](TObject*, TdxTreeListNode* Node) { FitIdColumnsToRows(tree, Node); };
 }
 
-int TAbstractManagerFrame::WholeIdWidth(TdxTreeListColumn* Column, int Level) {
+int TAbstractManagerFrame::WholeIdWidth(TdxTreeListColumn* Column, int Level, const TFont* Font) {
     // An item's revision and a document's revision, the longest IDs of the usual form.
+    TdxTreeList* tree = Column->TreeList();
     int width = 0;
     for (const char* id : {"RES0001-W", "DOC-0001-A"})
-        width = std::max(width, Column->TreeList()->WholeTextWidth(Column, id, Level));
+        width = std::max(width, Font ? tree->WholeTextWidth(Column, id, Level, *Font) : tree->WholeTextWidth(Column, id, Level));
     return width;
 }
 
-void TAbstractManagerFrame::FitIdColumnsToLevels(TdxTreeList* Tree, int ShownLevel) {
+namespace {
+// The rows an expansion shows: the node's children and, below those that are expanded, theirs.
+void CollectShownRows(TdxTreeListNode* Node, std::vector<TdxTreeListNode*>& Rows) {
+    if (!Node->Expanded()) return;
+    for (int i = 0; i < Node->Count(); ++i) {
+        Rows.push_back(Node->Items(i));
+        CollectShownRows(Node->Items(i), Rows);
+    }
+}
+}  // namespace
+
+int TAbstractManagerFrame::ShownRowsIdWidth(TdxTreeListColumn* Column, const std::vector<TdxTreeListNode*>& Rows) {
+    // A row is drawn in a font of its own when the tree's drawing handler says so (the viewed
+    // revision in bold): each row is measured at its level in that font, each pair once.
+    TdxTreeList* tree = Column->TreeList();
+    std::map<std::tuple<int, std::string, int, bool, bool>, int> measured;
+    int width = 0;
+    TFont font;
+    for (TdxTreeListNode* row : Rows) {
+        tree->CellFont(row, Column, font);
+        const auto key = std::make_tuple(row->Level(), font.Name(), font.Height(), font.Style().Contains(fsBold),
+                                         font.Style().Contains(fsItalic));
+        auto [at, added] = measured.emplace(key, 0);
+        if (added) at->second = WholeIdWidth(Column, row->Level(), &font);
+        width = std::max(width, at->second);
+    }
+    return width;
+}
+
+void TAbstractManagerFrame::FitIdColumnsToRows(TdxTreeList* Tree, TdxTreeListNode* Expanded) {
     if (!Tree) return;
-    int deepest = ShownLevel;
+    std::vector<TdxTreeListNode*> rows;
+    bool collected = false;
     for (auto& [column, kept] : FWholeIdColumns) {
         if (column->TreeList() != Tree || column->StoredWidth() != kept.Width) continue;
-        if (deepest < 0) {
-            deepest = 0;
-            for (int i = 0; i < Tree->VisibleRowCount(); ++i) deepest = std::max(deepest, Tree->VisibleRow(i)->Level());
+        if (!collected) {
+            if (Expanded)
+                CollectShownRows(Expanded, rows);
+            else
+                for (int i = 0; i < Tree->VisibleRowCount(); ++i) rows.push_back(Tree->VisibleRow(i));
+            collected = true;
         }
-        // A newly shown level only ever widens; a full count also narrows.
-        const int level = ShownLevel < 0 ? deepest : std::max(kept.Level, deepest);
-        if (level == kept.Level) continue;
-        kept.Level = level;
-        kept.Width = std::max(kept.BaseWidth, WholeIdWidth(column, level));
-        column->SetWidth(kept.Width);
+        // Newly shown rows only ever widen; all rows shown also narrow.
+        const int width = std::max(Expanded ? kept.Width : kept.BaseWidth, ShownRowsIdWidth(column, rows));
+        if (width == kept.Width) continue;
+        kept.Width = width;
+        column->SetWidth(width);
     }
 }
 

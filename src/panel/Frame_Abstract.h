@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class TGoldenHintForm;
 class TXPCustomSectionsPanel;
@@ -125,11 +126,13 @@ public:
     // An ID column keeps a width of its own in its auto-width grid, by default one that shows
     // the longest ID of the usual form whole, so IDs differing only at their end never look
     // alike however narrow the panel. Called before LoadColumnWidths, whose stored width wins.
-    // Until a person or the options give it another width, the column follows the deepest level
-    // its tree shows (widening as rows are expanded; FitIdColumnsToLevels after a fill).
+    // Until a person or the options give it another width, the column follows the rows its tree
+    // shows, each at its level's indent and in the font it is drawn in (widening as rows are
+    // expanded; FitIdColumnsToRows after a fill).
     void KeepIdColumnWhole(TdxTreeListColumn* Column);
-    // ShownLevel: a level just shown (the column may only widen); -1 counts the rows shown.
-    void FitIdColumnsToLevels(TdxTreeList* Tree, int ShownLevel = -1);
+    // Expanded: a node just expanded, whose rows may only widen the column; nil: all rows shown
+    // count, and the column may narrow again.
+    void FitIdColumnsToRows(TdxTreeList* Tree, TdxTreeListNode* Expanded = nullptr);
     // "Text=Height" per section, the height negative for a collapsed section. A panel that was
     // never laid out saves what was loaded for it.
     void LoadSectionHeights(IOptionsReader* Reader, TXPCustomSectionsPanel* Panel);
@@ -198,7 +201,9 @@ private:
     void ColumnChooserItemClick(TObject* Sender);
     void ExpandSubtreeClick(TObject* Sender);
     std::string OptionsSection();
-    static int WholeIdWidth(TdxTreeListColumn* Column, int Level);
+    // Font: the font a row is drawn in; nil the column's.
+    static int WholeIdWidth(TdxTreeListColumn* Column, int Level, const TFont* Font);
+    static int ShownRowsIdWidth(TdxTreeListColumn* Column, const std::vector<TdxTreeListNode*>& Rows);
     // The width SaveColumnWidths stores: a kept ID column's top-level width while it follows its tree.
     int KeptColumnWidth(TdxTreeListColumn* Column) const;
 
@@ -215,9 +220,9 @@ private:
     TColor FPanelColor = clBtnFace;
     // The stored text of each sections panel, as loaded.
     std::map<const TXPCustomSectionsPanel*, std::string> FLoadedSectionHeights;
-    // The ID columns kept whole: the width for top-level rows, the width given and its level.
+    // The ID columns kept whole: the width for top-level rows and the width given.
     struct TWholeIdColumn {
-        int BaseWidth = 0, Width = 0, Level = 0;
+        int BaseWidth = 0, Width = 0;
     };
     std::map<TdxTreeListColumn*, TWholeIdColumn> FWholeIdColumns;
 };

@@ -506,7 +506,7 @@ void TVelmoraFrame::LoadWhereUsed(const ::TPortalList& BomItems) {
         SetCell(row, WhereUsedColumn_DItemRevGUID, GUIDOf(parent.Get()));
     }
     update.End();
-    FitIdColumnsToLevels(Grid_WhereUsed);
+    FitIdColumnsToRows(Grid_WhereUsed);
     FocusRowOrFirst(Grid_WhereUsed, p.WhereUsedColumn_GUID, focused);
 }
 
@@ -594,7 +594,7 @@ void TVelmoraFrame::BuildBOMTreeView(const std::string& RevisionGUID) {
                 SelectAndFocus(row);
                 break;
             }
-    FitIdColumnsToLevels(Grid_BOMTree);
+    FitIdColumnsToRows(Grid_BOMTree);
     BOMTreeRevisionGUID = RevisionGUID;
 }
 
@@ -661,7 +661,7 @@ void TVelmoraFrame::BuildSourceTreeView(const std::string& RevisionGUID) {
     state.Restore(Grid_SourceTree);
     if (Grid_SourceTree->SelectedCount() == 0)
         for (int i = 0; i < Grid_SourceTree->Count(); ++i) Grid_SourceTree->Items(i)->Expand(true);
-    FitIdColumnsToLevels(Grid_SourceTree);
+    FitIdColumnsToRows(Grid_SourceTree);
     SourceTreeRevisionGUID = RevisionGUID;
 }
 

@@ -179,7 +179,8 @@ TEST_F(TreeListPaintTest, CutTextsEndInAnEllipsisWhenAsked) {
 }
 
 // The width asked for shows the text and the caption as a wider column shows them, in a row of
-// the level asked for; a pixel less cuts the one that decided it.
+// the level asked for and in the font its drawing handler gives it; a pixel less cuts the one
+// that decided it.
 TEST_F(TreeListPaintTest, AWholeTextWidthShowsTheTextAndTheCaptionUncut) {
     auto* images = new TImageList(FForm);
     TBitmap picture;
@@ -199,28 +200,44 @@ TEST_F(TreeListPaintTest, AWholeTextWidthShowsTheTextAndTheCaptionUncut) {
             for (int x = r.left; x < r.right; ++x) out.push_back(screen.ColorAt(x, y));
         return out;
     };
+    // The handler draws the row holding "bold:" in bold (and hides the mark).
+    FTree->OnCustomDrawCell = [](TObject*, TdxTreeListDrawCellInfo& Info) {
+        if (Info.Text.rfind("bold:", 0) != 0) return;
+        Info.Text.erase(0, 5);
+        Info.Font->SetStyle(Info.Font->Style() + TFontStyles{fsBold});
+    };
     struct Case {
         const char* Caption;
         const char* Text;
         int Level;
-        bool Images, ShowRoot, ShowGrid, Sorted, TextDecides;
+        bool Images, ShowRoot, ShowGrid, Sorted, TextDecides, Bold;
     };
-    for (const Case& c : {Case{"ID", "RES0001-W", 0, false, false, false, false, true},
-                          Case{"ID", "DOC-0001-A", 0, true, true, true, false, true},
-                          Case{"Full Revision ID", "A", 0, false, false, false, true, false},
+    for (const Case& c : {Case{"ID", "RES0001-W", 0, false, false, false, false, true, false},
+                          Case{"ID", "DOC-0001-A", 0, true, true, true, false, true, false},
+                          Case{"Full Revision ID", "A", 0, false, false, false, true, false, false},
                           // Two indents more than a top-level row, with and without the root's.
-                          Case{"ID", "RES0001-W", 2, true, true, true, false, true},
-                          Case{"ID", "RES0001-W", 2, false, false, false, false, true}}) {
-        SCOPED_TRACE(c.Caption + std::string(" / ") + c.Text + " / level " + std::to_string(c.Level));
+                          Case{"ID", "RES0001-W", 2, true, true, true, false, true, false},
+                          Case{"ID", "RES0001-W", 2, false, false, false, false, true, false},
+                          // Drawn bold, wider than the column's font makes it.
+                          Case{"ID", "RES0001-W", 0, false, false, false, false, true, true},
+                          Case{"ID", "RES0001-W", 1, true, true, true, false, true, true}}) {
+        SCOPED_TRACE(c.Caption + std::string(" / ") + c.Text + " / level " + std::to_string(c.Level) +
+                     (c.Bold ? " / bold" : ""));
         TdxTreeListNode* row = rows[c.Level];
         for (TdxTreeListNode* other : rows) other->SetStrings(0, "");
         FName->SetCaption(c.Caption);
         FName->SetSorted(c.Sorted ? csUp : csNone);
-        row->SetStrings(0, c.Text);
+        row->SetStrings(0, (c.Bold ? "bold:" : "") + std::string(c.Text));
         FTree->SetImages(c.Images ? images : nullptr);
         FTree->SetShowRoot(c.ShowRoot);
         FTree->SetShowGrid(c.ShowGrid);
-        const int whole = FTree->WholeTextWidth(FName, c.Text, c.Level);
+        TFont font;
+        FTree->CellFont(row, FName, font);
+        ASSERT_EQ(c.Bold, font.Style().Contains(fsBold));
+        const int whole = FTree->WholeTextWidth(FName, c.Text, c.Level, font);
+        if (c.Bold) {
+            EXPECT_GT(whole, FTree->WholeTextWidth(FName, c.Text, c.Level)) << "bold is wider";
+        }
         // The text and the caption as the column shows them at a width, up to where the grid
         // line and the sort mark begin at the width asked for.
         auto shown = [&](int width) {

@@ -1,7 +1,9 @@
 // The D-Items frame's look and prices over the D-Items fixture store: the colours its lists give
 // their cells (through the handlers the trees call when they paint), the prices recomputed on a
 // currency, quantity or quote change, and the layout kept in the options.
+#include "platform/gdi/Surface.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/win/WindowSystem.h"
 #include "rtl/xp/XPSplit.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/panel/ditems/DItemsCellColours.h"
@@ -238,6 +240,53 @@ TEST_F(VelmoraDrawing, NewQuotesReachTheListAndTheSourcingPage) {
     EXPECT_EQ(CellText(row, Column("DItemColumn_BestQuotePrice")), "4.00");
     TdxTreeListNode* pn1 = Row(Frame->Grid_SourceRelationships, Column("MItemColumn_GUID"), fx::SourcePN1);
     EXPECT_EQ(CellText(pn1, Column("MItemColumn_QuotePrice")), "4.00");
+}
+
+// At the default dock width (682 pixels) the collapsed BOM tree shows the viewed revision's own
+// row, which it draws bold, with its ID whole: the ID as a much wider column shows it.
+TEST_F(VelmoraDrawing, TheCollapsedBomTreeShowsTheViewedRevisionsBoldIdWholeAtTheDefaultWidth) {
+    ShowChip(fx::RES0002_B);
+    ComPtr<TTestOptions> options = MakeInterfaced<TTestOptions>();
+    ComPtr<IOptionsReader> reader;
+    ASSERT_EQ(options->GetOptionsReader(WideString("Velmora").c_bstr(), WideString("").c_bstr(), reader.Put()), S_OK);
+    Frame->LoadLayout(reader.Get());
+    Panel->SetWidth(682);
+    ShowPage("TabSheet_BOMTree");
+    Pump();
+    ASSERT_EQ(Frame->GetFocusedRevisionGUID(), fx::RES0002_B);
+    TdxTreeList* tree = Frame->Grid_BOMTree;
+    TdxTreeListColumn* id = Column("BOMTreeColumn_Name");
+    TdxTreeListNode* viewed = Row(tree, Column("BOMTreeColumn_DItemRevGUID"), fx::RES0002_B);
+    ASSERT_TRUE(viewed);
+    ASSERT_EQ(viewed->Level(), 0);
+    ASSERT_FALSE(viewed->Expanded());
+    const std::string shownId = CellText(viewed, id);
+    ASSERT_EQ(shownId, "RES0002-B");
+    ASSERT_TRUE(Draw(tree, viewed, "BOMTreeColumn_Name").Bold);
+    TFont bold;
+    bold.Assign(&tree->Font());
+    bold.SetStyle(bold.Style() + TFontStyles{fsBold});
+    const RECT text = tree->CellTextRect(viewed, id);
+    tree->Canvas().Font().Assign(&bold);
+    const int width = tree->Canvas().TextWidth(shownId);
+    EXPECT_LE(width, int(text.right - text.left) - 1) << "cut in a column " << id->Width() << " pixels wide";
+    // Drawn: the same pixels as in a column wider by far.
+    auto shown = [&] {
+        tree->Invalidate();
+        Pump();
+        RECT r{text.left, text.top, text.left + width, text.bottom};
+        const POINT origin = tree->ClientToScreen(POINT{0, 0});
+        OffsetRect(&r, origin.x, origin.y);
+        const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
+        std::vector<COLORREF> pixels;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) pixels.push_back(screen.ColorAt(x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> atDefault = shown();
+    id->SetWidth(id->Width() + 100);
+    ASSERT_EQ(tree->CellTextRect(viewed, id).left, text.left);
+    EXPECT_TRUE(atDefault == shown()) << "the ID is drawn cut";
 }
 
 // The ID columns keep "RES0001-W" whole however narrow the dock makes the panel, while the other
