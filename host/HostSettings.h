@@ -54,9 +54,11 @@ struct THostSettings {
     std::string PortalStoreError;
     // The user the portal account service signs in (e-mail address or contact name).
     std::string PortalUser = "local.user@velmora.invalid";
-    // The host's default font (GetDefaultFont): whether it wants it used, its name and size.
+    // The host's default font (GetDefaultFont): whether it wants it used, its name and size. By
+    // default the system's own user-interface font (its message font), which the forms were laid
+    // out for.
     bool DefaultFontUsed = true;
-    std::string DefaultFontName = "DejaVu Sans";
+    std::string DefaultFontName = "Tahoma";
     int DefaultFontSize = 8;
     // The help file the host names for a help topic (GetHelpFileForTopic); none for others.
     std::map<std::string, std::string> HelpFiles;

@@ -1,6 +1,8 @@
 // Font look-up through fontconfig and glyph rendering through FreeType.
 #include "platform/gdi/FontEngine.h"
 
+#include "platform/gdi/FontPackage.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -51,19 +53,22 @@ constexpr char DefaultFamily[] = "DejaVu Sans";
 // The families of the module's forms and the system's stock fonts, mapped to fonts from the
 // packages every machine of the project installs, so pictures do not depend on what else is
 // present. A family with a metric-compatible font (Liberation: Arial's, Times New Roman's and
-// Courier New's advances) takes it, so text keeps the widths the forms were laid out for; the
-// DejaVu family after it draws when Liberation is not installed. Tahoma, Verdana and MS Sans
-// Serif have no such font among the packages: DejaVu Sans draws them.
+// Courier New's advances; the font package's Tahoma and MS Sans Serif) takes it, so text keeps
+// the widths the forms were laid out for; the family after it draws when that one is missing.
+// MS Sans Serif is a bitmap face of three sizes: at other sizes, and slanted, Tahoma draws it.
+// Verdana has no such font among the packages: DejaVu Sans draws it.
 const std::map<std::string, std::vector<std::string>>& NameMap() {
     static const std::vector<std::string> sans = {"DejaVu Sans"}, mono = {"DejaVu Sans Mono"},
                                           serif = {"DejaVu Serif"};
     static const std::vector<std::string> arial = {"Liberation Sans", "DejaVu Sans"},
                                           courierNew = {"Liberation Mono", "DejaVu Sans Mono"},
-                                          times = {"Liberation Serif", "DejaVu Serif"};
+                                          times = {"Liberation Serif", "DejaVu Serif"},
+                                          tahoma = {"Tahoma", "DejaVu Sans"},
+                                          msSansSerif = {"MS Sans Serif", "Tahoma", "DejaVu Sans"};
     static const std::map<std::string, std::vector<std::string>> map = {
-        {"ms sans serif", sans},   {"microsoft sans serif", sans},
+        {"ms sans serif", msSansSerif}, {"microsoft sans serif", sans},
         {"ms shell dlg", sans},    {"ms shell dlg 2", sans},
-        {"tahoma", sans},          {"verdana", sans},
+        {"tahoma", tahoma},        {"verdana", sans},
         {"arial", arial},          {"trebuchet ms", sans},
         {"segoe ui", sans},        {"system", sans},
         {"small fonts", sans},     {"helvetica", arial},
@@ -117,16 +122,112 @@ bool MatchFamily(const std::string& family, bool bold, bool italic, TMatch& out)
     return ok;
 }
 
+// A face opened for a logical font, closed unless handed on.
+struct TOpenedFace {
+    TOpenedFace() = default;
+    TOpenedFace(const TOpenedFace&) = delete;
+    TOpenedFace& operator=(const TOpenedFace&) = delete;
+    ~TOpenedFace() { Close(); }
+    void Close() {
+        if (Face) FT_Done_Face(Face);
+        Face = nullptr;
+    }
+    FT_Face Release() {
+        FT_Face face = Face;
+        Face = nullptr;
+        return face;
+    }
+
+    FT_Face Face = nullptr;
+    std::string Family;
+    bool Bold = false;    // the font's own style, not a synthetic one
+    bool Italic = false;
+    int Strike = -1;      // the size a font without outlines is drawn at
+};
+
+long Pixels(FT_Pos value) { return long((value + 32) >> 6); }
+
+// The size of a bitmap font that draws the height: a character height (negative) is a size's
+// ascent, the rest of its cell being internal leading; a cell height (positive) its whole cell.
+int StrikeFor(FT_Face face, LONG height) {
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        if (FT_Select_Size(face, i) != 0) continue;
+        const FT_Size_Metrics& m = face->size->metrics;
+        const long ascent = Pixels(m.ascender), cell = ascent + Pixels(-m.descender);
+        if (height < 0 ? ascent == -height : cell == height) return i;
+    }
+    return -1;
+}
+
+// The font package's file of the family. A bitmap font serves only its own sizes, upright, and a
+// file that turns out to hold another family is not used.
+bool OpenPackaged(const std::string& family, const LOGFONTW& lf, bool bold, bool italic, TOpenedFace& out) {
+    const std::string file = PackagedFontFile(family, bold);
+    if (file.empty() || !Library()) return false;
+    out.Close();
+    if (FT_New_Face(Library(), file.c_str(), 0, &out.Face) != 0) {
+        out.Face = nullptr;
+        return false;
+    }
+    int strike = -1;
+    const bool usable = out.Face->family_name && Lower(out.Face->family_name) == Lower(family) &&
+                        (FT_IS_SCALABLE(out.Face) || (!italic && (strike = StrikeFor(out.Face, lf.lfHeight)) >= 0));
+    if (!usable) {
+        out.Close();
+        return false;
+    }
+    out.Family = out.Face->family_name;
+    out.Bold = (out.Face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    out.Italic = (out.Face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    out.Strike = strike;
+    return true;
+}
+
+// The installed font fontconfig finds for the family; with `exact`, only one of that family
+// (fontconfig answers with its nearest font for any family).
+bool OpenInstalled(const std::string& family, bool bold, bool italic, bool exact, TOpenedFace& out) {
+    TMatch match;
+    if (!MatchFamily(family, bold, italic, match) || (exact && Lower(match.Family) != Lower(family))) return false;
+    out.Close();
+    out.Family = match.Family;
+    out.Bold = match.Bold;
+    out.Italic = match.Italic;
+    out.Strike = -1;
+    // A font that cannot be opened leaves the face without ink but keeps its name and metrics.
+    if (Library() && FT_New_Face(Library(), match.File.c_str(), match.Index, &out.Face) != 0) out.Face = nullptr;
+    return true;
+}
+
 LONG Scale(long units, int em, int unitsPerEm) {
     if (unitsPerEm <= 0) return 0;
     return LONG(std::lround(double(units) * em / unitsPerEm));
+}
+
+// A bitmap font's metrics come from its size; its sfnt tables, where it has them, are scaled to
+// that size's em square.
+void FillBitmapMetrics(TFontFace& f, FT_Face face) {
+    TEXTMETRICW& m = f.Metrics;
+    const FT_Size_Metrics& size = face->size->metrics;
+    m.tmAscent = Pixels(size.ascender);
+    m.tmDescent = Pixels(-size.descender);
+    m.tmExternalLeading = 0;
+    m.tmAveCharWidth = f.Glyph(U'x').Advance;
+    m.tmMaxCharWidth = 0;
+    for (char32_t c = 0x20; c < 0x7F; ++c) m.tmMaxCharWidth = std::max<LONG>(m.tmMaxCharWidth, f.Glyph(c).Advance);
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && face->units_per_EM) {
+        f.StrikeOffset = std::max(1, int(Scale(os2->yStrikeoutPosition, size.y_ppem, face->units_per_EM)));
+        f.StrikeThickness = std::max(1, int(Scale(os2->yStrikeoutSize, size.y_ppem, face->units_per_EM)));
+    }
+    m.tmPitchAndFamily = BYTE(FT_IS_FIXED_WIDTH(face) ? 0 : TMPF_FIXED_PITCH);
 }
 
 void FillMetrics(TFontFace& f, const LOGFONTW& lf, bool bold) {
     TEXTMETRICW& m = f.Metrics;
     auto* face = static_cast<FT_Face>(f.Face);
     const int em = f.EmPixels;
-    if (face) {
+    if (face && !FT_IS_SCALABLE(face)) {
+        FillBitmapMetrics(f, face);
+    } else if (face) {
         const int upem = face->units_per_EM;
         auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
@@ -177,28 +278,27 @@ std::unique_ptr<TFontFace> MakeFace(const LOGFONTW& lf) {
     f->Antialias = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
     std::u16string_view faceName(lf.lfFaceName);
     faceName = faceName.substr(0, std::min<size_t>(faceName.find(u'\0'), LF_FACESIZE));
-    TMatch match;
+    // The font package's file of a family first, else an installed font of that family.
+    TOpenedFace opened;
     bool found = false;
-    // fontconfig answers with its nearest font for any family: only the family itself counts.
     const std::string chosen = ChooseFamily(faceName, [&](const std::string& family) {
-        found = MatchFamily(family, bold, italic, match) && Lower(match.Family) == Lower(family);
+        found = OpenPackaged(family, lf, bold, italic, opened) || OpenInstalled(family, bold, italic, true, opened);
         return found;
     });
     // With none of them installed, whatever fontconfig offers for the default family draws.
-    if (!found) found = MatchFamily(chosen, bold, italic, match);
-    FT_Face face = nullptr;
-    if (found && Library() && FT_New_Face(Library(), match.File.c_str(), match.Index, &face) != 0) face = nullptr;
+    if (!found) found = OpenInstalled(chosen, bold, italic, false, opened);
+    FT_Face face = opened.Release();
     f->Face = face;
-    for (char c : found ? match.Family : chosen) f->FamilyName += char16_t(static_cast<unsigned char>(c));
-    f->SyntheticBold = face && bold && !match.Bold;
-    f->SyntheticItalic = face && italic && !match.Italic;
+    for (char c : found ? opened.Family : chosen) f->FamilyName += char16_t(static_cast<unsigned char>(c));
+    f->SyntheticBold = face && bold && !opened.Bold;
+    f->SyntheticItalic = face && italic && !opened.Italic;
     // A negative height is the character height; a positive one the cell height.
     int em = 12;
     if (lf.lfHeight < 0) {
         em = -lf.lfHeight;
     } else if (lf.lfHeight > 0) {
         em = lf.lfHeight;
-        if (face) {
+        if (face && opened.Strike < 0) {
             auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
             const long cell = os2 && os2->usWinAscent ? long(os2->usWinAscent) + os2->usWinDescent
                                                       : face->ascender - face->descender;
@@ -206,11 +306,15 @@ std::unique_ptr<TFontFace> MakeFace(const LOGFONTW& lf) {
         }
     }
     em = std::clamp(em, 1, 2000);
-    f->EmPixels = em;
-    if (face && FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) {
+    const bool sized = !face || (opened.Strike >= 0 ? FT_Select_Size(face, opened.Strike) == 0
+                                                    : FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) == 0);
+    if (!sized) {
         FT_Done_Face(face);
         f->Face = nullptr;
+    } else if (face && opened.Strike >= 0) {
+        em = int(Pixels(face->size->metrics.ascender));
     }
+    f->EmPixels = em;
     FillMetrics(*f, lf, bold);
     return f;
 }
@@ -414,12 +518,16 @@ const TGlyph& TFontFace::Glyph(char32_t cp) const {
             index = fallbackIndex;
         }
     }
-    const FT_Int32 load = Antialias ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) : (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO);
+    FT_Int32 load = Antialias ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) : (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO);
+    // A font's own bitmaps draw its plain text at their sizes; smoothed, slanted or emboldened
+    // text comes from the outlines.
+    if (FT_IS_SCALABLE(face) && (Antialias || SyntheticItalic || SyntheticBold)) load |= FT_LOAD_NO_BITMAP;
     if (FT_Load_Glyph(face, index, load) != 0) return g;
     FT_GlyphSlot slot = face->glyph;
     if (SyntheticItalic) FT_GlyphSlot_Oblique(slot);
     if (SyntheticBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&slot->outline, 1 << 6);
     g.Advance = int((slot->advance.x + 32) >> 6) + (SyntheticBold ? 1 : 0);
+    const bool smear = SyntheticBold && slot->format == FT_GLYPH_FORMAT_BITMAP;
     if (FT_Render_Glyph(slot, Antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return g;
     const FT_Bitmap& bm = slot->bitmap;
     g.Left = slot->bitmap_left;
@@ -437,6 +545,19 @@ const TGlyph& TFontFace::Glyph(char32_t cp) const {
                 v = row[x];
             g.Coverage[size_t(y) * g.Width + x] = v;
         }
+    }
+    // A bitmap glyph is emboldened as the system emboldens bitmap fonts: each row drawn again
+    // one pixel to the right.
+    if (smear && g.Width > 0) {
+        std::vector<uint8_t> bold(size_t(g.Width + 1) * g.Rows, 0);
+        for (int y = 0; y < g.Rows; ++y)
+            for (int x = 0; x <= g.Width; ++x) {
+                const uint8_t here = x < g.Width ? g.Coverage[size_t(y) * g.Width + x] : 0;
+                const uint8_t left = x > 0 ? g.Coverage[size_t(y) * g.Width + x - 1] : 0;
+                bold[size_t(y) * (g.Width + 1) + x] = std::max(here, left);
+            }
+        g.Coverage = std::move(bold);
+        ++g.Width;
     }
     return g;
 }

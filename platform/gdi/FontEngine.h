@@ -48,7 +48,8 @@ private:
 // The face for a logical font (cached; the reference stays valid until ReleaseFontCache).
 const TFontFace& FaceFor(const LOGFONTW& font);
 // The families a face name may be drawn with, best first, the default family last ("Arial" ->
-// "Liberation Sans", "DejaVu Sans"; "MS Sans Serif" -> "DejaVu Sans").
+// "Liberation Sans", "DejaVu Sans"; "MS Sans Serif" -> "MS Sans Serif", "Tahoma", "DejaVu Sans").
+// A family is found in the font package (FontPackage.h) first, then among the installed fonts.
 std::vector<std::string> CandidateFamilies(std::u16string_view faceName);
 // The family a face name is asked for first ("Arial" -> "Liberation Sans").
 std::string MappedFamily(std::u16string_view faceName);

@@ -290,7 +290,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
         Caption = 'Refresh live quotes after'
       end
       object SupplierQuoteLifetimeEdit: TXPSpinEdit
-        Left = 124
+        Left = 132
         Top = 44
         Width = 60
         Height = 21
@@ -299,7 +299,7 @@ const TFormFileRegistrar PanelForm("Form_Velmora.dfm", R"(object DesignLibraryFo
         Value = 7
       end
       object DaysLabel: TXPLabel
-        Left = 190
+        Left = 198
         Top = 48
         Width = 28
         Height = 13

@@ -164,6 +164,15 @@ TEST_F(HostSourcing, AtTheDocksOwnWidthTheIdsAndHeadersReadAndTheFocusedRowsShow
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(pricing, "panel/sourcing_own_width_pricing.png")) << run.Text();
 }
 
+// The host hands the module its user-interface font, Tahoma 8 pt, the font the dialogs were laid
+// out in, and a dialog and its captions take it.
+TEST_F(HostSourcing, ADialogTakesTheHostsUserInterfaceFont) {
+    Run(PN1Clicked + Command("Grid_SupplierItems", "200 200", "Add Supplier Item...", "TEditSupplierItemDialog") +
+        ScriptLines({"check EditSupplierItemDialog Font.Name Tahoma", "check EditSupplierItemDialog Font.Size 8",
+                     "check Label_SupplierPartNumber Font.Name Tahoma", "check Label_SupplierPartNumber Font.Size 8",
+                     "click Button_Cancel", "pump", "stop"}));
+}
+
 TEST_F(HostSourcing, FailuresAreShownNewRecordsStoredPartsDroppedAndNamedRecordsKept) {
     THostRun run = Run(PN1Clicked + ScriptLines({"select PageControl_Details Pricing", "pump", "portal-log on",
                                            // The new breaks are refused: the edit ends and the old ones stay.

@@ -23,15 +23,18 @@ SIZE Extent(HDC dc, std::u16string_view s) {
     return size;
 }
 
-// The forms' families and the stock fonts: the metric-compatible Liberation family first where
-// there is one, the DejaVu face of the same kind after it, the default face last.
+// The forms' families and the stock fonts: the metric-compatible family first where there is one
+// (Liberation; the font package's own Tahoma and MS Sans Serif), the face of the same kind after
+// it, the default face last.
 TEST(FontNames, EachFamilyListsItsSubstitutesBestFirst) {
     const std::vector<std::string> sans = {"DejaVu Sans"}, arial = {"Liberation Sans", "DejaVu Sans"},
                                    mono = {"DejaVu Sans Mono", "DejaVu Sans"},
                                    courier = {"Liberation Mono", "DejaVu Sans Mono", "DejaVu Sans"},
-                                   times = {"Liberation Serif", "DejaVu Serif", "DejaVu Sans"};
+                                   times = {"Liberation Serif", "DejaVu Serif", "DejaVu Sans"},
+                                   tahoma = {"Tahoma", "DejaVu Sans"},
+                                   msSansSerif = {"MS Sans Serif", "Tahoma", "DejaVu Sans"};
     const std::pair<std::u16string, std::vector<std::string>> cases[] = {
-        {u"Tahoma", sans},          {u"MS Sans Serif", sans},   {u"verdana", sans},
+        {u"Tahoma", tahoma},        {u"MS Sans Serif", msSansSerif}, {u"verdana", sans},
         {u"Trebuchet MS", sans},    {u"Arial", arial},          {u"HELVETICA", arial},
         {u"Courier", courier},      {u"Courier New", courier},  {u"Lucida Console", mono},
         {u"Times New Roman", times}, {u"Times", times},
@@ -44,20 +47,21 @@ TEST(FontNames, EachFamilyListsItsSubstitutesBestFirst) {
     }
 }
 
-// What a face name is drawn with on a machine with Liberation, one with only DejaVu and one with
-// neither (the default face's name stands then, and fontconfig draws what it has).
+// What a face name is drawn with on a machine with Liberation and the font package's faces, one
+// with only DejaVu and one with neither (the default face's name stands then, and fontconfig
+// draws what it has).
 TEST(FontNames, TheChoiceFallsBackWhenTheMetricCompatibleFamilyIsMissing) {
     const std::set<std::string> dejaVu = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"};
     std::set<std::string> both = dejaVu;
-    both.insert({"Liberation Sans", "Liberation Mono", "Liberation Serif"});
+    both.insert({"Liberation Sans", "Liberation Mono", "Liberation Serif", "Tahoma", "MS Sans Serif"});
     const std::set<std::string> none;
     struct TCase {
         std::u16string Face;
         std::string WithLiberation, WithoutLiberation;
     };
     const TCase cases[] = {
-        {u"Tahoma", "DejaVu Sans", "DejaVu Sans"},
-        {u"MS Sans Serif", "DejaVu Sans", "DejaVu Sans"},
+        {u"Tahoma", "Tahoma", "DejaVu Sans"},
+        {u"MS Sans Serif", "MS Sans Serif", "DejaVu Sans"},
         {u"Verdana", "DejaVu Sans", "DejaVu Sans"},
         {u"Arial", "Liberation Sans", "DejaVu Sans"},
         {u"Courier", "Liberation Mono", "DejaVu Sans Mono"},
@@ -77,11 +81,12 @@ TEST(FontNames, TheChoiceFallsBackWhenTheMetricCompatibleFamilyIsMissing) {
     }
 }
 
-// The faces this machine draws the forms' families with (tools/setup.sh installs Liberation):
-// the family itself in the asked weight, not fontconfig's nearest font nor a synthetic bold.
+// The faces this machine draws the forms' families with (tools/setup.sh installs Liberation and
+// the font package): the family itself in the asked weight, not fontconfig's nearest font nor a
+// synthetic bold (MS Sans Serif, a face of one weight, is emboldened).
 TEST(FontNames, TheFormsFamiliesAreDrawnWithTheirInstalledSubstitutes) {
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"Tahoma", u"DejaVu Sans"},          {u"MS Sans Serif", u"DejaVu Sans"},
+        {u"Tahoma", u"Tahoma"},               {u"MS Sans Serif", u"MS Sans Serif"},
         {u"Verdana", u"DejaVu Sans"},         {u"Arial", u"Liberation Sans"},
         {u"Courier", u"Liberation Mono"},     {u"Courier New", u"Liberation Mono"},
         {u"Times New Roman", u"Liberation Serif"}, {u"No Such Face 1234", u"DejaVu Sans"},
@@ -96,7 +101,7 @@ TEST(FontNames, TheFormsFamiliesAreDrawnWithTheirInstalledSubstitutes) {
             const velmora::gdi::TFontFace& drawn = velmora::gdi::FaceFor(lf);
             EXPECT_EQ(family, drawn.FamilyName);
             EXPECT_NE(nullptr, drawn.Face);
-            EXPECT_FALSE(drawn.SyntheticBold);
+            EXPECT_EQ(face == u"MS Sans Serif" && weight == FW_BOLD, drawn.SyntheticBold);
         }
 }
 
@@ -310,7 +315,7 @@ bool FaceInstalled(const char* family) {
 TEST(GlyphFallback, CharactersTheFaceLacksAreDrawnByAFaceThatHasThem) {
     // The CJK font that tools/setup.sh installs.
     ASSERT_TRUE(FaceInstalled("WenQuanYi Micro Hei")) << "tools/setup.sh installs the CJK font";
-    const auto fallback = TextInk(u"MS Sans Serif", u"漢字");
+    const auto fallback = TextInk(u"Verdana", u"漢字");
     const auto own = TextInk(u"WenQuanYi Micro Hei", u"漢字");
     // The same glyphs at the same places: drawn by the CJK face with its own advances.
     EXPECT_EQ(own, fallback);
@@ -320,7 +325,7 @@ TEST(GlyphFallback, CharactersTheFaceLacksAreDrawnByAFaceThatHasThem) {
     // Latin text around it keeps its own face.
     LOGFONTW lf{};
     lf.lfHeight = -16;
-    std::u16string_view name = u"MS Sans Serif";
+    std::u16string_view name = u"Verdana";
     std::copy(name.begin(), name.end(), lf.lfFaceName);
     const velmora::gdi::TFontFace& sans = velmora::gdi::FaceFor(lf);
     EXPECT_EQ(u"DejaVu Sans", sans.FamilyName);

@@ -263,11 +263,14 @@ TEST_F(GroupTest, TheEmulatedCaptionIsBlueAndTheShadowColourWhenDisabled) {
     box->SetParent(FForm);
     box->SetBounds(10, 10, 120, 60);
     box->SetCaption("Access");
+    // The caption's own columns: the frame runs on beyond them.
+    box->Canvas().Font().Assign(&box->Font());
+    const int captionRight = 8 + box->Canvas().TextWidth("Access");
     auto count = [&](COLORREF wanted) {
         Pump();
         int n = 0;
         for (int y = 0; y < 14; ++y)
-            for (int x = 8; x < 50; ++x)
+            for (int x = 8; x < captionRight; ++x)
                 if (ClientPixel(box, x, y) == wanted) ++n;
         return n;
     };
@@ -277,7 +280,6 @@ TEST_F(GroupTest, TheEmulatedCaptionIsBlueAndTheShadowColourWhenDisabled) {
     EXPECT_EQ(0, count(0xD54600));
     EXPECT_GT(count(ColorToRGB(XPPalette.ShadowColor)), 3);
     // The frame's corners are cut by two pixels.
-    box->Canvas().Font().Assign(&box->Font());
     const int top = box->Canvas().TextHeight("0") / 2 - 1;
     Run(PixelLine("Box", 110, top, XPPalette.ShadowColor) + PixelLine("Box", 119, top + 2, XPPalette.ShadowColor) +
         PixelLine("Box", 119, top, clLime) + PixelLine("Box", 0, 59, clLime) + PixelLine("Box", 0, 56, XPPalette.ShadowColor));

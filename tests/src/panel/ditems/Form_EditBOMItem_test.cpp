@@ -128,6 +128,29 @@ TEST_F(EditBOMItemDialog, ALongDesignatorIsKeptWhole) {
     EXPECT_EQ(designator, Text(item.Get(), &IULB_BomItem::GetDesignator));
 }
 
+// The captions, in the form's Tahoma 8 pt, end before the edits beside them: none is cut.
+TEST_F(EditBOMItemDialog, EachCaptionEndsBeforeTheEditBesideIt) {
+    ComPtr<IULB_BomItem> item;
+    Action = [&] { RunAddBOMItemDialog(Revision(ditems::RES0002_W).Get(), item); };
+    Steps.push_back([](TCustomForm* Form) {
+        const std::pair<const char*, const char*> rows[] = {{"Label_ParentRevision", "Edit_ParentRevision"},
+                                                            {"Label_ChildRevision", "Edit_ChildRevision"},
+                                                            {"Label_Designator", "Edit_Designator"},
+                                                            {"Label_Note", "Edit_Note"}};
+        for (const auto& [labelName, editName] : rows) {
+            SCOPED_TRACE(labelName);
+            auto* label = dynamic_cast<TControl*>(Form->FindComponent(labelName));
+            auto* edit = dynamic_cast<TControl*>(Form->FindComponent(editName));
+            ASSERT_TRUE(label && edit);
+            EXPECT_EQ("Tahoma", label->Font().Name());
+            EXPECT_GT(label->Width(), 0);
+            EXPECT_LE(label->Left() + label->Width(), edit->Left());
+        }
+    });
+    RunScript("expect-modal TEditBOMItemDialog\ntest-run\ntest-step\nclick Button_Cancel\n");
+    EXPECT_FALSE(item);
+}
+
 TEST_F(EditBOMItemDialog, NoDialogWithoutAParent) {
     ComPtr<IULB_BomItem> item;
     EXPECT_FALSE(RunAddBOMItemDialog(nullptr, item));

@@ -370,10 +370,11 @@ TEST_F(VelmoraDetails, TheBomTreeShowsAThirdLevelIdWholeAtTheDefaultWidth) {
     ASSERT_EQ("RES0003-W", Cell(third, "BOMTreeColumn_Name"));
     EXPECT_GE(id->Width(), tree->WholeTextWidth(id, "RES0003-W", 2));
     EXPECT_GT(tree->WholeTextWidth(id, "RES0003-W", 2), topLevel) << "the indent counts";
-    // The text as the tree measures it fits its place in the cell.
+    // The text as the tree measures it fits its place in the cell (a text as wide as its place is
+    // drawn whole; only a wider one is cut).
     const RECT text = tree->CellTextRect(third, id);
     tree->Canvas().Font().Assign(&tree->Font());
-    EXPECT_LE(tree->Canvas().TextWidth("RES0003-W"), int(text.right - text.left) - 1) << "cut";
+    EXPECT_LE(tree->Canvas().TextWidth("RES0003-W"), int(text.right - text.left)) << "cut";
     EXPECT_EQ(tree->ClientWidth(), tree->ColumnsWidth());
     // Stored, the column keeps its top-level width, so the next session follows its tree again.
     ComPtr<IOptionsWriter> writer;
