@@ -8,6 +8,7 @@
 #include "platform/backend/XFramebuffer.h"
 #include "platform/dx/TreeListEdit.h"
 #include "platform/gdi/GdiFlush.h"
+#include "platform/vcl/ComCtrls_ToolBar.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -461,6 +462,119 @@ TEST_F(SdlPresenterKeyboardOnXvfb, AMenuClosingAfterItsFormWentLeavesTheKeyboard
     Pump();
     FPresenter->Present();
     EXPECT_TRUE(Typed(edit, "a"));
+}
+
+// The pointer on the X server with the application's window lent by a host, as the host lends its
+// own: hints show where the pointer rests, and hover looks and hints go where it goes.
+class SdlPresenterPointerOnXvfb : public SdlPresenterKeyboardOnXvfb {
+protected:
+    // The window is lent before any form is made, as a host lends it: forms are owned by it.
+    SdlPresenterPointerOnXvfb() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = [](HWND hwnd, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, m, w, l); };
+        wc.lpszClassName = u"LentApplicationWindow";
+        RegisterClassW(&wc);
+        FLent = CreateWindowExW(WS_EX_TOOLWINDOW, u"LentApplicationWindow", u"host", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, nullptr, nullptr);
+        Application()->SetHandle(FLent);
+    }
+    void SetUp() override {
+        SdlPresenterKeyboardOnXvfb::SetUp();
+        if (IsSkipped()) return;
+        FForm->SetShowHint(true);
+        FBar = Add<TToolBar>(FForm, RECT{0, 0, 400, 26});
+        FBar->SetFlat(true);
+        FSignIn = new TToolButton(FBar);
+        FSignIn->SetParent(FBar);
+        FSignIn->SetCaption("Sign in");
+        FSignIn->SetHint("Sign Out");
+        FPopup = Create<TForm>(nullptr, TCustomForm::TNew{});
+        FPopup->SetBorderStyle(bsNone);
+        FPopup->SetColor(Blue);
+        FPopup->SetBounds(460, 40, 100, 100);
+        Pump();
+        FPresenter->Present();
+    }
+    void TearDown() override {
+        if (FPopup) FPopup->Free();
+        if (FLent) {
+            Application()->SetHandle(nullptr);
+            DestroyWindow(FLent);
+        }
+        SdlPresenterKeyboardOnXvfb::TearDown();
+    }
+    // Moves the X pointer to Screen and takes events until the platform has it there.
+    bool PointerAt(POINT screen) {
+        FInput->MoveTo(screen);
+        return Await([&] {
+            Pump();
+            POINT at;
+            GetCursorPos(&at);
+            return at.x == screen.x && at.y == screen.y;
+        });
+    }
+    static bool HintShown() {
+        THintWindow* hint = Application()->HintWindow();
+        return hint && hint->HandleAllocated() && IsWindowVisible(hint->Handle());
+    }
+    // A flat tool button shows the pointer over it with a raised edge.
+    bool LooksHot(TToolButton* button) {
+        FPresenter->Present();
+        const POINT corner = button->ClientToScreen(POINT{0, 0});
+        return Shown(corner.x, corner.y) == ColorToRGB(clBtnHighlight);
+    }
+
+    HWND FLent = nullptr;
+    TToolBar* FBar = nullptr;
+    TToolButton* FSignIn = nullptr;
+    TForm* FPopup = nullptr;
+};
+
+TEST_F(SdlPresenterPointerOnXvfb, AHintShowsOverAToolButtonAfterThePauseAndGoesWhenThePointerLeaves) {
+    ASSERT_TRUE(PointerAt(Centre(FSignIn)));
+    EXPECT_FALSE(HintShown());
+    FClock.Advance(Application()->HintPause);
+    ASSERT_TRUE(Await([&] {
+        Pump();
+        return HintShown();
+    })) << "the hint after the pause";
+    THintWindow* hint = Application()->HintWindow();
+    EXPECT_EQ("Sign Out", hint->Caption());
+    const RECT r = hint->BoundsRect();
+    FPresenter->Present();
+    EXPECT_EQ(ColorToRGB(clInfoBk), Shown(r.right - 3, r.bottom - 3)) << "the hint on the X screen";
+    ASSERT_TRUE(PointerAt(POINT{300, 420})) << "out of every window";
+    EXPECT_TRUE(Await([&] {
+        Pump();
+        return !HintShown();
+    })) << "the hint goes with the pointer";
+}
+
+TEST_F(SdlPresenterPointerOnXvfb, AHoverLookGoesWhenThePointerLeavesTheWindowOrEntersAPopup) {
+    const struct {
+        const char* Where;
+        POINT To;
+        bool Popup;
+    } cases[] = {
+        {"out of every window", POINT{300, 420}, false},
+        {"into a popup of the program", POINT{500, 80}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        if (c.Popup) {
+            ShowWindow(FPopup->Handle(), SW_SHOWNOACTIVATE);
+            FPopup->SetVisible(true);
+            Pump();
+            FPresenter->Present();
+        }
+        ASSERT_TRUE(PointerAt(Centre(FSignIn)));
+        ASSERT_TRUE(LooksHot(FSignIn));
+        ASSERT_TRUE(PointerAt(c.To));
+        EXPECT_TRUE(Await([&] {
+            Pump();
+            return !LooksHot(FSignIn);
+        }));
+    }
 }
 
 }  // namespace

@@ -477,26 +477,45 @@ TEST_F(ControlsTest, TheArrowKeysInAMenuStartAtItsEndsAndPassOverLinesAndDisable
     form->Free();
 }
 
+// The application's window may be its own or one a host lent it (the host's window procedure
+// hands nothing on to the application).
 TEST_F(ControlsTest, AHintShowsAfterThePauseOnTheVirtualClockAndHidesLater) {
-    TForm* form = NewForm();
-    auto* button = Add<TButton>(form, RECT{10, 10, 90, 35});
-    button->SetHint("Save the file|Saves the document under its name");
-    button->SetShowHint(true);
-    form->Show();
-    Pump();
-    win::PostMouseMove(Centre(button));
-    Pump();
-    EXPECT_EQ("Saves the document under its name", Application()->Hint());
-    EXPECT_EQ(nullptr, Application()->HintWindow());
-    FClock.Advance(Application()->HintPause);
-    Pump();
-    ASSERT_NE(nullptr, Application()->HintWindow());
-    EXPECT_TRUE(IsWindowVisible(Application()->HintWindow()->Handle()));
-    EXPECT_EQ("Save the file", Application()->HintWindow()->Caption());
-    FClock.Advance(Application()->HintHidePause);
-    Pump();
-    EXPECT_FALSE(IsWindowVisible(Application()->HintWindow()->Handle()));
-    form->Free();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, m, w, l); };
+    wc.lpszClassName = u"HostApplicationWindow";
+    RegisterClassW(&wc);
+    for (const bool lent : {false, true}) {
+        SCOPED_TRACE(lent ? "a lent window" : "its own window");
+        HWND host = lent ? CreateWindowExW(WS_EX_TOOLWINDOW, u"HostApplicationWindow", u"host", WS_POPUP, 0, 0, 0, 0,
+                                           nullptr, nullptr, nullptr, nullptr)
+                         : nullptr;
+        if (lent) Application()->SetHandle(host);
+        TForm* form = NewForm();
+        auto* button = Add<TButton>(form, RECT{10, 10, 90, 35});
+        button->SetHint("Save the file|Saves the document under its name");
+        button->SetShowHint(true);
+        form->Show();
+        Pump();
+        win::PostMouseMove(Centre(button));
+        Pump();
+        EXPECT_EQ("Saves the document under its name", Application()->Hint());
+        EXPECT_FALSE(Application()->HintWindow() && IsWindowVisible(Application()->HintWindow()->Handle()));
+        FClock.Advance(Application()->HintPause);
+        Pump();
+        ASSERT_NE(nullptr, Application()->HintWindow());
+        EXPECT_TRUE(IsWindowVisible(Application()->HintWindow()->Handle()));
+        EXPECT_EQ("Save the file", Application()->HintWindow()->Caption());
+        FClock.Advance(Application()->HintHidePause);
+        Pump();
+        EXPECT_FALSE(IsWindowVisible(Application()->HintWindow()->Handle()));
+        form->Free();
+        win::PostMouseMove(POINT{0, 0});
+        Pump();
+        if (lent) {
+            Application()->SetHandle(nullptr);
+            DestroyWindow(host);
+        }
+    }
 }
 
 TEST_F(ControlsTest, ATimerFiresOnTheVirtualClockWhileEnabled) {
