@@ -457,7 +457,8 @@ void TApplication::HintMouseMessage(TControl* control, TMessage& message) {
 }
 
 void TApplication::ActivateHint(POINT cursorPos) {
-    FHintControl = HintControlOf(FindDragTarget(cursorPos, false));
+    // A disabled control shows its hint too: it may say why it is disabled.
+    FHintControl = HintControlOf(FindDragTarget(cursorPos, true));
     if (!FHintControl || !FHintControl->ShowHint()) {
         CancelHint();
         return;
@@ -500,6 +501,12 @@ void TApplication::ActivateHint(POINT cursorPos) {
         return;
     }
     CancelHint();
+}
+
+void TApplication::ReleaseHintWindow() {
+    CancelHint();
+    delete FHintWindow;
+    FHintWindow = nullptr;
 }
 
 void TApplication::HideHint() {
