@@ -48,9 +48,9 @@ public:
     // Shows what changed: windows created, moved, hidden, and pictures painted.
     void Present();
     // Brings the windows onto the display for a picture of the X screen: the pointer parked in
-    // the screen's bottom-right corner, out of the picture's way (its motion and its leaving
-    // windows not handed on), then
-    // a few rounds of events, messages and presenting, each ended by a round trip to the X server.
+    // the screen's bottom-right corner, out of the picture's way (neither its motion nor its
+    // leaving windows handed on), then a few rounds of events, messages and presenting, each
+    // ended by a round trip to the X server.
     // PaintOnly: of the messages only paint messages are handled (in the middle of other work).
     void SettleForCapture(bool paintOnly = false);
     // Takes the SDL events waiting (or waits up to timeoutMs for one) into the queue.

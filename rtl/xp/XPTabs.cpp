@@ -757,8 +757,8 @@ void TXPCustomPageControl::DrawTabContent(int index, TXPTabSheet* sheet, RECT re
 
 TColor TXPCustomPageControl::HotTextColor(int index) const {
     // The system's hot-tracking colour, unless the tab's fill hides it (the panel's dark tabs):
-    // then the colour set's own caption colour for the selected tab, which the set gives to be
-    // read on dark or light tabs alike, and failing that the tab's own caption colour.
+    // then the colour set's caption colour of the selected tab where that reads, else the tab's
+    // own caption colour.
     const TColor fill = index == FTabIndex ? FColors->ActiveTabColor() : FColors->InactiveTabColor();
     if (GrayDistance(clHotLight, fill) >= ReadableGrayDistance) return clHotLight;
     if (GrayDistance(FColors->ActiveTextColor(), fill) >= ReadableGrayDistance) return FColors->ActiveTextColor();
