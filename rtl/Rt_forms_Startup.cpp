@@ -306,6 +306,8 @@ void FinishFormRuntime() {
             application->OnShowHint = SavedApplication.OnShowHint;
             application->OnHelp = SavedApplication.OnHelp;
             application->HintWindowClass = SavedApplication.HintWindowClass;
+            // A hint window of the runtime's class must not outlive the module's code.
+            application->ReleaseHintWindow();
         }
         SavedApplication = TSavedApplication{};
     }

@@ -291,6 +291,14 @@ void TSdlPresenter::SettleForCapture(bool paintOnly) {
     SyncDisplay();
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_MOUSEMOTION);
+    SDL_FilterEvents(
+        [](void*, SDL_Event* e) {
+            return e->type == SDL_WINDOWEVENT &&
+                           (e->window.event == SDL_WINDOWEVENT_LEAVE || e->window.event == SDL_WINDOWEVENT_ENTER)
+                       ? 0
+                       : 1;
+        },
+        nullptr);
     for (int round = 0; round < 3; ++round) {
         PumpEvents(0);
         if (!paintOnly) Application()->ProcessMessages();
@@ -436,6 +444,13 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             }
             break;
         case SDL_WINDOWEVENT: {
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                // Out of a window of ours no window reports the pointer's moves: where it is now
+                // (another window of ours, or none) tells the control it left.
+                int x = 0, y = 0;
+                SDL_GetGlobalMouseState(&x, &y);
+                win::PostMouseMove(POINT{x, y});
+            }
             HWND hwnd = WindowOfSdl(e.window.windowID);
             if (!hwnd) break;
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -4,7 +4,8 @@
 // with what was drawn on the screen DC above it (as a desktop shows that drawing over the windows,
 // at once when it is flushed: the collapse and fade animations), and mouse, keyboard, text input,
 // file drops and the clipboard come from SDL into the queue. Cursors with pictures of their own
-// show those pictures.
+// show those pictures. When the pointer leaves a window of ours the queue gets a move to where it
+// is now, so a control it left (its hover look, its hint) hears of it with no window reporting it.
 // Waiting for messages waits for SDL events on the real clock. Message dialogs show as forms.
 //
 // The X keyboard focus follows the window the platform holds active: when that changes, when a
@@ -47,8 +48,9 @@ public:
     // Shows what changed: windows created, moved, hidden, and pictures painted.
     void Present();
     // Brings the windows onto the display for a picture of the X screen: the pointer parked in
-    // the screen's bottom-right corner, out of the picture's way (its motion not handed on), then
-    // a few rounds of events, messages and presenting, each ended by a round trip to the X server.
+    // the screen's bottom-right corner, out of the picture's way (neither its motion nor its
+    // leaving windows handed on), then a few rounds of events, messages and presenting, each
+    // ended by a round trip to the X server.
     // PaintOnly: of the messages only paint messages are handled (in the middle of other work).
     void SettleForCapture(bool paintOnly = false);
     // Takes the SDL events waiting (or waits up to timeoutMs for one) into the queue.

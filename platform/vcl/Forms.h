@@ -353,6 +353,9 @@ public:
     void HideHint();
     void HintMouseMessage(TControl* control, TMessage& message);
     THintWindow* HintWindow() const { return FHintWindow; }
+    // Frees the hint window; the next hint makes one of HintWindowClass. Code that goes away (a
+    // module unloading) lets a window of its own class go first.
+    void ReleaseHintWindow();
     // A control going away is forgotten as the mouse's and the hint's control.
     void ControlDestroyed(TControl* control);
 

@@ -57,7 +57,6 @@ std::string HintOf(TControl* control) {
 }
 
 enum THintTimerKind { htmShow = 1, htmHide = 2 };
-constexpr UINT_PTR HintTimerId = 1;
 
 }  // namespace
 
@@ -250,9 +249,6 @@ HWND TApplication::Handle() {
 
 LRESULT TApplication::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_TIMER:
-            if (wParam == HintTimerId) HintTimerExpired();
-            return 0;
         case WM_ACTIVATEAPP:
             FActive = wParam != 0;
             if (FActive && OnActivate) OnActivate(this);
@@ -416,14 +412,18 @@ void TApplication::SetHint(const std::string& value) {
     if (OnHint) OnHint(this);
 }
 
+// The hint timer belongs to no window: the application's window may be a host's, lent to it,
+// whose window procedure never hands a timer on.
 void TApplication::StartHintTimer(int interval, int kind) {
     StopHintTimer();
     FHintTimerKind = kind;
-    FHintTimer = SetTimer(Handle(), HintTimerId, UINT(std::max(interval, 1)), nullptr);
+    FHintTimer = SetTimer(nullptr, 0, UINT(std::max(interval, 1)), [](HWND, UINT, UINT_PTR, DWORD) {
+        if (TApplication* app = TheApplication()) app->HintTimerExpired();
+    });
 }
 
 void TApplication::StopHintTimer() {
-    if (FHintTimer && FHandle) KillTimer(FHandle, HintTimerId);
+    if (FHintTimer) KillTimer(nullptr, FHintTimer);
     FHintTimer = 0;
 }
 
@@ -457,7 +457,8 @@ void TApplication::HintMouseMessage(TControl* control, TMessage& message) {
 }
 
 void TApplication::ActivateHint(POINT cursorPos) {
-    FHintControl = HintControlOf(FindDragTarget(cursorPos, false));
+    // A disabled control shows its hint too: it may say why it is disabled.
+    FHintControl = HintControlOf(FindDragTarget(cursorPos, true));
     if (!FHintControl || !FHintControl->ShowHint()) {
         CancelHint();
         return;
@@ -500,6 +501,12 @@ void TApplication::ActivateHint(POINT cursorPos) {
         return;
     }
     CancelHint();
+}
+
+void TApplication::ReleaseHintWindow() {
+    CancelHint();
+    delete FHintWindow;
+    FHintWindow = nullptr;
 }
 
 void TApplication::HideHint() {

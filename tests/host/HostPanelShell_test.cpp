@@ -222,6 +222,25 @@ TEST_F(HostPanelShell, ThePanelAfterSignInShowsItsSelectorAndItsRefreshMenuAsRev
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(menu, "panel/refresh-menu.png"));
 }
 
+// The mouse resting on "Sign in" shows its hint (the panel's one word of the sign-in state)
+// below the pointer after the hint pause, in the host, whose window the application borrows;
+// the host ends cleanly after a hint has shown.
+TEST_F(HostPanelShell, TheSignInButtonShowsItsHintAfterThePause) {
+    const std::string before = Folder.File("before.png"), shown = Folder.File("shown.png");
+    Run("start\n"
+        "dock-width 900\n"
+        "sign-in\n"
+        "pump\n"
+        "move SignInButton 10 10\n"
+        "pump 400\n"
+        "png \"" + before + "\"\n"
+        "pump 200\n"
+        "png \"" + shown + "\"\n"
+        "stop\n");
+    EXPECT_GT(velmora::test::DifferingPixels(before, shown), 0) << "no hint before the pause, one after it";
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(shown, "panel/sign-in-hint.png"));
+}
+
 // The currency list, sorted, shows every code beside its own flag: CHF's white cross on red,
 // EUR's stars on blue, GBP's union flag, JPY's red disc on white, USD's stripes.
 TEST_F(HostPanelShell, TheCurrencyListShowsEachCodeBesideItsOwnFlag) {

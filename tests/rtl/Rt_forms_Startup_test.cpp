@@ -470,7 +470,8 @@ TEST_F(HelpOfTheRuntime, HintsHaveNoShadowAndPutTheControlsTopicIntoTheDynamicHe
 }
 
 // The mouse resting on a control, as the user moves it there: after the application's hint pause
-// the hint shows in the runtime's hint window and the control's topic goes to the dynamic help.
+// the hint shows in the runtime's hint window and the control's topic goes to the dynamic help;
+// the window goes when the runtime ends.
 TEST_F(HelpOfTheRuntime, HoveringAControlShowsItsHintWithItsTopicInTheDynamicHelp) {
     Start();
     auto* form = Keep(Create<THintDialog>(nullptr));
@@ -497,6 +498,12 @@ TEST_F(HelpOfTheRuntime, HoveringAControlShowsItsHintWithItsTopicInTheDynamicHel
     EXPECT_TRUE(IsWindowVisible(hint->Handle()));
     EXPECT_EQ("Type the name", hint->Caption());
     EXPECT_EQ(0u, GetClassLongPtrW(hint->Handle(), GCL_STYLE) & CS_DROPSHADOW);
+    // The runtime's class goes with the module's code: its hint window goes when the runtime ends.
+    const HWND window = hint->Handle();
+    FinishFormRuntime();
+    FStarted = false;
+    EXPECT_EQ(nullptr, Application()->HintWindow());
+    EXPECT_FALSE(IsWindow(window));
 }
 
 // ---- Hyperlink labels ----

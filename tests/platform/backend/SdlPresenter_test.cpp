@@ -8,11 +8,13 @@
 #include "platform/backend/XFramebuffer.h"
 #include "platform/dx/TreeListEdit.h"
 #include "platform/gdi/GdiFlush.h"
+#include "platform/vcl/ComCtrls_ToolBar.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/HasTools.h"
+#include "tests/support/XTestInput.h"
 #include "tests/support/XvfbServer.h"
 
 #include <dlfcn.h>
@@ -26,40 +28,10 @@ namespace {
 
 using namespace velmora;
 using velmora::test::TTempFolder;
+using velmora::test::SyncWithServer;
+using velmora::test::TEnvironmentValue;
+using velmora::test::TXInput;
 using velmora::test::TXvfbServer;
-
-// An environment variable set for a scope, then put back.
-class TEnvironmentValue {
-public:
-    TEnvironmentValue(const char* name, const std::string& value) : FName(name) {
-        if (const char* old = std::getenv(name)) FOld = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~TEnvironmentValue() {
-        if (FOld) setenv(FName, FOld->c_str(), 1);
-        else unsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
-
-// A round trip to the X server on a connection of the test's own: what the presenter sent
-// before has been handled, so the server's framebuffer file shows it.
-void SyncWithServer() {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    ASSERT_NE(nullptr, x11);
-    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
-    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
-    ASSERT_TRUE(open && sync && close);
-    void* display = open(nullptr);
-    ASSERT_NE(nullptr, display);
-    sync(display, 0);
-    close(display);
-    dlclose(x11);
-}
 
 constexpr COLORREF Green = RGB(0, 128, 0), Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255);
 
@@ -153,83 +125,6 @@ TEST_F(SdlPresenterOnXvfb, TheWindowShowsTheScreensDrawingAtEachFlushAndAsItStay
     EXPECT_EQ(Red, Shown(60, 60));
     EXPECT_EQ(Green, Shown(100, 100));
 }
-
-// Key and pointer input made by the X server itself (the XTest extension), on a connection of the
-// test's own, as a person's keyboard and mouse make it.
-class TXInput {
-public:
-    TXInput() {
-        FX11 = dlopen("libX11.so.6", RTLD_NOW);
-        FXtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!FX11 || !FXtst) return;
-        auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(FX11, "XOpenDisplay"));
-        FClose = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XCloseDisplay"));
-        FSync = reinterpret_cast<int (*)(void*, int)>(dlsym(FX11, "XSync"));
-        FKeysym = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(FX11, "XStringToKeysym"));
-        FKeycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(FX11, "XKeysymToKeycode"));
-        FGetFocus = reinterpret_cast<int (*)(void*, unsigned long*, int*)>(dlsym(FX11, "XGetInputFocus"));
-        FSetFocus = reinterpret_cast<int (*)(void*, unsigned long, int, unsigned long)>(dlsym(FX11, "XSetInputFocus"));
-        FFakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeKeyEvent"));
-        FFakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeButtonEvent"));
-        FFakeMotion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(FXtst, "XTestFakeMotionEvent"));
-        if (open && FClose && FSync && FKeysym && FKeycode && FGetFocus && FSetFocus && FFakeKey && FFakeButton && FFakeMotion)
-            FDisplay = open(nullptr);
-    }
-    ~TXInput() {
-        if (FDisplay) FClose(FDisplay);
-        if (FXtst) dlclose(FXtst);
-        if (FX11) dlclose(FX11);
-    }
-    TXInput(const TXInput&) = delete;
-    TXInput& operator=(const TXInput&) = delete;
-
-    bool Ready() const { return FDisplay != nullptr; }
-    // A key by its X name ("a", "Escape", "F4") pressed and let go.
-    void Key(const char* name) {
-        const unsigned code = FKeycode(FDisplay, FKeysym(name));
-        ASSERT_NE(0u, code) << name;
-        FFakeKey(FDisplay, code, 1, 0);
-        FFakeKey(FDisplay, code, 0, 0);
-        Sync();
-    }
-    void MoveTo(POINT screen) {
-        FFakeMotion(FDisplay, 0, screen.x, screen.y, 0);
-        Sync();
-    }
-    void LeftButton(bool down) {
-        FFakeButton(FDisplay, 1, down ? 1 : 0, 0);
-        Sync();
-    }
-    // Gives the keyboard to an X window; 0 takes it from every window, as when the window holding
-    // it goes.
-    void FocusOn(unsigned long window) {
-        FSetFocus(FDisplay, window, 0, 0);
-        Sync();
-    }
-    // The server has handled everything sent so far.
-    void Sync() { FSync(FDisplay, 0); }
-    // The X window with the keyboard focus (0: none, 1: whichever is under the pointer).
-    unsigned long FocusWindow() {
-        unsigned long window = 0;
-        int revert = 0;
-        FGetFocus(FDisplay, &window, &revert);
-        return window;
-    }
-
-private:
-    void* FX11 = nullptr;
-    void* FXtst = nullptr;
-    void* FDisplay = nullptr;
-    int (*FClose)(void*) = nullptr;
-    int (*FSync)(void*, int) = nullptr;
-    unsigned long (*FKeysym)(const char*) = nullptr;
-    unsigned char (*FKeycode)(void*, unsigned long) = nullptr;
-    int (*FGetFocus)(void*, unsigned long*, int*) = nullptr;
-    int (*FSetFocus)(void*, unsigned long, int, unsigned long) = nullptr;
-    int (*FFakeKey)(void*, unsigned, int, unsigned long) = nullptr;
-    int (*FFakeButton)(void*, unsigned, int, unsigned long) = nullptr;
-    int (*FFakeMotion)(void*, int, int, int, unsigned long) = nullptr;
-};
 
 // A form with an edit, a drop-down edit and a split, and a popup menu, on an X server with no
 // window manager: nothing but the program moves the keyboard focus there.
@@ -461,6 +356,119 @@ TEST_F(SdlPresenterKeyboardOnXvfb, AMenuClosingAfterItsFormWentLeavesTheKeyboard
     Pump();
     FPresenter->Present();
     EXPECT_TRUE(Typed(edit, "a"));
+}
+
+// The pointer on the X server with the application's window lent by a host, as the host lends its
+// own: hints show where the pointer rests, and hover looks and hints go where it goes.
+class SdlPresenterPointerOnXvfb : public SdlPresenterKeyboardOnXvfb {
+protected:
+    // The window is lent before any form is made, as a host lends it: forms are owned by it.
+    SdlPresenterPointerOnXvfb() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = [](HWND hwnd, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, m, w, l); };
+        wc.lpszClassName = u"LentApplicationWindow";
+        RegisterClassW(&wc);
+        FLent = CreateWindowExW(WS_EX_TOOLWINDOW, u"LentApplicationWindow", u"host", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, nullptr, nullptr);
+        Application()->SetHandle(FLent);
+    }
+    void SetUp() override {
+        SdlPresenterKeyboardOnXvfb::SetUp();
+        if (IsSkipped()) return;
+        FForm->SetShowHint(true);
+        FBar = Add<TToolBar>(FForm, RECT{0, 0, 400, 26});
+        FBar->SetFlat(true);
+        FSignIn = new TToolButton(FBar);
+        FSignIn->SetParent(FBar);
+        FSignIn->SetCaption("Sign in");
+        FSignIn->SetHint("Sign Out");
+        FPopup = Create<TForm>(nullptr, TCustomForm::TNew{});
+        FPopup->SetBorderStyle(bsNone);
+        FPopup->SetColor(Blue);
+        FPopup->SetBounds(460, 40, 100, 100);
+        Pump();
+        FPresenter->Present();
+    }
+    void TearDown() override {
+        if (FPopup) FPopup->Free();
+        if (FLent) {
+            Application()->SetHandle(nullptr);
+            DestroyWindow(FLent);
+        }
+        SdlPresenterKeyboardOnXvfb::TearDown();
+    }
+    // Moves the X pointer to Screen and takes events until the platform has it there.
+    bool PointerAt(POINT screen) {
+        FInput->MoveTo(screen);
+        return Await([&] {
+            Pump();
+            POINT at;
+            GetCursorPos(&at);
+            return at.x == screen.x && at.y == screen.y;
+        });
+    }
+    static bool HintShown() {
+        THintWindow* hint = Application()->HintWindow();
+        return hint && hint->HandleAllocated() && IsWindowVisible(hint->Handle());
+    }
+    // A flat tool button shows the pointer over it with a raised edge.
+    bool LooksHot(TToolButton* button) {
+        FPresenter->Present();
+        const POINT corner = button->ClientToScreen(POINT{0, 0});
+        return Shown(corner.x, corner.y) == ColorToRGB(clBtnHighlight);
+    }
+
+    HWND FLent = nullptr;
+    TToolBar* FBar = nullptr;
+    TToolButton* FSignIn = nullptr;
+    TForm* FPopup = nullptr;
+};
+
+TEST_F(SdlPresenterPointerOnXvfb, AHintShowsOverAToolButtonAfterThePauseAndGoesWhenThePointerLeaves) {
+    ASSERT_TRUE(PointerAt(Centre(FSignIn)));
+    EXPECT_FALSE(HintShown());
+    FClock.Advance(Application()->HintPause);
+    ASSERT_TRUE(Await([&] {
+        Pump();
+        return HintShown();
+    })) << "the hint after the pause";
+    THintWindow* hint = Application()->HintWindow();
+    EXPECT_EQ("Sign Out", hint->Caption());
+    const RECT r = hint->BoundsRect();
+    FPresenter->Present();
+    EXPECT_EQ(ColorToRGB(clInfoBk), Shown(r.right - 3, r.bottom - 3)) << "the hint on the X screen";
+    ASSERT_TRUE(PointerAt(POINT{300, 420})) << "out of every window";
+    EXPECT_TRUE(Await([&] {
+        Pump();
+        return !HintShown();
+    })) << "the hint goes with the pointer";
+}
+
+TEST_F(SdlPresenterPointerOnXvfb, AHoverLookGoesWhenThePointerLeavesTheWindowOrEntersAPopup) {
+    const struct {
+        const char* Where;
+        POINT To;
+        bool Popup;
+    } cases[] = {
+        {"out of every window", POINT{300, 420}, false},
+        {"into a popup of the program", POINT{500, 80}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        if (c.Popup) {
+            ShowWindow(FPopup->Handle(), SW_SHOWNOACTIVATE);
+            FPopup->SetVisible(true);
+            Pump();
+            FPresenter->Present();
+        }
+        ASSERT_TRUE(PointerAt(Centre(FSignIn)));
+        ASSERT_TRUE(LooksHot(FSignIn));
+        ASSERT_TRUE(PointerAt(c.To));
+        EXPECT_TRUE(Await([&] {
+            Pump();
+            return !LooksHot(FSignIn);
+        }));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/vcl/ComCtrls_ToolBar.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -477,26 +478,64 @@ TEST_F(ControlsTest, TheArrowKeysInAMenuStartAtItsEndsAndPassOverLinesAndDisable
     form->Free();
 }
 
+// The application's window may be its own or one a host lent it (the host's window procedure
+// hands nothing on to the application); a disabled control shows its hint as well.
 TEST_F(ControlsTest, AHintShowsAfterThePauseOnTheVirtualClockAndHidesLater) {
-    TForm* form = NewForm();
-    auto* button = Add<TButton>(form, RECT{10, 10, 90, 35});
-    button->SetHint("Save the file|Saves the document under its name");
-    button->SetShowHint(true);
-    form->Show();
-    Pump();
-    win::PostMouseMove(Centre(button));
-    Pump();
-    EXPECT_EQ("Saves the document under its name", Application()->Hint());
-    EXPECT_EQ(nullptr, Application()->HintWindow());
-    FClock.Advance(Application()->HintPause);
-    Pump();
-    ASSERT_NE(nullptr, Application()->HintWindow());
-    EXPECT_TRUE(IsWindowVisible(Application()->HintWindow()->Handle()));
-    EXPECT_EQ("Save the file", Application()->HintWindow()->Caption());
-    FClock.Advance(Application()->HintHidePause);
-    Pump();
-    EXPECT_FALSE(IsWindowVisible(Application()->HintWindow()->Handle()));
-    form->Free();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, m, w, l); };
+    wc.lpszClassName = u"HostApplicationWindow";
+    RegisterClassW(&wc);
+    const struct {
+        const char* What;
+        bool Lent;
+        bool Enabled;
+    } cases[] = {
+        {"its own window", false, true},
+        {"a lent window", true, true},
+        {"a disabled tool button", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const bool lent = c.Lent;
+        HWND host = lent ? CreateWindowExW(WS_EX_TOOLWINDOW, u"HostApplicationWindow", u"host", WS_POPUP, 0, 0, 0, 0,
+                                           nullptr, nullptr, nullptr, nullptr)
+                         : nullptr;
+        if (lent) Application()->SetHandle(host);
+        TForm* form = NewForm();
+        // A disabled window gets no mouse messages; a disabled tool button's bar does.
+        TControl* button = nullptr;
+        if (c.Enabled) {
+            button = Add<TButton>(form, RECT{10, 10, 90, 35});
+        } else {
+            auto* bar = Add<TToolBar>(form, RECT{0, 0, 200, 26});
+            button = new TToolButton(bar);
+            button->SetParent(bar);
+            button->SetEnabled(false);
+        }
+        button->SetHint("Save the file|Saves the document under its name");
+        button->SetShowHint(true);
+        form->Show();
+        Pump();
+        win::PostMouseMove(Centre(button));
+        Pump();
+        EXPECT_EQ("Saves the document under its name", Application()->Hint());
+        EXPECT_FALSE(Application()->HintWindow() && IsWindowVisible(Application()->HintWindow()->Handle()));
+        FClock.Advance(Application()->HintPause);
+        Pump();
+        ASSERT_NE(nullptr, Application()->HintWindow());
+        EXPECT_TRUE(IsWindowVisible(Application()->HintWindow()->Handle()));
+        EXPECT_EQ("Save the file", Application()->HintWindow()->Caption());
+        FClock.Advance(Application()->HintHidePause);
+        Pump();
+        EXPECT_FALSE(IsWindowVisible(Application()->HintWindow()->Handle()));
+        form->Free();
+        win::PostMouseMove(POINT{0, 0});
+        Pump();
+        if (lent) {
+            Application()->SetHandle(nullptr);
+            DestroyWindow(host);
+        }
+    }
 }
 
 TEST_F(ControlsTest, ATimerFiresOnTheVirtualClockWhileEnabled) {

@@ -138,6 +138,69 @@ TEST_F(FormsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {
     dialog->Free();
 }
 
+// A footer that takes Enter for the buttons focused inside it, as a wizard's does, and keeps it
+// from the others.
+class TEnterTakingPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    void Dispatch(TMessage& message) override {
+        if (message.Msg == CM_DIALOGKEY && message.WParam == VK_RETURN) {
+            for (int i = 0; i < ControlCount(); ++i)
+                if (auto* button = dynamic_cast<TButton*>(Controls(i)); button && button->Focused()) button->Click();
+            message.Result = 1;
+            return;
+        }
+        TPanel::Dispatch(message);
+    }
+};
+
+// The focused button disables itself: the keyboard goes to the form, and Enter there presses the
+// default button, also past a container that takes Enter for its focused buttons.
+TEST_F(FormsTest, EnterOnTheFormItselfPressesTheDefaultButtonPastAContainerThatTakesEnter) {
+    const struct {
+        const char* What;
+        bool Disable;  // the click disables Execute; else the focus stays in the edit
+        int Finished;
+    } cases[] = {
+        {"Execute disabled itself", true, 1},
+        {"the focus in an edit of the form", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
+        form->SetBounds(20, 20, 300, 120);
+        auto* edit = new TEdit(form);
+        edit->SetParent(form);
+        edit->SetBounds(8, 8, 100, 21);
+        auto* footer = new TEnterTakingPanel(form);
+        footer->SetParent(form);
+        footer->SetBounds(0, 60, 300, 40);
+        auto* execute = new TButton(form);
+        execute->SetParent(footer);
+        execute->SetBounds(8, 8, 75, 25);
+        auto* finish = new TButton(form);
+        finish->SetParent(footer);
+        finish->SetBounds(100, 8, 75, 25);
+        finish->SetDefault(true);
+        int finished = 0;
+        execute->OnClick = [&](TObject*) { execute->SetEnabled(false); };
+        finish->OnClick = [&](TObject*) { ++finished; };
+        form->Show();
+        Pump();
+        if (c.Disable) {
+            Click(execute);
+            ASSERT_FALSE(execute->Enabled());
+            EXPECT_EQ(form->Handle(), GetFocus()) << "the keyboard on the form";
+        } else {
+            edit->SetFocus();
+            Pump();
+        }
+        Key(VK_RETURN);
+        EXPECT_EQ(c.Finished, finished);
+        form->Free();
+    }
+}
+
 TEST_F(FormsTest, AnAcceleratorOfALabelFocusesItsControl) {
     TNameDialog* dialog = Create<TNameDialog>(nullptr);
     dialog->Show();

@@ -5,6 +5,7 @@
 #include "rtl/xp/XPExtCtrls.h"
 #include "rtl/xp/XPPanels.h"
 #include "rtl/xp/XPUtils.h"
+#include "tests/rtl/xp/XPOnXvfb.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 
 #include <cstdio>
@@ -363,5 +364,99 @@ TEST_F(PageControlTest, MovingASheetMovesItsTab) {
     EXPECT_EQ("Three", FPages->GetPage(2)->Caption());
     EXPECT_EQ("Three", FPages->Tabs().Strings(2));
 }
+
+// The tab under the mouse shows its caption underlined in the system's hot-tracking colour where
+// that reads on the tab; on the panel's dark tabs, where it would not, in the colour set's light
+// caption colour.
+TEST_F(PageControlTest, AHotTabsCaptionIsUnderlinedInAColourThatReadsOnItsFill) {
+    const struct {
+        const char* What;
+        bool Dark;
+        TColor Expected;
+    } cases[] = {
+        {"the default light tabs", false, clHotLight},
+        {"the panel's dark tabs", true, TColor(7126271)},
+    };
+    AddSheets({"One", "Two", "Three"});
+    ShowForm();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Dark) {
+            FPages->Colors().SetInactiveTabColor(TColor(3947580));
+            FPages->Colors().SetActiveTabColor(clBlack);
+            FPages->Colors().SetActiveTextColor(TColor(7126271));
+            FPages->Colors().SetInactiveTextColor(clGray);
+        }
+        RECT tab = FPages->TabRect(1);
+        const POINT origin = FPages->ClientToScreen(POINT{0, 0});
+        OffsetRect(&tab, origin.x, origin.y);
+        win::PostMouseMove(POINT{0, 299});
+        Pump();
+        win::PostMouseMove(POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+        Pump();
+        ASSERT_EQ(1, FPages->HotTab());
+        HBITMAP screen = win::ComposeScreen();
+        const auto pixels = gdi::BitmapPixels(screen);
+        int expected = 0, navy = 0;
+        for (int y = tab.top; y < tab.bottom; ++y)
+            for (int x = tab.left; x < tab.right; ++x) {
+                expected += pixels.ColorAt(x, y) == ColorToRGB(c.Expected);
+                navy += pixels.ColorAt(x, y) == ColorToRGB(clHotLight);
+            }
+        DeleteObject(screen);
+        EXPECT_GE(expected, 10) << "the underline at least";
+        if (c.Expected != clHotLight) EXPECT_EQ(0, navy);
+    }
+}
+
+#if VELMORA_HAVE_SDL2
+// The panel's tabs on a screen with a real pointer and no window manager: the hover look goes
+// with the pointer wherever it goes.
+class PageControlOnXvfb : public velmora::xp::test::XPOnXvfbTest {};
+
+TEST_F(PageControlOnXvfb, AHoveredTabLooksAsBeforeOnceThePointerLeftTheWindowOrEnteredAPopup) {
+    auto* pages = new TXPPageControl(FForm);
+    pages->SetParent(FForm);
+    pages->SetBounds(0, 0, 400, 200);
+    pages->Colors().SetInactiveTabColor(TColor(0x3C3C3C));
+    pages->Colors().SetActiveTabColor(clBlack);
+    for (const char* caption : {"D-Items", "Documents", "Sourcing"}) {
+        auto* sheet = new TXPTabSheet(FForm);
+        sheet->SetCaption(caption);
+        sheet->SetPageControl(pages);
+    }
+    TForm* popup = Create<TForm>(nullptr, TCustomForm::TNew{});
+    popup->SetBorderStyle(bsNone);
+    popup->SetBounds(560, 40, 60, 60);
+    ShowForm();
+    RECT tab = pages->TabRect(1);
+    const POINT origin = pages->ClientToScreen(POINT{0, 0});
+    OffsetRect(&tab, origin.x, origin.y);
+    const std::vector<COLORREF> plain = ShownPixels(tab);
+    const struct {
+        const char* Where;
+        POINT To;
+        bool Popup;
+    } cases[] = {
+        {"out of every window", POINT{300, 450}, false},
+        {"into a popup of the program", POINT{590, 70}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        if (c.Popup) {
+            ShowWindow(popup->Handle(), SW_SHOWNOACTIVATE);
+            popup->SetVisible(true);
+            Pump();
+            FPresenter->Present();
+        }
+        ASSERT_TRUE(PointerAt(POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2}));
+        ASSERT_EQ(1, pages->HotTab());
+        ASSERT_TRUE(Await([&] { return ShownPixels(tab) != plain; })) << "the hover look";
+        ASSERT_TRUE(PointerAt(c.To));
+        EXPECT_TRUE(Await([&] { return pages->HotTab() == -1 && ShownPixels(tab) == plain; }));
+    }
+    popup->Free();
+}
+#endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "rtl/xp/WinXPButtons.h"
 #include "rtl/xp/XPPanels.h"
 #include "rtl/xp/XPTabs.h"
+#include "tests/rtl/xp/XPOnXvfb.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 
 #include <string>
@@ -190,6 +191,26 @@ TEST_F(WizardTest, EnterIsAlwaysConsumedAndEscCancelsOnlyWhenAllowed) {
     EXPECT_EQ(1, FWizard->GetCurrentPage());
 }
 
+// A button of the last page that its own click disables (a run that enables Finish when it has
+// succeeded) leaves the keyboard on the form: Enter finishes once Finish is enabled.
+TEST_F(WizardTest, EnterFinishesAfterAButtonOfThePageDisabledItselfWhileFocused) {
+    Load(2);
+    FWizard->SetButtonEnabled(TXPWizard::wbFinish, false);
+    auto* execute = new TXPBitBtn(FForm);
+    execute->SetParent(FForm->Find<TXPTabSheet>("Page1"));
+    execute->SetBounds(8, 8, 75, 25);
+    execute->OnClick = [&](TObject*) { execute->SetEnabled(false); };
+    FWizard->NextPage();
+    Pump();
+    Click(execute);
+    ASSERT_FALSE(execute->Enabled());
+    EXPECT_FALSE(execute->Focused());
+    FWizard->SetButtonEnabled(TXPWizard::wbFinish, true);
+    FLog.clear();
+    Key(VK_RETURN);
+    EXPECT_EQ((std::vector<std::string>{"finish"}), FLog);
+}
+
 TEST_F(WizardTest, LaterPagesShowTheLastCaptionImage) {
     Load(3);
     TImageList images(FForm);
@@ -213,5 +234,34 @@ TEST_F(WizardTest, LaterPagesShowTheLastCaptionImage) {
     EXPECT_EQ(clBlue, shown());
     FWizard->SetCaptionImages(nullptr);
 }
+
+#if VELMORA_HAVE_SDL2
+// The same with a real pointer and keyboard, with no window manager.
+class WizardOnXvfb : public velmora::xp::test::XPOnXvfbTest {};
+
+TEST_F(WizardOnXvfb, EnterFinishesAfterExecuteDisabledItself) {
+    ReadComponentFromText(FForm, WizardForm(2), "WizardForm.dfm");
+    FForm->SetBounds(40, 40, 500, 360);
+    auto* wizard = FForm->Find<TXPWizard>("Wizard");
+    int finished = 0;
+    wizard->OnFinshClick = [&](TObject*) { ++finished; };
+    wizard->SetButtonEnabled(TXPWizard::wbFinish, false);
+    auto* execute = new TXPBitBtn(FForm);
+    execute->SetParent(FForm->Find<TXPTabSheet>("Page1"));
+    execute->SetBounds(8, 8, 75, 25);
+    execute->SetCaption("&Execute");
+    execute->OnClick = [&](TObject*) { execute->SetEnabled(false); };
+    ShowForm();
+    wizard->NextPage();
+    Pump();
+    FPresenter->Present();
+    ClickAt(execute->ClientToScreen(POINT{37, 12}));
+    ASSERT_TRUE(Await([&] { return !execute->Enabled(); }));
+    // The run ends and allows Finish.
+    wizard->SetButtonEnabled(TXPWizard::wbFinish, true);
+    FInput->Key("Return");
+    EXPECT_TRUE(Await([&] { return finished == 1; })) << "Enter after Execute";
+}
+#endif
 
 }  // namespace
