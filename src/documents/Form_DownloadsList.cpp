@@ -270,11 +270,9 @@ void TDownloadsListForm::DownloadAgain() {
     if (!node || !Manager) return;
     const std::string guid = node->Strings(dcGUID), path = node->Strings(dcPath);
     if (guid.empty()) return;
-    // A failure is not shown: the row stays as it was.
-    if (velmora::DownloadAgain(*Manager, guid, path)) {
-        SelectRecord = Manager->Downloads().FindRecord(guid, path);
-        FillGrid();
-    }
+    // A failure is not shown: the row stays as it was. The refill chooses the row the dialog
+    // opened with (a download never removes a record), not the one downloaded.
+    if (velmora::DownloadAgain(*Manager, guid, path)) FillGrid();
 }
 
 void TDownloadsListForm::GoToFolder() {

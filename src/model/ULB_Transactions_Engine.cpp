@@ -1176,13 +1176,17 @@ HRESULT TTransactionEngine::Disconnect() {
 }
 
 void TTransactionEngine::CancelClick(TObject*) {
-    // A second click, or one while the rollback runs, changes nothing.
-    if (FUserAbort || FRollingBack || !F->Running) return;
+    // Every click says so again. It only marks the run failed: the run stops sending at its next
+    // check, and a rollback under way goes on as it was.
     FUserAbort = true;
-    // A click is handled where messages are pumped: its box comes at once.
     TEngineSteps steps(*this, *F);
     steps.ReportError("Aborting ...", nullptr, {});
-    steps.CompletionEnded();
+    // A click is handled where messages are pumped, and outside a run nothing is half done:
+    // either way its box comes at once.
+    if (F->Running)
+        steps.CompletionEnded();
+    else
+        steps.ShowQueuedBoxes();
 }
 
 void TTransactionEngine::DoHandleNotification(IPortalNotification* Notification) {

@@ -69,7 +69,8 @@ public:
     // for (once a run has ended): their call data names the engine, and held here they would keep
     // it alive for ever.
     HRESULT Disconnect() override;
-    // The Cancel button's (and the wizard's) click while the engine runs.
+    // The Cancel button's (and the wizard's) click: each one reports "Aborting ..." and marks the
+    // run failed.
     void CancelClick(TObject* Sender);
 
     bool Failed() const { return FFailed; }

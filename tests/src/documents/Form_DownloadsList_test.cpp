@@ -289,7 +289,7 @@ TEST_F(DownloadsListForm, DeleteAndDownloadAgainActOnTheRowsOwnPath) {
     EXPECT_EQ("rev B", TTempFolder::Read(second));
     EXPECT_EQ("mine", TTempFolder::Read(first));
     ASSERT_EQ((std::vector<std::string>{first, second}), Paths());
-    EXPECT_EQ(second, Grid().FocusedNode()->Strings(dcPath));
+    EXPECT_EQ(first, Grid().FocusedNode()->Strings(dcPath)) << "opened without a row: the first row is chosen again";
 
     // Delete of the first row removes its file and record and refills; the list file stays.
     const std::string afterDownload = TTempFolder::Read(listFile);
@@ -302,6 +302,46 @@ TEST_F(DownloadsListForm, DeleteAndDownloadAgainActOnTheRowsOwnPath) {
     EXPECT_EQ(1, Transfers->Downloads().Count());
     EXPECT_EQ((std::vector<std::string>{second}), Paths());
     EXPECT_EQ(afterDownload, TTempFolder::Read(listFile));
+}
+
+// The refill after Download Again chooses the row the dialog opened with, or the first row, and
+// not the row downloaded (its new time moves that row to the end).
+TEST_F(DownloadsListForm, DownloadAgainRefillsWithTheRowTheDialogOpenedWith) {
+    const struct {
+        const char* Name;
+        int OpenedWith;  // the download the dialog opened with; -1: none
+        int Again;       // the grid row downloaded again
+        int Focused;     // the download whose row is focused afterwards
+    } cases[] = {
+        {"no row, the last downloaded again", -1, 2, 0},
+        {"no row, the first downloaded again: the next is first now", -1, 0, 1},
+        {"the middle row, the last downloaded again", 1, 2, 1},
+        {"the last row, the first downloaded again", 2, 0, 2},
+        {"the row downloaded again", 1, 1, 1},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i) {
+            paths.push_back(Download(RevisionB, "case" + std::to_string(folder) + "/" + std::to_string(i) + ".SymLib"));
+            Clock.Advance(1000);
+        }
+        ++folder;
+        Open(c.OpenedWith < 0 ? nullptr : Transfers->Downloads().FindRecord(RevisionB, paths[size_t(c.OpenedWith)]));
+        ASSERT_EQ(paths, Paths());
+        SelectOnly({Grid().Items(c.Again)});
+        Clock.Advance(60000);
+        Form->MenuItem_DownloadAgain->Click();
+        ASSERT_EQ(paths[size_t(c.Again)], Paths().back()) << "the row downloaded again has the latest time";
+        ASSERT_NE(nullptr, Grid().FocusedNode());
+        EXPECT_EQ(paths[size_t(c.Focused)], Grid().FocusedNode()->Strings(dcPath));
+        ASSERT_EQ(1, Grid().SelectedCount());
+        EXPECT_EQ(paths[size_t(c.Focused)], Grid().SelectedNodes(0)->Strings(dcPath));
+        Form->Free();
+        Form = nullptr;
+        Transfers->Downloads().Clear();
+    }
 }
 
 }  // namespace

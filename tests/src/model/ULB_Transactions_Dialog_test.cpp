@@ -243,7 +243,7 @@ TEST_F(TransactionDialog, EscCancelsWhileTheTransactionRunsAndTheDialogStaysOpen
         form = dynamic_cast<TTransactionProgressForm*>(Screen()->ActiveCustomForm());
         ASSERT_TRUE(form);
         form->Perform(CM_DIALOGKEY, VK_ESCAPE, 0);
-        // A second Esc while the rollback is waiting changes nothing.
+        // A second Esc while the adds are in flight says so again, and only that.
         form->Perform(CM_DIALOGKEY, VK_ESCAPE, 0);
     });
     ComPtr<IInterfaceList> write = NewInterfaceList();
@@ -251,8 +251,9 @@ TEST_F(TransactionDialog, EscCancelsWhileTheTransactionRunsAndTheDialogStaysOpen
     EXPECT_FALSE(RunTransactionDialog("Adding", write.Get(), NewInterfaceList().Get(), ""));
     ASSERT_TRUE(form);
     ASSERT_EQ(1u, Seen.size()) << "the dialog stayed open after Esc";
-    EXPECT_EQ("Aborting ... \r\n", Seen[0].Errors);
+    EXPECT_EQ("Aborting ... \r\nAborting ... \r\n", Seen[0].Errors);
     EXPECT_EQ("Operation aborted at user request.", Seen[0].Status);
+    EXPECT_EQ("Close", Seen[0].Button);
     EXPECT_EQ(categories, Stored("ULB_Category"));
 }
 

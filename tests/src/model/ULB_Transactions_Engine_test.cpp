@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -215,12 +216,83 @@ TEST_F(TransactionEngine, CancelWithAddsInFlightWaitsForThemAndDeletesEverything
     EXPECT_EQ("Operation aborted at user request.", Status->Caption()) << "nothing stays changed: no warning";
     EXPECT_EQ("Close", button.Caption());
     EXPECT_EQ(mrCancel, button.ModalResult());
-    // A second click changes nothing more.
+    // A click after the run says so again and changes nothing else.
     Engine->CancelClick(nullptr);
-    EXPECT_EQ(1u, ErrorLines().size());
+    EXPECT_EQ((std::vector<std::string>{"Aborting ... ", "Aborting ... "}), ErrorLines());
+    EXPECT_EQ(sentBeforeCancel, Announced("Creating").size());
+    EXPECT_EQ(0, InFlight());
+    EXPECT_EQ(categories, Stored("ULB_Category"));
+    EXPECT_EQ("Operation aborted at user request.", Status->Caption());
     TearDownEngine();
     button.Click();
     EXPECT_TRUE(ownHandlerRan) << "the button has its own handler back";
+}
+
+// Each click on Cancel, while the adds are in flight, while the rollback deletes or after the run,
+// says "Aborting ..." again (a line, or without an error label a box of its own); none sends
+// anything more or deletes a record twice.
+TEST_F(TransactionEngine, EveryCancelClickSaysAbortingAgainAndChangesNothingMore) {
+    const struct {
+        const char* Name;
+        int InFlight, InRollback, After;  // clicks at each moment
+        bool Boxes;                       // no error label
+    } cases[] = {
+        {"one click", 1, 0, 0, false},
+        {"two clicks while the adds are in flight", 2, 0, 0, false},
+        {"a click while the rollback deletes", 1, 1, 0, false},
+        {"a click after the run", 1, 0, 1, false},
+        {"clicks at every moment", 3, 2, 2, false},
+        {"clicks at every moment, each in its box", 3, 2, 2, true},
+    };
+    Hooks->SetLatency(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int categories = Stored("ULB_Category");
+        TXPBitBtn button(nullptr);
+        TTransactionControls controls = Controls();
+        controls.CancelButton = &button;
+        if (c.Boxes) controls.ErrorLabel = nullptr;
+        Errors->SetCaption("");
+        Statuses.clear();
+        User.Shown.clear();
+        ComPtr<IInterfaceList> write = NewInterfaceList();
+        for (int i = 1; i <= 5; ++i) {
+            const std::string parentID = NewTemporaryID().ToUtf8();
+            write->Add(NewCategoryRecord("Parent" + std::to_string(i), parentID).Get());
+            write->Add(NewCategoryRecord("Child" + std::to_string(i), NewTemporaryID().ToUtf8(), parentID).Get());
+        }
+        size_t sentBeforeCancel = 0;
+        test::RunFromLoopLater(150, [&] {
+            sentBeforeCancel = Announced("Creating").size();
+            EXPECT_GT(InFlight("AddCategories"), 0);
+            for (int i = 0; i < c.InFlight; ++i) button.Click();
+        });
+        bool rollbackClicked = false;
+        OnStatus = [&](const std::string& Text) {
+            if (rollbackClicked || Text.rfind("Deleting ", 0) != 0) return;
+            rollbackClicked = true;
+            EXPECT_TRUE(Engine->RollingBack());
+            for (int i = 0; i < c.InRollback; ++i) button.Click();
+        };
+        EXPECT_FALSE(Run(write.Get(), NewInterfaceList().Get(), {}, &controls));
+        for (int i = 0; i < c.After; ++i) button.Click();
+        OnStatus = nullptr;
+        const std::vector<std::string> aborting(size_t(c.InFlight + c.InRollback + c.After), "Aborting ... ");
+        EXPECT_EQ(aborting, Engine->ErrorLines());
+        std::vector<std::string> boxes;
+        for (const auto& box : User.Shown) boxes.push_back(box.Message);
+        EXPECT_EQ(c.Boxes ? aborting : std::vector<std::string>{}, boxes);
+        EXPECT_EQ(c.Boxes ? std::vector<std::string>{} : aborting, ErrorLines());
+        EXPECT_EQ(sentBeforeCancel, Announced("Creating").size()) << "a request went out after Cancel";
+        // Strict mode refuses a second delete of a record, and one delete per record was announced.
+        const std::vector<std::string> deleted = Announced("Deleting");
+        EXPECT_EQ(std::set<std::string>(deleted.begin(), deleted.end()).size(), deleted.size());
+        EXPECT_EQ(0, InFlight());
+        EXPECT_EQ(categories, Stored("ULB_Category"));
+        EXPECT_EQ("Operation aborted at user request.", Status->Caption()) << "nothing stays changed: no warning";
+        EXPECT_EQ(0, Engine->CreatedCount());
+        TearDownEngine();
+    }
 }
 
 TEST_F(TransactionEngine, AFailureAfterFiveDeletionsWarnsOfThem) {
