@@ -333,6 +333,10 @@ std::string TXMLElement::GetAttribute(std::string_view name) const {
 
 void TXMLElement::SetAttribute(std::string_view name, std::string_view value) { OwnAttributes().Set(name, value); }
 
+void TXMLElement::AddAttribute(std::string_view name, std::string_view value) { OwnAttributes().Add(name, value); }
+
+void TXMLElement::ReserveAttributes(int count) { OwnAttributes().Reserve(count); }
+
 void TXMLElement::RemoveAttribute(std::string_view name) {
     if (FindAttribute(name)) OwnAttributes().Remove(name);
 }

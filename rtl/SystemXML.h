@@ -47,6 +47,7 @@ public:
     TXMLAttribute* Find(std::string_view name);
     const TXMLAttribute* Find(std::string_view name) const;
     void Add(std::string_view name, std::string_view value);
+    void Reserve(int count) { FItems.reserve(size_t(count)); }
     // Replaces the value of the first attribute of that name, or appends one.
     void Set(std::string_view name, std::string_view value);
     // Removes every attribute of that name.
@@ -127,6 +128,10 @@ public:
     const TXMLAttribute* FindAttribute(std::string_view name) const;
     std::string GetAttribute(std::string_view name) const;
     void SetAttribute(std::string_view name, std::string_view value);
+    // Appends without looking for one of that name: for a reader of start tags, which cannot
+    // repeat a name. Reserving first spares the list growing step by step.
+    void AddAttribute(std::string_view name, std::string_view value);
+    void ReserveAttributes(int count);
     void RemoveAttribute(std::string_view name);
     void SetAttributesText(std::string_view text);
 
