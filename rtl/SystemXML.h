@@ -50,6 +50,8 @@ public:
     void Reserve(int count) { FItems.reserve(size_t(count)); }
     // Replaces the value of the first attribute of that name, or appends one.
     void Set(std::string_view name, std::string_view value);
+    // Sets each of Source's attributes in its order, as Set does, in one pass over both lists.
+    void SetAll(const TXMLAttributes& source);
     // Removes every attribute of that name.
     void Remove(std::string_view name);
     // Removes them all.
