@@ -89,7 +89,8 @@ void CheckParentRings(TPortalStore& store, const std::vector<TLoaded>& records) 
     size_t firstField = 0;
     std::map<int, std::vector<const TLoaded*>> ofKind;  // in file order
     for (const TLoaded& record : records) ofKind[record.Kind].push_back(&record);
-    for (const auto& [kind, ofThisKind] : ofKind) {
+    for (const auto& [kindOfList, ofThisKind] : ofKind) {
+        const int kind = kindOfList;  // a lambda below takes it
         std::unordered_map<std::string, const TLoaded*> loaded;
         std::vector<std::string> starts;
         for (const TLoaded* record : ofThisKind) {
