@@ -470,16 +470,15 @@ struct TXMLEventReader::TState {
 
     // The next piece of the text to expat. In pieces: one call with a whole large text makes
     // expat copy it into a buffer of its own first. A token not finished at the end of a piece
-    // (a long attribute value, comment or name) is read again from its start with the next one,
-    // so while one is open the piece is four times what expat holds of it: the reading stays
+    // is read again from its start with the next one, so once one has outgrown a piece (a long
+    // attribute value, comment or name) the rest of the text goes in one call: the reading stays
     // linear.
     XML_Status Feed() {
         constexpr size_t Piece = 64 * 1024;
-        size_t piece = Piece;
+        size_t length = std::min(Piece, Text.size() - Offset);
         // After a call, the position of the last event is where expat's unread rest begins.
-        if (const XML_Index at = XML_GetCurrentByteIndex(P()); at >= 0 && size_t(at) < Offset)
-            piece = std::max(piece, 4 * (Offset - size_t(at)));
-        const size_t length = std::min(piece, Text.size() - Offset);
+        if (const XML_Index at = XML_GetCurrentByteIndex(P()); at >= 0 && size_t(at) + Piece <= Offset)
+            length = Text.size() - Offset;
         const bool last = Offset + length == Text.size();
         const XML_Status status = XML_Parse(P(), Text.data() + Offset, int(length), last ? XML_TRUE : XML_FALSE);
         Offset += length;
