@@ -1,9 +1,11 @@
 // Writing and reading cache-list files: 100,000 four-field file-cache records and 10,000
 // sixteen-field records, against expat alone parsing the same bytes, each also at a quarter of
-// the records to show the growth. After the runs it prints the ratios and fails (exit 1) when
-// a target is missed, judged by the best of three repetitions: reading at most 2.5 times the bare
-// expat parse, writing at 150 MB/s or more, and four times the records costing no more than
-// about four times the time.
+// the records to show the growth; and lists holding one 32 MiB attribute value or one element of
+// 150,000 attributes, each against as many bytes of element text and against expat alone. After
+// the runs it prints the ratios and fails (exit 1) when a target is missed, judged by the best of
+// three repetitions: reading at most 2.5 times the bare expat parse, writing at 150 MB/s or more,
+// four times the records costing no more than about four times the time, and each shape read in
+// at most twice what expat alone takes on it.
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 #include "platform/rtl/CodePages.h"
@@ -128,6 +130,7 @@ TSerializablePtr<TSerializableList> MakeWide(int count) {
 struct TData {
     TSerializablePtr<TSerializableList> List;
     std::string Text;
+    std::string Utf8;  // the text in UTF-8, for expat to read as fast as it can
 };
 
 // Lists and their texts, built once per size.
@@ -202,6 +205,78 @@ void BM_Expat(benchmark::State& state) {
     });
 }
 
+// A list whose first record holds an element of a hostile shape (one long attribute value, or
+// many attributes), and the same list with as many bytes of text in that element instead.
+enum TShape { LongAttribute, LongAttributeAsText, ManyAttributes, ManyAttributesAsText };
+
+std::string ShapedElement(TShape shape) {
+    std::string element = "<Note";
+    if (shape == LongAttribute || shape == LongAttributeAsText) {
+        element += " value=\"";
+        while (element.size() < (size_t(32) << 20)) element += "Boards and Parts, Rev 12 ";
+        element += "\"";
+    } else {
+        for (int i = 0; i < 150000; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i % 97) + "\"";
+    }
+    element += " />";
+    if (shape == LongAttribute || shape == ManyAttributes) return element;
+    // As many bytes as the text of an element.
+    constexpr std::string_view Open = "<Note>", Close = "</Note>";
+    std::string text(Open);
+    while (text.size() < element.size() - Close.size()) text += "Boards and Parts, Rev 12 ";
+    text.resize(element.size() - Close.size());
+    return text + std::string(Close);
+}
+
+TData& ShapedData(TShape shape) {
+    static std::map<TShape, TData> cache;
+    TData& data = cache[shape];
+    if (!data.List) {
+        data.List = MakeNarrow(4);
+        data.Text = CacheListText(*data.List);
+        data.Text.insert(data.Text.find("<FilePath>"), ShapedElement(shape));
+        data.Utf8 = rtl::Cp1252ToUtf8(data.Text);
+    }
+    return data;
+}
+
+void BM_ReadShape(benchmark::State& state) {
+    TData& data = ShapedData(TShape(state.range(0)));
+    Measure(state, data, [&] {
+        auto list = EmptyLike(false);
+        ReadCacheListText(data.Text, *list);
+        if (list->Count() != data.List->Count()) state.SkipWithError("the list did not read back");
+    });
+}
+
+// Expat alone on the same text, as fast as it reads it: in UTF-8 (converted before), in one
+// call (fed in pieces, the version in use reads a long token again from its start at every piece).
+void BM_ExpatShape(benchmark::State& state) {
+    TData& data = ShapedData(TShape(state.range(0)));
+    Measure(state, data, [&] {
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        if (XML_Parse(parser, data.Utf8.data(), int(data.Utf8.size()), XML_TRUE) != XML_STATUS_OK)
+            state.SkipWithError("expat refused the text");
+        XML_ParserFree(parser);
+    });
+}
+BENCHMARK(BM_ExpatShape)
+    ->Arg(LongAttribute)
+    ->Arg(LongAttributeAsText)
+    ->Arg(ManyAttributes)
+    ->Arg(ManyAttributesAsText)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(3);
+BENCHMARK(BM_ReadShape)
+    ->Arg(LongAttribute)
+    ->Arg(LongAttributeAsText)
+    ->Arg(ManyAttributes)
+    ->Arg(ManyAttributesAsText)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(3);
+
 // {wide, records}: the full sizes and a quarter of each.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({0, 100000})->Args({0, 25000})->Args({1, 10000})->Args({1, 2500});
@@ -237,6 +312,19 @@ int main(int argc, char** argv) {
                        runs.Seconds("BM_Write" + args) / runs.Seconds("BM_Write" + quarterArgs), 6);
         verdict.AtMost(label + "4x records, read time x",
                        runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Read" + quarterArgs), 6);
+    }
+    // Each shape against as many bytes of element text, and against expat alone on the same
+    // bytes. Expat itself spends several times as long on an attribute value as on as many bytes
+    // of text, and far longer on many short attributes, so the shape is judged against expat: a
+    // token read again at every piece, or a look-up of every attribute before adding it, would
+    // make this ratio grow with the size.
+    auto read = [&](TShape which) { return runs.Seconds("BM_ReadShape/" + std::to_string(int(which))); };
+    auto expat = [&](TShape which) { return runs.Seconds("BM_ExpatShape/" + std::to_string(int(which))); };
+    for (const auto& [label, shape, asText] : {std::tuple{"one 32 MiB attribute value", LongAttribute, LongAttributeAsText},
+                                               std::tuple{"150,000 attributes", ManyAttributes, ManyAttributesAsText}}) {
+        std::printf("%s / as element text = %.3g (bare expat: %.3g)\n", label, read(shape) / read(asText),
+                    expat(shape) / expat(asText));
+        verdict.AtMost(std::string(label) + ": read / bare expat", read(shape) / expat(shape), 2);
     }
     return verdict.Finish();
 }

@@ -199,6 +199,10 @@ function(velmora_add_tests)
         if(name STREQUAL "host" AND TARGET velmora-host-objs)
           target_link_libraries(${target} PRIVATE velmora-host-objs)
         endif()
+        # The portal-cache stand-in is loaded by path; its pure helpers are tested directly.
+        if(name STREQUAL "portalcache")
+          target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/portalcache/ParentRings.cpp)
+        endif()
         # The tools' tests damage stores behind the tools' backs.
         if(name STREQUAL "tools")
           target_link_libraries(${target} PRIVATE SQLite::SQLite3)

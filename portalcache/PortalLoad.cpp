@@ -1,5 +1,7 @@
 #include "portalcache/PortalLoad.h"
 
+#include "portalcache/ParentRings.h"
+
 #include "portalcache/PortalControl.h"
 #include "portalcache/PortalKinds.h"
 #include "portalcache/PortalLibrary.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,32 +82,42 @@ TLoaded ReadRecord(TXMLElement& element, TSerializerDiagnostics& diagnostics) {
 
 // A record whose parents lead back to it (a category under itself, two folders each in the
 // other) would send every walk up its tree round for ever. Only records of this load can close
-// such a ring: the store's records above them are read as they stand.
+// such a ring: the store's records above them are read as they stand. The first record of the
+// file on a ring is named.
 void CheckParentRings(TPortalStore& store, const std::vector<TLoaded>& records) {
-    std::map<std::pair<int, std::string>, const TLoaded*> loaded;
-    for (const TLoaded& record : records) loaded.emplace(std::make_pair(record.Kind, record.Row.GUID), &record);
-    for (const TLoaded& start : records) {
-        const TRecordKind& k = RecordKind(start.Kind);
-        for (const TKindReference& reference : k.References) {
-            if (reference.Target != start.Kind) continue;
+    const TLoaded* first = nullptr;
+    size_t firstField = 0;
+    std::map<int, std::vector<const TLoaded*>> ofKind;  // in file order
+    for (const TLoaded& record : records) ofKind[record.Kind].push_back(&record);
+    for (const auto& [kindOfList, ofThisKind] : ofKind) {
+        const int kind = kindOfList;  // a lambda below takes it
+        std::unordered_map<std::string, const TLoaded*> loaded;
+        std::vector<std::string> starts;
+        for (const TLoaded* record : ofThisKind) {
+            loaded.emplace(record->Row.GUID, record);
+            starts.push_back(record->Row.GUID);
+        }
+        for (const TKindReference& reference : RecordKind(kind).References) {
+            if (reference.Target != kind) continue;
             const size_t field = size_t(reference.Field);
-            std::set<std::string> passed;
-            for (std::string at = TextOf(start.Row.Values.at(field)); !at.empty();) {
-                if (at == start.Row.GUID)
-                    Fail(start.Line, k.Name + " " + start.Row.GUID + ": its " + k.Fields.at(field).Name +
-                                         " leads back to itself; the parents form a cycle");
-                // A ring above it that it is not part of is that record's to report.
-                if (!passed.insert(at).second) break;
-                if (const auto it = loaded.find({start.Kind, at}); it != loaded.end()) {
-                    at = TextOf(it->second->Row.Values.at(field));
-                } else {
-                    TStoreRow row;
-                    if (!store.Read(start.Kind, at, row)) break;
-                    at = TextOf(row.Values.at(field));
-                }
+            const std::vector<bool> onRing = StartsOnParentRings(starts, [&](const std::string& guid) {
+                if (const auto it = loaded.find(guid); it != loaded.end()) return TextOf(it->second->Row.Values.at(field));
+                TStoreRow row;
+                return store.Read(kind, guid, row) ? TextOf(row.Values.at(field)) : std::string();
+            });
+            const auto at = std::find(onRing.begin(), onRing.end(), true);
+            if (at == onRing.end()) continue;
+            const TLoaded* record = ofThisKind[size_t(at - onRing.begin())];
+            if (!first || record < first) {
+                first = record;
+                firstField = field;
             }
         }
     }
+    if (!first) return;
+    const TRecordKind& k = RecordKind(first->Kind);
+    Fail(first->Line, k.Name + " " + first->Row.GUID + ": its " + k.Fields.at(firstField).Name +
+                          " leads back to itself; the parents form a cycle");
 }
 
 }  // namespace

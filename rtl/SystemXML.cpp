@@ -94,6 +94,26 @@ void TXMLAttributes::Set(std::string_view name, std::string_view value) {
         Add(name, value);
 }
 
+void TXMLAttributes::SetAll(const TXMLAttributes& source) {
+    if (&source == this) return;
+    // A few are looked up in the list; more through an index, so an element of many attributes
+    // is not scanned once per attribute.
+    if (FItems.size() + source.FItems.size() <= 16) {
+        for (const TXMLAttribute& a : source.FItems) Set(a.Name, a.Value);
+        return;
+    }
+    FItems.reserve(FItems.size() + source.FItems.size());  // the index's names stay where they are
+    std::unordered_map<std::string_view, size_t> first;
+    for (size_t i = FItems.size(); i-- > 0;) first[FItems[i].Name] = i;
+    for (const TXMLAttribute& a : source.FItems) {
+        const auto [it, added] = first.try_emplace(a.Name, FItems.size());
+        if (added)
+            FItems.push_back(a);
+        else
+            FItems[it->second].Value = a.Value;
+    }
+}
+
 void TXMLAttributes::Remove(std::string_view name) {
     std::erase_if(FItems, [&](const TXMLAttribute& a) { return a.Name == name; });
 }
@@ -333,6 +353,10 @@ std::string TXMLElement::GetAttribute(std::string_view name) const {
 
 void TXMLElement::SetAttribute(std::string_view name, std::string_view value) { OwnAttributes().Set(name, value); }
 
+void TXMLElement::AddAttribute(std::string_view name, std::string_view value) { OwnAttributes().Add(name, value); }
+
+void TXMLElement::ReserveAttributes(int count) { OwnAttributes().Reserve(count); }
+
 void TXMLElement::RemoveAttribute(std::string_view name) {
     if (FindAttribute(name)) OwnAttributes().Remove(name);
 }
@@ -387,9 +411,8 @@ void TXMLElement::AssignContent(const TXMLElement& source) {
     children.swap(FChildren);
     for (TXMLElement* child : children) child->Destroy();
     FText = source.FText;
-    if (const TXMLAttributes* attributes = source.Attributes())
-        for (int i = 0; i < attributes->Count(); ++i)
-            SetAttribute(attributes->Get(i).Name, attributes->Get(i).Value);
+    if (const TXMLAttributes* attributes = source.Attributes(); attributes && attributes->Count() > 0)
+        OwnAttributes().SetAll(*attributes);
     for (const TXMLElement* child : source.FChildren) AdoptChild(CloneNode(*child, this));
 }
 

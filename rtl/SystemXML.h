@@ -47,8 +47,11 @@ public:
     TXMLAttribute* Find(std::string_view name);
     const TXMLAttribute* Find(std::string_view name) const;
     void Add(std::string_view name, std::string_view value);
+    void Reserve(int count) { FItems.reserve(size_t(count)); }
     // Replaces the value of the first attribute of that name, or appends one.
     void Set(std::string_view name, std::string_view value);
+    // Sets each of Source's attributes in its order, as Set does, in one pass over both lists.
+    void SetAll(const TXMLAttributes& source);
     // Removes every attribute of that name.
     void Remove(std::string_view name);
     // Removes them all.
@@ -127,6 +130,10 @@ public:
     const TXMLAttribute* FindAttribute(std::string_view name) const;
     std::string GetAttribute(std::string_view name) const;
     void SetAttribute(std::string_view name, std::string_view value);
+    // Appends without looking for one of that name: for a reader of start tags, which cannot
+    // repeat a name. Reserving first spares the list growing step by step.
+    void AddAttribute(std::string_view name, std::string_view value);
+    void ReserveAttributes(int count);
     void RemoveAttribute(std::string_view name);
     void SetAttributesText(std::string_view text);
 

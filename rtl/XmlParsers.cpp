@@ -398,8 +398,14 @@ struct TXMLEventReader::TState {
         if (!s.Hook([&] { element = s.Owner->NewElement(*parent, depth); })) return;
         element->SetName(name);
         element->SetLine(s.CurrentLine());
+        // Expat refuses a name given twice, so each is added without a look-up.
+        if (attributes[0]) {
+            int count = 0;
+            for (const XML_Char** a = attributes; *a; a += 2) ++count;
+            element->ReserveAttributes(count);
+        }
         for (const XML_Char** a = attributes; *a; a += 2) {
-            element->SetAttribute(a[0], a[1]);
+            element->AddAttribute(a[0], a[1]);
             // What was read with a type writes its type again.
             if (std::strcmp(a[0], "xsi:type") == 0) element->SetTyped(true);
         }
@@ -463,10 +469,16 @@ struct TXMLEventReader::TState {
     }
 
     // The next piece of the text to expat. In pieces: one call with a whole large text makes
-    // expat copy and re-scan its buffer.
+    // expat copy it into a buffer of its own first. A token not finished at the end of a piece
+    // is read again from its start with the next one, so once one has outgrown a piece (a long
+    // attribute value, comment or name) the rest of the text goes in one call: the reading stays
+    // linear.
     XML_Status Feed() {
         constexpr size_t Piece = 64 * 1024;
-        const size_t length = std::min(Piece, Text.size() - Offset);
+        size_t length = std::min(Piece, Text.size() - Offset);
+        // After a call, the position of the last event is where expat's unread rest begins.
+        if (const XML_Index at = XML_GetCurrentByteIndex(P()); at >= 0 && size_t(at) + Piece <= Offset)
+            length = Text.size() - Offset;
         const bool last = Offset + length == Text.size();
         const XML_Status status = XML_Parse(P(), Text.data() + Offset, int(length), last ? XML_TRUE : XML_FALSE);
         Offset += length;

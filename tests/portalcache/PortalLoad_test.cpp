@@ -2,6 +2,8 @@
 // all of a file or nothing of it.
 #include "tests/portalcache/PortalCacheTesting.h"
 
+#include <cstdio>
+
 namespace velmora::test {
 namespace {
 
@@ -149,13 +151,24 @@ TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
 }
 
 // Parents that lead back to a record would send every walk up its tree round for ever: such a
-// file is refused whole, naming the first record of the ring; a tree, also one that hangs below
-// records already stored, loads.
+// file is refused whole, naming the first record of the ring, however long the chain below it; a
+// tree, also one that hangs below records already stored, loads.
 TEST_F(PortalLoad, ParentsThatFormACycleAreRefusedAndAddNothing) {
     const std::string c1 = "A1000000-0000-4000-8000-0000000000C1", c2 = "A1000000-0000-4000-8000-0000000000C2",
                       c3 = "A1000000-0000-4000-8000-0000000000C3", f1 = "A1000000-0000-4000-8000-0000000000F1",
                       f2 = "A1000000-0000-4000-8000-0000000000F2";
     const std::string alpha = WorkspaceRecord(Alpha, "Alpha");
+    // A thousand categories, each under the next, the last under Top.
+    auto chain = [&](const std::string& top) {
+        std::string records;
+        auto guid = [](int i) {
+            char text[40];
+            std::snprintf(text, sizeof text, "A1000000-0000-4000-8000-%012X", 0x1000 + i);
+            return std::string(text);
+        };
+        for (int i = 0; i < 1000; ++i) records += CategoryRecord(guid(i), Alpha, i + 1 < 1000 ? guid(i + 1) : top);
+        return records;
+    };
     const struct Case {
         const char* What;
         std::string Xml;
@@ -168,6 +181,10 @@ TEST_F(PortalLoad, ParentsThatFormACycleAreRefusedAndAddNothing) {
          "line 15: ULB_Category " + c2 + ": its ParentCategoryGUID leads back to itself"},
         {"two folders each in the other", Records(alpha + FolderRecord(f1, Alpha, f2) + FolderRecord(f2, Alpha, f1)),
          "line 9: ULB_DocumentFolder " + f1 + ": its ParentDocumentFolderGUID leads back to itself"},
+        // Seven lines a category: the ring's first record follows the chain's thousand.
+        {"a long chain below a ring",
+         Records(alpha + chain(c2) + CategoryRecord(c2, Alpha, c3) + CategoryRecord(c3, Alpha, c2)),
+         "line 7009: ULB_Category " + c2 + ": its ParentCategoryGUID leads back to itself"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -183,8 +200,8 @@ TEST_F(PortalLoad, ParentsThatFormACycleAreRefusedAndAddNothing) {
     int32_t added = 0;
     ASSERT_EQ(Load(Records(alpha + CategoryRecord(c2, Alpha, c1) + CategoryRecord(c1, Alpha)), added), S_OK) << ErrorText();
     EXPECT_EQ(added, 3);
-    ASSERT_EQ(Load(Records(CategoryRecord(c3, Alpha, c2)), added), S_OK) << ErrorText();
-    EXPECT_EQ(Count("ULB_Category"), 3);
+    ASSERT_EQ(Load(Records(CategoryRecord(c3, Alpha, c2) + chain(c3)), added), S_OK) << ErrorText();
+    EXPECT_EQ(Count("ULB_Category"), 1003);
 }
 
 }  // namespace

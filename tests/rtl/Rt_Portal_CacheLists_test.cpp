@@ -244,6 +244,28 @@ TEST(Rt_Portal_CacheLists, EachRecordReadsItsOwnItemOnly) {
     EXPECT_EQ(EncodeDateTime(2011, 1, 2, 0, 0, 0, 0), list->GetRecord(2)->DownloadTime);
 }
 
+// Tokens longer than many pieces of the text (a field's attribute, a comment between items, an
+// unknown element's name) leave each record reading its own values, the ones after them too.
+TEST(Rt_Portal_CacheLists, LongTokensBetweenRecordsLeaveEveryRecordRead) {
+    const std::string filler(400 * 1024, 'x');
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Cache_TDownloadList>\r\n<TDownloadList><Records>\r\n"
+        "<item><DocumentRevisionGUID note=\"" + filler + "\">{A}</DocumentRevisionGUID>"
+        "<DownloadPath>/a</DownloadPath></item>\r\n<!--" + filler + "-->\r\n"
+        "<item><Extra" + filler + "/><DocumentRevisionGUID>{B}</DocumentRevisionGUID>"
+        "<DownloadPath>/b \xE9</DownloadPath></item>\r\n"
+        "<item><DocumentRevisionGUID>{C}</DocumentRevisionGUID></item>\r\n"
+        "</Records></TDownloadList></Cache_TDownloadList>\r\n";
+    auto list = MakeSerializable<TDownloadList>();
+    ReadCacheListText(text, *list);
+    ASSERT_EQ(3, list->Count());
+    EXPECT_EQ("{A}", list->GetRecord(0)->DocumentRevisionGUID);
+    EXPECT_EQ("/a", list->GetRecord(0)->DownloadPath);
+    EXPECT_EQ("{B}", list->GetRecord(1)->DocumentRevisionGUID);
+    EXPECT_EQ("/b \xC3\xA9", list->GetRecord(1)->DownloadPath);
+    EXPECT_EQ("{C}", list->GetRecord(2)->DocumentRevisionGUID);
+}
+
 // A fault found once the list began to read leaves it empty; one found before leaves it as it was.
 TEST(Rt_Portal_CacheLists, AFaultInTheTextLeavesTheListEmptyOnceItsReadingBegan) {
     const std::string whole = Fixture("Cache_TDownloadList.xml");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -38,6 +40,51 @@ TEST(SystemXML, ChildLookupByLocalOrWholeName) {
         // An element added after a look-up is found too.
         root->AddChild("Late", "l");
         EXPECT_EQ("l", root->GetChildText("Late"));
+    }
+}
+
+// Copying an element's content sets the source's attributes one by one as SetAttribute would:
+// a name the element has takes the new value in its place, a new one goes to the end, a name the
+// source repeats keeps its last value; also with more attributes than are looked up in the list.
+TEST(SystemXML, AssignContentSetsTheSourcesAttributesAsSetDoes) {
+    using TPairs = std::vector<std::pair<std::string, std::string>>;
+    auto many = [](const char* prefix, int count, int step) {
+        TPairs pairs;
+        for (int i = 0; i < count; ++i) pairs.emplace_back(prefix + std::to_string(i * step), std::to_string(i));
+        return pairs;
+    };
+    auto join = [](TPairs a, const TPairs& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct Case {
+        const char* What;
+        TPairs Target, Source;
+    } cases[] = {
+        {"a few into none", {}, {{"a", "1"}, {"b", "2"}}},
+        {"a few merged", {{"a", "0"}, {"c", "3"}}, {{"c", "4"}, {"b", "2"}, {"c", "5"}}},
+        {"many into none", {}, many("n", 3000, 1)},
+        {"many merged, some repeated", join(many("n", 500, 2), {{"x", "old"}, {"n2", "again"}}),
+         join(many("n", 800, 3), {{"x", "new"}, {"n3", "last"}, {"y", "1"}})},
+        {"one into many", many("n", 40, 1), {{"n7", "seven"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        // The source's list may hold a name twice: added, not set.
+        auto source = MakeSerializable<TXMLElement>("source");
+        for (const auto& [name, value] : c.Source) source->AddAttribute(name, value);
+        auto target = MakeSerializable<TXMLElement>("target");
+        for (const auto& [name, value] : c.Target) target->AddAttribute(name, value);
+        auto expected = MakeSerializable<TXMLAttributes>();
+        for (const auto& [name, value] : c.Target) expected->Add(name, value);
+        for (const auto& [name, value] : c.Source) expected->Set(name, value);
+        target->AssignContent(*source);
+        const TXMLAttributes* got = target->Attributes();
+        ASSERT_EQ(expected->Count(), got ? got->Count() : 0);
+        for (int i = 0; i < expected->Count(); ++i) {
+            EXPECT_EQ(expected->Get(i).Name, got->Get(i).Name) << i;
+            EXPECT_EQ(expected->Get(i).Value, got->Get(i).Value) << i;
+        }
     }
 }
 

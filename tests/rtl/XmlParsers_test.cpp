@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace velmora {
@@ -208,6 +209,94 @@ TEST(XmlParsers, BadInputRaisesWithItsLineAndAppendsNothing) {
             << message;
         EXPECT_EQ(0, document->ChildCount());
     }
+}
+
+// Text that does not repeat with the pieces the reader hands on: a piece lost, doubled or joined
+// at the wrong place changes it. It may stand in a name, a value, a comment or a section.
+std::string LongValue(size_t size) {
+    std::string value;
+    value.reserve(size + 16);
+    for (size_t i = 0; value.size() < size; ++i) value += std::to_string(i) + (i % 3 ? "." : "_");
+    value.resize(size);
+    return value;
+}
+
+// A token longer than many pieces of the text (an attribute value, a comment, an element's name,
+// inside the root or before it) reads whole, and what follows keeps its line: the token's line is
+// line 3, the element after it is on line 5 and a fault on line 6.
+TEST(XmlParsers, TokensLongerThanManyPiecesReadWholeAndKeepTheLinesAfterThem) {
+    const std::string value = LongValue(700 * 1024);
+    const struct Case {
+        const char* What;
+        std::string Lines2And3;
+        std::function<void(TXMLDocument&)> Check;
+    } cases[] = {
+        {"an attribute value", "<r>\r\n<e a=\"" + value + "\"/>",
+         [&](TXMLDocument& d) { EXPECT_EQ(value, d.GetChild(0)->GetAttribute("a")); }},
+        {"an attribute value in windows-1252", "<r>\r\n<e a=\"\xE9" + value + "\"/>",
+         [&](TXMLDocument& d) { EXPECT_EQ("\xC3\xA9" + value, d.GetChild(0)->GetAttribute("a")); }},
+        {"a comment", "<r>\r\n<!--" + value + "-->",
+         [&](TXMLDocument& d) { EXPECT_EQ(value + "\r\n", d.GetChild(0)->GetText()); }},
+        {"an element's name", "<r>\r\n<e" + value + "/>",
+         [&](TXMLDocument& d) { EXPECT_EQ("e" + value, d.GetChild(0)->Name()); }},
+        {"a section", "<r>\r\n<![CDATA[" + value + "]]>",
+         [&](TXMLDocument& d) { EXPECT_EQ(value + "\r\n", d.GetChild(0)->GetText()); }},
+        {"a processing instruction", "<r>\r\n<?p " + value + "?>", [](TXMLDocument&) {}},
+        {"a comment before the root", "<!--" + value + "-->\r\n<r>",
+         [](TXMLDocument& d) { EXPECT_EQ(1, d.ChildCount()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string head = ParsedDeclaration + c.Lines2And3 + "\r\n\r\n<after/>\r\n";
+        auto document = Parse(head + "</r>\r\n");
+        TXMLElement* after = document->FindChild("after");
+        ASSERT_NE(nullptr, after);
+        EXPECT_EQ(5, after->Line());
+        c.Check(*document);
+        const std::string fault = ParseErrorOf(head + "<b></r>\r\n");
+        EXPECT_EQ(0u, fault.find("XML Parse error ( mismatched tag ) in line : 6:")) << fault.substr(0, 80);
+    }
+}
+
+// The reader's limits hold with a long token before what they refuse.
+TEST(XmlParsers, LimitsHoldAfterALongToken) {
+    const std::string value = LongValue(300 * 1024);
+    std::string deep = "<r a=\"" + value + "\">";
+    for (int i = 0; i < MaxXMLDepth; ++i) deep += "<a>";
+    const struct {
+        std::string Text;
+        std::string Message;
+    } cases[] = {
+        {deep, "Elements are nested more than 256 levels deep"},
+        {ParsedDeclaration + "<!--" + value + "-->\r\n<!DOCTYPE r [<!ENTITY a \"aaaa\">]>\r\n<r>&a;</r>",
+         "document type declarations are not accepted ) in line : 3:"},
+        {ParsedDeclaration + "<r/>\r\n<!--" + value + "-->\r\n<r/>", "junk after document element ) in line : 4:"},
+        {ParsedDeclaration + "<r a=\"" + value, "unclosed token ) in line : 2:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        auto document = MakeSerializable<TXMLDocument>("Doc");
+        const std::string message = ParseErrorOf(c.Text, document.get());
+        EXPECT_NE(std::string::npos, message.find(c.Message)) << message.substr(0, 100);
+        EXPECT_EQ(0, document->ChildCount());
+    }
+}
+
+// Attributes come in the order written, each with its own value, however many an element has.
+TEST(XmlParsers, ManyAttributesKeepTheirOrderAndValues) {
+    std::string text = "<r><e";
+    constexpr int Count = 5000;
+    for (int i = 0; i < Count; ++i) text += " a" + std::to_string(Count - i) + "=\"" + std::to_string(i * 7) + "\"";
+    text += "/></r>";
+    auto document = Parse(text);
+    const TXMLAttributes* attributes = document->GetChild(0)->Attributes();
+    ASSERT_NE(nullptr, attributes);
+    ASSERT_EQ(Count, attributes->Count());
+    for (int i = 0; i < Count; ++i) {
+        EXPECT_EQ("a" + std::to_string(Count - i), attributes->Get(i).Name);
+        EXPECT_EQ(std::to_string(i * 7), attributes->Get(i).Value);
+    }
+    EXPECT_EQ("0", document->GetChild(0)->GetAttribute("a5000"));
 }
 
 TEST(XmlParsers, DeepNestingIsRefused) {

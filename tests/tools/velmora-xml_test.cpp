@@ -94,6 +94,54 @@ TEST(VelmoraXml, CheckAndRoundTripNameTheElementsARoundTripDrops) {
     EXPECT_EQ(TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml")), TTempFolder::Read(folder.File("out.xml")));
 }
 
+// A file of many dropped elements, nested deep: each command names the first 20 with their paths
+// and lines, then says how many more; check counts them all as problems.
+TEST(VelmoraXml, TheFirstDroppedElementsAreNamedThenHowManyMore) {
+    TTempFolder folder;
+    std::string text = TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml"));
+    const size_t item = text.find("<DownloadTime>");
+    ASSERT_NE(item, std::string::npos);
+    constexpr int Chains = 30, Depth = 200;  // 6,001 elements dropped, the Unknown one too
+    std::string unknown = "<Unknown>\n";
+    for (int c = 0; c < Chains; ++c) {
+        for (int d = 0; d < Depth; ++d) unknown += "<D>\n";
+        for (int d = 0; d < Depth; ++d) unknown += "</D>";
+        unknown += "\n";
+    }
+    text.insert(item, unknown + "</Unknown>\n");
+    const std::string in = folder.File("deep.xml");
+    TTempFolder::Write(in, text);
+    const int line = int(std::count(text.begin(), text.begin() + ptrdiff_t(item), '\n')) + 1;
+    const std::string path = "Element Cache_TDownloadList/TDownloadList/Records/item/Unknown";
+    const struct {
+        std::vector<std::string> Command;
+        const char* One;
+        const char* More;
+    } cases[] = {
+        {{"check", in}, "would be dropped by roundtrip", "5981 more elements would be dropped by roundtrip"},
+        {{"roundtrip", in, folder.File("out.xml")}, "was dropped: the module does not read it",
+         "5981 more elements were dropped: the module does not read them"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command[0]);
+        const auto run = RunProgram("velmora-xml", c.Command, folder);
+        std::vector<std::string> lines;
+        for (size_t start = 0, end; (end = run.Err.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(run.Err.substr(start, end - start));
+        ASSERT_EQ(21u, lines.size()) << run.Err.substr(0, 2000);
+        std::string expected = path;
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(in + ":" + std::to_string(line + i) + ": " + expected + " " + c.One, lines[size_t(i)]);
+            expected += "/D";
+        }
+        EXPECT_EQ(in + ": " + c.More, lines[20]);
+    }
+    EXPECT_EQ(TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml")), TTempFolder::Read(folder.File("out.xml")));
+    const auto check = RunProgram("velmora-xml", {"check", in}, folder);
+    EXPECT_EQ(1, check.Exit);
+    EXPECT_EQ(in + ": cache list TDownloadList, 2 records, 6001 problems\n", check.Out);
+}
+
 // A tool that reads files makes no data folder: with a home of nothing and no VELMORA_ROOT,
 // the home stays as empty as it was, whatever the command.
 TEST(VelmoraXml, ReadingMakesNothingInTheHomeFolder) {

@@ -1,7 +1,8 @@
 // velmora-xml: inspects and repairs the module's XML files.
 //
 //   velmora-xml roundtrip IN OUT   reads IN and writes it back to OUT, naming the elements
-//                                  it drops and the values read as 0
+//                                  it drops (the first 20, then how many more) and the values
+//                                  read as 0
 //   velmora-xml check IN           reports the first error with its line, the values that
 //                                  had to be read as 0, and the elements roundtrip would drop
 //   velmora-xml --help             usage on standard output
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <new>
 #include <string>
 #include <vector>
@@ -114,40 +116,85 @@ std::string ReadBytes(const std::string& fileName) {
     return text;
 }
 
-// Each element's path from the root ("Root/Item/Name") with the lines it stands on.
-void CollectElements(const TXMLElement& element, const std::string& path, std::map<std::string, std::vector<int>>& found) {
+// The paths of elements from the root ("Root/Item/Name"), each kept once as its last name and the
+// path above it: a deep tree costs its size, not its size times its depth.
+class TElementPaths {
+public:
+    static constexpr size_t NoParent = size_t(-1);
+
+    size_t Child(size_t parent, std::string_view name) {
+        const auto [it, added] = FIndex.try_emplace({parent, std::string(name)}, FNodes.size());
+        if (added) FNodes.push_back({parent, &it->first.second});
+        return it->second;
+    }
+    size_t Count() const { return FNodes.size(); }
+    std::string Text(size_t node) const {
+        std::vector<const std::string*> names;
+        for (; node != NoParent; node = FNodes[node].Parent) names.push_back(FNodes[node].Name);
+        std::string text;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) text += (text.empty() ? "" : "/") + **it;
+        return text;
+    }
+
+private:
+    struct TNode {
+        size_t Parent;
+        const std::string* Name;  // the index's own key
+    };
+    std::vector<TNode> FNodes;
+    std::map<std::pair<size_t, std::string>, size_t> FIndex;
+};
+
+// The lines of each element below Element, by its path's node.
+void CollectElements(const TXMLElement& element, size_t node, TElementPaths& paths, std::vector<std::vector<int>>& lines) {
     for (int i = 0; i < element.ChildCount(); ++i) {
         const TXMLElement& child = *element.GetChild(i);
         if (child.Kind() != TXMLNodeKind::Element) continue;
-        const std::string childPath = path + "/" + child.Name();
-        found[childPath].push_back(child.Line());
-        CollectElements(child, childPath, found);
+        const size_t childNode = paths.Child(node, child.Name());
+        if (lines.size() < paths.Count()) lines.resize(paths.Count());
+        lines[childNode].push_back(child.Line());
+        CollectElements(child, childNode, paths, lines);
     }
 }
 
-// The elements of the text that the written text lacks (by path and count), as diagnostics
-// ending in `fate`; lines that hold a reported problem already are not reported twice.
-void ReportDropped(std::string_view text, const std::string& written, TSerializerDiagnostics& diagnostics,
-                   const std::string& fate) {
+// What roundtrip does with an element the module does not read, for one element and for many.
+struct TFate {
+    const char* One;
+    const char* Many;
+};
+constexpr TFate WouldBeDropped{"would be dropped by roundtrip", "more elements would be dropped by roundtrip"};
+constexpr TFate WasDropped{"was dropped: the module does not read it", "more elements were dropped: the module does not read them"};
+
+// Elements named one by one; past them, how many more.
+constexpr size_t ListedDropped = 20;
+
+// The elements of the text that the written text lacks (by path and count): the first of them as
+// diagnostics, by line; answers how many more there are. Lines that hold a reported problem
+// already are not reported twice.
+size_t ReportDropped(std::string_view text, const std::string& written, TSerializerDiagnostics& diagnostics,
+                     const TFate& fate) {
     auto in = MakeSerializable<TXMLDocument>();
     auto out = MakeSerializable<TXMLDocument>();
     TXMLParseInfo inInfo, outInfo;
     ParseXMLText(text, *in, &inInfo);
     ParseXMLText(written, *out, &outInfo);
-    std::map<std::string, std::vector<int>> before, after;
-    CollectElements(*in, inInfo.RootName, before);
-    CollectElements(*out, outInfo.RootName, after);
-    TSerializerDiagnostics dropped;
-    for (const auto& [path, lines] : before) {
-        const size_t kept = after.count(path) ? after[path].size() : 0;
-        for (size_t i = kept; i < lines.size(); ++i) {
-            bool known = false;
-            for (const auto& d : diagnostics) known = known || d.Line == lines[i];
-            if (!known) dropped.push_back({lines[i], "Element " + path + " " + fate});
-        }
-    }
-    std::sort(dropped.begin(), dropped.end(), [](const auto& a, const auto& b) { return a.Line < b.Line; });
-    diagnostics.insert(diagnostics.end(), dropped.begin(), dropped.end());
+    TElementPaths paths;
+    std::vector<std::vector<int>> before, after;
+    CollectElements(*in, paths.Child(TElementPaths::NoParent, inInfo.RootName), paths, before);
+    CollectElements(*out, paths.Child(TElementPaths::NoParent, outInfo.RootName), paths, after);
+    before.resize(paths.Count());
+    after.resize(paths.Count());
+    std::set<int> known;
+    for (const auto& d : diagnostics) known.insert(d.Line);
+    std::vector<std::pair<int, size_t>> dropped;  // line and path
+    for (size_t node = 0; node < paths.Count(); ++node)
+        for (size_t i = after[node].size(); i < before[node].size(); ++i)
+            if (!known.count(before[node][i])) dropped.emplace_back(before[node][i], node);
+    std::sort(dropped.begin(), dropped.end());
+    const size_t listed = std::min(dropped.size(), ListedDropped);
+    for (size_t i = 0; i < listed; ++i)
+        diagnostics.push_back({dropped[i].first, "Element " + paths.Text(dropped[i].second) + " " + fate.One});
+    return dropped.size() - listed;
 }
 
 TReadFile ReadFile(const std::string& fileName) {
@@ -169,26 +216,30 @@ TReadFile ReadFile(const std::string& fileName) {
     return result;
 }
 
-void ReportDiagnostics(const std::string& fileName, const TSerializerDiagnostics& diagnostics) {
+// The diagnostics, then a line for the dropped elements not named.
+void ReportDiagnostics(const std::string& fileName, const TSerializerDiagnostics& diagnostics, size_t moreDropped,
+                       const TFate& fate) {
     for (const auto& d : diagnostics) std::fprintf(stderr, "%s:%d: %s\n", fileName.c_str(), d.Line, d.Text.c_str());
+    if (moreDropped > 0) std::fprintf(stderr, "%s: %zu %s\n", fileName.c_str(), moreDropped, fate.Many);
 }
 
 int Check(const std::string& fileName) {
     TReadFile file = ReadFile(fileName);
-    ReportDropped(file.Source, file.Text, file.Diagnostics, "would be dropped by roundtrip");
-    ReportDiagnostics(fileName, file.Diagnostics);
+    const size_t moreDropped = ReportDropped(file.Source, file.Text, file.Diagnostics, WouldBeDropped);
+    ReportDiagnostics(fileName, file.Diagnostics, moreDropped, WouldBeDropped);
+    const size_t problems = file.Diagnostics.size() + moreDropped;
     std::printf("%s: %s, %s\n", fileName.c_str(), file.Kind.c_str(),
-                file.Diagnostics.empty()        ? "no problems"
-                : file.Diagnostics.size() == 1 ? "1 problem"
-                                                : (std::to_string(file.Diagnostics.size()) + " problems").c_str());
-    return file.Diagnostics.empty() ? ExitOk : ExitProblem;
+                problems == 0   ? "no problems"
+                : problems == 1 ? "1 problem"
+                                : (std::to_string(problems) + " problems").c_str());
+    return problems == 0 ? ExitOk : ExitProblem;
 }
 
 int RoundTrip(const std::string& inName, const std::string& outName) {
     TReadFile file = ReadFile(inName);
     // What the module does not read is not written either: the person is told what went.
-    ReportDropped(file.Source, file.Text, file.Diagnostics, "was dropped: the module does not read it");
-    ReportDiagnostics(inName, file.Diagnostics);
+    const size_t moreDropped = ReportDropped(file.Source, file.Text, file.Diagnostics, WasDropped);
+    ReportDiagnostics(inName, file.Diagnostics, moreDropped, WasDropped);
     SaveFileAtomically(outName, file.Text);
     return ExitOk;
 }
@@ -201,9 +252,10 @@ const char* const UsageText =
     "and typed documents (a root holding one element with xsi:type).\n"
     "commands:\n"
     "  roundtrip IN OUT   reads IN and writes it back to OUT as the module writes it (OUT is\n"
-    "                     replaced whole or not at all); names the elements it drops\n"
-    "  check IN           reports each value that had to be read as 0, and the first error with\n"
-    "                     its line\n"
+    "                     replaced whole or not at all); names the elements it drops, the\n"
+    "                     first 20 of them, then how many more\n"
+    "  check IN           reports each value that had to be read as 0, the elements roundtrip\n"
+    "                     would drop (as roundtrip names them), and the first error with its line\n"
     "options:\n"
     "  --help             this text\n"
     "environment:\n"
