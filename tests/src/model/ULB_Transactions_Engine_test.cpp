@@ -31,6 +31,16 @@ public:
             list->Add(NewCategoryRecord(Prefix + std::to_string(i), NewTemporaryID().ToUtf8()).Get());
         return list;
     }
+    // Count parents, each followed by a child naming it by its temporary ID (ParentN, ChildN).
+    ComPtr<IInterfaceList> NewParentsAndChildren(int Count) {
+        ComPtr<IInterfaceList> list = NewInterfaceList();
+        for (int i = 1; i <= Count; ++i) {
+            const std::string parentID = NewTemporaryID().ToUtf8();
+            list->Add(NewCategoryRecord("Parent" + std::to_string(i), parentID).Get());
+            list->Add(NewCategoryRecord("Child" + std::to_string(i), NewTemporaryID().ToUtf8(), parentID).Get());
+        }
+        return list;
+    }
     // How many records the status names after its kind word.
     static int NamedIn(const std::string& Status) { return int(std::count(Status.begin(), Status.end(), ' ')) - 1; }
 };
@@ -195,12 +205,7 @@ TEST_F(TransactionEngine, CancelWithAddsInFlightWaitsForThemAndDeletesEverything
     TTransactionControls controls = Controls();
     controls.CancelButton = &button;
     // Parents and children: the rollback must delete the children first (strict mode).
-    ComPtr<IInterfaceList> write = NewInterfaceList();
-    for (int i = 1; i <= 30; ++i) {
-        const std::string parentID = NewTemporaryID().ToUtf8();
-        write->Add(NewCategoryRecord("Parent" + std::to_string(i), parentID).Get());
-        write->Add(NewCategoryRecord("Child" + std::to_string(i), NewTemporaryID().ToUtf8(), parentID).Get());
-    }
+    ComPtr<IInterfaceList> write = NewParentsAndChildren(30);
     size_t sentBeforeCancel = 0;
     test::RunFromLoopLater(150, [&] {
         sentBeforeCancel = Announced("Creating").size();
@@ -255,12 +260,7 @@ TEST_F(TransactionEngine, EveryCancelClickSaysAbortingAgainAndChangesNothingMore
         Errors->SetCaption("");
         Statuses.clear();
         User.Shown.clear();
-        ComPtr<IInterfaceList> write = NewInterfaceList();
-        for (int i = 1; i <= 5; ++i) {
-            const std::string parentID = NewTemporaryID().ToUtf8();
-            write->Add(NewCategoryRecord("Parent" + std::to_string(i), parentID).Get());
-            write->Add(NewCategoryRecord("Child" + std::to_string(i), NewTemporaryID().ToUtf8(), parentID).Get());
-        }
+        ComPtr<IInterfaceList> write = NewParentsAndChildren(5);
         size_t sentBeforeCancel = 0;
         test::RunFromLoopLater(150, [&] {
             sentBeforeCancel = Announced("Creating").size();
