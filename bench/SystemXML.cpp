@@ -260,22 +260,13 @@ void BM_ExpatShape(benchmark::State& state) {
         XML_ParserFree(parser);
     });
 }
-BENCHMARK(BM_ExpatShape)
-    ->Arg(LongAttribute)
-    ->Arg(LongAttributeAsText)
-    ->Arg(ManyAttributes)
-    ->Arg(ManyAttributesAsText)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(3);
-BENCHMARK(BM_ReadShape)
-    ->Arg(LongAttribute)
-    ->Arg(LongAttributeAsText)
-    ->Arg(ManyAttributes)
-    ->Arg(ManyAttributesAsText)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(3);
+// Each shape and its bytes as element text, read by expat alone and by the reader alike.
+void Shapes(benchmark::internal::Benchmark* b) {
+    b->Arg(LongAttribute)->Arg(LongAttributeAsText)->Arg(ManyAttributes)->Arg(ManyAttributesAsText);
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+}
+BENCHMARK(BM_ExpatShape)->Apply(Shapes);
+BENCHMARK(BM_ReadShape)->Apply(Shapes);
 
 // {wide, records}: the full sizes and a quarter of each.
 void Sizes(benchmark::internal::Benchmark* b) {
