@@ -495,24 +495,28 @@ TEST_F(HostDItemLifeCycle, ImportCsvAnswersTheWindowBetweenBatchesAndIgnoresACli
     EXPECT_EQ(250u, Occurrences(Dump("ULB_BomItem"), std::string("<ParentItemGUID>") + fx::RES0002_W + "</ParentItemGUID>"));
 }
 
-// A file that cannot be read added nothing: its error alone is shown, no count of items added.
-TEST_F(HostDItemLifeCycle, ImportCsvOfAFolderShowsTheErrorAlone) {
+// A file that cannot be read added nothing: the closing box counts nothing added, then the
+// file's error reaches the error handling.
+TEST_F(HostDItemLifeCycle, ImportCsvOfAFolderShowsTheClosingBoxThenTheError) {
     const std::string folder = Folder.File("boms.csv");
     std::filesystem::create_directories(folder);
     THostRun run = Run(ChipClicked("Bill of Material") + Res0002Revision("RES0002-W") +
-                       ScriptLines({"dialog-result \"Result=True|Path=" + folder + "\"", "answer-dialog ok", "echo importing",
+                       ScriptLines({"dialog-result \"Result=True|Path=" + folder + "\"", "answer-dialog ok", "answer-dialog ok", "echo importing",
                               "click Label_ImportCSV", "echo imported", "pump", "stop"}));
     const std::vector<std::string> imported = run.Between("echo importing", "echo imported");
-    const auto dialogs = std::count_if(imported.begin(), imported.end(),
-                                       [](const std::string& Line) { return Line.rfind("dialog ", 0) == 0; });
-    EXPECT_EQ(1, dialogs) << run.Text();
-    EXPECT_EQ(1u, run.Starting("dialog mtError").size()) << run.Text();
-    EXPECT_TRUE(run.Starting("dialog mtInformation").empty()) << run.Text();
+    std::vector<std::string> dialogs;
+    std::copy_if(imported.begin(), imported.end(), std::back_inserter(dialogs),
+                 [](const std::string& Line) { return Line.rfind("dialog ", 0) == 0; });
+    ASSERT_EQ(2u, dialogs.size()) << run.Text();
+    EXPECT_EQ("dialog mtInformation \"Information\" \"Added: 0 BOM-Items Added To RES0002-W (Resistor array)\" -> mrOk",
+              dialogs[0]);
+    EXPECT_EQ(0u, dialogs[1].rfind("dialog mtError", 0)) << dialogs[1];
+    EXPECT_NE(std::string::npos, dialogs[1].find(folder)) << dialogs[1];
     EXPECT_TRUE(Requests(run, "AddBomItems").empty()) << run.Text();
 }
 
-// A file that cannot be read imported nothing, and says so in its error box; its log, empty as
-// nothing was logged, replaces the last import's all the same. Each file sits in a folder of its
+// A file that cannot be read imported nothing: the closing box counts nothing added and its error
+// box follows; its log, empty as nothing was logged, replaces the last import's all the same. Each file sits in a folder of its
 // own beside an earlier log: a FIFO, a file past the size limit (its log path a link planted to
 // another file, which is replaced, not followed) and a device node (made in the test's own
 // folder, as root only).
@@ -546,7 +550,8 @@ TEST_F(HostDItemLifeCycle, ImportCsvOfAFileThatCannotBeReadShowsItsErrorAndRepla
         } else {
             ASSERT_EQ(0, ::mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 3)));
         }
-        body += ScriptLines({"dialog-result \"Result=True|Path=" + file + "\"", "answer-dialog ok", "echo importing-" + c.Name,
+        body += ScriptLines({"dialog-result \"Result=True|Path=" + file + "\"", "answer-dialog ok", "answer-dialog ok",
+                             "echo importing-" + c.Name,
                              "click Label_ImportCSV", "echo imported-" + c.Name, "pump"});
     }
     THostRun run = Run(body + "stop\n");
@@ -557,9 +562,10 @@ TEST_F(HostDItemLifeCycle, ImportCsvOfAFileThatCannotBeReadShowsItsErrorAndRepla
         std::vector<std::string> dialogs;
         std::copy_if(imported.begin(), imported.end(), std::back_inserter(dialogs),
                      [](const std::string& Line) { return Line.rfind("dialog ", 0) == 0; });
-        ASSERT_EQ(1u, dialogs.size()) << run.Text();
-        EXPECT_EQ(0u, dialogs[0].rfind("dialog mtError", 0)) << dialogs[0];
-        EXPECT_NE(std::string::npos, dialogs[0].find(file)) << dialogs[0];
+        ASSERT_EQ(2u, dialogs.size()) << run.Text();
+        EXPECT_EQ(0u, dialogs[0].rfind("dialog mtInformation \"Information\" \"Added: 0 BOM-Items", 0)) << dialogs[0];
+        EXPECT_EQ(0u, dialogs[1].rfind("dialog mtError", 0)) << dialogs[1];
+        EXPECT_NE(std::string::npos, dialogs[1].find(file)) << dialogs[1];
         EXPECT_FALSE(std::filesystem::is_symlink(folder + "/ImportBOM_Errors.Txt"));
         EXPECT_EQ("", TTempFolder::Read(folder + "/ImportBOM_Errors.Txt"));
     }

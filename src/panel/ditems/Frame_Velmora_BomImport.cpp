@@ -145,15 +145,15 @@ void TVelmoraFrame::ImportBomFile(const std::string& FileName, const std::string
     } catch (...) {
         logError = std::current_exception();
     }
-    // A file that could not be read was not imported: its error alone tells so, with no count of
-    // items "added" before it.
-    if (readError) std::rethrow_exception(readError);
     if (parent)
         ShowInformationMessage(BomImportClosingText(result,
                                                     records::Text(parent.Get(), &IULB_DItemRevision::GetFullItemId),
                                                     records::Text(parent.Get(), &IULB_DItemRevision::GetDescription)));
     else
         ShowErrorMessage("BOM Item Import Failed");
+    // A file that could not be read reaches the error handling after the closing box, which
+    // counts what was added: nothing.
+    if (readError) std::rethrow_exception(readError);
     if (logError) std::rethrow_exception(logError);
 }
 
