@@ -51,7 +51,7 @@ run: configure
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benches
-	@set -e; for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+	@bash tools/bench.sh $(BUILD)/bin
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_FUZZ=ON \

@@ -216,7 +216,7 @@ void THostApplication::ShutDown() {
     ReleaseModule();
     UnloadModule();
     // The dock opens next time as the person left it.
-    StoreDockWidth(FMainWindow->DockWidth());
+    StoreDockWidth(FMainWindow->KeptDockWidth());
     HostLog().Write("host shut-down ends");
 }
 

@@ -71,7 +71,7 @@ HRESULT THostHolder::SetDialogHandle(HWND Handle) {
     return S_OK;
 }
 
-THostMainWindow::THostMainWindow(int dockWidth) {
+THostMainWindow::THostMainWindow(int dockWidth) : FChosenWidth(std::max(0, dockWidth)) {
     FForm = Create<TForm>(nullptr, TCustomForm::TNew{});
     FForm->SetName("HostMainWindow");
     FForm->SetCaption("Velmora host");
@@ -101,7 +101,10 @@ THostMainWindow::THostMainWindow(int dockWidth) {
     FSplitter->OnCanResize = [this](TObject*, int& size, bool&) {
         size = std::clamp(size, MinimumDockWidth(), std::max(MinimumDockWidth(), MaximumDockWidth()));
     };
-    FSplitter->OnMoved = [this](TObject*) { HostLog().Write("host dock width " + std::to_string(DockWidth())); };
+    FSplitter->OnMoved = [this](TObject*) {
+        FChosenWidth = DockWidth();
+        HostLog().Write("host dock width " + std::to_string(FChosenWidth));
+    };
 
     auto* documents = Create<THostDocumentArea>(FForm);
     documents->SetAlign(alClient);
@@ -125,7 +128,7 @@ THostMainWindow::THostMainWindow(int dockWidth) {
     FHolderWindow->OnResize = [this](TObject*) { FitView(); };
     FHolder = std::make_unique<THostHolder>(*FHolderWindow);
 
-    ResizeDock(DockWidth());
+    FDock->SetWidth(ChosenDockWidth(DockWidth()));
     FForm->Show();
 }
 
@@ -212,7 +215,12 @@ int THostMainWindow::ChosenDockWidth(int width) const {
     return std::clamp(width, MinimumDockWidth(), std::max(MinimumDockWidth(), DockWidthLimit()));
 }
 
-void THostMainWindow::ResizeDock(int width) { FDock->SetWidth(ChosenDockWidth(width)); }
+void THostMainWindow::ResizeDock(int width) {
+    FDock->SetWidth(ChosenDockWidth(width));
+    FChosenWidth = DockWidth();
+}
+
+int THostMainWindow::KeptDockWidth() const { return FChosenWidth > 0 ? FChosenWidth : DockWidth(); }
 
 void THostMainWindow::ReleaseView() {
     FView = nullptr;

@@ -45,7 +45,8 @@ public:
     // What a person's drag leaves the document area at least.
     static constexpr int MinimumDocumentWidth = 100;
 
-    // DockWidth: the width the person chose last (0: none, the default), taken as ChosenDockWidth.
+    // DockWidth: the width the person chose last (0: none, the default), taken as ChosenDockWidth
+    // and kept as it is (KeptDockWidth).
     explicit THostMainWindow(int dockWidth = 0);
     ~THostMainWindow();
     THostMainWindow(const THostMainWindow&) = delete;
@@ -82,8 +83,13 @@ public:
     // keeps MinimumDocumentWidth. What the script leaves is kept at exit and taken as it is at the
     // next start.
     int ChosenDockWidth(int width) const;
-    // The script's dock-width: the dock takes ChosenDockWidth(width).
+    // The script's dock-width: the dock takes ChosenDockWidth(width), and the person has chosen it.
     void ResizeDock(int width);
+    // The width to keep for the next start: the one the person chose last (a drag, the script's
+    // dock-width, else the width kept from before, even where this screen holds less or needs
+    // more), else the dock's. A screen narrower than the kept width narrows the dock for this run
+    // only.
+    int KeptDockWidth() const;
     THostStatusBar& StatusBar() { return *FStatusBar; }
     // Releases the view (the host's shut-down).
     void ReleaseView();
@@ -102,4 +108,5 @@ private:
     std::unique_ptr<THostHolder> FHolder;
     ComPtr<IServerView> FView;
     bool FDocked = false;
+    int FChosenWidth = 0;  // 0: the person chose none
 };

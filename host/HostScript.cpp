@@ -584,14 +584,18 @@ static const THostScript::TCommand Commands[] = {
      false, [](THostScript&, const TWords& a, std::string& error) {
          return WriteScriptCommandHelp(a.empty() ? std::string() : a[0], error);
      }},
-    {"echo", "TEXT", "writes TEXT into the log (a NUL byte in it is an error)", 1, 1, false,
+    {"echo", "TEXT",
+     "writes TEXT into the log, control characters and bytes that are not UTF-8 escaped (a NUL byte in it is "
+     "an error)",
+     1, 1, false,
      [](THostScript&, const TWords& a, std::string& error) {
          // A script's words have no escapes, so a NUL cannot be meant; printed, it would end the line there.
          if (a[0].find('\0') != std::string::npos) {
              error = "echo: the text holds a NUL byte, which a log line cannot show";
              return false;
          }
-         HostLog().Write("echo " + a[0]);
+         // The log goes to the person's terminal: the text cannot drive it.
+         HostLog().Write("echo " + velmora::rtl::EscapedLineText(a[0]));
          return true;
      }},
     {"stop", "",

@@ -6,7 +6,6 @@
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
 
 namespace {
 
@@ -31,11 +30,11 @@ int ReadStoredDockWidth() {
         return 0;
     const std::string stored = Trim(text.ToUtf8());
     if (stored.empty()) return 0;
+    // A width wider than this screen was chosen on a wider one: the dock holds what it can.
     int32_t width = 0;
-    const int screenWidth = Screen()->Width();
-    if (!TryStrToInt(stored, width) || width <= 0 || width > screenWidth) {
-        HostLog().Write("host option DockWidth=" + Quoted(stored) + " is not a width from 1 to " +
-                        std::to_string(screenWidth) + ": the dock takes its default width");
+    if (!TryStrToInt(stored, width) || width <= 0) {
+        HostLog().Write("host option DockWidth=" + Quoted(stored) +
+                        " is not a width (a whole number of pixels from 1): the dock takes its default width");
         return 0;
     }
     return width;

@@ -1,8 +1,8 @@
 #pragma once
 // The host's own options, kept like a server's ("Client.ini" in the options folder, section
 // "MainWindow"): the dock's width as the person left it. A stored width that is not a whole
-// number from 1 to the screen's width is not used (the log says why), and the next exit writes
-// a good one over it.
+// number from 1 is not used (the log says why), and the next exit writes a good one over it; one
+// wider than the screen is used as far as the screen holds it, and kept.
 #include <string>
 
 // The width kept at the last exit; 0 when there is none or it is not a width.

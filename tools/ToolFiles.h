@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace velmora::tools {
@@ -32,12 +33,24 @@ inline std::string OutputFileProblem(const std::string& path) {
 }
 
 // Empty when `path` names a folder (or a link to one) or nothing yet (it will be made), else why
-// no folder can be there: files written into a file or a FIFO would otherwise fail one by one.
+// no folder can be there: files written into a file or a FIFO would otherwise fail one by one, and
+// no folder can be made where a link that leads nowhere stands (on the path or above it).
 inline std::string FolderProblem(const std::string& path) {
     struct stat st {};
     if (path.empty()) return "no folder name given";
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? std::string() : "cannot use the folder \"" + path + "\": " + std::strerror(errno);
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return "cannot use the folder \"" + path + "\": " + std::strerror(errno);
+        // Missing: the nearest part of it that is there is a folder, or a link that leads nowhere.
+        for (std::filesystem::path at = path; !at.empty(); at = at.parent_path()) {
+            if (::lstat(at.c_str(), &st) == 0) {
+                if (S_ISLNK(st.st_mode) && ::stat(at.c_str(), &st) != 0)
+                    return "\"" + at.string() + "\" is a link that leads nowhere";
+                break;
+            }
+            if (at == at.parent_path()) break;
+        }
+        return {};
+    }
     if (S_ISDIR(st.st_mode)) return {};
     if (S_ISREG(st.st_mode)) return "\"" + path + "\" is a file, not a folder";
     if (S_ISFIFO(st.st_mode)) return "\"" + path + "\" is a FIFO, not a folder";

@@ -100,11 +100,15 @@ stop_server() {
     fi
     server_pid=
 }
-# A new store not yet moved into place is removed with it (see below).
+# A new store not yet moved into place is removed with it (see below), with the files SQLite keeps
+# beside a store (a write cut short leaves its journal), as are new options not yet in place.
 making=
+ini_new=
 discard_new_store() {
-    if [ -n "$making" ]; then rm -f "$making" "$making-wal" "$making-shm" 2>/dev/null || true; fi
+    if [ -n "$making" ]; then rm -f "$making" "$making-wal" "$making-shm" "$making-journal" 2>/dev/null || true; fi
+    if [ -n "$ini_new" ]; then rm -f "$ini_new" 2>/dev/null || true; fi
     making=
+    ini_new=
 }
 finish() {
     stop_server
@@ -133,7 +137,7 @@ samples=$here/run-samples
 # with the samples. A write-ahead log with content beside it may hold records, and a link may
 # point anywhere: those are left to the store to judge.
 if [ -f "$store" ] && [ ! -L "$store" ] && [ ! -s "$store" ] && [ ! -s "$store-wal" ]; then
-    rm -f "$store" "$store-wal" "$store-shm" || fail "cannot remove the empty portal store $store"
+    rm -f "$store" "$store-wal" "$store-shm" "$store-journal" || fail "cannot remove the empty portal store $store"
 fi
 # A new store gets the samples of the workspace: document folders and documents, a category of
 # design items with a bill of material and a supplier's quote, their files in the bucket, and the
@@ -144,7 +148,7 @@ fi
 target=$store
 if [ ! -e "$store" ] && [ ! -L "$store" ]; then
     pending=$store.new
-    rm -f "$pending" "$pending-wal" "$pending-shm" ||
+    rm -f "$pending" "$pending-wal" "$pending-shm" "$pending-journal" ||
         fail "cannot remove $pending, a new portal store a make run stopped before it was whole"
     making=$pending
     target=$pending
@@ -188,10 +192,18 @@ if [ -n "$making" ]; then
     why=$("$samples/load.sh" files "$bin" "$endpoint" "$bucket" "$prefix" "$keys" 2>&1) || fail "$why"
     ini=$options/Velmora.ini
     if [ ! -e "$ini" ] && [ ! -L "$ini" ]; then
-        mkdir -p "$options" 2>/dev/null || fail "cannot make the options folder $options"
-        printf '[ActivatedWorkspaces]\r\nWorkspaceGUIDs=%s\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=%s\r\n' \
-            5EED0800-0000-4000-8000-000000000001 5EED0800-0000-4000-8000-000000000001 >"$ini.new" 2>/dev/null &&
-            mv -T "$ini.new" "$ini" 2>/dev/null || fail "cannot write the options $ini"
+        why=$(mkdir -p "$options" 2>&1) || fail "cannot make the options folder $options: ${why##*: }"
+        # Written into a file of a name no one could know beforehand, made by this run alone:
+        # whatever stands beside the options (a link, a FIFO) is never written through.
+        ini_new=$(mktemp "$ini.XXXXXX" 2>&1) || {
+            why=$ini_new
+            ini_new=
+            fail "cannot write the options $ini: ${why##*: }"
+        }
+        why=$({ printf '[ActivatedWorkspaces]\r\nWorkspaceGUIDs=%s\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=%s\r\n' \
+            5EED0800-0000-4000-8000-000000000001 5EED0800-0000-4000-8000-000000000001 >"$ini_new"; } 2>&1) &&
+            why=$(mv -T "$ini_new" "$ini" 2>&1) || fail "cannot write the options $ini: ${why##*: }"
+        ini_new=
     fi
     mv -T "$making" "$store" 2>/dev/null || fail "cannot move the new portal store $making to $store"
     making=

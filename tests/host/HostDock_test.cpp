@@ -350,21 +350,52 @@ TEST_F(HostDock, MaximisingOrResizingTheMainWindowKeepsTheDocksWidth) {
 }
 
 // What the options keep is the person's, but it is read as input: anything that is not a width
-// the screen holds opens the dock at its default width, and the exit writes a good one.
+// opens the dock at its default width, and the exit writes a good one.
 TEST_F(HostDock, AStoredWidthThatIsNoWidthOpensTheDefaultAndIsRewritten) {
     const std::string options = Runner.Root().File("options");
     std::filesystem::create_directories(options);
-    for (const char* stored : {"-5", "0", "1025", "2147483648", "wide", "12px"}) {
+    for (const char* stored : {"-5", "0", "2147483648", "wide", "12px"}) {
         SCOPED_TRACE(stored);
         velmora::test::TTempFolder::Write(options + "/Client.ini", std::string("[MainWindow]\r\nDockWidth=") + stored + "\r\n");
         THostRun run = Run("start\ndock-rect\n", {"--options-folder", options});
         EXPECT_EQ(0, run.ExitCode) << run.Errors;
         EXPECT_TRUE(run.Has("host option DockWidth=\"" + std::string(stored) +
-                            "\" is not a width from 1 to 1024: the dock takes its default width"))
+                            "\" is not a width (a whole number of pixels from 1): the dock takes its default width"))
             << run.Text();
         EXPECT_TRUE(run.Has("dock panel 4 43 686 714 title \"Velmora\""));
         EXPECT_NE(std::string::npos, velmora::test::TTempFolder::Read(options + "/Client.ini").find("DockWidth=682"));
     }
+}
+
+// A kept width the main window cannot hold on this screen (chosen on a wider one, or for a panel
+// that needed less) is held as far as the screen allows for this run only: it stays kept until the
+// person chooses another.
+TEST_F(HostDock, AKeptWidthThisScreenCannotHoldIsFittedForTheRunAndStaysKept) {
+    const std::string options = Runner.Root().File("options");
+    std::filesystem::create_directories(options);
+    const struct {
+        const char* Kept;
+        const char* Panel;  // the dock-rect line: the widest dock (1012), or the panel's minimum (200)
+    } cases[] = {
+        {"1025", "dock panel 4 43 1016 714 title \"Velmora\""},
+        {"1500", "dock panel 4 43 1016 714 title \"Velmora\""},
+        {"2147483647", "dock panel 4 43 1016 714 title \"Velmora\""},
+        {"150", "dock panel 4 43 204 714 title \"Velmora\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kept);
+        const std::string kept = std::string("DockWidth=") + c.Kept + "\r\n";
+        velmora::test::TTempFolder::Write(options + "/Client.ini", "[MainWindow]\r\n" + kept);
+        THostRun run = Run("start\ndock-rect\nstop\n", {"--options-folder", options});
+        EXPECT_EQ(0, run.ExitCode) << run.Errors;
+        EXPECT_TRUE(run.Starting("host option DockWidth=").empty()) << run.Text();
+        EXPECT_TRUE(run.Has(c.Panel)) << run.Text();
+        EXPECT_NE(std::string::npos, velmora::test::TTempFolder::Read(options + "/Client.ini").find(kept));
+    }
+    // The person's own choice replaces it.
+    THostRun chosen = Run("start\ndock-width 500\nstop\n", {"--options-folder", options});
+    EXPECT_EQ(0, chosen.ExitCode) << chosen.Errors;
+    EXPECT_NE(std::string::npos, velmora::test::TTempFolder::Read(options + "/Client.ini").find("DockWidth=500\r\n"));
 }
 
 // The script's dock-width is a person's choice too, within what the main window holds.

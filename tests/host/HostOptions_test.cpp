@@ -236,8 +236,9 @@ TEST_F(HostOptionsFiles, ALinkToARegularFileIsWrittenThrough) {
     EXPECT_NE(std::string::npos, text.find("[ActivatedWorkspaces]")) << text;
 }
 
-// An options folder that is no folder is bad usage, found before the module loads: its options
-// would otherwise fail one by one. A missing one is made.
+// An options folder that is no folder (a file, a FIFO, a link that leads nowhere) is bad usage,
+// found before the module loads: its options would otherwise fail one by one, or be lost with
+// the run ending well. A missing one is made.
 TEST(HostOptionsFolder, OneThatIsNoFolderIsBadUsageAndAMissingOneIsMade) {
     velmora::test::THostRunner runner;
     const TTempFolder& root = runner.Root();
@@ -245,6 +246,7 @@ TEST(HostOptionsFolder, OneThatIsNoFolderIsBadUsageAndAMissingOneIsMade) {
     ASSERT_EQ(0, ::mkfifo(root.File("fifo").c_str(), 0600));
     std::filesystem::create_directories(root.File("folder"));
     std::filesystem::create_symlink(root.File("folder"), root.File("folder-link"));
+    std::filesystem::create_symlink(root.File("gone/Options"), root.File("nowhere"));
     const struct {
         std::string Folder;
         std::string Problem;  // empty: the run goes on
@@ -252,6 +254,8 @@ TEST(HostOptionsFolder, OneThatIsNoFolderIsBadUsageAndAMissingOneIsMade) {
         {root.File("plain"), "\"" + root.File("plain") + "\" is a file, not a folder"},
         {root.File("fifo"), "\"" + root.File("fifo") + "\" is a FIFO, not a folder"},
         {root.File("plain/Options"), "cannot use the folder \"" + root.File("plain/Options") + "\": Not a directory"},
+        {root.File("nowhere"), "\"" + root.File("nowhere") + "\" is a link that leads nowhere"},
+        {root.File("nowhere/Options"), "\"" + root.File("nowhere") + "\" is a link that leads nowhere"},
         {root.File("folder"), ""},
         {root.File("folder-link"), ""},
         {root.File("new/Options"), ""},
@@ -272,6 +276,7 @@ TEST(HostOptionsFolder, OneThatIsNoFolderIsBadUsageAndAMissingOneIsMade) {
     }
     EXPECT_EQ("a file, not a folder", TTempFolder::Read(root.File("plain")));
     EXPECT_TRUE(std::filesystem::is_fifo(root.File("fifo")));
+    EXPECT_FALSE(std::filesystem::exists(root.File("gone")));
 }
 
 }  // namespace

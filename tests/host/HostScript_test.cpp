@@ -447,6 +447,29 @@ TEST_F(HostScript, AnEchoOfANulByteIsAnError) {
     }
 }
 
+// An echo's text reaches the log, and so the person's terminal, as a script error's does: control
+// characters and bytes that are not UTF-8 escaped, a backslash doubled so none is mistaken for an
+// escape; UTF-8 stays as it is.
+TEST_F(HostScript, AnEchoShowsControlCharactersAndBytesThatAreNoUtf8Escaped) {
+    const struct {
+        std::string Word;
+        std::string Logged;
+    } cases[] = {
+        {"\"\x1b[2J\x07" "bell\"", "echo \\x1B[2J\\x07bell"},
+        {"\"cr\rtab\tdel\x7f\"", "echo cr\\rtab\\tdel\\x7F"},
+        {"csi\x9B" "2J\xFC" "ber\xC3\xBC", "echo csi\\x9B2J\\xFCber\xC3\xBC"},
+        {"C:\\x1B", "echo C:\\\\x1B"},
+        {"plain", "echo plain"},
+    };
+    std::string script;
+    for (const auto& c : cases) script += "echo " + c.Word + "\n";
+    THostRun run = Runner.Run(script);
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.Logged);
+    EXPECT_EQ(expected, run.Starting("echo ")) << run.Text();
+}
+
 // A line is a command, never a file's worth; what a script error shows of the script's bytes
 // cannot reach the terminal as control characters.
 TEST_F(HostScript, AnOverlongLineIsRefusedAndErrorsShowControlCharactersAndBytesThatAreNoUtf8Escaped) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -21,19 +22,16 @@ struct TProgramRun {
     std::string Err;
 };
 
-// `program` is a name under the build's bin folder, run with the environment `envp` (a list
-// ended by nullptr); output goes through files in `folder`.
-inline TProgramRun RunProgramIn(const std::string& program, const std::vector<std::string>& args,
-                                const TTempFolder& folder, char* const* envp) {
+// `command` is a program's path and its arguments, run with the environment `envp` (a list ended
+// by nullptr); output goes through files in `folder`.
+inline TProgramRun RunCommandIn(std::vector<std::string> command, const TTempFolder& folder, char* const* envp) {
     const std::string out = folder.File(".stdout"), err = folder.File(".stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all{velmora::test::BinaryDir() + "/bin/" + program};
-    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
+    for (auto& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
     TProgramRun run;
     pid_t pid = -1;
@@ -46,6 +44,14 @@ inline TProgramRun RunProgramIn(const std::string& program, const std::vector<st
     run.Out = TTempFolder::Read(out);
     run.Err = TTempFolder::Read(err);
     return run;
+}
+
+// `program` is a name under the build's bin folder.
+inline TProgramRun RunProgramIn(const std::string& program, const std::vector<std::string>& args,
+                                const TTempFolder& folder, char* const* envp) {
+    std::vector<std::string> all{velmora::test::BinaryDir() + "/bin/" + program};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunCommandIn(std::move(all), folder, envp);
 }
 
 // In the test's own environment.

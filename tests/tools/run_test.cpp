@@ -40,9 +40,9 @@ const std::string Bin = velmora::test::BinaryDir() + "/bin";
 
 // run.sh in a process group of its own (as a terminal's foreground job), its standard input a
 // pipe the test holds, its output read as it comes.
-class TRun {
+class TMakeRun {
 public:
-    TRun(const TTempFolder& folder, const std::map<std::string, std::string>& settings) {
+    TMakeRun(const TTempFolder& folder, const std::map<std::string, std::string>& settings) {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -90,7 +90,7 @@ public:
         FIn = in[1];
         FOut = out[0];
     }
-    ~TRun() {
+    ~TMakeRun() {
         CloseInput();
         if (FPid > 0) {
             kill(-FPid, SIGKILL);
@@ -153,7 +153,7 @@ std::vector<std::string> RunWords(const std::string& line) {
 }
 
 // The velmora-s3 settings the head prints, for another command.
-std::vector<std::string> S3Settings(const TRun& run) {
+std::vector<std::string> S3Settings(const TMakeRun& run) {
     std::vector<std::string> words = RunWords(run.Line("/velmora-s3 "));
     std::vector<std::string> settings;
     for (size_t i = 0; i < words.size(); ++i)
@@ -161,7 +161,7 @@ std::vector<std::string> S3Settings(const TRun& run) {
     return settings;
 }
 
-int ServerPid(const TRun& run) {
+int ServerPid(const TMakeRun& run) {
     const std::string line = run.Line("run: S3 server");
     const size_t at = line.find("(pid ");
     return at == std::string::npos ? -1 : std::stoi(line.substr(at + 5));
@@ -188,9 +188,22 @@ std::map<std::string, int> KindCounts(const TTempFolder& folder, const std::stri
     return counts;
 }
 
+// The files of a store: the store and what SQLite keeps beside it.
+const char* const StoreFiles[] = {"", "-wal", "-shm", "-journal"};
+
 int Count(const std::map<std::string, int>& counts, const std::string& kind) {
     const auto found = counts.find(kind);
     return found == counts.end() ? -1 : found->second;
+}
+
+// The value of a key in an options file.
+std::string IniValue(const std::string& text, const std::string& name) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with(name + "=")) return line.substr(name.size() + 1);
+    }
+    return {};
 }
 
 // What the samples add to a new store.
@@ -202,7 +215,7 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
     TTempFolder folder;
     int pid = -1;
     {
-        TRun run(folder, {});
+        TMakeRun run(folder, {});
         ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
         pid = ServerPid(run);
         EXPECT_TRUE(Running(pid)) << run.Out();
@@ -269,7 +282,7 @@ TEST(MakeRun, StartsTheServerGivesTheWorkspaceItsAccountAndStopsWhenTheHostEnds)
     EXPECT_EQ(std::string::npos, dump.Out.find(secret)) << dump.Out;
 
     // A second run keeps the keys, the store and the bucket with what it holds.
-    TRun again(folder, {});
+    TMakeRun again(folder, {});
     ASSERT_TRUE(again.WaitFor("run: workspace")) << again.Out() << again.Err();
     EXPECT_EQ(keys, TTempFolder::Read(folder.File("root/.local/share/Velmora/s3-keys")));
     std::vector<std::string> list = S3Settings(again);
@@ -302,7 +315,7 @@ TEST(MakeRun, ADamagedStoreIsNamedWithWhatToDoAndAFreshOneIsMadeOnceItIsMovedAsi
     const std::string damaged = "SQLite format 3" + std::string(1, '\0') + std::string(4000, '\x5A');
     TTempFolder::Write(store, damaged);
     {
-        TRun run(folder, {});
+        TMakeRun run(folder, {});
         EXPECT_EQ(1, run.Wait());
         const std::string err = run.Err();
         EXPECT_EQ(0u, err.find("make run: the portal store " + store + " cannot be used: The portal store \"" + store + "\""))
@@ -316,7 +329,7 @@ TEST(MakeRun, ADamagedStoreIsNamedWithWhatToDoAndAFreshOneIsMadeOnceItIsMovedAsi
     EXPECT_EQ(damaged, TTempFolder::Read(store));
 
     std::filesystem::rename(store, store + ".damaged");
-    TRun again(folder, {});
+    TMakeRun again(folder, {});
     ASSERT_TRUE(again.WaitFor("run: workspace")) << again.Out() << again.Err();
     again.CloseInput();
     EXPECT_EQ(0, again.Wait()) << again.Err();
@@ -344,6 +357,8 @@ const TStoreFound StoresFound[] = {
          TTempFolder::Write(store, "");
          TTempFolder::Write(store + "-wal", "");
          TTempFolder::Write(store + "-shm", std::string(32768, '\0'));
+         // SQLite leaves a journal of zeros where it finds it; beside the new store it would stay.
+         TTempFolder::Write(store + "-journal", std::string(512, '\0'));
      },
      EStoreOutcome::Fresh},
     {"UsedStore",
@@ -373,7 +388,7 @@ TEST_P(MakeRunStoreFound, AnEmptyFileCountsAsNoStoreAndAnythingElseIsKept) {
     if (HasFatalFailure()) return;
     const std::string before = TTempFolder::Read(store), wal = TTempFolder::Read(store + "-wal");
 
-    TRun run(folder, {});
+    TMakeRun run(folder, {});
     if (GetParam().Outcome == EStoreOutcome::Refused) {
         EXPECT_EQ(1, run.Wait());
         EXPECT_NE(std::string::npos, run.Err().find("make run: move it aside")) << run.Err();
@@ -388,6 +403,7 @@ TEST_P(MakeRunStoreFound, AnEmptyFileCountsAsNoStoreAndAnythingElseIsKept) {
     const std::map<std::string, int> counts = KindCounts(folder, store);
     EXPECT_EQ(1, Count(counts, "ULB_Workspace"));
     if (GetParam().Outcome == EStoreOutcome::Fresh) {
+        EXPECT_FALSE(std::filesystem::exists(store + "-journal"));
         for (const auto& [kind, expected] : SampleKinds) EXPECT_EQ(expected, Count(counts, kind)) << kind;
         EXPECT_NE(std::string::npos, TTempFolder::Read(ini).find("WorkspaceGUIDs=5EED0800-0000-4000-8000-000000000001"));
     } else {
@@ -397,6 +413,79 @@ TEST_P(MakeRunStoreFound, AnEmptyFileCountsAsNoStoreAndAnythingElseIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, MakeRunStoreFound, ::testing::ValuesIn(StoresFound),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// New options are written into a file the run makes for itself and then moved into place: what
+// stands at a name beside them that a run could be expected to use (a link, a FIFO, a folder) is
+// neither written through nor waited on, and is left as it was.
+struct TPlanted {
+    const char* Name;
+    void (*Plant)(const TTempFolder& folder, const std::string& path);
+    bool (*Kept)(const std::string& path);  // the planted thing is still there
+};
+
+const TPlanted PlantedBesideTheOptions[] = {
+    {"LinkToAFile",
+     [](const TTempFolder& folder, const std::string& path) {
+         TTempFolder::Write(folder.File("elsewhere"), "not options");
+         std::filesystem::create_symlink(folder.File("elsewhere"), path);
+     },
+     [](const std::string& path) { return std::filesystem::is_symlink(path); }},
+    {"Fifo", [](const TTempFolder&, const std::string& path) { ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600)); },
+     [](const std::string& path) { return std::filesystem::is_fifo(path); }},
+    {"Folder", [](const TTempFolder&, const std::string& path) { std::filesystem::create_directories(path); },
+     [](const std::string& path) { return std::filesystem::is_directory(std::filesystem::symlink_status(path)); }},
+};
+
+void PrintTo(const TPlanted& planted, std::ostream* out) { *out << planted.Name; }
+
+class MakeRunOptionsBeside : public ::testing::TestWithParam<TPlanted> {};
+
+TEST_P(MakeRunOptionsBeside, AreWrittenIntoAFileOfTheirOwnAndMovedIntoPlace) {
+    TTempFolder folder;
+    const std::string options = folder.File("root/.local/share/Korvex2004/Options");
+    const std::string ini = options + "/Velmora.ini", planted = ini + ".new";
+    std::filesystem::create_directories(options);
+    GetParam().Plant(folder, planted);
+    if (HasFatalFailure()) return;
+
+    TMakeRun run(folder, {});
+    ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+    run.CloseInput();
+    EXPECT_EQ(0, run.Wait()) << run.Err();
+    EXPECT_FALSE(std::filesystem::is_symlink(ini));
+    EXPECT_TRUE(std::filesystem::is_regular_file(ini));
+    EXPECT_EQ("5EED0800-0000-4000-8000-000000000001", IniValue(TTempFolder::Read(ini), "WorkspaceGUIDs"));
+    EXPECT_TRUE(GetParam().Kept(planted));
+    if (std::filesystem::exists(folder.File("elsewhere"))) {
+        EXPECT_EQ("not options", TTempFolder::Read(folder.File("elsewhere")));
+    }
+    // No file of the run's own is left beside the options.
+    for (const auto& entry : std::filesystem::directory_iterator(options)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(!name.starts_with("Velmora.ini.") || entry.path() == planted) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, MakeRunOptionsBeside, ::testing::ValuesIn(PlantedBesideTheOptions),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Options that cannot be written are named with the reason, and the new store goes with them.
+TEST(MakeRun, OptionsThatCannotBeWrittenAreNamedWithTheReason) {
+    TTempFolder folder;
+    std::filesystem::create_directories(folder.File("root/.local/share"));
+    TTempFolder::Write(folder.File("root/.local/share/Korvex2004"), "a file where the options' folder goes");
+    TMakeRun run(folder, {});
+    EXPECT_EQ(1, run.Wait()) << run.Out();
+    EXPECT_NE(std::string::npos, run.Err().find("make run: cannot make the options folder " +
+                                                folder.File("root/.local/share/Korvex2004/Options") + ": Not a directory\n"))
+        << run.Err();
+    const std::string store = folder.File("root/.local/share/Velmora/Portal/portal.db");
+    for (const char* file : StoreFiles) {
+        EXPECT_FALSE(std::filesystem::exists(store + file)) << file;
+        EXPECT_FALSE(std::filesystem::exists(store + ".new" + file)) << file;
+    }
+    EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
+}
 
 // With a display the window shows and the terminal keeps to the head: no line of the host's trace
 // (its start, the previews and callbacks while the window paints), which the log holds.
@@ -409,7 +498,7 @@ TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
     std::string log;
     {
-        TRun run(folder, {{"DISPLAY", xvfb.Display()},
+        TMakeRun run(folder, {{"DISPLAY", xvfb.Display()},
                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
         ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
         // The window is up once the log says so; the host then waits for the person.
@@ -434,7 +523,7 @@ TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
 
 TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     TTempFolder folder;
-    TRun run(folder, {});
+    TMakeRun run(folder, {});
     ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
     const int pid = ServerPid(run);
     ASSERT_TRUE(Running(pid));
@@ -508,7 +597,7 @@ class MakeRunBadSetting : public ::testing::TestWithParam<TBadSetting> {};
 
 TEST_P(MakeRunBadSetting, SaysWhatToFixAndLeavesNothingRunning) {
     TTempFolder folder;
-    TRun run(folder, GetParam().Prepare(folder));
+    TMakeRun run(folder, GetParam().Prepare(folder));
     EXPECT_EQ(1, run.Wait());
     EXPECT_NE(std::string::npos, run.Err().find(GetParam().Message)) << run.Err();
     EXPECT_EQ(0u, run.Err().find("make run: ")) << run.Err();
@@ -521,7 +610,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, MakeRunBadSetting, ::testing::ValuesIn(BadSet
 TEST(MakeRun, APortTakenIsNamedAndNothingIsLeftRunning) {
     TTempFolder folder;
     TTakenPort taken;
-    TRun run(folder, {{"VELMORA_S3_PORT", std::to_string(taken.Port())}});
+    TMakeRun run(folder, {{"VELMORA_S3_PORT", std::to_string(taken.Port())}});
     EXPECT_EQ(1, run.Wait());
     EXPECT_NE(std::string::npos, run.Err().find("port " + std::to_string(taken.Port()) + " on 127.0.0.1 is taken"))
         << run.Err();
@@ -536,18 +625,9 @@ struct TSamplesLeft {
     std::map<std::string, int> Kinds;
 };
 
-std::string IniValue(const std::string& text, const std::string& name) {
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.starts_with(name + "=")) return line.substr(name.size() + 1);
-    }
-    return {};
-}
-
 TSamplesLeft RunToTheEnd(const TTempFolder& folder) {
     TSamplesLeft left;
-    TRun run(folder, {});
+    TMakeRun run(folder, {});
     EXPECT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
     std::vector<std::string> list = S3Settings(run);
     EXPECT_FALSE(list.empty()) << run.Out();
@@ -630,9 +710,10 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
     ASSERT_EQ("5EED0800-0000-4000-8000-000000000001", wellMade.Activated);
 
     TTempFolder folder;
+    const std::string pending = folder.File("root/.local/share/Velmora/Portal/portal.db.new");
     {
         TTakenPort taken;
-        TRun first(folder, GetParam().Prepare(folder, taken.Port()));
+        TMakeRun first(folder, GetParam().Prepare(folder, taken.Port()));
         if (GetParam().Message) {
             EXPECT_EQ(1, first.Wait());
             EXPECT_NE(std::string::npos, first.Err().find(GetParam().Message)) << first.Err();
@@ -642,10 +723,14 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!std::filesystem::exists(given) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
             ASSERT_TRUE(std::filesystem::exists(given)) << first.Err();
+            // A write the interrupt cuts short leaves its journal beside the store.
+            TTempFolder::Write(pending + "-journal", "");
             first.Interrupt();
             EXPECT_EQ(130, first.Wait()) << first.Err();
         }
         EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
+        // Nothing of the new store is left.
+        for (const char* file : StoreFiles) EXPECT_FALSE(std::filesystem::exists(pending + file)) << file;
     }
     const TSamplesLeft left = RunToTheEnd(folder);
     EXPECT_EQ(wellMade.Objects, left.Objects);
@@ -653,7 +738,7 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
     EXPECT_EQ(wellMade.Focused, left.Focused);
     EXPECT_EQ(wellMade.Kinds, left.Kinds);
     // Nothing of the cut run is left beside the store.
-    EXPECT_FALSE(std::filesystem::exists(folder.File("root/.local/share/Velmora/Portal/portal.db.new")));
+    for (const char* file : StoreFiles) EXPECT_FALSE(std::filesystem::exists(pending + file)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstRuns, MakeRunCutShort, ::testing::ValuesIn(CutShortRuns),
