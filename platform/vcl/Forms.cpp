@@ -37,22 +37,6 @@ bool SendFocusMessage(HWND window, UINT msg) {
     return FocusCount == count;
 }
 
-// Offers a dialog key to the controls without children under Parent, the buttons, in their
-// order, bypassing the containers between; those shown and enabled only. True once one took it.
-bool OfferToButtons(TWinControl* parent, TMessage& message) {
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        auto* control = dynamic_cast<TWinControl*>(parent->Controls(i));
-        if (!control || !control->Showing() || !control->Enabled()) continue;
-        if (control->ControlCount() > 0) {
-            if (OfferToButtons(control, message)) return true;
-            continue;
-        }
-        control->WindowProc(message);
-        if (message.Result != 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 TModalObserver* SetModalObserver(TModalObserver* observer) {
@@ -418,12 +402,6 @@ void TCustomForm::Dispatch(TMessage& message) {
             if (FHandle) SendMessage(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Handle()));
             return;
         case CM_DIALOGKEY:
-            // With the keyboard on the form itself (the control that had it was disabled or
-            // hidden) Enter goes to the default button, as a dialog's Enter does wherever the focus
-            // is: a container that takes Enter for a button of its own has none focused to press.
-            if (message.WParam == VK_RETURN && !FActiveControl && GetKeyState(VK_MENU) >= 0 &&
-                GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && OfferToButtons(this, message))
-                return;
             if (GetKeyState(VK_MENU) >= 0) {
                 switch (message.WParam) {
                     case VK_TAB:

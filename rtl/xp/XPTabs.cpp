@@ -9,7 +9,6 @@
 #include "rtl/xp/XPUtils.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -36,16 +35,6 @@ auto Bracketed(TXPCustomPageControl* control, F&& f) {
         throw;
     }
 }
-
-// How far apart two colours lie in grey level: captions closer to their fill than this can
-// hardly be read.
-int GrayDistance(TColor a, TColor b) {
-    const COLORREF x = ColorToRGB(a), y = ColorToRGB(b);
-    return std::abs(int(GrayLevel(GetRValue(x), GetGValue(x), GetBValue(x))) -
-                    int(GrayLevel(GetRValue(y), GetGValue(y), GetBValue(y))));
-}
-
-constexpr int ReadableGrayDistance = 96;
 
 }  // namespace
 
@@ -741,28 +730,19 @@ void TXPCustomPageControl::DrawTabContent(int index, TXPTabSheet* sheet, RECT re
                       sheet->Enabled());
         rect.left += FImages->Width() + 2;
     }
+    // The hot tab's font is underlined in the hot-tracking colour; that colour shows only where
+    // the caption colour of the colour set is clDefault, so a hovered caption keeps its colour.
     TFont font;
     font.Assign(&Font());
-    TColor color = index == FTabIndex ? FColors->ActiveTextColor() : FColors->InactiveTextColor();
     if (index == FHotTab) {
-        color = HotTextColor(index);
-        font.SetColor(color);
+        font.SetColor(clHotLight);
         TFontStyles style = font.Style();
         style.Include(fsUnderline);
         font.SetStyle(style);
     }
+    const TColor color = index == FTabIndex ? FColors->ActiveTextColor() : FColors->InactiveTextColor();
     DrawXPText(canvas, rect, velmora::rtl::Utf8ToUtf16(sheet->Caption()), font, color, taCenter, tlCenter,
                FSmoothDraw ? xtfSmooth : 0, epNone);
-}
-
-TColor TXPCustomPageControl::HotTextColor(int index) const {
-    // The system's hot-tracking colour, unless the tab's fill hides it (the panel's dark tabs):
-    // then the colour set's caption colour of the selected tab where that reads, else the tab's
-    // own caption colour.
-    const TColor fill = index == FTabIndex ? FColors->ActiveTabColor() : FColors->InactiveTabColor();
-    if (GrayDistance(clHotLight, fill) >= ReadableGrayDistance) return clHotLight;
-    if (GrayDistance(FColors->ActiveTextColor(), fill) >= ReadableGrayDistance) return FColors->ActiveTextColor();
-    return index == FTabIndex ? FColors->ActiveTextColor() : FColors->InactiveTextColor();
 }
 
 void TXPCustomPageControl::RedrawTabContent(int index) {

@@ -173,9 +173,6 @@ public:
     // Repaints the tab row (the whole row is painted by Paint).
     void DrawTabs();
     void RedrawTabContent(int index);
-    // The caption colour of the tab under the mouse: the system's hot-tracking colour where it
-    // reads on the tab's fill, else a colour of the colour set that does.
-    TColor HotTextColor(int index) const;
 
     void AdjustClientRect(RECT& rect) override;
     void SetBounds(int left, int top, int width, int height) override;

@@ -54,15 +54,19 @@ bool OpenDownloadedFile(const std::string& Path) {
     return true;
 }
 
-void DeleteDownloads(TDownloadList& List, const std::vector<TDownloadRecord*>& Records) {
-    for (TDownloadRecord* record : Records) {
+std::vector<bool> DeleteDownloads(TDownloadList& List, const std::vector<TDownloadRecord*>& Records) {
+    std::vector<bool> removed(Records.size(), false);
+    for (size_t r = 0; r < Records.size(); ++r) {
+        TDownloadRecord* record = Records[r];
         if (!record || !DeleteDownloadedFile(record)) continue;
         for (int i = 0; i < List.Count(); ++i) {
             if (List.GetRecord(i) != record) continue;
             List.Delete(i);
+            removed[r] = true;
             break;
         }
     }
+    return removed;
 }
 
 bool DownloadAgain(TUploadDownloadManager& Manager, const std::string& RevisionGUID, const std::string& Path) {

@@ -31,8 +31,8 @@ std::vector<TDownloadRow> DownloadRows(const TLifeCycleIndex* Index, const TDown
 bool OpenDownloadedFile(const std::string& Path);
 // Deletes the records' files and removes each record whose file went (a file that cannot be
 // deleted keeps its record). The list file is not written: the next load drops the records
-// of missing files anyway.
-void DeleteDownloads(TDownloadList& List, const std::vector<TDownloadRecord*>& Records);
+// of missing files anyway. Answers, per record of Records, whether it was removed (and freed).
+std::vector<bool> DeleteDownloads(TDownloadList& List, const std::vector<TDownloadRecord*>& Records);
 // Downloads the revision to its recorded path again, making the folder first; false when the
 // GUID is empty, the folder cannot be made or the download fails (nothing is shown then).
 bool DownloadAgain(TUploadDownloadManager& Manager, const std::string& RevisionGUID, const std::string& Path);

@@ -10,11 +10,7 @@
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <system_error>
 
@@ -29,23 +25,21 @@ TUnitStartupRegistrar FreeOnUnload(TStartupStep::FileCache, "FileCacheManager", 
 
 std::string Text(const WideString& Value) { return Value.ToUtf8(); }
 
-// Where a copy into the cache is made before it replaces the cached file in one step, so that
-// a copy that fails half-way leaves the cached file as it was.
-std::string PartialOf(const std::string& Target) { return Target + ".partial"; }
-
-void RemovePartial(const std::string& Target) {
+// Copies Source over Target: the copy is made beside Target and takes its name once whole, so
+// a copy that fails half-way leaves Target as it was. Target goes just before: a rename over a
+// file makes ext4 write the new one out within the call, which made a 5 MB upload half as slow
+// again. A reader of the old file keeps reading it whole.
+bool CopyFileOver(const std::string& Source, const std::string& Target) {
+    namespace fs = std::filesystem;
+    const std::string partial = Target + ".partial";
     std::error_code ec;
-    std::filesystem::remove(PartialOf(Target), ec);
-}
-
-// The file open for reading; nil when it is not there (or cannot be opened).
-std::unique_ptr<TFileStream> OpenIfPresent(const std::string& FileName) {
-    if (!FileExists(FileName)) return nullptr;
-    try {
-        return std::make_unique<TFileStream>(FileName, fmOpenRead);
-    } catch (const Exception&) {
-        return nullptr;
+    fs::copy_file(Source, partial, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        fs::remove(Target, ec);
+        if (rtl::ReplaceFile(partial, Target)) return true;
     }
+    fs::remove(partial, ec);
+    return false;
 }
 
 bool MakeFolder(const std::string& Folder) {
@@ -148,79 +142,18 @@ TDateTime TFileCacheManager::GetLastModified(IULB_DocumentRevision* Revision, IU
         ->GetLastModified(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)));
 }
 
-TPendingCacheFile::TPendingCacheFile(std::string RevisionGUID, std::string WorkspaceGUID, std::string Path,
-                                     const std::string& SourceFile)
-    : FRevisionGUID(std::move(RevisionGUID)), FWorkspaceGUID(std::move(WorkspaceGUID)), FPath(std::move(Path)) {
-    if (SameFileName(FPath, SourceFile)) return;
-    FCopied = std::async(std::launch::async, [source = SourceFile, target = FPath] {
-        TCopy copy;
-        const std::string partial = PartialOf(target);
-        std::error_code ec;
-        std::filesystem::copy_file(source, partial, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return copy;
-        copy.Replaced = OpenIfPresent(target);
-        if (const std::unique_ptr<TFileStream> written = OpenIfPresent(partial)) {
-            // Written out while the upload runs, so that neither the rename nor the list's save
-            // after it waits for these bytes to reach the disk.
-            copy.Copied = ::fdatasync(written->Handle()) == 0;
-        }
-        return copy;
-    });
-}
-
-TPendingCacheFile::~TPendingCacheFile() {
-    if (!FCopied.valid()) return;
-    FCopied.wait();
-    RemovePartial(FPath);
-}
-
-bool TPendingCacheFile::Place(std::unique_ptr<TFileStream>& Replaced) {
-    if (!FCopied.valid()) return Valid();
-    TCopy copy = FCopied.get();
-    if (copy.Copied && rtl::ReplaceFile(PartialOf(FPath), FPath)) {
-        Replaced = std::move(copy.Replaced);
-        return true;
-    }
-    RemovePartial(FPath);
-    return false;
-}
-
-void TFileCacheManager::Release(std::unique_ptr<TFileStream> Replaced) {
-    if (!Replaced) return;
-    std::erase_if(FReleases, [](const std::future<void>& release) {
-        return release.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    try {
-        FReleases.push_back(std::async(std::launch::async, [file = std::move(Replaced)]() mutable { file.reset(); }));
-    } catch (const std::system_error&) {
-        // No thread to spare: the file closes here.
-    }
-}
-
 void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {
-    TPendingCacheFile pending = BeginStore(Revision, SourceFile);
-    FinishStore(pending, Date);
-}
-
-TPendingCacheFile TFileCacheManager::BeginStore(IULB_DocumentRevision* Revision, const std::string& SourceFile) {
-    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return {};
+    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return;
     const TLifeCycleIndexPtr index = Index();
-    if (!index) return {};
+    if (!index) return;
     const WideString owner = FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID);
     IULB_Workspace* workspace = index->Find<IULB_Workspace>(owner);
-    if (!workspace) return {};
+    if (!workspace) return;
     std::string path;
     GetLocalPath(Revision, workspace, path);
-    if (path.empty()) return {};
-    return TPendingCacheFile(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), Text(owner), path, SourceFile);
-}
-
-void TFileCacheManager::FinishStore(TPendingCacheFile& Pending, TDateTime Date) {
-    std::unique_ptr<TFileStream> replaced;
-    if (!Pending.Place(replaced)) return;
-    GetWorkspaceRecords(Pending.FWorkspaceGUID)->RecordFile(Pending.FRevisionGUID, Pending.FPath, Date);
-    // After the list's save, which would otherwise wait for the freeing.
-    Release(std::move(replaced));
+    if (path.empty()) return;
+    if (!SameFileName(path, SourceFile) && !CopyFileOver(SourceFile, path)) return;
+    GetWorkspaceRecords(Text(owner))->RecordFile(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), path, Date);
 }
 
 void TFileCacheManager::Reconcile(const std::string& WorkspaceGUID) {

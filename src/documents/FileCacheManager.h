@@ -14,50 +14,12 @@
 #include "src/model/LifeCycleManager_Index.h"
 
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace velmora {
-
-// A file on its way into the cache: copied to "<cache path>.partial" on a worker thread while
-// the caller does something else with the source (an upload reads it too). Finishing it puts
-// the copy in place; destroying it unfinished waits for the copy and removes it.
-//
-// A rename over a cached file makes the file system write the new file out first and free the
-// old one's blocks, which cost the caller a quarter of the upload's own time: so the worker
-// writes the copy out and holds the cached file open, and the manager lets that go on a thread
-// of its own once the copy is in place.
-class TPendingCacheFile {
-public:
-    TPendingCacheFile() = default;
-    TPendingCacheFile(std::string RevisionGUID, std::string WorkspaceGUID, std::string Path,
-                      const std::string& SourceFile);
-    TPendingCacheFile(TPendingCacheFile&&) = default;
-    TPendingCacheFile& operator=(TPendingCacheFile&&) = delete;
-    ~TPendingCacheFile();
-
-    // Whether there is anything to finish: a revision with a place in the cache.
-    bool Valid() const { return !FPath.empty(); }
-
-private:
-    friend class TFileCacheManager;
-    // What the worker leaves: whether the copy is whole, and the cached file it is to replace
-    // (nil when there was none).
-    struct TCopy {
-        bool Copied = false;
-        std::unique_ptr<TFileStream> Replaced;
-    };
-    // Waits for the copy and moves it over the cache path; true when the file is in place.
-    // Replaced: the file it replaced, still open, for the caller to let go.
-    bool Place(std::unique_ptr<TFileStream>& Replaced);
-
-    std::string FRevisionGUID, FWorkspaceGUID, FPath;
-    // Not valid when the source is the cache's own file: nothing to copy.
-    std::future<TCopy> FCopied;
-};
 
 class TFileCacheManager {
 public:
@@ -87,11 +49,6 @@ public:
     // copied to the cache path unless it is that path, then recorded. Nothing without the
     // revision, its owner workspace in the snapshot or the file; a failed copy records nothing.
     void StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date);
-    // StoreFile in two halves, so that the copy runs while the file is uploaded: BeginStore
-    // starts the copy (nothing to finish under StoreFile's conditions for doing nothing),
-    // FinishStore puts it in place and records it with the object time Date.
-    TPendingCacheFile BeginStore(IULB_DocumentRevision* Revision, const std::string& SourceFile);
-    void FinishStore(TPendingCacheFile& Pending, TDateTime Date);
     // Brings the workspace's list in line with the portal and the bucket; nothing for "".
     void Reconcile(const std::string& WorkspaceGUID);
 
@@ -110,11 +67,7 @@ public:
 
 private:
     void HoldAll(bool Held);
-    // Closes a replaced file on a thread of its own: the last close frees its blocks.
-    void Release(std::unique_ptr<TFileStream> Replaced);
     int FSaveHolds = 0;
-    // The closes under way; the manager waits for them when it goes.
-    std::vector<std::future<void>> FReleases;
 
     TIndexSource FIndexSource;
     std::string FCacheFolder;

@@ -10,6 +10,7 @@
 #include "src/documents/DownloadsListCommands.h"
 #include "src/documents/UploadDownloadManager.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace velmora {
@@ -259,9 +260,10 @@ void TDownloadsListForm::DeleteSelected() {
     std::vector<TDownloadRecord*> records;
     for (int i = 0; i < Grid_Downloads->SelectedCount(); ++i)
         if (TDownloadRecord* record = RecordOf(Grid_Downloads->SelectedNodes(i))) records.push_back(record);
-    // A record deleted here may be the one to select.
-    SelectRecord = nullptr;
-    DeleteDownloads(Manager->Downloads(), records);
+    // The row to choose stays chosen while its record lives; a removed record is freed.
+    const auto chosen = std::find(records.begin(), records.end(), SelectRecord);
+    const std::vector<bool> removed = DeleteDownloads(Manager->Downloads(), records);
+    if (chosen != records.end() && removed[size_t(chosen - records.begin())]) SelectRecord = nullptr;
     FillGrid();
 }
 

@@ -44,16 +44,12 @@ TFileCacheManager& TUploadDownloadManager::Cache() const { return FCache ? *FCac
 bool TUploadDownloadManager::UploadFile(IULB_Workspace* Workspace, const std::string& RevisionGUID,
                                         const std::string& LocalFile, std::string& Error) {
     if (!Workspace || RevisionGUID.empty()) return false;
-    // The cache's copy is made while the file goes up (both only read it); a failed upload
-    // leaves no copy behind.
-    TPendingCacheFile cached = [&] {
-        const TLifeCycleIndexPtr index = Cache().Index();
-        IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr;
-        return revision ? Cache().BeginStore(revision, LocalFile) : TPendingCacheFile();
-    }();
     TDateTime date = 0;
     if (!GetAmazonFileProvider()->PutFile(Workspace, RevisionGUID, LocalFile, date, Error)) return false;
-    Cache().FinishStore(cached, date);
+    // Only a stored file goes into the cache: a refused upload leaves the cached copy as it was.
+    const TLifeCycleIndexPtr index = Cache().Index();
+    if (IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr)
+        Cache().StoreFile(revision, LocalFile, date);
     return true;
 }
 

@@ -112,8 +112,7 @@ std::string TSupplier::Description() const { return SupplierGUID.empty() ? Name 
 
 std::string TMItem::Description() const {
     std::string text = ManufacturedItemId + " " + PadTo30(Manufacturer) + " " + ManufacturerItemId;
-    // Every row of an item that several D-Items link names them all: it stands for each link.
-    for (const TDItem* item : LinkedBy) text += " (DItem=" + item->DesignItemId + " " + item->Comment + ")";
+    if (const TDItem* item = DItem()) text += " (DItem=" + item->DesignItemId + " " + item->Comment + ")";
     return text;
 }
 

@@ -157,7 +157,7 @@ public:
     // The last D-Item that links this item; nil when none does.
     TDItem* DItem() const { return LinkedBy.empty() ? nullptr : LinkedBy.back(); }
     // ManufacturedItemId, Manufacturer padded to 30 and ManufacturerItemId, then
-    // " (DItem=ID COMMENT)" for each D-Item that links it.
+    // " (DItem=ID COMMENT)" of the last D-Item that links it, when one does.
     std::string Description() const;
 
     void FillSupplierItem(IULB_SupplierItem* Record) const;

@@ -794,10 +794,9 @@ TEST_F(HostLibraryImport, ASupplierItemIsMadeOnceWhenItsLinkFailedOrTwoItemsLink
                   return r.rfind("[x] | 3 | MI-2 ", 0) == 0;
               }))
         << second.Text();
-    // Each row stands for both links and names both design items.
+    // Each row names the last design item that links it.
     EXPECT_EQ(2, std::count_if(rows.Updates.begin(), rows.Updates.end(), [](const std::string& r) {
-                  return r.rfind("[x] | 3 | MI-2 ", 0) == 0 &&
-                         r.find(" TI-200 (DItem=PC0101 Driver) (DItem=PC0102 Driver) | ") != std::string::npos;
+                  return r.rfind("[x] | 3 | MI-2 ", 0) == 0 && r.find(" TI-200 (DItem=PC0102 Driver) | ") != std::string::npos;
               }))
         << second.Text();
     std::vector<TRecord> gammaItems;

@@ -154,16 +154,20 @@ public:
     }
 };
 
-// The focused button disables itself: the keyboard goes to the form, and Enter there presses the
-// default button, also past a container that takes Enter for its focused buttons.
-TEST_F(FormsTest, EnterOnTheFormItselfPressesTheDefaultButtonPastAContainerThatTakesEnter) {
+// The focused button disables itself: the keyboard goes to the form, and Enter there goes to
+// the form's controls in turn. A plain footer passes it on to the default button; a container
+// that takes Enter for its focused buttons keeps it, with none of them focused to press.
+TEST_F(FormsTest, EnterOnTheFormItselfReachesTheDefaultButtonUnlessAContainerTakesIt) {
     const struct {
         const char* What;
-        bool Disable;  // the click disables Execute; else the focus stays in the edit
+        bool TakesEnter;  // the footer keeps Enter for its focused buttons
+        bool Disable;     // the click disables Execute; else the focus stays in the edit
         int Finished;
     } cases[] = {
-        {"Execute disabled itself", true, 1},
-        {"the focus in an edit of the form", false, 0},
+        {"Execute disabled itself in a plain footer", false, true, 1},
+        {"Execute disabled itself in a footer that takes Enter", true, true, 0},
+        {"the focus in an edit of the form, a plain footer", false, false, 1},
+        {"the focus in an edit of the form, a footer that takes Enter", true, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -172,7 +176,7 @@ TEST_F(FormsTest, EnterOnTheFormItselfPressesTheDefaultButtonPastAContainerThatT
         auto* edit = new TEdit(form);
         edit->SetParent(form);
         edit->SetBounds(8, 8, 100, 21);
-        auto* footer = new TEnterTakingPanel(form);
+        TPanel* footer = c.TakesEnter ? new TEnterTakingPanel(form) : new TPanel(form);
         footer->SetParent(form);
         footer->SetBounds(0, 60, 300, 40);
         auto* execute = new TButton(form);

@@ -365,47 +365,58 @@ TEST_F(PageControlTest, MovingASheetMovesItsTab) {
     EXPECT_EQ("Three", FPages->Tabs().Strings(2));
 }
 
-// The tab under the mouse shows its caption underlined in the system's hot-tracking colour where
-// that reads on the tab; on the panel's dark tabs, where it would not, in the colour set's light
-// caption colour.
-TEST_F(PageControlTest, AHotTabsCaptionIsUnderlinedInAColourThatReadsOnItsFill) {
+// The tab under the mouse keeps its caption colour from the colour set, underlined; the
+// hot-tracking colour of its font shows only where that caption colour is clDefault.
+TEST_F(PageControlTest, AHotTabsCaptionIsUnderlinedInItsOwnCaptionColour) {
     const struct {
         const char* What;
         bool Dark;
+        TColor InactiveText;
         TColor Expected;
     } cases[] = {
-        {"the default light tabs", false, clHotLight},
-        {"the panel's dark tabs", true, TColor(7126271)},
+        {"the default light tabs", false, clWindowText, clWindowText},
+        {"the panel's dark tabs", true, clGray, clGray},
+        {"a caption colour of clDefault", false, clDefault, clHotLight},
     };
     AddSheets({"One", "Two", "Three"});
     ShowForm();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        if (c.Dark) {
-            FPages->Colors().SetInactiveTabColor(TColor(3947580));
-            FPages->Colors().SetActiveTabColor(clBlack);
-            FPages->Colors().SetActiveTextColor(TColor(7126271));
-            FPages->Colors().SetInactiveTextColor(clGray);
-        }
+        FPages->Colors().SetInactiveTabColor(c.Dark ? TColor(3947580) : clBtnFace);
+        FPages->Colors().SetActiveTabColor(c.Dark ? clBlack : clWindow);
+        FPages->Colors().SetActiveTextColor(c.Dark ? TColor(7126271) : clWindowText);
+        FPages->Colors().SetInactiveTextColor(c.InactiveText);
         RECT tab = FPages->TabRect(1);
         const POINT origin = FPages->ClientToScreen(POINT{0, 0});
         OffsetRect(&tab, origin.x, origin.y);
+        struct TCount {
+            int Expected = 0, Hot = 0, Active = 0;
+        };
+        auto count = [&] {
+            HBITMAP screen = win::ComposeScreen();
+            const auto pixels = gdi::BitmapPixels(screen);
+            TCount n;
+            for (int y = tab.top; y < tab.bottom; ++y)
+                for (int x = tab.left; x < tab.right; ++x) {
+                    const COLORREF at = pixels.ColorAt(x, y);
+                    n.Expected += at == ColorToRGB(c.Expected);
+                    n.Hot += at == ColorToRGB(clHotLight);
+                    n.Active += at == ColorToRGB(FPages->Colors().ActiveTextColor());
+                }
+            DeleteObject(screen);
+            return n;
+        };
         win::PostMouseMove(POINT{0, 299});
         Pump();
+        ASSERT_EQ(-1, FPages->HotTab());
+        const TCount plain = count();
         win::PostMouseMove(POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
         Pump();
         ASSERT_EQ(1, FPages->HotTab());
-        HBITMAP screen = win::ComposeScreen();
-        const auto pixels = gdi::BitmapPixels(screen);
-        int expected = 0, navy = 0;
-        for (int y = tab.top; y < tab.bottom; ++y)
-            for (int x = tab.left; x < tab.right; ++x) {
-                expected += pixels.ColorAt(x, y) == ColorToRGB(c.Expected);
-                navy += pixels.ColorAt(x, y) == ColorToRGB(clHotLight);
-            }
-        DeleteObject(screen);
-        EXPECT_GE(expected, 10) << "the underline at least";
-        if (c.Expected != clHotLight) EXPECT_EQ(0, navy);
+        const TCount hot = count();
+        EXPECT_GE(hot.Expected - plain.Expected, 10) << "the underline at least";
+        if (c.Expected != clHotLight) EXPECT_EQ(0, hot.Hot);
+        if (c.Dark) EXPECT_EQ(0, hot.Active) << "not the selected tab's caption colour";
     }
 }
 

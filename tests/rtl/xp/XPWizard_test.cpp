@@ -192,8 +192,9 @@ TEST_F(WizardTest, EnterIsAlwaysConsumedAndEscCancelsOnlyWhenAllowed) {
 }
 
 // A button of the last page that its own click disables (a run that enables Finish when it has
-// succeeded) leaves the keyboard on the form: Enter finishes once Finish is enabled.
-TEST_F(WizardTest, EnterFinishesAfterAButtonOfThePageDisabledItselfWhileFocused) {
+// succeeded) leaves the keyboard on the form. The wizard takes Enter there and, with none of its
+// buttons focused, presses none: Finish needs a click, or the focus, first.
+TEST_F(WizardTest, EnterAfterAButtonOfThePageDisabledItselfFinishesOnlyOnceFinishHasTheFocus) {
     Load(2);
     FWizard->SetButtonEnabled(TXPWizard::wbFinish, false);
     auto* execute = new TXPBitBtn(FForm);
@@ -207,6 +208,11 @@ TEST_F(WizardTest, EnterFinishesAfterAButtonOfThePageDisabledItselfWhileFocused)
     EXPECT_FALSE(execute->Focused());
     FWizard->SetButtonEnabled(TXPWizard::wbFinish, true);
     FLog.clear();
+    Key(VK_RETURN);
+    EXPECT_TRUE(FLog.empty()) << "Enter is the wizard's, with no button of it focused";
+    EXPECT_EQ(1, FWizard->GetCurrentPage());
+    for (int i = 0; i < 8 && !FWizard->FinishButton().Focused(); ++i) Key(VK_TAB);
+    ASSERT_TRUE(FWizard->FinishButton().Focused()) << "Tab reaches Finish";
     Key(VK_RETURN);
     EXPECT_EQ((std::vector<std::string>{"finish"}), FLog);
 }
@@ -239,7 +245,7 @@ TEST_F(WizardTest, LaterPagesShowTheLastCaptionImage) {
 // The same with a real pointer and keyboard, with no window manager.
 class WizardOnXvfb : public velmora::xp::test::XPOnXvfbTest {};
 
-TEST_F(WizardOnXvfb, EnterFinishesAfterExecuteDisabledItself) {
+TEST_F(WizardOnXvfb, EnterAfterExecuteDisabledItselfPressesNothingAndAClickOnFinishFinishes) {
     ReadComponentFromText(FForm, WizardForm(2), "WizardForm.dfm");
     FForm->SetBounds(40, 40, 500, 360);
     auto* wizard = FForm->Find<TXPWizard>("Wizard");
@@ -259,8 +265,15 @@ TEST_F(WizardOnXvfb, EnterFinishesAfterExecuteDisabledItself) {
     ASSERT_TRUE(Await([&] { return !execute->Enabled(); }));
     // The run ends and allows Finish.
     wizard->SetButtonEnabled(TXPWizard::wbFinish, true);
+    ASSERT_EQ(FForm->Handle(), GetFocus()) << "the keyboard on the form";
     FInput->Key("Return");
-    EXPECT_TRUE(Await([&] { return finished == 1; })) << "Enter after Execute";
+    // A Tab after it moves the focus off the form: by then Enter has been handled.
+    FInput->Key("Tab");
+    ASSERT_TRUE(Await([&] { return GetFocus() != FForm->Handle(); }));
+    EXPECT_EQ(0, finished) << "Enter with no button of the wizard focused";
+    EXPECT_EQ(1, wizard->GetCurrentPage());
+    ClickAt(wizard->FinishButton().ClientToScreen(POINT{37, 12}));
+    EXPECT_TRUE(Await([&] { return finished == 1; })) << "a click on Finish";
 }
 #endif
 

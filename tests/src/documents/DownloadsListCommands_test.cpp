@@ -115,7 +115,8 @@ TEST_F(DownloadsListCommandsTest, DeleteRemovesFilesAndTheirRecordsWithoutWritin
     const std::string listFile = manager.Downloads().GetFileName();
     const std::string written = TTempFolder::Read(listFile);
 
-    DeleteDownloads(manager.Downloads(), {manager.Downloads().FindRecord(RevisionB, second)});
+    EXPECT_EQ((std::vector<bool>{true, false}),
+              DeleteDownloads(manager.Downloads(), {manager.Downloads().FindRecord(RevisionB, second), nullptr}));
     EXPECT_FALSE(FileExists(second));
     EXPECT_TRUE(FileExists(first));
     ASSERT_EQ(1, manager.Downloads().Count());

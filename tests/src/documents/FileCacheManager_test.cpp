@@ -247,10 +247,10 @@ int OpenDescriptorsOfRemoved(const std::string& File) {
     return count;
 }
 
-// A newer upload replaces the cached file in one step: a reader of the old one (an editor of
-// the host) keeps reading it whole, the new bytes are in place, nothing is left beside them,
-// and the old file, held open while it was replaced, is closed by the time the manager goes.
-TEST_F(FileCacheManagerTest, AStoreOverACachedFileReplacesItInOneStep) {
+// A newer upload replaces the cached file whole: a reader of the old one (an editor of the
+// host) keeps reading it whole, the new bytes are in place, nothing is left beside them, and
+// the manager holds no descriptor of the old file.
+TEST_F(FileCacheManagerTest, AStoreOverACachedFileReplacesItWhole) {
     TTempFolder local;
     const std::string first = local.File("first.SymLib"), second = local.File("second.SymLib");
     TTempFolder::Write(first, "first upload");

@@ -76,6 +76,31 @@ protected:
         Form->FillGrid();
         return Form;
     }
+    // Three downloads a second apart into Folder, and a dialog over them opened with the row of
+    // the one at OpenedWith (-1: none) chosen; the paths in download order.
+    std::vector<std::string> OpenOverThreeDownloads(const std::string& folder, int openedWith) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i) {
+            paths.push_back(Download(RevisionB, folder + "/" + std::to_string(i) + ".SymLib"));
+            Clock.Advance(1000);
+        }
+        Open(openedWith < 0 ? nullptr : Transfers->Downloads().FindRecord(RevisionB, paths[size_t(openedWith)]));
+        EXPECT_EQ(paths, Paths());
+        return paths;
+    }
+    // The row of Path is focused and the one selected.
+    void ExpectChosen(const std::string& path) {
+        ASSERT_NE(nullptr, Grid().FocusedNode());
+        EXPECT_EQ(path, Grid().FocusedNode()->Strings(dcPath));
+        ASSERT_EQ(1, Grid().SelectedCount());
+        EXPECT_EQ(path, Grid().SelectedNodes(0)->Strings(dcPath));
+    }
+    // Closes the dialog and forgets the downloads, for the next case of a table.
+    void CloseAndForget() {
+        Form->Free();
+        Form = nullptr;
+        Transfers->Downloads().Clear();
+    }
     TdxTreeList& Grid() { return *Form->Grid_Downloads; }
     std::vector<std::string> Paths() {
         std::vector<std::string> paths;
@@ -304,6 +329,34 @@ TEST_F(DownloadsListForm, DeleteAndDownloadAgainActOnTheRowsOwnPath) {
     EXPECT_EQ(afterDownload, TTempFolder::Read(listFile));
 }
 
+// The refill after Delete chooses the row the dialog opened with while its record lives, and
+// the first row once that record went with the rows deleted.
+TEST_F(DownloadsListForm, DeleteRefillsWithTheRowTheDialogOpenedWithWhileItLives) {
+    const struct {
+        const char* Name;
+        int OpenedWith;  // the download the dialog opened with; -1: none
+        int Deleted;     // the download whose row is deleted
+        int Focused;     // the download whose row is focused afterwards
+    } cases[] = {
+        {"the last row, the first deleted", 2, 0, 2},
+        {"the middle row, the last deleted", 1, 2, 1},
+        {"the row deleted: the first row", 1, 1, 0},
+        {"no row, the first deleted: the next is first now", -1, 0, 1},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<std::string> paths = OpenOverThreeDownloads("del" + std::to_string(folder++), c.OpenedWith);
+        ASSERT_EQ(3, Grid().Count());
+        SelectOnly({Grid().Items(c.Deleted)});
+        Form->Button_Delete->Click();
+        EXPECT_FALSE(FileExists(paths[size_t(c.Deleted)]));
+        EXPECT_EQ(2, Grid().Count());
+        ExpectChosen(paths[size_t(c.Focused)]);
+        CloseAndForget();
+    }
+}
+
 // The refill after Download Again chooses the row the dialog opened with, or the first row, and
 // not the row downloaded (its new time moves that row to the end).
 TEST_F(DownloadsListForm, DownloadAgainRefillsWithTheRowTheDialogOpenedWith) {
@@ -322,25 +375,14 @@ TEST_F(DownloadsListForm, DownloadAgainRefillsWithTheRowTheDialogOpenedWith) {
     int folder = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::vector<std::string> paths;
-        for (int i = 0; i < 3; ++i) {
-            paths.push_back(Download(RevisionB, "case" + std::to_string(folder) + "/" + std::to_string(i) + ".SymLib"));
-            Clock.Advance(1000);
-        }
-        ++folder;
-        Open(c.OpenedWith < 0 ? nullptr : Transfers->Downloads().FindRecord(RevisionB, paths[size_t(c.OpenedWith)]));
-        ASSERT_EQ(paths, Paths());
+        const std::vector<std::string> paths = OpenOverThreeDownloads("case" + std::to_string(folder++), c.OpenedWith);
+        ASSERT_EQ(3, Grid().Count());
         SelectOnly({Grid().Items(c.Again)});
         Clock.Advance(60000);
         Form->MenuItem_DownloadAgain->Click();
-        ASSERT_EQ(paths[size_t(c.Again)], Paths().back()) << "the row downloaded again has the latest time";
-        ASSERT_NE(nullptr, Grid().FocusedNode());
-        EXPECT_EQ(paths[size_t(c.Focused)], Grid().FocusedNode()->Strings(dcPath));
-        ASSERT_EQ(1, Grid().SelectedCount());
-        EXPECT_EQ(paths[size_t(c.Focused)], Grid().SelectedNodes(0)->Strings(dcPath));
-        Form->Free();
-        Form = nullptr;
-        Transfers->Downloads().Clear();
+        EXPECT_EQ(paths[size_t(c.Again)], Paths().back()) << "the row downloaded again has the latest time";
+        ExpectChosen(paths[size_t(c.Focused)]);
+        CloseAndForget();
     }
 }
 

@@ -583,9 +583,9 @@ TEST_F(OldDesignLibraryTest, AManufacturedItemListedTwiceByADesignItemIsLinkedOn
     EXPECT_EQ((std::vector<std::string>{"Duplicate M-Item: mi-1 In D-Item: R1"}), ReportLinesStarting("Duplicate M-Item"));
 }
 
-// The comparison proposes such an item once per link; each of its rows stands for both links
-// and names both design items, not the last one alone.
-TEST_F(OldDesignLibraryTest, AManufacturedItemOfTwoDesignItemsNamesEachInItsDescription) {
+// An item that two D-Items link is named after the last of them, in its description as in its
+// supplier item's.
+TEST_F(OldDesignLibraryTest, AManufacturedItemOfTwoDesignItemsNamesTheLastInItsDescription) {
     Write("Lib.DesignLib", NoCategories);
     Write("DesignItems/a.DsnItm", "[Identification]\nDesignItemId=PC0101\nComment=Driver\n"
                                   "[ManufacturedItems]\nManufacturedItem0=MI-2\n");
@@ -596,9 +596,7 @@ TEST_F(OldDesignLibraryTest, AManufacturedItemOfTwoDesignItemsNamesEachInItsDesc
     TDesignItemLibrary& library = Load();
     TMItem* mitem = library.FindMItem("MI-2");
     ASSERT_TRUE(mitem);
-    EXPECT_EQ("MI-2 Texas Instruments              TI-200 (DItem=PC0101 Driver) (DItem=PC0102 Motor driver)",
-              mitem->Description());
-    // The supplier item's own description still comes from the last one.
+    EXPECT_EQ("MI-2 Texas Instruments              TI-200 (DItem=PC0102 Motor driver)", mitem->Description());
     EXPECT_EQ(library.FindDItem("PC0102"), mitem->DItem());
 }
 
