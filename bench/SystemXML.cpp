@@ -1,11 +1,13 @@
 // Writing and reading cache-list files: 100,000 four-field file-cache records and 10,000
 // sixteen-field records, against expat alone parsing the same bytes, each also at a quarter of
-// the records to show the growth; and lists holding one 32 MiB attribute value or one element of
-// 150,000 attributes, each against as many bytes of element text and against expat alone. After
-// the runs it prints the ratios and fails (exit 1) when a target is missed, judged by the best of
-// three repetitions: reading at most 2.5 times the bare expat parse, writing at 150 MB/s or more,
-// four times the records costing no more than about four times the time, and each shape read in
-// at most twice what expat alone takes on it.
+// the records to show the growth; lists holding one 32 MiB attribute value or one element of
+// 150,000 attributes, each against as many bytes of element text and against expat alone; and
+// lists with 100,000 unknown elements beside the list's element or beside its records, against
+// 100,000 records. After the runs it prints the ratios and fails (exit 1) when a target is
+// missed, judged by the best of three repetitions: reading at most 2.5 times the bare expat
+// parse, writing at 150 MB/s or more, four times the records costing no more than about four
+// times the time, each shape read in at most twice what expat alone takes on it, and each crowded
+// list read in at most twice the time of the records.
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 #include "platform/rtl/CodePages.h"
@@ -21,6 +23,8 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace velmora;
@@ -206,8 +210,17 @@ void BM_Expat(benchmark::State& state) {
 }
 
 // A list whose first record holds an element of a hostile shape (one long attribute value, or
-// many attributes), and the same list with as many bytes of text in that element instead.
-enum TShape { LongAttribute, LongAttributeAsText, ManyAttributes, ManyAttributesAsText };
+// many attributes), and the same list with as many bytes of text in that element instead; and a
+// list with many unknown elements beside its element, or beside its records field within it.
+enum TShape {
+    LongAttribute,
+    LongAttributeAsText,
+    ManyAttributes,
+    ManyAttributesAsText,
+    ElementsBesideTheList,
+    ElementsBesideTheRecords
+};
+constexpr int CrowdingElements = 100000;
 
 std::string ShapedElement(TShape shape) {
     std::string element = "<Note";
@@ -234,7 +247,14 @@ TData& ShapedData(TShape shape) {
     if (!data.List) {
         data.List = MakeNarrow(4);
         data.Text = CacheListText(*data.List);
-        data.Text.insert(data.Text.find("<FilePath>"), ShapedElement(shape));
+        if (shape == ElementsBesideTheList || shape == ElementsBesideTheRecords) {
+            std::string crowd;
+            for (int i = 0; i < CrowdingElements; ++i) crowd += "<x/>";
+            const char* before = shape == ElementsBesideTheList ? "<TWorkspaceFileCacheRecords" : "<Records";
+            data.Text.insert(data.Text.find(before), crowd);
+        } else {
+            data.Text.insert(data.Text.find("<FilePath>"), ShapedElement(shape));
+        }
         data.Utf8 = rtl::Cp1252ToUtf8(data.Text);
     }
     return data;
@@ -267,6 +287,13 @@ void Shapes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ExpatShape)->Apply(Shapes);
 BENCHMARK(BM_ReadShape)->Apply(Shapes);
+// The crowded lists, judged against reading as many records.
+BENCHMARK(BM_ReadShape)
+    ->Arg(ElementsBesideTheList)
+    ->Arg(ElementsBesideTheRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(3);
 
 // {wide, records}: the full sizes and a quarter of each.
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -317,5 +344,12 @@ int main(int argc, char** argv) {
                     expat(shape) / expat(asText));
         verdict.AtMost(std::string(label) + ": read / bare expat", read(shape) / expat(shape), 2);
     }
+    // Unknown elements among the list's own are passed over once each: as many of them as records
+    // read in no more than about the records' time (a look-up over all read so far at each start
+    // made it hundreds of times that).
+    for (const auto& [label, shape] : {std::pair{"100,000 elements beside the list", ElementsBesideTheList},
+                                       std::pair{"100,000 elements beside its records", ElementsBesideTheRecords}})
+        verdict.AtMost(std::string(label) + " / 100,000 records, read time x",
+                       read(shape) / runs.Seconds("BM_Read/0/100000"), 2);
     return verdict.Finish();
 }

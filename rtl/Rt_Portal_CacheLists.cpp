@@ -77,6 +77,7 @@ public:
             TCacheListReader& R;
             ~TEnd() {
                 R.FTarget = nullptr;
+                R.FInItem = false;
                 R.FItem.reset();
             }
         } end{*this};
@@ -86,7 +87,6 @@ public:
 
 protected:
     TXMLElement* NewElement(TXMLElement& parent, size_t depth) override {
-        if (depth == 1 && !FList) return parent.AdoptChild(CreateSerializable<TStreamedListElement>());
         if (FTarget && &parent == FFound) {
             if (FItem) {
                 Recycle(*FItem);
@@ -94,18 +94,25 @@ protected:
                 FItem.reset(CreateSerializable<TXMLElement>());
                 FItem->SetDiagnostics(FDiagnostics);
             }
+            FItemNodes = 0;
             return FItem.get();
         }
-        if (FItem && &parent == FItem.get() && !FSpare.empty()) {
+        CountNode();
+        if (FInItem && &parent == FItem.get() && !FSpare.empty()) {
             TXMLElement* field = FSpare.back();
             FSpare.pop_back();
-            field->Reset();
             return parent.AdoptChild(field);
         }
+        if (depth == 1 && !FList) return parent.AdoptChild(CreateSerializable<TStreamedListElement>());
         return TXMLEventReader::NewElement(parent, depth);
     }
+    void SectionAdded(TXMLElement&, size_t) override { CountNode(); }
     void ElementStarted(TXMLElement& element, size_t depth) override {
-        if (depth == 1 && !FList) {
+        if (&element == FItem.get()) {
+            FInItem = true;
+            if (++FRecords > MaxCacheListRecords)
+                Refuse("the list holds more than " + std::to_string(MaxCacheListRecords) + " records");
+        } else if (depth == 1 && !FList) {
             if (FDocument.FindChild(FDescriptor) != &element) return;
             FList = static_cast<TStreamedListElement*>(&element);
             FList->Reader = this;
@@ -118,6 +125,7 @@ protected:
     }
     void ElementEnded(TXMLElement& element, size_t depth) override {
         if (&element == FItem.get()) {
+            FInItem = false;
             ReadListItem(*FTarget, element);
         } else if (&element == FFound) {
             FFoundEnded = true;
@@ -128,15 +136,30 @@ protected:
     }
 
 private:
-    // The item's element children become spares, the first of them last, so the next item's
-    // fields find their own names' storage again.
+    // What a record holds goes when the next record starts; everything else stays until the
+    // reading ends. Both are bounded, so that no shape of the text takes more memory than a full
+    // list of plain records.
+    void CountNode() {
+        if (FInItem) {
+            if (++FItemNodes > MaxCacheListRecordElements)
+                Refuse("a record holds more than " + std::to_string(MaxCacheListRecordElements) +
+                       " elements, comments and sections");
+        } else if (++FNodesKept > MaxCacheListElements) {
+            Refuse("the file holds more than " + std::to_string(MaxCacheListElements) +
+                   " elements, comments and sections outside its records");
+        }
+    }
+    // The item's element children become spares, emptied, the first of them last, so the next
+    // item's fields find their own names' storage again.
     void Recycle(TXMLElement& item) {
         for (int i = item.ChildCount() - 1; i >= 0; --i) {
             TXMLElement* child = item.TakeChild(i);
-            if (child->Kind() == TXMLNodeKind::Element)
+            if (child->Kind() == TXMLNodeKind::Element) {
+                child->Reset();
                 FSpare.push_back(child);
-            else
+            } else {
                 child->Destroy();
+            }
         }
         item.Reset();
     }
@@ -152,6 +175,10 @@ private:
     TSerializableList* FTarget = nullptr;
     TSerializablePtr<TXMLElement> FItem;
     std::vector<TXMLElement*> FSpare;  // owned
+    bool FInItem = false;
+    int FRecords = 0;
+    int FNodesKept = 0;  // outside the records
+    int FItemNodes = 0;  // made within the record being read
 };
 
 void TStreamedListElement::Complete() {

@@ -8,6 +8,14 @@
 
 namespace velmora {
 
+// What one cache-list file may hold, so that reading any text takes memory within a known
+// figure beside the text itself: records of its list; elements outside them, all kept until the
+// reading ends; and elements within one record. Comments and CDATA sections count as elements.
+// Real lists hold tens of thousands of records of a few fields each.
+inline constexpr int MaxCacheListRecords = 1000000;
+inline constexpr int MaxCacheListElements = 250000;
+inline constexpr int MaxCacheListRecordElements = 10000;
+
 // Writes List to FileName, creating the missing folders. The file is replaced in one step
 // (a temporary file renamed over it), so a failed save leaves the previous file whole.
 // False with the reason in Error when the folder or the file cannot be written.
@@ -19,16 +27,17 @@ bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::st
 // lost, and List is left empty. Values that had to be read as 0 go to Diagnostics.
 // Nothing blocks and nothing is read of what the reader would refuse: a FIFO, a device or a
 // socket is refused as "not a file" and left where it is (a save does not replace it either),
-// a file larger than MaxXMLTextSize is refused unread and moved aside.
+// a file larger than MaxXMLTextSize is refused unread and moved aside. A file holding more than
+// the bounds above is unreadable too.
 bool LoadCacheList(const std::string& fileName, TSerializableList& list, std::string* error = nullptr,
                    TSerializerDiagnostics* diagnostics = nullptr);
 
 // The text of a cache-list file holding List.
 std::string CacheListText(TSerializableList& list);
 // Reads List from the text of a cache-list file, each record as its item is parsed; EPortalServiceError
-// for text that is no XML; List is then left empty when the fault lies past the start of its
-// element, and as it was when the fault comes before. A file whose list element has another class
-// name leaves List as it was.
+// for text that is no XML or holds more than the bounds above; List is then left empty when the
+// fault lies past the start of its element, and as it was when the fault comes before. A file
+// whose list element has another class name leaves List as it was.
 void ReadCacheListText(std::string_view text, TSerializableList& list, TSerializerDiagnostics* diagnostics = nullptr);
 
 // The name of the root element of List's file: "Cache_" and the class name.

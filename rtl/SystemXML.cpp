@@ -147,6 +147,29 @@ struct TXMLElement::TChildIndex {
         Whole[child.Name()].push_back(position);
         Local[child.LocalName()].push_back(position);
     }
+    // Takes out the last child, at Position, under its present name. Its entries are the last of
+    // their lists, and a key made of its own name has no other entry, so it goes with it. False
+    // when the entries are not where they should be; the index is then to be dropped.
+    bool RemoveLast(const TXMLElement& child, uint32_t position) {
+        if (!IsElementNode(&child) || child.Name().empty()) return true;
+        return RemoveFrom(Whole, child.Name(), child.Name(), position) &&
+               RemoveFrom(Local, child.LocalName(), child.Name(), position);
+    }
+
+private:
+    using TMap = std::unordered_map<std::string_view, std::vector<uint32_t>>;
+    static bool RemoveFrom(TMap& map, std::string_view key, std::string_view name, uint32_t position) {
+        auto it = map.find(key);
+        if (it == map.end() || it->second.empty() || it->second.back() != position) return false;
+        it->second.pop_back();
+        if (it->second.empty()) {
+            map.erase(it);
+            return true;
+        }
+        // A key viewing this child's name would outlive it.
+        const char* keyText = it->first.data();
+        return keyText < name.data() || keyText > name.data() + name.size();
+    }
 };
 
 const TSerializableClass& TXMLElement::StaticClass() {
@@ -189,7 +212,8 @@ TXMLAttributes& TXMLElement::OwnAttributes() {
 
 TXMLElement::TXMLElement(std::string_view descriptor, TXMLElement* parent, std::string_view text)
     : FParent(parent), FText(text) {
-    SetName(TextBeforeBlank(descriptor));
+    // Not a child yet: its parent's index learns of it when it is adopted.
+    SetOwnName(TextBeforeBlank(descriptor));
     if (std::string_view attributes = DescriptorAttributesText(descriptor); !attributes.empty())
         FAttributes = DescriptorAttributes(attributes);
 }
@@ -210,11 +234,23 @@ void TXMLElement::Clear() {
 }
 
 void TXMLElement::SetName(std::string_view name) {
+    if (FName == name) return;
+    // A reader names each element as it is added, the last child: its parent's index is kept
+    // current for it, so look-ups among many children stay linear in them. Renaming an earlier
+    // child is rare and drops the index.
+    TChildIndex* index = FParent ? FParent->FIndex.get() : nullptr;
+    const bool last = index && !FParent->FChildren.empty() && FParent->FChildren.back() == this;
+    const auto position = uint32_t(last ? FParent->FChildren.size() - 1 : 0);
+    const bool kept = last && index->RemoveLast(*this, position);
+    if (FParent && !kept) FParent->DropIndex();
+    SetOwnName(name);
+    if (kept) index->Add(*this, position);
+}
+
+void TXMLElement::SetOwnName(std::string_view name) {
     const size_t colon = name.find(':');
     FLocalStart = colon == std::string_view::npos ? 0 : uint32_t(colon + 1);
-    if (FName == name) return;
     FName = name;
-    if (FParent) FParent->DropIndex();
 }
 
 const TXMLElement::TChildIndex& TXMLElement::Index() const {

@@ -186,6 +186,8 @@ private:
     struct TChildIndex;
     const TChildIndex& Index() const;
     void DropIndex() const;
+    // The name and where its local part begins, without a word to the parent.
+    void SetOwnName(std::string_view name);
     static bool NameMatches(const TXMLElement& child, std::string_view key, bool whole);
 
     // The attributes of the descriptors used under a root, parsed once and shared.

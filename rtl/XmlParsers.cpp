@@ -438,9 +438,11 @@ struct TXMLEventReader::TState {
     static void XMLCALL OnComment(void* data, const XML_Char* text) {
         TState& s = Of(data);
         if (s.Stack.empty()) return;  // only what stands inside the root is copied
+        const size_t depth = s.Stack.size();
         TXMLElement* parent = s.ChildParent();
         TXmlCommentSection* comment = parent->AddComment(SectionText(text));
         comment->SetLine(s.CurrentLine());
+        s.Hook([&] { s.Owner->SectionAdded(*comment, depth); });
     }
 
     static void XMLCALL OnStartCData(void* data) {
@@ -454,9 +456,12 @@ struct TXMLEventReader::TState {
         TState& s = Of(data);
         s.InCData = false;
         if (s.Stack.empty()) return;
+        const size_t depth = s.Stack.size();
         TXMLElement* parent = s.ChildParent();
-        parent->AddCData(SectionText(s.CData))->SetLine(s.CDataLine);
+        TXMLCDataSection* section = parent->AddCData(SectionText(s.CData));
+        section->SetLine(s.CDataLine);
         s.CData.clear();
+        s.Hook([&] { s.Owner->SectionAdded(*section, depth); });
     }
 
     static void XMLCALL OnXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
@@ -470,16 +475,22 @@ struct TXMLEventReader::TState {
 
     // The next piece of the text to expat. In pieces: one call with a whole large text makes
     // expat copy it into a buffer of its own first. A token not finished at the end of a piece
-    // is read again from its start with the next one, so once one has outgrown a piece (a long
-    // attribute value, comment or name) the rest of the text goes in one call: the reading stays
-    // linear.
+    // is read again from its start with the next one, so while one stays open (a long attribute
+    // value, comment or name) each piece is three times what expat holds of it: what it holds
+    // grows fourfold at each call, the token's bytes are read about 1.3 times in all, and expat
+    // never holds more than four times the token. Once it ends, the pieces are short again.
     XML_Status Feed() {
         constexpr size_t Piece = 64 * 1024;
-        size_t length = std::min(Piece, Text.size() - Offset);
+        // Expat keeps its buffer's length in an int; a token beyond this is refused by it as
+        // out of memory rather than fed in a piece whose length an int cannot hold.
+        constexpr size_t MaxPiece = size_t(1) << 30;
+        size_t held = 0;
         // After a call, the position of the last event is where expat's unread rest begins.
-        if (const XML_Index at = XML_GetCurrentByteIndex(P()); at >= 0 && size_t(at) + Piece <= Offset)
-            length = Text.size() - Offset;
+        if (const XML_Index at = XML_GetCurrentByteIndex(P()); at >= 0 && size_t(at) < Offset)
+            held = Offset - size_t(at);
+        const size_t length = std::min({std::max(Piece, 3 * held), MaxPiece, Text.size() - Offset});
         const bool last = Offset + length == Text.size();
+        Owner->PieceFed(Offset, length);
         const XML_Status status = XML_Parse(P(), Text.data() + Offset, int(length), last ? XML_TRUE : XML_FALSE);
         Offset += length;
         FedLast = last;
@@ -534,6 +545,8 @@ TXMLEventReader::~TXMLEventReader() = default;
 TXMLElement* TXMLEventReader::NewElement(TXMLElement& parent, size_t) {
     return parent.AdoptChild(CreateSerializable<TXMLElement>());
 }
+
+void TXMLEventReader::Refuse(std::string reason) { F->Stop(std::move(reason)); }
 
 void TXMLEventReader::Pause() {
     XML_ParsingStatus status;

@@ -49,8 +49,16 @@ protected:
     virtual TXMLElement* NewElement(TXMLElement& parent, size_t depth);
     virtual void ElementStarted(TXMLElement& element, size_t depth) {}
     virtual void ElementEnded(TXMLElement& element, size_t depth) {}
+    // A comment or CDATA section was added to the open element, at Depth as an element there.
+    virtual void SectionAdded(TXMLElement& section, size_t depth) {}
     // From a hook: the reading stops after this event and Read answers true.
     void Pause();
+    // From a hook: the reading ends at this event, and Read raises EPortalServiceError with the
+    // reason and the line, as for a fault of the text.
+    void Refuse(std::string reason);
+    // Hears of each piece of the text handed to the parser: Length bytes from Offset of the text
+    // as the parser reads it (UTF-8 for a windows-1252 text). For tests of how the text is fed.
+    virtual void PieceFed(size_t offset, size_t length) {}
 
 private:
     struct TState;

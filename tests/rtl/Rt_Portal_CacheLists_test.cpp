@@ -266,6 +266,111 @@ TEST(Rt_Portal_CacheLists, LongTokensBetweenRecordsLeaveEveryRecordRead) {
     EXPECT_EQ("{C}", list->GetRecord(2)->DocumentRevisionGUID);
 }
 
+// The fixture with each text put in before the first occurrence of its mark, in turn.
+std::string FixtureWith(const std::string& fixture,
+                        std::initializer_list<std::pair<std::string_view, std::string>> insertions) {
+    std::string whole = Fixture(fixture);
+    for (const auto& [before, text] : insertions) {
+        const size_t at = whole.find(before);
+        EXPECT_NE(std::string::npos, at) << before;
+        whole.insert(at == std::string::npos ? 0 : at, text);
+    }
+    return whole;
+}
+
+std::string Repeated(std::string_view piece, int count) {
+    std::string text;
+    text.reserve(piece.size() * size_t(count));
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+// Many unknown elements beside a list's element, or beside its records field within it, leave
+// every record read as without them: the list's element and its field are looked up at each start
+// tag among them, which stays linear however many there are (the bench measures the time).
+TEST(Rt_Portal_CacheLists, ManyElementsBesideTheListOrItsRecordsLeaveEveryRecordRead) {
+    const std::string many = Repeated("<x/>", 100000);
+    const struct {
+        const char* Fixture;
+        const char* Before;
+    } cases[] = {
+        {"Cache_TDownloadList.xml", "    <TDownloadList>"},
+        {"Cache_TDownloadList.xml", "        <Records>"},
+        {"Cache_TWorkspaceFileCacheRecords-three.xml", "    <TWorkspaceFileCacheRecords>"},
+        {"Cache_TWorkspaceFileCacheRecords-three.xml", "        <Records>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Fixture) + " before " + c.Before);
+        auto plain = ListFor(c.Fixture);
+        ReadCacheListText(Fixture(c.Fixture), *plain);
+        ASSERT_GT(plain->Count(), 0);
+        auto crowded = ListFor(c.Fixture);
+        ReadCacheListText(FixtureWith(c.Fixture, {{c.Before, many}}), *crowded);
+        EXPECT_EQ(plain->Count(), crowded->Count());
+        EXPECT_EQ(CacheListText(*plain), CacheListText(*crowded));
+    }
+}
+
+// The marks in the downloads fixture where records, elements beside the list and elements in
+// its first record go. It holds two records of three fields, and two elements outside them.
+constexpr std::string_view BesideTheList = "    <TDownloadList>";
+constexpr std::string_view BesideTheRecords = "        <Records>";
+constexpr std::string_view AmongTheRecords = "        </Records>";
+constexpr std::string_view InTheFirstRecord = "            </item>";
+
+// A list at every bound at once reads whole: as many records as it may hold, as many elements
+// beside them, and a record of as many elements as one may hold.
+TEST(Rt_Portal_CacheLists, AListAtItsBoundsReads) {
+    const std::string text = FixtureWith("Cache_TDownloadList.xml",
+                                         {{BesideTheList, Repeated("<x/>", MaxCacheListElements - 2)},
+                                          {InTheFirstRecord, Repeated("<a/>", MaxCacheListRecordElements - 3)},
+                                          {AmongTheRecords, Repeated("<item/>", MaxCacheListRecords - 2)}});
+    auto downloads = MakeSerializable<TDownloadList>();
+    ReadCacheListText(text, *downloads);
+    ASSERT_EQ(MaxCacheListRecords, downloads->Count());
+    EXPECT_EQ("{1F2E3D4C-5B6A-4798-8A7B-6C5D4E3F2A1B}", downloads->GetRecord(0)->DocumentRevisionGUID);
+    EXPECT_EQ("/home/ann/KorvexDownloads/Files/Main/Board.PcbDoc", downloads->GetRecord(0)->DownloadPath);
+}
+
+// A list over one of its bounds is refused as an unreadable one, naming the bound, and moved
+// aside; the list is left empty.
+TEST(Rt_Portal_CacheLists, AListOverItsBoundsIsRefusedAndMovedAside) {
+    const std::string records = std::to_string(MaxCacheListRecords);
+    const std::string elements = std::to_string(MaxCacheListElements);
+    const std::string inRecord = std::to_string(MaxCacheListRecordElements);
+    const struct {
+        const char* What;
+        std::pair<std::string_view, std::string> Insertion;
+        std::string Reason;
+    } cases[] = {
+        {"records", {AmongTheRecords, Repeated("<item/>", MaxCacheListRecords - 1)},
+         "the list holds more than " + records + " records"},
+        {"elements beside the list", {BesideTheList, Repeated("<x/>", MaxCacheListElements - 1)},
+         "the file holds more than " + elements + " elements, comments and sections outside its records"},
+        {"comments beside the records", {BesideTheRecords, Repeated("<!---->", MaxCacheListElements - 1)},
+         "the file holds more than " + elements + " elements, comments and sections outside its records"},
+        {"elements in a record", {InTheFirstRecord, Repeated("<a/>", MaxCacheListRecordElements - 2)},
+         "a record holds more than " + inRecord + " elements, comments and sections"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        const std::string name = folder.File("Downloads.xml");
+        TTempFolder::Write(name, FixtureWith("Cache_TDownloadList.xml", {c.Insertion}));
+        auto downloads = MakeSerializable<TDownloadList>();
+        downloads->AddNew();
+        std::string error;
+        EXPECT_FALSE(LoadCacheList(name, *downloads, &error));
+        EXPECT_EQ(0, downloads->Count());
+        const std::string start =
+            "The file \"" + name + "\" is no readable cache list: XML Parse error ( " + c.Reason + " ) in line : ";
+        EXPECT_EQ(0u, error.find(start)) << error.substr(0, 300);
+        const std::string end = "\r\nIt was moved to \"" + name + ".bad\".";
+        EXPECT_TRUE(error.ends_with(end)) << error.substr(0, 300);
+        EXPECT_EQ("Downloads.xml.bad", folder.Listing());
+    }
+}
+
 // A fault found once the list began to read leaves it empty; one found before leaves it as it was.
 TEST(Rt_Portal_CacheLists, AFaultInTheTextLeavesTheListEmptyOnceItsReadingBegan) {
     const std::string whole = Fixture("Cache_TDownloadList.xml");

@@ -43,6 +43,42 @@ TEST(SystemXML, ChildLookupByLocalOrWholeName) {
     }
 }
 
+// A child named after it is added (as a reader does) or renamed later is found under its new name
+// only, the last child and an earlier one alike, below and above the size at which look-ups use
+// an index; the index is asked before each change, so a stale one would show.
+TEST(SystemXML, RenamedChildrenAreFoundUnderTheirNewNamesOnly) {
+    for (int filler : {0, 100}) {
+        SCOPED_TRACE(filler);
+        auto root = MakeSerializable<TXMLElement>("root");
+        TXMLElement* first = root->AddChild("A", "first");
+        for (int i = 0; i < filler; ++i) root->AddChild("Filler" + std::to_string(i));
+        EXPECT_EQ(nullptr, root->FindChild("A2"));
+        TXMLElement* unnamed = root->AdoptChild(CreateSerializable<TXMLElement>());
+        EXPECT_EQ(nullptr, root->FindChildN("A", 1));  // a look-up that may build the index first
+        unnamed->SetName("ns1:A");
+        EXPECT_EQ(first, root->FindChild("A"));
+        EXPECT_EQ(unnamed, root->FindChildN("A", 1));
+        EXPECT_EQ(unnamed, root->FindChild("ns1:A"));
+        // The last child renamed again: its old names go, the first child keeps its own.
+        unnamed->SetName("B");
+        EXPECT_EQ(1, root->CountChildren("A"));
+        EXPECT_EQ(nullptr, root->FindChild("ns1:A"));
+        EXPECT_EQ(unnamed, root->FindChild("B"));
+        // The only child of a name, renamed while last.
+        unnamed->SetName("C");
+        EXPECT_EQ(nullptr, root->FindChild("B"));
+        EXPECT_EQ(unnamed, root->FindChild("C"));
+        // An earlier child renamed, then one added after it.
+        first->SetName("C");
+        EXPECT_EQ(nullptr, root->FindChild("A"));
+        EXPECT_EQ(2, root->CountChildren("C"));
+        EXPECT_EQ(first, root->FindChild("C"));
+        root->AddChild("A", "late");
+        EXPECT_EQ("late", root->GetChildText("A"));
+        EXPECT_EQ(unnamed, root->FindChildN("C", 1));
+    }
+}
+
 // Copying an element's content sets the source's attributes one by one as SetAttribute would:
 // a name the element has takes the new value in its place, a new one goes to the end, a name the
 // source repeats keeps its last value; also with more attributes than are looked up in the list.

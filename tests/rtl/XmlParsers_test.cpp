@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -280,6 +282,52 @@ TEST(XmlParsers, LimitsHoldAfterALongToken) {
         EXPECT_NE(std::string::npos, message.find(c.Message)) << message.substr(0, 100);
         EXPECT_EQ(0, document->ChildCount());
     }
+}
+
+// Records the pieces of the text as the reader hands them to the parser.
+class TPieceRecorder : public TXMLEventReader {
+public:
+    using TXMLEventReader::TXMLEventReader;
+    std::vector<std::pair<size_t, size_t>> Pieces;  // offset, length
+
+protected:
+    void PieceFed(size_t offset, size_t length) override { Pieces.emplace_back(offset, length); }
+};
+
+// While a long token stays open the pieces grow with it, each three times what the parser holds of
+// the token, and once it ends they are short again: the parser is never handed the whole rest of
+// the text (which it would copy), and each byte goes to it once, in order.
+TEST(XmlParsers, ALongTokenGrowsThePiecesAndNeverFeedsTheWholeRest) {
+    constexpr size_t Piece = 64 * 1024;
+    const std::string value = LongValue(2 << 20);
+    const std::string head = ParsedDeclaration + "<r>\r\n<e a=\"" + value + "\"/>\r\n";
+    std::string text = head;
+    const std::string line = "<x>" + std::string(1000, 'y') + "</x>\r\n";
+    while (text.size() < head.size() + (8 << 20)) text += line;
+    text += "</r>\r\n";
+    auto container = MakeSerializable<TXMLElement>();
+    TXMLParseInfo info;
+    TPieceRecorder reader(text, *container, info);
+    while (reader.Read()) {
+    }
+    ASSERT_EQ(value, container->GetChild(0)->GetAttribute("a"));
+    size_t next = 0, whileOpen = 0, longest = 0;
+    for (const auto& [offset, length] : reader.Pieces) {
+        SCOPED_TRACE(testing::Message() << "piece at " << offset << " of " << length << " bytes");
+        EXPECT_EQ(next, offset);
+        next = offset + length;
+        longest = std::max(longest, length);
+        if (offset < head.size()) ++whileOpen;
+        // After the token the pieces are back to their first length.
+        if (offset > head.size() + Piece && next < text.size()) {
+            EXPECT_EQ(Piece, length);
+        }
+    }
+    EXPECT_EQ(text.size(), next);
+    EXPECT_LE(longest, 3 * value.size());
+    EXPECT_LT(longest, text.size() - head.size());
+    // Growing fourfold from 64 KiB past 2 MiB: a few pieces, not one per 64 KiB of the token.
+    EXPECT_LE(whileOpen, 5u);
 }
 
 // Attributes come in the order written, each with its own value, however many an element has.
