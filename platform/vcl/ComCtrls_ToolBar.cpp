@@ -383,7 +383,10 @@ void TToolBar::Resize() {
 }
 
 void TToolBar::Dispatch(TMessage& message) {
+    // A transparent bar shows its parent under the buttons, drawn again at every erase: a button
+    // that lost its frame or its pressed look leaves nothing of it behind.
     if (message.Msg == WM_ERASEBKGND && FTransparent) {
+        DrawParentBackground(*this, reinterpret_cast<HDC>(message.WParam));
         message.Result = 1;
         return;
     }

@@ -577,6 +577,9 @@ void TPopupMenu::Popup(int x, int y) {
     const HWND first = loop.Levels[0].Window;
     SetCapture(first);
     Application()->CancelHint();
+    // The menu has the mouse until it closes: the control under it (a tool button that dropped
+    // it) shows no hover look meanwhile.
+    Application()->ReleaseMouseControl();
     TModalObserver* observer = ModalObserver();
     bool run = observer ? observer->MenuStarted(*this) : !win::Clock().IsVirtual();
     if (!run) loop.Done = true;
