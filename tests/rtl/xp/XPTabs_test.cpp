@@ -1,5 +1,6 @@
 #include "rtl/xp/XPTabs.h"
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/xp/XPExtCtrls.h"
@@ -406,6 +407,29 @@ TEST_F(PageControlTest, AHotTabsCaptionIsUnderlinedInAColourThatReadsOnItsFill) 
         DeleteObject(screen);
         EXPECT_GE(expected, 10) << "the underline at least";
         if (c.Expected != clHotLight) EXPECT_EQ(0, navy);
+    }
+}
+
+// The pointer goes from a control on the page straight onto a tab: that one move makes the tab
+// hot (the control's leave, which reaches the page control too, comes after the move), and one
+// move back onto the page makes it plain again.
+TEST_F(PageControlTest, OneMoveFromAControlOnThePageOntoATabMakesItHot) {
+    AddSheets({"One", "Two", "Three"});
+    auto* inside = new TPanel(FForm);
+    inside->SetParent(FPages->GetPage(0));
+    inside->SetAlign(alClient);
+    FPages->SetActivePage(FPages->GetPage(0));
+    ShowForm();
+    RECT tab = FPages->TabRect(1);
+    const POINT origin = FPages->ClientToScreen(POINT{0, 0});
+    const POINT onTab{origin.x + (tab.left + tab.right) / 2, origin.y + (tab.top + tab.bottom) / 2};
+    for (int round = 0; round < 2; ++round) {
+        win::PostMouseMove(Centre(inside));
+        Pump();
+        EXPECT_EQ(-1, FPages->HotTab());
+        win::PostMouseMove(onTab);
+        Pump();
+        EXPECT_EQ(1, FPages->HotTab());
     }
 }
 
