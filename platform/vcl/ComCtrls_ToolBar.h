@@ -44,7 +44,6 @@ public:
     void Click() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
-    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Dispatch(TMessage& message) override;
 
 protected:

@@ -200,8 +200,9 @@ TEST_F(ToolBarTest, ButtonsDrawTheirImageBeforeTheCaptionGreyedWhenDisabled) {
 }
 
 // A flat button shows a raised frame while the pointer is over it. Once the pointer has gone,
-// also into the menu the button dropped (while it is open) or into a form its click opened, the
-// button looks as before, on a transparent bar too, whose parent shows under the buttons.
+// also into the menu the button dropped or into a form its click opened (while they are open,
+// released and without a frame), the button looks as before, on a transparent bar too, whose
+// parent shows under the buttons.
 TEST_F(ToolBarTest, TheHoverFrameGoesWithThePointerAlsoIntoAMenuOrAFormAClickOpened) {
     FForm->SetColor(clAqua);
     FBar->SetTransparent(true);
@@ -262,15 +263,18 @@ TEST_F(ToolBarTest, TheHoverFrameGoesWithThePointerAlsoIntoAMenuOrAFormAClickOpe
          }},
         {"into a form its click opened", open,
          [&] {
+             std::vector<COLORREF> inDialog;
              open->OnClick = [&](TObject*) { dialog->ShowModal(); };
              observer.Steps.push_back([&] {
                  win::PostMouseMove(POINT{300, 250});
                  Pump();
+                 inDialog = face(open);
                  dialog->SetModalResult(mrOk);
              });
              Click(open);
              open->OnClick = nullptr;
-             return face(open);
+             EXPECT_EQ(face(open), inDialog) << "as it shows once the form has gone";
+             return inDialog;
          }},
     };
     for (const auto& c : cases) {
