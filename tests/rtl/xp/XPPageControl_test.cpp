@@ -319,14 +319,9 @@ TEST_F(WinXPPageControlTest, OneMoveFromAControlOnThePageOntoATabMakesItHot) {
     ShowForm();
     const RECT tab = FPages->TabRect(1);
     const POINT onTab = FPages->ClientToScreen(POINT{(tab.left + tab.right) / 2, tab.top + 5});
-    for (int round = 0; round < 2; ++round) {
-        win::PostMouseMove(Centre(inside));
-        Pump();
-        EXPECT_EQ(-1, FPages->HotTab());
-        win::PostMouseMove(onTab);
-        Pump();
-        EXPECT_EQ(1, FPages->HotTab());
-    }
+    const POINT onPage = Centre(inside);
+    EXPECT_EQ((std::vector<int>{-1, 1, -1, 1}),
+              AfterEachMove({onPage, onTab, onPage, onTab}, [&] { return FPages->HotTab(); }));
 }
 
 TEST_F(ClassicWinXPPageControlTest, TheClassicLookDrawsRaisedTabs) {

@@ -420,17 +420,11 @@ TEST_F(PageControlTest, OneMoveFromAControlOnThePageOntoATabMakesItHot) {
     inside->SetAlign(alClient);
     FPages->SetActivePage(FPages->GetPage(0));
     ShowForm();
-    RECT tab = FPages->TabRect(1);
-    const POINT origin = FPages->ClientToScreen(POINT{0, 0});
-    const POINT onTab{origin.x + (tab.left + tab.right) / 2, origin.y + (tab.top + tab.bottom) / 2};
-    for (int round = 0; round < 2; ++round) {
-        win::PostMouseMove(Centre(inside));
-        Pump();
-        EXPECT_EQ(-1, FPages->HotTab());
-        win::PostMouseMove(onTab);
-        Pump();
-        EXPECT_EQ(1, FPages->HotTab());
-    }
+    const RECT tab = FPages->TabRect(1);
+    const POINT onTab = FPages->ClientToScreen(POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+    const POINT onPage = Centre(inside);
+    EXPECT_EQ((std::vector<int>{-1, 1, -1, 1}),
+              AfterEachMove({onPage, onTab, onPage, onTab}, [&] { return FPages->HotTab(); }));
 }
 
 #if VELMORA_HAVE_SDL2
