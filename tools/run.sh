@@ -297,6 +297,7 @@ errors_pid=$!
 # script from standard input and leaves the screen as a picture in the build folder.
 picture=$(cd "$build" && pwd)/velmora-run.png
 rm -f "$picture"
+shown=
 set +e
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     script_file=$logdir/run-script.txt
@@ -304,6 +305,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     note "run: the host's window shows the panel; close it to stop"
     "$bin/velmora-host" --script "$script_file" --png "$picture" 2>&4 | summarize ""
     code=${PIPESTATUS[0]}
+    # The picture is taken when the set-up script ends, before the window shows: it is only the
+    # run's screen when the host fell back to headless.
+    if grep -qx "host shows its window" "$log"; then shown=1; fi
 elif [ -t 0 ]; then
     # A person types the script: the set-up runs first as a script of its own, and a typo costs
     # only its line (numbered as typed).
@@ -319,6 +323,10 @@ fi
 exec 4>&-
 wait "$errors_pid" 2>/dev/null
 set -e
-if [ -f "$picture" ]; then note "run: the screen is in $picture"; fi
+if [ -n "$shown" ]; then
+    rm -f "$picture"
+elif [ -f "$picture" ]; then
+    note "run: the screen is in $picture"
+fi
 stop_server
 exit "$code"

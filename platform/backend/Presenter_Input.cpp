@@ -223,6 +223,18 @@ bool Drop(const TWords& a, std::string& e) {
     return true;
 }
 
+// A control's rectangle on the screen, for a driver outside the process that moves a real pointer
+// there.
+bool Bounds(const TWords& a, std::string& e) {
+    TControl* control = nullptr;
+    POINT centre;
+    if (!ScriptPointOf(a, 1, control, centre, e)) return false;
+    const POINT origin = control->ClientToScreen(POINT{0, 0});
+    WritePresenterLine("bounds " + a[0] + " " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " " +
+                       std::to_string(origin.x + control->Width()) + " " + std::to_string(origin.y + control->Height()));
+    return true;
+}
+
 bool KeyDown(const TWords& a, std::string& e) {
     WORD key = 0;
     if (!SingleKey(a[0], key, e)) return false;
@@ -362,6 +374,7 @@ void AddInputCommands(std::vector<TPresenterCommand>& commands) {
          "fails unless the screen shows COLOUR (clHighlight, $00404020) at X Y of the control", Pixel},
         {"items", "CONTROL | menu", "prints the items of a list or combo box, or of the open menu (menu), one line each: index and text", Items},
         {"drop", "CONTROL FILE...", "drops files on the middle of a control, as a file manager does", Drop},
+        {"bounds", "CONTROL", "prints a shown control's rectangle on the screen: bounds CONTROL LEFT TOP RIGHT BOTTOM", Bounds},
     };
     for (const TCommandRow& row : rows)
         commands.push_back(MakePresenterCommand(row.Name, row.Usage, row.Help, row.Run));

@@ -26,21 +26,46 @@ TCoolBand* BandOf(const TWords& a, std::string& error) {
     return nullptr;
 }
 
-bool ClickChevron(const TWords& a, std::string& e) {
+// The band whose chevron shows; nil when it shows none.
+TCoolBand* ChevronBandOf(const TWords& a, std::string& e) {
     TCoolBand* band = BandOf(a, e);
+    if (!band) return nullptr;
+    const RECT r = band->ChevronRect();
+    if (r.right > r.left && band->Visible()) return band;
+    e = "the band " + a[1] + " of " + a[0] + " shows no chevron";
+    return nullptr;
+}
+
+bool ClickChevron(const TWords& a, std::string& e) {
+    TCoolBand* band = ChevronBandOf(a, e);
     if (!band) return false;
     const RECT r = band->ChevronRect();
-    if (r.right <= r.left || !band->Visible()) {
-        e = "the band " + a[1] + " of " + a[0] + " shows no chevron";
-        return false;
-    }
     return backend::ExecutePresenterCommand(
         {"click", a[0], std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2)}, e);
+}
+
+// Where the chevron lies on the screen, for a driver outside the process with a real pointer.
+bool ChevronBounds(const TWords& a, std::string& e) {
+    TCoolBand* band = ChevronBandOf(a, e);
+    if (!band) return false;
+    if (!band->CoolBar()->IsVisibleInTree()) {
+        e = a[0] + " is not visible";
+        return false;
+    }
+    RECT r = band->ChevronRect();
+    const POINT origin = band->CoolBar()->ClientToScreen(POINT{0, 0});
+    OffsetRect(&r, origin.x, origin.y);
+    backend::WritePresenterLine("chevron " + a[1] + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                                std::to_string(r.right) + " " + std::to_string(r.bottom));
+    return true;
 }
 
 const backend::TPresenterCommandRegistrar ChevronCommand(
     "coolbar-chevron", "COOLBAR BAND", "a left click on the chevron of a band (named by its control) of a cool bar",
     ClickChevron);
+const backend::TPresenterCommandRegistrar ChevronBoundsCommand(
+    "coolbar-chevron-bounds", "COOLBAR BAND",
+    "prints the screen rectangle of a band's chevron: chevron BAND LEFT TOP RIGHT BOTTOM", ChevronBounds);
 
 }  // namespace
 }  // namespace velmora::vcl

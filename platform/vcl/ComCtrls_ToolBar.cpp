@@ -135,21 +135,16 @@ void TToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 
 void TToolButton::MouseMove(TShiftState shift, int x, int y) { TGraphicControl::MouseMove(shift, x, y); }
 
-void TToolButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    const bool wasPressed = FPressed;
-    FPressed = false;
-    if (wasPressed) Invalidate();
-    const RECT r = ClientRect();
-    // Click runs in the base when the release is inside; a press that opened a menu clicks nothing.
-    if (wasPressed && PtInRect(&r, POINT{x, y})) {
-        TGraphicControl::MouseUp(button, shift, x, y);
-        return;
-    }
-    TControl::MouseUp(button, shift, x, y);
-}
-
 void TToolButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
+        case WM_LBUTTONUP:
+            // The button shows released before its click runs, which may hold the screen a while
+            // (a dialog). A press that opened a menu meets no release here: it clicks nothing.
+            if (FPressed) {
+                FPressed = false;
+                Repaint();
+            }
+            break;
         case CM_MOUSEENTER:
             TGraphicControl::Dispatch(message);
             FHot = FEnabled && !IsSeparator();
@@ -383,7 +378,10 @@ void TToolBar::Resize() {
 }
 
 void TToolBar::Dispatch(TMessage& message) {
+    // A transparent bar shows its parent under the buttons, drawn again at every erase: a button
+    // that lost its frame or its pressed look leaves nothing of it behind.
     if (message.Msg == WM_ERASEBKGND && FTransparent) {
+        DrawParentBackground(*this, reinterpret_cast<HDC>(message.WParam));
         message.Result = 1;
         return;
     }

@@ -4,6 +4,8 @@
 // both; otherwise every button has ButtonWidth. A drop-down button keeps an arrow part at its
 // right end: pressing the arrow opens its DropdownMenu below the button, pressing the rest
 // clicks it. A separator is an empty gap of its own width with an etched line in the middle.
+// On a flat bar a button shows a raised frame only while the pointer is over it (not while a
+// menu holds the mouse); a transparent bar shows its parent under its buttons.
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
 
@@ -42,7 +44,6 @@ public:
     void Click() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
-    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Dispatch(TMessage& message) override;
 
 protected:

@@ -522,6 +522,9 @@ private:
 
 // Gives back the DCs canvases took outside painting (done after every message of a window).
 void FreeDeviceContexts();
+// Paints into a windowed control's device context what its parent shows under it, background and
+// picture, as though the control were not there: the erasing of a control its parent shows through.
+void DrawParentBackground(TWinControl& control, HDC dc);
 
 class TCustomControl : public TWinControl {
 public:

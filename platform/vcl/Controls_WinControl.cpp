@@ -895,6 +895,21 @@ void TControlCanvas::FreeHandle() {
     CanvasList().erase(this);
 }
 
+void DrawParentBackground(TWinControl& control, HDC dc) {
+    TWinControl* parent = control.Parent();
+    if (!parent) return;
+    const int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, -control.Left(), -control.Top(), nullptr);
+    try {
+        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    } catch (...) {
+        RestoreDC(dc, saved);
+        throw;
+    }
+    RestoreDC(dc, saved);
+}
+
 void FreeDeviceContexts() {
     if (CanvasList().empty()) return;
     for (TControlCanvas* canvas : std::vector<TControlCanvas*>(CanvasList().begin(), CanvasList().end()))

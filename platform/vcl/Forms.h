@@ -358,6 +358,10 @@ public:
     void ReleaseHintWindow();
     // A control going away is forgotten as the mouse's and the hint's control.
     void ControlDestroyed(TControl* control);
+    // The control under the mouse is told the mouse left it, and forgotten: a window that takes
+    // the mouse for a loop of its own (a menu) has it now. The next idle step finds the control
+    // under the mouse again.
+    void ReleaseMouseControl();
 
     // Help: the request goes to OnHelp; this platform has no help system of its own, so without
     // a handler nothing is shown and the answer is False.

@@ -11,6 +11,7 @@
 #include "platform/win/WinHelp.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace velmora;
 
@@ -363,6 +364,10 @@ void TApplication::DoMouseIdle() {
     FMouseControl = target;
     if (old) old->Perform(CM_MOUSELEAVE);
     if (FMouseControl) FMouseControl->Perform(CM_MOUSEENTER);
+}
+
+void TApplication::ReleaseMouseControl() {
+    if (TControl* old = std::exchange(FMouseControl, nullptr)) old->Perform(CM_MOUSELEAVE);
 }
 
 void TApplication::ControlDestroyed(TControl* control) {

@@ -219,21 +219,6 @@ bool TScrollBox::DoMouseWheel(TShiftState shift, int delta, POINT pos) {
     return true;
 }
 
-// The parent's background and picture under the client, as though the box were not there.
-void TScrollBox::EraseBackground(HDC dc) {
-    TWinControl* parent = Parent();
-    const int saved = SaveDC(dc);
-    OffsetViewportOrgEx(dc, -Left(), -Top(), nullptr);
-    try {
-        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    } catch (...) {
-        RestoreDC(dc, saved);
-        throw;
-    }
-    RestoreDC(dc, saved);
-}
-
 void TScrollBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
         case WM_HSCROLL:
@@ -245,7 +230,7 @@ void TScrollBox::Dispatch(TMessage& message) {
             return;
         case WM_ERASEBKGND:
             if (!ParentBackground() || !Parent()) break;
-            EraseBackground(reinterpret_cast<HDC>(message.WParam));
+            DrawParentBackground(*this, reinterpret_cast<HDC>(message.WParam));
             message.Result = 1;
             return;
         default: break;

@@ -75,7 +75,6 @@ private:
     void Scroll(TControlScrollBar& bar, WORD code);
     // How far a side can scroll with the client it has now.
     int Room(const TControlScrollBar& bar);
-    void EraseBackground(HDC dc);
 
     TControlScrollBar FHorz{*this, sbHorizontal};
     TControlScrollBar FVert{*this, sbVertical};

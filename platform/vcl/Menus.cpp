@@ -250,6 +250,9 @@ namespace {
 constexpr int ItemHeight = 19;
 constexpr int SeparatorHeight = 9;
 constexpr int Margin = 3;
+// How long the pointer rests on another item of a level before the submenu open there gives way:
+// time to cross that item on the way into the submenu (the system's menu delay).
+constexpr UINT SubmenuSwitchDelay = 400;
 
 struct TMenuLevel {
     TMenuItem* Parent = nullptr;
@@ -264,6 +267,11 @@ struct TMenuLoop {
     std::vector<TMenuLevel> Levels;
     TMenuItem* Chosen = nullptr;
     bool Done = false;
+    // An item of a level with an open submenu that the pointer rests on: its own submenu takes
+    // the place of the open one when the timer fires (0: none waits).
+    UINT_PTR SwitchTimer = 0;
+    size_t SwitchDepth = 0;
+    int SwitchIndex = -1;
 };
 
 TMenuLoop* RunningLoop = nullptr;
@@ -391,13 +399,16 @@ void CloseLevelsAbove(size_t depth) {
 
 void OpenLevel(TMenuItem* parent, POINT at, int leftEdge);
 
+void Highlight(TMenuLevel& level, int index) {
+    if (level.Selected == index) return;
+    level.Selected = index;
+    InvalidateRect(level.Window, nullptr, FALSE);
+}
+
 void Select(size_t depth, int index, bool openSubmenu) {
     TMenuLoop& loop = *RunningLoop;
     TMenuLevel& level = loop.Levels[depth];
-    if (level.Selected != index) {
-        level.Selected = index;
-        InvalidateRect(level.Window, nullptr, FALSE);
-    }
+    Highlight(level, index);
     if (depth + 1 < loop.Levels.size() && (index < 0 || loop.Levels[depth + 1].Parent != level.Items[size_t(index)]))
         CloseLevelsAbove(depth);
     if (openSubmenu && index >= 0) {
@@ -416,6 +427,78 @@ void Choose(TMenuItem* item) {
     if (item->Count() > 0) return;
     RunningLoop->Chosen = item;
     RunningLoop->Done = true;
+}
+
+// The deepest level whose window holds a screen point and the item there (-1: its margin or
+// frame); false when no menu window holds it.
+bool LevelAt(POINT screen, size_t& depth, int& index) {
+    const auto& levels = RunningLoop->Levels;
+    for (depth = levels.size(); depth-- > 0;) {
+        RECT w;
+        GetWindowRect(levels[depth].Window, &w);
+        if (!PtInRect(&w, screen)) continue;
+        POINT client = screen;
+        ScreenToClient(levels[depth].Window, &client);
+        index = ItemAt(levels[depth], client);
+        return true;
+    }
+    return false;
+}
+
+// No switch waits any more; a level left showing the item the pointer crossed shows the item
+// of its open submenu again.
+void CancelSwitch() {
+    TMenuLoop& loop = *RunningLoop;
+    if (!loop.SwitchTimer) return;
+    KillTimer(nullptr, loop.SwitchTimer);
+    loop.SwitchTimer = 0;
+    const size_t depth = loop.SwitchDepth;
+    if (depth + 1 >= loop.Levels.size()) return;
+    TMenuLevel& level = loop.Levels[depth];
+    const auto opener = std::find(level.Items.begin(), level.Items.end(), loop.Levels[depth + 1].Parent);
+    if (opener != level.Items.end()) Highlight(level, int(opener - level.Items.begin()));
+}
+
+// The delay ran out: when the pointer still rests on the item it crossed to, that item's
+// submenu (if it has one) takes the place of the open one; otherwise the open one stays.
+void SwitchSubmenu() {
+    TMenuLoop& loop = *RunningLoop;
+    POINT at;
+    GetCursorPos(&at);
+    size_t depth = 0;
+    int index = -1;
+    if (!LevelAt(at, depth, index) || depth != loop.SwitchDepth || index != loop.SwitchIndex) {
+        CancelSwitch();
+        return;
+    }
+    KillTimer(nullptr, loop.SwitchTimer);
+    loop.SwitchTimer = 0;
+    Select(depth, index, true);
+}
+
+// The pointer moved onto item Index of level Depth (-1: onto the level's margin or frame).
+void Hover(size_t depth, int index) {
+    TMenuLoop& loop = *RunningLoop;
+    // Margins and frames keep what is selected: the way from an item into its submenu crosses
+    // them.
+    if (index < 0) return;
+    TMenuLevel& level = loop.Levels[depth];
+    if (depth + 1 == loop.Levels.size()) {
+        // The deepest level, which a waiting switch would have closed: it stays.
+        CancelSwitch();
+        Select(depth, index, true);
+        return;
+    }
+    // Another item of a level whose submenu is open shows at once, but the submenu stays a while:
+    // the pointer may be crossing the item on its way there.
+    CancelSwitch();
+    if (level.Items[size_t(index)] == loop.Levels[depth + 1].Parent) return;
+    Highlight(level, index);
+    loop.SwitchDepth = depth;
+    loop.SwitchIndex = index;
+    loop.SwitchTimer = SetTimer(nullptr, 0, SubmenuSwitchDelay, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (RunningLoop && RunningLoop->SwitchTimer) SwitchSubmenu();
+    });
 }
 
 LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -477,15 +560,15 @@ void HandleMenuInput(const MSG& msg) {
     if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
         POINT screen{int16_t(LOWORD(uintptr_t(msg.lParam))), int16_t(HIWORD(uintptr_t(msg.lParam)))};
         ClientToScreen(msg.hwnd, &screen);
-        for (size_t depth = loop.Levels.size(); depth-- > 0;) {
-            RECT w;
-            GetWindowRect(loop.Levels[depth].Window, &w);
-            if (!PtInRect(&w, screen)) continue;
-            POINT client = screen;
-            ScreenToClient(loop.Levels[depth].Window, &client);
-            const int index = ItemAt(loop.Levels[depth], client);
-            if (msg.message == WM_MOUSEMOVE) Select(depth, index, true);
-            if (msg.message == WM_LBUTTONUP && index >= 0) Choose(loop.Levels[depth].Items[size_t(index)]);
+        size_t depth = 0;
+        int index = -1;
+        if (LevelAt(screen, depth, index)) {
+            if (msg.message == WM_MOUSEMOVE) Hover(depth, index);
+            if (msg.message == WM_LBUTTONUP && index >= 0) {
+                CancelSwitch();
+                Select(depth, index, true);
+                Choose(loop.Levels[depth].Items[size_t(index)]);
+            }
             return;
         }
         // A press outside every menu window dismisses the menu.
@@ -494,6 +577,7 @@ void HandleMenuInput(const MSG& msg) {
         return;
     }
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN && msg.message != WM_CHAR) return;
+    CancelSwitch();
     TMenuLevel& level = loop.Levels.back();
     const size_t depth = loop.Levels.size() - 1;
     auto step = [&](int direction) {
@@ -577,6 +661,9 @@ void TPopupMenu::Popup(int x, int y) {
     const HWND first = loop.Levels[0].Window;
     SetCapture(first);
     Application()->CancelHint();
+    // The menu has the mouse until it closes: the control under it (a tool button that dropped
+    // it) shows no hover look meanwhile.
+    Application()->ReleaseMouseControl();
     TModalObserver* observer = ModalObserver();
     bool run = observer ? observer->MenuStarted(*this) : !win::Clock().IsVirtual();
     if (!run) loop.Done = true;
@@ -612,6 +699,7 @@ void TPopupMenu::Popup(int x, int y) {
         }
     }
     UnhookWindowsHookEx(filter);
+    if (loop.SwitchTimer) KillTimer(nullptr, loop.SwitchTimer);
     if (GetCapture() == first) ReleaseCapture();
     for (auto it = loop.Levels.rbegin(); it != loop.Levels.rend(); ++it) DestroyWindow(it->Window);
     loop.Levels.clear();

@@ -1,7 +1,9 @@
 #pragma once
 // Menus: items in a tree (caption, check marks, radio groups, shortcuts, images, owner drawing)
 // and popup menus that the toolkit draws itself and runs in their own loop until an item is
-// chosen or the menu is dismissed.
+// chosen or the menu is dismissed. A submenu opens as soon as the pointer is on its item; once
+// open it stays while the pointer crosses margins or other items on its way there, and gives way
+// to another item only when the pointer rests on that one for the menu delay.
 #include "platform/vcl/Controls.h"
 
 #include <string>

@@ -745,10 +745,12 @@ void TWinXPCustomTabControl::Dispatch(TMessage& message) {
             }
             TXPCustomControl::Dispatch(message);
             return;
-        case CM_MOUSELEAVE:
+        case CM_MOUSELEAVE: {
             TXPCustomControl::Dispatch(message);
-            SetHotTab(-1);
+            POINT client;
+            SetHotTab(PointerStillOnControl(this, message, client) ? TabAtPos(client.x, client.y) : -1);
             return;
+        }
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             TXPCustomControl::Dispatch(message);

@@ -816,10 +816,12 @@ void TXPCustomPageControl::Dispatch(TMessage& message) {
             }
             TXPCustomTransparentControl::Dispatch(message);
             return;
-        case CM_MOUSELEAVE:
+        case CM_MOUSELEAVE: {
             TXPCustomTransparentControl::Dispatch(message);
-            SetHotTab(-1);
+            POINT client;
+            SetHotTab(PointerStillOnControl(this, message, client) ? TabAtPos(client.x, client.y) : -1);
             return;
+        }
         case CM_FOCUSCHANGED:
         case WM_SETFOCUS:
         case WM_KILLFOCUS:

@@ -197,6 +197,14 @@ void PaintParentBackground(TControl* control, HDC dc, const RECT* clipRect) {
     RestoreDC(dc, saved);
 }
 
+bool PointerStillOnControl(TControl* control, const TMessage& leave, POINT& client) {
+    POINT screen;
+    if (!control || leave.LParam == 0 || !GetCursorPos(&screen) || FindDragTarget(screen, true) != control)
+        return false;
+    client = control->ScreenToClient(screen);
+    return true;
+}
+
 void ListResourceModules(std::vector<HMODULE>& list) {
     list.clear();
     list.push_back(velmora::win::ThisModule());

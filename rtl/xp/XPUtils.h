@@ -66,6 +66,11 @@ TColor GetParentColor(TControl* control);
 // Paints the parent's background (and, behind a windowed control, the parent's painting) into
 // dc at the control's place; clipRect (may be nil) limits it. Nothing without a parent.
 void PaintParentBackground(TControl* control, HDC dc, const RECT* clipRect);
+// At a CM_MOUSELEAVE: whether the mouse pointer is on the control itself all the same. A child's
+// leave reaches its parents too (LParam names the child), and the pointer may have gone from the
+// child onto the parent, whose move came first. client is then the pointer's place in the
+// control's client coordinates.
+bool PointerStillOnControl(TControl* control, const TMessage& leave, POINT& client);
 // The modules that may hold the library's resources, in search order: here, the module itself.
 void ListResourceModules(std::vector<HMODULE>& list);
 // The first of those modules holding the named resource of that type; nil when none does.

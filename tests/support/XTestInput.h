@@ -87,8 +87,10 @@ public:
         FFakeMotion(FDisplay, 0, screen.x, screen.y, 0);
         Sync();
     }
-    void LeftButton(bool down) {
-        FFakeButton(FDisplay, 1, down ? 1 : 0, 0);
+    void LeftButton(bool down) { Button(1, down); }
+    // Button 1 is the left, 2 the middle, 3 the right one.
+    void Button(unsigned button, bool down) {
+        FFakeButton(FDisplay, button, down ? 1 : 0, 0);
         Sync();
     }
     // Gives the keyboard to an X window; 0 takes it from every window, as when the window holding

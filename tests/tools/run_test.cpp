@@ -521,6 +521,48 @@ TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
         EXPECT_NE(std::string::npos, log.find(trace)) << trace;
 }
 
+// Only a headless run leaves its screen as a picture in the build folder and says where. The
+// host takes its picture when the set-up script ends; once its window has shown, that is not
+// the screen the person saw, and the run leaves none.
+TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
+    std::string missing;
+    if (!test::HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it)";
+    const std::string picture = velmora::test::BinaryDir() + "/velmora-run.png";
+    {
+        TTempFolder folder;
+        TRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+        run.CloseInput();
+        EXPECT_EQ(0, run.Wait()) << run.Err();
+        EXPECT_NE(std::string::npos, run.Out().find("run: the screen is in " + picture + "\n")) << run.Out();
+        EXPECT_TRUE(std::filesystem::exists(picture));
+    }
+    TTempFolder folder;
+    test::TXvfbServer xvfb(folder, "1024x768x24");
+    ASSERT_FALSE(xvfb.Display().empty()) << xvfb.Log();
+    const std::string logFile = folder.File("root/.local/state/velmora/run.log");
+    TRun run(folder, {{"DISPLAY", xvfb.Display()}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
+    ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
+    std::string log;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((log = TTempFolder::Read(logFile)).find("host shows its window") == std::string::npos &&
+           log.find("running headless") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        poll(nullptr, 0, 20);
+    if (log.find("running headless") != std::string::npos) GTEST_SKIP() << "no SDL window here: " << run.Err();
+    ASSERT_NE(std::string::npos, log.find("host shows its window")) << log;
+    // The window goes as the host ends; the run goes on to its end.
+    int hosts = 0;
+    for (const std::string& pid : ProcessesUsing(folder.Path().string()))
+        if (TTempFolder::Read("/proc/" + pid + "/cmdline").find("velmora-host") != std::string::npos) {
+            kill(std::stoi(pid), SIGTERM);
+            ++hosts;
+        }
+    ASSERT_EQ(1, hosts);
+    run.Wait();
+    EXPECT_EQ(std::string::npos, run.Out().find("run: the screen is in")) << run.Out();
+    EXPECT_FALSE(std::filesystem::exists(picture));
+}
+
 TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     TTempFolder folder;
     TMakeRun run(folder, {});

@@ -199,6 +199,96 @@ TEST_F(ToolBarTest, ButtonsDrawTheirImageBeforeTheCaptionGreyedWhenDisabled) {
     EXPECT_NE(RGB(255, 0, 0), ScreenPixel(image.x, image.y)) << "a disabled image is not drawn as it is";
 }
 
+// A flat button shows a raised frame while the pointer is over it. Once the pointer has gone,
+// also into the menu the button dropped or into a form its click opened (while they are open,
+// released and without a frame), the button looks as before, on a transparent bar too, whose
+// parent shows under the buttons.
+TEST_F(ToolBarTest, TheHoverFrameGoesWithThePointerAlsoIntoAMenuOrAFormAClickOpened) {
+    FForm->SetColor(clAqua);
+    FBar->SetTransparent(true);
+    TToolButton* open = Button("OpenButton");
+    TToolButton* menu = Button("MenuButton");
+    TStepObserver observer;
+    SetModalObserver(&observer);
+    // What the screen shows of a button's face (a drop-down button's without its arrow part).
+    auto face = [&](TToolButton* button) {
+        win::ProcessPaintMessages();
+        HBITMAP screen = win::ComposeScreen();
+        const auto pixels = gdi::BitmapPixels(screen);
+        const POINT o = ScreenOf(button, 0, 0);
+        const int width = button->Width() - (button->Style() == tbsDropDown ? TToolButton::DropDownWidth : 0);
+        std::vector<COLORREF> shown;
+        for (int y = 0; y < button->Height(); ++y)
+            for (int x = 0; x < width; ++x) shown.push_back(pixels.ColorAt(o.x + x, o.y + y));
+        DeleteObject(screen);
+        return shown;
+    };
+    const POINT away{300, 80};
+    win::PostMouseMove(away);
+    Pump();
+    const POINT corner = ScreenOf(open, 1, 1);
+    EXPECT_EQ(ColorToRGB(clAqua), ScreenPixel(corner.x, corner.y)) << "the form under the bar";
+
+    TForm* dialog = Create<TForm>(nullptr, TCustomForm::TNew{});
+    dialog->SetBounds(200, 200, 200, 100);
+    // Each moves the pointer off the button and answers the button's face as shown then.
+    const struct {
+        const char* Where;
+        TToolButton* Button;
+        std::function<std::vector<COLORREF>()> Leave;
+    } cases[] = {
+        {"elsewhere on the form", open,
+         [&] {
+             win::PostMouseMove(away);
+             Pump();
+             return face(open);
+         }},
+        {"into the menu its arrow dropped", menu,
+         [&] {
+             std::vector<COLORREF> inMenu;
+             observer.Steps.push_back([&] {
+                 RECT r;
+                 GetWindowRect(GetCapture(), &r);
+                 win::PostMouseMove(POINT{r.left + 10, r.top + 8});
+                 Application()->ProcessMessages();
+                 inMenu = face(menu);
+                 vcl::DismissActiveMenu();
+             });
+             const POINT arrow = ScreenOf(menu, menu->Width() - 4, 10);
+             win::PostMouseButton(win::TMouseButton::Left, true, arrow);
+             win::PostMouseButton(win::TMouseButton::Left, false, arrow);
+             Pump();
+             EXPECT_EQ(std::vector<std::string>{"menu"}, observer.Started);
+             return inMenu;
+         }},
+        {"into a form its click opened", open,
+         [&] {
+             std::vector<COLORREF> inDialog;
+             open->OnClick = [&](TObject*) { dialog->ShowModal(); };
+             observer.Steps.push_back([&] {
+                 win::PostMouseMove(POINT{300, 250});
+                 Pump();
+                 inDialog = face(open);
+                 dialog->SetModalResult(mrOk);
+             });
+             Click(open);
+             open->OnClick = nullptr;
+             EXPECT_EQ(face(open), inDialog) << "as it shows once the form has gone";
+             return inDialog;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        const std::vector<COLORREF> plain = face(c.Button);
+        win::PostMouseMove(ScreenOf(c.Button, 6, 6));
+        Pump();
+        ASSERT_NE(plain, face(c.Button)) << "the hover frame";
+        EXPECT_EQ(plain, c.Leave());
+    }
+    dialog->Free();
+    SetModalObserver(nullptr);
+}
+
 TEST_F(ToolBarTest, AButtonLeavesItsBarWhenFreedAndAFreedMenuIsForgotten) {
     delete Button("OpenButton");
     ASSERT_EQ(3, FBar->ButtonCount());

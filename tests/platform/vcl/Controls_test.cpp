@@ -442,6 +442,106 @@ TEST_F(ControlsTest, AContextMenuPopsUpOnRightClickAndRunsTheChosenItem) {
     form->Free();
 }
 
+// The way from an item into its submenu may cross the menu's margin and frame or another item
+// of the menu: the submenu stays open meanwhile, so its items are clicked whichever way the
+// pointer goes. Another item takes the submenu's place once the pointer rests on it for the
+// menu delay.
+TEST_F(ControlsTest, APointerOnItsWayIntoASubmenuKeepsItOpen) {
+    TForm* form = NewForm();
+    auto* menu = new TPopupMenu(form);
+    std::string clicked;
+    auto add = [&](TMenuItem* parent, const char* caption) {
+        auto* item = new TMenuItem(form);
+        item->SetCaption(caption);
+        item->OnClick = [&clicked, caption](TObject*) { clicked = caption; };
+        parent->Add(item);
+        return item;
+    };
+    add(menu->Items(), "Alpha");
+    TMenuItem* wizards = add(menu->Items(), "Wizards");
+    for (const char* caption : {"One", "Two", "Three"}) add(wizards, caption);
+    add(menu->Items(), "Omega");
+    form->Show();
+    Pump();
+    // The middle of row Row of a menu window (its frame, a margin of 3, rows 19 high).
+    auto row = [](HWND window, int index) {
+        RECT r;
+        GetWindowRect(window, &r);
+        return POINT{r.left + 12, r.top + 1 + 3 + 19 * index + 9};
+    };
+    auto moveAlong = [](POINT from, POINT to, int step) {
+        const int n = std::max(1, std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / step);
+        for (int i = 1; i <= n; ++i) {
+            win::PostMouseMove(POINT{from.x + (to.x - from.x) * i / n, from.y + (to.y - from.y) * i / n});
+            Application()->ProcessMessages();
+        }
+    };
+    const struct {
+        const char* Way;
+        int Step;      // pixels a move, 0: one jump
+        bool AlongRow; // along the item's row into the submenu, then down in it
+    } cases[] = {
+        {"one jump", 0, false},
+        {"slantwise in steps of 10 pixels, across the item below", 10, false},
+        {"slantwise in steps of 2 pixels", 2, false},
+        {"along the row in steps of 2 pixels, across the margin", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Way);
+        clicked.clear();
+        TStepObserver steps;
+        SetModalObserver(&steps);
+        steps.Steps.push_back([&] {
+            const HWND top = GetCapture();
+            const POINT start = row(top, 1);
+            win::PostMouseMove(start);
+            Application()->ProcessMessages();
+            ASSERT_EQ(2u, vcl::OpenMenuLevels().size()) << "the submenu opens at once";
+            RECT r;
+            GetWindowRect(top, &r);
+            const HWND sub = WindowFromPoint(POINT{r.right + 3, start.y});
+            POINT target = row(sub, 2);
+            target.x += 20;
+            if (c.Step == 0) {
+                moveAlong(start, target, 1000);
+            } else if (c.AlongRow) {
+                moveAlong(start, POINT{target.x, start.y}, c.Step);
+                moveAlong(POINT{target.x, start.y}, target, c.Step);
+            } else {
+                moveAlong(start, target, c.Step);
+            }
+            ASSERT_EQ(2u, vcl::OpenMenuLevels().size());
+            win::PostMouseButton(win::TMouseButton::Left, true, target);
+            win::PostMouseButton(win::TMouseButton::Left, false, target);
+        });
+        menu->Popup(100, 100);
+        SetModalObserver(nullptr);
+        EXPECT_EQ("Three", clicked);
+    }
+
+    // Resting on the item below: the submenu goes after the delay, not before.
+    TStepObserver steps;
+    SetModalObserver(&steps);
+    std::vector<size_t> open;
+    steps.Steps.push_back([&] {
+        const HWND top = GetCapture();
+        win::PostMouseMove(row(top, 1));
+        Application()->ProcessMessages();
+        win::PostMouseMove(row(top, 2));
+        Application()->ProcessMessages();
+        for (int wait : {399, 1}) {
+            FClock.Advance(wait);
+            Application()->ProcessMessages();
+            open.push_back(vcl::OpenMenuLevels().size());
+        }
+        vcl::DismissActiveMenu();
+    });
+    menu->Popup(100, 100);
+    SetModalObserver(nullptr);
+    EXPECT_EQ((std::vector<size_t>{2, 1}), open);
+    form->Free();
+}
+
 // The arrow keys in a menu with nothing selected yet: Down starts at the first item, Up at the
 // last; both pass over lines and disabled items and wrap around.
 TEST_F(ControlsTest, TheArrowKeysInAMenuStartAtItsEndsAndPassOverLinesAndDisabledItems) {

@@ -1,5 +1,6 @@
 #include "rtl/xp/XPPageControl.h"
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/SpecialFolders.h"
@@ -307,6 +308,20 @@ TEST_F(WinXPPageControlTest, TheEmulatedLookDrawsTheTabSkinsCells) {
     EXPECT_EQ(RGB(0xE6, 0x8B, 0x2C), ClientPixel(FPages, (other.left + other.right) / 2, other.top));
     // The pane below the strip is the pane skin's border.
     EXPECT_EQ(RGB(0x91, 0x9B, 0x9C), ClientPixel(FPages, 0, FPages->DisplayRect().top + 10));
+}
+
+// One move from a control on the page onto a tab makes that tab hot; one move back makes it plain.
+TEST_F(WinXPPageControlTest, OneMoveFromAControlOnThePageOntoATabMakesItHot) {
+    AddSheets({"One", "Two", "Three"});
+    auto* inside = new TPanel(FForm);
+    inside->SetParent(FPages->GetPage(0));
+    inside->SetAlign(alClient);
+    ShowForm();
+    const RECT tab = FPages->TabRect(1);
+    const POINT onTab = FPages->ClientToScreen(POINT{(tab.left + tab.right) / 2, tab.top + 5});
+    const POINT onPage = Centre(inside);
+    EXPECT_EQ((std::vector<int>{-1, 1, -1, 1}),
+              AfterEachMove({onPage, onTab, onPage, onTab}, [&] { return FPages->HotTab(); }));
 }
 
 TEST_F(ClassicWinXPPageControlTest, TheClassicLookDrawsRaisedTabs) {

@@ -51,6 +51,17 @@ protected:
         std::string errors;
         EXPECT_EQ(0, script.Run(errors)) << errors;
     }
+    // Moves the mouse to each point in turn, one move each with the idle step after it, and
+    // answers what State tells after each move.
+    std::vector<int> AfterEachMove(const std::vector<POINT>& points, const std::function<int()>& state) {
+        std::vector<int> states;
+        for (const POINT& p : points) {
+            win::PostMouseMove(p);
+            Pump();
+            states.push_back(state());
+        }
+        return states;
+    }
     // The composed screen's pixel at a control's client point.
     COLORREF ClientPixel(TControl* control, int x, int y) {
         Pump();

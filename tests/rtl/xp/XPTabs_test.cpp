@@ -1,5 +1,6 @@
 #include "rtl/xp/XPTabs.h"
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/xp/XPExtCtrls.h"
@@ -418,6 +419,23 @@ TEST_F(PageControlTest, AHotTabsCaptionIsUnderlinedInItsOwnCaptionColour) {
         if (c.Expected != clHotLight) EXPECT_EQ(0, hot.Hot);
         if (c.Dark) EXPECT_EQ(0, hot.Active) << "not the selected tab's caption colour";
     }
+}
+
+// The pointer goes from a control on the page straight onto a tab: that one move makes the tab
+// hot (the control's leave, which reaches the page control too, comes after the move), and one
+// move back onto the page makes it plain again.
+TEST_F(PageControlTest, OneMoveFromAControlOnThePageOntoATabMakesItHot) {
+    AddSheets({"One", "Two", "Three"});
+    auto* inside = new TPanel(FForm);
+    inside->SetParent(FPages->GetPage(0));
+    inside->SetAlign(alClient);
+    FPages->SetActivePage(FPages->GetPage(0));
+    ShowForm();
+    const RECT tab = FPages->TabRect(1);
+    const POINT onTab = FPages->ClientToScreen(POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+    const POINT onPage = Centre(inside);
+    EXPECT_EQ((std::vector<int>{-1, 1, -1, 1}),
+              AfterEachMove({onPage, onTab, onPage, onTab}, [&] { return FPages->HotTab(); }));
 }
 
 #if VELMORA_HAVE_SDL2

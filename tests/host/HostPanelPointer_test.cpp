@@ -1,0 +1,187 @@
+// The panel's tool buttons and the chevron's submenu under a person's pointer: the real host in its
+// window on an X server of the test's own with no window manager, on the real clock, signed in to
+// a seeded store. What the screen shows is read back from the server.
+#include "platform/vcl/ComCtrls_ToolBar.h"
+#include "tests/support/FixtureStores.h"
+#include "tests/support/RealHostOnXvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using velmora::test::MiddleOf;
+using velmora::test::THostRun;
+using velmora::test::TRealHostOnXvfb;
+using velmora::test::TTempFolder;
+using velmora::test::TXWindow;
+
+// The seed's workspace, activated and focused as a new `make run` has it.
+const char* const Options =
+    "[ActivatedWorkspaces]\r\nWorkspaceGUIDs=5EED0800-0000-4000-8000-000000000001\r\n"
+    "[DesignLibraryForm]\r\nFocusedWorkspaceGUID=5EED0800-0000-4000-8000-000000000001\r\n";
+
+class PanelPointerOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Host.Unavailable().empty()) GTEST_SKIP() << Host.Unavailable();
+        const std::string store = Host.Folder().File("portal.db");
+        ASSERT_TRUE(velmora::test::RunFixtureTool("velmora-portal", {"--store", store, "create"}, Host.Folder()));
+        const std::string options = Host.Folder().File("root/.local/share/Korvex2004/Options/Velmora.ini");
+        std::filesystem::create_directories(std::filesystem::path(options).parent_path());
+        TTempFolder::Write(options, Options);
+        std::string why;
+        if (!Host.Start("portal-store \"" + store + "\"\nstart\npump\nsign-in\npump 500\n"
+                        "bounds WorkspacesButton\nbounds RefreshButton\n"
+                        "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n",
+                        why)) {
+            if (!Host.Unavailable().empty()) GTEST_SKIP() << Host.Unavailable();
+            FAIL() << why;
+        }
+    }
+    RECT Place(const std::string& prefix) {
+        const std::optional<RECT> r = Host.LoggedRect(prefix);
+        EXPECT_TRUE(r.has_value()) << prefix << " is not in the log";
+        return r.value_or(RECT{});
+    }
+    // The popups shown, once there are Count of them (bounded).
+    std::vector<TXWindow> PopupsOnceThereAre(size_t count) {
+        std::vector<TXWindow> popups;
+        TRealHostOnXvfb::WaitUntil(
+            [&] {
+                popups = Host.Popups();
+                return popups.size() == count;
+            },
+            5000);
+        return popups;
+    }
+    // Whether the screen shows Expected in R within a few seconds.
+    bool ShowsWithin(RECT r, const std::vector<COLORREF>& expected) {
+        return TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(r) == expected; }, 5000);
+    }
+    void ExpectAClosedWindowEndsTheHostCleanly() {
+        ASSERT_TRUE(Host.Running());
+        const THostRun run = Host.Close();
+        EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+        EXPECT_TRUE(run.InOrder({"host window closed", "host exits 0"})) << run.Text();
+    }
+
+    TRealHostOnXvfb Host;
+};
+
+// The pointer rests on a tool button, which shows its hover frame, then goes: elsewhere on the
+// panel, into the menu the button's arrow dropped (the face without its arrow part, while the
+// menu is open), or into the dialog the button's click opened. Each time the button's pixels on
+// the X screen come back to what they were before the pointer came.
+TEST_F(PanelPointerOnXvfb, AToolButtonsHoverFrameIsGoneOnceThePointerLeftIt) {
+    const RECT workspaces = Place("bounds WorkspacesButton");
+    const RECT refresh = Place("bounds RefreshButton");
+    // The refresh button's face: the button less its arrow part on the right.
+    const RECT refreshFace{refresh.left, refresh.top, refresh.right - TToolButton::DropDownWidth, refresh.bottom};
+    const POINT elsewhere{refresh.left + 60, refresh.bottom + 300};
+    const struct {
+        const char* Way;
+        RECT Face;
+        std::function<void()> Leave;
+        const char* CloseKey;  // what closes the window the pointer went into
+    } cases[] = {
+        {"elsewhere on the panel", workspaces, [&] { Host.MoveTo(elsewhere); }, nullptr},
+        {"into the menu the arrow dropped", refreshFace,
+         [&] {
+             Host.Click(POINT{refresh.right - 6, (refresh.top + refresh.bottom) / 2});
+             const std::vector<TXWindow> menu = PopupsOnceThereAre(1);
+             ASSERT_EQ(1u, menu.size()) << "the refresh menu";
+             Host.MoveTo(POINT{menu[0].Bounds.left + 30, menu[0].Bounds.top + 12});
+         },
+         "Escape"},
+        {"into the dialog its click opened", workspaces,
+         [&] {
+             Host.Click(MiddleOf(workspaces));
+             std::optional<TXWindow> dialog;
+             ASSERT_TRUE(TRealHostOnXvfb::WaitUntil(
+                 [&] {
+                     for (const TXWindow& w : Host.Windows())
+                         if (w.Viewable && !w.Popup && w.Name != "Velmora host") dialog = w;
+                     return dialog.has_value();
+                 },
+                 10000))
+                 << "the available workspaces dialog";
+             Host.MoveTo(MiddleOf(dialog->Bounds));
+         },
+         "Return"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Way);
+        Host.MoveTo(elsewhere);
+        TRealHostOnXvfb::Pause(300);
+        const std::vector<COLORREF> plain = Host.Pixels(c.Face);
+        Host.MoveTo(MiddleOf(c.Face));
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(c.Face) != plain; }, 5000)) << "the hover frame";
+        c.Leave();
+        EXPECT_TRUE(ShowsWithin(c.Face, plain));
+        if (c.CloseKey) Host.Key(c.CloseKey);
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil(
+            [&] {
+                for (const TXWindow& w : Host.Windows())
+                    if (w.Viewable && w.Name != "Velmora host") return false;
+                return true;
+            },
+            5000));
+        ASSERT_TRUE(Host.Running());
+    }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// At the default width "Import Wizards" is in the chevron's menu, its menu a submenu. The pointer
+// goes into the submenu as a person's hand does, slantwise across the menu's margin in steps of 10
+// or 2 pixels, or in one jump, and clicks "Import Quillmark Libraries...": its wizard opens.
+TEST_F(PanelPointerOnXvfb, TheChevronsImportWizardsSubmenuIsReachedAndClickedWithTheMouse) {
+    const RECT chevron = Place("chevron TopLevelToolBar");
+    const struct {
+        const char* Way;
+        int Step;  // pixels a move; 0: one jump
+    } cases[] = {{"steps of 10 pixels", 10}, {"steps of 2 pixels", 2}, {"one jump", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Way);
+        Host.Click(MiddleOf(chevron));
+        const std::vector<TXWindow> menu = PopupsOnceThereAre(1);
+        ASSERT_EQ(1u, menu.size()) << "the chevron's menu";
+        // "Import Wizards", its one item, near its left end.
+        const POINT item{menu[0].Bounds.left + 20, (menu[0].Bounds.top + menu[0].Bounds.bottom) / 2};
+        Host.MoveTo(item);
+        const std::vector<TXWindow> open = PopupsOnceThereAre(2);
+        ASSERT_EQ(2u, open.size()) << "the submenu";
+        const RECT submenu = open[1].Bounds;
+        // Its rows are 19 pixels under a frame and a margin of 4: two imports, a line of 9, then
+        // "Import Quillmark Libraries...".
+        const POINT target{submenu.left + 40, submenu.top + 4 + 2 * 19 + 9 + 9};
+        if (c.Step > 0) {
+            const int n = std::max(std::abs(target.x - item.x), std::abs(target.y - item.y)) / c.Step;
+            for (int i = 1; i < n; ++i) {
+                Host.MoveTo(POINT{item.x + (target.x - item.x) * i / n, item.y + (target.y - item.y) * i / n});
+                TRealHostOnXvfb::Pause(3);
+            }
+        }
+        Host.MoveTo(target);
+        TRealHostOnXvfb::Pause(200);
+        ASSERT_EQ(2u, Host.Popups().size()) << "the submenu stays open";
+        Host.Click(target);
+        std::optional<TXWindow> wizard;
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil(
+            [&] { return (wizard = Host.Shown("Quillmark library Import Wizard")).has_value(); }, 10000))
+            << "the wizard";
+        EXPECT_TRUE(Host.Popups().empty()) << "the menu closed";
+        Host.Key("Escape");
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(wizard->Name).has_value(); }, 10000))
+            << "Escape cancels the wizard";
+    }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+}  // namespace

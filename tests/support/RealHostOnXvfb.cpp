@@ -1,0 +1,359 @@
+#include "tests/support/RealHostOnXvfb.h"
+
+#include "tests/support/HasTools.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+// Xlib's types and macros only: its functions are looked up when used, as SDL loads the library.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace velmora::test {
+namespace {
+
+int CoresOfThisProcess() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+// An error on the test's own connection (a window gone before the test looked at it) is no fault:
+// Xlib's own handling would end the test program.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+int ChannelOf(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    return int(((pixel & mask) >> shift) & 0xFF);
+}
+
+}  // namespace
+
+// ---- TBusyMachine ----
+
+TBusyMachine::TBusyMachine(int perCore, unsigned seconds) {
+    const pid_t parent = getpid();
+    const int count = perCore * CoresOfThisProcess();
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(0);
+            alarm(seconds);
+            volatile unsigned long spin = 0;
+            for (;;) spin = spin + 1;
+        }
+        if (child > 0) FPids.push_back(child);
+    }
+}
+
+TBusyMachine::~TBusyMachine() {
+    for (pid_t pid : FPids) kill(pid, SIGKILL);
+    for (pid_t pid : FPids) waitpid(pid, nullptr, 0);
+}
+
+// ---- The test's own X connection ----
+
+struct TRealHostOnXvfb::TX {
+    void* Lib = nullptr;
+    Display* Dpy = nullptr;
+    XErrorHandler Previous = nullptr;
+    decltype(&XCloseDisplay) CloseDisplay = nullptr;
+    decltype(&XSync) Sync = nullptr;
+    decltype(&XDefaultRootWindow) Root = nullptr;
+    decltype(&XQueryTree) QueryTree = nullptr;
+    decltype(&XGetWindowAttributes) Attributes = nullptr;
+    decltype(&XFetchName) FetchName = nullptr;
+    decltype(&XFree) Free = nullptr;
+    decltype(&XGetImage) GetImage = nullptr;
+    decltype(&XDestroyWindow) Destroy = nullptr;
+    decltype(&XSendEvent) SendEvent = nullptr;
+    decltype(&XInternAtom) InternAtom = nullptr;
+    decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
+
+    TX() {
+        Lib = dlopen("libX11.so.6", RTLD_NOW);
+        if (!Lib) return;
+        auto look = [this](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(Lib, name));
+            return function != nullptr;
+        };
+        decltype(&XOpenDisplay) open = nullptr;
+        const bool found = look(open, "XOpenDisplay") && look(CloseDisplay, "XCloseDisplay") && look(Sync, "XSync") &&
+                           look(Root, "XDefaultRootWindow") && look(QueryTree, "XQueryTree") &&
+                           look(Attributes, "XGetWindowAttributes") && look(FetchName, "XFetchName") &&
+                           look(Free, "XFree") && look(GetImage, "XGetImage") && look(Destroy, "XDestroyWindow") &&
+                           look(SendEvent, "XSendEvent") && look(InternAtom, "XInternAtom") &&
+                           look(SetErrorHandler, "XSetErrorHandler");
+        if (!found || !(Dpy = open(nullptr))) return;
+        Previous = SetErrorHandler(&IgnoreXError);
+    }
+    ~TX() {
+        if (Dpy) {
+            CloseDisplay(Dpy);
+            SetErrorHandler(Previous);
+        }
+        if (Lib) dlclose(Lib);
+    }
+};
+
+// ---- TRealHostOnXvfb ----
+
+TRealHostOnXvfb::TRealHostOnXvfb(const std::string& screen) {
+    std::string missing;
+    if (!HasTools({"Xvfb"}, missing)) {
+        FUnavailable = missing + " is missing (tools/setup.sh installs it)";
+        return;
+    }
+    FServer = std::make_unique<TXvfbServer>(FFolder, screen);
+    if (FServer->Display().empty()) {
+        FUnavailable = "Xvfb did not start: " + FServer->Log();
+        return;
+    }
+    FDisplay.emplace("DISPLAY", FServer->Display());
+    FInput = std::make_unique<TXInput>();
+    if (!FInput->Ready()) {
+        FUnavailable = "no XTest here (libXtst.so.6)";
+        return;
+    }
+    FX = std::make_unique<TX>();
+    if (!FX->Dpy) FUnavailable = "no Xlib here (libX11.so.6)";
+}
+
+TRealHostOnXvfb::~TRealHostOnXvfb() {
+    if (Running()) {
+        kill(FHost, SIGKILL);
+        waitpid(FHost, nullptr, 0);
+    }
+}
+
+bool TRealHostOnXvfb::Start(const std::string& script, std::string& why) {
+    if (!FUnavailable.empty()) {
+        why = FUnavailable;
+        return false;
+    }
+    const std::string scriptFile = FFolder.File("script.txt");
+    TTempFolder::Write(scriptFile, script);
+    std::filesystem::create_directories(FFolder.Path() / "root");
+    std::vector<std::string> args{HostExecutable(), "--script", scriptFile};
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "VELMORA_ROOT=", 13) != 0 && std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0)
+            environment.emplace_back(*e);
+    environment.push_back("VELMORA_ROOT=" + FFolder.File("root"));
+    // No session bus: libdbus, which SDL starts, would launch one on the display, outliving the test.
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + FFolder.File("no-session-bus"));
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, FFolder.File("host-log.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, FFolder.File("host-errors.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = posix_spawn(&FHost, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        FHost = -1;
+        why = "cannot start " + args[0] + ": " + std::strerror(spawned);
+        return false;
+    }
+    const bool shown = WaitUntil(
+        [&] {
+            if (!Running()) return true;
+            const auto lines = Log();
+            return std::find(lines.begin(), lines.end(), "host shows its window") != lines.end() &&
+                   Shown("Velmora host").has_value();
+        },
+        60000);
+    const std::string errors = TTempFolder::Read(FFolder.File("host-errors.txt"));
+    if (errors.find("no window (") != std::string::npos || errors.find("built without SDL2") != std::string::npos)
+        FUnavailable = "the host has no window under Xvfb here: " + errors;
+    if (shown && Running()) return true;
+    why = FUnavailable.empty() ? (Running() ? "the host's window did not show within a minute" : "the host ended")
+                               : FUnavailable;
+    std::string log;
+    for (const auto& line : Log()) log += "\n  " + line;
+    why += "; its errors: " + errors + "; its log:" + log;
+    return false;
+}
+
+bool TRealHostOnXvfb::Running() {
+    if (FHost <= 0 || FEnded) return false;
+    if (waitpid(FHost, &FStatus, WNOHANG) == FHost) FEnded = true;
+    return !FEnded;
+}
+
+std::vector<std::string> TRealHostOnXvfb::Log() const {
+    std::vector<std::string> lines;
+    std::istringstream text(TTempFolder::Read(FFolder.File("host-log.txt")));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> TRealHostOnXvfb::LogStarting(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    for (const auto& line : Log())
+        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+    return lines;
+}
+
+std::optional<RECT> TRealHostOnXvfb::LoggedRect(const std::string& prefix) const {
+    for (const auto& line : LogStarting(prefix + " ")) {
+        std::istringstream numbers(line.substr(prefix.size() + 1));
+        RECT r{};
+        if (numbers >> r.left >> r.top >> r.right >> r.bottom) return r;
+    }
+    return std::nullopt;
+}
+
+THostRun TRealHostOnXvfb::Finish(int ms) {
+    THostRun run;
+    if (FHost > 0) {
+        WaitUntil([&] { return !Running(); }, ms);
+        if (Running()) {
+            kill(FHost, SIGKILL);
+            waitpid(FHost, nullptr, 0);
+            FEnded = true;
+            run.ExitCode = -1;
+        } else {
+            run.ExitCode = WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
+        }
+    }
+    run.Log = Log();
+    run.Errors = TTempFolder::Read(FFolder.File("host-errors.txt"));
+    return run;
+}
+
+THostRun TRealHostOnXvfb::Close(int ms) {
+    if (FX && FX->Dpy)
+        if (std::optional<TXWindow> main = Shown("Velmora host")) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = main->Id;
+            event.xclient.message_type = FX->InternAtom(FX->Dpy, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(FX->InternAtom(FX->Dpy, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            FX->SendEvent(FX->Dpy, main->Id, False, NoEventMask, &event);
+            FX->Sync(FX->Dpy, False);
+        }
+    return Finish(ms);
+}
+
+std::vector<TXWindow> TRealHostOnXvfb::Windows() {
+    std::vector<TXWindow> windows;
+    if (!FX || !FX->Dpy) return windows;
+    ::Window root = FX->Root(FX->Dpy), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!FX->QueryTree(FX->Dpy, root, &root, &parent, &children, &count)) return windows;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (!FX->Attributes(FX->Dpy, children[i], &a)) continue;  // gone meanwhile
+        TXWindow w;
+        w.Id = children[i];
+        char* name = nullptr;
+        if (FX->FetchName(FX->Dpy, children[i], &name) && name) {
+            w.Name = name;
+            FX->Free(name);
+        }
+        w.Bounds = RECT{a.x, a.y, a.x + a.width, a.y + a.height};
+        w.Viewable = a.map_state == IsViewable;
+        w.Popup = a.override_redirect;
+        windows.push_back(w);
+    }
+    if (children) FX->Free(children);
+    return windows;
+}
+
+std::optional<TXWindow> TRealHostOnXvfb::Shown(const std::string& name) {
+    for (const TXWindow& w : Windows())
+        if (w.Viewable && w.Name == name) return w;
+    return std::nullopt;
+}
+
+std::vector<TXWindow> TRealHostOnXvfb::Popups() {
+    std::vector<TXWindow> popups;
+    for (const TXWindow& w : Windows())
+        if (w.Viewable && w.Popup) popups.push_back(w);
+    return popups;
+}
+
+std::vector<COLORREF> TRealHostOnXvfb::Pixels(RECT r) {
+    std::vector<COLORREF> pixels;
+    if (!FX || !FX->Dpy) return pixels;
+    XWindowAttributes screen{};
+    FX->Attributes(FX->Dpy, FX->Root(FX->Dpy), &screen);
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, screen.width);
+    r.bottom = std::min<LONG>(r.bottom, screen.height);
+    if (r.right <= r.left || r.bottom <= r.top) return pixels;
+    XImage* image = FX->GetImage(FX->Dpy, FX->Root(FX->Dpy), r.left, r.top, unsigned(r.right - r.left),
+                                 unsigned(r.bottom - r.top), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < r.bottom - r.top; ++y)
+        for (int x = 0; x < r.right - r.left; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            pixels.push_back(RGB(ChannelOf(p, image->red_mask), ChannelOf(p, image->green_mask),
+                                 ChannelOf(p, image->blue_mask)));
+        }
+    XDestroyImage(image);
+    return pixels;
+}
+
+int TRealHostOnXvfb::PixelsOf(RECT r, COLORREF colour) {
+    const std::vector<COLORREF> pixels = Pixels(r);
+    return int(std::count(pixels.begin(), pixels.end(), colour));
+}
+
+void TRealHostOnXvfb::DestroyWindow(unsigned long id) {
+    if (!FX || !FX->Dpy) return;
+    FX->Destroy(FX->Dpy, id);
+    FX->Sync(FX->Dpy, False);
+}
+
+void TRealHostOnXvfb::Click(POINT screen, unsigned button) {
+    FInput->MoveTo(screen);
+    FInput->Button(button, true);
+    FInput->Button(button, false);
+}
+
+bool TRealHostOnXvfb::WaitUntil(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void TRealHostOnXvfb::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+RECT ShrunkRect(const RECT& r, int margin) {
+    return RECT{r.left + margin, r.top + margin, r.right - margin, r.bottom - margin};
+}
+
+POINT MiddleOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+}  // namespace velmora::test
