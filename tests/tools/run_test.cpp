@@ -530,7 +530,7 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     const std::string picture = velmora::test::BinaryDir() + "/velmora-run.png";
     {
         TTempFolder folder;
-        TRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
         ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
         run.CloseInput();
         EXPECT_EQ(0, run.Wait()) << run.Err();
@@ -541,7 +541,7 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     test::TXvfbServer xvfb(folder, "1024x768x24");
     ASSERT_FALSE(xvfb.Display().empty()) << xvfb.Log();
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
-    TRun run(folder, {{"DISPLAY", xvfb.Display()}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
+    TMakeRun run(folder, {{"DISPLAY", xvfb.Display()}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
     ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
     std::string log;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
