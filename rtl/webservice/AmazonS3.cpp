@@ -4,11 +4,14 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace velmora {
 
@@ -26,57 +29,120 @@ std::string LocalName(const char* name) {
     return colon ? std::string(colon + 1) : std::string(name);
 }
 
+std::atomic<size_t> LiveNodes{0};
+std::atomic<size_t> PeakNodes{0};
+
+// One element being read: its node and shape, or none of either while it is skipped.
+struct TOpenElement {
+    TSoapNode* Node;
+    const TSoapShape* Shape;
+};
+
 struct TParseState {
     XML_Parser Parser = nullptr;
+    const TSoapShape* Shape = nullptr;
+    const TSoapElementHandler* OnStreamed = nullptr;
     std::unique_ptr<TSoapNode> Root;
-    std::vector<TSoapNode*> Stack;
+    std::vector<TOpenElement> Stack;
+    // Levels open inside the outermost skipped element.
+    int Skipped = 0;
     std::string Error;
+    std::exception_ptr Failure;
+
+    // Expat may still deliver an event or two after it is told to stop.
+    bool Stopped() const { return !Error.empty() || Failure; }
 };
+
+void Stop(TParseState& st, const std::string& error) {
+    st.Error = error;
+    XML_StopParser(st.Parser, XML_FALSE);
+}
+
+// Nothing may leave a handler through expat's C frames: what a handler raises is kept and
+// raised again once the parse has stopped.
+template <class F>
+void Guarded(TParseState& st, F&& f) {
+    try {
+        f();
+    } catch (...) {
+        st.Failure = std::current_exception();
+        XML_StopParser(st.Parser, XML_FALSE);
+    }
+}
+
+const TSoapShape* ChildShape(const TSoapShape& parent, const std::string& name) {
+    for (const TSoapShape& child : parent.Children) {
+        if (child.Name == name) return &child;
+    }
+    return nullptr;
+}
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**) {
     auto* st = static_cast<TParseState*>(data);
-    if (int(st->Stack.size()) >= MaxDepth) {
-        st->Error = "XML nested too deeply";
-        XML_StopParser(st->Parser, XML_FALSE);
+    if (st->Stopped()) return;
+    if (int(st->Stack.size()) + st->Skipped >= MaxDepth) return Stop(*st, "XML nested too deeply");
+    if (st->Skipped > 0) {
+        ++st->Skipped;
         return;
     }
-    auto node = std::make_unique<TSoapNode>();
-    node->Name = LocalName(name);
-    TSoapNode* raw = node.get();
-    if (st->Stack.empty()) {
-        if (st->Root) {
-            st->Error = "more than one root element";
-            XML_StopParser(st->Parser, XML_FALSE);
+    Guarded(*st, [&] {
+        std::string local = LocalName(name);
+        if (st->Stack.empty()) {
+            if (st->Root) return Stop(*st, "more than one root element");
+            st->Root = std::make_unique<TSoapNode>();
+            st->Root->Name = std::move(local);
+            st->Stack.push_back({st->Root.get(), st->Root->Name == st->Shape->Name ? st->Shape : nullptr});
             return;
         }
-        st->Root = std::move(node);
-    } else {
-        st->Stack.back()->Children.push_back(std::move(node));
-    }
-    st->Stack.push_back(raw);
+        const TOpenElement& parent = st->Stack.back();
+        const TSoapShape* shape = parent.Shape ? ChildShape(*parent.Shape, local) : nullptr;
+        // The parent keeps one child of each name it does not stream, so it never holds more
+        // children than its shape names.
+        if (!shape || (shape->Occurrences == soFirst && parent.Node->Child(local))) {
+            st->Skipped = 1;
+            return;
+        }
+        auto node = std::make_unique<TSoapNode>();
+        node->Name = std::move(local);
+        TSoapNode* raw = node.get();
+        parent.Node->Children.push_back(std::move(node));
+        st->Stack.push_back({raw, shape});
+    });
 }
 
 void XMLCALL OnEnd(void* data, const XML_Char*) {
     auto* st = static_cast<TParseState*>(data);
-    if (!st->Stack.empty()) st->Stack.pop_back();
+    if (st->Stopped()) return;
+    if (st->Skipped > 0) {
+        --st->Skipped;
+        return;
+    }
+    if (st->Stack.empty()) return;
+    const TOpenElement element = st->Stack.back();
+    st->Stack.pop_back();
+    if (!element.Shape || element.Shape->Occurrences != soStreamed || st->Stack.empty()) return;
+    TSoapNode& parent = *st->Stack.back().Node;
+    Guarded(*st, [&] {
+        if (*st->OnStreamed) (*st->OnStreamed)(*element.Node, parent);
+    });
+    parent.Children.pop_back();  // the element just ended is its parent's last child
 }
 
 void XMLCALL OnText(void* data, const XML_Char* s, int len) {
     auto* st = static_cast<TParseState*>(data);
-    if (!st->Stack.empty()) st->Stack.back()->Text.append(s, size_t(len));
+    if (st->Stopped() || st->Skipped > 0 || st->Stack.empty()) return;
+    const TOpenElement& element = st->Stack.back();
+    if (!element.Shape || !element.Shape->Children.empty()) return;
+    Guarded(*st, [&] { element.Node->Text.append(s, size_t(len)); });
 }
 
 void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    auto* st = static_cast<TParseState*>(data);
-    st->Error = "document type declarations are not accepted";
-    XML_StopParser(st->Parser, XML_FALSE);
+    Stop(*static_cast<TParseState*>(data), "document type declarations are not accepted");
 }
 
 void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
                       const XML_Char*, const XML_Char*) {
-    auto* st = static_cast<TParseState*>(data);
-    st->Error = "entity declarations are not accepted";
-    XML_StopParser(st->Parser, XML_FALSE);
+    Stop(*static_cast<TParseState*>(data), "entity declarations are not accepted");
 }
 
 // Markup characters as entities, and the line and tab characters as character references: a
@@ -131,19 +197,55 @@ const char* PermissionName(Permission p) {
     return "READ";
 }
 
+// An answer's SOAP envelope: its fault, and the operation's answer elements.
+TSoapShape EnvelopeShape(std::vector<TSoapShape> answers) {
+    answers.push_back({"Fault", {{"faultcode"}, {"faultstring"}}});
+    return {"Envelope", {{"Body", std::move(answers)}}};
+}
+
+// An answer element holding Fields, or (in the document style) an element of its own name that
+// holds them.
+TSoapShape WrappingShape(const char* name, const std::vector<TSoapShape>& fields) {
+    TSoapShape shape{name, fields};
+    shape.Children.push_back({name, fields});
+    return shape;
+}
+
+const TSoapShape& ListBucketShape() {
+    static const TSoapShape shape = EnvelopeShape({WrappingShape(
+        "ListBucketResponse",
+        {{"Name"},
+         {"Prefix"},
+         {"Marker"},
+         {"NextMarker"},
+         {"Delimiter"},
+         {"MaxKeys"},
+         {"IsTruncated"},
+         {"Contents", {{"Key"}, {"LastModified"}, {"ETag"}, {"Size"}, {"Owner", {{"ID"}}}, {"StorageClass"}}, soStreamed},
+         {"CommonPrefixes", {{"Prefix"}}, soStreamed}})});
+    return shape;
+}
+
 // The operation's answer element inside the SOAP body; a fault raises.
-const TSoapNode& AnswerBody(const TSoapNode& root, const char* responseName) {
+TSoapNode& AnswerBody(TSoapNode& root, const char* responseName) {
     if (root.Name != "Envelope") throw ESOAPFault("The S3 answer is not a SOAP envelope.");
-    const TSoapNode* body = root.Child("Body");
+    TSoapNode* body = root.Child("Body");
     if (!body) throw ESOAPFault("The S3 answer has no SOAP body.");
     if (const TSoapNode* fault = body->Child("Fault")) {
         const std::string text = fault->ChildText("faultstring");
         const std::string code = LocalName(fault->ChildText("faultcode").c_str());
         throw ESOAPFault(code.empty() ? text : code + ": " + text);
     }
-    const TSoapNode* answer = body->Child(responseName);
+    TSoapNode* answer = body->Child(responseName);
     if (!answer) throw ESOAPFault(std::string("The S3 answer holds no ") + responseName + ".");
     return *answer;
+}
+
+// The child's text, taken out of the tree: a listing's texts may be as long as its answer.
+std::optional<std::string> TakeChildText(TSoapNode& parent, const char* name) {
+    TSoapNode* child = parent.Child(name);
+    if (!child) return std::nullopt;
+    return std::move(child->Text);
 }
 
 bool ReadInt64(const std::string& text, int64_t& value) {
@@ -158,6 +260,19 @@ bool ReadInt64(const std::string& text, int64_t& value) {
 
 }  // namespace
 
+TSoapNode::TSoapNode() {
+    const size_t live = ++LiveNodes;
+    size_t peak = PeakNodes.load();
+    while (live > peak && !PeakNodes.compare_exchange_weak(peak, live)) {
+    }
+}
+
+TSoapNode::~TSoapNode() { --LiveNodes; }
+
+size_t TSoapNode::Live() { return LiveNodes.load(); }
+size_t TSoapNode::Peak() { return PeakNodes.load(); }
+void TSoapNode::ResetPeak() { PeakNodes = LiveNodes.load(); }
+
 const TSoapNode* TSoapNode::Child(const std::string& name) const {
     for (const auto& c : Children) {
         if (c->Name == name) return c.get();
@@ -165,12 +280,8 @@ const TSoapNode* TSoapNode::Child(const std::string& name) const {
     return nullptr;
 }
 
-std::vector<const TSoapNode*> TSoapNode::ChildrenNamed(const std::string& name) const {
-    std::vector<const TSoapNode*> out;
-    for (const auto& c : Children) {
-        if (c->Name == name) out.push_back(c.get());
-    }
-    return out;
+TSoapNode* TSoapNode::Child(const std::string& name) {
+    return const_cast<TSoapNode*>(static_cast<const TSoapNode&>(*this).Child(name));
 }
 
 std::string TSoapNode::ChildText(const std::string& name, const std::string& fallback) const {
@@ -178,9 +289,12 @@ std::string TSoapNode::ChildText(const std::string& name, const std::string& fal
     return c ? c->Text : fallback;
 }
 
-std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, size_t maxSize) {
+std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, const TSoapShape& shape,
+                                        const TSoapElementHandler& onStreamed, size_t maxSize) {
     if (text.size() > maxSize) throw ESOAPFault("The XML answer is too large.");
     TParseState st;
+    st.Shape = &shape;
+    st.OnStreamed = &onStreamed;
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) throw ESOAPFault("The XML parser could not be created.");
     st.Parser = parser;
@@ -190,9 +304,24 @@ std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, size_t maxSize)
     XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
     XML_SetEntityDeclHandler(parser, OnEntity);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    const XML_Status status = XML_Parse(parser, text.data(), int(text.size()), XML_TRUE);
+    // In pieces: one call with the whole answer makes expat copy it into a buffer of its own
+    // first. A token not finished at a piece's end is read again from its start with the next
+    // piece, so the piece doubles while one stays open: the reading stays linear.
+    size_t piece = 64 * 1024, offset = 0;
+    XML_Status status = XML_STATUS_OK;
+    for (bool last = false; status == XML_STATUS_OK && !last;) {
+        const size_t length = std::min(piece, text.size() - offset);
+        last = offset + length == text.size();
+        status = XML_Parse(parser, text.data() + offset, int(length), last ? XML_TRUE : XML_FALSE);
+        offset += length;
+        // After a call, the position of the last event is where expat's unread rest begins.
+        if (const XML_Index at = XML_GetCurrentByteIndex(parser); at >= 0 && size_t(at) + piece <= offset) piece *= 2;
+    }
     std::string reason;
-    if (!st.Error.empty()) {
+    if (st.Failure) {
+        XML_ParserFree(parser);
+        std::rethrow_exception(st.Failure);
+    } else if (!st.Error.empty()) {
         reason = st.Error;
     } else if (status != XML_STATUS_OK) {
         reason = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
@@ -235,18 +364,41 @@ std::string CopyObjectRequest(const std::string& sourceBucket, const std::string
     return Envelope("CopyObject", p + Credentials(credentials));
 }
 
-ListBucketResult ReadListBucketResponse(const std::string& text) {
-    const auto root = ParseSoapXml(text);
-    const TSoapNode& outer = AnswerBody(*root, "ListBucketResponse");
+ListBucketResult ReadListBucketResponse(const std::string& text, const std::function<void(ListEntry&&)>& onEntry,
+                                        const std::function<void(PrefixEntry&&)>& onPrefix) {
+    // Which element held the entries: the page's result only, checked once it is known.
+    const TSoapNode* holder = nullptr;
+    bool severalHolders = false;
+    const auto root = ParseSoapXml(text, ListBucketShape(), [&](TSoapNode& c, const TSoapNode& parent) {
+        severalHolders = severalHolders || (holder && holder != &parent);
+        holder = &parent;
+        if (c.Name == "CommonPrefixes") return onPrefix({c.ChildText("Prefix")});
+        ListEntry e;
+        TSoapNode* key = c.Child("Key");
+        if (!key) throw ESOAPFault("An S3 listing entry has no Key.");
+        e.Key = std::move(key->Text);
+        if (!ParseSoapDateTime(c.ChildText("LastModified"), e.LastModified)) {
+            throw ESOAPFault("The S3 listing entry \"" + e.Key + "\" has no valid LastModified.");
+        }
+        e.ETag = c.ChildText("ETag");
+        if (!ReadInt64(c.ChildText("Size"), e.Size) || e.Size < 0) {
+            throw ESOAPFault("The S3 listing entry \"" + e.Key + "\" has no valid Size.");
+        }
+        if (const TSoapNode* owner = c.Child("Owner")) e.OwnerID = owner->ChildText("ID");
+        e.StorageClass = c.ChildText("StorageClass");
+        onEntry(std::move(e));
+    });
+    TSoapNode& outer = AnswerBody(*root, "ListBucketResponse");
     // The document-style answer wraps the result in an element of the same name.
-    const TSoapNode* inner = outer.Child("ListBucketResponse");
-    const TSoapNode& r = inner ? *inner : outer;
+    TSoapNode* inner = outer.Child("ListBucketResponse");
+    TSoapNode& r = inner ? *inner : outer;
+    if (severalHolders || (holder && holder != &r)) throw ESOAPFault("The S3 listing holds entries outside its result.");
     ListBucketResult result;
-    result.Name = r.ChildText("Name");
-    result.Prefix = r.ChildText("Prefix");
-    result.Marker = r.ChildText("Marker");
-    if (const TSoapNode* n = r.Child("NextMarker")) result.NextMarker = n->Text;
-    if (const TSoapNode* n = r.Child("Delimiter")) result.Delimiter = n->Text;
+    result.Name = TakeChildText(r, "Name").value_or("");
+    result.Prefix = TakeChildText(r, "Prefix").value_or("");
+    result.Marker = TakeChildText(r, "Marker").value_or("");
+    result.NextMarker = TakeChildText(r, "NextMarker");
+    result.Delimiter = TakeChildText(r, "Delimiter");
     int64_t maxKeys = 0;
     if (ReadInt64(r.ChildText("MaxKeys"), maxKeys)) result.MaxKeys = int(maxKeys);
     const std::string truncated = r.ChildText("IsTruncated");
@@ -254,28 +406,23 @@ ListBucketResult ReadListBucketResponse(const std::string& text) {
         throw ESOAPFault("The S3 listing has no valid IsTruncated.");
     }
     result.IsTruncated = truncated == "true" || truncated == "1";
-    for (const TSoapNode* c : r.ChildrenNamed("Contents")) {
-        ListEntry e;
-        const TSoapNode* key = c->Child("Key");
-        if (!key) throw ESOAPFault("An S3 listing entry has no Key.");
-        e.Key = key->Text;
-        if (!ParseSoapDateTime(c->ChildText("LastModified"), e.LastModified)) {
-            throw ESOAPFault("The S3 listing entry \"" + e.Key + "\" has no valid LastModified.");
-        }
-        e.ETag = c->ChildText("ETag");
-        if (!ReadInt64(c->ChildText("Size"), e.Size) || e.Size < 0) {
-            throw ESOAPFault("The S3 listing entry \"" + e.Key + "\" has no valid Size.");
-        }
-        if (const TSoapNode* owner = c->Child("Owner")) e.OwnerID = owner->ChildText("ID");
-        e.StorageClass = c->ChildText("StorageClass");
-        result.Contents.push_back(std::move(e));
-    }
-    for (const TSoapNode* p : r.ChildrenNamed("CommonPrefixes")) result.CommonPrefixes.push_back({p->ChildText("Prefix")});
+    return result;
+}
+
+ListBucketResult ReadListBucketResponse(const std::string& text) {
+    std::vector<ListEntry> contents;
+    std::vector<PrefixEntry> prefixes;
+    ListBucketResult result = ReadListBucketResponse(
+        text, [&](ListEntry&& e) { contents.push_back(std::move(e)); },
+        [&](PrefixEntry&& p) { prefixes.push_back(std::move(p)); });
+    result.Contents = std::move(contents);
+    result.CommonPrefixes = std::move(prefixes);
     return result;
 }
 
 Status ReadDeleteObjectResponse(const std::string& text) {
-    const auto root = ParseSoapXml(text);
+    static const TSoapShape shape = EnvelopeShape({WrappingShape("DeleteObjectResponse", {{"Code"}, {"Description"}})});
+    const auto root = ParseSoapXml(text, shape);
     const TSoapNode& outer = AnswerBody(*root, "DeleteObjectResponse");
     const TSoapNode* inner = outer.Child("DeleteObjectResponse");
     const TSoapNode& r = inner ? *inner : outer;
@@ -288,7 +435,10 @@ Status ReadDeleteObjectResponse(const std::string& text) {
 }
 
 CopyObjectResult ReadCopyObjectResponse(const std::string& text) {
-    const auto root = ParseSoapXml(text);
+    static const TSoapShape shape = EnvelopeShape({{"CopyObjectResponse",
+                                                    {{"CopyObjectResult", {{"LastModified"}, {"ETag"}}},
+                                                     {"CopyObjectResponse", {{"LastModified"}, {"ETag"}}}}}});
+    const auto root = ParseSoapXml(text, shape);
     const TSoapNode& outer = AnswerBody(*root, "CopyObjectResponse");
     const TSoapNode* inner = outer.Child("CopyObjectResult");
     if (!inner) inner = outer.Child("CopyObjectResponse");
@@ -328,7 +478,8 @@ std::string SoapTextProblem(const std::string& text) {
 
 std::string SoapFaultCode(const std::string& text) {
     try {
-        const auto root = ParseSoapXml(text);
+        static const TSoapShape shape = EnvelopeShape({});
+        const auto root = ParseSoapXml(text, shape);
         const TSoapNode* body = root->Child("Body");
         const TSoapNode* fault = body ? body->Child("Fault") : nullptr;
         return fault ? LocalName(fault->ChildText("faultcode").c_str()) : std::string();

@@ -5,7 +5,9 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,19 +26,55 @@ extern const char* const AmazonS3AuthenticatedUsersURI;
 
 // One element, by local name (namespace prefixes dropped), with its text and children.
 struct TSoapNode {
+    TSoapNode();
+    ~TSoapNode();
+    TSoapNode(const TSoapNode&) = delete;
+    TSoapNode& operator=(const TSoapNode&) = delete;
+
     std::string Name;
     std::string Text;
     std::vector<std::unique_ptr<TSoapNode>> Children;
 
     const TSoapNode* Child(const std::string& name) const;
-    std::vector<const TSoapNode*> ChildrenNamed(const std::string& name) const;
+    TSoapNode* Child(const std::string& name);
     // The child's text, or Default when there is no such child.
     std::string ChildText(const std::string& name, const std::string& fallback = {}) const;
+
+    // Nodes alive in the process now, and the most alive at once since ResetPeak: what the
+    // readers keep of their answers.
+    static size_t Live();
+    static size_t Peak();
+    static void ResetPeak();
 };
 
+// Which occurrences of an element its reader uses: the first within its parent, or every one,
+// each handed to the parse's handler as soon as it ends and dropped then.
+enum TSoapOccurrences { soFirst, soStreamed };
+
+// The elements of an answer that its reader uses, by local name. Everything else is skipped
+// with all it holds, getting no node and keeping no text, so that an answer of many elements
+// its reader never looks at costs no more than its own bytes. Only an element without
+// children in the shape keeps its text.
+struct TSoapShape {
+    TSoapShape(std::string name, std::vector<TSoapShape> children = {}, TSoapOccurrences occurrences = soFirst)
+        : Name(std::move(name)), Children(std::move(children)), Occurrences(occurrences) {}
+
+    std::string Name;
+    std::vector<TSoapShape> Children;
+    TSoapOccurrences Occurrences;
+};
+
+// Given each streamed element, and the element holding it, as soon as it ends; it may take the
+// element's texts. It may raise ESOAPFault, which ends the parse with that fault.
+using TSoapElementHandler = std::function<void(TSoapNode& element, const TSoapNode& parent)>;
+
 // Reads XML without DTD processing (a document type declaration is refused), at most 64 levels
-// deep and MaxSize bytes long. Raises ESOAPFault with the parser's reason on bad input.
-std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, size_t maxSize = 64u * 1024 * 1024);
+// deep and MaxSize bytes long, keeping what Shape names: the root element always, by name, and
+// what it holds only when its name is Shape's. Raises ESOAPFault with the parser's reason on
+// bad input.
+std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, const TSoapShape& shape,
+                                        const TSoapElementHandler& onStreamed = {},
+                                        size_t maxSize = 64u * 1024 * 1024);
 
 // ---- Result and parameter types --------------------------------------------------------------
 
@@ -119,6 +157,12 @@ std::string CopyObjectRequest(const std::string& sourceBucket, const std::string
 // Read the answer of one operation. A SOAP fault raises ESOAPFault with its fault string
 // (and code); an answer without the expected element raises ESOAPFault too.
 ListBucketResult ReadListBucketResponse(const std::string& text);
+// The same, handing each entry and common prefix to its handler as soon as it is read instead
+// of keeping it in the result: a handler counts what the page holds while it is read, and may
+// end the read by raising ESOAPFault. What was handed over belongs to the page only when the
+// read then succeeds.
+ListBucketResult ReadListBucketResponse(const std::string& text, const std::function<void(ListEntry&&)>& onEntry,
+                                        const std::function<void(PrefixEntry&&)>& onPrefix);
 Status ReadDeleteObjectResponse(const std::string& text);
 CopyObjectResult ReadCopyObjectResponse(const std::string& text);
 

@@ -156,7 +156,8 @@ std::string S3ErrorText(const std::string& body, const std::string& statusLine, 
     std::string code, message;
     if (!body.empty()) {
         try {
-            const auto root = ParseSoapXml(body, size_t(MaxHttpErrorBody));
+            static const TSoapShape shape{"Error", {{"Code"}, {"Message"}}};
+            const auto root = ParseSoapXml(body, shape, {}, size_t(MaxHttpErrorBody));
             if (root->Name == "Error") {
                 code = root->ChildText("Code");
                 message = root->ChildText("Message");

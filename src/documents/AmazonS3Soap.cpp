@@ -40,10 +40,17 @@ public:
         throw EStreamError("An answer is collected from start to end");
     }
     int64_t Size() override { return FSize; }
-    std::string Text() const {
+    // The answer in one string; each block is let go once copied, so that the answer is never
+    // held twice.
+    std::string TakeText() {
         std::string text;
         text.reserve(size_t(FSize));
-        for (const std::string& block : FBlocks) text += block;
+        for (std::string& block : FBlocks) {
+            text += block;
+            std::string().swap(block);
+        }
+        FBlocks.clear();
+        FSize = 0;
         return text;
     }
 
@@ -87,13 +94,13 @@ std::optional<std::string> PostSoap(TAmazonConnection& connection, const TAmazon
     http.SetMaxAnswerBytes(MaxSoapAnswerBytes);
     http.AddHeader("Content-Type: text/xml; charset=utf-8");
     http.AddHeader("SOAPAction: \"\"");
-    TStringStream body(envelope);
+    TStringStream body(std::move(envelope));
     TAnswerBlocks answer;
     if (!http.Execute("POST", account.Settings.SoapEndpoint, &body, &answer)) {
         connection.SetLastError(http.ErrorMessage());
         return std::nullopt;
     }
-    if (http.ResponseCode() / 100 == 2) return answer.Text();
+    if (http.ResponseCode() / 100 == 2) return answer.TakeText();
     if (!SoapFaultCode(http.ErrorBody()).empty()) return http.ErrorBody();  // read as a fault by the caller
     connection.SetLastError(http.ResponseStatusLine().empty() ? "HTTP status " + std::to_string(http.ResponseCode())
                                                               : http.ResponseStatusLine());
@@ -152,62 +159,80 @@ bool S3ListBucket(TAmazonConnection& connection, const TAmazonAccount& account,
                                     " bytes in its answers.");
             return false;
         }
+        // Each entry is counted against the limits as it is read: a page holding more than they
+        // allow is refused there, never held whole. A page is kept whole or not at all, as the
+        // other limits count whole pages.
+        std::vector<std::unique_ptr<TAmazonStoredObject>> kept;
+        int64_t pageBytes = 0;
+        // The page's greatest key and prefix, where a service that leaves out NextMarker goes on;
+        // the key is pointed at where an object keeps it, as one key may be as long as the answer.
+        const std::string* lastKey = nullptr;
+        std::string lastPrefix;
+        const auto countEntry = [&] {
+            if (++entries > limits.Entries) {
+                throw ESOAPFault(listing + " holds more entries than the limit of " + std::to_string(limits.Entries) + ".");
+            }
+        };
+        const auto seeKey = [&](const std::string& key) {
+            if (!lastKey || key > *lastKey) lastKey = &key;
+        };
         ListBucketResult result;
         try {
-            result = ReadListBucketResponse(*answer);
+            result = ReadListBucketResponse(
+                *answer,
+                [&](ListEntry&& e) {
+                    countEntry();
+                    if (const auto known = objects.find(e.Key); known != objects.end()) return seeKey(known->first);
+                    auto object = std::make_unique<TAmazonStoredObject>();
+                    object->Key = std::move(e.Key);
+                    object->LastModified = UniversalTimeToLocal(e.LastModified);
+                    object->Size = e.Size;
+                    object->ETag = std::move(e.ETag);
+                    object->BucketName = bucket;
+                    if (IsFolderKey(object->Key)) {
+                        object->Kind = okFolder;
+                        object->Name = FolderNameFromKey(object->Key);
+                    } else {
+                        object->Kind = okFile;
+                        object->Name = KeyNamePart(object->Key);
+                    }
+                    pageBytes += ListedObjectBytes(*object);
+                    if (heldBytes + pageBytes > limits.Bytes) {
+                        throw ESOAPFault(listing + " is larger than the limit of " + std::to_string(limits.Bytes) + " bytes.");
+                    }
+                    seeKey(object->Key);
+                    kept.push_back(std::move(object));
+                },
+                [&](PrefixEntry&& p) {
+                    countEntry();
+                    if (p.Prefix > lastPrefix) lastPrefix = std::move(p.Prefix);
+                });
         } catch (const ESOAPFault& e) {
             connection.SetLastError(e.Message());
             return false;
         }
-        entries += int64_t(result.Contents.size() + result.CommonPrefixes.size());
-        if (entries > limits.Entries) {
-            connection.SetLastError(listing + " holds more entries than the limit of " + std::to_string(limits.Entries) + ".");
-            return false;
-        }
-        // A page is kept whole or not at all, as the other limits count whole pages.
-        std::string last;
-        std::vector<std::unique_ptr<TAmazonStoredObject>> kept;
-        int64_t pageBytes = 0;
-        for (const ListEntry& e : result.Contents) {
-            if (e.Key > last) last = e.Key;
-            if (objects.count(e.Key)) continue;
-            auto object = std::make_unique<TAmazonStoredObject>();
-            object->Key = e.Key;
-            object->LastModified = UniversalTimeToLocal(e.LastModified);
-            object->Size = e.Size;
-            object->ETag = e.ETag;
-            object->BucketName = bucket;
-            if (IsFolderKey(e.Key)) {
-                object->Kind = okFolder;
-                object->Name = FolderNameFromKey(e.Key);
-            } else {
-                object->Kind = okFile;
-                object->Name = KeyNamePart(e.Key);
-            }
-            pageBytes += ListedObjectBytes(*object);
-            kept.push_back(std::move(object));
-        }
-        if (heldBytes + pageBytes > limits.Bytes) {
-            connection.SetLastError(listing + " is larger than the limit of " + std::to_string(limits.Bytes) + " bytes.");
-            return false;
-        }
         for (auto& object : kept) {
             const int64_t cost = ListedObjectBytes(*object);
-            // A key twice in one page keeps its first object.
-            if (objects.emplace(object->Key, std::move(object)).second) heldBytes += cost;
-        }
-        for (const PrefixEntry& cp : result.CommonPrefixes) {
-            if (cp.Prefix > last) last = cp.Prefix;
+            // A key twice in one page keeps its first object; the second stays in kept (lastKey
+            // may point at its key) until the page is done.
+            if (objects.try_emplace(object->Key, std::move(object)).second) heldBytes += cost;
         }
         if (!result.IsTruncated) return true;
         // A service that leaves out NextMarker continues after the last key it sent; one that
         // does not move forward would otherwise repeat the same page for ever.
-        const std::string next = result.NextMarker && !result.NextMarker->empty() ? *result.NextMarker : last;
+        std::string next;
+        if (result.NextMarker && !result.NextMarker->empty()) {
+            next = std::move(*result.NextMarker);
+        } else if (lastKey && *lastKey > lastPrefix) {
+            next = *lastKey;
+        } else {
+            next = std::move(lastPrefix);
+        }
         if (next.empty() || next <= marker) {
             connection.SetLastError("The listing of bucket \"" + bucket + "\" was cut short without a marker to continue from.");
             return false;
         }
-        marker = next;
+        marker = std::move(next);
     }
 }
 

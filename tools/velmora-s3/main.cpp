@@ -241,8 +241,9 @@ int Run(const TOptions& o) {
         Need(o, 1);
         TAmazonBucket bucket(o.Bucket);
         if (!bucket.List(account, "/")) return Fail("list", bucket.GetLastError());
-        for (int i = 0; i < bucket.Count(); ++i) {
-            const TAmazonStoredObject* obj = bucket.GetObject(i);
+        // In the map's order: GetObject (i) walks from the first object, which for every object
+        // would make a long listing's output quadratic.
+        for (const auto& [key, obj] : bucket.Objects) {
             std::printf("%s\t%lld\t%s\t%s%s\n", KeyText(obj->Key).c_str(), static_cast<long long>(obj->Size),
                         LocalText(obj->LastModified).c_str(), KeyText(obj->ETag).c_str(), obj->Kind == okFolder ? "\tfolder" : "");
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velmora {
 namespace {
 
@@ -141,6 +143,90 @@ TEST(AmazonS3Soap, ReadsAListingPage) {
     EXPECT_FALSE(last.NextMarker.has_value());
 }
 
+std::string Repeated(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+// Each reader keeps a node for the elements it reads and no other, once each: an answer of a
+// great many elements, known or not, costs it a handful of nodes.
+TEST(AmazonS3Soap, KeepsANodeOnlyForWhatTheReaderUses) {
+    const std::string many = Repeated("<a><b/>text</a>", 50000);
+    const struct {
+        const char* What;
+        std::function<std::string()> Read;
+        const char* Expected;
+    } cases[] = {
+        {"listing", [&] {
+             const ListBucketResult r = ReadListBucketResponse(Wrap(
+                 "<ListBucketResponse>" + many + "<ListBucketResponse>" + many +
+                 "<NextMarker>ws/b</NextMarker>" + Repeated("<NextMarker>ws/z</NextMarker>", 50000) +
+                 "<IsTruncated>true</IsTruncated><Contents>" + many + "<Key>ws/a</Key>" + Repeated("<Key>x</Key>", 50000) +
+                 "<LastModified>2007-06-05T09:03:04Z</LastModified><Size>3</Size><Owner>" + many +
+                 "<ID>42</ID></Owner></Contents><CommonPrefixes><Prefix>ws/p/</Prefix>" + many +
+                 "</CommonPrefixes></ListBucketResponse></ListBucketResponse>"));
+             return r.Contents.at(0).Key + " " + r.Contents[0].OwnerID.value_or("") + " " + r.CommonPrefixes.at(0).Prefix +
+                    " " + r.NextMarker.value_or("");
+         },
+         "ws/a 42 ws/p/ ws/b"},
+        {"delete", [&] {
+             const Status s = ReadDeleteObjectResponse(Wrap("<DeleteObjectResponse>" + many + "<DeleteObjectResponse><Code>204</Code>" +
+                                                            Repeated("<Code>500</Code>", 50000) +
+                                                            "</DeleteObjectResponse></DeleteObjectResponse>"));
+             return std::to_string(s.Code);
+         },
+         "204"},
+        {"copy", [&] {
+             return ReadCopyObjectResponse(Wrap("<CopyObjectResponse>" + many + "<CopyObjectResult>" + many +
+                                                "<ETag>\"e\"</ETag></CopyObjectResult></CopyObjectResponse>"))
+                 .ETag;
+         },
+         "\"e\""},
+        {"fault", [&] {
+             return SoapFaultCode("<Envelope>" + many + "<Body>" + many + "<Fault>" + many +
+                                  "<faultcode>aws:Client.NoSuchKey</faultcode></Fault></Body></Envelope>");
+         },
+         "Client.NoSuchKey"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TSoapNode::ResetPeak();
+        EXPECT_EQ(c.Read(), c.Expected);
+        EXPECT_LE(TSoapNode::Peak(), 24u);
+        EXPECT_EQ(TSoapNode::Live(), 0u);
+    }
+}
+
+// A page's entries go to their handlers as they are read; a handler that refuses one ends the
+// read there, before the rest of the page is read.
+TEST(AmazonS3Soap, HandsEachEntryOverAsItIsReadAndStopsWhereAHandlerRefuses) {
+    const std::string page = Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated>" +
+                                  Repeated("<Contents><Key>k</Key><LastModified>2007-06-05T09:03:04Z</LastModified>"
+                                           "<Size>1</Size></Contents><CommonPrefixes><Prefix>p/</Prefix></CommonPrefixes>",
+                                           10) +
+                                  "<broken");
+    int entries = 0, prefixes = 0;
+    try {
+        ReadListBucketResponse(
+            page,
+            [&](ListEntry&& e) {
+                EXPECT_EQ(e.Key, "k");
+                ++entries;
+            },
+            [&](PrefixEntry&& p) {
+                EXPECT_EQ(p.Prefix, "p/");
+                if (++prefixes == 3) throw ESOAPFault("three are enough");
+            });
+        ADD_FAILURE() << "accepted";
+    } catch (const ESOAPFault& e) {
+        EXPECT_EQ(e.Message(), "three are enough");
+    }
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(prefixes, 3);
+    EXPECT_EQ(TSoapNode::Live(), 0u);
+}
+
 TEST(AmazonS3Soap, ReadsTheDeleteStatus) {
     const Status s = ReadDeleteObjectResponse(Wrap(
         "<DeleteObjectResponse><DeleteObjectResponse><Code>204</Code><Description>No Content</Description>"
@@ -168,6 +254,13 @@ TEST(AmazonS3Soap, RefusesFaultsAndBadAnswersWithAReason) {
         {Wrap("<Other/>"), "The S3 answer holds no ListBucketResponse."},
         {Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>maybe</IsTruncated></ListBucketResponse></ListBucketResponse>"),
          "The S3 listing has no valid IsTruncated."},
+        // Entries beside a wrapped result are neither listed nor dropped unsaid.
+        {Wrap("<ListBucketResponse><Contents><Key>k</Key><LastModified>2007-06-05T09:03:04Z</LastModified><Size>1</Size>"
+              "</Contents><ListBucketResponse><IsTruncated>false</IsTruncated></ListBucketResponse></ListBucketResponse>"),
+         "The S3 listing holds entries outside its result."},
+        {Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated></ListBucketResponse>"
+              "<CommonPrefixes><Prefix>p/</Prefix></CommonPrefixes></ListBucketResponse>"),
+         "The S3 listing holds entries outside its result."},
         {Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated><Contents><Key>k</Key>"
               "<LastModified>2007-06-05T09:03:04Z</LastModified><Size>-1</Size></Contents></ListBucketResponse>"
               "</ListBucketResponse>"),

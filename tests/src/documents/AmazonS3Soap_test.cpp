@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Streams.h"
 #include "platform/win/Clock.h"
+#include "rtl/webservice/AmazonS3.h"
 #include "src/documents/AmazonS3Hash.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "tests/support/RecordingS3Feedback.h"
@@ -350,6 +351,71 @@ TEST(S3SoapOddAnswers, AListingOfAHundredThousandKeysInOnePageIsReadWhole) {
     EXPECT_EQ(last->Size, 99999);
 }
 
+// Lists Bucket, whose errors Feedback records, through the SOAP service at Base with Limits.
+bool ListAt(const std::string& base, const TS3ListingLimits& limits, TAmazonBucket& bucket,
+            TRecordingS3Feedback& feedback) {
+    TAmazonAccount account;
+    PointSoapAt(account, base, base + "/soap");
+    account.Settings.ListingLimits = limits;
+    bucket.SetFeedback(&feedback);
+    return bucket.List(account, "");
+}
+
+std::string Repeated(const std::string& text, int count) {
+    std::string out;
+    out.reserve(text.size() * size_t(count));
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+// One page of a great many tiny elements costs the listing what it keeps and no more: the reader
+// makes no node for an element the listing does not read, holds one entry's at a time, and the
+// listing's limits count the entries as they are read. Its memory is then the answer's bytes
+// and what the limits allow, whatever the page holds.
+TEST(S3SoapOddAnswers, ADensePageOfTinyElementsKeepsOnlyWhatTheListingReads) {
+    const std::string entry = "<Contents><Key>ws/k</Key><LastModified>2007-06-05T09:03:04Z</LastModified><Size>1</Size>";
+    const TS3ListingLimits defaults;
+    struct Case {
+        const char* What;
+        std::string Inside;  // the page's result, after IsTruncated
+        TS3ListingLimits Limits;
+        const char* Error;  // empty: the listing succeeds
+        int Listed;
+    };
+    const Case cases[] = {
+        {"unknown elements", Repeated("<a/>", 200000), defaults, "", 0},
+        {"unknown elements in an entry", entry + Repeated("<a/>", 200000) + "</Contents>", defaults, "", 1},
+        {"unknown elements holding entries", Repeated("<a>" + entry + "</Contents></a>", 20000), defaults, "", 0},
+        {"one field again and again", Repeated("<Name/>", 200000), defaults, "", 0},
+        {"an entry's field again and again", entry + Repeated("<Key/>", 200000) + "</Contents>", defaults, "", 1},
+        {"empty entries", Repeated("<Contents/>", 200000), defaults, "An S3 listing entry has no Key.", 0},
+        {"empty prefixes past the entry limit", Repeated("<CommonPrefixes/>", 200000), {int64_t(1) << 30, 1000, 10000},
+         "The listing of bucket \"b\" holds more entries than the limit of 1000.", 0},
+        {"tiny entries past the byte limit", Repeated(entry + "</Contents>", 20000), {1000000, 1000000, 10000},
+         "The listing of bucket \"b\" is larger than the limit of 1000000 bytes.", 0},
+        // Counted as they are read: what follows the entry past the limit is not read at all.
+        {"the entry limit before the page's end", Repeated("<CommonPrefixes/>", 1001) + "<broken",
+         {int64_t(1) << 30, 1000, 10000}, "The listing of bucket \"b\" holds more entries than the limit of 1000.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TCannedHttpServer server(CannedSoapAnswer(
+            200, "<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated>" + c.Inside +
+                     "</ListBucketResponse></ListBucketResponse>"));
+        TRecordingS3Feedback feedback;
+        TAmazonBucket bucket("b");
+        TSoapNode::ResetPeak();
+        EXPECT_EQ(ListAt(server.BaseUrl(), c.Limits, bucket, feedback), *c.Error == 0) << bucket.GetLastError();
+        if (*c.Error) {
+            ASSERT_EQ(feedback.Errors.size(), 1u);
+            EXPECT_EQ(feedback.Errors[0], std::string("Amazon S3: ") + c.Error);
+        }
+        EXPECT_EQ(bucket.Count(), c.Listed);
+        // The elements a listing page's reader knows, each once, whatever the page holds.
+        EXPECT_LE(TSoapNode::Peak(), 32u);
+    }
+}
+
 TEST(S3SoapOddAnswers, BadListingsEndWithAReasonInsteadOfLoopingOrRaising) {
     const struct {
         std::string Answer;
@@ -432,13 +498,9 @@ TEST(S3SoapOddAnswers, AListingThatNeverEndsFailsAtItsLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         test::THostileHttpServer pages(test::THostileHttpServer::hmEndlessPages, 200, 500, c.KeysPerPage, c.KeyLength);
-        TAmazonAccount account;
-        PointSoapAt(account, pages.BaseUrl(), pages.BaseUrl() + "/soap");
-        account.Settings.ListingLimits = c.Limits;
         TRecordingS3Feedback feedback;
         TAmazonBucket bucket("b");
-        bucket.SetFeedback(&feedback);
-        EXPECT_FALSE(bucket.List(account, ""));
+        EXPECT_FALSE(ListAt(pages.BaseUrl(), c.Limits, bucket, feedback));
         ASSERT_EQ(feedback.Errors.size(), 1u);
         EXPECT_EQ(feedback.Errors[0], std::string("Amazon S3: The listing of bucket \"b\" ") + c.Error);
         EXPECT_LE(bucket.Count(), c.MostKept);
