@@ -473,22 +473,9 @@ struct TXMLEventReader::TState {
         Of(data).Stop("document type declarations are not accepted");
     }
 
-    // The next piece of the text to expat. In pieces: one call with a whole large text makes
-    // expat copy it into a buffer of its own first. A token not finished at the end of a piece
-    // is read again from its start with the next one, so while one stays open (a long attribute
-    // value, comment or name) each piece is three times what expat holds of it: what it holds
-    // grows fourfold at each call, the token's bytes are read about 1.3 times in all, and expat
-    // never holds more than four times the token. Once it ends, the pieces are short again.
+    // The next piece of the text to expat.
     XML_Status Feed() {
-        constexpr size_t Piece = 64 * 1024;
-        // Expat keeps its buffer's length in an int; a token beyond this is refused by it as
-        // out of memory rather than fed in a piece whose length an int cannot hold.
-        constexpr size_t MaxPiece = size_t(1) << 30;
-        size_t held = 0;
-        // After a call, the position of the last event is where expat's unread rest begins.
-        if (const XML_Index at = XML_GetCurrentByteIndex(P()); at >= 0 && size_t(at) < Offset)
-            held = Offset - size_t(at);
-        const size_t length = std::min({std::max(Piece, 3 * held), MaxPiece, Text.size() - Offset});
+        const size_t length = XmlPieceLength(Offset, XML_GetCurrentByteIndex(P()), Text.size());
         const bool last = Offset + length == Text.size();
         Owner->PieceFed(Offset, length);
         const XML_Status status = XML_Parse(P(), Text.data() + Offset, int(length), last ? XML_TRUE : XML_FALSE);
@@ -508,6 +495,16 @@ struct TXMLEventReader::TState {
         RaiseParseError(Original, message, int(XML_GetCurrentLineNumber(P())), int(XML_GetCurrentColumnNumber(P())));
     }
 };
+
+size_t XmlPieceLength(size_t offset, long long lastEventAt, size_t textSize) {
+    constexpr size_t Piece = 64 * 1024;
+    // Expat keeps its buffer's length in an int; a token beyond this is refused by it as out of
+    // memory rather than fed in a piece whose length an int cannot hold.
+    constexpr size_t MaxPiece = size_t(1) << 30;
+    // Expat's unread rest begins at its last event.
+    const size_t held = lastEventAt >= 0 && size_t(lastEventAt) < offset ? offset - size_t(lastEventAt) : 0;
+    return std::min({std::max(Piece, 3 * held), MaxPiece, textSize - offset});
+}
 
 TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info)
     : F(std::make_unique<TState>()) {

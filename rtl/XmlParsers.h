@@ -65,6 +65,16 @@ private:
     std::unique_ptr<TState> F;
 };
 
+// The length of the next piece of a text of `textSize` bytes to hand expat from `offset` on,
+// `lastEventAt` being where expat's last event stood (XML_GetCurrentByteIndex; negative before
+// the first call). In pieces: one call with a whole large text makes expat copy it into a buffer
+// of its own first. A token not finished at the end of a piece is read again from its start with
+// the next one, so while one stays open (a long attribute value, comment or name) each piece is
+// three times what expat holds of it: what it holds grows fourfold at each call, the token's bytes
+// are read about 1.3 times in all, and expat never holds more than four times the token. Once it
+// ends, the pieces are short again.
+size_t XmlPieceLength(size_t offset, long long lastEventAt, size_t textSize);
+
 // Named entities ("&amp;", "&lt;", "&gt;", "&apos;", "&quot;") and character references
 // ("&#65;", "&#x41;") replaced; other "&" sequences stay. A replaced character never starts
 // a new reference (&amp;lt; gives &lt;).

@@ -1,6 +1,7 @@
 #include "rtl/webservice/AmazonS3.h"
 
 #include "platform/rtl/Unicode.h"
+#include "rtl/XmlParsers.h"
 
 #include <expat.h>
 
@@ -304,18 +305,13 @@ std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, const TSoapShap
     XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
     XML_SetEntityDeclHandler(parser, OnEntity);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    // In pieces: one call with the whole answer makes expat copy it into a buffer of its own
-    // first. A token not finished at a piece's end is read again from its start with the next
-    // piece, so the piece doubles while one stays open: the reading stays linear.
-    size_t piece = 64 * 1024, offset = 0;
     XML_Status status = XML_STATUS_OK;
+    size_t offset = 0;
     for (bool last = false; status == XML_STATUS_OK && !last;) {
-        const size_t length = std::min(piece, text.size() - offset);
+        const size_t length = XmlPieceLength(offset, XML_GetCurrentByteIndex(parser), text.size());
         last = offset + length == text.size();
         status = XML_Parse(parser, text.data() + offset, int(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
-        // After a call, the position of the last event is where expat's unread rest begins.
-        if (const XML_Index at = XML_GetCurrentByteIndex(parser); at >= 0 && size_t(at) + piece <= offset) piece *= 2;
     }
     std::string reason;
     if (st.Failure) {
