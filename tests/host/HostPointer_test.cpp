@@ -124,50 +124,48 @@ TEST_F(HostPointerOnXvfb, TwentyMovesBetweenTwoHintedButtonsLeaveTheHostRunning)
 }
 
 // The chevron's menu holds the tool buttons the bar has no room for; "Import Wizards" opens its
-// submenu as the pointer rests on it. Moves into the submenu in small steps and at once, and out
-// again, leave the host running whatever the submenu does.
+// submenu as the pointer rests on it. Moves into the submenu (in 10-pixel steps, 2-pixel steps or
+// at once) and back, again and again, leave the host running whatever the submenu does.
 TEST_F(HostPointerOnXvfb, MovesIntoAndOutOfTheChevronMenusSubmenuLeaveTheHostRunning) {
     TBusyMachine busy;
     const RECT chevron = Place("chevron TopLevelToolBar");
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round + 1));
+    for (const int step : {10, 2, 0}) {
+        SCOPED_TRACE("steps of " + std::to_string(step) + " pixels");
         Host.Click(MiddleOf(chevron));
         const std::vector<TXWindow> menu = MenusOnceThereAre(1);
-        ASSERT_EQ(1u, menu.size()) << "the chevron's menu";
+        ASSERT_EQ(1u, menu.size()) << "the chevron's menu; " << Host.State();
         const POINT item = MiddleOf(menu[0].Bounds);
-        Host.MoveTo(item);
-        const std::vector<TXWindow> open = MenusOnceThereAre(2);
-        // Where the submenu is, or where it would be: right of the menu.
-        const RECT submenu = open.size() == 2 ? open[1].Bounds : RECT{menu[0].Bounds.right, menu[0].Bounds.top,
-                                                                       menu[0].Bounds.right + 100, menu[0].Bounds.bottom};
-        const POINT inside = MiddleOf(submenu);
-        const int step = round == 0 ? 10 : round == 1 ? 2 : 0;
-        if (step == 0) {
-            Host.MoveTo(inside);
-        } else {
-            for (LONG x = item.x; x < inside.x; x += step)
+        for (int time = 0; time < 10; ++time) {
+            Host.MoveTo(item);
+            const std::vector<TXWindow> open = MenusOnceThereAre(2, 2000);
+            // Where the submenu is, or where it would be: right of the menu.
+            const RECT& at = menu[0].Bounds;
+            const POINT inside = MiddleOf(open.size() == 2 ? open[1].Bounds : RECT{at.right, at.top, at.right + 100, at.bottom});
+            for (LONG x = item.x + step; step > 0 && x < inside.x; x += step)
                 Host.MoveTo(POINT{x, item.y + (inside.y - item.y) * (x - item.x) / (inside.x - item.x)});
             Host.MoveTo(inside);
+            TRealHostOnXvfb::Pause(150);
         }
-        TRealHostOnXvfb::Pause(300);
-        Host.MoveTo(item);
-        TRealHostOnXvfb::Pause(300);
-        Host.MoveTo(POINT{submenu.right + 40, submenu.bottom + 40});
         Host.Key("Escape");
         Host.Key("Escape");
-        TRealHostOnXvfb::WaitUntil([&] { return Menus().empty(); }, 5000);
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Menus().empty(); }, 5000));
         ASSERT_TRUE(Host.Running()) << Host.State();
     }
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 
-// Escape closes a right-click menu; the window closed right after it ends the host cleanly.
+// Escape closes a right-click menu, again and again; the window closed right after the last
+// Escape ends the host cleanly.
 TEST_F(HostPointerOnXvfb, ClosingTheWindowRightAfterEscapeOnARightClickMenuEndsTheHostCleanly) {
     TBusyMachine busy;
     const RECT grid = Place("bounds Grid_DItems");
-    Host.Click(POINT{grid.left + 60, grid.top + 30}, 3);
-    ASSERT_EQ(1u, MenusOnceThereAre(1).size()) << "the column chooser";
-    Host.Key("Escape");
+    for (int time = 0; time < 5; ++time) {
+        SCOPED_TRACE("menu " + std::to_string(time + 1));
+        Host.Click(POINT{grid.left + 60 + 40 * time, grid.top + 30}, 3);
+        ASSERT_EQ(1u, MenusOnceThereAre(1).size()) << "the column chooser; " << Host.State();
+        Host.Key("Escape");
+        if (time < 4) ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Menus().empty(); }, 5000)) << Host.State();
+    }
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 
