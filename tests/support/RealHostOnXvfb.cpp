@@ -140,7 +140,7 @@ TRealHostOnXvfb::TRealHostOnXvfb(const std::string& screen) {
 TRealHostOnXvfb::~TRealHostOnXvfb() {
     if (Running()) {
         kill(FHost, SIGKILL);
-        waitpid(FHost, nullptr, 0);
+        waitpid(FHost, &FStatus, 0);
     }
 }
 
@@ -247,7 +247,7 @@ THostRun TRealHostOnXvfb::Finish(int ms) {
         WaitUntil([&] { return !Running(); }, ms);
         if (Running()) {
             kill(FHost, SIGKILL);
-            waitpid(FHost, nullptr, 0);
+            waitpid(FHost, &FStatus, 0);
             FEnded = true;
             run.ExitCode = -1;
         } else {
