@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
             // The X server gone: the presenter ends the process with this report.
             presenter->OnDisplayLost(
                 [](const std::string& reason) { std::fprintf(stderr, "velmora-host: %s\n", reason.c_str()); });
+            // A request the X server refused (a window another client destroyed): logged, the run goes on.
+            presenter->OnXError([](const std::string& error) { HostLog().Write("host X error: " + error); });
         } else {
             std::fprintf(stderr, "velmora-host: no window (%s): running headless\n", why.c_str());
             presenter.reset();

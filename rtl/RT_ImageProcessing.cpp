@@ -1,5 +1,6 @@
 #include "rtl/RT_ImageProcessing.h"
 
+#include "platform/gdi/ScreenReads.h"
 #include "platform/gdi/Surface.h"
 
 #include <algorithm>
@@ -46,6 +47,8 @@ RECT DeflateShadowRect(const RECT& r) { return RECT{r.left + 4, r.top + 4, r.rig
 void CaptureScreenRect(TBitmap& bitmap, const RECT& rect) {
     bitmap.SetSize(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
     if (bitmap.Empty()) return;
+    // The windows as they show now: the surface holds them only as last composed.
+    velmora::gdi::ComposeScreenSurface();
     // Only the rectangle is read: the screen with its overlay's opaque pixels on top, as a
     // capture of the whole screen shows it.
     const velmora::gdi::TPixelAccess base = velmora::gdi::BitmapPixels(velmora::gdi::GetScreenSurface());

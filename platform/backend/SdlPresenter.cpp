@@ -120,11 +120,18 @@ TSdlPresenter::~TSdlPresenter() {
     win::SetWaitSource(nullptr);
     win::SetWindowSystemObserver({});
     vcl::SetMessageDialogPresenter(nullptr);
-    for (auto& [hwnd, window] : FWindows) SDL_DestroyWindow(window);
+    for (auto& [hwnd, window] : FWindows) {
+        if (XWindowGone(window))
+            DestroyGoneWindow(window);
+        else
+            SDL_DestroyWindow(window);
+    }
     if (FCursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(FCursor));
     gdi::SetScreenDrawingListener(nullptr);
     UnwatchXConnection();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Only now: an error of a request still on its way comes as SDL closes its connections.
+    UntrapXErrors();
     // Video brought up SDL's own services too (its D-Bus connections among them); they end only
     // with SDL itself, once nothing else of SDL is in use.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -151,6 +158,14 @@ TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
     }
     FStarted = true;
     Current = this;
+    TrapXErrors([this](const std::string& error) {
+        if (FXError)
+            FXError(error);
+        else
+            std::fprintf(stderr, "X error: %s\n", error.c_str());
+    });
+    // The X events themselves, for a window of ours another client destroys.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     std::vector<win::TMonitorLayout> monitors;
     for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
         SDL_Rect bounds, usable;
@@ -202,6 +217,13 @@ HWND TSdlPresenter::WindowOfSdl(unsigned id) const {
 
 void TSdlPresenter::Sync(HWND hwnd) {
     SDL_Window* window = SdlWindowOf(hwnd);
+    if (window && XWindowGone(window)) {
+        // Another client destroyed it: a window still shown gets a new one below.
+        DestroyGoneWindow(window);
+        FWindows.erase(hwnd);
+        FFocusCheck = true;
+        window = nullptr;
+    }
     const bool shown = IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd);
     if (!IsWindow(hwnd)) {
         if (window) {
@@ -245,6 +267,7 @@ void TSdlPresenter::Sync(HWND hwnd) {
             else
                 std::fprintf(stderr, "%s\n", reason.c_str());
         });
+        NoteXWindowMade(window);
         FWindows[hwnd] = window;
         FFocusCheck = true;
     } else {
@@ -328,7 +351,7 @@ void TSdlPresenter::FollowActiveWindow() {
     FFocusCheck = false;
     auto shownWindowOf = [this](HWND hwnd) {
         SDL_Window* window = SdlWindowOf(hwnd);
-        return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ? window : nullptr;
+        return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !XWindowGone(window) ? window : nullptr;
     };
     // With no active window (it went while a menu of it was open) the front window keeps the
     // keyboard within the program, one that can be active before a menu or a hint.
@@ -349,7 +372,7 @@ void TSdlPresenter::FollowActiveWindow() {
 void TSdlPresenter::Blit(HWND hwnd) {
     SDL_Window* window = SdlWindowOf(hwnd);
     HBITMAP picture = win::WindowSurface(hwnd);
-    if (!window || !picture) return;
+    if (!window || !picture || XWindowGone(window)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) {
         GiveUp(std::string("no framebuffer for a window: ") + SDL_GetError());
@@ -454,9 +477,17 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             HWND hwnd = WindowOfSdl(e.window.windowID);
             if (!hwnd) break;
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) FDirty.insert(hwnd);
+            // What was copied before the server showed the window, or at its old size, is lost.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                FDirty.insert(hwnd);
             break;
         }
+        case SDL_SYSWMEVENT:
+            if (NoteXEvent(e))
+                for (const auto& [hwnd, window] : FWindows)
+                    if (XWindowGone(window)) FChanged.insert(hwnd);
+            break;
         default: break;
     }
 }
@@ -464,8 +495,14 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
 void TSdlPresenter::PumpEvents(uint64_t timeoutMs) {
     Present();
     SDL_Event e;
-    const int wait = timeoutMs == UINT64_MAX ? -1 : int(std::min<uint64_t>(timeoutMs, 1u << 30));
-    if (wait != 0 && SDL_WaitEventTimeout(&e, wait == -1 ? 100 : wait)) Translate(e);
+    // Without a time the wait comes back now and then all the same.
+    const int wait = timeoutMs == UINT64_MAX ? 100 : int(std::min<uint64_t>(timeoutMs, 1u << 30));
+    SDL_PumpEvents();
+    // On X the wait is on the display's connection: SDL's own would wake itself by sending an
+    // event to its newest window, a hint or menu that may be destroyed before the server gets it.
+    if (wait != 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !WaitForXInput(wait) &&
+        SDL_WaitEventTimeout(&e, wait))
+        Translate(e);
     while (SDL_PollEvent(&e)) Translate(e);
     // A click on a window of ours while the keyboard went nowhere brings it back before more keys.
     FollowActiveWindow();

@@ -8,6 +8,12 @@
 // is now, so a control it left (its hover look, its hint) hears of it with no window reporting it.
 // Waiting for messages waits for SDL events on the real clock. Message dialogs show as forms.
 //
+// A request naming a window that is gone fails at the X server; the error is reported and the
+// presenter goes on. No request of its own names a window it destroyed: it waits on the display
+// connection itself, where SDL would wake its wait with an event sent to its newest window (a
+// hint or menu about to go). A window another client destroyed is let go of, and one still shown
+// gets a new one.
+//
 // The X keyboard focus follows the window the platform holds active: when that changes, when a
 // window of ours shows or goes, and at a click on one, the focus goes to the active window's SDL
 // window unless another program's window has it. Windows that never activate (menus, drop-down
@@ -63,6 +69,10 @@ public:
     // exit code 1, since neither Xlib nor SDL can go on or close in order. Without a report the
     // reason goes to standard error as it is. The report must not reach into SDL.
     void OnDisplayLost(std::function<void(const std::string& reason)> report) { FDisplayLost = std::move(report); }
+    // Says what an X protocol error was (a request naming a window another client destroyed);
+    // the presenter goes on. Without a report it goes to standard error. The report must not
+    // reach into SDL.
+    void OnXError(std::function<void(const std::string& error)> report) { FXError = std::move(report); }
 
 private:
     void Sync(HWND hwnd);
@@ -79,6 +89,7 @@ private:
 
     bool FStarted = false;
     std::function<void(const std::string&)> FDisplayLost;
+    std::function<void(const std::string&)> FXError;
     std::string FFailure;
     std::map<HWND, SDL_Window*> FWindows;
     std::set<HWND> FChanged;

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <poll.h>
+#include <set>
 #include <utility>
 #include <unistd.h>
 
@@ -28,8 +30,52 @@ struct TWatch {
     Display* Watched = nullptr;
     TIOErrorHandler Previous = nullptr;
     void (*Lost)() = nullptr;
+    int (*Flush)(Display*) = nullptr;
+    int (*Queued)(Display*, int) = nullptr;
+    int Connection = -1;
 };
 TWatch Watch;
+
+struct TTrap {
+    void* X11 = nullptr;  // a reference of our own: the handler stays Xlib's until it is put back
+    XErrorHandler (*SetHandler)(XErrorHandler) = nullptr;
+    XErrorHandler Previous = nullptr;
+    int (*ErrorText)(Display*, int, char*, int) = nullptr;
+    int (*DatabaseText)(Display*, const char*, const char*, const char*, char*, int) = nullptr;
+    std::function<void(const std::string&)> Report;
+    std::set<::Window> Gone;
+};
+TTrap Trap;
+
+int OnXError(Display* display, XErrorEvent* error) {
+    char text[160] = "";
+    if (Trap.ErrorText) Trap.ErrorText(display, error->error_code, text, sizeof text);
+    std::string message = text[0] ? text : "error " + std::to_string(error->error_code);
+    message += " from request " + std::to_string(error->request_code);
+    if (error->request_code >= 128) {
+        message += "." + std::to_string(error->minor_code);  // an extension's request
+    } else if (Trap.DatabaseText) {
+        char name[80] = "";
+        Trap.DatabaseText(display, "XRequest", std::to_string(error->request_code).c_str(), "", name, sizeof name);
+        if (name[0]) message += std::string(" (") + name + ")";
+    }
+    char resource[40];
+    std::snprintf(resource, sizeof resource, ", resource 0x%lx", error->resourceid);
+    message += resource;
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) Trap.Gone.insert(error->resourceid);
+    if (Trap.Report)
+        Trap.Report(message);
+    else
+        std::fprintf(stderr, "X error: %s\n", message.c_str());
+    return 0;
+}
+
+::Window XWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
 
 int OnIOError(Display* display) {
     if (display == Watch.Watched && Watch.Lost) {
@@ -84,13 +130,82 @@ void WatchXConnection(SDL_Window* window, void (*Lost)()) {
     if (!setHandler) return;
     Watch.Watched = info.info.x11.display;
     Watch.Lost = Lost;
+    Watch.Flush = XFunction<int (*)(Display*)>("XFlush");
+    Watch.Queued = XFunction<int (*)(Display*, int)>("XEventsQueued");
+    if (auto connection = XFunction<int (*)(Display*)>("XConnectionNumber")) Watch.Connection = connection(Watch.Watched);
     Watch.Previous = setHandler(&OnIOError);
 }
 
 void UnwatchXConnection() {
     if (!Watch.Watched) return;
+    // The answers to what was asked so far, errors included, come while errors are trapped.
+    if (auto sync = XFunction<int (*)(Display*, Bool)>("XSync")) sync(Watch.Watched, False);
     if (auto setHandler = XFunction<TSetIOErrorHandler>("XSetIOErrorHandler")) setHandler(Watch.Previous);
     Watch = {};
+}
+
+void TrapXErrors(std::function<void(const std::string& error)> report) {
+    Trap.Report = std::move(report);
+    if (Trap.X11) return;
+    Trap.X11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!Trap.X11) return;  // not on X
+    Trap.SetHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(Trap.X11, "XSetErrorHandler"));
+    Trap.ErrorText = reinterpret_cast<int (*)(Display*, int, char*, int)>(dlsym(Trap.X11, "XGetErrorText"));
+    Trap.DatabaseText = reinterpret_cast<int (*)(Display*, const char*, const char*, const char*, char*, int)>(
+        dlsym(Trap.X11, "XGetErrorDatabaseText"));
+    if (Trap.SetHandler) Trap.Previous = Trap.SetHandler(&OnXError);
+}
+
+void UntrapXErrors() {
+    if (Trap.X11) {
+        if (Trap.SetHandler) Trap.SetHandler(Trap.Previous);
+        dlclose(Trap.X11);
+    }
+    Trap = {};
+}
+
+bool XWindowGone(SDL_Window* window) {
+    const ::Window xwindow = XWindowOf(window);
+    return xwindow && Trap.Gone.count(xwindow);
+}
+
+void NoteXWindowMade(SDL_Window* window) { Trap.Gone.erase(XWindowOf(window)); }
+
+void DestroyGoneWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    auto putBack = XFunction<int (*)(Display*, XEvent*)>("XPutBackEvent");
+    if (putBack && window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        // SDL counts a window shown until it hears it unmapped, and hiding one it asks the server
+        // whether it is mapped (no answer: it reads what it never set) and may then wait for its
+        // unmapping, which a gone window never brings. A stand-in waits at the queue's head;
+        // unused, it names a window SDL no longer knows and is passed over.
+        XEvent unmapped{};
+        unmapped.xunmap.type = UnmapNotify;
+        unmapped.xunmap.send_event = True;
+        unmapped.xunmap.display = info.info.x11.display;
+        unmapped.xunmap.event = unmapped.xunmap.window = info.info.x11.window;
+        putBack(info.info.x11.display, &unmapped);
+    }
+    SDL_DestroyWindow(window);
+}
+
+bool NoteXEvent(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != DestroyNotify) return false;
+    Trap.Gone.insert(x.xdestroywindow.window);
+    return true;
+}
+
+bool WaitForXInput(int timeoutMs) {
+    if (!Watch.Watched || !Watch.Flush || !Watch.Queued || Watch.Connection < 0) return false;
+    Watch.Flush(Watch.Watched);
+    // Events Xlib read already wait in its queue, not on the connection.
+    if (Watch.Queued(Watch.Watched, QueuedAlready) > 0) return true;
+    pollfd input{Watch.Connection, POLLIN, 0};
+    poll(&input, 1, timeoutMs);
+    return true;
 }
 
 }  // namespace velmora::backend

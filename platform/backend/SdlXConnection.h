@@ -8,10 +8,17 @@
 // with what Xlib left undefined. Watched, Lost reports in the program's own words and the process
 // ends at once with exit code 1.
 //
+// A request that fails at the server (it names a window another client destroyed, say) is a
+// protocol error: Xlib's own handling prints it and ends the process, and the process's exit then
+// runs into what SDL left half done. Trapped, each error is reported and the program goes on.
+//
 // Kept apart from the presenter: Xlib's header and the platform's names do not mix.
+#include <functional>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace velmora::backend {
 
@@ -36,5 +43,30 @@ void GiveXFocus(SDL_Window* window);
 void WatchXConnection(SDL_Window* window, void (*Lost)());
 // Puts Xlib's own handling back; before SDL closes the display.
 void UnwatchXConnection();
+
+// Reports every X protocol error of the process's connections ("BadWindow (invalid Window
+// parameter) from request 25 (X_SendEvent), resource 0x60001f") instead of ending the process.
+// Report runs inside Xlib: it must not reach into SDL or Xlib. Trapped from SDL's start until
+// after SDL closed its connections (the errors of requests still on their way come then).
+void TrapXErrors(std::function<void(const std::string& error)> report);
+void UntrapXErrors();
+// Whether the X window under Window is gone: the server said it was destroyed (its DestroyNotify,
+// seen through NoteXEvent, or an error naming it). SDL must then never be asked to show or hide
+// it: it would ask the server whether the window is mapped and, with no answer, may wait for ever
+// for a mapping or unmapping that never comes.
+bool XWindowGone(SDL_Window* window);
+// A window just made: an X window of its number that went before is no concern of it (the server
+// gives numbers out again once a client has used up its range).
+void NoteXWindowMade(SDL_Window* window);
+// Destroys the SDL window of an X window that is gone, wherever SDL thinks it is: shown or not.
+void DestroyGoneWindow(SDL_Window* window);
+// Takes note of an X event SDL hands on (SDL_SYSWMEVENT, when enabled); true when it says a
+// window was destroyed.
+bool NoteXEvent(const SDL_Event& event);
+// Waits up to TimeoutMs for the watched display's connection to bring something (or a signal to
+// come); false, at once, when no display is watched. Unlike SDL's own wait, it sends nothing: SDL
+// 2.26 wakes itself with an event sent to its newest window, which the program may destroy while
+// the request is still on its way.
+bool WaitForXInput(int timeoutMs);
 
 }  // namespace velmora::backend

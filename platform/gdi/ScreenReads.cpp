@@ -37,6 +37,12 @@ void Tell() {
 
 void SetScreenComposer(void (*composer)()) { Composition().Composer = composer; }
 
+void ComposeScreenSurface() {
+    // While a screen DC draws, the surface is composed already, and its drawing lies above it.
+    TComposition& c = Composition();
+    if (c.Holders == 0 && c.Composer) c.Composer();
+}
+
 void SetScreenDrawingListener(void (*listener)()) { Composition().Listener = listener; }
 
 bool ScreenDrawingShows() { return Composition().Holders > 0 || Composition().Stays; }

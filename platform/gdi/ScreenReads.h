@@ -7,6 +7,9 @@
 namespace velmora::gdi {
 
 void SetScreenComposer(void (*composer)());
+// Composes the windows onto the screen surface now, as a screen DC does (without painting them
+// first), for a reader of the surface that wants what the screen shows.
+void ComposeScreenSurface();
 
 // A presenter that shows the windows on a display shows the screen DCs' drawing too: the listener
 // hears when it should be shown, at a flush after drawing on a screen DC (GdiFlush) and when the

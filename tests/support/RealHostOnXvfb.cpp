@@ -140,7 +140,7 @@ TRealHostOnXvfb::TRealHostOnXvfb(const std::string& screen) {
 TRealHostOnXvfb::~TRealHostOnXvfb() {
     if (Running()) {
         kill(FHost, SIGKILL);
-        waitpid(FHost, nullptr, 0);
+        waitpid(FHost, &FStatus, 0);
     }
 }
 
@@ -183,7 +183,7 @@ bool TRealHostOnXvfb::Start(const std::string& script, std::string& why) {
             if (!Running()) return true;
             const auto lines = Log();
             return std::find(lines.begin(), lines.end(), "host shows its window") != lines.end() &&
-                   Shown("Velmora host").has_value();
+                   Shown(MainWindow).has_value();
         },
         60000);
     const std::string errors = TTempFolder::Read(FFolder.File("host-errors.txt"));
@@ -202,6 +202,20 @@ bool TRealHostOnXvfb::Running() {
     if (FHost <= 0 || FEnded) return false;
     if (waitpid(FHost, &FStatus, WNOHANG) == FHost) FEnded = true;
     return !FEnded;
+}
+
+std::string TRealHostOnXvfb::State() {
+    std::string state;
+    if (Running())
+        state = "the host runs";
+    else if (WIFSIGNALED(FStatus))
+        state = "the host ended by signal " + std::to_string(WTERMSIG(FStatus));
+    else
+        state = "the host ended with exit code " + std::to_string(WEXITSTATUS(FStatus));
+    state += "; its errors: " + TTempFolder::Read(FFolder.File("host-errors.txt")) + "; the end of its log:";
+    const std::vector<std::string> lines = Log();
+    for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) state += "\n  " + lines[i];
+    return state;
 }
 
 std::vector<std::string> TRealHostOnXvfb::Log() const {
@@ -233,7 +247,7 @@ THostRun TRealHostOnXvfb::Finish(int ms) {
         WaitUntil([&] { return !Running(); }, ms);
         if (Running()) {
             kill(FHost, SIGKILL);
-            waitpid(FHost, nullptr, 0);
+            waitpid(FHost, &FStatus, 0);
             FEnded = true;
             run.ExitCode = -1;
         } else {
@@ -247,7 +261,7 @@ THostRun TRealHostOnXvfb::Finish(int ms) {
 
 THostRun TRealHostOnXvfb::Close(int ms) {
     if (FX && FX->Dpy)
-        if (std::optional<TXWindow> main = Shown("Velmora host")) {
+        if (std::optional<TXWindow> main = Shown(MainWindow)) {
             XEvent event{};
             event.xclient.type = ClientMessage;
             event.xclient.window = main->Id;

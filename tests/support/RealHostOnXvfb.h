@@ -57,6 +57,9 @@ public:
     TRealHostOnXvfb(const TRealHostOnXvfb&) = delete;
     TRealHostOnXvfb& operator=(const TRealHostOnXvfb&) = delete;
 
+    // The title of the host's main window.
+    static constexpr const char* MainWindow = "Velmora host";
+
     // Why the host's window cannot be had here; empty when it can.
     const std::string& Unavailable() const { return FUnavailable; }
     const TTempFolder& Folder() const { return FFolder; }
@@ -67,6 +70,9 @@ public:
     bool Start(const std::string& script, std::string& why);
     // The host's process has not ended.
     bool Running();
+    // For a failure's message: whether the host runs or how it ended, its standard error and the
+    // last lines of its log.
+    std::string State();
     // What the host logged so far (its standard output), one entry a line.
     std::vector<std::string> Log() const;
     // The four numbers ending the first log line that starts with Prefix ("bounds RefreshButton"):

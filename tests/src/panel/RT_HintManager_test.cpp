@@ -70,6 +70,27 @@ TEST_F(HintFormTest, AnEmptyTextShowsAnEmptyTenPixelBoxInATwentyTwoPixelWindow) 
     EXPECT_EQ(ColorToRGB(GetHintBackgroundColor()), ColorToRGB(ImagePixel(12, 12)));
 }
 
+// The shadow falls on what the screen shows under the window: the windows there as they show now,
+// not the screen as it was last composed.
+TEST_F(HintFormTest, TheShadowFallsOnTheWindowsTheScreenShowsUnderIt) {
+    Owner->SetColor(clRed);
+    Owner->Invalidate();
+    Pump();
+    Hint->ShowHint(POINT{150, 150}, "Over the form");
+    Advance(400);
+    ASSERT_TRUE(Hint->Visible());
+    const int w = Hint->Width(), h = Hint->Height();
+    // The corners the shadow leaves: the form's own red.
+    EXPECT_EQ(RGB(255, 0, 0), ColorToRGB(ImagePixel(w - 1, 0)));
+    EXPECT_EQ(RGB(255, 0, 0), ColorToRGB(ImagePixel(0, h - 1)));
+    // Right of the box, the shadow darkens that red.
+    const COLORREF shadow = ColorToRGB(ImagePixel(w - 5, h / 2));
+    EXPECT_GT(GetRValue(shadow), 0);
+    EXPECT_LT(GetRValue(shadow), 255);
+    EXPECT_EQ(0, GetGValue(shadow));
+    EXPECT_EQ(0, GetBValue(shadow));
+}
+
 TEST_F(HintFormTest, TheWindowGrowsWithItsLinesAndDrawsThemInTheTextColour) {
     Hint->ShowHint(POINT{50, 50}, "One line\r\nand a much longer second line");
     Advance(400);
