@@ -3,7 +3,7 @@
 // a seeded store. What the screen shows is read back from the server.
 #include "platform/vcl/ComCtrls_ToolBar.h"
 #include "tests/support/FixtureStores.h"
-#include "tests/support/RealHostOnXvfb.h"
+#include "tests/support/RealHostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ namespace {
 using velmora::test::MiddleOf;
 using velmora::test::THostRun;
 using velmora::test::TRealHostOnXvfb;
+using velmora::test::TRealHostTest;
 using velmora::test::TTempFolder;
 using velmora::test::TXWindow;
 
@@ -27,28 +28,17 @@ const char* const Options =
     "[ActivatedWorkspaces]\r\nWorkspaceGUIDs=5EED0800-0000-4000-8000-000000000001\r\n"
     "[DesignLibraryForm]\r\nFocusedWorkspaceGUID=5EED0800-0000-4000-8000-000000000001\r\n";
 
-class PanelPointerOnXvfb : public ::testing::Test {
+class PanelPointerOnXvfb : public TRealHostTest {
 protected:
     void SetUp() override {
-        if (!Host.Unavailable().empty()) GTEST_SKIP() << Host.Unavailable();
         const std::string store = Host.Folder().File("portal.db");
         ASSERT_TRUE(velmora::test::RunFixtureTool("velmora-portal", {"--store", store, "create"}, Host.Folder()));
         const std::string options = Host.Folder().File("root/.local/share/Korvex2004/Options/Velmora.ini");
         std::filesystem::create_directories(std::filesystem::path(options).parent_path());
         TTempFolder::Write(options, Options);
-        std::string why;
-        if (!Host.Start("portal-store \"" + store + "\"\nstart\npump\nsign-in\npump 500\n"
-                        "bounds WorkspacesButton\nbounds RefreshButton\n"
-                        "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n",
-                        why)) {
-            if (!Host.Unavailable().empty()) GTEST_SKIP() << Host.Unavailable();
-            FAIL() << why;
-        }
-    }
-    RECT Place(const std::string& prefix) {
-        const std::optional<RECT> r = Host.LoggedRect(prefix);
-        EXPECT_TRUE(r.has_value()) << prefix << " is not in the log";
-        return r.value_or(RECT{});
+        StartHost("portal-store \"" + store + "\"\nstart\npump\nsign-in\npump 500\n"
+                  "bounds WorkspacesButton\nbounds RefreshButton\n"
+                  "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n");
     }
     // The popups shown, once there are Count of them (bounded).
     std::vector<TXWindow> PopupsOnceThereAre(size_t count) {
@@ -72,7 +62,6 @@ protected:
         EXPECT_TRUE(run.InOrder({"host window closed", "host exits 0"})) << run.Text();
     }
 
-    TRealHostOnXvfb Host;
 };
 
 // The pointer rests on a tool button, which shows its hover frame, then goes: elsewhere on the

@@ -3,7 +3,7 @@
 // submenu and out, menus closed by Escape and the window closed after, X errors another client
 // provokes, and a long random walk. Where timing matters the machine is made busy beside the Host.
 #include "platform/vcl/Graphics.h"
-#include "tests/support/RealHostOnXvfb.h"
+#include "tests/support/RealHostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@ using velmora::test::ShrunkRect;
 using velmora::test::TBusyMachine;
 using velmora::test::THostRun;
 using velmora::test::TRealHostOnXvfb;
+using velmora::test::TRealHostTest;
 using velmora::test::TXWindow;
 
 // The panel's places a pointer goes to, printed by the script before the window shows.
@@ -29,21 +30,9 @@ const char* const PlacesScript =
     "bounds Grid_DItems\n"
     "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n";
 
-class HostPointerOnXvfb : public ::testing::Test {
+class HostPointerOnXvfb : public TRealHostTest {
 protected:
-    void SetUp() override {
-        if (!Host.Unavailable().empty()) GTEST_SKIP() << Host.Unavailable();
-        std::string why;
-        if (!Host.Start(PlacesScript, why)) {
-            if (!Host.Unavailable().empty()) GTEST_SKIP() << Host.Unavailable();
-            FAIL() << why;
-        }
-    }
-    RECT Place(const std::string& prefix) {
-        const std::optional<RECT> r = Host.LoggedRect(prefix);
-        EXPECT_TRUE(r.has_value()) << prefix << " is not in the log";
-        return r.value_or(RECT{});
-    }
+    void SetUp() override { StartHost(PlacesScript); }
     // The hint window of that text once it shows, drawn: most of its inside in the hint's colour
     // on the X screen. None when it did not within Ms.
     std::optional<TXWindow> DrawnHint(const std::string& text, int ms) {
@@ -87,7 +76,6 @@ protected:
         EXPECT_EQ(std::string::npos, run.Errors.find("X Error")) << run.Errors;
     }
 
-    TRealHostOnXvfb Host;
 };
 
 // What a person sees: resting on a tool button past the hint pause brings its hint, drawn on the
