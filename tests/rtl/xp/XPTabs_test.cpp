@@ -416,8 +416,12 @@ TEST_F(PageControlTest, AHotTabsCaptionIsUnderlinedInItsOwnCaptionColour) {
         ASSERT_EQ(1, FPages->HotTab());
         const TCount hot = count();
         EXPECT_GE(hot.Expected - plain.Expected, 10) << "the underline at least";
-        if (c.Expected != clHotLight) EXPECT_EQ(0, hot.Hot);
-        if (c.Dark) EXPECT_EQ(0, hot.Active) << "not the selected tab's caption colour";
+        if (c.Expected != clHotLight) {
+            EXPECT_EQ(0, hot.Hot);
+        }
+        if (c.Dark) {
+            EXPECT_EQ(0, hot.Active) << "not the selected tab's caption colour";
+        }
     }
 }
 
