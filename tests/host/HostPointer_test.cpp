@@ -152,7 +152,9 @@ TEST_F(HostPointerOnXvfb, ClosingTheWindowRightAfterEscapeOnARightClickMenuEndsT
         Host.Click(POINT{grid.left + 60 + 40 * time, grid.top + 30}, 3);
         ASSERT_EQ(1u, MenusOnceThereAre(1).size()) << "the column chooser; " << Host.State();
         Host.Key("Escape");
-        if (time < 4) ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Menus().empty(); }, 5000)) << Host.State();
+        if (time < 4) {
+            ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Menus().empty(); }, 5000)) << Host.State();
+        }
     }
     ExpectAClosedWindowEndsTheHostCleanly();
 }
