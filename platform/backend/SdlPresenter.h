@@ -21,7 +21,12 @@
 // window it shows, and it falls to nobody when that window goes.
 //
 // The pictures are copied into plain window framebuffers: SDL is told not to back them with a
-// renderer, so no GL library, JIT or renderer thread is loaded.
+// renderer, so no GL library, JIT or renderer thread is loaded. What lies beyond the X screen is
+// never seen: a window's SDL window covers only its part on the screen (at most 16384 pixels a
+// side, SDL's largest window), while the window tree keeps the window's own size. SDL makes the
+// framebuffer as large as it takes its window to be, so a window that another client resized
+// beyond the screen, or told so in a forged ConfigureNotify, is put back at its place before its
+// picture is copied.
 #include "platform/win/WinUser.h"
 
 #include <functional>
