@@ -54,7 +54,8 @@ public:
     // Anything but Started comes with the reason.
     TStart Start(std::string& error);
     // Why the presenter gave up once started (a window the display refused, a window without a
-    // framebuffer); empty while it works. Giving up posts WM_QUIT, so the message loop ends.
+    // framebuffer); empty while it works. Giving up posts WM_QUIT, so the message loop ends; the
+    // program's run then failed (velmora-host ends with exit code 1, as when the X server goes).
     const std::string& Failure() const { return FFailure; }
     // Shows what changed: windows created, moved, hidden, and pictures painted.
     void Present();

@@ -1,6 +1,7 @@
 // The real host in its window on an X server of the test's own, with no window manager, on the real
 // clock: other X clients resize its main window far beyond the screen or send it forged
-// ConfigureNotify events, and the host goes on.
+// ConfigureNotify events, and the host goes on; a window that gives up (the display refuses it,
+// the X server goes away) ends the run with exit code 1 and the reason on standard error.
 #include "tests/support/RealHostTest.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 namespace {
 
+using velmora::test::TEnvironmentValue;
 using velmora::test::THostRun;
 using velmora::test::TRealHostOnXvfb;
 using velmora::test::TRealHostTest;
@@ -77,6 +79,43 @@ TEST_F(HostMainOnXvfb, AnotherClientMakingTheMainWindowHugeLeavesTheHostRunning)
     EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
     EXPECT_TRUE(run.InOrder({"host window closed", "host shut-down begins", "host exits 0"})) << run.Text();
     EXPECT_EQ("", run.Errors);
+}
+
+// Whatever ends the window ends the run as a failure, with the reason on standard error: the
+// display refusing the main window (SDL told to make windows of a visual the server does not
+// have) and the X server going away (the host then ends at once: neither Xlib nor SDL can go on).
+TEST(HostMainWindowGivesUp, TheRunEndsWithExitCode1AndTheReason) {
+    const struct {
+        const char* What;
+        const char* VisualId;                                 // SDL_VIDEO_X11_WINDOW_VISUALID
+        bool StopServer;                                      // once the main window shows
+        const char* Reason;                                   // the line on standard error
+        std::vector<std::string> Log;                         // in this order
+    } cases[] = {
+        {"the display refuses the main window", "0x7fffffff", false,
+         "velmora-host: the display refused the window \"Velmora host\"\n",
+         {"host shows its window", "host window closed", "host shut-down begins", "host exits 1"}},
+        {"the X server goes away", "", true, "velmora-host: the X server went away\n", {"host shows its window"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRealHostOnXvfb host;
+        if (!host.Unavailable().empty()) GTEST_SKIP() << host.Unavailable();
+        std::optional<TEnvironmentValue> visual;
+        if (*c.VisualId) visual.emplace("SDL_VIDEO_X11_WINDOW_VISUALID", c.VisualId);
+        std::string why;
+        const bool shown = host.Start("start\npump\n", why);
+        if (!host.Unavailable().empty()) GTEST_SKIP() << host.Unavailable();
+        ASSERT_EQ(c.StopServer, shown) << why;
+        if (c.StopServer) host.StopServer();
+        const THostRun run = host.Finish(30000);
+        EXPECT_EQ(1, run.ExitCode) << run.Text() << run.Errors;
+        EXPECT_NE(std::string::npos, run.Errors.find(c.Reason)) << run.Errors;
+        EXPECT_TRUE(run.InOrder(c.Log)) << run.Text();
+        if (c.StopServer) {
+            EXPECT_TRUE(run.Starting("host exits").empty()) << "ended at once\n" << run.Text();
+        }
+    }
 }
 
 }  // namespace
