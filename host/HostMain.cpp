@@ -70,8 +70,9 @@ const char* const Usage =
     "  VELMORA_PORTAL_STORE  the portal's store file (default Velmora/Portal/portal.db in the data folder);\n"
     "                        its folder must exist (exit code 1 when it does not)\n"
     "exit codes:\n"
-    "  0 a clean run   1 the module could not be loaded or created, or its portal store cannot be\n"
-    "  opened   2 bad usage or a script error\n"
+    "  0 a clean run   1 the module could not be loaded or created, its portal store cannot be\n"
+    "  opened, or the window gave up (the display refused a window or a framebuffer for one, or the\n"
+    "  X server went away), with the reason on standard error   2 bad usage or a script error\n"
     "Script commands (one per line, \"#\" starts a comment):\n";
 
 // What a host run does without a script: the module comes up, says who it is, and goes.
@@ -257,8 +258,6 @@ int main(int argc, char** argv) {
                     Application()->Run();
                 }
                 Application()->SetMainForm(nullptr);
-                if (!presenter->Failure().empty())
-                    std::fprintf(stderr, "velmora-host: %s\n", presenter->Failure().c_str());
                 HostLog().Write("host window closed");
             });
         }
@@ -286,6 +285,14 @@ int main(int argc, char** argv) {
             exitCode = script.Run(sources);
         }
     }
+#if VELMORA_HAVE_SDL2
+    // A window that gave up (the display refused a window, or had no framebuffer for one) ended a
+    // run that did not go as asked, as the X server going away does.
+    if (presenter && !presenter->Failure().empty()) {
+        std::fprintf(stderr, "velmora-host: %s\n", presenter->Failure().c_str());
+        if (exitCode == 0) exitCode = 1;
+    }
+#endif
     if (exitCode == 0 && captureFailed) exitCode = 1;
     // The module ran without its portal: the run did not go as asked.
     if (exitCode == 0 && !HostSettings().PortalStoreError.empty()) {

@@ -111,6 +111,66 @@ std::string NoDisplayReason(const char* driver) {
     return reason + ", and SDL's \"" + driver + "\" video driver shows nothing";
 }
 
+// SDL makes no window wider or higher.
+constexpr int LargestWindow = 16384;
+
+// The X screen: the rectangle around SDL's displays, no wider or higher than a window can be.
+RECT XScreen() {
+    RECT screen{};
+    bool found = false;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(i, &b) != 0 || b.w <= 0 || b.h <= 0) continue;
+        const RECT r{b.x, b.y, b.x + b.w, b.y + b.h};
+        screen = found ? RECT{std::min(screen.left, r.left), std::min(screen.top, r.top), std::max(screen.right, r.right),
+                              std::max(screen.bottom, r.bottom)}
+                       : r;
+        found = true;
+    }
+    if (!found) screen = RECT{0, 0, LargestWindow, LargestWindow};
+    screen.right = std::min<LONG>(screen.right, screen.left + LargestWindow);
+    screen.bottom = std::min<LONG>(screen.bottom, screen.top + LargestWindow);
+    return screen;
+}
+
+// Where a top-level window shows: the part of it on the X screen. What lies beyond the screen is
+// never seen, so no window, however large the window tree makes it, gets a framebuffer larger
+// than the screen.
+struct TPlace {
+    SDL_Rect Shown;  // the SDL window's place
+    POINT Offset;    // the top left of that place in the window's picture
+};
+
+TPlace PlaceOf(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const RECT screen = XScreen();
+    const RECT shown{std::max(r.left, screen.left), std::max(r.top, screen.top), std::min(r.right, screen.right),
+                     std::min(r.bottom, screen.bottom)};
+    // Wholly off the screen: a pixel just outside it, a window that can still take the keyboard.
+    if (shown.right <= shown.left || shown.bottom <= shown.top)
+        return TPlace{SDL_Rect{int(screen.left) - 1, int(screen.top) - 1, 1, 1}, POINT{0, 0}};
+    return TPlace{SDL_Rect{int(shown.left), int(shown.top), int(shown.right - shown.left), int(shown.bottom - shown.top)},
+                  POINT{shown.left - r.left, shown.top - r.top}};
+}
+
+// Puts an SDL window at its place; its size is asked for only when SDL has another.
+void PutAt(SDL_Window* window, const SDL_Rect& place) {
+    SDL_SetWindowPosition(window, place.x, place.y);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != place.w || h != place.h) SDL_SetWindowSize(window, place.w, place.h);
+}
+
+// Whether SDL takes the window to be no larger than the screen (another client may resize the X
+// window to any size, or send a ConfigureNotify that says so), and not empty.
+bool FitsTheScreen(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const RECT screen = XScreen();
+    return w >= 1 && h >= 1 && w <= screen.right - screen.left && h <= screen.bottom - screen.top;
+}
+
 }  // namespace
 
 TSdlPresenter::TSdlPresenter() = default;
@@ -234,9 +294,6 @@ void TSdlPresenter::Sync(HWND hwnd) {
         FDirty.erase(hwnd);
         return;
     }
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    const int w = std::max<LONG>(1, r.right - r.left), h = std::max<LONG>(1, r.bottom - r.top);
     if (!shown) {
         if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
             SDL_HideWindow(window);
@@ -244,6 +301,7 @@ void TSdlPresenter::Sync(HWND hwnd) {
         }
         return;
     }
+    const TPlace place = PlaceOf(hwnd);
     if (!window) {
         std::vector<char16_t> title(size_t(GetWindowTextLengthW(hwnd)) + 1);
         GetWindowTextW(hwnd, title.data(), int(title.size()));
@@ -254,7 +312,7 @@ void TSdlPresenter::Sync(HWND hwnd) {
         // Menus, lists and hints are no windows of their own to a window manager (on X they are
         // override-redirect): it neither frames nor focuses them.
         if (win::NeverActivates(hwnd)) flags |= SDL_WINDOW_POPUP_MENU;
-        window = SDL_CreateWindow(caption.c_str(), r.left, r.top, w, h, flags);
+        window = SDL_CreateWindow(caption.c_str(), place.Shown.x, place.Shown.y, place.Shown.w, place.Shown.h, flags);
         if (!window) {
             const std::string why = SDL_GetError();
             GiveUp("the display refused the window \"" + caption + "\"" + (why.empty() ? "" : ": " + why));
@@ -271,10 +329,7 @@ void TSdlPresenter::Sync(HWND hwnd) {
         FWindows[hwnd] = window;
         FFocusCheck = true;
     } else {
-        SDL_SetWindowPosition(window, r.left, r.top);
-        int cw = 0, ch = 0;
-        SDL_GetWindowSize(window, &cw, &ch);
-        if (cw != w || ch != h) SDL_SetWindowSize(window, w, h);
+        PutAt(window, place.Shown);
         if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
             SDL_ShowWindow(window);
             FFocusCheck = true;
@@ -373,6 +428,13 @@ void TSdlPresenter::Blit(HWND hwnd) {
     SDL_Window* window = SdlWindowOf(hwnd);
     HBITMAP picture = win::WindowSurface(hwnd);
     if (!window || !picture || XWindowGone(window)) return;
+    const TPlace place = PlaceOf(hwnd);
+    // SDL makes the framebuffer as large as it takes the window to be: one that another client
+    // made larger than the screen goes back to its place first.
+    if (!FitsTheScreen(window)) {
+        PutAt(window, place.Shown);
+        if (!FitsTheScreen(window)) return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) {
         GiveUp(std::string("no framebuffer for a window: ") + SDL_GetError());
@@ -380,7 +442,8 @@ void TSdlPresenter::Blit(HWND hwnd) {
     }
     gdi::TPixelAccess px = gdi::BitmapPixels(picture);
     if (!px) return;
-    const int w = std::min(px.Width, surface->w), h = std::min(px.Height, surface->h);
+    const int w = std::min(px.Width - place.Offset.x, surface->w), h = std::min(px.Height - place.Offset.y, surface->h);
+    if (w <= 0 || h <= 0) return;
     const uint32_t* pixels = px.Row(0);
     std::vector<uint32_t> seen;
     if (gdi::ScreenDrawingShows()) {
@@ -392,6 +455,7 @@ void TSdlPresenter::Blit(HWND hwnd) {
                                   r.top - GetSystemMetrics(SM_YVIRTUALSCREEN));
         pixels = seen.data();
     }
+    pixels += size_t(place.Offset.y) * size_t(px.Width) + size_t(place.Offset.x);
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels, px.Width * 4, surface->format->format, surface->pixels,
                       surface->pitch);
     SDL_UpdateWindowSurface(window);
@@ -421,9 +485,9 @@ void TSdlPresenter::ShowCursor(HCURSOR cursor) {
 
 POINT TSdlPresenter::ScreenPoint(unsigned windowId, int x, int y) const {
     HWND hwnd = WindowOfSdl(windowId);
-    RECT r{};
-    if (hwnd) GetWindowRect(hwnd, &r);
-    return POINT{r.left + x, r.top + y};
+    if (!hwnd) return POINT{x, y};
+    const SDL_Rect place = PlaceOf(hwnd).Shown;
+    return POINT{place.x + x, place.y + y};
 }
 
 void TSdlPresenter::Translate(const SDL_Event& e) {

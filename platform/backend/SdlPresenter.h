@@ -21,7 +21,12 @@
 // window it shows, and it falls to nobody when that window goes.
 //
 // The pictures are copied into plain window framebuffers: SDL is told not to back them with a
-// renderer, so no GL library, JIT or renderer thread is loaded.
+// renderer, so no GL library, JIT or renderer thread is loaded. What lies beyond the X screen is
+// never seen: a window's SDL window covers only its part on the screen (at most 16384 pixels a
+// side, SDL's largest window), while the window tree keeps the window's own size. SDL makes the
+// framebuffer as large as it takes its window to be, so a window that another client resized
+// beyond the screen, or told so in a forged ConfigureNotify, is put back at its place before its
+// picture is copied.
 #include "platform/win/WinUser.h"
 
 #include <functional>
@@ -49,7 +54,8 @@ public:
     // Anything but Started comes with the reason.
     TStart Start(std::string& error);
     // Why the presenter gave up once started (a window the display refused, a window without a
-    // framebuffer); empty while it works. Giving up posts WM_QUIT, so the message loop ends.
+    // framebuffer); empty while it works. Giving up posts WM_QUIT, so the message loop ends; the
+    // program's run then failed (velmora-host ends with exit code 1, as when the X server goes).
     const std::string& Failure() const { return FFailure; }
     // Shows what changed: windows created, moved, hidden, and pictures painted.
     void Present();

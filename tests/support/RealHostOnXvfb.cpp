@@ -2,7 +2,6 @@
 
 #include "tests/support/HasTools.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -18,10 +17,6 @@
 #include <sstream>
 #include <thread>
 
-// Xlib's types and macros only: its functions are looked up when used, as SDL loads the library.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 extern char** environ;
 
 namespace velmora::test {
@@ -31,17 +26,6 @@ int CoresOfThisProcess() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-}
-
-// An error on the test's own connection (a window gone before the test looked at it) is no fault:
-// Xlib's own handling would end the test program.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-int ChannelOf(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    return int(((pixel & mask) >> shift) & 0xFF);
 }
 
 }  // namespace
@@ -69,51 +53,6 @@ TBusyMachine::~TBusyMachine() {
     for (pid_t pid : FPids) waitpid(pid, nullptr, 0);
 }
 
-// ---- The test's own X connection ----
-
-struct TRealHostOnXvfb::TX {
-    void* Lib = nullptr;
-    Display* Dpy = nullptr;
-    XErrorHandler Previous = nullptr;
-    decltype(&XCloseDisplay) CloseDisplay = nullptr;
-    decltype(&XSync) Sync = nullptr;
-    decltype(&XDefaultRootWindow) Root = nullptr;
-    decltype(&XQueryTree) QueryTree = nullptr;
-    decltype(&XGetWindowAttributes) Attributes = nullptr;
-    decltype(&XFetchName) FetchName = nullptr;
-    decltype(&XFree) Free = nullptr;
-    decltype(&XGetImage) GetImage = nullptr;
-    decltype(&XDestroyWindow) Destroy = nullptr;
-    decltype(&XSendEvent) SendEvent = nullptr;
-    decltype(&XInternAtom) InternAtom = nullptr;
-    decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
-
-    TX() {
-        Lib = dlopen("libX11.so.6", RTLD_NOW);
-        if (!Lib) return;
-        auto look = [this](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(Lib, name));
-            return function != nullptr;
-        };
-        decltype(&XOpenDisplay) open = nullptr;
-        const bool found = look(open, "XOpenDisplay") && look(CloseDisplay, "XCloseDisplay") && look(Sync, "XSync") &&
-                           look(Root, "XDefaultRootWindow") && look(QueryTree, "XQueryTree") &&
-                           look(Attributes, "XGetWindowAttributes") && look(FetchName, "XFetchName") &&
-                           look(Free, "XFree") && look(GetImage, "XGetImage") && look(Destroy, "XDestroyWindow") &&
-                           look(SendEvent, "XSendEvent") && look(InternAtom, "XInternAtom") &&
-                           look(SetErrorHandler, "XSetErrorHandler");
-        if (!found || !(Dpy = open(nullptr))) return;
-        Previous = SetErrorHandler(&IgnoreXError);
-    }
-    ~TX() {
-        if (Dpy) {
-            CloseDisplay(Dpy);
-            SetErrorHandler(Previous);
-        }
-        if (Lib) dlclose(Lib);
-    }
-};
-
 // ---- TRealHostOnXvfb ----
 
 TRealHostOnXvfb::TRealHostOnXvfb(const std::string& screen) {
@@ -133,8 +72,8 @@ TRealHostOnXvfb::TRealHostOnXvfb(const std::string& screen) {
         FUnavailable = "no XTest here (libXtst.so.6)";
         return;
     }
-    FX = std::make_unique<TX>();
-    if (!FX->Dpy) FUnavailable = "no Xlib here (libX11.so.6)";
+    FX = std::make_unique<TXClient>();
+    if (!FX->Ready()) FUnavailable = "no Xlib here (libX11.so.6)";
 }
 
 TRealHostOnXvfb::~TRealHostOnXvfb() {
@@ -260,45 +199,12 @@ THostRun TRealHostOnXvfb::Finish(int ms) {
 }
 
 THostRun TRealHostOnXvfb::Close(int ms) {
-    if (FX && FX->Dpy)
-        if (std::optional<TXWindow> main = Shown(MainWindow)) {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = main->Id;
-            event.xclient.message_type = FX->InternAtom(FX->Dpy, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(FX->InternAtom(FX->Dpy, "WM_DELETE_WINDOW", False));
-            event.xclient.data.l[1] = CurrentTime;
-            FX->SendEvent(FX->Dpy, main->Id, False, NoEventMask, &event);
-            FX->Sync(FX->Dpy, False);
-        }
+    if (FX)
+        if (std::optional<TXWindow> main = Shown(MainWindow)) FX->SendDeleteWindow(main->Id);
     return Finish(ms);
 }
 
-std::vector<TXWindow> TRealHostOnXvfb::Windows() {
-    std::vector<TXWindow> windows;
-    if (!FX || !FX->Dpy) return windows;
-    ::Window root = FX->Root(FX->Dpy), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!FX->QueryTree(FX->Dpy, root, &root, &parent, &children, &count)) return windows;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a{};
-        if (!FX->Attributes(FX->Dpy, children[i], &a)) continue;  // gone meanwhile
-        TXWindow w;
-        w.Id = children[i];
-        char* name = nullptr;
-        if (FX->FetchName(FX->Dpy, children[i], &name) && name) {
-            w.Name = name;
-            FX->Free(name);
-        }
-        w.Bounds = RECT{a.x, a.y, a.x + a.width, a.y + a.height};
-        w.Viewable = a.map_state == IsViewable;
-        w.Popup = a.override_redirect;
-        windows.push_back(w);
-    }
-    if (children) FX->Free(children);
-    return windows;
-}
+std::vector<TXWindow> TRealHostOnXvfb::Windows() { return FX ? FX->Windows() : std::vector<TXWindow>{}; }
 
 std::optional<TXWindow> TRealHostOnXvfb::Shown(const std::string& name) {
     for (const TXWindow& w : Windows())
@@ -313,38 +219,17 @@ std::vector<TXWindow> TRealHostOnXvfb::Popups() {
     return popups;
 }
 
-std::vector<COLORREF> TRealHostOnXvfb::Pixels(RECT r) {
-    std::vector<COLORREF> pixels;
-    if (!FX || !FX->Dpy) return pixels;
-    XWindowAttributes screen{};
-    FX->Attributes(FX->Dpy, FX->Root(FX->Dpy), &screen);
-    r.left = std::max<LONG>(r.left, 0);
-    r.top = std::max<LONG>(r.top, 0);
-    r.right = std::min<LONG>(r.right, screen.width);
-    r.bottom = std::min<LONG>(r.bottom, screen.height);
-    if (r.right <= r.left || r.bottom <= r.top) return pixels;
-    XImage* image = FX->GetImage(FX->Dpy, FX->Root(FX->Dpy), r.left, r.top, unsigned(r.right - r.left),
-                                 unsigned(r.bottom - r.top), AllPlanes, ZPixmap);
-    if (!image) return pixels;
-    for (int y = 0; y < r.bottom - r.top; ++y)
-        for (int x = 0; x < r.right - r.left; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            pixels.push_back(RGB(ChannelOf(p, image->red_mask), ChannelOf(p, image->green_mask),
-                                 ChannelOf(p, image->blue_mask)));
-        }
-    XDestroyImage(image);
-    return pixels;
-}
+std::vector<COLORREF> TRealHostOnXvfb::Pixels(RECT r) { return FX ? FX->Pixels(r) : std::vector<COLORREF>{}; }
 
 int TRealHostOnXvfb::PixelsOf(RECT r, COLORREF colour) {
     const std::vector<COLORREF> pixels = Pixels(r);
     return int(std::count(pixels.begin(), pixels.end(), colour));
 }
 
-void TRealHostOnXvfb::DestroyWindow(unsigned long id) {
-    if (!FX || !FX->Dpy) return;
-    FX->Destroy(FX->Dpy, id);
-    FX->Sync(FX->Dpy, False);
+void TRealHostOnXvfb::StopServer() {
+    FX.reset();
+    FInput.reset();
+    if (FServer) FServer->Stop();
 }
 
 void TRealHostOnXvfb::Click(POINT screen, unsigned button) {

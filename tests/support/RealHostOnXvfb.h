@@ -11,6 +11,7 @@
 #include "platform/win/WinUser.h"
 #include "tests/support/HostRunner.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XClient.h"
 #include "tests/support/XTestInput.h"
 #include "tests/support/XvfbServer.h"
 
@@ -37,15 +38,6 @@ public:
 
 private:
     std::vector<pid_t> FPids;
-};
-
-// A top-level window on the X screen.
-struct TXWindow {
-    unsigned long Id = 0;
-    std::string Name;  // its title; menus have none
-    RECT Bounds{};     // on the screen
-    bool Viewable = false;
-    bool Popup = false;  // override-redirect: a menu, a drop-down list, a hint
 };
 
 class TRealHostOnXvfb {
@@ -98,7 +90,15 @@ public:
     // How many pixels of R show Colour.
     int PixelsOf(RECT r, COLORREF colour);
     // Another X client destroys the window, as a person's tool (xkill, a script) may.
-    void DestroyWindow(unsigned long id);
+    void DestroyWindow(unsigned long id) {
+        if (FX) FX->Destroy(id);
+    }
+    // Ends the X server under the host, as a display that goes away (the test's own connections
+    // to it close first).
+    void StopServer();
+    // Another X client on the host's display (the test's own connection): it resizes the host's
+    // windows or sends them forged events, as other programs may.
+    TXClient& AnotherClient() { return *FX; }
 
     // A real pointer and keys.
     void MoveTo(POINT screen) { FInput->MoveTo(screen); }
@@ -111,13 +111,12 @@ public:
     static void Pause(int ms);
 
 private:
-    struct TX;
     TTempFolder FFolder;
     std::string FUnavailable;
     std::unique_ptr<TXvfbServer> FServer;
     std::optional<TEnvironmentValue> FDisplay;
     std::unique_ptr<TXInput> FInput;
-    std::unique_ptr<TX> FX;
+    std::unique_ptr<TXClient> FX;
     pid_t FHost = -1;
     int FStatus = 0;
     bool FEnded = false;

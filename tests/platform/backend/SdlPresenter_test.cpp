@@ -14,9 +14,11 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/HasTools.h"
+#include "tests/support/XClient.h"
 #include "tests/support/XTestInput.h"
 #include "tests/support/XvfbServer.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -124,6 +126,111 @@ TEST_F(SdlPresenterOnXvfb, TheWindowShowsTheScreensDrawingAtEachFlushAndAsItStay
     FPresenter->SettleForCapture();
     EXPECT_EQ(Red, Shown(60, 60));
     EXPECT_EQ(Green, Shown(100, 100));
+}
+
+// What lies beyond the screen is never seen: a window larger than the screen, or partly off it,
+// shows in an X window (and a framebuffer) of its part on the screen, each pixel where it was.
+TEST_F(SdlPresenterOnXvfb, AWindowLargerThanTheScreenShowsInAFramebufferOfItsPartOnTheScreen) {
+    const struct {
+        const char* What;
+        RECT Bounds;  // left, top, width, height
+        RECT OnScreen;
+    } cases[] = {
+        {"wider than the screen, off its left edge", {-100, 40, 2000, 150}, {0, 40, 640, 190}},
+        {"wider than SDL makes windows", {0, 300, 20000, 100}, {0, 300, 640, 400}},
+        {"taller than the screen, off its bottom edge", {40, 300, 200, 5000}, {40, 300, 240, 480}},
+        {"off the top left corner", {-50, -60, 300, 200}, {0, 0, 250, 140}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        FForm->SetBounds(c.Bounds.left, c.Bounds.top, c.Bounds.right, c.Bounds.bottom);
+        Pump();
+        FPresenter->SettleForCapture();
+        ASSERT_EQ("", FPresenter->Failure());
+        SDL_Window* window = FPresenter->SdlWindowOf(FForm->Handle());
+        ASSERT_NE(nullptr, window);
+        const SDL_Surface* framebuffer = SDL_GetWindowSurface(window);
+        ASSERT_NE(nullptr, framebuffer) << SDL_GetError();
+        EXPECT_EQ(c.OnScreen.right - c.OnScreen.left, framebuffer->w);
+        EXPECT_EQ(c.OnScreen.bottom - c.OnScreen.top, framebuffer->h);
+        for (const POINT corner : {POINT{c.OnScreen.left, c.OnScreen.top}, POINT{c.OnScreen.right - 1, c.OnScreen.bottom - 1}})
+            EXPECT_EQ(Green, Shown(corner.x, corner.y)) << corner.x << ", " << corner.y;
+    }
+    // Off the left edge, the window's own pixels keep their places: a red stripe 150 pixels into it.
+    FForm->SetBounds(-100, 40, 2000, 150);
+    auto* stripe = new TPanel(FForm);
+    stripe->SetParent(FForm);
+    stripe->SetBevelOuter(bvNone);
+    stripe->SetColor(Red);
+    stripe->SetBoundsRect(RECT{150, 0, 160, 150});
+    Pump();
+    FPresenter->SettleForCapture();
+    EXPECT_EQ(Green, Shown(49, 100));
+    EXPECT_EQ(Red, Shown(50, 100));
+    EXPECT_EQ(Red, Shown(59, 100));
+    EXPECT_EQ(Green, Shown(60, 100));
+    // And the pointer over the stripe is over it for the window tree too.
+    TXInput input;
+    ASSERT_TRUE(input.Ready());
+    input.MoveTo(POINT{55, 100});
+    POINT at{};
+    for (int round = 0; round < 40 && !(at.x == 55 && at.y == 100); ++round) {
+        FPresenter->PumpEvents(25);
+        Pump();
+        GetCursorPos(&at);
+    }
+    EXPECT_EQ(55, at.x);
+    EXPECT_EQ(100, at.y);
+    EXPECT_EQ(stripe->Handle(), WindowFromPoint(at));
+}
+
+// Another X client resizes the window far beyond the screen, or sends it a ConfigureNotify that
+// says so: SDL would make a framebuffer of that size (gigabytes). The window goes back to its
+// place, its framebuffer no larger than the screen, and it shows its picture again.
+TEST_F(SdlPresenterOnXvfb, AWindowAnotherClientMakesHugeGoesBackToItsPlaceWithAFramebufferOnTheScreen) {
+    velmora::test::TXClient other;
+    ASSERT_TRUE(other.Ready());
+    const RECT place{40, 40, 240, 190};
+    const struct {
+        const char* What;
+        std::function<void(unsigned long window)> Act;
+    } cases[] = {
+        {"resized to 30000 x 30000", [&](unsigned long w) { other.Resize(w, 30000, 30000); }},
+        {"a ConfigureNotify of 32767 x 32767", [&](unsigned long w) { other.SendConfigureNotify(w, RECT{40, 40, 32807, 32807}); }},
+        {"a ConfigureNotify of 65535 x 65535 at -32768, -32768",
+         [&](unsigned long w) { other.SendConfigureNotify(w, RECT{-32768, -32768, 32767, 32767}); }},
+        {"a ConfigureNotify of 0 x 0", [&](unsigned long w) { other.SendConfigureNotify(w, RECT{40, 40, 40, 40}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::optional<velmora::test::TXWindow> ours;
+        for (const auto& w : other.Windows())
+            if (w.Viewable && EqualRect(&w.Bounds, &place)) ours = w;
+        ASSERT_TRUE(ours.has_value()) << "the form's X window at its place";
+        c.Act(ours->Id);
+        // The server has the event queued for the presenter's connection: a few rounds take it in
+        // and present what follows from it.
+        for (int round = 0; round < 5; ++round) {
+            FPresenter->PumpEvents(20);
+            FPresenter->Present();
+        }
+        ASSERT_EQ("", FPresenter->Failure());
+        SDL_Window* window = FPresenter->SdlWindowOf(FForm->Handle());
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        ASSERT_EQ(200, w);
+        ASSERT_EQ(150, h);
+        const SDL_Surface* framebuffer = SDL_GetWindowSurface(window);
+        ASSERT_NE(nullptr, framebuffer) << SDL_GetError();
+        EXPECT_EQ(200, framebuffer->w);
+        EXPECT_EQ(150, framebuffer->h);
+        FPresenter->SettleForCapture();
+        EXPECT_EQ(Green, Shown(100, 100));
+        EXPECT_EQ(Green, Shown(239, 189));
+    }
+    bool back = false;
+    for (const auto& w : other.Windows()) back = back || (w.Viewable && EqualRect(&w.Bounds, &place));
+    EXPECT_TRUE(back) << "the X window at its place again";
 }
 
 // A form with an edit, a drop-down edit and a split, and a popup menu, on an X server with no

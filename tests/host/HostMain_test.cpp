@@ -1,0 +1,121 @@
+// The real host in its window on an X server of the test's own, with no window manager, on the real
+// clock: other X clients resize its main window far beyond the screen or send it forged
+// ConfigureNotify events, and the host goes on; a window that gives up (the display refuses it,
+// the X server goes away) ends the run with exit code 1 and the reason on standard error.
+#include "tests/support/RealHostTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+using velmora::test::TEnvironmentValue;
+using velmora::test::THostRun;
+using velmora::test::TRealHostOnXvfb;
+using velmora::test::TRealHostTest;
+using velmora::test::TXClient;
+using velmora::test::TXWindow;
+
+class HostMainOnXvfb : public TRealHostTest {
+protected:
+    void SetUp() override { StartHost("start\npump\n"); }
+};
+
+// Each way another client makes the main window huge is followed by a resize to 30000 x 30000: the
+// host has handled all before it once its window is back at its place. The window then shows its
+// picture as before, and it closes cleanly.
+TEST_F(HostMainOnXvfb, AnotherClientMakingTheMainWindowHugeLeavesTheHostRunning) {
+    TXClient& other = Host.AnotherClient();
+    const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+    ASSERT_TRUE(main.has_value());
+    const RECT place = main->Bounds;
+    // The picture once it stays as it is.
+    std::vector<COLORREF> picture;
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil(
+        [&] {
+            std::vector<COLORREF> now = Host.Pixels(place);
+            const bool same = !now.empty() && now == picture;
+            picture = std::move(now);
+            return same;
+        },
+        10000));
+    const struct {
+        const char* What;
+        std::function<void(unsigned long window)> Act;
+    } cases[] = {
+        {"resized to 30000 x 30000", [&](unsigned long w) { other.Resize(w, 30000, 30000); }},
+        {"a ConfigureNotify of 32767 x 32767",
+         [&](unsigned long w) { other.SendConfigureNotify(w, RECT{place.left, place.top, place.left + 32767, place.top + 32767}); }},
+        {"a ConfigureNotify of 0 x 0",
+         [&](unsigned long w) { other.SendConfigureNotify(w, RECT{place.left, place.top, place.left, place.top}); }},
+        {"two thousand ConfigureNotify of random places and sizes",
+         [&](unsigned long w) {
+             std::mt19937 random(2024);
+             auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+             for (int event = 0; event < 2000; ++event) {
+                 // What the X protocol carries: 16-bit places and sizes.
+                 const int x = between(-32768, 32767), y = between(-32768, 32767);
+                 other.SendConfigureNotify(w, RECT{x, y, x + between(0, 65535), y + between(0, 65535)});
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Act(main->Id);
+        other.Resize(main->Id, 30000, 30000);
+        const bool back = TRealHostOnXvfb::WaitUntil(
+            [&] {
+                const std::optional<TXWindow> now = Host.Shown(TRealHostOnXvfb::MainWindow);
+                return !Host.Running() || (now && EqualRect(&now->Bounds, &place));
+            },
+            10000);
+        ASSERT_TRUE(back && Host.Running()) << "the main window at its place again; " << Host.State();
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(place) == picture; }, 10000))
+            << "the main window's picture as before";
+    }
+    const THostRun run = Host.Close();
+    EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+    EXPECT_TRUE(run.InOrder({"host window closed", "host shut-down begins", "host exits 0"})) << run.Text();
+    EXPECT_EQ("", run.Errors);
+}
+
+// Whatever ends the window ends the run as a failure, with the reason on standard error: the
+// display refusing the main window (SDL told to make windows of a visual the server does not
+// have) and the X server going away (the host then ends at once: neither Xlib nor SDL can go on).
+TEST(HostMainWindowGivesUp, TheRunEndsWithExitCode1AndTheReason) {
+    const struct {
+        const char* What;
+        const char* VisualId;                                 // SDL_VIDEO_X11_WINDOW_VISUALID
+        bool StopServer;                                      // once the main window shows
+        const char* Reason;                                   // the line on standard error
+        std::vector<std::string> Log;                         // in this order
+    } cases[] = {
+        {"the display refuses the main window", "0x7fffffff", false,
+         "velmora-host: the display refused the window \"Velmora host\"\n",
+         {"host shows its window", "host window closed", "host shut-down begins", "host exits 1"}},
+        {"the X server goes away", "", true, "velmora-host: the X server went away\n", {"host shows its window"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRealHostOnXvfb host;
+        if (!host.Unavailable().empty()) GTEST_SKIP() << host.Unavailable();
+        std::optional<TEnvironmentValue> visual;
+        if (*c.VisualId) visual.emplace("SDL_VIDEO_X11_WINDOW_VISUALID", c.VisualId);
+        std::string why;
+        const bool shown = host.Start("start\npump\n", why);
+        if (!host.Unavailable().empty()) GTEST_SKIP() << host.Unavailable();
+        ASSERT_EQ(c.StopServer, shown) << why;
+        if (c.StopServer) host.StopServer();
+        const THostRun run = host.Finish(30000);
+        EXPECT_EQ(1, run.ExitCode) << run.Text() << run.Errors;
+        EXPECT_NE(std::string::npos, run.Errors.find(c.Reason)) << run.Errors;
+        EXPECT_TRUE(run.InOrder(c.Log)) << run.Text();
+        if (c.StopServer) {
+            EXPECT_TRUE(run.Starting("host exits").empty()) << "ended at once\n" << run.Text();
+        }
+    }
+}
+
+}  // namespace
