@@ -501,9 +501,12 @@ size_t XmlPieceLength(size_t offset, long long lastEventAt, size_t textSize) {
     // Expat keeps its buffer's length in an int; a token beyond this is refused by it as out of
     // memory rather than fed in a piece whose length an int cannot hold.
     constexpr size_t MaxPiece = size_t(1) << 30;
+    return std::min({std::max(Piece, 3 * XmlOpenTokenLength(offset, lastEventAt)), MaxPiece, textSize - offset});
+}
+
+size_t XmlOpenTokenLength(size_t offset, long long lastEventAt) {
     // Expat's unread rest begins at its last event.
-    const size_t held = lastEventAt >= 0 && size_t(lastEventAt) < offset ? offset - size_t(lastEventAt) : 0;
-    return std::min({std::max(Piece, 3 * held), MaxPiece, textSize - offset});
+    return lastEventAt >= 0 && size_t(lastEventAt) < offset ? offset - size_t(lastEventAt) : 0;
 }
 
 TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info)

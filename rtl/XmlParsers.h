@@ -74,6 +74,10 @@ private:
 // are read about 1.3 times in all, and expat never holds more than four times the token. Once it
 // ends, the pieces are short again.
 size_t XmlPieceLength(size_t offset, long long lastEventAt, size_t textSize);
+// How many bytes before `offset` expat holds unread, arguments as above: the token still open at
+// the end of what it was handed (text is handed on as it is read, so this is markup: a tag, a
+// comment, a processing instruction), 0 when none is.
+size_t XmlOpenTokenLength(size_t offset, long long lastEventAt);
 
 // Named entities ("&amp;", "&lt;", "&gt;", "&apos;", "&quot;") and character references
 // ("&#65;", "&#x41;") replaced; other "&" sequences stay. A replaced character never starts

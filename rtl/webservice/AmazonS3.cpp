@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string_view>
 
 namespace velmora {
 
@@ -32,6 +34,89 @@ std::string LocalName(const char* name) {
 
 std::atomic<size_t> LiveNodes{0};
 std::atomic<size_t> PeakNodes{0};
+std::atomic<size_t> PeakParserMemory{0};
+
+void RaisePeak(std::atomic<size_t>& peak, size_t value) {
+    size_t seen = peak.load();
+    while (value > seen && !peak.compare_exchange_weak(seen, value)) {
+    }
+}
+
+// The memory of the parser of the answer being read on this thread: every block the parser asks
+// for is counted, and one that would take it past its limit is refused, which the parser reports
+// as running out of memory.
+struct TParserMemory {
+    size_t Held = 0;
+    bool OverLimit = false;
+};
+thread_local TParserMemory* ParserMemory = nullptr;
+
+// Each block carries its size in front of it, so that what is given back is counted off.
+constexpr size_t BlockHeader = alignof(std::max_align_t);
+
+size_t BlockSize(void* p) {
+    size_t size;
+    std::memcpy(&size, static_cast<unsigned char*>(p) - BlockHeader, sizeof size);
+    return size;
+}
+
+void* CountedRealloc(void* p, size_t size) {
+    TParserMemory& m = *ParserMemory;
+    const size_t old = p ? BlockSize(p) : 0;
+    if (size > old && size - old > MaxSoapParserMemory - m.Held) {
+        m.OverLimit = true;
+        return nullptr;
+    }
+    void* block = std::realloc(p ? static_cast<unsigned char*>(p) - BlockHeader : nullptr, BlockHeader + size);
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    m.Held = m.Held - old + size;
+    RaisePeak(PeakParserMemory, m.Held);
+    return static_cast<unsigned char*>(block) + BlockHeader;
+}
+
+void* CountedMalloc(size_t size) { return CountedRealloc(nullptr, size); }
+
+void CountedFree(void* p) {
+    if (!p) return;
+    ParserMemory->Held -= BlockSize(p);
+    std::free(static_cast<unsigned char*>(p) - BlockHeader);
+}
+
+const XML_Memory_Handling_Suite CountedMemory{CountedMalloc, CountedRealloc, CountedFree};
+
+// The parser of one answer, counting its memory from its making to its end.
+class TCountedParser {
+public:
+    TCountedParser() : FOuter(ParserMemory) {
+        ParserMemory = &FMemory;
+        FParser = XML_ParserCreate_MM("UTF-8", &CountedMemory, nullptr);
+    }
+    ~TCountedParser() {
+        if (FParser) XML_ParserFree(FParser);
+        ParserMemory = FOuter;
+    }
+    TCountedParser(const TCountedParser&) = delete;
+    TCountedParser& operator=(const TCountedParser&) = delete;
+
+    XML_Parser Get() const { return FParser; }
+    bool OverLimit() const { return FMemory.OverLimit; }
+
+private:
+    TParserMemory FMemory;
+    TParserMemory* FOuter;
+    XML_Parser FParser = nullptr;
+};
+
+// What the token expat has not finished at Offset of Text is, for the reason it is refused.
+const char* OpenTokenKind(const std::string& text, size_t offset) {
+    const std::string_view token = std::string_view(text).substr(offset);
+    if (token.rfind("<!--", 0) == 0) return "a comment";
+    if (token.rfind("<?", 0) == 0) return "a processing instruction";
+    if (token.rfind("<", 0) == 0) return "a tag";
+    if (token.rfind("&", 0) == 0) return "a reference";
+    return "a token";
+}
 
 // One element being read: its node and shape, or none of either while it is skipped.
 struct TOpenElement {
@@ -59,6 +144,19 @@ void Stop(TParseState& st, const std::string& error) {
     XML_StopParser(st.Parser, XML_FALSE);
 }
 
+std::string TooLong(const char* kind, XML_Parser parser) {
+    return std::string(kind) + " longer than " + std::to_string(MaxSoapTagLength) + " bytes at line " +
+           std::to_string(XML_GetCurrentLineNumber(parser));
+}
+
+// Whether the event's markup is within the bound; stops the parse when not. A token the parse
+// reaches unfinished is bounded as it is fed; this takes the rest exactly.
+bool WithinTagBound(TParseState& st, const char* kind) {
+    if (size_t(XML_GetCurrentByteCount(st.Parser)) <= MaxSoapTagLength) return true;
+    Stop(st, TooLong(kind, st.Parser));
+    return false;
+}
+
 // Nothing may leave a handler through expat's C frames: what a handler raises is kept and
 // raised again once the parse has stopped.
 template <class F>
@@ -80,7 +178,7 @@ const TSoapShape* ChildShape(const TSoapShape& parent, const std::string& name) 
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**) {
     auto* st = static_cast<TParseState*>(data);
-    if (st->Stopped()) return;
+    if (st->Stopped() || !WithinTagBound(*st, "a tag")) return;
     if (int(st->Stack.size()) + st->Skipped >= MaxDepth) return Stop(*st, "XML nested too deeply");
     if (st->Skipped > 0) {
         ++st->Skipped;
@@ -113,7 +211,7 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**) {
 
 void XMLCALL OnEnd(void* data, const XML_Char*) {
     auto* st = static_cast<TParseState*>(data);
-    if (st->Stopped()) return;
+    if (st->Stopped() || !WithinTagBound(*st, "a tag")) return;
     if (st->Skipped > 0) {
         --st->Skipped;
         return;
@@ -135,6 +233,13 @@ void XMLCALL OnText(void* data, const XML_Char* s, int len) {
     const TOpenElement& element = st->Stack.back();
     if (!element.Shape || !element.Shape->Children.empty()) return;
     Guarded(*st, [&] { element.Node->Text.append(s, size_t(len)); });
+}
+
+// Comments and processing instructions are read only to be bounded.
+void XMLCALL OnComment(void* data, const XML_Char*) { WithinTagBound(*static_cast<TParseState*>(data), "a comment"); }
+
+void XMLCALL OnProcessingInstruction(void* data, const XML_Char*, const XML_Char*) {
+    WithinTagBound(*static_cast<TParseState*>(data), "a processing instruction");
 }
 
 void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -261,18 +366,16 @@ bool ReadInt64(const std::string& text, int64_t& value) {
 
 }  // namespace
 
-TSoapNode::TSoapNode() {
-    const size_t live = ++LiveNodes;
-    size_t peak = PeakNodes.load();
-    while (live > peak && !PeakNodes.compare_exchange_weak(peak, live)) {
-    }
-}
+TSoapNode::TSoapNode() { RaisePeak(PeakNodes, ++LiveNodes); }
 
 TSoapNode::~TSoapNode() { --LiveNodes; }
 
 size_t TSoapNode::Live() { return LiveNodes.load(); }
 size_t TSoapNode::Peak() { return PeakNodes.load(); }
 void TSoapNode::ResetPeak() { PeakNodes = LiveNodes.load(); }
+
+size_t SoapParserPeak() { return PeakParserMemory.load(); }
+void ResetSoapParserPeak() { PeakParserMemory = 0; }
 
 const TSoapNode* TSoapNode::Child(const std::string& name) const {
     for (const auto& c : Children) {
@@ -296,36 +399,47 @@ std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, const TSoapShap
     TParseState st;
     st.Shape = &shape;
     st.OnStreamed = &onStreamed;
-    XML_Parser parser = XML_ParserCreate("UTF-8");
+    const TCountedParser counted;
+    XML_Parser parser = counted.Get();
     if (!parser) throw ESOAPFault("The XML parser could not be created.");
     st.Parser = parser;
     XML_SetUserData(parser, &st);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
+    XML_SetCommentHandler(parser, OnComment);
+    XML_SetProcessingInstructionHandler(parser, OnProcessingInstruction);
     XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
     XML_SetEntityDeclHandler(parser, OnEntity);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_Status status = XML_STATUS_OK;
     size_t offset = 0;
     for (bool last = false; status == XML_STATUS_OK && !last;) {
-        const size_t length = XmlPieceLength(offset, XML_GetCurrentByteIndex(parser), text.size());
+        const long long lastEventAt = XML_GetCurrentByteIndex(parser);
+        // Checked before the parser is handed more of the token: it holds at most the bound and
+        // the piece that took the token past it.
+        if (XmlOpenTokenLength(offset, lastEventAt) > MaxSoapTagLength) {
+            st.Error = TooLong(OpenTokenKind(text, size_t(lastEventAt)), parser);
+            break;
+        }
+        const size_t length = XmlPieceLength(offset, lastEventAt, text.size());
         last = offset + length == text.size();
         status = XML_Parse(parser, text.data() + offset, int(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
     }
     std::string reason;
     if (st.Failure) {
-        XML_ParserFree(parser);
         std::rethrow_exception(st.Failure);
     } else if (!st.Error.empty()) {
         reason = st.Error;
+    } else if (status != XML_STATUS_OK && counted.OverLimit()) {
+        reason = "the names and tags up to line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
+                 " take more than " + std::to_string(MaxSoapParserMemory >> 20) + " MiB to read";
     } else if (status != XML_STATUS_OK) {
         reason = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
                  std::to_string(XML_GetCurrentLineNumber(parser));
     } else if (!st.Root) {
         reason = "no root element";
     }
-    XML_ParserFree(parser);
     if (!reason.empty()) throw ESOAPFault("Malformed XML from the server: " + reason + ".");
     return std::move(st.Root);
 }

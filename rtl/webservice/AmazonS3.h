@@ -68,13 +68,29 @@ struct TSoapShape {
 // element's texts. It may raise ESOAPFault, which ends the parse with that fault.
 using TSoapElementHandler = std::function<void(TSoapNode& element, const TSoapNode& parent)>;
 
+// What reading an answer's markup may cost, whatever the answer holds, far above what any S3
+// answer needs (a few hundred bytes of namespace declarations, a few dozen names). The parser
+// builds all of a start tag's attributes, and checks them for duplicates, before a reader sees
+// any, and it keeps every name of an element or attribute it has read until the answer ends; so
+// a tag (or comment or processing instruction) longer than MaxSoapTagLength is refused before
+// the parser has all of it, and a parse is refused where its parser would hold more than
+// MaxSoapParserMemory (answers of a great many different names). Element texts, keys among them,
+// are read as they come and bounded by neither.
+inline constexpr size_t MaxSoapTagLength = 64 * 1024;
+inline constexpr size_t MaxSoapParserMemory = 16 << 20;
+
 // Reads XML without DTD processing (a document type declaration is refused), at most 64 levels
-// deep and MaxSize bytes long, keeping what Shape names: the root element always, by name, and
-// what it holds only when its name is Shape's. Raises ESOAPFault with the parser's reason on
-// bad input.
+// deep and MaxSize bytes long, within the bounds above, keeping what Shape names: the root element
+// always, by name, and what it holds only when its name is Shape's. Raises ESOAPFault with the
+// parser's reason on bad input.
 std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, const TSoapShape& shape,
                                         const TSoapElementHandler& onStreamed = {},
                                         size_t maxSize = 64u * 1024 * 1024);
+
+// The most bytes the XML parser of one answer held at once, its buffer and all it built, since
+// ResetSoapParserPeak: what the readers keep of an answer besides its nodes and texts.
+size_t SoapParserPeak();
+void ResetSoapParserPeak();
 
 // ---- Result and parameter types --------------------------------------------------------------
 

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,6 +288,69 @@ TEST_F(VelmoraS3Command, AnEndlessListingFailsAtItsLimitWithoutHoldingIt) {
     // its bookkeeping, not by what the server goes on sending.
     EXPECT_LT(list.MaxResidentKb - small.MaxResidentKb, PeakBoundKb(72 * 1024))
         << "from " << small.MaxResidentKb << " KB to " << list.MaxResidentKb << " KB";
+}
+
+// Writes to File an HTTP answer carrying a listing page whose result holds Open, Parts parts from
+// Part, and Close, a part at a time: a test that held an answer would lend its own peak memory to
+// the command it starts (the command is started from within its memory).
+void WriteListingAnswer(const std::string& file, const std::string& open, size_t parts,
+                        const std::function<std::string(size_t)>& part, const std::string& close) {
+    const std::string body = file + ".body";
+    {
+        std::ofstream out(body, std::ios::binary);
+        out << "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+               "<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated>"
+            << open;
+        for (size_t i = 0; i < parts; ++i) out << part(i);
+        out << close << "</ListBucketResponse></ListBucketResponse></s:Body></s:Envelope>";
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
+        << std::filesystem::file_size(body) << "\r\n\r\n"
+        << std::ifstream(body, std::ios::binary).rdbuf();
+}
+
+// Answers of 60 MB whose markup the parser would have built whole: one tag of 7.5 million
+// attributes (on an element the listing skips, or on an entry) and short tags of 7.5 million
+// different attribute names. Each is refused, and the program grows by the answer it holds and
+// the parser's bound, not by what the markup would have cost (some 770 MB and 470 MB).
+TEST_F(VelmoraS3Command, AnAnswerOfOneLongTagOrOfManyNamesFailsWithoutSwelling) {
+    TRun small = RunCommand(With({"list"}), ForMeasuredMemory(Keys), Folder);
+    ASSERT_EQ(small.Exit, 0) << small.Err;
+    // A thousand attributes of different names of four letters and digits, the I-th thousand.
+    auto attributes = [](size_t i) {
+        static const char all[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::string out;
+        for (size_t n = i * 1000; n < (i + 1) * 1000; ++n)
+            out += {' ', all[n / (62 * 62 * 62)], all[n / (62 * 62) % 62], all[n / 62 % 62], all[n % 62], '=', '"', '"'};
+        return out;
+    };
+    const std::string entry = "<Key>k</Key><LastModified>2007-06-05T09:03:04Z</LastModified><Size>1</Size></Contents>";
+    const struct {
+        const char* What;
+        std::string Open;
+        std::function<std::string(size_t)> Part;
+        std::string Close;
+        const char* Error;
+    } cases[] = {
+        {"one tag the listing skips", "<x", attributes, "/>", "a tag longer than 65536 bytes at line 1."},
+        {"one tag of an entry", "<Contents", attributes, ">" + entry, "a tag longer than 65536 bytes at line 1."},
+        {"many names", "", [&](size_t i) { return "<x" + attributes(i) + "/>"; }, "",
+         "the names and tags up to line 1 take more than 16 MiB to read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string answer = Folder.File("answer");
+        WriteListingAnswer(answer, c.Open, 7500, c.Part, c.Close);
+        test::TNodeServer server("canned.js", {"--response", answer});
+        TRun list = RunCommand({"--endpoint", server.BaseUrl(), "--bucket", "b", "list"}, ForMeasuredMemory(Keys), Folder);
+        EXPECT_EQ(list.Exit, 1);
+        EXPECT_NE(list.Err.find(std::string("Malformed XML from the server: ") + c.Error), std::string::npos) << list.Err;
+        // The answer, the parser's bound of 16 MiB and as much again for the program's buffers.
+        const long answerKb = long(std::filesystem::file_size(answer) >> 10);
+        EXPECT_LT(list.MaxResidentKb - small.MaxResidentKb, PeakBoundKb(answerKb + (32 << 10)))
+            << "from " << small.MaxResidentKb << " KB to " << list.MaxResidentKb << " KB";
+    }
 }
 
 TEST_F(VelmoraS3Command, ATrickleFailsAfterTheLowSpeedTimeAndLeavesTheFolderAsItWas) {

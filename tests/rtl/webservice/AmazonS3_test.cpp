@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace velmora {
@@ -276,6 +277,142 @@ TEST(AmazonS3Soap, RefusesFaultsAndBadAnswersWithAReason) {
     }
     EXPECT_EQ(SoapFaultCode(Fault("Client.NoSuchKey", "gone")), "Client.NoSuchKey");
     EXPECT_EQ(SoapFaultCode("<not xml"), "");
+}
+
+// A listing page whose result holds Inside, starting on line 2.
+std::string PageHolding(const std::string& inside) {
+    return Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated>\n" + inside +
+                "</ListBucketResponse></ListBucketResponse>");
+}
+
+const std::string Entry = "<Key>k</Key><LastModified>2007-06-05T09:03:04Z</LastModified><Size>1</Size></Contents>";
+
+// Count different names of four letters and digits, each with Before and After around it.
+std::string Names(size_t count, const char* before, const char* after, size_t first = 0) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const char all[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out;
+    out.reserve(count * (4 + std::strlen(before) + std::strlen(after)));
+    for (size_t i = first; i < first + count; ++i) {
+        out += before;
+        out += {letters[i / (62 * 62 * 62)], all[i / (62 * 62) % 62], all[i / 62 % 62], all[i % 62]};
+        out += after;
+    }
+    return out;
+}
+
+// The parser builds a start tag's attributes before the reader sees any: one tag of 7.5 million
+// attributes (60 MB) made it hold some 800 MB. A tag, comment or processing instruction longer
+// than the bound is refused with its line before the parser holds much more than the bound, on
+// an element the listing reads or not.
+TEST(AmazonS3Soap, RefusesALongTagBeforeTheParserHoldsIt) {
+    const std::string attributes = Names(7500000, " ", "=\"\"");
+    const std::string long1M(1 << 20, 'n');
+    const struct {
+        const char* What;
+        std::string Inside;
+        const char* Kind;
+    } cases[] = {
+        {"a tag the listing does not read", "<x" + attributes + "/>", "a tag"},
+        {"an entry's tag", "<Contents" + attributes + ">" + Entry, "a tag"},
+        {"an element's name", "<x" + long1M + "/>", "a tag"},
+        {"an attribute value", "<Contents a=\"" + long1M + "\">" + Entry, "a tag"},
+        {"an end tag", "<Name>b</Name" + std::string(1 << 20, ' ') + ">", "a tag"},
+        {"a comment", "<!--" + long1M + "-->", "a comment"},
+        {"a processing instruction", "<?p " + long1M + "?>", "a processing instruction"},
+        {"a reference", "<Name>&" + long1M + ";</Name>", "a reference"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ResetSoapParserPeak();
+        try {
+            ReadListBucketResponse(PageHolding(c.Inside));
+            ADD_FAILURE() << "accepted";
+        } catch (const ESOAPFault& e) {
+            EXPECT_EQ(e.Message(), std::string("Malformed XML from the server: ") + c.Kind +
+                                       " longer than 65536 bytes at line 2.");
+        }
+        // At most the bound and the piece that took the token past it (three times as long) in a
+        // buffer of the parser's rounding, and its small tables: under 1 MiB.
+        EXPECT_LE(SoapParserPeak(), 1u << 20);
+        EXPECT_EQ(TSoapNode::Live(), 0u);
+    }
+}
+
+// The bound is exact wherever the tag falls among the pieces the parser is handed, and element
+// texts are not bounded by it: a key of 20 million characters is read as it comes, the parser
+// holding little of it.
+TEST(AmazonS3Soap, ReadsTagsUpToTheBoundAndTextsOfAnyLength) {
+    // A tag of Length bytes on an entry.
+    auto tag = [](size_t length) {
+        const std::string open = "<Contents a=\"";
+        return open + std::string(length - open.size() - 2, 'v') + "\">";
+    };
+    auto comment = [](size_t length) { return "<!--" + std::string(length - 7, 'c') + "-->"; };
+    for (size_t before : {size_t(0), size_t(1000), size_t(40000), size_t(65000), size_t(100000)}) {
+        SCOPED_TRACE(testing::Message() << before << " bytes before");
+        const std::string padding = "<Name>" + std::string(before, 'p') + "</Name>";
+        const struct {
+            std::string Inside;
+            const char* Error;  // empty: read
+        } cases[] = {
+            {padding + tag(MaxSoapTagLength) + Entry, ""},
+            {padding + comment(MaxSoapTagLength) + "<Contents>" + Entry, ""},
+            {padding + tag(MaxSoapTagLength + 1) + Entry, "a tag longer than 65536 bytes at line 2."},
+            {padding + comment(MaxSoapTagLength + 1) + "<Contents>" + Entry, "a comment longer than 65536 bytes at line 2."},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Inside.substr(padding.size(), 20));
+            try {
+                const ListBucketResult r = ReadListBucketResponse(PageHolding(c.Inside));
+                EXPECT_EQ(*c.Error, 0) << "accepted";
+                ASSERT_EQ(r.Contents.size(), 1u);
+                EXPECT_EQ(r.Contents[0].Key, "k");
+            } catch (const ESOAPFault& e) {
+                EXPECT_EQ(e.Message(), std::string("Malformed XML from the server: ") + c.Error);
+            }
+        }
+    }
+    const std::string key(20000000, 'k');
+    ResetSoapParserPeak();
+    const ListBucketResult r = ReadListBucketResponse(PageHolding(
+        "<Contents><Key>" + key + "</Key><LastModified>2007-06-05T09:03:04Z</LastModified><Size>1</Size></Contents>"));
+    ASSERT_EQ(r.Contents.size(), 1u);
+    EXPECT_EQ(r.Contents[0].Key, key);
+    EXPECT_LE(SoapParserPeak(), 1u << 20);
+}
+
+// The parser keeps every different name of an element or attribute it has read until the answer
+// ends: short tags of 7.5 million different names made it hold some 500 MB. A parse that would
+// hold more than its bound is refused; the same names again and again cost nothing more.
+TEST(AmazonS3Soap, RefusesAnswersOfMoreNamesThanTheParserMayKeep) {
+    const std::string refused = "Malformed XML from the server: the names and tags up to line 2 take more than 16 MiB to read.";
+    std::string spread;
+    for (size_t i = 0; i < 1000; ++i) spread += "<x" + Names(1000, " ", "=\"\"", i * 1000) + "/>";
+    const std::string sameAgain = Repeated("<x" + Names(1000, " ", "=\"\"") + "/>", 1000);
+    const struct {
+        const char* What;
+        std::string Inside;
+        const char* Error;  // empty: read
+    } cases[] = {
+        {"attributes of different names", spread, refused.c_str()},
+        {"elements of different names", Names(1000000, "<", "/>"), refused.c_str()},
+        {"elements of different names in an entry", "<Contents>" + Names(1000000, "<", "/>") + Entry, refused.c_str()},
+        {"the same attributes again and again", sameAgain, ""},
+        {"the same elements again and again", Repeated(Names(1000, "<", "/>"), 1000), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ResetSoapParserPeak();
+        try {
+            ReadListBucketResponse(PageHolding(c.Inside));
+            EXPECT_EQ(*c.Error, 0) << "accepted";
+        } catch (const ESOAPFault& e) {
+            EXPECT_EQ(e.Message(), c.Error);
+        }
+        EXPECT_LE(SoapParserPeak(), MaxSoapParserMemory);
+        EXPECT_EQ(TSoapNode::Live(), 0u);
+    }
 }
 
 }  // namespace
