@@ -33,7 +33,8 @@ if ((${#missing[@]})); then
 fi
 
 # npm packages pinned by lock files (tools/*/package-lock.json), installed again only when the
-# lock's content changed (a checkout's new file times alone do not count).
+# lock's content changed (a checkout's new file times alone do not count). npm's notice of a newer
+# npm stays out of the run's head, for these calls only: the user's npm settings are not touched.
 for lock in tools/*/package-lock.json; do
   [ -e "$lock" ] || continue
   dir=${lock%/*}
@@ -43,7 +44,7 @@ for lock in tools/*/package-lock.json; do
   [ -r "$stamp" ] && read -r stamped <"$stamp" || true
   if [ ! -d "$dir/node_modules" ] || [ "$stamped" != "$sum" ]; then
     echo "setup: npm ci in $dir"
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    (cd "$dir" && npm ci --no-audit --no-fund --no-update-notifier --loglevel=error)
     echo "$sum" >"$stamp"
   fi
 done

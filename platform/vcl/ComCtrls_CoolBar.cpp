@@ -457,9 +457,11 @@ void TCoolBar::ShowChevronMenu(TCoolBand* band) {
         menu->Items()->Add(item);
     }
     if (menu->Items()->Count() == 0) return;
+    // Pressed until the menu closes (WM_EXITMENULOOP), before the chosen item's click runs.
     FChevronBand = band;
     Repaint();
     const POINT at = ClientToScreen(POINT{band->FChevron.left, band->FChevron.bottom});
+    menu->SetPopupComponent(this);
     menu->Popup(at.x, at.y);
     FChevronBand = nullptr;
     Invalidate();
@@ -568,6 +570,12 @@ void TCoolBar::Dispatch(TMessage& message) {
             break;
         }
         case WM_CANCELMODE: CancelBandDrag(); break;
+        case WM_EXITMENULOOP:
+            if (FChevronBand) {
+                FChevronBand = nullptr;
+                Repaint();
+            }
+            break;
         default: break;
     }
     TCustomControl::Dispatch(message);

@@ -9,7 +9,8 @@
 // MinHeight when it is set and is centred in its row.
 // A tool bar narrower than its buttons leaves room for a chevron at its band's right end; the
 // chevron drops a menu of the buttons that do not show whole (a drop-down button as a submenu
-// of its menu's items), each doing what its button does. Unless FixedOrder is set, a band is
+// of its menu's items), each doing what its button does. The chevron shows pressed only while
+// its menu is open: released before a chosen item's click runs. Unless FixedOrder is set, a band is
 // dragged by its gripper: across its row to resize the band before it, to another place in a
 // row, onto a new row below the others and back; its Break flag, and that of the band taking
 // its place at the start of a row, follow. The gripper shows the move cursor; Escape (or a

@@ -107,7 +107,7 @@ void TToolButton::Click() {
     TGraphicControl::Click();
 }
 
-// The menu runs its own loop; the arrow shows pressed until it returns.
+// The menu runs its own loop; the arrow shows pressed until the menu closes (WM_EXITMENULOOP).
 void TToolButton::DropDown() {
     if (!FDropdownMenu) return;
     FDroppedDown = true;
@@ -141,6 +141,14 @@ void TToolButton::Dispatch(TMessage& message) {
             // The button shows released before its click runs, which may hold the screen a while
             // (a dialog). A press that opened a menu meets no release here: it clicks nothing.
             if (FPressed) {
+                FPressed = false;
+                Repaint();
+            }
+            break;
+        case WM_EXITMENULOOP:
+            // The menu it dropped has closed: released before the chosen item's click runs.
+            if (FDroppedDown) {
+                FDroppedDown = false;
                 FPressed = false;
                 Repaint();
             }

@@ -5,7 +5,9 @@
 // right end: pressing the arrow opens its DropdownMenu below the button, pressing the rest
 // clicks it. A separator is an empty gap of its own width with an etched line in the middle.
 // On a flat bar a button shows a raised frame only while the pointer is over it (not while a
-// menu holds the mouse); a transparent bar shows its parent under its buttons.
+// menu holds the mouse); a transparent bar shows its parent under its buttons. A button shows
+// released before its click runs, and an arrow pressed only while its menu is open: a dialog the
+// click or a menu item opens finds the button as the pointer left it.
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
 

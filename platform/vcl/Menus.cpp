@@ -635,6 +635,16 @@ void HandleMenuInput(const MSG& msg) {
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 
+void TPopupMenu::SetPopupComponent(TComponent* value) {
+    FPopupComponent = value;
+    if (value) value->FreeNotification(this);
+}
+
+void TPopupMenu::Notification(TComponent* component, TOperation operation) {
+    TMenu::Notification(component, operation);
+    if (operation == opRemove && component == FPopupComponent) FPopupComponent = nullptr;
+}
+
 void TPopupMenu::DoPopup() {
     if (OnPopup) OnPopup(this);
 }
@@ -704,6 +714,7 @@ void TPopupMenu::Popup(int x, int y) {
     for (auto it = loop.Levels.rbegin(); it != loop.Levels.rend(); ++it) DestroyWindow(it->Window);
     loop.Levels.clear();
     RunningLoop = nullptr;
+    if (auto* control = dynamic_cast<TControl*>(FPopupComponent)) control->Perform(WM_EXITMENULOOP, TRUE, 0);
     if (loop.Chosen) loop.Chosen->Click();
 }
 

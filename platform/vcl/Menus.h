@@ -141,15 +141,20 @@ public:
     void SetAutoPopup(bool value) { FAutoPopup = value; }
     TPopupAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TPopupAlignment value) { FAlignment = value; }
+    // The component the menu shows for: the control that dropped it, or the one right-clicked.
+    // Forgotten when it is freed.
     TComponent* PopupComponent() const { return FPopupComponent; }
-    void SetPopupComponent(TComponent* value) { FPopupComponent = value; }
+    void SetPopupComponent(TComponent* value);
     // Shows the menu at a screen point and runs it until it closes; the chosen item's click
-    // runs after it closed.
+    // runs after it closed. In between, a control as the popup component gets WM_EXITMENULOOP
+    // (wParam TRUE): whatever showed pressed for the menu shows released before the click, which
+    // may hold the screen a while (a form it opens).
     virtual void Popup(int x, int y);
     TNotifyEvent OnPopup;
 
 protected:
     virtual void DoPopup();
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     bool FAutoPopup = true;

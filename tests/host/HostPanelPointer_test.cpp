@@ -55,6 +55,38 @@ protected:
     bool ShowsWithin(RECT r, const std::vector<COLORREF>& expected) {
         return TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(r) == expected; }, 5000);
     }
+    // Clicks "Import Quillmark Libraries..." in the chevron's "Import Wizards" submenu and waits
+    // for its wizard. The pointer goes into the submenu as a person's hand does, slantwise across
+    // the menu's margin in steps of Step pixels, or in one jump (0).
+    void ImportQuillmarkThroughTheChevron(RECT chevron, int step, std::optional<TXWindow>& wizard) {
+        Host.Click(MiddleOf(chevron));
+        const std::vector<TXWindow> menu = PopupsOnceThereAre(1);
+        ASSERT_EQ(1u, menu.size()) << "the chevron's menu";
+        // "Import Wizards", its one item, near its left end.
+        const POINT item{menu[0].Bounds.left + 20, (menu[0].Bounds.top + menu[0].Bounds.bottom) / 2};
+        Host.MoveTo(item);
+        const std::vector<TXWindow> open = PopupsOnceThereAre(2);
+        ASSERT_EQ(2u, open.size()) << "the submenu";
+        const RECT submenu = open[1].Bounds;
+        // Its rows are 19 pixels under a frame and a margin of 4: two imports, a line of 9, then
+        // "Import Quillmark Libraries...".
+        const POINT target{submenu.left + 40, submenu.top + 4 + 2 * 19 + 9 + 9};
+        if (step > 0) {
+            const int n = std::max(std::abs(target.x - item.x), std::abs(target.y - item.y)) / step;
+            for (int i = 1; i < n; ++i) {
+                Host.MoveTo(POINT{item.x + (target.x - item.x) * i / n, item.y + (target.y - item.y) * i / n});
+                TRealHostOnXvfb::Pause(3);
+            }
+        }
+        Host.MoveTo(target);
+        TRealHostOnXvfb::Pause(200);
+        ASSERT_EQ(2u, Host.Popups().size()) << "the submenu stays open";
+        Host.Click(target);
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil(
+            [&] { return (wizard = Host.Shown("Quillmark library Import Wizard")).has_value(); }, 10000))
+            << "the wizard";
+        EXPECT_TRUE(Host.Popups().empty()) << "the menu closed";
+    }
     void ExpectAClosedWindowEndsTheHostCleanly() {
         ASSERT_TRUE(Host.Running());
         const THostRun run = Host.Close();
@@ -128,8 +160,8 @@ TEST_F(PanelPointerOnXvfb, AToolButtonsHoverFrameIsGoneOnceThePointerLeftIt) {
 }
 
 // At the default width "Import Wizards" is in the chevron's menu, its menu a submenu. The pointer
-// goes into the submenu as a person's hand does, slantwise across the menu's margin in steps of 10
-// or 2 pixels, or in one jump, and clicks "Import Quillmark Libraries...": its wizard opens.
+// goes into the submenu in steps of 10 or 2 pixels, or in one jump, and clicks "Import Quillmark
+// Libraries...": its wizard opens.
 TEST_F(PanelPointerOnXvfb, TheChevronsImportWizardsSubmenuIsReachedAndClickedWithTheMouse) {
     const RECT chevron = Place("chevron TopLevelToolBar");
     const struct {
@@ -138,38 +170,41 @@ TEST_F(PanelPointerOnXvfb, TheChevronsImportWizardsSubmenuIsReachedAndClickedWit
     } cases[] = {{"steps of 10 pixels", 10}, {"steps of 2 pixels", 2}, {"one jump", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Way);
-        Host.Click(MiddleOf(chevron));
-        const std::vector<TXWindow> menu = PopupsOnceThereAre(1);
-        ASSERT_EQ(1u, menu.size()) << "the chevron's menu";
-        // "Import Wizards", its one item, near its left end.
-        const POINT item{menu[0].Bounds.left + 20, (menu[0].Bounds.top + menu[0].Bounds.bottom) / 2};
-        Host.MoveTo(item);
-        const std::vector<TXWindow> open = PopupsOnceThereAre(2);
-        ASSERT_EQ(2u, open.size()) << "the submenu";
-        const RECT submenu = open[1].Bounds;
-        // Its rows are 19 pixels under a frame and a margin of 4: two imports, a line of 9, then
-        // "Import Quillmark Libraries...".
-        const POINT target{submenu.left + 40, submenu.top + 4 + 2 * 19 + 9 + 9};
-        if (c.Step > 0) {
-            const int n = std::max(std::abs(target.x - item.x), std::abs(target.y - item.y)) / c.Step;
-            for (int i = 1; i < n; ++i) {
-                Host.MoveTo(POINT{item.x + (target.x - item.x) * i / n, item.y + (target.y - item.y) * i / n});
-                TRealHostOnXvfb::Pause(3);
-            }
-        }
-        Host.MoveTo(target);
-        TRealHostOnXvfb::Pause(200);
-        ASSERT_EQ(2u, Host.Popups().size()) << "the submenu stays open";
-        Host.Click(target);
         std::optional<TXWindow> wizard;
-        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil(
-            [&] { return (wizard = Host.Shown("Quillmark library Import Wizard")).has_value(); }, 10000))
-            << "the wizard";
-        EXPECT_TRUE(Host.Popups().empty()) << "the menu closed";
+        ImportQuillmarkThroughTheChevron(chevron, c.Step, wizard);
+        if (HasFatalFailure()) return;
         Host.Key("Escape");
         ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(wizard->Name).has_value(); }, 10000))
             << "Escape cancels the wizard";
     }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// The chevron shows pressed while its menu is open, and its pixels on the X screen come back to
+// what they were before the pointer came once the menu has closed: unchosen (Escape), or through
+// "Import Wizards" into the wizard its menu opened, while the wizard shows with the pointer on it.
+TEST_F(PanelPointerOnXvfb, TheChevronShowsReleasedOnceItsMenuClosedAlsoWhileTheWizardItOpenedShows) {
+    const RECT chevron = Place("chevron TopLevelToolBar");
+    Host.MoveTo(POINT{chevron.left, chevron.bottom + 400});
+    TRealHostOnXvfb::Pause(300);
+    const std::vector<COLORREF> plain = Host.Pixels(chevron);
+    Host.Click(MiddleOf(chevron));
+    ASSERT_EQ(1u, PopupsOnceThereAre(1).size()) << "the chevron's menu";
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(chevron) != plain; }, 5000))
+        << "pressed while its menu is open";
+    Host.Key("Escape");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 5000)) << "Escape closes the menu";
+    EXPECT_TRUE(ShowsWithin(chevron, plain)) << "released once its menu closed unchosen";
+
+    std::optional<TXWindow> wizard;
+    ImportQuillmarkThroughTheChevron(chevron, 0, wizard);
+    if (HasFatalFailure()) return;
+    Host.MoveTo(MiddleOf(wizard->Bounds));
+    EXPECT_TRUE(ShowsWithin(chevron, plain)) << "released while the wizard shows";
+    Host.Key("Escape");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(wizard->Name).has_value(); }, 10000))
+        << "Escape cancels the wizard";
+    EXPECT_TRUE(ShowsWithin(chevron, plain));
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 

@@ -431,4 +431,63 @@ TEST_F(CoolBarChevronTest, AToolBarNarrowerThanItsButtonsShowsAChevronWhoseMenuD
     EXPECT_EQ((std::vector<std::string>{"Second tool>", "Third tool"}), ChevronMenu("Third tool"));
 }
 
+// The chevron shows pressed while its menu is open, the pointer gone into the menu too, and
+// released once the menu has closed: already while a form that the chosen item opened is shown
+// (a button's item, or an item of a drop-down button's menu), as after a menu closed unchosen.
+TEST_F(CoolBarChevronTest, TheChevronShowsPressedOnlyWhileItsMenuIsOpen) {
+    FCool->SetWidth(300 + 100 + 150 + 60);
+    const RECT r = ToolBand()->ChevronRect();
+    ASSERT_FALSE(IsRectEmpty(&r));
+    const POINT topLeft = FCool->ClientToScreen(POINT{r.left, r.top});
+    const RECT onScreen{topLeft.x, topLeft.y, topLeft.x + r.right - r.left, topLeft.y + r.bottom - r.top};
+    win::PostMouseMove(FCool->ClientToScreen(POINT{100, 150}));
+    Pump();
+    const std::vector<COLORREF> plain = PixelsShown(onScreen);
+
+    TForm* dialog = Create<TForm>(nullptr, TCustomForm::TNew{});
+    dialog->SetBounds(200, 100, 200, 80);
+    const auto showDialog = [dialog](TObject*) { dialog->ShowModal(); };
+    FBar->Buttons(2)->OnClick = showDialog;
+    FMenu->Items()->Items(0)->OnClick = showDialog;
+    const struct {
+        const char* Way;
+        const char* Choice;  // nil: the menu closes without a choice
+    } cases[] = {{"a button's item opens a form", "Third tool"},
+                 {"an item of a drop-down button's menu opens a form", "Second tool/Alpha"},
+                 {"the menu closes unchosen", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Way);
+        std::vector<COLORREF> inMenu, whileTheFormShows;
+        FObserver.Started.clear();
+        FObserver.Steps.push_back([&] {
+            RECT menu;
+            GetWindowRect(GetCapture(), &menu);
+            win::PostMouseMove(POINT{menu.left + 10, menu.top + 8});
+            Application()->ProcessMessages();
+            inMenu = PixelsShown(onScreen);
+            if (c.Choice) vcl::ChooseMenuItem(c.Choice);
+            else vcl::DismissActiveMenu();
+        });
+        if (c.Choice)
+            FObserver.Steps.push_back([&] {
+                win::PostMouseMove(POINT{300, 140});
+                Pump();
+                whileTheFormShows = PixelsShown(onScreen);
+                dialog->SetModalResult(mrOk);
+            });
+        ClickAt(FCool->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+        EXPECT_TRUE(FObserver.Steps.empty());
+        const std::vector<std::string> started =
+            c.Choice ? std::vector<std::string>{"menu", "TForm"} : std::vector<std::string>{"menu"};
+        EXPECT_EQ(started, FObserver.Started);
+        EXPECT_NE(plain, inMenu) << "pressed while the menu is open";
+        if (c.Choice) {
+            EXPECT_EQ(plain, whileTheFormShows) << "released while the form shows";
+        }
+        EXPECT_EQ(plain, PixelsShown(onScreen));
+    }
+    FObserver.Steps.clear();
+    dialog->Free();
+}
+
 }  // namespace

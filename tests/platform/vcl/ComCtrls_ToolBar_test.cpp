@@ -289,6 +289,63 @@ TEST_F(ToolBarTest, TheHoverFrameGoesWithThePointerAlsoIntoAMenuOrAFormAClickOpe
     SetModalObserver(nullptr);
 }
 
+// A drop-down button's arrow shows pressed while the menu it dropped is open, and released once
+// the menu has closed: already while a form that the chosen item opened is shown, as after a
+// menu closed unchosen.
+TEST_F(ToolBarTest, TheArrowShowsPressedOnlyWhileItsMenuIsOpen) {
+    TToolButton* button = Button("MenuButton");
+    const POINT topLeft = ScreenOf(button, button->Width() - TToolButton::DropDownWidth, 0);
+    const RECT arrow{topLeft.x, topLeft.y, topLeft.x + TToolButton::DropDownWidth, topLeft.y + button->Height()};
+    const POINT away{300, 80};
+    win::PostMouseMove(away);
+    Pump();
+    const std::vector<COLORREF> plain = PixelsShown(arrow);
+    TStepObserver observer;
+    SetModalObserver(&observer);
+    TForm* dialog = Create<TForm>(nullptr, TCustomForm::TNew{});
+    dialog->SetBounds(200, 200, 200, 100);
+    FForm->Find<TMenuItem>("FirstItem")->OnClick = [dialog](TObject*) { dialog->ShowModal(); };
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "an item opens a form" : "the menu closes unchosen");
+        std::vector<COLORREF> inMenu, whileTheFormShows;
+        observer.Started.clear();
+        observer.Steps.push_back([&] {
+            RECT menu;
+            GetWindowRect(GetCapture(), &menu);
+            win::PostMouseMove(POINT{menu.left + 10, menu.top + 8});
+            Application()->ProcessMessages();
+            inMenu = PixelsShown(arrow);
+            if (chosen) vcl::ChooseMenuItem("First");
+            else vcl::DismissActiveMenu();
+        });
+        if (chosen)
+            observer.Steps.push_back([&] {
+                win::PostMouseMove(POINT{300, 250});
+                Pump();
+                whileTheFormShows = PixelsShown(arrow);
+                dialog->SetModalResult(mrOk);
+            });
+        const POINT onArrow = ScreenOf(button, button->Width() - 4, 10);
+        win::PostMouseButton(win::TMouseButton::Left, true, onArrow);
+        win::PostMouseButton(win::TMouseButton::Left, false, onArrow);
+        Pump();
+        EXPECT_TRUE(observer.Steps.empty());
+        const std::vector<std::string> started =
+            chosen ? std::vector<std::string>{"menu", "TForm"} : std::vector<std::string>{"menu"};
+        EXPECT_EQ(started, observer.Started);
+        EXPECT_NE(plain, inMenu) << "pressed while the menu is open";
+        if (chosen) {
+            EXPECT_EQ(plain, whileTheFormShows) << "released while the form shows";
+        }
+        win::PostMouseMove(away);
+        Pump();
+        EXPECT_EQ(plain, PixelsShown(arrow));
+    }
+    observer.Steps.clear();
+    dialog->Free();
+    SetModalObserver(nullptr);
+}
+
 TEST_F(ToolBarTest, AButtonLeavesItsBarWhenFreedAndAFreedMenuIsForgotten) {
     delete Button("OpenButton");
     ASSERT_EQ(3, FBar->ButtonCount());

@@ -5,6 +5,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/win/Clock.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace velmora::vcl::test {
 
@@ -85,6 +87,17 @@ protected:
         Pump();
     }
     COLORREF ScreenPixel(int x, int y) { return gdi::BitmapPixels(win::ComposeScreen()).ColorAt(x, y); }
+    // What the screen shows in a rectangle of it once the paints waiting are done, row by row.
+    static std::vector<COLORREF> PixelsShown(RECT r) {
+        win::ProcessPaintMessages();
+        HBITMAP screen = win::ComposeScreen();
+        const gdi::TPixelAccess pixels = gdi::BitmapPixels(screen);
+        std::vector<COLORREF> shown;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) shown.push_back(pixels.ColorAt(x, y));
+        DeleteObject(screen);
+        return shown;
+    }
 
     win::TVirtualClockScope FClock{1000};
 };
