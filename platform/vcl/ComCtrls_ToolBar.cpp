@@ -86,7 +86,12 @@ void TToolButton::SetImageIndex(int value) {
 
 void TToolButton::SetDropdownMenu(TPopupMenu* value) {
     if (FDropdownMenu == value) return;
-    if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+    if (FDropdownMenu) {
+        // Parting also ends the menu's notice of this button's end, so it must not keep the
+        // button as the component it last showed for.
+        if (FDropdownMenu->PopupComponent() == this) FDropdownMenu->SetPopupComponent(nullptr);
+        FDropdownMenu->RemoveFreeNotification(this);
+    }
     FDropdownMenu = value;
     if (FDropdownMenu) FDropdownMenu->FreeNotification(this);
 }

@@ -346,6 +346,24 @@ TEST_F(ToolBarTest, TheArrowShowsPressedOnlyWhileItsMenuIsOpen) {
     SetModalObserver(nullptr);
 }
 
+// A button that dropped its menu and then parted from it is not kept as the menu's popup
+// component: parting ends the menu's notice of the button's end, so the button, freed later,
+// would be left behind as a dangling component that the menu's next popup is sent to.
+TEST_F(ToolBarTest, AMenuTheButtonPartedFromForgetsItAsItsPopupComponent) {
+    TToolButton* button = Button("MenuButton");
+    auto* menu = FForm->Find<TPopupMenu>("Menu");
+    TStepObserver observer;
+    SetModalObserver(&observer);
+    observer.Steps.push_back([] { vcl::DismissActiveMenu(); });
+    ClickAt(ScreenOf(button, button->Width() - 4, 10));
+    SetModalObserver(nullptr);
+    ASSERT_EQ(button, menu->PopupComponent());
+    button->SetDropdownMenu(nullptr);
+    EXPECT_EQ(nullptr, menu->PopupComponent());
+    delete button;
+    EXPECT_EQ(nullptr, menu->PopupComponent());
+}
+
 TEST_F(ToolBarTest, AButtonLeavesItsBarWhenFreedAndAFreedMenuIsForgotten) {
     delete Button("OpenButton");
     ASSERT_EQ(3, FBar->ButtonCount());
