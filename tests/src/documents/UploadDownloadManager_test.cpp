@@ -144,8 +144,8 @@ TEST_F(UploadDownloadTest, AFailedUploadRecordsNothing) {
     EXPECT_FALSE(FileExists(GetFileCacheFolder() + "Main WS/Parts/Opamps/LM358 [B].SymLib"));
 }
 
-// The cache's copy is made while the upload runs; an upload the server refuses leaves the
-// cached file, its record and the cache folder as they were.
+// An upload the server refuses leaves the cached file, its record and the cache folder as they
+// were.
 TEST_F(UploadDownloadTest, AnUploadTheServerRefusesLeavesTheCachedFileAsItWas) {
     const std::string source = Local.File("mine.SymLib");
     TTempFolder::Write(source, "first bytes");
