@@ -485,6 +485,24 @@ TEST_F(FileCacheManagerTest, TheNextStoreRemovesTheCopyAKilledStoreLeftAndNothin
     EXPECT_EQ(std::vector<std::string>{}, OwnPartFiles(folder));
 }
 
+// The copy is written by the thread that stores the file (the user-interface thread, after the
+// upload), no other.
+TEST_F(FileCacheManagerTest, TheCopyIsWrittenByTheStoringThreadAlone) {
+    TTempFolder local;
+    const std::string source = local.File("mine.SymLib");
+    const int64_t size = 1024 * 1024;
+    TTempFolder::Write(source, std::string(size_t(size), 'm'));
+    TFileCacheManager cache;
+    const int64_t thread = test::WrittenBytes("/proc/thread-self/io"), process = test::WrittenBytes("/proc/self/io");
+    ASSERT_GE(thread, 0);
+    cache.StoreFile(Revision(RevisionB).Get(), source, 41000);
+    const int64_t byThread = test::WrittenBytes("/proc/thread-self/io") - thread;
+    const int64_t byOthers = test::WrittenBytes("/proc/self/io") - process - byThread;
+    EXPECT_EQ(std::string(size_t(size), 'm'), TTempFolder::Read(CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib")));
+    EXPECT_GE(byThread, size);
+    EXPECT_LT(byOthers, size);
+}
+
 // Held, the lists wait with their index files until the last hold ends; a list first read
 // during the hold waits too.
 TEST_F(FileCacheManagerTest, HeldSavesAreWrittenOnceWhenTheLastHoldEnds) {

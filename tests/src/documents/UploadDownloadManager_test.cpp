@@ -176,6 +176,38 @@ TEST_F(UploadDownloadTest, AnUploadTheServerRefusesLeavesTheCachedFileAsItWas) {
     EXPECT_EQ(std::vector<std::string>{"LM358 [B].SymLib"}, names);
 }
 
+// The cache's copy is made on the uploading (user-interface) thread once the object is stored:
+// an upload the server refuses makes no copy on any thread, a stored one is copied by the caller
+// before it is told.
+TEST_F(UploadDownloadTest, TheCacheCopyIsWrittenByTheCallerOnlyOnceTheUploadIsStored) {
+    const std::string source = Local.File("mine.SymLib");
+    const int64_t size = 1024 * 1024;
+    TTempFolder::Write(source, std::string(size_t(size), 'u'));
+    TUploadDownloadManager manager;
+    std::string error;
+    ComPtr<IULB_Workspace> workspace = Workspace();
+    Set(workspace, &IULB_Workspace::SetAmazonS3PrivateKey,
+        ScrambleText("not-the-secret-key-of-this-account-0000", WorkspaceCredentialsKey));
+    GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
+    int64_t process = test::WrittenBytes("/proc/self/io");
+    ASSERT_GE(process, 0);
+    EXPECT_FALSE(manager.UploadFile(workspace.Get(), RevisionB, source, error));
+    EXPECT_LT(test::WrittenBytes("/proc/self/io") - process, size);
+
+    Set(workspace, &IULB_Workspace::SetAmazonS3PrivateKey,
+        ScrambleText(test::TS3TestServer::SecretKey, WorkspaceCredentialsKey));
+    GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
+    const int64_t thread = test::WrittenBytes("/proc/thread-self/io");
+    process = test::WrittenBytes("/proc/self/io");
+    ASSERT_TRUE(manager.UploadFile(workspace.Get(), RevisionB, source, error)) << error;
+    const int64_t byThread = test::WrittenBytes("/proc/thread-self/io") - thread;
+    EXPECT_GE(byThread, size);
+    EXPECT_LT(test::WrittenBytes("/proc/self/io") - process - byThread, size);
+    const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(std::string(size_t(size), 'u'), TTempFolder::Read(record->FilePath));
+}
+
 TEST_F(UploadDownloadTest, ACopiedFootprintLibraryIsRenamedForTheTargetBeforeItIsStored) {
     const std::string source = AddDocumentRevision("SOIC8.FpLib", "A", Opamps);
     const std::string target = AddDocumentRevision("SOIC8.FpLib", "B", Opamps);
