@@ -6,6 +6,7 @@
 #include "src/documents/AmazonS3Hash.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -231,20 +232,19 @@ int64_t FolderFreeSpace(const std::string& folder) {
 int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                       const std::string& key, const std::string& localPath, TDateTime& lastModified,
                       TFreeSpaceQuery freeSpace) {
-    const std::string folder = ExtractFilePath(localPath);
-    RemoveStalePartFiles(folder);
-    // Asked before the part file takes its first block, so an object of exactly the free space fits.
-    TS3DownloadRoom room;
-    room.Bytes = freeSpace(folder);
-    room.OverText = "The object does not fit in the " + std::to_string(room.Bytes) + " bytes free beside \"" + localPath + "\".";
-    // Private while it fills (mkstemp makes it 0600); a download that fails takes it away.
-    std::string temp = (folder.empty() ? std::string() : folder) + PartFilePrefix + std::to_string(getpid()) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    // Private while it fills; a download that fails takes it away.
+    std::string temp, error;
+    const int fd = CreatePartFile(localPath, temp, error);
     if (fd < 0) {
-        connection.SetLastError("Cannot create a temporary file beside \"" + localPath + "\": " + std::strerror(errno));
+        connection.SetLastError(error);
         return 0;
     }
     close(fd);
+    // Asked before the part file takes its first block, so an object of exactly the free space fits.
+    const std::string folder = ExtractFilePath(localPath);
+    TS3DownloadRoom room;
+    room.Bytes = freeSpace(folder);
+    room.OverText = "The object does not fit in the " + std::to_string(room.Bytes) + " bytes free beside \"" + localPath + "\".";
     int status = 0;
     try {
         TFileStream target(temp, fmOpenReadWrite);
@@ -253,18 +253,49 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
         connection.SetLastError(e.Message());
         status = 0;
     }
-    if (status / 100 == 2) {
-        // The finished download gets the permissions of any new file.
-        const mode_t mask = umask(0);
-        umask(mask);
-        chmod(temp.c_str(), 0666 & ~mask);
-        if (std::rename(temp.c_str(), localPath.c_str()) != 0) {
-            connection.SetLastError("Cannot replace \"" + localPath + "\": " + std::strerror(errno));
-            status = 0;
-        }
+    if (status / 100 == 2 && !PublishPartFile(temp, localPath, error)) {
+        connection.SetLastError(error);
+        status = 0;
     }
     if (status / 100 != 2) std::remove(temp.c_str());
     return status;
+}
+
+int CreatePartFile(const std::string& target, std::string& partFile, std::string& error) {
+    const std::string folder = ExtractFilePath(target);
+    RemoveStalePartFiles(folder);
+    partFile = folder + PartFilePrefix + std::to_string(getpid()) + ".XXXXXX";
+    const int fd = mkostemp(partFile.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot create a temporary file beside \"" + target + "\": " + std::strerror(errno);
+        partFile.clear();
+    }
+    return fd;
+}
+
+bool PublishPartFile(const std::string& partFile, const std::string& target, std::string& error) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (chmod(partFile.c_str(), 0666 & ~mask) != 0) {
+        error = "Cannot replace \"" + target + "\": " + std::strerror(errno);
+        return false;
+    }
+    // A rename over a file makes ext4 write the new one out within the call, which made a 5 MB
+    // upload half as slow again: the part file is swapped with what stands there instead, in one
+    // step, and that is then removed. A folder is not swapped; one that came meanwhile goes back.
+    struct stat st {};
+    if (lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        renameat2(AT_FDCWD, partFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (unlink(partFile.c_str()) == 0) return true;
+        error = "Cannot replace \"" + target + "\": " + std::strerror(errno);
+        renameat2(AT_FDCWD, partFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        return false;
+    }
+    if (std::rename(partFile.c_str(), target.c_str()) != 0) {
+        error = "Cannot replace \"" + target + "\": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 void RemoveStalePartFiles(const std::string& folder) {

@@ -88,4 +88,17 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
 void RemoveStalePartFiles(const std::string& folder);
 extern const char* const PartFilePrefix;
 
+// Part files: bytes that take a file's name only once they are whole, made beside it, in a
+// folder other users may write to as well. What stands at a name there is never opened or
+// followed: a part file is made new under a name of its own, and renamed over the file.
+//
+// Removes the part files of ended processes beside Target, then makes a new, private one (mode
+// 0600, exclusively, ".velmora-part.PID.XXXXXX") and answers its descriptor, open for reading
+// and writing, and its name in PartFile; -1 with the reason in Error.
+int CreatePartFile(const std::string& target, std::string& partFile, std::string& error);
+// Gives the whole part file the permissions of any new file and renames it over Target (a link
+// there is replaced, not followed). False with the reason in Error; the part file is then the
+// caller's to remove.
+bool PublishPartFile(const std::string& partFile, const std::string& target, std::string& error);
+
 }  // namespace velmora

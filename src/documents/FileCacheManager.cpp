@@ -6,13 +6,20 @@
 #include "rtl/ModuleLifetime.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Files.h"
+#include "src/documents/AmazonS3Rest.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
-#include <system_error>
+#include <vector>
 
 namespace velmora {
 
@@ -25,20 +32,69 @@ TUnitStartupRegistrar FreeOnUnload(TStartupStep::FileCache, "FileCacheManager", 
 
 std::string Text(const WideString& Value) { return Value.ToUtf8(); }
 
-// Copies Source over Target: the copy is made beside Target and takes its name once whole, so
-// a copy that fails half-way leaves Target as it was. Target goes just before: a rename over a
-// file makes ext4 write the new one out within the call, which made a 5 MB upload half as slow
-// again. A reader of the old file keeps reading it whole.
-bool CopyFileOver(const std::string& Source, const std::string& Target) {
-    namespace fs = std::filesystem;
-    const std::string partial = Target + ".partial";
-    std::error_code ec;
-    fs::copy_file(Source, partial, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        fs::remove(Target, ec);
-        if (rtl::ReplaceFile(partial, Target)) return true;
+// All of Source's bytes into the open file Target, in the kernel where it can; false with errno set.
+bool CopyBytes(int Source, int Target) {
+    while (true) {
+        const ssize_t copied = ::copy_file_range(Source, nullptr, Target, nullptr, size_t(1) << 30, 0);
+        if (copied == 0) return true;
+        if (copied > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+        break;
     }
-    fs::remove(partial, ec);
+    // Not between these files: by hand, from where the kernel stopped.
+    std::vector<char> buffer(size_t(1) << 16);
+    while (true) {
+        const ssize_t got = ::read(Source, buffer.data(), buffer.size());
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(Target, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                if (put == 0) errno = EIO;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+// Copies Source over Target: into a part file of its own beside Target, which takes Target's
+// name once whole, so whatever stood at a name there (a link, a FIFO, a folder, someone's file)
+// is neither written through nor removed, and a copy that fails leaves Target as it was. False
+// with the reason in Error.
+bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error) {
+    const int source = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (source < 0) {
+        Error = "Cannot read \"" + Source + "\": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Error = "\"" + Source + "\" is not a file.";
+        ::close(source);
+        return false;
+    }
+    std::string partial;
+    const int target = CreatePartFile(Target, partial, Error);
+    if (target < 0) {
+        ::close(source);
+        return false;
+    }
+    bool written = CopyBytes(source, target);
+    if (!written) Error = "Cannot copy \"" + Source + "\" beside \"" + Target + "\": " + std::strerror(errno);
+    ::close(source);
+    // A write the file system deferred may fail only here.
+    if (::close(target) != 0 && written) {
+        written = false;
+        Error = "Cannot write \"" + partial + "\": " + std::strerror(errno);
+    }
+    if (written && PublishPartFile(partial, Target, Error)) return true;
+    ::unlink(partial.c_str());
     return false;
 }
 
@@ -152,7 +208,13 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::st
     std::string path;
     GetLocalPath(Revision, workspace, path);
     if (path.empty()) return;
-    if (!SameFileName(path, SourceFile) && !CopyFileOver(SourceFile, path)) return;
+    // The upload itself stands: a copy that fails leaves the cached file and its record as they
+    // were, and its reason goes to standard error.
+    std::string error;
+    if (!SameFileName(path, SourceFile) && !CopyFileOver(SourceFile, path, error)) {
+        std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", error.c_str());
+        return;
+    }
     GetWorkspaceRecords(Text(owner))->RecordFile(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), path, Date);
 }
 

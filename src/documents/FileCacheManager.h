@@ -45,9 +45,12 @@ public:
                        std::string& LocalPath);
     // The LastModifiedLocal of the revision's record; 0 for nil arguments or no record.
     TDateTime GetLastModified(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);
-    // Puts a file just uploaded as the revision's object (object time Date) into the cache:
-    // copied to the cache path unless it is that path, then recorded. Nothing without the
-    // revision, its owner workspace in the snapshot or the file; a failed copy records nothing.
+    // Puts a file just uploaded as the revision's object (object time Date) into the cache, on
+    // the calling thread: copied to the cache path unless it is that path (into a part file of
+    // its own beside it, which then takes the cached file's place in one step), then recorded.
+    // Nothing without the revision, its owner workspace in the snapshot or the file. A copy that
+    // fails keeps the cached file and its record as they were and names its reason on standard
+    // error; the caller is not told (the upload stands).
     void StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date);
     // Brings the workspace's list in line with the portal and the bucket; nothing for "".
     void Reconcile(const std::string& WorkspaceGUID);

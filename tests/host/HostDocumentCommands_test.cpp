@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -301,6 +306,65 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
     // The server's own reason for the missing object.
     EXPECT_NE(std::string::npos, missing[0].find("NoSuchKey")) << missing[0];
     EXPECT_FALSE(std::filesystem::exists(downloads + "/notes.txt"));
+}
+
+// An upload puts a regular file holding its bytes into the file cache, made beside the cached
+// file under a name of its own: what was planted at the cached file's name (a link to someone's
+// file) is replaced and its target left alone, and what stands at the names a copy took or may
+// take (the old "spec.pdf.partial", part files of an ended process) is neither written through
+// nor removed.
+TEST_F(HostDocumentCommands, AnUploadPutsARegularFileIntoTheCacheAndLeavesWhatWasPlantedBesideIt) {
+    const std::string upload = Folder.File("spec.pdf");
+    TTempFolder::Write(upload, "%PDF-1.4 a new spec\n");
+    const std::string specs = Runner.Root().File(".local/share/KorvexFileCache/Cache/Beta/Specs");
+    std::filesystem::create_directories(specs);
+    const std::string cached = specs + "/spec.pdf";
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = specs + "/.velmora-part." + std::to_string(ended) + ".";
+    TTempFolder::Write(Folder.File("precious.txt"), "precious");
+    std::filesystem::create_symlink(Folder.File("precious.txt"), cached);
+    std::filesystem::create_symlink(Folder.File("precious.txt"), cached + ".partial");
+    std::filesystem::create_symlink(Folder.File("nothing-here"), stale + "Dangle");
+    ASSERT_EQ(0, ::mkfifo((stale + "Fifo00").c_str(), 0600));
+    std::filesystem::create_directories(stale + "Folder");
+    TTempFolder::Write(stale + "Folder/inside", "kept");
+
+    const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
+    THostRun run = Run(ScriptLines({
+        "treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
+        "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump",
+        "expect-menu", onWorking, "select menu Lock", "pump",
+        "expect-menu", "expect-modal *", onWorking, "select menu \"Upload Local File To Working Revision...\"",
+        "set Edit_FileName Text \"" + upload + "\"", "click Button_OK", "pump 500", "echo uploaded", "stop"}));
+    ASSERT_TRUE(run.Has("echo uploaded")) << run.Text();
+    bool put = false;
+    for (const std::string& url : S3("PUT"))
+        put = put || Decoded(url).find(dfx::DOC1_Working) != std::string::npos;
+    EXPECT_TRUE(put) << "the upload reached the bucket";
+    EXPECT_EQ(std::string::npos, run.Errors.find("file cache")) << run.Errors;
+
+    namespace fs = std::filesystem;
+    auto linkOf = [](const std::string& Path) {
+        std::error_code ec;
+        return fs::read_symlink(Path, ec).string();
+    };
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cached)));
+    EXPECT_EQ("%PDF-1.4 a new spec\n", TTempFolder::Read(cached));
+    EXPECT_EQ("precious", TTempFolder::Read(Folder.File("precious.txt")));
+    EXPECT_EQ(Folder.File("precious.txt"), linkOf(cached + ".partial"));
+    EXPECT_EQ(Folder.File("nothing-here"), linkOf(stale + "Dangle"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Folder.File("nothing-here"))));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(stale + "Fifo00")));
+    EXPECT_EQ("kept", TTempFolder::Read(stale + "Folder/inside"));
+    // No part file of the upload's is left beside the cached file.
+    std::vector<std::string> parts;
+    for (const auto& entry : fs::directory_iterator(specs))
+        if (entry.path().filename().string().find("part") != std::string::npos) parts.push_back(entry.path().filename().string());
+    std::sort(parts.begin(), parts.end());
+    const std::string prefix = ".velmora-part." + std::to_string(ended) + ".";
+    EXPECT_EQ((std::vector<std::string>{prefix + "Dangle", prefix + "Fifo00", prefix + "Folder", "spec.pdf.partial"}), parts);
 }
 
 }  // namespace

@@ -12,9 +12,21 @@
 #include "tests/support/LifeCycleTesting.h"
 #include "tests/support/S3TestServer.h"
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 namespace velmora::test {
+
+// The bytes the kernel counts as written (write calls and in-kernel copies alike) by the calling
+// thread (Proc "/proc/thread-self/io") or by the whole process ("/proc/self/io", ended threads
+// included); -1 when it keeps no count. Shows which thread wrote a file.
+inline int64_t WrittenBytes(const char* Proc) {
+    std::ifstream in(Proc);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("wchar: ", 0) == 0) return std::stoll(line.substr(7));
+    return -1;
+}
 
 class TDocumentStorageTest : public TLifeCycleCacheTest {
 public:

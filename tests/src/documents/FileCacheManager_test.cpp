@@ -5,11 +5,17 @@
 #include "rtl/RT_Scrambler.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/AmazonS3Files.h"
+#include "src/documents/AmazonS3Rest.h"
 #include "tests/support/DocumentStorageTesting.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -268,6 +274,233 @@ TEST_F(FileCacheManagerTest, AStoreOverACachedFileReplacesItWhole) {
         EXPECT_EQ(41001, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB)->LastModifiedLocal);
     }
     EXPECT_EQ(0, OpenDescriptorsOfRemoved(path));
+}
+
+// The part files this process has in Folder (its copies on their way into the cache).
+std::vector<std::string> OwnPartFiles(const std::string& Folder) {
+    const std::string own = std::string(PartFilePrefix) + std::to_string(getpid()) + ".";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        if (entry.path().filename().string().rfind(own, 0) == 0) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A PID that ran once and has ended.
+pid_t EndedProcess() {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    return gone;
+}
+
+bool IsRegularFile(const std::string& Path) {
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(Path));
+}
+
+bool LinksTo(const std::string& Path, const std::string& Target) {
+    std::error_code ec;
+    return std::filesystem::read_symlink(Path, ec) == Target && !ec;
+}
+
+// What someone may have put where the cache's copy goes: each points, where it can, at a file of
+// its own elsewhere (Victim), which must stay as it was.
+struct TPlantedKind {
+    const char* Name;
+    void (*Plant)(const std::string& Path, const std::string& Victim);
+    bool (*Kept)(const std::string& Path, const std::string& Victim);
+    bool Replaceable;  // the cached file's own name taken by it still takes the upload
+};
+
+const TPlantedKind PlantedKinds[] = {
+    {"LinkToAFile",
+     [](const std::string& Path, const std::string& Victim) {
+         TTempFolder::Write(Victim, "someone else's");
+         std::filesystem::create_symlink(Victim, Path);
+     },
+     [](const std::string& Path, const std::string& Victim) {
+         return (Path.empty() || LinksTo(Path, Victim)) && IsRegularFile(Victim) &&
+                TTempFolder::Read(Victim) == "someone else's";
+     },
+     true},
+    {"DanglingLink", [](const std::string& Path, const std::string& Victim) { std::filesystem::create_symlink(Victim, Path); },
+     [](const std::string& Path, const std::string& Victim) {
+         return (Path.empty() || LinksTo(Path, Victim)) &&
+                !std::filesystem::exists(std::filesystem::symlink_status(Victim));
+     },
+     true},
+    {"Fifo", [](const std::string& Path, const std::string&) { ASSERT_EQ(0, ::mkfifo(Path.c_str(), 0600)); },
+     [](const std::string& Path, const std::string&) {
+         return Path.empty() || std::filesystem::is_fifo(std::filesystem::symlink_status(Path));
+     },
+     true},
+    {"FolderHoldingAFile",
+     [](const std::string& Path, const std::string&) {
+         std::filesystem::create_directories(Path);
+         TTempFolder::Write(Path + "/inside", "kept");
+     },
+     [](const std::string& Path, const std::string&) {
+         return Path.empty() || (std::filesystem::is_directory(std::filesystem::symlink_status(Path)) &&
+                                 TTempFolder::Read(Path + "/inside") == "kept");
+     },
+     false},
+};
+
+void PrintTo(const TPlantedKind& Kind, std::ostream* Out) { *Out << Kind.Name; }
+
+class FileCacheStorePlanted : public FileCacheManagerTest, public ::testing::WithParamInterface<TPlantedKind> {};
+
+// Planted beside one revision's cached file at the names a copy took or may take (the old
+// "<file>.partial", a part file name of an ended process), and at another revision's cached file
+// itself: nothing is written through, followed or removed, and each cached file is a regular file
+// holding the upload; a folder in the cached file's own place fails that store, and says so.
+TEST_P(FileCacheStorePlanted, NothingAtTheCopysNamesIsWrittenThroughOrRemoved) {
+    const TPlantedKind& kind = GetParam();
+    TTempFolder local;
+    const std::string source = local.File("mine.SymLib");
+    TTempFolder::Write(source, "uploaded bytes");
+    const std::string cached = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    const std::string working = CachePath("Main WS/Parts/Opamps/LM358.SymLib");
+    const std::string folder = ExtractFilePath(cached);
+    ASSERT_TRUE(ForceDirectories(folder));
+    const std::string partial = cached + ".partial";
+    const std::string stale = folder + PartFilePrefix + std::to_string(EndedProcess()) + ".Ab12Cd";
+    kind.Plant(partial, local.File("victim-of-partial"));
+    kind.Plant(stale, local.File("victim-of-stale"));
+    kind.Plant(working, local.File("victim-of-working"));
+    if (HasFatalFailure()) return;
+
+    TFileCacheManager cache;
+    testing::internal::CaptureStderr();
+    cache.StoreFile(Revision(RevisionB).Get(), source, 41000);
+    cache.StoreFile(Revision(Working).Get(), source, 41001);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(IsRegularFile(cached));
+    EXPECT_EQ("uploaded bytes", TTempFolder::Read(cached));
+    EXPECT_TRUE(kind.Kept(partial, local.File("victim-of-partial")));
+    EXPECT_TRUE(kind.Kept(stale, local.File("victim-of-stale")));
+    TWorkspaceFileCacheRecords* records = cache.GetWorkspaceRecords(WorkspaceGUID);
+    ASSERT_NE(nullptr, records->FindRecord(RevisionB));
+    EXPECT_EQ(41000, records->FindRecord(RevisionB)->LastModifiedLocal);
+    if (kind.Replaceable) {
+        EXPECT_TRUE(IsRegularFile(working));
+        EXPECT_EQ("uploaded bytes", TTempFolder::Read(working));
+        EXPECT_TRUE(kind.Kept("", local.File("victim-of-working")));
+        EXPECT_NE(nullptr, records->FindRecord(Working));
+        EXPECT_EQ("", said);
+    } else {
+        EXPECT_TRUE(kind.Kept(working, local.File("victim-of-working")));
+        EXPECT_EQ(nullptr, records->FindRecord(Working));
+        EXPECT_EQ("Velmora: the uploaded file was not put into the file cache: Cannot replace \"" + working +
+                      "\": Is a directory\n",
+                  said);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, OwnPartFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, FileCacheStorePlanted, ::testing::ValuesIn(PlantedKinds),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Ways a copy into the cache fails after the upload: it keeps the cached file and its record,
+// leaves no part file and names the reason on standard error.
+struct TFailedStore {
+    const char* Name;
+    // Makes the source that will not copy; true when the store runs under a file size limit.
+    void (*Make)(const std::string& Source);
+    bool Limited;
+    const char* Reason;
+};
+
+const TFailedStore FailedStores[] = {
+    // Read by the upload (as a stream), but no file to copy.
+    {"SourceIsAFifo", [](const std::string& Source) { ASSERT_EQ(0, ::mkfifo(Source.c_str(), 0600)); }, false,
+     "\" is not a file."},
+    // A full disk, as far as the copy sees it: the write stops half-way.
+    {"WriteStopsHalfWay", [](const std::string& Source) { TTempFolder::Write(Source, std::string(256 * 1024, 'n')); }, true,
+     "File too large"},
+};
+
+void PrintTo(const TFailedStore& Failure, std::ostream* Out) { *Out << Failure.Name; }
+
+class FileCacheStoreFails : public FileCacheManagerTest, public ::testing::WithParamInterface<TFailedStore> {};
+
+TEST_P(FileCacheStoreFails, KeepsTheCachedFileAndItsRecordAndSaysWhy) {
+    TTempFolder local;
+    const std::string first = local.File("first.SymLib"), second = local.File("second.SymLib");
+    TTempFolder::Write(first, "first upload");
+    GetParam().Make(second);
+    if (HasFatalFailure()) return;
+    const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    TFileCacheManager cache;
+    cache.StoreFile(Revision(RevisionB).Get(), first, 41000);
+    ASSERT_EQ("first upload", TTempFolder::Read(path));
+
+    rlimit before {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    testing::internal::CaptureStderr();
+    if (GetParam().Limited) {
+        // Past 64 KB a write fails (EFBIG) instead of raising SIGXFSZ.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before;
+        limited.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    cache.StoreFile(Revision(RevisionB).Get(), second, 41001);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, SIG_DFL);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(IsRegularFile(path));
+    EXPECT_EQ("first upload", TTempFolder::Read(path));
+    EXPECT_EQ(41000, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB)->LastModifiedLocal);
+    EXPECT_EQ(41000, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->GetLastModified(RevisionB));
+    EXPECT_EQ(0u, said.rfind("Velmora: the uploaded file was not put into the file cache: ", 0)) << said;
+    EXPECT_NE(std::string::npos, said.find(GetParam().Reason)) << said;
+    EXPECT_EQ(std::vector<std::string>{}, OwnPartFiles(ExtractFilePath(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FileCacheStoreFails, ::testing::ValuesIn(FailedStores),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A store killed half-way leaves its part file; the next store in that folder removes it, and
+// leaves what is not such a leftover: a running process's part file, someone's "<file>.partial".
+TEST_F(FileCacheManagerTest, TheNextStoreRemovesTheCopyAKilledStoreLeftAndNothingElse) {
+    TTempFolder local;
+    const std::string source = local.File("mine.SymLib");
+    TTempFolder::Write(source, "uploaded bytes");
+    const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    const std::string folder = ExtractFilePath(path);
+    ASSERT_TRUE(ForceDirectories(folder));
+    const std::string killed = std::string(PartFilePrefix) + std::to_string(EndedProcess()) + ".Ab12Cd";
+    const std::string running = std::string(PartFilePrefix) + std::to_string(getppid()) + ".Ab12Cd";
+    TTempFolder::Write(folder + killed, "half a copy");
+    TTempFolder::Write(folder + running, "a copy under way");
+    TTempFolder::Write(path + ".partial", "the user's own notes");
+    TFileCacheManager cache;
+    cache.StoreFile(Revision(RevisionB).Get(), source, 41000);
+    EXPECT_EQ("uploaded bytes", TTempFolder::Read(path));
+    EXPECT_FALSE(std::filesystem::exists(folder + killed));
+    EXPECT_EQ("a copy under way", TTempFolder::Read(folder + running));
+    EXPECT_EQ("the user's own notes", TTempFolder::Read(path + ".partial"));
+    EXPECT_EQ(std::vector<std::string>{}, OwnPartFiles(folder));
+}
+
+// The copy is written by the thread that stores the file (the user-interface thread, after the
+// upload), no other.
+TEST_F(FileCacheManagerTest, TheCopyIsWrittenByTheStoringThreadAlone) {
+    TTempFolder local;
+    const std::string source = local.File("mine.SymLib");
+    const int64_t size = 1024 * 1024;
+    TTempFolder::Write(source, std::string(size_t(size), 'm'));
+    TFileCacheManager cache;
+    const int64_t thread = test::WrittenBytes("/proc/thread-self/io"), process = test::WrittenBytes("/proc/self/io");
+    ASSERT_GE(thread, 0);
+    cache.StoreFile(Revision(RevisionB).Get(), source, 41000);
+    const int64_t byThread = test::WrittenBytes("/proc/thread-self/io") - thread;
+    const int64_t byOthers = test::WrittenBytes("/proc/self/io") - process - byThread;
+    EXPECT_EQ(std::string(size_t(size), 'm'), TTempFolder::Read(CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib")));
+    EXPECT_GE(byThread, size);
+    EXPECT_LT(byOthers, size);
 }
 
 // Held, the lists wait with their index files until the last hold ends; a list first read

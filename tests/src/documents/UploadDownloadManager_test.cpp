@@ -144,8 +144,8 @@ TEST_F(UploadDownloadTest, AFailedUploadRecordsNothing) {
     EXPECT_FALSE(FileExists(GetFileCacheFolder() + "Main WS/Parts/Opamps/LM358 [B].SymLib"));
 }
 
-// The cache's copy is made while the upload runs; an upload the server refuses leaves the
-// cached file, its record and the cache folder as they were.
+// An upload the server refuses leaves the cached file, its record and the cache folder as they
+// were.
 TEST_F(UploadDownloadTest, AnUploadTheServerRefusesLeavesTheCachedFileAsItWas) {
     const std::string source = Local.File("mine.SymLib");
     TTempFolder::Write(source, "first bytes");
@@ -174,6 +174,38 @@ TEST_F(UploadDownloadTest, AnUploadTheServerRefusesLeavesTheCachedFileAsItWas) {
     for (const auto& entry : std::filesystem::directory_iterator(ExtractFileDir(cached)))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(std::vector<std::string>{"LM358 [B].SymLib"}, names);
+}
+
+// The cache's copy is made on the uploading (user-interface) thread once the object is stored:
+// an upload the server refuses makes no copy on any thread, a stored one is copied by the caller
+// before it is told.
+TEST_F(UploadDownloadTest, TheCacheCopyIsWrittenByTheCallerOnlyOnceTheUploadIsStored) {
+    const std::string source = Local.File("mine.SymLib");
+    const int64_t size = 1024 * 1024;
+    TTempFolder::Write(source, std::string(size_t(size), 'u'));
+    TUploadDownloadManager manager;
+    std::string error;
+    ComPtr<IULB_Workspace> workspace = Workspace();
+    Set(workspace, &IULB_Workspace::SetAmazonS3PrivateKey,
+        ScrambleText("not-the-secret-key-of-this-account-0000", WorkspaceCredentialsKey));
+    GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
+    int64_t process = test::WrittenBytes("/proc/self/io");
+    ASSERT_GE(process, 0);
+    EXPECT_FALSE(manager.UploadFile(workspace.Get(), RevisionB, source, error));
+    EXPECT_LT(test::WrittenBytes("/proc/self/io") - process, size);
+
+    Set(workspace, &IULB_Workspace::SetAmazonS3PrivateKey,
+        ScrambleText(test::TS3TestServer::SecretKey, WorkspaceCredentialsKey));
+    GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
+    const int64_t thread = test::WrittenBytes("/proc/thread-self/io");
+    process = test::WrittenBytes("/proc/self/io");
+    ASSERT_TRUE(manager.UploadFile(workspace.Get(), RevisionB, source, error)) << error;
+    const int64_t byThread = test::WrittenBytes("/proc/thread-self/io") - thread;
+    EXPECT_GE(byThread, size);
+    EXPECT_LT(test::WrittenBytes("/proc/self/io") - process - byThread, size);
+    const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(std::string(size_t(size), 'u'), TTempFolder::Read(record->FilePath));
 }
 
 TEST_F(UploadDownloadTest, ACopiedFootprintLibraryIsRenamedForTheTargetBeforeItIsStored) {
