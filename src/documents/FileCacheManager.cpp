@@ -6,20 +6,13 @@
 #include "rtl/ModuleLifetime.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Files.h"
-#include "src/documents/AmazonS3Rest.h"
+#include "src/documents/FileCopy.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 namespace velmora {
 
@@ -31,72 +24,6 @@ std::unique_ptr<TFileCacheManager> Instance;
 TUnitStartupRegistrar FreeOnUnload(TStartupStep::FileCache, "FileCacheManager", nullptr, &FreeFileCacheManager);
 
 std::string Text(const WideString& Value) { return Value.ToUtf8(); }
-
-// All of Source's bytes into the open file Target, in the kernel where it can; false with errno set.
-bool CopyBytes(int Source, int Target) {
-    while (true) {
-        const ssize_t copied = ::copy_file_range(Source, nullptr, Target, nullptr, size_t(1) << 30, 0);
-        if (copied == 0) return true;
-        if (copied > 0) continue;
-        if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
-        break;
-    }
-    // Not between these files: by hand, from where the kernel stopped.
-    std::vector<char> buffer(size_t(1) << 16);
-    while (true) {
-        const ssize_t got = ::read(Source, buffer.data(), buffer.size());
-        if (got == 0) return true;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(Target, buffer.data() + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                if (put == 0) errno = EIO;
-                return false;
-            }
-            done += put;
-        }
-    }
-}
-
-// Copies Source over Target: into a part file of its own beside Target, which takes Target's
-// name once whole, so whatever stood at a name there (a link, a FIFO, a folder, someone's file)
-// is neither written through nor removed, and a copy that fails leaves Target as it was. False
-// with the reason in Error.
-bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error) {
-    const int source = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (source < 0) {
-        Error = "Cannot read \"" + Source + "\": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Error = "\"" + Source + "\" is not a file.";
-        ::close(source);
-        return false;
-    }
-    std::string partial;
-    const int target = CreatePartFile(Target, partial, Error);
-    if (target < 0) {
-        ::close(source);
-        return false;
-    }
-    bool written = CopyBytes(source, target);
-    if (!written) Error = "Cannot copy \"" + Source + "\" beside \"" + Target + "\": " + std::strerror(errno);
-    ::close(source);
-    // A write the file system deferred may fail only here.
-    if (::close(target) != 0 && written) {
-        written = false;
-        Error = "Cannot write \"" + partial + "\": " + std::strerror(errno);
-    }
-    if (written && PublishPartFile(partial, Target, Error)) return true;
-    ::unlink(partial.c_str());
-    return false;
-}
 
 bool MakeFolder(const std::string& Folder) {
     try {

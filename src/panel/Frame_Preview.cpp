@@ -13,6 +13,7 @@
 #include "rtl/xp/XPPanels.h"
 #include "rtl/xp/XPTabs.h"
 #include "src/documents/DocumentManager.h"
+#include "src/documents/FileCopy.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/panel/FrameComponents.h"
 #include "src/panel/Frame_PreviewFpLib.h"
@@ -21,8 +22,6 @@
 #include "src/panel/PreviewPictures.h"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace velmora {
 
@@ -176,9 +175,8 @@ bool TPreviewFrame::MakeTemporaryCopy(const std::string& FileName, const std::st
     FReservedName = GetTemporaryFileName();
     if (FReservedName.empty()) return false;
     FTemporaryCopy = FReservedName + UpperExtension;
-    std::error_code error;
-    std::filesystem::copy_file(FileName, FTemporaryCopy, std::filesystem::copy_options::overwrite_existing, error);
-    return !error;
+    std::string why;
+    return CopyFileOver(FileName, FTemporaryCopy, why);
 }
 
 bool TPreviewFrame::ShowPicture(const std::string& FileName, const std::string& UpperExtension) {

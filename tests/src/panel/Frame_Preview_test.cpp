@@ -6,6 +6,7 @@
 #include "src/panel/Frame_Preview.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/WebPage.h"
 #include "platform/win/Registry.h"
@@ -383,6 +384,37 @@ TEST_F(PreviewFrameTest, ATemporaryCopyAndItsReservedNameLastUntilTheNextShowCle
     Frame->Free();
     Frame = nullptr;
     EXPECT_EQ(before, TemporaryFiles());
+}
+
+// Links planted at the names the copy takes next (the temporary names follow one another) are
+// replaced, never written through: their targets keep their bytes and the copy is a file.
+TEST_F(PreviewFrameTest, ATemporaryCopyReplacesALinkAtItsNameAndLeavesTheTargetAsItWas) {
+    Make();
+    const std::string probe = GetTemporaryFileName();
+    ASSERT_FALSE(probe.empty());
+    DeleteFile(probe);
+    const std::string folder = ExtractFilePath(probe);
+    const unsigned probed = unsigned(std::stoul(ExtractFileName(probe).substr(3, 4), nullptr, 16));
+    const std::string target = Write("someone-elses.txt", "not a picture");
+    std::set<std::string> planted;
+    for (unsigned step = 1; step <= 32; ++step) {
+        const unsigned number = (probed - 1 + step) % 0xFFFF + 1;
+        const std::string name = folder + "Pro" + IntToHex(uint32_t(number), 4) + ".tmp.JPG";
+        fs::create_symlink(target, name);
+        planted.insert(name);
+    }
+    const std::string picture = Write("datasheet.jpg", test::EncodeJpeg(4, 4, {1, 2, 3}));
+
+    Frame->ShowFile(picture);
+    const std::string copy = Frame->TemporaryCopy();
+    EXPECT_EQ("PreviewPage_Image", PageName());
+    EXPECT_EQ(1u, planted.count(copy)) << copy << " was not one of the planted names";
+    EXPECT_EQ("not a picture", test::TTempFolder::Read(target));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+    EXPECT_EQ(test::TTempFolder::Read(picture), test::TTempFolder::Read(copy));
+
+    Frame->ClearPreview();
+    for (const std::string& name : planted) fs::remove(name);
 }
 
 TEST_F(PreviewFrameTest, WithoutATemporaryNamePicturesAndPagesGetTheBlankPage) {
