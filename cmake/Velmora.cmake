@@ -203,9 +203,11 @@ function(velmora_add_tests)
         if(name STREQUAL "portalcache")
           target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/portalcache/ParentRings.cpp)
         endif()
-        # The tools' tests damage stores behind the tools' backs.
+        # The tools' tests damage stores behind the tools' backs, and run velmora-xml's commands in
+        # their own process too, to count what they hold.
         if(name STREQUAL "tools")
           target_link_libraries(${target} PRIVATE SQLite::SQLite3)
+          target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/velmora-xml/XmlTool.cpp)
         endif()
         # The programs the tests run by path.
         foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml velmora-designlib

@@ -10,7 +10,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view ListItemName = "_listitem_";
+constexpr std::string_view ListItemName = XMLListItemName;
 constexpr std::string_view TypeAttribute = "xsi:type";
 constexpr std::string_view SchemaNamespace = "http://www.w3.org/2001/XMLSchema";
 constexpr std::string_view SchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
@@ -176,7 +176,28 @@ const TSerializableClass& TXMLElement::StaticClass() {
     return SerializableClass<TXMLElement, TSerializer>("TXMLElement");
 }
 
-TXMLElement::TXMLElement() = default;
+namespace {
+
+std::atomic<TXMLNodeCounter*> NodeCounter{nullptr};
+
+void CountNodeMade() {
+    TXMLNodeCounter* counter = NodeCounter.load(std::memory_order_relaxed);
+    if (!counter) return;
+    const int64_t held = ++counter->Held;
+    int64_t peak = counter->Peak.load();
+    while (held > peak && !counter->Peak.compare_exchange_weak(peak, held)) {
+    }
+}
+
+void CountNodeFreed() {
+    if (TXMLNodeCounter* counter = NodeCounter.load(std::memory_order_relaxed)) --counter->Held;
+}
+
+}  // namespace
+
+TXMLNodeCounter* SetXMLNodeCounter(TXMLNodeCounter* counter) { return NodeCounter.exchange(counter); }
+
+TXMLElement::TXMLElement() { CountNodeMade(); }
 
 struct TXMLElement::TDescriptorCache {
     // Descriptors come from the code (a few dozen texts); a tree built from other texts stops
@@ -216,9 +237,10 @@ TXMLElement::TXMLElement(std::string_view descriptor, TXMLElement* parent, std::
     SetOwnName(TextBeforeBlank(descriptor));
     if (std::string_view attributes = DescriptorAttributesText(descriptor); !attributes.empty())
         FAttributes = DescriptorAttributes(attributes);
+    CountNodeMade();
 }
 
-TXMLElement::~TXMLElement() = default;
+TXMLElement::~TXMLElement() { CountNodeFreed(); }
 
 void TXMLElement::Destroy() {
     Clear();

@@ -5,6 +5,8 @@
 // The text serializers turn a tree into XML text (4 blanks per level, CR LF) and read it back.
 #include "rtl/SystemSerialiser.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +71,18 @@ private:
 };
 
 enum class TXMLNodeKind { Element, CData, Comment };
+
+// The name a list item's own value is written and read under, within the item's element.
+inline constexpr std::string_view XMLListItemName = "_listitem_";
+
+// Counts the elements (CDATA and comment sections among them) made and freed while it is
+// installed, and the most that were held at once: what a test checks of a reader's memory.
+struct TXMLNodeCounter {
+    std::atomic<int64_t> Held{0};
+    std::atomic<int64_t> Peak{0};
+};
+// Installs Counter (null: none, as at the start) and answers the one installed before.
+TXMLNodeCounter* SetXMLNodeCounter(TXMLNodeCounter* counter);
 
 class TXMLElement : public TSerializer {
 public:

@@ -333,12 +333,37 @@ TEST(SystemXML, StringLists) {
 
 TEST(SystemXML, ListItemNameStandsForTheOwnText) {
     auto element = MakeSerializable<TXMLElement>("item");
+    EXPECT_EQ("_listitem_", XMLListItemName);
     element->WriteString("_listitem_", "own");
     EXPECT_EQ("own", element->GetText());
     EXPECT_EQ(0, element->ChildCount());
     std::string value;
     element->ReadString("_listitem_", value);
     EXPECT_EQ("own", value);
+}
+
+// Elements, sections and documents count while a counter is installed, each once, until freed.
+TEST(SystemXML, TheNodeCounterCountsWhatIsHeldAndTheMostAtOnce) {
+    TXMLNodeCounter counter;
+    TXMLNodeCounter* const before = SetXMLNodeCounter(&counter);
+    {
+        auto root = MakeSerializable<TXMLElement>("root");
+        root->AddChild("a");
+        root->AddComment("c");
+        root->AddCData("d");
+        root->AddChild("b")->AddChild("x y=\"1\"");
+        EXPECT_EQ(6, counter.Held);
+        root->TakeChild(3)->Destroy();  // b and the x in it
+        EXPECT_EQ(4, counter.Held);
+        auto document = MakeSerializable<TXMLDocument>("doc");
+        EXPECT_EQ(5, counter.Held);
+        EXPECT_EQ(6, counter.Peak);
+    }
+    EXPECT_EQ(0, counter.Held);
+    EXPECT_EQ(&counter, SetXMLNodeCounter(before));
+    MakeSerializable<TXMLElement>("uncounted")->AddChild("child");
+    EXPECT_EQ(0, counter.Held);
+    EXPECT_EQ(6, counter.Peak);
 }
 
 TEST(SystemXML, NewDocumentHasTheTwoNamespaceAttributes) {

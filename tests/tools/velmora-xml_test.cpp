@@ -61,6 +61,18 @@ TEST(VelmoraXml, CheckReportsValuesReadAsZeroWithTheirLines) {
     EXPECT_EQ(std::string::npos, TTempFolder::Read(folder.File("in.xml")).find("DownloadTime>"));
 }
 
+// A control character XML cannot hold is left out as the module reads the file, and said once.
+TEST(VelmoraXml, CheckReportsACharacterLeftOutOnce) {
+    TTempFolder folder;
+    std::string text = TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml"));
+    text.insert(text.find("Board.PcbDoc"), "\x01");
+    TTempFolder::Write(folder.File("in.xml"), text);
+    const auto check = RunProgram("velmora-xml", {"check", folder.File("in.xml")}, folder);
+    EXPECT_EQ(1, check.Exit);
+    EXPECT_EQ(folder.File("in.xml") + ":8: Control character 1 left out\n", check.Err);
+    EXPECT_EQ(folder.File("in.xml") + ": cache list TDownloadList, 2 records, 1 problem\n", check.Out);
+}
+
 TEST(VelmoraXml, CheckReportsTheFirstErrorWithItsLine) {
     TTempFolder folder;
     const std::string text = TTempFolder::Read(XmlFixturePath("Cache_TWorkspaceFileCacheRecords-three.xml"));
@@ -92,6 +104,22 @@ TEST(VelmoraXml, CheckAndRoundTripNameTheElementsARoundTripDrops) {
     EXPECT_EQ(folder.File("extra.xml") + ":" + line + ": " + element + "was dropped: the module does not read it\n",
               roundTrip.Err);
     EXPECT_EQ(TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml")), TTempFolder::Read(folder.File("out.xml")));
+}
+
+// Dropped elements are named by line, and those on one line in the order they stand there.
+TEST(VelmoraXml, DroppedElementsOnOneLineAreNamedInTheirOrder) {
+    TTempFolder folder;
+    std::string text = TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml"));
+    text.insert(text.find("<DownloadTime>"), "<Later/>\n");
+    text.insert(text.rfind("<DownloadPath>"), "<First/><Later/>\n");
+    TTempFolder::Write(folder.File("in.xml"), text);
+    const auto check = RunProgram("velmora-xml", {"check", folder.File("in.xml")}, folder);
+    EXPECT_EQ(1, check.Exit);
+    const std::string item = ": Element Cache_TDownloadList/TDownloadList/Records/item/";
+    EXPECT_EQ(folder.File("in.xml") + ":9" + item + "Later would be dropped by roundtrip\n" +  //
+                  folder.File("in.xml") + ":14" + item + "First would be dropped by roundtrip\n" +
+                  folder.File("in.xml") + ":14" + item + "Later would be dropped by roundtrip\n",
+              check.Err);
 }
 
 // A file of many dropped elements, nested deep: each command names the first 20 with their paths

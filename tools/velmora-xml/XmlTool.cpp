@@ -1,0 +1,512 @@
+// velmora-xml's commands. A file is never read as a whole tree to learn what it is: a reader that
+// keeps no elements learns its root's name, a cache list is then read as the module reads it
+// (its records one by one, refused past the reader's bounds), and what the module would write of
+// it is counted record by record, never written whole; the elements a round trip drops are found
+// by going through the text once more the same way. Only a typed document is held whole, after
+// the same reader has refused one past its bound.
+#include "tools/velmora-xml/XmlTool.h"
+
+#include "platform/rtl/Streams.h"
+#include "rtl/Rt_Portal_CacheLists.h"
+#include "rtl/SystemXML.h"
+#include "rtl/XmlParsers.h"
+#include "src/documents/DownloadList.h"
+#include "src/documents/FileCacheRecords.h"
+#include "tools/ToolFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace velmora::tools {
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitProblem = 1;
+constexpr int ExitUsage = 2;
+
+// The list classes of the module's cache-list files.
+TSerializableList* NewCacheList(std::string_view className) {
+    if (className == TWorkspaceFileCacheRecords::StaticClass().ClassName()) return CreateSerializable<TWorkspaceFileCacheRecords>();
+    if (className == TDownloadList::StaticClass().ClassName()) return CreateSerializable<TDownloadList>();
+    return nullptr;
+}
+
+VELMORA_EXCEPTION_CLASS(EToolError, Exception)
+
+// The paths of the elements a written file holds ("Root/Item/Name"), each kept once with how many
+// elements have it; and, while the file that was read is gone through, how many of those it had.
+class TWrittenPaths {
+public:
+    static constexpr size_t None = size_t(-1);
+
+    TWrittenPaths() : FNodes(1) {}
+
+    // The node of a root element of that name.
+    size_t Root(std::string_view name) { return Node(Top, name); }
+    // One more element of that name below Parent: its node.
+    size_t Add(size_t parent, std::string_view name) {
+        const size_t node = Node(parent, name);
+        ++FNodes[node].Written;
+        return node;
+    }
+    // Every element below Element, which is at Node.
+    void AddTree(const TXMLElement& element, size_t node) {
+        for (int i = 0; i < element.ChildCount(); ++i) {
+            const TXMLElement& child = *element.GetChild(i);
+            if (child.Kind() == TXMLNodeKind::Element) AddTree(child, Add(node, child.Name()));
+        }
+    }
+    // The node of an element of that name below Parent (a root's below None); None when the
+    // written file has none.
+    size_t Find(size_t parent, std::string_view name) const {
+        const auto& children = FNodes[parent == None ? Top : parent].Children;
+        const auto it = children.find(name);
+        return it == children.end() ? None : it->second;
+    }
+    // One more element at Node in the file read: whether the written file holds one for it too
+    // (the last ones of a path beyond what it holds are those it lacks).
+    bool TakeRead(size_t node) { return ++FNodes[node].Read <= FNodes[node].Written; }
+
+private:
+    static constexpr size_t Top = 0;  // above the roots
+
+    size_t Node(size_t parent, std::string_view name) {
+        auto& children = FNodes[parent].Children;
+        if (const auto it = children.find(name); it != children.end()) return it->second;
+        const size_t node = FNodes.size();
+        children.emplace(std::string(name), node);
+        FNodes.emplace_back();
+        return node;
+    }
+
+    struct TNode {
+        std::map<std::string, size_t, std::less<>> Children;
+        int64_t Written = 0;
+        int64_t Read = 0;
+    };
+    std::vector<TNode> FNodes;
+};
+
+// The list's element of a cache-list file as CacheListText writes it, except that the items of
+// its list fields are not written when the list writes itself: they are written one by one into
+// one element while their paths are counted, so that only one record's elements are ever held.
+class TCountedListElement : public TXMLElement {
+public:
+    explicit TCountedListElement(std::string_view descriptor) : TXMLElement(descriptor) {}
+
+    // As TXMLElement::WriteList, less the items.
+    void WriteList(std::string_view name, TSerializableList* list) override {
+        if (!list) return;
+        TXMLElement* field = FindChild(name);
+        if (!field) field = AddChild(name);
+        field->Clear();
+        FLists[field] = list;
+    }
+
+    // The paths below this element, which is at Node.
+    void AddPaths(TWrittenPaths& paths, size_t node) {
+        for (int i = 0; i < ChildCount(); ++i) {
+            TXMLElement& child = *GetChild(i);
+            if (child.Kind() != TXMLNodeKind::Element) continue;
+            const size_t childNode = paths.Add(node, child.Name());
+            const auto list = FLists.find(&child);
+            if (list == FLists.end()) {
+                paths.AddTree(child, childNode);
+                continue;
+            }
+            TXMLElement* item = child.AddChild("item");
+            for (int index = 0; index < list->second->Count(); ++index) {
+                item->Reset();
+                list->second->WriteItem(XMLListItemName, index, *item);
+                paths.AddTree(*item, paths.Add(childNode, item->Name()));
+            }
+            child.Clear();
+        }
+    }
+
+private:
+    std::map<const TXMLElement*, TSerializableList*> FLists;
+};
+
+// The paths of the elements of List's cache-list file as the module writes it.
+void AddCacheListPaths(TSerializableList& list, TWrittenPaths& paths) {
+    TSerializablePtr<TCountedListElement> element(CreateSerializable<TCountedListElement>(CacheListDescriptor(list)));
+    list.WriteTo(*element);
+    element->AddPaths(paths, paths.Add(paths.Root(CacheListRootName(list)), element->Name()));
+}
+
+// The container a reader of the text's outline hands the base reader, and what it learns, made
+// before the reader.
+struct TOutlineParts {
+    TSerializablePtr<TXMLElement> Container{CreateSerializable<TXMLElement>()};
+    TXMLParseInfo Info;
+};
+
+// Reads a text event by event without keeping a tree: each element is the one element this reader
+// keeps for its depth, emptied when the next one there starts, and a comment or a section goes
+// when the next one comes. What the text holds is counted, and refused past MaxNodes.
+class TOutlineReader : private TOutlineParts, public TXMLEventReader {
+public:
+    TOutlineReader(std::string_view text, int64_t maxNodes)
+        : TXMLEventReader(text, *Container, Info), FMaxNodes(maxNodes) {}
+
+    const std::string& RootName() const { return Info.RootName; }
+    // Reads on until the root's first element, comment or section has started, or to the end:
+    // the root's name is then known.
+    void ReadToRootContent() {
+        FPauseAtContent = true;
+        Read();
+        FPauseAtContent = false;
+    }
+    void ReadToEnd() {
+        while (Read()) {
+        }
+    }
+
+protected:
+    TXMLElement* NewElement(TXMLElement&, size_t depth) override {
+        CountNode();
+        if (FElements.size() <= depth) FElements.resize(depth + 1);
+        if (FElements[depth])
+            FElements[depth]->Reset();
+        else
+            FElements[depth].reset(CreateSerializable<TXMLElement>());
+        return FElements[depth].get();
+    }
+    void SectionAdded(TXMLElement& section, size_t) override {
+        CountNode();
+        TXMLElement* parent = section.Parent();
+        FLastSection.reset(parent->TakeChild(parent->ChildCount() - 1));
+        if (FPauseAtContent) Pause();
+    }
+    void ElementStarted(TXMLElement&, size_t) override {
+        if (FPauseAtContent) Pause();
+    }
+
+private:
+    void CountNode() {
+        if (++FNodes > FMaxNodes)
+            Refuse("the document holds more than " + std::to_string(FMaxNodes) + " elements, comments and sections");
+    }
+
+    int64_t FMaxNodes;
+    int64_t FNodes = 0;
+    bool FPauseAtContent = false;
+    std::vector<TSerializablePtr<TXMLElement>> FElements;  // by depth
+    TSerializablePtr<TXMLElement> FLastSection;
+};
+
+// Counts the paths of the elements of a written text.
+class TWrittenTextReader : public TOutlineReader {
+public:
+    TWrittenTextReader(std::string_view text, TWrittenPaths& paths)
+        : TOutlineReader(text, std::numeric_limits<int64_t>::max()), FPaths(paths) {}
+
+protected:
+    void ElementStarted(TXMLElement& element, size_t depth) override {
+        TOutlineReader::ElementStarted(element, depth);
+        if (FNodes.empty()) FNodes.push_back(FPaths.Root(RootName()));
+        FNodes.resize(depth);
+        FNodes.push_back(FPaths.Add(FNodes[depth - 1], element.Name()));
+    }
+
+private:
+    TWrittenPaths& FPaths;
+    std::vector<size_t> FNodes;  // of the open elements, by depth
+};
+
+// Elements named one by one; past them, how many more.
+constexpr size_t ListedDropped = 20;
+
+// Goes through the text that was read, finding the elements the written file lacks: for each
+// path, those beyond as many as the written file holds. Lines that hold a reported problem
+// already are not reported twice.
+class TDroppedReader : public TOutlineReader {
+public:
+    TDroppedReader(std::string_view text, TWrittenPaths& written, std::vector<int> knownLines)
+        : TOutlineReader(text, std::numeric_limits<int64_t>::max()), FWritten(written), FKnown(std::move(knownLines)) {
+        std::sort(FKnown.begin(), FKnown.end());
+    }
+
+    // The first of them, in the order of the text, with their lines and paths.
+    const std::vector<std::pair<int, std::string>>& Listed() const { return FListed; }
+    size_t Count() const { return FCount; }
+
+protected:
+    void ElementStarted(TXMLElement& element, size_t depth) override {
+        TOutlineReader::ElementStarted(element, depth);
+        if (FNodes.empty()) {
+            FNodes.push_back(FWritten.Find(TWrittenPaths::None, RootName()));
+            FNames.push_back(RootName());
+        }
+        const size_t parent = FNodes[depth - 1];
+        const size_t node = parent == TWrittenPaths::None ? parent : FWritten.Find(parent, element.Name());
+        FNodes.resize(depth + 1);
+        FNodes[depth] = node;
+        FNames.resize(depth + 1);
+        FNames[depth] = element.Name();
+        if (node != TWrittenPaths::None && FWritten.TakeRead(node)) return;
+        if (std::binary_search(FKnown.begin(), FKnown.end(), element.Line())) return;
+        ++FCount;
+        if (FListed.size() < ListedDropped) {
+            std::string path;
+            for (const std::string& name : FNames) path += (path.empty() ? "" : "/") + name;
+            FListed.emplace_back(element.Line(), std::move(path));
+        }
+    }
+
+private:
+    TWrittenPaths& FWritten;
+    std::vector<int> FKnown;
+    std::vector<size_t> FNodes;  // of the open elements, by depth; None outside the written paths
+    std::vector<std::string> FNames;  // of the open elements
+    std::vector<std::pair<int, std::string>> FListed;
+    size_t FCount = 0;
+};
+
+// What roundtrip does with an element the module does not read, for one element and for many.
+struct TFate {
+    const char* One;
+    const char* Many;
+};
+constexpr TFate WouldBeDropped{"would be dropped by roundtrip", "more elements would be dropped by roundtrip"};
+constexpr TFate WasDropped{"was dropped: the module does not read it", "more elements were dropped: the module does not read them"};
+
+// The elements of the text that the written file lacks: the first of them as diagnostics, by
+// line; answers how many more there are.
+size_t ReportDropped(std::string_view text, TWrittenPaths& written, TSerializerDiagnostics& diagnostics,
+                     const TFate& fate) {
+    std::vector<int> known;
+    known.reserve(diagnostics.size());
+    for (const auto& d : diagnostics) known.push_back(d.Line);
+    TDroppedReader reader(text, written, std::move(known));
+    reader.ReadToEnd();
+    for (const auto& [line, path] : reader.Listed()) diagnostics.push_back({line, "Element " + path + " " + fate.One});
+    return reader.Count() - reader.Listed().size();
+}
+
+// Whether a command writes the file back or only looks at it.
+enum class TUse { Check, Write };
+
+// What a file holds once read: what the reading noticed, the paths of what the module writes of
+// it, and for roundtrip what it writes: a typed document's text, or the cache list to write.
+struct TReadFile {
+    std::string Kind;  // a line for `check`
+    std::string Text;
+    TSerializablePtr<TSerializableList> List;
+    TSerializerDiagnostics Diagnostics;
+    TWrittenPaths Written;
+
+    // The file as the library writes it; a cache list is written once the text it was read
+    // from is gone, as the module writes it (whole), and then let go.
+    std::string TakeText() {
+        if (List) {
+            Text = CacheListText(*List);
+            List.reset();
+        }
+        return std::move(Text);
+    }
+};
+
+// Read as the module reads it, within its reader's bounds; kept for roundtrip only.
+void ReadCacheListFile(std::string_view text, TSerializablePtr<TSerializableList> list, TUse use, TReadFile& result) {
+    ReadCacheListText(text, *list, &result.Diagnostics);
+    result.Kind = "cache list " + list->ClassName() + ", " + std::to_string(list->Count()) + " records";
+    AddCacheListPaths(*list, result.Written);
+    if (use == TUse::Write) result.List = std::move(list);
+}
+
+void ReadTypedFile(std::string_view text, TReadFile& result) {
+    auto document = MakeSerializable<TXMLDocument>();
+    TXMLParseInfo parsed;
+    ParseXMLText(text, *document, &parsed);
+    TXMLElement* typed = nullptr;
+    for (int i = 0; i < document->ChildCount(); ++i) {
+        TXMLElement* child = document->GetChild(i);
+        if (child->Kind() != TXMLNodeKind::Element) continue;
+        if (typed || !child->FindAttribute("xsi:type"))
+            throw EToolError("the root " + parsed.RootName +
+                             " is no cache list of a known class and does not hold exactly one element with xsi:type");
+        typed = child;
+    }
+    if (!typed) throw EToolError("the root " + parsed.RootName + " holds no element with xsi:type");
+    const std::string type = typed->GetAttribute("xsi:type");
+    if (&TXMLElement::ClassOfChild(typed, TSerializable::StaticClass()) == &TSerializable::StaticClass())
+        throw EToolError("line " + std::to_string(typed->Line()) + ": no class is registered for xsi:type \"" + type + "\"");
+
+    const std::string name = typed->Name();
+    result.Diagnostics = parsed.Diagnostics;
+    document->SetDiagnostics(&result.Diagnostics);
+    TSerializablePtr<TSerializable> object(document->ReadNewObject(name, TSerializable::StaticClass()));
+    document.reset();
+    auto written = MakeSerializable<TXMLDocument>(parsed.RootName);
+    written->WriteTypedObject(name, object.get());
+    object.reset();
+    result.Text = written->GetXMLText();
+    written.reset();
+    // From the text, as the file will hold them: a name the encoding lacks is written otherwise.
+    TWrittenTextReader(result.Text, result.Written).ReadToEnd();
+    result.Kind = "typed document, " + name + " of type " + type;
+}
+
+// The list of a cache-list file, known by the root's name: read as far as that. Null for a typed
+// document, read then to its end to refuse one larger than its bound before it is read whole.
+TSerializablePtr<TSerializableList> CacheListOf(std::string_view text) {
+    TOutlineReader outline(text, MaxTypedDocumentNodes);
+    outline.ReadToRootContent();
+    const std::string_view root = outline.RootName();
+    if (root.starts_with("Cache_"))
+        if (TSerializablePtr<TSerializableList> list{NewCacheList(root.substr(6))}) return list;
+    outline.ReadToEnd();
+    return nullptr;
+}
+
+TReadFile ReadFile(std::string_view text, TUse use) {
+    TReadFile result;
+    if (TSerializablePtr<TSerializableList> list = CacheListOf(text))
+        ReadCacheListFile(text, std::move(list), use, result);
+    else
+        ReadTypedFile(text, result);
+    return result;
+}
+
+std::string LimitText() { return std::to_string(MaxXMLTextSize >> 20) + " MB"; }
+
+// The file's bytes, refused before reading when it is larger than the reader takes, and read as
+// a bounded stream when it has no size (a pipe, a device).
+std::string ReadBytes(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) throw EToolError("cannot open " + fileName + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw EToolError("cannot read " + fileName + ": it is a folder");
+    if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > MaxXMLTextSize)
+        throw EToolError("the file is larger than the reader's limit of " + LimitText());
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EToolError("cannot open " + fileName);
+    std::string text;
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+        // No XML text, in any encoding the reader takes, starts with two NUL bytes.
+        if (text.empty() && in.gcount() >= 2 && chunk[0] == 0 && chunk[1] == 0)
+            throw EToolError("the file is no XML text: it starts with NUL bytes");
+        text.append(chunk.data(), size_t(in.gcount()));
+        if (text.size() > MaxXMLTextSize) throw EToolError("the file is larger than the reader's limit of " + LimitText());
+    }
+    if (in.bad()) throw EToolError("cannot read " + fileName);
+    return text;
+}
+
+// The diagnostics, then a line for the dropped elements not named.
+void ReportDiagnostics(std::FILE* err, const std::string& fileName, const TSerializerDiagnostics& diagnostics,
+                       size_t moreDropped, const TFate& fate) {
+    for (const auto& d : diagnostics) std::fprintf(err, "%s:%d: %s\n", fileName.c_str(), d.Line, d.Text.c_str());
+    if (moreDropped > 0) std::fprintf(err, "%s: %zu %s\n", fileName.c_str(), moreDropped, fate.Many);
+}
+
+int Check(const std::string& fileName, std::FILE* out, std::FILE* err) {
+    const std::string text = ReadBytes(fileName);
+    TReadFile file = ReadFile(text, TUse::Check);
+    const size_t moreDropped = ReportDropped(text, file.Written, file.Diagnostics, WouldBeDropped);
+    ReportDiagnostics(err, fileName, file.Diagnostics, moreDropped, WouldBeDropped);
+    const size_t problems = file.Diagnostics.size() + moreDropped;
+    std::fprintf(out, "%s: %s, %s\n", fileName.c_str(), file.Kind.c_str(),
+                 problems == 0   ? "no problems"
+                 : problems == 1 ? "1 problem"
+                                 : (std::to_string(problems) + " problems").c_str());
+    return problems == 0 ? ExitOk : ExitProblem;
+}
+
+int RoundTrip(const std::string& inName, const std::string& outName, std::FILE* err) {
+    std::string text = ReadBytes(inName);
+    TReadFile file = ReadFile(text, TUse::Write);
+    // What the module does not read is not written either: the person is told what went.
+    const size_t moreDropped = ReportDropped(text, file.Written, file.Diagnostics, WasDropped);
+    std::string().swap(text);
+    const std::string written = file.TakeText();
+    ReportDiagnostics(err, inName, file.Diagnostics, moreDropped, WasDropped);
+    SaveFileAtomically(outName, written);
+    return ExitOk;
+}
+
+const char* const UsageText =
+    "usage: velmora-xml roundtrip IN OUT\n"
+    "       velmora-xml check IN\n"
+    "       velmora-xml --help\n"
+    "Inspects and repairs the module's XML files: cache lists (root \"Cache_\" and the list class)\n"
+    "and typed documents (a root holding one element with xsi:type).\n"
+    "commands:\n"
+    "  roundtrip IN OUT   reads IN and writes it back to OUT as the module writes it (OUT is\n"
+    "                     replaced whole or not at all); names the elements it drops, the\n"
+    "                     first 20 of them, then how many more\n"
+    "  check IN           reports each value that had to be read as 0, the elements roundtrip\n"
+    "                     would drop (as roundtrip names them), and the first error with its line\n"
+    "options:\n"
+    "  --help             this text\n"
+    "environment:\n"
+    "  none of its own; it writes nothing but OUT (no data folder is made)\n"
+    "exit codes:\n"
+    "  0 done, no problems   1 the file could not be read, or check found problems   2 bad usage\n";
+
+int Usage(std::FILE* err) {
+    std::fputs(UsageText, err);
+    return ExitUsage;
+}
+
+// A file given to read: a regular file no larger than the reader takes.
+void CheckInput(const std::string& fileName) {
+    if (std::string problem = InputFileProblem(fileName); !problem.empty()) throw EToolError(problem);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName, ec);
+    if (!ec && size > MaxXMLTextSize)
+        throw EToolError("\"" + fileName + "\" is larger than the " + std::to_string(MaxXMLTextSize >> 20) +
+                         " MB an XML file may have");
+}
+
+int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const std::string command = args.empty() ? "" : args[0];
+    if (command == "--help" || command == "-h") {
+        std::fputs(UsageText, out);
+        return ExitOk;
+    }
+    if (command == "roundtrip" && args.size() == 3) {
+        CheckInput(args[1]);
+        if (std::string problem = OutputFileProblem(args[2]); !problem.empty()) throw EToolError(problem);
+        return RoundTrip(args[1], args[2], err);
+    }
+    if (command == "check" && args.size() == 2) {
+        CheckInput(args[1]);
+        return Check(args[1], out, err);
+    }
+    if (!command.empty() && command != "roundtrip" && command != "check")
+        std::fprintf(err, "velmora-xml: unknown command %s\n", command.c_str());
+    else if (!command.empty())
+        std::fprintf(err, "velmora-xml: %s takes %s\n", command.c_str(), command == "check" ? "one file" : "two files");
+    return Usage(err);
+}
+
+}  // namespace
+
+int RunXmlTool(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const char* const subject = args.size() > 1 ? args[1].c_str() : "velmora-xml";
+    try {
+        return Run(args, out, err);
+    } catch (const Exception& e) {
+        std::fprintf(err, "%s: %s\n", subject, e.Message().c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "%s: out of memory\n", subject);
+    } catch (const std::exception& e) {
+        std::fprintf(err, "%s: %s\n", subject, e.what());
+    }
+    return ExitProblem;
+}
+
+}  // namespace velmora::tools
