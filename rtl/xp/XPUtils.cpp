@@ -246,6 +246,8 @@ void FinishXPLibrary() {
     RemoveWindowDCHook();
     delete SysColorListener;
     SysColorListener = nullptr;
+    // The screen outlives the library: the cursors loaded from its resources go with it.
+    for (int cursor : {crMagnifierIn, crMagnifierOut}) Screen()->SetCursors(TCursor(cursor), nullptr);
 }
 
 HWND XPSysColorListener() { return SysColorListener ? SysColorListener->WindowHandle() : nullptr; }

@@ -76,11 +76,13 @@ const std::vector<std::string> ExpectedRegistrations = {
 };
 
 // Starts from a registry that holds exactly what the start-up registers: other tests of this
-// program register probe classes of their own.
+// program register probe classes of their own, also while the units are not started (so no
+// finalization frees them).
 class PortalRegistration : public ::testing::Test {
 protected:
     void SetUp() override {
         RunUnitFinalizations();
+        FreeSerializableRegistrations();
         RunUnitStartups();
     }
 };

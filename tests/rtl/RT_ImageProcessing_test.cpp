@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,10 @@ TEST(CaptureScreenRect, ReadsTheScreenAsAWholeCaptureShowsIt) {
     velmora::gdi::SetScreenSize(50, 40);
     velmora::gdi::TPixelAccess base = velmora::gdi::BitmapPixels(velmora::gdi::GetScreenSurface());
     velmora::gdi::TPixelAccess over = velmora::gdi::BitmapPixels(velmora::gdi::GetScreenOverlay());
+    // The screen is the process's, and a screen of the same size is not made anew: what this test
+    // paints over goes back when it ends.
+    std::vector<uint32_t> found;
+    for (int y = 0; y < 40; ++y) found.insert(found.end(), base.Row(y), base.Row(y) + 50);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 50; ++x) {
             base.Row(y)[x] = 0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(y * 6) << 8;
@@ -122,8 +128,7 @@ TEST(CaptureScreenRect, ReadsTheScreenAsAWholeCaptureShowsIt) {
         for (int x = 30; x < 50; ++x) ASSERT_EQ(expected.At(x, y), got.At(x - 30, y - 20)) << x << "," << y;
     DeleteObject(whole);
     velmora::gdi::ClearScreenOverlay();
-    // A fresh screen for whoever comes next.
-    velmora::gdi::SetScreenSize(50, 40);
+    for (int y = 0; y < 40; ++y) std::copy_n(found.begin() + y * 50, 50, base.Row(y));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 namespace {
 
-// One test: the accessor keeps the workspace manager's export once it has found it.
+// The accessor keeps the workspace manager's export once it has found it, so a test before this
+// one may have made it find the test's stand-in: the tests that register a workspace take it
+// back, and the stand-in then answers none, as a host without the workspace manager does.
 TEST(WorkspaceAccess, FindsTheWorkspaceManagerOnlyOnceTheHostHasItLoaded) {
     IHostWorkspace* workspace = reinterpret_cast<IHostWorkspace*>(uintptr_t(0x10));
     EXPECT_EQ(S_OK, GetWorkspaceIntf(&workspace));
@@ -22,7 +24,6 @@ TEST(WorkspaceAccess, FindsTheWorkspaceManagerOnlyOnceTheHostHasItLoaded) {
     velmora::test::RegisterTestWorkspaceModule(nullptr);
     EXPECT_EQ(S_OK, GetWorkspaceIntf(found.Put()));
     EXPECT_FALSE(found);
-    velmora::test::RegisterTestWorkspaceModule(manager.Get());
 }
 
 }  // namespace

@@ -265,6 +265,7 @@ protected:
         win::SetShellOpener(FPreviousOpener);
         win::ClearFileVersions();
         Workspace().HandlerAddresses.clear();
+        test::RegisterTestWorkspaceModule(nullptr);
         SetHostSymbolLookup(nullptr);
         ResetClientAPIBinding();
         BindVFSAPI();

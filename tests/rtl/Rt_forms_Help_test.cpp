@@ -306,6 +306,7 @@ TEST_F(HelpTest, WithTheVudirezovoHelpF1NavigatesToTheTopicsAddress) {
     EXPECT_TRUE(Client->Processes.empty());
     EXPECT_EQ((std::vector<std::string>{TopicFile() + "::/Dlg_EditCategoryDialog.htm"}), handler->Addresses);
     workspace->HandlerAddresses.clear();
+    test::RegisterTestWorkspaceModule(nullptr);
 }
 
 TEST_F(HelpTest, ARedirectShowsThePageOfTheFileTheHostNames) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -540,8 +541,20 @@ TEST_F(SerializableList, DeleteAndRemoveLeaveTheItemAlive) {
     last->Destroy();
 }
 
-// Registry names are unique to this test: the registry is the process's.
-TEST(SerializableRegistry, FindsByExactNameAndFallsBackToTheExpectedClass) {
+// The registry is the process's: each test puts back the entries it found, so the names it
+// registers for the probe classes decide nothing in a later test.
+class SerializableRegistry : public ::testing::Test {
+protected:
+    void TearDown() override {
+        FreeSerializableRegistrations();
+        for (const TSerializableRegistration& entry : FFound) RegisterSerializableClass(entry.Name, *entry.Class);
+    }
+
+private:
+    const std::vector<TSerializableRegistration> FFound = SerializableRegistrations();
+};
+
+TEST_F(SerializableRegistry, FindsByExactNameAndFallsBackToTheExpectedClass) {
     RegisterSerializableClass("RegistryTest_Probe", TProbe::StaticClass());
     RegisterSerializableClass("RegistryTest_Probe", TProbeChild::StaticClass());
     RegisterSerializableClass("RegistryTest_Child", TProbeChild::StaticClass());
@@ -565,7 +578,7 @@ TEST(SerializableRegistry, FindsByExactNameAndFallsBackToTheExpectedClass) {
     EXPECT_EQ("", GetSerializableClassName(list.get()));
 }
 
-TEST(SerializableRegistry, AnUnregisteredDerivedClassHasNoName) {
+TEST_F(SerializableRegistry, AnUnregisteredDerivedClassHasNoName) {
     struct TUnregistered : TProbe {
         static const TSerializableClass& StaticClass() {
             return SerializableClass<TUnregistered, TProbe>("TUnregistered");

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "rtl/ModuleLifetime.h"
 #include "src/panel/Form_Velmora.h"
+#include "tests/support/ModuleServices.h"
 #include "tests/support/TestClient.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,8 @@ protected:
     }
     void TearDown() override {
         Module = nullptr;
+        // What the panel made goes while the host is still there to hear of it.
+        velmora::test::ReleaseModuleServices();
         SetClient(nullptr);
         delete LifeCycleManager;
         delete FileProvider;
@@ -140,11 +143,17 @@ TEST_F(VelmoraModule, OpensAndCreatesNoDocuments) {
     EXPECT_EQ(0, count);
 }
 
-TEST(ServerFactory, AFailingClientGetsNoModuleAndAClearedOutParameter) {
+// A refused module is unloaded by the host, which lets go of the services its panel form made.
+class ServerFactory : public ::testing::Test {
+protected:
+    void TearDown() override { velmora::test::ReleaseModuleServices(); }
+};
+
+TEST_F(ServerFactory, AFailingClientGetsNoModuleAndAClearedOutParameter) {
     auto client = MakeInterfaced<TTestClient>();
     client->Failing["GetApplicationHandle"] = E_FAIL;
     IServerModule* module = reinterpret_cast<IServerModule*>(uintptr_t(0xBAD));
-    EXPECT_EQ(E_UNEXPECTED, ServerFactory(client.Get(), &module));
+    EXPECT_EQ(E_UNEXPECTED, ::ServerFactory(client.Get(), &module));
     EXPECT_EQ(nullptr, module);
     EXPECT_FALSE(GetServerModule());
     ComPtr<IErrorInfo> info;
@@ -245,7 +254,7 @@ namespace {
 
 // A failure once the panel form exists leaves nothing behind: no module, no panel form, no
 // process-wide module, and the form's callback given back.
-TEST(ServerFactory, AFailureAfterThePanelFormExistsLeavesNothingBehind) {
+TEST_F(ServerFactory, AFailureAfterThePanelFormExistsLeavesNothingBehind) {
     struct TCase {
         const char* Name;
         const char* ClientMethod;   // fails on the client
@@ -263,7 +272,7 @@ TEST(ServerFactory, AFailureAfterThePanelFormExistsLeavesNothingBehind) {
         if (c.ClientMethod) client->Failing[c.ClientMethod] = E_FAIL;
         if (c.ServiceMethod) client->CallbackService->Failing[c.ServiceMethod] = E_FAIL;
         IServerModule* module = reinterpret_cast<IServerModule*>(1);
-        EXPECT_EQ(E_UNEXPECTED, ServerFactory(client.Get(), &module));
+        EXPECT_EQ(E_UNEXPECTED, ::ServerFactory(client.Get(), &module));
         EXPECT_EQ(nullptr, module);
         EXPECT_EQ(nullptr, DesignLibraryForm);
         EXPECT_EQ(nullptr, GetServerModule().Get());

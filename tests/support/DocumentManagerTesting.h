@@ -22,6 +22,7 @@ public:
         Client = MakeInterfaced<TTestClient>();
         Scope = std::make_unique<TClientScope>(Client.Get());
         Docs = GetDocumentManager();
+        ASSERT_TRUE(Manager->IsRegistered(Docs->Caller())) << "a document manager left by an earlier test";
     }
     void TearDown() override {
         Caller->Received.clear();

@@ -4,6 +4,7 @@
 // the requester heard.
 #include "src/model/LifeCycleManager.h"
 #include "tests/portalcache/PortalCacheTesting.h"
+#include "tests/support/ModuleServices.h"
 #include "tests/support/RecordingCaller.h"
 
 #include <string>
@@ -23,7 +24,10 @@ public:
         // What Caller kept holds its call data, and so Caller itself.
         Caller->Received.clear();
         Caller->Disconnect();
-        FreeLifeCycleManager();
+        // The manager, and what the test's frames and commands made beside it: a document manager
+        // kept would have its requester registered with this manager, and the next test's
+        // requests would go nowhere.
+        ReleaseModuleServices();
         portal::ResetPortalCacheLibrary();
         TPortalCacheTest::TearDown();
     }

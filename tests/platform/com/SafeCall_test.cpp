@@ -105,10 +105,13 @@ TEST(SafeCall, ThrowingMethodAnswersUnexpectedWithClearedOutAndErrorInfo) {
         IThing* child = reinterpret_cast<IThing*>(0x1234);
         EXPECT_EQ(E_UNEXPECTED, thing->GetChild(&child));
         EXPECT_EQ(nullptr, child);
+        EXPECT_EQ(c.message, TakeErrorInfo().Description);
 
         int size = 99;
         EXPECT_EQ(E_UNEXPECTED, thing->GetSize(&size));
         EXPECT_EQ(0, size);
+        // Taken, as a caller takes it: the thread's error information outlives the call.
+        EXPECT_EQ(c.message, TakeErrorInfo().Description);
     }
 }
 

@@ -170,9 +170,10 @@ TEST(XPLibraryStart, TheModulesMagnifierCursorsBecomeScreenCursors) {
         EXPECT_EQ(c.Plus ? 0xFF000000u : 0xFFE8F0F8u, at(12, 9)) << "the vertical bar of the plus";
     }
     EXPECT_NE(Screen()->Cursors(crMagnifierIn), Screen()->Cursors(crMagnifierOut));
+    // The library's end gives the screen its default back.
     FinishXPLibrary();
-    Screen()->SetCursors(crMagnifierIn, nullptr);
-    Screen()->SetCursors(crMagnifierOut, nullptr);
+    EXPECT_EQ(Screen()->Cursors(crDefault), Screen()->Cursors(crMagnifierIn));
+    EXPECT_EQ(Screen()->Cursors(crDefault), Screen()->Cursors(crMagnifierOut));
 }
 
 TEST(XPLibraryStart, AMissingOrDamagedMagnifierCursorLeavesTheDefault) {
@@ -194,8 +195,6 @@ TEST(XPLibraryStart, AMissingOrDamagedMagnifierCursorLeavesTheDefault) {
     StartXPLibrary();
     EXPECT_NE(standard, Screen()->Cursors(crMagnifierOut));
     FinishXPLibrary();
-    Screen()->SetCursors(crMagnifierIn, nullptr);
-    Screen()->SetCursors(crMagnifierOut, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "rtl/KorvexPortalService_Generic.h"
 #include "rtl/ModuleLifetime.h"
 #include "src/model/LifeCycleManager_Panel.h"
+#include "tests/support/ModuleServices.h"
 #include "tests/support/RecordingCaller.h"
 #include "tests/support/TestClient.h"
 #include "tests/support/ZoneGuard.h"
@@ -17,10 +18,10 @@ namespace {
 using namespace velmora;
 using velmora::test::TRecordingCaller;
 
-// The module's instance for one test, let go at its end.
+// The module's instance for one test, let go at its end with the file provider it handed itself to.
 struct TManagerScope {
     TLifeCycleManager* Manager = LifeCycleManagerInstance();
-    ~TManagerScope() { FreeLifeCycleManager(); }
+    ~TManagerScope() { test::ReleaseModuleServices(); }
     TLifeCycleManager* operator->() const { return Manager; }
 };
 
@@ -228,7 +229,7 @@ struct THostScope {
         SetDesignLibraryPanel(&Panel);
     }
     ~THostScope() {
-        FreeLifeCycleManager();
+        test::ReleaseModuleServices();
         ClearDesignLibraryPanel(&Panel);
         SetClient(nullptr);
     }

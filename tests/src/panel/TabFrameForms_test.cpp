@@ -12,6 +12,7 @@
 #include "src/panel/inventory/Frame_InventoryManager.h"
 #include "src/panel/sourcing/Frame_SourcingManager.h"
 #include "tests/platform/vcl/VclTestSupport.h"
+#include "tests/support/ModuleServices.h"
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +44,8 @@ protected:
     TabFrameForms() { StartXPLibrary(); }
     ~TabFrameForms() override {
         for (TComponent* frame : FFrames) frame->Free();
+        // The frames made the lifecycle manager and the services beside it.
+        velmora::test::ReleaseModuleServices();
         // A test that changed a form file puts the registered text back.
         for (const TFrameFile& file : FrameFiles) RegisterFormFile(file.FileName, file.Text());
         FinishXPLibrary();
