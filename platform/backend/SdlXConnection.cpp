@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <poll.h>
+#include <signal.h>
 #include <set>
 #include <utility>
 #include <unistd.h>
@@ -134,6 +135,10 @@ void WatchXConnection(SDL_Window* window, void (*Lost)()) {
     Watch.Queued = XFunction<int (*)(Display*, int)>("XEventsQueued");
     if (auto connection = XFunction<int (*)(Display*)>("XConnectionNumber")) Watch.Connection = connection(Watch.Watched);
     Watch.Previous = setHandler(&OnIOError);
+    // A request written after the server closed the connection raises SIGPIPE, which would end the
+    // process before Xlib sees the broken connection and calls the handler above.
+    struct sigaction pipe {};
+    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
 }
 
 void UnwatchXConnection() {

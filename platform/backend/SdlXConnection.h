@@ -38,7 +38,8 @@ TXFocus XFocusAmong(const std::vector<SDL_Window*>& windows, SDL_Window** holder
 void GiveXFocus(SDL_Window* window);
 
 // Watches the X connection of the window's display; nothing for other video drivers, for a
-// second window.
+// second window. A process left to SIGPIPE's default then ignores it, so that a write to a dead
+// connection reaches Lost instead of ending the process.
 // Lost must not reach into SDL or Xlib.
 void WatchXConnection(SDL_Window* window, void (*Lost)());
 // Puts Xlib's own handling back; before SDL closes the display.

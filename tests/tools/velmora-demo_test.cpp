@@ -279,6 +279,11 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(demo) + "/task"))
         threads.push_back(TTempFolder::Read((task.path() / "comm").string()));
     const std::string maps = TTempFolder::Read("/proc/" + std::to_string(demo) + "/maps");
+    // A write to the dead connection must reach the demo's handler, not end it by SIGPIPE.
+    const std::string signals = TTempFolder::Read("/proc/" + std::to_string(demo) + "/status");
+    const size_t ignored = signals.find("SigIgn:\t");
+    const bool pipeIgnored =
+        ignored != std::string::npos && (std::stoull(signals.substr(ignored + 8, 16), nullptr, 16) >> (SIGPIPE - 1)) & 1;
 
     // The demo must end by itself once the server is gone; a demo stuck on the dead connection is
     // stopped after a generous bound, so that the failure says so instead of running into CTest's limit.
@@ -297,6 +302,7 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << err;
 
     EXPECT_EQ("form 40 40 376 275", shown) << err;
+    EXPECT_TRUE(pipeIgnored) << signals;
     ASSERT_FALSE(threads.empty());
     for (const std::string& thread : threads) EXPECT_NE(0u, thread.rfind("llvmpipe", 0)) << thread;
     for (const char* library : {"libGL", "libGLX", "libEGL", "libLLVM", "_dri.so"})
