@@ -5,6 +5,7 @@
 
 #include "src/documents/DownloadList.h"
 #include "src/documents/FileCacheRecords.h"
+#include "tests/support/RepeatedText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace velmora {
 namespace {
 
+using test::Repeated;
 using test::TTempFolder;
 
 std::string Fixture(const std::string& name) {
@@ -276,13 +278,6 @@ std::string FixtureWith(const std::string& fixture,
         whole.insert(at == std::string::npos ? 0 : at, text);
     }
     return whole;
-}
-
-std::string Repeated(std::string_view piece, int count) {
-    std::string text;
-    text.reserve(piece.size() * size_t(count));
-    for (int i = 0; i < count; ++i) text += piece;
-    return text;
 }
 
 // Many unknown elements beside a list's element, or beside its records field within it, leave

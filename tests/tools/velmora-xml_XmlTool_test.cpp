@@ -7,6 +7,7 @@
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/SystemXML.h"
 #include "src/documents/DownloadList.h"
+#include "tests/support/RepeatedText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 namespace velmora {
 namespace {
 
+using test::Repeated;
 using test::TTempFolder;
 
 struct TCountedRun {
@@ -44,13 +46,6 @@ TCountedRun RunCounted(const std::vector<std::string>& args, const TTempFolder& 
     run.Err = TTempFolder::Read(errName);
     run.PeakNodes = counter.Peak;
     return run;
-}
-
-std::string Repeated(std::string_view piece, int count) {
-    std::string text;
-    text.reserve(piece.size() * size_t(count));
-    for (int i = 0; i < count; ++i) text += piece;
-    return text;
 }
 
 // A download list of Records records (each Record), with Beside elements beside the list.

@@ -1,5 +1,7 @@
 #include "rtl/webservice/AmazonS3.h"
 
+#include "tests/support/RepeatedText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +9,8 @@
 
 namespace velmora {
 namespace {
+
+using test::Repeated;
 
 const TSoapCredentials Credentials{"AKID", "2007-06-05T09:03:04.250Z", "c2lnbmF0dXJl"};
 
@@ -142,12 +146,6 @@ TEST(AmazonS3Soap, ReadsAListingPage) {
         "</ListBucketResponse>"));
     EXPECT_FALSE(last.IsTruncated);
     EXPECT_FALSE(last.NextMarker.has_value());
-}
-
-std::string Repeated(const std::string& text, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += text;
-    return out;
 }
 
 // Each reader keeps a node for the elements it reads and no other, once each: an answer of a

@@ -6,6 +6,7 @@
 #include "src/documents/AmazonS3Hash.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "tests/support/RecordingS3Feedback.h"
+#include "tests/support/RepeatedText.h"
 #include "tests/support/S3TestServer.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace velmora {
 namespace {
 
 using test::CannedSoapAnswer;
+using test::Repeated;
 using test::TCannedHttpServer;
 using test::TRecordingS3Feedback;
 using test::TS3ServerOptions;
@@ -359,13 +361,6 @@ bool ListAt(const std::string& base, const TS3ListingLimits& limits, TAmazonBuck
     account.Settings.ListingLimits = limits;
     bucket.SetFeedback(&feedback);
     return bucket.List(account, "");
-}
-
-std::string Repeated(const std::string& text, int count) {
-    std::string out;
-    out.reserve(text.size() * size_t(count));
-    for (int i = 0; i < count; ++i) out += text;
-    return out;
 }
 
 // One page of a great many tiny elements costs the listing what it keeps and no more: the reader
