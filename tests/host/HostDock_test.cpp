@@ -7,6 +7,7 @@
 #include "tests/support/HasTools.h"
 #include "tests/support/HostRunner.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -82,23 +83,25 @@ TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
 
 using velmora::test::HasTools;
 
-// Under xvfb-run the host's SDL window lands on the X server's screen, which Xvfb keeps in a file:
+// On an Xvfb of the test's own the host's SDL window lands on the X server's screen, which Xvfb
+// keeps in a file:
 // within the work area (the main window, its dock and the docked panel) it matches the headless
 // picture of the same run, with the demo's tolerance (8 levels per channel on at most 0.5% of the
 // pixels; both sides draw the same pictures, so the copy should be exact).
 TEST_F(HostDock, UnderXvfbTheWindowMatchesTheHeadlessPicture) {
     std::string missing;
-    if (!HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+    if (!HasTools({"Xvfb"}, missing))
         GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it): no Xvfb comparison";
     const std::string headless = Runner.Root().File("headless.png"), capture = Runner.Root().File("capture.png");
     THostRun plain = Run(THostRunner::NoScript, {"--png", headless});
     ASSERT_EQ(0, plain.ExitCode) << plain.Errors;
+    const velmora::test::TXvfbServer server(Runner.Root(), "1024x768x24");
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start: " << server.Log();
     // No session bus: libdbus, which SDL starts, would launch one on the X display otherwise.
     // The same run (start, pump), but the window shows instead of the host stopping.
     THostRun window = Runner.RunWindowed(
-        {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -fbdir " + Runner.Root().Path().string()},
-        {"--capture", capture, "--xwd", Runner.Root().File("Xvfb_screen0")},
-        {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
+        {}, {"--capture", capture, "--xwd", server.Framebuffer()},
+        {server.DisplayVariable(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
     if (window.Errors.find("no window (") != std::string::npos || window.Errors.find("built without SDL2") != std::string::npos)
         GTEST_SKIP() << "the host has no window under Xvfb here: " << window.Errors;
     ASSERT_EQ(0, window.ExitCode) << window.Text() << window.Errors;
@@ -121,7 +124,7 @@ TEST_F(HostDock, UnderXvfbTheWindowMatchesTheHeadlessPicture) {
 // bar that nothing draws.
 TEST_F(HostDock, ForPeopleTheCaptureFillsTheXScreenToItsLastRow) {
     std::string missing;
-    if (!HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+    if (!HasTools({"Xvfb"}, missing))
         GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it): no Xvfb picture";
     const std::string script = Runner.Root().File("script.txt");
     velmora::test::TTempFolder::Write(script, "start\npump\ndock-rect\n");
@@ -138,11 +141,13 @@ TEST_F(HostDock, ForPeopleTheCaptureFillsTheXScreenToItsLastRow) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string capture = Runner.Root().File(std::string(c.Name) + ".png");
-        std::vector<std::string> arguments{"--script", script, "--capture", capture, "--xwd", Runner.Root().File("Xvfb_screen0")};
+        const velmora::test::TXvfbServer server(Runner.Root(), "1024x768x24");
+        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start: " << server.Log();
+        std::vector<std::string> arguments{"--script", script, "--capture", capture, "--xwd", server.Framebuffer()};
         arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
         THostRun window = Runner.RunWindowed(
-            {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -fbdir " + Runner.Root().Path().string()}, arguments,
-            {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
+            {}, arguments,
+            {server.DisplayVariable(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
         if (window.Errors.find("no window (") != std::string::npos || window.Errors.find("built without SDL2") != std::string::npos)
             GTEST_SKIP() << "the host has no window under Xvfb here: " << window.Errors;
         ASSERT_EQ(0, window.ExitCode) << window.Text() << window.Errors;

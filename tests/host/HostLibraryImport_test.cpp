@@ -12,6 +12,7 @@
 #include "tests/support/PictureCompare.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3TestServer.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <regex>
 #include <string>
@@ -581,7 +583,7 @@ TEST_F(HostLibraryImport, ThePortalSigningOutDuringAnExecutionFailsTheRestWhichR
 
 // In front of the window the import script runs as it does headless: the import button's menu,
 // "Update Repository" and the removal question take the script's lines and answers. The window
-// runs on SDL's dummy video driver (no display needed) and, where xvfb-run is, on an X server.
+// runs on SDL's dummy video driver (no display needed) and, where Xvfb is, on an X server.
 TEST_F(HostLibraryImport, InFrontOfTheWindowTheMenuTheDialogAndTheQuestionFollowTheScript) {
     const std::string body = ScriptLines({"portal-fail AddDItems denied"}) +
                              Import("Import Design Library...", "Parts/Parts.DesignLib", "TRepositoryUpdateForm",
@@ -594,12 +596,15 @@ TEST_F(HostLibraryImport, InFrontOfTheWindowTheMenuTheDialogAndTheQuestionFollow
     };
     std::vector<TWindow> windows = {{"dummy video driver", {}, {"SDL_VIDEODRIVER=dummy"}}};
     std::string missing;
-    if (velmora::test::HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+    std::unique_ptr<velmora::test::TXvfbServer> xvfb;
+    if (velmora::test::HasTools({"Xvfb"}, missing)) {
+        xvfb = std::make_unique<velmora::test::TXvfbServer>(Folder, "1024x768x24", velmora::test::TXvfbOptions{false});
+        ASSERT_FALSE(xvfb->Display().empty()) << "Xvfb did not start: " << xvfb->Log();
         windows.push_back({"Xvfb",
-                           {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"},
+                           {},
                            // No session bus: libdbus, which SDL starts, would launch one otherwise.
-                           {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Folder.File("no-session-bus")}});
-    else
+                           {xvfb->DisplayVariable(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + Folder.File("no-session-bus")}});
+    } else
         std::printf("%s is missing: the script runs on the dummy video driver only\n", missing.c_str());
     for (const TWindow& window : windows) {
         SCOPED_TRACE(window.Name);

@@ -6,6 +6,7 @@
 #include "tests/support/HasTools.h"
 #include "tests/support/HostRunner.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -264,11 +265,11 @@ TEST_F(HostPanelShell, TheCurrencyListShowsEachCodeBesideItsOwnFlag) {
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(dropped, "panel/currency-list.png"));
 }
 
-// Under xvfb-run the host's SDL window shows the panel after sign-in as the headless run of the
-// same script draws it, within the demo's tolerance.
+// On an Xvfb the host's SDL window shows the panel after sign-in as the headless run of the same
+// script draws it, within the demo's tolerance.
 TEST_F(HostPanelShell, UnderXvfbThePanelAfterSignInMatchesTheHeadlessPicture) {
     std::string missing;
-    if (!velmora::test::HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+    if (!velmora::test::HasTools({"Xvfb"}, missing))
         GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it): no Xvfb comparison";
     const std::string body = "start\ndock-width 900\nsign-in\npump\n";
     const std::string headless = Folder.File("headless.png"), capture = Folder.File("capture.png");
@@ -276,11 +277,12 @@ TEST_F(HostPanelShell, UnderXvfbThePanelAfterSignInMatchesTheHeadlessPicture) {
     ASSERT_EQ(0, plain.ExitCode) << plain.Text() << plain.Errors;
     const std::string script = Folder.File("script");
     TTempFolder::Write(script, "portal-store \"" + Store + "\"\n" + body);
+    const velmora::test::TXvfbServer server(Runner.Root(), "1024x768x24");
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start: " << server.Log();
     // No session bus: libdbus, which SDL starts, would launch one on the X display otherwise.
     THostRun window = Runner.RunWindowed(
-        {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -fbdir " + Runner.Root().Path().string()},
-        {"--script", script, "--options-folder", Options, "--capture", capture, "--xwd", Runner.Root().File("Xvfb_screen0")},
-        {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
+        {}, {"--script", script, "--options-folder", Options, "--capture", capture, "--xwd", server.Framebuffer()},
+        {server.DisplayVariable(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
     if (window.Errors.find("no window (") != std::string::npos || window.Errors.find("built without SDL2") != std::string::npos)
         GTEST_SKIP() << "the host has no window under Xvfb here: " << window.Errors;
     ASSERT_EQ(0, window.ExitCode) << window.Text() << window.Errors;

@@ -8,6 +8,7 @@
 #include "tests/support/HostRunner.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/S3TestServer.h"
+#include "tests/support/XvfbServer.h"
 
 #include "platform/gdi/Surface.h"
 #include "platform/rtl/FileUtils.h"
@@ -33,22 +34,29 @@ const RECT WorkArea{0, 0, 1024, 738};
 
 class HostScriptCapture : public ::testing::Test {
 protected:
-    // Xvfb's framebuffer goes into the runner's root; no session bus, or libdbus (which SDL
-    // starts) would launch one on the X display.
+    // On an X server of the run's own, whose framebuffer goes into the runner's root; no session
+    // bus, or libdbus (which SDL starts) would launch one on the X display.
     THostRun RunWindowed(const std::string& script, const std::vector<std::string>& arguments, bool framebuffer = true) {
         const std::string file = Runner.Root().File("script.txt");
         TTempFolder::Write(file, script);
         std::vector<std::string> args = {"--script", file};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::string server = "-screen 0 1024x768x24";
-        if (framebuffer) server += " -fbdir " + Runner.Root().Path().string();
-        return Runner.RunWindowed({"xvfb-run", "-a", "-s", server}, args,
-                                  {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
+        velmora::test::TXvfbOptions options;
+        options.Framebuffer = framebuffer;
+        const velmora::test::TXvfbServer server(Runner.Root(), "1024x768x24", options);
+        if (server.Display().empty()) {
+            THostRun failed;
+            failed.Errors = "Xvfb did not start: " + server.Log();
+            return failed;
+        }
+        return Runner.RunWindowed({}, args,
+                                  {server.DisplayVariable(),
+                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + Runner.Root().File("no-session-bus")});
     }
     // Skips (with the reason) where there is no Xvfb or the host has no window under it.
     bool NoXvfb() {
         std::string missing;
-        if (!velmora::test::HasTools({"xvfb-run", "Xvfb", "xauth"}, missing)) {
+        if (!velmora::test::HasTools({"Xvfb"}, missing)) {
             Skipped = missing + " is missing (tools/setup.sh installs it): no Xvfb run";
             return true;
         }

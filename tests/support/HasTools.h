@@ -1,4 +1,4 @@
-// Whether the programs a test needs (xvfb-run and the like) are on PATH, for tests that skip
+// Whether the programs a test needs (Xvfb and the like) are on PATH, for tests that skip
 // with the reason when one is missing.
 #pragma once
 

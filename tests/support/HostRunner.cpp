@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <stdexcept>
 
 extern char** environ;
@@ -89,17 +91,25 @@ THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "VELMORA_ROOT=", 13) != 0) environment.emplace_back(*e);
-    environment.push_back("VELMORA_ROOT=" + FRoot.Path().string());
+    // The runner's root and the extra variables replace what the test's environment has of them.
+    std::vector<std::string> environment{"VELMORA_ROOT=" + FRoot.Path().string()};
     environment.insert(environment.end(), extra.begin(), extra.end());
+    const size_t given = environment.size();
+    for (char** e = environ; *e; ++e) {
+        const std::string_view variable(*e);
+        const std::string_view name = variable.substr(0, variable.find('=') + 1);
+        const bool replaced = std::any_of(environment.begin(), environment.begin() + long(given),
+                                          [&](const std::string& g) { return g.compare(0, name.size(), name) == 0; });
+        if (!replaced) environment.emplace_back(*e);
+    }
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     int output[2];
-    if (pipe(output) != 0) throw std::runtime_error("no pipe for the host's output");
+    // Close-on-exec: a child holds the write end only as its standard output, so a server it
+    // started with output of its own cannot keep the read below waiting.
+    if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the host's output");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);

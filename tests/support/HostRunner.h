@@ -39,8 +39,8 @@ public:
     THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {});
     static inline const std::string NoScript = "\x01no script";
     // Runs the host without --headless (its window when it can have one) and without a script,
-    // under Wrapper (a program and its arguments, such as xvfb-run), with Environment
-    // ("NAME=VALUE") added.
+    // under Wrapper (a program and its arguments, such as timeout; may be empty), with Environment
+    // ("NAME=VALUE", such as the display of a TXvfbServer) added or replacing the test's own.
     THostRun RunWindowed(const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment = {});
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -144,20 +145,21 @@ TEST(VelmoraDemo, AScreenLargerThanTheMemoryIsAScriptErrorAndTheScreenStays) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("after.png")));
 }
 
-// Under xvfb-run the SDL windows land on the X server's screen, which Xvfb keeps in a file.
+// On an Xvfb the SDL windows land on the X server's screen, which Xvfb keeps in a file.
 // Tolerance: the window's pixels may differ by at most 8 in a channel, and at most 0.5% of them
 // may differ at all (both sides draw the same pictures; the copy should be exact).
 TEST(VelmoraDemo, UnderXvfbTheScreenCaptureMatchesTheHeadlessPicture) {
     std::string missing;
-    if (!HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+    if (!HasTools({"Xvfb"}, missing))
         GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it): no Xvfb comparison";
     TTempFolder folder;
     const TResult headless = Spawn({Demo, "--screen", "640x480", "--png", folder.File("headless.png")}, folder);
     ASSERT_EQ(0, headless.Exit) << headless.Err;
-    const TResult sdl = Spawn({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + folder.Path().string(), Demo,
-                               "--screen", "640x480", "--sdl", "--capture", folder.File("capture.png"), "--xwd",
-                               folder.File("Xvfb_screen0")},
-                              folder, {NoSessionBus(folder)});
+    const velmora::test::TXvfbServer xvfb(folder, "640x480x24");
+    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start: " << xvfb.Log();
+    const TResult sdl = Spawn({Demo, "--screen", "640x480", "--sdl", "--capture", folder.File("capture.png"), "--xwd",
+                               xvfb.Framebuffer()},
+                              folder, {xvfb.DisplayVariable(), NoSessionBus(folder)});
     if (sdl.Exit == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << sdl.Err;
     ASSERT_EQ(0, sdl.Exit) << sdl.Err;
     const RECT form = FormRect(headless.Out);
@@ -199,10 +201,18 @@ TEST(VelmoraDemo, NoDisplayToOpenEndsTheRunWithTheReason) {
         {"no server at the display", {"env", "-u", "WAYLAND_DISPLAY", "DISPLAY=:987"}, "the X display \":987\" could not be opened"},
     };
     std::string missing;
-    if (HasTools({"xvfb-run", "Xvfb", "xauth"}, missing))
+    TTempFolder serverFolder;
+    std::unique_ptr<velmora::test::TXvfbServer> refusing;
+    if (HasTools({"Xvfb"}, missing)) {
+        velmora::test::TXvfbOptions options;
+        options.Framebuffer = false;
+        options.RefuseClients = true;
+        refusing = std::make_unique<velmora::test::TXvfbServer>(serverFolder, "640x480x24", options);
+        ASSERT_FALSE(refusing->Display().empty()) << "Xvfb did not start: " << refusing->Log();
         cases.push_back({"a server that refuses the connection",
-                         {"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "env", "-u", "WAYLAND_DISPLAY", "XAUTHORITY=/nonexistent"},
+                         {"env", "-u", "WAYLAND_DISPLAY", refusing->DisplayVariable(), "XAUTHORITY=/nonexistent"},
                          "could not be opened"});
+    }
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TTempFolder folder;
@@ -222,10 +232,12 @@ TEST(VelmoraDemo, NoDisplayToOpenEndsTheRunWithTheReason) {
 // A display that will not make the window: an X visual that does not exist.
 TEST(VelmoraDemo, AWindowTheDisplayRefusesEndsTheRunWithTheReason) {
     std::string missing;
-    if (!HasTools({"xvfb-run", "Xvfb", "xauth"}, missing)) GTEST_SKIP() << missing << " is missing";
+    if (!HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing";
     TTempFolder folder;
-    const TResult run = Spawn({"xvfb-run", "-a", "-s", "-screen 0 640x480x24", Demo, "--sdl"}, folder,
-                              {NoSessionBus(folder), "SDL_VIDEO_X11_WINDOW_VISUALID=0x7fffffff"});
+    const velmora::test::TXvfbServer xvfb(folder, "640x480x24", velmora::test::TXvfbOptions{false});
+    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start: " << xvfb.Log();
+    const TResult run = Spawn({Demo, "--sdl"}, folder,
+                              {xvfb.DisplayVariable(), NoSessionBus(folder), "SDL_VIDEO_X11_WINDOW_VISUALID=0x7fffffff"});
     if (run.Exit == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << run.Err;
     EXPECT_EQ(1, run.Exit) << run.Err;
     EXPECT_NE(std::string::npos, run.Err.find("velmora-demo: the display refused the window \"Velmora sample\"")) << run.Err;

@@ -92,8 +92,10 @@ SHOWN=/home/designer
 UNSHARE=(unshare --mount)
 [ "$(id -u)" = 0 ] || UNSHARE=(unshare --map-root-user --mount)
 status=0
+# -noreset: a server that resets as the host leaves signals xvfb-run again during its clean-up,
+# which can then end without stopping the server.
 timeout 300 "${UNSHARE[@]}" "$HERE/shown-root.sh" "$T" "$SHOWN" "$SRC" "$(dirname "$BIN")" -- env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/no-session-bus" \
-  xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $T" \
+  xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $T -noreset" \
   "$BIN/velmora-host" --script "$T/script.txt" --options-folder "$T/Options" --capture "$T/end.png" \
   --xwd "$T/Xvfb_screen0" --real-screen > "$T/host.log" 2> "$T/host.err" || status=$?
 grep '^capture ' "$T/host.log" || true
