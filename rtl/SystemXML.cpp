@@ -1,5 +1,6 @@
 #include "rtl/SystemXML.h"
 
+#include "platform/rtl/AtomicPeak.h"
 #include "platform/rtl/TextHash.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/XmlParsers.h"
@@ -183,10 +184,7 @@ std::atomic<TXMLNodeCounter*> NodeCounter{nullptr};
 void CountNodeMade() {
     TXMLNodeCounter* counter = NodeCounter.load(std::memory_order_relaxed);
     if (!counter) return;
-    const int64_t held = ++counter->Held;
-    int64_t peak = counter->Peak.load();
-    while (held > peak && !counter->Peak.compare_exchange_weak(peak, held)) {
-    }
+    RaisePeak(counter->Peak, ++counter->Held);
 }
 
 void CountNodeFreed() {

@@ -1,5 +1,6 @@
 #include "rtl/webservice/AmazonS3.h"
 
+#include "platform/rtl/AtomicPeak.h"
 #include "platform/rtl/Unicode.h"
 #include "rtl/XmlParsers.h"
 
@@ -8,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,12 +36,6 @@ std::string LocalName(const char* name) {
 std::atomic<size_t> LiveNodes{0};
 std::atomic<size_t> PeakNodes{0};
 std::atomic<size_t> PeakParserMemory{0};
-
-void RaisePeak(std::atomic<size_t>& peak, size_t value) {
-    size_t seen = peak.load();
-    while (value > seen && !peak.compare_exchange_weak(seen, value)) {
-    }
-}
 
 // The memory of the parser of the answer being read on this thread: every block the parser asks
 // for is counted, and one that would take it past its limit is refused, which the parser reports
