@@ -598,7 +598,7 @@ TEST_F(HostLibraryImport, InFrontOfTheWindowTheMenuTheDialogAndTheQuestionFollow
     std::string missing;
     std::unique_ptr<velmora::test::TXvfbServer> xvfb;
     if (velmora::test::HasTools({"Xvfb"}, missing)) {
-        xvfb = std::make_unique<velmora::test::TXvfbServer>(Folder, "1024x768x24", velmora::test::TXvfbOptions{false});
+        xvfb = std::make_unique<velmora::test::TXvfbServer>(Folder, "1024x768x24", velmora::test::TXvfbOptions{.Framebuffer = false});
         ASSERT_FALSE(xvfb->Display().empty()) << "Xvfb did not start: " << xvfb->Log();
         windows.push_back({"Xvfb",
                            {},

@@ -41,9 +41,7 @@ protected:
         TTempFolder::Write(file, script);
         std::vector<std::string> args = {"--script", file};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        velmora::test::TXvfbOptions options;
-        options.Framebuffer = framebuffer;
-        const velmora::test::TXvfbServer server(Runner.Root(), "1024x768x24", options);
+        const velmora::test::TXvfbServer server(Runner.Root(), "1024x768x24", {.Framebuffer = framebuffer});
         if (server.Display().empty()) {
             THostRun failed;
             failed.Errors = "Xvfb did not start: " + server.Log();

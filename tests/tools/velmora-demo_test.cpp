@@ -204,10 +204,8 @@ TEST(VelmoraDemo, NoDisplayToOpenEndsTheRunWithTheReason) {
     TTempFolder serverFolder;
     std::unique_ptr<velmora::test::TXvfbServer> refusing;
     if (HasTools({"Xvfb"}, missing)) {
-        velmora::test::TXvfbOptions options;
-        options.Framebuffer = false;
-        options.RefuseClients = true;
-        refusing = std::make_unique<velmora::test::TXvfbServer>(serverFolder, "640x480x24", options);
+        refusing = std::make_unique<velmora::test::TXvfbServer>(
+            serverFolder, "640x480x24", velmora::test::TXvfbOptions{.Framebuffer = false, .RefuseClients = true});
         ASSERT_FALSE(refusing->Display().empty()) << "Xvfb did not start: " << refusing->Log();
         cases.push_back({"a server that refuses the connection",
                          {"env", "-u", "WAYLAND_DISPLAY", refusing->DisplayVariable(), "XAUTHORITY=/nonexistent"},
@@ -234,7 +232,7 @@ TEST(VelmoraDemo, AWindowTheDisplayRefusesEndsTheRunWithTheReason) {
     std::string missing;
     if (!HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing";
     TTempFolder folder;
-    const velmora::test::TXvfbServer xvfb(folder, "640x480x24", velmora::test::TXvfbOptions{false});
+    const velmora::test::TXvfbServer xvfb(folder, "640x480x24", velmora::test::TXvfbOptions{.Framebuffer = false});
     ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start: " << xvfb.Log();
     const TResult run = Spawn({Demo, "--sdl"}, folder,
                               {xvfb.DisplayVariable(), NoSessionBus(folder), "SDL_VIDEO_X11_WINDOW_VISUALID=0x7fffffff"});
