@@ -38,6 +38,15 @@ using test::TTempFolder;
 
 const std::string Bin = velmora::test::BinaryDir() + "/bin";
 
+// The build folder a run is given: the build's programs, but a folder of the test's own, so that
+// the picture a run leaves there (velmora-run.png), and removes first, is no other test's.
+std::string BuildFolder(const TTempFolder& folder) {
+    const std::string build = folder.File("build");
+    std::filesystem::create_directories(build);
+    if (!std::filesystem::exists(build + "/bin")) std::filesystem::create_directory_symlink(Bin, build + "/bin");
+    return build;
+}
+
 // run.sh in a process group of its own (as a terminal's foreground job), its standard input a
 // pipe the test holds, its output read as it comes.
 class TMakeRun {
@@ -80,7 +89,7 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         posix_spawnattr_setpgroup(&attributes, 0);
         std::string bash = "/bin/bash", script = velmora::test::SourceDir() + "/tools/run.sh",
-                    build = velmora::test::BinaryDir();
+                    build = BuildFolder(folder);
         char* argv[] = {bash.data(), script.data(), build.data(), nullptr};
         if (posix_spawn(&FPid, argv[0], &actions, &attributes, argv, envp.data()) != 0) FPid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -527,9 +536,9 @@ TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
 TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     std::string missing;
     if (!test::HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it)";
-    const std::string picture = velmora::test::BinaryDir() + "/velmora-run.png";
     {
         TTempFolder folder;
+        const std::string picture = folder.File("build/velmora-run.png");
         TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
         ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
         run.CloseInput();
@@ -538,6 +547,7 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
         EXPECT_TRUE(std::filesystem::exists(picture));
     }
     TTempFolder folder;
+    const std::string picture = folder.File("build/velmora-run.png");
     test::TXvfbServer xvfb(folder, "1024x768x24");
     ASSERT_FALSE(xvfb.Display().empty()) << xvfb.Log();
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
