@@ -177,6 +177,12 @@ bool IsShowing(const TWindow* window) {
 
 bool IsEnabledWindow(const TWindow* window) { return window && !(window->Style & WS_DISABLED); }
 
+bool TakesInput(const TWindow* window) {
+    for (const TWindow* w = window; w && !w->IsDesktop(); w = w->Parent)
+        if (!IsEnabledWindow(w)) return false;
+    return window != nullptr;
+}
+
 bool IsDropDown(const TWindow* top) {
     if (!top || !top->IsTopLevel()) return false;
     if ((top->Style & WS_CHILD) || (top->ExStyle & WS_EX_NOACTIVATE)) return true;
@@ -527,7 +533,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         // A window losing its input state loses the focus and the capture inside it first.
         HWND focus = GetFocus();
         if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
-        if (GetCapture() == hwnd) ReleaseCapture();
+        HWND capture = GetCapture();
+        if (capture && (capture == hwnd || IsChild(hwnd, capture))) ReleaseCapture();
         w->Style |= WS_DISABLED;
     } else {
         w->Style &= ~WS_DISABLED;

@@ -96,7 +96,7 @@ TMouseTarget MouseTargetAt(POINT pt) {
     }
     t.Window = FindWindowOf(WindowFromPoint(pt));
     if (!t.Window) return t;
-    if (!IsEnabledWindow(t.Window)) {
+    if (!TakesInput(t.Window)) {
         t.Hit = HTERROR;
         return t;
     }
@@ -280,9 +280,16 @@ void CookMouseButton(const TInputRecord& r, std::vector<MSG>& out) {
     out.push_back(MouseMessage(t, clientMessage, r.Pt));
 }
 
-void CookMouseWheel(const TInputRecord& r, std::vector<MSG>& out) {
+// The window that keys and the wheel go to: the focus, else the active window when Active allows;
+// none while that window takes no input (a window left behind a modal form).
+TWindow* KeyboardTarget(bool orActive) {
     TWindow* target = FindWindowOf(Input().Focus);
-    if (!target) target = FindWindowOf(Input().Active);
+    if (!target && orActive) target = FindWindowOf(Input().Active);
+    return TakesInput(target) ? target : nullptr;
+}
+
+void CookMouseWheel(const TInputRecord& r, std::vector<MSG>& out) {
+    TWindow* target = KeyboardTarget(true);
     if (!target) return;
     MSG m;
     m.hwnd = target->Handle;
@@ -316,9 +323,8 @@ void CookKey(const TInputRecord& r, std::vector<MSG>& out) {
     if (vk == VK_LSHIFT || vk == VK_RSHIFT) SetKey(VK_SHIFT, down || Down(vk == VK_LSHIFT ? VK_RSHIFT : VK_LSHIFT));
     if (vk == VK_LCONTROL || vk == VK_RCONTROL) SetKey(VK_CONTROL, down || Down(vk == VK_LCONTROL ? VK_RCONTROL : VK_LCONTROL));
     if (vk == VK_LMENU || vk == VK_RMENU) SetKey(VK_MENU, down || Down(vk == VK_LMENU ? VK_RMENU : VK_LMENU));
-    TWindow* target = FindWindowOf(Input().Focus);
-    const bool noFocus = !target;
-    if (!target) target = FindWindowOf(Input().Active);
+    const bool noFocus = !FindWindowOf(Input().Focus);
+    TWindow* target = KeyboardTarget(true);
     if (!target) return;
     if (down && vk == VK_ESCAPE && InContextHelpMode()) {
         Input().ContextHelp = false;
@@ -348,7 +354,7 @@ void CookKey(const TInputRecord& r, std::vector<MSG>& out) {
 }
 
 void CookChar(const TInputRecord& r, std::vector<MSG>& out) {
-    TWindow* target = FindWindowOf(Input().Focus);
+    TWindow* target = KeyboardTarget(false);
     const bool sys = Down(VK_MENU) && !Down(VK_CONTROL);
     if (!target) return;
     for (char16_t unit : r.Text) {
@@ -362,7 +368,7 @@ void CookChar(const TInputRecord& r, std::vector<MSG>& out) {
 }
 
 void CookIme(const TInputRecord& r, std::vector<MSG>& out) {
-    TWindow* target = FindWindowOf(Input().Focus);
+    TWindow* target = KeyboardTarget(false);
     if (!target) return;
     SetImeResult(r.Text);
     MSG m;
@@ -605,7 +611,8 @@ HWND SetFocus(HWND hwnd) {
         return previous;
     }
     TWindow* w = FindWindowOf(hwnd);
-    if (!w || !IsEnabledWindow(w) || w->Minimized) return nullptr;
+    // A window inside a disabled one (behind a modal form) takes no keyboard either.
+    if (!TakesInput(w) || w->Minimized) return nullptr;
     if (hwnd == previous) return previous;
     std::shared_ptr<TWindow> hold = HoldWindow(w);
     TWindow* top = TopLevelOf(w);

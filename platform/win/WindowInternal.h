@@ -131,6 +131,9 @@ bool IsAncestorOf(const TWindow* ancestor, const TWindow* window);
 // Visible: WS_VISIBLE on the window and every ancestor.
 bool IsShowing(const TWindow* window);
 bool IsEnabledWindow(const TWindow* window);
+// Input reaches a window only while it and every window it sits in, up to its top-level window,
+// are enabled: disabling a window (a modal form disables the others) disables what is inside it.
+bool TakesInput(const TWindow* window);
 // A top-level window that floats for a control of another window (a combo box's list, a pick
 // list, a date picker) and never becomes active or takes the focus: one kept a child when moved
 // to the desktop, a WS_EX_NOACTIVATE window, or a topmost popup without a caption.

@@ -453,6 +453,8 @@ HWND WindowFromPoint(POINT pt) {
             break;
         }
     if (!found) return nullptr;
+    // A disabled top-level window keeps the point: nothing inside it takes input.
+    if (!IsEnabledWindow(found)) return found->Handle;
     for (;;) {
         const RECT client = ScreenClientRect(found);
         if (!PtInRect(&client, pt)) break;

@@ -337,6 +337,82 @@ TEST_F(FormsTest, AfterAModalDialogTheKeysReachTheControlThatHadThem) {
     }
 }
 
+// A modal form holds the mouse and the keyboard: the windows behind it take neither, also a modal
+// form under another one (an error box over a wizard). When the inner one closes, the form under it
+// is enabled, active and has the keyboard again; the windows behind both stay disabled until the
+// outer one closes.
+TEST_F(FormsTest, AModalFormHoldsTheInputAndANestedOneGivesItBackToTheFormUnderIt) {
+    TForm* main = Create<TForm>(nullptr, TCustomForm::TNew{});
+    main->SetBounds(0, 0, 180, 100);
+    auto* mainButton = new TButton(main);
+    mainButton->SetParent(main);
+    mainButton->SetBounds(10, 10, 75, 25);
+    int mainClicks = 0;
+    mainButton->OnClick = [&](TObject*) { ++mainClicks; };
+    main->Show();
+    Pump();
+
+    TNameDialog* outer = Create<TNameDialog>(nullptr);
+    TNameDialog* inner = Create<TNameDialog>(nullptr);
+    inner->SetBounds(520, 300, inner->Width(), inner->Height());
+    auto* more = new TButton(outer);
+    more->SetParent(outer);
+    more->SetBounds(8, 60, 75, 25);
+    int opened = 0;
+    TModalResult innerResult = mrNone;
+    more->OnClick = [&](TObject*) {
+        ++opened;
+        innerResult = inner->ShowModal();
+    };
+    TStepObserver steps;
+    SetModalObserver(&steps);
+    steps.Steps.push_back([&] {
+        Click(mainButton);
+        EXPECT_EQ(0, mainClicks) << "the main form's button behind the modal form";
+        Click(more);
+    });
+    steps.Steps.push_back([&] {
+        ASSERT_TRUE(inner->Visible());
+        Click(outer->OK());
+        Click(more);
+        Click(mainButton);
+        Type(u"abc");
+        EXPECT_EQ(mrNone, outer->ModalResult()) << "the outer form's OK behind the inner one";
+        EXPECT_EQ(1, opened) << "the outer form's button behind the inner one";
+        EXPECT_EQ(0, mainClicks);
+        EXPECT_EQ("", outer->Name()->Text());
+        EXPECT_EQ("abc", inner->Name()->Text());
+        EXPECT_FALSE(IsWindowEnabled(outer->Handle()));
+        EXPECT_FALSE(IsWindowEnabled(main->Handle()));
+        Key(VK_RETURN);
+    });
+    steps.Steps.push_back([&] {
+        EXPECT_EQ(mrOk, innerResult) << "Enter reached the inner form's default button";
+        EXPECT_FALSE(inner->Visible());
+        EXPECT_TRUE(IsWindowEnabled(outer->Handle()));
+        EXPECT_EQ(outer->Handle(), GetActiveWindow());
+        const HWND focus = GetFocus();
+        EXPECT_TRUE(focus && (focus == outer->Handle() || IsChild(outer->Handle(), focus)));
+        EXPECT_FALSE(IsWindowEnabled(main->Handle())) << "until the outer form closes";
+        Click(mainButton);
+        EXPECT_EQ(0, mainClicks);
+        Click(outer->Name());
+        Type(u"w");
+        EXPECT_EQ("w", outer->Name()->Text());
+        Click(outer->OK());
+    });
+    EXPECT_EQ(mrOk, outer->ShowModal());
+    SetModalObserver(nullptr);
+    EXPECT_TRUE(steps.Steps.empty());
+    EXPECT_EQ(1, opened);
+    EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+    Click(mainButton);
+    EXPECT_EQ(1, mainClicks);
+    inner->Free();
+    outer->Free();
+    main->Free();
+}
+
 TEST_F(FormsTest, ReleaseFreesTheFormOnceThePendingMessagesAreHandled) {
     TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
     bool destroyed = false;

@@ -222,6 +222,92 @@ TEST_F(WindowTest, AClickOnADisabledOwnerBeepsAndBringsItsPopupForward) {
     EXPECT_EQ(dialog, GetActiveWindow());
 }
 
+// A modal dialog disables its owner: nothing inside the owner takes the mouse or the keyboard, a
+// click there is a click on the disabled owner, and keys go to the dialog. Enabled again, the
+// owner's children take input as before.
+TEST_F(WindowTest, NoMouseOrKeyboardMessageReachesAChildOfADisabledTopLevelWindow) {
+    HWND owner = Create("owner", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | WS_CLIPCHILDREN,
+                        RECT{0, 0, 300, 200});
+    HWND panel = Create("panel", Child | WS_CLIPCHILDREN, RECT{0, 0, 200, 150}, owner);
+    HWND button = Create("button", Child, RECT{20, 20, 120, 80}, panel);
+    POINT inButton{70, 50};
+    ClientToScreen(button, &inButton);
+    const POINT closeButton{288, 12};
+    ASSERT_EQ(HTCLOSE, SendMessage(owner, WM_NCHITTEST, 0, MAKELONG(closeButton.x, closeButton.y)));
+    const std::set<UINT> input{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                               WM_RBUTTONUP, WM_MOUSEWHEEL, WM_MOUSEACTIVATE, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP,
+                               WM_NCMOUSEMOVE, WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR,
+                               WM_SETFOCUS, WM_ACTIVATE, WM_CLOSE, WM_CONTEXTMENU};
+    SetFocus(button);
+    ASSERT_EQ(owner, GetActiveWindow());
+    EnableWindow(owner, FALSE);
+    EXPECT_EQ(nullptr, GetFocus());
+    // Disabled before its dialog shows, it is still the active window: keys go nowhere meanwhile.
+    Watch(input);
+    PostKey(VK_MENU, true);
+    PostKey(VK_F4, true);
+    PostKey(VK_F4, false);
+    PostKey(VK_MENU, false);
+    Pump();
+    EXPECT_EQ("", Log());
+    ASSERT_TRUE(IsWindow(owner));
+
+    HWND dialog = Create("dialog", Popup, RECT{400, 0, 500, 100}, owner);
+    ASSERT_EQ(dialog, GetActiveWindow());
+    SetFocus(dialog);
+    EXPECT_EQ(owner, WindowFromPoint(inButton));
+    const struct {
+        const char* What;
+        std::function<void()> Act;
+        const char* Reaches;
+    } cases[] = {
+        {"a left click", [&] { Click(inButton); }, ""},
+        {"a double click",
+         [&] {
+             Click(inButton);
+             Click(inButton);
+         },
+         ""},
+        {"a right click", [&] { Click(inButton, TMouseButton::Right); }, ""},
+        {"the pointer moving over it",
+         [&] {
+             PostMouseMove(inButton);
+             PostMouseMove(Pt(inButton.x + 5, inButton.y));
+             Pump();
+         },
+         ""},
+        {"the caption's close button", [&] { Click(closeButton); }, ""},
+        {"the child asking for the focus", [&] { EXPECT_EQ(nullptr, SetFocus(button)); }, ""},
+        {"keys, the wheel and text over it",
+         [&] {
+             PostMouseMove(inButton);
+             PostMouseWheel(WHEEL_DELTA, inButton);
+             PostKey(VK_RETURN, true);
+             PostKey(VK_RETURN, false);
+             PostText(u"x");
+             Pump();
+         },
+         "dialog:WM_MOUSEWHEEL dialog:WM_KEYDOWN dialog:WM_CHAR dialog:WM_KEYUP dialog:WM_CHAR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Watch(input);
+        c.Act();
+        EXPECT_EQ(c.Reaches, Log());
+        EXPECT_EQ(dialog, GetActiveWindow());
+        EXPECT_EQ(dialog, GetFocus());
+        EXPECT_TRUE(IsWindow(owner));
+    }
+
+    EnableWindow(owner, TRUE);
+    SetActiveWindow(owner);
+    Watch({WM_LBUTTONDOWN, WM_LBUTTONUP});
+    Click(inButton);
+    EXPECT_EQ("button:WM_LBUTTONDOWN button:WM_LBUTTONUP", Log());
+    SetFocus(button);
+    EXPECT_EQ(button, GetFocus());
+}
+
 TEST_F(WindowTest, FocusMovesWithKillAndSetPairsAndLeavesAHiddenChildForItsParent) {
     HWND top = Create("top", Popup, RECT{0, 0, 200, 200});
     HWND a = Create("a", Child, RECT{0, 0, 10, 10}, top);
