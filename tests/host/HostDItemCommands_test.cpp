@@ -209,6 +209,21 @@ std::string Opened() {
     return lines;
 }
 
+// The script's clicks behind the wizard reach nothing there, as a person's do not: neither grid's
+// menu opens (the script would fail on a menu it does not expect) while the wizard shows, and
+// once it is cancelled the D-Items list's menu opens again.
+TEST_F(HostDItemCommands, TheScriptsClicksBehindTheWizardReachNothingThere) {
+    THostRun run = Run(ScriptLines({"treelist-expand Grid_Categories 0", "treelist-click Grid_Categories Categories=Chip",
+                                    "pump"}) +
+                       Opened() +
+                       ScriptLines({"rclick Grid_DItems 300 100", "rclick Grid_Categories 60 20", "click Grid_DItems 300 100",
+                                    "echo behind", "click Wizard.CancelButton", "pump", "echo menu", "expect-menu",
+                                    "rclick Grid_DItems 300 100", "items menu", "key Esc", "echo end-menu", "stop"}));
+    EXPECT_TRUE(run.InOrder({"echo behind", "echo menu"})) << run.Text();
+    const std::vector<std::string> items = run.Between("echo menu", "echo end-menu");
+    EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "3 Create Design Item...")) << run.Text();
+}
+
 // Script 2 (without a new document): Capacitors made, then CAP0001 with its working revision and
 // the link to DS-100 A; a second run with "cap0001" is refused before anything is sent.
 TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLinkAndRefusesATakenID) {

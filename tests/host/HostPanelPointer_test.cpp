@@ -2,6 +2,7 @@
 // window on an X server of the test's own with no window manager, on the real clock, signed in to
 // a seeded store. What the screen shows is read back from the server.
 #include "platform/vcl/ComCtrls_ToolBar.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/RealHostTest.h"
 
@@ -30,15 +31,21 @@ const char* const Options =
 
 class PanelPointerOnXvfb : public TRealHostTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartSignedIn({}, {}); }
+    // Starts the host on a new store (with the records of Samples, files under the source tree,
+    // loaded) and signs in; the start script then prints the places the tests use and runs More.
+    void StartSignedIn(const std::vector<std::string>& samples, const std::string& more) {
         const std::string store = Host.Folder().File("portal.db");
         ASSERT_TRUE(velmora::test::RunFixtureTool("velmora-portal", {"--store", store, "create"}, Host.Folder()));
+        for (const std::string& records : samples)
+            ASSERT_TRUE(velmora::test::RunFixtureTool(
+                "velmora-portal", {"--store", store, "load", velmora::test::SourceDir() + "/" + records}, Host.Folder()));
         const std::string options = Host.Folder().File("root/.local/share/Korvex2004/Options/Velmora.ini");
         std::filesystem::create_directories(std::filesystem::path(options).parent_path());
         TTempFolder::Write(options, Options);
         StartHost("portal-store \"" + store + "\"\nstart\npump\nsign-in\npump 500\n"
                   "bounds WorkspacesButton\nbounds RefreshButton\n"
-                  "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n");
+                  "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n" + more);
     }
     // The popups shown, once there are Count of them (bounded).
     std::vector<TXWindow> PopupsOnceThereAre(size_t count) {
@@ -205,6 +212,139 @@ TEST_F(PanelPointerOnXvfb, TheChevronShowsReleasedOnceItsMenuClosedAlsoWhileTheW
     ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(wizard->Name).has_value(); }, 10000))
         << "Escape cancels the wizard";
     EXPECT_TRUE(ShowsWithin(chevron, plain));
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// A modal form holds the pointer and the keys: what lies behind it (the panel's tabs, its tool bar's
+// chevron, a grid's menu, the main window's caption buttons) does nothing while it shows, also
+// while an error box stands over it; closed, it gives the input back to the form under it.
+class ModalFormOnXvfb : public PanelPointerOnXvfb {
+protected:
+    void SetUp() override {
+        // The wizard opened once by the script, for the places of its controls; it opens centred
+        // on the screen, where a person's click opens it again.
+        StartSignedIn({"tools/run-samples/documents.xml", "tools/run-samples/ditems.xml"},
+                      "pump 500\nbounds Grid_DItems\nbounds TopLevelTabs\n"
+                      "expect-menu\nrclick Grid_DItems 300 100\nexpect-modal TCreateDItemWizard\n"
+                      "select menu \"Create Design Item...\"\nbounds Wizard.NextButton\nbounds Wizard.CancelButton\n"
+                      "bounds Edit_Comment\nbounds Edit_Category\nclick Wizard.CancelButton\npump\n");
+    }
+    // "Create Design Item..." in the D-Items grid's menu, as a person chooses it.
+    std::optional<TXWindow> OpenWizard() {
+        const RECT grid = Place("bounds Grid_DItems");
+        Host.Click(POINT{grid.left + 300, grid.top + 100}, 3);
+        const std::vector<TXWindow> menu = PopupsOnceThereAre(1);
+        EXPECT_EQ(1u, menu.size()) << "the grid's menu; " << Host.State();
+        if (menu.size() != 1) return std::nullopt;
+        // Its rows are 19 pixels under a frame and a margin of 4: two items, a line of 9, then
+        // "Create Design Item...".
+        Host.Click(POINT{menu[0].Bounds.left + 40, menu[0].Bounds.top + 4 + 2 * 19 + 9 + 9});
+        std::optional<TXWindow> wizard;
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return (wizard = Host.Shown(Wizard)).has_value(); }, 10000))
+            << "the wizard; " << Host.State();
+        return wizard;
+    }
+    int Shown(const std::string& name) {
+        int count = 0;
+        for (const TXWindow& w : Host.Windows())
+            if (w.Viewable && w.Name == name) ++count;
+        return count;
+    }
+    // The tab headers of the panel, whose look tells which tab is open.
+    RECT TabHeaders() {
+        const RECT tabs = Place("bounds TopLevelTabs");
+        return RECT{tabs.left, tabs.top, tabs.right, tabs.top + 20};
+    }
+    POINT DocumentsTab() {
+        const RECT tabs = Place("bounds TopLevelTabs");
+        return POINT{tabs.left + 131, tabs.top + 9};
+    }
+    // The right end of the wizard's Comment, clear of a message box in the middle of the screen.
+    POINT CommentEdit() {
+        const RECT comment = Place("bounds Edit_Comment");
+        return POINT{comment.right - 12, (comment.top + comment.bottom) / 2};
+    }
+    POINT CloseButtonOfTheMainWindow() {
+        const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+        return main ? POINT{main->Bounds.right - 12, main->Bounds.top + 12} : POINT{};
+    }
+    // A message box's one button, OK, in the middle of its foot.
+    static POINT OkOf(const TXWindow& box) { return POINT{(box.Bounds.left + box.Bounds.right) / 2, box.Bounds.bottom - 26}; }
+
+    static constexpr const char* Wizard = "Create New Design Item";
+};
+
+TEST_F(ModalFormOnXvfb, ClicksBehindAModalFormChangeNothingThereAndTheKeysGoToTheForm) {
+    const RECT headers = TabHeaders();
+    const std::vector<COLORREF> dItemsOpen = Host.Pixels(headers);
+    const std::optional<TXWindow> wizard = OpenWizard();
+    ASSERT_TRUE(wizard.has_value());
+    const RECT comment = Place("bounds Edit_Comment");
+    const std::vector<COLORREF> emptyComment = Host.Pixels(comment);
+    const RECT chevron = Place("chevron TopLevelToolBar");
+    const RECT grid = Place("bounds Grid_DItems");
+    Host.Click(DocumentsTab());
+    Host.Click(MiddleOf(chevron));
+    Host.Click(POINT{grid.left + 80, grid.top + 20}, 3);
+    Host.Click(CloseButtonOfTheMainWindow());
+    // Keys typed after the clicks show in the wizard's Comment once everything before them was
+    // handled.
+    Host.Click(CommentEdit());
+    Host.Key("x");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(comment) != emptyComment; }, 10000))
+        << "the key reached the wizard; " << Host.State();
+    EXPECT_TRUE(Host.Popups().empty()) << "no menu opened behind the wizard";
+    EXPECT_EQ(dItemsOpen, Host.Pixels(headers)) << "the D-Items tab stays open";
+    EXPECT_EQ(1, Shown(Wizard));
+    ASSERT_TRUE(Host.Running()) << Host.State();
+    ASSERT_TRUE(Host.Shown(TRealHostOnXvfb::MainWindow).has_value());
+
+    Host.Key("Escape");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 0; }, 10000)) << "Escape cancels the wizard";
+    Host.Click(DocumentsTab());
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(headers) != dItemsOpen; }, 10000))
+        << "the panel answers again: the Documents tab opens";
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+TEST_F(ModalFormOnXvfb, AnErrorBoxOverTheWizardHoldsTheInputUntilItsOKGivesItBackToTheWizard) {
+    const RECT headers = TabHeaders();
+    const std::vector<COLORREF> dItemsOpen = Host.Pixels(headers);
+    ASSERT_TRUE(OpenWizard().has_value());
+    const RECT next = Place("bounds Wizard.NextButton");
+    const RECT cancel = Place("bounds Wizard.CancelButton");
+    const RECT category = Place("bounds Edit_Category");
+    // Next with an empty Comment: "Please enter a comment."
+    Host.Click(MiddleOf(next));
+    std::optional<TXWindow> box;
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return (box = Host.Shown("Error")).has_value(); }, 10000))
+        << "the error box; " << Host.State();
+    // Behind the box: the wizard's Next again, its category button, its Comment with keys typed.
+    Host.Click(MiddleOf(next));
+    Host.Click(POINT{category.right - 8, (category.top + category.bottom) / 2});
+    Host.Click(CommentEdit());
+    Host.Key("x");
+    Host.Click(DocumentsTab());
+    Host.Click(OkOf(*box));
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown("Error") == 0; }, 10000))
+        << "OK closes the box, the only one; " << Host.State();
+    EXPECT_EQ(0, Shown("Choose Category"));
+    EXPECT_EQ(1, Shown(Wizard));
+    EXPECT_EQ(dItemsOpen, Host.Pixels(headers));
+
+    // The wizard's own buttons work again: its Comment is still empty, so Next shows the box
+    // again, and Enter, which goes to the box, closes it.
+    Host.Click(MiddleOf(next));
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown("Error") == 1; }, 10000))
+        << "Next answers again; " << Host.State();
+    Host.Key("Return");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown("Error") == 0; }, 10000)) << "Enter closes the box";
+    Host.Click(MiddleOf(cancel));
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 0; }, 10000))
+        << "Cancel closes the wizard; " << Host.State();
+    Host.Click(DocumentsTab());
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(headers) != dItemsOpen; }, 10000))
+        << "the panel answers again: the Documents tab opens";
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 
