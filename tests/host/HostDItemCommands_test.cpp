@@ -216,7 +216,7 @@ TEST_F(HostDItemCommands, TheScriptsClicksBehindTheWizardReachNothingThere) {
     THostRun run = Run(ScriptLines({"treelist-expand Grid_Categories 0", "treelist-click Grid_Categories Categories=Chip",
                                     "pump"}) +
                        Opened() +
-                       ScriptLines({"rclick Grid_DItems 300 100", "rclick Grid_Categories 60 20", "click Grid_DItems 300 100",
+                       ScriptLines({"rclick Grid_DItems 700 30", "rclick Grid_Categories 60 120", "click Grid_DItems 700 30",
                                     "echo behind", "click Wizard.CancelButton", "pump", "echo menu", "expect-menu",
                                     "rclick Grid_DItems 300 100", "items menu", "key Esc", "echo end-menu", "stop"}));
     EXPECT_TRUE(run.InOrder({"echo behind", "echo menu"})) << run.Text();

@@ -242,16 +242,6 @@ TEST_F(WindowTest, NoMouseOrKeyboardMessageReachesAChildOfADisabledTopLevelWindo
     ASSERT_EQ(owner, GetActiveWindow());
     EnableWindow(owner, FALSE);
     EXPECT_EQ(nullptr, GetFocus());
-    // Disabled before its dialog shows, it is still the active window: keys go nowhere meanwhile.
-    Watch(input);
-    PostKey(VK_MENU, true);
-    PostKey(VK_F4, true);
-    PostKey(VK_F4, false);
-    PostKey(VK_MENU, false);
-    Pump();
-    EXPECT_EQ("", Log());
-    ASSERT_TRUE(IsWindow(owner));
-
     HWND dialog = Create("dialog", Popup, RECT{400, 0, 500, 100}, owner);
     ASSERT_EQ(dialog, GetActiveWindow());
     SetFocus(dialog);
@@ -298,6 +288,22 @@ TEST_F(WindowTest, NoMouseOrKeyboardMessageReachesAChildOfADisabledTopLevelWindo
         EXPECT_EQ(dialog, GetFocus());
         EXPECT_TRUE(IsWindow(owner));
     }
+    // Disabled while it is the active window (before its dialog shows), it stays active: keys go
+    // nowhere meanwhile, neither to it nor to its children.
+    DestroyWindow(dialog);
+    ASSERT_EQ(nullptr, GetActiveWindow());
+    EnableWindow(owner, TRUE);
+    SetFocus(button);
+    EnableWindow(owner, FALSE);
+    ASSERT_EQ(owner, GetActiveWindow());
+    Watch(input);
+    PostKey(VK_MENU, true);
+    PostKey(VK_F4, true);
+    PostKey(VK_F4, false);
+    PostKey(VK_MENU, false);
+    Pump();
+    EXPECT_EQ("", Log());
+    ASSERT_TRUE(IsWindow(owner));
 
     EnableWindow(owner, TRUE);
     SetActiveWindow(owner);
