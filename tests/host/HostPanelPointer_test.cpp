@@ -215,6 +215,25 @@ TEST_F(PanelPointerOnXvfb, TheChevronShowsReleasedOnceItsMenuClosedAlsoWhileTheW
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 
+// While the Quillmark wizard shows, a click on the chevron behind it opens no menu: Escape goes to
+// the wizard and cancels it. The chevron then opens the wizard again as the first time.
+TEST_F(PanelPointerOnXvfb, TheChevronBehindTheWizardItOpenedOpensNoMenu) {
+    const RECT chevron = Place("chevron TopLevelToolBar");
+    for (const char* time : {"the first time", "again"}) {
+        SCOPED_TRACE(time);
+        std::optional<TXWindow> wizard;
+        ImportQuillmarkThroughTheChevron(chevron, 0, wizard);
+        if (HasFatalFailure()) return;
+        Host.Click(MiddleOf(chevron));
+        Host.Key("Escape");
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(wizard->Name).has_value(); }, 10000))
+            << "Escape cancels the wizard; " << Host.State();
+        EXPECT_TRUE(Host.Popups().empty()) << "no menu of the chevron";
+        EXPECT_FALSE(Host.Shown("Error").has_value());
+    }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
 // A modal form holds the pointer and the keys: what lies behind it (the panel's tabs, its tool bar's
 // chevron, a grid's menu, the main window's caption buttons) does nothing while it shows, also
 // while an error box stands over it; closed, it gives the input back to the form under it.
