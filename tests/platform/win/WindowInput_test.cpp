@@ -239,9 +239,11 @@ TEST_F(WindowTest, NoMouseOrKeyboardMessageReachesAChildOfADisabledTopLevelWindo
                                WM_NCMOUSEMOVE, WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR,
                                WM_SETFOCUS, WM_ACTIVATE, WM_CLOSE, WM_CONTEXTMENU};
     SetFocus(button);
+    SetCapture(button);
     ASSERT_EQ(owner, GetActiveWindow());
     EnableWindow(owner, FALSE);
     EXPECT_EQ(nullptr, GetFocus());
+    EXPECT_EQ(nullptr, GetCapture()) << "the capture inside it goes with the focus";
     HWND dialog = Create("dialog", Popup, RECT{400, 0, 500, 100}, owner);
     ASSERT_EQ(dialog, GetActiveWindow());
     SetFocus(dialog);
