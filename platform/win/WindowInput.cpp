@@ -280,8 +280,8 @@ void CookMouseButton(const TInputRecord& r, std::vector<MSG>& out) {
     out.push_back(MouseMessage(t, clientMessage, r.Pt));
 }
 
-// The window that keys and the wheel go to: the focus, else the active window when Active allows;
-// none while that window takes no input (a window left behind a modal form).
+// The window that keys and the wheel go to: the focus, else (OrActive) the active window; none
+// while that window takes no input (a window left behind a modal form).
 TWindow* KeyboardTarget(bool orActive) {
     TWindow* target = FindWindowOf(Input().Focus);
     if (!target && orActive) target = FindWindowOf(Input().Active);
