@@ -457,14 +457,13 @@ void TCoolBar::ShowChevronMenu(TCoolBand* band) {
         menu->Items()->Add(item);
     }
     if (menu->Items()->Count() == 0) return;
-    // Pressed until the menu closes (WM_EXITMENULOOP), before the chosen item's click runs.
+    // Pressed until the menu closes (WM_EXITMENULOOP), before the chosen item's click runs. That
+    // click runs inside Popup and may free this bar (its form): nothing of it is touched after.
     FChevronBand = band;
     Repaint();
     const POINT at = ClientToScreen(POINT{band->FChevron.left, band->FChevron.bottom});
     menu->SetPopupComponent(this);
     menu->Popup(at.x, at.y);
-    FChevronBand = nullptr;
-    Invalidate();
 }
 
 void TCoolBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -113,6 +113,8 @@ void TToolButton::Click() {
 }
 
 // The menu runs its own loop; the arrow shows pressed until the menu closes (WM_EXITMENULOOP).
+// The chosen item's click runs inside Popup and may free this button (its bar, its form): nothing
+// of it is touched once Popup returns.
 void TToolButton::DropDown() {
     if (!FDropdownMenu) return;
     FDroppedDown = true;
@@ -120,9 +122,6 @@ void TToolButton::DropDown() {
     const POINT at = ClientToScreen(POINT{0, FHeight});
     FDropdownMenu->SetPopupComponent(this);
     FDropdownMenu->Popup(at.x, at.y);
-    FDroppedDown = false;
-    FPressed = false;
-    Invalidate();
 }
 
 void TToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -101,7 +101,9 @@ void TControl::WndProc(TMessage& message) {
 
 void TControl::HandleMouseDown(TMessage& message, TMouseButton button, TShiftState shift) {
     SendCancelMode();
-    if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
+    // Only the left button holds the mouse, and its release lets go: a right or middle press that
+    // took it would keep it past its release, and the next click anywhere would reach this control.
+    if (button == mbLeft && FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
     if (button == mbLeft && FControlStyle.Contains(csClickEvents)) FControlState.Include(csClicked);
     if (shift.Contains(ssDouble) && button == mbLeft && FControlStyle.Contains(csClickEvents)) DblClick();
     MouseDown(button, KeysToShiftState(WORD(message.WParam)) + shift, message.XPos(), message.YPos());

@@ -522,9 +522,12 @@ void TWinControl::WndProc(TMessage& message) {
             return;
         default:
             if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST && !Dragging()) {
+                // Taken first: what the windowless control does with the message (a menu whose item
+                // frees this control) may leave nothing of this one to read after.
+                HWND handle = FHandle;
                 if (IsControlMouseMsg(message)) {
                     // Right-button releases still make their context menu.
-                    if (message.Result == 0 && FHandle) DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam);
+                    if (message.Result == 0 && handle) DefWindowProcW(handle, message.Msg, message.WParam, message.LParam);
                     return;
                 }
             } else if (message.Msg >= WM_KEYFIRST && message.Msg <= WM_KEYLAST && Dragging()) {

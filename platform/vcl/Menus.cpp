@@ -659,6 +659,8 @@ void TPopupMenu::Popup(int x, int y) {
     OpenLevel(Items(), at, -1);
     if (loop.Levels.empty()) {
         RunningLoop = nullptr;
+        // Nothing to show: what shows pressed for the menu shows released all the same.
+        if (auto* control = dynamic_cast<TControl*>(FPopupComponent)) control->Perform(WM_EXITMENULOOP, TRUE, 0);
         return;
     }
     if (FAlignment != paLeft) {

@@ -146,9 +146,10 @@ public:
     TComponent* PopupComponent() const { return FPopupComponent; }
     void SetPopupComponent(TComponent* value);
     // Shows the menu at a screen point and runs it until it closes; the chosen item's click
-    // runs after it closed. In between, a control as the popup component gets WM_EXITMENULOOP
-    // (wParam TRUE): whatever showed pressed for the menu shows released before the click, which
-    // may hold the screen a while (a form it opens).
+    // runs after it closed, as the last thing Popup does: it may free the menu and whatever
+    // dropped it. In between, a control as the popup component gets WM_EXITMENULOOP (wParam
+    // TRUE), also when the menu has no item to show: whatever showed pressed for the menu shows
+    // released before the click, which may hold the screen a while (a form it opens).
     virtual void Popup(int x, int y);
     TNotifyEvent OnPopup;
 

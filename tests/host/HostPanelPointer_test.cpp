@@ -45,7 +45,8 @@ protected:
         TTempFolder::Write(options, Options);
         StartHost("portal-store \"" + store + "\"\nstart\npump\nsign-in\npump 500\n"
                   "bounds WorkspacesButton\nbounds RefreshButton\n"
-                  "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n" + more);
+                  "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n"
+                  "bounds DockTitle\nbounds TopLevelTabs\nbounds DItemsTabSheet\n" + more);
     }
     // The popups shown, once there are Count of them (bounded).
     std::vector<TXWindow> PopupsOnceThereAre(size_t count) {
@@ -365,6 +366,77 @@ TEST_F(ModalFormOnXvfb, AnErrorBoxOverTheWizardHoldsTheInputUntilItsOKGivesItBac
     EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(headers) != dItemsOpen; }, 10000))
         << "the panel answers again: the Documents tab opens";
     ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// A right-click on a caption, the dock's title (the panel's caption "Velmora") or the main
+// window's, opens nothing and leaves nothing holding the mouse: the next left click reaches its
+// control as a first click does. The chevron's menu opens, a tab becomes the active page, and at
+// last the main window's X closes the window.
+TEST_F(PanelPointerOnXvfb, AfterARightClickOnACaptionTheNextClickReachesItsControl) {
+    const RECT title = Place("bounds DockTitle");
+    const RECT chevron = Place("chevron TopLevelToolBar");
+    const RECT tabs = Place("bounds TopLevelTabs");
+    const RECT sheet = Place("bounds DItemsTabSheet");
+    const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+    ASSERT_TRUE(main.has_value());
+    const RECT window = main->Bounds;
+    // The tabs stand above the pages, "D-Items" first, then "Documents"; the active one is black,
+    // the others dark grey, along their top edges too.
+    const int middle = (tabs.top + sheet.top) / 2;
+    const POINT itemsTab{tabs.left + 40, middle};
+    const POINT documentsTab{tabs.left + 130, middle};
+    const RECT itemsTop{tabs.left + 20, tabs.top + 2, tabs.left + 70, tabs.top + 3};
+    const RECT documentsTop{tabs.left + 100, tabs.top + 2, tabs.left + 170, tabs.top + 3};
+    const auto active = [&](const RECT& top) { return Host.PixelsOf(top, RGB(0, 0, 0)) == top.right - top.left; };
+    // The main window's caption is 19 pixels high inside its 4-pixel frame; its X, 16 pixels wide,
+    // ends 6 pixels short of the window's right edge.
+    const POINT closeButton{window.right - 14, window.top + 13};
+    // Where the right-click went, at the default width (490,30): the title's empty part.
+    const POINT onTitle{title.left + 486, (title.top + title.bottom) / 2};
+    const POINT onMainCaption{window.left + 400, window.top + 12};
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return active(itemsTop) && !active(documentsTop); }, 5000))
+        << "D-Items is the active page at start";
+    const struct {
+        const char* Caption;
+        POINT At;
+    } captions[] = {{"the dock's title", onTitle}, {"the main window's caption", onMainCaption}};
+    const struct {
+        const char* Control;
+        std::function<void()> ClickAndCheck;
+    } controls[] = {
+        {"the chevron",
+         [&] {
+             Host.Click(MiddleOf(chevron));
+             EXPECT_EQ(1u, PopupsOnceThereAre(1).size()) << "its menu opens";
+             Host.Key("Escape");
+             ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 5000));
+         }},
+        {"a tab",
+         [&] {
+             Host.Click(documentsTab);
+             EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return active(documentsTop) && !active(itemsTop); }, 5000))
+                 << "Documents becomes the active page";
+             Host.Click(itemsTab);
+             ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return active(itemsTop) && !active(documentsTop); }, 5000))
+                 << "D-Items is the active page again";
+         }},
+    };
+    for (const auto& caption : captions)
+        for (const auto& control : controls) {
+            SCOPED_TRACE(std::string("a right-click on ") + caption.Caption + ", then a click on " + control.Control);
+            Host.Click(caption.At, 3);
+            TRealHostOnXvfb::Pause(300);
+            EXPECT_TRUE(Host.Popups().empty()) << "the right-click opens nothing";
+            control.ClickAndCheck();
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(Host.Running()) << Host.State();
+        }
+    Host.Click(onTitle, 3);
+    TRealHostOnXvfb::Pause(300);
+    Host.Click(closeButton);
+    const THostRun run = Host.Finish(20000);
+    EXPECT_EQ(0, run.ExitCode) << "the X closes the window at its first click" << run.Text() << run.Errors;
+    EXPECT_TRUE(run.InOrder({"host window closed", "host exits 0"})) << run.Text();
 }
 
 }  // namespace

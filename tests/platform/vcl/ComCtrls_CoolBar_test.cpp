@@ -490,4 +490,33 @@ TEST_F(CoolBarChevronTest, TheChevronShowsPressedOnlyWhileItsMenuIsOpen) {
     dialog->Free();
 }
 
+// The item the chevron's menu runs may free what dropped the menu: its cool bar, or the form
+// holding it. The click runs once the menu has closed; nothing freed is touched after.
+enum class TFreedByChevronItem { CoolBar, Form };
+
+class CoolBarChevronItemFrees : public CoolBarChevronTest, public ::testing::WithParamInterface<TFreedByChevronItem> {};
+
+INSTANTIATE_TEST_SUITE_P(Table, CoolBarChevronItemFrees,
+                         ::testing::Values(TFreedByChevronItem::CoolBar, TFreedByChevronItem::Form),
+                         [](const auto& info) { return info.param == TFreedByChevronItem::CoolBar ? "CoolBar" : "Form"; });
+
+TEST_P(CoolBarChevronItemFrees, NothingFreedIsTouchedOnceTheItemsClickFreedIt) {
+    FCool->SetWidth(300 + 100 + 150 + 60);
+    const RECT chevron = ToolBand()->ChevronRect();
+    ASSERT_FALSE(IsRectEmpty(&chevron));
+    FBar->Buttons(2)->OnClick = [this](TObject*) {
+        FClicked.push_back("Third tool");
+        if (GetParam() == TFreedByChevronItem::CoolBar) delete FCool;
+        else FForm.reset();
+    };
+    ChevronMenu("Third tool");
+    EXPECT_EQ((std::vector<std::string>{"Third tool"}), FClicked);
+    EXPECT_EQ(nullptr, vcl::ActivePopupMenu());
+    if (GetParam() == TFreedByChevronItem::CoolBar) {
+        ASSERT_TRUE(FForm);
+        EXPECT_EQ(nullptr, FForm->Find<TCoolBar>("Cool"));
+        EXPECT_EQ(nullptr, FForm->Find<TToolBar>("Tools")) << "freed with the cool bar it stood on";
+    }
+}
+
 }  // namespace

@@ -346,6 +346,24 @@ TEST_F(ToolBarTest, TheArrowShowsPressedOnlyWhileItsMenuIsOpen) {
     SetModalObserver(nullptr);
 }
 
+// A menu with no item to show does not open: the arrow that dropped it shows released at once.
+TEST_F(ToolBarTest, TheArrowOfAMenuWithNoItemToShowShowsReleased) {
+    TToolButton* button = Button("MenuButton");
+    FForm->Find<TMenuItem>("FirstItem")->SetVisible(false);
+    const POINT topLeft = ScreenOf(button, button->Width() - TToolButton::DropDownWidth, 0);
+    const RECT arrow{topLeft.x, topLeft.y, topLeft.x + TToolButton::DropDownWidth, topLeft.y + button->Height()};
+    const POINT away{300, 80};
+    win::PostMouseMove(away);
+    Pump();
+    const std::vector<COLORREF> plain = PixelsShown(arrow);
+    ClickAt(ScreenOf(button, button->Width() - 4, 10));
+    EXPECT_EQ(nullptr, vcl::ActivePopupMenu());
+    EXPECT_FALSE(button->DroppedDown());
+    win::PostMouseMove(away);
+    Pump();
+    EXPECT_EQ(plain, PixelsShown(arrow));
+}
+
 // A button that dropped its menu and then parted from it is not kept as the menu's popup
 // component: parting ends the menu's notice of the button's end, so the button, freed later,
 // would be left behind as a dangling component that the menu's next popup is sent to.
@@ -374,6 +392,37 @@ TEST_F(ToolBarTest, AButtonLeavesItsBarWhenFreedAndAFreedMenuIsForgotten) {
     TToolButton* button = Button("MenuButton");
     ClickAt(ScreenOf(button, button->Width() - 4, 10));
     EXPECT_EQ(nullptr, vcl::ActivePopupMenu());
+}
+
+// The item a button's menu runs may free what dropped the menu: its tool bar, or the form holding
+// the bar and the menu. The click runs once the menu has closed; nothing freed is touched after.
+enum class TFreedByButtonItem { ToolBar, Form };
+
+class ToolBarItemFrees : public ToolBarTest, public ::testing::WithParamInterface<TFreedByButtonItem> {};
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolBarItemFrees, ::testing::Values(TFreedByButtonItem::ToolBar, TFreedByButtonItem::Form),
+                         [](const auto& info) { return info.param == TFreedByButtonItem::ToolBar ? "ToolBar" : "Form"; });
+
+TEST_P(ToolBarItemFrees, ItsButtonIsNotTouchedOnceTheItemsClickFreedIt) {
+    TToolButton* button = Button("MenuButton");
+    bool clicked = false;
+    FForm->Find<TMenuItem>("FirstItem")->OnClick = [this, &clicked](TObject*) {
+        clicked = true;
+        if (GetParam() == TFreedByButtonItem::ToolBar) delete FBar;
+        else FForm.reset();
+    };
+    TStepObserver observer;
+    SetModalObserver(&observer);
+    observer.Steps.push_back([] { EXPECT_TRUE(vcl::ChooseMenuItem("First")); });
+    ClickAt(ScreenOf(button, button->Width() - 4, 10));
+    SetModalObserver(nullptr);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(nullptr, vcl::ActivePopupMenu());
+    if (GetParam() == TFreedByButtonItem::ToolBar) {
+        ASSERT_TRUE(FForm);
+        EXPECT_EQ(nullptr, FForm->Find<TToolBar>("Bar"));
+        EXPECT_EQ(nullptr, FForm->Find<TPopupMenu>("Menu")->PopupComponent());
+    }
 }
 
 }  // namespace

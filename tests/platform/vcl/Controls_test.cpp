@@ -377,6 +377,45 @@ TEST_F(ControlsTest, WindowlessControlsGetMouseMessagesThroughTheirParentWithThe
     form->Free();
 }
 
+// Only the left button holds the mouse for the control it went down on, until it goes up. A right
+// or a middle click on a panel (the host's dock title is one) leaves nothing holding it: the next
+// left click reaches the control under it as a first click does.
+TEST_F(ControlsTest, ARightOrMiddleClickLeavesTheMouseToTheControlTheNextClickIsOn) {
+    TForm* form = NewForm();
+    form->Show();
+    auto* title = Add<TPanel>(form, RECT{0, 0, 400, 20});
+    auto* other = Add<TPanel>(form, RECT{50, 100, 150, 150});
+    std::vector<std::string> heard;
+    title->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { heard.push_back("title pressed"); };
+    other->OnClick = [&](TObject*) { heard.push_back("other clicked"); };
+    Pump();
+    const POINT onTitle = form->ClientToScreen(POINT{300, 10});
+    const struct {
+        const char* Button;
+        win::TMouseButton Which;
+    } cases[] = {{"right", win::TMouseButton::Right}, {"middle", win::TMouseButton::Middle}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Button);
+        heard.clear();
+        win::PostMouseMove(onTitle);
+        win::PostMouseButton(c.Which, true, onTitle);
+        win::PostMouseButton(c.Which, false, onTitle);
+        Pump();
+        EXPECT_EQ(nullptr, GetCapture()) << "nothing holds the mouse";
+        Click(other);
+        EXPECT_EQ((std::vector<std::string>{"title pressed", "other clicked"}), heard);
+    }
+    // The left button holds it from the press to the release.
+    win::PostMouseMove(onTitle);
+    win::PostMouseButton(win::TMouseButton::Left, true, onTitle);
+    Pump();
+    EXPECT_EQ(title->Handle(), GetCapture());
+    win::PostMouseButton(win::TMouseButton::Left, false, onTitle);
+    Pump();
+    EXPECT_EQ(nullptr, GetCapture());
+    form->Free();
+}
+
 TEST_F(ControlsTest, MouseEnterAndLeaveReachWindowlessControlsFromTheIdleStep) {
     TForm* form = NewForm();
     form->Show();
