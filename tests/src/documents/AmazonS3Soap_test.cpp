@@ -443,17 +443,18 @@ TEST(S3SoapOddAnswers, BadListingsEndWithAReasonInsteadOfLoopingOrRaising) {
 
 TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
     // An endless answer, of success or of failure, and one that announces more than it may bring.
+    // A failure's body is read for its reason only as far as 64 KiB, and its status stands.
     test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 200);
     test::THostileHttpServer endlessFault(test::THostileHttpServer::hmEndless, 500);
     TCannedHttpServer huge("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 1000000000000\r\n\r\n");
     const struct {
         const char* What;
         std::string Base;
-        const char* Limit;
+        const char* Error;
     } cases[] = {
-        {"endless 200 body", endless.BaseUrl(), "67108864"},
-        {"endless fault body", endlessFault.BaseUrl(), "65536"},
-        {"huge Content-Length, no body", huge.BaseUrl(), "67108864"},
+        {"endless 200 body", endless.BaseUrl(), "The answer is larger than the limit of 67108864 bytes."},
+        {"endless fault body", endlessFault.BaseUrl(), "HTTP/1.1 500 Hostile"},
+        {"huge Content-Length, no body", huge.BaseUrl(), "The answer is larger than the limit of 67108864 bytes."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -461,7 +462,7 @@ TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
         PointSoapAt(account, c.Base, c.Base + "/soap");
         TAmazonBucket bucket("b");
         EXPECT_FALSE(bucket.List(account, ""));
-        EXPECT_EQ(bucket.GetLastError(), std::string("The answer is larger than the limit of ") + c.Limit + " bytes.");
+        EXPECT_EQ(bucket.GetLastError(), c.Error);
     }
 }
 
