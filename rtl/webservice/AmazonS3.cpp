@@ -613,6 +613,28 @@ std::string SoapFaultCode(const std::string& text) {
     }
 }
 
+std::string SoapFaultOfCutAnswer(const std::string& text) {
+    // Each element handed over as it ends: the answer's end never comes.
+    static const TSoapShape shape{
+        "Envelope", {{"Body", {{"Fault", {{"faultcode", {}, soStreamed}, {"faultstring", {}, soStreamed}}}}}}};
+    std::optional<std::string> code, faultString;
+    try {
+        ParseSoapXml(text, shape, [&](TSoapNode& element, const TSoapNode&) {
+            std::optional<std::string>& read = element.Name == "faultcode" ? code : faultString;
+            if (!read) read = std::move(element.Text);
+        });
+    } catch (const ESOAPFault&) {
+        // Cut short, as expected: what ended before the cut is all there is.
+    }
+    if (!code || code->empty()) return {};
+    try {
+        return "<Envelope><Body><Fault>" + Element("faultcode", *code) + Element("faultstring", faultString.value_or("")) +
+               "</Fault></Body></Envelope>";
+    } catch (const ESOAPFault&) {
+        return {};
+    }
+}
+
 std::string SoapDateTimeText(TDateTime utc) {
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(utc, y, mo, d, h, mi, s, ms);

@@ -185,6 +185,10 @@ CopyObjectResult ReadCopyObjectResponse(const std::string& text);
 
 // The fault code without its namespace prefix ("Client.NoSuchKey"), when Text is a SOAP fault.
 std::string SoapFaultCode(const std::string& text);
+// The fault of an answer of which only the first bytes were read (Text), as an answer of its own
+// that the readers take as they take a whole fault: its fault code and string, where they stand
+// whole in Text. Empty when Text holds no whole fault code.
+std::string SoapFaultOfCutAnswer(const std::string& text);
 
 // "2007-06-05T09:03:04.250Z" of a UTC time, and back.
 std::string SoapDateTimeText(TDateTime utc);

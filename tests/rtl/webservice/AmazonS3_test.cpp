@@ -277,6 +277,39 @@ TEST(AmazonS3Soap, RefusesFaultsAndBadAnswersWithAReason) {
     EXPECT_EQ(SoapFaultCode("<not xml"), "");
 }
 
+// An answer cut after its first bytes stands for the fault its code and string make where they
+// stand whole there, read as a whole fault is; without a whole code it is no fault.
+TEST(AmazonS3Soap, ReadsTheFaultOfACutAnswerWhereItStandsWhole) {
+    const std::string whole = Fault("Client.NoSuchKey", "The key &amp; its object are gone");
+    const struct {
+        std::string Cut;
+        const char* Code;     // empty: no fault
+        const char* Message;  // of the fault raised by a reader
+    } cases[] = {
+        {whole.substr(0, whole.find("</faultstring>")) + "</faultstring><detail>" + std::string(1000, 'd'),
+         "Client.NoSuchKey", "Client.NoSuchKey: The key & its object are gone"},
+        {whole.substr(0, whole.find("</faultstring>") - 5), "Client.NoSuchKey", "Client.NoSuchKey: "},
+        {whole.substr(0, whole.find("</faultcode>") - 3), "", ""},
+        {Wrap("<ListBucketResponse><Name>b</Name><Contents><Key>k"), "", ""},
+        {"<not xml", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cut);
+        const std::string fault = SoapFaultOfCutAnswer(c.Cut);
+        EXPECT_EQ(SoapFaultCode(fault), c.Code);
+        if (*c.Code == 0) {
+            EXPECT_EQ(fault, "");
+            continue;
+        }
+        try {
+            ReadDeleteObjectResponse(fault);
+            ADD_FAILURE() << "no fault";
+        } catch (const ESOAPFault& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+    }
+}
+
 // A listing page whose result holds Inside, starting on line 2.
 std::string PageHolding(const std::string& inside) {
     return Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated>\n" + inside +

@@ -466,6 +466,28 @@ TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
     }
 }
 
+// A fault whose answer passes 64 KiB is read as far as that, and taken as the fault it holds
+// whole there: its reason is given, and a missing key is still no failure of a delete.
+TEST(S3SoapOddAnswers, AFaultLargerThanTheLimitIsTheFaultItsFirstBytesHold) {
+    const auto fault = [](const std::string& code, const std::string& text) {
+        return CannedSoapAnswer(500, "<s:Fault><faultcode>aws:" + code + "</faultcode><faultstring>" + text +
+                                         "</faultstring><detail>" + std::string(100000, 'd') + "</detail></s:Fault>");
+    };
+    TCannedHttpServer denied(fault("Client.AccessDenied", "Access Denied"));
+    TCannedHttpServer missing(fault("Client.NoSuchKey", "The specified key does not exist."));
+    TAmazonAccount account;
+    PointSoapAt(account, denied.BaseUrl(), denied.BaseUrl() + "/soap");
+    TAmazonBucket bucket("b");
+    EXPECT_FALSE(bucket.List(account, ""));
+    EXPECT_EQ(bucket.GetLastError(), "Client.AccessDenied: Access Denied");
+    TAmazonConnection deleted;
+    EXPECT_FALSE(S3DeleteObject(deleted, account, "b", "k"));
+    EXPECT_EQ(deleted.LastError(), "Client.AccessDenied: Access Denied");
+    PointSoapAt(account, missing.BaseUrl(), missing.BaseUrl() + "/soap");
+    TAmazonConnection gone;
+    EXPECT_TRUE(S3DeleteObject(gone, account, "b", "k")) << gone.LastError();
+}
+
 // A server that answers every page truncated, with a marker that moves on, is listed only up to
 // the account's limits: the listing fails there with its reason, holding no more than they allow.
 // The byte limit bounds what the listing keeps, whatever the keys' length: with keys of a thousand
