@@ -33,6 +33,9 @@ int64_t SeekTarget(int64_t position, int64_t size, int64_t offset, TSeekOrigin o
 class TFileDescriptor {
 public:
     explicit TFileDescriptor(int fd) : FFd(fd) {}
+    TFileDescriptor(TFileDescriptor&& other) noexcept : FFd(other.Release()) {}
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
     ~TFileDescriptor() {
         if (FFd >= 0) ::close(FFd);
     }
@@ -364,6 +367,19 @@ void CheckRegularFileInfo(const std::string& fileName, const struct stat& info, 
     if (int64_t(info.st_size) > cap) throw RefusedFile(fileName, LargerThan(cap));
 }
 
+// The file opened for reading, refused unless it is a regular file; info is what fstat says of it.
+TFileDescriptor OpenRegular(const std::string& fileName, struct stat& info) {
+    // Non-blocking, so that opening a FIFO without a writer returns at once; fstat then decides.
+    TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    if (::fstat(fd.Get(), &info) != 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    if (!S_ISREG(info.st_mode)) throw RefusedFile(fileName, NonFileKind(info.st_mode) + ", not a file");
+    // Reads of a file that grows block as usual again.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
 std::string NonFileKind(unsigned mode) {
@@ -380,18 +396,22 @@ void CheckRegularFile(const std::string& fileName, int64_t maxSize) {
     CheckRegularFileInfo(fileName, info, std::max<int64_t>(maxSize, 0));
 }
 
-std::string LoadRegularFile(const std::string& fileName, int64_t maxSize) {
-    // Non-blocking, so that opening a FIFO without a writer returns at once; fstat then decides.
-    TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.Get() < 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+int OpenRegularFile(const std::string& fileName) {
     struct stat info;
-    if (::fstat(fd.Get(), &info) != 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    return OpenRegular(fileName, info).Release();
+}
+
+TRegularFileStream::TRegularFileStream(const std::string& fileName) : THandleStream(OpenRegularFile(fileName)) {}
+
+TRegularFileStream::~TRegularFileStream() { ::close(FHandle); }
+
+std::string LoadRegularFile(const std::string& fileName, int64_t maxSize) {
+    struct stat info;
+    TFileDescriptor fd = OpenRegular(fileName, info);
     const int64_t cap = std::max<int64_t>(maxSize, 0);
     CheckRegularFileInfo(fileName, info, cap);
     const auto refuse = [&fileName](const std::string& why) { return RefusedFile(fileName, why); };
     const std::string capText = LargerThan(cap);
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
     std::string bytes(size_t(info.st_size), '\0');
     size_t done = 0;
     // A file that grows while it is read is read up to the cap and refused past it.

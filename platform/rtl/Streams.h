@@ -66,6 +66,22 @@ protected:
     int FHandle;
 };
 
+// Opens a regular file (or one a link names) for reading. A folder, FIFO, device or socket is
+// refused without blocking on it or reading from it: EFOpenError "Cannot open file "NAME". It is a
+// FIFO, not a file." (a folder, a device, a socket); a file that cannot be opened raises
+// EFOpenError with the system's reason. The handle blocks as usual and belongs to the caller.
+int OpenRegularFile(const std::string& fileName);
+
+// A regular file opened for reading by OpenRegularFile: what a user chose to be read whole (an
+// upload's source) never waits for a writer of a FIFO nor reads a device without end.
+class TRegularFileStream : public THandleStream {
+public:
+    explicit TRegularFileStream(const std::string& fileName);
+    ~TRegularFileStream() override;
+    TRegularFileStream(const TRegularFileStream&) = delete;
+    TRegularFileStream& operator=(const TRegularFileStream&) = delete;
+};
+
 // Share modes have no equivalent on this platform and are accepted without effect.
 class TFileStream : public THandleStream {
 public:

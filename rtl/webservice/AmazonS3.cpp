@@ -121,6 +121,9 @@ struct TOpenElement {
 
 struct TParseState {
     XML_Parser Parser = nullptr;
+    const std::string* Text = nullptr;
+    // Inside a CDATA section, where "&" is a character like any other.
+    bool InCdata = false;
     const TSoapShape* Shape = nullptr;
     const TSoapElementHandler* OnStreamed = nullptr;
     std::unique_ptr<TSoapNode> Root;
@@ -222,9 +225,20 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
     parent.Children.pop_back();  // the element just ended is its parent's last child
 }
 
+// Whether the text event is a reference ("&#65;", "&amp;") longer than the bound; stops the parse
+// when it is. A reference is markup as a tag is, bounded alike whether the parser was handed it
+// whole or across pieces; the text around references is not.
+bool LongReference(TParseState& st) {
+    if (st.InCdata || size_t(XML_GetCurrentByteCount(st.Parser)) <= MaxSoapTagLength) return false;
+    const XML_Index at = XML_GetCurrentByteIndex(st.Parser);
+    if (at < 0 || size_t(at) >= st.Text->size() || (*st.Text)[size_t(at)] != '&') return false;
+    Stop(st, TooLong("a reference", st.Parser));
+    return true;
+}
+
 void XMLCALL OnText(void* data, const XML_Char* s, int len) {
     auto* st = static_cast<TParseState*>(data);
-    if (st->Stopped() || st->Skipped > 0 || st->Stack.empty()) return;
+    if (st->Stopped() || LongReference(*st) || st->Skipped > 0 || st->Stack.empty()) return;
     const TOpenElement& element = st->Stack.back();
     if (!element.Shape || !element.Shape->Children.empty()) return;
     Guarded(*st, [&] { element.Node->Text.append(s, size_t(len)); });
@@ -236,6 +250,10 @@ void XMLCALL OnComment(void* data, const XML_Char*) { WithinTagBound(*static_cas
 void XMLCALL OnProcessingInstruction(void* data, const XML_Char*, const XML_Char*) {
     WithinTagBound(*static_cast<TParseState*>(data), "a processing instruction");
 }
+
+void XMLCALL OnCdataStart(void* data) { static_cast<TParseState*>(data)->InCdata = true; }
+
+void XMLCALL OnCdataEnd(void* data) { static_cast<TParseState*>(data)->InCdata = false; }
 
 void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     Stop(*static_cast<TParseState*>(data), "document type declarations are not accepted");
@@ -398,10 +416,12 @@ std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, const TSoapShap
     XML_Parser parser = counted.Get();
     if (!parser) throw ESOAPFault("The XML parser could not be created.");
     st.Parser = parser;
+    st.Text = &text;
     XML_SetUserData(parser, &st);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
     XML_SetCommentHandler(parser, OnComment);
+    XML_SetCdataSectionHandler(parser, OnCdataStart, OnCdataEnd);
     XML_SetProcessingInstructionHandler(parser, OnProcessingInstruction);
     XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
     XML_SetEntityDeclHandler(parser, OnEntity);
@@ -588,6 +608,28 @@ std::string SoapFaultCode(const std::string& text) {
         const TSoapNode* body = root->Child("Body");
         const TSoapNode* fault = body ? body->Child("Fault") : nullptr;
         return fault ? LocalName(fault->ChildText("faultcode").c_str()) : std::string();
+    } catch (const ESOAPFault&) {
+        return {};
+    }
+}
+
+std::string SoapFaultOfCutAnswer(const std::string& text) {
+    // Each element handed over as it ends: the answer's end never comes.
+    static const TSoapShape shape{
+        "Envelope", {{"Body", {{"Fault", {{"faultcode", {}, soStreamed}, {"faultstring", {}, soStreamed}}}}}}};
+    std::optional<std::string> code, faultString;
+    try {
+        ParseSoapXml(text, shape, [&](TSoapNode& element, const TSoapNode&) {
+            std::optional<std::string>& read = element.Name == "faultcode" ? code : faultString;
+            if (!read) read = std::move(element.Text);
+        });
+    } catch (const ESOAPFault&) {
+        // Cut short, as expected: what ended before the cut is all there is.
+    }
+    if (!code || code->empty()) return {};
+    try {
+        return "<Envelope><Body><Fault>" + Element("faultcode", *code) + Element("faultstring", faultString.value_or("")) +
+               "</Fault></Body></Envelope>";
     } catch (const ESOAPFault&) {
         return {};
     }

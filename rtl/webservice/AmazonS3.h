@@ -72,10 +72,11 @@ using TSoapElementHandler = std::function<void(TSoapNode& element, const TSoapNo
 // answer needs (a few hundred bytes of namespace declarations, a few dozen names). The parser
 // builds all of a start tag's attributes, and checks them for duplicates, before a reader sees
 // any, and it keeps every name of an element or attribute it has read until the answer ends; so
-// a tag (or comment or processing instruction) longer than MaxSoapTagLength is refused before
-// the parser has all of it, and a parse is refused where its parser would hold more than
-// MaxSoapParserMemory (answers of a great many different names). Element texts, keys among them,
-// are read as they come and bounded by neither.
+// a tag (or comment, processing instruction or reference) longer than MaxSoapTagLength is refused
+// wherever it falls, before the parser has all of it when it spans the pieces the parser is
+// handed, and a parse is refused where its parser would hold more than MaxSoapParserMemory
+// (answers of a great many different names). Element texts, keys among them, are read as they
+// come and bounded by neither.
 inline constexpr size_t MaxSoapTagLength = 64 * 1024;
 inline constexpr size_t MaxSoapParserMemory = 16 << 20;
 
@@ -184,6 +185,10 @@ CopyObjectResult ReadCopyObjectResponse(const std::string& text);
 
 // The fault code without its namespace prefix ("Client.NoSuchKey"), when Text is a SOAP fault.
 std::string SoapFaultCode(const std::string& text);
+// The fault of an answer of which only the first bytes were read (Text), as an answer of its own
+// that the readers take as they take a whole fault: its fault code and string, where they stand
+// whole in Text. Empty when Text holds no whole fault code.
+std::string SoapFaultOfCutAnswer(const std::string& text);
 
 // "2007-06-05T09:03:04.250Z" of a UTC time, and back.
 std::string SoapDateTimeText(TDateTime utc);

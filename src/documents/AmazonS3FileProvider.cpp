@@ -151,9 +151,12 @@ bool TAmazonFileProvider::PutFile(IULB_Workspace* Workspace, const std::string& 
         return false;
     }
     const std::string key = MakeObjectKey(*account, Name, true);
-    std::unique_ptr<TFileStream> source;
+    std::unique_ptr<TRegularFileStream> source;
     try {
-        source = std::make_unique<TFileStream>(LocalPath, fmOpenRead | fmShareDenyWrite);
+        // Checked before any request: a FIFO would hold the UI thread until someone writes into
+        // it and a device (a link to /dev/zero) reads as no bytes, and either would replace the
+        // stored object with nothing.
+        source = std::make_unique<TRegularFileStream>(LocalPath);
     } catch (const Exception& e) {
         // A file that exists but cannot be read is a failed upload like any other.
         Error = WithReason("Put to AmazonS3 failed", e.Message());

@@ -46,6 +46,7 @@ struct TRestHttp::TTransfer {
     bool AnswerLimitHit = false;  // that limit was the one of a 2xx answer's body
     bool StreamFailed = false;
     std::string StreamError;  // why, when the stream said
+    bool ErrorBodyCut = false;  // an error answer's body reached MaxHttpErrorBody
 
     void FailStream(std::string why) {
         StreamFailed = true;
@@ -54,12 +55,15 @@ struct TRestHttp::TTransfer {
 
     // A successful answer's body goes to the target; any other is read for its error text.
     bool IsAnswerBody(long code) const { return code / 100 == 2 && Target; }
+    // An error answer's body is cut at MaxHttpErrorBody, never refused: its status is the answer.
+    static bool IsErrorBody(long code) { return code / 100 != 2; }
     // The most body bytes the answer of status Code may bring; negative for no limit.
     int64_t BodyLimit(long code) const {
         if (IsAnswerBody(code)) return Owner->FMaxAnswerBytes;
         return MaxHttpErrorBody;
     }
     bool OverLimit(long code, int64_t bytes) {
+        if (IsErrorBody(code)) return false;
         const int64_t limit = BodyLimit(code);
         if (limit < 0 || bytes <= limit) return false;
         LimitHit = limit;
@@ -130,10 +134,16 @@ struct TRestHttp::TTransfer {
         // Checked as the bytes arrive: an endless answer must not be held in memory first.
         t->BodyBytes += int64_t(n);
         if (t->OverLimit(code, t->BodyBytes)) return 0;
-        if (code / 100 != 2 || !t->Target) {
-            if (code / 100 != 2) t->Owner->FErrorBody.append(data, n);
-            return n;
+        if (IsErrorBody(code)) {
+            std::string& kept = t->Owner->FErrorBody;
+            const size_t room = size_t(MaxHttpErrorBody) - std::min(kept.size(), size_t(MaxHttpErrorBody));
+            kept.append(data, std::min(n, room));
+            if (n <= room) return n;
+            // The first bytes hold the reason; the rest is not waited for.
+            t->ErrorBodyCut = true;
+            return 0;
         }
+        if (!t->Target) return n;
         try {
             // A file's stream stops short where write(2) failed, and errno says why (a full disk).
             errno = 0;
@@ -222,6 +232,7 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
     FStatusLine.clear();
     FResponseHeaders.clear();
     FErrorBody.clear();
+    FErrorBodyExtent = TErrorBodyExtent::Whole;
     FErrorMessage.clear();
 
     // A header line carrying a line break would add headers of its own (a NUL would cut it
@@ -363,6 +374,10 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
                             ? FOverLimitText
                             : "The answer is larger than the limit of " + std::to_string(t.LimitHit) + " bytes.";
         ok = false;
+    } else if (t.ErrorBodyCut) {
+        FResponseCode = int(code);
+        FErrorBodyExtent = TErrorBodyExtent::Cut;
+        ok = true;
     } else if (t.StreamFailed) {
         FErrorMessage = t.StreamError.empty() ? "The transfer's local stream failed."
                                               : "The transfer's local stream failed: " + t.StreamError +

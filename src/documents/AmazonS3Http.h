@@ -41,8 +41,11 @@ struct THttpTimeouts {
     int LowSpeedMs = 60000;
 };
 
-// The largest error answer body kept; a longer one fails the request.
+// The largest error answer body kept: a longer one is cut there, and the rest is not waited for.
 constexpr int64_t MaxHttpErrorBody = 64 * 1024;
+
+// Whether ErrorBody holds an answer's whole body or only its first MaxHttpErrorBody bytes.
+enum class TErrorBodyExtent { Whole, Cut };
 
 class TRestHttp {
 public:
@@ -67,9 +70,10 @@ public:
 
     // Sends Method to Url. Body, when given, is sent from its current position to its end.
     // A 2xx answer's body goes to Target (when given); any other answer's body is kept in
-    // ErrorBody (at most MaxHttpErrorBody bytes). True when an answer arrived, whatever its
-    // status; false on a transport failure, a time-out, a transfer slower than the low-speed
-    // limit or a body over its limit, with the reason in ErrorMessage.
+    // ErrorBody: its first MaxHttpErrorBody bytes, where a longer one is cut and the transfer
+    // ends (ErrorBodyExtent says so), as its status stands whatever follows. True when an answer
+    // arrived, whatever its status; false on a transport failure, a time-out, a transfer slower
+    // than the low-speed limit or a 2xx body over its limit, with the reason in ErrorMessage.
     bool Execute(const std::string& method, const std::string& url, TStream* body, TStream* target);
 
     int ResponseCode() const { return FResponseCode; }
@@ -78,6 +82,7 @@ public:
     // The last value of a response header, looked up without regard to case; empty when absent.
     std::string ResponseHeader(const std::string& name) const;
     const std::string& ErrorBody() const { return FErrorBody; }
+    TErrorBodyExtent ErrorBodyExtent() const { return FErrorBodyExtent; }
     const std::string& ErrorMessage() const { return FErrorMessage; }
 
 private:
@@ -92,6 +97,7 @@ private:
     std::string FStatusLine;
     std::vector<std::pair<std::string, std::string>> FResponseHeaders;
     std::string FErrorBody;
+    TErrorBodyExtent FErrorBodyExtent = TErrorBodyExtent::Whole;
     std::string FErrorMessage;
 };
 

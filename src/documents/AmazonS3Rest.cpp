@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace velmora {
 
@@ -150,22 +151,28 @@ std::unique_ptr<TRestHttp> CreateRestHttp(TAmazonConnection& connection, const T
 }
 
 std::string S3ErrorText(const TRestHttp& http) {
-    return S3ErrorText(http.ErrorBody(), http.ResponseStatusLine(), http.ResponseCode());
+    return S3ErrorText(http.ErrorBody(), http.ResponseStatusLine(), http.ResponseCode(), http.ErrorBodyExtent());
 }
 
-std::string S3ErrorText(const std::string& body, const std::string& statusLine, int responseCode) {
+std::string S3ErrorText(const std::string& body, const std::string& statusLine, int responseCode,
+                        TErrorBodyExtent extent) {
     std::string code, message;
     if (!body.empty()) {
+        // Each element is handed over as it ends, so that a cut body still gives what it holds whole.
+        static const TSoapShape shape{"Error", {{"Code", {}, soStreamed}, {"Message", {}, soStreamed}}};
+        std::optional<std::string> readCode, readMessage;
         try {
-            static const TSoapShape shape{"Error", {{"Code"}, {"Message"}}};
-            const auto root = ParseSoapXml(body, shape, {}, size_t(MaxHttpErrorBody));
-            if (root->Name == "Error") {
-                code = root->ChildText("Code");
-                message = root->ChildText("Message");
-            }
+            ParseSoapXml(body, shape, [&](TSoapNode& element, const TSoapNode&) {
+                std::optional<std::string>& read = element.Name == "Code" ? readCode : readMessage;
+                if (!read) read = std::move(element.Text);
+            }, size_t(MaxHttpErrorBody));
         } catch (const ESOAPFault&) {
-            // Not an S3 error document: the status line says what there is to say.
+            // Not an S3 error document, unless the answer was only cut short: the status line
+            // says what there is to say.
+            if (extent == TErrorBodyExtent::Whole) readCode = readMessage = std::nullopt;
         }
+        code = readCode.value_or("");
+        message = readMessage.value_or("");
     }
     std::string status = statusLine;
     if (status.empty()) status = "HTTP status " + std::to_string(responseCode);

@@ -49,10 +49,12 @@ TS3RestSignature S3SignRestRequest(const std::string& method, const TAmazonAccou
 std::unique_ptr<TRestHttp> CreateRestHttp(TAmazonConnection& connection, const TAmazonS3Settings& settings);
 
 // The text a failed answer leaves in LastError: the service's Code and Message when its body
-// holds an S3 error document, then the status line.
+// holds an S3 error document, then the status line. Of a body cut at MaxHttpErrorBody, the Code
+// and Message it holds whole.
 std::string S3ErrorText(const TRestHttp& http);
 // The same of an answer's body, status line and status code.
-std::string S3ErrorText(const std::string& body, const std::string& statusLine, int responseCode);
+std::string S3ErrorText(const std::string& body, const std::string& statusLine, int responseCode,
+                        TErrorBodyExtent extent = TErrorBodyExtent::Whole);
 
 // Uploads Source from its start as Key of Bucket. True on a 2xx answer, with Date the
 // answer's Date header as local time (left alone when the answer has none). Otherwise false

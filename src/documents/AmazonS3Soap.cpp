@@ -101,7 +101,12 @@ std::optional<std::string> PostSoap(TAmazonConnection& connection, const TAmazon
         return std::nullopt;
     }
     if (http.ResponseCode() / 100 == 2) return answer.TakeText();
-    if (!SoapFaultCode(http.ErrorBody()).empty()) return http.ErrorBody();  // read as a fault by the caller
+    if (http.ErrorBodyExtent() == TErrorBodyExtent::Cut) {
+        // Only its first bytes were read: the fault they hold whole stands for the answer.
+        if (std::string fault = SoapFaultOfCutAnswer(http.ErrorBody()); !fault.empty()) return fault;
+    } else if (!SoapFaultCode(http.ErrorBody()).empty()) {
+        return http.ErrorBody();  // read as a fault by the caller
+    }
     connection.SetLastError(http.ResponseStatusLine().empty() ? "HTTP status " + std::to_string(http.ResponseCode())
                                                               : http.ResponseStatusLine());
     return std::nullopt;

@@ -1,9 +1,10 @@
 #include "src/documents/FileCopy.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "src/documents/AmazonS3Rest.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,15 +49,11 @@ bool CopyBytes(int Source, int Target) {
 }  // namespace
 
 bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error) {
-    const int source = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (source < 0) {
-        Error = "Cannot read \"" + Source + "\": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Error = "\"" + Source + "\" is not a file.";
-        ::close(source);
+    int source = -1;
+    try {
+        source = OpenRegularFile(Source);
+    } catch (const Exception& e) {
+        Error = e.Message();
         return false;
     }
     std::string partial;

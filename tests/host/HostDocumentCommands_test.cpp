@@ -367,4 +367,46 @@ TEST_F(HostDocumentCommands, AnUploadPutsARegularFileIntoTheCacheAndLeavesWhatWa
     EXPECT_EQ((std::vector<std::string>{prefix + "Dangle", prefix + "Fifo00", prefix + "Folder", "spec.pdf.partial"}), parts);
 }
 
+// "Upload Local File To Working Revision..." of what is not a regular file: a FIFO nobody writes
+// into (whose plain open would hold the host's only thread until someone did) and a link to
+// /dev/zero (read as no bytes). Each is refused before any request, the user is told, and the
+// revision's object in the bucket stays byte for byte as it was.
+TEST_F(HostDocumentCommands, AnUploadOfAFifoOrALinkToADeviceIsRefusedAndLeavesTheStoredObject) {
+    const std::string fifo = Folder.File("fifo.pdf"), zero = Folder.File("zero.pdf");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const size_t s3Before = Server.Log().size();
+    const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
+    const auto upload = [&](const std::string& Path, const std::string& Echo) {
+        return std::vector<std::string>{"answer-dialog ok", "expect-menu", "expect-modal *", onWorking,
+                                        "select menu \"Upload Local File To Working Revision...\"",
+                                        "set Edit_FileName Text \"" + Path + "\"", "click Button_OK", "pump 500",
+                                        "echo " + Echo};
+    };
+    std::string body = ScriptLines({"treelist-click Grid_Folders \"Document Folders=Specs\"", "pump",
+                                    "treelist-click DocumentManagerFrame.Grid_Revisions \"Revision=Working\"", "pump",
+                                    "expect-menu", onWorking, "select menu Lock", "pump"});
+    for (const auto& [path, echo] : {std::pair{fifo, "fifo"}, std::pair{zero, "zero"}})
+        for (const std::string& line : upload(path, echo)) body += line + "\n";
+    THostRun run = Run(body + "stop\n");
+    ASSERT_TRUE(run.Has("echo zero")) << run.Text();
+    EXPECT_TRUE(run.InOrder({"echo fifo", "echo zero"})) << run.Text();
+    const std::vector<std::string> boxes = run.Starting("dialog mtError ");
+    ASSERT_EQ(2u, boxes.size()) << run.Text();
+    for (const std::string& box : boxes)
+        EXPECT_NE(std::string::npos, box.find("Unable to upload local file to working revision")) << box;
+    EXPECT_EQ(std::vector<std::string>{}, S3("PUT", s3Before));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const std::string after = Folder.File("after.pdf");
+    const velmora::test::TProgramRun get = velmora::test::RunProgram(
+        "velmora-s3", {"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", dfx::Beta,
+                       "--keys-file", Folder.File("fixture-s3.keys"), "get", dfx::DOC1_Working, after},
+        Folder);
+    ASSERT_EQ(0, get.Exit) << get.Err;
+    const std::string stored = TTempFolder::Read(dfx::DocumentsStoredFile(dfx::DOC1_Working));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_TRUE(TTempFolder::Read(after) == stored) << "the stored object is as it was";
+}
+
 }  // namespace

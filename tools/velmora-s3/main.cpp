@@ -215,7 +215,7 @@ int Run(const TOptions& o) {
     if (command == "put") {
         Need(o, 3);
         if (std::string problem = tools::InputFileProblem(o.Words[1]); !problem.empty()) return Fail("put", problem);
-        TFileStream source(o.Words[1], fmOpenRead);
+        TRegularFileStream source(o.Words[1]);
         TDateTime date = 0;
         const std::string key = JoinKeyPrefix(o.Prefix, o.Words[2]);
         // A key no listing can return and no delete can name is not stored in the first place.

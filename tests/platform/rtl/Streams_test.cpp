@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -438,6 +439,61 @@ TEST(LoadRegularFile, RefusesWhatIsNoFileOrTooLargeWithItsReason) {
             try {
                 read(c.Path, c.Cap);
                 ADD_FAILURE() << "no error";
+            } catch (const EFOpenError& e) {
+                EXPECT_EQ(c.Message, e.Message());
+            }
+        }
+    }
+}
+
+TEST(RegularFileStream, ReadsAFileOrALinkToOneAndHandsBackABlockingHandle) {
+    TTempFolder dir;
+    TTempFolder::Write(dir.File("a.txt"), "abc");
+    std::filesystem::create_symlink(dir.File("a.txt"), dir.File("link.txt"));
+    for (const std::string& path : {dir.File("a.txt"), dir.File("link.txt")}) {
+        SCOPED_TRACE(path);
+        TRegularFileStream stream(path);
+        EXPECT_EQ(3, stream.Size());
+        EXPECT_EQ("abc", ReadAll(stream));
+        // Opened without blocking only to look; reads then wait for data as a file's do.
+        EXPECT_EQ(0, ::fcntl(stream.Handle(), F_GETFL) & O_NONBLOCK);
+    }
+    const int handle = OpenRegularFile(dir.File("link.txt"));
+    ASSERT_GE(handle, 0);
+    char bytes[4] = {};
+    EXPECT_EQ(3, ::read(handle, bytes, sizeof bytes));
+    EXPECT_STREQ("abc", bytes);
+    EXPECT_EQ(0, ::close(handle));
+}
+
+// A FIFO without a writer would hold a plain open for ever, a device would be read as nothing or
+// without end: each is refused at once with what it is, as is a link to one.
+TEST(RegularFileStream, RefusesWhatIsNoFileWithoutWaitingOrReading) {
+    TTempFolder dir;
+    ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0600));
+    std::filesystem::create_symlink(dir.File("fifo"), dir.File("fifo-link"));
+    std::filesystem::create_symlink("/dev/zero", dir.File("zero.pdf"));
+    std::filesystem::create_directories(dir.File("folder"));
+    const auto refused = [](const std::string& path, const char* what) {
+        return "Cannot open file \"" + path + "\". It is " + what + ", not a file.";
+    };
+    const struct {
+        std::string Path;
+        std::string Message;
+    } cases[] = {
+        {dir.File("fifo"), refused(dir.File("fifo"), "a FIFO")},
+        {dir.File("fifo-link"), refused(dir.File("fifo-link"), "a FIFO")},
+        {dir.File("zero.pdf"), refused(dir.File("zero.pdf"), "a device")},
+        {dir.File("folder"), refused(dir.File("folder"), "a folder")},
+        {dir.File("none.txt"), "Cannot open file \"" + dir.File("none.txt") + "\". No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        for (auto* open : {+[](const std::string& p) { TRegularFileStream stream(p); },
+                           +[](const std::string& p) { ::close(OpenRegularFile(p)); }}) {
+            try {
+                open(c.Path);
+                ADD_FAILURE() << "opened";
             } catch (const EFOpenError& e) {
                 EXPECT_EQ(c.Message, e.Message());
             }

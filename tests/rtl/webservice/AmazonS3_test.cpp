@@ -277,6 +277,39 @@ TEST(AmazonS3Soap, RefusesFaultsAndBadAnswersWithAReason) {
     EXPECT_EQ(SoapFaultCode("<not xml"), "");
 }
 
+// An answer cut after its first bytes stands for the fault its code and string make where they
+// stand whole there, read as a whole fault is; without a whole code it is no fault.
+TEST(AmazonS3Soap, ReadsTheFaultOfACutAnswerWhereItStandsWhole) {
+    const std::string whole = Fault("Client.NoSuchKey", "The key &amp; its object are gone");
+    const struct {
+        std::string Cut;
+        const char* Code;     // empty: no fault
+        const char* Message;  // of the fault raised by a reader
+    } cases[] = {
+        {whole.substr(0, whole.find("</faultstring>")) + "</faultstring><detail>" + std::string(1000, 'd'),
+         "Client.NoSuchKey", "Client.NoSuchKey: The key & its object are gone"},
+        {whole.substr(0, whole.find("</faultstring>") - 5), "Client.NoSuchKey", "Client.NoSuchKey: "},
+        {whole.substr(0, whole.find("</faultcode>") - 3), "", ""},
+        {Wrap("<ListBucketResponse><Name>b</Name><Contents><Key>k"), "", ""},
+        {"<not xml", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cut);
+        const std::string fault = SoapFaultOfCutAnswer(c.Cut);
+        EXPECT_EQ(SoapFaultCode(fault), c.Code);
+        if (*c.Code == 0) {
+            EXPECT_EQ(fault, "");
+            continue;
+        }
+        try {
+            ReadDeleteObjectResponse(fault);
+            ADD_FAILURE() << "no fault";
+        } catch (const ESOAPFault& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+    }
+}
+
 // A listing page whose result holds Inside, starting on line 2.
 std::string PageHolding(const std::string& inside) {
     return Wrap("<ListBucketResponse><ListBucketResponse><IsTruncated>false</IsTruncated>\n" + inside +
@@ -378,6 +411,46 @@ TEST(AmazonS3Soap, ReadsTagsUpToTheBoundAndTextsOfAnyLength) {
     ASSERT_EQ(r.Contents.size(), 1u);
     EXPECT_EQ(r.Contents[0].Key, key);
     EXPECT_LE(SoapParserPeak(), 1u << 20);
+}
+
+// A character reference is bounded as a tag is, by one rule wherever it falls among the pieces the
+// parser is handed: one of 100,000 bytes is refused, one of the bound's length read, in an element
+// the listing reads or not.
+TEST(AmazonS3Soap, BoundsACharacterReferenceAlikeWhereverItFalls) {
+    // "&#00...065;" of Length bytes: the letter A.
+    auto reference = [](size_t length) { return "&#" + std::string(length - 5, '0') + "65;"; };
+    const std::string refused = "Malformed XML from the server: a reference longer than 65536 bytes at line 2.";
+    for (size_t before : {size_t(0), size_t(1000), size_t(30000), size_t(40000), size_t(60000), size_t(65000),
+                          size_t(100000), size_t(130000), size_t(200000), size_t(300000)}) {
+        SCOPED_TRACE(testing::Message() << before << " bytes before");
+        const std::string padding = "<Name>" + std::string(before, 'p') + "</Name>";
+        const struct {
+            std::string Inside;
+            const char* Marker;  // empty: refused
+        } cases[] = {
+            {padding + "<Marker>" + reference(100000) + "</Marker>", ""},
+            {padding + "<Other>" + reference(100000) + "</Other>", ""},
+            {padding + "<Marker>" + reference(MaxSoapTagLength) + "</Marker>", "A"},
+            {padding + "<Marker>x" + reference(MaxSoapTagLength + 1) + "</Marker>", ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Inside.substr(padding.size(), 12));
+            try {
+                const ListBucketResult r = ReadListBucketResponse(PageHolding(c.Inside));
+                EXPECT_NE(*c.Marker, 0) << "read";
+                EXPECT_EQ(r.Marker, c.Marker);
+                EXPECT_EQ(r.Name.size(), before);
+            } catch (const ESOAPFault& e) {
+                EXPECT_EQ(*c.Marker, 0) << "refused";
+                EXPECT_EQ(e.Message(), refused);
+            }
+            EXPECT_EQ(TSoapNode::Live(), 0u);
+        }
+    }
+    // Inside a CDATA section "&" is a character, and the text around it is not bounded.
+    const std::string text = "&#" + std::string(100000, '0') + "65;";
+    const ListBucketResult r = ReadListBucketResponse(PageHolding("<Marker><![CDATA[" + text + "]]></Marker>"));
+    EXPECT_EQ(r.Marker, text);
 }
 
 // The parser keeps every different name of an element or attribute it has read until the answer

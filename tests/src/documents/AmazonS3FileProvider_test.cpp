@@ -18,13 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -409,6 +412,43 @@ TEST_F(AmazonFileProviderServer, AFileThatCannotBeOpenedIsAFailedUploadNotAnErro
     close(fd);
     EXPECT_EQ(error.rfind("Put to AmazonS3 failed: ", 0), 0u) << error;
     EXPECT_TRUE(Server.Log().empty());
+}
+
+// What is not a regular file is refused before any request, and the stored object stays as it
+// was: a device reads as no bytes (a link to /dev/zero as a file of none) and a FIFO as whatever
+// its writer has written so far, so either would replace the object with nothing or a fragment.
+TEST_F(AmazonFileProviderServer, AnUploadOfWhatIsNotARegularFileIsRefusedBeforeAnyRequest) {
+    Store(Bucket, "ws1/{R1}", "stored bytes");
+    // A FIFO with a writer that holds it open, so that even a plain open of it returns.
+    const std::string fifo = Local.File("fifo.pdf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "fifo", 4), 4);
+    std::filesystem::create_symlink("/dev/zero", Local.File("zero.pdf"));
+    std::filesystem::create_symlink("/dev/null", Local.File("null.pdf"));
+    std::filesystem::create_symlink(fifo, Local.File("fifo-link.pdf"));
+    const struct {
+        std::string Path;
+        const char* Kind;
+    } cases[] = {
+        {fifo, "a FIFO"},
+        {Local.File("fifo-link.pdf"), "a FIFO"},
+        {Local.File("zero.pdf"), "a device"},
+        {Local.File("null.pdf"), "a device"},
+    };
+    const size_t logged = Server.Log().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        std::string error;
+        TDateTime date = 7;
+        EXPECT_FALSE(Provider.PutFile(Workspace.Get(), "{R1}", c.Path, date, error));
+        EXPECT_EQ(error, "Put to AmazonS3 failed: Cannot open file \"" + c.Path + "\". It is " + c.Kind + ", not a file.");
+        EXPECT_EQ(date, 7);
+    }
+    close(writer);
+    EXPECT_EQ(Server.Log().size(), logged);
+    EXPECT_EQ(Fetch(Bucket, "ws1/{R1}"), "stored bytes");
 }
 
 TEST_F(AmazonFileProviderServer, WrongOrUnreadableKeysFailWithAReasonAndTouchNoFile) {

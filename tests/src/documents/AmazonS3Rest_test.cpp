@@ -536,18 +536,87 @@ TEST(S3RestOddAnswers, ATrickleFailsWithinTheLowSpeedTimeAndLeavesTheFolderAsItW
     EXPECT_EQ(date, 7);
 }
 
-TEST(S3RestOddAnswers, ErrorAnswersLargerThanTheLimitFailAsTheyArrive) {
+// An error answer is read for its reason: a body past MaxHttpErrorBody (a 403 whose S3 error
+// document carries 100 KB beside its code, an endless one) is cut there without waiting for the
+// rest, and its status and the code and message its first 64 KiB hold whole are the answer.
+TEST(S3RestOddAnswers, ErrorAnswersLargerThanTheLimitKeepTheirStatusAndCode) {
+    const std::string denied = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>AccessDenied</Code>"
+                               "<Message>Access Denied</Message><RequestId>" + std::string(100000, 'r') +
+                               "</RequestId></Error>";
+    // The message runs past the limit: cut, it is left out, and the code before it stands.
+    const std::string longMessage = "<Error><Code>InternalError</Code><Message>" + std::string(100000, 'm') +
+                                    "</Message></Error>";
+    const auto answer = [](const std::string& status, const std::string& length, const std::string& body) {
+        return "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: " + length +
+               "\r\nConnection: close\r\n\r\n" + body;
+    };
+    TCannedHttpServer forbidden(answer("403 Forbidden", std::to_string(denied.size()), denied));
+    TCannedHttpServer internal(answer("500 Internal Server Error", std::to_string(longMessage.size()), longMessage));
+    // Announced far beyond what it sends: the first 64 KiB are all that is waited for.
+    TCannedHttpServer announced(answer("403 Forbidden", "99999999999999", denied));
     test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 503);
-    TCannedHttpServer huge("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 99999999999999\r\n\r\n");
-    for (const std::string& base : {endless.BaseUrl(), huge.BaseUrl()}) {
+    const struct {
+        const char* What;
+        std::string Base;
+        const char* Error;
+    } cases[] = {
+        {"a 403 of 100 KB", forbidden.BaseUrl(), "AccessDenied: Access Denied (HTTP/1.1 403 Forbidden)"},
+        {"a 500 whose message is cut", internal.BaseUrl(), "InternalError (HTTP/1.1 500 Internal Server Error)"},
+        {"a 403 announced larger", announced.BaseUrl(), "AccessDenied: Access Denied (HTTP/1.1 403 Forbidden)"},
+        {"an endless 503", endless.BaseUrl(), "HTTP/1.1 503 Hostile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
         TAmazonAccount account;
-        PointAt(account, base);
-        TAmazonConnection connection;
+        PointAt(account, c.Base);
+        // Nothing here waits on a time-out: generous ones, so that the answers of a loaded
+        // machine, however slow, are not taken for silence.
+        account.Settings.Timeouts = {60000, 60000};
+        TAmazonConnection get;
         TStringStream target;
-        TDateTime date = 0;
-        EXPECT_EQ(S3GetObject(connection, account, "b", "k", target, date), 0);
-        EXPECT_EQ(connection.LastError(), "The answer is larger than the limit of 65536 bytes.") << base;
+        TDateTime date = 7;
+        EXPECT_EQ(S3GetObject(get, account, "b", "k", target, date), 0);
+        EXPECT_EQ(get.LastError(), c.Error);
         EXPECT_EQ(target.Size(), 0);
+        EXPECT_EQ(date, 7);
+        TAmazonConnection put;
+        TStringStream source("bytes");
+        EXPECT_FALSE(S3PutObject(put, account, "b", "k", s3caPrivate, source, date));
+        EXPECT_EQ(put.LastError(), c.Error);
+        EXPECT_EQ(date, 7);
+    }
+
+    // What the client keeps of such a body: its first 64 KiB, marked as cut.
+    TRestHttp http;
+    http.SetTimeouts({60000, 60000});
+    TStringStream target;
+    ASSERT_TRUE(http.Execute("GET", forbidden.BaseUrl() + "/b/k", nullptr, &target)) << http.ErrorMessage();
+    EXPECT_EQ(http.ResponseCode(), 403);
+    EXPECT_EQ(http.ErrorBodyExtent(), TErrorBodyExtent::Cut);
+    EXPECT_TRUE(http.ErrorBody() == denied.substr(0, size_t(MaxHttpErrorBody)));
+    EXPECT_EQ(target.Size(), 0);
+}
+
+// A body cut short gives the code and message it holds whole; a whole body that is no S3 error
+// document gives nothing but the status line, whatever it holds before the fault.
+TEST(S3ErrorText, AnErrorBodyCutShortGivesWhatItHoldsWhole) {
+    const std::string status = "HTTP/1.1 403 Forbidden";
+    const std::string head = "<Error><Code>AccessDenied</Code><Message>Access Denied</Message><RequestId>rrr";
+    const struct {
+        std::string Body;
+        TErrorBodyExtent Extent;
+        std::string Text;
+    } cases[] = {
+        {head, TErrorBodyExtent::Cut, "AccessDenied: Access Denied (" + status + ")"},
+        {head, TErrorBodyExtent::Whole, status},
+        {head + "</RequestId></Error>", TErrorBodyExtent::Whole, "AccessDenied: Access Denied (" + status + ")"},
+        {"<Error><Code>AccessDenied</Code><Message>Acc", TErrorBodyExtent::Cut, "AccessDenied (" + status + ")"},
+        {"<Error><Code>Access", TErrorBodyExtent::Cut, status},
+        {"<Other><Code>AccessDenied</Code>", TErrorBodyExtent::Cut, status},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body);
+        EXPECT_EQ(S3ErrorText(c.Body, status, 403, c.Extent), c.Text);
     }
 }
 

@@ -443,17 +443,18 @@ TEST(S3SoapOddAnswers, BadListingsEndWithAReasonInsteadOfLoopingOrRaising) {
 
 TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
     // An endless answer, of success or of failure, and one that announces more than it may bring.
+    // A failure's body is read for its reason only as far as 64 KiB, and its status stands.
     test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 200);
     test::THostileHttpServer endlessFault(test::THostileHttpServer::hmEndless, 500);
     TCannedHttpServer huge("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 1000000000000\r\n\r\n");
     const struct {
         const char* What;
         std::string Base;
-        const char* Limit;
+        const char* Error;
     } cases[] = {
-        {"endless 200 body", endless.BaseUrl(), "67108864"},
-        {"endless fault body", endlessFault.BaseUrl(), "65536"},
-        {"huge Content-Length, no body", huge.BaseUrl(), "67108864"},
+        {"endless 200 body", endless.BaseUrl(), "The answer is larger than the limit of 67108864 bytes."},
+        {"endless fault body", endlessFault.BaseUrl(), "HTTP/1.1 500 Hostile"},
+        {"huge Content-Length, no body", huge.BaseUrl(), "The answer is larger than the limit of 67108864 bytes."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -461,8 +462,30 @@ TEST(S3SoapOddAnswers, AnswersLargerThanTheLimitFailAsTheyArriveAndNameIt) {
         PointSoapAt(account, c.Base, c.Base + "/soap");
         TAmazonBucket bucket("b");
         EXPECT_FALSE(bucket.List(account, ""));
-        EXPECT_EQ(bucket.GetLastError(), std::string("The answer is larger than the limit of ") + c.Limit + " bytes.");
+        EXPECT_EQ(bucket.GetLastError(), c.Error);
     }
+}
+
+// A fault whose answer passes 64 KiB is read as far as that, and taken as the fault it holds
+// whole there: its reason is given, and a missing key is still no failure of a delete.
+TEST(S3SoapOddAnswers, AFaultLargerThanTheLimitIsTheFaultItsFirstBytesHold) {
+    const auto fault = [](const std::string& code, const std::string& text) {
+        return CannedSoapAnswer(500, "<s:Fault><faultcode>aws:" + code + "</faultcode><faultstring>" + text +
+                                         "</faultstring><detail>" + std::string(100000, 'd') + "</detail></s:Fault>");
+    };
+    TCannedHttpServer denied(fault("Client.AccessDenied", "Access Denied"));
+    TCannedHttpServer missing(fault("Client.NoSuchKey", "The specified key does not exist."));
+    TAmazonAccount account;
+    PointSoapAt(account, denied.BaseUrl(), denied.BaseUrl() + "/soap");
+    TAmazonBucket bucket("b");
+    EXPECT_FALSE(bucket.List(account, ""));
+    EXPECT_EQ(bucket.GetLastError(), "Client.AccessDenied: Access Denied");
+    TAmazonConnection deleted;
+    EXPECT_FALSE(S3DeleteObject(deleted, account, "b", "k"));
+    EXPECT_EQ(deleted.LastError(), "Client.AccessDenied: Access Denied");
+    PointSoapAt(account, missing.BaseUrl(), missing.BaseUrl() + "/soap");
+    TAmazonConnection gone;
+    EXPECT_TRUE(S3DeleteObject(gone, account, "b", "k")) << gone.LastError();
 }
 
 // A server that answers every page truncated, with a marker that moves on, is listed only up to

@@ -412,9 +412,9 @@ struct TFailedStore {
 };
 
 const TFailedStore FailedStores[] = {
-    // Read by the upload (as a stream), but no file to copy.
+    // No file to copy, and no writer to wait for.
     {"SourceIsAFifo", [](const std::string& Source) { ASSERT_EQ(0, ::mkfifo(Source.c_str(), 0600)); }, false,
-     "\" is not a file."},
+     "\". It is a FIFO, not a file."},
     // A full disk, as far as the copy sees it: the write stops half-way.
     {"WriteStopsHalfWay", [](const std::string& Source) { TTempFolder::Write(Source, std::string(256 * 1024, 'n')); }, true,
      "File too large"},
