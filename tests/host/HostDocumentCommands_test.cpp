@@ -5,6 +5,7 @@
 // document-revision commands on DOC-1's working revision (lock, unlock, release, upload,
 // download, and a download whose object the bucket lacks).
 #include "portalcache/PortalSeed.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/DocumentsFixture.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HostRunner.h"
@@ -368,13 +369,15 @@ TEST_F(HostDocumentCommands, AnUploadPutsARegularFileIntoTheCacheAndLeavesWhatWa
 }
 
 // "Upload Local File To Working Revision..." of what is not a regular file: a FIFO nobody writes
-// into (whose plain open would hold the host's only thread until someone did) and a link to
-// /dev/zero (read as no bytes). Each is refused before any request, the user is told, and the
+// into (whose plain open would hold the host's only thread until someone did) and a link to a
+// zero device (read as no bytes). Each is refused before any request, the user is told, and the
 // revision's object in the bucket stays byte for byte as it was.
 TEST_F(HostDocumentCommands, AnUploadOfAFifoOrALinkToADeviceIsRefusedAndLeavesTheStoredObject) {
     const std::string fifo = Folder.File("fifo.pdf"), zero = Folder.File("zero.pdf");
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string device = velmora::test::MakeDeviceNode(Folder.File("zero-device"), velmora::test::TDevice::Zero);
+    ASSERT_EQ("", device);
+    std::filesystem::create_symlink(Folder.File("zero-device"), zero);
     const size_t s3Before = Server.Log().size();
     const std::string onWorking = "rclick DocumentManagerFrame.Grid_Revisions " + GridRow(0);
     const auto upload = [&](const std::string& Path, const std::string& Echo) {

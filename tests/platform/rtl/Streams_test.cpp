@@ -1,6 +1,7 @@
 #include "platform/rtl/Streams.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
@@ -472,7 +473,8 @@ TEST(RegularFileStream, RefusesWhatIsNoFileWithoutWaitingOrReading) {
     TTempFolder dir;
     ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0600));
     std::filesystem::create_symlink(dir.File("fifo"), dir.File("fifo-link"));
-    std::filesystem::create_symlink("/dev/zero", dir.File("zero.pdf"));
+    ASSERT_EQ("", velmora::test::MakeDeviceNode(dir.File("zero-device"), velmora::test::TDevice::Zero));
+    std::filesystem::create_symlink(dir.File("zero-device"), dir.File("zero.pdf"));
     std::filesystem::create_directories(dir.File("folder"));
     const auto refused = [](const std::string& path, const char* what) {
         return "Cannot open file \"" + path + "\". It is " + what + ", not a file.";

@@ -11,6 +11,7 @@
 #include "rtl/RT_Scrambler.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "src/documents/AmazonS3Settings.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
@@ -415,7 +416,7 @@ TEST_F(AmazonFileProviderServer, AFileThatCannotBeOpenedIsAFailedUploadNotAnErro
 }
 
 // What is not a regular file is refused before any request, and the stored object stays as it
-// was: a device reads as no bytes (a link to /dev/zero as a file of none) and a FIFO as whatever
+// was: a device reads as no bytes (a link to a zero device as a file of none) and a FIFO as whatever
 // its writer has written so far, so either would replace the object with nothing or a fragment.
 TEST_F(AmazonFileProviderServer, AnUploadOfWhatIsNotARegularFileIsRefusedBeforeAnyRequest) {
     Store(Bucket, "ws1/{R1}", "stored bytes");
@@ -425,8 +426,10 @@ TEST_F(AmazonFileProviderServer, AnUploadOfWhatIsNotARegularFileIsRefusedBeforeA
     const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(write(writer, "fifo", 4), 4);
-    std::filesystem::create_symlink("/dev/zero", Local.File("zero.pdf"));
-    std::filesystem::create_symlink("/dev/null", Local.File("null.pdf"));
+    ASSERT_EQ("", velmora::test::MakeDeviceNode(Local.File("zero-device"), velmora::test::TDevice::Zero));
+    ASSERT_EQ("", velmora::test::MakeDeviceNode(Local.File("null-device"), velmora::test::TDevice::Null));
+    std::filesystem::create_symlink(Local.File("zero-device"), Local.File("zero.pdf"));
+    std::filesystem::create_symlink(Local.File("null-device"), Local.File("null.pdf"));
     std::filesystem::create_symlink(fifo, Local.File("fifo-link.pdf"));
     const struct {
         std::string Path;
