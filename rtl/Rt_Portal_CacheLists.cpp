@@ -46,7 +46,7 @@ class TCacheListReader : public TXMLEventReader {
 public:
     TCacheListReader(std::string_view text, TXMLElement& document, TXMLParseInfo& info, std::string descriptor,
                      TSerializerDiagnostics* diagnostics)
-        : TXMLEventReader(text, document, info), FDocument(document), FDescriptor(std::move(descriptor)),
+        : TXMLEventReader(text, document, info, TXMLMarkup::Bounded), FDocument(document), FDescriptor(std::move(descriptor)),
           FDiagnostics(diagnostics) {}
     ~TCacheListReader() override {
         for (TXMLElement* element : FSpare) element->Destroy();
@@ -95,6 +95,7 @@ protected:
                 FItem->SetDiagnostics(FDiagnostics);
             }
             FItemNodes = 0;
+            FItemAttributes = 0;
             return FItem.get();
         }
         CountNode();
@@ -107,6 +108,19 @@ protected:
         return TXMLEventReader::NewElement(parent, depth);
     }
     void SectionAdded(TXMLElement&, size_t) override { CountNode(); }
+    // The item's own attributes go with the record, as what it holds does.
+    void AttributesFound(TXMLElement& element, size_t, size_t count) override {
+        if (FInItem || &element == FItem.get()) {
+            FItemAttributes += count;
+            if (FItemAttributes > size_t(MaxCacheListRecordAttributes))
+                Refuse("a record holds more than " + std::to_string(MaxCacheListRecordAttributes) + " attributes");
+        } else {
+            FAttributesKept += count;
+            if (FAttributesKept > size_t(MaxCacheListAttributes))
+                Refuse("the file holds more than " + std::to_string(MaxCacheListAttributes) +
+                       " attributes outside its records");
+        }
+    }
     void ElementStarted(TXMLElement& element, size_t depth) override {
         if (&element == FItem.get()) {
             FInItem = true;
@@ -179,6 +193,8 @@ private:
     int FRecords = 0;
     int FNodesKept = 0;  // outside the records
     int FItemNodes = 0;  // made within the record being read
+    size_t FAttributesKept = 0;  // outside the records
+    size_t FItemAttributes = 0;  // within the record being read
 };
 
 void TStreamedListElement::Complete() {

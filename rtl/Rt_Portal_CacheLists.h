@@ -11,10 +11,15 @@ namespace velmora {
 // What one cache-list file may hold, so that reading any text takes memory within a known
 // figure beside the text itself: records of its list; elements outside them, all kept until the
 // reading ends; and elements within one record. Comments and CDATA sections count as elements.
-// Real lists hold tens of thousands of records of a few fields each.
+// The attributes of those elements are bounded alike, and the markup is read bounded
+// (TXMLMarkup::Bounded: no tag longer than MaxXMLTagLength). Real lists hold tens of thousands of
+// records of a few fields each; outside the records stand the list's element and its fields, with
+// an attribute or two (a type).
 inline constexpr int MaxCacheListRecords = 1000000;
 inline constexpr int MaxCacheListElements = 250000;
 inline constexpr int MaxCacheListRecordElements = 10000;
+inline constexpr int MaxCacheListAttributes = 10000;
+inline constexpr int MaxCacheListRecordAttributes = 10000;
 
 // Writes List to FileName, creating the missing folders. The file is replaced in one step
 // (a temporary file renamed over it), so a failed save leaves the previous file whole.

@@ -70,6 +70,25 @@ std::string WrittenXMLEncoding(std::string_view name) {
 
 // --- TXMLAttributes ---
 
+namespace {
+
+std::atomic<TXMLNodeCounter*> NodeCounter{nullptr};
+
+void CountAttributes(int64_t change) {
+    TXMLNodeCounter* counter = NodeCounter.load(std::memory_order_relaxed);
+    if (!counter || change == 0) return;
+    RaisePeak(counter->AttributesPeak, counter->AttributesHeld += change);
+}
+
+}  // namespace
+
+TXMLAttributes::~TXMLAttributes() { CountAttributes(-int64_t(FItems.size())); }
+
+void TXMLAttributes::Clear() {
+    CountAttributes(-int64_t(FItems.size()));
+    FItems.clear();
+}
+
 const TSerializableClass& TXMLAttributes::StaticClass() {
     return SerializableClass<TXMLAttributes, TSerializable>("TXMLAttributes");
 }
@@ -86,6 +105,7 @@ const TXMLAttribute* TXMLAttributes::Find(std::string_view name) const {
 
 void TXMLAttributes::Add(std::string_view name, std::string_view value) {
     FItems.push_back({std::string(name), std::string(value)});
+    CountAttributes(1);
 }
 
 void TXMLAttributes::Set(std::string_view name, std::string_view value) {
@@ -108,19 +128,21 @@ void TXMLAttributes::SetAll(const TXMLAttributes& source) {
     for (size_t i = FItems.size(); i-- > 0;) first[FItems[i].Name] = i;
     for (const TXMLAttribute& a : source.FItems) {
         const auto [it, added] = first.try_emplace(a.Name, FItems.size());
-        if (added)
+        if (added) {
             FItems.push_back(a);
-        else
+            CountAttributes(1);
+        } else {
             FItems[it->second].Value = a.Value;
+        }
     }
 }
 
 void TXMLAttributes::Remove(std::string_view name) {
-    std::erase_if(FItems, [&](const TXMLAttribute& a) { return a.Name == name; });
+    CountAttributes(-int64_t(std::erase_if(FItems, [&](const TXMLAttribute& a) { return a.Name == name; })));
 }
 
 void TXMLAttributes::ParseAttributes(std::string_view text) {
-    FItems.clear();
+    Clear();
     size_t start = 0;
     while (start <= text.size()) {
         size_t blank = text.find(' ', start);
@@ -178,8 +200,6 @@ const TSerializableClass& TXMLElement::StaticClass() {
 }
 
 namespace {
-
-std::atomic<TXMLNodeCounter*> NodeCounter{nullptr};
 
 void CountNodeMade() {
     TXMLNodeCounter* counter = NodeCounter.load(std::memory_order_relaxed);

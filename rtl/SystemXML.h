@@ -57,7 +57,7 @@ public:
     // Removes every attribute of that name.
     void Remove(std::string_view name);
     // Removes them all.
-    void Clear() { FItems.clear(); }
+    void Clear();
     // Replaces the list by the pairs of `name="value"` pieces separated by blanks.
     void ParseAttributes(std::string_view text);
 
@@ -65,6 +65,9 @@ public:
     void ReadFrom(TSerializer& serializer) override;
     // The attribute part of a start tag, at the serializer's level.
     void WriteXML(TXMLTextSerializer& out);
+
+protected:
+    ~TXMLAttributes() override;
 
 private:
     std::vector<TXMLAttribute> FItems;
@@ -76,10 +79,13 @@ enum class TXMLNodeKind { Element, CData, Comment };
 inline constexpr std::string_view XMLListItemName = "_listitem_";
 
 // Counts the elements (CDATA and comment sections among them) made and freed while it is
-// installed, and the most that were held at once: what a test checks of a reader's memory.
+// installed, and the most that were held at once: what a test checks of a reader's memory. The
+// attributes of elements are counted alike, as they are added and removed.
 struct TXMLNodeCounter {
     std::atomic<int64_t> Held{0};
     std::atomic<int64_t> Peak{0};
+    std::atomic<int64_t> AttributesHeld{0};
+    std::atomic<int64_t> AttributesPeak{0};
 };
 // Installs Counter (null: none, as at the start) and answers the one installed before.
 TXMLNodeCounter* SetXMLNodeCounter(TXMLNodeCounter* counter);

@@ -1,11 +1,15 @@
 #include "rtl/XmlParsers.h"
 
+#include "platform/rtl/AtomicPeak.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Unicode.h"
 
 #include <expat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -310,13 +314,15 @@ private:
     size_t FCount = 0;
 };
 
-using TParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)>;
+// The most a reader's parser held at once: XMLReaderParserPeak.
+std::atomic<size_t> ReaderParserPeak{0};
 
 }  // namespace
 
 struct TXMLEventReader::TState {
     TXMLEventReader* Owner = nullptr;
-    TParserPtr Parser{nullptr, XML_ParserFree};
+    std::unique_ptr<TCountedXmlParser> Parser;
+    bool Bounded = false;  // the markup's bounds are kept
     TXMLParseInfo* Info = nullptr;
     TXMLElement* Container = nullptr;  // receives the root's children
     TOpenElements Stack;
@@ -338,7 +344,18 @@ struct TXMLEventReader::TState {
     bool Suspended = false;
     bool Finished = false;
 
-    XML_Parser P() const { return Parser.get(); }
+    XML_Parser P() const { return Parser->Get(); }
+
+    // Expat may still deliver an event after it is told to stop (the end of an empty element).
+    bool Stopped() const { return !Failure.empty() || Raised; }
+
+    // Whether the event's markup is within the bound; stops the reading when not. A token a piece
+    // leaves unfinished is bounded as it is fed; this takes the rest exactly.
+    bool WithinTagBound(const char* kind) {
+        if (!Bounded || !XmlEventTooLong(P())) return true;
+        Stop(XmlTooLongText(kind));
+        return false;
+    }
 
     // The line of the current event, counting the line feeds since the last event.
     int CurrentLine() {
@@ -383,6 +400,7 @@ struct TXMLEventReader::TState {
 
     static void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
         TState& s = Of(data);
+        if (s.Stopped() || !s.WithinTagBound("a tag")) return;
         if (s.Stack.empty()) {
             s.Info->RootName = name;
             s.Stack.push_back(s.Container);
@@ -400,9 +418,10 @@ struct TXMLEventReader::TState {
         element->SetLine(s.CurrentLine());
         // Expat refuses a name given twice, so each is added without a look-up.
         if (attributes[0]) {
-            int count = 0;
+            size_t count = 0;
             for (const XML_Char** a = attributes; *a; a += 2) ++count;
-            element->ReserveAttributes(count);
+            if (!s.Hook([&] { s.Owner->AttributesFound(*element, depth, count); }) || s.Stopped()) return;
+            element->ReserveAttributes(int(count));
         }
         for (const XML_Char** a = attributes; *a; a += 2) {
             element->AddAttribute(a[0], a[1]);
@@ -415,7 +434,7 @@ struct TXMLEventReader::TState {
 
     static void XMLCALL OnEndElement(void* data, const XML_Char*) {
         TState& s = Of(data);
-        if (s.Stack.empty()) return;
+        if (s.Stopped() || !s.WithinTagBound("a tag") || s.Stack.empty()) return;
         TOpenElement& top = s.Stack.back();
         if (top.HasChildren)
             FlushSegment(top);
@@ -429,6 +448,7 @@ struct TXMLEventReader::TState {
 
     static void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length) {
         TState& s = Of(data);
+        if (s.Stopped()) return;
         if (s.InCData)
             s.CData.append(text, size_t(length));
         else if (!s.Stack.empty())
@@ -437,6 +457,7 @@ struct TXMLEventReader::TState {
 
     static void XMLCALL OnComment(void* data, const XML_Char* text) {
         TState& s = Of(data);
+        if (s.Stopped() || !s.WithinTagBound("a comment")) return;
         if (s.Stack.empty()) return;  // only what stands inside the root is copied
         const size_t depth = s.Stack.size();
         TXMLElement* parent = s.ChildParent();
@@ -445,8 +466,14 @@ struct TXMLEventReader::TState {
         s.Hook([&] { s.Owner->SectionAdded(*comment, depth); });
     }
 
+    // Read only to be bounded.
+    static void XMLCALL OnProcessingInstruction(void* data, const XML_Char*, const XML_Char*) {
+        Of(data).WithinTagBound("a processing instruction");
+    }
+
     static void XMLCALL OnStartCData(void* data) {
         TState& s = Of(data);
+        if (s.Stopped()) return;
         s.InCData = true;
         s.CData.clear();
         s.CDataLine = s.CurrentLine();
@@ -455,7 +482,7 @@ struct TXMLEventReader::TState {
     static void XMLCALL OnEndCData(void* data) {
         TState& s = Of(data);
         s.InCData = false;
-        if (s.Stack.empty()) return;
+        if (s.Stopped() || s.Stack.empty()) return;
         const size_t depth = s.Stack.size();
         TXMLElement* parent = s.ChildParent();
         TXMLCDataSection* section = parent->AddCData(SectionText(s.CData));
@@ -473,12 +500,18 @@ struct TXMLEventReader::TState {
         Of(data).Stop("document type declarations are not accepted");
     }
 
-    // The next piece of the text to expat.
+    // The next piece of the text to expat; a token past the bound is refused before expat is
+    // handed more of it, so that it holds at most the bound and the piece that took the token past.
     XML_Status Feed() {
-        const size_t length = XmlPieceLength(Offset, XML_GetCurrentByteIndex(P()), Text.size());
+        const long long lastEventAt = XML_GetCurrentByteIndex(P());
+        if (Bounded && XmlOpenTokenLength(Offset, lastEventAt) > MaxXMLTagLength) {
+            Failure = XmlTooLongText(XmlTokenKind(Text.substr(size_t(lastEventAt))));
+            return XML_STATUS_ERROR;
+        }
+        const size_t length = XmlPieceLength(Offset, lastEventAt, Text.size());
         const bool last = Offset + length == Text.size();
         Owner->PieceFed(Offset, length);
-        const XML_Status status = XML_Parse(P(), Text.data() + Offset, int(length), last ? XML_TRUE : XML_FALSE);
+        const XML_Status status = Parser->Parse(Text.data() + Offset, length, last);
         Offset += length;
         FedLast = last;
         return status;
@@ -488,6 +521,9 @@ struct TXMLEventReader::TState {
         Finished = true;
         if (Raised) std::rethrow_exception(Raised);
         std::string message = !Failure.empty() ? Failure : XML_ErrorString(XML_GetErrorCode(P()));
+        if (Failure.empty() && Parser->OverLimit())
+            message = "the names and tags up to this line take more than " + std::to_string(MaxXMLParserMemory >> 20) +
+                      " MiB to read";
         // A cut-off file is the usual case of this; say where it stopped.
         if (Failure.empty() && XML_GetErrorCode(P()) == XML_ERROR_NO_ELEMENTS && !Stack.empty())
             message = "the text ends inside the element \"" +
@@ -496,20 +532,11 @@ struct TXMLEventReader::TState {
     }
 };
 
-size_t XmlPieceLength(size_t offset, long long lastEventAt, size_t textSize) {
-    constexpr size_t Piece = 64 * 1024;
-    // Expat keeps its buffer's length in an int; a token beyond this is refused by it as out of
-    // memory rather than fed in a piece whose length an int cannot hold.
-    constexpr size_t MaxPiece = size_t(1) << 30;
-    return std::min({std::max(Piece, 3 * XmlOpenTokenLength(offset, lastEventAt)), MaxPiece, textSize - offset});
-}
+size_t XMLReaderParserPeak() { return ReaderParserPeak.load(); }
+void ResetXMLReaderParserPeak() { ReaderParserPeak = 0; }
 
-size_t XmlOpenTokenLength(size_t offset, long long lastEventAt) {
-    // Expat's unread rest begins at its last event.
-    return lastEventAt >= 0 && size_t(lastEventAt) < offset ? offset - size_t(lastEventAt) : 0;
-}
-
-TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info)
+TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info,
+                                 TXMLMarkup markup)
     : F(std::make_unique<TState>()) {
     info = {};
     if (text.size() > MaxXMLTextSize)
@@ -526,14 +553,17 @@ TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, 
         F->Utf8 = rtl::Cp1252ToUtf8(F->Text);
         F->Text = F->Utf8;
     }
-    F->Parser.reset(XML_ParserCreate(asUtf8 ? "UTF-8" : nullptr));
-    if (!F->Parser) throw EOutOfMemory("Out of memory");
+    F->Bounded = markup == TXMLMarkup::Bounded;
+    F->Parser = std::make_unique<TCountedXmlParser>(asUtf8 ? "UTF-8" : nullptr, ReaderParserPeak,
+                                                    F->Bounded ? MaxXMLParserMemory : SIZE_MAX);
+    if (!F->P()) throw EOutOfMemory("Out of memory");
     XML_Parser parser = F->P();
     XML_SetUserData(parser, F.get());
     XML_SetElementHandler(parser, TState::OnStartElement, TState::OnEndElement);
     XML_SetCharacterDataHandler(parser, TState::OnCharacterData);
     XML_SetCommentHandler(parser, TState::OnComment);
     XML_SetCdataSectionHandler(parser, TState::OnStartCData, TState::OnEndCData);
+    XML_SetProcessingInstructionHandler(parser, TState::OnProcessingInstruction);
     XML_SetXmlDeclHandler(parser, TState::OnXmlDecl);
     XML_SetStartDoctypeDeclHandler(parser, TState::OnStartDoctype);
     XML_SetUnknownEncodingHandler(parser, OnUnknownEncoding, nullptr);
@@ -560,7 +590,7 @@ bool TXMLEventReader::Read() {
     XML_Status status;
     if (s.Suspended) {
         s.Suspended = false;
-        status = XML_ResumeParser(s.P());
+        status = s.Parser->Resume();
     } else {
         status = s.Feed();
     }
@@ -592,6 +622,117 @@ void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* 
     }
     container->MoveChildrenTo(document);
     document.AppendText(container->GetText());
+}
+
+// --- Bounds of what expat holds ---
+
+namespace {
+
+// Expat's allocator takes no context: the memory of the parser being called through its object
+// on this thread. Set around each call, so that parsers whose lives overlap (a reader paused while
+// another reads) each count their own blocks.
+thread_local TCountedXmlParser::TMemory* CurrentParserMemory = nullptr;
+
+class TParserMemoryScope {
+public:
+    explicit TParserMemoryScope(TCountedXmlParser::TMemory& memory) : FOuter(CurrentParserMemory) {
+        CurrentParserMemory = &memory;
+    }
+    ~TParserMemoryScope() { CurrentParserMemory = FOuter; }
+    TParserMemoryScope(const TParserMemoryScope&) = delete;
+    TParserMemoryScope& operator=(const TParserMemoryScope&) = delete;
+
+private:
+    TCountedXmlParser::TMemory* FOuter;
+};
+
+// Each block carries its size in front of it, so that what is given back is counted off.
+constexpr size_t BlockHeader = alignof(std::max_align_t);
+
+size_t CountedBlockSize(void* p) {
+    size_t size;
+    std::memcpy(&size, static_cast<unsigned char*>(p) - BlockHeader, sizeof size);
+    return size;
+}
+
+void* CountedRealloc(void* p, size_t size) {
+    TCountedXmlParser::TMemory& m = *CurrentParserMemory;
+    const size_t old = p ? CountedBlockSize(p) : 0;
+    if (size > old && size - old > m.Limit - std::min(m.Held, m.Limit)) {
+        m.OverLimit = true;
+        return nullptr;
+    }
+    void* block = std::realloc(p ? static_cast<unsigned char*>(p) - BlockHeader : nullptr, BlockHeader + size);
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    m.Held = m.Held - old + size;
+    RaisePeak(*m.Peak, m.Held);
+    return static_cast<unsigned char*>(block) + BlockHeader;
+}
+
+void* CountedMalloc(size_t size) { return CountedRealloc(nullptr, size); }
+
+void CountedFree(void* p) {
+    if (!p) return;
+    CurrentParserMemory->Held -= CountedBlockSize(p);
+    std::free(static_cast<unsigned char*>(p) - BlockHeader);
+}
+
+const XML_Memory_Handling_Suite CountedMemory{CountedMalloc, CountedRealloc, CountedFree};
+
+}  // namespace
+
+size_t XmlPieceLength(size_t offset, long long lastEventAt, size_t textSize) {
+    constexpr size_t Piece = 64 * 1024;
+    // Expat keeps its buffer's length in an int; a token beyond this is refused by it as out of
+    // memory rather than fed in a piece whose length an int cannot hold.
+    constexpr size_t MaxPiece = size_t(1) << 30;
+    return std::min({std::max(Piece, 3 * XmlOpenTokenLength(offset, lastEventAt)), MaxPiece, textSize - offset});
+}
+
+size_t XmlOpenTokenLength(size_t offset, long long lastEventAt) {
+    // Expat's unread rest begins at its last event.
+    return lastEventAt >= 0 && size_t(lastEventAt) < offset ? offset - size_t(lastEventAt) : 0;
+}
+
+const char* XmlTokenKind(std::string_view token) {
+    if (token.starts_with("<!--")) return "a comment";
+    if (token.starts_with("<?")) return "a processing instruction";
+    if (token.starts_with("<")) return "a tag";
+    if (token.starts_with("&")) return "a reference";
+    return "a token";
+}
+
+std::string XmlTooLongText(const char* kind) {
+    return std::string(kind) + " longer than " + std::to_string(MaxXMLTagLength) + " bytes";
+}
+
+bool XmlEventTooLong(XML_Parser parser) {
+    const int length = XML_GetCurrentByteCount(parser);
+    return length > 0 && size_t(length) > MaxXMLTagLength;
+}
+
+TCountedXmlParser::TCountedXmlParser(const char* encoding, std::atomic<size_t>& peak, size_t limit) {
+    FMemory.Limit = limit;
+    FMemory.Peak = &peak;
+    const TParserMemoryScope scope(FMemory);
+    FParser = XML_ParserCreate_MM(encoding, &CountedMemory, nullptr);
+}
+
+TCountedXmlParser::~TCountedXmlParser() {
+    if (!FParser) return;
+    const TParserMemoryScope scope(FMemory);
+    XML_ParserFree(FParser);
+}
+
+XML_Status TCountedXmlParser::Parse(const char* data, size_t length, bool last) {
+    const TParserMemoryScope scope(FMemory);
+    return XML_Parse(FParser, data, int(length), last ? XML_TRUE : XML_FALSE);
+}
+
+XML_Status TCountedXmlParser::Resume() {
+    const TParserMemoryScope scope(FMemory);
+    return XML_ResumeParser(FParser);
 }
 
 }  // namespace velmora

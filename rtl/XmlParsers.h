@@ -2,6 +2,10 @@
 // Reading whole XML texts into the element tree, and the text routines of the readers.
 #include "rtl/SystemXML.h"
 
+#include <expat.h>
+
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,10 +13,94 @@
 
 namespace velmora {
 
+// --- Bounds of what expat holds ---
+//
+// What reading a text through expat may cost, whatever the text holds, for the readers that bound
+// it (S3's SOAP answers, the module's own files). Expat builds all of a start tag's attributes, and
+// checks them for duplicates, before a reader hears of the tag, and it keeps every name of an
+// element or attribute it has read until the text ends. So such a reader hands expat the text in
+// pieces, refuses a tag, comment or processing instruction longer than MaxXMLTagLength before
+// expat holds much more than that (an unfinished one as it is fed, a finished one at its event),
+// and gives expat its memory through a counting parser that refuses what would take it past its
+// limit (texts of a great many different names). Element texts and CDATA sections come to the
+// reader as they are read and are bounded by neither.
+
+// Far above what any text the module reads needs: its tags are a name and a few short attributes
+// (a type, the namespace declarations), a few hundred bytes at most; and a few dozen names.
+inline constexpr size_t MaxXMLTagLength = 64 * 1024;
+inline constexpr size_t MaxXMLParserMemory = 16 << 20;
+
+// The length of the next piece of a text of `textSize` bytes to hand expat from `offset` on,
+// `lastEventAt` being where expat's last event stood (XML_GetCurrentByteIndex; negative before
+// the first call). In pieces: one call with a whole large text makes expat copy it into a buffer
+// of its own first. A token not finished at the end of a piece is read again from its start with
+// the next one, so while one stays open (a long attribute value, comment or name) each piece is
+// three times what expat holds of it: what it holds grows fourfold at each call, the token's bytes
+// are read about 1.3 times in all, and expat never holds more than four times the token. Once it
+// ends, the pieces are short again.
+size_t XmlPieceLength(size_t offset, long long lastEventAt, size_t textSize);
+// How many bytes before `offset` expat holds unread, arguments as above: the token still open at
+// the end of what it was handed (text is handed on as it is read, so this is markup: a tag, a
+// comment, a processing instruction), 0 when none is.
+size_t XmlOpenTokenLength(size_t offset, long long lastEventAt);
+
+// What the token that starts Text is ("a tag", "a comment", "a processing instruction", "a
+// reference", "a token"), for the reason it is refused.
+const char* XmlTokenKind(std::string_view text);
+// The reason a token of that kind is refused: "a tag longer than 65536 bytes".
+std::string XmlTooLongText(const char* kind);
+// Whether the markup of the event expat is reporting is longer than MaxXMLTagLength.
+bool XmlEventTooLong(XML_Parser parser);
+
+// An expat parser whose every block is counted against Limit, from its making to its end: a block
+// that would take it past Limit is refused, which expat reports as running out of memory
+// (OverLimit then tells the two apart). Peak is raised to the most it held at once. Make, feed,
+// resume and free it through this object only: the count follows the calls made through it.
+class TCountedXmlParser {
+public:
+    TCountedXmlParser(const char* encoding, std::atomic<size_t>& peak, size_t limit);
+    ~TCountedXmlParser();
+    TCountedXmlParser(const TCountedXmlParser&) = delete;
+    TCountedXmlParser& operator=(const TCountedXmlParser&) = delete;
+
+    // Null when expat could not make it.
+    XML_Parser Get() const { return FParser; }
+    bool OverLimit() const { return FMemory.OverLimit; }
+    size_t Held() const { return FMemory.Held; }
+
+    XML_Status Parse(const char* data, size_t length, bool last);
+    XML_Status Resume();
+
+    // What the counting allocator knows of one parser; public only for it.
+    struct TMemory {
+        size_t Held = 0;
+        size_t Limit = 0;
+        bool OverLimit = false;
+        std::atomic<size_t>* Peak = nullptr;
+    };
+
+private:
+    TMemory FMemory;
+    XML_Parser FParser = nullptr;
+};
+
+// --- Reading texts into the element tree ---
+
 // Limits: both readers refuse deeper nesting; ParseXMLText, which reads whole files, refuses
 // longer text. Each with a clear error.
 inline constexpr int MaxXMLDepth = 256;
 inline constexpr size_t MaxXMLTextSize = size_t(512) << 20;
+
+// Whether a reader refuses markup past the bounds above: a tag, comment or
+// processing instruction longer than MaxXMLTagLength, and a text whose parser would hold more than
+// MaxXMLParserMemory (a great many different names). The readers of the module's own files do, so
+// that what they hold of any text stays within known figures; ParseXMLText reads any length.
+enum class TXMLMarkup { Unbounded, Bounded };
+
+// The most bytes the XML parser of one reader held at once, its buffer and all it built, since
+// ResetXMLReaderParserPeak: what the readers keep of a text besides their elements and texts.
+size_t XMLReaderParserPeak();
+void ResetXMLReaderParserPeak();
 
 // What ParseXMLText learnt besides the tree.
 struct TXMLParseInfo {
@@ -34,7 +122,8 @@ void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* 
 // filled at once, its names as they are read.
 class TXMLEventReader {
 public:
-    TXMLEventReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info);
+    TXMLEventReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info,
+                    TXMLMarkup markup = TXMLMarkup::Unbounded);
     TXMLEventReader(const TXMLEventReader&) = delete;
     TXMLEventReader& operator=(const TXMLEventReader&) = delete;
     virtual ~TXMLEventReader();
@@ -47,6 +136,9 @@ protected:
     // The element of a start tag at Depth (the root's children are at 1), made a child of Parent
     // unless it is to stand alone; its name, line and attributes are set after.
     virtual TXMLElement* NewElement(TXMLElement& parent, size_t depth);
+    // The start tag of Element holds Count attributes (at least one), about to be added to it; a
+    // hook that refuses them keeps them from being added.
+    virtual void AttributesFound(TXMLElement& element, size_t depth, size_t count) {}
     virtual void ElementStarted(TXMLElement& element, size_t depth) {}
     virtual void ElementEnded(TXMLElement& element, size_t depth) {}
     // A comment or CDATA section was added to the open element, at Depth as an element there.
@@ -64,20 +156,6 @@ private:
     struct TState;
     std::unique_ptr<TState> F;
 };
-
-// The length of the next piece of a text of `textSize` bytes to hand expat from `offset` on,
-// `lastEventAt` being where expat's last event stood (XML_GetCurrentByteIndex; negative before
-// the first call). In pieces: one call with a whole large text makes expat copy it into a buffer
-// of its own first. A token not finished at the end of a piece is read again from its start with
-// the next one, so while one stays open (a long attribute value, comment or name) each piece is
-// three times what expat holds of it: what it holds grows fourfold at each call, the token's bytes
-// are read about 1.3 times in all, and expat never holds more than four times the token. Once it
-// ends, the pieces are short again.
-size_t XmlPieceLength(size_t offset, long long lastEventAt, size_t textSize);
-// How many bytes before `offset` expat holds unread, arguments as above: the token still open at
-// the end of what it was handed (text is handed on as it is read, so this is markup: a tag, a
-// comment, a processing instruction), 0 when none is.
-size_t XmlOpenTokenLength(size_t offset, long long lastEventAt);
 
 // Named entities ("&amp;", "&lt;", "&gt;", "&apos;", "&quot;") and character references
 // ("&#65;", "&#x41;") replaced; other "&" sequences stay. A replaced character never starts

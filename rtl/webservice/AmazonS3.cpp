@@ -35,83 +35,8 @@ std::string LocalName(const char* name) {
 
 std::atomic<size_t> LiveNodes{0};
 std::atomic<size_t> PeakNodes{0};
+// The most an answer's parser held at once: SoapParserPeak.
 std::atomic<size_t> PeakParserMemory{0};
-
-// The memory of the parser of the answer being read on this thread: every block the parser asks
-// for is counted, and one that would take it past its limit is refused, which the parser reports
-// as running out of memory.
-struct TParserMemory {
-    size_t Held = 0;
-    bool OverLimit = false;
-};
-thread_local TParserMemory* ParserMemory = nullptr;
-
-// Each block carries its size in front of it, so that what is given back is counted off.
-constexpr size_t BlockHeader = alignof(std::max_align_t);
-
-size_t BlockSize(void* p) {
-    size_t size;
-    std::memcpy(&size, static_cast<unsigned char*>(p) - BlockHeader, sizeof size);
-    return size;
-}
-
-void* CountedRealloc(void* p, size_t size) {
-    TParserMemory& m = *ParserMemory;
-    const size_t old = p ? BlockSize(p) : 0;
-    if (size > old && size - old > MaxSoapParserMemory - m.Held) {
-        m.OverLimit = true;
-        return nullptr;
-    }
-    void* block = std::realloc(p ? static_cast<unsigned char*>(p) - BlockHeader : nullptr, BlockHeader + size);
-    if (!block) return nullptr;
-    std::memcpy(block, &size, sizeof size);
-    m.Held = m.Held - old + size;
-    RaisePeak(PeakParserMemory, m.Held);
-    return static_cast<unsigned char*>(block) + BlockHeader;
-}
-
-void* CountedMalloc(size_t size) { return CountedRealloc(nullptr, size); }
-
-void CountedFree(void* p) {
-    if (!p) return;
-    ParserMemory->Held -= BlockSize(p);
-    std::free(static_cast<unsigned char*>(p) - BlockHeader);
-}
-
-const XML_Memory_Handling_Suite CountedMemory{CountedMalloc, CountedRealloc, CountedFree};
-
-// The parser of one answer, counting its memory from its making to its end.
-class TCountedParser {
-public:
-    TCountedParser() : FOuter(ParserMemory) {
-        ParserMemory = &FMemory;
-        FParser = XML_ParserCreate_MM("UTF-8", &CountedMemory, nullptr);
-    }
-    ~TCountedParser() {
-        if (FParser) XML_ParserFree(FParser);
-        ParserMemory = FOuter;
-    }
-    TCountedParser(const TCountedParser&) = delete;
-    TCountedParser& operator=(const TCountedParser&) = delete;
-
-    XML_Parser Get() const { return FParser; }
-    bool OverLimit() const { return FMemory.OverLimit; }
-
-private:
-    TParserMemory FMemory;
-    TParserMemory* FOuter;
-    XML_Parser FParser = nullptr;
-};
-
-// What the token expat has not finished at Offset of Text is, for the reason it is refused.
-const char* OpenTokenKind(const std::string& text, size_t offset) {
-    const std::string_view token = std::string_view(text).substr(offset);
-    if (token.rfind("<!--", 0) == 0) return "a comment";
-    if (token.rfind("<?", 0) == 0) return "a processing instruction";
-    if (token.rfind("<", 0) == 0) return "a tag";
-    if (token.rfind("&", 0) == 0) return "a reference";
-    return "a token";
-}
 
 // One element being read: its node and shape, or none of either while it is skipped.
 struct TOpenElement {
@@ -143,14 +68,13 @@ void Stop(TParseState& st, const std::string& error) {
 }
 
 std::string TooLong(const char* kind, XML_Parser parser) {
-    return std::string(kind) + " longer than " + std::to_string(MaxSoapTagLength) + " bytes at line " +
-           std::to_string(XML_GetCurrentLineNumber(parser));
+    return XmlTooLongText(kind) + " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
 }
 
 // Whether the event's markup is within the bound; stops the parse when not. A token the parse
 // reaches unfinished is bounded as it is fed; this takes the rest exactly.
 bool WithinTagBound(TParseState& st, const char* kind) {
-    if (size_t(XML_GetCurrentByteCount(st.Parser)) <= MaxSoapTagLength) return true;
+    if (!XmlEventTooLong(st.Parser)) return true;
     Stop(st, TooLong(kind, st.Parser));
     return false;
 }
@@ -412,7 +336,7 @@ std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, const TSoapShap
     TParseState st;
     st.Shape = &shape;
     st.OnStreamed = &onStreamed;
-    const TCountedParser counted;
+    TCountedXmlParser counted("UTF-8", PeakParserMemory, MaxSoapParserMemory);
     XML_Parser parser = counted.Get();
     if (!parser) throw ESOAPFault("The XML parser could not be created.");
     st.Parser = parser;
@@ -433,12 +357,12 @@ std::unique_ptr<TSoapNode> ParseSoapXml(const std::string& text, const TSoapShap
         // Checked before the parser is handed more of the token: it holds at most the bound and
         // the piece that took the token past it.
         if (XmlOpenTokenLength(offset, lastEventAt) > MaxSoapTagLength) {
-            st.Error = TooLong(OpenTokenKind(text, size_t(lastEventAt)), parser);
+            st.Error = TooLong(XmlTokenKind(std::string_view(text).substr(size_t(lastEventAt))), parser);
             break;
         }
         const size_t length = XmlPieceLength(offset, lastEventAt, text.size());
         last = offset + length == text.size();
-        status = XML_Parse(parser, text.data() + offset, int(length), last ? XML_TRUE : XML_FALSE);
+        status = counted.Parse(text.data() + offset, length, last);
         offset += length;
     }
     std::string reason;

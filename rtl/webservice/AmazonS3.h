@@ -4,6 +4,7 @@
 // ListBucket, DeleteObject and CopyObject.
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "rtl/XmlParsers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,16 +70,13 @@ struct TSoapShape {
 using TSoapElementHandler = std::function<void(TSoapNode& element, const TSoapNode& parent)>;
 
 // What reading an answer's markup may cost, whatever the answer holds, far above what any S3
-// answer needs (a few hundred bytes of namespace declarations, a few dozen names). The parser
-// builds all of a start tag's attributes, and checks them for duplicates, before a reader sees
-// any, and it keeps every name of an element or attribute it has read until the answer ends; so
-// a tag (or comment, processing instruction or reference) longer than MaxSoapTagLength is refused
-// wherever it falls, before the parser has all of it when it spans the pieces the parser is
-// handed, and a parse is refused where its parser would hold more than MaxSoapParserMemory
-// (answers of a great many different names). Element texts, keys among them, are read as they
-// come and bounded by neither.
-inline constexpr size_t MaxSoapTagLength = 64 * 1024;
-inline constexpr size_t MaxSoapParserMemory = 16 << 20;
+// answer needs (a few hundred bytes of namespace declarations, a few dozen names): the bounds of
+// rtl/XmlParsers.h. A tag (or comment, processing instruction or reference) longer than
+// MaxSoapTagLength is refused before the parser has all of it, and a parse is refused where its
+// parser would hold more than MaxSoapParserMemory (answers of a great many different names).
+// Element texts, keys among them, are read as they come and bounded by neither.
+inline constexpr size_t MaxSoapTagLength = MaxXMLTagLength;
+inline constexpr size_t MaxSoapParserMemory = MaxXMLParserMemory;
 
 // Reads XML without DTD processing (a document type declaration is refused), at most 64 levels
 // deep and MaxSize bytes long, within the bounds above, keeping what Shape names: the root element

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 namespace velmora {
 namespace {
 
+using test::Names;
 using test::Repeated;
 using test::TTempFolder;
 
@@ -246,26 +248,35 @@ TEST(Rt_Portal_CacheLists, EachRecordReadsItsOwnItemOnly) {
     EXPECT_EQ(EncodeDateTime(2011, 1, 2, 0, 0, 0, 0), list->GetRecord(2)->DownloadTime);
 }
 
-// Tokens longer than many pieces of the text (a field's attribute, a comment between items, an
-// unknown element's name) leave each record reading its own values, the ones after them too.
+// Long tokens between records leave each record reading its own values, the ones after them too,
+// wherever the pieces of the text fall: markup as long as its bound (a field's attribute, a comment
+// between items, an unknown element's name), and texts longer than many pieces (a value, a
+// section), which are read as they come.
 TEST(Rt_Portal_CacheLists, LongTokensBetweenRecordsLeaveEveryRecordRead) {
     const std::string filler(400 * 1024, 'x');
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Cache_TDownloadList>\r\n<TDownloadList><Records>\r\n"
-        "<item><DocumentRevisionGUID note=\"" + filler + "\">{A}</DocumentRevisionGUID>"
-        "<DownloadPath>/a</DownloadPath></item>\r\n<!--" + filler + "-->\r\n"
-        "<item><Extra" + filler + "/><DocumentRevisionGUID>{B}</DocumentRevisionGUID>"
-        "<DownloadPath>/b \xE9</DownloadPath></item>\r\n"
-        "<item><DocumentRevisionGUID>{C}</DocumentRevisionGUID></item>\r\n"
-        "</Records></TDownloadList></Cache_TDownloadList>\r\n";
-    auto list = MakeSerializable<TDownloadList>();
-    ReadCacheListText(text, *list);
-    ASSERT_EQ(3, list->Count());
-    EXPECT_EQ("{A}", list->GetRecord(0)->DocumentRevisionGUID);
-    EXPECT_EQ("/a", list->GetRecord(0)->DownloadPath);
-    EXPECT_EQ("{B}", list->GetRecord(1)->DocumentRevisionGUID);
-    EXPECT_EQ("/b \xC3\xA9", list->GetRecord(1)->DownloadPath);
-    EXPECT_EQ("{C}", list->GetRecord(2)->DocumentRevisionGUID);
+    auto fill = [](std::string_view open, std::string_view close) {
+        return std::string(open) + std::string(MaxXMLTagLength - open.size() - close.size(), 'x') + std::string(close);
+    };
+    for (size_t before : {size_t(0), size_t(1000), size_t(40000), size_t(65000), size_t(100000)}) {
+        SCOPED_TRACE(testing::Message() << before << " bytes before");
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<Cache_TDownloadList>\r\n<TDownloadList><Records>\r\n"
+            "<item><Pad>" + std::string(before, 'p') + "</Pad>" + fill("<DocumentRevisionGUID note=\"", "\">") +
+            "{A}</DocumentRevisionGUID><DownloadPath>/a" + filler + "</DownloadPath></item>\r\n" +
+            fill("<!--", "-->") + "\r\n<item>" + fill("<Extra", "/>") +
+            "<DocumentRevisionGUID>{B}</DocumentRevisionGUID><![CDATA[" + filler + "]]>"
+            "<DownloadPath>/b \xE9</DownloadPath></item>\r\n"
+            "<item><DocumentRevisionGUID>{C}</DocumentRevisionGUID></item>\r\n"
+            "</Records></TDownloadList></Cache_TDownloadList>\r\n";
+        auto list = MakeSerializable<TDownloadList>();
+        ReadCacheListText(text, *list);
+        ASSERT_EQ(3, list->Count());
+        EXPECT_EQ("{A}", list->GetRecord(0)->DocumentRevisionGUID);
+        EXPECT_EQ("/a" + filler, list->GetRecord(0)->DownloadPath);
+        EXPECT_EQ("{B}", list->GetRecord(1)->DocumentRevisionGUID);
+        EXPECT_EQ("/b \xC3\xA9", list->GetRecord(1)->DownloadPath);
+        EXPECT_EQ("{C}", list->GetRecord(2)->DocumentRevisionGUID);
+    }
 }
 
 // The fixture with each text put in before the first occurrence of its mark, in turn.
@@ -363,6 +374,193 @@ TEST(Rt_Portal_CacheLists, AListOverItsBoundsIsRefusedAndMovedAside) {
         const std::string end = "\r\nIt was moved to \"" + name + ".bad\".";
         EXPECT_TRUE(error.ends_with(end)) << error.substr(0, 300);
         EXPECT_EQ("Downloads.xml.bad", folder.Listing());
+    }
+}
+
+// What a reading holds at its peak: elements, attributes, and the bytes its XML parser held.
+struct THeld {
+    int64_t Nodes = 0;
+    int64_t Attributes = 0;
+    size_t Parser = 0;
+};
+
+// Loads Name into a downloads list holding one record, counting what the reading holds; a list
+// refused is left empty.
+bool LoadCounted(const std::string& name, std::string& error, THeld& held) {
+    auto downloads = MakeSerializable<TDownloadList>();
+    downloads->AddNew();
+    TXMLNodeCounter counter;
+    TXMLNodeCounter* const before = SetXMLNodeCounter(&counter);
+    ResetXMLReaderParserPeak();
+    const bool loaded = LoadCacheList(name, *downloads, &error);
+    SetXMLNodeCounter(before);
+    held = {counter.Peak, counter.AttributesPeak, XMLReaderParserPeak()};
+    if (!loaded) {
+        EXPECT_EQ(0, downloads->Count());
+    }
+    return loaded;
+}
+
+// The parser builds all of a start tag's attributes before the reader hears of it, and the reader
+// copied each: one element of 7,500,000 attributes (60 MB) took the module some 1.3 GB. Markup
+// longer than its bound (a tag on the list, a record, a field or beside them, however long for
+// what, a comment, a processing instruction) is refused with its line before the parser holds
+// much more than the bound and before any attribute is copied; the list is moved aside.
+TEST(Rt_Portal_CacheLists, MarkupPastItsBoundIsRefusedBeforeItIsHeld) {
+    const std::string attributes = Names(7500000, " ", "=\"\"");
+    const std::string long1M(1 << 20, 'n');
+    const std::string fixture = Fixture("Cache_TDownloadList.xml");
+    auto replaced = [&](std::string_view mark, const std::string& by) {
+        std::string text = fixture;
+        const size_t at = text.find(mark);
+        EXPECT_NE(std::string::npos, at) << mark;
+        return text.replace(at, mark.size(), by);
+    };
+    const struct {
+        const char* What;
+        std::string Text;
+        const char* Kind;
+        int Line;
+    } cases[] = {
+        {"7,500,000 attributes beside the list", FixtureWith("Cache_TDownloadList.xml", {{BesideTheList, "<x" + attributes + "/>\r\n"}}),
+         "a tag", 4},
+        {"7,500,000 attributes on the list", replaced("<TDownloadList>", "<TDownloadList" + attributes + ">"), "a tag", 4},
+        {"7,500,000 attributes on a record", FixtureWith("Cache_TDownloadList.xml", {{AmongTheRecords, "<item" + attributes + "/>\r\n"}}),
+         "a tag", 15},
+        {"7,500,000 attributes on a field", replaced("<DownloadPath>", "<DownloadPath" + attributes + ">"), "a tag", 8},
+        {"a long name in a record", FixtureWith("Cache_TDownloadList.xml", {{InTheFirstRecord, "<a" + long1M + "/>"}}), "a tag", 10},
+        {"a long attribute value", replaced("<Records>", "<Records a=\"" + long1M + "\">"), "a tag", 5},
+        {"a long end tag", replaced("</Records>", "</Records" + long1M + ">"), "a tag", 15},
+        {"a comment", FixtureWith("Cache_TDownloadList.xml", {{BesideTheRecords, "<!--" + long1M + "-->"}}), "a comment", 5},
+        {"a processing instruction", FixtureWith("Cache_TDownloadList.xml", {{BesideTheRecords, "<?p " + long1M + "?>"}}),
+         "a processing instruction", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        const std::string name = folder.File("Downloads.xml");
+        TTempFolder::Write(name, c.Text);
+        std::string error;
+        THeld held;
+        EXPECT_FALSE(LoadCounted(name, error, held));
+        const std::string start = "The file \"" + name + "\" is no readable cache list: XML Parse error ( " + c.Kind +
+                                  " longer than 65536 bytes ) in line : " + std::to_string(c.Line) + ":";
+        EXPECT_EQ(0u, error.find(start)) << error.substr(0, 300);
+        EXPECT_TRUE(error.ends_with("\r\nIt was moved to \"" + name + ".bad\".")) << error.substr(0, 300);
+        EXPECT_EQ("Downloads.xml.bad", folder.Listing());
+        // The elements before the tag and the list's one record.
+        EXPECT_LE(held.Nodes, 16);
+        EXPECT_EQ(0, held.Attributes);
+        // At most the bound and the piece that took the token past it (three times as long) in a
+        // buffer of the parser's rounding, and its small tables.
+        EXPECT_LE(held.Parser, size_t(1) << 20);
+    }
+}
+
+// The bound is exact wherever the markup falls among the pieces the parser is handed.
+TEST(Rt_Portal_CacheLists, MarkupIsBoundedExactlyWhereverThePiecesFall) {
+    auto tag = [](size_t length) {
+        const std::string open = "<x a=\"";
+        return open + std::string(length - open.size() - 3, 'v') + "\"/>";
+    };
+    auto comment = [](size_t length) { return "<!--" + std::string(length - 7, 'c') + "-->"; };
+    for (size_t before : {size_t(0), size_t(1000), size_t(40000), size_t(65000), size_t(100000)}) {
+        SCOPED_TRACE(testing::Message() << before << " bytes before");
+        const std::string padding = "<p>" + std::string(before, 'p') + "</p>";
+        const struct {
+            std::string Markup;
+            const char* Error;  // empty: read
+        } cases[] = {
+            {tag(MaxXMLTagLength), ""},
+            {comment(MaxXMLTagLength), ""},
+            {tag(MaxXMLTagLength + 1), "a tag longer than 65536 bytes"},
+            {comment(MaxXMLTagLength + 1), "a comment longer than 65536 bytes"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Markup.substr(0, 8));
+            auto downloads = MakeSerializable<TDownloadList>();
+            try {
+                ReadCacheListText(FixtureWith("Cache_TDownloadList.xml", {{BesideTheRecords, padding + c.Markup}}), *downloads);
+                EXPECT_EQ(*c.Error, 0) << "accepted";
+                EXPECT_EQ(2, downloads->Count());
+            } catch (const EPortalServiceError& e) {
+                EXPECT_EQ(0u, e.Message().find(std::string("XML Parse error ( ") + c.Error + " ) in line : 5:"))
+                    << e.Message().substr(0, 100);
+            }
+        }
+    }
+}
+
+// Attributes are held as elements are: those outside the records until the reading ends, those
+// of a record until the next one starts. Past either bound the list is refused, having held no
+// more than the bound; at both, it reads.
+TEST(Rt_Portal_CacheLists, AttributesAreBoundedAsElementsAre) {
+    const std::string outside = std::to_string(MaxCacheListAttributes);
+    const std::string inRecord = std::to_string(MaxCacheListRecordAttributes);
+    // Elements of four attributes each; the fixture holds none.
+    auto elements = [](int attributes) { return Repeated("<x a=\"\" b=\"\" c=\"\" d=\"\"/>", attributes / 4); };
+    const struct {
+        const char* What;
+        std::pair<std::string_view, std::string> Insertion;
+        std::string Reason;  // empty: read
+        int64_t MaxHeld;
+    } cases[] = {
+        {"at the bound beside the list", {BesideTheList, elements(MaxCacheListAttributes)}, "", MaxCacheListAttributes},
+        {"at the bound in each of many records",
+         {AmongTheRecords, Repeated("<item>" + elements(MaxCacheListRecordAttributes) + "</item>", 100)}, "",
+         MaxCacheListRecordAttributes},
+        {"past the bound beside the records", {BesideTheRecords, elements(MaxCacheListAttributes + 4)},
+         "the file holds more than " + outside + " attributes outside its records", MaxCacheListAttributes},
+        {"past the bound on a record's fields", {InTheFirstRecord, elements(MaxCacheListRecordAttributes + 4)},
+         "a record holds more than " + inRecord + " attributes", MaxCacheListRecordAttributes},
+        {"past the bound on a record and its fields",
+         {AmongTheRecords, "<item" + Names(4000, " ", "=\"\"") + ">" + elements(MaxCacheListRecordAttributes - 4000 + 4) +
+                               "</item>"},
+         "a record holds more than " + inRecord + " attributes", MaxCacheListRecordAttributes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        const std::string name = folder.File("Downloads.xml");
+        TTempFolder::Write(name, FixtureWith("Cache_TDownloadList.xml", {c.Insertion}));
+        std::string error;
+        THeld held;
+        const bool loaded = LoadCounted(name, error, held);
+        EXPECT_EQ(c.Reason.empty(), loaded) << error.substr(0, 300);
+        if (!c.Reason.empty()) {
+            EXPECT_NE(std::string::npos, error.find("XML Parse error ( " + c.Reason + " ) in line : ")) << error.substr(0, 300);
+        }
+        EXPECT_LE(held.Attributes, c.MaxHeld);
+    }
+}
+
+// Expat keeps every different name it has read until the text ends, elements of records that are
+// let go among them: a list of a great many different names is refused where its parser would
+// hold more than its bound; the same names again and again cost nothing more.
+TEST(Rt_Portal_CacheLists, AListOfTooManyDifferentNamesIsRefused) {
+    auto records = [](bool different) {
+        std::string text;
+        for (size_t i = 0; i < 400; ++i) text += "<item>" + Names(5000, "<", "/>", different ? i * 5000 : 0) + "</item>";
+        return text;
+    };
+    for (const bool different : {true, false}) {
+        SCOPED_TRACE(different ? "different names" : "the same names");
+        auto downloads = MakeSerializable<TDownloadList>();
+        ResetXMLReaderParserPeak();
+        std::string error = "read";
+        try {
+            ReadCacheListText(FixtureWith("Cache_TDownloadList.xml", {{AmongTheRecords, records(different)}}), *downloads);
+        } catch (const EPortalServiceError& e) {
+            error = e.Message();
+        }
+        if (different) {
+            EXPECT_EQ(0u, error.find("XML Parse error ( the names and tags up to this line take more than 16 MiB to read ) "
+                                     "in line : 15:"))
+                << error.substr(0, 200);
+        } else {
+            EXPECT_EQ("read", error);
+        }
+        EXPECT_LE(XMLReaderParserPeak(), MaxXMLParserMemory);
     }
 }
 

@@ -366,6 +366,36 @@ TEST(SystemXML, TheNodeCounterCountsWhatIsHeldAndTheMostAtOnce) {
     EXPECT_EQ(6, counter.Peak);
 }
 
+// Attributes count while a counter is installed, as they are added, removed and freed with their
+// lists; a value set again is no new attribute.
+TEST(SystemXML, TheNodeCounterCountsTheAttributesHeld) {
+    TXMLNodeCounter counter;
+    TXMLNodeCounter* const before = SetXMLNodeCounter(&counter);
+    {
+        auto root = MakeSerializable<TXMLElement>("root");
+        root->SetAttribute("a", "1");
+        root->SetAttribute("a", "2");
+        root->AddAttribute("b", "3");
+        TXMLElement* child = root->AddChild("x");
+        child->SetAttributesText("p=\"1\" q=\"2\" r=\"3\"");
+        EXPECT_EQ(5, counter.AttributesHeld);
+        child->RemoveAttribute("q");
+        EXPECT_EQ(4, counter.AttributesHeld);
+        auto copy = MakeSerializable<TXMLElement>("copy");
+        copy->AssignContent(*child);
+        EXPECT_EQ(6, counter.AttributesHeld);
+        root->TakeChild(0)->Destroy();
+        EXPECT_EQ(4, counter.AttributesHeld);
+        root->Reset();
+        EXPECT_EQ(2, counter.AttributesHeld);
+        EXPECT_EQ(6, counter.AttributesPeak);
+    }
+    EXPECT_EQ(0, counter.AttributesHeld);
+    EXPECT_EQ(&counter, SetXMLNodeCounter(before));
+    MakeSerializable<TXMLElement>("uncounted")->SetAttribute("a", "1");
+    EXPECT_EQ(0, counter.AttributesHeld);
+}
+
 TEST(SystemXML, NewDocumentHasTheTwoNamespaceAttributes) {
     auto document = MakeSerializable<TXMLDocument>("Cache_TDownloadList");
     ASSERT_EQ(2, document->Attributes()->Count());

@@ -7,6 +7,7 @@
 #include "tests/support/SerializableTestItems.h"
 #include "tests/support/TempFolder.h"
 
+#include "tests/support/RepeatedText.h"
 #include "tests/support/XmlTestText.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,18 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace velmora {
 namespace {
+
+using test::Names;
 
 const std::string& ParsedDeclaration = test::XmlDeclaration;
 constexpr auto ParsedLines = test::XmlLines;
@@ -446,6 +452,77 @@ TEST(XmlParsers, GoldenFilesRoundTripThroughTheOwnReader) {
         document->ReadFrom(*in);
         EXPECT_EQ(golden, document->GetXMLText());
     }
+}
+
+
+// Feeds Text to the parser in the pieces the readers hand it (one call with a whole text makes
+// expat copy it first); the status of the last call.
+XML_Status ParseInPieces(TCountedXmlParser& parser, const std::string& text) {
+    XML_Status status = XML_STATUS_OK;
+    for (size_t offset = 0; status == XML_STATUS_OK && offset < text.size();) {
+        const size_t length = XmlPieceLength(offset, XML_GetCurrentByteIndex(parser.Get()), text.size());
+        status = parser.Parse(text.data() + offset, length, offset + length == text.size());
+        offset += length;
+    }
+    return status;
+}
+
+TEST(XmlParsersBounds, NamesTheKindOfTheTokenRefused) {
+    const struct {
+        const char* Token;
+        const char* Kind;
+    } cases[] = {
+        {"<x a=\"", "a tag"},         {"</x  ", "a tag"}, {"<!-- c", "a comment"}, {"<?p d", "a processing instruction"},
+        {"&amp", "a reference"},      {"text", "a token"}, {"", "a token"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Token);
+        EXPECT_STREQ(c.Kind, XmlTokenKind(c.Token));
+    }
+    EXPECT_EQ("a comment longer than 65536 bytes", XmlTooLongText("a comment"));
+}
+
+// Every block the parser holds is counted, and one that would take it past its limit is refused,
+// which the parser reports as running out of memory; the same names again cost nothing more.
+TEST(XmlParsersBounds, ACountedParserIsRefusedPastItsLimit) {
+    constexpr size_t Limit = 1 << 20;
+    const std::string different = "<r>" + Names(200000, "<", "/>") + "</r>";
+    const std::string same = "<r>" + test::Repeated(Names(100, "<", "/>"), 2000) + "</r>";
+    for (const bool differ : {true, false}) {
+        SCOPED_TRACE(differ ? "different names" : "the same names");
+        std::atomic<size_t> peak{0};
+        TCountedXmlParser parser("UTF-8", peak, Limit);
+        ASSERT_NE(nullptr, parser.Get());
+        const std::string& text = differ ? different : same;
+        EXPECT_EQ(differ ? XML_STATUS_ERROR : XML_STATUS_OK, ParseInPieces(parser, text));
+        EXPECT_EQ(differ, parser.OverLimit());
+        EXPECT_EQ(differ ? XML_ERROR_NO_MEMORY : XML_ERROR_NONE, XML_GetErrorCode(parser.Get()));
+        EXPECT_GT(parser.Held(), 0u);
+        EXPECT_LE(peak.load(), Limit);
+        EXPECT_GE(peak.load(), parser.Held());
+    }
+}
+
+// Parsers whose lives overlap each count their own blocks: one made and fed while another waits
+// between its pieces takes nothing from the other's count, nor gives it any.
+TEST(XmlParsersBounds, ParsersWhoseLivesOverlapCountTheirOwn) {
+    std::atomic<size_t> firstPeak{0}, secondPeak{0};
+    auto first = std::make_unique<TCountedXmlParser>("UTF-8", firstPeak, SIZE_MAX);
+    const std::string head = "<r>" + Names(1000, "<", "/>");
+    ASSERT_EQ(XML_STATUS_OK, first->Parse(head.data(), head.size(), false));
+    const size_t firstHeld = first->Held();
+    {
+        TCountedXmlParser second("UTF-8", secondPeak, SIZE_MAX);
+        const std::string text = "<r>" + Names(50000, "<", "/>", 1000) + "</r>";
+        ASSERT_EQ(XML_STATUS_OK, ParseInPieces(second, text));
+        EXPECT_EQ(firstHeld, first->Held());
+        EXPECT_GT(second.Held(), firstHeld);
+    }
+    EXPECT_EQ(firstHeld, first->Held());
+    EXPECT_LT(firstPeak.load(), secondPeak.load());
+    const std::string tail = "</r>";
+    EXPECT_EQ(XML_STATUS_OK, first->Parse(tail.data(), tail.size(), true));
+    first.reset();
 }
 
 }  // namespace

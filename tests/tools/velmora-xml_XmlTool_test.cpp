@@ -6,12 +6,14 @@
 #include "rtl/ModuleStartupsThrough.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/SystemXML.h"
+#include "rtl/XmlParsers.h"
 #include "src/documents/DownloadList.h"
 #include "tests/support/RepeatedText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,7 @@
 namespace velmora {
 namespace {
 
+using test::Names;
 using test::Repeated;
 using test::TTempFolder;
 
@@ -28,6 +31,8 @@ struct TCountedRun {
     std::string Out;
     std::string Err;
     int64_t PeakNodes = 0;  // the most elements, comments and sections held at once
+    int64_t PeakAttributes = 0;  // the most attributes held at once
+    size_t ParserPeak = 0;  // the most bytes the XML parser of one reader held at once
 };
 
 TCountedRun RunCounted(const std::vector<std::string>& args, const TTempFolder& folder) {
@@ -38,6 +43,7 @@ TCountedRun RunCounted(const std::vector<std::string>& args, const TTempFolder& 
     TCountedRun run;
     TXMLNodeCounter counter;
     TXMLNodeCounter* const before = SetXMLNodeCounter(&counter);
+    ResetXMLReaderParserPeak();
     run.Exit = tools::RunXmlTool(args, out, err);
     SetXMLNodeCounter(before);
     std::fclose(out);
@@ -45,6 +51,8 @@ TCountedRun RunCounted(const std::vector<std::string>& args, const TTempFolder& 
     run.Out = TTempFolder::Read(outName);
     run.Err = TTempFolder::Read(errName);
     run.PeakNodes = counter.Peak;
+    run.PeakAttributes = counter.AttributesPeak;
+    run.ParserPeak = XMLReaderParserPeak();
     return run;
 }
 
@@ -149,6 +157,89 @@ TEST(VelmoraXmlHeld, ATypedDocumentPastItsBoundIsRefusedUnread) {
         EXPECT_LE(past.PeakNodes, AFew);
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// Text with What put in before the first Mark.
+std::string Inserted(std::string text, std::string_view mark, const std::string& what) {
+    const size_t at = text.find(mark);
+    EXPECT_NE(std::string::npos, at) << mark;
+    return text.insert(std::min(at, text.size()), what);
+}
+
+// A typed document of its fragment's element and Elements more, each Element.
+std::string TypedDocument(int elements, const std::string& element) {
+    return "<Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+           "<Fragment xsi:type=\"ns1:schema\">\n" +
+           Repeated(element, elements) + "\n</Fragment>\n</Envelope>\n";
+}
+
+// The parser builds all of a start tag's attributes before a reader hears of it, and the reader
+// copied each: one element of 7,500,000 attributes (60 MB) made check hold some 1.3 GB. Whichever
+// the file, the tag is refused with its line before the parser holds much more than the bound
+// and before an attribute or a tree of it is kept.
+TEST(VelmoraXmlHeld, ATagPastItsBoundIsRefusedBeforeItIsHeld) {
+    TTempFolder folder;
+    const std::string in = folder.File("in.xml"), out = folder.File("out.xml");
+    const std::string attributes = Names(7500000, " ", "=\"\"");
+    const struct {
+        const char* What;
+        std::string Text;
+        int Line;
+    } cases[] = {
+        {"beside the list", Inserted(DownloadList(1), "\n        <Records>", "<x" + attributes + "/>"), 5},
+        {"on a record", Inserted(DownloadList(3), "<item/>", "<item" + attributes + "/>"), 7},
+        {"in a typed document", TypedDocument(3, "<x" + attributes + "/>"), 3},
+    };
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"check", in}, {"roundtrip", in, out}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(command[0] + ", " + c.What);
+            TTempFolder::Write(in, c.Text);
+            const TCountedRun run = RunCounted(command, folder);
+            EXPECT_EQ(1, run.Exit);
+            EXPECT_EQ("", run.Out);
+            const std::string refused =
+                in + ": XML Parse error ( a tag longer than 65536 bytes ) in line : " + std::to_string(c.Line) + ":";
+            EXPECT_EQ(0u, run.Err.find(refused)) << run.Err.substr(0, 300);
+            EXPECT_LE(run.PeakNodes, AFew);
+            EXPECT_LE(run.PeakAttributes, 1);
+            EXPECT_LE(run.ParserPeak, size_t(1) << 20);
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+}
+
+// A typed document of short tags of many attributes each (twelve on each of 999,999 elements,
+// within the node bound) took check 2.7 GB: the document's attributes are bounded too, counted
+// before any tree of it is built. At the bound it reads.
+TEST(VelmoraXmlHeld, ATypedDocumentOfMoreAttributesThanItsBoundIsRefusedUnread) {
+    TTempFolder folder;
+    const std::string in = folder.File("in.xml");
+    const std::string twelve = "<x" + Names(12, " ", "=\"v\"") + "/>";
+    constexpr int Elements = int(tools::MaxTypedDocumentAttributes / 12);
+    // Past the bound: the fragment's type and 83,333 elements of twelve, each beside one of three.
+    TTempFolder::Write(in, TypedDocument(Elements, twelve + "<y a=\"\" b=\"\" c=\"\"/>"));
+    const TCountedRun over = RunCounted({"check", in}, folder);
+    EXPECT_EQ(1, over.Exit);
+    EXPECT_EQ(0u, over.Err.find(in + ": XML Parse error ( the document holds more than " +
+                                std::to_string(tools::MaxTypedDocumentAttributes) + " attributes ) in line : 3:"))
+        << over.Err.substr(0, 300);
+    EXPECT_LE(over.PeakNodes, AFew);
+    EXPECT_LE(over.PeakAttributes, AFew);
+
+    // Within it: the fragment's type and 83,333 elements of twelve, three short of the bound.
+    TTempFolder::Write(in, TypedDocument(Elements, twelve));
+    const TCountedRun within = RunCounted({"check", in}, folder);
+    EXPECT_EQ(0, within.Exit) << within.Err.substr(0, 300);
+    EXPECT_GE(within.PeakAttributes, tools::MaxTypedDocumentAttributes - 12);
+
+    TTempFolder::Write(in, TypedDocument(999999, twelve));
+    const TCountedRun many = RunCounted({"check", in}, folder);
+    EXPECT_EQ(1, many.Exit);
+    EXPECT_EQ(0u, many.Err.find(in + ": XML Parse error ( the document holds more than " +
+                                std::to_string(tools::MaxTypedDocumentAttributes) + " attributes ) in line : 3:"))
+        << many.Err.substr(0, 300);
+    EXPECT_LE(many.PeakNodes, AFew);
+    EXPECT_LE(many.PeakAttributes, AFew);
 }
 
 }  // namespace

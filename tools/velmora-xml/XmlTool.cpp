@@ -154,11 +154,12 @@ struct TOutlineParts {
 
 // Reads a text event by event without keeping a tree: each element is the one element this reader
 // keeps for its depth, emptied when the next one there starts, and a comment or a section goes
-// when the next one comes. What the text holds is counted, and refused past MaxNodes.
+// when the next one comes. What the text holds is counted, and refused past MaxNodes nodes or
+// MaxAttributes attributes; so is markup past its bounds (Markup).
 class TOutlineReader : private TOutlineParts, public TXMLEventReader {
 public:
-    TOutlineReader(std::string_view text, int64_t maxNodes)
-        : TXMLEventReader(text, *Container, Info), FMaxNodes(maxNodes) {}
+    TOutlineReader(std::string_view text, int64_t maxNodes, int64_t maxAttributes, TXMLMarkup markup)
+        : TXMLEventReader(text, *Container, Info, markup), FMaxNodes(maxNodes), FMaxAttributes(maxAttributes) {}
 
     const std::string& RootName() const { return Info.RootName; }
     // Reads on until the root's first element, comment or section has started, or to the end:
@@ -192,6 +193,11 @@ protected:
     void ElementStarted(TXMLElement&, size_t) override {
         if (FPauseAtContent) Pause();
     }
+    void AttributesFound(TXMLElement&, size_t, size_t count) override {
+        FAttributes += int64_t(count);
+        if (FAttributes > FMaxAttributes)
+            Refuse("the document holds more than " + std::to_string(FMaxAttributes) + " attributes");
+    }
 
 private:
     void CountNode() {
@@ -200,17 +206,23 @@ private:
     }
 
     int64_t FMaxNodes;
+    int64_t FMaxAttributes;
     int64_t FNodes = 0;
+    int64_t FAttributes = 0;
     bool FPauseAtContent = false;
     std::vector<TSerializablePtr<TXMLElement>> FElements;  // by depth
     TSerializablePtr<TXMLElement> FLastSection;
 };
 
+// No count bounds a text already read within the bounds, nor one the module wrote (its markup laid
+// out anew may be longer than what was read).
+constexpr int64_t NoBound = std::numeric_limits<int64_t>::max();
+
 // Counts the paths of the elements of a written text.
 class TWrittenTextReader : public TOutlineReader {
 public:
     TWrittenTextReader(std::string_view text, TWrittenPaths& paths)
-        : TOutlineReader(text, std::numeric_limits<int64_t>::max()), FPaths(paths) {}
+        : TOutlineReader(text, NoBound, NoBound, TXMLMarkup::Unbounded), FPaths(paths) {}
 
 protected:
     void ElementStarted(TXMLElement& element, size_t depth) override {
@@ -234,7 +246,8 @@ constexpr size_t ListedDropped = 20;
 class TDroppedReader : public TOutlineReader {
 public:
     TDroppedReader(std::string_view text, TWrittenPaths& written, std::vector<int> knownLines)
-        : TOutlineReader(text, std::numeric_limits<int64_t>::max()), FWritten(written), FKnown(std::move(knownLines)) {
+        : TOutlineReader(text, NoBound, NoBound, TXMLMarkup::Unbounded), FWritten(written),
+          FKnown(std::move(knownLines)) {
         std::sort(FKnown.begin(), FKnown.end());
     }
 
@@ -362,7 +375,7 @@ void ReadTypedFile(std::string_view text, TReadFile& result) {
 // The list of a cache-list file, known by the root's name: read as far as that. Null for a typed
 // document, read then to its end to refuse one larger than its bound before it is read whole.
 TSerializablePtr<TSerializableList> CacheListOf(std::string_view text) {
-    TOutlineReader outline(text, MaxTypedDocumentNodes);
+    TOutlineReader outline(text, MaxTypedDocumentNodes, MaxTypedDocumentAttributes, TXMLMarkup::Bounded);
     outline.ReadToRootContent();
     const std::string_view root = outline.RootName();
     if (root.starts_with("Cache_"))
@@ -393,6 +406,9 @@ std::string ReadBytes(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EToolError("cannot open " + fileName);
     std::string text;
+    // A file's size is known: the text is made that long at once, not grown through buffers of
+    // twice its size. A stream grows as it comes.
+    if (S_ISREG(st.st_mode)) text.reserve(size_t(st.st_size));
     std::vector<char> chunk(1 << 16);
     while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
         // No XML text, in any encoding the reader takes, starts with two NUL bytes.

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 namespace velmora {
 namespace {
 
+using test::Names;
 using test::Repeated;
 
 const TSoapCredentials Credentials{"AKID", "2007-06-05T09:03:04.250Z", "c2lnbmF0dXJl"};
@@ -317,20 +317,6 @@ std::string PageHolding(const std::string& inside) {
 }
 
 const std::string Entry = "<Key>k</Key><LastModified>2007-06-05T09:03:04Z</LastModified><Size>1</Size></Contents>";
-
-// Count different names of four letters and digits, each with Before and After around it.
-std::string Names(size_t count, const char* before, const char* after, size_t first = 0) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    static const char all[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string out;
-    out.reserve(count * (4 + std::strlen(before) + std::strlen(after)));
-    for (size_t i = first; i < first + count; ++i) {
-        out += before;
-        out += {letters[i / (62 * 62 * 62)], all[i / (62 * 62) % 62], all[i / 62 % 62], all[i % 62]};
-        out += after;
-    }
-    return out;
-}
 
 // The parser builds a start tag's attributes before the reader sees any: one tag of 7.5 million
 // attributes (60 MB) made it hold some 800 MB. A tag, comment or processing instruction longer
