@@ -169,6 +169,8 @@ function(velmora_add_test_support)
   target_link_libraries(velmora-test-support PUBLIC velmora-objs)
   add_library(velmora-test-gtest-support OBJECT ${gtest_support})
   target_link_libraries(velmora-test-gtest-support PUBLIC velmora-objs GTest::gtest)
+  # Preloaded into a program a test starts, to count the heap blocks it holds (bin/libvelmora-held-memory.so).
+  add_library(velmora-held-memory MODULE ${CMAKE_SOURCE_DIR}/tests/support/HeldMemory.c)
 endfunction()
 
 # GCC warns when a class outside the anonymous namespace has a base or field inside it (a gtest
@@ -211,7 +213,7 @@ function(velmora_add_tests)
         endif()
         # The programs the tests run by path.
         foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml velmora-designlib
-                    skinpack)
+                    skinpack velmora-held-memory)
           if(TARGET ${dep})
             add_dependencies(${target} ${dep})
           endif()

@@ -1,12 +1,17 @@
 #include "host/HostLog.h"
 
+#include <cerrno>
+#include <cstring>
+
 void THostLog::Write(const std::string& line) {
     FLines.push_back(line);
-    if (FOutput) {
-        std::fputs(line.c_str(), FOutput);
-        std::fputc('\n', FOutput);
-        std::fflush(FOutput);
-    }
+    if (!FOutput || !FOutputError.empty()) return;
+    errno = 0;
+    if (std::fputs(line.c_str(), FOutput) >= 0 && std::fputc('\n', FOutput) != EOF && std::fflush(FOutput) == 0) return;
+    // Said once: every later line would fail alike.
+    const int error = errno;
+    FOutputError = error ? std::strerror(error) : "the stream refused the line";
+    if (FOutputFailed) FOutputFailed(FOutputError);
 }
 
 THostLog& HostLog() {

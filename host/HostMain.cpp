@@ -21,6 +21,7 @@
 #include "tools/ToolFiles.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,8 +72,9 @@ const char* const Usage =
     "                        its folder must exist (exit code 1 when it does not)\n"
     "exit codes:\n"
     "  0 a clean run   1 the module could not be loaded or created, its portal store cannot be\n"
-    "  opened, or the window gave up (the display refused a window or a framebuffer for one, or the\n"
-    "  X server went away), with the reason on standard error   2 bad usage or a script error\n"
+    "  opened, the window gave up (the display refused a window or a framebuffer for one, or the\n"
+    "  X server went away), or the log could not be written to standard output (the reader of its\n"
+    "  pipe went away), with the reason on standard error   2 bad usage or a script error\n"
     "Script commands (one per line, \"#\" starts a comment):\n";
 
 // What a host run does without a script: the module comes up, says who it is, and goes.
@@ -85,6 +87,15 @@ std::string DefaultModulePath() {
 // The host keeps its options under the user's preference folder.
 std::string DefaultOptionsFolder() {
     return IncludeTrailingPathDelimiter(velmora::win::SpecialFolderPath(CSIDL_APPDATA)) + "Korvex2004/Options";
+}
+
+// The window's X connection ignores SIGPIPE once a window shows, so that a write to a server that
+// went away reaches the presenter's handler. Ignored from the start, a log whose reader went away
+// fails alike before and after the first window: the failed write is said and the run goes on. A
+// disposition the host was started with is kept.
+void IgnoreBrokenPipes() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
@@ -176,6 +187,7 @@ int main(int argc, char** argv) {
         std::string why;
         if (presenter->Start(why) == velmora::backend::TSdlPresenter::TStart::Started) {
             window = true;
+            IgnoreBrokenPipes();
             // The X server gone: the presenter ends the process with this report.
             presenter->OnDisplayLost(
                 [](const std::string& reason) { std::fprintf(stderr, "velmora-host: %s\n", reason.c_str()); });
@@ -205,6 +217,12 @@ int main(int argc, char** argv) {
     if (!window) clockScope = std::make_unique<velmora::win::TClockScope>(clock);
     HostSettings().OptionsFolder = optionsFolder;
     HostLog().SetOutput(stdout);
+    // The reader of the log went away (a pipe closed): the person or program that started the host
+    // learns it once, and the run ends as one that did not go as asked.
+    HostLog().OnOutputFailed([](const std::string& reason) {
+        std::fprintf(stderr, "velmora-host: the log cannot be written to standard output (%s): its later lines are dropped\n",
+                     reason.c_str());
+    });
 
     int exitCode = 0;
     bool captureFailed = false;
@@ -299,6 +317,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-host: the portal store cannot be opened: %s\n", HostSettings().PortalStoreError.c_str());
         exitCode = 1;
     }
+    if (exitCode == 0 && !HostLog().OutputError().empty()) exitCode = 1;
     HostLog().Write("host exits " + std::to_string(exitCode));
     return exitCode;
 }

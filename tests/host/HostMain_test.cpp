@@ -2,20 +2,28 @@
 // clock: other X clients resize its main window far beyond the screen or send it forged
 // ConfigureNotify events, and the host goes on; a window that gives up (the display refuses it,
 // the X server goes away) ends the run with exit code 1 and the reason on standard error.
+#include "tests/support/HasTools.h"
 #include "tests/support/RealHostTest.h"
+
+#include "platform/rtl/FileUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 
 namespace {
 
 using velmora::test::TEnvironmentValue;
+using velmora::test::THostOutput;
 using velmora::test::THostRun;
+using velmora::test::THostRunner;
 using velmora::test::TRealHostOnXvfb;
 using velmora::test::TRealHostTest;
+using velmora::test::TTempFolder;
 using velmora::test::TXClient;
+using velmora::test::TXvfbServer;
 using velmora::test::TXWindow;
 
 class HostMainOnXvfb : public TRealHostTest {
@@ -115,6 +123,48 @@ TEST(HostMainWindowGivesUp, TheRunEndsWithExitCode1AndTheReason) {
         if (c.StopServer) {
             EXPECT_TRUE(run.Starting("host exits").empty()) << "ended at once\n" << run.Text();
         }
+    }
+}
+
+// A log whose reader went away (the program reading the host's pipe ended): the first write that
+// fails is said once on standard error, the run goes on to its end (the picture it takes last is
+// saved) and ends with exit code 1. In the window, whose X connection has SIGPIPE ignored, from the
+// first line on; headless, when the host was started with SIGPIPE ignored.
+TEST(HostMainLogReaderGone, TheFailedWriteIsSaidOnceAndTheRunEndsWithExitCode1) {
+    const std::string said =
+        "velmora-host: the log cannot be written to standard output (Broken pipe): its later lines are dropped\n";
+    const struct {
+        const char* What;
+        bool Window;
+        std::vector<std::string> Wrapper;
+    } cases[] = {
+        {"headless, started with SIGPIPE ignored", false, {"sh", "-c", "trap '' PIPE; exec \"$@\"", "sh"}},
+        {"in the window, started with SIGPIPE at its default", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        THostRunner runner;
+        const std::string script = runner.Root().File("script.txt"), picture = runner.Root().File("end.png");
+        TTempFolder::Write(script, "start\npump\n");
+        std::vector<std::string> arguments{"--script", script}, environment;
+        std::unique_ptr<TXvfbServer> server;
+        if (c.Window) {
+            std::string missing;
+            if (!velmora::test::HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing: no Xvfb run";
+            server = std::make_unique<TXvfbServer>(runner.Root(), "1024x768x24");
+            ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start: " << server->Log();
+            arguments.insert(arguments.end(), {"--capture", picture, "--xwd", runner.Root().File("Xvfb_screen0")});
+            // No session bus, or libdbus (which SDL starts) would launch one on the X display.
+            environment = {server->DisplayVariable(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runner.Root().File("no-session-bus")};
+        } else {
+            arguments.insert(arguments.end(), {"--headless", "--png", picture});
+        }
+        const THostRun run = runner.RunWindowed(c.Wrapper, arguments, environment, THostOutput::ReaderGone);
+        if (c.Window && run.Errors.find("no window (") != std::string::npos)
+            GTEST_SKIP() << "the host has no window under Xvfb here: " << run.Errors;
+        EXPECT_EQ(1, run.ExitCode) << run.Errors;
+        EXPECT_EQ(said, run.Errors);
+        EXPECT_TRUE(FileExists(picture)) << "the run went on after the failed write";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/HostRunner.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -77,14 +78,14 @@ THostRun THostRunner::Run(const std::string& script, const std::vector<std::stri
 }
 
 THostRun THostRunner::RunWindowed(const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
-                                  const std::vector<std::string>& environment) {
+                                  const std::vector<std::string>& environment, THostOutput output) {
     std::vector<std::string> args = wrapper;
     args.push_back(HostExecutable());
     args.insert(args.end(), arguments.begin(), arguments.end());
-    return Spawn(std::move(args), environment);
+    return Spawn(std::move(args), environment, output);
 }
 
-THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std::string>& extra) {
+THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std::string>& extra, THostOutput outputFate) {
     const std::string tag = std::to_string(++FRuns);
     const std::string errorFile = FRoot.File("stderr-" + tag + ".txt");
     std::vector<char*> argv;
@@ -110,25 +111,39 @@ THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std
     // Close-on-exec: a child holds the write end only as its standard output, so a server it
     // started with output of its own cannot keep the read below waiting.
     if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the host's output");
+    const bool readerGone = outputFate == THostOutput::ReaderGone;
+    if (readerGone) close(output[0]);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (readerGone) {
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
+    if (!readerGone) posix_spawn_file_actions_addclose(&actions, output[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(output[1]);
     if (spawned != 0) {
-        close(output[0]);
+        if (!readerGone) close(output[0]);
         throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(spawned));
     }
 
     std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(output[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-    close(output[0]);
+    if (!readerGone) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(output[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+        close(output[0]);
+    }
     int status = 0;
     waitpid(child, &status, 0);
 

@@ -30,6 +30,10 @@ struct THostRun {
     std::string Text() const;
 };
 
+// What becomes of the host's standard output: read into the run's log, or a pipe whose reader
+// went away before the host started (every write fails; the log stays empty).
+enum class THostOutput { Read, ReaderGone };
+
 class THostRunner {
 public:
     THostRunner();
@@ -40,12 +44,15 @@ public:
     static inline const std::string NoScript = "\x01no script";
     // Runs the host without --headless (its window when it can have one) and without a script,
     // under Wrapper (a program and its arguments, such as timeout; may be empty), with Environment
-    // ("NAME=VALUE", such as the display of a TXvfbServer) added or replacing the test's own.
+    // ("NAME=VALUE", such as the display of a TXvfbServer) added or replacing the test's own. With
+    // its reader gone, the output is a pipe no one reads, and the host starts with SIGPIPE at its
+    // default, as from a shell, whatever this process does with it.
     THostRun RunWindowed(const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {}, THostOutput output = THostOutput::Read);
 
 private:
-    THostRun Spawn(std::vector<std::string> args, const std::vector<std::string>& environment);
+    THostRun Spawn(std::vector<std::string> args, const std::vector<std::string>& environment,
+                   THostOutput output = THostOutput::Read);
 
     TTempFolder FRoot;
     int FRuns = 0;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +33,7 @@ struct TRun {
     int Exit = -1;
     std::string Out;
     std::string Err;
-    long MaxResidentKb = 0;  // the peak resident memory of the run
+    long HeldKb = -1;  // the most heap the run held at once (RunCounted), in KiB
 };
 
 // Runs the command with exactly the given environment, capturing its output in files.
@@ -56,10 +55,8 @@ TRun RunCommand(const std::vector<std::string>& args, const std::vector<std::str
     TRun run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        rusage usage {};
-        wait4(pid, &status, 0, &usage);
+        waitpid(pid, &status, 0);
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.MaxResidentKb = usage.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&actions);
     run.Out = TTempFolder::Read(out);
@@ -250,44 +247,36 @@ TEST_F(VelmoraS3Command, PrintsKeysEscapedAndNoTimeTheServerDidNotGive) {
     EXPECT_EQ(TTempFolder::Read(Folder.File("got.bin")), "hello");
 }
 
-// Whether this program, and the tools built alike, run under AddressSanitizer.
-constexpr bool UnderAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
-// The settings of a child whose peak memory is measured: under AddressSanitizer freed blocks
-// would wait in the allocator's quarantine, which the peak would count as the program's own.
-std::vector<std::string> ForMeasuredMemory(std::vector<std::string> env) {
-    if (UnderAddressSanitizer) env.push_back("ASAN_OPTIONS=quarantine_size_mb=0");
-    return env;
+// Runs the command as RunCommand does, with the library that counts the heap blocks it holds
+// preloaded: HeldKb is the most it held at once. Unlike the peak resident memory, that is the same
+// under AddressSanitizer, whose allocator keeps red zones and shadow beside each block, keeps its
+// size classes apart and copies on realloc. The library is loaded before the sanitizer's run-time,
+// which must allow that (the run-time itself does not care where it stands).
+TRun RunCounted(const std::vector<std::string>& args, std::vector<std::string> env, const TTempFolder& folder) {
+    const std::string held = folder.File("held-memory");
+    std::filesystem::remove(held);
+    env.push_back("LD_PRELOAD=" + velmora::test::BinaryDir() + "/bin/libvelmora-held-memory.so");
+    env.push_back("VELMORA_HELD_MEMORY_FILE=" + held);
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    TRun run = RunCommand(args, env, folder);
+    const std::string bytes = TTempFolder::Read(held);
+    if (!bytes.empty()) run.HeldKb = long(std::stoll(bytes) >> 10);
+    return run;
 }
 
-// A bound on what a child's peak memory may grow by: under AddressSanitizer every byte in use has
-// an eighth of a byte of shadow beside it, which the peak counts too.
-long PeakBoundKb(long kb) { return UnderAddressSanitizer ? kb + kb / 8 : kb; }
-
 TEST_F(VelmoraS3Command, AnEndlessListingFailsAtItsLimitWithoutHoldingIt) {
-    // The program's own size, measured on a short listing of the same build: the sanitizer's
-    // allocator and shadow make it much larger than a plain build's.
-    TRun small = RunCommand(With({"list"}), ForMeasuredMemory(Keys), Folder);
+    // What the program holds for itself, on a short listing, against what it holds at most here.
+    TRun small = RunCounted(With({"list"}), Keys, Folder);
     ASSERT_EQ(small.Exit, 0) << small.Err;
+    ASSERT_GT(small.HeldKb, 0) << "the held memory was not counted";
     test::THostileHttpServer endless(test::THostileHttpServer::hmEndless, 200);
-    TRun list = RunCommand({"--endpoint", endless.BaseUrl(), "--bucket", "b", "list"}, ForMeasuredMemory(Keys), Folder);
+    TRun list = RunCounted({"--endpoint", endless.BaseUrl(), "--bucket", "b", "list"}, Keys, Folder);
     EXPECT_EQ(list.Exit, 1);
     EXPECT_NE(list.Err.find("The answer is larger than the limit of 67108864 bytes."), std::string::npos) << list.Err;
     // The answer is held up to its limit of 64 MiB and no further: the program grows by that and
     // its bookkeeping, not by what the server goes on sending.
-    EXPECT_LT(list.MaxResidentKb - small.MaxResidentKb, PeakBoundKb(72 * 1024))
-        << "from " << small.MaxResidentKb << " KB to " << list.MaxResidentKb << " KB";
+    EXPECT_GT(list.HeldKb - small.HeldKb, 63 * 1024) << "the answer up to its limit";
+    EXPECT_LT(list.HeldKb - small.HeldKb, 72 * 1024) << "from " << small.HeldKb << " KiB to " << list.HeldKb << " KiB";
 }
 
 // Writes to File an HTTP answer carrying a listing page whose result holds Open, Parts parts from
@@ -313,10 +302,14 @@ void WriteListingAnswer(const std::string& file, const std::string& open, size_t
 // Answers of 60 MB whose markup the parser would have built whole: one tag of 7.5 million
 // attributes (on an element the listing skips, or on an entry) and short tags of 7.5 million
 // different attribute names. Each is refused, and the program grows by the answer it holds and
-// the parser's bound, not by what the markup would have cost (some 770 MB and 470 MB).
+// the parser's bound, not by what the markup would have cost (some 770 MB and 470 MB). The answer
+// arrives in blocks that are joined into one text once it is whole, each let go once copied: for
+// that moment the text is taken beside the blocks (written only as they go), and that is the most
+// the program holds; the parser's bound of 16 MiB then stands beside the text alone.
 TEST_F(VelmoraS3Command, AnAnswerOfOneLongTagOrOfManyNamesFailsWithoutSwelling) {
-    TRun small = RunCommand(With({"list"}), ForMeasuredMemory(Keys), Folder);
+    TRun small = RunCounted(With({"list"}), Keys, Folder);
     ASSERT_EQ(small.Exit, 0) << small.Err;
+    ASSERT_GT(small.HeldKb, 0) << "the held memory was not counted";
     // A thousand attributes of different names of four letters and digits, the I-th thousand.
     auto attributes = [](size_t i) {
         static const char all[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -343,13 +336,14 @@ TEST_F(VelmoraS3Command, AnAnswerOfOneLongTagOrOfManyNamesFailsWithoutSwelling) 
         const std::string answer = Folder.File("answer");
         WriteListingAnswer(answer, c.Open, 7500, c.Part, c.Close);
         test::TNodeServer server("canned.js", {"--response", answer});
-        TRun list = RunCommand({"--endpoint", server.BaseUrl(), "--bucket", "b", "list"}, ForMeasuredMemory(Keys), Folder);
+        TRun list = RunCounted({"--endpoint", server.BaseUrl(), "--bucket", "b", "list"}, Keys, Folder);
         EXPECT_EQ(list.Exit, 1);
         EXPECT_NE(list.Err.find(std::string("Malformed XML from the server: ") + c.Error), std::string::npos) << list.Err;
-        // The answer, the parser's bound of 16 MiB and as much again for the program's buffers.
+        // The answer's blocks and its text, and 16 MiB for the program's buffers.
         const long answerKb = long(std::filesystem::file_size(answer) >> 10);
-        EXPECT_LT(list.MaxResidentKb - small.MaxResidentKb, PeakBoundKb(answerKb + (32 << 10)))
-            << "from " << small.MaxResidentKb << " KB to " << list.MaxResidentKb << " KB";
+        EXPECT_GT(list.HeldKb - small.HeldKb, answerKb) << "the answer, held whole before it is read";
+        EXPECT_LT(list.HeldKb - small.HeldKb, 2 * answerKb + (16 << 10))
+            << "from " << small.HeldKb << " KiB to " << list.HeldKb << " KiB";
     }
 }
 
