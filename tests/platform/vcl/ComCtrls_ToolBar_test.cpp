@@ -87,6 +87,11 @@ protected:
         return FBar->Canvas().TextExtent(text).cx;
     }
     POINT ScreenOf(TControl* c, int x, int y) { return c->ClientToScreen(POINT{x, y}); }
+    // A drop-down button's arrow part on the screen.
+    RECT ArrowOf(TToolButton* button) {
+        const POINT topLeft = ScreenOf(button, button->Width() - TToolButton::DropDownWidth, 0);
+        return RECT{topLeft.x, topLeft.y, topLeft.x + TToolButton::DropDownWidth, topLeft.y + button->Height()};
+    }
 
     std::unique_ptr<TBarForm> FForm;
     TToolBar* FBar = nullptr;
@@ -294,8 +299,7 @@ TEST_F(ToolBarTest, TheHoverFrameGoesWithThePointerAlsoIntoAMenuOrAFormAClickOpe
 // menu closed unchosen.
 TEST_F(ToolBarTest, TheArrowShowsPressedOnlyWhileItsMenuIsOpen) {
     TToolButton* button = Button("MenuButton");
-    const POINT topLeft = ScreenOf(button, button->Width() - TToolButton::DropDownWidth, 0);
-    const RECT arrow{topLeft.x, topLeft.y, topLeft.x + TToolButton::DropDownWidth, topLeft.y + button->Height()};
+    const RECT arrow = ArrowOf(button);
     const POINT away{300, 80};
     win::PostMouseMove(away);
     Pump();
@@ -350,8 +354,7 @@ TEST_F(ToolBarTest, TheArrowShowsPressedOnlyWhileItsMenuIsOpen) {
 TEST_F(ToolBarTest, TheArrowOfAMenuWithNoItemToShowShowsReleased) {
     TToolButton* button = Button("MenuButton");
     FForm->Find<TMenuItem>("FirstItem")->SetVisible(false);
-    const POINT topLeft = ScreenOf(button, button->Width() - TToolButton::DropDownWidth, 0);
-    const RECT arrow{topLeft.x, topLeft.y, topLeft.x + TToolButton::DropDownWidth, topLeft.y + button->Height()};
+    const RECT arrow = ArrowOf(button);
     const POINT away{300, 80};
     win::PostMouseMove(away);
     Pump();
