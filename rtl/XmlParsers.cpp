@@ -630,8 +630,10 @@ namespace {
 
 // Expat's allocator takes no context: the memory of the parser being called through its object
 // on this thread. Set around each call, so that parsers whose lives overlap (a reader paused while
-// another reads) each count their own blocks.
-thread_local TCountedXmlParser::TMemory* CurrentParserMemory = nullptr;
+// another reads) each count their own blocks. Initial-exec: the libraries holding this one pointer
+// are loaded with dlopen, and a pointer in the static TLS block needs no block of dynamic TLS made
+// for each thread on first use (whose table the leak checker misreads and stops on).
+thread_local TCountedXmlParser::TMemory* CurrentParserMemory __attribute__((tls_model("initial-exec"))) = nullptr;
 
 class TParserMemoryScope {
 public:
