@@ -158,13 +158,19 @@ endfunction()
 # The tests' and benches' support code, compiled once for every program that links it. The build's
 # folders live in one generated unit only (BuildPaths), so no other object carries the clone's path
 # and a second clone's build takes its objects from the compiler cache.
+# The test programs' fontconfig configuration (tests/support/fonts.conf.in) lies in the build, its
+# cache beside it.
 function(velmora_add_test_support)
+  set(VELMORA_TEST_FONTS_CONF ${CMAKE_BINARY_DIR}/test-fonts/fonts.conf)
+  set(VELMORA_TEST_FONT_CACHE ${CMAKE_BINARY_DIR}/test-fonts/cache)
+  configure_file(${CMAKE_SOURCE_DIR}/tests/support/fonts.conf.in ${VELMORA_TEST_FONTS_CONF} @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/tests/support/BuildPaths.cpp.in ${CMAKE_BINARY_DIR}/generated/BuildPaths.cpp @ONLY)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-  # The GoogleTest parts (the home guard, the picture comparisons) stay with the test programs.
+  # The GoogleTest parts (the home guard, the picture comparisons) and the tests' fonts stay with
+  # the test programs.
   set(gtest_support ${support})
-  list(FILTER gtest_support INCLUDE REGEX "/(HomeGuard|PictureCompare|StartedUnits)\\.cpp$")
-  list(FILTER support EXCLUDE REGEX "/(HomeGuard|PictureCompare|StartedUnits)\\.cpp$")
+  list(FILTER gtest_support INCLUDE REGEX "/(HomeGuard|PictureCompare|StartedUnits|TestFonts)\\.cpp$")
+  list(FILTER support EXCLUDE REGEX "/(HomeGuard|PictureCompare|StartedUnits|TestFonts)\\.cpp$")
   add_library(velmora-test-support OBJECT ${support} ${CMAKE_BINARY_DIR}/generated/BuildPaths.cpp)
   target_link_libraries(velmora-test-support PUBLIC velmora-objs)
   add_library(velmora-test-gtest-support OBJECT ${gtest_support})

@@ -8,5 +8,7 @@ namespace velmora::test {
 
 const std::string& SourceDir();
 const std::string& BinaryDir();
+// The fontconfig configuration the test programs draw with (tests/support/TestFonts.cpp).
+const std::string& TestFontsConfiguration();
 
 }  // namespace velmora::test
