@@ -9,7 +9,6 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 namespace velmora {
 namespace {
 
+using test::HandRunEnvironment;
 using test::RunProgramWithEnvironment;
 using test::TTempFolder;
 
@@ -115,10 +115,8 @@ TEST(TestProgramFonts, AProgramStartedWithAnotherEnvironmentStillSeesTheSetUpsFo
     const std::string everyFont = folder.File("every-font.conf");
     TTempFolder::Write(everyFont, "<fontconfig><dir>/usr/share/fonts</dir><cachedir>" + folder.File("cache") +
                                       "</cachedir></fontconfig>");
-    std::vector<std::string> environment{"HOME=" + home.Path().string(), "PATH=/usr/bin:/bin",
-                                         "TMPDIR=" + temporary.Path().string(), "FONTCONFIG_FILE=" + everyFont};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    std::vector<std::string> environment = HandRunEnvironment(home, temporary);
+    environment.push_back("FONTCONFIG_FILE=" + everyFont);
     const auto run = RunProgramWithEnvironment(
         "tools_tests", {"--gtest_filter=TestProgramFonts.ATestProgramSeesTheSetUpsFontsOnlyAndCachesThemInTheBuild"},
         folder, environment);

@@ -5,24 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace velmora {
 namespace {
 
+using test::HandRunEnvironment;
 using test::RunProgramWithEnvironment;
 using test::TTempFolder;
 
 // The module's start-up makes its folder of portal tables in the user's data folder.
 TEST(TestProgramHome, AProgramRunByHandWritesNothingIntoTheHome) {
     TTempFolder folder, home, temporary;
-    std::vector<std::string> environment{"HOME=" + home.Path().string(), "PATH=/usr/bin:/bin",
-                                         "TMPDIR=" + temporary.Path().string()};
-    // Under the sanitizer run the program needs its options (the suppressions of third-party caches).
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    const std::vector<std::string> environment = HandRunEnvironment(home, temporary);
     const auto run = RunProgramWithEnvironment(
         "rtl_tests", {"--gtest_filter=KorvexPortalService_PRT.TypedXMLOfAnUnknownOrLowerCaseTypeGivesTheExpectedClass"},
         folder, environment);
