@@ -6,7 +6,7 @@
 #include "portalcache/PortalKinds.h"
 #include "portalcache/PortalLibrary.h"
 #include "rtl/KorvexPortalService.h"
-#include "rtl/XmlParsers.h"
+#include "rtl/XmlParsers_Outline.h"
 
 #include <algorithm>
 #include <map>
@@ -147,8 +147,9 @@ int LoadRecords(std::string_view xml) {
     auto document = MakeSerializable<TXMLDocument>();
     TSerializerDiagnostics diagnostics;
     document->SetDiagnostics(&diagnostics);
+    // Read whole as a tree, so bounded first as every such document is.
     try {
-        ParseXMLText(xml, *document);
+        ParseBoundedXMLText(xml, *document);
     } catch (const EPortalServiceError& e) {
         throw EPortalStoreError(e.Message());
     }

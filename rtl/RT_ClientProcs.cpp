@@ -2,6 +2,7 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Locale.h"
@@ -19,7 +20,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,7 +31,7 @@ constexpr const char* DefaultPreferenceName = "Korvex2004";
 constexpr const char* PreferenceSection = "Preference Location";
 constexpr const char* PreferenceKey = "Application";
 // A mappings file is a few lines; anything this large is not one.
-constexpr std::streamsize MaxMappingsFileSize = 1 << 20;
+constexpr int64_t MaxMappingsFileSize = 1 << 20;
 
 struct TClientProcsState {
     bool PreferenceResolved = false;
@@ -103,20 +104,18 @@ bool ParseDecimal(const std::string& text, int& value) {
 }
 
 // Lines "A=B" of two decimal numbers; other lines are skipped. A file that cannot be read gives
-// no mapping at all.
+// no mapping at all: so does a FIFO or a device in its place (one would block the start-up, the
+// other be read without end), refused unread as every local file read whole is.
 std::vector<std::pair<int, int>> ReadLanguageMappings(const std::string& fileName) {
     std::vector<std::pair<int, int>> mappings;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        ReportBadSetting("the language mappings \"" + fileName + "\" cannot be read");
+    std::string text;
+    try {
+        text = LoadRegularFile(fileName, MaxMappingsFileSize);
+    } catch (const Exception& e) {
+        ReportBadSetting("the language mappings are not read: " + e.Message());
         return {};
     }
-    in.seekg(0, std::ios::end);
-    if (in.tellg() > MaxMappingsFileSize) {
-        ReportBadSetting("the language mappings \"" + fileName + "\" are too large to be language mappings");
-        return {};
-    }
-    in.seekg(0);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const size_t equals = line.find('=');
@@ -124,10 +123,6 @@ std::vector<std::pair<int, int>> ReadLanguageMappings(const std::string& fileNam
         if (equals != std::string::npos && ParseDecimal(line.substr(0, equals), from) &&
             ParseDecimal(line.substr(equals + 1), to))
             mappings.emplace_back(from, to);
-    }
-    if (in.bad()) {
-        ReportBadSetting("the language mappings \"" + fileName + "\" cannot be read");
-        return {};
     }
     return mappings;
 }

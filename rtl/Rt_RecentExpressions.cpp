@@ -3,6 +3,7 @@
 #include "platform/com/SafeCall.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "rtl/ModuleLifetime.h"
 #include "rtl/RT_ClientProcs.h"
@@ -11,13 +12,13 @@
 #include "rtl/RT_ServerImplementation.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
 constexpr const char* ExpressionLineBreak = "\r\n";
 // A legacy file of filters is small; a larger one is not read.
-constexpr std::streamsize MaxLegacyFileSize = 1 << 20;
+constexpr int64_t MaxLegacyFileSize = 1 << 20;
 
 std::unique_ptr<TRecentExpressionList>& RecentList() {
     static std::unique_ptr<TRecentExpressionList> list;
@@ -241,15 +242,16 @@ void TRecentExpressionList::ReadStored(IOptionsReader* Reader) {
 }
 
 void TRecentExpressionList::ReadLegacyFile(const std::string& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) return;
-    in.seekg(0, std::ios::end);
-    if (in.tellg() > MaxLegacyFileSize) {
-        std::fprintf(stderr, "Velmora: \"%s\" is too large to be a list of filter expressions; it is not read\n",
-                     FileName.c_str());
+    // Read as every local file read whole is: a FIFO or a device in its place would block the
+    // panel's start or be read without end.
+    std::string text;
+    try {
+        text = LoadRegularFile(FileName, MaxLegacyFileSize);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "Velmora: the list of filter expressions is not read: %s\n", e.Message().c_str());
         return;
     }
-    in.seekg(0);
+    std::istringstream in(text);
     std::string line, expression;
     auto finish = [&] {
         if (!expression.empty()) AddExpression(expression, "", true, AllHighlightFlags);

@@ -449,6 +449,10 @@ struct TXMLEventReader::TState {
     static void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length) {
         TState& s = Of(data);
         if (s.Stopped()) return;
+        if (s.Bounded && !s.InCData && XmlReferenceTooLong(s.P(), s.Text)) {
+            s.Stop(XmlTooLongText("a reference"));
+            return;
+        }
         if (s.InCData)
             s.CData.append(text, size_t(length));
         else if (!s.Stack.empty())
@@ -712,6 +716,12 @@ std::string XmlTooLongText(const char* kind) {
 bool XmlEventTooLong(XML_Parser parser) {
     const int length = XML_GetCurrentByteCount(parser);
     return length > 0 && size_t(length) > MaxXMLTagLength;
+}
+
+bool XmlReferenceTooLong(XML_Parser parser, std::string_view text) {
+    if (!XmlEventTooLong(parser)) return false;
+    const XML_Index at = XML_GetCurrentByteIndex(parser);
+    return at >= 0 && size_t(at) < text.size() && text[size_t(at)] == '&';
 }
 
 TCountedXmlParser::TCountedXmlParser(const char* encoding, std::atomic<size_t>& peak, size_t limit) {

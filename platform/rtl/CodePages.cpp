@@ -76,8 +76,13 @@ size_t AsciiPrefixLength(std::string_view text) {
 }
 
 std::string Cp1252ToUtf8(std::string_view cp1252) {
+    // Made at its length at once: a few characters beyond ASCII at the end of a long text grew it
+    // to twice its length, a copy.
+    size_t length = cp1252.size();
+    for (const char c : cp1252)
+        if (static_cast<uint8_t>(c) >= 0x80) length += 2;
     std::string out;
-    out.reserve(cp1252.size());
+    out.reserve(length);
     while (!cp1252.empty()) {
         const size_t ascii = AsciiPrefixLength(cp1252);
         out.append(cp1252.data(), ascii);

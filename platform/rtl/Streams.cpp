@@ -414,17 +414,20 @@ std::string LoadRegularFile(const std::string& fileName, int64_t maxSize) {
     const std::string capText = LargerThan(cap);
     std::string bytes(size_t(info.st_size), '\0');
     size_t done = 0;
-    // A file that grows while it is read is read up to the cap and refused past it.
+    // A file that grows while it is read is read up to the cap and refused past it. Whether it
+    // goes on past the size it had is asked with one byte before the text grows: growing makes a
+    // buffer of twice the text and copies it there, for a file that nearly always ends there.
     while (true) {
         if (done == bytes.size()) {
-            if (int64_t(done) >= cap) {
-                char probe;
-                const ssize_t more = ::read(fd.Get(), &probe, 1);
-                if (more > 0) throw refuse(capText);
-                if (more < 0 && errno == EINTR) continue;
-                break;
-            }
+            char probe;
+            const ssize_t more = ::read(fd.Get(), &probe, 1);
+            if (more < 0 && errno == EINTR) continue;
+            if (more < 0) throw EReadError(QuotedFileError("Cannot read file", fileName, errno));
+            if (more == 0) break;
+            if (int64_t(done) >= cap) throw refuse(capText);
             bytes.resize(std::min<size_t>(size_t(cap), std::max<size_t>(done * 2, 4096)));
+            bytes[done++] = probe;
+            continue;
         }
         const ssize_t got = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;

@@ -149,13 +149,10 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
     parent.Children.pop_back();  // the element just ended is its parent's last child
 }
 
-// Whether the text event is a reference ("&#65;", "&amp;") longer than the bound; stops the parse
-// when it is. A reference is markup as a tag is, bounded alike whether the parser was handed it
-// whole or across pieces; the text around references is not.
+// Whether the text event is a reference longer than the bound, as every bounded reader tells it;
+// stops the parse when it is.
 bool LongReference(TParseState& st) {
-    if (st.InCdata || size_t(XML_GetCurrentByteCount(st.Parser)) <= MaxSoapTagLength) return false;
-    const XML_Index at = XML_GetCurrentByteIndex(st.Parser);
-    if (at < 0 || size_t(at) >= st.Text->size() || (*st.Text)[size_t(at)] != '&') return false;
+    if (st.InCdata || !XmlReferenceTooLong(st.Parser, *st.Text)) return false;
     Stop(st, TooLong("a reference", st.Parser));
     return true;
 }

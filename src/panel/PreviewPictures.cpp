@@ -10,8 +10,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <jpeglib.h>
@@ -269,14 +267,11 @@ std::unique_ptr<TBitmap> DecodePreviewPicture(const std::string& Bytes, const st
 
 std::unique_ptr<TBitmap> LoadPreviewPicture(const std::string& FileName, const std::string& UpperExtension,
                                             const TPreviewPictureLimits& Limits, std::string& Error) {
-    std::ifstream file(FileName, std::ios::binary);
-    if (!file) {
-        Error = "cannot open \"" + FileName + "\"";
-        return nullptr;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        Error = "cannot read \"" + FileName + "\"";
+    std::string bytes;
+    try {
+        bytes = LoadRegularFile(FileName, Limits.MaxFileBytes);
+    } catch (const Exception& e) {
+        Error = e.Message();
         return nullptr;
     }
     return DecodePreviewPicture(bytes, UpperExtension, Limits, Error);

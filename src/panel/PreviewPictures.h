@@ -17,11 +17,14 @@ struct TPreviewPictureLimits {
     int MaxSide = 16384;
     // The decoded pixels (4 bytes each); for a GIF every frame counts.
     int64_t MaxDecodedBytes = int64_t(256) << 20;
+    // The file, read whole before it is decoded: as many bytes as the pixels may take decoded.
+    int64_t MaxFileBytes = int64_t(256) << 20;
 };
 
 // The picture of the file as a 32-bit bitmap; UpperExtension (".JPG", ".GIF", ".BMP" or ".PNG") names the
 // format. Nil when the file is not of that format, cannot be read or is beyond the limits, with
-// the reason in Error. A truncated JPEG gives what it holds.
+// the reason in Error: a FIFO, a device or a folder in its place is refused without blocking on it
+// or reading from it (LoadRegularFile). A truncated JPEG gives what it holds.
 std::unique_ptr<TBitmap> LoadPreviewPicture(const std::string& FileName, const std::string& UpperExtension,
                                             const TPreviewPictureLimits& Limits, std::string& Error);
 

@@ -1,6 +1,8 @@
 // Hand-written records loaded into a store: the dump's typed XML read back with its GUIDs,
 // all of a file or nothing of it.
 #include "tests/portalcache/PortalCacheTesting.h"
+#include "rtl/XmlParsers.h"
+#include "tests/support/RepeatedText.h"
 
 #include <cstdio>
 
@@ -147,6 +149,61 @@ TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
         EXPECT_EQ(message.find("read as"), std::string::npos) << "nothing is read of a refused file: " << message;
         EXPECT_EQ(Count("ULB_Workspace"), 1) << "nothing of the file is added";
         EXPECT_EQ(Count("ULB_Category"), 0);
+    }
+}
+
+// The file is read whole as a tree, so it is bounded as every such document is: markup longer than
+// 64 KiB, more than 1,000,000 elements, comments and sections or more than 1,000,000 attributes
+// are refused before any tree of it is built, whatever the rest would make of them (attributes
+// on a record and comments are not read, a field may be given twice), and nothing is added. At
+// the bounds it loads. One record of 7.5 million attributes took 1.74 GB, 999,999 elements of
+// twelve attributes 1.41 GB.
+TEST_F(PortalLoad, AFilePastTheBoundsOfADocumentReadWholeIsRefusedUnreadAndAddsNothing) {
+    const std::string eleven = "        <WorkspaceName a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" "
+                               "f=\"\" g=\"\" h=\"\" i=\"\" j=\"\" k=\"\">Alpha</WorkspaceName>\n";
+    const std::string fields = "        <GUID>" + std::string(Alpha) + "</GUID>\n        <OwnedByGUID>" + SeedUserGUID +
+                               "</OwnedByGUID>\n";
+    auto workspace = [&](const std::string& attributes, const std::string& inside) {
+        return "    <ULB_Workspace xsi:type=\"ns1:ULB_Workspace\"" + attributes + ">\n" + fields + inside +
+               "    </ULB_Workspace>\n";
+    };
+    // The record's element, its three fields and Comments comments beside the last.
+    auto commented = [&](int comments) {
+        return workspace("", "        <WorkspaceName>Alpha</WorkspaceName>" + Repeated("<!---->", comments) + "\n");
+    };
+    // A record whose start tag is Length bytes long.
+    auto tagged = [&](size_t length) {
+        const size_t bare = std::string("<ULB_Workspace xsi:type=\"ns1:ULB_Workspace\" x=\"\">").size();
+        return workspace(" x=\"" + std::string(length - bare, 'v') + "\"", "        <WorkspaceName>Alpha</WorkspaceName>\n");
+    };
+    const struct Case {
+        const char* What;
+        std::string Xml;
+        std::string Message;  // empty: loads
+    } cases[] = {
+        {"a tag at its bound", Records(tagged(MaxXMLTagLength)), ""},
+        {"a tag past its bound", Records(tagged(MaxXMLTagLength + 1)),
+         "XML Parse error ( a tag longer than 65536 bytes ) in line : 4:"},
+        {"nodes at their bound", Records(commented(1000000 - 4)), ""},
+        {"nodes past their bound", Records(commented(1000000 - 3)),
+         "XML Parse error ( the document holds more than 1000000 elements, comments and sections ) in line : 7:"},
+        {"attributes at their bound", Records(workspace("", Repeated(eleven, 90909))), ""},
+        {"attributes past their bound", Records(workspace("", Repeated(eleven, 90910))),
+         "XML Parse error ( the document holds more than 1000000 attributes ) in line : 90916:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        int32_t added = -1;
+        if (c.Message.empty()) {
+            EXPECT_EQ(Load(c.Xml, added), S_OK) << ErrorText().substr(0, 300);
+            EXPECT_EQ(Count("ULB_Workspace"), 2);
+            OpenStore(Folder.File(std::string("fresh-") + c.What + ".db"), PortalStoreCreate | PortalStoreSeed);
+            continue;
+        }
+        EXPECT_EQ(Load(c.Xml, added), E_UNEXPECTED);
+        const std::string message = ErrorText();
+        EXPECT_EQ(message.find(c.Message), 0u) << message.substr(0, 300);
+        EXPECT_EQ(Count("ULB_Workspace"), 1) << "nothing of the file is added";
     }
 }
 

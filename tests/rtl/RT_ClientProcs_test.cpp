@@ -7,6 +7,7 @@
 #include "platform/win/Shell.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientAPI.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -199,6 +201,23 @@ TEST_F(ClientProcedures, TheMappingFileIsReadOnceAndAMissingOneIsNotTriedAgain) 
     EXPECT_EQ(1033, GetResourceLanguageID());
     Restart();
     EXPECT_EQ(1031, GetResourceLanguageID());
+}
+
+// A FIFO in the mapping file's place blocked the start-up (opening it waits for a writer), and a
+// device of zeros was read without end: either is refused unread and gives no mapping.
+TEST_F(ClientProcedures, AMappingFileThatIsAFifoOrADeviceGivesNoMapping) {
+    velmora::win::SetSystemLocaleOverride(1033);
+    const std::string file = (Host / "System" / "Resources" / "LanguageMappings.dat").string();
+    for (const char* kind : {"FIFO", "device"}) {
+        SCOPED_TRACE(kind);
+        fs::remove(file);
+        if (std::string_view(kind) == "FIFO")
+            ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600));
+        else
+            ASSERT_EQ("", velmora::test::MakeDeviceNode(file, velmora::test::TDevice::Zero));
+        Restart();
+        EXPECT_EQ(1033, GetResourceLanguageID());
+    }
 }
 
 TEST_F(ClientProcedures, HelpFilesComeFromTheLocalizedFolderWhenThereElseFromTheHostsHelp) {

@@ -491,6 +491,48 @@ TEST(Rt_Portal_CacheLists, MarkupIsBoundedExactlyWhereverThePiecesFall) {
     }
 }
 
+// A character reference is bounded as a tag is, by one rule wherever it falls among the pieces the
+// parser is handed: one of 100,000 bytes was read at most places and refused where the pieces fell
+// across it. Past the bound it is refused in a field the list reads or in one it drops; at the
+// bound it reads; inside a CDATA section "&" is a character, and the text there is not bounded.
+TEST(Rt_Portal_CacheLists, ACharacterReferenceIsBoundedAlikeWhereverItFalls) {
+    // "&#00...065;" of Length bytes: the letter A.
+    auto reference = [](size_t length) { return "&#" + std::string(length - 5, '0') + "65;"; };
+    const std::string path = "<DownloadPath>/home/ann/KorvexDownloads/Files/Main/Board.PcbDoc</DownloadPath>";
+    const std::string refused = "XML Parse error ( a reference longer than 65536 bytes ) in line : 8:";
+    for (size_t before : {size_t(0), size_t(1000), size_t(30000), size_t(40000), size_t(60000), size_t(65000),
+                          size_t(65202), size_t(100000), size_t(130000), size_t(200000), size_t(300000), size_t(400000)}) {
+        SCOPED_TRACE(testing::Message() << before << " bytes before");
+        const struct {
+            std::string Field;
+            const char* Path;  // null: refused
+        } cases[] = {
+            {"<DownloadPath>" + reference(100000) + "</DownloadPath>", nullptr},
+            {"<Other>" + reference(100000) + "</Other>" + path, nullptr},
+            {"<DownloadPath>" + reference(MaxXMLTagLength) + "</DownloadPath>", "A"},
+            {"<DownloadPath>x" + reference(MaxXMLTagLength + 1) + "</DownloadPath>", nullptr},
+            {"<DownloadPath><![CDATA[" + reference(100000) + "]]></DownloadPath>", ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Field.substr(0, 24));
+            std::string text = FixtureWith("Cache_TDownloadList.xml", {{BesideTheRecords, "<p>" + std::string(before, 'p') + "</p>"}});
+            text.replace(text.find(path), path.size(), c.Field);
+            auto downloads = MakeSerializable<TDownloadList>();
+            try {
+                ReadCacheListText(text, *downloads);
+                EXPECT_NE(nullptr, c.Path) << "read";
+                EXPECT_EQ(2, downloads->Count());
+                if (c.Path && *c.Path && downloads->Count() > 0) {
+                    EXPECT_EQ(c.Path, downloads->GetRecord(0)->DownloadPath);
+                }
+            } catch (const EPortalServiceError& e) {
+                EXPECT_EQ(nullptr, c.Path) << "refused";
+                EXPECT_EQ(0u, e.Message().find(refused)) << e.Message().substr(0, 100);
+            }
+        }
+    }
+}
+
 // Attributes are held as elements are: those outside the records until the reading ends, those
 // of a record until the next one starts. Past either bound the list is refused, having held no
 // more than the bound; at both, it reads.

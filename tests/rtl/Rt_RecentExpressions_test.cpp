@@ -4,14 +4,18 @@
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_ServerImplementation.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -278,6 +282,24 @@ TEST_F(FilterExpressions, TheLegacyFileIsReadWhenTheHostHasIt) {
     EXPECT_TRUE(entry->ClearExisting);
     EXPECT_TRUE(entry->HighlightFlags == AllHighlightFlags);
 }
+
+// A FIFO in the legacy file's place blocked the panel's start (opening it waits for a writer), and
+// a device of zeros was read without end: either is refused unread, and the list starts empty.
+class FilterExpressionsUnreadableLegacyFile : public FilterExpressions, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FilterExpressionsUnreadableLegacyFile, IsNotRead) {
+    Store().Exists = 1;
+    const std::string file = GetUserPreferenceFolder() + "/VelmoraRecentFilters.Txt";
+    std::filesystem::create_directories(GetUserPreferenceFolder());
+    if (std::string_view(GetParam()) == "FIFO")
+        ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600));
+    else
+        ASSERT_EQ("", velmora::test::MakeDeviceNode(file, velmora::test::TDevice::Zero));
+    velmora::CreateFilterExpressionLists();
+    EXPECT_EQ((std::vector<std::string>{""}), Expressions(*RecentExpressions()));
+}
+
+INSTANTIATE_TEST_SUITE_P(FifoOrDevice, FilterExpressionsUnreadableLegacyFile, ::testing::Values("FIFO", "device"));
 
 TEST_F(FilterExpressions, TheExampleFileFillsAnEmptyRecentListOnly) {
     TTempFolder::Write(Root.File("Host/System/ExampleVelmoraFilters.Txt"), "IsComponent\n\nIsNet\n\n");

@@ -5,6 +5,7 @@
 #include "tests/support/HostRunner.h"
 #include "rtl/RT_Scrambler.h"
 #include "tests/support/FixtureStores.h"
+#include "tests/support/RepeatedText.h"
 #include "tests/support/RunProgram.h"
 
 #include <sqlite3.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 namespace velmora::test {
@@ -411,6 +414,63 @@ TEST_F(VelmoraPortalCommand, LoadRefusesWhatIsNoRecordsFile) {
     ASSERT_EQ(Run(Store({"create"})).Exit, 0);
     EXPECT_EQ(Run(Store({"load", faulty})).Exit, 1);
     EXPECT_EQ(Run(Store({"list", "ULB_Workspace"})).Out, std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n");
+}
+
+// The file is read whole as a tree, so it is bounded as velmora-xml bounds a typed document, and
+// refused before any store is made for it: one record of 7.5 million attributes (a 60 MB file)
+// took 1.74 GB and six minutes, 999,999 elements of twelve attributes (64 MB) 1.41 GB, refused
+// only once their tree was built. The program now holds the file's text and little more: the
+// heap blocks it holds are counted by the library preloaded into it.
+TEST_F(VelmoraPortalCommand, LoadRefusesAFilePastTheBoundsBeforeHoldingItsTree) {
+    const std::string file = Folder.File("records.xml"), held = Folder.File("held-memory");
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<PortalStore xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    const struct Case {
+        const char* What;
+        std::function<void(std::ofstream&)> Body;
+        std::string Error;
+    } cases[] = {
+        {"one record of 7,500,000 attributes",
+         [](std::ofstream& out) {
+             out << "<ULB_Workspace xsi:type=\"ns1:ULB_Workspace\"";
+             for (size_t i = 0; i < 7500000; i += 1000) out << Names(1000, " ", "=\"\"", i);
+             out << ">\n<GUID>A1000000-0000-4000-8000-000000000001</GUID>\n</ULB_Workspace>\n";
+         },
+         "XML Parse error ( a tag longer than 65536 bytes ) in line : 3:"},
+        {"999,999 elements of twelve attributes",
+         [](std::ofstream& out) {
+             std::string element = "<x";
+             for (char name = 'a'; name <= 'l'; ++name) element += std::string(" ") + name + "=\"\"";
+             const std::string thousand = Repeated(element + "/>", 1000);
+             for (int i = 0; i < 999; ++i) out << thousand;
+             out << Repeated(element + "/>", 999);
+         },
+         "XML Parse error ( the document holds more than 1000000 attributes ) in line : 3:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << head;
+            c.Body(out);
+            out << "\n</PortalStore>\n";
+        }
+        const long fileKb = long(std::filesystem::file_size(file) >> 10);
+        std::filesystem::remove(held);
+        TEnvironmentScope scope;
+        scope.Set("LD_PRELOAD", BinaryDir() + "/bin/libvelmora-held-memory.so");
+        scope.Set("VELMORA_HELD_MEMORY_FILE", held);
+        scope.Set("ASAN_OPTIONS", "verify_asan_link_order=0");
+        TProgramRun run = Run(Store({"load", file}));
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_EQ(run.Err.find("velmora-portal: " + file + ": " + c.Error), 0u) << run.Err.substr(0, 300);
+        EXPECT_FALSE(std::filesystem::exists(StorePath));
+        const std::string bytes = TTempFolder::Read(held);
+        ASSERT_FALSE(bytes.empty()) << "the held memory was not counted";
+        const long heldKb = long(std::stoll(bytes) >> 10);
+        EXPECT_GT(heldKb, fileKb) << "the file's text";
+        EXPECT_LT(heldKb, fileKb + 32 * 1024) << "the file's text and little more: " << heldKb << " KiB";
+    }
 }
 
 // Every fixture store loads into a seeded store: a typo in one fails here, not in the test using it.

@@ -242,5 +242,45 @@ TEST(VelmoraXmlHeld, ATypedDocumentOfMoreAttributesThanItsBoundIsRefusedUnread) 
     EXPECT_LE(many.PeakAttributes, AFew);
 }
 
+// velmora-xml reads with the cache lists' reader, and bounds a character reference by its one rule
+// wherever the reference falls among the pieces the parser is handed: in a cache list and in a
+// typed document, one of 100,000 bytes is refused with its line, one of the bound's length read.
+TEST(VelmoraXmlHeld, ACharacterReferenceIsBoundedAlikeWhereverItFalls) {
+    TTempFolder folder;
+    const std::string in = folder.File("in.xml");
+    // "&#00...065;" of Length bytes: the letter A.
+    auto reference = [](size_t length) { return "&#" + std::string(length - 5, '0') + "65;"; };
+    for (size_t before : {size_t(0), size_t(30000), size_t(65202), size_t(130000), size_t(400000)}) {
+        SCOPED_TRACE(testing::Message() << before << " bytes before");
+        const std::string padding = "<p>" + std::string(before, 'p') + "</p>";
+        const struct {
+            const char* What;
+            std::string Text;
+            int Line;  // 0: read
+        } cases[] = {
+            {"a cache list", DownloadList(1, "<item>" + padding + "<DownloadPath>" + reference(100000) + "</DownloadPath></item>"), 7},
+            {"a cache list at the bound",
+             DownloadList(1, "<item>" + padding + "<DownloadPath>" + reference(MaxXMLTagLength) + "</DownloadPath></item>"), 0},
+            {"a typed document", TypedDocument(1, padding + "<x>" + reference(100000) + "</x>"), 3},
+            {"a typed document at the bound", TypedDocument(1, padding + "<x>" + reference(MaxXMLTagLength) + "</x>"), 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.What);
+            TTempFolder::Write(in, c.Text);
+            const TCountedRun run = RunCounted({"check", in}, folder);
+            if (c.Line == 0) {
+                EXPECT_EQ(std::string::npos, run.Err.find("longer than")) << run.Err.substr(0, 300);
+                EXPECT_NE(std::string::npos, run.Out.find(in + ": ")) << run.Out;
+                continue;
+            }
+            EXPECT_EQ(1, run.Exit);
+            EXPECT_EQ("", run.Out);
+            EXPECT_EQ(0u, run.Err.find(in + ": XML Parse error ( a reference longer than 65536 bytes ) in line : " +
+                                      std::to_string(c.Line) + ":"))
+                << run.Err.substr(0, 300);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -20,11 +20,12 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/EscapedText.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Unicode.h"
 #include "portalcache/PortalCacheControl.h"
 #include "rtl/RT_Scrambler.h"
 #include "rtl/SystemXML.h"
-#include "rtl/XmlParsers.h"
+#include "rtl/XmlParsers_Outline.h"
 #include "tools/S3Keys.h"
 
 #include <dlfcn.h>
@@ -33,8 +34,6 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -131,13 +130,11 @@ std::string MaskSecrets(std::string xml) {
     return xml;
 }
 
-// A records file: UTF-8 text, as dump writes it, of a size a hand-written file has.
+// A records file: UTF-8 text, as dump writes it, of a size a hand-written file has. The file read
+// is the one opened and found a regular file, read no further than that size: a FIFO or a device
+// put in its place after it was named would otherwise hang the load or feed it without end.
 std::string ReadRecordsFile(const std::string& path) {
-    constexpr std::uintmax_t Limit = std::uintmax_t(64) << 20;
-    if (std::filesystem::file_size(path) > Limit) throw std::runtime_error("\"" + path + "\" is larger than 64 MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw std::runtime_error("cannot read \"" + path + "\"");
+    const std::string text = ::LoadRegularFile(path, int64_t(64) << 20);
     for (size_t at = 0; at < text.size();) {
         const size_t start = at;
         if (velmora::rtl::DecodeUtf8(text, at) == 0xFFFD && text.compare(start, 3, "\xEF\xBF\xBD") != 0)
@@ -153,7 +150,7 @@ std::vector<std::string> DuplicateFieldNotes(const std::string& xml) {
     std::vector<std::string> notes;
     auto document = velmora::MakeSerializable<velmora::TXMLDocument>();
     try {
-        velmora::ParseXMLText(xml, *document);
+        velmora::ParseBoundedXMLText(xml, *document);
     } catch (const std::exception&) {
         return notes;
     }
@@ -242,9 +239,17 @@ int Run(const std::vector<std::string>& args) {
     }
     if (command == "load") {
         if (rest.size() != 1) throw EUsage("load takes one file");
+        // Named as the other tools name what is not a file; the read checks the file it opened.
         if (std::string problem = velmora::tools::InputFileProblem(rest[0]); !problem.empty())
             throw std::runtime_error(problem);
         const std::string xml = ReadRecordsFile(rest[0]);
+        // The library bounds what it reads as a tree; a file past the bounds is refused here already,
+        // before any store is made for it or its text copied for the library.
+        try {
+            velmora::CheckBoundedXMLText(xml);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(rest[0] + ": " + e.what());
+        }
         const bool existed = std::filesystem::exists(path);
         Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
         int32_t added = 0;

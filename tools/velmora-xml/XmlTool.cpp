@@ -10,6 +10,7 @@
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "rtl/SystemXML.h"
 #include "rtl/XmlParsers.h"
+#include "rtl/XmlParsers_Outline.h"
 #include "src/documents/DownloadList.h"
 #include "src/documents/FileCacheRecords.h"
 #include "tools/ToolFiles.h"
@@ -145,88 +146,19 @@ void AddCacheListPaths(TSerializableList& list, TWrittenPaths& paths) {
     element->AddPaths(paths, paths.Add(paths.Root(CacheListRootName(list)), element->Name()));
 }
 
-// The container a reader of the text's outline hands the base reader, and what it learns, made
-// before the reader.
-struct TOutlineParts {
-    TSerializablePtr<TXMLElement> Container{CreateSerializable<TXMLElement>()};
-    TXMLParseInfo Info;
-};
-
-// Reads a text event by event without keeping a tree: each element is the one element this reader
-// keeps for its depth, emptied when the next one there starts, and a comment or a section goes
-// when the next one comes. What the text holds is counted, and refused past MaxNodes nodes or
-// MaxAttributes attributes; so is markup past its bounds (Markup).
-class TOutlineReader : private TOutlineParts, public TXMLEventReader {
-public:
-    TOutlineReader(std::string_view text, int64_t maxNodes, int64_t maxAttributes, TXMLMarkup markup)
-        : TXMLEventReader(text, *Container, Info, markup), FMaxNodes(maxNodes), FMaxAttributes(maxAttributes) {}
-
-    const std::string& RootName() const { return Info.RootName; }
-    // Reads on until the root's first element, comment or section has started, or to the end:
-    // the root's name is then known.
-    void ReadToRootContent() {
-        FPauseAtContent = true;
-        Read();
-        FPauseAtContent = false;
-    }
-    void ReadToEnd() {
-        while (Read()) {
-        }
-    }
-
-protected:
-    TXMLElement* NewElement(TXMLElement&, size_t depth) override {
-        CountNode();
-        if (FElements.size() <= depth) FElements.resize(depth + 1);
-        if (FElements[depth])
-            FElements[depth]->Reset();
-        else
-            FElements[depth].reset(CreateSerializable<TXMLElement>());
-        return FElements[depth].get();
-    }
-    void SectionAdded(TXMLElement& section, size_t) override {
-        CountNode();
-        TXMLElement* parent = section.Parent();
-        FLastSection.reset(parent->TakeChild(parent->ChildCount() - 1));
-        if (FPauseAtContent) Pause();
-    }
-    void ElementStarted(TXMLElement&, size_t) override {
-        if (FPauseAtContent) Pause();
-    }
-    void AttributesFound(TXMLElement&, size_t, size_t count) override {
-        FAttributes += int64_t(count);
-        if (FAttributes > FMaxAttributes)
-            Refuse("the document holds more than " + std::to_string(FMaxAttributes) + " attributes");
-    }
-
-private:
-    void CountNode() {
-        if (++FNodes > FMaxNodes)
-            Refuse("the document holds more than " + std::to_string(FMaxNodes) + " elements, comments and sections");
-    }
-
-    int64_t FMaxNodes;
-    int64_t FMaxAttributes;
-    int64_t FNodes = 0;
-    int64_t FAttributes = 0;
-    bool FPauseAtContent = false;
-    std::vector<TSerializablePtr<TXMLElement>> FElements;  // by depth
-    TSerializablePtr<TXMLElement> FLastSection;
-};
-
 // No count bounds a text already read within the bounds, nor one the module wrote (its markup laid
 // out anew may be longer than what was read).
 constexpr int64_t NoBound = std::numeric_limits<int64_t>::max();
 
 // Counts the paths of the elements of a written text.
-class TWrittenTextReader : public TOutlineReader {
+class TWrittenTextReader : public TXMLOutlineReader {
 public:
     TWrittenTextReader(std::string_view text, TWrittenPaths& paths)
-        : TOutlineReader(text, NoBound, NoBound, TXMLMarkup::Unbounded), FPaths(paths) {}
+        : TXMLOutlineReader(text, NoBound, NoBound, TXMLMarkup::Unbounded), FPaths(paths) {}
 
 protected:
     void ElementStarted(TXMLElement& element, size_t depth) override {
-        TOutlineReader::ElementStarted(element, depth);
+        TXMLOutlineReader::ElementStarted(element, depth);
         if (FNodes.empty()) FNodes.push_back(FPaths.Root(RootName()));
         FNodes.resize(depth);
         FNodes.push_back(FPaths.Add(FNodes[depth - 1], element.Name()));
@@ -243,10 +175,10 @@ constexpr size_t ListedDropped = 20;
 // Goes through the text that was read, finding the elements the written file lacks: for each
 // path, those beyond as many as the written file holds. Lines that hold a reported problem
 // already are not reported twice.
-class TDroppedReader : public TOutlineReader {
+class TDroppedReader : public TXMLOutlineReader {
 public:
     TDroppedReader(std::string_view text, TWrittenPaths& written, std::vector<int> knownLines)
-        : TOutlineReader(text, NoBound, NoBound, TXMLMarkup::Unbounded), FWritten(written),
+        : TXMLOutlineReader(text, NoBound, NoBound, TXMLMarkup::Unbounded), FWritten(written),
           FKnown(std::move(knownLines)) {
         std::sort(FKnown.begin(), FKnown.end());
     }
@@ -257,7 +189,7 @@ public:
 
 protected:
     void ElementStarted(TXMLElement& element, size_t depth) override {
-        TOutlineReader::ElementStarted(element, depth);
+        TXMLOutlineReader::ElementStarted(element, depth);
         if (FNodes.empty()) {
             FNodes.push_back(FWritten.Find(TWrittenPaths::None, RootName()));
             FNames.push_back(RootName());
@@ -375,7 +307,7 @@ void ReadTypedFile(std::string_view text, TReadFile& result) {
 // The list of a cache-list file, known by the root's name: read as far as that. Null for a typed
 // document, read then to its end to refuse one larger than its bound before it is read whole.
 TSerializablePtr<TSerializableList> CacheListOf(std::string_view text) {
-    TOutlineReader outline(text, MaxTypedDocumentNodes, MaxTypedDocumentAttributes, TXMLMarkup::Bounded);
+    TXMLOutlineReader outline(text, MaxTypedDocumentNodes, MaxTypedDocumentAttributes, TXMLMarkup::Bounded);
     outline.ReadToRootContent();
     const std::string_view root = outline.RootName();
     if (root.starts_with("Cache_"))

@@ -41,6 +41,16 @@ TEST(CodePages, EveryCp1252ByteMapsToItsOwnCodePointAndBack) {
     EXPECT_EQ("\xC2\x81", Cp1252ToUtf8("\x81"));
 }
 
+// A long text is converted into a text made at its length at once: a few characters beyond ASCII
+// at its end grew it to twice the text's length, and the module read a cache list holding them
+// with its text, the half-made copy and a copy of twice its size at once.
+TEST(CodePages, ALongTextIsConvertedWithoutGrowingItsCopy) {
+    const std::string text = std::string(1 << 20, 'a') + "M\xFCller \x80";
+    const std::string utf8 = Cp1252ToUtf8(text);
+    EXPECT_EQ(std::string(1 << 20, 'a') + "M\xC3\xBCller \xE2\x82\xAC", utf8);
+    EXPECT_LT(utf8.capacity(), text.size() + 64);
+}
+
 TEST(CodePages, CodePointsOutsideCp1252AreReplaced) {
     uint8_t b;
     // U+0080 is not the euro's byte: 0x80 belongs to U+20AC.

@@ -410,6 +410,18 @@ TEST(LoadRegularFile, ReadsAFileOrALinkToOneUpToTheCap) {
     EXPECT_EQ(big, LoadRegularFile(dir.File("big.txt"), 100000));
 }
 
+// A file ends, nearly always, at the size it had when opened: its text is made that long and no
+// longer. It was grown to twice its size (up to the cap) to learn that the file ended, and copied
+// there, so that a file of 60 MB took some 180 MB to read.
+TEST(LoadRegularFile, ReadsAFileIntoATextOfItsSize) {
+    TTempFolder dir;
+    const std::string bytes(3 << 20, 'x');
+    TTempFolder::Write(dir.File("three.txt"), bytes);
+    const std::string text = LoadRegularFile(dir.File("three.txt"), int64_t(64) << 20);
+    EXPECT_EQ(bytes, text);
+    EXPECT_LT(text.capacity(), bytes.size() + 4096);
+}
+
 TEST(LoadRegularFile, RefusesWhatIsNoFileOrTooLargeWithItsReason) {
     TTempFolder dir;
     TTempFolder::Write(dir.File("four.txt"), "1234");

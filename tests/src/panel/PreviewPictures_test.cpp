@@ -5,9 +5,12 @@
 
 #include "platform/vcl/Graphics.h"
 #include "tests/src/panel/PreviewPictureFiles.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -145,6 +148,37 @@ TEST(PreviewPictures, FilesAreReadWhole) {
     EXPECT_TRUE(Near(picture->ScanLine(1)[2], {9, 8, 7}, 0));
     EXPECT_EQ(nullptr, LoadPreviewPicture(folder.File("missing.bmp"), ".BMP", {}, error));
     EXPECT_NE(std::string::npos, error.find("missing.bmp")) << error;
+}
+
+// A file is read as every local file is: what is no regular file (a FIFO a plain open waits on, a
+// device read without end) is refused without blocking on it or reading from it, and a file past
+// the limit before a byte of it is read, each with the reason.
+TEST(PreviewPictures, OnlyARegularFileWithinTheLimitIsRead) {
+    test::TTempFolder folder;
+    const std::string fifo = folder.File("fifo.bmp"), zeros = folder.File("zeros.bmp"), large = folder.File("large.bmp");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ("", test::MakeDeviceNode(zeros, test::TDevice::Zero));
+    const std::string bmp = test::EncodeBmp(3, 2, {9, 8, 7});
+    test::TTempFolder::Write(large, bmp);
+    TPreviewPictureLimits limits;
+    limits.MaxFileBytes = int64_t(bmp.size());
+    std::string error;
+    EXPECT_NE(nullptr, LoadPreviewPicture(large, ".BMP", limits, error)) << error;
+    limits.MaxFileBytes = int64_t(bmp.size()) - 1;
+    const struct {
+        std::string File;
+        const char* Reason;
+    } cases[] = {
+        {fifo, "It is a FIFO, not a file."},
+        {zeros, "It is a device, not a file."},
+        {large, "It is larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        error.clear();
+        EXPECT_EQ(nullptr, LoadPreviewPicture(c.File, ".BMP", limits, error));
+        EXPECT_NE(std::string::npos, error.find("\"" + c.File + "\". " + c.Reason)) << error;
+    }
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include "src/panel/sourcing/Frame_SourcingManager.h"
 #include "src/panel/sourcing/Frame_SupplierItemDetails.h"
 #include "tests/src/panel/sourcing/SourcingFrameTesting.h"
+#include "tests/support/DeviceNode.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace velmora {
 namespace {
@@ -35,6 +38,21 @@ public:
             Browsed.push_back(Workspace + " " + Current);
             Selected = Answer;
         };
+    }
+    // A picture document named FileName linked to PN-1 after pn1.png: its revision's GUID.
+    std::string LinkPicture(const std::string& FileName) {
+        ComPtr<IULB_DocumentRevision> photo;
+        ULB->NewDocumentRevision(photo.Put());
+        Set(photo, &IULB_DocumentRevision::SetFilename, FileName);
+        Set(photo, &IULB_DocumentRevision::SetOwnerWorkspaceGUID, sfx::Beta);
+        const std::string photoGUID = Add(&IManualCache_ULB::AddDocumentRevisions, photo);
+        ComPtr<IULB_SupplierItemDocument> link;
+        ULB->NewSupplierItemDocument(link.Put());
+        Set(link, &IULB_SupplierItemDocument::SetSupplierItemGUID, sfx::PN1);
+        Set(link, &IULB_SupplierItemDocument::SetDocumentRevisionGUID, photoGUID);
+        Set(link, &IULB_SupplierItemDocument::SetOwnerWorkspaceGUID, sfx::Beta);
+        EXPECT_FALSE(Add(&IManualCache_ULB::AddSupplierItemDocuments, link).empty());
+        return photoGUID;
     }
     std::vector<std::string> Browsed;
 };
@@ -182,19 +200,36 @@ TEST_F(SourceRelationshipDialog, WithoutAnItemTheBrowserListsEveryItemOfTheWorks
     EXPECT_EQ("", chosen);
 }
 
+// A cached picture that is a FIFO hung the details (opening it waits for a writer), and one that is
+// a device of zeros was read until memory ran out: each is a picture that cannot be read, passed
+// over without blocking on it or reading from it, and the next linked picture shows.
+TEST_F(SourceRelationshipDialog, ACachedPictureThatIsAFifoOrADeviceShowsAsNone) {
+    const std::string photoGUID = LinkPicture("PHOTO.PNG");
+    ASSERT_FALSE(HasFailure());
+    const std::string fifo = Folder.File("fifo.png"), zeros = Folder.File("zeros.png");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ("", test::MakeDeviceNode(zeros, test::TDevice::Zero));
+    std::map<std::string, std::string> files;
+    auto* frame = Create<TSupplierItemDetailsFrame>(Panel);
+    frame->SetParent(Panel);
+    frame->SetRevisionFileSource([&](const std::string& GUID) { return files[GUID]; });
+    for (const std::string& unreadable : {fifo, zeros}) {
+        SCOPED_TRACE(unreadable);
+        files = {{sfx::Pn1Png, unreadable}, {photoGUID, PngFile()}};
+        frame->ShowSupplierItem(sfx::PN1);
+        EXPECT_TRUE(frame->PictureShown());
+        EXPECT_EQ(48, frame->Image_Item->Picture()->Width());
+        files[photoGUID] = unreadable;
+        frame->ShowSupplierItem(sfx::PN1);
+        EXPECT_FALSE(frame->PictureShown());
+        EXPECT_FALSE(frame->Splitter->Visible());
+    }
+}
+
 TEST_F(SourceRelationshipDialog, TheDetailsShowTheFirstLinkedPictureThatLoads) {
     // A second picture, named in capitals, linked after pn1.png.
-    ComPtr<IULB_DocumentRevision> photo;
-    ULB->NewDocumentRevision(photo.Put());
-    Set(photo, &IULB_DocumentRevision::SetFilename, "PHOTO.PNG");
-    Set(photo, &IULB_DocumentRevision::SetOwnerWorkspaceGUID, sfx::Beta);
-    const std::string photoGUID = Add(&IManualCache_ULB::AddDocumentRevisions, photo);
-    ComPtr<IULB_SupplierItemDocument> link;
-    ULB->NewSupplierItemDocument(link.Put());
-    Set(link, &IULB_SupplierItemDocument::SetSupplierItemGUID, sfx::PN1);
-    Set(link, &IULB_SupplierItemDocument::SetDocumentRevisionGUID, photoGUID);
-    Set(link, &IULB_SupplierItemDocument::SetOwnerWorkspaceGUID, sfx::Beta);
-    ASSERT_FALSE(Add(&IManualCache_ULB::AddSupplierItemDocuments, link).empty());
+    const std::string photoGUID = LinkPicture("PHOTO.PNG");
+    ASSERT_FALSE(HasFailure());
     const std::string broken = Folder.File("broken.png");
     test::TTempFolder::Write(broken, "not a picture");
     std::map<std::string, std::string> files = {{sfx::Pn1Png, broken}, {photoGUID, PngFile()}};
