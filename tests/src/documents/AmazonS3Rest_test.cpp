@@ -628,6 +628,32 @@ TEST(S3RestOddAnswers, ATrickleFailsWithinTheLowSpeedTimeAndLeavesTheFolderAsItW
     EXPECT_EQ(date, 7);
 }
 
+// What status an odd answer of a test server gives.
+enum class TAnswerKind { Error, Success };
+
+// A GET of the object "k" of bucket "b" at Base fails with Error and leaves the date alone. An
+// error answer's body never reaches the target, and a PUT there fails the same way.
+void ExpectRequestsFail(const std::string& base, const std::string& error, TAnswerKind kind) {
+    TAmazonAccount account;
+    PointAt(account, base);
+    // Nothing here waits on a time-out: generous ones, so that the answers of a loaded
+    // machine, however slow, are not taken for silence.
+    account.Settings.Timeouts = {60000, 60000};
+    TAmazonConnection get;
+    TStringStream target;
+    TDateTime date = 7;
+    EXPECT_EQ(S3GetObject(get, account, "b", "k", target, date), 0);
+    EXPECT_EQ(get.LastError(), error);
+    EXPECT_EQ(date, 7);
+    if (kind != TAnswerKind::Error) return;
+    EXPECT_EQ(target.Size(), 0);
+    TAmazonConnection put;
+    TStringStream source("bytes");
+    EXPECT_FALSE(S3PutObject(put, account, "b", "k", s3caPrivate, source, date));
+    EXPECT_EQ(put.LastError(), error);
+    EXPECT_EQ(date, 7);
+}
+
 // An error answer is read for its reason: a body past MaxHttpErrorBody (a 403 whose S3 error
 // document carries 100 KB beside its code, an endless one) is cut there without waiting for the
 // rest, and its status and the code and message its first 64 KiB hold whole are the answer.
@@ -659,23 +685,7 @@ TEST(S3RestOddAnswers, ErrorAnswersLargerThanTheLimitKeepTheirStatusAndCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        TAmazonAccount account;
-        PointAt(account, c.Base);
-        // Nothing here waits on a time-out: generous ones, so that the answers of a loaded
-        // machine, however slow, are not taken for silence.
-        account.Settings.Timeouts = {60000, 60000};
-        TAmazonConnection get;
-        TStringStream target;
-        TDateTime date = 7;
-        EXPECT_EQ(S3GetObject(get, account, "b", "k", target, date), 0);
-        EXPECT_EQ(get.LastError(), c.Error);
-        EXPECT_EQ(target.Size(), 0);
-        EXPECT_EQ(date, 7);
-        TAmazonConnection put;
-        TStringStream source("bytes");
-        EXPECT_FALSE(S3PutObject(put, account, "b", "k", s3caPrivate, source, date));
-        EXPECT_EQ(put.LastError(), c.Error);
-        EXPECT_EQ(date, 7);
+        ExpectRequestsFail(c.Base, c.Error, TAnswerKind::Error);
     }
 
     // What the client keeps of such a body: its first 64 KiB, marked as cut.
@@ -706,34 +716,16 @@ TEST(S3RestOddAnswers, AnErrorAnswerWhoseConnectionClosesEarlyKeepsItsStatusAndC
         const char* What;
         std::string Base;
         const char* Error;
+        TAnswerKind Kind;
     } cases[] = {
-        {"a 403 with its code and message", forbidden.BaseUrl(), "AccessDenied: Access Denied (HTTP/1.1 403 Forbidden)"},
-        {"a 500 whose code is cut", cutCode.BaseUrl(), "HTTP/1.1 500 Internal Server Error"},
-        {"a 200", ok.BaseUrl(), "transfer closed with 100 bytes remaining to read"},
+        {"a 403 with its code and message", forbidden.BaseUrl(), "AccessDenied: Access Denied (HTTP/1.1 403 Forbidden)",
+         TAnswerKind::Error},
+        {"a 500 whose code is cut", cutCode.BaseUrl(), "HTTP/1.1 500 Internal Server Error", TAnswerKind::Error},
+        {"a 200", ok.BaseUrl(), "transfer closed with 100 bytes remaining to read", TAnswerKind::Success},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        TAmazonAccount account;
-        PointAt(account, c.Base);
-        account.Settings.Timeouts = {60000, 60000};
-        TAmazonConnection get;
-        TStringStream target;
-        TDateTime date = 7;
-        EXPECT_EQ(S3GetObject(get, account, "b", "k", target, date), 0);
-        EXPECT_EQ(get.LastError(), c.Error);
-        EXPECT_EQ(date, 7);
-    }
-    for (const auto& c : {cases[0], cases[1]}) {
-        SCOPED_TRACE(c.What);
-        TAmazonAccount account;
-        PointAt(account, c.Base);
-        account.Settings.Timeouts = {60000, 60000};
-        TAmazonConnection put;
-        TStringStream source("bytes");
-        TDateTime date = 7;
-        EXPECT_FALSE(S3PutObject(put, account, "b", "k", s3caPrivate, source, date));
-        EXPECT_EQ(put.LastError(), c.Error);
-        EXPECT_EQ(date, 7);
+        ExpectRequestsFail(c.Base, c.Error, c.Kind);
     }
     TRestHttp http;
     http.SetTimeouts({60000, 60000});
