@@ -654,6 +654,18 @@ void ExpectRequestsFail(const std::string& base, const std::string& error, TAnsw
     EXPECT_EQ(date, 7);
 }
 
+// A GET at Base is answered 403 and keeps Kept of its body, marked as cut, with nothing in the target.
+void ExpectCutForbiddenBody(const std::string& base, const std::string& kept) {
+    TRestHttp http;
+    http.SetTimeouts({60000, 60000});
+    TStringStream target;
+    ASSERT_TRUE(http.Execute("GET", base + "/b/k", nullptr, &target)) << http.ErrorMessage();
+    EXPECT_EQ(http.ResponseCode(), 403);
+    EXPECT_EQ(http.ErrorBodyExtent(), TErrorBodyExtent::Cut);
+    EXPECT_TRUE(http.ErrorBody() == kept);
+    EXPECT_EQ(target.Size(), 0);
+}
+
 // An error answer is read for its reason: a body past MaxHttpErrorBody (a 403 whose S3 error
 // document carries 100 KB beside its code, an endless one) is cut there without waiting for the
 // rest, and its status and the code and message its first 64 KiB hold whole are the answer.
@@ -689,14 +701,7 @@ TEST(S3RestOddAnswers, ErrorAnswersLargerThanTheLimitKeepTheirStatusAndCode) {
     }
 
     // What the client keeps of such a body: its first 64 KiB, marked as cut.
-    TRestHttp http;
-    http.SetTimeouts({60000, 60000});
-    TStringStream target;
-    ASSERT_TRUE(http.Execute("GET", forbidden.BaseUrl() + "/b/k", nullptr, &target)) << http.ErrorMessage();
-    EXPECT_EQ(http.ResponseCode(), 403);
-    EXPECT_EQ(http.ErrorBodyExtent(), TErrorBodyExtent::Cut);
-    EXPECT_TRUE(http.ErrorBody() == denied.substr(0, size_t(MaxHttpErrorBody)));
-    EXPECT_EQ(target.Size(), 0);
+    ExpectCutForbiddenBody(forbidden.BaseUrl(), denied.substr(0, size_t(MaxHttpErrorBody)));
 }
 
 // An error answer whose connection closes before the body it announced keeps its status and the
@@ -727,13 +732,7 @@ TEST(S3RestOddAnswers, AnErrorAnswerWhoseConnectionClosesEarlyKeepsItsStatusAndC
         SCOPED_TRACE(c.What);
         ExpectRequestsFail(c.Base, c.Error, c.Kind);
     }
-    TRestHttp http;
-    http.SetTimeouts({60000, 60000});
-    TStringStream target;
-    ASSERT_TRUE(http.Execute("GET", forbidden.BaseUrl() + "/b/k", nullptr, &target)) << http.ErrorMessage();
-    EXPECT_EQ(http.ResponseCode(), 403);
-    EXPECT_EQ(http.ErrorBodyExtent(), TErrorBodyExtent::Cut);
-    EXPECT_EQ(http.ErrorBody(), denied);
+    ExpectCutForbiddenBody(forbidden.BaseUrl(), denied);
 }
 
 // A body cut short gives the code and message it holds whole; a whole body that is no S3 error
