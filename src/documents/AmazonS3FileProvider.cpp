@@ -13,6 +13,7 @@
 #include "src/documents/AmazonS3Rest.h"
 #include "src/documents/AmazonS3Settings.h"
 #include "src/documents/AmazonS3Soap.h"
+#include "src/documents/UploadFileStream.h"
 
 namespace velmora {
 
@@ -151,12 +152,13 @@ bool TAmazonFileProvider::PutFile(IULB_Workspace* Workspace, const std::string& 
         return false;
     }
     const std::string key = MakeObjectKey(*account, Name, true);
-    std::unique_ptr<TRegularFileStream> source;
+    std::unique_ptr<TUploadFileStream> source;
     try {
         // Checked before any request: a FIFO would hold the UI thread until someone writes into
         // it and a device (a link to /dev/zero) reads as no bytes, and either would replace the
-        // stored object with nothing.
-        source = std::make_unique<TRegularFileStream>(LocalPath);
+        // stored object with nothing. A file that changes while it is sent fails the upload
+        // before its last byte, so the stored object stays as it was.
+        source = std::make_unique<TUploadFileStream>(LocalPath);
     } catch (const Exception& e) {
         // A file that exists but cannot be read is a failed upload like any other.
         Error = WithReason("Put to AmazonS3 failed", e.Message());

@@ -33,7 +33,8 @@ struct TRestHttp::TTransfer {
     CURL* Easy = nullptr;
     TStream* Body = nullptr;
     TStream* Target = nullptr;
-    int64_t BodySize = 0;
+    int64_t BodySize = 0;  // announced as the request's length
+    int64_t BodySent = 0;  // of it, handed to libcurl
     bool UploadOpen = false;
     bool DownloadOpen = false;
     bool Connected = false;
@@ -47,6 +48,7 @@ struct TRestHttp::TTransfer {
     bool StreamFailed = false;
     std::string StreamError;  // why, when the stream said
     bool ErrorBodyCut = false;  // an error answer's body reached MaxHttpErrorBody
+    bool HeadArrived = false;  // the final answer's status line and headers, all of them
 
     void FailStream(std::string why) {
         StreamFailed = true;
@@ -108,13 +110,18 @@ struct TRestHttp::TTransfer {
         if (Owner->FEvents) Owner->FEvents->HttpWorkEnd();
     }
 
+    // Exactly the announced bytes go out. A stream that ends before them, or raises (a file that
+    // changed while it was sent), aborts the request short of its length: the server then has
+    // no whole body to store and keeps what it had.
     static size_t ReadBody(char* buffer, size_t size, size_t count, void* self) {
         auto* t = static_cast<TTransfer*>(self);
         if (!t->Body) return 0;
         t->BeginUpload();
+        const int64_t wanted = std::min<int64_t>(int64_t(size * count), t->BodySize - t->BodySent);
+        if (wanted <= 0) return 0;
         int64_t n = 0;
         try {
-            n = t->Body->Read(buffer, int64_t(size * count));
+            n = t->Body->Read(buffer, wanted);
         } catch (const Exception& e) {
             t->FailStream(e.Message());
             return CURL_READFUNC_ABORT;
@@ -122,6 +129,12 @@ struct TRestHttp::TTransfer {
             t->FailStream({});
             return CURL_READFUNC_ABORT;
         }
+        if (n <= 0) {
+            t->FailStream("the body ended after " + std::to_string(t->BodySent) + " of the " + std::to_string(t->BodySize) +
+                          " bytes announced");
+            return CURL_READFUNC_ABORT;
+        }
+        t->BodySent += n;
         return size_t(n);
     }
 
@@ -170,6 +183,7 @@ struct TRestHttp::TTransfer {
             t->Owner->FStatusLine = Trim(line);
             t->Owner->FResponseHeaders.clear();
             t->BodyBytes = 0;
+            t->HeadArrived = false;
             return n;
         }
         if (line == "\r\n" || line == "\n") {
@@ -177,6 +191,7 @@ struct TRestHttp::TTransfer {
             long code = 0;
             curl_easy_getinfo(t->Easy, CURLINFO_RESPONSE_CODE, &code);
             if (code / 100 == 1) return n;
+            t->HeadArrived = true;
             const std::string length = t->Owner->ResponseHeader("Content-Length");
             char* end = nullptr;
             const unsigned long long announced = std::strtoull(length.c_str(), &end, 10);
@@ -383,6 +398,12 @@ bool TRestHttp::Execute(const std::string& method, const std::string& url, TStre
                                               : "The transfer's local stream failed: " + t.StreamError +
                                                     (t.StreamError.back() == '.' ? "" : ".");
         ok = false;
+    } else if (result != CURLE_OK && t.HeadArrived && TTransfer::IsErrorBody(code)) {
+        // An error answer whose body ended early (a connection closed before its announced
+        // length): its status and what arrived of its reason are the answer, not the transport.
+        FResponseCode = int(code);
+        FErrorBodyExtent = TErrorBodyExtent::Cut;
+        ok = true;
     } else if (result != CURLE_OK) {
         FErrorMessage = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
         ok = false;

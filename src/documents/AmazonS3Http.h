@@ -44,7 +44,8 @@ struct THttpTimeouts {
 // The largest error answer body kept: a longer one is cut there, and the rest is not waited for.
 constexpr int64_t MaxHttpErrorBody = 64 * 1024;
 
-// Whether ErrorBody holds an answer's whole body or only its first MaxHttpErrorBody bytes.
+// Whether ErrorBody holds an answer's whole body or only its first bytes: those up to
+// MaxHttpErrorBody, or those that came before the connection ended short of its announced length.
 enum class TErrorBodyExtent { Whole, Cut };
 
 class TRestHttp {
@@ -68,12 +69,16 @@ public:
         FOverLimitText = std::move(overLimitText);
     }
 
-    // Sends Method to Url. Body, when given, is sent from its current position to its end.
+    // Sends Method to Url. Body, when given, is sent from its current position to its end as
+    // Size gives it then, and exactly those bytes: a body that ends before them or raises aborts
+    // the request before its last byte, so the server never takes a shorter one for whole (the
+    // stream's reason in ErrorMessage).
     // A 2xx answer's body goes to Target (when given); any other answer's body is kept in
     // ErrorBody: its first MaxHttpErrorBody bytes, where a longer one is cut and the transfer
-    // ends (ErrorBodyExtent says so), as its status stands whatever follows. True when an answer
-    // arrived, whatever its status; false on a transport failure, a time-out, a transfer slower
-    // than the low-speed limit or a 2xx body over its limit, with the reason in ErrorMessage.
+    // ends (ErrorBodyExtent says so), as its status stands whatever follows, also a connection
+    // that closes before the rest. True when an answer arrived, whatever its status; false on a
+    // transport failure, a time-out, a transfer slower than the low-speed limit or a 2xx body over
+    // its limit, with the reason in ErrorMessage.
     bool Execute(const std::string& method, const std::string& url, TStream* body, TStream* target);
 
     int ResponseCode() const { return FResponseCode; }

@@ -61,6 +61,7 @@ public:
     explicit TS3TestServer(const TS3ServerOptions& options = {});
 
     std::string RestEndpoint() const { return FServer.BaseUrl(); }
+    int Port() const { return FServer.Port(); }
     std::string SoapEndpoint() const { return FServer.BaseUrl() + "/soap"; }
     // The folder the server keeps its objects in.
     std::string StoreFolder() const { return FStore.Path().string(); }

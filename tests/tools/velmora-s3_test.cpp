@@ -1,7 +1,9 @@
 // The velmora-s3 command against the local S3 server.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/PausingProxy.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UploadFileChanges.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -142,6 +144,35 @@ TEST_F(VelmoraS3Command, PutsListsGetsCopiesAndDeletes) {
     EXPECT_EQ(missing.Exit, 1);
     EXPECT_NE(missing.Err.find("NoSuchKey"), std::string::npos) << missing.Err;
     EXPECT_EQ(TTempFolder::Read(Folder.File("back.bin")), std::string("binary\0bytes", 12));
+}
+
+// A put through a link that holds it in the middle of its body while the file changes there:
+// the store gets the one version put opened, whole, or nothing, and then put says why and fails.
+TEST_F(VelmoraS3Command, AFileThatChangesWhileItIsPutIsStoredWholeOrNotAtAll) {
+    const std::string path = Folder.File("changing.bin");
+    const std::string back = Folder.File("back.bin");
+    for (const auto& c : test::UploadFileChanges) {
+        SCOPED_TRACE(c.What);
+        TTempFolder::Write(Folder.File("old.bin"), "stored bytes");
+        ASSERT_EQ(RunCommand(With({"put", Folder.File("old.bin"), "{GUID-1}"}), Keys, Folder).Exit, 0);
+        const std::string bytes = test::UploadFileBytes(test::UploadFileSize(), 7);
+        test::WriteUploadFile(path, bytes);
+        test::TPausingProxy link(Server.Port(), 64 * 1024, [&] { c.Change(path); });
+        TRun put = RunCommand({"--endpoint", link.BaseUrl(), "--bucket", "velmora-test", "--prefix", "ws 1", "put", path,
+                               "{GUID-1}"},
+                              Keys, Folder);
+        EXPECT_TRUE(link.Paused());
+        ASSERT_EQ(RunCommand(With({"get", "{GUID-1}", back}), Keys, Folder).Exit, 0);
+        if (c.Stored) {
+            EXPECT_EQ(put.Exit, 0) << put.Err;
+            EXPECT_TRUE(TTempFolder::Read(back) == bytes);
+        } else {
+            EXPECT_EQ(put.Exit, 1);
+            EXPECT_EQ(put.Err, "velmora-s3: put ws 1/{GUID-1} failed: The transfer's local stream failed: The file \"" + path +
+                                   "\" changed while it was being uploaded.\n");
+            EXPECT_EQ(TTempFolder::Read(back), "stored bytes");
+        }
+    }
 }
 
 TEST_F(VelmoraS3Command, KeysHoldingLineBreaksArePutCopiedAndDeletedAsThoseKeys) {

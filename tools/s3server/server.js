@@ -181,6 +181,13 @@ function restError(res, status, code, message, extra = {}) {
   res.end(body);
 }
 
+// The raw bytes of an S3 error answer, for a socket that has no response object any more.
+function rawRestError(status, reason, code, message) {
+  const body = `<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>${code}</Code><Message>${xmlEscape(message)}</Message></Error>`;
+  return `HTTP/1.1 ${status} ${reason}\r\nContent-Type: application/xml\r\nContent-Length: ${Buffer.byteLength(body)}\r\n` +
+    `Date: ${new Date().toUTCString()}\r\nConnection: close\r\n\r\n${body}`;
+}
+
 function checkRest(req, keys) {
   const auth = req.headers['authorization'];
   const stringToSign = restStringToSign(req);
@@ -448,6 +455,31 @@ async function main() {
       if (!res.headersSent) restError(res, 400, 'InvalidURI', "Couldn't parse the specified URI.");
       else res.destroy();
     }
+  });
+  // The request whose body a connection is reading, until it has arrived whole.
+  const reading = new WeakMap();
+  server.on('request', req => {
+    reading.set(req.socket, req);
+    req.on('end', () => reading.delete(req.socket));
+  });
+  // A client that ends its side of the connection before the body it announced is told so as S3
+  // tells it (the store has refused the body); anything else the parser cannot read gets what
+  // Node answers by default. Written before the end, as Node does: a short answer leaves at once.
+  server.on('clientError', (err, socket) => {
+    const req = reading.get(socket);
+    if (socket.writable && socket.bytesWritten === 0) {
+      if (err.code === 'HPE_INVALID_EOF_STATE' && req && !req.complete) {
+        socket.write(rawRestError(400, 'Bad Request', 'IncompleteBody',
+          'You did not provide the number of bytes specified by the Content-Length HTTP header'));
+      } else if (err.code === 'HPE_HEADER_OVERFLOW') {
+        socket.write('HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n');
+      } else if (err.code === 'ERR_HTTP_REQUEST_TIMEOUT') {
+        socket.write('HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n');
+      } else {
+        socket.write('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+      }
+    }
+    socket.destroy(err);
   });
   const route = (req, res) => {
     const entry = { method: req.method, url: req.url, headers: req.rawHeaders.slice() };

@@ -8,8 +8,12 @@
 
 const crypto = require('crypto');
 const fs = require('fs-extra');
+const http = require('http');
 const path = require('path');
+const { Transform } = require('stream');
+const { pipeline } = require('stream/promises');
 const FilesystemStore = require('s3rver/lib/stores/filesystem');
+const S3Error = require('s3rver/lib/models/error');
 const S3Object = require('s3rver/lib/models/object');
 
 const SUFFIX = '._S3rver_';
@@ -90,10 +94,40 @@ class SafeStore extends FilesystemStore {
     super.reset();
   }
 
+  // An object is replaced by a whole body or not at all, as on S3: the bytes go to a file of
+  // their own, which takes the object's place only once all that Content-Length announced has
+  // arrived. A body that ends short, or whose client went away, is refused with IncompleteBody
+  // and the stored object stays as it was.
   async putObject(object) {
-    const result = await super.putObject(object);
+    const objectPath = this.getResourcePath(object.bucket, object.key, 'object');
+    await fs.mkdirp(path.dirname(objectPath));
+    const partPath = `${objectPath}.part-${crypto.randomBytes(8).toString('hex')}`;
+    const md5Context = crypto.createHash('md5');
+    let size = 0;
+    const count = new Transform({
+      transform(chunk, encoding, callback) {
+        md5Context.update(chunk);
+        size += chunk.length;
+        callback(null, chunk);
+      },
+    });
+    const source = Buffer.isBuffer(object.content) ? [object.content] : object.content;
+    const incomplete = () => new S3Error('IncompleteBody',
+      'You did not provide the number of bytes specified by the Content-Length HTTP header');
+    const request = object.content instanceof http.IncomingMessage ? object.content : null;
+    try {
+      await pipeline(source, count, fs.createWriteStream(partPath));
+      const announced = request && request.headers['content-length'];
+      if (request && (!request.complete || (announced !== undefined && size !== Number(announced)))) throw incomplete();
+    } catch (err) {
+      await fs.remove(partPath);
+      throw request && !request.complete ? incomplete() : err;
+    }
+    await fs.rename(partPath, objectPath);
+    const md5 = md5Context.digest('hex');
+    await this.putMetadata(object.bucket, object.key, object.metadata, md5);
     await this.remember(object.bucket, object.key);
-    return result;
+    return { size, md5 };
   }
 
   async copyObject(srcBucket, srcKey, destBucket, destKey, replacementMetadata) {

@@ -20,6 +20,7 @@
 #include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "src/documents/AmazonS3Soap.h"
+#include "src/documents/UploadFileStream.h"
 #include "tools/S3Keys.h"
 #include "tools/ToolFiles.h"
 
@@ -46,7 +47,9 @@ const char* const Usage =
     "  put LOCAL-FILE NAME     uploads a file as NAME under the prefix (an empty NAME, a key\n"
     "                          ending in \"/\", and one holding what XML cannot carry (a control\n"
     "                          character other than tab, LF and CR, U+FFFE, U+FFFF, bytes that are\n"
-    "                          not UTF-8) are refused: no listing could return them)\n"
+    "                          not UTF-8) are refused: no listing could return them); a file\n"
+    "                          that changes while it is sent fails the put, and the stored\n"
+    "                          object stays as it was\n"
     "  get NAME LOCAL-FILE     downloads NAME into a file\n"
     "  list                    the bucket's objects: key, size, time, ETag\n"
     "  delete NAME             deletes NAME (through SOAP)\n"
@@ -215,7 +218,9 @@ int Run(const TOptions& o) {
     if (command == "put") {
         Need(o, 3);
         if (std::string problem = tools::InputFileProblem(o.Words[1]); !problem.empty()) return Fail("put", problem);
-        TRegularFileStream source(o.Words[1]);
+        // A file that changes while it is sent fails the put before its last byte: the stored
+        // object stays as it was.
+        TUploadFileStream source(o.Words[1]);
         TDateTime date = 0;
         const std::string key = JoinKeyPrefix(o.Prefix, o.Words[2]);
         // A key no listing can return and no delete can name is not stored in the first place.

@@ -12,10 +12,12 @@
 #include "src/documents/AmazonS3Rest.h"
 #include "src/documents/AmazonS3Settings.h"
 #include "tests/support/DeviceNode.h"
+#include "tests/support/PausingProxy.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
 #include "tests/support/TestOptions.h"
+#include "tests/support/UploadFileChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +454,39 @@ TEST_F(AmazonFileProviderServer, AnUploadOfWhatIsNotARegularFileIsRefusedBeforeA
     close(writer);
     EXPECT_EQ(Server.Log().size(), logged);
     EXPECT_EQ(Fetch(Bucket, "ws1/{R1}"), "stored bytes");
+}
+
+// The upload goes through a link that holds it in the middle of its body while the file changes
+// there: the store gets the one version the upload opened, whole, or nothing, in which case the
+// object stays as it was and the error says why.
+TEST_F(AmazonFileProviderServer, AFileThatChangesWhileItIsUploadedIsStoredWholeOrNotAtAll) {
+    const std::string path = Local.File("changing.SchDoc");
+    for (const auto& c : test::UploadFileChanges) {
+        SCOPED_TRACE(c.What);
+        Store(Bucket, "ws1/{R1}", "stored bytes");
+        const std::string bytes = test::UploadFileBytes(test::UploadFileSize(), 7);
+        test::WriteUploadFile(path, bytes);
+        test::TPausingProxy link(Server.Port(), 64 * 1024, [&] { c.Change(path); });
+        TAmazonS3Settings settings = Provider.Settings();
+        settings.RestEndpoint = link.BaseUrl();
+        TAmazonFileProvider provider;
+        provider.SetSettings(settings);
+        provider.SetOperationFeedback(nullptr);
+        std::string error = "untouched";
+        TDateTime date = 7;
+        const bool stored = provider.PutFile(Workspace.Get(), "{R1}", path, date, error);
+        EXPECT_TRUE(link.Paused());
+        EXPECT_EQ(stored, c.Stored) << error;
+        if (c.Stored) {
+            EXPECT_EQ(error, "untouched");
+            EXPECT_TRUE(Fetch(Bucket, "ws1/{R1}") == bytes);
+        } else {
+            EXPECT_EQ(error, "Put to AmazonS3 failed: The transfer's local stream failed: The file \"" + path +
+                                 "\" changed while it was being uploaded.");
+            EXPECT_EQ(date, 7);
+            EXPECT_EQ(Fetch(Bucket, "ws1/{R1}"), "stored bytes");
+        }
+    }
 }
 
 TEST_F(AmazonFileProviderServer, WrongOrUnreadableKeysFailWithAReasonAndTouchNoFile) {

@@ -13,6 +13,10 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -466,6 +470,94 @@ TEST_F(S3RestServerTest, ARequestItCannotReadGetsAnS3ErrorAndTheServerGoesOn) {
     EXPECT_TRUE(Put("still/serving", "yes", date, connection)) << connection.LastError();
 }
 
+// A source that ends before the size it gave stops the PUT short of its announced length, so the
+// server stores nothing, and says so.
+class TShortStream : public TStream {
+public:
+    explicit TShortStream(std::string data) : FData(std::move(data)) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        const int64_t n = std::clamp<int64_t>(int64_t(FData.size()) - FPosition, 0, count);
+        std::copy_n(FData.data() + FPosition, n, static_cast<char*>(buffer));
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        return FPosition = origin == soBeginning ? offset : origin == soCurrent ? FPosition + offset : Size() + offset;
+    }
+    int64_t Size() override { return int64_t(FData.size()) + 100; }
+
+private:
+    std::string FData;
+    int64_t FPosition = 0;
+};
+
+TEST_F(S3RestServerTest, ASourceThatEndsBeforeItsSizeFailsThePutAndTheObjectStays) {
+    TAmazonConnection connection;
+    TDateTime date = 7;
+    ASSERT_TRUE(Put("docs/kept", "old bytes", date, connection)) << connection.LastError();
+    date = 7;
+    TShortStream source(std::string(300000, 's'));
+    EXPECT_FALSE(S3PutObject(connection, Account, Bucket, "docs/kept", s3caPrivate, source, date));
+    EXPECT_EQ(connection.LastError(),
+              "The transfer's local stream failed: the body ended after 300000 of the 300100 bytes announced.");
+    EXPECT_EQ(date, 7);
+    TStringStream target;
+    EXPECT_EQ(S3GetObject(connection, Account, Bucket, "docs/kept", target, date), 200) << connection.LastError();
+    EXPECT_TRUE(target.DataString() == "old bytes") << target.Size() << " bytes stored";
+}
+
+// A PUT whose client ends before the body it announced (it stops sending and closes its side,
+// or goes away) stores nothing: the object stays as it was, and a client still listening is told
+// IncompleteBody, as S3 tells it.
+TEST_F(S3RestServerTest, ABodyShorterThanItsContentLengthIsRefusedAndTheObjectStays) {
+    TAmazonConnection connection;
+    TDateTime date = 0;
+    ASSERT_TRUE(Put("docs/kept", "old bytes", date, connection)) << connection.LastError();
+    for (const int end : {SHUT_WR, SHUT_RDWR}) {
+        SCOPED_TRACE(end == SHUT_WR ? "half-closed" : "closed");
+        const TS3RestSignature sig = S3SignRestRequest("PUT", Account, Bucket, "docs/kept", s3caPrivate, NowUTC());
+        const std::string request = "PUT " + sig.Resource + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                                    S3ContentType + "\r\nx-amz-acl:private\r\nDate: " + sig.Date +
+                                    "\r\nAuthorization: " + sig.Authorization + "\r\nContent-Length: 100000\r\n\r\n" +
+                                    std::string(40000, 'n');
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(uint16_t(Server.Port()));
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+        shutdown(fd, end);
+        std::string answer;
+        if (end == SHUT_WR) {
+            // Until the server closes, within a bound far above its answer time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (char buffer[4096];;) {
+                pollfd p{fd, POLLIN, 0};
+                if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
+                if (!p.revents) continue;
+                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                answer.append(buffer, size_t(n));
+            }
+            EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << answer;
+            EXPECT_NE(answer.find("<Code>IncompleteBody</Code><Message>You did not provide the number of bytes specified by "
+                                  "the Content-Length HTTP header</Message>"),
+                      std::string::npos)
+                << answer;
+        }
+        close(fd);
+        TStringStream target;
+        // The store has settled once a later request on a connection of its own is answered.
+        EXPECT_EQ(S3GetObject(connection, Account, Bucket, "docs/kept", target, date), 200) << connection.LastError();
+        EXPECT_EQ(target.DataString(), "old bytes");
+    }
+    // Nothing of the refused bodies is left in the bucket's folder.
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Server.StoreFolder()) / "store" / Bucket))
+        EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
+}
+
 // A bucket name S3 does not allow is the client's error, as on S3, and nothing is stored.
 TEST_F(S3RestServerTest, ABucketNameS3DoesNotAllowIsAnInvalidBucketName) {
     namespace fs = std::filesystem;
@@ -536,6 +628,44 @@ TEST(S3RestOddAnswers, ATrickleFailsWithinTheLowSpeedTimeAndLeavesTheFolderAsItW
     EXPECT_EQ(date, 7);
 }
 
+// What status an odd answer of a test server gives.
+enum class TAnswerKind { Error, Success };
+
+// A GET of the object "k" of bucket "b" at Base fails with Error and leaves the date alone. An
+// error answer's body never reaches the target, and a PUT there fails the same way.
+void ExpectRequestsFail(const std::string& base, const std::string& error, TAnswerKind kind) {
+    TAmazonAccount account;
+    PointAt(account, base);
+    // Nothing here waits on a time-out: generous ones, so that the answers of a loaded
+    // machine, however slow, are not taken for silence.
+    account.Settings.Timeouts = {60000, 60000};
+    TAmazonConnection get;
+    TStringStream target;
+    TDateTime date = 7;
+    EXPECT_EQ(S3GetObject(get, account, "b", "k", target, date), 0);
+    EXPECT_EQ(get.LastError(), error);
+    EXPECT_EQ(date, 7);
+    if (kind != TAnswerKind::Error) return;
+    EXPECT_EQ(target.Size(), 0);
+    TAmazonConnection put;
+    TStringStream source("bytes");
+    EXPECT_FALSE(S3PutObject(put, account, "b", "k", s3caPrivate, source, date));
+    EXPECT_EQ(put.LastError(), error);
+    EXPECT_EQ(date, 7);
+}
+
+// A GET at Base is answered 403 and keeps Kept of its body, marked as cut, with nothing in the target.
+void ExpectCutForbiddenBody(const std::string& base, const std::string& kept) {
+    TRestHttp http;
+    http.SetTimeouts({60000, 60000});
+    TStringStream target;
+    ASSERT_TRUE(http.Execute("GET", base + "/b/k", nullptr, &target)) << http.ErrorMessage();
+    EXPECT_EQ(http.ResponseCode(), 403);
+    EXPECT_EQ(http.ErrorBodyExtent(), TErrorBodyExtent::Cut);
+    EXPECT_TRUE(http.ErrorBody() == kept);
+    EXPECT_EQ(target.Size(), 0);
+}
+
 // An error answer is read for its reason: a body past MaxHttpErrorBody (a 403 whose S3 error
 // document carries 100 KB beside its code, an endless one) is cut there without waiting for the
 // rest, and its status and the code and message its first 64 KiB hold whole are the answer.
@@ -567,34 +697,42 @@ TEST(S3RestOddAnswers, ErrorAnswersLargerThanTheLimitKeepTheirStatusAndCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        TAmazonAccount account;
-        PointAt(account, c.Base);
-        // Nothing here waits on a time-out: generous ones, so that the answers of a loaded
-        // machine, however slow, are not taken for silence.
-        account.Settings.Timeouts = {60000, 60000};
-        TAmazonConnection get;
-        TStringStream target;
-        TDateTime date = 7;
-        EXPECT_EQ(S3GetObject(get, account, "b", "k", target, date), 0);
-        EXPECT_EQ(get.LastError(), c.Error);
-        EXPECT_EQ(target.Size(), 0);
-        EXPECT_EQ(date, 7);
-        TAmazonConnection put;
-        TStringStream source("bytes");
-        EXPECT_FALSE(S3PutObject(put, account, "b", "k", s3caPrivate, source, date));
-        EXPECT_EQ(put.LastError(), c.Error);
-        EXPECT_EQ(date, 7);
+        ExpectRequestsFail(c.Base, c.Error, TAnswerKind::Error);
     }
 
     // What the client keeps of such a body: its first 64 KiB, marked as cut.
-    TRestHttp http;
-    http.SetTimeouts({60000, 60000});
-    TStringStream target;
-    ASSERT_TRUE(http.Execute("GET", forbidden.BaseUrl() + "/b/k", nullptr, &target)) << http.ErrorMessage();
-    EXPECT_EQ(http.ResponseCode(), 403);
-    EXPECT_EQ(http.ErrorBodyExtent(), TErrorBodyExtent::Cut);
-    EXPECT_TRUE(http.ErrorBody() == denied.substr(0, size_t(MaxHttpErrorBody)));
-    EXPECT_EQ(target.Size(), 0);
+    ExpectCutForbiddenBody(forbidden.BaseUrl(), denied.substr(0, size_t(MaxHttpErrorBody)));
+}
+
+// An error answer whose connection closes before the body it announced keeps its status and the
+// code and message that arrived whole, for a download and an upload alike; a 2xx answer cut
+// short the same way is a failed transfer.
+TEST(S3RestOddAnswers, AnErrorAnswerWhoseConnectionClosesEarlyKeepsItsStatusAndCode) {
+    const std::string denied = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>AccessDenied</Code>"
+                               "<Message>Access Denied</Message><RequestId>";
+    const auto shortBy100 = [](const std::string& status, const std::string& body) {
+        return "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: " +
+               std::to_string(body.size() + 100) + "\r\nConnection: close\r\n\r\n" + body;
+    };
+    TCannedHttpServer forbidden(shortBy100("403 Forbidden", denied));
+    TCannedHttpServer cutCode(shortBy100("500 Internal Server Error", "<Error><Code>Inter"));
+    TCannedHttpServer ok(shortBy100("200 OK", "hello"));
+    const struct {
+        const char* What;
+        std::string Base;
+        const char* Error;
+        TAnswerKind Kind;
+    } cases[] = {
+        {"a 403 with its code and message", forbidden.BaseUrl(), "AccessDenied: Access Denied (HTTP/1.1 403 Forbidden)",
+         TAnswerKind::Error},
+        {"a 500 whose code is cut", cutCode.BaseUrl(), "HTTP/1.1 500 Internal Server Error", TAnswerKind::Error},
+        {"a 200", ok.BaseUrl(), "transfer closed with 100 bytes remaining to read", TAnswerKind::Success},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ExpectRequestsFail(c.Base, c.Error, c.Kind);
+    }
+    ExpectCutForbiddenBody(forbidden.BaseUrl(), denied);
 }
 
 // A body cut short gives the code and message it holds whole; a whole body that is no S3 error

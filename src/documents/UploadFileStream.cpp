@@ -1,0 +1,49 @@
+#include "src/documents/UploadFileStream.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
+TUploadFileStream::TUploadFileStream(const std::string& fileName) : TRegularFileStream(fileName), FFileName(fileName) {
+    if (::fstat(FHandle, &FOpened) != 0) {
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    }
+}
+
+void TUploadFileStream::CheckUnchanged() {
+    struct stat now {};
+    if (::fstat(FHandle, &now) == 0 && now.st_size == FOpened.st_size && SameTime(now.st_mtim, FOpened.st_mtim) &&
+        SameTime(now.st_ctim, FOpened.st_ctim)) {
+        return;
+    }
+    throw EReadError("The file \"" + FFileName + "\" changed while it was being uploaded.");
+}
+
+int64_t TUploadFileStream::Read(void* buffer, int64_t count) {
+    const int64_t at = Position();
+    if (at == 0) CheckUnchanged();
+    const int64_t wanted = std::min<int64_t>(count, FOpened.st_size - at);
+    if (wanted <= 0) return 0;
+    errno = 0;
+    const int64_t n = THandleStream::Read(buffer, wanted);
+    if (n < wanted) {
+        // Either the file became shorter, or the disk failed to give the bytes.
+        const int error = errno;
+        CheckUnchanged();
+        throw EReadError("Cannot read file \"" + FFileName + "\". " + std::strerror(error != 0 ? error : EIO));
+    }
+    if (at + n == FOpened.st_size) CheckUnchanged();
+    return n;
+}
+
+}  // namespace velmora
