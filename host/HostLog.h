@@ -1,33 +1,51 @@
 #pragma once
 // The host stand-in's log: one line per thing the module asked of the host, in order. Printed as
 // it happens (the headless mode's output) and kept for the host's own checks.
+#include "host/NonBlockingOutput.h"
+
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class THostLog {
 public:
+    THostLog();
+    ~THostLog();
     void Write(const std::string& line);
     const std::vector<std::string>& Lines() const { return FLines; }
-    // Where lines are printed as they are written; nil prints nothing. A new output has not failed.
-    void SetOutput(std::FILE* output) {
-        FOutput = output;
-        FOutputError.clear();
-    }
+    // Where lines are printed as they are written; nil prints nothing. A new output has not failed
+    // and has skipped nothing. A stream on a pipe or a terminal is written without waiting for its
+    // reader: a line it has no room for now is kept here but not printed (see SkippedLines), and
+    // the first line printed again is preceded by a line that counts the ones skipped.
+    void SetOutput(std::FILE* output);
     // Called once, with the reason, when a line cannot be printed (the reader of a pipe went away,
     // the disk is full): the lines after it are kept but no longer printed.
     void OnOutputFailed(std::function<void(const std::string& reason)> failed) { FOutputFailed = std::move(failed); }
+    // Called at the first line the output's reader had no room for, and again with each later
+    // line until it answers true (said): the notice may find no room either, on a terminal paused
+    // as a whole.
+    void OnOutputStalled(std::function<bool()> say) { FOutputStalled = std::move(say); }
     // Why printing stopped; empty while every line was printed.
     const std::string& OutputError() const { return FOutputError; }
+    // How many lines were not printed because the reader had no room for them.
+    int SkippedLines() const { return FSkippedInAll; }
     void Clear() { FLines.clear(); }
 
 private:
+    TNonBlockingOutput::TWritten Print(const std::string& text, int& error);
+
     std::vector<std::string> FLines;
     std::FILE* FOutput = nullptr;
+    std::unique_ptr<TNonBlockingOutput> FDescriptor;
     std::string FOutputError;
     std::function<void(const std::string& reason)> FOutputFailed;
+    std::function<bool()> FOutputStalled;
+    int FSkipped = 0;  // since the last line printed
+    int FSkippedInAll = 0;
+    bool FStallSaid = false;
 };
 
 THostLog& HostLog();

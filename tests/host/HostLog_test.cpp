@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +81,116 @@ TEST(HostLog, AFailedOutputIsToldOnceAndLaterLinesAreKeptButNotPrinted) {
         std::fclose(nextStream);
         std::fclose(stream);
     }
+}
+
+// A write that waits for a reader who never comes is interrupted after a while (and fails), so
+// that a log that waits fails its test instead of stopping it.
+class TWaitBound {
+public:
+    TWaitBound() {
+        struct sigaction interrupt {};
+        interrupt.sa_handler = [](int) {};
+        sigaction(SIGALRM, &interrupt, &FOld);
+        alarm(20);
+    }
+    ~TWaitBound() {
+        alarm(0);
+        sigaction(SIGALRM, &FOld, nullptr);
+    }
+
+private:
+    struct sigaction FOld {};
+};
+
+// The two ends of what the log prints to, as a terminal or a program reading it has them: a pipe
+// (opened anew without waiting) or a socket (no such opening: written once poll finds room).
+struct TReaderEnds {
+    int Read = -1;
+    int Write = -1;
+    bool Open(bool socket) {
+        int ends[2];
+        if (socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 : pipe2(ends, O_CLOEXEC) != 0) return false;
+        Read = ends[0];
+        Write = ends[1];
+        fcntl(Read, F_SETFL, fcntl(Read, F_GETFL) | O_NONBLOCK);
+        // The least a pipe or a socket holds, so that a few lines fill it.
+        const int least = 4096;
+        if (socket) setsockopt(Write, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
+        else fcntl(Write, F_SETPIPE_SZ, least);
+        return true;
+    }
+    // Everything the reader has been sent so far (the test's own end never waits).
+    std::string ReadAll() const {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(Read, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+        return text;
+    }
+    ~TReaderEnds() {
+        if (Read >= 0) close(Read);
+    }
+};
+
+// A reader alive but not reading: the log never waits for it. The lines it has no room for are
+// kept but skipped, told once (asked again while the telling itself finds no room); once it reads
+// again printing goes on, after a line that counts the skipped ones. No line is ever cut.
+TEST(HostLog, AReaderThatDoesNotReadSkipsLinesWithoutWaitingAndPrintingGoesOnWhenItReads) {
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "a socket" : "a pipe");
+        TReaderEnds reader;
+        ASSERT_TRUE(reader.Open(socket));
+        std::FILE* stream = fdopen(reader.Write, "w");
+        ASSERT_NE(nullptr, stream);
+        THostLog log;
+        log.SetOutput(stream);
+        int told = 0;
+        log.OnOutputStalled([&] { return ++told == 2; });
+        std::vector<std::string> written;
+        std::string expected;
+        {
+            TWaitBound bound;
+            for (int i = 0; i < 4000 && log.SkippedLines() < 3; ++i) {
+                written.push_back("line " + std::to_string(i) + " " + std::string(200, 'x'));
+                log.Write(written.back());
+            }
+        }
+        ASSERT_EQ("", log.OutputError());
+        ASSERT_EQ(3, log.SkippedLines()) << "the reader's room ran out";
+        EXPECT_EQ(2, told) << "told at the first skipped line, then again until told";
+        EXPECT_EQ(written, log.Lines());
+        for (size_t i = 0; i + 3 < written.size(); ++i) expected += written[i] + "\n";
+        EXPECT_EQ(expected, reader.ReadAll());
+        log.Write("after");
+        EXPECT_EQ("host log skipped 3 lines: standard output had no room for them\nafter\n", reader.ReadAll());
+        log.Write("next");
+        EXPECT_EQ("next\n", reader.ReadAll());
+        EXPECT_EQ(3, log.SkippedLines()) << "counted for the whole run";
+        EXPECT_EQ(2, told);
+        log.SetOutput(nullptr);
+        std::fclose(stream);
+    }
+}
+
+// A line longer than the reader has room for goes in part; its end goes before anything else once
+// the reader reads, and lines meanwhile are skipped: the reader never gets a line cut.
+TEST(HostLog, ALineLongerThanTheReadersRoomIsNeverCut) {
+    TReaderEnds reader;
+    ASSERT_TRUE(reader.Open(false));
+    TNonBlockingOutput output(reader.Write);
+    const std::string longLine = std::string(6000, 'y') + "\n";
+    int error = 0;
+    std::string got;
+    {
+        TWaitBound bound;
+        EXPECT_EQ(TNonBlockingOutput::TWritten::All, output.Write(longLine, error));
+        EXPECT_EQ(TNonBlockingOutput::TWritten::NoRoom, output.Write("skipped\n", error));
+        got = reader.ReadAll();
+        EXPECT_LT(got.size(), longLine.size()) << "the pipe holds 4096 bytes";
+        EXPECT_EQ(TNonBlockingOutput::TWritten::All, output.Write("next\n", error));
+    }
+    EXPECT_EQ(longLine + "next\n", got + reader.ReadAll());
+    close(reader.Write);
 }
 
 TEST(HostLog, QuotedTextStaysOnOneLine) {

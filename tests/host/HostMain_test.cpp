@@ -169,3 +169,55 @@ TEST(HostMainLogReaderGone, TheFailedWriteIsSaidOnceAndTheRunEndsWithExitCode1) 
 }
 
 }  // namespace
+
+// A log whose reader is alive but does not read (a terminal paused with Ctrl+S, a pipe no one
+// reads): the host never waits for it. The script's later lines run, the window shows and its
+// picture is taken, the run ends; the lines the pipe had no room for are dropped, which is said
+// once on standard error and ends the run with exit code 1. What the pipe took is whole lines.
+TEST(HostMainLogReaderNotReading, TheRunGoesOnToItsEndAndTheDroppedLinesAreSaidOnce) {
+    const std::string said = "velmora-host: standard output is not being read: log lines it has no room for are dropped "
+                             "until it is read again\n";
+    // Far more than a pipe holds: a few hundred kilobytes of log.
+    std::string script = "start\npump\n";
+    for (int i = 0; i < 3000; ++i) script += "echo \"line " + std::to_string(i) + " " + std::string(100, 'x') + "\"\n";
+    script += "echo \"the last line\"\n";
+    const struct {
+        const char* What;
+        bool Window;
+    } cases[] = {
+        {"headless", false},
+        {"in the window", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        THostRunner runner;
+        const std::string scriptFile = runner.Root().File("script.txt"), picture = runner.Root().File("end.png");
+        TTempFolder::Write(scriptFile, script);
+        std::vector<std::string> arguments{"--script", scriptFile}, environment;
+        std::unique_ptr<TXvfbServer> server;
+        if (c.Window) {
+            std::string missing;
+            if (!velmora::test::HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing: no Xvfb run";
+            server = std::make_unique<TXvfbServer>(runner.Root(), "1024x768x24");
+            ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start: " << server->Log();
+            arguments.insert(arguments.end(), {"--capture", picture, "--xwd", runner.Root().File("Xvfb_screen0")});
+            environment = {server->DisplayVariable(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runner.Root().File("no-session-bus")};
+        } else {
+            arguments.insert(arguments.end(), {"--headless", "--png", picture});
+        }
+        const THostRun run = runner.RunWindowed({}, arguments, environment, THostOutput::NotRead);
+        if (c.Window && run.Errors.find("no window (") != std::string::npos)
+            GTEST_SKIP() << "the host has no window under Xvfb here: " << run.Errors;
+        ASSERT_NE(-1, run.ExitCode) << "the host waited for the pipe's reader and was killed";
+        EXPECT_EQ(1, run.ExitCode) << run.Errors;
+        EXPECT_EQ(said, run.Errors);
+        EXPECT_TRUE(FileExists(picture)) << "the run went on to its end";
+        ASSERT_FALSE(run.Log.empty());
+        EXPECT_FALSE(run.Has("echo the last line")) << "the pipe had no room for it";
+        // The pipe's lines are the log's first ones, none cut.
+        const std::vector<std::string> echoed = run.Starting("echo line ");
+        ASSERT_FALSE(echoed.empty());
+        for (size_t i = 0; i < echoed.size(); ++i)
+            ASSERT_EQ("echo line " + std::to_string(i) + " " + std::string(100, 'x'), echoed[i]);
+    }
+}
