@@ -9,6 +9,8 @@ THostLog::~THostLog() = default;
 void THostLog::SetOutput(std::FILE* output) {
     FOutput = output;
     FOutputError.clear();
+    FWaiting.clear();
+    FWaitingBytes = 0;
     FSkipped = FSkippedInAll = 0;
     FStallSaid = false;
     FDescriptor.reset();
@@ -30,26 +32,51 @@ TNonBlockingOutput::TWritten THostLog::Print(const std::string& text, int& error
 void THostLog::Write(const std::string& line) {
     FLines.push_back(line);
     if (!FOutput || !FOutputError.empty()) return;
-    // Where printing goes on after lines the reader had no room for, the gap is marked.
+    // Where printing goes on after lines that were dropped, the gap is marked.
     std::string text;
     if (FSkipped)
         text = "host log skipped " + std::to_string(FSkipped) + (FSkipped == 1 ? " line" : " lines") +
                ": standard output had no room for them\n";
     text += line + "\n";
-    int error = 0;
-    switch (Print(text, error)) {
-        case TNonBlockingOutput::TWritten::All: FSkipped = 0; break;
-        case TNonBlockingOutput::TWritten::NoRoom:
-            ++FSkipped;
-            ++FSkippedInAll;
-            break;
-        case TNonBlockingOutput::TWritten::Failed:
+    if (!FWaiting.empty() && FWaitingBytes + text.size() > FWaitLimit) {
+        ++FSkipped;
+        ++FSkippedInAll;
+    } else {
+        FSkipped = 0;
+        FWaitingBytes += text.size();
+        FWaiting.push_back(std::move(text));
+    }
+    Flush();
+}
+
+void THostLog::Flush() {
+    while (FOutput && FOutputError.empty() && !FWaiting.empty()) {
+        int error = 0;
+        const TNonBlockingOutput::TWritten written = Print(FWaiting.front(), error);
+        if (written == TNonBlockingOutput::TWritten::NoRoom) break;
+        if (written == TNonBlockingOutput::TWritten::Failed) {
             // Said once: every later line would fail alike.
             FOutputError = error ? std::strerror(error) : "the stream refused the line";
+            FWaiting.clear();
+            FWaitingBytes = 0;
             if (FOutputFailed) FOutputFailed(FOutputError);
             return;
+        }
+        FWaitingBytes -= FWaiting.front().size();
+        FWaiting.pop_front();
     }
     if (FSkippedInAll && !FStallSaid && FOutputStalled) FStallSaid = FOutputStalled();
+    if (!FWaiting.empty() && FLinesWaiting) FLinesWaiting();
+}
+
+void THostLog::FinishOutput(int quietMs) {
+    Flush();
+    while (!FWaiting.empty() && FOutputError.empty() && FDescriptor && FDescriptor->WaitForRoom(quietMs)) Flush();
+    if (FWaiting.empty()) return;
+    FSkippedInAll += int(FWaiting.size());
+    FWaiting.clear();
+    FWaitingBytes = 0;
+    if (!FStallSaid && FOutputStalled) FStallSaid = FOutputStalled();
 }
 
 THostLog& HostLog() {

@@ -41,9 +41,9 @@ const char* const Usage =
     "                    [--capture OUT --xwd FILE [--real-screen]] [--module PATH] [--options-folder DIR]\n"
     "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
     "from a script, logging every request the module makes of the host on standard output. The log\n"
-    "never waits for its reader: lines a paused terminal or an unread pipe has no room for are\n"
-    "dropped, said once on standard error, and counted by a line \"host log skipped N lines: ...\"\n"
-    "where printing goes on once the reader reads again.\n"
+    "never waits for its reader: lines a paused terminal or an unread pipe has no room for wait in\n"
+    "the host and go once it reads again; beyond a megabyte of them they are dropped, said once on\n"
+    "standard error, and counted by a line \"host log skipped N lines: ...\" where printing goes on.\n"
     "options:\n"
     "  --headless        no window: the host runs on a virtual clock that moves only when the script\n"
     "                    pumps. Without it, in a build with SDL2 and with a display, the host runs on\n"
@@ -102,6 +102,21 @@ std::string DefaultOptionsFolder() {
 void IgnoreBrokenPipes() {
     struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+}
+
+// How long the end of a run waits for a log reader that takes nothing.
+constexpr int LogReaderPatienceMs = 1000;
+
+// Tries the waiting lines of the log again every 50 ms until none waits.
+void FlushLogLater() {
+    static UINT_PTR timer = 0;
+    if (timer) return;
+    timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HostLog().Flush();
+        if (HostLog().LinesWaiting()) return;
+        KillTimer(nullptr, id);
+        timer = 0;
+    });
 }
 
 }  // namespace
@@ -237,6 +252,8 @@ int main(int argc, char** argv) {
                              "dropped until it is read again\n",
                              error) != TNonBlockingOutput::TWritten::NoRoom;
     });
+    // Lines the reader had no room for go as soon as it has, also when no line follows them.
+    HostLog().OnLinesWaiting([] { FlushLogLater(); });
     // What presenter commands print is part of the log, and waits for its reader no more.
     velmora::backend::SetPresenterOutput([](const std::string& line) { HostLog().Write(line); });
 
@@ -333,7 +350,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-host: the portal store cannot be opened: %s\n", HostSettings().PortalStoreError.c_str());
         exitCode = 1;
     }
+    // The window is gone: the reader gets what waits for it as long as it keeps reading.
+    HostLog().FinishOutput(LogReaderPatienceMs);
     if (exitCode == 0 && (!HostLog().OutputError().empty() || HostLog().SkippedLines() > 0)) exitCode = 1;
     HostLog().Write("host exits " + std::to_string(exitCode));
+    HostLog().FinishOutput(LogReaderPatienceMs);
+    if (exitCode == 0 && HostLog().SkippedLines() > 0) exitCode = 1;
     return exitCode;
 }

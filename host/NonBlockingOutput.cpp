@@ -48,6 +48,11 @@ TNonBlockingOutput::TWritten TNonBlockingOutput::Write(std::string_view text, in
     return TWritten::NoRoom;
 }
 
+bool TNonBlockingOutput::WaitForRoom(int ms) const {
+    pollfd room{FFd, POLLOUT, 0};
+    return poll(&room, 1, ms) > 0;
+}
+
 bool TNonBlockingOutput::WriteRest(int& error) {
     const int fd = FOwn >= 0 ? FOwn : FFd;
     while (!FRest.empty()) {

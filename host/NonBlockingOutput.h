@@ -23,6 +23,8 @@ public:
     // All: Text was taken (an end the reader had no room for yet goes first with the next write,
     // so that a line is never cut). NoRoom: nothing of Text was taken. Failed: Error says why.
     TWritten Write(std::string_view text, int& error);
+    // Waits up to Ms for the reader to have room (or to go away); false when it had none.
+    bool WaitForRoom(int ms) const;
 
 private:
     enum class TWay { AsIs, OwnDescription, PollFirst };

@@ -132,10 +132,21 @@ struct TReaderEnds {
     }
 };
 
-// A reader alive but not reading: the log never waits for it. The lines it has no room for are
-// kept but skipped, told once (asked again while the telling itself finds no room); once it reads
-// again printing goes on, after a line that counts the skipped ones. No line is ever cut.
-TEST(HostLog, AReaderThatDoesNotReadSkipsLinesWithoutWaitingAndPrintingGoesOnWhenItReads) {
+// Reads what the log prints until nothing waits any more (the log flushed as a host's timer does).
+std::string DrainLog(THostLog& log, const TReaderEnds& reader) {
+    std::string got = reader.ReadAll();
+    for (int round = 0; round < 10000 && log.LinesWaiting(); ++round) {
+        log.Flush();
+        got += reader.ReadAll();
+    }
+    return got;
+}
+
+// A reader alive but not reading: the log never waits for it. Lines it has no room for wait, in
+// order, up to the limit; later ones are kept but dropped, which is told once (asked again while
+// the telling itself finds no room). Once it reads, what waited goes, and the next line comes
+// after a line that counts the dropped ones. No line is ever cut.
+TEST(HostLog, AReaderThatDoesNotReadNeitherStopsTheLogNorGetsLinesCut) {
     for (const bool socket : {false, true}) {
         SCOPED_TRACE(socket ? "a socket" : "a pipe");
         TReaderEnds reader;
@@ -144,6 +155,7 @@ TEST(HostLog, AReaderThatDoesNotReadSkipsLinesWithoutWaitingAndPrintingGoesOnWhe
         ASSERT_NE(nullptr, stream);
         THostLog log;
         log.SetOutput(stream);
+        log.SetWaitLimit(2000);
         int told = 0;
         log.OnOutputStalled([&] { return ++told == 2; });
         std::vector<std::string> written;
@@ -156,11 +168,12 @@ TEST(HostLog, AReaderThatDoesNotReadSkipsLinesWithoutWaitingAndPrintingGoesOnWhe
             }
         }
         ASSERT_EQ("", log.OutputError());
-        ASSERT_EQ(3, log.SkippedLines()) << "the reader's room ran out";
-        EXPECT_EQ(2, told) << "told at the first skipped line, then again until told";
+        ASSERT_EQ(3, log.SkippedLines()) << "the reader's room and the wait ran out";
+        EXPECT_EQ(2, told) << "told at the first dropped line, then again until told";
         EXPECT_EQ(written, log.Lines());
+        EXPECT_TRUE(log.LinesWaiting());
         for (size_t i = 0; i + 3 < written.size(); ++i) expected += written[i] + "\n";
-        EXPECT_EQ(expected, reader.ReadAll());
+        EXPECT_EQ(expected, DrainLog(log, reader));
         log.Write("after");
         EXPECT_EQ("host log skipped 3 lines: standard output had no room for them\nafter\n", reader.ReadAll());
         log.Write("next");
@@ -170,6 +183,42 @@ TEST(HostLog, AReaderThatDoesNotReadSkipsLinesWithoutWaitingAndPrintingGoesOnWhe
         log.SetOutput(nullptr);
         std::fclose(stream);
     }
+}
+
+// A reader that falls behind but reads (a shell loop behind a burst of lines) gets every line, in
+// order; at the end of a run what still waits goes while the reader takes it, and what a reader
+// that takes nothing leaves is dropped, told and counted.
+TEST(HostLog, ASlowReaderGetsEveryLineAndTheEndDropsOnlyWhatNoReaderTakes) {
+    TReaderEnds reader;
+    ASSERT_TRUE(reader.Open(false));
+    std::FILE* stream = fdopen(reader.Write, "w");
+    ASSERT_NE(nullptr, stream);
+    THostLog log;
+    log.SetOutput(stream);
+    int told = 0;
+    log.OnOutputStalled([&] { return ++told > 0; });
+    std::string expected;
+    {
+        TWaitBound bound;
+        for (int i = 0; i < 300; ++i) {
+            const std::string line = "line " + std::to_string(i) + " " + std::string(200, 'x');
+            log.Write(line);
+            expected += line + "\n";
+        }
+        EXPECT_EQ(0, log.SkippedLines());
+        EXPECT_TRUE(log.LinesWaiting()) << "more than the pipe holds";
+        EXPECT_EQ(expected, DrainLog(log, reader));
+        EXPECT_EQ(0, told);
+        // No reader takes anything any more: the end waits a moment, then drops what is left.
+        for (int i = 0; i < 300; ++i) log.Write("late " + std::to_string(i) + " " + std::string(200, 'x'));
+        ASSERT_TRUE(log.LinesWaiting());
+        log.FinishOutput(10);
+    }
+    EXPECT_FALSE(log.LinesWaiting());
+    EXPECT_GT(log.SkippedLines(), 0);
+    EXPECT_EQ(1, told);
+    log.SetOutput(nullptr);
+    std::fclose(stream);
 }
 
 // A line longer than the reader has room for goes in part; its end goes before anything else once

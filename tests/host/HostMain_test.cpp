@@ -172,14 +172,15 @@ TEST(HostMainLogReaderGone, TheFailedWriteIsSaidOnceAndTheRunEndsWithExitCode1) 
 
 // A log whose reader is alive but does not read (a terminal paused with Ctrl+S, a pipe no one
 // reads): the host never waits for it. The script's later lines run, the window shows and its
-// picture is taken, the run ends; the lines the pipe had no room for are dropped, which is said
-// once on standard error and ends the run with exit code 1. What the pipe took is whole lines.
+// picture is taken, the run ends; the lines neither the pipe nor the log's wait had room for are
+// dropped, which is said once on standard error and ends the run with exit code 1. What the pipe
+// took is the log's first lines, whole.
 TEST(HostMainLogReaderNotReading, TheRunGoesOnToItsEndAndTheDroppedLinesAreSaidOnce) {
     const std::string said = "velmora-host: standard output is not being read: log lines it has no room for are dropped "
                              "until it is read again\n";
-    // Far more than a pipe holds: a few hundred kilobytes of log.
+    // Far more than a pipe holds and the log lets wait for it: one and a half megabytes.
     std::string script = "start\npump\n";
-    for (int i = 0; i < 3000; ++i) script += "echo \"line " + std::to_string(i) + " " + std::string(100, 'x') + "\"\n";
+    for (int i = 0; i < 13000; ++i) script += "echo \"line " + std::to_string(i) + " " + std::string(100, 'x') + "\"\n";
     script += "echo \"the last line\"\n";
     const struct {
         const char* What;
