@@ -132,15 +132,31 @@ struct TReaderEnds {
     }
 };
 
-// Reads what the log prints until nothing waits any more (the log flushed as a host's timer does).
-std::string DrainLog(THostLog& log, const TReaderEnds& reader) {
-    std::string got = reader.ReadAll();
-    for (int round = 0; round < 10000 && log.LinesWaiting(); ++round) {
-        log.Flush();
-        got += reader.ReadAll();
+// A log printing to the reader's write end, as the host's log prints to standard output.
+struct TLoggedReader : TReaderEnds {
+    std::FILE* Stream = nullptr;
+    THostLog Log;
+    int Told = 0;  // times the log told of dropped lines
+
+    bool Open(bool socket) {
+        if (!TReaderEnds::Open(socket) || !(Stream = fdopen(Write, "w"))) return false;
+        Log.SetOutput(Stream);
+        return true;
     }
-    return got;
-}
+    // Reads what the log prints until nothing waits any more (the log flushed as a host's timer does).
+    std::string Drain() {
+        std::string got = ReadAll();
+        for (int round = 0; round < 10000 && Log.LinesWaiting(); ++round) {
+            Log.Flush();
+            got += ReadAll();
+        }
+        return got;
+    }
+    ~TLoggedReader() {
+        Log.SetOutput(nullptr);
+        if (Stream) std::fclose(Stream);
+    }
+};
 
 // A reader alive but not reading: the log never waits for it. Lines it has no room for wait, in
 // order, up to the limit; later ones are kept but dropped, which is told once (asked again while
@@ -149,15 +165,11 @@ std::string DrainLog(THostLog& log, const TReaderEnds& reader) {
 TEST(HostLog, AReaderThatDoesNotReadNeitherStopsTheLogNorGetsLinesCut) {
     for (const bool socket : {false, true}) {
         SCOPED_TRACE(socket ? "a socket" : "a pipe");
-        TReaderEnds reader;
+        TLoggedReader reader;
         ASSERT_TRUE(reader.Open(socket));
-        std::FILE* stream = fdopen(reader.Write, "w");
-        ASSERT_NE(nullptr, stream);
-        THostLog log;
-        log.SetOutput(stream);
+        THostLog& log = reader.Log;
         log.SetWaitLimit(2000);
-        int told = 0;
-        log.OnOutputStalled([&] { return ++told == 2; });
+        log.OnOutputStalled([&] { return ++reader.Told == 2; });
         std::vector<std::string> written;
         std::string expected;
         {
@@ -169,19 +181,17 @@ TEST(HostLog, AReaderThatDoesNotReadNeitherStopsTheLogNorGetsLinesCut) {
         }
         ASSERT_EQ("", log.OutputError());
         ASSERT_EQ(3, log.SkippedLines()) << "the reader's room and the wait ran out";
-        EXPECT_EQ(2, told) << "told at the first dropped line, then again until told";
+        EXPECT_EQ(2, reader.Told) << "told at the first dropped line, then again until told";
         EXPECT_EQ(written, log.Lines());
         EXPECT_TRUE(log.LinesWaiting());
         for (size_t i = 0; i + 3 < written.size(); ++i) expected += written[i] + "\n";
-        EXPECT_EQ(expected, DrainLog(log, reader));
+        EXPECT_EQ(expected, reader.Drain());
         log.Write("after");
         EXPECT_EQ("host log skipped 3 lines: standard output had no room for them\nafter\n", reader.ReadAll());
         log.Write("next");
         EXPECT_EQ("next\n", reader.ReadAll());
         EXPECT_EQ(3, log.SkippedLines()) << "counted for the whole run";
-        EXPECT_EQ(2, told);
-        log.SetOutput(nullptr);
-        std::fclose(stream);
+        EXPECT_EQ(2, reader.Told);
     }
 }
 
@@ -189,14 +199,10 @@ TEST(HostLog, AReaderThatDoesNotReadNeitherStopsTheLogNorGetsLinesCut) {
 // order; at the end of a run what still waits goes while the reader takes it, and what a reader
 // that takes nothing leaves is dropped, told and counted.
 TEST(HostLog, ASlowReaderGetsEveryLineAndTheEndDropsOnlyWhatNoReaderTakes) {
-    TReaderEnds reader;
+    TLoggedReader reader;
     ASSERT_TRUE(reader.Open(false));
-    std::FILE* stream = fdopen(reader.Write, "w");
-    ASSERT_NE(nullptr, stream);
-    THostLog log;
-    log.SetOutput(stream);
-    int told = 0;
-    log.OnOutputStalled([&] { return ++told > 0; });
+    THostLog& log = reader.Log;
+    log.OnOutputStalled([&] { return ++reader.Told > 0; });
     std::string expected;
     {
         TWaitBound bound;
@@ -207,8 +213,8 @@ TEST(HostLog, ASlowReaderGetsEveryLineAndTheEndDropsOnlyWhatNoReaderTakes) {
         }
         EXPECT_EQ(0, log.SkippedLines());
         EXPECT_TRUE(log.LinesWaiting()) << "more than the pipe holds";
-        EXPECT_EQ(expected, DrainLog(log, reader));
-        EXPECT_EQ(0, told);
+        EXPECT_EQ(expected, reader.Drain());
+        EXPECT_EQ(0, reader.Told);
         // No reader takes anything any more: the end waits a moment, then drops what is left.
         for (int i = 0; i < 300; ++i) log.Write("late " + std::to_string(i) + " " + std::string(200, 'x'));
         ASSERT_TRUE(log.LinesWaiting());
@@ -216,9 +222,7 @@ TEST(HostLog, ASlowReaderGetsEveryLineAndTheEndDropsOnlyWhatNoReaderTakes) {
     }
     EXPECT_FALSE(log.LinesWaiting());
     EXPECT_GT(log.SkippedLines(), 0);
-    EXPECT_EQ(1, told);
-    log.SetOutput(nullptr);
-    std::fclose(stream);
+    EXPECT_EQ(1, reader.Told);
 }
 
 // A line longer than the reader has room for goes in part; its end goes before anything else once
