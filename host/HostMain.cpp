@@ -10,6 +10,7 @@
 #if VELMORA_HAVE_SDL2
 #include "platform/backend/SdlPresenter.h"
 #endif
+#include "platform/backend/Presenter.h"
 #include "platform/backend/XFramebuffer.h"
 #include "platform/gdi/Surface.h"
 #include "platform/rtl/FileUtils.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,7 +40,10 @@ const char* const Usage =
     "usage: velmora-host [--headless] [--script FILE|-]... [--interactive] [--png OUT]\n"
     "                    [--capture OUT --xwd FILE [--real-screen]] [--module PATH] [--options-folder DIR]\n"
     "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
-    "from a script, logging every request the module makes of the host on standard output.\n"
+    "from a script, logging every request the module makes of the host on standard output. The log\n"
+    "never waits for its reader: lines a paused terminal or an unread pipe has no room for wait in\n"
+    "the host and go once it reads again; beyond a megabyte of them they are dropped, said once on\n"
+    "standard error, and counted by a line \"host log skipped N lines: ...\" where printing goes on.\n"
     "options:\n"
     "  --headless        no window: the host runs on a virtual clock that moves only when the script\n"
     "                    pumps. Without it, in a build with SDL2 and with a display, the host runs on\n"
@@ -74,7 +79,8 @@ const char* const Usage =
     "  0 a clean run   1 the module could not be loaded or created, its portal store cannot be\n"
     "  opened, the window gave up (the display refused a window or a framebuffer for one, or the\n"
     "  X server went away), or the log could not be written to standard output (the reader of its\n"
-    "  pipe went away), with the reason on standard error   2 bad usage or a script error\n"
+    "  pipe went away, or did not read and lines were dropped), with the reason on standard error\n"
+    "  2 bad usage or a script error\n"
     "Script commands (one per line, \"#\" starts a comment):\n";
 
 // What a host run does without a script: the module comes up, says who it is, and goes.
@@ -96,6 +102,21 @@ std::string DefaultOptionsFolder() {
 void IgnoreBrokenPipes() {
     struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+}
+
+// How long the end of a run waits for a log reader that takes nothing.
+constexpr int LogReaderPatienceMs = 1000;
+
+// Tries the waiting lines of the log again every 50 ms until none waits.
+void FlushLogLater() {
+    static UINT_PTR timer = 0;
+    if (timer) return;
+    timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HostLog().Flush();
+        if (HostLog().LinesWaiting()) return;
+        KillTimer(nullptr, id);
+        timer = 0;
+    });
 }
 
 }  // namespace
@@ -223,6 +244,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-host: the log cannot be written to standard output (%s): its later lines are dropped\n",
                      reason.c_str());
     });
+    // A reader alive but not reading (a terminal paused with Ctrl+S, a pager at its page's end) is
+    // said once as well, and without waiting either: a paused terminal takes no standard error.
+    HostLog().OnOutputStalled([errors = std::make_shared<TNonBlockingOutput>(STDERR_FILENO)] {
+        int error = 0;
+        return errors->Write("velmora-host: standard output is not being read: log lines it has no room for are "
+                             "dropped until it is read again\n",
+                             error) != TNonBlockingOutput::TWritten::NoRoom;
+    });
+    // Lines the reader had no room for go as soon as it has, also when no line follows them.
+    HostLog().OnLinesWaiting([] { FlushLogLater(); });
+    // What presenter commands print is part of the log, and waits for its reader no more.
+    velmora::backend::SetPresenterOutput([](const std::string& line) { HostLog().Write(line); });
 
     int exitCode = 0;
     bool captureFailed = false;
@@ -317,7 +350,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-host: the portal store cannot be opened: %s\n", HostSettings().PortalStoreError.c_str());
         exitCode = 1;
     }
-    if (exitCode == 0 && !HostLog().OutputError().empty()) exitCode = 1;
+    // The window is gone: the reader gets what waits for it as long as it keeps reading.
+    HostLog().FinishOutput(LogReaderPatienceMs);
+    if (exitCode == 0 && (!HostLog().OutputError().empty() || HostLog().SkippedLines() > 0)) exitCode = 1;
     HostLog().Write("host exits " + std::to_string(exitCode));
+    HostLog().FinishOutput(LogReaderPatienceMs);
+    if (exitCode == 0 && HostLog().SkippedLines() > 0) exitCode = 1;
     return exitCode;
 }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +81,169 @@ TEST(HostLog, AFailedOutputIsToldOnceAndLaterLinesAreKeptButNotPrinted) {
         std::fclose(nextStream);
         std::fclose(stream);
     }
+}
+
+// A write that waits for a reader who never comes is interrupted after a while (and fails), so
+// that a log that waits fails its test instead of stopping it.
+class TWaitBound {
+public:
+    TWaitBound() {
+        struct sigaction interrupt {};
+        interrupt.sa_handler = [](int) {};
+        sigaction(SIGALRM, &interrupt, &FOld);
+        alarm(20);
+    }
+    ~TWaitBound() {
+        alarm(0);
+        sigaction(SIGALRM, &FOld, nullptr);
+    }
+
+private:
+    struct sigaction FOld {};
+};
+
+// The two ends of what the log prints to, as a terminal or a program reading it has them: a pipe
+// (opened anew without waiting) or a socket (no such opening: written once poll finds room).
+struct TReaderEnds {
+    int Read = -1;
+    int Write = -1;
+    bool Open(bool socket) {
+        int ends[2];
+        if (socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 : pipe2(ends, O_CLOEXEC) != 0) return false;
+        Read = ends[0];
+        Write = ends[1];
+        fcntl(Read, F_SETFL, fcntl(Read, F_GETFL) | O_NONBLOCK);
+        // The least a pipe or a socket holds, so that a few lines fill it.
+        const int least = 4096;
+        if (socket) setsockopt(Write, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
+        else fcntl(Write, F_SETPIPE_SZ, least);
+        return true;
+    }
+    // Everything the reader has been sent so far (the test's own end never waits).
+    std::string ReadAll() const {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(Read, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+        return text;
+    }
+    ~TReaderEnds() {
+        if (Read >= 0) close(Read);
+    }
+};
+
+// A log printing to the reader's write end, as the host's log prints to standard output.
+struct TLoggedReader : TReaderEnds {
+    std::FILE* Stream = nullptr;
+    THostLog Log;
+    int Told = 0;  // times the log told of dropped lines
+
+    bool Open(bool socket) {
+        if (!TReaderEnds::Open(socket) || !(Stream = fdopen(Write, "w"))) return false;
+        Log.SetOutput(Stream);
+        return true;
+    }
+    // Reads what the log prints until nothing waits any more (the log flushed as a host's timer does).
+    std::string Drain() {
+        std::string got = ReadAll();
+        for (int round = 0; round < 10000 && Log.LinesWaiting(); ++round) {
+            Log.Flush();
+            got += ReadAll();
+        }
+        return got;
+    }
+    ~TLoggedReader() {
+        Log.SetOutput(nullptr);
+        if (Stream) std::fclose(Stream);
+    }
+};
+
+// A reader alive but not reading: the log never waits for it. Lines it has no room for wait, in
+// order, up to the limit; later ones are kept but dropped, which is told once (asked again while
+// the telling itself finds no room). Once it reads, what waited goes, and the next line comes
+// after a line that counts the dropped ones. No line is ever cut.
+TEST(HostLog, AReaderThatDoesNotReadNeitherStopsTheLogNorGetsLinesCut) {
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "a socket" : "a pipe");
+        TLoggedReader reader;
+        ASSERT_TRUE(reader.Open(socket));
+        THostLog& log = reader.Log;
+        log.SetWaitLimit(2000);
+        log.OnOutputStalled([&] { return ++reader.Told == 2; });
+        std::vector<std::string> written;
+        std::string expected;
+        {
+            TWaitBound bound;
+            for (int i = 0; i < 4000 && log.SkippedLines() < 3; ++i) {
+                written.push_back("line " + std::to_string(i) + " " + std::string(200, 'x'));
+                log.Write(written.back());
+            }
+        }
+        ASSERT_EQ("", log.OutputError());
+        ASSERT_EQ(3, log.SkippedLines()) << "the reader's room and the wait ran out";
+        EXPECT_EQ(2, reader.Told) << "told at the first dropped line, then again until told";
+        EXPECT_EQ(written, log.Lines());
+        EXPECT_TRUE(log.LinesWaiting());
+        for (size_t i = 0; i + 3 < written.size(); ++i) expected += written[i] + "\n";
+        EXPECT_EQ(expected, reader.Drain());
+        log.Write("after");
+        EXPECT_EQ("host log skipped 3 lines: standard output had no room for them\nafter\n", reader.ReadAll());
+        log.Write("next");
+        EXPECT_EQ("next\n", reader.ReadAll());
+        EXPECT_EQ(3, log.SkippedLines()) << "counted for the whole run";
+        EXPECT_EQ(2, reader.Told);
+    }
+}
+
+// A reader that falls behind but reads (a shell loop behind a burst of lines) gets every line, in
+// order; at the end of a run what still waits goes while the reader takes it, and what a reader
+// that takes nothing leaves is dropped, told and counted.
+TEST(HostLog, ASlowReaderGetsEveryLineAndTheEndDropsOnlyWhatNoReaderTakes) {
+    TLoggedReader reader;
+    ASSERT_TRUE(reader.Open(false));
+    THostLog& log = reader.Log;
+    log.OnOutputStalled([&] { return ++reader.Told > 0; });
+    std::string expected;
+    {
+        TWaitBound bound;
+        for (int i = 0; i < 300; ++i) {
+            const std::string line = "line " + std::to_string(i) + " " + std::string(200, 'x');
+            log.Write(line);
+            expected += line + "\n";
+        }
+        EXPECT_EQ(0, log.SkippedLines());
+        EXPECT_TRUE(log.LinesWaiting()) << "more than the pipe holds";
+        EXPECT_EQ(expected, reader.Drain());
+        EXPECT_EQ(0, reader.Told);
+        // No reader takes anything any more: the end waits a moment, then drops what is left.
+        for (int i = 0; i < 300; ++i) log.Write("late " + std::to_string(i) + " " + std::string(200, 'x'));
+        ASSERT_TRUE(log.LinesWaiting());
+        log.FinishOutput(10);
+    }
+    EXPECT_FALSE(log.LinesWaiting());
+    EXPECT_GT(log.SkippedLines(), 0);
+    EXPECT_EQ(1, reader.Told);
+}
+
+// A line longer than the reader has room for goes in part; its end goes before anything else once
+// the reader reads, and lines meanwhile are skipped: the reader never gets a line cut.
+TEST(HostLog, ALineLongerThanTheReadersRoomIsNeverCut) {
+    TReaderEnds reader;
+    ASSERT_TRUE(reader.Open(false));
+    TNonBlockingOutput output(reader.Write);
+    const std::string longLine = std::string(6000, 'y') + "\n";
+    int error = 0;
+    std::string got;
+    {
+        TWaitBound bound;
+        EXPECT_EQ(TNonBlockingOutput::TWritten::All, output.Write(longLine, error));
+        EXPECT_EQ(TNonBlockingOutput::TWritten::NoRoom, output.Write("skipped\n", error));
+        got = reader.ReadAll();
+        EXPECT_LT(got.size(), longLine.size()) << "the pipe holds 4096 bytes";
+        EXPECT_EQ(TNonBlockingOutput::TWritten::All, output.Write("next\n", error));
+    }
+    EXPECT_EQ(longLine + "next\n", got + reader.ReadAll());
+    close(reader.Write);
 }
 
 TEST(HostLog, QuotedTextStaysOnOneLine) {

@@ -126,6 +126,51 @@ TEST(HostMainWindowGivesUp, TheRunEndsWithExitCode1AndTheReason) {
     }
 }
 
+// A host run of a script that ends by saving the screen as a picture: headless (--png), or in its
+// window on an Xvfb of its own (--capture). Skip says why the window cannot be had here, Failure
+// why it could not be set up.
+class TPictureRun {
+public:
+    TPictureRun(bool window, const std::string& script) : FWindow(window) {
+        const std::string scriptFile = FRunner.Root().File("script.txt");
+        TTempFolder::Write(scriptFile, script);
+        FArguments = {"--script", scriptFile};
+        if (!window) {
+            FArguments.insert(FArguments.end(), {"--headless", "--png", Picture()});
+            return;
+        }
+        std::string missing;
+        if (!velmora::test::HasTools({"Xvfb"}, missing)) {
+            Skip = missing + " is missing: no Xvfb run";
+            return;
+        }
+        FServer = std::make_unique<TXvfbServer>(FRunner.Root(), "1024x768x24");
+        if (FServer->Display().empty()) {
+            Failure = "Xvfb did not start: " + FServer->Log();
+            return;
+        }
+        FArguments.insert(FArguments.end(), {"--capture", Picture(), "--xwd", FRunner.Root().File("Xvfb_screen0")});
+        // No session bus, or libdbus (which SDL starts) would launch one on the X display.
+        FEnvironment = {FServer->DisplayVariable(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + FRunner.Root().File("no-session-bus")};
+    }
+    std::string Picture() const { return FRunner.Root().File("end.png"); }
+    // The run under Wrapper; Skip is set when the host had no window under the Xvfb.
+    THostRun Run(const std::vector<std::string>& wrapper, THostOutput output) {
+        THostRun run = FRunner.RunWindowed(wrapper, FArguments, FEnvironment, output);
+        if (FWindow && run.Errors.find("no window (") != std::string::npos)
+            Skip = "the host has no window under Xvfb here: " + run.Errors;
+        return run;
+    }
+
+    std::string Skip, Failure;
+
+private:
+    bool FWindow;
+    THostRunner FRunner;
+    std::unique_ptr<TXvfbServer> FServer;
+    std::vector<std::string> FArguments, FEnvironment;
+};
+
 // A log whose reader went away (the program reading the host's pipe ended): the first write that
 // fails is said once on standard error, the run goes on to its end (the picture it takes last is
 // saved) and ends with exit code 1. In the window, whose X connection has SIGPIPE ignored, from the
@@ -143,28 +188,47 @@ TEST(HostMainLogReaderGone, TheFailedWriteIsSaidOnceAndTheRunEndsWithExitCode1) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        THostRunner runner;
-        const std::string script = runner.Root().File("script.txt"), picture = runner.Root().File("end.png");
-        TTempFolder::Write(script, "start\npump\n");
-        std::vector<std::string> arguments{"--script", script}, environment;
-        std::unique_ptr<TXvfbServer> server;
-        if (c.Window) {
-            std::string missing;
-            if (!velmora::test::HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing: no Xvfb run";
-            server = std::make_unique<TXvfbServer>(runner.Root(), "1024x768x24");
-            ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start: " << server->Log();
-            arguments.insert(arguments.end(), {"--capture", picture, "--xwd", runner.Root().File("Xvfb_screen0")});
-            // No session bus, or libdbus (which SDL starts) would launch one on the X display.
-            environment = {server->DisplayVariable(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runner.Root().File("no-session-bus")};
-        } else {
-            arguments.insert(arguments.end(), {"--headless", "--png", picture});
-        }
-        const THostRun run = runner.RunWindowed(c.Wrapper, arguments, environment, THostOutput::ReaderGone);
-        if (c.Window && run.Errors.find("no window (") != std::string::npos)
-            GTEST_SKIP() << "the host has no window under Xvfb here: " << run.Errors;
+        TPictureRun host(c.Window, "start\npump\n");
+        if (!host.Skip.empty()) GTEST_SKIP() << host.Skip;
+        ASSERT_EQ("", host.Failure);
+        const THostRun run = host.Run(c.Wrapper, THostOutput::ReaderGone);
+        if (!host.Skip.empty()) GTEST_SKIP() << host.Skip;
         EXPECT_EQ(1, run.ExitCode) << run.Errors;
         EXPECT_EQ(said, run.Errors);
-        EXPECT_TRUE(FileExists(picture)) << "the run went on after the failed write";
+        EXPECT_TRUE(FileExists(host.Picture())) << "the run went on after the failed write";
+    }
+}
+
+// A log whose reader is alive but does not read (a terminal paused with Ctrl+S, a pipe no one
+// reads): the host never waits for it. The script's later lines run, the window shows and its
+// picture is taken, the run ends; the lines neither the pipe nor the log's wait had room for are
+// dropped, which is said once on standard error and ends the run with exit code 1. What the pipe
+// took is the log's first lines, whole.
+TEST(HostMainLogReaderNotReading, TheRunGoesOnToItsEndAndTheDroppedLinesAreSaidOnce) {
+    const std::string said = "velmora-host: standard output is not being read: log lines it has no room for are dropped "
+                             "until it is read again\n";
+    // Far more than a pipe holds and the log lets wait for it: one and a half megabytes.
+    std::string script = "start\npump\n";
+    for (int i = 0; i < 13000; ++i) script += "echo \"line " + std::to_string(i) + " " + std::string(100, 'x') + "\"\n";
+    script += "echo \"the last line\"\n";
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "in the window" : "headless");
+        TPictureRun host(window, script);
+        if (!host.Skip.empty()) GTEST_SKIP() << host.Skip;
+        ASSERT_EQ("", host.Failure);
+        const THostRun run = host.Run({}, THostOutput::NotRead);
+        if (!host.Skip.empty()) GTEST_SKIP() << host.Skip;
+        ASSERT_NE(-1, run.ExitCode) << "the host waited for the pipe's reader and was killed";
+        EXPECT_EQ(1, run.ExitCode) << run.Errors;
+        EXPECT_EQ(said, run.Errors);
+        EXPECT_TRUE(FileExists(host.Picture())) << "the run went on to its end";
+        ASSERT_FALSE(run.Log.empty());
+        EXPECT_FALSE(run.Has("echo the last line")) << "the pipe had no room for it";
+        // The pipe's lines are the log's first ones, none cut.
+        const std::vector<std::string> echoed = run.Starting("echo line ");
+        ASSERT_FALSE(echoed.empty());
+        for (size_t i = 0; i < echoed.size(); ++i)
+            ASSERT_EQ("echo line " + std::to_string(i) + " " + std::string(100, 'x'), echoed[i]);
     }
 }
 

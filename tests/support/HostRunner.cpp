@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -138,17 +140,32 @@ THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std
     }
 
     std::string text;
+    int status = 0;
+    bool killed = false;
+    if (outputFate == THostOutput::NotRead) {
+        // Bounded on the real clock: a host that waits on the pipe never ends by itself.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                killed = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     if (!readerGone) {
+        // Not read: only what the pipe holds, its writers gone.
         char buffer[4096];
         ssize_t n;
         while ((n = read(output[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
         close(output[0]);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (outputFate != THostOutput::NotRead) waitpid(child, &status, 0);
 
     THostRun run;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.ExitCode = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -30,9 +30,11 @@ struct THostRun {
     std::string Text() const;
 };
 
-// What becomes of the host's standard output: read into the run's log, or a pipe whose reader
-// went away before the host started (every write fails; the log stays empty).
-enum class THostOutput { Read, ReaderGone };
+// What becomes of the host's standard output: read into the run's log, a pipe whose reader
+// went away before the host started (every write fails; the log stays empty), or a pipe the test
+// holds open but never reads while the host runs (the log is what the pipe took; a host that
+// waits for ever on it is killed after a minute, exit code -1).
+enum class THostOutput { Read, ReaderGone, NotRead };
 
 class THostRunner {
 public:
