@@ -369,12 +369,27 @@ void TCustomXPScrollBar::WMMouseMove(TMessage& message) {
 
 void TCustomXPScrollBar::WMLButtonUp(TMessage& message) {
     if (GetCapture() == FHandle && FHandle) ReleaseCapture();
+    EndPress(POINT{int16_t(LOWORD(message.LParam)), int16_t(HIWORD(message.LParam))});
+    TXPCustomControl::Dispatch(message);
+}
+
+void TCustomXPScrollBar::EndPress(POINT p) {
     if (FPressedPart == spThumb) ScrollBy(scPosition);
     FPressedPart = spNone;
     Invalidate();
-    const POINT p{int16_t(LOWORD(message.LParam)), int16_t(HIWORD(message.LParam))};
     UpdateHotPart(p, false);
     ScrollBy(scEndScroll);
+}
+
+// The mouse taken away while the button is held (a modal form or a menu took it) ends the press
+// as a release would: no button-up will come, and the repeat must not run on behind it. On a
+// release the capture goes first with the button already up, and WMLButtonUp follows.
+void TCustomXPScrollBar::WMMouseLost(TMessage& message) {
+    const bool lost = message.Msg == WM_CANCELMODE || GetKeyState(VK_LBUTTON) < 0;
+    if (FPressedPart != spNone && lost) {
+        EndPress(CursorPoint());
+        if (GetCapture() == FHandle && FHandle) ReleaseCapture();
+    }
     TXPCustomControl::Dispatch(message);
 }
 
@@ -413,6 +428,8 @@ void TCustomXPScrollBar::Dispatch(TMessage& message) {
         case WM_LBUTTONDOWN: WMLButtonDown(message); return;
         case WM_MOUSEMOVE: WMMouseMove(message); return;
         case WM_LBUTTONUP: WMLButtonUp(message); return;
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED: WMMouseLost(message); return;
         case WM_LBUTTONDBLCLK:
             Perform(WM_LBUTTONUP, message.WParam, message.LParam);
             Perform(WM_LBUTTONDOWN, message.WParam, message.LParam);
