@@ -382,11 +382,9 @@ void TCustomXPScrollBar::EndPress(POINT p) {
 }
 
 // The mouse taken away while the button is held (a modal form or a menu took it) ends the press
-// as a release would: no button-up will come, and the repeat must not run on behind it. On a
-// release the capture goes first with the button already up, and WMLButtonUp follows.
+// as a release would: no button-up will come, and the repeat must not run on behind it.
 void TCustomXPScrollBar::WMMouseLost(TMessage& message) {
-    const bool lost = message.Msg == WM_CANCELMODE || GetKeyState(VK_LBUTTON) < 0;
-    if (FPressedPart != spNone && lost) {
+    if (FPressedPart != spNone && LosesHeldMouse(message)) {
         EndPress(CursorPoint());
         if (GetCapture() == FHandle && FHandle) ReleaseCapture();
     }

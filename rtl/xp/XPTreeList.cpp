@@ -382,15 +382,11 @@ void TXPTreeList::Dispatch(TMessage& message) {
                 if (FMouseSelecting) AutoScroll();
             }
             return;
-        // Losing the mouse while the button is held (a modal form or a menu took it) ends the
-        // drag: no button-up will come, and the selection must not follow a button no one holds.
-        // On a release the capture goes first with the button already up, and MouseUp follows.
+        // A modal form or a menu taking the mouse ends the drag: no button-up will come, and the
+        // selection must not follow a button no one holds.
         case WM_CANCELMODE:
-            if (FMouseSelecting) EndMouseSelection();
-            TdxTreeList::Dispatch(message);
-            return;
         case WM_CAPTURECHANGED:
-            if (FMouseSelecting && GetKeyState(VK_LBUTTON) < 0) EndMouseSelection();
+            if (FMouseSelecting && LosesHeldMouse(message)) EndMouseSelection();
             TdxTreeList::Dispatch(message);
             return;
         default:

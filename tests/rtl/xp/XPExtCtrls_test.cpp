@@ -136,6 +136,37 @@ TEST_F(XPExtCtrlsTest, MovingOffTheHeldButtonPausesTheRepeatAndMovingBackResumes
     EXPECT_EQ(0, downs);
 }
 
+// A modal form (it cancels the mode) or a menu (it takes the capture) taking the mouse from a held
+// button ends the press: the repeat stops and the button shows released.
+TEST_F(XPExtCtrlsTest, TakingTheMouseFromAHeldButtonStopsItsRepeat) {
+    int ups = 0;
+    auto* pair = AddPair(RECT{0, 0, 32, 16}, &ups);
+    ShowForm();
+    const struct {
+        const char* Way;
+        std::function<void()> Take;
+    } ways[] = {{"a modal form",
+                 [] {
+                     SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
+                     ReleaseCapture();
+                 }},
+                {"a menu", [this] { SetCapture(FForm->Handle()); }}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        ups = 0;
+        Press(At(pair, 4, 8));
+        Advance(500);
+        ASSERT_EQ(1, ups);
+        way.Take();
+        EXPECT_FALSE(pair->UpPressed());
+        Advance(1000);
+        EXPECT_EQ(1, ups);
+        ReleaseCapture();
+        Release(At(pair, 4, 40));
+        EXPECT_EQ(1, ups);
+    }
+}
+
 TEST_F(XPExtCtrlsTest, TheReleaseDecidesWhichActionAClickPerforms) {
     int ups = 0, downs = 0;
     auto* pair = AddPair(RECT{0, 0, 32, 16}, &ups, &downs);

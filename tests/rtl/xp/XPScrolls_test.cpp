@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
