@@ -4,6 +4,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Menus.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPEditCases.h"
 #include "tests/rtl/xp/XPEditTestSupport.h"
 
@@ -182,15 +183,7 @@ TEST_F(XPEditTest, DraggingTheMouseSelectsAndShiftClickExtends) {
 // a later move, the button let go elsewhere, moves neither the caret nor the selection.
 TEST_F(XPEditTest, ADragSelectionEndsWhenTheMouseIsTakenAway) {
     FEdit->SetText("abcdefgh");
-    const struct {
-        const char* Way;
-        std::function<void()> Take;
-    } ways[] = {{"a modal form",
-                 [] {
-                     SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
-                     ReleaseCapture();
-                 }},
-                {"a menu", [this] { SetCapture(FOther->Handle()); }}};
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(FOther->Handle());
     for (const auto& way : ways) {
         SCOPED_TRACE(way.Way);
         const auto at = [this](int position) { return FEdit->ClientToScreen(POINT{FEdit->PositionX(position), 10}); };

@@ -5,6 +5,7 @@
 #include "platform/win/Modules.h"
 #include "rtl/xp/AlphaImage.h"
 #include "tests/rtl/xp/FlatSkins.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPFormTest.h"
 
 namespace {
@@ -142,15 +143,7 @@ TEST_F(XPExtCtrlsTest, TakingTheMouseFromAHeldButtonStopsItsRepeat) {
     int ups = 0;
     auto* pair = AddPair(RECT{0, 0, 32, 16}, &ups);
     ShowForm();
-    const struct {
-        const char* Way;
-        std::function<void()> Take;
-    } ways[] = {{"a modal form",
-                 [] {
-                     SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
-                     ReleaseCapture();
-                 }},
-                {"a menu", [this] { SetCapture(FForm->Handle()); }}};
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(FForm->Handle());
     for (const auto& way : ways) {
         SCOPED_TRACE(way.Way);
         ups = 0;

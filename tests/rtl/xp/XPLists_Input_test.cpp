@@ -1,6 +1,7 @@
 #include "rtl/xp/XPLists.h"
 
 #include "platform/vcl/StdCtrls.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 
 #include <functional>
@@ -132,15 +133,7 @@ TEST_F(ListInputTest, ADragBelowTheRowsScrollsFasterTheFartherThePointer) {
 TEST_F(ListInputTest, ADragEndsWhenTheMouseIsTakenAway) {
     Fill(100);
     ShowForm();
-    const struct {
-        const char* Way;
-        std::function<void()> Take;
-    } ways[] = {{"a modal form",
-                 [] {
-                     SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
-                     ReleaseCapture();
-                 }},
-                {"a menu", [this] { SetCapture(FForm->Handle()); }}};
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(FForm->Handle());
     for (const auto& way : ways) {
         SCOPED_TRACE(way.Way);
         FList->SetTopIndex(0);

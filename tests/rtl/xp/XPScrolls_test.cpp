@@ -5,11 +5,11 @@
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/xp/AlphaImage.h"
 #include "platform/win/Modules.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 
 #include <climits>
 #include <deque>
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -212,15 +212,7 @@ TEST_F(ScrollBarTest, AHeldPartIsLetGoWhenTheMouseIsTakenAway) {
     ShowForm();
     const RECT thumb = bar->PartRect(spThumb);
     const std::string thumbX = std::to_string((thumb.left + thumb.right) / 2);
-    const struct {
-        const char* Way;
-        std::function<void()> Take;
-    } ways[] = {{"a modal form",
-                 [] {
-                     SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
-                     ReleaseCapture();
-                 }},
-                {"a menu", [&] { SetCapture(other->Handle()); }}};
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(other->Handle());
     const struct {
         const char* Part;
         std::string Script;
