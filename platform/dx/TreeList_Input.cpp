@@ -585,12 +585,9 @@ void TdxTreeList::Dispatch(TMessage& message) {
             break;
         }
         case WM_CANCELMODE:
-            EndTracking(0, 0, false, TShiftState{});
-            break;
         case WM_CAPTURECHANGED:
-            // Lost while the button is still down: the press is cancelled. On a release the
-            // capture goes first and MouseUp follows.
-            if (GetKeyState(VK_LBUTTON) < 0) EndTracking(0, 0, false, TShiftState{});
+            // Lost while the button is still down: the press is cancelled.
+            if (LosesHeldMouse(message)) EndTracking(0, 0, false, TShiftState{});
             break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:

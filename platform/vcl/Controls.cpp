@@ -598,6 +598,10 @@ void SetCaptureControl(TControl* control) {
 
 TControl* CapturedWindowlessControl() { return CaptureControl; }
 
+bool LosesHeldMouse(const TMessage& message) {
+    return message.Msg == WM_CANCELMODE || (message.Msg == WM_CAPTURECHANGED && GetKeyState(VK_LBUTTON) < 0);
+}
+
 bool TControl::MouseCapture() { return GetCaptureControl() == this; }
 
 void TControl::SetMouseCapture(bool value) {

@@ -559,6 +559,10 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
 // The windowless control holding the mouse through its parent's window (nil when none).
 TControl* CapturedWindowlessControl();
+// Whether the message takes the mouse from a control whose left-button press no release will
+// end: a cancel of the mode (a modal form starting), or the capture gone elsewhere while the
+// button is still down. On a release the capture goes first with the button already up.
+bool LosesHeldMouse(const TMessage& message);
 
 // The control of a window made by the form toolkit; nil for other windows.
 TWinControl* FindControl(HWND hwnd);

@@ -468,8 +468,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             const LRESULT hit = int16_t(LOWORD(uintptr_t(lParam)));
             const UINT mouse = HIWORD(uintptr_t(lParam));
             if (hit == HTERROR) {
+                // Over a disabled window the pointer is the arrow, whatever shape it had: an
+                // I-beam left over an edit behind a dialog would suggest typing there.
                 if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) MessageBeep(MB_OK);
-                return FALSE;
+                SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+                return TRUE;
             }
             if (InContextHelpMode()) {
                 SetCursor(LoadCursorW(nullptr, IDC_HELP));

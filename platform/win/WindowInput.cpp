@@ -242,6 +242,9 @@ void CookMouseButton(const TInputRecord& r, std::vector<MSG>& out) {
     if (down && t.Hit == HTERROR) {
         // A click on a disabled window brings its enabled popup forward.
         SendTo(t.Window, WM_SETCURSOR, reinterpret_cast<WPARAM>(t.Window->Handle), MAKELONG(WORD(int16_t(HTERROR)), WORD(message)));
+        // The mouse hook still sees it, as a press outside any enabled window: an open drop-down
+        // list watching the mouse there closes, as a menu holding the capture does.
+        if (t.Window->Destroyed || RunMouseHook(message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, t, r.Pt)) return;
         TWindow* top = TopLevelOf(t.Window);
         if (top && !top->Destroyed) {
             HWND popup = GetLastActivePopup(top->Handle);

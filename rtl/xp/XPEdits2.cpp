@@ -744,7 +744,10 @@ void TCustomXPEdit::Dispatch(TMessage& message) {
             return;
         }
         case WM_CANCELMODE:
-            StopMouseSelection();
+        case WM_CAPTURECHANGED:
+            // A menu taking the mouse ends the selection as a modal form does: no later move
+            // with no button held moves the caret.
+            if (LosesHeldMouse(message)) StopMouseSelection();
             TXPCustomControl::Dispatch(message);
             return;
         case WM_IME_COMPOSITION: WMImeComposition(message); return;

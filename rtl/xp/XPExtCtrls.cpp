@@ -234,6 +234,17 @@ void TXPUpDown::Dispatch(TMessage& message) {
             UpdateState(pt);
             return;
         }
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED:
+            // A modal form or a menu taking the mouse ends the press: no release will stop the
+            // repeat, and the button must not show pressed.
+            if (FMouseDown && LosesHeldMouse(message)) {
+                RepeatTimer().SetEnabled(false);
+                FMouseDown = false;
+                UpdateState(POINT{-1, -1});
+            }
+            TXPCustomControl::Dispatch(message);
+            return;
         case WM_LBUTTONDBLCLK:
             // A double click counts as a further press, and is still a double click (OnDblClick).
             Perform(WM_LBUTTONUP, message.WParam, message.LParam);

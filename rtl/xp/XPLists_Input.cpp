@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -361,6 +362,17 @@ void TCustomXPListBox::Dispatch(TMessage& message) {
         case WM_LBUTTONDBLCLK: WMLButtonDown(message); return;
         case WM_MOUSEMOVE: WMMouseMove(message); return;
         case WM_LBUTTONUP: WMLButtonUp(message); return;
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED:
+            // A modal form or a menu taking the mouse ends the press: no release will stop the
+            // scrolling, and no later move with no button held selects.
+            if (FButtonDown && LosesHeldMouse(message)) {
+                FButtonDown = false;
+                InvalidateCheck(std::exchange(FPressedCheckIndex, -1));
+                FAutoScrollTimer->SetEnabled(false);
+            }
+            TXPCustomControl::Dispatch(message);
+            return;
         case WM_MOUSEWHEEL: WMMouseWheel(message); return;
         case CM_MOUSELEAVE:
             TXPCustomControl::Dispatch(message);

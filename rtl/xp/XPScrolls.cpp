@@ -369,12 +369,25 @@ void TCustomXPScrollBar::WMMouseMove(TMessage& message) {
 
 void TCustomXPScrollBar::WMLButtonUp(TMessage& message) {
     if (GetCapture() == FHandle && FHandle) ReleaseCapture();
+    EndPress(POINT{int16_t(LOWORD(message.LParam)), int16_t(HIWORD(message.LParam))});
+    TXPCustomControl::Dispatch(message);
+}
+
+void TCustomXPScrollBar::EndPress(POINT p) {
     if (FPressedPart == spThumb) ScrollBy(scPosition);
     FPressedPart = spNone;
     Invalidate();
-    const POINT p{int16_t(LOWORD(message.LParam)), int16_t(HIWORD(message.LParam))};
     UpdateHotPart(p, false);
     ScrollBy(scEndScroll);
+}
+
+// The mouse taken away while the button is held (a modal form or a menu took it) ends the press
+// as a release would: no button-up will come, and the repeat must not run on behind it.
+void TCustomXPScrollBar::WMMouseLost(TMessage& message) {
+    if (FPressedPart != spNone && LosesHeldMouse(message)) {
+        EndPress(CursorPoint());
+        if (GetCapture() == FHandle && FHandle) ReleaseCapture();
+    }
     TXPCustomControl::Dispatch(message);
 }
 
@@ -413,6 +426,8 @@ void TCustomXPScrollBar::Dispatch(TMessage& message) {
         case WM_LBUTTONDOWN: WMLButtonDown(message); return;
         case WM_MOUSEMOVE: WMMouseMove(message); return;
         case WM_LBUTTONUP: WMLButtonUp(message); return;
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED: WMMouseLost(message); return;
         case WM_LBUTTONDBLCLK:
             Perform(WM_LBUTTONUP, message.WParam, message.LParam);
             Perform(WM_LBUTTONDOWN, message.WParam, message.LParam);

@@ -117,6 +117,9 @@ private:
     void WMLButtonDown(TMessage& message);
     void WMMouseMove(TMessage& message);
     void WMLButtonUp(TMessage& message);
+    void WMMouseLost(TMessage& message);
+    // Ends the press of a part as a release at the client point does.
+    void EndPress(POINT p);
     void WMKeyDown(TMessage& message);
     void WMKeyUp(TMessage& message);
     POINT CursorPoint();

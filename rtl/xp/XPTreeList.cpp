@@ -193,11 +193,7 @@ void TXPTreeList::DoColumnRemoved(TdxTreeListColumn* column) {
     TdxTreeList::DoColumnRemoved(column);
     FSelFirstColumn = FSelLastColumn = FAnchorColumn = -1;
     // A drag selection counts columns by position: it ends with the column.
-    if (FMouseSelecting) {
-        FMouseSelecting = false;
-        StopAutoScroll();
-        if (GetCapture() == Handle()) ReleaseCapture();
-    }
+    if (FMouseSelecting) EndMouseSelection();
 }
 
 void TXPTreeList::DoDeletion(TdxTreeListNode* node) {
@@ -331,6 +327,12 @@ void TXPTreeList::UpdateMouseSelection(int x, int y) {
     FUpdatingSelection = false;
 }
 
+void TXPTreeList::EndMouseSelection() {
+    FMouseSelecting = false;
+    StopAutoScroll();
+    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+}
+
 void TXPTreeList::StopAutoScroll() {
     if (!FAutoScrollTimer) return;
     if (HandleAllocated()) KillTimer(Handle(), XPTreeListAutoScrollTimer);
@@ -379,6 +381,13 @@ void TXPTreeList::Dispatch(TMessage& message) {
                 StopAutoScroll();
                 if (FMouseSelecting) AutoScroll();
             }
+            return;
+        // A modal form or a menu taking the mouse ends the drag: no button-up will come, and the
+        // selection must not follow a button no one holds.
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED:
+            if (FMouseSelecting && LosesHeldMouse(message)) EndMouseSelection();
+            TdxTreeList::Dispatch(message);
             return;
         default:
             TdxTreeList::Dispatch(message);

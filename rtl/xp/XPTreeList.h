@@ -126,6 +126,8 @@ private:
     // The node and column position under a client point, when it lies on a row's cells.
     bool CellAt(int x, int y, TdxTreeListNode*& node, int& position);
     void StopAutoScroll();
+    // Ends a drag selection without a release: the timer stops and the mouse is let go.
+    void EndMouseSelection();
     void PaintSpreadsheetBlock();
     void RefreshView();
 

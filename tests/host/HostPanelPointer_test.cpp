@@ -247,7 +247,7 @@ protected:
                       "pump 500\nbounds Grid_DItems\nbounds TopLevelTabs\n"
                       "expect-menu\nrclick Grid_DItems 300 100\nexpect-modal TCreateDItemWizard\n"
                       "select menu \"Create Design Item...\"\nbounds Wizard.NextButton\nbounds Wizard.CancelButton\n"
-                      "bounds Edit_Comment\nbounds Edit_Category\nclick Wizard.CancelButton\npump\n");
+                      "bounds Edit_Comment\nbounds Edit_Category\nbounds Combo_Currency\nclick Wizard.CancelButton\npump\n");
     }
     // "Create Design Item..." in the D-Items grid's menu, as a person chooses it.
     std::optional<TXWindow> OpenWizard() {
@@ -324,6 +324,55 @@ TEST_F(ModalFormOnXvfb, ClicksBehindAModalFormChangeNothingThereAndTheKeysGoToTh
     Host.Click(DocumentsTab());
     EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(headers) != dItemsOpen; }, 10000))
         << "the panel answers again: the Documents tab opens";
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// A drag in the D-Items grid, the button still held below the grid while the grid's menu opens the
+// wizard: the drag ends with it. Once the wizard is cancelled and the button let go elsewhere, the
+// pointer over another row with no button held selects nothing there.
+TEST_F(ModalFormOnXvfb, ADragInAGridEndsWhenItsMenuOpensTheWizard) {
+    const RECT grid = Place("bounds Grid_DItems");
+    const RECT rows{grid.left, grid.top + 20, grid.right, grid.top + 100};
+    Host.MoveTo(POINT{grid.left + 80, grid.top + 48});
+    Host.Button(1, true);
+    const POINT below{grid.left + 80, grid.bottom + 30};
+    Host.MoveTo(below);
+    TRealHostOnXvfb::Pause(300);
+    // The grid holds the mouse: its menu opens for a right click where the pointer is.
+    Host.Click(below, 3);
+    ASSERT_EQ(1u, PopupsOnceThereAre(1).size()) << "the grid's menu; " << Host.State();
+    // "Create Design Item...", after two items and a line.
+    for (int i = 0; i < 3; ++i) Host.Key("Down");
+    Host.Key("Return");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 1; }, 10000)) << "the wizard; " << Host.State();
+    Host.Key("Escape");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 0; }, 10000)) << "Escape cancels the wizard";
+    Host.MoveTo(POINT{grid.right + 40, grid.bottom + 60});
+    Host.Button(1, false);
+    TRealHostOnXvfb::Pause(300);
+    const std::vector<COLORREF> before = Host.Pixels(rows);
+    Host.MoveTo(POINT{grid.left + 80, grid.top + 84});
+    EXPECT_FALSE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(rows) != before; }, 1500))
+        << "a move with no button held changed the grid's rows";
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// The wizard's currency list, open, closes on a click on the main window behind the wizard, as a
+// menu there does; the click reaches nothing behind.
+TEST_F(ModalFormOnXvfb, AnOpenListInTheWizardClosesOnAClickBehindIt) {
+    const RECT headers = TabHeaders();
+    const std::vector<COLORREF> dItemsOpen = Host.Pixels(headers);
+    ASSERT_TRUE(OpenWizard().has_value());
+    const RECT currency = Place("bounds Combo_Currency");
+    Host.Click(POINT{currency.right - 8, (currency.top + currency.bottom) / 2});
+    ASSERT_EQ(1u, PopupsOnceThereAre(1).size()) << "the currency list; " << Host.State();
+    Host.Click(DocumentsTab());
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 5000))
+        << "the list closed; " << Host.State();
+    EXPECT_EQ(dItemsOpen, Host.Pixels(headers)) << "the D-Items tab stays open";
+    EXPECT_EQ(1, Shown(Wizard));
+    Host.Key("Escape");
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 0; }, 10000)) << "Escape cancels the wizard";
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 

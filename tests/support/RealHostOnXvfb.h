@@ -103,6 +103,8 @@ public:
     // A real pointer and keys.
     void MoveTo(POINT screen) { FInput->MoveTo(screen); }
     void Click(POINT screen, unsigned button = 1);
+    // A button pressed (Down) or let go where the pointer is, for a drag that other input interrupts.
+    void Button(unsigned button, bool down) { FInput->Button(button, down); }
     void Key(const char* name) { FInput->Key(name); }
 
     // Polls Done on the real clock every 20 ms for up to Ms; false when it never held.

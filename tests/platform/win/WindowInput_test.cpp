@@ -222,6 +222,50 @@ TEST_F(WindowTest, AClickOnADisabledOwnerBeepsAndBringsItsPopupForward) {
     EXPECT_EQ(dialog, GetActiveWindow());
 }
 
+// A drop-down list open in a dialog watches the mouse through the hook: a press on the disabled
+// owner behind the dialog reaches no window there, but the hook sees it (outside any enabled
+// window, so a list closes), and the pointer over the owner is the arrow, whatever shape a child
+// there gave it before.
+TEST_F(WindowTest, OverADisabledOwnerTheHookSeesPressesAndThePointerIsTheArrow) {
+    HWND owner = Create("owner", Popup, RECT{0, 0, 200, 200});
+    HWND edit = Create("edit", Child, RECT{10, 10, 150, 40}, owner);
+    const HCURSOR beam = LoadCursorW(nullptr, IDC_IBEAM), arrow = LoadCursorW(nullptr, IDC_ARROW);
+    On(edit, WM_SETCURSOR, [&](HWND, UINT, WPARAM, LPARAM l, LRESULT& r) {
+        if (LOWORD(l) != HTCLIENT) return false;
+        SetCursor(beam);
+        r = TRUE;
+        return true;
+    });
+    PostMouseMove(Pt(50, 25));
+    Pump();
+    ASSERT_EQ(beam, GetCursor());
+    EnableWindow(owner, FALSE);
+    HWND dialog = Create("dialog", Popup, RECT{300, 0, 400, 100}, owner);
+    ASSERT_EQ(dialog, GetActiveWindow());
+    std::vector<std::string> seen;
+    HHOOK mouse = SetHook(WH_MOUSE, [&](int, WPARAM w, LPARAM l) -> LRESULT {
+        const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(l);
+        if (w != WM_MOUSEMOVE && w != WM_NCMOUSEMOVE)
+            seen.push_back(MessageName(UINT(w)) + " " + NameOf(info->hwnd) + " " + std::to_string(int(info->wHitTestCode)) +
+                           " @" + std::to_string(info->pt.x));
+        return 0;
+    });
+    Watch({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_RBUTTONDOWN, WM_NCRBUTTONDOWN});
+    PostMouseMove(Pt(60, 25));
+    Pump();
+    EXPECT_EQ(arrow, GetCursor()) << "moved over the edit of the disabled owner";
+    SetCursor(beam);
+    Click(Pt(55, 25));
+    EXPECT_EQ(arrow, GetCursor()) << "pressed on it";
+    Click(Pt(56, 25), TMouseButton::Right);
+    EXPECT_EQ("", Log()) << "no window of the owner hears the presses";
+    EXPECT_EQ((std::vector<std::string>{"WM_NCLBUTTONDOWN owner " + std::to_string(HTERROR) + " @55",
+                                        "WM_NCRBUTTONDOWN owner " + std::to_string(HTERROR) + " @56"}),
+              seen);
+    EXPECT_EQ(dialog, GetActiveWindow());
+    UnhookWindowsHookEx(mouse);
+}
+
 // A modal dialog disables its owner: nothing inside the owner takes the mouse or the keyboard, a
 // click there is a click on the disabled owner, and keys go to the dialog. Enabled again, the
 // owner's children take input as before.

@@ -154,6 +154,42 @@ TEST_F(ComboTest, AClickOnTheButtonOfTheOpenListClosesItWithoutOpeningItAgain) {
     EXPECT_EQ((std::vector<std::string>{"dropdown", "closeup", "dropdown", "closeup", "dropdown"}), FLog);
 }
 
+// In a modal dialog the open list closes on a click on the form behind it, as on one anywhere
+// else; the click changes nothing there.
+TEST_F(ComboTest, AClickBehindTheModalFormOfTheOpenListClosesIt) {
+    vcl::test::TStepObserver observer;
+    SetModalObserver(&observer);
+    ShowForm();
+    TForm* dialog = Create<TForm>(nullptr, TCustomForm::TNew{});
+    dialog->SetBorderStyle(bsNone);
+    dialog->SetBounds(400, 50, 200, 100);
+    auto* combo = new TXPComboBox(dialog);
+    combo->SetParent(dialog);
+    combo->SetBounds(10, 10, 150, 21);
+    combo->SetStyle(csDropDownList);
+    for (const char* item : {"EUR", "USD", "GBP"}) combo->GetItems().Add(item);
+    combo->SetItemIndex(0);
+    bool opened = false, open = true;
+    std::string text, other = FOther->GetText();
+    observer.Steps.push_back([&] {
+        combo->SetDroppedDown(true);
+        Application()->ProcessMessages();
+        opened = combo->DroppedDown();
+        ClickAt(Centre(FOther));
+        open = combo->DroppedDown() || (combo->ListBox()->HandleAllocated() && IsWindowVisible(combo->ListBox()->Handle()));
+        text = combo->GetText();
+        dialog->SetModalResult(mrCancel);
+    });
+    dialog->ShowModal();
+    EXPECT_TRUE(observer.Steps.empty());
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(open);
+    EXPECT_EQ("EUR", text);
+    EXPECT_EQ(other, FOther->GetText());
+    SetModalObserver(nullptr);
+    dialog->Free();
+}
+
 TEST_F(ComboTest, AClickInTheOpenListTakesTheItemAndLeavesTheFocusAndActivationAlone) {
     Fill({"one", "two", "three"});
     Show();

@@ -4,6 +4,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Menus.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPEditCases.h"
 #include "tests/rtl/xp/XPEditTestSupport.h"
 
@@ -176,6 +177,31 @@ TEST_F(XPEditTest, DraggingTheMouseSelectsAndShiftClickExtends) {
     ASSERT_EQ(0, Run("keydown Shift\nclick Edit " + X(7) + " 10\nkeyup Shift\n")) << FErrors;
     EXPECT_EQ(1, FEdit->SelStart());
     EXPECT_EQ(6, FEdit->SelLength());
+}
+
+// A menu taking the capture while the button is held ends the drag as a modal form's cancel does:
+// a later move, the button let go elsewhere, moves neither the caret nor the selection.
+TEST_F(XPEditTest, ADragSelectionEndsWhenTheMouseIsTakenAway) {
+    FEdit->SetText("abcdefgh");
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(FOther->Handle());
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        const auto at = [this](int position) { return FEdit->ClientToScreen(POINT{FEdit->PositionX(position), 10}); };
+        win::PostMouseMove(at(1));
+        win::PostMouseButton(win::TMouseButton::Left, true, at(1));
+        win::PostMouseMove(at(3));
+        Pump();
+        ASSERT_EQ(1, FEdit->SelStart());
+        ASSERT_EQ(2, FEdit->SelLength());
+        way.Take();
+        ReleaseCapture();
+        win::PostMouseButton(win::TMouseButton::Left, false, FOther->ClientToScreen(POINT{5, 5}));
+        win::PostMouseMove(at(6));
+        Pump();
+        EXPECT_EQ(1, FEdit->SelStart());
+        EXPECT_EQ(2, FEdit->SelLength());
+        FClock.Advance(1000);  // the next press is no double click
+    }
 }
 
 TEST_F(XPEditTest, ALongTextScrollsToKeepTheCaretInView) {

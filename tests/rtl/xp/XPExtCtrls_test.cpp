@@ -5,6 +5,7 @@
 #include "platform/win/Modules.h"
 #include "rtl/xp/AlphaImage.h"
 #include "tests/rtl/xp/FlatSkins.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPFormTest.h"
 
 namespace {
@@ -134,6 +135,29 @@ TEST_F(XPExtCtrlsTest, MovingOffTheHeldButtonPausesTheRepeatAndMovingBackResumes
     Release(At(pair, 4, 40));  // released outside: no action
     EXPECT_EQ(2, ups);
     EXPECT_EQ(0, downs);
+}
+
+// A modal form (it cancels the mode) or a menu (it takes the capture) taking the mouse from a held
+// button ends the press: the repeat stops and the button shows released.
+TEST_F(XPExtCtrlsTest, TakingTheMouseFromAHeldButtonStopsItsRepeat) {
+    int ups = 0;
+    auto* pair = AddPair(RECT{0, 0, 32, 16}, &ups);
+    ShowForm();
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(FForm->Handle());
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        ups = 0;
+        Press(At(pair, 4, 8));
+        Advance(500);
+        ASSERT_EQ(1, ups);
+        way.Take();
+        EXPECT_FALSE(pair->UpPressed());
+        Advance(1000);
+        EXPECT_EQ(1, ups);
+        ReleaseCapture();
+        Release(At(pair, 4, 40));
+        EXPECT_EQ(1, ups);
+    }
 }
 
 TEST_F(XPExtCtrlsTest, TheReleaseDecidesWhichActionAClickPerforms) {

@@ -1,8 +1,10 @@
 #include "rtl/xp/XPLists.h"
 
 #include "platform/vcl/StdCtrls.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,30 @@ TEST_F(ListInputTest, ADragBelowTheRowsScrollsFasterTheFartherThePointer) {
         const std::vector<std::pair<int, int>> expected{
             {9, 0}, {9, 0}, {9 + c.Rows, c.Rows}, {9 + 2 * c.Rows, 2 * c.Rows}, {9 + 2 * c.Rows, 2 * c.Rows}};
         EXPECT_EQ(expected, seen);
+    }
+}
+
+// A modal form (it cancels the mode) or a menu (it takes the capture) taking the mouse during a
+// drag below the rows ends it: nothing scrolls on, and a later move with no button held selects
+// nothing.
+TEST_F(ListInputTest, ADragEndsWhenTheMouseIsTakenAway) {
+    Fill(100);
+    ShowForm();
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(FForm->Handle());
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        FList->SetTopIndex(0);
+        std::vector<std::pair<int, int>> seen;  // current row and top row at each note
+        int notes = 0;
+        Note = [&] {
+            if (notes++ == 0) way.Take();
+            seen.emplace_back(FList->ItemIndex(), FList->TopIndex());
+        };
+        Run("press List " + Row(3) + "\nmove TestForm " + Below(30) + "\ntest-note\nadvance 1000\nmove List " + Row(6) +
+            "\ntest-note");
+        ReleaseCapture();
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{3, 0}, {3, 0}}), seen);
+        EXPECT_EQ((std::vector<int>{3}), SelectedRows());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "rtl/xp/AlphaImage.h"
 #include "platform/win/Modules.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
 
 #include <climits>
@@ -194,6 +195,60 @@ TEST_F(ScrollBarTest, DraggingTheThumbTracksOnlyRealChangesThenEnds) {
     EXPECT_EQ(scEndScroll, log.Codes.back());
     EXPECT_EQ(dragged, bar->Position());
     EXPECT_EQ(spNone, bar->PressedPart());
+}
+
+// The mouse taken away while a part is held (a modal form cancels the mode and takes it, or a menu
+// takes the capture) ends the press as a release would: the repeat stops, the scroll ends, and a
+// later move drags the thumb no more.
+TEST_F(ScrollBarTest, AHeldPartIsLetGoWhenTheMouseIsTakenAway) {
+    auto* bar = AddBar(sbHorizontal, RECT{10, 10, 210, 27});
+    bar->SetParams(0, 0, 99);
+    bar->SetPageSize(10);
+    auto* other = new TPanel(FForm);
+    other->SetParent(FForm);
+    other->SetBounds(10, 100, 100, 50);
+    TScrollLog log;
+    log.Attach(bar);
+    ShowForm();
+    const RECT thumb = bar->PartRect(spThumb);
+    const std::string thumbX = std::to_string((thumb.left + thumb.right) / 2);
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(other->Handle());
+    const struct {
+        const char* Part;
+        std::string Script;
+        TScrollCode LastButOne;  // before the scroll's end
+    } parts[] = {{"the arrow", "press Bar 192 8\nadvance 250\ntest-note\nadvance 500\nmove Bar 190 8\ntest-note", scLineDown},
+                 {"the thumb",
+                  "press Bar " + thumbX + " 8\nmove Bar " + thumbX + " 9\nmove Bar 120 9\ntest-note\nmove Bar 180 9\n"
+                  "advance 500\ntest-note",
+                  scPosition}};
+    for (const auto& way : ways)
+        for (const auto& part : parts) {
+            SCOPED_TRACE(std::string(way.Way) + ", " + part.Part);
+            bar->SetPosition(0);
+            log.Codes.clear();
+            int notes = 0, taken = -1;
+            std::vector<TScrollCode> codes;
+            Note = [&] {
+                if (notes++ == 0) {
+                    ASSERT_NE(spNone, bar->PressedPart());
+                    way.Take();
+                    taken = bar->Position();
+                    codes = log.Codes;
+                    EXPECT_EQ(spNone, bar->PressedPart());
+                    EXPECT_FALSE(bar->RepeatRunning());
+                    return;
+                }
+                EXPECT_EQ(taken, bar->Position()) << "nothing moved after the mouse was taken";
+                EXPECT_FALSE(bar->RepeatRunning());
+            };
+            Run(part.Script);
+            EXPECT_EQ(2, notes);
+            EXPECT_GT(taken, 0);
+            ASSERT_GE(codes.size(), 2u);
+            EXPECT_EQ(part.LastButOne, codes[codes.size() - 2]);
+            EXPECT_EQ(scEndScroll, codes.back());
+        }
 }
 
 // A range lowered under the page (SetParams keeps the page) would make the thumb longer than the

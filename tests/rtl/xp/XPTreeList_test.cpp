@@ -3,6 +3,7 @@
 #include "platform/dx/TreeListEdit.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Surface.h"
+#include "platform/vcl/Menus.h"
 #include "platform/win/WindowSystem.h"
 #include "tests/platform/dx/TreeListTestSupport.h"
 
@@ -285,6 +286,77 @@ TEST_F(XPTreeListTest, DeletingTheAnchorOrRemovingAColumnEndsTheDragAndItsTimer)
         EXPECT_EQ(top, FGrid->TopIndex());
         Release(POINT{outer.left + 20, outer.bottom + 5});
     }
+}
+
+// A form shown modally while the button is held takes the mouse (from the grid's menu, or from a
+// handler of the drag): the drag ends there, its timer with it, and once the form has closed and
+// the button was let go elsewhere, a move over the grid selects nothing.
+TEST_F(XPTreeListTest, ADragEndsWhenAModalFormTakesTheMouse) {
+    AddRows(40);
+    vcl::test::TStepObserver observer;
+    SetModalObserver(&observer);
+    TForm* dialog = Create<TForm>(nullptr, TCustomForm::TNew{});
+    dialog->SetBounds(450, 50, 200, 100);
+    auto* menu = new TPopupMenu(FForm);
+    auto* item = new TMenuItem(FForm);
+    item->SetCaption("Open");
+    item->OnClick = [dialog](TObject*) { dialog->ShowModal(); };
+    menu->Items()->Add(item);
+    FGrid->SetPopupMenu(menu);
+    Start();
+    RECT outer;
+    GetWindowRect(FGrid->Handle(), &outer);
+    const POINT below{outer.left + 20, outer.bottom + 5};
+    const struct {
+        const char* Way;
+        bool FromMenu;
+    } ways[] = {{"from the grid's menu", true}, {"from a handler while the button is held", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        FGrid->SetTopIndex(0);
+        Press(CellPoint(1, 0));
+        MoveTo(below);
+        ASSERT_TRUE(FGrid->MouseSelecting());
+        ASSERT_NE(0u, FGrid->AutoScrollTimer());
+        bool modal = false, selecting = true;
+        UINT_PTR timer = 1;
+        int topBefore = -1, topAfter = -1;
+        observer.Started.clear();
+        if (way.FromMenu) observer.Steps.push_back([] { vcl::ChooseMenuItem("Open"); });
+        observer.Steps.push_back([&] {
+            modal = true;
+            selecting = FGrid->MouseSelecting();
+            timer = FGrid->AutoScrollTimer();
+            topBefore = FGrid->TopIndex();
+            for (int tick = 0; tick < 15; ++tick) {
+                FClock.Advance(200);
+                Application()->ProcessMessages();
+            }
+            topAfter = FGrid->TopIndex();
+            dialog->SetModalResult(mrCancel);
+        });
+        if (way.FromMenu) {
+            win::PostMouseButton(win::TMouseButton::Right, true, CellPoint(1, 0));
+            win::PostMouseButton(win::TMouseButton::Right, false, CellPoint(1, 0));
+            Pump();
+        } else {
+            dialog->ShowModal();
+        }
+        ASSERT_TRUE(modal) << "the form showed";
+        EXPECT_TRUE(observer.Steps.empty());
+        EXPECT_FALSE(selecting);
+        EXPECT_EQ(0u, timer);
+        EXPECT_EQ(topBefore, topAfter) << "nothing scrolled behind the form";
+        Release(POINT{350, 280});
+        const int focused = FGrid->FocusedNode()->Index();
+        const std::vector<int> selected = SelectedRows();
+        MoveTo(CellPoint(FGrid->TopIndex() + 3, 1));
+        EXPECT_EQ(focused, FGrid->FocusedNode()->Index());
+        EXPECT_EQ(selected, SelectedRows());
+        EXPECT_FALSE(FGrid->MouseSelecting());
+    }
+    SetModalObserver(nullptr);
+    dialog->Free();
 }
 
 TEST_F(XPTreeListTest, ClipboardAndDeleteKeysReachOnlyOnKeyDown) {
