@@ -37,6 +37,24 @@ std::string PropertyText(TPersistent& instance, const TPropInfo& info) {
     }
 }
 
+// The path the script finds a control by: the names of its owners, outermost first, and its own.
+std::string OwnerPath(TComponent& component) {
+    std::string path = component.Name();
+    for (TComponent* owner = component.Owner(); owner && !owner->Name().empty(); owner = owner->Owner())
+        path = owner->Name() + "." + path;
+    return path;
+}
+
+// The named controls inside Parent that can take the focus, depth first, in child order (an
+// unnamed one is a part of a control around it, such as a spin edit's edit).
+void ListFocusable(TWinControl& parent, std::vector<TWinControl*>& found) {
+    for (int i = 0; i < parent.ControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(parent.Controls(i))) {
+            if (child->CanFocus() && !child->Name().empty()) found.push_back(child);
+            ListFocusable(*child, found);
+        }
+}
+
 // The published property that a "Control.Sub.Property" path names, with the object holding it.
 const TPropInfo* FindProperty(TControl* control, std::string name, TPersistent*& target) {
     target = control;
@@ -144,6 +162,19 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
              TControl* control = FindControlByPath(a[0], e);
              if (!control || !vcl::ChooseItem(*control, a[1], e)) return false;
              PumpScript();
+             return true;
+         }},
+        {"focusable", "CONTROL",
+         "lists the named controls inside CONTROL that can take the focus now, one line each: focusable PATH",
+         [](const TWords& a, std::string& e) {
+             auto* parent = dynamic_cast<TWinControl*>(FindControlByPath(a[0], e));
+             if (!parent) {
+                 if (e.empty()) e = a[0] + " holds no controls";
+                 return false;
+             }
+             std::vector<TWinControl*> found;
+             ListFocusable(*parent, found);
+             for (TWinControl* control : found) WritePresenterLine("focusable " + OwnerPath(*control));
              return true;
          }},
         {"focus", "CONTROL", "gives a control the focus",

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 using namespace velmora;
 
@@ -634,7 +635,19 @@ void TWinControl::Dispatch(TMessage& message) {
         case CM_CHILDKEY:
             if (FParent) FParent->WindowProc(message);
             return;
-        case CM_DIALOGKEY:
+        case CM_DIALOGKEY: {
+            // A child may send the key back up to its form (a host-form holder passes Tab on to
+            // it): handed round again, the key would go through every order of such children.
+            // Each control is asked once per key.
+            if (FDialogKeyHandedOn == message.WParam) return;
+            struct TRestore {
+                WPARAM& Key;
+                WPARAM Outer;
+                ~TRestore() { Key = Outer; }
+            } restore{FDialogKeyHandedOn, std::exchange(FDialogKeyHandedOn, message.WParam)};
+            Broadcast(message);
+            return;
+        }
         case CM_DIALOGCHAR:
             Broadcast(message);
             return;

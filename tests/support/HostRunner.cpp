@@ -1,13 +1,16 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/HostRunner.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <stdexcept>
@@ -137,15 +140,39 @@ THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std
         throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(spawned));
     }
 
+    // A host that outlives the time limit is killed: its output ends there (a server it started
+    // with the write end of its own is not waited for either).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeLimitMs);
+    bool killed = false;
+    const auto kill = [&] {
+        if (!killed) ::kill(child, SIGKILL);
+        killed = true;
+    };
     std::string text;
     if (!readerGone) {
         char buffer[4096];
-        ssize_t n;
-        while ((n = read(output[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+        for (;;) {
+            if (FTimeLimitMs > 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                pollfd readable{output[0], POLLIN, 0};
+                if (left.count() <= 0 || poll(&readable, 1, int(left.count())) == 0) {
+                    kill();
+                    break;
+                }
+            }
+            const ssize_t n = read(output[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, size_t(n));
+        }
         close(output[0]);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    while (FTimeLimitMs > 0 && !killed && waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) kill();
+        else poll(nullptr, 0, 20);
+    }
+    if (FTimeLimitMs <= 0 || killed) waitpid(child, &status, 0);
 
     THostRun run;
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -39,6 +39,10 @@ public:
     THostRunner();
     // The folder the host's settings and options live in for this runner's runs.
     const TTempFolder& Root() const { return FRoot; }
+    // Runs not ended after Ms of the real clock are killed (their exit code 128 + SIGKILL, their
+    // log what came before), so a host that hangs fails its test instead of holding it; 0, the
+    // default, waits as long as the host runs.
+    void SetTimeLimit(int ms) { FTimeLimitMs = ms; }
     // NoScript as the script runs the host without --script (its default run).
     THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {});
     static inline const std::string NoScript = "\x01no script";
@@ -56,6 +60,7 @@ private:
 
     TTempFolder FRoot;
     int FRuns = 0;
+    int FTimeLimitMs = 0;
 };
 
 // The host stand-in built with the tests.

@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,7 @@ public:
     void MoveTo(POINT screen) { FInput->MoveTo(screen); }
     void Click(POINT screen, unsigned button = 1);
     void Key(const char* name) { FInput->Key(name); }
+    void Chord(std::initializer_list<const char*> names) { FInput->Chord(names); }
 
     // Polls Done on the real clock every 20 ms for up to Ms; false when it never held.
     static bool WaitUntil(const std::function<bool()>& done, int ms);
