@@ -37,6 +37,16 @@ std::string PropertyText(TPersistent& instance, const TPropInfo& info) {
     }
 }
 
+// Whether a person could act on the control: its window, or that of the nearest control around
+// it that has one, takes input (nothing behind a modal form does). A control no window holds yet
+// is left to its chooser.
+bool TakesInput(TControl& control) {
+    auto* windowed = dynamic_cast<TWinControl*>(&control);
+    for (TWinControl* w = windowed ? windowed : control.Parent(); w; w = w->Parent())
+        if (w->HandleAllocated()) return win::WindowTakesInput(w->Handle());
+    return true;
+}
+
 // The path the script finds a control by: the names of its owners, outermost first, and its own.
 std::string OwnerPath(TComponent& component) {
     std::string path = component.Name();
@@ -160,7 +170,12 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
                  return true;
              }
              TControl* control = FindControlByPath(a[0], e);
-             if (!control || !vcl::ChooseItem(*control, a[1], e)) return false;
+             if (!control) return false;
+             if (!TakesInput(*control)) {
+                 e = a[0] + " takes no input: a window it lies in is disabled (as behind a modal form)";
+                 return false;
+             }
+             if (!vcl::ChooseItem(*control, a[1], e)) return false;
              PumpScript();
              return true;
          }},
