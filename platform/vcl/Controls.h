@@ -481,8 +481,6 @@ protected:
     TBrush FBrush;
     bool FShowing = false;
     bool FTabStop = false;
-    // The dialog key being handed to the children (0: none), which coming back is not handed again.
-    WPARAM FDialogKeyHandedOn = 0;
     bool FDoubleBuffered = false;
     // What the last double-buffered paints drew, kept for the next one, which paints only the
     // invalid area into it; made anew when the client size changes.
