@@ -37,6 +37,34 @@ std::string PropertyText(TPersistent& instance, const TPropInfo& info) {
     }
 }
 
+// Whether a person could act on the control: its window, or that of the nearest control around
+// it that has one, takes input (nothing behind a modal form does). A control no window holds yet
+// is left to its chooser.
+bool TakesInput(TControl& control) {
+    auto* windowed = dynamic_cast<TWinControl*>(&control);
+    for (TWinControl* w = windowed ? windowed : control.Parent(); w; w = w->Parent())
+        if (w->HandleAllocated()) return win::WindowTakesInput(w->Handle());
+    return true;
+}
+
+// The path the script finds a control by: the names of its owners, outermost first, and its own.
+std::string OwnerPath(TComponent& component) {
+    std::string path = component.Name();
+    for (TComponent* owner = component.Owner(); owner && !owner->Name().empty(); owner = owner->Owner())
+        path = owner->Name() + "." + path;
+    return path;
+}
+
+// The named controls inside Parent that can take the focus, depth first, in child order (an
+// unnamed one is a part of a control around it, such as a spin edit's edit).
+void ListFocusable(TWinControl& parent, std::vector<TWinControl*>& found) {
+    for (int i = 0; i < parent.ControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(parent.Controls(i))) {
+            if (child->CanFocus() && !child->Name().empty()) found.push_back(child);
+            ListFocusable(*child, found);
+        }
+}
+
 // The published property that a "Control.Sub.Property" path names, with the object holding it.
 const TPropInfo* FindProperty(TControl* control, std::string name, TPersistent*& target) {
     target = control;
@@ -142,8 +170,26 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
                  return true;
              }
              TControl* control = FindControlByPath(a[0], e);
-             if (!control || !vcl::ChooseItem(*control, a[1], e)) return false;
+             if (!control) return false;
+             if (!TakesInput(*control)) {
+                 e = a[0] + " takes no input: a window it lies in is disabled (as behind a modal form)";
+                 return false;
+             }
+             if (!vcl::ChooseItem(*control, a[1], e)) return false;
              PumpScript();
+             return true;
+         }},
+        {"focusable", "CONTROL",
+         "lists the named controls inside CONTROL that can take the focus now, one line each: focusable PATH",
+         [](const TWords& a, std::string& e) {
+             auto* parent = dynamic_cast<TWinControl*>(FindControlByPath(a[0], e));
+             if (!parent) {
+                 if (e.empty()) e = a[0] + " holds no controls";
+                 return false;
+             }
+             std::vector<TWinControl*> found;
+             ListFocusable(*parent, found);
+             for (TWinControl* control : found) WritePresenterLine("focusable " + OwnerPath(*control));
              return true;
          }},
         {"focus", "CONTROL", "gives a control the focus",

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace velmora;
 
@@ -33,6 +35,13 @@ std::set<TControlCanvas*>& CanvasList() {
 }
 
 std::u16string Wide(const std::string& s) { return rtl::Utf8ToUtf16(s); }
+
+// The dialog keys being handed round the children, each with the control handing it, innermost
+// last (user-interface thread only): one coming back to its control is not handed again.
+std::vector<std::pair<const TWinControl*, WPARAM>>& DialogKeysHandedRound() {
+    static std::vector<std::pair<const TWinControl*, WPARAM>> handing;
+    return handing;
+}
 
 // A region handle for the length of one call.
 struct TRgnHolder {
@@ -634,7 +643,20 @@ void TWinControl::Dispatch(TMessage& message) {
         case CM_CHILDKEY:
             if (FParent) FParent->WindowProc(message);
             return;
-        case CM_DIALOGKEY:
+        case CM_DIALOGKEY: {
+            // A child may send the key back up to its form (a host-form holder passes Tab on to
+            // it): handed round again, the key would go through every order of such children.
+            // Each control is asked once per key.
+            auto& handing = DialogKeysHandedRound();
+            const std::pair<const TWinControl*, WPARAM> key{this, message.WParam};
+            if (std::find(handing.begin(), handing.end(), key) != handing.end()) return;
+            handing.push_back(key);
+            struct TDone {
+                ~TDone() { DialogKeysHandedRound().pop_back(); }
+            } done;
+            Broadcast(message);
+            return;
+        }
         case CM_DIALOGCHAR:
             Broadcast(message);
             return;

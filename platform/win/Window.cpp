@@ -248,6 +248,8 @@ std::vector<HWND> TopLevelWindows() {
 
 bool NeverActivates(HWND topLevel) { return IsDropDown(FindWindowOf(topLevel)); }
 
+bool WindowTakesInput(HWND window) { return TakesInput(FindWindowOf(window)); }
+
 namespace {
 LRESULT DispatchToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& windows = Table().Windows;

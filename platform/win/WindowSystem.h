@@ -57,6 +57,9 @@ std::vector<HWND> TopLevelWindows();
 // A top-level window that floats for another (a menu, a drop-down list, a hint) and never becomes
 // active or takes the focus; false for other windows and stale handles.
 bool NeverActivates(HWND topLevel);
+// Whether input can reach a window: it and every window it lies in are enabled (a modal form
+// disables the others). False for stale handles.
+bool WindowTakesInput(HWND window);
 // The picture of a top-level window (window coordinates; nil for other windows). It stays valid
 // until the window is resized or destroyed.
 HBITMAP WindowSurface(HWND topLevel);

@@ -224,6 +224,25 @@ TEST_F(HostDItemCommands, TheScriptsClicksBehindTheWizardReachNothingThere) {
     EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "3 Create Design Item...")) << run.Text();
 }
 
+// Nor does the script's select behind the wizard choose anything there: it fails the script,
+// naming the control, as no person could choose there; with the wizard gone the same lines choose.
+TEST_F(HostDItemCommands, TheScriptsSelectBehindTheWizardFailsAndChoosesNothingThere) {
+    const struct {
+        const char* Line;
+        const char* Control;
+    } cases[] = {{"select CurrencyCombo EUR", "CurrencyCombo"}, {"select TopLevelTabs Documents", "TopLevelTabs"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const THostRun behind = Run(Opened() + ScriptLines({"echo behind", c.Line, "echo chosen", "stop"}), 2);
+        EXPECT_TRUE(behind.Has("echo behind")) << behind.Text();
+        EXPECT_FALSE(behind.Has("echo chosen")) << behind.Text();
+        EXPECT_NE(std::string::npos, behind.Errors.find(std::string(c.Control) + " takes no input")) << behind.Errors;
+
+        const THostRun after = Run(Opened() + ScriptLines({"click Wizard.CancelButton", "pump", c.Line, "pump", "echo chosen", "stop"}));
+        EXPECT_TRUE(after.Has("echo chosen")) << after.Text() << after.Errors;
+    }
+}
+
 // Script 2 (without a new document): Capacitors made, then CAP0001 with its working revision and
 // the link to DS-100 A; a second run with "cap0001" is refused before anything is sent.
 TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLinkAndRefusesATakenID) {

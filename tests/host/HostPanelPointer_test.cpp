@@ -46,7 +46,7 @@ protected:
         StartHost("portal-store \"" + store + "\"\nstart\npump\nsign-in\npump 500\n"
                   "bounds WorkspacesButton\nbounds RefreshButton\n"
                   "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n"
-                  "bounds DockTitle\nbounds TopLevelTabs\nbounds DItemsTabSheet\n" + more);
+                  "bounds DockTitle\nbounds TopLevelTabs\nbounds DItemsTabSheet\nbounds CurrencyCombo\n" + more);
     }
     // The popups shown, once there are Count of them (bounded).
     std::vector<TXWindow> PopupsOnceThereAre(size_t count) {
@@ -213,6 +213,30 @@ TEST_F(PanelPointerOnXvfb, TheChevronShowsReleasedOnceItsMenuClosedAlsoWhileTheW
     ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(wizard->Name).has_value(); }, 10000))
         << "Escape cancels the wizard";
     EXPECT_TRUE(ShowsWithin(chevron, plain));
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// The currency box clicked (its list drops), Escape (the list closes, the box keeps the focus),
+// then Ctrl+Tab or Ctrl+Shift+Tab on the keyboard: the host answers the next click as before, and
+// ends cleanly. The preview holders passed Tab back to the panel, which handed it round again
+// for every order of the holders: the host spun for good.
+TEST_F(PanelPointerOnXvfb, CtrlTabOnTheCurrencyBoxLeavesTheHostAnswering) {
+    const RECT currency = Place("bounds CurrencyCombo");
+    const auto dropsItsList = [&] {
+        Host.Click(MiddleOf(currency));
+        return PopupsOnceThereAre(1).size() == 1u;
+    };
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "Ctrl+Shift+Tab" : "Ctrl+Tab");
+        ASSERT_TRUE(dropsItsList()) << "the currency list; " << Host.State();
+        Host.Key("Escape");
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 5000)) << "Escape closes the list";
+        if (shift) Host.Chord({"Control_L", "Shift_L", "Tab"});
+        else Host.Chord({"Control_L", "Tab"});
+        ASSERT_TRUE(dropsItsList()) << "the host answers after the key; " << Host.State();
+        Host.Key("Escape");
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 5000));
+    }
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 

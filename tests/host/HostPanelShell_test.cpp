@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,44 @@ TEST_F(HostPanelShell, TheSelectorFillsOnTheCachesTheRefreshFollowsItAndTheSetti
         "check ProductionQuantityEdit Value 500\n"
         "stop\n");
     EXPECT_EQ(0, second.ExitCode) << second.Text();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab with the focus on each control of the panel that can take it, on
+// each tab, are handled at once: the preview holders pass Tab back to the panel, which handed it
+// round again for every order of the holders, so that the host never answered again. The runs are
+// bounded: a host that hangs on a key is killed and the test fails.
+TEST_F(HostPanelShell, CtrlTabAndCtrlShiftTabAreHandledOnceWhereverTheFocusIs) {
+    Runner.SetTimeLimit(120000);
+    const auto signedIn = [&](const std::string& Body) { return Run("start\nsign-in\npump\n" + Body + "stop\n"); };
+    const THostRun tabs = signedIn("echo tabs\nitems TopLevelTabs\necho end-tabs\n");
+    std::vector<std::string> pages;
+    for (const std::string& line : tabs.Between("echo tabs", "echo end-tabs")) pages.push_back(line.substr(line.find(' ') + 1));
+    ASSERT_FALSE(pages.empty()) << tabs.Text();
+
+    std::string listing;
+    for (const std::string& page : pages)
+        listing += "select TopLevelTabs \"" + page + "\"\npump\necho \"on " + page + "\"\nfocusable DesignLibraryForm\necho \"end " +
+                   page + "\"\n";
+    const THostRun listed = signedIn(listing);
+    std::map<std::string, std::vector<std::string>> focusable;
+    for (const std::string& page : pages) {
+        for (const std::string& line : listed.Between("echo on " + page, "echo end " + page))
+            if (line.rfind("focusable ", 0) == 0) focusable[page].push_back(line.substr(std::string("focusable ").size()));
+        // The cool bar's boxes, the tabs and what the page shows.
+        EXPECT_GT(focusable[page].size(), 3u) << page << "\n" << listed.Text();
+    }
+
+    std::string keys;
+    std::vector<std::string> done;
+    for (const std::string& page : pages)
+        for (const std::string& control : focusable[page])
+            for (const char* key : {"Ctrl+Tab", "Ctrl+Shift+Tab"}) {
+                const std::string what = std::string(key) + " on " + control + " in " + page;
+                done.push_back("echo " + what);
+                keys += "select TopLevelTabs \"" + page + "\"\npump\nfocus " + control + "\nkey " + key + "\npump\necho \"" + what + "\"\n";
+            }
+    const THostRun run = signedIn(keys);
+    EXPECT_TRUE(run.InOrder(done)) << run.Text().substr(run.Text().size() > 4000 ? run.Text().size() - 4000 : 0);
 }
 
 // Closed before signing in, the panel never had a workspace or a currency to show: what the

@@ -201,4 +201,47 @@ TEST_F(FormComponent, DestroyingTheComponentHidesDetachesAndLetsTheFormGo) {
     EXPECT_FALSE(Held->HandleAllocated());
 }
 
+// An edit that counts the dialog keys it is asked about.
+class TCountingEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+    void Dispatch(TMessage& Message) override {
+        if (Message.Msg == CM_DIALOGKEY) ++Asked;
+        TEdit::Dispatch(Message);
+    }
+    int Asked = 0;
+};
+
+// Ctrl+Tab, which the dialog leaves to its controls, reaches each control once however many
+// holders pass Tab back to the dialog: handed round again by each, it went through every order of
+// the holders (here 1 + 4 + 4*3 + 4*3*2 + 4*3*2*1 times; with a dozen, for good).
+TEST_F(FormComponent, CtrlTabAsksEachControlOnceWhateverTheHoldersPassBack) {
+    Component->SetExternalForm(Wrapper.Get());
+    for (int top = 200; top <= 240; top += 20) {
+        auto* holder = Create<TExternalFormComponent>(Dialog);
+        holder->SetBounds(320, top, 40, 15);
+        holder->SetParent(Dialog);
+    }
+    auto* counting = Create<TCountingEdit>(Dialog);
+    counting->SetBounds(10, 260, 100, 21);
+    counting->SetParent(Dialog);
+    Pump();
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "Ctrl+Shift+Tab" : "Ctrl+Tab");
+        Before->SetFocus();
+        counting->Asked = 0;
+        velmora::win::PostKey(VK_CONTROL, true);
+        Key(VK_TAB, shift);
+        velmora::win::PostKey(VK_CONTROL, false);
+        Pump();
+        EXPECT_EQ(1, counting->Asked);
+        EXPECT_EQ(Before, Focused());
+        EXPECT_FALSE(Component->Forwarding());
+    }
+    // A plain Tab still goes round through the holder into the held form.
+    Before->SetFocus();
+    Key(VK_TAB);
+    EXPECT_EQ(HeldFirst, Focused());
+}
+
 }  // namespace

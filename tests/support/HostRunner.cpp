@@ -1,8 +1,10 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/HostRunner.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <string_view>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;
 
@@ -139,30 +140,51 @@ THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std
         throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(spawned));
     }
 
-    std::string text;
-    int status = 0;
+    // A host that outlives its time is killed: its output ends there (a server it started with
+    // the write end of its own is not waited for either). A host whose pipe is never read gets a
+    // minute when no limit is set, since it would wait for ever on its reader.
+    const bool notRead = outputFate == THostOutput::NotRead;
+    const int limitMs = FTimeLimitMs > 0 ? FTimeLimitMs : notRead ? 60000 : 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     bool killed = false;
-    if (outputFate == THostOutput::NotRead) {
-        // Bounded on the real clock: a host that waits on the pipe never ends by itself.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= end) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                killed = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto kill = [&] {
+        if (!killed) ::kill(child, SIGKILL);
+        killed = true;
+    };
+    int status = 0;
+    bool reaped = false;
+    if (notRead) {
+        while (!killed && waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) kill();
+            else poll(nullptr, 0, 20);
         }
+        reaped = !killed;
     }
+    std::string text;
     if (!readerGone) {
         // Not read: only what the pipe holds, its writers gone.
         char buffer[4096];
-        ssize_t n;
-        while ((n = read(output[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+        for (;;) {
+            if (limitMs > 0 && !killed) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                pollfd readable{output[0], POLLIN, 0};
+                if (left.count() <= 0 || poll(&readable, 1, int(left.count())) == 0) {
+                    kill();
+                    break;
+                }
+            }
+            const ssize_t n = read(output[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, size_t(n));
+        }
         close(output[0]);
     }
-    if (outputFate != THostOutput::NotRead) waitpid(child, &status, 0);
+    while (!reaped && limitMs > 0 && !killed && waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) kill();
+        else poll(nullptr, 0, 20);
+    }
+    if (!reaped && (limitMs <= 0 || killed)) waitpid(child, &status, 0);
 
     THostRun run;
     run.ExitCode = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -33,7 +33,7 @@ struct THostRun {
 // What becomes of the host's standard output: read into the run's log, a pipe whose reader
 // went away before the host started (every write fails; the log stays empty), or a pipe the test
 // holds open but never reads while the host runs (the log is what the pipe took; a host that
-// waits for ever on it is killed after a minute, exit code -1).
+// waits for ever on it is killed, exit code -1, after a minute or the runner's time limit).
 enum class THostOutput { Read, ReaderGone, NotRead };
 
 class THostRunner {
@@ -41,6 +41,10 @@ public:
     THostRunner();
     // The folder the host's settings and options live in for this runner's runs.
     const TTempFolder& Root() const { return FRoot; }
+    // Runs not ended after Ms of the real clock are killed (their exit code -1, their log what
+    // came before), so a host that hangs fails its test instead of holding it; 0, the
+    // default, waits as long as the host runs.
+    void SetTimeLimit(int ms) { FTimeLimitMs = ms; }
     // NoScript as the script runs the host without --script (its default run).
     THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {});
     static inline const std::string NoScript = "\x01no script";
@@ -58,6 +62,7 @@ private:
 
     TTempFolder FRoot;
     int FRuns = 0;
+    int FTimeLimitMs = 0;
 };
 
 // The host stand-in built with the tests.

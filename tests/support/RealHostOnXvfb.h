@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,7 @@ public:
     // A button pressed (Down) or let go where the pointer is, for a drag that other input interrupts.
     void Button(unsigned button, bool down) { FInput->Button(button, down); }
     void Key(const char* name) { FInput->Key(name); }
+    void Chord(std::initializer_list<const char*> names) { FInput->Chord(names); }
 
     // Polls Done on the real clock every 20 ms for up to Ms; false when it never held.
     static bool WaitUntil(const std::function<bool()>& done, int ms);

@@ -7,8 +7,10 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora::test {
 
@@ -81,6 +83,18 @@ public:
         ASSERT_NE(0u, code) << name;
         FFakeKey(FDisplay, code, 1, 0);
         FFakeKey(FDisplay, code, 0, 0);
+        Sync();
+    }
+    // Keys by their X names held down in order and let go in the reverse order, as a hand plays
+    // Ctrl+Shift+Tab.
+    void Chord(std::initializer_list<const char*> names) {
+        std::vector<unsigned> codes;
+        for (const char* name : names) {
+            codes.push_back(FKeycode(FDisplay, FKeysym(name)));
+            ASSERT_NE(0u, codes.back()) << name;
+        }
+        for (unsigned code : codes) FFakeKey(FDisplay, code, 1, 0);
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code) FFakeKey(FDisplay, *code, 0, 0);
         Sync();
     }
     void MoveTo(POINT screen) {
