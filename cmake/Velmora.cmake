@@ -224,7 +224,11 @@ function(velmora_add_tests)
   endforeach()
 endfunction()
 
-# bench/*.cpp: one Google Benchmark program each, built only by `make bench`.
+# bench/*.cpp: one Google Benchmark program each, built by `make bench` and `make test`, not by
+# `make build`. With VELMORA_BENCH_TESTS each is also a CTest entry, bench:NAME, that runs it once
+# in its short mode (--short: every benchmark once, no figure judged, bench/BenchVerdict.h) with a
+# home of its own as the test programs have: the check that it still builds, runs and reaches its
+# verdict.
 function(velmora_add_benchmarks)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   add_custom_target(benches)
@@ -243,6 +247,11 @@ function(velmora_add_benchmarks)
         add_dependencies(bench_${name} ${dep})
       endif()
     endforeach()
+    if(VELMORA_BENCH_TESTS)
+      add_test(NAME bench:${name} COMMAND /bin/sh ${CMAKE_SOURCE_DIR}/tests/support/test-home.sh
+        ${CMAKE_BINARY_DIR}/test-root/bench_${name} $<TARGET_FILE:bench_${name}> --short)
+      set_tests_properties(bench:${name} PROPERTIES LABELS bench)
+    endif()
   endforeach()
 endfunction()
 
