@@ -188,6 +188,8 @@ public:
         }
         if (FShort)
             std::printf(ok ? "short run: every benchmark ran (no figure judged)\n" : "SHORT RUN FAILED\n");
+        else if (FTargets == 0)
+            std::printf(ok ? "no target: every benchmark ran\n" : "A BENCHMARK FAILED\n");
         else
             std::printf(ok ? "all targets met (best of the repetitions)\n" : "TARGET MISSED (best of the repetitions)\n");
         return ok ? 0 : 1;
@@ -195,6 +197,7 @@ public:
 
 private:
     void Judge(const std::string& what, double value, const char* relation, double limit, bool met) {
+        ++FTargets;
         if (FShort) {
             std::printf("%s = %.3g (target %s %.3g; not judged in a short run)\n", what.c_str(), value, relation, limit);
             return;
@@ -207,6 +210,7 @@ private:
     bool FShort;
     bool FOk = true;
     bool FFailed = false;
+    int FTargets = 0;
 };
 
 // Takes --short out of the arguments; true when it was there.

@@ -55,7 +55,24 @@ TEST(BenchVerdict, ABenchmarkThatThrowsFailsTheVerdictAndTheOthersStillRun) {
     EXPECT_NE(std::string::npos, output.find("BM_Throws reported an error: threw std::runtime_error: the shape was refused"))
         << output;
     EXPECT_NE(std::string::npos, output.find("TARGET MISSED")) << output;
-    EXPECT_EQ(2, AfterRuns);
+    EXPECT_GT(AfterRuns, 0) << "the benchmark after the one that threw ran";
+}
+
+// A program without targets says so rather than that they were met; an error fails it all the same.
+TEST(BenchVerdict, AProgramWithoutTargetsSaysEveryBenchmarkRanOrOneFailed) {
+    struct TCase {
+        const char* Filter;
+        int Code;
+        const char* Line;
+    };
+    for (const TCase& c : {TCase{"--benchmark_filter=BM_After", 0, "no target: every benchmark ran\n"},
+                           TCase{"--benchmark_filter=BM_Throws", 1, "A BENCHMARK FAILED\n"}}) {
+        SCOPED_TRACE(c.Filter);
+        std::string output;
+        EXPECT_EQ(c.Code, RunBench({c.Filter}, output, [](const auto&, auto&) {}));
+        EXPECT_NE(std::string::npos, output.find(c.Line)) << output;
+        EXPECT_EQ(std::string::npos, output.find("targets met")) << output;
+    }
 }
 
 TEST(BenchVerdict, ATargetNamingABenchmarkThatDidNotRunFails) {
@@ -75,7 +92,8 @@ TEST(BenchVerdict, WhatTheJudgingThrowsFailsTheVerdict) {
     EXPECT_NE(std::string::npos, output.find("judging the figures threw std::logic_error: no such figure")) << output;
 }
 
-// The last of the suite: a short run shortens the benchmarks for the rest of the process.
+// A short run shortens every benchmark for the rest of the process: the other tests count on no
+// number of iterations.
 TEST(BenchVerdict, AShortRunRunsEachBenchmarkOnceAndJudgesNoFigure) {
     CountedIterations = TimedIterations = 0;
     std::string output;
