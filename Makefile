@@ -19,7 +19,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The bench programs are built here too, and each runs once in its short mode among the tests (no
+# figure judged): a bench that no longer builds or runs fails the tests.
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target all benches
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The tests built with AddressSanitizer and LeakSanitizer; any error or leak fails the run. Full
@@ -30,7 +33,7 @@ test: build
 # name out of the objects, so ccache shares them between clones and worktrees.
 SANITIZE_FLAGS = -fsanitize=address -fno-omit-frame-pointer -g1 -fdebug-prefix-map=$(CURDIR)=.
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS_BY_SUITE=ON \
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS_BY_SUITE=ON -DVELMORA_BENCH_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)

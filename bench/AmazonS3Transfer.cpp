@@ -205,8 +205,8 @@ void BM_Get100MB(benchmark::State& state) {
     RunTransfers(state, OurGet, [] { return CurlSeconds("GET", "download", Environment().Folder.File("theirs.bin")); });
 }
 
-BENCHMARK(BM_Put100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_Get100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+VELMORA_BENCHMARK(BM_Put100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+VELMORA_BENCHMARK(BM_Get100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 

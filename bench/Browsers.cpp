@@ -143,7 +143,7 @@ void BM_RevisionListKeystroke(benchmark::State& state) {
         state.SkipWithError("the parametric columns are not filled");
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_RevisionListKeystroke)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_RevisionListKeystroke)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_RevisionListEnd(benchmark::State& state) {
     TdxTreeList* tree = Shared->Browser->DItemRevisionsGrid;
@@ -159,7 +159,7 @@ void BM_RevisionListEnd(benchmark::State& state) {
     }
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_RevisionListEnd)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_RevisionListEnd)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_CategoryComboReload(benchmark::State& state) {
     auto* form = Create<TForm>(nullptr, TCustomForm::TNew{});
@@ -183,7 +183,7 @@ void BM_CategoryComboReload(benchmark::State& state) {
     }
     form->Free();
 }
-BENCHMARK(BM_CategoryComboReload)->Iterations(20)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_CategoryComboReload)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_CategoryBrowserFill(benchmark::State& state) {
     auto* browser = Create<TBrowseForCategoryForm>(nullptr);
@@ -201,7 +201,7 @@ void BM_CategoryBrowserFill(benchmark::State& state) {
     state.counters["best_s"] = best;
     browser->Free();
 }
-BENCHMARK(BM_CategoryBrowserFill)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_CategoryBrowserFill)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

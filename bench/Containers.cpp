@@ -81,7 +81,7 @@ void BM_SectionsDragStep(benchmark::State& state) {
     splitter.MouseUp(mbLeft, TShiftState{}, 10, 2);
     form->Free();
 }
-BENCHMARK(BM_SectionsDragStep)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_SectionsDragStep)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 // ---- A page control of 50 tabs ----
 
@@ -107,7 +107,7 @@ void BM_PageControlLayout(benchmark::State& state) {
     for (auto _ : state) pages->CalcLayout();
     form->Free();
 }
-BENCHMARK(BM_PageControlLayout)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_PageControlLayout)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 void BM_PageControlScroll(benchmark::State& state) {
     TLibrary library;
@@ -122,7 +122,7 @@ void BM_PageControlScroll(benchmark::State& state) {
     }
     form->Free();
 }
-BENCHMARK(BM_PageControlScroll)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_PageControlScroll)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 // ---- The first paint of every container ----
 
@@ -193,7 +193,7 @@ void BM_FirstPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstPaint)->Repetitions(5)->Iterations(20)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FirstPaint)->Repetitions(5)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

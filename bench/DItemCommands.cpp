@@ -83,7 +83,7 @@ void BM_ContextMenuOf64Commands(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_ContextMenuOf64Commands)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+VELMORA_BENCHMARK(BM_ContextMenuOf64Commands)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
 void BM_BomTreePopupOf50Items(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -130,7 +130,7 @@ void BM_BomTreePopupOf50Items(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_BomTreePopupOf50Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+VELMORA_BENCHMARK(BM_BomTreePopupOf50Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
 }  // namespace
 

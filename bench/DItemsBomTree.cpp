@@ -101,7 +101,7 @@ void BM_BomTreeOf500Children(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_BomTreeOf500Children)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+VELMORA_BENCHMARK(BM_BomTreeOf500Children)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 void BM_BomTreeOf20Levels(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -125,7 +125,7 @@ void BM_BomTreeOf20Levels(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_BomTreeOf20Levels)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+VELMORA_BENCHMARK(BM_BomTreeOf20Levels)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 }  // namespace
 

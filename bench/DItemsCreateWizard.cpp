@@ -215,7 +215,7 @@ void BM_WizardRun20Documents50Links(benchmark::State& state) {
     state.counters["steps"] = steps;
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_WizardRun20Documents50Links)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+VELMORA_BENCHMARK(BM_WizardRun20Documents50Links)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 // The same requests, each sent as soon as the previous one has answered.
 void BM_SameRequestsByHand(benchmark::State& state) {
@@ -281,7 +281,7 @@ void BM_SameRequestsByHand(benchmark::State& state) {
     }
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_SameRequestsByHand)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+VELMORA_BENCHMARK(BM_SameRequestsByHand)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 }  // namespace
 

@@ -106,7 +106,7 @@ void BM_ImportOf10000Designators(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_ImportOf10000Designators)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+VELMORA_BENCHMARK(BM_ImportOf10000Designators)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void KeepResult(void* Owner, BSTR, IResult_AddUpdateList* Result, IInterfaceList*) {
     *static_cast<ComPtr<IResult_AddUpdateList>*>(Owner) = ComPtr<IResult_AddUpdateList>(Result);
@@ -144,7 +144,7 @@ void BM_CompletionRefreshingOneRevisionOf5000Rows(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_CompletionRefreshingOneRevisionOf5000Rows)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
+VELMORA_BENCHMARK(BM_CompletionRefreshingOneRevisionOf5000Rows)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
 
 std::string ParameterText(int Pairs) {
     std::string text;
@@ -159,7 +159,7 @@ void BM_RewriteParameterText(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SetParameterText(text, name, "Changed"));
     if (SetParameterText(text, name, "Changed").find(name + "=Changed") == std::string::npos) state.SkipWithError("no change");
 }
-BENCHMARK(BM_RewriteParameterText)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_RewriteParameterText)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 

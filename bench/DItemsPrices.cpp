@@ -177,7 +177,7 @@ void BM_ProductionQuantityChange(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_ProductionQuantityChange)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+VELMORA_BENCHMARK(BM_ProductionQuantityChange)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
 
 }  // namespace
 

@@ -56,7 +56,7 @@ void BM_FullRepaintOfThePanel(benchmark::State& state) {
         win::ProcessPaintMessages();
     }
 }
-BENCHMARK(BM_FullRepaintOfThePanel)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_FullRepaintOfThePanel)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Press, 50 moves of 3 pixels to and fro (the dock follows each, and what it uncovers is painted
 // before the next), release.
@@ -80,7 +80,7 @@ void BM_FiftySplitterMoves(benchmark::State& state) {
         if (env.Dock->Width() != PanelWidth) state.SkipWithError("the dock did not follow the splitter back");
     }
 }
-BENCHMARK(BM_FiftySplitterMoves)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_FiftySplitterMoves)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

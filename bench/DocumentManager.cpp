@@ -147,7 +147,7 @@ void BM_LockStatesOf10000(benchmark::State& state) {
     state.counters["locked"] = locked;
     if (locked != 2000) state.SkipWithError("the lock states are wrong");
 }
-BENCHMARK(BM_LockStatesOf10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_LockStatesOf10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 std::string FiveMegabyteFile() {
     TEnvironment& env = Environment();
@@ -203,7 +203,7 @@ void BM_Create5MB(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Create5MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+VELMORA_BENCHMARK(BM_Create5MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 void BM_BarePut5MB(benchmark::State& state) {
     TEnvironment& env = Environment();
@@ -219,7 +219,7 @@ void BM_BarePut5MB(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_BarePut5MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+VELMORA_BENCHMARK(BM_BarePut5MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 // The creation's own transfer: the stored file and its copy in the cache.
 void BM_UploadRevisionFile5MB(benchmark::State& state) {
@@ -235,7 +235,7 @@ void BM_UploadRevisionFile5MB(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_UploadRevisionFile5MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+VELMORA_BENCHMARK(BM_UploadRevisionFile5MB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 void BM_1000FolderAddsThroughTheManager(benchmark::State& state) {
     TEnvironment& env = Environment();
@@ -253,7 +253,7 @@ void BM_1000FolderAddsThroughTheManager(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_1000FolderAddsThroughTheManager)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+VELMORA_BENCHMARK(BM_1000FolderAddsThroughTheManager)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BM_1000BareFolderAdds(benchmark::State& state) {
     TEnvironment& env = Environment();
@@ -276,7 +276,7 @@ void BM_1000BareFolderAdds(benchmark::State& state) {
         PumpUntil([&] { return added >= 1000; });
     }
 }
-BENCHMARK(BM_1000BareFolderAdds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+VELMORA_BENCHMARK(BM_1000BareFolderAdds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace
 

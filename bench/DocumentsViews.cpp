@@ -174,7 +174,7 @@ void BM_RefreshView(benchmark::State& state) {
     state.counters["best_s"] = best;
     state.counters["folders"] = env.Frame->Grid_Folders->AbsoluteCount();
 }
-BENCHMARK(BM_RefreshView)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_RefreshView)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_FillFolderOf10000(benchmark::State& state) {
     TEnvironment& env = *Shared;
@@ -189,7 +189,7 @@ void BM_FillFolderOf10000(benchmark::State& state) {
     state.counters["best_s"] = best;
     state.counters["rows"] = env.Frame->Grid_Documents->Count();
 }
-BENCHMARK(BM_FillFolderOf10000)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FillFolderOf10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_FillFolderOf100000(benchmark::State& state) {
     TEnvironment& env = *Shared;
@@ -204,7 +204,7 @@ void BM_FillFolderOf100000(benchmark::State& state) {
     state.counters["best_s"] = best;
     state.counters["rows"] = env.Frame->Grid_Documents->Count();
 }
-BENCHMARK(BM_FillFolderOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FillFolderOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_EndWithRepaint(benchmark::State& state) {
     TEnvironment& env = *Shared;
@@ -225,7 +225,7 @@ void BM_EndWithRepaint(benchmark::State& state) {
     }
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_EndWithRepaint)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_EndWithRepaint)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ChooseFolderOf5000(benchmark::State& state) {
     TEnvironment& env = *Shared;
@@ -247,7 +247,7 @@ void BM_ChooseFolderOf5000(benchmark::State& state) {
     state.counters["best_s"] = best;
     host->Free();
 }
-BENCHMARK(BM_ChooseFolderOf5000)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_ChooseFolderOf5000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Full-screen fills and blits, list-item text, alpha blending and smooth text.
 // Targets: a few milliseconds per full-screen operation; smooth text within 4 times plain text
 // (compare BM_PlainListText with BM_SmoothListText: both draw the same 100 captions).
+#include "bench/BenchVerdict.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Surface.h"
 #include "rtl/xp/SmoothText.h"
@@ -44,26 +45,26 @@ void BM_FillScreen(benchmark::State& state) {
     for (auto _ : state) FillRect(s.DC, &all, brush);
     DeleteObject(brush);
 }
-BENCHMARK(BM_FillScreen)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FillScreen)->Unit(benchmark::kMillisecond);
 
 void BM_BlitScreen(benchmark::State& state) {
     TScreenDC a(1920, 1080), b(1920, 1080);
     for (auto _ : state) BitBlt(a.DC, 0, 0, 1920, 1080, b.DC, 0, 0, SRCCOPY);
 }
-BENCHMARK(BM_BlitScreen)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_BlitScreen)->Unit(benchmark::kMillisecond);
 
 void BM_PatInvertScreen(benchmark::State& state) {
     TScreenDC s(1920, 1080);
     SelectObject(s.DC, GetStockObject(GRAY_BRUSH));
     for (auto _ : state) PatBlt(s.DC, 0, 0, 1920, 1080, PATINVERT);
 }
-BENCHMARK(BM_PatInvertScreen)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_PatInvertScreen)->Unit(benchmark::kMillisecond);
 
 void BM_SourceRopScreen(benchmark::State& state) {
     TScreenDC a(1920, 1080), b(1920, 1080);
     for (auto _ : state) BitBlt(a.DC, 0, 0, 1920, 1080, b.DC, 0, 0, SRCINVERT);
 }
-BENCHMARK(BM_SourceRopScreen)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_SourceRopScreen)->Unit(benchmark::kMillisecond);
 
 void BM_DrawTextListItems(benchmark::State& state) {
     TScreenDC s(400, 200);
@@ -84,7 +85,7 @@ void BM_DrawTextListItems(benchmark::State& state) {
     SelectObject(s.DC, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
 }
-BENCHMARK(BM_DrawTextListItems)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_DrawTextListItems)->Unit(benchmark::kMillisecond);
 
 void BM_AlphaBlend256(benchmark::State& state) {
     TScreenDC dst(256, 256);
@@ -104,7 +105,7 @@ void BM_AlphaBlend256(benchmark::State& state) {
     DeleteDC(sdc);
     DeleteObject(src);
 }
-BENCHMARK(BM_AlphaBlend256)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_AlphaBlend256)->Unit(benchmark::kMicrosecond);
 
 void ListText(benchmark::State& state, bool smooth) {
     TBitmap target(400, 300);
@@ -124,9 +125,10 @@ void ListText(benchmark::State& state, bool smooth) {
 
 void BM_PlainListText(benchmark::State& state) { ListText(state, false); }
 void BM_SmoothListText(benchmark::State& state) { ListText(state, true); }
-BENCHMARK(BM_PlainListText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmoothListText)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_PlainListText)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_SmoothListText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// No target: the figures only.
+int main(int argc, char** argv) { return velmora::bench::RunAndJudge(argc, argv); }

@@ -220,12 +220,12 @@ void BM_FillDownloadsDialog(benchmark::State& state) {
     Report(state, best);
 }
 
-BENCHMARK(BM_GetCachedFile)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3);
-BENCHMARK(BM_Reconcile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
-BENCHMARK(BM_RecordFile)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
-BENCHMARK(BM_SaveCacheList)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
-BENCHMARK(BM_DownloadRows)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
-BENCHMARK(BM_FillDownloadsDialog)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
+VELMORA_BENCHMARK(BM_GetCachedFile)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(velmora::bench::MinTime<200>)->Repetitions(3);
+VELMORA_BENCHMARK(BM_Reconcile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Apply(velmora::bench::MinTime<500>)->Repetitions(3);
+VELMORA_BENCHMARK(BM_RecordFile)->Arg(10000)->Unit(benchmark::kMillisecond)->Apply(velmora::bench::MinTime<500>)->Repetitions(3);
+VELMORA_BENCHMARK(BM_SaveCacheList)->Arg(10000)->Unit(benchmark::kMillisecond)->Apply(velmora::bench::MinTime<500>)->Repetitions(3);
+VELMORA_BENCHMARK(BM_DownloadRows)->Arg(1000)->Unit(benchmark::kMillisecond)->Apply(velmora::bench::MinTime<200>)->Repetitions(3);
+VELMORA_BENCHMARK(BM_FillDownloadsDialog)->Arg(1000)->Unit(benchmark::kMillisecond)->Apply(velmora::bench::MinTime<200>)->Repetitions(3);
 
 
 }  // namespace

@@ -51,7 +51,7 @@ void BM_OpenFindDialog(benchmark::State& state) {
         form->Free();
     }
 }
-BENCHMARK(BM_OpenFindDialog)->Unit(benchmark::kMillisecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_OpenFindDialog)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // A shown form with a grid of one text column and a TXPEdit as wide as the column.
 struct TTypingView {
@@ -108,7 +108,7 @@ void BM_TypeInWideEditor(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_TypeInWideEditor)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+VELMORA_BENCHMARK(BM_TypeInWideEditor)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 void BM_TypeInXPEdit(benchmark::State& state) {
     TLibrary library;
@@ -125,7 +125,7 @@ void BM_TypeInXPEdit(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_TypeInXPEdit)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+VELMORA_BENCHMARK(BM_TypeInXPEdit)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 }  // namespace
 

@@ -66,7 +66,7 @@ void BM_FillWorkspaceCombo(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_FillWorkspaceCombo)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_FillWorkspaceCombo)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

@@ -35,7 +35,7 @@ void BM_DrawImageFitted(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_DrawImageFitted)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_DrawImageFitted)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

@@ -113,7 +113,7 @@ void BM_FillCategoryOf10000(benchmark::State& state) {
     state.counters["best_s"] = best;
     state.counters["rows"] = env.Frame->Grid_DItems->Count();
 }
-BENCHMARK(BM_FillCategoryOf10000)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FillCategoryOf10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_EndWithRepaint(benchmark::State& state) {
     TEnvironment& env = Environment();
@@ -130,7 +130,7 @@ void BM_EndWithRepaint(benchmark::State& state) {
     }
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_EndWithRepaint)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_EndWithRepaint)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

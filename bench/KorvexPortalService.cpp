@@ -1,5 +1,6 @@
 // Copies of a whole ULB snapshot must stay linear in its records, and reading a record through
 // the container's interface must cost a few tens of nanoseconds.
+#include "bench/BenchVerdict.h"
 #include "rtl/KorvexPortalService_ULB.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +43,7 @@ void BM_CloneClassInfo(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_CloneClassInfo)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+VELMORA_BENCHMARK(BM_CloneClassInfo)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_AssignClassInfo(benchmark::State& state) {
     ComPtr<IULB_ClassInfo> info = Snapshot(state.range(0));
@@ -51,7 +52,7 @@ void BM_AssignClassInfo(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_AssignClassInfo)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+VELMORA_BENCHMARK(BM_AssignClassInfo)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // Every record of one list through the interface: the item, one value, the release.
 void BM_ReadListThroughInterface(benchmark::State& state) {
@@ -78,8 +79,9 @@ void BM_ReadListThroughInterface(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_ReadListThroughInterface)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+VELMORA_BENCHMARK(BM_ReadListThroughInterface)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// No target: the figures only.
+int main(int argc, char** argv) { return velmora::bench::RunAndJudge(argc, argv); }

@@ -42,7 +42,7 @@ void BM_CompareEqual(benchmark::State& state) {
     }
     state.counters["proposed"] = double(proposed);
 }
-BENCHMARK(BM_CompareEqual)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+VELMORA_BENCHMARK(BM_CompareEqual)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // The whole import into an empty workspace.
 void BM_ImportIntoEmpty(benchmark::State& state) {
@@ -62,7 +62,7 @@ void BM_ImportIntoEmpty(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportIntoEmpty)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(2);
+VELMORA_BENCHMARK(BM_ImportIntoEmpty)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(2);
 
 // An update that only describes itself; a run of kinds, as a comparison makes them.
 template <int Kind>
@@ -102,7 +102,7 @@ void BM_LoadUpdates(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadUpdates)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+VELMORA_BENCHMARK(BM_LoadUpdates)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

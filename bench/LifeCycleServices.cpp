@@ -240,7 +240,7 @@ void BM_BuildCommandList(benchmark::State& state) {
     }
     state.counters["commands"] = double(items);
 }
-BENCHMARK(BM_BuildCommandList)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_BuildCommandList)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_GetItemPlacementParameters(benchmark::State& state) {
     TEnvironment& env = Environment();
@@ -254,7 +254,7 @@ void BM_GetItemPlacementParameters(benchmark::State& state) {
         WideString::Adopt(out);
     }
 }
-BENCHMARK(BM_GetItemPlacementParameters)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_GetItemPlacementParameters)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BM_UniverseDelivery(benchmark::State& state) {
     TEnvironment& env = Environment();
@@ -269,7 +269,7 @@ void BM_UniverseDelivery(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UniverseDelivery)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_UniverseDelivery)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

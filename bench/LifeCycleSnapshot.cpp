@@ -96,7 +96,7 @@ void BM_IndexRebuildAndFirstLookups(benchmark::State& state) {
     }
     state.counters["records"] = library.Records;
 }
-BENCHMARK(BM_IndexRebuildAndFirstLookups)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_IndexRebuildAndFirstLookups)->Unit(benchmark::kMillisecond);
 
 // A new index with every name part built and one reference search that stops at its first find.
 void BM_IndexRebuildWithAllNames(benchmark::State& state) {
@@ -107,7 +107,7 @@ void BM_IndexRebuildWithAllNames(benchmark::State& state) {
         for (int key = 0; key < NameKeyCount; ++key) benchmark::DoNotOptimize(index.Named(TNameKey(key), u"X").size());
     }
 }
-BENCHMARK(BM_IndexRebuildWithAllNames)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_IndexRebuildWithAllNames)->Unit(benchmark::kMillisecond);
 
 void BM_LookupByGUID(benchmark::State& state) {
     TLibrary& library = Library();
@@ -117,7 +117,7 @@ void BM_LookupByGUID(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(library.Index->Find<IULB_DItemRevision>(guids[next++ & 63]));
     state.counters["records"] = library.Records;
 }
-BENCHMARK(BM_LookupByGUID);
+VELMORA_BENCHMARK(BM_LookupByGUID);
 
 void BM_LookupByFullID(benchmark::State& state) {
     TLibrary& library = Library();
@@ -131,7 +131,7 @@ void BM_LookupByFullID(benchmark::State& state) {
         benchmark::DoNotOptimize(revision.Get());
     }
 }
-BENCHMARK(BM_LookupByFullID);
+VELMORA_BENCHMARK(BM_LookupByFullID);
 
 // 150 revisions of 50 items in a category.
 void BM_ItemsOfACategory(benchmark::State& state) {
@@ -139,7 +139,7 @@ void BM_ItemsOfACategory(benchmark::State& state) {
     const WideString category("C7");
     for (auto _ : state) benchmark::DoNotOptimize(GetCategoryItems(library.Index.get(), category));
 }
-BENCHMARK(BM_ItemsOfACategory)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_ItemsOfACategory)->Unit(benchmark::kMicrosecond);
 
 void BM_RevisionsOfAnItem(benchmark::State& state) {
     TLibrary& library = Library();
@@ -151,7 +151,7 @@ void BM_RevisionsOfAnItem(benchmark::State& state) {
         benchmark::DoNotOptimize(effective.Get());
     }
 }
-BENCHMARK(BM_RevisionsOfAnItem)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_RevisionsOfAnItem)->Unit(benchmark::kMicrosecond);
 
 void BM_WhereUsed(benchmark::State& state) {
     TLibrary& library = Library();
@@ -163,7 +163,7 @@ void BM_WhereUsed(benchmark::State& state) {
         benchmark::DoNotOptimize(parents.Count() + users.Count());
     }
 }
-BENCHMARK(BM_WhereUsed)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_WhereUsed)->Unit(benchmark::kMicrosecond);
 
 void BM_CollectDependentsOfAWorkspace(benchmark::State& state) {
     TLibrary& library = Library();
@@ -176,7 +176,7 @@ void BM_CollectDependentsOfAWorkspace(benchmark::State& state) {
     }
     state.counters["dependents"] = double(found);
 }
-BENCHMARK(BM_CollectDependentsOfAWorkspace)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_CollectDependentsOfAWorkspace)->Unit(benchmark::kMillisecond);
 
 // The same on an index just rebuilt, so the search builds the reference parts it reads.
 void BM_CollectDependentsOfAWorkspaceAfterAChange(benchmark::State& state) {
@@ -188,7 +188,7 @@ void BM_CollectDependentsOfAWorkspaceAfterAChange(benchmark::State& state) {
         benchmark::DoNotOptimize(list->GetCount());
     }
 }
-BENCHMARK(BM_CollectDependentsOfAWorkspaceAfterAChange)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_CollectDependentsOfAWorkspaceAfterAChange)->Unit(benchmark::kMillisecond);
 
 // A root using 500 revisions, each the top of a chain of 9 more: depth 10, 5,000 BOM links.
 struct TAssembly {
@@ -216,7 +216,7 @@ void BM_BomHierarchy(benchmark::State& state) {
         benchmark::DoNotOptimize(roots.Count());
     }
 }
-BENCHMARK(BM_BomHierarchy)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_BomHierarchy)->Unit(benchmark::kMillisecond);
 
 // ---- Writes and reads in turn ------------------------------------------------------------------
 
@@ -280,7 +280,7 @@ void BM_AddThenLookUpByNameInTurn(benchmark::State& state) {
     }
     Report(state, best);
 }
-BENCHMARK(BM_AddThenLookUpByNameInTurn)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+VELMORA_BENCHMARK(BM_AddThenLookUpByNameInTurn)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
 
 void BM_AddsThenLookUpsApart(benchmark::State& state) {
     double best = 1e9;
@@ -297,7 +297,7 @@ void BM_AddsThenLookUpsApart(benchmark::State& state) {
     }
     Report(state, best);
 }
-BENCHMARK(BM_AddsThenLookUpsApart)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+VELMORA_BENCHMARK(BM_AddsThenLookUpsApart)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
 
 // One revision changed in place (category, full ID and comment), then the index brought up to
 // date; only the update is timed, and a repetition's figure is its mean update, not its best.
@@ -324,7 +324,7 @@ void BM_ChangedRecordIndexUpdate(benchmark::State& state) {
     Report(state, total / double(std::max<int64_t>(1, int64_t(state.iterations()))));
     state.counters["reads"] = source.Reads;
 }
-BENCHMARK(BM_ChangedRecordIndexUpdate)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(3);
+VELMORA_BENCHMARK(BM_ChangedRecordIndexUpdate)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(3);
 
 
 }  // namespace

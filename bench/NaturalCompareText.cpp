@@ -1,4 +1,5 @@
 // Natural order of a list of 100,000 designators and file names.
+#include "bench/BenchVerdict.h"
 #include "rtl/RT_StringUtils.h"
 
 #include <benchmark/benchmark.h>
@@ -37,8 +38,9 @@ void BM_NaturalSort100k(benchmark::State& state) {
         benchmark::DoNotOptimize(sorted.data());
     }
 }
-BENCHMARK(BM_NaturalSort100k)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_NaturalSort100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// No target: the figures only.
+int main(int argc, char** argv) { return velmora::bench::RunAndJudge(argc, argv); }

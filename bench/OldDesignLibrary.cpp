@@ -71,7 +71,7 @@ void BM_LoadLibrary(benchmark::State& state) {
     }
     if (items != size_t(state.range(0)) * 3) state.SkipWithError("the library did not load whole");
 }
-BENCHMARK(BM_LoadLibrary)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+VELMORA_BENCHMARK(BM_LoadLibrary)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 }  // namespace
 

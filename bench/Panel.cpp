@@ -87,7 +87,7 @@ void BM_FromServerFactoryToTheFirstPaint(benchmark::State& state) {
     }
     if (!docked) state.SkipWithError("the panel was not docked with its five frames");
 }
-BENCHMARK(BM_FromServerFactoryToTheFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+VELMORA_BENCHMARK(BM_FromServerFactoryToTheFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 // The same area erased by the panel (through its holder) and by the holder itself.
 void Erase(benchmark::State& state, bool throughPanel) {
@@ -112,8 +112,8 @@ void Erase(benchmark::State& state, bool throughPanel) {
 }
 void BM_EraseThroughTheHolder(benchmark::State& state) { Erase(state, true); }
 void BM_PlainErase(benchmark::State& state) { Erase(state, false); }
-BENCHMARK(BM_EraseThroughTheHolder)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_PlainErase)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_EraseThroughTheHolder)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_PlainErase)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int CountWindows(HWND parent) {
     int count = 0;
@@ -157,7 +157,7 @@ void BM_AttachAndDetachAThousandTimes(benchmark::State& state) {
     state.counters["window_growth"] = windows;
     state.counters["heap_growth_bytes"] = bytes;
 }
-BENCHMARK(BM_AttachAndDetachAThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+VELMORA_BENCHMARK(BM_AttachAndDetachAThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 }  // namespace
 

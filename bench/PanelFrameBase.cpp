@@ -99,7 +99,7 @@ void BM_TreeStateCaptureAndRestore(benchmark::State& state) {
     state.counters["best_s"] = best;
     state.counters["nodes"] = tree->AbsoluteCount();
 }
-BENCHMARK(BM_TreeStateCaptureAndRestore)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_TreeStateCaptureAndRestore)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 class TBenchFrame : public TAbstractManagerFrame {
 public:
@@ -125,7 +125,7 @@ void BM_CommandMenuOf64(benchmark::State& state) {
     state.counters["items"] = items;
     frame->Free();
 }
-BENCHMARK(BM_CommandMenuOf64)->Iterations(200)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_CommandMenuOf64)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_ShowHint400x100(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -141,7 +141,7 @@ void BM_ShowHint400x100(benchmark::State& state) {
     state.counters["height"] = hint->Height() - 12;
     hint->Free();
 }
-BENCHMARK(BM_ShowHint400x100)->Iterations(100)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_ShowHint400x100)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 
 }  // namespace

@@ -89,7 +89,7 @@ void BM_FillAvailableWorkspaces(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_FillAvailableWorkspaces)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_FillAvailableWorkspaces)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_AdminReload(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -121,7 +121,7 @@ void BM_AdminReload(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_AdminReload)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_AdminReload)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // ---- live quotes: a supplier manager of the bench's own in a "Quillmark.dll" of the process
 
@@ -213,7 +213,7 @@ void BM_MatchReply(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_MatchReply)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_MatchReply)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BM_HyperLinkHint(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -238,7 +238,7 @@ void BM_HyperLinkHint(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_HyperLinkHint)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_HyperLinkHint)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 

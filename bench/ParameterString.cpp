@@ -1,4 +1,5 @@
 // Parsing and composing parameter strings must stay linear in the number of pairs.
+#include "bench/BenchVerdict.h"
 #include "rtl/RT_Param.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,7 @@ void BM_ParseParameterString(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_ParseParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+VELMORA_BENCHMARK(BM_ParseParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 void BM_ComposeParameterString(benchmark::State& state) {
     velmora::TParameterList list;
@@ -37,8 +38,9 @@ void BM_ComposeParameterString(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ComposeParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+VELMORA_BENCHMARK(BM_ComposeParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// No target: the figures only.
+int main(int argc, char** argv) { return velmora::bench::RunAndJudge(argc, argv); }

@@ -1,5 +1,6 @@
 // The portal-cache library's speed: look-ups in a snapshot of 100,000 records, adds in batches
 // of 20 with their completions pumped, and reading a store of 100,000 records.
+#include "bench/BenchVerdict.h"
 #include "tests/support/BuildPaths.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceList.h"
@@ -101,7 +102,7 @@ void LookUpByGUIDIn100000(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(LookUpByGUIDIn100000);
+VELMORA_BENCHMARK(LookUpByGUIDIn100000);
 
 void CountCompletion(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
     TPortalBoolean success = 0;
@@ -129,7 +130,7 @@ void Add10000InBatchesOf20(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(Add10000InBatchesOf20)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(Add10000InBatchesOf20)->Unit(benchmark::kMillisecond);
 
 void OpenAStoreOf100000(benchmark::State& state) {
     TBigStore& store = BigStore();
@@ -137,8 +138,9 @@ void OpenAStoreOf100000(benchmark::State& state) {
     for (auto _ : state) portal.Open(store.Path);
     state.SetItemsProcessed(state.iterations() * 100000);
 }
-BENCHMARK(OpenAStoreOf100000)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(OpenAStoreOf100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// No target: the figures only.
+int main(int argc, char** argv) { return velmora::bench::RunAndJudge(argc, argv); }

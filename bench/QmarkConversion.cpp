@@ -66,7 +66,7 @@ void BM_CompareFiles(benchmark::State& state) {
     for (auto _ : state)
         if (CompareFiles(files.A, files.B) != 0) state.SkipWithError("the files differ");
 }
-BENCHMARK(BM_CompareFiles)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
+VELMORA_BENCHMARK(BM_CompareFiles)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
 
 void BM_Cmp(benchmark::State& state) {
     TBigFiles& files = BigFiles();
@@ -74,7 +74,7 @@ void BM_Cmp(benchmark::State& state) {
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("cmp failed");
 }
-BENCHMARK(BM_Cmp)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
+VELMORA_BENCHMARK(BM_Cmp)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
 
 // A library of Count components, each with its symbol file, one of 50 footprint files, three
 // parameters of a category, and every tenth a Digi-Key part number.
@@ -131,7 +131,7 @@ void PrepareBench(benchmark::State& state) {
     state.counters["best_s"] = best;
     FreeLifeCycleManager();
 }
-BENCHMARK(PrepareBench)->Name("BM_PendingList")->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+VELMORA_BENCHMARK(PrepareBench)->Name("BM_PendingList")->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 // The host's supplier service for the import: Digi-Key knows every part, made by one of 20 makers.
 class TBenchPart : public TImplements<TInterfacedObject, ISupplierPart> {
@@ -246,7 +246,7 @@ void BM_ImportLibrary(benchmark::State& state) {
     state.counters["ran_s"] = ran;
     state.counters["slept_s"] = slept;
 }
-BENCHMARK(BM_ImportLibrary)->Arg(5000)->Unit(benchmark::kSecond)->Repetitions(2)->Iterations(1);
+VELMORA_BENCHMARK(BM_ImportLibrary)->Arg(5000)->Unit(benchmark::kSecond)->Repetitions(2)->Iterations(1);
 
 // The walk over Count sheets in folders of 50, the sheets themselves only counted.
 class TCountingUpdater : public TDeviceSheetUpdater {
@@ -271,7 +271,7 @@ void BM_SheetWalk(benchmark::State& state) {
         if (updater.Sheets != count) state.SkipWithError("sheets missed");
     }
 }
-BENCHMARK(BM_SheetWalk)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_SheetWalk)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
 

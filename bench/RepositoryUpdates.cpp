@@ -43,7 +43,7 @@ void BM_ExecuteAdds(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ExecuteAdds)->Arg(2500)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+VELMORA_BENCHMARK(BM_ExecuteAdds)->Arg(2500)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

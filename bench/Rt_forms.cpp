@@ -53,7 +53,7 @@ void BM_FirstLookupLoadsAndSorts(benchmark::State& state) {
         benchmark::DoNotOptimize(LookupTopic(file.Keys[5000], {}, key, ids, targets, helpFile));
     }
 }
-BENCHMARK(BM_FirstLookupLoadsAndSorts)->Unit(benchmark::kMillisecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_FirstLookupLoadsAndSorts)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 void BM_LaterLookup(benchmark::State& state) {
     TIdFile file;
@@ -66,7 +66,7 @@ void BM_LaterLookup(benchmark::State& state) {
         i = (i + 997) % file.Keys.size();
     }
 }
-BENCHMARK(BM_LaterLookup)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_LaterLookup)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // ---- A dialog of 200 controls ----
 
@@ -105,7 +105,7 @@ void BM_FirstPaintOfADialogOf200ControlsWithTheHostFont(benchmark::State& state)
     SetClient(nullptr);
     if (!hostFontTaken) state.SkipWithError("the host's font was not taken");
 }
-BENCHMARK(BM_FirstPaintOfADialogOf200ControlsWithTheHostFont)->Unit(benchmark::kMillisecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_FirstPaintOfADialogOf200ControlsWithTheHostFont)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // ---- The view search ----
 
@@ -200,7 +200,7 @@ void BM_ViewSearchOver3000Views(benchmark::State& state) {
     if (ViewsVisited != 3000 * int64_t(state.iterations())) state.SkipWithError("the search did not visit every view");
     SetClient(nullptr);
 }
-BENCHMARK(BM_ViewSearchOver3000Views)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_ViewSearchOver3000Views)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 

@@ -72,8 +72,8 @@ void ReadForms(benchmark::State& state, bool translated) {
 
 void BM_ReadFormTranslationOff(benchmark::State& state) { ReadForms(state, false); }
 void BM_ReadFormTranslationOn(benchmark::State& state) { ReadForms(state, true); }
-BENCHMARK(BM_ReadFormTranslationOff)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ReadFormTranslationOn)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_ReadFormTranslationOff)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_ReadFormTranslationOn)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_InsertControls(benchmark::State& state) {
     THost host;
@@ -92,7 +92,7 @@ void BM_InsertControls(benchmark::State& state) {
     SetClient(nullptr);
 }
 // Second argument: the hooks in place (1) or out (0).
-BENCHMARK(BM_InsertControls)->Args({200, 1})->Args({1000, 1})->Args({200, 0})->Args({1000, 0})
+VELMORA_BENCHMARK(BM_InsertControls)->Args({200, 1})->Args({1000, 1})->Args({200, 0})->Args({1000, 0})
     ->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace

@@ -96,7 +96,7 @@ void BM_LoadPricing(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_LoadPricing)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_LoadPricing)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_LoadSuppliers(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -120,7 +120,7 @@ void BM_LoadSuppliers(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_LoadSuppliers)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_LoadSuppliers)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_LoadInventoryItems(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -151,7 +151,7 @@ void BM_LoadInventoryItems(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_LoadInventoryItems)->Unit(benchmark::kMillisecond)->Repetitions(5);
+VELMORA_BENCHMARK(BM_LoadInventoryItems)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The host's part list of Count parts.
 class TParts : public TImplements<TInterfacedObject, IHostPartList> {
@@ -205,7 +205,7 @@ void BM_DropParts(benchmark::State& state) {
     }
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_DropParts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(2);
+VELMORA_BENCHMARK(BM_DropParts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(2);
 
 }  // namespace
 

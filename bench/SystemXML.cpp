@@ -1,16 +1,20 @@
 // Writing and reading cache-list files: 100,000 four-field file-cache records and 10,000
 // sixteen-field records, against expat alone parsing the same bytes, each also at a quarter of
 // the records to show the growth; lists holding one 32 MiB attribute value or one element of
-// 150,000 attributes, each against as many bytes of element text and against expat alone; and
+// 150,000 attributes, which the reader refuses (a tag longer than its markup bound), each against
+// as many bytes of element text, which it reads, and against expat alone reading the whole; and
 // lists with 100,000 unknown elements beside the list's element or beside its records, against
 // 100,000 records. After the runs it prints the ratios and fails (exit 1) when a target is
 // missed, judged by the best of three repetitions: reading at most 2.5 times the bare expat
 // parse, writing at 150 MB/s or more, four times the records costing no more than about four
-// times the time, each shape read in at most twice what expat alone takes on it, and each crowded
-// list read in at most twice the time of the records.
+// times the time, each refused shape refused in at most a tenth of what expat alone takes to read
+// it and with its parser holding at most 1 MiB, and each crowded list read in at most twice the
+// time of the records. A shape read where it should be refused, or refused where it should be
+// read, is the benchmark's error.
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 #include "platform/rtl/CodePages.h"
+#include "rtl/XmlParsers.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/FileCacheRecords.h"
 
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <string>
@@ -260,49 +265,96 @@ TData& ShapedData(TShape shape) {
     return data;
 }
 
+// The hostile shapes hold a tag longer than the reader's markup bound (the 150,000 attributes are
+// some 2 MB of tag): it refuses them as it reads, before expat has built the tag. The rest it reads.
+bool Refused(TShape shape) { return shape == LongAttribute || shape == ManyAttributes; }
+
+// The reader on a shape, and the most its parser held at once ("parser_bytes"). A refused shape
+// measures the refusal.
 void BM_ReadShape(benchmark::State& state) {
-    TData& data = ShapedData(TShape(state.range(0)));
+    const TShape shape = TShape(state.range(0));
+    TData& data = ShapedData(shape);
+    std::string outcome;
+    ResetXMLReaderParserPeak();
     Measure(state, data, [&] {
         auto list = EmptyLike(false);
-        ReadCacheListText(data.Text, *list);
-        if (list->Count() != data.List->Count()) state.SkipWithError("the list did not read back");
+        try {
+            ReadCacheListText(data.Text, *list);
+            outcome = list->Count() == data.List->Count() ? "read" : "read without all its records";
+        } catch (const EPortalServiceError& e) {
+            outcome = "refused: " + e.Message();
+        }
     });
+    state.counters["parser_bytes"] = double(XMLReaderParserPeak());
+    const std::string expected = Refused(shape) ? "refused: " : "read";
+    const bool asExpected = outcome.compare(0, expected.size(), expected) == 0 &&
+                            (!Refused(shape) || outcome.find(XmlTooLongText("a tag")) != std::string::npos);
+    if (!asExpected) state.SkipWithError(("expected " + expected + ", was " + outcome).c_str());
 }
+
+// Expat's blocks counted, for the most it holds at once; each block carries its size before it.
+struct TExpatMemory {
+    static constexpr size_t Header = alignof(std::max_align_t);
+    static inline size_t Held = 0, Peak = 0;
+    static void* Malloc(size_t size) { return Resized(nullptr, size); }
+    static void* Realloc(void* block, size_t size) { return Resized(block, size); }
+    static void Free(void* block) {
+        if (!block) return;
+        char* start = static_cast<char*>(block) - Header;
+        Held -= *reinterpret_cast<size_t*>(start);
+        std::free(start);
+    }
+    static void* Resized(void* block, size_t size) {
+        char* start = block ? static_cast<char*>(block) - Header : nullptr;
+        const size_t old = start ? *reinterpret_cast<size_t*>(start) : 0;
+        char* moved = static_cast<char*>(std::realloc(start, size + Header));
+        if (!moved) return nullptr;
+        *reinterpret_cast<size_t*>(moved) = size;
+        Held = Held - old + size;
+        Peak = std::max(Peak, Held);
+        return moved + Header;
+    }
+};
 
 // Expat alone on the same text, as fast as it reads it: in UTF-8 (converted before), in one
 // call (fed in pieces, the version in use reads a long token again from its start at every piece).
 void BM_ExpatShape(benchmark::State& state) {
     TData& data = ShapedData(TShape(state.range(0)));
+    const XML_Memory_Handling_Suite memory{TExpatMemory::Malloc, TExpatMemory::Realloc, TExpatMemory::Free};
+    TExpatMemory::Peak = 0;
     Measure(state, data, [&] {
-        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_Parser parser = XML_ParserCreate_MM("UTF-8", &memory, nullptr);
         if (XML_Parse(parser, data.Utf8.data(), int(data.Utf8.size()), XML_TRUE) != XML_STATUS_OK)
             state.SkipWithError("expat refused the text");
         XML_ParserFree(parser);
     });
+    state.counters["parser_bytes"] = double(TExpatMemory::Peak);
 }
 // Each shape and its bytes as element text, read by expat alone and by the reader alike.
 void Shapes(benchmark::internal::Benchmark* b) {
     b->Arg(LongAttribute)->Arg(LongAttributeAsText)->Arg(ManyAttributes)->Arg(ManyAttributesAsText);
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+    velmora::bench::MinTime<500>(b);
+    b->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
-BENCHMARK(BM_ExpatShape)->Apply(Shapes);
-BENCHMARK(BM_ReadShape)->Apply(Shapes);
+VELMORA_BENCHMARK(BM_ExpatShape)->Apply(Shapes);
+VELMORA_BENCHMARK(BM_ReadShape)->Apply(Shapes);
 // The crowded lists, judged against reading as many records.
-BENCHMARK(BM_ReadShape)
+VELMORA_BENCHMARK(BM_ReadShape)
     ->Arg(ElementsBesideTheList)
     ->Arg(ElementsBesideTheRecords)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
+    ->Apply(velmora::bench::MinTime<500>)
     ->Repetitions(3);
 
 // {wide, records}: the full sizes and a quarter of each.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({0, 100000})->Args({0, 25000})->Args({1, 10000})->Args({1, 2500});
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+    velmora::bench::MinTime<500>(b);
+    b->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
-BENCHMARK(BM_Write)->Apply(Sizes);
-BENCHMARK(BM_Read)->Apply(Sizes);
-BENCHMARK(BM_Expat)->Apply(Sizes);
+VELMORA_BENCHMARK(BM_Write)->Apply(Sizes);
+VELMORA_BENCHMARK(BM_Read)->Apply(Sizes);
+VELMORA_BENCHMARK(BM_Expat)->Apply(Sizes);
 
 }  // namespace
 
@@ -312,44 +364,43 @@ int main(int argc, char** argv) {
     // measured here (tens of microseconds a page) and is the machine's, not the code's.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    velmora::bench::TBestOfRuns runs;
-    benchmark::RunSpecifiedBenchmarks(&runs);
-    benchmark::Shutdown();
-
-    velmora::bench::TVerdict verdict(runs);
-    for (const auto& [wide, count, quarter] : {std::tuple{0, 100000, 25000}, std::tuple{1, 10000, 2500}}) {
-        const std::string args = "/" + std::to_string(wide) + "/" + std::to_string(count);
-        const std::string quarterArgs = "/" + std::to_string(wide) + "/" + std::to_string(quarter);
-        const std::string label = wide ? "16-field records: " : "4-field records: ";
-        verdict.AtMost(label + "read / bare expat", runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Expat" + args), 2.5);
-        verdict.AtLeast(label + "write MB/s",
-                        runs.Counter("BM_Write" + args, "bytes") / runs.Seconds("BM_Write" + args) / 1e6, 150);
-        // Allocation and cache effects bend the line a little; a quadratic path gives 16.
-        verdict.AtMost(label + "4x records, write time x",
-                       runs.Seconds("BM_Write" + args) / runs.Seconds("BM_Write" + quarterArgs), 6);
-        verdict.AtMost(label + "4x records, read time x",
-                       runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Read" + quarterArgs), 6);
-    }
-    // Each shape against as many bytes of element text, and against expat alone on the same
-    // bytes. Expat itself spends several times as long on an attribute value as on as many bytes
-    // of text, and far longer on many short attributes, so the shape is judged against expat: a
-    // token read again at every piece, or a look-up of every attribute before adding it, would
-    // make this ratio grow with the size.
-    auto read = [&](TShape which) { return runs.Seconds("BM_ReadShape/" + std::to_string(int(which))); };
-    auto expat = [&](TShape which) { return runs.Seconds("BM_ExpatShape/" + std::to_string(int(which))); };
-    for (const auto& [label, shape, asText] : {std::tuple{"one 32 MiB attribute value", LongAttribute, LongAttributeAsText},
-                                               std::tuple{"150,000 attributes", ManyAttributes, ManyAttributesAsText}}) {
-        std::printf("%s / as element text = %.3g (bare expat: %.3g)\n", label, read(shape) / read(asText),
-                    expat(shape) / expat(asText));
-        verdict.AtMost(std::string(label) + ": read / bare expat", read(shape) / expat(shape), 2);
-    }
-    // Unknown elements among the list's own are passed over once each: as many of them as records
-    // read in no more than about the records' time (a look-up over all read so far at each start
-    // made it hundreds of times that).
-    for (const auto& [label, shape] : {std::pair{"100,000 elements beside the list", ElementsBesideTheList},
-                                       std::pair{"100,000 elements beside its records", ElementsBesideTheRecords}})
-        verdict.AtMost(std::string(label) + " / 100,000 records, read time x",
-                       read(shape) / runs.Seconds("BM_Read/0/100000"), 2);
-    return verdict.Finish();
+    return velmora::bench::RunAndJudge(argc, argv, [](const auto& runs, auto& verdict) {
+        for (const auto& [wide, count, quarter] : {std::tuple{0, 100000, 25000}, std::tuple{1, 10000, 2500}}) {
+            const std::string args = "/" + std::to_string(wide) + "/" + std::to_string(count);
+            const std::string quarterArgs = "/" + std::to_string(wide) + "/" + std::to_string(quarter);
+            const std::string label = wide ? "16-field records: " : "4-field records: ";
+            verdict.AtMost(label + "read / bare expat", runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Expat" + args), 2.5);
+            verdict.AtLeast(label + "write MB/s",
+                            runs.Counter("BM_Write" + args, "bytes") / runs.Seconds("BM_Write" + args) / 1e6, 150);
+            // Allocation and cache effects bend the line a little; a quadratic path gives 16.
+            verdict.AtMost(label + "4x records, write time x",
+                           runs.Seconds("BM_Write" + args) / runs.Seconds("BM_Write" + quarterArgs), 6);
+            verdict.AtMost(label + "4x records, read time x",
+                           runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Read" + quarterArgs), 6);
+        }
+        // Each refused shape against expat alone reading it whole, in time and in what the parser
+        // held: the refusal comes once the tag passes the bound, before the reader has read much of
+        // it, and its parser holds a few times the bound at most. Reading the whole tag first (or
+        // building its attributes) would take about expat's time and far more memory.
+        auto name = [](const char* benchmark, TShape which) { return std::string(benchmark) + "/" + std::to_string(int(which)); };
+        auto read = [&](TShape which) { return runs.Seconds(name("BM_ReadShape", which)); };
+        auto expat = [&](TShape which) { return runs.Seconds(name("BM_ExpatShape", which)); };
+        auto held = [&](const char* benchmark, TShape which) { return runs.Counter(name(benchmark, which), "parser_bytes"); };
+        for (const auto& [label, shape, asText] : {std::tuple{"one 32 MiB attribute value", LongAttribute, LongAttributeAsText},
+                                                   std::tuple{"150,000 attributes", ManyAttributes, ManyAttributesAsText}}) {
+            std::printf("%s: refused in %.3g ms holding %.0f KiB; as element text read in %.3g ms; bare expat "
+                        "%.3g ms holding %.0f KiB\n",
+                        label, read(shape) * 1e3, held("BM_ReadShape", shape) / 1024, read(asText) * 1e3,
+                        expat(shape) * 1e3, held("BM_ExpatShape", shape) / 1024);
+            verdict.AtMost(std::string(label) + ": refusal / bare expat reading it, time", read(shape) / expat(shape), 0.1);
+            verdict.AtMost(std::string(label) + ": refusal, parser KiB", held("BM_ReadShape", shape) / 1024, 1024);
+        }
+        // Unknown elements among the list's own are passed over once each: as many of them as records
+        // read in no more than about the records' time (a look-up over all read so far at each start
+        // made it hundreds of times that).
+        for (const auto& [label, shape] : {std::pair{"100,000 elements beside the list", ElementsBesideTheList},
+                                           std::pair{"100,000 elements beside its records", ElementsBesideTheRecords}})
+            verdict.AtMost(std::string(label) + " / 100,000 records, read time x",
+                           read(shape) / runs.Seconds("BM_Read/0/100000"), 2);
+    });
 }

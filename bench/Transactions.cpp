@@ -183,10 +183,10 @@ void BM_EngineDeleteWorkspace(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_EngineCategories)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareCategoryAdds)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineImport)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineDeleteWorkspace)->Iterations(1)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_EngineCategories)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_BareCategoryAdds)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_EngineImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_EngineDeleteWorkspace)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

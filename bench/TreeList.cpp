@@ -111,7 +111,7 @@ void BM_FillSortedInOneBracket(benchmark::State& state) {
     const std::vector<std::u16string>& texts = TView::Texts(rows);
     Measure(state, [&] { view.Fill(rows, texts); }, [&] { view.Tree->Clear(); });
 }
-BENCHMARK(BM_FillSortedInOneBracket)->Arg(25000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FillSortedInOneBracket)->Arg(25000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_SortAll(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -119,7 +119,7 @@ void BM_SortAll(benchmark::State& state) {
     view.Fill(int(state.range(0)));
     Measure(state, [&] { view.Tree->SortAll(); });
 }
-BENCHMARK(BM_SortAll)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_SortAll)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Through the process-wide comparison, which counts: an ordered insertion compares a logarithmic
 // number of times, a re-sort n log n times.
@@ -141,7 +141,7 @@ void BM_OrderedInsertion(benchmark::State& state) {
     if (view.Tree->Count() != state.range(0) + added) state.SkipWithError("rows were lost");
     state.counters["compares_per_insertion"] = double(compares) / std::max(added, 1);
 }
-BENCHMARK(BM_OrderedInsertion)->Arg(100000)->Iterations(50)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_OrderedInsertion)->Arg(100000)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 // 5,000 parents of 8 children each, one of them with a child: 50,000 nodes.
 void BM_FullExpand(benchmark::State& state) {
@@ -161,7 +161,7 @@ void BM_FullExpand(benchmark::State& state) {
     }, [&] { view.Tree->FullCollapse(); });
     if (view.Tree->VisibleRowCount() != 50000) state.SkipWithError("not every node is shown");
 }
-BENCHMARK(BM_FullExpand)->Iterations(5)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FullExpand)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_VisibleIndexLookups(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -175,7 +175,7 @@ void BM_VisibleIndexLookups(benchmark::State& state) {
     });
     benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_VisibleIndexLookups)->Iterations(5)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_VisibleIndexLookups)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A full repaint of the view.
 void BM_PaintView(benchmark::State& state) {
@@ -188,7 +188,7 @@ void BM_PaintView(benchmark::State& state) {
         win::ProcessPaintMessages();
     });
 }
-BENCHMARK(BM_PaintView)->Arg(100)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_PaintView)->Arg(100)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_EndKey(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -204,7 +204,7 @@ void BM_EndKey(benchmark::State& state) {
         win::ProcessPaintMessages();
     });
 }
-BENCHMARK(BM_EndKey)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_EndKey)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_LineDown(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -216,7 +216,7 @@ void BM_LineDown(benchmark::State& state) {
         win::ProcessPaintMessages();
     });
 }
-BENCHMARK(BM_LineDown)->Iterations(20)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_LineDown)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The pointer moves from row to row: only the old and the new hot row repaint.
 void BM_HotRow(benchmark::State& state) {
@@ -238,7 +238,7 @@ void BM_HotRow(benchmark::State& state) {
     });
     state.counters["rows_repainted"] = rows;
 }
-BENCHMARK(BM_HotRow)->Iterations(20)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_HotRow)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // The view's picture moved by one row, against copying it whole.
 void BM_ScrollWindowEx(benchmark::State& state) {
@@ -252,7 +252,7 @@ void BM_ScrollWindowEx(benchmark::State& state) {
         ScrollWindowEx(handle, 0, -view.Tree->RowHeight(), &data, &data, nullptr, nullptr, 0);
     });
 }
-BENCHMARK(BM_ScrollWindowEx)->Iterations(20)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_ScrollWindowEx)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 void BM_BitBltView(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -270,7 +270,7 @@ void BM_BitBltView(benchmark::State& state) {
     DeleteObject(bitmap);
     ReleaseDC(view.Tree->Handle(), dc);
 }
-BENCHMARK(BM_BitBltView)->Iterations(20)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_BitBltView)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 
 }  // namespace

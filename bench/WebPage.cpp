@@ -43,7 +43,7 @@ void BM_LayOutMegabytePage(benchmark::State& state) {
     }
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_LayOutMegabytePage)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_LayOutMegabytePage)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_LayOutAgainForAnotherWidth(benchmark::State& state) {
     auto page = velmora::web::MakeHtmlPage(velmora::web::ParseHtml(MegabytePage()));
@@ -58,7 +58,7 @@ void BM_LayOutAgainForAnotherWidth(benchmark::State& state) {
     }
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_LayOutAgainForAnotherWidth)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_LayOutAgainForAnotherWidth)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

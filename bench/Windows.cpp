@@ -46,7 +46,7 @@ void BM_DispatchPostedMessages(benchmark::State& state) {
     state.SetItemsProcessed(handled);
     win::DeallocateHWnd(target);
 }
-BENCHMARK(BM_DispatchPostedMessages)->Arg(1000000)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_DispatchPostedMessages)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A form of 200 controls: 40 rows of a label, an edit, a check box, a button and a panel.
 TForm* BuildForm(std::vector<TEdit*>* edits = nullptr) {
@@ -71,7 +71,7 @@ void BM_FirstPaintOfAFormOf200Controls(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstPaintOfAFormOf200Controls)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FirstPaintOfAFormOf200Controls)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintAfterOneControlChanges(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -103,7 +103,7 @@ void BM_RepaintAfterOneControlChanges(benchmark::State& state) {
     form->Free();
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_RepaintAfterOneControlChanges)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_RepaintAfterOneControlChanges)->Unit(benchmark::kMicrosecond);
 
 using velmora::bench::ThreadSeconds;
 
@@ -141,7 +141,7 @@ void BM_ScrollWindowExByOneLine(benchmark::State& state) {
     form->Free();
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_ScrollWindowExByOneLine)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_ScrollWindowExByOneLine)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 void BM_BitBltOfTheSameArea(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -154,7 +154,7 @@ void BM_BitBltOfTheSameArea(benchmark::State& state) {
     form->Free();
     FreeApplicationAndScreen();
 }
-BENCHMARK(BM_BitBltOfTheSameArea)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_BitBltOfTheSameArea)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // A double-buffered control of 1,000 x 700 that paints the rows of 16 pixels its clip touches.
 class TRows : public TCustomControl {
@@ -194,8 +194,8 @@ void RepaintRows(benchmark::State& state, bool oneRow) {
 
 void BM_DoubleBufferedRepaintOfOneRow(benchmark::State& state) { RepaintRows(state, true); }
 void BM_DoubleBufferedRepaintOfAll(benchmark::State& state) { RepaintRows(state, false); }
-BENCHMARK(BM_DoubleBufferedRepaintOfOneRow)->Unit(benchmark::kMicrosecond)->Repetitions(3);
-BENCHMARK(BM_DoubleBufferedRepaintOfAll)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_DoubleBufferedRepaintOfOneRow)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_DoubleBufferedRepaintOfAll)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 
 }  // namespace

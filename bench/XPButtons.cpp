@@ -81,7 +81,7 @@ void BM_FirstPaintOf200Controls(benchmark::State& state) {
     UseLuna = savedLuna;
     UpdateXPPalette();
 }
-BENCHMARK(BM_FirstPaintOf200Controls)->Arg(PlatformControls)->Arg(ClassicLook)->Arg(XPLook)->Unit(benchmark::kMillisecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_FirstPaintOf200Controls)->Arg(PlatformControls)->Arg(ClassicLook)->Arg(XPLook)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Creating the first button of the process decodes the skins; the 200th finds them decoded.
 void BM_CreateButtons(benchmark::State& state) {
@@ -104,7 +104,7 @@ void BM_CreateButtons(benchmark::State& state) {
     state.counters["first_s"] = bestFirst;
     state.counters["last_s"] = bestLast;
 }
-BENCHMARK(BM_CreateButtons)->Unit(benchmark::kMillisecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_CreateButtons)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // The mouse moves from one button onto the next: the windows and pixels that must repaint.
 void BM_HoverChange(benchmark::State& state) {
@@ -147,7 +147,7 @@ void BM_HoverChange(benchmark::State& state) {
     UseLuna = savedLuna;
     UpdateXPPalette();
 }
-BENCHMARK(BM_HoverChange)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_HoverChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

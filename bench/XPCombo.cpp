@@ -75,7 +75,7 @@ void BM_OpenList(benchmark::State& state) {
     state.counters["first_ms"] = first;
     state.counters["second_ms"] = second;
 }
-BENCHMARK(BM_OpenList)->Iterations(5)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_OpenList)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A character that completes to the last item of 10,000.
 void BM_CompleteOneCharacter(benchmark::State& state) {
@@ -89,7 +89,7 @@ void BM_CompleteOneCharacter(benchmark::State& state) {
     }
     state.counters["char_ms"] = best;
 }
-BENCHMARK(BM_CompleteOneCharacter)->Iterations(20)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_CompleteOneCharacter)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_LoadHistory(benchmark::State& state) {
     TComboForm view(0);
@@ -115,7 +115,7 @@ void BM_LoadHistory(benchmark::State& state) {
     registry.SetRootKey(HKEY_CURRENT_USER);
     registry.DeleteKey("\\Software\\VelmoraBench");
 }
-BENCHMARK(BM_LoadHistory)->Iterations(10)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_LoadHistory)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

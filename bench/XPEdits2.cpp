@@ -82,7 +82,7 @@ void BM_TypeTenThousand(benchmark::State& state) {
     state.counters["last_s"] = last;
     state.counters["best_s"] = best;
 }
-BENCHMARK(BM_TypeTenThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
+VELMORA_BENCHMARK(BM_TypeTenThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SetLongTextAndEnd(benchmark::State& state) {
     TEditView view;
@@ -95,7 +95,7 @@ void BM_SetLongTextAndEnd(benchmark::State& state) {
     }
     if (view.Edit->CaretPos() != int(view.Edit->WideText().size())) state.SkipWithError("End did not reach the end");
 }
-BENCHMARK(BM_SetLongTextAndEnd)->Unit(benchmark::kMillisecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_SetLongTextAndEnd)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 void BM_Paint(benchmark::State& state) {
     TEditView view;
@@ -107,7 +107,7 @@ void BM_Paint(benchmark::State& state) {
         view.Edit->Update();
     }
 }
-BENCHMARK(BM_Paint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+VELMORA_BENCHMARK(BM_Paint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 

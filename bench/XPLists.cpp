@@ -64,7 +64,7 @@ void BM_FillOneByOne(benchmark::State& state) {
             view.List->Items().Add(t);
     }
 }
-BENCHMARK(BM_FillOneByOne)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FillOneByOne)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_FillInUpdate(benchmark::State& state) {
     TListForm view;
@@ -76,7 +76,7 @@ void BM_FillInUpdate(benchmark::State& state) {
             view.List->Items().Add(t);
     }
 }
-BENCHMARK(BM_FillInUpdate)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FillInUpdate)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The four fills one after the other in every iteration, so that the load of a shared machine
 // weighs on all of them alike; each counter is the best time of its fill (ms).
@@ -104,7 +104,7 @@ void BM_FillComparison(benchmark::State& state) {
     state.counters["out20k_ms"] = best[2];
     state.counters["in20k_ms"] = best[3];
 }
-BENCHMARK(BM_FillComparison)->Iterations(15)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_FillComparison)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // The share of the list's client area left to repaint, over the item area's share (at most 1).
 double InvalidOverItems(TListForm& view) {
@@ -138,7 +138,7 @@ void BM_WheelNotch(benchmark::State& state) {
     }
     state.counters["invalid_over_items"] = worst;
 }
-BENCHMARK(BM_WheelNotch);
+VELMORA_BENCHMARK(BM_WheelNotch);
 
 void BM_AutoScrollTick(benchmark::State& state) {
     TListForm view;
@@ -173,7 +173,7 @@ void BM_AutoScrollTick(benchmark::State& state) {
     state.counters["invalid_over_items"] = worst;
     view.List->Perform(WM_LBUTTONUP, 0, LPARAM(MAKELONG(20, 400)));
 }
-BENCHMARK(BM_AutoScrollTick);
+VELMORA_BENCHMARK(BM_AutoScrollTick);
 
 }  // namespace
 

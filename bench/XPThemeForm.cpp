@@ -68,7 +68,7 @@ void BM_HoverChange(benchmark::State& state) {
     state.counters["copies_per_change"] = double(f.Paints) / changes;
     if (f.Skin->HotButton() != (changes % 2 ? cbClose : cbNone)) state.SkipWithError("the hot button did not follow");
 }
-BENCHMARK(BM_HoverChange)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_HoverChange)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 // A captured press moving off its button and back: every move changes the pressed look.
 void BM_PressChange(benchmark::State& state) {
@@ -91,7 +91,7 @@ void BM_PressChange(benchmark::State& state) {
     state.counters["copies_per_change"] = double(f.Paints) / changes;
     ReleaseCapture();
 }
-BENCHMARK(BM_PressChange)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCHMARK(BM_PressChange)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -58,7 +58,7 @@ void BM_ModuleSortTwoColumns(benchmark::State& state) {
         state.SkipWithError("rows out of order");
     RemoveXPTreeListSort();
 }
-BENCHMARK(BM_ModuleSortTwoColumns)->Arg(20000)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_ModuleSortTwoColumns)->Arg(20000)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_RowList(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -67,7 +67,7 @@ void BM_RowList(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(view.Grid->GetRowList().Count());
     if (view.Grid->GetRowList().Count() != state.range(0)) state.SkipWithError("rows missing");
 }
-BENCHMARK(BM_RowList)->Arg(10000)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_RowList)->Arg(10000)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_CopyText(benchmark::State& state) {
     win::TVirtualClockScope clock;
@@ -77,7 +77,7 @@ void BM_CopyText(benchmark::State& state) {
     for (auto _ : state)
         if (!view.Grid->CopySelectionToClipboard()) state.SkipWithError("nothing copied");
 }
-BENCHMARK(BM_CopyText)->Arg(10000)->Arg(20000)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
+VELMORA_BENCHMARK(BM_CopyText)->Arg(10000)->Arg(20000)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

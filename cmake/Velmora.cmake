@@ -194,6 +194,9 @@ function(velmora_add_tests)
   file(GLOB folders LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(folder ${folders})
     get_filename_component(name ${folder} NAME)
+    if(name STREQUAL "benchmarks" AND NOT benchmark_FOUND)
+      continue()
+    endif()
     if(IS_DIRECTORY ${folder} AND NOT name STREQUAL "support" AND NOT name STREQUAL "fixtures")
       file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*_test.cpp)
       if(srcs)
@@ -217,6 +220,10 @@ function(velmora_add_tests)
           target_link_libraries(${target} PRIVATE SQLite::SQLite3)
           target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/velmora-xml/XmlTool.cpp)
         endif()
+        # The bench programs' own support (not named bench_*, which make bench runs).
+        if(name STREQUAL "benchmarks")
+          target_link_libraries(${target} PRIVATE benchmark::benchmark)
+        endif()
         # The programs the tests run by path.
         foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml velmora-designlib
                     skinpack velmora-held-memory)
@@ -230,7 +237,11 @@ function(velmora_add_tests)
   endforeach()
 endfunction()
 
-# bench/*.cpp: one Google Benchmark program each, built only by `make bench`.
+# bench/*.cpp: one Google Benchmark program each, built by `make bench` and `make test`, not by
+# `make build`. With VELMORA_BENCH_TESTS each is also a CTest entry, bench:NAME, that runs it once
+# in its short mode (--short: every benchmark once, no figure judged, bench/BenchVerdict.h) with a
+# home of its own as the test programs have: the check that it still builds, runs and reaches its
+# verdict.
 function(velmora_add_benchmarks)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   add_custom_target(benches)
@@ -249,6 +260,11 @@ function(velmora_add_benchmarks)
         add_dependencies(bench_${name} ${dep})
       endif()
     endforeach()
+    if(VELMORA_BENCH_TESTS)
+      add_test(NAME bench:${name} COMMAND /bin/sh ${CMAKE_SOURCE_DIR}/tests/support/test-home.sh
+        ${CMAKE_BINARY_DIR}/test-root/bench_${name} $<TARGET_FILE:bench_${name}> --short)
+      set_tests_properties(bench:${name} PROPERTIES LABELS bench)
+    endif()
   endforeach()
 endfunction()
 

@@ -649,8 +649,17 @@ void TPopupMenu::DoPopup() {
     if (OnPopup) OnPopup(this);
 }
 
+void TPopupMenu::ExitMenuLoop() {
+    if (auto* control = dynamic_cast<TControl*>(FPopupComponent)) control->Perform(WM_EXITMENULOOP, TRUE, 0);
+}
+
 void TPopupMenu::Popup(int x, int y) {
-    if (RunningLoop) return;
+    if (RunningLoop) {
+        // One menu runs at a time: this one does not open, and what shows pressed for it shows
+        // released at once. The running menu's own component hears when that menu closes.
+        if (RunningLoop->Menu != this) ExitMenuLoop();
+        return;
+    }
     DoPopup();
     TMenuLoop loop;
     loop.Menu = this;
@@ -660,7 +669,7 @@ void TPopupMenu::Popup(int x, int y) {
     if (loop.Levels.empty()) {
         RunningLoop = nullptr;
         // Nothing to show: what shows pressed for the menu shows released all the same.
-        if (auto* control = dynamic_cast<TControl*>(FPopupComponent)) control->Perform(WM_EXITMENULOOP, TRUE, 0);
+        ExitMenuLoop();
         return;
     }
     if (FAlignment != paLeft) {
@@ -716,7 +725,7 @@ void TPopupMenu::Popup(int x, int y) {
     for (auto it = loop.Levels.rbegin(); it != loop.Levels.rend(); ++it) DestroyWindow(it->Window);
     loop.Levels.clear();
     RunningLoop = nullptr;
-    if (auto* control = dynamic_cast<TControl*>(FPopupComponent)) control->Perform(WM_EXITMENULOOP, TRUE, 0);
+    ExitMenuLoop();
     if (loop.Chosen) loop.Chosen->Click();
 }
 

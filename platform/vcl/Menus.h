@@ -148,8 +148,9 @@ public:
     // Shows the menu at a screen point and runs it until it closes; the chosen item's click
     // runs after it closed, as the last thing Popup does: it may free the menu and whatever
     // dropped it. In between, a control as the popup component gets WM_EXITMENULOOP (wParam
-    // TRUE), also when the menu has no item to show: whatever showed pressed for the menu shows
-    // released before the click, which may hold the screen a while (a form it opens).
+    // TRUE), also when the menu has no item to show or does not open because another menu runs:
+    // whatever showed pressed for the menu shows released before the click, which may hold the
+    // screen a while (a form it opens).
     virtual void Popup(int x, int y);
     TNotifyEvent OnPopup;
 
@@ -158,6 +159,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    // Tells the popup component, a control, that the menu has closed or will not open.
+    void ExitMenuLoop();
     bool FAutoPopup = true;
     TPopupAlignment FAlignment = paLeft;
     TComponent* FPopupComponent = nullptr;

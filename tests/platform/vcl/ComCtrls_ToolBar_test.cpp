@@ -367,6 +367,44 @@ TEST_F(ToolBarTest, TheArrowOfAMenuWithNoItemToShowShowsReleased) {
     EXPECT_EQ(plain, PixelsShown(arrow));
 }
 
+// While another menu runs, the arrow's menu does not open (one menu runs at a time): the arrow
+// shows released at once, not pressed until some later menu closes.
+TEST_F(ToolBarTest, TheArrowOfAMenuThatCannotOpenWhileAnotherRunsShowsReleased) {
+    TToolButton* button = Button("MenuButton");
+    const RECT arrow = ArrowOf(button);
+    const POINT away{300, 80};
+    win::PostMouseMove(away);
+    Pump();
+    const std::vector<COLORREF> plain = PixelsShown(arrow);
+    TPopupMenu other(nullptr);
+    auto* item = new TMenuItem(&other);
+    item->SetCaption("Other");
+    other.Items()->Add(item);
+    TStepObserver observer;
+    SetModalObserver(&observer);
+    bool droppedDown = true;
+    TPopupMenu* active = nullptr;
+    std::vector<COLORREF> whileTheOtherRuns;
+    observer.Steps.push_back([&] {
+        // No pointer reaches the bar while a menu holds the mouse; a press is the one way in.
+        button->MouseDown(mbLeft, TShiftState{}, button->Width() - 4, 10);
+        droppedDown = button->DroppedDown();
+        active = vcl::ActivePopupMenu();
+        Application()->ProcessMessages();
+        whileTheOtherRuns = PixelsShown(arrow);
+        vcl::DismissActiveMenu();
+    });
+    other.Popup(10, 40);
+    SetModalObserver(nullptr);
+    EXPECT_TRUE(observer.Steps.empty());
+    EXPECT_FALSE(droppedDown);
+    EXPECT_EQ(&other, active);
+    EXPECT_EQ(plain, whileTheOtherRuns);
+    win::PostMouseMove(away);
+    Pump();
+    EXPECT_EQ(plain, PixelsShown(arrow));
+}
+
 // A button that dropped its menu and then parted from it is not kept as the menu's popup
 // component: parting ends the menu's notice of the button's end, so the button, freed later,
 // would be left behind as a dangling component that the menu's next popup is sent to.
