@@ -92,6 +92,12 @@ protected:
         const POINT topLeft = ScreenOf(button, button->Width() - TToolButton::DropDownWidth, 0);
         return RECT{topLeft.x, topLeft.y, topLeft.x + TToolButton::DropDownWidth, topLeft.y + button->Height()};
     }
+    // An arrow's pixels as shown once the pointer has moved off the bar.
+    std::vector<COLORREF> ArrowShownAway(const RECT& arrow) {
+        win::PostMouseMove(POINT{300, 80});
+        Pump();
+        return PixelsShown(arrow);
+    }
 
     std::unique_ptr<TBarForm> FForm;
     TToolBar* FBar = nullptr;
@@ -300,10 +306,7 @@ TEST_F(ToolBarTest, TheHoverFrameGoesWithThePointerAlsoIntoAMenuOrAFormAClickOpe
 TEST_F(ToolBarTest, TheArrowShowsPressedOnlyWhileItsMenuIsOpen) {
     TToolButton* button = Button("MenuButton");
     const RECT arrow = ArrowOf(button);
-    const POINT away{300, 80};
-    win::PostMouseMove(away);
-    Pump();
-    const std::vector<COLORREF> plain = PixelsShown(arrow);
+    const std::vector<COLORREF> plain = ArrowShownAway(arrow);
     TStepObserver observer;
     SetModalObserver(&observer);
     TForm* dialog = Create<TForm>(nullptr, TCustomForm::TNew{});
@@ -341,9 +344,7 @@ TEST_F(ToolBarTest, TheArrowShowsPressedOnlyWhileItsMenuIsOpen) {
         if (chosen) {
             EXPECT_EQ(plain, whileTheFormShows) << "released while the form shows";
         }
-        win::PostMouseMove(away);
-        Pump();
-        EXPECT_EQ(plain, PixelsShown(arrow));
+        EXPECT_EQ(plain, ArrowShownAway(arrow));
     }
     observer.Steps.clear();
     dialog->Free();
@@ -355,16 +356,11 @@ TEST_F(ToolBarTest, TheArrowOfAMenuWithNoItemToShowShowsReleased) {
     TToolButton* button = Button("MenuButton");
     FForm->Find<TMenuItem>("FirstItem")->SetVisible(false);
     const RECT arrow = ArrowOf(button);
-    const POINT away{300, 80};
-    win::PostMouseMove(away);
-    Pump();
-    const std::vector<COLORREF> plain = PixelsShown(arrow);
+    const std::vector<COLORREF> plain = ArrowShownAway(arrow);
     ClickAt(ScreenOf(button, button->Width() - 4, 10));
     EXPECT_EQ(nullptr, vcl::ActivePopupMenu());
     EXPECT_FALSE(button->DroppedDown());
-    win::PostMouseMove(away);
-    Pump();
-    EXPECT_EQ(plain, PixelsShown(arrow));
+    EXPECT_EQ(plain, ArrowShownAway(arrow));
 }
 
 // While another menu runs, the arrow's menu does not open (one menu runs at a time): the arrow
@@ -372,10 +368,7 @@ TEST_F(ToolBarTest, TheArrowOfAMenuWithNoItemToShowShowsReleased) {
 TEST_F(ToolBarTest, TheArrowOfAMenuThatCannotOpenWhileAnotherRunsShowsReleased) {
     TToolButton* button = Button("MenuButton");
     const RECT arrow = ArrowOf(button);
-    const POINT away{300, 80};
-    win::PostMouseMove(away);
-    Pump();
-    const std::vector<COLORREF> plain = PixelsShown(arrow);
+    const std::vector<COLORREF> plain = ArrowShownAway(arrow);
     TPopupMenu other(nullptr);
     auto* item = new TMenuItem(&other);
     item->SetCaption("Other");
@@ -400,9 +393,7 @@ TEST_F(ToolBarTest, TheArrowOfAMenuThatCannotOpenWhileAnotherRunsShowsReleased) 
     EXPECT_FALSE(droppedDown);
     EXPECT_EQ(&other, active);
     EXPECT_EQ(plain, whileTheOtherRuns);
-    win::PostMouseMove(away);
-    Pump();
-    EXPECT_EQ(plain, PixelsShown(arrow));
+    EXPECT_EQ(plain, ArrowShownAway(arrow));
 }
 
 // A button that dropped its menu and then parted from it is not kept as the menu's popup
