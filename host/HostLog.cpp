@@ -80,7 +80,7 @@ void THostLog::Flush() {
     FWasWaiting = LinesWaiting();
     // A reader that took nothing for the patience has its lines dropped, and while it stays idle,
     // each line it has no room for at once.
-    if (FWasWaiting && (FReaderIdle || Now() - FWaitingSince >= FPatienceMs)) DropForIdleReader();
+    if (FWasWaiting && (FReaderIdle || Now() - FWaitingSince >= LogReaderPatienceMs)) DropForIdleReader();
     if (FSkippedInAll && !FStallSaid && FOutputStalled) FStallSaid = FOutputStalled();
     if (LinesWaiting() && FLinesWaiting) FLinesWaiting();
 }
@@ -97,7 +97,7 @@ void THostLog::DropForIdleReader() {
 
 void THostLog::WaitForReader() {
     while (FWaitForReader && FWaitingBytes > FWaitLimit && FOutputError.empty() && !FReaderIdle && FDescriptor) {
-        const long long left = FWaitingSince + FPatienceMs - Now();
+        const long long left = FWaitingSince + LogReaderPatienceMs - Now();
         if (left > 0) FRoomWait ? FRoomWait(int(left)) : FDescriptor->WaitForRoom(int(left));
         Flush();
     }

@@ -33,7 +33,6 @@ public:
     // Off, the writer (a window) never waits and the lines wait here however many they are.
     void SetWaitForReader(bool wait) { FWaitForReader = wait; }
     void SetWaitLimit(size_t bytes) { FWaitLimit = bytes; }
-    void SetReaderPatience(int ms) { FPatienceMs = ms; }
     // The clock the patience is counted on (milliseconds) and the wait for the reader's room (false
     // when it had none within Ms): the real ones unless a test drives the reader.
     void SetClock(std::function<long long()> nowMs) { FNowMs = std::move(nowMs); }
@@ -84,7 +83,6 @@ private:
     std::deque<TWaitingLine> FWaiting;
     size_t FWaitingBytes = 0;
     size_t FWaitLimit = size_t(1) << 20;
-    int FPatienceMs = LogReaderPatienceMs;
     bool FWaitForReader = false;
     bool FWasWaiting = false;
     bool FReaderIdle = false;  // it took nothing for the patience: lines are dropped until it does
