@@ -509,6 +509,21 @@ TEST_F(S3RestServerTest, ASourceThatEndsBeforeItsSizeFailsThePutAndTheObjectStay
     EXPECT_TRUE(target.DataString() == "old bytes") << target.Size() << " bytes stored";
 }
 
+// What the server sends on Fd until it closes, within a bound far above its answer time.
+std::string ReadUntilClosed(int fd) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (char buffer[65536];;) {
+        pollfd p{fd, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
+        if (!p.revents) continue;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        text.append(buffer, size_t(n));
+    }
+    return text;
+}
+
 // A PUT whose client ends before the body it announced (it stops sending and closes its side,
 // or goes away) stores nothing: the object stays as it was, and a client still listening is told
 // IncompleteBody, as S3 tells it.
@@ -533,16 +548,7 @@ TEST_F(S3RestServerTest, ABodyShorterThanItsContentLengthIsRefusedAndTheObjectSt
         shutdown(fd, end);
         std::string answer;
         if (end == SHUT_WR) {
-            // Until the server closes, within a bound far above its answer time.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            for (char buffer[4096];;) {
-                pollfd p{fd, POLLIN, 0};
-                if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
-                if (!p.revents) continue;
-                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                answer.append(buffer, size_t(n));
-            }
+            answer = ReadUntilClosed(fd);
             EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << answer;
             EXPECT_NE(answer.find("<Code>IncompleteBody</Code><Message>You did not provide the number of bytes specified by "
                                   "the Content-Length HTTP header</Message>"),
@@ -593,8 +599,7 @@ struct TRawAnswer {
 
 // Sends Method on Bucket/Key with Query (subresources, in the order S3 signs them) and Body, signed
 // as S3 signs a request without content type or amz headers, on a connection of its own; Sent bytes
-// of the body go, and then the client ends its side. The answer is read until the server closes,
-// within a bound far above its answer time.
+// of the body go, and then the client ends its side. The answer is read until the server closes.
 TRawAnswer RawS3Request(const TS3TestServer& server, const TAmazonAccount& account, const std::string& method,
                         const std::string& bucket, const std::string& key, const std::string& query, const std::string& body,
                         size_t sent = std::string::npos) {
@@ -617,16 +622,7 @@ TRawAnswer RawS3Request(const TS3TestServer& server, const TAmazonAccount& accou
         return answer;
     }
     if (sent < body.size()) shutdown(fd, SHUT_WR);
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (char buffer[65536];;) {
-        pollfd p{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
-        if (!p.revents) continue;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        text.append(buffer, size_t(n));
-    }
+    const std::string text = ReadUntilClosed(fd);
     close(fd);
     const size_t end = text.find("\r\n\r\n");
     if (text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;
