@@ -14,7 +14,7 @@ void THostLog::SetOutput(std::FILE* output) {
     FWaitingBytes = 0;
     FSkipped = FSkippedInAll = 0;
     FStallSaid = false;
-    FWasWaiting = FReaderIdle = false;
+    FWasWaiting = FReaderIdle = FCutCounted = false;
     FDescriptor.reset();
     // A stream of our own making (no descriptor) is written through stdio.
     if (output && fileno(output) >= 0) {
@@ -76,6 +76,7 @@ void THostLog::Flush() {
     // The patience counts from the reader's last progress, or from when something began to wait.
     const bool moved = FDescriptor && FDescriptor->Taken() != taken;
     if (moved) FReaderIdle = false;
+    if (!LinesWaiting()) FCutCounted = false;
     if (moved || !FWasWaiting) FWaitingSince = Now();
     FWasWaiting = LinesWaiting();
     // A reader that took nothing for the patience has its lines dropped, and while it stays idle,
@@ -111,8 +112,12 @@ void THostLog::FinishOutput(int quietMs) {
         FRoomWait ? FRoomWait(int(left)) : FDescriptor->WaitForRoom(int(left));
         Flush();
     }
-    if (FWaiting.empty()) return;
+    // A line whose end the reader never took is one it did not get.
+    const bool cut = FOutputError.empty() && FDescriptor && FDescriptor->HasRest();
+    if (FWaiting.empty() && !cut) return;
     DropForIdleReader();
+    if (cut && !FCutCounted) ++FSkippedInAll;
+    FCutCounted = cut;
     if (!FStallSaid && FOutputStalled) FStallSaid = FOutputStalled();
 }
 

@@ -86,6 +86,7 @@ private:
     bool FWaitForReader = false;
     bool FWasWaiting = false;
     bool FReaderIdle = false;  // it took nothing for the patience: lines are dropped until it does
+    bool FCutCounted = false;  // the line whose end waits was counted as dropped at an end of the run
     long long FWaitingSince = 0;  // since then the reader took nothing of what waits
     int FSkipped = 0;  // since the last line that was kept to be printed
     int FSkippedInAll = 0;

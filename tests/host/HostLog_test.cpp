@@ -296,32 +296,50 @@ TEST(HostLog, AReaderThatOnlyFallsBehindGetsEveryLineHeadlessAndInTheWindow) {
 }
 
 // The end of a line that went in part waits like a line: it goes once the reader reads (at the
-// host's timer or at the end of the run) and the reader never keeps a line cut.
+// host's timer or at the end of the run) and the reader never keeps a line cut; a reader that never
+// takes it has one line dropped, counted once however often the run's end waits for it.
 TEST(HostLog, TheEndOfALineThatWentInPartWaitsUntilItGoes) {
-    for (const bool atTheEnd : {false, true}) {
-        SCOPED_TRACE(atTheEnd ? "at the end of the run" : "at the timer's flush");
+    enum TWhen { AtTheTimer, AtTheEnd, Never };
+    const struct {
+        const char* What;
+        TWhen When;
+    } cases[] = {
+        {"the reader reads before the timer's flush", AtTheTimer},
+        {"the reader reads while the end of the run waits", AtTheEnd},
+        {"the reader never reads", Never},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
         TLoggedReader reader;
         ASSERT_TRUE(reader.Open(false));
         THostLog& log = reader.Log;
+        log.OnOutputStalled([&] { return ++reader.Told > 0; });
         const std::string longLine = std::string(6000, 'y');
         std::string got;
         {
             TWaitBound bound;
             log.Write(longLine);
             EXPECT_TRUE(log.LinesWaiting()) << "the line's end waits: the pipe holds 4096 bytes";
-            if (atTheEnd) {
-                // The reader reads while the end of the run waits for it.
-                reader.Piece = 4096;
-                log.FinishOutput(LogReaderPatienceMs);
-                got = reader.Got;
-            } else {
+            if (c.When == AtTheTimer) {
                 got = reader.ReadAll();
                 log.Flush();
+            } else {
+                reader.Piece = c.When == AtTheEnd ? 4096 : 0;
+                log.FinishOutput(LogReaderPatienceMs);
+                log.FinishOutput(LogReaderPatienceMs);
+                got = reader.Got;
             }
         }
-        EXPECT_FALSE(log.LinesWaiting());
-        EXPECT_EQ(0, log.SkippedLines());
-        EXPECT_EQ(longLine + "\n", got + reader.ReadAll());
+        got += reader.ReadAll();
+        if (c.When == Never) {
+            EXPECT_EQ(1, log.SkippedLines());
+            EXPECT_EQ(1, reader.Told);
+            EXPECT_LT(got.size(), longLine.size());
+        } else {
+            EXPECT_FALSE(log.LinesWaiting());
+            EXPECT_EQ(0, log.SkippedLines());
+            EXPECT_EQ(longLine + "\n", got);
+        }
     }
 }
 
