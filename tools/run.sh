@@ -237,6 +237,9 @@ settings='Software\\Korvex2004\\Velmora\\AmazonS3'
 # typed.
 ready="echo run: set up"
 host_script() {
+    # Headless, the host's clock starts at a fixed date, and the server refuses requests dated far
+    # from its own time: the run works on the real date, as in the window.
+    printf 'clock-date real\n'
     printf 'registry "%s" RestEndpoint "%s"\n' "$settings" "$endpoint"
     printf 'registry "%s" SoapEndpoint "%s/soap"\n' "$settings" "$endpoint"
     printf 'start\npump\necho "%s"\n' "${ready#echo }"

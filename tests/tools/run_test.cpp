@@ -573,6 +573,28 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     EXPECT_FALSE(std::filesystem::exists(picture));
 }
 
+// Headless, the host's clock starts at a fixed date, and the run's server refuses a request dated
+// more than a quarter of an hour from its own time: the run gives the host the real date, as its
+// window has. Signed in, the Documents tab previews DOC-1's revision A, whose file comes down from
+// the run's bucket.
+TEST(MakeRun, HeadlessTheHostsRequestsReachTheRunsServer) {
+    TTempFolder folder;
+    TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+    run.Send("sign-in\npump 2000\nselect TopLevelTabs Documents\npump 2000\necho previewed\n");
+    ASSERT_TRUE(run.WaitFor("echo previewed")) << run.Out() << run.Err();
+    run.CloseInput();
+    EXPECT_EQ(0, run.Wait()) << run.Err();
+    std::string downloaded;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("root")))
+        if (entry.path().filename() == "spec [A].pdf") downloaded = TTempFolder::Read(entry.path().string());
+    ASSERT_FALSE(downloaded.empty()) << "no file of revision A came down:\n" << run.Out();
+    EXPECT_TRUE(downloaded ==
+                TTempFolder::Read(test::SourceDir() + "/tools/run-samples/files/0E370000-0000-4000-8000-000000000002"));
+    const std::string requests = TTempFolder::Read(folder.File("root/.local/state/velmora/s3server.log"));
+    EXPECT_EQ(std::string::npos, requests.find("\"status\":403")) << requests;
+}
+
 TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     TTempFolder folder;
     TMakeRun run(folder, {});
