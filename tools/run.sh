@@ -53,6 +53,9 @@ workspace="Local Workspace"
 logdir=$state/velmora
 log=$logdir/run.log
 s3log=$logdir/s3server.log
+# What the terminal is to show of the host's output, while the run lasts (see below).
+spool=$logdir/run.terminal-out
+errors_spool=$logdir/run.terminal-err
 options=$data/Korvex2004/Options
 
 # ---- What must hold before anything starts ------------------------------------------------------
@@ -113,6 +116,7 @@ discard_new_store() {
 finish() {
     stop_server
     discard_new_store
+    rm -f "$spool" "$errors_spool" 2>/dev/null || true
 }
 trap finish EXIT
 trap 'finish; exit 130' INT
@@ -237,6 +241,9 @@ settings='Software\\Korvex2004\\Velmora\\AmazonS3'
 # typed.
 ready="echo run: set up"
 host_script() {
+    # Headless, the host's clock starts at a fixed date, and the server refuses requests dated far
+    # from its own time: the run works on the real date, as in the window.
+    printf 'clock-date real\n'
     printf 'registry "%s" RestEndpoint "%s"\n' "$settings" "$endpoint"
     printf 'registry "%s" SoapEndpoint "%s/soap"\n' "$settings" "$endpoint"
     printf 'start\npump\necho "%s"\n' "${ready#echo }"
@@ -254,7 +261,6 @@ traced='^(client|callback|preview|pcb|server|export|option|translation|ui|editor
 summarize() {
     local answers=$1 line units=0 hidden=0 setup=1
     while IFS= read -r line; do
-        printf '%s\n' "$line" >>"$log"
         if [ "$line" = "$ready" ]; then
             setup=
             continue
@@ -281,17 +287,32 @@ summarize() {
     if [ -n "$trace" ] && ((units)); then echo "($units unit start-up and finalization lines in the log)"; fi
     if ((hidden + units)); then echo "run: $((hidden + units)) lines of the host's trace are in the log"; fi
 }
-# The host's standard error: into the log and onto the terminal's standard error, through one
-# reader that lives as long as the host.
-errors() {
+# The host's standard output and error go into the log as they come, each through a reader that
+# writes nothing but files: the log, and a spool of what the terminal is to show. A terminal that
+# is paused (Ctrl+S) or slow never holds the log up; a follower of each spool shows it at the
+# terminal's pace, until its reader has ended and every line is shown.
+: >"$spool"
+: >"$errors_spool"
+log_lines() {
     local line
-    while IFS= read -r line; do
-        printf '%s\n' "$line" >>"$log"
-        printf '%s\n' "$line" >&2
-    done
+    while IFS= read -r line || [ -n "$line" ]; do
+        printf '%s\n' "$line" >&7
+        printf '%s\n' "$line" >&6
+    done 7>>"$log" 6>>"$1"
 }
-exec 4> >(errors)
+# (A reader ends once no one else holds its pipe: the other processes close it first.)
+exec 4> >(log_lines "$errors_spool")
 errors_pid=$!
+exec 5> >(exec 4>&-; log_lines "$spool")
+out_pid=$!
+follow() { tail -n +1 -s 0.2 -f --pid="$2" "$1"; }
+(exec 4>&- 5>&-; follow "$errors_spool" "$errors_pid" >&2) &
+errors_shown=$!
+# The terminal's copy of standard output, in the background (ANSWERS as summarize takes it).
+show() {
+    exec 4>&- 5>&-
+    follow "$spool" "$out_pid" | summarize "$1"
+}
 # With a display the host shows its main window with the docked panel until it is closed (it falls
 # back to headless by itself when SDL2 cannot show it); without one it runs headless, takes the
 # script from standard input and leaves the screen as a picture in the build folder.
@@ -303,8 +324,10 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     script_file=$logdir/run-script.txt
     host_script </dev/null >"$script_file"
     note "run: the host's window shows the panel; close it to stop"
-    "$bin/velmora-host" --script "$script_file" --png "$picture" 2>&4 | summarize ""
-    code=${PIPESTATUS[0]}
+    show "" &
+    shown_pid=$!
+    "$bin/velmora-host" --script "$script_file" --png "$picture" >&5 2>&4
+    code=$?
     # The picture is taken when the set-up script ends, before the window shows: it is only the
     # run's screen when the host fell back to headless.
     if grep -qx "host shows its window" "$log"; then shown=1; fi
@@ -313,15 +336,19 @@ elif [ -t 0 ]; then
     # only its line (numbered as typed).
     script_file=$logdir/run-script.txt
     host_script </dev/null >"$script_file"
-    "$bin/velmora-host" --headless --script "$script_file" --script - --interactive --png "$picture" 2>&4 |
-        summarize answers
-    code=${PIPESTATUS[0]}
+    show answers &
+    shown_pid=$!
+    "$bin/velmora-host" --headless --script "$script_file" --script - --interactive --png "$picture" >&5 2>&4
+    code=$?
 else
-    host_script | "$bin/velmora-host" --headless --script - --png "$picture" 2>&4 | summarize answers
+    show answers &
+    shown_pid=$!
+    host_script | "$bin/velmora-host" --headless --script - --png "$picture" >&5 2>&4
     code=${PIPESTATUS[1]}
 fi
-exec 4>&-
-wait "$errors_pid" 2>/dev/null
+exec 4>&- 5>&-
+wait "$errors_pid" "$out_pid" "$errors_shown" "$shown_pid" 2>/dev/null
+rm -f "$spool" "$errors_spool"
 set -e
 if [ -n "$shown" ]; then
     rm -f "$picture"

@@ -573,6 +573,59 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     EXPECT_FALSE(std::filesystem::exists(picture));
 }
 
+// Headless, the host's clock starts at a fixed date, and the run's server refuses a request dated
+// more than a quarter of an hour from its own time: the run gives the host the real date, as its
+// window has. Signed in, the Documents tab previews DOC-1's revision A, whose file comes down from
+// the run's bucket.
+TEST(MakeRun, HeadlessTheHostsRequestsReachTheRunsServer) {
+    TTempFolder folder;
+    TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+    run.Send("sign-in\npump 2000\nselect TopLevelTabs Documents\npump 2000\necho previewed\n");
+    ASSERT_TRUE(run.WaitFor("echo previewed")) << run.Out() << run.Err();
+    run.CloseInput();
+    EXPECT_EQ(0, run.Wait()) << run.Err();
+    std::string downloaded;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("root")))
+        if (entry.path().filename() == "spec [A].pdf") downloaded = TTempFolder::Read(entry.path().string());
+    ASSERT_FALSE(downloaded.empty()) << "no file of revision A came down:\n" << run.Out();
+    EXPECT_TRUE(downloaded ==
+                TTempFolder::Read(test::SourceDir() + "/tools/run-samples/files/0E370000-0000-4000-8000-000000000002"));
+    const std::string requests = TTempFolder::Read(folder.File("root/.local/state/velmora/s3server.log"));
+    EXPECT_EQ(std::string::npos, requests.find("\"status\":403")) << requests;
+}
+
+// The log never waits on the terminal: with the terminal's side not read (paused with Ctrl+S; here
+// a pipe no one reads), run.log gets every line the host prints, in order, and the run's end; the
+// terminal gets them too once it is read again.
+TEST(MakeRun, TheLogGetsEveryLineWhileTheTerminalIsNotRead) {
+    TTempFolder folder;
+    TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+    // Answers far beyond what the terminal's pipe holds.
+    const int count = 3000;
+    auto echoed = [](int i) { return "echo line " + std::to_string(i) + " " + std::string(80, 'x'); };
+    std::string script;
+    for (int i = 0; i < count; ++i) script += "echo \"" + echoed(i).substr(5) + "\"\n";
+    run.Send(script);
+    run.CloseInput();
+    const std::string logFile = folder.File("root/.local/state/velmora/run.log");
+    std::string log;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((log = TTempFolder::Read(logFile)).find("\nhost exits ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        poll(nullptr, 0, 20);
+    ASSERT_NE(std::string::npos, log.find("\nhost exits 0\n")) << "the log stopped at " << log.size() << " bytes";
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        at = log.find("\n" + echoed(i) + "\n", at);
+        ASSERT_NE(std::string::npos, at) << "line " << i << " is not in the log, or not in its place";
+    }
+    // Read again, the terminal shows the answers and the run ends.
+    EXPECT_TRUE(run.WaitFor("\n" + echoed(count - 1) + "\n")) << run.Out();
+    EXPECT_EQ(0, run.Wait()) << run.Err();
+}
+
 TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     TTempFolder folder;
     TMakeRun run(folder, {});

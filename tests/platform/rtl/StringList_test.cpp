@@ -230,9 +230,9 @@ TEST(StringListSorted, DuplicatesRule) {
 // Strings added in order go to the end, others into their place: either way each add answers
 // where its string stands, and a string equal to the last one (ignoring case) is not added twice.
 TEST(StringListSorted, FilledInAnyOrderEachStringStandsWhereItsAddSaysAndTheListEndsSorted) {
-    const std::vector<Items> fills = {{"a", "b", "c", "d"}, {"d", "c", "b", "a"}, {"b", "d", "a", "c"},
+    const std::vector<TStringItems> fills = {{"a", "b", "c", "d"}, {"d", "c", "b", "a"}, {"b", "d", "a", "c"},
                                       {"a", "b", "B", "c", "d", "D"}, {"a_", "aB", "AC", "\xC3\xA9t\xC3\xA9", "d"}};
-    for (const Items& fill : fills) {
+    for (const TStringItems& fill : fills) {
         SCOPED_TRACE(fill.front() + ".." + fill.back());
         TStringList list;
         list.SetSorted(true);
@@ -241,12 +241,12 @@ TEST(StringListSorted, FilledInAnyOrderEachStringStandsWhereItsAddSaysAndTheList
             ASSERT_GE(index, 0);
             EXPECT_TRUE(AnsiSameText(list.Strings(index), s));
         }
-        Items sorted;
+        TStringItems sorted;
         for (const std::string& s : fill)
             if (std::none_of(sorted.begin(), sorted.end(), [&](const std::string& t) { return AnsiSameText(s, t); }))
                 sorted.push_back(s);
         std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
-        EXPECT_EQ(sorted, ItemsOf(list));
+        EXPECT_EQ(sorted, StringsOf(list));
     }
 }
 
