@@ -7,6 +7,7 @@
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Files.h"
 #include "src/documents/FileCopy.h"
+#include "src/documents/UploadFileStream.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
@@ -125,8 +126,8 @@ TDateTime TFileCacheManager::GetLastModified(IULB_DocumentRevision* Revision, IU
         ->GetLastModified(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)));
 }
 
-void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {
-    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return;
+void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileStream& Sent, TDateTime Date) {
+    if (!Revision) return;
     const TLifeCycleIndexPtr index = Index();
     if (!index) return;
     const WideString owner = FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID);
@@ -135,14 +136,47 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::st
     std::string path;
     GetLocalPath(Revision, workspace, path);
     if (path.empty()) return;
-    // The upload itself stands: a copy that fails leaves the cached file and its record as they
-    // were, and its reason goes to standard error.
-    std::string error;
-    if (!SameFileName(path, SourceFile) && !CopyFileOver(SourceFile, path, error)) {
-        std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", error.c_str());
+    TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(owner));
+    const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
+    // Whether the file still is the version the upload sent: asked once the copy is whole, so a
+    // change before or during the copy is seen too.
+    bool changed = false;
+    if (SameFileName(path, Sent.FileName())) {
+        // The record is of what the cache path holds now.
+        changed = !Sent.Unchanged() || !Sent.StillAtItsName();
+    } else {
+        // The upload itself stands: a copy that fails leaves the cached file and its record as
+        // they were, and its reason goes to standard error.
+        std::string error;
+        const bool copied = CopyOpenFileOver(Sent.Handle(), Sent.FileName(), path, error, [&](std::string&) {
+            changed = !Sent.Unchanged();
+            return !changed;
+        });
+        if (!copied && !changed) {
+            std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", error.c_str());
+            return;
+        }
+    }
+    if (!changed) {
+        records->RecordFile(guid, path, Date);
         return;
     }
-    GetWorkspaceRecords(Text(owner))->RecordFile(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), path, Date);
+    // The store holds the version sent, which no file here is any more.
+    records->ForgetRecords(guid);
+    std::fprintf(stderr, "Velmora: \"%s\" changed after it was uploaded; the file cache keeps no copy of it.\n",
+                 Sent.FileName().c_str());
+}
+
+void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {
+    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return;
+    std::unique_ptr<TUploadFileStream> source;
+    try {
+        source = std::make_unique<TUploadFileStream>(SourceFile);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", e.Message().c_str());
+        return;
+    }
+    StoreFile(Revision, *source, Date);
 }
 
 void TFileCacheManager::Reconcile(const std::string& WorkspaceGUID) {

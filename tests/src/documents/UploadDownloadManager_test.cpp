@@ -11,11 +11,13 @@
 #include "tests/support/DocumentStorageTesting.h"
 #include "tests/support/TestClient.h"
 #include "tests/support/TestOptions.h"
+#include "tests/support/UploadFileChanges.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -129,6 +131,108 @@ TEST_F(UploadDownloadTest, AnUploadStoresTheBytesAndCachesThemWithThePutsDate) {
     EXPECT_EQ("uploaded bytes", TTempFolder::Read(record->FilePath));
     // Nothing went to the downloads list.
     EXPECT_EQ(0, manager.Downloads().Count());
+}
+
+// Changes the file of an upload once the upload has handed over its last byte and before its
+// answer is read, as another program saving the file right then would: at the first work event
+// of the Request-th request (counted from 1) that reaches its total.
+class TChangeAtTheEndOfTheSend final : public IAmazonS3Feedback {
+public:
+    TChangeAtTheEndOfTheSend(int Request, std::function<void()> Change)
+        : FRequest(Request), FChange(std::move(Change)) {}
+    bool Changed() const { return FChanged; }
+
+    void BeginRequest() override { ++FRequests; }
+    void ShowWork(int64_t Position, int64_t Total) override {
+        if (FRequests != FRequest || FChanged || Total <= 0 || Position != Total) return;
+        FChanged = true;
+        FChange();
+    }
+    void EndRequest() override {}
+    void ShowStatus(const std::string&) override {}
+    void BeginProgress(int32_t) override {}
+    void StepProgressBy(int32_t) override {}
+    void EndProgress() override {}
+    void ProcessPaintMessages() override {}
+    void ShowError(const std::string&) override {}
+
+private:
+    int FRequest;
+    std::function<void()> FChange;
+    int FRequests = 0;
+    bool FChanged = false;
+};
+
+// The store holds the version an upload sent, and so must whatever the cache gives as the
+// revision's file: a file left as it was is cached as exactly the bytes sent, dated as the upload;
+// one saved again right after the upload read it leaves no copy of the later version, and the
+// revision's next use downloads the stored one. Reached from a file of the user's, from the
+// cached file itself, and through a copy of one revision's file to another (as a release does).
+TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAsTheStoredVersion) {
+    const std::string source = AddDocumentRevision("spec.pdf", "A", Opamps);
+    const std::string target = AddDocumentRevision("spec.pdf", "B", Opamps);
+    std::string cachePath;
+    GetFileCacheManager()->GetLocalPath(Revision(target).Get(), Workspace().Get(), cachePath);
+    ASSERT_FALSE(cachePath.empty());
+    enum class TWay { OwnFile, CachedFile, Copy };
+    const struct {
+        const char* Name;
+        TWay Way;
+    } ways[] = {
+        {"a file of the user's", TWay::OwnFile},
+        {"the cached file itself", TWay::CachedFile},
+        {"a copy from another revision", TWay::Copy},
+    };
+    unsigned seed = 0;
+    for (const auto& way : ways) {
+        for (const auto& c : test::UploadFileChanges) {
+            // The copy writes its file just before the upload, possibly within the file system's
+            // time granularity: a change seen by the times alone may not show there.
+            if (way.Way == TWay::Copy && c.SeenByTimesAlone) continue;
+            SCOPED_TRACE(std::string(way.Name) + ", " + c.What);
+            const std::string bytes = test::UploadFileBytes(256 * 1024 + 5, ++seed);
+            const std::string path = way.Way == TWay::OwnFile ? Local.File("spec.pdf") : cachePath;
+            if (way.Way == TWay::Copy)
+                StoreObject(source, bytes);
+            else
+                test::WriteUploadFile(path, bytes);
+            TChangeAtTheEndOfTheSend feedback(way.Way == TWay::Copy ? 2 : 1, [&] { c.Change(path); });
+            GetAmazonFileProvider()->SetOperationFeedback(&feedback);
+            TUploadDownloadManager manager;
+            std::string error = "untouched";
+            testing::internal::CaptureStderr();
+            const bool stored = way.Way == TWay::Copy
+                                    ? manager.CopyRevisionFile(Revision(source).Get(), Revision(target).Get())
+                                    : manager.UploadFile(Workspace().Get(), target, path, error);
+            const std::string said = testing::internal::GetCapturedStderr();
+            GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+            ASSERT_TRUE(stored) << error;
+            EXPECT_EQ("untouched", error);
+            ASSERT_TRUE(feedback.Changed());
+            EXPECT_TRUE(FetchObject(Key(target)) == bytes);
+
+            const bool changed = !(TTempFolder::Read(path) == bytes);
+            const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(target);
+            if (!changed) {
+                ASSERT_NE(nullptr, record);
+            }
+            if (record) {
+                EXPECT_EQ(cachePath, record->FilePath);
+                EXPECT_EQ(record->LastModifiedLocal, record->LastDownloadLocal);
+                EXPECT_TRUE(TTempFolder::Read(cachePath) == bytes) << "the cache holds a version the store does not";
+            } else {
+                EXPECT_NE(std::string::npos, said.find("\"" + path + "\" changed after it was uploaded")) << said;
+            }
+            // The revision's next use gives the stored version, from the cache when it holds it.
+            const size_t gets = Requests("GET");
+            std::string given, why;
+            ASSERT_TRUE(GetFileCacheManager()->GetCachedFile(false, Revision(target).Get(), Workspace().Get(), why, given))
+                << why;
+            EXPECT_EQ(cachePath, given);
+            EXPECT_TRUE(TTempFolder::Read(given) == bytes) << "the cache gives a version the store does not hold";
+            EXPECT_EQ(gets + (record ? 0 : 1), Requests("GET"));
+        }
+    }
 }
 
 TEST_F(UploadDownloadTest, AFailedUploadRecordsNothing) {
