@@ -485,7 +485,10 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override {
         return FPosition = origin == soBeginning ? offset : origin == soCurrent ? FPosition + offset : Size() + offset;
     }
-    int64_t Size() override { return int64_t(FData.size()) + 100; }
+    int64_t Size() override { return int64_t(FData.size()) + Extra; }
+
+    // What the source announces beyond the bytes it gives.
+    int64_t Extra = 100;
 
 private:
     std::string FData;
@@ -505,6 +508,31 @@ TEST_F(S3RestServerTest, ASourceThatEndsBeforeItsSizeFailsThePutAndTheObjectStay
     TStringStream target;
     EXPECT_EQ(S3GetObject(connection, Account, Bucket, "docs/kept", target, date), 200) << connection.LastError();
     EXPECT_TRUE(target.DataString() == "old bytes") << target.Size() << " bytes stored";
+}
+
+// A PUT that fails part-way shows at last the bytes that moved, not the whole body it announced.
+TEST_F(S3RestServerTest, AFailedPutsLastProgressGivesTheBytesThatMoved) {
+    const struct {
+        size_t Handed;  // what the source gives before it ends
+        int64_t Announced;
+    } cases[] = {
+        {300000, 300100},
+        {1024 * 1024 + 17, 4 * 1024 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Handed) + " of " + std::to_string(c.Announced));
+        test::TRecordingS3Feedback feedback;
+        TAmazonConnection connection(&feedback);
+        TShortStream source(std::string(c.Handed, 'm'));
+        source.Extra = c.Announced - int64_t(c.Handed);
+        TDateTime date = 7;
+        EXPECT_FALSE(S3PutObject(connection, Account, Bucket, "docs/short", s3caPrivate, source, date));
+        ASSERT_FALSE(feedback.ProgressTotals.empty());
+        EXPECT_EQ(c.Announced, feedback.ProgressTotals[0]);
+        EXPECT_GT(feedback.LastWorkPosition, 0);
+        EXPECT_LE(feedback.LastWorkPosition, int64_t(c.Handed));
+        EXPECT_EQ(0, feedback.OpenProgress);
+    }
 }
 
 // A PUT whose client ends before the body it announced (it stops sending and closes its side,
