@@ -7,6 +7,7 @@
 #include "tests/support/RecordingS3Feedback.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WatchingS3Feedback.h"
 #include "tests/support/ZoneGuard.h"
 
 #include <gtest/gtest.h>
@@ -355,29 +356,17 @@ TEST_F(S3RestServerTest, DownloadsToAFileOnlyWhenTheTransferSucceeds) {
 }
 
 // Records the mode of every temporary download file it sees while a transfer shows work.
-class TPartFileWatcher final : public IAmazonS3Feedback {
-public:
-    explicit TPartFileWatcher(std::string folder) : FFolder(std::move(folder)) {}
+struct TPartFileWatcher {
+    explicit TPartFileWatcher(std::string folder)
+        : Feedback([this, folder = std::move(folder)](int64_t, int64_t, int) {
+              for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                  if (entry.path().filename().string().rfind(PartFilePrefix, 0) != 0) continue;
+                  struct stat st {};
+                  if (stat(entry.path().c_str(), &st) == 0) Modes.push_back(st.st_mode & 07777);
+              }
+          }) {}
     std::vector<unsigned> Modes;
-
-    void BeginRequest() override {}
-    void EndRequest() override {}
-    void ShowStatus(const std::string&) override {}
-    void ShowWork(int64_t, int64_t) override {
-        for (const auto& entry : std::filesystem::directory_iterator(FFolder)) {
-            if (entry.path().filename().string().rfind(PartFilePrefix, 0) != 0) continue;
-            struct stat st {};
-            if (stat(entry.path().c_str(), &st) == 0) Modes.push_back(st.st_mode & 07777);
-        }
-    }
-    void BeginProgress(int32_t) override {}
-    void StepProgressBy(int32_t) override {}
-    void EndProgress() override {}
-    void ProcessPaintMessages() override {}
-    void ShowError(const std::string&) override {}
-
-private:
-    std::string FFolder;
+    test::TWatchingS3Feedback Feedback;
 };
 
 TEST_F(S3RestServerTest, DownloadsThroughAPrivateTemporaryFileAndGivesTheResultTheUsualMode) {
@@ -385,7 +374,7 @@ TEST_F(S3RestServerTest, DownloadsThroughAPrivateTemporaryFileAndGivesTheResultT
     TDateTime date = 0;
     ASSERT_TRUE(Put("docs/big", std::string(2 * 1024 * 1024, 'b'), date, putting));
     TPartFileWatcher watcher(Folder.Path().string());
-    TAmazonConnection connection(&watcher);
+    TAmazonConnection connection(&watcher.Feedback);
     const mode_t mask = umask(022);
     const std::string local = Folder.File("big.bin");
     const int status = S3GetObjectToFile(connection, Account, Bucket, "docs/big", local, date);

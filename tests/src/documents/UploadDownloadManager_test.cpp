@@ -12,12 +12,12 @@
 #include "tests/support/TestClient.h"
 #include "tests/support/TestOptions.h"
 #include "tests/support/UploadFileChanges.h"
+#include "tests/support/WatchingS3Feedback.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <vector>
 
@@ -133,36 +133,6 @@ TEST_F(UploadDownloadTest, AnUploadStoresTheBytesAndCachesThemWithThePutsDate) {
     EXPECT_EQ(0, manager.Downloads().Count());
 }
 
-// Changes the file of an upload once the upload has handed over its last byte and before its
-// answer is read, as another program saving the file right then would: at the first work event
-// of the Request-th request (counted from 1) that reaches its total.
-class TChangeAtTheEndOfTheSend final : public IAmazonS3Feedback {
-public:
-    TChangeAtTheEndOfTheSend(int Request, std::function<void()> Change)
-        : FRequest(Request), FChange(std::move(Change)) {}
-    bool Changed() const { return FChanged; }
-
-    void BeginRequest() override { ++FRequests; }
-    void ShowWork(int64_t Position, int64_t Total) override {
-        if (FRequests != FRequest || FChanged || Total <= 0 || Position != Total) return;
-        FChanged = true;
-        FChange();
-    }
-    void EndRequest() override {}
-    void ShowStatus(const std::string&) override {}
-    void BeginProgress(int32_t) override {}
-    void StepProgressBy(int32_t) override {}
-    void EndProgress() override {}
-    void ProcessPaintMessages() override {}
-    void ShowError(const std::string&) override {}
-
-private:
-    int FRequest;
-    std::function<void()> FChange;
-    int FRequests = 0;
-    bool FChanged = false;
-};
-
 // The store holds the version an upload sent, and so must whatever the cache gives as the
 // revision's file: a file left as it was is cached as exactly the bytes sent, dated as the upload;
 // one saved again right after the upload read it leaves no copy of the later version, and the
@@ -196,7 +166,16 @@ TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAs
                 StoreObject(source, bytes);
             else
                 test::WriteUploadFile(path, bytes);
-            TChangeAtTheEndOfTheSend feedback(way.Way == TWay::Copy ? 2 : 1, [&] { c.Change(path); });
+            // Once the upload has handed over its last byte and before its answer is read, as
+            // another program saving the file right then would: at the first work event of the
+            // upload's request that reaches its total (the copy's second request, after its GET).
+            const int upload = way.Way == TWay::Copy ? 2 : 1;
+            bool changedThen = false;
+            test::TWatchingS3Feedback feedback([&](int64_t Position, int64_t Total, int Request) {
+                if (Request != upload || changedThen || Total <= 0 || Position != Total) return;
+                changedThen = true;
+                c.Change(path);
+            });
             GetAmazonFileProvider()->SetOperationFeedback(&feedback);
             TUploadDownloadManager manager;
             std::string error = "untouched";
@@ -208,7 +187,7 @@ TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAs
             GetAmazonFileProvider()->SetOperationFeedback(nullptr);
             ASSERT_TRUE(stored) << error;
             EXPECT_EQ("untouched", error);
-            ASSERT_TRUE(feedback.Changed());
+            ASSERT_TRUE(changedThen);
             EXPECT_TRUE(FetchObject(Key(target)) == bytes);
 
             const bool changed = !(TTempFolder::Read(path) == bytes);
