@@ -12,12 +12,35 @@
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace velmora {
 
 namespace {
+
+// Moves the file at Path to "NAME (saved after upload).EXT" beside it (" 2", " 3" ... when that
+// is taken), never over another file. The new path, or empty when it could not be moved.
+std::string KeepLaterVersionAside(const std::string& Path) {
+    const std::string ext = ExtractFileExt(Path);
+    const std::string stem = Path.substr(0, Path.size() - ext.size());
+    for (int n = 1; n < 1000; ++n) {
+        const std::string target = stem + " (saved after upload" + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
+        // A hard link never replaces what stands at the target's name; the old name then goes.
+        if (::link(Path.c_str(), target.c_str()) == 0) {
+            ::unlink(Path.c_str());
+            return target;
+        }
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
 
 std::unique_ptr<TFileCacheManager> Instance;
 
@@ -165,6 +188,15 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
     records->ForgetRecords(guid);
     std::fprintf(stderr, "Velmora: \"%s\" changed after it was uploaded; the file cache keeps no copy of it.\n",
                  Sent.FileName().c_str());
+    // Saved again at the cache path itself, the later version is the person's own work: the
+    // revision's next use downloads the stored version there, so the later one is kept beside it.
+    if (SameFileName(path, Sent.FileName())) {
+        const std::string keptAs = KeepLaterVersionAside(path);
+        if (keptAs.empty())
+            std::fprintf(stderr, "Velmora: \"%s\" could not be kept aside: %s\n", path.c_str(), std::strerror(errno));
+        else
+            std::fprintf(stderr, "Velmora: its later version is kept as \"%s\".\n", keptAs.c_str());
+    }
 }
 
 void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {

@@ -171,10 +171,12 @@ TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAs
             // upload's request that reaches its total (the copy's second request, after its GET).
             const int upload = way.Way == TWay::Copy ? 2 : 1;
             bool changedThen = false;
+            std::string later;
             test::TWatchingS3Feedback feedback([&](int64_t Position, int64_t Total, int Request) {
                 if (Request != upload || changedThen || Total <= 0 || Position != Total) return;
                 changedThen = true;
                 c.Change(path);
+                later = TTempFolder::Read(path);
             });
             GetAmazonFileProvider()->SetOperationFeedback(&feedback);
             TUploadDownloadManager manager;
@@ -190,17 +192,27 @@ TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAs
             ASSERT_TRUE(changedThen);
             EXPECT_TRUE(FetchObject(Key(target)) == bytes);
 
-            const bool changed = !(TTempFolder::Read(path) == bytes);
+            const bool changed = !(later == bytes);
             const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(target);
             if (!changed) {
                 ASSERT_NE(nullptr, record);
             }
+            // A later version saved at the cache path itself is the person's own work: it is kept
+            // beside the cached file, not overwritten by the revision's next download.
+            const std::string ext = ExtractFileExt(cachePath);
+            const std::string keptAs = cachePath.substr(0, cachePath.size() - ext.size()) + " (saved after upload)" + ext;
             if (record) {
                 EXPECT_EQ(cachePath, record->FilePath);
                 EXPECT_EQ(record->LastModifiedLocal, record->LastDownloadLocal);
                 EXPECT_TRUE(TTempFolder::Read(cachePath) == bytes) << "the cache holds a version the store does not";
+                EXPECT_FALSE(FileExists(keptAs));
             } else {
                 EXPECT_NE(std::string::npos, said.find("\"" + path + "\" changed after it was uploaded")) << said;
+                if (way.Way != TWay::OwnFile) {
+                    EXPECT_NE(std::string::npos, said.find("kept as \"" + keptAs + "\"")) << said;
+                    EXPECT_TRUE(TTempFolder::Read(keptAs) == later) << "the later version was lost";
+                    std::remove(keptAs.c_str());
+                }
             }
             // The revision's next use gives the stored version, from the cache when it holds it.
             const size_t gets = Requests("GET");
