@@ -56,7 +56,8 @@ public:
     // A file that changed after the upload read it (Sent.Unchanged() false once the copy is whole;
     // when the cache path is the uploaded file itself, also a name that leads to another file by
     // now) is no version the store holds: the revision's records go (their files stay), so its
-    // next use downloads the stored object, and standard error says so.
+    // next use downloads the stored object, and standard error says so. Saved again at the cache
+    // path itself, the later version is moved beside it as "NAME (saved after upload).EXT".
     void StoreFile(IULB_DocumentRevision* Revision, TUploadFileStream& Sent, TDateTime Date);
     // The same with SourceFile opened now as an upload opens it; nothing when it does not exist.
     void StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date);
