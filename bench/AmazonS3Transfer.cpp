@@ -1,12 +1,13 @@
-// PUT and GET of a 100 MB file over loopback against the local S3 server. Each iteration makes
+// PUT and GET of a 100 MB file over loopback against the local S3 server, the PUT sending it
+// through the module's upload stream (TUploadFileStream), as an upload does. Each iteration makes
 // the transfer twice with our client, with the answer bounds and the low-speed check on and
 // with the low-speed check off, and once with the curl command doing the same signed transfer,
 // so the three are compared in one run under the same load. Counters: curl_s (curl's time),
 // ratio (ours / curl), unbounded_s, bounds_ratio (bounded / unbounded, best of the iterations),
 // rss_growth_MB (how far our peak memory rose: streaming keeps it flat), work_events.
 #include "bench/BenchVerdict.h"
-#include "platform/rtl/Streams.h"
 #include "src/documents/AmazonS3Rest.h"
+#include "src/documents/UploadFileStream.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -138,7 +139,8 @@ double OurPut(const TAmazonAccount& account, int64_t& events, std::string& error
     TCountingFeedback feedback;
     TAmazonConnection connection(&feedback);
     const auto start = std::chrono::steady_clock::now();
-    TFileStream source(Environment().Source, fmOpenRead);
+    // The module's upload stream, with its checks that the file stays the version it opened.
+    TUploadFileStream source(Environment().Source);
     TDateTime date = 0;
     const bool ok = S3PutObject(connection, account, Bucket, "ours", s3caPrivate, source, date);
     const double took = Seconds(std::chrono::steady_clock::now() - start);
@@ -195,7 +197,7 @@ void BM_Get100MB(benchmark::State& state) {
     TBenchEnvironment& env = Environment();
     {
         TAmazonConnection connection;
-        TFileStream source(env.Source, fmOpenRead);
+        TUploadFileStream source(env.Source);
         TDateTime date = 0;
         if (!S3PutObject(connection, env.Account, Bucket, "download", s3caPrivate, source, date)) {
             state.SkipWithError(connection.LastError().c_str());

@@ -144,7 +144,7 @@ int TAmazonFileProvider::GetFile(bool /*Force*/, IULB_Workspace* Workspace, cons
 }
 
 bool TAmazonFileProvider::PutFile(IULB_Workspace* Workspace, const std::string& Name, const std::string& LocalPath,
-                                  TDateTime& Date, std::string& Error) {
+                                  TDateTime& Date, std::string& Error, std::unique_ptr<TUploadFileStream>* Sent) {
     if (LocalPath.empty() || !FileExists(LocalPath)) return false;
     TAmazonWorkspaceAccount* account = GetAccount(Workspace);
     if (!account) {
@@ -171,6 +171,7 @@ bool TAmazonFileProvider::PutFile(IULB_Workspace* Workspace, const std::string& 
         return false;
     }
     Date = date;
+    if (Sent) *Sent = std::move(source);
     return true;
 }
 

@@ -16,6 +16,8 @@
 
 namespace velmora {
 
+class TUploadFileStream;
+
 class TAmazonWorkspaceAccount : public TAmazonAccount {
 public:
     std::string WorkspaceGUID;
@@ -78,8 +80,10 @@ public:
     // Uploads LocalPath as the object of Name, Date then the server's date. False with Error
     // untouched for a missing file, InvalidAccountText for a record without a usable account;
     // "Put to AmazonS3 failed" and the reason when the file cannot be read or the upload fails.
+    // When Sent is given, a stored upload hands over the open file it sent, so that what was
+    // stored can be taken from it rather than from whatever the name leads to by then.
     bool PutFile(IULB_Workspace* Workspace, const std::string& Name, const std::string& LocalPath, TDateTime& Date,
-                 std::string& Error);
+                 std::string& Error, std::unique_ptr<TUploadFileStream>* Sent = nullptr);
     // Deletes the object of Name; a key already gone counts as deleted. Otherwise false with
     // the reason, "Unspecified Error" when the service gives none.
     bool DeleteFile(IULB_Workspace* Workspace, const std::string& Name, std::string& Error);

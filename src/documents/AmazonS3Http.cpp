@@ -83,7 +83,10 @@ struct TRestHttp::TTransfer {
     }
     void EndUpload() {
         if (!UploadOpen) return;
-        if (Owner->FEvents && UpReported < BodySize) Owner->FEvents->HttpWork(BodySize);
+        // The last figure is what moved: a request that failed part-way sent less than its body.
+        curl_off_t sent = 0;
+        curl_easy_getinfo(Easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        if (Owner->FEvents && sent > UpReported) Owner->FEvents->HttpWork(sent);
         UploadOpen = false;
         Body = nullptr;  // one bracket per direction
         if (Owner->FEvents) Owner->FEvents->HttpWorkEnd();

@@ -7,16 +7,40 @@
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Files.h"
 #include "src/documents/FileCopy.h"
+#include "src/documents/UploadFileStream.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace velmora {
 
 namespace {
+
+// Moves the file at Path to "NAME (saved after upload).EXT" beside it (" 2", " 3" ... when that
+// is taken), never over another file. The new path, or empty when it could not be moved.
+std::string KeepLaterVersionAside(const std::string& Path) {
+    const std::string ext = ExtractFileExt(Path);
+    const std::string stem = Path.substr(0, Path.size() - ext.size());
+    for (int n = 1; n < 1000; ++n) {
+        const std::string target = stem + " (saved after upload" + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
+        // A hard link never replaces what stands at the target's name; the old name then goes.
+        if (::link(Path.c_str(), target.c_str()) == 0) {
+            ::unlink(Path.c_str());
+            return target;
+        }
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
 
 std::unique_ptr<TFileCacheManager> Instance;
 
@@ -125,8 +149,8 @@ TDateTime TFileCacheManager::GetLastModified(IULB_DocumentRevision* Revision, IU
         ->GetLastModified(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)));
 }
 
-void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {
-    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return;
+void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileStream& Sent, TDateTime Date) {
+    if (!Revision) return;
     const TLifeCycleIndexPtr index = Index();
     if (!index) return;
     const WideString owner = FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID);
@@ -135,14 +159,56 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::st
     std::string path;
     GetLocalPath(Revision, workspace, path);
     if (path.empty()) return;
-    // The upload itself stands: a copy that fails leaves the cached file and its record as they
-    // were, and its reason goes to standard error.
-    std::string error;
-    if (!SameFileName(path, SourceFile) && !CopyFileOver(SourceFile, path, error)) {
-        std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", error.c_str());
+    TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(owner));
+    const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
+    // Whether the file still is the version the upload sent: asked once the copy is whole, so a
+    // change before or during the copy is seen too.
+    bool changed = false;
+    if (SameFileName(path, Sent.FileName())) {
+        // The record is of what the cache path holds now.
+        changed = !Sent.Unchanged() || !Sent.StillAtItsName();
+    } else {
+        // The upload itself stands: a copy that fails leaves the cached file and its record as
+        // they were, and its reason goes to standard error.
+        std::string error;
+        const bool copied = CopyOpenFileOver(Sent.Handle(), Sent.FileName(), path, error, [&](std::string&) {
+            changed = !Sent.Unchanged();
+            return !changed;
+        });
+        if (!copied && !changed) {
+            std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", error.c_str());
+            return;
+        }
+    }
+    if (!changed) {
+        records->RecordFile(guid, path, Date);
         return;
     }
-    GetWorkspaceRecords(Text(owner))->RecordFile(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), path, Date);
+    // The store holds the version sent, which no file here is any more.
+    records->ForgetRecords(guid);
+    std::fprintf(stderr, "Velmora: \"%s\" changed after it was uploaded; the file cache keeps no copy of it.\n",
+                 Sent.FileName().c_str());
+    // Saved again at the cache path itself, the later version is the person's own work: the
+    // revision's next use downloads the stored version there, so the later one is kept beside it.
+    if (SameFileName(path, Sent.FileName())) {
+        const std::string keptAs = KeepLaterVersionAside(path);
+        if (keptAs.empty())
+            std::fprintf(stderr, "Velmora: \"%s\" could not be kept aside: %s\n", path.c_str(), std::strerror(errno));
+        else
+            std::fprintf(stderr, "Velmora: its later version is kept as \"%s\".\n", keptAs.c_str());
+    }
+}
+
+void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date) {
+    if (!Revision || SourceFile.empty() || !FileExists(SourceFile)) return;
+    std::unique_ptr<TUploadFileStream> source;
+    try {
+        source = std::make_unique<TUploadFileStream>(SourceFile);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", e.Message().c_str());
+        return;
+    }
+    StoreFile(Revision, *source, Date);
 }
 
 void TFileCacheManager::Reconcile(const std::string& WorkspaceGUID) {

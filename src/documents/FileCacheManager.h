@@ -21,6 +21,8 @@
 
 namespace velmora {
 
+class TUploadFileStream;
+
 class TFileCacheManager {
 public:
     // Where the cache reads the snapshot; nil answers nothing.
@@ -45,12 +47,19 @@ public:
                        std::string& LocalPath);
     // The LastModifiedLocal of the revision's record; 0 for nil arguments or no record.
     TDateTime GetLastModified(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);
-    // Puts a file just uploaded as the revision's object (object time Date) into the cache, on
-    // the calling thread: copied to the cache path unless it is that path (into a part file of
-    // its own beside it, which then takes the cached file's place in one step), then recorded.
-    // Nothing without the revision, its owner workspace in the snapshot or the file. A copy that
-    // fails keeps the cached file and its record as they were and names its reason on standard
-    // error; the caller is not told (the upload stands).
+    // Puts the bytes an upload sent as the revision's object (object time Date) into the cache,
+    // on the calling thread: copied from the upload's own open file to the cache path unless it is
+    // that path (into a part file of its own beside it, which then takes the cached file's place
+    // in one step), then recorded. Nothing without the revision or its owner workspace in the
+    // snapshot. A copy that fails keeps the cached file and its record as they were and names its
+    // reason on standard error; the caller is not told (the upload stands).
+    // A file that changed after the upload read it (Sent.Unchanged() false once the copy is whole;
+    // when the cache path is the uploaded file itself, also a name that leads to another file by
+    // now) is no version the store holds: the revision's records go (their files stay), so its
+    // next use downloads the stored object, and standard error says so. Saved again at the cache
+    // path itself, the later version is moved beside it as "NAME (saved after upload).EXT".
+    void StoreFile(IULB_DocumentRevision* Revision, TUploadFileStream& Sent, TDateTime Date);
+    // The same with SourceFile opened now as an upload opens it; nothing when it does not exist.
     void StoreFile(IULB_DocumentRevision* Revision, const std::string& SourceFile, TDateTime Date);
     // Brings the workspace's list in line with the portal and the bucket; nothing for "".
     void Reconcile(const std::string& WorkspaceGUID);

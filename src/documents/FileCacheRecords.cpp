@@ -276,6 +276,16 @@ void TWorkspaceFileCacheRecords::DeleteRecord(int index) {
     Delete(index);
 }
 
+void TWorkspaceFileCacheRecords::ForgetRecords(const std::string& RevisionGUID) {
+    bool removed = false;
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (GetRecord(i)->DocumentRevisionGUID != RevisionGUID) continue;
+        Delete(i);
+        removed = true;
+    }
+    if (removed) Save();
+}
+
 void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex* Index) {
     if (!Index || WorkspaceGUID.empty()) return;
     IULB_Workspace* workspace = Index->Find<IULB_Workspace>(WideString(WorkspaceGUID));

@@ -88,6 +88,9 @@ public:
     void SetLastModified(const std::string& RevisionGUID, TDateTime Date);
     // Removes the record and its file (only a file inside the cache folder). Does not save.
     void DeleteRecord(int index);
+    // Removes every record of the revision and leaves their files, then saves when it removed
+    // any: the revision's next use downloads its object.
+    void ForgetRecords(const std::string& RevisionGUID);
     // Brings the list in line with the snapshot and the workspace's bucket listing, then saves;
     // nothing without the index, the workspace or a listing.
     void Reconcile(const TLifeCycleIndex* Index);

@@ -48,6 +48,24 @@ bool CopyBytes(int Source, int Target) {
 
 }  // namespace
 
+bool CopyOpenFileOver(int Source, const std::string& SourceName, const std::string& Target, std::string& Error,
+                      const std::function<bool(std::string& Error)>& Keep) {
+    std::string partial;
+    const int target = CreatePartFile(Target, partial, Error);
+    if (target < 0) return false;
+    bool written = ::lseek(Source, 0, SEEK_SET) == 0 && CopyBytes(Source, target);
+    if (!written) Error = "Cannot copy \"" + SourceName + "\" beside \"" + Target + "\": " + std::strerror(errno);
+    // A write the file system deferred may fail only here.
+    if (::close(target) != 0 && written) {
+        written = false;
+        Error = "Cannot write \"" + partial + "\": " + std::strerror(errno);
+    }
+    if (written && Keep && !Keep(Error)) written = false;
+    if (written && PublishPartFile(partial, Target, Error)) return true;
+    ::unlink(partial.c_str());
+    return false;
+}
+
 bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error) {
     int source = -1;
     try {
@@ -56,23 +74,9 @@ bool CopyFileOver(const std::string& Source, const std::string& Target, std::str
         Error = e.Message();
         return false;
     }
-    std::string partial;
-    const int target = CreatePartFile(Target, partial, Error);
-    if (target < 0) {
-        ::close(source);
-        return false;
-    }
-    bool written = CopyBytes(source, target);
-    if (!written) Error = "Cannot copy \"" + Source + "\" beside \"" + Target + "\": " + std::strerror(errno);
+    const bool copied = CopyOpenFileOver(source, Source, Target, Error);
     ::close(source);
-    // A write the file system deferred may fail only here.
-    if (::close(target) != 0 && written) {
-        written = false;
-        Error = "Cannot write \"" + partial + "\": " + std::strerror(errno);
-    }
-    if (written && PublishPartFile(partial, Target, Error)) return true;
-    ::unlink(partial.c_str());
-    return false;
+    return copied;
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 // Copying a file over another without trusting what stands at the target's name.
+#include <functional>
 #include <string>
 
 namespace velmora {
@@ -10,5 +11,11 @@ namespace velmora {
 // must be a regular file, opened as OpenRegularFile opens it (a FIFO or a device is refused
 // without waiting or reading). False with the reason in Error.
 bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error);
+
+// The same from the open regular file Source (SourceName names it in errors), all of it from its
+// start whatever its position. Keep, when given, runs once the copy is whole and before it takes
+// Target's name: false from it (with its reason in Error) leaves Target as it was and no part file.
+bool CopyOpenFileOver(int Source, const std::string& SourceName, const std::string& Target, std::string& Error,
+                      const std::function<bool(std::string& Error)>& Keep = {});
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "rtl/RT_ClientProcs.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/FileCacheManager.h"
+#include "src/documents/UploadFileStream.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
@@ -45,11 +46,13 @@ bool TUploadDownloadManager::UploadFile(IULB_Workspace* Workspace, const std::st
                                         const std::string& LocalFile, std::string& Error) {
     if (!Workspace || RevisionGUID.empty()) return false;
     TDateTime date = 0;
-    if (!GetAmazonFileProvider()->PutFile(Workspace, RevisionGUID, LocalFile, date, Error)) return false;
+    std::unique_ptr<TUploadFileStream> sent;
+    if (!GetAmazonFileProvider()->PutFile(Workspace, RevisionGUID, LocalFile, date, Error, &sent)) return false;
     // Only a stored file goes into the cache: a refused upload leaves the cached copy as it was.
+    // The cache takes the bytes sent from the upload's own open file, never the name again.
     const TLifeCycleIndexPtr index = Cache().Index();
     if (IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr)
-        Cache().StoreFile(revision, LocalFile, date);
+        Cache().StoreFile(revision, *sent, date);
     return true;
 }
 
@@ -73,11 +76,12 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
         return false;
     }
     RenameCopiedComponent(path, Source, Target);
+    std::unique_ptr<TUploadFileStream> sent;
     if (!GetAmazonFileProvider()->PutFile(targetWorkspace, TransferText(FieldText(Target, &IULB_DocumentRevision::GetGUID)),
-                                          path, date, error)) {
+                                          path, date, error, &sent)) {
         return false;
     }
-    Cache().StoreFile(Target, path, date);
+    Cache().StoreFile(Target, *sent, date);
     return true;
 }
 

@@ -20,12 +20,19 @@ TUploadFileStream::TUploadFileStream(const std::string& fileName) : TRegularFile
     }
 }
 
-void TUploadFileStream::CheckUnchanged() {
+bool TUploadFileStream::Unchanged() const {
     struct stat now {};
-    if (::fstat(FHandle, &now) == 0 && now.st_size == FOpened.st_size && SameTime(now.st_mtim, FOpened.st_mtim) &&
-        SameTime(now.st_ctim, FOpened.st_ctim)) {
-        return;
-    }
+    return ::fstat(FHandle, &now) == 0 && now.st_size == FOpened.st_size && SameTime(now.st_mtim, FOpened.st_mtim) &&
+           SameTime(now.st_ctim, FOpened.st_ctim);
+}
+
+bool TUploadFileStream::StillAtItsName() const {
+    struct stat named {};
+    return ::stat(FFileName.c_str(), &named) == 0 && named.st_dev == FOpened.st_dev && named.st_ino == FOpened.st_ino;
+}
+
+void TUploadFileStream::CheckUnchanged() const {
+    if (Unchanged()) return;
     throw EReadError("The file \"" + FFileName + "\" changed while it was being uploaded.");
 }
 

@@ -23,9 +23,16 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Size() override { return FOpened.st_size; }
 
+    const std::string& FileName() const { return FFileName; }
+    // Whether the open file is still the version it was when opened: the same size, modification
+    // time and change time (what the reads check), asked of the open file, not of its name.
+    bool Unchanged() const;
+    // Whether its name still leads to the file it opened: a file moved over the name is another.
+    bool StillAtItsName() const;
+
 private:
     // Raises when the open file is no longer the version it was when opened.
-    void CheckUnchanged();
+    void CheckUnchanged() const;
 
     std::string FFileName;
     struct stat FOpened {};

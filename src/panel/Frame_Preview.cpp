@@ -35,9 +35,8 @@ std::string LocalRevisionFile(const std::string& RevisionGUID, bool Force) {
     return path;
 }
 
-bool IsPictureExtension(const std::string& Ext) {
-    return Ext == ".JPG" || Ext == ".GIF" || Ext == ".BMP" || Ext == ".PNG";
-}
+// A PNG document gets no picture here, though supplier item pictures read PNG.
+bool IsPictureExtension(const std::string& Ext) { return Ext == ".JPG" || Ext == ".GIF" || Ext == ".BMP"; }
 bool IsPageExtension(const std::string& Ext) { return Ext == ".HTM" || Ext == ".HTML" || Ext == ".PDF"; }
 
 }  // namespace

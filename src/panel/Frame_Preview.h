@@ -3,9 +3,10 @@
 // "Frame_Preview.dfm": a page control with hidden tabs and one page per kind of preview.
 //   - ".SymLib", ".FpLib", ".SchSheet": the host's component, footprint and sheet previews
 //     (TPreviewFrame_SymLib, _FpLib, _SchSheet);
-//   - ".jpg", ".gif", ".bmp", ".png": the picture, drawn fitted into the image panel;
+//   - ".jpg", ".gif", ".bmp": the picture, drawn fitted into the image panel;
 //   - ".htm", ".html", ".pdf": the browser page;
-//   - anything else, a missing file or a file beyond the size limit: "No Preview Available".
+//   - anything else (".jpeg", ".png" and ".tif" too), a missing file or a file beyond the size
+//     limit: "No Preview Available".
 // The extension is compared in upper case, so ".JPG" and ".jpg" are alike.
 //
 // Pictures and pages are shown from a temporary copy of the file, so that the cached file stays

@@ -19,6 +19,9 @@ struct TUploadFileChange {
     const char* What;
     void (*Change)(const std::string& path);
     bool Stored;
+    // Seen only through the file's times: a file written within the file system's time
+    // granularity before it may keep both.
+    bool SeenByTimesAlone = false;
 };
 
 // Larger than what a client can have read ahead when the proxy holds its request: its socket's
@@ -67,7 +70,7 @@ inline const TUploadFileChange UploadFileChanges[] = {
     {"left as it was", [](const std::string&) {}, true},
     {"rewritten in place with other bytes of the same size",
      [](const std::string& path) { OverwriteInPlace(path, UploadFileBytes(size_t(std::filesystem::file_size(path)), 99)); },
-     false},
+     false, true},
     {"cut to 1 KiB", [](const std::string& path) { truncate(path.c_str(), 1024); }, false},
     {"grown at its end",
      [](const std::string& path) {

@@ -7,6 +7,7 @@
 #include "tests/support/RecordingS3Feedback.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WatchingS3Feedback.h"
 #include "tests/support/ZoneGuard.h"
 
 #include <gtest/gtest.h>
@@ -357,29 +358,17 @@ TEST_F(S3RestServerTest, DownloadsToAFileOnlyWhenTheTransferSucceeds) {
 }
 
 // Records the mode of every temporary download file it sees while a transfer shows work.
-class TPartFileWatcher final : public IAmazonS3Feedback {
-public:
-    explicit TPartFileWatcher(std::string folder) : FFolder(std::move(folder)) {}
+struct TPartFileWatcher {
+    explicit TPartFileWatcher(std::string folder)
+        : Feedback([this, folder = std::move(folder)](int64_t, int64_t, int) {
+              for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                  if (entry.path().filename().string().rfind(PartFilePrefix, 0) != 0) continue;
+                  struct stat st {};
+                  if (stat(entry.path().c_str(), &st) == 0) Modes.push_back(st.st_mode & 07777);
+              }
+          }) {}
     std::vector<unsigned> Modes;
-
-    void BeginRequest() override {}
-    void EndRequest() override {}
-    void ShowStatus(const std::string&) override {}
-    void ShowWork(int64_t, int64_t) override {
-        for (const auto& entry : std::filesystem::directory_iterator(FFolder)) {
-            if (entry.path().filename().string().rfind(PartFilePrefix, 0) != 0) continue;
-            struct stat st {};
-            if (stat(entry.path().c_str(), &st) == 0) Modes.push_back(st.st_mode & 07777);
-        }
-    }
-    void BeginProgress(int32_t) override {}
-    void StepProgressBy(int32_t) override {}
-    void EndProgress() override {}
-    void ProcessPaintMessages() override {}
-    void ShowError(const std::string&) override {}
-
-private:
-    std::string FFolder;
+    test::TWatchingS3Feedback Feedback;
 };
 
 TEST_F(S3RestServerTest, DownloadsThroughAPrivateTemporaryFileAndGivesTheResultTheUsualMode) {
@@ -387,7 +376,7 @@ TEST_F(S3RestServerTest, DownloadsThroughAPrivateTemporaryFileAndGivesTheResultT
     TDateTime date = 0;
     ASSERT_TRUE(Put("docs/big", std::string(2 * 1024 * 1024, 'b'), date, putting));
     TPartFileWatcher watcher(Folder.Path().string());
-    TAmazonConnection connection(&watcher);
+    TAmazonConnection connection(&watcher.Feedback);
     const mode_t mask = umask(022);
     const std::string local = Folder.File("big.bin");
     const int status = S3GetObjectToFile(connection, Account, Bucket, "docs/big", local, date);
@@ -487,7 +476,10 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override {
         return FPosition = origin == soBeginning ? offset : origin == soCurrent ? FPosition + offset : Size() + offset;
     }
-    int64_t Size() override { return int64_t(FData.size()) + 100; }
+    int64_t Size() override { return int64_t(FData.size()) + Extra; }
+
+    // What the source announces beyond the bytes it gives.
+    int64_t Extra = 100;
 
 private:
     std::string FData;
@@ -507,6 +499,31 @@ TEST_F(S3RestServerTest, ASourceThatEndsBeforeItsSizeFailsThePutAndTheObjectStay
     TStringStream target;
     EXPECT_EQ(S3GetObject(connection, Account, Bucket, "docs/kept", target, date), 200) << connection.LastError();
     EXPECT_TRUE(target.DataString() == "old bytes") << target.Size() << " bytes stored";
+}
+
+// A PUT that fails part-way shows at last the bytes that moved, not the whole body it announced.
+TEST_F(S3RestServerTest, AFailedPutsLastProgressGivesTheBytesThatMoved) {
+    const struct {
+        size_t Handed;  // what the source gives before it ends
+        int64_t Announced;
+    } cases[] = {
+        {300000, 300100},
+        {1024 * 1024 + 17, 4 * 1024 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Handed) + " of " + std::to_string(c.Announced));
+        test::TRecordingS3Feedback feedback;
+        TAmazonConnection connection(&feedback);
+        TShortStream source(std::string(c.Handed, 'm'));
+        source.Extra = c.Announced - int64_t(c.Handed);
+        TDateTime date = 7;
+        EXPECT_FALSE(S3PutObject(connection, Account, Bucket, "docs/short", s3caPrivate, source, date));
+        ASSERT_FALSE(feedback.ProgressTotals.empty());
+        EXPECT_EQ(c.Announced, feedback.ProgressTotals[0]);
+        EXPECT_GT(feedback.LastWorkPosition, 0);
+        EXPECT_LE(feedback.LastWorkPosition, int64_t(c.Handed));
+        EXPECT_EQ(0, feedback.OpenProgress);
+    }
 }
 
 // What the server sends on Fd until it closes, within a bound far above its answer time.

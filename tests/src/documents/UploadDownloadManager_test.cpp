@@ -11,6 +11,8 @@
 #include "tests/support/DocumentStorageTesting.h"
 #include "tests/support/TestClient.h"
 #include "tests/support/TestOptions.h"
+#include "tests/support/UploadFileChanges.h"
+#include "tests/support/WatchingS3Feedback.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,99 @@ TEST_F(UploadDownloadTest, AnUploadStoresTheBytesAndCachesThemWithThePutsDate) {
     EXPECT_EQ("uploaded bytes", TTempFolder::Read(record->FilePath));
     // Nothing went to the downloads list.
     EXPECT_EQ(0, manager.Downloads().Count());
+}
+
+// The store holds the version an upload sent, and so must whatever the cache gives as the
+// revision's file: a file left as it was is cached as exactly the bytes sent, dated as the upload;
+// one saved again right after the upload read it leaves no copy of the later version, and the
+// revision's next use downloads the stored one. Reached from a file of the user's, from the
+// cached file itself, and through a copy of one revision's file to another (as a release does).
+TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAsTheStoredVersion) {
+    const std::string source = AddDocumentRevision("spec.pdf", "A", Opamps);
+    const std::string target = AddDocumentRevision("spec.pdf", "B", Opamps);
+    std::string cachePath;
+    GetFileCacheManager()->GetLocalPath(Revision(target).Get(), Workspace().Get(), cachePath);
+    ASSERT_FALSE(cachePath.empty());
+    enum class TWay { OwnFile, CachedFile, Copy };
+    const struct {
+        const char* Name;
+        TWay Way;
+    } ways[] = {
+        {"a file of the user's", TWay::OwnFile},
+        {"the cached file itself", TWay::CachedFile},
+        {"a copy from another revision", TWay::Copy},
+    };
+    unsigned seed = 0;
+    for (const auto& way : ways) {
+        for (const auto& c : test::UploadFileChanges) {
+            // The copy writes its file just before the upload, possibly within the file system's
+            // time granularity: a change seen by the times alone may not show there.
+            if (way.Way == TWay::Copy && c.SeenByTimesAlone) continue;
+            SCOPED_TRACE(std::string(way.Name) + ", " + c.What);
+            const std::string bytes = test::UploadFileBytes(256 * 1024 + 5, ++seed);
+            const std::string path = way.Way == TWay::OwnFile ? Local.File("spec.pdf") : cachePath;
+            if (way.Way == TWay::Copy)
+                StoreObject(source, bytes);
+            else
+                test::WriteUploadFile(path, bytes);
+            // Once the upload has handed over its last byte and before its answer is read, as
+            // another program saving the file right then would: at the first work event of the
+            // upload's request that reaches its total (the copy's second request, after its GET).
+            const int upload = way.Way == TWay::Copy ? 2 : 1;
+            bool changedThen = false;
+            std::string later;
+            test::TWatchingS3Feedback feedback([&](int64_t Position, int64_t Total, int Request) {
+                if (Request != upload || changedThen || Total <= 0 || Position != Total) return;
+                changedThen = true;
+                c.Change(path);
+                later = TTempFolder::Read(path);
+            });
+            GetAmazonFileProvider()->SetOperationFeedback(&feedback);
+            TUploadDownloadManager manager;
+            std::string error = "untouched";
+            testing::internal::CaptureStderr();
+            const bool stored = way.Way == TWay::Copy
+                                    ? manager.CopyRevisionFile(Revision(source).Get(), Revision(target).Get())
+                                    : manager.UploadFile(Workspace().Get(), target, path, error);
+            const std::string said = testing::internal::GetCapturedStderr();
+            GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+            ASSERT_TRUE(stored) << error;
+            EXPECT_EQ("untouched", error);
+            ASSERT_TRUE(changedThen);
+            EXPECT_TRUE(FetchObject(Key(target)) == bytes);
+
+            const bool changed = !(later == bytes);
+            const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(target);
+            if (!changed) {
+                ASSERT_NE(nullptr, record);
+            }
+            // A later version saved at the cache path itself is the person's own work: it is kept
+            // beside the cached file, not overwritten by the revision's next download.
+            const std::string ext = ExtractFileExt(cachePath);
+            const std::string keptAs = cachePath.substr(0, cachePath.size() - ext.size()) + " (saved after upload)" + ext;
+            if (record) {
+                EXPECT_EQ(cachePath, record->FilePath);
+                EXPECT_EQ(record->LastModifiedLocal, record->LastDownloadLocal);
+                EXPECT_TRUE(TTempFolder::Read(cachePath) == bytes) << "the cache holds a version the store does not";
+                EXPECT_FALSE(FileExists(keptAs));
+            } else {
+                EXPECT_NE(std::string::npos, said.find("\"" + path + "\" changed after it was uploaded")) << said;
+                if (way.Way != TWay::OwnFile) {
+                    EXPECT_NE(std::string::npos, said.find("kept as \"" + keptAs + "\"")) << said;
+                    EXPECT_TRUE(TTempFolder::Read(keptAs) == later) << "the later version was lost";
+                    std::remove(keptAs.c_str());
+                }
+            }
+            // The revision's next use gives the stored version, from the cache when it holds it.
+            const size_t gets = Requests("GET");
+            std::string given, why;
+            ASSERT_TRUE(GetFileCacheManager()->GetCachedFile(false, Revision(target).Get(), Workspace().Get(), why, given))
+                << why;
+            EXPECT_EQ(cachePath, given);
+            EXPECT_TRUE(TTempFolder::Read(given) == bytes) << "the cache gives a version the store does not hold";
+            EXPECT_EQ(gets + (record ? 0 : 1), Requests("GET"));
+        }
+    }
 }
 
 TEST_F(UploadDownloadTest, AFailedUploadRecordsNothing) {

@@ -317,6 +317,7 @@ TEST_F(PreviewFrameTest, EachExtensionGetsItsPageInEitherCase) {
     const std::string jpeg = test::EncodeJpeg(8, 6, {255, 0, 0});
     const std::string gif = test::EncodeGif(8, 6, {0, 255, 0});
     const std::string bmp = test::EncodeBmp(8, 6, {0, 0, 255});
+    const std::string png = test::EncodePng(8, 6, {255, 255, 0});
     struct Case {
         const char* Name;
         std::string Bytes;
@@ -332,7 +333,7 @@ TEST_F(PreviewFrameTest, EachExtensionGetsItsPageInEitherCase) {
         // The host cannot open a sheet without a client: blank.
         {"top.SchSheet", "sheet", "PreviewPage_Blank"},
         {"k.jpeg", jpeg, "PreviewPage_Blank"},       {"l.JPEG", jpeg, "PreviewPage_Blank"},
-        {"m.png", jpeg, "PreviewPage_Blank"},        {"n.tif", jpeg, "PreviewPage_Blank"},
+        {"m.png", png, "PreviewPage_Blank"},         {"n.tif", jpeg, "PreviewPage_Blank"},
         {"noextension", jpeg, "PreviewPage_Blank"},  {"o.jpg.txt", jpeg, "PreviewPage_Blank"},
     };
     for (const Case& c : cases) {
