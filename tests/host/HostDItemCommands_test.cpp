@@ -243,6 +243,42 @@ TEST_F(HostDItemCommands, TheScriptsSelectBehindTheWizardFailsAndChoosesNothingT
     }
 }
 
+// Nor does any other command that acts on a control by name: behind the wizard each fails as
+// select does, naming the control, and acts on nothing there (the folder tree behind an error box
+// expanded and loaded its folder); with the wizard gone the same line acts. The controls that can
+// take the focus there now are none.
+TEST_F(HostDItemCommands, TheScriptsCommandsOnAControlBehindTheWizardFailAndActOnNothingThere) {
+    const struct {
+        const char* Line;
+        const char* Control;
+    } cases[] = {
+        {"treelist-expand Grid_Categories 0", "Grid_Categories"},
+        {"treelist-collapse Grid_Categories 0", "Grid_Categories"},
+        {"focus Grid_DItems", "Grid_DItems"},
+        {"type ProductionQuantityEdit 7", "ProductionQuantityEdit"},
+        {"set ProductionQuantityEdit Value 700", "ProductionQuantityEdit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const THostRun behind = Run(Opened() + ScriptLines({"echo behind", c.Line, "echo acted", "stop"}), 2);
+        EXPECT_TRUE(behind.Has("echo behind")) << behind.Text();
+        EXPECT_FALSE(behind.Has("echo acted")) << behind.Text();
+        EXPECT_NE(std::string::npos, behind.Errors.find(std::string(c.Control) + " takes no input")) << behind.Errors;
+
+        const THostRun after = Run(Opened() + ScriptLines({"click Wizard.CancelButton", "pump", c.Line, "pump", "echo acted", "stop"}));
+        EXPECT_TRUE(after.Has("echo acted")) << after.Text() << after.Errors;
+    }
+    const THostRun listed = Run(Opened() + ScriptLines({"echo behind", "focusable DesignLibraryForm", "echo listed",
+                                                        "click Wizard.CancelButton", "pump", "focusable DesignLibraryForm",
+                                                        "echo after", "stop"}));
+    const auto focusable = [&](const char* From, const char* To) {
+        const std::vector<std::string> lines = listed.Between(From, To);
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("focusable ", 0) == 0; });
+    };
+    EXPECT_EQ(0, focusable("echo behind", "echo listed")) << listed.Text();
+    EXPECT_GT(focusable("echo listed", "echo after"), 3) << listed.Text();
+}
+
 // Script 2 (without a new document): Capacitors made, then CAP0001 with its working revision and
 // the link to DS-100 A; a second run with "cap0001" is refused before anything is sent.
 TEST_F(HostDItemCommands, CreateDesignItemMakesTheItemItsWorkingRevisionAndTheLinkAndRefusesATakenID) {
