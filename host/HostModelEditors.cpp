@@ -4,7 +4,6 @@
 #include "host/HostFootprintExport.h"
 #include "host/HostLog.h"
 #include "host/HostPreviewForms.h"
-#include "platform/backend/Presenter.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/SysUtils.h"
@@ -84,8 +83,6 @@ public:
     }
 
     // The user picks the model Name in the newest preview form of any editor.
-    // The preview form made last (it may be freed since).
-    static IExternalForm* NewestForm() { return Newest(); }
     static HRESULT ClickNewest(const std::string& Name) {
         IExternalForm* form = Newest();
         auto found = form ? Listeners().find(form) : Listeners().end();
@@ -126,14 +123,11 @@ bool ClickPin(const THostCommand::TWords& a, std::string& error) {
         error = "pin-click: no component preview is open";
         return false;
     }
-    if (!velmora::backend::TakesScriptInput(*LiveHostPreviewWindow(preview), "the component preview", error)) return false;
     preview->ClickPin(a[0]);
     return true;
 }
 
-bool ClickModel(const THostCommand::TWords& a, std::string& error) {
-    if (TControl* window = LiveHostPreviewWindow(THostModelEditor::NewestForm()))
-        if (!velmora::backend::TakesScriptInput(*window, "the model preview", error)) return false;
+bool ClickModel(const THostCommand::TWords& a, std::string&) {
     THostModelEditor::ClickNewest(a[0]);
     return true;
 }

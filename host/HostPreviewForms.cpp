@@ -21,11 +21,6 @@ std::string PadShapeName(int32_t shape) {
     }
 }
 
-std::vector<THostPreviewForm*>& LivePreviewForms() {
-    static std::vector<THostPreviewForm*> forms;
-    return forms;
-}
-
 }  // namespace
 
 // --- The form ------------------------------------------------------------------------------
@@ -41,12 +36,10 @@ THostPreviewForm::THostPreviewForm(std::string Kind, std::string Caption)
         RECT area = FForm->ClientRect();
         PaintTo(FForm->Canvas(), area);
     };
-    LivePreviewForms().push_back(this);
     Log("created");
 }
 
 THostPreviewForm::~THostPreviewForm() {
-    std::erase(LivePreviewForms(), this);
     (void)FHolder.Detach();
     FForm->OnPaint = nullptr;
     FForm->Free();
@@ -176,12 +169,6 @@ THostComponentPreview::~THostComponentPreview() { std::erase(LiveComponentPrevie
 
 THostComponentPreview* LatestHostComponentPreview() {
     return LiveComponentPreviews().empty() ? nullptr : LiveComponentPreviews().back();
-}
-
-TControl* LiveHostPreviewWindow(const IExternalForm* Form) {
-    for (THostPreviewForm* live : LivePreviewForms())
-        if (static_cast<const IExternalForm*>(live) == Form) return &live->Form();
-    return nullptr;
 }
 
 HRESULT THostComponentPreview::SelectPin(BSTR Name) {

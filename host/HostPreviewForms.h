@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-class TControl;
 class TForm;
 
 class THostPreviewForm : public TImplements<TInterfacedObject, IExternalForm> {
@@ -75,8 +74,6 @@ private:
 
 // The component preview made last that still exists; nil when none.
 THostComponentPreview* LatestHostComponentPreview();
-// The window of a preview form that still exists; nil for any other form (one the module freed).
-TControl* LiveHostPreviewWindow(const IExternalForm* Form);
 
 class THostSheetPreview : public TImplements<THostPreviewForm, ISchSheetPreview> {
 public:
