@@ -47,6 +47,9 @@ protected:
         EXPECT_EQ(Exit, run.ExitCode) << run.Text() << run.Errors;
         return run;
     }
+    // Line, run while the wizard shows, fails naming Control and nothing after it runs; with the
+    // wizard cancelled the same line runs.
+    void ExpectRefusedBehindTheWizard(const std::string& Line, const std::string& Control);
     // The store's records of a kind, as `velmora-portal dump` writes them.
     std::string Dump(const std::string& Kind) {
         const velmora::test::TProgramRun dump = velmora::test::RunProgram("velmora-portal", {"--store", Store, "dump", Kind}, Folder);
@@ -209,6 +212,17 @@ std::string Opened() {
     return lines;
 }
 
+void HostDItemCommands::ExpectRefusedBehindTheWizard(const std::string& Line, const std::string& Control) {
+    SCOPED_TRACE(Line);
+    const THostRun behind = Run(Opened() + ScriptLines({"echo behind", Line, "echo acted", "stop"}), 2);
+    EXPECT_TRUE(behind.Has("echo behind")) << behind.Text();
+    EXPECT_FALSE(behind.Has("echo acted")) << behind.Text();
+    EXPECT_NE(std::string::npos, behind.Errors.find(Control + " takes no input")) << behind.Errors;
+
+    const THostRun after = Run(Opened() + ScriptLines({"click Wizard.CancelButton", "pump", Line, "pump", "echo acted", "stop"}));
+    EXPECT_TRUE(after.Has("echo acted")) << after.Text() << after.Errors;
+}
+
 // The script's clicks behind the wizard reach nothing there, as a person's do not: neither grid's
 // menu opens (the script would fail on a menu it does not expect) while the wizard shows, and
 // once it is cancelled the D-Items list's menu opens again.
@@ -231,16 +245,7 @@ TEST_F(HostDItemCommands, TheScriptsSelectBehindTheWizardFailsAndChoosesNothingT
         const char* Line;
         const char* Control;
     } cases[] = {{"select CurrencyCombo EUR", "CurrencyCombo"}, {"select TopLevelTabs Documents", "TopLevelTabs"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Line);
-        const THostRun behind = Run(Opened() + ScriptLines({"echo behind", c.Line, "echo chosen", "stop"}), 2);
-        EXPECT_TRUE(behind.Has("echo behind")) << behind.Text();
-        EXPECT_FALSE(behind.Has("echo chosen")) << behind.Text();
-        EXPECT_NE(std::string::npos, behind.Errors.find(std::string(c.Control) + " takes no input")) << behind.Errors;
-
-        const THostRun after = Run(Opened() + ScriptLines({"click Wizard.CancelButton", "pump", c.Line, "pump", "echo chosen", "stop"}));
-        EXPECT_TRUE(after.Has("echo chosen")) << after.Text() << after.Errors;
-    }
+    for (const auto& c : cases) ExpectRefusedBehindTheWizard(c.Line, c.Control);
 }
 
 // Nor does any other command that acts on a control by name: behind the wizard each fails as
@@ -258,16 +263,7 @@ TEST_F(HostDItemCommands, TheScriptsCommandsOnAControlBehindTheWizardFailAndActO
         {"type ProductionQuantityEdit 7", "ProductionQuantityEdit"},
         {"set ProductionQuantityEdit Value 700", "ProductionQuantityEdit"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Line);
-        const THostRun behind = Run(Opened() + ScriptLines({"echo behind", c.Line, "echo acted", "stop"}), 2);
-        EXPECT_TRUE(behind.Has("echo behind")) << behind.Text();
-        EXPECT_FALSE(behind.Has("echo acted")) << behind.Text();
-        EXPECT_NE(std::string::npos, behind.Errors.find(std::string(c.Control) + " takes no input")) << behind.Errors;
-
-        const THostRun after = Run(Opened() + ScriptLines({"click Wizard.CancelButton", "pump", c.Line, "pump", "echo acted", "stop"}));
-        EXPECT_TRUE(after.Has("echo acted")) << after.Text() << after.Errors;
-    }
+    for (const auto& c : cases) ExpectRefusedBehindTheWizard(c.Line, c.Control);
     const THostRun listed = Run(Opened() + ScriptLines({"echo behind", "focusable DesignLibraryForm", "echo listed",
                                                         "click Wizard.CancelButton", "pump", "focusable DesignLibraryForm",
                                                         "echo after", "stop"}));
