@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/win/WindowSystem.h"
 
 #include <algorithm>
 #include <climits>
@@ -266,6 +267,22 @@ TControl* FindControlByPath(const std::string& path, std::string& error) {
     auto* control = dynamic_cast<TControl*>(found);
     if (!control) error = path + " is no control";
     return control;
+}
+
+bool TakesScriptInput(TControl& control, const std::string& name, std::string& error) {
+    auto* windowed = dynamic_cast<TWinControl*>(&control);
+    for (TWinControl* w = windowed ? windowed : control.Parent(); w; w = w->Parent()) {
+        if (!w->HandleAllocated()) continue;
+        if (win::WindowTakesInput(w->Handle())) return true;
+        error = name + " takes no input: a window it lies in is disabled (as behind a modal form)";
+        return false;
+    }
+    return true;
+}
+
+TControl* FindInputControl(const std::string& path, std::string& error) {
+    TControl* control = FindControlByPath(path, error);
+    return control && TakesScriptInput(*control, path, error) ? control : nullptr;
 }
 
 bool ParseKey(const std::string& text, WORD& key, bool& shift, bool& ctrl, bool& alt) {

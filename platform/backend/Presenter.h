@@ -85,6 +85,14 @@ void ReleaseHeldInput();
 // The control a script names: "Form.Control", "Form.Frame.Control", "Control" (in the focused
 // form first, then every form) or a form by name or class. Nil with a reason when none.
 TControl* FindControlByPath(const std::string& path, std::string& error);
+// Whether a person could act on the control now: its window, or that of the nearest control
+// around it that has one, takes input (nothing behind a modal form does; a control no window
+// holds yet is left to the command). When not, false with the reason, the control named as Name.
+// Every command that acts on a control itself, not through the pointer or the keys, asks here.
+bool TakesScriptInput(TControl& control, const std::string& name, std::string& error);
+// The control a script names when a person could act on it now (TakesScriptInput); nil with the
+// reason otherwise.
+TControl* FindInputControl(const std::string& path, std::string& error);
 // A key as scripts write it: "Enter", "Tab", "Shift+Tab", "Esc", "F1", "Ctrl+A", "Alt+N", "Down".
 bool ParseKey(const std::string& text, WORD& key, bool& shift, bool& ctrl, bool& alt);
 

@@ -37,16 +37,6 @@ std::string PropertyText(TPersistent& instance, const TPropInfo& info) {
     }
 }
 
-// Whether a person could act on the control: its window, or that of the nearest control around
-// it that has one, takes input (nothing behind a modal form does). A control no window holds yet
-// is left to its chooser.
-bool TakesInput(TControl& control) {
-    auto* windowed = dynamic_cast<TWinControl*>(&control);
-    for (TWinControl* w = windowed ? windowed : control.Parent(); w; w = w->Parent())
-        if (w->HandleAllocated()) return win::WindowTakesInput(w->Handle());
-    return true;
-}
-
 // The path the script finds a control by: the names of its owners, outermost first, and its own.
 std::string OwnerPath(TComponent& component) {
     std::string path = component.Name();
@@ -169,13 +159,8 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
                  }
                  return true;
              }
-             TControl* control = FindControlByPath(a[0], e);
-             if (!control) return false;
-             if (!TakesInput(*control)) {
-                 e = a[0] + " takes no input: a window it lies in is disabled (as behind a modal form)";
-                 return false;
-             }
-             if (!vcl::ChooseItem(*control, a[1], e)) return false;
+             TControl* control = FindInputControl(a[0], e);
+             if (!control || !vcl::ChooseItem(*control, a[1], e)) return false;
              PumpScript();
              return true;
          }},
@@ -187,14 +172,16 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
                  if (e.empty()) e = a[0] + " holds no controls";
                  return false;
              }
+             // Behind a modal form nothing can take the focus now.
              std::vector<TWinControl*> found;
-             ListFocusable(*parent, found);
+             std::string behind;
+             if (TakesScriptInput(*parent, a[0], behind)) ListFocusable(*parent, found);
              for (TWinControl* control : found) WritePresenterLine("focusable " + OwnerPath(*control));
              return true;
          }},
         {"focus", "CONTROL", "gives a control the focus",
          [](const TWords& a, std::string& e) {
-             auto* control = dynamic_cast<TWinControl*>(FindControlByPath(a[0], e));
+             auto* control = dynamic_cast<TWinControl*>(FindInputControl(a[0], e));
              if (!control || !control->CanFocus()) {
                  if (e.empty()) e = a[0] + " cannot take the focus";
                  return false;
@@ -293,8 +280,11 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
         {"set", "CONTROL PROPERTY VALUE",
          "sets the control's published PROPERTY (text, number, colour name, True/False, enumeration name)",
          [](const TWords& a, std::string& e) {
+             // A disabled control's properties are set as any others (Enabled True among them);
+             // behind a modal form none are.
              TControl* control = FindControlByPath(a[0], e);
              if (!control) return false;
+             if (!TakesScriptInput(control->Parent() ? *control->Parent() : *control, a[0], e)) return false;
              TPersistent* target = nullptr;
              const TPropInfo* info = FindProperty(control, a[1], target);
              if (!info) {

@@ -214,7 +214,7 @@ bool Items(const TWords& a, std::string& e) {
 // Files dropped on the middle of a control, as from a file manager: WM_DROPFILES to the window
 // there that accepts files.
 bool Drop(const TWords& a, std::string& e) {
-    TControl* control = FindControlByPath(a[0], e);
+    TControl* control = FindInputControl(a[0], e);
     if (!control) return false;
     PumpScript();
     const POINT screen = control->ClientToScreen(POINT{control->Width() / 2, control->Height() / 2});
@@ -337,7 +337,7 @@ void AddInputCommands(std::vector<TPresenterCommand>& commands) {
         {"type", "[CONTROL] TEXT", "types text into the control with the focus (or focuses CONTROL first)",
          [](const TWords& a, std::string& e) {
              if (a.size() == 2) {
-                 TControl* control = FindControlByPath(a[0], e);
+                 TControl* control = FindInputControl(a[0], e);
                  auto* windowed = dynamic_cast<TWinControl*>(control);
                  if (!control) return false;
                  if (!windowed || !windowed->CanFocus()) {

@@ -92,7 +92,7 @@ bool ClickHeader(const TWords& a, std::string& e) {
 
 bool Expand(const TWords& a, std::string& e, bool expand) {
     TdxTreeList* tree = TreeOf(a[0], e);
-    if (!tree) return false;
+    if (!tree || !backend::TakesScriptInput(*tree, a[0], e)) return false;
     TdxTreeListNode* node = RowOf(*tree, a[1], e);
     if (!node) return false;
     if (expand)

@@ -36,12 +36,27 @@ std::set<TControlCanvas*>& CanvasList() {
 
 std::u16string Wide(const std::string& s) { return rtl::Utf8ToUtf16(s); }
 
-// The dialog keys being handed round the children, each with the control handing it, innermost
-// last (user-interface thread only): one coming back to its control is not handed again.
+// The dialog keys of the key press being handled, handed round the children, each with the
+// control handing it, innermost last (user-interface thread only): one coming back to its control
+// is not handed again.
 std::vector<std::pair<const TWinControl*, WPARAM>>& DialogKeysHandedRound() {
     static std::vector<std::pair<const TWinControl*, WPARAM>> handing;
     return handing;
 }
+
+// A key press is a round of its own, also one taken from the queue while an earlier press's
+// handler pumps messages (a second Enter while the first one's transaction starts): the earlier
+// round is set aside until the new press is handled.
+class TDialogKeyRound {
+public:
+    TDialogKeyRound() : FOuter(std::exchange(DialogKeysHandedRound(), {})) {}
+    ~TDialogKeyRound() { DialogKeysHandedRound() = std::move(FOuter); }
+    TDialogKeyRound(const TDialogKeyRound&) = delete;
+    TDialogKeyRound& operator=(const TDialogKeyRound&) = delete;
+
+private:
+    std::vector<std::pair<const TWinControl*, WPARAM>> FOuter;
+};
 
 // A region handle for the length of one call.
 struct TRgnHolder {
@@ -632,7 +647,11 @@ void TWinControl::Dispatch(TMessage& message) {
             FShowing = false;
             return;
         case CN_KEYDOWN:
-        case CN_SYSKEYDOWN: CNKeyDown(message); return;
+        case CN_SYSKEYDOWN: {
+            const TDialogKeyRound round;
+            CNKeyDown(message);
+            return;
+        }
         case CN_CHAR: CNChar(message); return;
         case CN_SYSCHAR:
             // Alt with a letter: the form's accelerators.

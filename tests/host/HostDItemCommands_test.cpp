@@ -47,6 +47,9 @@ protected:
         EXPECT_EQ(Exit, run.ExitCode) << run.Text() << run.Errors;
         return run;
     }
+    // Line, run while the wizard shows, fails naming Control and nothing after it runs; with the
+    // wizard cancelled the same line runs.
+    void ExpectRefusedBehindTheWizard(const std::string& Line, const std::string& Control);
     // The store's records of a kind, as `velmora-portal dump` writes them.
     std::string Dump(const std::string& Kind) {
         const velmora::test::TProgramRun dump = velmora::test::RunProgram("velmora-portal", {"--store", Store, "dump", Kind}, Folder);
@@ -209,6 +212,17 @@ std::string Opened() {
     return lines;
 }
 
+void HostDItemCommands::ExpectRefusedBehindTheWizard(const std::string& Line, const std::string& Control) {
+    SCOPED_TRACE(Line);
+    const THostRun behind = Run(Opened() + ScriptLines({"echo behind", Line, "echo acted", "stop"}), 2);
+    EXPECT_TRUE(behind.Has("echo behind")) << behind.Text();
+    EXPECT_FALSE(behind.Has("echo acted")) << behind.Text();
+    EXPECT_NE(std::string::npos, behind.Errors.find(Control + " takes no input")) << behind.Errors;
+
+    const THostRun after = Run(Opened() + ScriptLines({"click Wizard.CancelButton", "pump", Line, "pump", "echo acted", "stop"}));
+    EXPECT_TRUE(after.Has("echo acted")) << after.Text() << after.Errors;
+}
+
 // The script's clicks behind the wizard reach nothing there, as a person's do not: neither grid's
 // menu opens (the script would fail on a menu it does not expect) while the wizard shows, and
 // once it is cancelled the D-Items list's menu opens again.
@@ -231,16 +245,34 @@ TEST_F(HostDItemCommands, TheScriptsSelectBehindTheWizardFailsAndChoosesNothingT
         const char* Line;
         const char* Control;
     } cases[] = {{"select CurrencyCombo EUR", "CurrencyCombo"}, {"select TopLevelTabs Documents", "TopLevelTabs"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Line);
-        const THostRun behind = Run(Opened() + ScriptLines({"echo behind", c.Line, "echo chosen", "stop"}), 2);
-        EXPECT_TRUE(behind.Has("echo behind")) << behind.Text();
-        EXPECT_FALSE(behind.Has("echo chosen")) << behind.Text();
-        EXPECT_NE(std::string::npos, behind.Errors.find(std::string(c.Control) + " takes no input")) << behind.Errors;
+    for (const auto& c : cases) ExpectRefusedBehindTheWizard(c.Line, c.Control);
+}
 
-        const THostRun after = Run(Opened() + ScriptLines({"click Wizard.CancelButton", "pump", c.Line, "pump", "echo chosen", "stop"}));
-        EXPECT_TRUE(after.Has("echo chosen")) << after.Text() << after.Errors;
-    }
+// Nor does any other command that acts on a control by name: behind the wizard each fails as
+// select does, naming the control, and acts on nothing there (the folder tree behind an error box
+// expanded and loaded its folder); with the wizard gone the same line acts. The controls that can
+// take the focus there now are none.
+TEST_F(HostDItemCommands, TheScriptsCommandsOnAControlBehindTheWizardFailAndActOnNothingThere) {
+    const struct {
+        const char* Line;
+        const char* Control;
+    } cases[] = {
+        {"treelist-expand Grid_Categories 0", "Grid_Categories"},
+        {"treelist-collapse Grid_Categories 0", "Grid_Categories"},
+        {"focus Grid_DItems", "Grid_DItems"},
+        {"type ProductionQuantityEdit 7", "ProductionQuantityEdit"},
+        {"set ProductionQuantityEdit Value 700", "ProductionQuantityEdit"},
+    };
+    for (const auto& c : cases) ExpectRefusedBehindTheWizard(c.Line, c.Control);
+    const THostRun listed = Run(Opened() + ScriptLines({"echo behind", "focusable DesignLibraryForm", "echo listed",
+                                                        "click Wizard.CancelButton", "pump", "focusable DesignLibraryForm",
+                                                        "echo after", "stop"}));
+    const auto focusable = [&](const char* From, const char* To) {
+        const std::vector<std::string> lines = listed.Between(From, To);
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("focusable ", 0) == 0; });
+    };
+    EXPECT_EQ(0, focusable("echo behind", "echo listed")) << listed.Text();
+    EXPECT_GT(focusable("echo listed", "echo after"), 3) << listed.Text();
 }
 
 // Script 2 (without a new document): Capacitors made, then CAP0001 with its working revision and

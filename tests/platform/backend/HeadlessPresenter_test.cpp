@@ -233,6 +233,32 @@ TEST_F(HeadlessPresenterTest, SetStoresAPropertyAsCheckReadsIt) {
     }
 }
 
+// Behind the dialog the commands that act on a control by name change nothing and fail, naming
+// the control, where no person could act: the main form's button takes no focus and no text (the
+// text went into the dialog's edit), its panel no property and no files.
+TEST_F(HeadlessPresenterTest, CommandsOnAControlBehindAModalFormFailAndChangeNothing) {
+    const std::string behind = " takes no input: a window it lies in is disabled (as behind a modal form)";
+    const struct {
+        const char* Line;
+        const char* Control;
+    } cases[] = {
+        {"focus MainForm.Button_Open", "MainForm.Button_Open"},
+        {"type MainForm.Button_Open x", "MainForm.Button_Open"},
+        {"set MainForm.Panel_Menu Width 50", "MainForm.Panel_Menu"},
+        {"drop MainForm.Panel_Menu notes.txt", "MainForm.Panel_Menu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(2, Run(std::string("expect-modal TAskDialog\nclick Button_Open\n") + c.Line + "\nclick AskDialog.Button_OK\n"));
+        EXPECT_EQ("test:3: " + std::string(c.Control) + behind, FErrors);
+        EXPECT_EQ("/2", Result()) << "the dialog's edit got no text and the script closed it";
+        EXPECT_EQ(100, FMain->Find<TPanel>("Panel_Menu")->Width());
+    }
+    // A disabled control's own properties are still set.
+    EXPECT_EQ(0, Run("set Button_Open Enabled False\nset Button_Open Enabled True\n")) << FErrors;
+    EXPECT_TRUE(FMain->Find<TButton>("Button_Open")->Enabled());
+}
+
 TEST_F(HeadlessPresenterTest, BadLinesNameTheirProblem) {
     const struct {
         const char* Script;

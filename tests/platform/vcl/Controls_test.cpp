@@ -193,6 +193,46 @@ TEST_F(ControlsTest, EscapeCancelsADragWhicheverControlHasTheFocus) {
     form->Free();
 }
 
+// Enter or Esc pressed again while the first press's handler pumps messages (a wizard's Next
+// starting its transaction) is a press of its own: handed round the form's controls again, each
+// control asked once per press, and never reaching the focused edit as a plain key.
+TEST_F(ControlsTest, ADialogKeyPressedWhileTheFirstPressIsHandledIsHandedRoundAsItsOwnPress) {
+    const struct {
+        const char* What;
+        WORD Key;
+    } cases[] = {{"Enter and the default button", VK_RETURN}, {"Esc and the cancel button", VK_ESCAPE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TForm* form = NewForm();
+        auto* edit = Add<TEdit>(form, RECT{10, 10, 110, 31});
+        auto* other = Add<TEdit>(form, RECT{10, 40, 110, 61});
+        auto* button = Add<TButton>(form, RECT{10, 80, 85, 105});
+        if (c.Key == VK_RETURN) button->SetDefault(true);
+        else button->SetCancel(true);
+        int clicks = 0, asked = 0;
+        std::vector<WORD> plain;
+        button->OnClick = [&](TObject*) {
+            if (++clicks > 1) return;
+            win::PostKey(c.Key, true);
+            win::PostKey(c.Key, false);
+            Application()->ProcessMessages();
+        };
+        edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { plain.push_back(key); };
+        other->WindowProc = [&, other](TMessage& m) {
+            if (m.Msg == CM_DIALOGKEY && m.WParam == c.Key) ++asked;
+            other->WndProc(m);
+        };
+        form->Show();
+        edit->SetFocus();
+        Pump();
+        Key(c.Key);
+        EXPECT_EQ(2, clicks) << "each press clicks the button";
+        EXPECT_EQ(2, asked) << "each control is asked once per press";
+        EXPECT_EQ(std::vector<WORD>{}, plain) << "no press reaches the edit as a plain key";
+        form->Free();
+    }
+}
+
 // A double-buffered control of rows 16 pixels high that paints the rows its canvas's clip
 // touches, each in its own colour, and counts the paints of every row.
 class TRowPainter : public TCustomControl {
