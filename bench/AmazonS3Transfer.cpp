@@ -31,7 +31,7 @@ using namespace velmora;
 
 namespace {
 
-constexpr int64_t FileSize = 100LL * 1024 * 1024;
+int64_t FileSize() { return bench::Size(100LL * 1024 * 1024, 1024 * 1024); }
 constexpr const char* Bucket = "velmora-bench";
 
 // Counts what the host would be shown; cheap, as the host's own routines are.
@@ -66,7 +66,7 @@ struct TBenchEnvironment {
         std::ofstream out(Source, std::ios::binary);
         std::mt19937_64 rng(100);
         std::vector<uint64_t> block(1 << 16);
-        for (int64_t written = 0; written < FileSize; written += int64_t(block.size() * 8)) {
+        for (int64_t written = 0; written < FileSize(); written += int64_t(block.size() * 8)) {
             for (auto& v : block) v = rng();
             out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 8));
         }
@@ -184,7 +184,7 @@ void RunTransfers(benchmark::State& state, TOurTransfer ours, const std::functio
         }
         best.Add(bounded, unbounded, curl());
         state.SetIterationTime(bounded);
-        state.SetBytesProcessed(state.bytes_processed() + FileSize);
+        state.SetBytesProcessed(state.bytes_processed() + FileSize());
     }
     Report(state, best, rss, events);
 }

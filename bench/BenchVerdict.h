@@ -13,15 +13,22 @@
 //
 // What a benchmark throws is its error, printed with the verdict, which then fails; the program
 // goes on to its other benchmarks. Run with --short, the program runs each benchmark once (one
-// repetition of one iteration) and judges no figure: CTest runs every bench program so, to see
-// that it still builds, runs all its benchmarks without an error and reaches its verdict. A
-// benchmark that runs for a least time takes it with Apply(velmora::bench::MinTime<MS>) rather
+// repetition of one iteration) at a small size and judges no figure: CTest runs every bench program
+// so, to see that it still builds, runs all its benchmarks without an error and reaches its
+// verdict, in seconds. A benchmark says its sizes through Size (items, rows, bytes, rounds):
+//
+//   const int items = int(velmora::bench::ArgumentSize(state));  // ->Arg(5000): 50 in a short run
+//   const int rounds = int(velmora::bench::Size(6, 1));
+//
+// A benchmark that runs for a least time takes it with Apply(velmora::bench::MinTime<MS>) rather
 // than Google Benchmark's MinTime, so that a short run knows to shorten that time instead of
 // setting one iteration (which the library refuses after a least time, and a least time after it).
 #include <benchmark/benchmark.h>
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -34,15 +41,25 @@
 
 namespace velmora::bench {
 
-// The benchmarks registered through VELMORA_BENCHMARK, and those among them that run for a least
-// time.
+// The benchmarks registered through VELMORA_BENCHMARK, those among them that run for a least
+// time, and whether this run is a short one.
 struct TRegistry {
     std::vector<benchmark::internal::Benchmark*> Families;
     std::set<benchmark::internal::Benchmark*> Timed;
+    bool Short = false;
 };
 inline TRegistry& Registry() {
     static TRegistry registry;
     return registry;
+}
+
+// The size a benchmark works at: `full` when its figures count, `small` in a short run, which only
+// shows that the benchmark runs.
+inline int64_t Size(int64_t full, int64_t small) { return Registry().Short ? small : full; }
+// A benchmark's argument taken as a size (->Arg(5000)): itself, or a hundredth of it (at least 1)
+// in a short run.
+inline int64_t ArgumentSize(const benchmark::State& state, int index = 0) {
+    return Size(state.range(index), std::max<int64_t>(1, state.range(index) / 100));
 }
 
 // The type and text of the exception being handled, for an error line.
@@ -213,14 +230,20 @@ private:
     int FTargets = 0;
 };
 
-// Takes --short out of the arguments; true when it was there.
+// Notes for Size whether --short is among the arguments, leaving them as they are: for a main that
+// sizes what its benchmarks share before RunAndJudge (which notes it too).
+inline bool NoteShortFlag(int argc, char** argv) {
+    Registry().Short = false;
+    for (int i = 1; i < argc; ++i) Registry().Short = Registry().Short || std::string(argv[i]) == "--short";
+    return Registry().Short;
+}
+
+// Takes --short out of the arguments and notes it for Size; true when it was there.
 inline bool TakeShortFlag(int& argc, char** argv) {
-    bool found = false;
+    const bool found = NoteShortFlag(argc, argv);
     int kept = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::string(argv[i]) == "--short") found = true;
-        else argv[kept++] = argv[i];
-    }
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || std::string(argv[i]) != "--short") argv[kept++] = argv[i];
     argc = kept;
     return found;
 }

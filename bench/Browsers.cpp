@@ -40,8 +40,10 @@ using namespace velmora;
 using bench::Text;
 using bench::ThreadSeconds;
 
-constexpr int Revisions = 10000;
+int Revisions() { return int(bench::Size(10000, 100)); }
 constexpr int ParameterColumns = 20;
+// The combo's top categories, 19 subcategories each.
+int ComboTops() { return int(bench::Size(100, 10)); }
 
 struct TEnvironment : bench::TBenchStore {
     win::TVirtualClockScope Clock;
@@ -78,7 +80,7 @@ struct TEnvironment : bench::TBenchStore {
         for (int p = 0; p < ParameterColumns; ++p)
             parameters += (p ? "|" : "") + std::string("P") + std::to_string(p) + "=" + std::to_string(p * 17) + " units";
         ComPtr<IInterfaceList> revisions = NewInterfaceList();
-        for (int i = 0; i < Revisions; ++i) {
+        for (int i = 0; i < Revisions(); ++i) {
             ComPtr<IULB_DItemRevision> revision;
             ULB->NewDItemRevision(revision.Put());
             const std::string id = "REV" + std::to_string(100000 + i);
@@ -90,10 +92,10 @@ struct TEnvironment : bench::TBenchStore {
             Text(revision.Get(), &IULB_DItemRevision::SetOwnerWorkspaceGUID, BenchGUID);
             revisions->Add(revision.Get());
         }
-        if (AddAll(&IManualCache_ULB::AddDItemRevisions, revisions.Get()).size() != size_t(Revisions))
+        if (AddAll(&IManualCache_ULB::AddDItemRevisions, revisions.Get()).size() != size_t(Revisions()))
             throw std::runtime_error("the revisions were not added");
         ComboGUID = AddActivatedWorkspace("Combo");
-        AddCategoryTree(ComboGUID, 100, 19);
+        AddCategoryTree(ComboGUID, ComboTops(), 19);
         TreeGUID = AddActivatedWorkspace("Tree");
         const std::vector<std::string> tree = AddCategoryTree(TreeGUID, 50, 9);
         TStringList expanded;
@@ -135,7 +137,7 @@ void BM_RevisionListKeystroke(benchmark::State& state) {
         const double start = ThreadSeconds();
         env.Browser->MaskEdit->SetText(++i % 2 ? "REV" : "RE");
         best = std::min(best, ThreadSeconds() - start);
-        if (env.Browser->RevisionsAdapter()->GetRowCount() != Revisions) state.SkipWithError("rows are missing");
+        if (env.Browser->RevisionsAdapter()->GetRowCount() != Revisions()) state.SkipWithError("rows are missing");
         if (!env.Browser->RevisionsAdapter()->GetFocusedRevision()) state.SkipWithError("no row is focused");
     }
     TdxTreeList* grid = env.Browser->DItemRevisionsGrid;
@@ -177,7 +179,7 @@ void BM_CategoryComboReload(benchmark::State& state) {
             const double start = ThreadSeconds();
             adapter.Reload();
             best = std::min(best, ThreadSeconds() - start);
-            if (adapter.GetCount() != 2000) state.SkipWithError("categories are missing");
+            if (adapter.GetCount() != ComboTops() * 20) state.SkipWithError("categories are missing");
         }
         state.counters["best_s"] = best;
     }
@@ -206,6 +208,7 @@ VELMORA_BENCHMARK(BM_CategoryBrowserFill)->Iterations(10)->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::NoteShortFlag(argc, argv);
     Shared = new TEnvironment;
     const int code = velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
         auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };

@@ -86,7 +86,8 @@ void BM_BomTreeOf500Children(benchmark::State& state) {
     win::ResetWindowSystem();
     {
         TEnvironment environment;
-        const std::vector<std::string> revisions = environment.AddRevisions(500);
+        const int count = int(bench::Size(500, 10));
+        const std::vector<std::string> revisions = environment.AddRevisions(count);
         std::vector<std::pair<std::string, std::string>> links;
         // Children 1 to 499 once, child 1 a second time: 500 BOM items, 499 rows.
         for (size_t i = 1; i < revisions.size(); ++i) links.emplace_back(revisions[0], revisions[i]);
@@ -95,8 +96,8 @@ void BM_BomTreeOf500Children(benchmark::State& state) {
         LifeCycleManagerInstance()->Index();
         for (auto _ : state) environment.Build(revisions[0]);
         TdxTreeList* tree = environment.Frame->Grid_BOMTree;
-        if (tree->Count() != 1 || tree->Items(0)->Count() != 499 || tree->AbsoluteCount() != 500)
-            state.SkipWithError("the tree does not hold the parent with its 499 child rows");
+        if (tree->Count() != 1 || tree->Items(0)->Count() != count - 1 || tree->AbsoluteCount() != count)
+            state.SkipWithError("the tree does not hold the parent with its child rows");
         state.counters["rows"] = tree->AbsoluteCount();
     }
     FreeApplicationAndScreen();

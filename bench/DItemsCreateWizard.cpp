@@ -44,8 +44,8 @@ using namespace velmora;
 namespace {
 
 constexpr const char* Bucket = "velmora-bench";
-constexpr int NewDocuments = 20;
-constexpr int ExistingRevisions = 30;
+int NewDocuments() { return int(bench::Size(20, 2)); }
+int ExistingRevisions() { return int(bench::Size(30, 3)); }
 
 using bench::Text;
 
@@ -74,7 +74,7 @@ struct TEnvironment : bench::TBenchStore {
         CategoryGUID = AddCategory("Bench", WorkspaceGUID, {}, "BEN");
 
         const std::vector<std::string> documentGUIDs =
-            AddDocumentRecords(WorkspaceGUID, ExistingRevisions, [](int i) { return "DS-" + std::to_string(i); });
+            AddDocumentRecords(WorkspaceGUID, ExistingRevisions(), [](int i) { return "DS-" + std::to_string(i); });
         ComPtr<IInterfaceList> revisions = NewInterfaceList();
         for (const std::string& document : documentGUIDs) {
             ComPtr<IULB_DocumentRevision> revision;
@@ -86,9 +86,9 @@ struct TEnvironment : bench::TBenchStore {
             revisions->Add(revision.Get());
         }
         Revisions = AddAll(&IManualCache_ULB::AddDocumentRevisions, revisions.Get());
-        if (Revisions.size() != size_t(ExistingRevisions)) throw std::runtime_error("the revisions were not added");
+        if (Revisions.size() != size_t(ExistingRevisions())) throw std::runtime_error("the revisions were not added");
 
-        for (int i = 0; i < NewDocuments; ++i) {
+        for (int i = 0; i < NewDocuments(); ++i) {
             Files.push_back(Folder.File("new-" + std::to_string(i) + ".txt"));
             test::TTempFolder::Write(Files.back(), "document " + std::to_string(i) + "\r\n" + std::string(2000, 'x'));
         }
@@ -97,7 +97,7 @@ struct TEnvironment : bench::TBenchStore {
         Pump([] { return true; });
         // The server's first transfers are slower (its script warms up): neither side gets them.
         ComPtr<IULB_Workspace> stored = LifeCycleManagerInstance()->GetWorkspace(WorkspaceGUID);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < bench::Size(10, 1); ++i) {
             TDateTime date = 0;
             std::string error;
             GetAmazonFileProvider()->PutFile(stored.Get(), "warm-up", Files[0], date, error);
@@ -175,7 +175,7 @@ TCreateDItemWizard* PreparedWizard(TEnvironment& env, int Round) {
             WideString(records::Text(revision.Get(), &IULB_DocumentRevision::GetDocumentGUID)), document);
         wizard->AddDocumentRow(revision.Get(), document.Get());
     }
-    for (int i = 0; i < NewDocuments; ++i) {
+    for (int i = 0; i < NewDocuments(); ++i) {
         auto data = std::make_unique<TNewDocumentData>(env.WorkspaceGUID);
         records::SetText(data->Document.Get(), &IULB_Document::SetDocumentID,
                          "W" + std::to_string(Round) + "-" + std::to_string(i));
@@ -243,7 +243,7 @@ void BM_SameRequestsByHand(benchmark::State& state) {
             return model->AddDItemRevisions(false, records::ListOfOne(revision.Get()).Get(), env.Caller.Get(), nullptr);
         }));
         std::vector<std::string> linked = env.Revisions;
-        for (int i = 0; i < NewDocuments; ++i) {
+        for (int i = 0; i < NewDocuments(); ++i) {
             ComPtr<IULB_Document> document;
             model->NewDocument(document);
             records::SetText(document.Get(), &IULB_Document::SetDocumentID, "H" + std::to_string(round) + "-" + std::to_string(i));
@@ -274,7 +274,7 @@ void BM_SameRequestsByHand(benchmark::State& state) {
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         ++round;
         env.Caller->Received.clear();
-        if (!ok || linked.size() != 50) {
+        if (!ok || linked.size() != size_t(ExistingRevisions() + NewDocuments())) {
             state.SkipWithError("a request failed");
             break;
         }

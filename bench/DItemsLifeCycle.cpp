@@ -88,7 +88,8 @@ void BM_ImportOf10000Designators(benchmark::State& state) {
         const std::vector<std::string> revisions = environment.AddItems("BEN", 2);
         const std::string csv = environment.Folder.File("bom.csv");
         std::string text = "D-Item,Quantity,Designators\r\n";
-        for (int line = 0; line < 100; ++line) {
+        const int lines = int(bench::Size(100, 1));
+        for (int line = 0; line < lines; ++line) {
             text += "BEN1,100,\"";
             for (int i = 0; i < 100; ++i) text += (i ? "," : "") + std::string("R") + std::to_string(line * 100 + i);
             text += "\"\r\n";
@@ -102,7 +103,7 @@ void BM_ImportOf10000Designators(benchmark::State& state) {
             environment.Frame->ImportBomFile(csv, revisions[0]);
         }
         vcl::HeadlessMessageDialogs().SetObserver(nullptr);
-        if (box.rfind("Added: 10000 BOM-Items Added To BEN0-W", 0) != 0) state.SkipWithError(("the import said: " + box).c_str());
+        if (box.rfind("Added: " + std::to_string(100 * lines) + " BOM-Items Added To BEN0-W", 0) != 0) state.SkipWithError(("the import said: " + box).c_str());
     }
     FreeApplicationAndScreen();
 }
@@ -117,12 +118,13 @@ void BM_CompletionRefreshingOneRevisionOf5000Rows(benchmark::State& state) {
     win::ResetWindowSystem();
     {
         TEnvironment environment;
-        const std::vector<std::string> revisions = environment.AddItems("ROW", 5000);
+        const int rows = int(bench::Size(5000, 50));
+        const std::vector<std::string> revisions = environment.AddItems("ROW", rows);
         TVelmoraFrame* frame = environment.Frame;
         frame->LoadCategories(SeedWorkspace, environment.Category, false);
         frame->LoadDItems(environment.Category, {}, true);
         // A revision edit of a row in the middle, completed as the portal completes it.
-        const std::string target = revisions[2500];
+        const std::string target = revisions[size_t(rows / 2)];
         ComPtr<IULB_DItemRevision> copy;
         LifeCycleManagerInstance()->GetDItemRevision(WideString(target), copy);
         ComPtr<IULB_DItemRevision> edited = records::CloneRecord(copy.Get());
@@ -137,7 +139,7 @@ void BM_CompletionRefreshingOneRevisionOf5000Rows(benchmark::State& state) {
         IPortalNotification* delivered = notification.Get();
         for (auto _ : state) frame->HandleNotification(delivered);
         TdxTreeListNode* row = frame->FindDItemNodeByRevision(target);
-        if (frame->Grid_DItems->Count() != 5000 || !row ||
+        if (frame->Grid_DItems->Count() != rows || !row ||
             row->Strings(frame->DItemColumn_Description->Index()) != "Edited")
             state.SkipWithError("the row was not refreshed");
         state.counters["rows"] = frame->Grid_DItems->Count();
@@ -153,7 +155,7 @@ std::string ParameterText(int Pairs) {
 }
 
 void BM_RewriteParameterText(benchmark::State& state) {
-    const int pairs = int(state.range(0));
+    const int pairs = int(bench::ArgumentSize(state));
     const std::string text = ParameterText(pairs);
     const std::string name = "Name" + std::to_string(pairs / 2);
     for (auto _ : state) benchmark::DoNotOptimize(SetParameterText(text, name, "Changed"));

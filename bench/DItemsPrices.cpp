@@ -23,7 +23,7 @@ namespace {
 
 using namespace velmora;
 
-constexpr int ItemCount = 10000;
+int ItemCount() { return int(bench::Size(10000, 100)); }
 
 // The panel form as the frame sees it: the quantity the run sets.
 class TPricesPanel : public TForm, public TManagerFrameOwner {
@@ -62,7 +62,7 @@ struct TEnvironment : bench::TBenchStore {
         Category = AddCategory("Parts", Workspace);
 
         const std::vector<std::string> items = AddMany(
-            [&] { ComPtr<IULB_DItem> r; ULB->NewDItem(r.Put()); return r; }, ItemCount,
+            [&] { ComPtr<IULB_DItem> r; ULB->NewDItem(r.Put()); return r; }, ItemCount(),
             [&](ComPtr<IULB_DItem> r, int i) {
                 bench::Text(r.Get(), &IULB_DItem::SetDItemId, "PART" + std::to_string(100000 + i));
                 bench::Text(r.Get(), &IULB_DItem::SetCurrencyCode, "USD");
@@ -72,7 +72,7 @@ struct TEnvironment : bench::TBenchStore {
             },
             &IManualCache_ULB::AddDItems);
         const std::vector<std::string> revisions = AddMany(
-            [&] { ComPtr<IULB_DItemRevision> r; ULB->NewDItemRevision(r.Put()); return r; }, ItemCount,
+            [&] { ComPtr<IULB_DItemRevision> r; ULB->NewDItemRevision(r.Put()); return r; }, ItemCount(),
             [&](ComPtr<IULB_DItemRevision> r, int i) {
                 bench::Text(r.Get(), &IULB_DItemRevision::SetFullItemId, "PART" + std::to_string(100000 + i) + "-W");
                 bench::Text(r.Get(), &IULB_DItemRevision::SetDItemGUID, items[size_t(i)]);
@@ -90,7 +90,7 @@ struct TEnvironment : bench::TBenchStore {
             &IManualCache_ULB::AddSuppliers);
         // Three vendor items per design item, one of each vendor.
         const std::vector<std::string> vendorItems = AddMany(
-            [&] { ComPtr<IULB_SupplierItem> r; ULB->NewSupplierItem(r.Put()); return r; }, 3 * ItemCount,
+            [&] { ComPtr<IULB_SupplierItem> r; ULB->NewSupplierItem(r.Put()); return r; }, 3 * ItemCount(),
             [&](ComPtr<IULB_SupplierItem> r, int i) {
                 bench::Text(r.Get(), &IULB_SupplierItem::SetSupplierGUID, suppliers[size_t(i % 3)]);
                 bench::Text(r.Get(), &IULB_SupplierItem::SetSupplierPartNo, "VP" + std::to_string(i));
@@ -99,7 +99,7 @@ struct TEnvironment : bench::TBenchStore {
             },
             &IManualCache_ULB::AddSupplierItems);
         AddMany(
-            [&] { ComPtr<IULB_SourceRelationship> r; ULB->NewSourceRelationship(r.Put()); return r; }, 3 * ItemCount,
+            [&] { ComPtr<IULB_SourceRelationship> r; ULB->NewSourceRelationship(r.Put()); return r; }, 3 * ItemCount(),
             [&](ComPtr<IULB_SourceRelationship> r, int i) {
                 bench::Text(r.Get(), &IULB_SourceRelationship::SetDItemRevisionGUID, revisions[size_t(i / 3)]);
                 bench::Text(r.Get(), &IULB_SourceRelationship::SetVItemGUID, vendorItems[size_t(i)]);
@@ -119,7 +119,7 @@ struct TEnvironment : bench::TBenchStore {
         // first vendor item and three on each of the others.
         static const int Minimums[] = {1, 10, 100, 1000};
         AddMany(
-            [&] { ComPtr<IULB_QuoteItem> r; ULB->NewQuoteItem(r.Put()); return r; }, 10 * ItemCount,
+            [&] { ComPtr<IULB_QuoteItem> r; ULB->NewQuoteItem(r.Put()); return r; }, 10 * ItemCount(),
             [&](ComPtr<IULB_QuoteItem> r, int i) {
                 const int item = i / 10, k = i % 10;
                 const int vendor = k < 4 ? 0 : (k < 7 ? 1 : 2);
@@ -145,7 +145,7 @@ struct TEnvironment : bench::TBenchStore {
         Frame->SelectWorkspace(shown.Get(), false);
         Frame->LoadCategories(Workspace, Category, false);
         Frame->LoadDItems(Category, "", false);
-        if (Frame->Grid_DItems->Count() != ItemCount) throw std::runtime_error("the list does not hold every item");
+        if (Frame->Grid_DItems->Count() != ItemCount()) throw std::runtime_error("the list does not hold every item");
     }
     ~TEnvironment() {
         Panel->Free();

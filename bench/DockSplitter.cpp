@@ -17,7 +17,8 @@ namespace {
 using namespace velmora;
 
 constexpr int Items = 200;
-constexpr int Moves = 50;
+// To and fro, so that the dock ends where it began.
+int Moves() { return int(bench::Size(50, 2)); }
 constexpr int PanelWidth = 1000, PanelHeight = 700;
 
 // A window like the host's: the dock with the D-Items tab on the left, the splitter, the rest.
@@ -68,7 +69,7 @@ void BM_FiftySplitterMoves(benchmark::State& state) {
         win::PostMouseButton(win::TMouseButton::Left, true, start);
         win::ProcessMessages();
         POINT at = start;
-        for (int i = 0; i < Moves; ++i) {
+        for (int i = 0; i < Moves(); ++i) {
             at.x += (i % 2 == 0) ? -3 : 3;
             win::PostMouseMove(at);
             win::ProcessMessages();
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
         if (best.Ran("BM_FiftySplitterMoves") && best.Ran("BM_FullRepaintOfThePanel"))
             verdict.AtMost("BM_FiftySplitterMoves / (50 x BM_FullRepaintOfThePanel)",
-                           best.Seconds("BM_FiftySplitterMoves") / (Moves * best.Seconds("BM_FullRepaintOfThePanel")),
+                           best.Seconds("BM_FiftySplitterMoves") / (Moves() * best.Seconds("BM_FullRepaintOfThePanel")),
                            1.0);
     });
 }

@@ -47,6 +47,13 @@ using bench::Text;
 
 std::string TextOf(BSTR text) { return WideString::Adopt(text).ToUtf8(); }
 
+// The documents of the lock states' workspace (a working and a released revision each) and how
+// many are locked; the folders added at once; the file a creation uploads.
+int Documents() { return int(bench::Size(5000, 50)); }
+int Locks() { return int(bench::Size(2000, 20)); }
+int FolderAdds() { return int(bench::Size(1000, 10)); }
+int64_t FileBytes() { return bench::Size(5 * 1024 * 1024, 64 * 1024); }
+
 void CountAdded(void* owner, BSTR, IResult_AddUpdateList* result, IInterfaceList*) {
     TPortalBoolean success = 0;
     if (result && result->GetSuccess(&success) == S_OK && success) ++*static_cast<int*>(owner);
@@ -87,7 +94,7 @@ struct TEnvironment : bench::TBenchStore {
     void FillLocks() {
         if (!Revisions.empty()) return;
         const std::vector<std::string> documentGUIDs =
-            AddDocumentRecords(WorkspaceGUID, 5000, [](int i) { return "D" + std::to_string(i); });
+            AddDocumentRecords(WorkspaceGUID, Documents(), [](int i) { return "D" + std::to_string(i); });
         ComPtr<IInterfaceList> revisions = NewInterfaceList();
         for (size_t i = 0; i < documentGUIDs.size(); ++i)
             for (const char* id : {"Working", "A"}) {
@@ -103,7 +110,7 @@ struct TEnvironment : bench::TBenchStore {
         BSTR me = nullptr;
         Portal->GetCurrentContactGUID(&me);
         const std::string user = TextOf(me);
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < Locks(); ++i) {
             ComPtr<IULB_DocumentEditRecord> lock;
             ULB->NewDocumentEditRecord(lock.Put());
             Text(lock.Get(), &IULB_DocumentEditRecord::SetOwnedByGUID, i % 2 ? user : std::string(OtherUser));
@@ -112,7 +119,7 @@ struct TEnvironment : bench::TBenchStore {
             lock->SetActive(1);
             locks->Add(lock.Get());
         }
-        if (AddAll(&IManualCache_ULB::AddDocumentEditRecords, locks.Get()).size() != 2000)
+        if (int(AddAll(&IManualCache_ULB::AddDocumentEditRecords, locks.Get()).size()) != Locks())
             throw std::runtime_error("the locks were not added");
     }
 };
@@ -145,7 +152,7 @@ void BM_LockStatesOf10000(benchmark::State& state) {
         for (const std::string& revision : env.Revisions) locked += docs->GetRevisionLockState(revision) < 2;
     }
     state.counters["locked"] = locked;
-    if (locked != 2000) state.SkipWithError("the lock states are wrong");
+    if (locked != Locks()) state.SkipWithError("the lock states are wrong");
 }
 VELMORA_BENCHMARK(BM_LockStatesOf10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
@@ -156,14 +163,14 @@ std::string FiveMegabyteFile() {
         std::ofstream out(path, std::ios::binary);
         std::mt19937_64 rng(5);
         std::vector<uint64_t> block(1 << 13);
-        for (int64_t written = 0; written < 5 * 1024 * 1024; written += int64_t(block.size() * 8)) {
+        for (int64_t written = 0; written < FileBytes(); written += int64_t(block.size() * 8)) {
             for (auto& v : block) v = rng();
             out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 8));
         }
         out.close();
         // The server's first transfers are slower (its script warms up): neither side gets them.
         ComPtr<IULB_Workspace> workspace = LifeCycleManagerInstance()->GetWorkspace(env.WorkspaceGUID);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < bench::Size(10, 1); ++i) {
             TDateTime date = 0;
             std::string error;
             GetAmazonFileProvider()->PutFile(workspace.Get(), "warm-up", path, date, error);
@@ -243,11 +250,11 @@ void BM_1000FolderAddsThroughTheManager(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         const size_t before = env.Caller->Count();
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < FolderAdds(); ++i)
             docs->AddRootDocumentFolder(env.Caller.Get(), nullptr, env.WorkspaceGUID,
                                         "M" + std::to_string(round) + "-" + std::to_string(i));
         ++round;
-        PumpUntil([&] { return env.Caller->Count() >= before + 1000; });
+        PumpUntil([&] { return env.Caller->Count() >= before + size_t(FolderAdds()); });
         state.PauseTiming();
         env.Caller->Received.clear();
         state.ResumeTiming();
@@ -260,7 +267,7 @@ void BM_1000BareFolderAdds(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         int added = 0;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < FolderAdds(); ++i) {
             ComPtr<IULB_DocumentFolder> folder;
             env.ULB->NewDocumentFolder(folder.Put());
             Text(folder.Get(), &IULB_DocumentFolder::SetDocumentFolderName,
@@ -273,7 +280,7 @@ void BM_1000BareFolderAdds(benchmark::State& state) {
             env.ULB->AddDocumentFolders(0, list.Get(), nullptr, &CountAdded, &added);
         }
         ++round;
-        PumpUntil([&] { return added >= 1000; });
+        PumpUntil([&] { return added >= FolderAdds(); });
     }
 }
 VELMORA_BENCHMARK(BM_1000BareFolderAdds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);

@@ -40,11 +40,11 @@ using bench::ThreadSeconds;
 
 constexpr int TopFolders = 40;
 constexpr int SubfoldersEach = 4;
-constexpr int DocumentsPerFolder = 50;
 constexpr int RevisionsPerDocument = 5;
-constexpr int BigFolderDocuments = 10000;
-constexpr int HugeFolderDocuments = 100000;
-constexpr int ChooserFolders = 5000;
+int DocumentsPerFolder() { return int(bench::Size(50, 5)); }
+int BigFolderDocuments() { return int(bench::Size(10000, 100)); }
+int HugeFolderDocuments() { return int(bench::Size(100000, 1000)); }
+int ChooserFolders() { return int(bench::Size(5000, 200)); }
 
 std::string Numbered(const char* Prefix, int Number) {
     char text[32];
@@ -116,17 +116,18 @@ struct TEnvironment : bench::TBenchStore {
         std::vector<std::string> folders(topGUIDs.begin(), topGUIDs.end() - 2);
         folders.insert(folders.end(), subGUIDs.begin(), subGUIDs.end());
         for (size_t f = 0; f < folders.size(); ++f)
-            AddDocuments(folders[f], int(f) * DocumentsPerFolder, DocumentsPerFolder, RevisionsPerDocument);
+            AddDocuments(folders[f], int(f) * DocumentsPerFolder(), DocumentsPerFolder(), RevisionsPerDocument);
         FocusFolderGUID = subGUIDs.at(7);
-        AddDocuments(BigFolderGUID, 20000, BigFolderDocuments, 1);
-        AddDocuments(HugeFolderGUID, 100000, HugeFolderDocuments, 1);
+        AddDocuments(BigFolderGUID, 20000, BigFolderDocuments(), 1);
+        AddDocuments(HugeFolderGUID, 100000, HugeFolderDocuments(), 1);
 
-        // 5,000 folders of another workspace for the chooser: 100 at the top, 49 under each.
+        // 5,000 folders of another workspace for the chooser: 100 at the top, 49 under each (1 in a
+        // short run).
         ComPtr<IInterfaceList> chooserTops = NewInterfaceList();
         for (int i = 0; i < 100; ++i) chooserTops->Add(NewFolder(Numbered("Top ", i), ChooserWorkspaceGUID, {}).Get());
         const std::vector<std::string> chooserTopGUIDs = AddAll(&IManualCache_ULB::AddDocumentFolders, chooserTops.Get());
         ComPtr<IInterfaceList> chooserSubs = NewInterfaceList();
-        for (int i = 0; i < ChooserFolders - 100; ++i)
+        for (int i = 0; i < ChooserFolders() - 100; ++i)
             chooserSubs->Add(NewFolder(Numbered("Inner ", i), ChooserWorkspaceGUID, chooserTopGUIDs.at(size_t(i % 100))).Get());
         AddAll(&IManualCache_ULB::AddDocumentFolders, chooserSubs.Get());
 
@@ -183,7 +184,7 @@ void BM_FillFolderOf10000(benchmark::State& state) {
         const double start = ThreadSeconds();
         env.Frame->LoadDocuments(env.BigFolderGUID, {}, false);
         best = std::min(best, ThreadSeconds() - start);
-        if (env.Frame->Grid_Documents->Count() != BigFolderDocuments) state.SkipWithError("rows are missing");
+        if (env.Frame->Grid_Documents->Count() != BigFolderDocuments()) state.SkipWithError("rows are missing");
     }
     win::ProcessPaintMessages();
     state.counters["best_s"] = best;
@@ -198,7 +199,7 @@ void BM_FillFolderOf100000(benchmark::State& state) {
         const double start = ThreadSeconds();
         env.Frame->LoadDocuments(env.HugeFolderGUID, {}, false);
         best = std::min(best, ThreadSeconds() - start);
-        if (env.Frame->Grid_Documents->Count() != HugeFolderDocuments) state.SkipWithError("rows are missing");
+        if (env.Frame->Grid_Documents->Count() != HugeFolderDocuments()) state.SkipWithError("rows are missing");
     }
     win::ProcessPaintMessages();
     state.counters["best_s"] = best;
@@ -209,7 +210,7 @@ VELMORA_BENCHMARK(BM_FillFolderOf100000)->Iterations(3)->Unit(benchmark::kMillis
 void BM_EndWithRepaint(benchmark::State& state) {
     TEnvironment& env = *Shared;
     TdxTreeList* tree = env.Frame->Grid_Documents;
-    if (tree->Count() != BigFolderDocuments) env.Frame->LoadDocuments(env.BigFolderGUID, {}, false);
+    if (tree->Count() != BigFolderDocuments()) env.Frame->LoadDocuments(env.BigFolderGUID, {}, false);
     double best = 1e9;
     for (auto _ : state) {
         env.Frame->BeginViewUpdate();
@@ -242,7 +243,7 @@ void BM_ChooseFolderOf5000(benchmark::State& state) {
         explorer->FillFolders(env.ChooserWorkspaceGUID);
         win::ProcessPaintMessages();
         best = std::min(best, ThreadSeconds() - start);
-        if (explorer->Grid_Names->AbsoluteCount() != ChooserFolders + 1) state.SkipWithError("folders are missing");
+        if (explorer->Grid_Names->AbsoluteCount() != ChooserFolders() + 1) state.SkipWithError("folders are missing");
     }
     state.counters["best_s"] = best;
     host->Free();
@@ -252,6 +253,7 @@ VELMORA_BENCHMARK(BM_ChooseFolderOf5000)->Iterations(10)->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::NoteShortFlag(argc, argv);
     Shared = new TEnvironment;
     const int code = velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
         auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };

@@ -86,11 +86,11 @@ TWorkspaceData& Data(int Count) {
 void Report(benchmark::State& state, double best) { state.counters["best_s"] = best; }
 
 void BM_GetCachedFile(benchmark::State& state) {
-    TWorkspaceData& data = Data(int(state.range(0)));
+    TWorkspaceData& data = Data(int(bench::ArgumentSize(state)));
     if (!SaveCacheList(data.Records->GetIndexFileName(), *data.Records)) state.SkipWithError("cannot write the index");
     TLifeCycleIndexPtr index = data.Index;
     TFileCacheManager cache([index] { return index; });
-    const int target = int(state.range(0)) / 2;
+    const int target = int(bench::ArgumentSize(state)) / 2;
     IULB_DocumentRevision* revision = index->Find<IULB_DocumentRevision>(WideString(Guid(target)));
     IULB_Workspace* workspace = index->Find<IULB_Workspace>(WideString(WorkspaceGUID));
     const std::string path = data.Records->GetRecord(target)->FilePath;
@@ -109,11 +109,11 @@ void BM_GetCachedFile(benchmark::State& state) {
 }
 
 void BM_Reconcile(benchmark::State& state) {
-    TWorkspaceData& data = Data(int(state.range(0)));
+    TWorkspaceData& data = Data(int(bench::ArgumentSize(state)));
     TAmazonAccount account;
     account.KeyPrefix = "ws1";
     TAmazonBucket bucket("bucket");
-    const int count = int(state.range(0));
+    const int count = int(bench::ArgumentSize(state));
     for (int i = 0; i < count; ++i) {
         auto object = std::make_unique<TAmazonStoredObject>();
         object->Key = "ws1/" + Guid(i);
@@ -148,9 +148,9 @@ void BM_Reconcile(benchmark::State& state) {
 }
 
 void BM_RecordFile(benchmark::State& state) {
-    TWorkspaceData& data = Data(int(state.range(0)));
+    TWorkspaceData& data = Data(int(bench::ArgumentSize(state)));
     TWorkspaceFileCacheRecords& list = *data.Records;
-    const std::string guid = Guid(int(state.range(0)) / 2);
+    const std::string guid = Guid(int(bench::ArgumentSize(state)) / 2);
     const std::string path = list.FindRecord(guid)->FilePath;
     double best = 1e9;
     TDateTime date = 41000;
@@ -163,7 +163,7 @@ void BM_RecordFile(benchmark::State& state) {
 }
 
 void BM_SaveCacheList(benchmark::State& state) {
-    TWorkspaceData& data = Data(int(state.range(0)));
+    TWorkspaceData& data = Data(int(bench::ArgumentSize(state)));
     const std::string fileName = data.Records->GetIndexFileName();
     double best = 1e9;
     for (auto _ : state) {
@@ -175,7 +175,7 @@ void BM_SaveCacheList(benchmark::State& state) {
 }
 
 void BM_DownloadRows(benchmark::State& state) {
-    const int count = int(state.range(0));
+    const int count = int(bench::ArgumentSize(state));
     TWorkspaceData& data = Data(count);
     // Every download's file exists; one in ten names a revision no longer in the snapshot.
     test::TTempFolder files;
@@ -197,7 +197,7 @@ void BM_DownloadRows(benchmark::State& state) {
 
 // The dialog's whole fill: rows, grid nodes, sorting by time and choosing the first row.
 void BM_FillDownloadsDialog(benchmark::State& state) {
-    const int count = int(state.range(0));
+    const int count = int(bench::ArgumentSize(state));
     TWorkspaceData& data = Data(count);
     test::TTempFolder files;
     TFileCacheManager cache([&data] { return data.Index; });

@@ -86,8 +86,11 @@ struct TTypingView {
     TXPEdit* Edit;
 };
 
+// The characters typed.
+int Typed() { return int(bench::Size(1000, 10)); }
+
 void TypeInto(HWND window) {
-    for (int i = 0; i < 1000; ++i) SendMessage(window, WM_CHAR, WPARAM(u'a' + i % 26), 1);
+    for (int i = 0; i < Typed(); ++i) SendMessage(window, WM_CHAR, WPARAM(u'a' + i % 26), 1);
 }
 
 void BM_TypeInWideEditor(benchmark::State& state) {
@@ -103,7 +106,7 @@ void BM_TypeInWideEditor(benchmark::State& state) {
         state.ResumeTiming();
         TypeInto(editor);
         state.PauseTiming();
-        if (view->Tree->InplaceEditor()->GetEditingText().size() != 1000) state.SkipWithError("not all typed");
+        if (int(view->Tree->InplaceEditor()->GetEditingText().size()) != Typed()) state.SkipWithError("not all typed");
         view.reset();
         state.ResumeTiming();
     }
@@ -120,7 +123,7 @@ void BM_TypeInXPEdit(benchmark::State& state) {
         state.ResumeTiming();
         TypeInto(view->Edit->Handle());
         state.PauseTiming();
-        if (view->Edit->WideText().size() != 1000) state.SkipWithError("not all typed");
+        if (int(view->Edit->WideText().size()) != Typed()) state.SkipWithError("not all typed");
         view.reset();
         state.ResumeTiming();
     }

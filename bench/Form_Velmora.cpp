@@ -36,13 +36,14 @@ struct TEnvironment : bench::TBenchStore {
 
     TEnvironment() {
         SetClient(Client.Get());
+        const int count = int(bench::Size(1000, 100));
         ComPtr<IInterfaceList> records = NewInterfaceList();
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < count; ++i) {
             // Names in no order, so the combo sorts for real.
-            records->Add(NewWorkspace("Workspace " + std::to_string((i * 7919) % 1000)).Get());
+            records->Add(NewWorkspace("Workspace " + std::to_string((i * 7919) % count)).Get());
         }
         GUIDs = AddAll(&IManualCache_ULB::AddWorkspaces, records.Get());
-        if (GUIDs.size() != 1000) throw std::runtime_error("the workspaces were not added");
+        if (int(GUIDs.size()) != count) throw std::runtime_error("the workspaces were not added");
         for (size_t i = 0; i < GUIDs.size(); i += 10) LifeCycleManagerInstance()->ActivatedWorkspaces()->Add(GUIDs[i]);
         Form = Create<TDesignLibraryForm>(nullptr);
         LifeCycleManagerInstance()->Index();
@@ -59,9 +60,9 @@ void BM_FillWorkspaceCombo(benchmark::State& state) {
     win::ResetWindowSystem();
     {
         TEnvironment environment;
-        const std::string selected = environment.GUIDs[500];
+        const std::string selected = environment.GUIDs[environment.GUIDs.size() / 2];
         for (auto _ : state) environment.Form->FillWorkspaceCombo(selected);
-        if (environment.Form->WorkspaceCombo->GetItems().Count() != 100 || environment.Form->GetSelectedWorkspaceGUID() != selected)
+        if (environment.Form->WorkspaceCombo->GetItems().Count() != int(environment.GUIDs.size() / 10) || environment.Form->GetSelectedWorkspaceGUID() != selected)
             state.SkipWithError("the selector does not hold the 100 activated workspaces with the given one selected");
     }
     FreeApplicationAndScreen();

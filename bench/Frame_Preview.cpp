@@ -19,12 +19,15 @@ void BM_DrawImageFitted(benchmark::State& state) {
     win::TVirtualClockScope clock;
     win::ResetWindowSystem();
     {
-        TBitmap picture(4000, 3000);
+        // Still twice the panel's size in a short run.
+        const int width = int(bench::Size(4000, 800)), height = width * 3 / 4;
+        TBitmap picture(width, height);
         picture.SetPixelFormat(pf32bit);
         // Four quadrants, so that a wrong placement shows in the probes below.
-        for (int y = 0; y < 3000; ++y) {
+        for (int y = 0; y < height; ++y) {
             uint32_t* row = picture.ScanLine(y);
-            for (int x = 0; x < 4000; ++x) row[x] = x < 2000 ? (y < 1500 ? 0xFFFF0000u : 0xFF00FF00u) : 0xFF0000FFu;
+            for (int x = 0; x < width; ++x)
+                row[x] = x < width / 2 ? (y < height / 2 ? 0xFFFF0000u : 0xFF00FF00u) : 0xFF0000FFu;
         }
         TBitmap panel(400, 300);
         for (auto _ : state) DrawImageFitted(panel.Canvas(), &picture, 400, 300);

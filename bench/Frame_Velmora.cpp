@@ -25,12 +25,12 @@ using bench::Numbered;
 using bench::Text;
 using bench::ThreadSeconds;
 
-constexpr int Items = 10000;
+int Items() { return int(bench::Size(10000, 100)); }
 constexpr int SourcesPerItem = 3;
 constexpr int QuotesPerItem = 10;
 
 struct TEnvironment : bench::TDItemsBench {
-    TEnvironment() : TDItemsBench(Items) {
+    TEnvironment() : TDItemsBench(Items()) {
         ComPtr<IULB_Supplier> supplier;
         ULB->NewSupplier(supplier.Put());
         Text(supplier.Get(), &IULB_Supplier::SetSupplierName, "Acme");
@@ -41,7 +41,7 @@ struct TEnvironment : bench::TDItemsBench {
         const std::string locationGUID = AddOne(&IManualCache_ULB::AddLocations, location.Get());
 
         ComPtr<IInterfaceList> vendorItems = NewInterfaceList();
-        for (int i = 0; i < Items * SourcesPerItem; ++i) {
+        for (int i = 0; i < Items() * SourcesPerItem; ++i) {
             ComPtr<IULB_SupplierItem> vendorItem;
             ULB->NewSupplierItem(vendorItem.Put());
             Text(vendorItem.Get(), &IULB_SupplierItem::SetSupplierPartNo, Numbered("PN-", i));
@@ -51,7 +51,7 @@ struct TEnvironment : bench::TDItemsBench {
         }
         const std::vector<std::string> vendorGUIDs = AddAll(&IManualCache_ULB::AddSupplierItems, vendorItems.Get());
         ComPtr<IInterfaceList> sources = NewInterfaceList();
-        for (int i = 0; i < Items * SourcesPerItem; ++i) {
+        for (int i = 0; i < Items() * SourcesPerItem; ++i) {
             ComPtr<IULB_SourceRelationship> source;
             ULB->NewSourceRelationship(source.Put());
             Text(source.Get(), &IULB_SourceRelationship::SetDItemRevisionGUID, RevisionGUIDs.at(size_t(i / SourcesPerItem)));
@@ -66,7 +66,7 @@ struct TEnvironment : bench::TDItemsBench {
         Text(quote.Get(), &IULB_Quote::SetOwnerWorkspaceGUID, WorkspaceGUID);
         const std::string quoteGUID = AddOne(&IManualCache_ULB::AddQuotes, quote.Get());
         ComPtr<IInterfaceList> quoteItems = NewInterfaceList();
-        for (int i = 0; i < Items; ++i)
+        for (int i = 0; i < Items(); ++i)
             for (int q = 0; q < QuotesPerItem; ++q) {
                 ComPtr<IULB_QuoteItem> quoteItem;
                 ULB->NewQuoteItem(quoteItem.Put());
@@ -81,7 +81,7 @@ struct TEnvironment : bench::TDItemsBench {
             }
         AddAll(&IManualCache_ULB::AddQuoteItems, quoteItems.Get());
         ComPtr<IInterfaceList> stock = NewInterfaceList();
-        for (int i = 0; i < Items; ++i) {
+        for (int i = 0; i < Items(); ++i) {
             ComPtr<IULB_InventoryItem> entry;
             ULB->NewInventoryItem(entry.Put());
             Text(entry.Get(), &IULB_InventoryItem::SetDItemRevisionGUID, RevisionGUIDs.at(size_t(i)));
@@ -108,7 +108,7 @@ void BM_FillCategoryOf10000(benchmark::State& state) {
         const double start = ThreadSeconds();
         env.Frame->LoadDItems(env.CategoryGUID, {}, false);
         best = std::min(best, ThreadSeconds() - start);
-        if (env.Frame->Grid_DItems->Count() != Items) state.SkipWithError("rows are missing");
+        if (env.Frame->Grid_DItems->Count() != Items()) state.SkipWithError("rows are missing");
     }
     state.counters["best_s"] = best;
     state.counters["rows"] = env.Frame->Grid_DItems->Count();
@@ -135,6 +135,7 @@ VELMORA_BENCHMARK(BM_EndWithRepaint)->Iterations(10)->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::NoteShortFlag(argc, argv);
     Shared = new TEnvironment;
     const int code = velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
         auto ms = [&](const std::string& name) { return best.Seconds(name) * 1000; };

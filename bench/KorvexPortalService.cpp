@@ -35,29 +35,32 @@ ComPtr<IULB_ClassInfo> Snapshot(int64_t records) {
 }
 
 void BM_CloneClassInfo(benchmark::State& state) {
-    ComPtr<IULB_ClassInfo> info = Snapshot(state.range(0));
+    const int64_t records = bench::ArgumentSize(state);
+    ComPtr<IULB_ClassInfo> info = Snapshot(records);
     for (auto _ : state) {
         ComPtr<IPortalObject> copy;
         benchmark::DoNotOptimize(info->Clone(copy.Put()));
     }
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    state.SetComplexityN(records);
+    state.SetItemsProcessed(int64_t(state.iterations()) * records);
 }
 VELMORA_BENCHMARK(BM_CloneClassInfo)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_AssignClassInfo(benchmark::State& state) {
-    ComPtr<IULB_ClassInfo> info = Snapshot(state.range(0));
+    const int64_t records = bench::ArgumentSize(state);
+    ComPtr<IULB_ClassInfo> info = Snapshot(records);
     ComPtr<IULB_ClassInfo> dest = NewPortalObject<TULB_ClassInfo>();
     for (auto _ : state) benchmark::DoNotOptimize(info->AssignTo(dest.Get()));
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    state.SetComplexityN(records);
+    state.SetItemsProcessed(int64_t(state.iterations()) * records);
 }
 VELMORA_BENCHMARK(BM_AssignClassInfo)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // Every record of one list through the interface: the item, one value, the release.
 void BM_ReadListThroughInterface(benchmark::State& state) {
+    const int64_t records = bench::ArgumentSize(state);
     ComPtr<IULB_ClassInfo> info = NewPortalObject<TULB_ClassInfo>();
-    for (int64_t n = 0; n < state.range(0); ++n) {
+    for (int64_t n = 0; n < records; ++n) {
         ComPtr<TULB_DItemRevision> revision = NewPortalObject<TULB_DItemRevision>();
         revision->SetCreatedDate(40000 + n);
         info->AddDItemRevisionsItem(revision.Get());
@@ -76,8 +79,8 @@ void BM_ReadListThroughInterface(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    state.SetComplexityN(records);
+    state.SetItemsProcessed(int64_t(state.iterations()) * records);
 }
 VELMORA_BENCHMARK(BM_ReadListThroughInterface)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 

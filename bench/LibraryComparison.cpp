@@ -20,7 +20,7 @@ using namespace velmora;
 // The comparison with a workspace holding the library: the workspace is filled once by an
 // import, then the library is read again and compared.
 void BM_CompareEqual(benchmark::State& state) {
-    const std::string file = bench::GeneratedLibrary(int(state.range(0)));
+    const std::string file = bench::GeneratedLibrary(int(bench::ArgumentSize(state)));
     bench::TLibraryStore store;
     {
         auto library = store.Load(file);
@@ -46,7 +46,7 @@ VELMORA_BENCHMARK(BM_CompareEqual)->Arg(5000)->Arg(10000)->Unit(benchmark::kMill
 
 // The whole import into an empty workspace.
 void BM_ImportIntoEmpty(benchmark::State& state) {
-    const std::string file = bench::GeneratedLibrary(int(state.range(0)));
+    const std::string file = bench::GeneratedLibrary(int(bench::ArgumentSize(state)));
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<bench::TLibraryStore>();
@@ -80,7 +80,7 @@ private:
 };
 
 void BM_LoadUpdates(benchmark::State& state) {
-    const int count = int(state.range(0));
+    const int count = int(bench::ArgumentSize(state));
     TRepositoryUpdateList updates;
     for (int i = 0; i < count; ++i) {
         switch (i % 4) {

@@ -152,13 +152,14 @@ struct TEnvironment : bench::TBenchStore {
     // 250 items (500 revisions) and 250 documents (500 revisions), 100 working revisions locked.
     void FillSelection() {
         if (!Selected.empty()) return;
-        std::vector<std::string> revisions = AddRevisions(AddItems(250, "SEL-"), "SEL-");
-        std::vector<std::string> documents = AddDocuments(250, "SELDOC-", ".SymLib");
+        const int each = int(bench::Size(250, 25));
+        std::vector<std::string> revisions = AddRevisions(AddItems(each, "SEL-"), "SEL-");
+        std::vector<std::string> documents = AddDocuments(each, "SELDOC-", ".SymLib");
         BSTR me = nullptr;
         Portal->GetCurrentContactGUID(&me);
         const std::string user = WideString::Adopt(me).ToUtf8();
         ComPtr<IInterfaceList> locks = NewInterfaceList();
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 2 * each / 5; ++i) {
             ComPtr<IULB_DocumentEditRecord> lock;
             ULB->NewDocumentEditRecord(lock.Put());
             Text(lock.Get(), &IULB_DocumentEditRecord::SetOwnedByGUID, i % 2 ? user : std::string(OtherUser));
@@ -173,7 +174,7 @@ struct TEnvironment : bench::TBenchStore {
             Selected.push_back(ComPtr<IUnknown>(index->Find<IULB_DItemRevision>(WideString(guid))));
         for (const std::string& guid : documents)
             Selected.push_back(ComPtr<IUnknown>(index->Find<IULB_DocumentRevision>(WideString(guid))));
-        if (Selected.size() != 1000) throw std::runtime_error("the selection is incomplete");
+        if (Selected.size() != size_t(4 * each)) throw std::runtime_error("the selection is incomplete");
     }
 
     // One revision linking a stored symbol and footprint file, fetched into the cache once.
@@ -212,8 +213,8 @@ struct TEnvironment : bench::TBenchStore {
     void FillUniverse() {
         if (Universe.Records) return;
         // 2,000 items with 4,000 revisions, 1,333 documents with 2,666 revisions, and the rest.
-        AddRevisions(AddItems(2000, "UNI-"), "UNI-");
-        AddDocuments(1333, "UNIDOC-", ".PcbLib");
+        AddRevisions(AddItems(int(bench::Size(2000, 20)), "UNI-"), "UNI-");
+        AddDocuments(int(bench::Size(1333, 13)), "UNIDOC-", ".PcbLib");
         ComPtr<IInterfaceList> context = NewInterfaceList();
         TLifeCycleManager::SetContextValue(context.Get(), "WorkspaceGUID", WorkspaceGUID);
         ULB->RefreshULB_Universe(WideString(WorkspaceGUID).c_bstr(), &KeepUniverse, &Universe, context.Get(), 0);

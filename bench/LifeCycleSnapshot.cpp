@@ -32,6 +32,9 @@ using namespace velmora;
 
 std::string Id(const char* Prefix, int Number) { return Prefix + std::to_string(Number); }
 
+// The items of a workspace (a quarter in a short run: the names the benchmarks look up are there).
+int ItemsPerWorkspace() { return int(bench::Size(5000, 1250)); }
+
 // Two workspaces of 50,000 records each: per workspace 100 categories, 5,000 items with three
 // revisions each, 5,000 BOM items, 5,000 documents with a revision in one of 50 folders, 5,000
 // links from revisions to documents and 9,850 parameters: 100,002 records.
@@ -42,6 +45,7 @@ struct TLibrary {
     int Records = 0;
 
     TLibrary() {
+        const int items = ItemsPerWorkspace(), revisions = 2 * 3 * items;
         for (int w = 0; w < 2; ++w) {
             const std::string ws = Id("W", w);
             Builder.Workspace(ws, ws);
@@ -51,19 +55,19 @@ struct TLibrary {
             for (int f = 0; f < 50; ++f) {
                 Builder.Folder(Id("F", w * 50 + f), Id("Folder", f), "", ws, ws);
             }
-            for (int i = 0; i < 5000; ++i) {
-                const int n = w * 5000 + i;
+            for (int i = 0; i < items; ++i) {
+                const int n = w * items + i;
                 const std::string item = Id("I", n), category = Id("C", w * 100 + i % 100);
                 Builder.DItem(item, Id("PART-", n), ws);
                 Builder.Revision(Id("R", n * 3), item, Id("PART-", n) + "-W", "Working", category, ws, 1);
                 Builder.Revision(Id("R", n * 3 + 1), item, Id("PART-", n) + "-A", "A", category, ws, 2);
                 Builder.Revision(Id("R", n * 3 + 2), item, Id("PART-", n) + "-B", "B", category, ws, 3);
-                Builder.BomItem(Id("B", n), Id("R", (n * 3 + 7) % 30000), Id("R", n * 3 + 1));
+                Builder.BomItem(Id("B", n), Id("R", (n * 3 + 7) % revisions), Id("R", n * 3 + 1));
                 Builder.Document(Id("D", n), Id("DOC-", n), ws);
                 Builder.DocumentRevision(Id("DR", n), Id("D", n), Id("doc", n) + ".pdf", "Working",
                                          Id("F", w * 50 + i % 50), ws, 1);
                 Builder.DItemDocument(Id("L", n), Id("R", n * 3 + 2), Id("DR", n));
-                if (i < 4925) {
+                if (i < items - 75) {
                     auto parameter = Builder.Add<TULB_DItemParameter, IULB_DItemParameter>(Id("P", n));
                     test::Set(parameter.Get(), &IULB_DItemParameter::SetDItemRevisionGUID, Id("R", n * 3 + 2));
                     test::Set(parameter.Get(), &IULB_DItemParameter::SetOwnerWorkspaceGUID, ws);
@@ -112,7 +116,7 @@ VELMORA_BENCHMARK(BM_IndexRebuildWithAllNames)->Unit(benchmark::kMillisecond);
 void BM_LookupByGUID(benchmark::State& state) {
     TLibrary& library = Library();
     WideString guids[64];
-    for (int i = 0; i < 64; ++i) guids[i] = WideString(Id("R", i * 467 % 30000));
+    for (int i = 0; i < 64; ++i) guids[i] = WideString(Id("R", i * 467 % (6 * ItemsPerWorkspace())));
     int next = 0;
     for (auto _ : state) benchmark::DoNotOptimize(library.Index->Find<IULB_DItemRevision>(guids[next++ & 63]));
     state.counters["records"] = library.Records;
@@ -123,7 +127,7 @@ void BM_LookupByFullID(benchmark::State& state) {
     TLibrary& library = Library();
     const WideString workspace("W0");
     WideString ids[64];
-    for (int i = 0; i < 64; ++i) ids[i] = WideString(Id("part-", i * 71 % 5000) + "-a");
+    for (int i = 0; i < 64; ++i) ids[i] = WideString(Id("part-", i * 71 % ItemsPerWorkspace()) + "-a");
     ComPtr<IULB_DItemRevision> revision;
     int next = 0;
     for (auto _ : state) {
@@ -197,7 +201,7 @@ struct TAssembly {
     TAssembly() {
         Builder.Revision("ROOT", "I", "ROOT", "Working", "C", "W");
         for (int level = 1; level <= 10; ++level)
-            for (int j = 0; j < 500; ++j) {
+            for (int j = 0; j < bench::Size(500, 50); ++j) {
                 const std::string node = "N" + std::to_string(level) + "_" + std::to_string(j);
                 Builder.Revision(node, "I", node, "Working", "C", "W");
                 const std::string parent = level == 1 ? "ROOT" : "N" + std::to_string(level - 1) + "_" + std::to_string(j);
@@ -222,7 +226,7 @@ VELMORA_BENCHMARK(BM_BomHierarchy)->Unit(benchmark::kMillisecond);
 
 using velmora::bench::ThreadSeconds;
 
-constexpr int Rounds = 5000;
+int Rounds() { return int(bench::Size(5000, 50)); }
 
 // Adds revisions to the library the way the cache does (appended, the change logged) and
 // takes them out again afterwards, so every run starts from the same 100,000 records.
@@ -274,7 +278,7 @@ void BM_AddThenLookUpByNameInTurn(benchmark::State& state) {
         TLifeCycleIndexCache& cache = FollowingCache();
         TWriter writer(Library());
         const double start = ThreadSeconds();
-        for (int i = 0; i < Rounds; ++i)
+        for (int i = 0; i < Rounds(); ++i)
             if (!LookUp(cache, writer.Add())) state.SkipWithError("an added revision was not found");
         best = std::min(best, ThreadSeconds() - start);
     }
@@ -288,9 +292,9 @@ void BM_AddsThenLookUpsApart(benchmark::State& state) {
         TLifeCycleIndexCache& cache = FollowingCache();
         TWriter writer(Library());
         std::vector<WideString> ids;
-        ids.reserve(Rounds);
+        ids.reserve(size_t(Rounds()));
         const double start = ThreadSeconds();
-        for (int i = 0; i < Rounds; ++i) ids.push_back(writer.Add());
+        for (int i = 0; i < Rounds(); ++i) ids.push_back(writer.Add());
         for (const WideString& id : ids)
             if (!LookUp(cache, id)) state.SkipWithError("an added revision was not found");
         best = std::min(best, ThreadSeconds() - start);
@@ -307,7 +311,7 @@ void BM_ChangedRecordIndexUpdate(benchmark::State& state) {
     int serial = 0;
     double total = 0;
     for (auto _ : state) {
-        const int32_t position = int32_t(serial * 7919 % 15000);
+        const int32_t position = int32_t(serial * 7919 % (3 * ItemsPerWorkspace()));
         const std::string text = "CHANGED-" + std::to_string(serial++);
         source.Change(TULBList::DItemRevisions, position, [&](IPRT_Object* record) {
             auto* revision = static_cast<IULB_DItemRevision*>(record);
@@ -337,7 +341,7 @@ int main(int argc, char** argv) {
         // A filtered run judges only what it ran.
         if (best.Ran("BM_AddThenLookUpByNameInTurn") && best.Ran("BM_AddsThenLookUpsApart")) {
             const double inTurn = best.Seconds("BM_AddThenLookUpByNameInTurn"), apart = best.Seconds("BM_AddsThenLookUpsApart");
-            std::printf("%d adds and look-ups in turn: %.1f ms, apart: %.1f ms\n", Rounds, inTurn * 1e3, apart * 1e3);
+            std::printf("%d adds and look-ups in turn: %.1f ms, apart: %.1f ms\n", Rounds(), inTurn * 1e3, apart * 1e3);
             verdict.AtMost("adds and look-ups in turn / apart", inTurn / apart, 3);
         }
         if (best.Ran("BM_ChangedRecordIndexUpdate"))

@@ -27,7 +27,7 @@ std::vector<std::string> MakeNames(size_t count) {
 }
 
 void BM_NaturalSort100k(benchmark::State& state) {
-    const std::vector<std::string> names = MakeNames(100000);
+    const std::vector<std::string> names = MakeNames(size_t(velmora::bench::Size(100000, 1000)));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::string> sorted = names;

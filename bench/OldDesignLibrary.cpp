@@ -60,7 +60,8 @@ const std::string& GeneratedLibrary(int Items) {
 }
 
 void BM_LoadLibrary(benchmark::State& state) {
-    const std::string& file = GeneratedLibrary(int(state.range(0)));
+    const int count = int(velmora::bench::ArgumentSize(state));
+    const std::string& file = GeneratedLibrary(count);
     size_t items = 0;
     for (auto _ : state) {
         velmora::TDesignItemLibrary library(nullptr);
@@ -69,7 +70,7 @@ void BM_LoadLibrary(benchmark::State& state) {
         library.Load(velmora::TLibraryMode::DesignLibrary);
         items = library.DItems.Count() + library.MItems.Count() + library.DocumentFiles.Count();
     }
-    if (items != size_t(state.range(0)) * 3) state.SkipWithError("the library did not load whole");
+    if (items != size_t(count) * 3) state.SkipWithError("the library did not load whole");
 }
 VELMORA_BENCHMARK(BM_LoadLibrary)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 

@@ -144,7 +144,7 @@ void BM_AttachAndDetachAThousandTimes(benchmark::State& state) {
         for (auto _ : state) {
             const int windowsBefore = CountWindows(host.Window->Handle());
             const size_t heapBefore = mallinfo2().uordblks;
-            for (int i = 0; i < 1000; ++i) {
+            for (int i = 0; i < bench::Size(1000, 10); ++i) {
                 view->Detach();
                 view->AttachToHolder();
                 win::ProcessPaintMessages();

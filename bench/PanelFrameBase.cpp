@@ -55,14 +55,16 @@ struct TForms {
 
 // 5,000 top nodes, the first 50 with 100 children each: 10,000 nodes. Keys repeat their case
 // differently at every other rebuild, as the matching ignores case.
+int TopNodes() { return int(bench::Size(5000, 500)); }
+
 void Build(TdxTreeList* Tree, bool Upper) {
     Tree->BeginUpdate();
     Tree->Clear();
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < TopNodes(); ++i) {
         TdxTreeListNode* node = Tree->Add();
         node->SetStrings(0, (Upper ? "NODE " : "node ") + std::to_string(i));
         if (i < 50)
-            for (int c = 0; c < 100; ++c) node->AddChild()->SetStrings(0, "child " + std::to_string(c));
+            for (int c = 0; c < TopNodes() / 50; ++c) node->AddChild()->SetStrings(0, "child " + std::to_string(c));
     }
     Tree->EndUpdate();
 }
@@ -81,8 +83,8 @@ void BM_TreeStateCaptureAndRestore(benchmark::State& state) {
     for (auto _ : state) {
         Build(tree, upper);
         for (int i = 0; i < 50; i += 2) tree->Items(i)->SetExpanded(true);
-        for (int i = 0; i < 5000; i += 7) tree->Items(i)->SetSelected(true);
-        tree->SetTopIndex(3000);
+        for (int i = 0; i < TopNodes(); i += 7) tree->Items(i)->SetSelected(true);
+        tree->SetTopIndex(TopNodes() * 3 / 5);
         const std::string top = tree->TopVisibleNode()->Strings(0);
         // Capture and restore are timed; the rebuild between them is the tab's, not the storage's.
         TTreeStateStorage storage(0);

@@ -69,21 +69,22 @@ void BM_FillAvailableWorkspaces(benchmark::State& state) {
     win::ResetWindowSystem();
     {
         TPanelStore store;
-        const std::vector<std::string> contacts = store.AddContacts(5000);
+        const int count = int(bench::Size(1000, 10));
+        const std::vector<std::string> contacts = store.AddContacts(5 * count);
         ComPtr<IInterfaceList> records = NewInterfaceList();
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < count; ++i) {
             ComPtr<IULB_Workspace> workspace =
-                store.NewWorkspace("Workspace " + std::to_string((i * 7919) % 1000), contacts[size_t(i * 5)]);
+                store.NewWorkspace("Workspace " + std::to_string((i * 7919) % count), contacts[size_t(i * 5)]);
             bench::Text(workspace.Get(), &IULB_Workspace::SetDescription, "Parts " + std::to_string(i));
             records->Add(workspace.Get());
         }
-        if (store.AddAll(&IManualCache_ULB::AddWorkspaces, records.Get()).size() != 1000)
+        if (int(store.AddAll(&IManualCache_ULB::AddWorkspaces, records.Get()).size()) != count)
             throw std::runtime_error("the workspaces were not added");
         LifeCycleManagerInstance()->Index();
         auto* dialog = Create<TActivatedWorkspacesForm>(nullptr);
         for (auto _ : state) dialog->FillWorkspaces(nullptr);
         // The seed's own workspace is listed too.
-        if (dialog->WorkspacesGrid->Count() != 1001 || dialog->WorkspacesGrid->Items(0)->Strings(wcOwner).empty())
+        if (dialog->WorkspacesGrid->Count() != count + 1 || dialog->WorkspacesGrid->Items(0)->Strings(wcOwner).empty())
             state.SkipWithError("the grid does not list the 1,000 workspaces with their owners");
         dialog->Free();
     }
@@ -96,7 +97,8 @@ void BM_AdminReload(benchmark::State& state) {
     win::ResetWindowSystem();
     {
         TPanelStore store;
-        const std::vector<std::string> contacts = store.AddContacts(200);
+        const int count = int(bench::Size(200, 20));
+        const std::vector<std::string> contacts = store.AddContacts(count);
         const std::string guid = store.AddWorkspace("Secured");
         ComPtr<IInterfaceList> records = NewInterfaceList();
         for (const std::string& contact : contacts) {
@@ -107,14 +109,14 @@ void BM_AdminReload(benchmark::State& state) {
             record->SetSecurityLevel_DItems(1);
             records->Add(record.Get());
         }
-        if (store.AddAll(&IManualCache_ULB::AddPermissions, records.Get()).size() != 200)
+        if (int(store.AddAll(&IManualCache_ULB::AddPermissions, records.Get()).size()) != count)
             throw std::runtime_error("the permission records were not added");
         ComPtr<IULB_Workspace> stored;
         LifeCycleManagerInstance()->GetWorkspace(WideString(guid), stored);
         auto* frame = Create<TWorkspaceAdminFrame>(nullptr);
         frame->SetWorkspace(stored.Get());
         for (auto _ : state) frame->Reload();
-        if (frame->Grid_Contacts->Count() != 200 || frame->Grid_PermissionData->Count() != PermissionRowCount ||
+        if (frame->Grid_Contacts->Count() != count || frame->Grid_PermissionData->Count() != PermissionRowCount ||
             frame->Grid_Contacts->Items(0)->Strings(ccName).rfind("Contact ", 0) != 0)
             state.SkipWithError("the tab does not show the 200 named contacts and the 26 levels");
         frame->Free();
@@ -186,8 +188,9 @@ void BM_MatchReply(benchmark::State& state) {
         store.ULB->NewSupplier(supplier.Put());
         bench::Text(supplier.Get(), &IULB_Supplier::SetSupplierName, "Digi-Key");
         const std::string supplierGUID = store.AddOne(&IManualCache_ULB::AddSuppliers, supplier.Get());
+        const int count = int(bench::Size(1000, 10));
         ComPtr<IInterfaceList> records = NewInterfaceList();
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < count; ++i) {
             ComPtr<IULB_SupplierItem> item;
             store.ULB->NewSupplierItem(item.Put());
             bench::Text(item.Get(), &IULB_SupplierItem::SetSupplierGUID, supplierGUID);
@@ -195,16 +198,16 @@ void BM_MatchReply(benchmark::State& state) {
             records->Add(item.Get());
         }
         const std::vector<std::string> items = store.AddAll(&IManualCache_ULB::AddSupplierItems, records.Get());
-        if (items.size() != 1000) throw std::runtime_error("the supplier items were not added");
+        if (int(items.size()) != count) throw std::runtime_error("the supplier items were not added");
         const HWND window = win::AllocateHandle();
         TLiveQuotes quotes(LifeCycleManagerInstance());
         for (const std::string& item : items) quotes.Request(item, true, window, NowUTC());
-        if (quotes.Pending().size() != 1000) throw std::runtime_error("the requests were not sent");
-        ComPtr<TReply> reply = MakeInterfaced<TReply>("DIGI-KEY", "part-999");
+        if (int(quotes.Pending().size()) != count) throw std::runtime_error("the requests were not sent");
+        ComPtr<TReply> reply = MakeInterfaced<TReply>("DIGI-KEY", "part-" + std::to_string(count - 1));
         for (auto _ : state) {
             quotes.HandleReply(reply.Get(), 7, Now(), nullptr);
             state.PauseTiming();
-            if (quotes.Pending().size() != 999) state.SkipWithError("the reply matched no entry");
+            if (int(quotes.Pending().size()) != count - 1) state.SkipWithError("the reply matched no entry");
             quotes.Request(items.back(), true, window, NowUTC());
             state.ResumeTiming();
         }

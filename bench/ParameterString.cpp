@@ -18,25 +18,27 @@ std::string MakeText(int64_t pairs) {
 }
 
 void BM_ParseParameterString(benchmark::State& state) {
-    const std::string text = MakeText(state.range(0));
+    const int64_t pairs = velmora::bench::ArgumentSize(state);
+    const std::string text = MakeText(pairs);
     velmora::TParameterList list;
     for (auto _ : state) {
         list.LoadFromString(text);
         benchmark::DoNotOptimize(list.Count());
     }
-    state.SetComplexityN(state.range(0));
+    state.SetComplexityN(pairs);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 VELMORA_BENCHMARK(BM_ParseParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 void BM_ComposeParameterString(benchmark::State& state) {
+    const int64_t pairs = velmora::bench::ArgumentSize(state);
     velmora::TParameterList list;
-    list.LoadFromString(MakeText(state.range(0)));
+    list.LoadFromString(MakeText(pairs));
     for (auto _ : state) {
         std::string text = list.ComposeToString();
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetComplexityN(state.range(0));
+    state.SetComplexityN(pairs);
 }
 VELMORA_BENCHMARK(BM_ComposeParameterString)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 

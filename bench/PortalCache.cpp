@@ -56,6 +56,10 @@ struct TPortal {
     }
 };
 
+// The categories of the big store, in batches of 1,000; the batches of 20 added at once.
+int BigStoreBatches() { return int(velmora::bench::Size(100, 2)); }
+int AddedBatches() { return int(velmora::bench::Size(500, 5)); }
+
 // A store of 100,000 categories, made once for all benchmarks.
 struct TBigStore {
     velmora::test::TTempFolder Folder;
@@ -65,7 +69,7 @@ struct TBigStore {
     TBigStore() {
         TPortal portal;
         portal.Open(Path);
-        for (int batch = 0; batch < 100; ++batch)
+        for (int batch = 0; batch < BigStoreBatches(); ++batch)
             portal.ULB->AddCategories(1, portal.Categories(1000, batch * 1000).Get(), nullptr, nullptr, nullptr);
         ComPtr<IULB_ClassInfo> info;
         portal.ULB->GetClassInfo(info.Put());
@@ -78,7 +82,7 @@ struct TBigStore {
             category->GetGUID(&guid);
             GUIDs.push_back(WideString::Adopt(guid).ToUtf8());
         }
-        if (GUIDs.size() != 100000) throw std::runtime_error("the big store holds " + std::to_string(GUIDs.size()));
+        if (GUIDs.size() != size_t(BigStoreBatches()) * 1000) throw std::runtime_error("the big store holds " + std::to_string(GUIDs.size()));
     }
 };
 
@@ -117,18 +121,18 @@ void Add10000InBatchesOf20(benchmark::State& state) {
         state.PauseTiming();
         portal.Open(folder.File("adds-" + std::to_string(round++) + ".db"));
         std::vector<ComPtr<IInterfaceList>> batches;
-        for (int batch = 0; batch < 500; ++batch) batches.push_back(portal.Categories(20, batch * 20));
+        for (int batch = 0; batch < AddedBatches(); ++batch) batches.push_back(portal.Categories(20, batch * 20));
         int completed = 0;
         state.ResumeTiming();
-        for (int batch = 0; batch < 500; ++batch) {
+        for (int batch = 0; batch < AddedBatches(); ++batch) {
             portal.ULB->AddCategories(0, batches[size_t(batch)].Get(), nullptr, &CountCompletion, &completed);
             // As the transaction engine does: at most 100 records in flight, then the loop runs.
             if (batch % 5 == 4) velmora::win::ProcessMessages();
         }
         velmora::win::ProcessMessages();
-        if (completed != 500) state.SkipWithError("not every add completed");
+        if (completed != AddedBatches()) state.SkipWithError("not every add completed");
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * AddedBatches() * 20);
 }
 VELMORA_BENCHMARK(Add10000InBatchesOf20)->Unit(benchmark::kMillisecond);
 
@@ -136,7 +140,7 @@ void OpenAStoreOf100000(benchmark::State& state) {
     TBigStore& store = BigStore();
     TPortal portal;
     for (auto _ : state) portal.Open(store.Path);
-    state.SetItemsProcessed(state.iterations() * 100000);
+    state.SetItemsProcessed(state.iterations() * int64_t(store.GUIDs.size()));
 }
 VELMORA_BENCHMARK(OpenAStoreOf100000)->Unit(benchmark::kMillisecond);
 

@@ -49,7 +49,7 @@ struct TBigFiles {
         std::string block(1 << 20, '\0');
         for (size_t i = 0; i < block.size(); ++i) block[i] = char((i * 131) ^ (i >> 7));
         std::ofstream a(A, std::ios::binary), b(B, std::ios::binary);
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < bench::Size(100, 1); ++i) {
             a << block;
             b << block;
         }
@@ -114,7 +114,7 @@ struct TLibraryBench : bench::TBenchStore {
 };
 
 void PrepareBench(benchmark::State& state) {
-    TLibraryBench library(int(state.range(0)));
+    TLibraryBench library(int(bench::ArgumentSize(state)));
     LifeCycleManagerInstance()->ReloadLifeCycleDefinitions();
     double best = 1e9;
     for (auto _ : state) {
@@ -202,7 +202,7 @@ struct TImportEnvironment : bench::TBenchStore {
 // user waits is the time the run took plus the engine's sleeps between its cycles, which the
 // virtual clock counts instead of waiting through them.
 void BM_ImportLibrary(benchmark::State& state) {
-    const int count = int(state.range(0));
+    const int count = int(bench::ArgumentSize(state));
     const TGeneratedLibrary library(count);
     test::TTempFolder source;
     const std::string path = source.File("Big.QMARK");
@@ -258,7 +258,7 @@ public:
 
 void BM_SheetWalk(benchmark::State& state) {
     test::TTempFolder folder;
-    const int count = int(state.range(0));
+    const int count = int(bench::ArgumentSize(state));
     for (int i = 0; i < count; ++i) {
         const std::string sub = folder.File("f" + std::to_string(i / 50));
         std::filesystem::create_directories(sub);

@@ -15,7 +15,7 @@ namespace {
 using namespace velmora;
 
 void BM_ExecuteAdds(benchmark::State& state) {
-    const int items = int(state.range(0));
+    const int items = int(bench::ArgumentSize(state));
     const std::string file = bench::GeneratedLibrary(items);
     for (auto _ : state) {
         state.PauseTiming();

@@ -35,9 +35,10 @@ struct TIdFile {
     std::vector<std::string> Keys;
     TIdFile() {
         std::string text;
-        for (int i = 0; i < 10000; ++i) {
+        const int lines = int(bench::Size(10000, 100));
+        for (int i = 0; i < lines; ++i) {
             // Unsorted on purpose: the lookup sorts on load.
-            const std::string key = "Dlg_Form" + std::to_string((i * 7919) % 10000) + "_Control";
+            const std::string key = "Dlg_Form" + std::to_string((i * 7919) % lines) + "_Control";
             Keys.push_back(key);
             text += key + "=" + std::to_string(1000 + i) + "\r\n";
         }
@@ -50,7 +51,7 @@ void BM_FirstLookupLoadsAndSorts(benchmark::State& state) {
     for (auto _ : state) {
         TStringList ids, targets;
         std::string key, helpFile = file.HelpFile;
-        benchmark::DoNotOptimize(LookupTopic(file.Keys[5000], {}, key, ids, targets, helpFile));
+        benchmark::DoNotOptimize(LookupTopic(file.Keys[file.Keys.size() / 2], {}, key, ids, targets, helpFile));
     }
 }
 VELMORA_BENCHMARK(BM_FirstLookupLoadsAndSorts)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -177,7 +178,8 @@ public:
 
 void BM_ViewSearchOver3000Views(benchmark::State& state) {
     ComPtr<test::TTestClient> client = MakeInterfaced<test::TTestClient>();
-    for (int m = 0; m < 50; ++m) {
+    const int modules = int(bench::Size(50, 5));
+    for (int m = 0; m < modules; ++m) {
         ComPtr<TBenchModule> module = MakeInterfaced<TBenchModule>();
         for (int d = 0; d < 20; ++d) {
             ComPtr<TBenchDocument> document =
@@ -197,7 +199,7 @@ void BM_ViewSearchOver3000Views(benchmark::State& state) {
     const WideString address("/projects/elsewhere/Missing.SchDoc?ViewName=View1");
     ViewsVisited = 0;
     for (auto _ : state) benchmark::DoNotOptimize(NavigateToAddress(address));
-    if (ViewsVisited != 3000 * int64_t(state.iterations())) state.SkipWithError("the search did not visit every view");
+    if (ViewsVisited != modules * 60 * int64_t(state.iterations())) state.SkipWithError("the search did not visit every view");
     SetClient(nullptr);
 }
 VELMORA_BENCHMARK(BM_ViewSearchOver3000Views)->Unit(benchmark::kMicrosecond)->Repetitions(3);

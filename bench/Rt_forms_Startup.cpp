@@ -81,9 +81,10 @@ void BM_InsertControls(benchmark::State& state) {
     client->DefaultFont = {true, "Tahoma", 8, 0, 0, 0};
     SetClient(client.Get());
     if (state.range(1)) InstallFormHooks();
+    const int64_t controls = bench::ArgumentSize(state);
     for (auto _ : state) {
         auto* form = Create<TFormWithHelp>(nullptr, TCustomForm::TNew{});
-        for (int64_t i = 0; i < state.range(0); ++i) {
+        for (int64_t i = 0; i < controls; ++i) {
             auto* edit = new TEdit(form);
             edit->SetParent(form);
         }

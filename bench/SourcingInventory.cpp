@@ -62,8 +62,9 @@ void BM_LoadPricing(benchmark::State& state) {
         TSourcingStore store;
         const std::string supplier = store.AddSupplier("Acme");
         const std::string item = store.AddItem(supplier, "PN-1");
+        const int quoteCount = int(bench::Size(100, 10));
         ComPtr<IInterfaceList> quotes = NewInterfaceList();
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < quoteCount; ++i) {
             ComPtr<IULB_Quote> quote;
             store.ULB->NewQuote(quote.Put());
             bench::Text(quote.Get(), &IULB_Quote::SetVendorGUID, supplier);
@@ -71,7 +72,7 @@ void BM_LoadPricing(benchmark::State& state) {
             quotes->Add(quote.Get());
         }
         const std::vector<std::string> quoteGUIDs = store.AddAll(&IManualCache_ULB::AddQuotes, quotes.Get());
-        if (quoteGUIDs.size() != 100) throw std::runtime_error("the quotes were not added");
+        if (int(quoteGUIDs.size()) != quoteCount) throw std::runtime_error("the quotes were not added");
         ComPtr<IInterfaceList> breaks = NewInterfaceList();
         for (const std::string& quote : quoteGUIDs)
             for (int b = 0; b < 10; ++b) {
@@ -84,12 +85,12 @@ void BM_LoadPricing(benchmark::State& state) {
                 entry->SetPrice(12.5 / (b + 1));
                 breaks->Add(entry.Get());
             }
-        if (store.AddAll(&IManualCache_ULB::AddQuoteItems, breaks.Get()).size() != 1000)
+        if (int(store.AddAll(&IManualCache_ULB::AddQuoteItems, breaks.Get()).size()) != 10 * quoteCount)
             throw std::runtime_error("the breaks were not added");
         auto* frame = Create<TSourcingManagerFrame>(nullptr);
         frame->SetWorkspace(store.Workspace().Get());
         for (auto _ : state) frame->LoadPricing(item);
-        if (frame->Grid_Pricing->Count() != 100 || frame->Grid_Pricing->AbsoluteCount() != 1100 ||
+        if (frame->Grid_Pricing->Count() != quoteCount || frame->Grid_Pricing->AbsoluteCount() != 11 * quoteCount ||
             frame->Grid_Pricing->Items(0)->Items(0)->Strings(frame->PricingColumn_Price->Index()).empty())
             state.SkipWithError("the pricing does not show the 100 quotes with their converted breaks");
         frame->Free();
@@ -103,19 +104,20 @@ void BM_LoadSuppliers(benchmark::State& state) {
     win::ResetWindowSystem();
     {
         TSourcingStore store;
+        const int count = int(bench::Size(5000, 50));
         ComPtr<IInterfaceList> suppliers = NewInterfaceList();
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < count; ++i) {
             ComPtr<IULB_Supplier> supplier;
             store.ULB->NewSupplier(supplier.Put());
-            bench::Text(supplier.Get(), &IULB_Supplier::SetSupplierName, "Supplier " + std::to_string((i * 7919) % 5000));
+            bench::Text(supplier.Get(), &IULB_Supplier::SetSupplierName, "Supplier " + std::to_string((i * 7919) % count));
             suppliers->Add(supplier.Get());
         }
-        if (store.AddAll(&IManualCache_ULB::AddSuppliers, suppliers.Get()).size() != 5000)
+        if (int(store.AddAll(&IManualCache_ULB::AddSuppliers, suppliers.Get()).size()) != count)
             throw std::runtime_error("the suppliers were not added");
         auto* frame = Create<TSourcingManagerFrame>(nullptr);
         frame->SetWorkspace(store.Workspace().Get());
         for (auto _ : state) frame->LoadSuppliers({}, false);
-        if (frame->Grid_Suppliers->Count() != 5000) state.SkipWithError("the 5,000 suppliers are not listed");
+        if (frame->Grid_Suppliers->Count() != count) state.SkipWithError("the 5,000 suppliers are not listed");
         frame->Free();
     }
     FreeApplicationAndScreen();
@@ -131,8 +133,9 @@ void BM_LoadInventoryItems(benchmark::State& state) {
         store.ULB->NewLocation(location.Put());
         bench::Text(location.Get(), &IULB_Location::SetLocationName, "Store");
         const std::string place = store.AddOne(&IManualCache_ULB::AddLocations, location.Get());
+        const int count = int(bench::Size(10000, 100));
         ComPtr<IInterfaceList> items = NewInterfaceList();
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < count; ++i) {
             ComPtr<IULB_InventoryItem> item;
             store.ULB->NewInventoryItem(item.Put());
             bench::Text(item.Get(), &IULB_InventoryItem::SetLocationGUID_Now, place);
@@ -141,12 +144,12 @@ void BM_LoadInventoryItems(benchmark::State& state) {
             item->SetQuantity(i);
             items->Add(item.Get());
         }
-        if (store.AddAll(&IManualCache_ULB::AddInventoryItems, items.Get()).size() != 10000)
+        if (int(store.AddAll(&IManualCache_ULB::AddInventoryItems, items.Get()).size()) != count)
             throw std::runtime_error("the inventory items were not added");
         auto* frame = Create<TInventoryManagerFrame>(nullptr);
         frame->SetWorkspace(store.Workspace().Get());
         for (auto _ : state) frame->LoadInventoryItems(place, {});
-        if (frame->Grid_InventoryItems->Count() != 10000) state.SkipWithError("the 10,000 items are not listed");
+        if (frame->Grid_InventoryItems->Count() != count) state.SkipWithError("the 10,000 items are not listed");
         frame->Free();
     }
     FreeApplicationAndScreen();
@@ -193,7 +196,7 @@ void BM_DropParts(benchmark::State& state) {
         auto* frame = Create<TSourcingManagerFrame>(nullptr);
         frame->SetWorkspace(store.Workspace().Get());
         frame->LoadSuppliers(supplier, false);
-        auto parts = MakeInterfaced<TParts>(1000);
+        auto parts = MakeInterfaced<TParts>(int(bench::Size(1000, 10)));
         int drops = 0;
         for (auto _ : state) {
             frame->HostDrop(static_cast<IHostPartList*>(parts.Get()));

@@ -185,12 +185,12 @@ void Measure(benchmark::State& state, const TData& data, TOperation operation) {
 }
 
 void BM_Write(benchmark::State& state) {
-    TData& data = Data(state.range(0), int(state.range(1)));
+    TData& data = Data(state.range(0), int(bench::ArgumentSize(state, 1)));
     Measure(state, data, [&] { benchmark::DoNotOptimize(CacheListText(*data.List)); });
 }
 
 void BM_Read(benchmark::State& state) {
-    TData& data = Data(state.range(0), int(state.range(1)));
+    TData& data = Data(state.range(0), int(bench::ArgumentSize(state, 1)));
     Measure(state, data, [&] {
         auto list = EmptyLike(state.range(0));
         ReadCacheListText(data.Text, *list);
@@ -199,7 +199,7 @@ void BM_Read(benchmark::State& state) {
 }
 
 void BM_Expat(benchmark::State& state) {
-    TData& data = Data(state.range(0), int(state.range(1)));
+    TData& data = Data(state.range(0), int(bench::ArgumentSize(state, 1)));
     Measure(state, data, [&] {
         // Fed in pieces, the way it parses fastest.
         XML_Parser parser = XML_ParserCreate(nullptr);
@@ -225,16 +225,19 @@ enum TShape {
     ElementsBesideTheList,
     ElementsBesideTheRecords
 };
-constexpr int CrowdingElements = 100000;
+// The unknown elements beside the list or its records.
+int CrowdingElements() { return int(bench::Size(100000, 1000)); }
 
 std::string ShapedElement(TShape shape) {
     std::string element = "<Note";
     if (shape == LongAttribute || shape == LongAttributeAsText) {
         element += " value=\"";
-        while (element.size() < (size_t(32) << 20)) element += "Boards and Parts, Rev 12 ";
+        // Past the reader's markup bound in a short run too (a quarter of a MiB).
+        const size_t length = size_t(bench::Size(int64_t(32) << 20, int64_t(256) << 10));
+        while (element.size() < length) element += "Boards and Parts, Rev 12 ";
         element += "\"";
     } else {
-        for (int i = 0; i < 150000; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i % 97) + "\"";
+        for (int i = 0; i < bench::Size(150000, 15000); ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i % 97) + "\"";
     }
     element += " />";
     if (shape == LongAttribute || shape == ManyAttributes) return element;
@@ -254,7 +257,7 @@ TData& ShapedData(TShape shape) {
         data.Text = CacheListText(*data.List);
         if (shape == ElementsBesideTheList || shape == ElementsBesideTheRecords) {
             std::string crowd;
-            for (int i = 0; i < CrowdingElements; ++i) crowd += "<x/>";
+            for (int i = 0; i < CrowdingElements(); ++i) crowd += "<x/>";
             const char* before = shape == ElementsBesideTheList ? "<TWorkspaceFileCacheRecords" : "<Records";
             data.Text.insert(data.Text.find(before), crowd);
         } else {

@@ -84,6 +84,9 @@ struct TStore : bench::TBenchStore {
     }
 };
 
+// The categories the engine writes at once, and the bare adds in batches of 20.
+int Categories() { return int(bench::Size(10000, 100)); }
+
 // Runs the engine; answers the cycles it took (virtual time / 100 ms). Raises when it failed.
 int RunEngine(IInterfaceList* WriteList, IInterfaceList* DeleteList) {
     const uint64_t start = ::GetTickCount64();
@@ -103,7 +106,7 @@ void BM_EngineCategories(benchmark::State& state) {
     for (auto _ : state) {
         TStore store;
         ComPtr<IInterfaceList> write = NewInterfaceList();
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < Categories(); ++i)
             write->Add(store.LooseCategory("C" + std::to_string(i), NewTemporaryID().ToUtf8()).Get());
         const double start = bench::ThreadSeconds();
         cycles = RunEngine(write.Get(), NewInterfaceList().Get());
@@ -119,7 +122,7 @@ void BM_BareCategoryAdds(benchmark::State& state) {
     for (auto _ : state) {
         TStore store;
         std::vector<ComPtr<IInterfaceList>> batches;
-        for (int b = 0; b < 500; ++b) {
+        for (int b = 0; b < Categories() / 20; ++b) {
             ComPtr<IInterfaceList> batch = NewInterfaceList();
             for (int i = 0; i < 20; ++i) batch->Add(store.LooseCategory("C" + std::to_string(b * 20 + i), "").Get());
             batches.push_back(batch);
@@ -130,10 +133,10 @@ void BM_BareCategoryAdds(benchmark::State& state) {
             store.ULB->AddCategories(0, batch.Get(), nullptr, &CountAdded, &added);
             win::ProcessMessages();
         }
-        while (added < 10000 && win::ProcessMessages()) {
+        while (added < Categories() && win::ProcessMessages()) {
         }
         best = std::min(best, bench::ThreadSeconds() - start);
-        if (added != 10000) state.SkipWithError("the bare adds did not all complete");
+        if (added != Categories()) state.SkipWithError("the bare adds did not all complete");
     }
     state.counters["best_s"] = best;
 }
@@ -142,13 +145,13 @@ void BM_BareCategoryAdds(benchmark::State& state) {
 // change in the machine's speed while they run falls on both sizes alike; each keeps its best.
 template <class TRun>
 void AlternateSizes(benchmark::State& state, TRun run) {
-    constexpr int Rounds = 6, Sizes[2] = {10000, 20000};
+    const int rounds = int(bench::Size(6, 1)), sizes[2] = {int(bench::Size(10000, 100)), int(bench::Size(20000, 200))};
     double best[2] = {1e9, 1e9};
     for (auto _ : state)
-        for (int round = 0; round < Rounds; ++round)
+        for (int round = 0; round < rounds; ++round)
             for (int turn = 0; turn < 2; ++turn) {
                 const int which = (round + turn) % 2;
-                best[which] = std::min(best[which], run(Sizes[which]));
+                best[which] = std::min(best[which], run(sizes[which]));
             }
     state.counters["best_10000_s"] = best[0];
     state.counters["best_20000_s"] = best[1];

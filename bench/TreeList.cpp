@@ -36,6 +36,9 @@ using namespace velmora;
 
 using velmora::bench::ThreadSeconds;
 
+// The rows of the views the keys and look-ups run over.
+int ManyRows() { return int(bench::Size(100000, 1000)); }
+
 // A form holding one tree list of six columns, the first sorted when asked.
 struct TView {
     explicit TView(int width = 1000, int height = 700, bool sorted = true) {
@@ -107,7 +110,7 @@ void Measure(benchmark::State& state, TOperation operation, std::function<void()
 void BM_FillSortedInOneBracket(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700);
-    const int rows = int(state.range(0));
+    const int rows = int(bench::ArgumentSize(state));
     const std::vector<std::u16string>& texts = TView::Texts(rows);
     Measure(state, [&] { view.Fill(rows, texts); }, [&] { view.Tree->Clear(); });
 }
@@ -116,7 +119,7 @@ VELMORA_BENCHMARK(BM_FillSortedInOneBracket)->Arg(25000)->Arg(100000)->Iteration
 void BM_SortAll(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700);
-    view.Fill(int(state.range(0)));
+    view.Fill(int(bench::ArgumentSize(state)));
     Measure(state, [&] { view.Tree->SortAll(); });
 }
 VELMORA_BENCHMARK(BM_SortAll)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -126,7 +129,8 @@ VELMORA_BENCHMARK(BM_SortAll)->Arg(100000)->Iterations(3)->Unit(benchmark::kMill
 void BM_OrderedInsertion(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700);
-    view.Fill(int(state.range(0)));
+    const int rows = int(bench::ArgumentSize(state));
+    view.Fill(rows);
     int64_t compares = 0;
     SetTreeListCompareHook([&](TdxTreeList&, TdxTreeListNode* a, TdxTreeListNode* b) {
         ++compares;
@@ -138,7 +142,7 @@ void BM_OrderedInsertion(benchmark::State& state) {
         node->SetStrings(0, "Item " + std::to_string(added++ * 7919 % 1000000));
     });
     SetTreeListCompareHook(nullptr);
-    if (view.Tree->Count() != state.range(0) + added) state.SkipWithError("rows were lost");
+    if (view.Tree->Count() != rows + added) state.SkipWithError("rows were lost");
     state.counters["compares_per_insertion"] = double(compares) / std::max(added, 1);
 }
 VELMORA_BENCHMARK(BM_OrderedInsertion)->Arg(100000)->Iterations(50)->Unit(benchmark::kMicrosecond);
@@ -148,7 +152,8 @@ void BM_FullExpand(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700, false);
     view.Tree->BeginUpdate();
-    for (int p = 0; p < 5000; ++p) {
+    const int parents = int(bench::Size(5000, 50));
+    for (int p = 0; p < parents; ++p) {
         TdxTreeListNode* parent = view.Tree->Add();
         parent->SetStrings(0, "Parent " + std::to_string(p));
         for (int c = 0; c < 7; ++c) parent->AddChild()->SetStrings(0, "Child");
@@ -159,19 +164,20 @@ void BM_FullExpand(benchmark::State& state) {
         view.Tree->FullExpand();
         benchmark::DoNotOptimize(view.Tree->VisibleRowCount());
     }, [&] { view.Tree->FullCollapse(); });
-    if (view.Tree->VisibleRowCount() != 50000) state.SkipWithError("not every node is shown");
+    if (view.Tree->VisibleRowCount() != 10 * parents) state.SkipWithError("not every node is shown");
 }
 VELMORA_BENCHMARK(BM_FullExpand)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_VisibleIndexLookups(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700, false);
-    view.Fill(100000);
+    const int rows = ManyRows();
+    view.Fill(rows);
     view.Tree->VisibleRowCount();
     std::mt19937 random(3);
     int64_t sum = 0;
     Measure(state, [&] {
-        for (int i = 0; i < 100000; ++i) sum += view.Tree->VisibleRow(int(random() % 100000))->VisibleIndex();
+        for (int i = 0; i < rows; ++i) sum += view.Tree->VisibleRow(int(random() % unsigned(rows)))->VisibleIndex();
     });
     benchmark::DoNotOptimize(sum);
 }
@@ -181,7 +187,7 @@ VELMORA_BENCHMARK(BM_VisibleIndexLookups)->Iterations(5)->Unit(benchmark::kMilli
 void BM_PaintView(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700, false);
-    view.Fill(int(state.range(0)));
+    view.Fill(int(bench::ArgumentSize(state)));
     view.Show();
     Measure(state, [&] {
         view.Tree->Invalidate();
@@ -193,7 +199,7 @@ VELMORA_BENCHMARK(BM_PaintView)->Arg(100)->Arg(100000)->Iterations(10)->Unit(ben
 void BM_EndKey(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700, false);
-    view.Fill(100000);
+    view.Fill(ManyRows());
     view.Show();
     view.Tree->SetFocus();
     Measure(state, [&] {
@@ -209,7 +215,7 @@ VELMORA_BENCHMARK(BM_EndKey)->Iterations(10)->Unit(benchmark::kMillisecond);
 void BM_LineDown(benchmark::State& state) {
     win::TVirtualClockScope clock;
     TView view(1000, 700, false);
-    view.Fill(100000);
+    view.Fill(ManyRows());
     view.Show();
     Measure(state, [&] {
         view.Tree->Perform(WM_VSCROLL, SB_LINEDOWN, 0);

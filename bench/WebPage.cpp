@@ -18,7 +18,8 @@ using velmora::bench::ThreadSeconds;
 
 std::u16string MegabytePage() {
     std::string html = "<html><head><title>Data</title><style>p{}</style></head><body>";
-    for (int i = 0; html.size() < 1024 * 1024; ++i) {
+    const size_t bytes = size_t(velmora::bench::Size(1024 * 1024, 16 * 1024));
+    for (int i = 0; html.size() < bytes; ++i) {
         html += "<h2>Section " + std::to_string(i) + "</h2>";
         html += "<p>The part <b>RES" + std::to_string(i) +
                 "</b> is a thick-film chip resistor of 0603 size with a tolerance of &plusmn;1&nbsp;% and a "

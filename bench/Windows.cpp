@@ -37,7 +37,7 @@ void BM_DispatchPostedMessages(benchmark::State& state) {
         handled += int64_t(wParam);
         return 0;
     });
-    const int count = int(state.range(0));
+    const int count = int(bench::ArgumentSize(state));
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) PostMessage(target, WM_USER + 1, 1, 0);
         win::ProcessMessages();

@@ -63,7 +63,7 @@ double Milliseconds(const std::function<void()>& step) {
 
 // The first opening measures every item; the second finds the widths kept.
 void BM_OpenList(benchmark::State& state) {
-    TComboForm view(5000);
+    TComboForm view(int(bench::Size(5000, 50)));
     double first = 1e9, second = 1e9;
     for (auto _ : state) {
         view.Combo->ForgetItemWidths();
@@ -79,7 +79,7 @@ VELMORA_BENCHMARK(BM_OpenList)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A character that completes to the last item of 10,000.
 void BM_CompleteOneCharacter(benchmark::State& state) {
-    TComboForm view(10000);
+    TComboForm view(int(bench::Size(10000, 100)));
     view.Combo->GetItems().Add("Zeta");
     double best = 1e9;
     for (auto _ : state) {
@@ -95,7 +95,8 @@ void BM_LoadHistory(benchmark::State& state) {
     TComboForm view(0);
     EditHistoryRoot() = "Software\\VelmoraBench\\Forms\\";
     std::string lines;
-    for (int i = 0; i < 1000; ++i) lines += "*.component" + std::to_string(i) + "\r\n";
+    const int count = int(bench::Size(1000, 10));
+    for (int i = 0; i < count; ++i) lines += "*.component" + std::to_string(i) + "\r\n";
     std::string key, value;
     view.History->CurrentLocation(key, value);
     {
@@ -108,7 +109,7 @@ void BM_LoadHistory(benchmark::State& state) {
     double best = 1e9;
     for (auto _ : state) {
         best = std::min(best, Milliseconds([&] { view.History->LoadHistory(); }));
-        if (view.History->GetItems().Count() != 1000) state.SkipWithError("history not loaded");
+        if (view.History->GetItems().Count() != count) state.SkipWithError("history not loaded");
     }
     state.counters["load_ms"] = best;
     TRegistry registry;

@@ -59,6 +59,7 @@ std::u16string Letters(int n) {
 }
 
 void BM_TypeTenThousand(benchmark::State& state) {
+    const int characters = int(bench::Size(10000, 100));
     double first = 1e9, last = 1e9, best = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
@@ -66,15 +67,15 @@ void BM_TypeTenThousand(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = TClockType::now();
         auto begin = start;
-        for (int i = 0; i < 10000; ++i) {
-            if (i == 1000) first = std::min(first, SecondsSince(begin));
-            if (i == 9000) begin = TClockType::now();
+        for (int i = 0; i < characters; ++i) {
+            if (i == characters / 10) first = std::min(first, SecondsSince(begin));
+            if (i == characters - characters / 10) begin = TClockType::now();
             view->Type(char16_t(u'a' + i % 26));
         }
         last = std::min(last, SecondsSince(begin));
         best = std::min(best, SecondsSince(start));
         state.PauseTiming();
-        if (view->Edit->WideText().size() != 10000) state.SkipWithError("the text is not 10,000 characters long");
+        if (int(view->Edit->WideText().size()) != characters) state.SkipWithError("the text is not 10,000 characters long");
         view.reset();
         state.ResumeTiming();
     }
@@ -86,7 +87,8 @@ VELMORA_BENCHMARK(BM_TypeTenThousand)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_SetLongTextAndEnd(benchmark::State& state) {
     TEditView view;
-    const std::u16string texts[2] = {Letters(100000), Letters(100001)};
+    const int length = int(bench::Size(100000, 1000));
+    const std::u16string texts[2] = {Letters(length), Letters(length + 1)};
     int n = 0;
     for (auto _ : state) {
         view.Edit->SetWideText(texts[n++ % 2]);
@@ -99,7 +101,7 @@ VELMORA_BENCHMARK(BM_SetLongTextAndEnd)->Unit(benchmark::kMillisecond)->Repetiti
 
 void BM_Paint(benchmark::State& state) {
     TEditView view;
-    view.Edit->SetWideText(Letters(int(state.range(0))));
+    view.Edit->SetWideText(Letters(int(bench::ArgumentSize(state))));
     view.Edit->SetCaretPos(50);
     win::ProcessMessages();
     for (auto _ : state) {

@@ -57,7 +57,7 @@ std::vector<std::string> Texts(int count) {
 
 void BM_FillOneByOne(benchmark::State& state) {
     TListForm view;
-    const auto texts = Texts(int(state.range(0)));
+    const auto texts = Texts(int(bench::ArgumentSize(state)));
     for (auto _ : state) {
         view.List->Clear();
         for (const auto& t : texts)
@@ -68,7 +68,7 @@ VELMORA_BENCHMARK(BM_FillOneByOne)->Arg(10000)->Arg(20000)->Unit(benchmark::kMil
 
 void BM_FillInUpdate(benchmark::State& state) {
     TListForm view;
-    const auto texts = Texts(int(state.range(0)));
+    const auto texts = Texts(int(bench::ArgumentSize(state)));
     for (auto _ : state) {
         view.List->Clear();
         TStringsUpdate update(view.List->Items());
@@ -82,7 +82,7 @@ VELMORA_BENCHMARK(BM_FillInUpdate)->Arg(10000)->Arg(20000)->Unit(benchmark::kMil
 // weighs on all of them alike; each counter is the best time of its fill (ms).
 void BM_FillComparison(benchmark::State& state) {
     TListForm view;
-    const auto small = Texts(10000), large = Texts(20000);
+    const auto small = Texts(int(bench::Size(10000, 100))), large = Texts(int(bench::Size(20000, 200)));
     auto time = [&](const std::vector<std::string>& texts, bool bracketed) {
         view.List->Clear();
         const auto start = std::chrono::steady_clock::now();
@@ -142,9 +142,10 @@ VELMORA_BENCHMARK(BM_WheelNotch);
 
 void BM_AutoScrollTick(benchmark::State& state) {
     TListForm view;
+    const int rows = int(bench::Size(100000, 1000));
     {
         TStringsUpdate update(view.List->Items());
-        for (const auto& t : Texts(100000))
+        for (const auto& t : Texts(rows))
             view.List->Items().Add(t);
     }
     const POINT inside = view.List->ClientToScreen(POINT{20, 100});
@@ -160,7 +161,7 @@ void BM_AutoScrollTick(benchmark::State& state) {
         view.Clock.Advance(25);
         Application()->ProcessMessages();  // the tick, then its paint
         state.PauseTiming();
-        if (view.List->ItemIndex() >= 99000) view.List->SetTopIndex(0), view.List->SetItemIndex(0);
+        if (view.List->ItemIndex() >= rows - rows / 100) view.List->SetTopIndex(0), view.List->SetItemIndex(0);
         state.ResumeTiming();
     }
     // One tick more, measured before its paint.

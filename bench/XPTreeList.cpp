@@ -49,7 +49,7 @@ struct TGridView {
 void BM_ModuleSortTwoColumns(benchmark::State& state) {
     win::TVirtualClockScope clock;
     InstallXPTreeListSort();
-    TGridView view(int(state.range(0)));
+    TGridView view(int(bench::ArgumentSize(state)));
     view.Grid->Columns(0)->SetSorted(csUp);
     view.Grid->Columns(1)->SetSorted(csDown);
     for (auto _ : state) view.Grid->SortAll();
@@ -62,16 +62,16 @@ VELMORA_BENCHMARK(BM_ModuleSortTwoColumns)->Arg(20000)->Iterations(3)->Repetitio
 
 void BM_RowList(benchmark::State& state) {
     win::TVirtualClockScope clock;
-    TGridView view(int(state.range(0)));
+    TGridView view(int(bench::ArgumentSize(state)));
     view.Grid->SelectAll();
     for (auto _ : state) benchmark::DoNotOptimize(view.Grid->GetRowList().Count());
-    if (view.Grid->GetRowList().Count() != state.range(0)) state.SkipWithError("rows missing");
+    if (view.Grid->GetRowList().Count() != bench::ArgumentSize(state)) state.SkipWithError("rows missing");
 }
 VELMORA_BENCHMARK(BM_RowList)->Arg(10000)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_CopyText(benchmark::State& state) {
     win::TVirtualClockScope clock;
-    TGridView view(int(state.range(0)));
+    TGridView view(int(bench::ArgumentSize(state)));
     view.Form->Show();
     view.Grid->SelectAll();
     for (auto _ : state)

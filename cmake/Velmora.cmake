@@ -155,22 +155,54 @@ function(velmora_discover_suites target name emulator)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
+# The test programs' fontconfig configuration (tests/support/fonts.conf.in) lies in the build, its
+# cache beside it. It names the font files tools/setup.sh installs one by one: a package that later
+# puts a file into one of their folders (fonts-wqy-zenhei beside fonts-wqy-microhei) is not taken.
+set(VELMORA_TEST_FONT_ROOT /usr/share/fonts/truetype)
+set(VELMORA_TEST_FONT_FILES
+  # fonts-dejavu-core (fonts-dejavu-extra shares its folder)
+  dejavu/DejaVuSans.ttf dejavu/DejaVuSans-Bold.ttf
+  dejavu/DejaVuSansMono.ttf dejavu/DejaVuSansMono-Bold.ttf
+  dejavu/DejaVuSerif.ttf dejavu/DejaVuSerif-Bold.ttf
+  # fonts-liberation2
+  liberation2/LiberationMono-Bold.ttf liberation2/LiberationMono-BoldItalic.ttf
+  liberation2/LiberationMono-Italic.ttf liberation2/LiberationMono-Regular.ttf
+  liberation2/LiberationSans-Bold.ttf liberation2/LiberationSans-BoldItalic.ttf
+  liberation2/LiberationSans-Italic.ttf liberation2/LiberationSans-Regular.ttf
+  liberation2/LiberationSerif-Bold.ttf liberation2/LiberationSerif-BoldItalic.ttf
+  liberation2/LiberationSerif-Italic.ttf liberation2/LiberationSerif-Regular.ttf
+  # fonts-wqy-microhei
+  wqy/wqy-microhei.ttc)
+
 # The tests' and benches' support code, compiled once for every program that links it. The build's
 # folders live in one generated unit only (BuildPaths), so no other object carries the clone's path
 # and a second clone's build takes its objects from the compiler cache.
-# The test programs' fontconfig configuration (tests/support/fonts.conf.in) lies in the build, its
-# cache beside it.
 function(velmora_add_test_support)
   set(VELMORA_TEST_FONTS_CONF ${CMAKE_BINARY_DIR}/test-fonts/fonts.conf)
   set(VELMORA_TEST_FONT_CACHE ${CMAKE_BINARY_DIR}/test-fonts/cache)
+  # The files' folders, each once, and the files themselves, as fontconfig elements.
+  set(folders "")
+  set(dirs "")
+  set(globs "")
+  foreach(file ${VELMORA_TEST_FONT_FILES})
+    get_filename_component(folder ${VELMORA_TEST_FONT_ROOT}/${file} DIRECTORY)
+    if(NOT folder IN_LIST folders)
+      list(APPEND folders ${folder})
+      list(APPEND dirs "  <dir>${folder}</dir>")
+    endif()
+    list(APPEND globs "      <glob>${VELMORA_TEST_FONT_ROOT}/${file}</glob>")
+  endforeach()
+  list(JOIN dirs "\n" VELMORA_TEST_FONT_DIRS)
+  list(JOIN globs "\n" VELMORA_TEST_FONT_GLOBS)
   configure_file(${CMAKE_SOURCE_DIR}/tests/support/fonts.conf.in ${VELMORA_TEST_FONTS_CONF} @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/tests/support/BuildPaths.cpp.in ${CMAKE_BINARY_DIR}/generated/BuildPaths.cpp @ONLY)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-  # The GoogleTest parts (the home guard, the picture comparisons) and the tests' fonts stay with
-  # the test programs.
+  # The GoogleTest parts (the home guard, the picture comparisons) and the tests' fonts and locale
+  # stay with the test programs.
   set(gtest_support ${support})
-  list(FILTER gtest_support INCLUDE REGEX "/(HomeGuard|PictureCompare|StartedUnits|TestFonts)\\.cpp$")
-  list(FILTER support EXCLUDE REGEX "/(HomeGuard|PictureCompare|StartedUnits|TestFonts)\\.cpp$")
+  set(gtest_parts "/(HomeGuard|PictureCompare|StartedUnits|TestFonts|TestLocale)\\.cpp$")
+  list(FILTER gtest_support INCLUDE REGEX "${gtest_parts}")
+  list(FILTER support EXCLUDE REGEX "${gtest_parts}")
   add_library(velmora-test-support OBJECT ${support} ${CMAKE_BINARY_DIR}/generated/BuildPaths.cpp)
   target_link_libraries(velmora-test-support PUBLIC velmora-objs)
   add_library(velmora-test-gtest-support OBJECT ${gtest_support})

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -28,10 +29,16 @@ void BM_Counted(benchmark::State& state) {
 void BM_Timed(benchmark::State& state) {
     for (auto _ : state) ++TimedIterations;
 }
+// The sizes BM_Sized worked at: the one it states, and its argument's.
+std::vector<int64_t> SizesWorked;
+void BM_Sized(benchmark::State& state) {
+    for (auto _ : state) SizesWorked = {velmora::bench::Size(40000, 12), velmora::bench::ArgumentSize(state)};
+}
 VELMORA_BENCHMARK(BM_Throws)->Iterations(3);
 VELMORA_BENCHMARK(BM_After)->Iterations(2);
 VELMORA_BENCHMARK(BM_Counted)->Iterations(50)->Repetitions(4);
 VELMORA_BENCHMARK(BM_Timed)->Apply(velmora::bench::MinTime<200>)->Repetitions(3);
+VELMORA_BENCHMARK(BM_Sized)->Arg(20000)->Iterations(1);
 
 // Runs RunAndJudge with these arguments; its exit code, and what it printed into Output.
 template <typename Judge>
@@ -105,6 +112,28 @@ TEST(BenchVerdict, AShortRunRunsEachBenchmarkOnceAndJudgesNoFigure) {
     EXPECT_EQ(1, TimedIterations);
     EXPECT_NE(std::string::npos, output.find("target <= 0; not judged in a short run")) << output;
     EXPECT_NE(std::string::npos, output.find("short run: every benchmark ran (no figure judged)")) << output;
+}
+
+// The sizes a benchmark states: the full one when its figures count, the small one in a short run,
+// so that running every bench program among the tests takes seconds, not the minutes of its full
+// sizes.
+TEST(BenchVerdict, AShortRunWorksAtTheSmallSizeAndAFullRunAtTheFullOne) {
+    const struct {
+        std::vector<std::string> Arguments;
+        std::vector<int64_t> Sizes;
+    } cases[] = {
+        {{"--benchmark_filter=BM_Sized"}, {40000, 20000}},
+        {{"--short", "--benchmark_filter=BM_Sized"}, {12, 200}},
+        {{"--benchmark_filter=BM_Sized", "--short"}, {12, 200}},
+        {{"--benchmark_filter=BM_Sized"}, {40000, 20000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Arguments));
+        SizesWorked.clear();
+        std::string output;
+        EXPECT_EQ(0, RunBench(c.Arguments, output, [](const auto&, auto&) {})) << output;
+        EXPECT_EQ(c.Sizes, SizesWorked) << output;
+    }
 }
 
 TEST(BenchVerdictDeathTest, AnExceptionOutsideTheBenchmarksEndsTheProgramWithALineNamingIt) {

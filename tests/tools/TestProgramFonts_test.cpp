@@ -1,14 +1,22 @@
 // The test programs draw with the fonts tools/setup.sh installs and no others, whatever else the
-// machine holds: a desktop's ghostscript fonts would draw a PDF's Helvetica, which the sample
-// documents do not embed, as Nimbus Sans instead of Liberation Sans, and the pictures would differ.
-// Their fontconfig cache is the build's, never the system's or the user's.
+// machine holds and whatever language the environment names: a desktop's ghostscript fonts would
+// draw a PDF's Helvetica, which the sample documents do not embed, as Nimbus Sans instead of
+// Liberation Sans, and under zh_CN fontconfig would take WenQuanYi Micro Hei for it; the pictures
+// would differ. Their fontconfig cache is the build's, never the system's or the user's.
+#include "platform/gdi/Surface.h"
+#include "platform/vcl/PdfPageRenderer.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/DocumentsFixture.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempFolder.h"
 
+#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,11 +52,12 @@ const std::set<std::string> SetUpFontFiles = {
     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
 };
 
-std::set<std::string> OfferedFontFiles() {
+// The font files a configuration offers (the program's own by default).
+std::set<std::string> OfferedFontFiles(FcConfig* configuration = nullptr) {
     std::set<std::string> files;
     FcPattern* any = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, any, objects);
+    FcFontSet* fonts = FcFontList(configuration, any, objects);
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
@@ -106,6 +115,81 @@ TEST(TestProgramFonts, ATestProgramSeesTheSetUpsFontsOnlyAndCachesThemInTheBuild
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::string("/usr/share/fonts/truetype/") + c.File, MatchedFile(c.Pattern)) << c.Pattern;
+}
+
+const std::string SystemFontFolder = "/usr/share/fonts/truetype/";
+
+// The test programs' configuration read for a copy of the set-up's font folders in `root`, with its
+// file and cache in `folder`: the build's configuration with the system's font folder replaced.
+std::unique_ptr<FcConfig, void (*)(FcConfig*)> ConfigurationOver(const std::string& root, const TTempFolder& folder) {
+    std::string text = TTempFolder::Read(test::TestFontsConfiguration());
+    for (size_t at = text.find(SystemFontFolder); at != std::string::npos; at = text.find(SystemFontFolder, at + root.size()))
+        text.replace(at, SystemFontFolder.size(), root);
+    const std::string cache = "<cachedir>" + test::BinaryDir() + "/test-fonts/cache</cachedir>";
+    const size_t at = text.find(cache);
+    if (at != std::string::npos) text.replace(at, cache.size(), "<cachedir>" + folder.File("cache") + "</cachedir>");
+    const std::string file = folder.File("fonts.conf");
+    TTempFolder::Write(file, text);
+    std::unique_ptr<FcConfig, void (*)(FcConfig*)> configuration(FcConfigCreate(), FcConfigDestroy);
+    if (!FcConfigParseAndLoad(configuration.get(), reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) ||
+        !FcConfigBuildFonts(configuration.get()))
+        configuration.reset();
+    return configuration;
+}
+
+// Another package's font in a set-up package's folder (fonts-wqy-zenhei beside fonts-wqy-microhei,
+// fonts-dejavu-extra beside fonts-dejavu-core) is not offered: the configuration names the set-up's
+// files, not their folders. Shown on a copy of the folders in the test's own.
+TEST(TestProgramFonts, AFontAnotherPackagePutsBesideTheSetUpsFilesIsNotOffered) {
+    TTempFolder folder;
+    const std::string root = folder.File("truetype") + "/";
+    std::set<std::string> copied;
+    for (const std::string& file : SetUpFontFiles) {
+        const std::string copy = root + file.substr(SystemFontFolder.size());
+        std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+        std::filesystem::copy_file(file, copy);
+        copied.insert(copy);
+    }
+    const struct {
+        const char* From;
+        const char* To;
+    } others[] = {
+        {"wqy/wqy-microhei.ttc", "wqy/wqy-zenhei.ttc"},
+        {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSans-Oblique.ttf"},
+        {"liberation2/LiberationSans-Regular.ttf", "liberation2/LiberationSansNarrow-Regular.ttf"},
+    };
+    for (const auto& other : others) std::filesystem::copy_file(root + other.From, root + other.To);
+
+    const auto configuration = ConfigurationOver(root, folder);
+    ASSERT_TRUE(configuration) << TTempFolder::Read(folder.File("fonts.conf"));
+    EXPECT_EQ(copied, OfferedFontFiles(configuration.get()));
+}
+
+// The sample documents' PDF (DOC-1's revision A: Helvetica, not embedded) as the preview draws it
+// (poppler asks fontconfig for the face), against its picture drawn with Liberation Sans.
+TEST(TestProgramFonts, ThePdfPreviewDrawsAFontThePdfDoesNotEmbedWithTheSetUpsFont) {
+    const std::string pdf = TTempFolder::Read(test::documents::DocumentsStoredFile(test::documents::DOC1_A));
+    std::string error;
+    const auto document = web::TPdfDocument::FromBytes(pdf, &error);
+    ASSERT_TRUE(document) << error;
+    double width = 0, height = 0;
+    document->PageSize(0, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    cairo_t* cr = cairo_create(surface);
+    EXPECT_TRUE(document->Render(0, cr, 1));
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    HBITMAP picture = gdi::CreateSurfaceBitmap(int(width), int(height));
+    const gdi::TPixelAccess pixels = gdi::BitmapPixels(picture);
+    for (int y = 0; y < int(height); ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                            y * cairo_image_surface_get_stride(surface));
+        for (int x = 0; x < int(width); ++x) pixels.Row(y)[x] = from[x] | 0xFF000000u;
+    }
+    cairo_surface_destroy(surface);
+    // The two lines of text.
+    EXPECT_TRUE(test::MatchesGolden(picture, "fonts/sample_pdf_page.png", RECT{40, 50, 580, 150}));
+    DeleteObject(picture);
 }
 
 // A test program run by hand, or started by a test with an environment of its own choosing, even
