@@ -129,10 +129,11 @@ protected:
             FSpare[depth].reset(CreateSerializable<TXMLElement>());
         return FSpare[depth].get();
     }
-    // A record keeps its own comments and sections, as its fields' texts; the others go at once.
+    // A record keeps its CDATA sections, which may hold its fields' texts; comments, which no
+    // record reads, and what stands outside the records go at once.
     void SectionAdded(TXMLElement& section, size_t depth) override {
         TXMLCountingReader::SectionAdded(section, depth);
-        if (depth > 1 && FFault.empty()) return;
+        if (depth > 1 && FFault.empty() && section.Kind() == TXMLNodeKind::CData) return;
         TXMLElement* parent = section.Parent();
         parent->TakeChild(parent->ChildCount() - 1)->Destroy();
     }
