@@ -122,12 +122,7 @@ protected:
         if (FFault.empty()) return TXMLCountingReader::NewElement(parent, depth);
         // Counted, and the one element of its depth from now on.
         CountNode();
-        if (FSpare.size() <= depth) FSpare.resize(depth + 1);
-        if (FSpare[depth])
-            FSpare[depth]->Reset();
-        else
-            FSpare[depth].reset(CreateSerializable<TXMLElement>());
-        return FSpare[depth].get();
+        return FSpare.At(depth);
     }
     // A record keeps its CDATA sections, which may hold its fields' texts; comments, which no
     // record reads, and what stands outside the records go at once.
@@ -175,7 +170,7 @@ private:
     std::set<std::pair<int, std::string>> FSeen;
     std::vector<TLoaded> FRecords;
     std::string FFault;  // the first record's fault
-    std::vector<TSerializablePtr<TXMLElement>> FSpare;  // by depth, once a record failed
+    TXMLElementPerDepth FSpare;  // once a record failed
 };
 
 // A record whose parents lead back to it (a category under itself, two folders each in the

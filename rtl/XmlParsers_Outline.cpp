@@ -4,6 +4,15 @@
 
 namespace velmora {
 
+TXMLElement* TXMLElementPerDepth::At(size_t depth) {
+    if (FElements.size() <= depth) FElements.resize(depth + 1);
+    if (FElements[depth])
+        FElements[depth]->Reset();
+    else
+        FElements[depth].reset(CreateSerializable<TXMLElement>());
+    return FElements[depth].get();
+}
+
 TXMLCountingReader::TXMLCountingReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info,
                                        int64_t maxNodes, int64_t maxAttributes, TXMLMarkup markup)
     : TXMLEventReader(text, container, info, markup), FMaxNodes(maxNodes), FMaxAttributes(maxAttributes) {}
@@ -43,12 +52,7 @@ void TXMLOutlineReader::ReadToEnd() {
 
 TXMLElement* TXMLOutlineReader::NewElement(TXMLElement&, size_t depth) {
     CountNode();
-    if (FElements.size() <= depth) FElements.resize(depth + 1);
-    if (FElements[depth])
-        FElements[depth]->Reset();
-    else
-        FElements[depth].reset(CreateSerializable<TXMLElement>());
-    return FElements[depth].get();
+    return FElements.At(depth);
 }
 
 void TXMLOutlineReader::SectionAdded(TXMLElement& section, size_t depth) {

@@ -40,6 +40,16 @@ private:
     int64_t FAttributes = 0;
 };
 
+// One element for each depth, made once and emptied for every element read there: what a reader
+// that keeps no tree hands the base reader.
+class TXMLElementPerDepth {
+public:
+    TXMLElement* At(size_t depth);
+
+private:
+    std::vector<TSerializablePtr<TXMLElement>> FElements;  // by depth
+};
+
 // The container a reader hands the base reader, and what it learns, made before the reader (a
 // private base listed before it).
 struct TXMLReaderParts {
@@ -67,7 +77,7 @@ protected:
 
 private:
     bool FPauseAtContent = false;
-    std::vector<TSerializablePtr<TXMLElement>> FElements;  // by depth
+    TXMLElementPerDepth FElements;
     TSerializablePtr<TXMLElement> FLastSection;
 };
 

@@ -58,19 +58,9 @@ public:
         args.insert(args.begin(), {"--store", StorePath});
         return args;
     }
-    // Run, with the heap blocks the program holds counted by the library preloaded into it: HeldKb
-    // is the most it held at once, -1 when nothing was counted.
+    // Run, with the most heap the program held at once: RunProgramCountingHeldMemory.
     TProgramRun RunCountingHeldMemory(std::vector<std::string> args, long& heldKb) {
-        const std::string held = Folder.File("held-memory");
-        std::filesystem::remove(held);
-        TEnvironmentScope scope;
-        scope.Set("LD_PRELOAD", BinaryDir() + "/bin/libvelmora-held-memory.so");
-        scope.Set("VELMORA_HELD_MEMORY_FILE", held);
-        scope.Set("ASAN_OPTIONS", "verify_asan_link_order=0");
-        TProgramRun run = Run(std::move(args));
-        const std::string bytes = std::filesystem::exists(held) ? TTempFolder::Read(held) : std::string();
-        heldKb = bytes.empty() ? -1 : long(std::stoll(bytes) >> 10);
-        return run;
+        return RunProgramCountingHeldMemory("velmora-portal", args, Output, heldKb);
     }
     TTempFolder Folder, Output;
     TEnvironmentScope Environment;
