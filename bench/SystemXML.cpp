@@ -36,21 +36,25 @@
 
 using namespace velmora;
 
-// The blocks this program takes through operator new, counted for the most held at once: what the
-// reader holds of its own (its copies of the text, its elements, the list), besides its parser.
+// The blocks this program takes through operator new while a reader's run is counted, for the most
+// held at once: what the reader holds of its own (its copies of the text, its elements, the list),
+// besides its parser. Other runs pay a test of the flag alone.
 namespace {
 // Out of line: the compiler would otherwise see a block of operator new handed to free.
 struct THeap {
-    static inline size_t Held = 0, Peak = 0;
+    static inline bool Counting = false;
+    static inline ptrdiff_t Held = 0, Peak = 0;
     [[gnu::noinline]] static void* Took(void* block) {
         if (!block) throw std::bad_alloc();
-        Held += malloc_usable_size(block);
-        Peak = std::max(Peak, Held);
+        if (Counting) {
+            Held += ptrdiff_t(malloc_usable_size(block));
+            Peak = std::max(Peak, Held);
+        }
         return block;
     }
     [[gnu::noinline]] static void Gave(void* block) {
         if (!block) return;
-        Held -= malloc_usable_size(block);
+        if (Counting) Held -= ptrdiff_t(malloc_usable_size(block));
         std::free(block);
     }
 };
@@ -309,8 +313,8 @@ void ReaderOnShape(benchmark::State& state) {
     size_t ownPeak = 0;
     ResetXMLReaderParserPeak();
     Measure(state, data, [&] {
-        const size_t before = THeap::Held;
-        THeap::Peak = before;
+        THeap::Held = THeap::Peak = 0;
+        THeap::Counting = true;
         {
             auto list = EmptyLike(false);
             try {
@@ -320,7 +324,8 @@ void ReaderOnShape(benchmark::State& state) {
                 outcome = "refused: " + e.Message();
             }
         }
-        ownPeak = std::max(ownPeak, THeap::Peak - before);
+        THeap::Counting = false;
+        ownPeak = std::max(ownPeak, size_t(THeap::Peak));
     });
     state.counters["parser_bytes"] = double(XMLReaderParserPeak());
     state.counters["reader_bytes"] = double(ownPeak + XMLReaderParserPeak());

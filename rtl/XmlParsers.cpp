@@ -576,7 +576,7 @@ struct TXMLEventReader::TState {
     }
     void Append(std::string_view piece) {
         if (AsUtf8)
-            Converted += rtl::Cp1252ToUtf8(piece);
+            rtl::AppendCp1252AsUtf8(Converted, piece);
         else
             Converted += piece;
     }
