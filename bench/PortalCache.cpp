@@ -1,5 +1,7 @@
 // The portal-cache library's speed: look-ups in a snapshot of 100,000 records, adds in batches
-// of 20 with their completions pumped, and reading a store of 100,000 records.
+// of 20 with their completions pumped, reading a store of 100,000 records, and loading typed XML
+// of 25,000 and 100,000 records into a fresh store as velmora-portal load does. Its one target:
+// four times the records load in no more than about four times the time (best of three).
 #include "bench/BenchVerdict.h"
 #include "tests/support/BuildPaths.h"
 #include "platform/com/ComPtr.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -144,7 +147,52 @@ void OpenAStoreOf100000(benchmark::State& state) {
 }
 VELMORA_BENCHMARK(OpenAStoreOf100000)->Unit(benchmark::kMillisecond);
 
+// Typed XML of a workspace and Count categories in it, as velmora-portal load reads a file.
+std::string CategoryRecords(int count) {
+    const std::string workspace = "A1000000-0000-4000-8000-000000000001";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<PortalStore xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                      "    <ULB_Workspace>\n        <GUID>" + workspace + "</GUID>\n"
+                      "        <WorkspaceName>Alpha</WorkspaceName>\n"
+                      "        <OwnedByGUID>5EED0500-0000-4000-8000-000000000001</OwnedByGUID>\n    </ULB_Workspace>\n";
+    for (int i = 0; i < count; ++i) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "A1000000-0000-4000-8000-%012X", 0x10000 + i);
+        xml += "    <ULB_Category xsi:type=\"ns1:ULB_Category\">\n        <GUID>" + std::string(guid) +
+               "</GUID>\n        <CategoryName>Resistors " + std::to_string(i) + "</CategoryName>\n        <WorkspaceGUID>" +
+               workspace + "</WorkspaceGUID>\n        <OwnerWorkspaceGUID>" + workspace +
+               "</OwnerWorkspaceGUID>\n    </ULB_Category>\n";
+    }
+    return xml + "</PortalStore>\n";
+}
+
+// The text is read once, a record at a time, and its records written in one transaction.
+void LoadRecords(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const std::string xml = CategoryRecords(count);
+    velmora::test::TTempFolder folder;
+    TPortal portal;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        portal.Open(folder.File("load-" + std::to_string(round++) + ".db"));
+        state.ResumeTiming();
+        int32_t added = 0;
+        BSTR notes = nullptr;
+        const HRESULT result = portal.Control->LoadRecordsText(xml.data(), int64_t(xml.size()), &added, &notes);
+        WideString::Adopt(notes);
+        if (result != S_OK || added != count + 1) state.SkipWithError("the records did not load");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetBytesProcessed(state.iterations() * int64_t(xml.size()));
+}
+VELMORA_BENCHMARK(LoadRecords)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
 }  // namespace
 
-// No target: the figures only.
-int main(int argc, char** argv) { return velmora::bench::RunAndJudge(argc, argv); }
+int main(int argc, char** argv) {
+    return velmora::bench::RunAndJudge(argc, argv, [](const auto& runs, auto& verdict) {
+        // A walk over all records read so far at each record makes this sixteen.
+        verdict.AtMost("load, 4x records, time x", runs.Seconds("LoadRecords/100000") / runs.Seconds("LoadRecords/25000"), 6);
+    });
+}

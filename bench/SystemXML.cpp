@@ -1,16 +1,17 @@
 // Writing and reading cache-list files: 100,000 four-field file-cache records and 10,000
 // sixteen-field records, against expat alone parsing the same bytes, each also at a quarter of
-// the records to show the growth; lists holding one 32 MiB attribute value or one element of
-// 150,000 attributes, which the reader refuses (a tag longer than its markup bound), each against
-// as many bytes of element text, which it reads, and against expat alone reading the whole; and
-// lists with 100,000 unknown elements beside the list's element or beside its records, against
-// 100,000 records. After the runs it prints the ratios and fails (exit 1) when a target is
-// missed, judged by the best of three repetitions: reading at most 2.5 times the bare expat
-// parse, writing at 150 MB/s or more, four times the records costing no more than about four
-// times the time, each refused shape refused in at most a tenth of what expat alone takes to read
-// it and with its parser holding at most 1 MiB, and each crowded list read in at most twice the
-// time of the records. A shape read where it should be refused, or refused where it should be
-// read, is the benchmark's error.
+// the records to show the growth; the refusal of lists holding one 32 MiB attribute value or one
+// element of 150,000 attributes (a tag longer than the reader's markup bound; the lists are
+// windows-1252 with characters beyond ASCII after the tag), each against the reading of as many
+// bytes of element text, and against expat alone reading the whole (given it as UTF-8, converted
+// before); and lists with 100,000 unknown elements beside the list's element or beside its
+// records, against 100,000 records. After the runs it prints the ratios and fails (exit 1) when a
+// target is missed, judged by the best of three repetitions: reading at most 2.5 times the bare
+// expat parse, writing at 150 MB/s or more, four times the records costing no more than about
+// four times the time, each refused shape refused in at most a tenth of what expat alone takes to
+// read it, with the reader holding at most 2 MiB besides the text (its own blocks and its
+// parser's), and each crowded list read in at most twice the time of the records. A shape read
+// where it should be refused, or refused where it should be read, is the benchmark's error.
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 #include "platform/rtl/CodePages.h"
@@ -23,6 +24,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -33,6 +35,37 @@
 #include <vector>
 
 using namespace velmora;
+
+// The blocks this program takes through operator new while a reader's run is counted, for the most
+// held at once: what the reader holds of its own (its copies of the text, its elements, the list),
+// besides its parser. Other runs pay a test of the flag alone.
+namespace {
+// Out of line: the compiler would otherwise see a block of operator new handed to free.
+struct THeap {
+    static inline bool Counting = false;
+    static inline ptrdiff_t Held = 0, Peak = 0;
+    [[gnu::noinline]] static void* Took(void* block) {
+        if (!block) throw std::bad_alloc();
+        if (Counting) {
+            Held += ptrdiff_t(malloc_usable_size(block));
+            Peak = std::max(Peak, Held);
+        }
+        return block;
+    }
+    [[gnu::noinline]] static void Gave(void* block) {
+        if (!block) return;
+        if (Counting) Held -= ptrdiff_t(malloc_usable_size(block));
+        std::free(block);
+    }
+};
+}  // namespace
+
+void* operator new(size_t size) { return THeap::Took(std::malloc(size ? size : 1)); }
+void* operator new[](size_t size) { return THeap::Took(std::malloc(size ? size : 1)); }
+void operator delete(void* block) noexcept { THeap::Gave(block); }
+void operator delete[](void* block) noexcept { THeap::Gave(block); }
+void operator delete(void* block, size_t) noexcept { THeap::Gave(block); }
+void operator delete[](void* block, size_t) noexcept { THeap::Gave(block); }
 
 namespace {
 
@@ -269,31 +302,45 @@ TData& ShapedData(TShape shape) {
 }
 
 // The hostile shapes hold a tag longer than the reader's markup bound (the 150,000 attributes are
-// some 2 MB of tag): it refuses them as it reads, before expat has built the tag. The rest it reads.
+// some 2 MB of tag): it refuses them as it reads, before expat has built the tag, and before it has
+// handed on (or converted) the text past it. The rest it reads.
 bool Refused(TShape shape) { return shape == LongAttribute || shape == ManyAttributes; }
 
-// The reader on a shape, and the most its parser held at once ("parser_bytes"). A refused shape
-// measures the refusal.
-void BM_ReadShape(benchmark::State& state) {
+// The reader on a shape: read, or refused, as the shape is to be. Counters: the most its parser
+// held at once ("parser_bytes"), and the most the reader held at once, its own blocks and its
+// parser's ("reader_bytes").
+void ReaderOnShape(benchmark::State& state) {
     const TShape shape = TShape(state.range(0));
     TData& data = ShapedData(shape);
     std::string outcome;
+    size_t ownPeak = 0;
     ResetXMLReaderParserPeak();
     Measure(state, data, [&] {
-        auto list = EmptyLike(false);
-        try {
-            ReadCacheListText(data.Text, *list);
-            outcome = list->Count() == data.List->Count() ? "read" : "read without all its records";
-        } catch (const EPortalServiceError& e) {
-            outcome = "refused: " + e.Message();
+        THeap::Held = THeap::Peak = 0;
+        THeap::Counting = true;
+        {
+            auto list = EmptyLike(false);
+            try {
+                ReadCacheListText(data.Text, *list);
+                outcome = list->Count() == data.List->Count() ? "read" : "read without all its records";
+            } catch (const EPortalServiceError& e) {
+                outcome = "refused: " + e.Message();
+            }
         }
+        THeap::Counting = false;
+        ownPeak = std::max(ownPeak, size_t(THeap::Peak));
     });
     state.counters["parser_bytes"] = double(XMLReaderParserPeak());
+    state.counters["reader_bytes"] = double(ownPeak + XMLReaderParserPeak());
     const std::string expected = Refused(shape) ? "refused: " : "read";
     const bool asExpected = outcome.compare(0, expected.size(), expected) == 0 &&
                             (!Refused(shape) || outcome.find(XmlTooLongText("a tag")) != std::string::npos);
     if (!asExpected) state.SkipWithError(("expected " + expected + ", was " + outcome).c_str());
 }
+
+// The refusal of a hostile shape, and the reading of the others.
+void BM_RefuseShape(benchmark::State& state) { ReaderOnShape(state); }
+void BM_ReadShape(benchmark::State& state) { ReaderOnShape(state); }
 
 // Expat's blocks counted, for the most it holds at once; each block carries its size before it.
 struct TExpatMemory {
@@ -333,14 +380,20 @@ void BM_ExpatShape(benchmark::State& state) {
     });
     state.counters["parser_bytes"] = double(TExpatMemory::Peak);
 }
-// Each shape and its bytes as element text, read by expat alone and by the reader alike.
-void Shapes(benchmark::internal::Benchmark* b) {
-    b->Arg(LongAttribute)->Arg(LongAttributeAsText)->Arg(ManyAttributes)->Arg(ManyAttributesAsText);
+// Each shape and its bytes as element text, read by expat alone; the reader refuses the shapes
+// and reads the texts.
+void Timed(benchmark::internal::Benchmark* b) {
     velmora::bench::MinTime<500>(b);
     b->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
-VELMORA_BENCHMARK(BM_ExpatShape)->Apply(Shapes);
-VELMORA_BENCHMARK(BM_ReadShape)->Apply(Shapes);
+VELMORA_BENCHMARK(BM_ExpatShape)
+    ->Arg(LongAttribute)
+    ->Arg(LongAttributeAsText)
+    ->Arg(ManyAttributes)
+    ->Arg(ManyAttributesAsText)
+    ->Apply(Timed);
+VELMORA_BENCHMARK(BM_RefuseShape)->Arg(LongAttribute)->Arg(ManyAttributes)->Apply(Timed);
+VELMORA_BENCHMARK(BM_ReadShape)->Arg(LongAttributeAsText)->Arg(ManyAttributesAsText)->Apply(Timed);
 // The crowded lists, judged against reading as many records.
 VELMORA_BENCHMARK(BM_ReadShape)
     ->Arg(ElementsBesideTheList)
@@ -381,22 +434,28 @@ int main(int argc, char** argv) {
             verdict.AtMost(label + "4x records, read time x",
                            runs.Seconds("BM_Read" + args) / runs.Seconds("BM_Read" + quarterArgs), 6);
         }
-        // Each refused shape against expat alone reading it whole, in time and in what the parser
-        // held: the refusal comes once the tag passes the bound, before the reader has read much of
-        // it, and its parser holds a few times the bound at most. Reading the whole tag first (or
-        // building its attributes) would take about expat's time and far more memory.
+        // Each refused shape against expat alone reading it whole, in time and in what the reader
+        // held: the refusal comes once the tag passes the bound, before the reader has read (or
+        // handed on, or converted) much of the text, and it holds a few times the bound at most.
+        // Reading the whole tag first (or building its attributes, or converting the whole text)
+        // would take about expat's time and far more memory.
         auto name = [](const char* benchmark, TShape which) { return std::string(benchmark) + "/" + std::to_string(int(which)); };
+        auto refuse = [&](TShape which) { return runs.Seconds(name("BM_RefuseShape", which)); };
         auto read = [&](TShape which) { return runs.Seconds(name("BM_ReadShape", which)); };
         auto expat = [&](TShape which) { return runs.Seconds(name("BM_ExpatShape", which)); };
-        auto held = [&](const char* benchmark, TShape which) { return runs.Counter(name(benchmark, which), "parser_bytes"); };
+        auto held = [&](const char* benchmark, TShape which, const char* counter) {
+            return runs.Counter(name(benchmark, which), counter);
+        };
         for (const auto& [label, shape, asText] : {std::tuple{"one 32 MiB attribute value", LongAttribute, LongAttributeAsText},
                                                    std::tuple{"150,000 attributes", ManyAttributes, ManyAttributesAsText}}) {
-            std::printf("%s: refused in %.3g ms holding %.0f KiB; as element text read in %.3g ms; bare expat "
-                        "%.3g ms holding %.0f KiB\n",
-                        label, read(shape) * 1e3, held("BM_ReadShape", shape) / 1024, read(asText) * 1e3,
-                        expat(shape) * 1e3, held("BM_ExpatShape", shape) / 1024);
-            verdict.AtMost(std::string(label) + ": refusal / bare expat reading it, time", read(shape) / expat(shape), 0.1);
-            verdict.AtMost(std::string(label) + ": refusal, parser KiB", held("BM_ReadShape", shape) / 1024, 1024);
+            std::printf("%s: refused in %.3g ms, the reader holding %.0f KiB (its parser %.0f KiB); as element "
+                        "text read in %.3g ms; bare expat %.3g ms holding %.0f KiB\n",
+                        label, refuse(shape) * 1e3, held("BM_RefuseShape", shape, "reader_bytes") / 1024,
+                        held("BM_RefuseShape", shape, "parser_bytes") / 1024, read(asText) * 1e3, expat(shape) * 1e3,
+                        held("BM_ExpatShape", shape, "parser_bytes") / 1024);
+            verdict.AtMost(std::string(label) + ": refusal / bare expat reading it, time", refuse(shape) / expat(shape), 0.1);
+            verdict.AtMost(std::string(label) + ": refusal, reader KiB", held("BM_RefuseShape", shape, "reader_bytes") / 1024,
+                           2048);
         }
         // Unknown elements among the list's own are passed over once each: as many of them as records
         // read in no more than about the records' time (a look-up over all read so far at each start

@@ -57,6 +57,10 @@ struct IPortalCacheControl : IUnknown {
     // under itself) fails it all with a message naming the line. A write
     // as another process makes it. Answers the number of records added.
     virtual HRESULT LoadRecords(BSTR Xml, int32_t* Added) = 0;  // 16
+    // LoadRecords for Length bytes of UTF-8 text at Xml, read where they are (no copy of a large
+    // file is made), in one reading. Notes: a line for each field a record gives twice, naming
+    // the value kept (the first), each ended by LF; empty when there is none.
+    virtual HRESULT LoadRecordsText(const char* Xml, int64_t Length, int32_t* Added, BSTR* Notes) = 0;  // 17
 };
 
 // Told of every request the caches and the portal take, as it is taken: its operation's name
@@ -103,6 +107,9 @@ struct IPortalCacheTestHooks : IUnknown {
     // Hold 1: requests of the operation are taken and counted in flight, and nothing of them
     // runs. Hold 0 lets them go on (an empty operation: every held one), as if just sent.
     virtual HRESULT SetHold(BSTR Operation, TPortalBoolean Hold) = 0;  // 15
+    // The most XML elements (comments and sections among them) the library held at once since
+    // the last call; the first call starts the count, and answers 0.
+    virtual HRESULT TakeXMLElementPeak(int64_t* Peak) = 0;  // 16
 };
 
 using TGetPortalCacheControlProc = HRESULT (*)(IPortalCacheControl** Control);

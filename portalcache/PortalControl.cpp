@@ -213,11 +213,26 @@ public:
     HRESULT LoadRecords(BSTR Xml, int32_t* Added) override {
         return SafeCallBoundary([&] { *Added = portalcache::LoadRecords(WideString::FromBSTR(Xml).ToUtf8()); }, Added);
     }
+    HRESULT LoadRecordsText(const char* Xml, int64_t Length, int32_t* Added, BSTR* Notes) override {
+        return SafeCallBoundary(
+            [&] {
+                if (Length < 0 || (Length > 0 && !Xml)) throw EPortalStoreError("No text to load.");
+                std::vector<std::string> notes;
+                *Added = portalcache::LoadRecords(std::string_view(Xml, size_t(Length)), &notes);
+                std::string lines;
+                for (const std::string& note : notes) lines += note + "\n";
+                *Notes = WideString(lines).Detach();
+            },
+            Added, Notes);
+    }
 
 };
 
 class TPortalCacheTestHooks : public TLibraryObject<IPortalCacheTestHooks> {
 public:
+    ~TPortalCacheTestHooks() {
+        if (FCounting) SetXMLNodeCounter(FOuterCounter);
+    }
 
     HRESULT SetFailure(BSTR Operation, int32_t RecordIndex, BSTR Message, int32_t Times) override {
         return SafeCallBoundary([&] {
@@ -305,6 +320,22 @@ public:
                 Library().Queue().LetGo(operation);
         });
     }
+    HRESULT TakeXMLElementPeak(int64_t* Peak) override {
+        return SafeCallBoundary(
+            [&] {
+                if (!FCounting) {
+                    FOuterCounter = SetXMLNodeCounter(&FElements);
+                    FCounting = true;
+                }
+                *Peak = FElements.Peak.exchange(FElements.Held.load());
+            },
+            Peak);
+    }
+
+private:
+    TXMLNodeCounter FElements;
+    TXMLNodeCounter* FOuterCounter = nullptr;
+    bool FCounting = false;
 
 };
 

@@ -6,6 +6,7 @@
 #include "portalcache/PortalKinds.h"
 #include "portalcache/PortalLibrary.h"
 #include "rtl/KorvexPortalService.h"
+#include "platform/rtl/EscapedText.h"
 #include "rtl/XmlParsers_Outline.h"
 
 #include <algorithm>
@@ -38,14 +39,9 @@ int KindOfElement(const TXMLElement& element) {
 }
 
 // A misspelt field would be read as missing and leave the field empty: it is refused instead.
-void CheckFieldNames(const TXMLElement& element, const TRecordKind& kind) {
-    for (int i = 0; i < element.ChildCount(); ++i) {
-        const TXMLElement* child = element.GetChild(i);
-        if (child->Kind() != TXMLNodeKind::Element) continue;
-        const std::string name(child->LocalName());
-        if (name == "GUID" || kind.FieldIndex(name) >= 0) continue;
-        Fail(child->Line(), kind.Name + " has no field \"" + name + "\"");
-    }
+void CheckFieldName(const TXMLElement& field, const TRecordKind& kind) {
+    const std::string name(field.LocalName());
+    if (name != "GUID" && kind.FieldIndex(name) < 0) Fail(field.Line(), kind.Name + " has no field \"" + name + "\"");
 }
 
 struct TLoaded {
@@ -54,10 +50,9 @@ struct TLoaded {
     TStoreRow Row;
 };
 
-TLoaded ReadRecord(TXMLElement& element, TSerializerDiagnostics& diagnostics) {
-    const int kind = KindOfElement(element);
+// The record of Element, whose kind and field names are known good.
+TLoaded ReadRecord(TXMLElement& element, int kind, TSerializerDiagnostics& diagnostics) {
     const TRecordKind& k = RecordKind(kind);
-    CheckFieldNames(element, k);
     ComPtr<IPRT_Object> record = k.New();
     TPortalSerializable* object = nullptr;
     OleCheck(record->GetObject(&object));
@@ -79,6 +74,104 @@ TLoaded ReadRecord(TXMLElement& element, TSerializerDiagnostics& diagnostics) {
         loaded.Row.Values.at(date) = TPortalLibrary::NowUTC();
     return loaded;
 }
+
+// A line for each field Record gives twice: its lines and the value a record keeps (the first: a
+// record reads the first element of a field's name).
+void AddDuplicateFieldNotes(const TXMLElement& record, std::vector<std::string>& notes) {
+    std::map<std::string, const TXMLElement*, std::less<>> first;
+    for (int f = 0; f < record.ChildCount(); ++f) {
+        const TXMLElement* field = record.GetChild(f);
+        if (field->Kind() != TXMLNodeKind::Element) continue;
+        const auto [kept, added] = first.emplace(std::string(field->LocalName()), field);
+        if (added) continue;
+        notes.push_back("line " + std::to_string(field->Line()) + ": " + std::string(record.LocalName()) +
+                        " gives the field \"" + kept->first + "\" twice (lines " + std::to_string(kept->second->Line()) +
+                        " and " + std::to_string(field->Line()) + "); the value of line " +
+                        std::to_string(kept->second->Line()) + ", \"" +
+                        rtl::EscapedLineText(record.GetChildText(kept->first)) + "\", is kept");
+    }
+}
+
+// Reads the records of a text in its one reading: each record's element is built alone, read into
+// its row as it ends and let go, so that no tree of the file is held; a kind or a field the store
+// does not have is found at its start tag. The text is bounded as a document read whole is, as it
+// is read. A record's fault ends the building of records; the text is still read to its end,
+// keeping nothing, so that a fault of the text itself (its bounds, its syntax) is the one told
+// wherever it stands.
+class TRecordsReader : private TXMLReaderParts, public TXMLCountingReader {
+public:
+    TRecordsReader(std::string_view xml, std::vector<std::string>* notes)
+        : TXMLCountingReader(xml, *Container, Info, MaxTypedDocumentNodes, MaxTypedDocumentAttributes,
+                             TXMLMarkup::Bounded),
+          FNotes(notes) {}
+
+    // Reads the text to its end: its records, or EPortalStoreError naming the line of its first fault.
+    std::vector<TLoaded> ReadAll() {
+        try {
+            while (Read()) {
+            }
+        } catch (const EPortalServiceError& e) {
+            throw EPortalStoreError(e.Message());
+        }
+        if (!FFault.empty()) throw EPortalStoreError(FFault);
+        return std::move(FRecords);
+    }
+
+protected:
+    TXMLElement* NewElement(TXMLElement& parent, size_t depth) override {
+        if (FFault.empty()) return TXMLCountingReader::NewElement(parent, depth);
+        // Counted, and the one element of its depth from now on.
+        CountNode();
+        return FSpare.At(depth);
+    }
+    // A record keeps its CDATA sections, which may hold its fields' texts; comments, which no
+    // record reads, and what stands outside the records go at once.
+    void SectionAdded(TXMLElement& section, size_t depth) override {
+        TXMLCountingReader::SectionAdded(section, depth);
+        if (depth > 1 && FFault.empty() && section.Kind() == TXMLNodeKind::CData) return;
+        TXMLElement* parent = section.Parent();
+        parent->TakeChild(parent->ChildCount() - 1)->Destroy();
+    }
+    void ElementStarted(TXMLElement& element, size_t depth) override {
+        if (!FFault.empty()) return;
+        try {
+            if (depth == 1) {
+                FRecord = &element;
+                FKind = KindOfElement(element);
+            } else if (depth == 2) {
+                CheckFieldName(element, RecordKind(FKind));
+            }
+        } catch (const EPortalStoreError& e) {
+            FFault = e.Message();
+        }
+    }
+    void ElementEnded(TXMLElement& element, size_t depth) override {
+        if (depth != 1 || &element != FRecord) return;
+        FRecord = nullptr;
+        const TSerializablePtr<TXMLElement> record(Container->TakeChild(Container->ChildCount() - 1));
+        if (!FFault.empty()) return;
+        record->SetDiagnostics(&FDiagnostics);
+        try {
+            TLoaded loaded = ReadRecord(*record, FKind, FDiagnostics);
+            if (!FSeen.emplace(loaded.Kind, loaded.Row.GUID).second)
+                Fail(loaded.Line, "the GUID " + loaded.Row.GUID + " is given twice");
+            if (FNotes) AddDuplicateFieldNotes(*record, *FNotes);
+            FRecords.push_back(std::move(loaded));
+        } catch (const EPortalStoreError& e) {
+            FFault = e.Message();
+        }
+    }
+
+private:
+    std::vector<std::string>* FNotes;
+    TSerializerDiagnostics FDiagnostics;
+    TXMLElement* FRecord = nullptr;  // the record being read, the container's last child
+    int FKind = -1;
+    std::set<std::pair<int, std::string>> FSeen;
+    std::vector<TLoaded> FRecords;
+    std::string FFault;  // the first record's fault
+    TXMLElementPerDepth FSpare;  // once a record failed
+};
 
 // A record whose parents lead back to it (a category under itself, two folders each in the
 // other) would send every walk up its tree round for ever. Only records of this load can close
@@ -140,29 +233,11 @@ bool IsStoreGUID(std::string_view text) {
     return true;
 }
 
-int LoadRecords(std::string_view xml) {
+int LoadRecords(std::string_view xml, std::vector<std::string>* notes) {
     RegisterPortalClassesOnce();
     TPortalLibrary& library = TPortalLibrary::Instance();
     if (!library.Store()) throw EPortalStoreError("No portal store is open: " + library.LastError());
-    auto document = MakeSerializable<TXMLDocument>();
-    TSerializerDiagnostics diagnostics;
-    document->SetDiagnostics(&diagnostics);
-    // Read whole as a tree, so bounded first as every such document is.
-    try {
-        ParseBoundedXMLText(xml, *document);
-    } catch (const EPortalServiceError& e) {
-        throw EPortalStoreError(e.Message());
-    }
-    std::vector<TLoaded> records;
-    std::set<std::pair<int, std::string>> seen;
-    for (int i = 0; i < document->ChildCount(); ++i) {
-        TXMLElement* element = document->GetChild(i);
-        if (element->Kind() != TXMLNodeKind::Element) continue;
-        TLoaded loaded = ReadRecord(*element, diagnostics);
-        if (!seen.emplace(loaded.Kind, loaded.Row.GUID).second)
-            Fail(loaded.Line, "the GUID " + loaded.Row.GUID + " is given twice");
-        records.push_back(std::move(loaded));
-    }
+    std::vector<TLoaded> records = TRecordsReader(xml, notes).ReadAll();
     TPortalStore& store = library.ExternalStore();
     store.Write([&](TPortalStore::TWriter& writer) {
         for (TLoaded& loaded : records)

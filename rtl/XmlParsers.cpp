@@ -221,32 +221,7 @@ int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     return XML_STATUS_OK;
 }
 
-// The bytes of the line the parser stopped in, shortened around the column for long lines.
-std::string LineAt(std::string_view text, int line, int column) {
-    size_t start = 0;
-    for (int n = 1; n < line && start < text.size(); ++n) {
-        const size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos) return {};
-        start = lf + 1;
-    }
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view whole = text.substr(start, end - start);
-    if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
-    constexpr size_t Around = 100;
-    if (whole.size() > 2 * Around) {
-        const size_t from = size_t(std::max(0, column - int(Around)));
-        whole = whole.substr(std::min(from, whole.size()), 2 * Around);
-    }
-    return rtl::Cp1252ToUtf8(whole);
-}
-
-[[noreturn]] void RaiseParseError(std::string_view text, const std::string& message, int line, int column) {
-    std::string error = "XML Parse error ( " + message + " ) in line : " + std::to_string(line) + ":\r\n<<" +
-                        LineAt(text, line, column) + ">>";
-    DebugOutput(error);
-    throw EPortalServiceError(error);
-}
+bool IsControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
 // Whether any byte is below 0x20 other than tab, line feed and carriage return; eight bytes at
 // a time, since the answer is nearly always no.
@@ -260,37 +235,82 @@ bool HasControl(std::string_view text) {
         // A byte below 0x20 sets its high bit in (word - 0x20 each) & ~word.
         if (((word - Ones * 0x20) & ~word & Highs) == 0) continue;
         for (size_t j = i; j < i + 8; ++j) {
-            const auto c = static_cast<unsigned char>(text[j]);
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+            if (IsControl(static_cast<unsigned char>(text[j]))) return true;
         }
     }
     for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+        if (IsControl(static_cast<unsigned char>(text[i]))) return true;
     }
     return false;
 }
 
-// Byte-oriented texts (not UTF-16) may carry control characters that XML cannot hold; files
-// written before they were left out still read, without them.
-std::string_view WithoutControls(std::string_view text, std::string& storage, TSerializerDiagnostics* diagnostics) {
-    if (text.size() >= 2 && ((text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE') ||
-                             text[0] == '\0' || text[1] == '\0'))
-        return text;
-    auto bad = [](unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
-    if (!HasControl(text)) return text;
-    storage.reserve(text.size());
-    int line = 1;
-    for (auto it = text.begin(); it != text.end(); ++it) {
-        const auto c = static_cast<unsigned char>(*it);
-        if (c == '\n') ++line;
-        if (!bad(c)) {
-            storage += char(c);
-        } else if (diagnostics) {
-            diagnostics->push_back({line, "Control character " + std::to_string(int(c)) + " left out"});
-        }
+// Whether a text is UTF-16 (a byte-order mark, or a NUL among its first two bytes): its bytes are
+// handed to the parser as they are.
+bool IsWideText(std::string_view text) {
+    return text.size() >= 2 && ((text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE') ||
+                                text[0] == '\0' || text[1] == '\0');
+}
+
+// Text less the control characters XML cannot hold, appended to Out.
+void AppendWithoutControls(std::string_view text, std::string& out) {
+    for (const char c : text)
+        if (!IsControl(static_cast<unsigned char>(c))) out += c;
+}
+
+// The bytes of the line the parser stopped in (less the control characters it was not handed),
+// shortened around the column for long lines.
+std::string LineAt(std::string_view text, int line, int column) {
+    size_t start = 0;
+    for (int n = 1; n < line && start < text.size(); ++n) {
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) return {};
+        start = lf + 1;
     }
-    return storage;
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view whole = text.substr(start, end - start);
+    const bool lessControls = !IsWideText(text) && HasControl(whole);
+    // The line's length less its controls and a last CR; only that much of it is copied.
+    size_t kept = lessControls ? size_t(std::count_if(whole.begin(), whole.end(), [](char c) {
+                                     return !IsControl(static_cast<unsigned char>(c));
+                                 }))
+                               : whole.size();
+    size_t last = whole.size();  // past the last byte kept
+    while (lessControls && last > 0 && IsControl(static_cast<unsigned char>(whole[last - 1]))) --last;
+    if (last > 0 && whole[last - 1] == '\r') --kept;
+    constexpr size_t Around = 100;
+    size_t from = 0, count = kept;
+    if (kept > 2 * Around) {
+        from = std::min(size_t(std::max(0, column - int(Around))), kept);
+        count = std::min(2 * Around, kept - from);
+    }
+    if (!lessControls) return rtl::Cp1252ToUtf8(whole.substr(from, count));
+    std::string shown;
+    size_t index = 0;
+    for (const char c : whole) {
+        if (IsControl(static_cast<unsigned char>(c))) continue;
+        if (index >= from && index < from + count) shown += c;
+        ++index;
+    }
+    return rtl::Cp1252ToUtf8(shown);
+}
+
+[[noreturn]] void RaiseParseError(std::string_view text, const std::string& message, int line, int column) {
+    std::string error = "XML Parse error ( " + message + " ) in line : " + std::to_string(line) + ":\r\n<<" +
+                        LineAt(text, line, column) + ">>";
+    DebugOutput(error);
+    throw EPortalServiceError(error);
+}
+
+// Byte-oriented texts (not UTF-16) may carry control characters that XML cannot hold; files
+// written before they were left out still read, without them. Each is noted with its line.
+void NoteControls(std::string_view text, TSerializerDiagnostics& diagnostics) {
+    int line = 1;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') ++line;
+        if (IsControl(c)) diagnostics.push_back({line, "Control character " + std::to_string(int(c)) + " left out"});
+    }
 }
 
 // The open elements, innermost last. Entries past the open ones stay, so the texts of elements
@@ -331,14 +351,22 @@ struct TXMLEventReader::TState {
     int CDataLine = 0;
     std::string Failure;  // our own reason to stop
     std::exception_ptr Raised;  // what a hook raised
+    // The text as given, and how far it was handed on. It is handed on piece by piece as it is
+    // read, each piece less control characters and as UTF-8 where the text needs that, so that a
+    // text refused early is never converted whole.
+    std::string_view Source;
+    size_t SourceOffset = 0;
+    bool HasControls = false;  // left out of each piece
+    bool AsUtf8 = false;  // a windows-1252 text, handed on as UTF-8
+    // What expat was handed, once it differs from the source: the source's bytes up to then, and
+    // each piece after as it was handed on.
+    std::string Converted;
+    bool Converting = false;
+    std::string_view Text;  // what expat reads, as far as it was handed: Source or Converted
     // Lines counted so far: expat's own line count re-scans the text at every call.
-    std::string Cleaned;
-    std::string Utf8;  // a windows-1252 text with other than ASCII, converted
-    std::string_view Original;  // the text as given (less controls), for the excerpt of an error
-    std::string_view Text;  // what expat reads
     size_t CountedTo = 0;
     int Line = 1;
-    // How far the text was handed to expat, and whether it waits to be resumed or is done.
+    // How far Text was handed to expat, and whether it waits to be resumed or is done.
     size_t Offset = 0;
     bool FedLast = false;
     bool Suspended = false;
@@ -512,13 +540,45 @@ struct TXMLEventReader::TState {
             Failure = XmlTooLongText(XmlTokenKind(Text.substr(size_t(lastEventAt))));
             return XML_STATUS_ERROR;
         }
-        const size_t length = XmlPieceLength(Offset, lastEventAt, Text.size());
-        const bool last = Offset + length == Text.size();
+        // The piece's length is reckoned in bytes of the source, which hands on about as many.
+        const size_t taken = XmlPieceLength(Offset, lastEventAt, Offset + (Source.size() - SourceOffset));
+        HandOn(Source.substr(SourceOffset, taken));
+        SourceOffset += taken;
+        const bool last = SourceOffset == Source.size();
+        const size_t length = Text.size() - Offset;
         Owner->PieceFed(Offset, length);
         const XML_Status status = Parser->Parse(Text.data() + Offset, length, last);
         Offset += length;
         FedLast = last;
         return status;
+    }
+
+    // Makes Piece, the source's next bytes, part of what expat reads: as it stands while every
+    // byte so far is what expat is to read; from the first piece that holds a control character
+    // or (in a windows-1252 text) other than ASCII on, converted into a copy.
+    void HandOn(std::string_view piece) {
+        if (!Converting) {
+            if (!HasControls && (!AsUtf8 || rtl::AsciiPrefixLength(piece) == piece.size())) {
+                Text = Source.substr(0, SourceOffset + piece.size());
+                return;
+            }
+            Converting = true;
+            Converted.assign(Source.substr(0, SourceOffset));
+        }
+        if (HasControls) {
+            std::string cleaned;
+            AppendWithoutControls(piece, cleaned);
+            Append(cleaned);
+        } else {
+            Append(piece);
+        }
+        Text = Converted;
+    }
+    void Append(std::string_view piece) {
+        if (AsUtf8)
+            rtl::AppendCp1252AsUtf8(Converted, piece);
+        else
+            Converted += piece;
     }
 
     [[noreturn]] void RaiseFault() {
@@ -532,7 +592,7 @@ struct TXMLEventReader::TState {
         if (Failure.empty() && XML_GetErrorCode(P()) == XML_ERROR_NO_ELEMENTS && !Stack.empty())
             message = "the text ends inside the element \"" +
                       (Stack.size() > 1 ? Stack.back().Element->Name() : Info->RootName) + "\"";
-        RaiseParseError(Original, message, int(XML_GetCurrentLineNumber(P())), int(XML_GetCurrentColumnNumber(P())));
+        RaiseParseError(Source, message, int(XML_GetCurrentLineNumber(P())), int(XML_GetCurrentColumnNumber(P())));
     }
 };
 
@@ -548,15 +608,25 @@ TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, 
     F->Owner = this;
     F->Info = &info;
     F->Container = &container;
-    F->Text = F->Original = WithoutControls(text, F->Cleaned, &info.Diagnostics);
+    F->Source = text;
+    // The control characters are noted at once, for the diagnostics to come before what the
+    // reading adds; they are left out as each piece is handed on.
+    if (!IsWideText(text) && HasControl(text)) {
+        F->HasControls = true;
+        NoteControls(text, info.Diagnostics);
+    }
     // A windows-1252 text is handed to expat as the UTF-8 it stands for: through an unknown
     // encoding expat maps every character by a call of its own, which made that the larger part
-    // of reading a cache list. The characters, lines and columns expat sees are the same.
-    const bool asUtf8 = DeclaresWindows1252(F->Text);
-    if (asUtf8 && rtl::AsciiPrefixLength(F->Text) < F->Text.size()) {
-        F->Utf8 = rtl::Cp1252ToUtf8(F->Text);
-        F->Text = F->Utf8;
+    // of reading a cache list. The characters, lines and columns expat sees are the same. Its
+    // declaration is looked for in the first piece; one longer than that is read by expat itself.
+    std::string_view head = text.substr(0, std::min(text.size(), XmlPieceLength(0, -1, text.size())));
+    std::string cleanedHead;
+    if (F->HasControls) {
+        AppendWithoutControls(head, cleanedHead);
+        head = cleanedHead;
     }
+    const bool asUtf8 = DeclaresWindows1252(head);
+    F->AsUtf8 = asUtf8;
     F->Bounded = markup == TXMLMarkup::Bounded;
     F->Parser = std::make_unique<TCountedXmlParser>(asUtf8 ? "UTF-8" : nullptr, ReaderParserPeak,
                                                     F->Bounded ? MaxXMLParserMemory : SIZE_MAX);
@@ -606,7 +676,7 @@ bool TXMLEventReader::Read() {
     if (status != XML_STATUS_OK || !s.Failure.empty() || s.Raised) s.RaiseFault();
     s.Finished = true;
     if (s.Info->RootName.empty())
-        RaiseParseError(s.Original, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
+        RaiseParseError(s.Source, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
     return false;
 }
 

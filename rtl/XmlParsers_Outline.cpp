@@ -4,9 +4,40 @@
 
 namespace velmora {
 
+TXMLElement* TXMLElementPerDepth::At(size_t depth) {
+    if (FElements.size() <= depth) FElements.resize(depth + 1);
+    if (FElements[depth])
+        FElements[depth]->Reset();
+    else
+        FElements[depth].reset(CreateSerializable<TXMLElement>());
+    return FElements[depth].get();
+}
+
+TXMLCountingReader::TXMLCountingReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info,
+                                       int64_t maxNodes, int64_t maxAttributes, TXMLMarkup markup)
+    : TXMLEventReader(text, container, info, markup), FMaxNodes(maxNodes), FMaxAttributes(maxAttributes) {}
+
+TXMLElement* TXMLCountingReader::NewElement(TXMLElement& parent, size_t depth) {
+    CountNode();
+    return TXMLEventReader::NewElement(parent, depth);
+}
+
+void TXMLCountingReader::SectionAdded(TXMLElement&, size_t) { CountNode(); }
+
+void TXMLCountingReader::AttributesFound(TXMLElement&, size_t, size_t count) {
+    FAttributes += int64_t(count);
+    if (FAttributes > FMaxAttributes)
+        Refuse("the document holds more than " + std::to_string(FMaxAttributes) + " attributes");
+}
+
+void TXMLCountingReader::CountNode() {
+    if (++FNodes > FMaxNodes)
+        Refuse("the document holds more than " + std::to_string(FMaxNodes) + " elements, comments and sections");
+}
+
 TXMLOutlineReader::TXMLOutlineReader(std::string_view text, int64_t maxNodes, int64_t maxAttributes,
                                      TXMLMarkup markup)
-    : TXMLEventReader(text, *Container, Info, markup), FMaxNodes(maxNodes), FMaxAttributes(maxAttributes) {}
+    : TXMLCountingReader(text, *Container, Info, maxNodes, maxAttributes, markup) {}
 
 void TXMLOutlineReader::ReadToRootContent() {
     FPauseAtContent = true;
@@ -21,16 +52,11 @@ void TXMLOutlineReader::ReadToEnd() {
 
 TXMLElement* TXMLOutlineReader::NewElement(TXMLElement&, size_t depth) {
     CountNode();
-    if (FElements.size() <= depth) FElements.resize(depth + 1);
-    if (FElements[depth])
-        FElements[depth]->Reset();
-    else
-        FElements[depth].reset(CreateSerializable<TXMLElement>());
-    return FElements[depth].get();
+    return FElements.At(depth);
 }
 
-void TXMLOutlineReader::SectionAdded(TXMLElement& section, size_t) {
-    CountNode();
+void TXMLOutlineReader::SectionAdded(TXMLElement& section, size_t depth) {
+    TXMLCountingReader::SectionAdded(section, depth);
     TXMLElement* parent = section.Parent();
     FLastSection.reset(parent->TakeChild(parent->ChildCount() - 1));
     if (FPauseAtContent) Pause();
@@ -38,27 +64,6 @@ void TXMLOutlineReader::SectionAdded(TXMLElement& section, size_t) {
 
 void TXMLOutlineReader::ElementStarted(TXMLElement&, size_t) {
     if (FPauseAtContent) Pause();
-}
-
-void TXMLOutlineReader::AttributesFound(TXMLElement&, size_t, size_t count) {
-    FAttributes += int64_t(count);
-    if (FAttributes > FMaxAttributes)
-        Refuse("the document holds more than " + std::to_string(FMaxAttributes) + " attributes");
-}
-
-void TXMLOutlineReader::CountNode() {
-    if (++FNodes > FMaxNodes)
-        Refuse("the document holds more than " + std::to_string(FMaxNodes) + " elements, comments and sections");
-}
-
-void CheckBoundedXMLText(std::string_view text) {
-    TXMLOutlineReader(text, MaxTypedDocumentNodes, MaxTypedDocumentAttributes, TXMLMarkup::Bounded).ReadToEnd();
-}
-
-void ParseBoundedXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* info) {
-    CheckBoundedXMLText(text);
-    // Within the bounds: the tree is built from the same text, whose markup was read already.
-    ParseXMLText(text, document, info);
 }
 
 }  // namespace velmora

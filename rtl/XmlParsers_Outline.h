@@ -1,7 +1,7 @@
 #pragma once
-// Going through a text without keeping a tree of it, for readers that must know what a text holds
-// before they build a tree of it (a typed document is read whole): each element is the one element
-// kept for its depth, what the text holds is counted and refused past its bounds.
+// Going through a text counting what it holds, refused past its bounds: while a tree of it is built,
+// or without keeping one (each element is then the one element kept for its depth), for readers
+// that must know what a text holds before they build a tree of it.
 #include "rtl/XmlParsers.h"
 
 #include <cstdint>
@@ -17,18 +17,50 @@ namespace velmora {
 inline constexpr int64_t MaxTypedDocumentNodes = 1000000;
 inline constexpr int64_t MaxTypedDocumentAttributes = 1000000;
 
-// The container a reader of the text's outline hands the base reader, and what it learns, made
-// before the reader.
-struct TXMLOutlineParts {
+// Counts what a text holds as it is read, and refuses it past MaxNodes nodes (elements, comments
+// and sections) or MaxAttributes attributes; so is markup past its bounds (Markup). Elements are
+// made as the base reader makes them, so that a reader that keeps a tree bounds it while building
+// it, in the one reading.
+class TXMLCountingReader : public TXMLEventReader {
+public:
+    TXMLCountingReader(std::string_view text, TXMLElement& container, TXMLParseInfo& info, int64_t maxNodes,
+                       int64_t maxAttributes, TXMLMarkup markup);
+
+protected:
+    TXMLElement* NewElement(TXMLElement& parent, size_t depth) override;
+    void SectionAdded(TXMLElement& section, size_t depth) override;
+    void AttributesFound(TXMLElement& element, size_t depth, size_t count) override;
+    // Counts one more node: a reader that makes its elements itself calls it for each.
+    void CountNode();
+
+private:
+    int64_t FMaxNodes;
+    int64_t FMaxAttributes;
+    int64_t FNodes = 0;
+    int64_t FAttributes = 0;
+};
+
+// One element for each depth, made once and emptied for every element read there: what a reader
+// that keeps no tree hands the base reader.
+class TXMLElementPerDepth {
+public:
+    TXMLElement* At(size_t depth);
+
+private:
+    std::vector<TSerializablePtr<TXMLElement>> FElements;  // by depth
+};
+
+// The container a reader hands the base reader, and what it learns, made before the reader (a
+// private base listed before it).
+struct TXMLReaderParts {
     TSerializablePtr<TXMLElement> Container{CreateSerializable<TXMLElement>()};
     TXMLParseInfo Info;
 };
 
 // Reads a text event by event without keeping a tree: each element is the one element this reader
 // keeps for its depth, emptied when the next one there starts, and a comment or a section goes
-// when the next one comes. What the text holds is counted, and refused past MaxNodes nodes or
-// MaxAttributes attributes; so is markup past its bounds (Markup).
-class TXMLOutlineReader : private TXMLOutlineParts, public TXMLEventReader {
+// when the next one comes. What the text holds is counted as TXMLCountingReader counts it.
+class TXMLOutlineReader : private TXMLReaderParts, public TXMLCountingReader {
 public:
     TXMLOutlineReader(std::string_view text, int64_t maxNodes, int64_t maxAttributes, TXMLMarkup markup);
 
@@ -40,28 +72,13 @@ public:
 
 protected:
     TXMLElement* NewElement(TXMLElement&, size_t depth) override;
-    void SectionAdded(TXMLElement& section, size_t) override;
+    void SectionAdded(TXMLElement& section, size_t depth) override;
     void ElementStarted(TXMLElement&, size_t) override;
-    void AttributesFound(TXMLElement&, size_t, size_t count) override;
 
 private:
-    void CountNode();
-
-    int64_t FMaxNodes;
-    int64_t FMaxAttributes;
-    int64_t FNodes = 0;
-    int64_t FAttributes = 0;
     bool FPauseAtContent = false;
-    std::vector<TSerializablePtr<TXMLElement>> FElements;  // by depth
+    TXMLElementPerDepth FElements;
     TSerializablePtr<TXMLElement> FLastSection;
 };
-
-// Goes through the text of a document to be read whole as a tree, keeping no tree: raises
-// EPortalServiceError with the line of the fault when it passes the bounds above (markup bounded,
-// more than MaxTypedDocumentNodes nodes or MaxTypedDocumentAttributes attributes).
-void CheckBoundedXMLText(std::string_view text);
-// ParseXMLText for a document read whole as a tree: CheckBoundedXMLText first, so that a text past
-// the bounds is refused before any tree of it is built, and then nothing is appended.
-void ParseBoundedXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* info = nullptr);
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Unicode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmora::rtl {
@@ -76,13 +77,18 @@ size_t AsciiPrefixLength(std::string_view text) {
 }
 
 std::string Cp1252ToUtf8(std::string_view cp1252) {
+    std::string out;
+    AppendCp1252AsUtf8(out, cp1252);
+    return out;
+}
+
+void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
     // Made at its length at once: a few characters beyond ASCII at the end of a long text grew it
     // to twice its length, a copy.
     size_t length = cp1252.size();
     for (const char c : cp1252)
         if (static_cast<uint8_t>(c) >= 0x80) length += 2;
-    std::string out;
-    out.reserve(length);
+    if (out.capacity() < out.size() + length) out.reserve(std::max(out.size() + length, 2 * out.size()));
     while (!cp1252.empty()) {
         const size_t ascii = AsciiPrefixLength(cp1252);
         out.append(cp1252.data(), ascii);
@@ -91,7 +97,6 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
         AppendUtf8(out, Cp1252ToUnicode(static_cast<uint8_t>(cp1252.front())));
         cp1252.remove_prefix(1);
     }
-    return out;
 }
 
 std::string Utf8ToCp1252(std::string_view utf8, const std::function<std::string(char32_t)>& unmappable) {

@@ -13,6 +13,8 @@ char32_t Cp1252ToUnicode(uint8_t byte);
 // False for a code point windows-1252 lacks.
 bool UnicodeToCp1252(char32_t cp, uint8_t& out);
 std::string Cp1252ToUtf8(std::string_view cp1252);
+// Cp1252ToUtf8 appended to Out, for a text converted piece by piece.
+void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252);
 // The length of the text's leading run of ASCII bytes (all of it when it is plain ASCII).
 size_t AsciiPrefixLength(std::string_view text);
 // Code points windows-1252 lacks (and malformed UTF-8) become `replacement`.

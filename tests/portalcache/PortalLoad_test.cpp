@@ -207,6 +207,50 @@ TEST_F(PortalLoad, AFilePastTheBoundsOfADocumentReadWholeIsRefusedUnreadAndAddsN
     }
 }
 
+// The file is read once, one record at a time: its records' elements are let go as each is read,
+// however many there are, and a kind or a field the store does not have is refused where it
+// stands, nothing being built after it. The whole file was read as a tree before any record was
+// looked at: 2,000 records of four elements held 8,000 elements at once, also when the first
+// record named a field its kind lacks.
+TEST_F(PortalLoad, RecordsAreReadOneAtATimeAndAnUnknownElementEndsTheBuilding) {
+    std::string many;
+    for (int i = 0; i < 2000; ++i) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "A1000000-0000-4000-8000-%012X", 0x1000 + i);
+        many += WorkspaceRecord(guid, "W" + std::to_string(i));
+    }
+    const std::string misspelt = WorkspaceRecord(Alpha, "Alpha", "        <WorkspaceNmae>x</WorkspaceNmae>\n");
+    const struct Case {
+        const char* What;
+        std::string Xml;
+        std::string Message;  // empty: loads
+    } cases[] = {
+        // Three lines of head, five a record.
+        {"an unknown field after them", Records(many + misspelt), "line 10008: ULB_Workspace has no field \"WorkspaceNmae\""},
+        {"an unknown kind after them", Records(many + "    <ULB_Nothing>\n    </ULB_Nothing>\n"),
+         "line 10004: the portal store keeps no records of the kind \"ULB_Nothing\""},
+        {"an unknown field before them", Records(misspelt + many), "line 8: ULB_Workspace has no field \"WorkspaceNmae\""},
+        {"the records alone", Records(many), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        int64_t peak = -1;
+        ASSERT_EQ(Hooks->TakeXMLElementPeak(&peak), S_OK);
+        int32_t added = -1;
+        if (c.Message.empty()) {
+            EXPECT_EQ(Load(c.Xml, added), S_OK) << ErrorText();
+            EXPECT_EQ(added, 2000);
+        } else {
+            EXPECT_EQ(Load(c.Xml, added), E_UNEXPECTED);
+            EXPECT_EQ(ErrorText(), c.Message);
+        }
+        EXPECT_EQ(Count("ULB_Workspace"), c.Message.empty() ? 2001 : 1);
+        ASSERT_EQ(Hooks->TakeXMLElementPeak(&peak), S_OK);
+        EXPECT_GE(peak, 4) << "a record's elements are counted";
+        EXPECT_LE(peak, 8) << "one record's elements at most";
+    }
+}
+
 // Parents that lead back to a record would send every walk up its tree round for ever: such a
 // file is refused whole, naming the first record of the ring, however long the chain below it; a
 // tree, also one that hangs below records already stored, loads.

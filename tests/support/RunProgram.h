@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -58,6 +59,32 @@ inline TProgramRun RunProgramIn(const std::string& program, const std::vector<st
 inline TProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                               const TTempFolder& folder) {
     return RunProgramIn(program, args, folder, environ);
+}
+
+// As RunProgram, with the library that counts the heap blocks the program holds preloaded into it:
+// HeldKb is the most it held at once, -1 when nothing was counted. The count is the same under
+// AddressSanitizer (whose run-time must then allow a library loaded before it).
+inline TProgramRun RunProgramCountingHeldMemory(const std::string& program, const std::vector<std::string>& args,
+                                                const TTempFolder& folder, long& heldKb) {
+    const std::string held = folder.File(".held-memory");
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string variable = *e;
+        if (!variable.starts_with("LD_PRELOAD=") && !variable.starts_with("VELMORA_HELD_MEMORY_FILE=") &&
+            !variable.starts_with("ASAN_OPTIONS="))
+            environment.push_back(variable);
+    }
+    environment.push_back("LD_PRELOAD=" + velmora::test::BinaryDir() + "/bin/libvelmora-held-memory.so");
+    environment.push_back("VELMORA_HELD_MEMORY_FILE=" + held);
+    environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    ::unlink(held.c_str());
+    TProgramRun run = RunProgramIn(program, args, folder, envp.data());
+    const std::string bytes = TTempFolder::Read(held);
+    heldKb = bytes.empty() ? -1 : long(std::stoll(bytes) >> 10);
+    return run;
 }
 
 }  // namespace velmora::test

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,10 @@ public:
     std::vector<std::string> Store(std::vector<std::string> args) {
         args.insert(args.begin(), {"--store", StorePath});
         return args;
+    }
+    // Run, with the most heap the program held at once: RunProgramCountingHeldMemory.
+    TProgramRun RunCountingHeldMemory(std::vector<std::string> args, long& heldKb) {
+        return RunProgramCountingHeldMemory("velmora-portal", args, Output, heldKb);
     }
     TTempFolder Folder, Output;
     TEnvironmentScope Environment;
@@ -422,7 +427,7 @@ TEST_F(VelmoraPortalCommand, LoadRefusesWhatIsNoRecordsFile) {
 // only once their tree was built. The program now holds the file's text and little more: the
 // heap blocks it holds are counted by the library preloaded into it.
 TEST_F(VelmoraPortalCommand, LoadRefusesAFilePastTheBoundsBeforeHoldingItsTree) {
-    const std::string file = Folder.File("records.xml"), held = Folder.File("held-memory");
+    const std::string file = Folder.File("records.xml");
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<PortalStore xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
     const struct Case {
@@ -456,21 +461,43 @@ TEST_F(VelmoraPortalCommand, LoadRefusesAFilePastTheBoundsBeforeHoldingItsTree) 
             out << "\n</PortalStore>\n";
         }
         const long fileKb = long(std::filesystem::file_size(file) >> 10);
-        std::filesystem::remove(held);
-        TEnvironmentScope scope;
-        scope.Set("LD_PRELOAD", BinaryDir() + "/bin/libvelmora-held-memory.so");
-        scope.Set("VELMORA_HELD_MEMORY_FILE", held);
-        scope.Set("ASAN_OPTIONS", "verify_asan_link_order=0");
-        TProgramRun run = Run(Store({"load", file}));
+        long heldKb = -1;
+        TProgramRun run = RunCountingHeldMemory(Store({"load", file}), heldKb);
         EXPECT_EQ(run.Exit, 1);
         EXPECT_EQ(run.Err.find("velmora-portal: " + file + ": " + c.Error), 0u) << run.Err.substr(0, 300);
         EXPECT_FALSE(std::filesystem::exists(StorePath));
-        const std::string bytes = TTempFolder::Read(held);
-        ASSERT_FALSE(bytes.empty()) << "the held memory was not counted";
-        const long heldKb = long(std::stoll(bytes) >> 10);
+        ASSERT_GE(heldKb, 0) << "the held memory was not counted";
         EXPECT_GT(heldKb, fileKb) << "the file's text";
         EXPECT_LT(heldKb, fileKb + 32 * 1024) << "the file's text and little more: " << heldKb << " KiB";
     }
+}
+
+// The file is read once, where it is: the program holds its text, the rows of its records (less
+// than twice the text here) and the store. 20,000 categories (6.2 MB) took 88 MB: the text was
+// copied twice more for the library (once as UTF-16), checked on its own, read into a tree, and
+// read into a second tree for the fields given twice.
+TEST_F(VelmoraPortalCommand, LoadHoldsItsFileOnceAndNoTreeOfIt) {
+    const std::string file = Folder.File("records.xml");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PortalStore>\n";
+        for (int i = 0; i < 20000; ++i) {
+            char guid[40];
+            std::snprintf(guid, sizeof guid, "A1000000-0000-4000-8000-%012X", 0x10000 + i);
+            out << "    <ULB_Category>\n        <GUID>" << guid << "</GUID>\n        <CategoryName>Resistors " << i
+                << "</CategoryName>\n        <WorkspaceGUID>" << SeedWorkspaceGUID
+                << "</WorkspaceGUID>\n        <OwnerWorkspaceGUID>" << SeedWorkspaceGUID
+                << "</OwnerWorkspaceGUID>\n    </ULB_Category>\n";
+        }
+        out << "</PortalStore>\n";
+    }
+    const long fileKb = long(std::filesystem::file_size(file) >> 10);
+    long heldKb = -1;
+    TProgramRun run = RunCountingHeldMemory(Store({"load", file}), heldKb);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, "20000 records loaded into " + StorePath + "\n");
+    ASSERT_GE(heldKb, 0) << "the held memory was not counted";
+    EXPECT_LT(heldKb, 3 * fileKb + 32 * 1024) << "the file's text, its rows and the store: " << heldKb << " KiB";
 }
 
 // Every fixture store loads into a seeded store: a typo in one fails here, not in the test using it.

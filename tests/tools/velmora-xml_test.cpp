@@ -1,6 +1,7 @@
 // The velmora-xml command on the hand-written golden files and on damaged copies of them.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/ProgramEnvironment.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,44 @@ TEST(VelmoraXml, CheckReportsTheFirstErrorWithItsLine) {
     EXPECT_EQ(0u, check.Err.find(folder.File("cut.xml") +
                                  ": XML Parse error ( the text ends inside the element \"item\" ) in line : 15:"))
         << check.Err;
+}
+
+// A list whose tag passes the reader's markup bound is refused as soon as it is read that far: the
+// program holds the file's text and the reader's small share. The reader left the control
+// characters out of the whole text, and converted a whole windows-1252 text holding other than
+// ASCII to UTF-8, before reading any of it: a 32 MiB attribute value was held twice.
+TEST(VelmoraXml, ALongTagIsRefusedBeforeTheRestOfTheTextIsCopied) {
+    const struct {
+        const char* What;
+        const char* After;  // in the list's text, after the tag
+    } cases[] = {
+        {"other than ASCII after it", "\xE9"},
+        {"a control character after it", "\x01"},
+    };
+    auto list = [](size_t attribute, const char* after) {
+        return "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Cache_TDownloadList>\n<TDownloadList a=\"" +
+               std::string(attribute, 'v') + "\">" + after + "</TDownloadList>\n</Cache_TDownloadList>\n";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        // What the program holds for itself, on a list it reads.
+        const std::string small = folder.File("small.xml"), file = folder.File("long.xml");
+        TTempFolder::Write(small, list(16, c.After));
+        long ownKb = -1;
+        test::RunProgramCountingHeldMemory("velmora-xml", {"check", small}, folder, ownKb);
+        ASSERT_GT(ownKb, 0) << "the held memory was not counted";
+        TTempFolder::Write(file, list(size_t(32) << 20, c.After));
+        const long fileKb = long(std::filesystem::file_size(file) >> 10);
+        long heldKb = -1;
+        const auto check = test::RunProgramCountingHeldMemory("velmora-xml", {"check", file}, folder, heldKb);
+        EXPECT_EQ(1, check.Exit);
+        EXPECT_NE(std::string::npos, check.Err.find("XML Parse error ( a tag longer than 65536 bytes ) in line : 3:"))
+            << check.Err.substr(0, 300);
+        EXPECT_GT(heldKb - ownKb, fileKb) << "the file's text is counted";
+        EXPECT_LT(heldKb - ownKb, fileKb + 4 * 1024)
+            << "the file's text and the reader's share: from " << ownKb << " KiB to " << heldKb << " KiB";
+    }
 }
 
 // check says what roundtrip would drop; roundtrip says what it dropped, and writes the rest.

@@ -19,13 +19,10 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/WideString.h"
-#include "platform/rtl/EscapedText.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Unicode.h"
 #include "portalcache/PortalCacheControl.h"
 #include "rtl/RT_Scrambler.h"
-#include "rtl/SystemXML.h"
-#include "rtl/XmlParsers_Outline.h"
 #include "tools/S3Keys.h"
 
 #include <dlfcn.h>
@@ -34,7 +31,6 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -143,36 +139,6 @@ std::string ReadRecordsFile(const std::string& path) {
     return text;
 }
 
-// The fields a record of the file gives twice, each as a line naming the field, its lines and
-// the value a load keeps (the first: a record reads the first element of a field's name). A
-// text the XML reader refuses has none here; the load says what is wrong with it.
-std::vector<std::string> DuplicateFieldNotes(const std::string& xml) {
-    std::vector<std::string> notes;
-    auto document = velmora::MakeSerializable<velmora::TXMLDocument>();
-    try {
-        velmora::ParseBoundedXMLText(xml, *document);
-    } catch (const std::exception&) {
-        return notes;
-    }
-    for (int r = 0; r < document->ChildCount(); ++r) {
-        const velmora::TXMLElement& record = *document->GetChild(r);
-        if (record.Kind() != velmora::TXMLNodeKind::Element) continue;
-        std::map<std::string, const velmora::TXMLElement*> first;
-        for (int f = 0; f < record.ChildCount(); ++f) {
-            const velmora::TXMLElement* field = record.GetChild(f);
-            if (field->Kind() != velmora::TXMLNodeKind::Element) continue;
-            const auto [kept, added] = first.emplace(std::string(field->LocalName()), field);
-            if (added) continue;
-            notes.push_back("line " + std::to_string(field->Line()) + ": " + std::string(record.LocalName()) +
-                            " gives the field \"" + kept->first + "\" twice (lines " +
-                            std::to_string(kept->second->Line()) + " and " + std::to_string(field->Line()) +
-                            "); the value of line " + std::to_string(kept->second->Line()) + ", \"" +
-                            velmora::rtl::EscapedLineText(record.GetChildText(kept->first)) + "\", is kept");
-        }
-    }
-    return notes;
-}
-
 std::string StorePath(IPortalCacheControl* control, const std::string& given) {
     if (!given.empty()) return given;
     BSTR path = nullptr;
@@ -243,18 +209,14 @@ int Run(const std::vector<std::string>& args) {
         if (std::string problem = velmora::tools::InputFileProblem(rest[0]); !problem.empty())
             throw std::runtime_error(problem);
         const std::string xml = ReadRecordsFile(rest[0]);
-        // The library bounds what it reads as a tree; a file past the bounds is refused here already,
-        // before any store is made for it or its text copied for the library.
-        try {
-            velmora::CheckBoundedXMLText(xml);
-        } catch (const std::exception& e) {
-            throw std::runtime_error(rest[0] + ": " + e.what());
-        }
+        // The library reads the text where it is, once: its bounds, its records and the fields
+        // given twice, refusing it whole at its first fault.
         const bool existed = std::filesystem::exists(path);
         Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
         int32_t added = 0;
+        BSTR notes = nullptr;
         try {
-            Check(control->LoadRecords(WideString(xml).c_bstr(), &added));
+            Check(control->LoadRecordsText(xml.data(), int64_t(xml.size()), &added, &notes));
         } catch (const std::runtime_error& e) {
             // A store made for a file that could not be loaded is not left behind.
             if (!existed) {
@@ -263,8 +225,12 @@ int Run(const std::vector<std::string>& args) {
             }
             throw std::runtime_error(rest[0] + ": " + e.what());
         }
-        for (const std::string& note : DuplicateFieldNotes(xml))
-            std::fprintf(stderr, "velmora-portal: %s: %s\n", rest[0].c_str(), note.c_str());
+        const std::string lines = Text(notes);
+        for (size_t at = 0; at < lines.size();) {
+            const size_t end = lines.find('\n', at);
+            std::fprintf(stderr, "velmora-portal: %s: %s\n", rest[0].c_str(), lines.substr(at, end - at).c_str());
+            at = end == std::string::npos ? lines.size() : end + 1;
+        }
         std::printf("%d records loaded into %s\n", added, path.c_str());
         return 0;
     }
