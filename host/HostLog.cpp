@@ -1,6 +1,7 @@
 #include "host/HostLog.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 THostLog::THostLog() = default;
@@ -13,12 +14,18 @@ void THostLog::SetOutput(std::FILE* output) {
     FWaitingBytes = 0;
     FSkipped = FSkippedInAll = 0;
     FStallSaid = false;
+    FWasWaiting = FReaderIdle = FCutCounted = false;
     FDescriptor.reset();
     // A stream of our own making (no descriptor) is written through stdio.
     if (output && fileno(output) >= 0) {
         std::fflush(output);
         FDescriptor = std::make_unique<TNonBlockingOutput>(fileno(output));
     }
+}
+
+long long THostLog::Now() const {
+    if (FNowMs) return FNowMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 TNonBlockingOutput::TWritten THostLog::Print(const std::string& text, int& error) {
@@ -38,44 +45,79 @@ void THostLog::Write(const std::string& line) {
         text = "host log skipped " + std::to_string(FSkipped) + (FSkipped == 1 ? " line" : " lines") +
                ": standard output had no room for them\n";
     text += line + "\n";
-    if (!FWaiting.empty() && FWaitingBytes + text.size() > FWaitLimit) {
-        ++FSkipped;
-        ++FSkippedInAll;
-    } else {
-        FSkipped = 0;
-        FWaitingBytes += text.size();
-        FWaiting.push_back(std::move(text));
-    }
+    FWaitingBytes += text.size();
+    FWaiting.push_back({std::move(text), FSkipped});
+    FSkipped = 0;
     Flush();
+    WaitForReader();
 }
 
 void THostLog::Flush() {
-    while (FOutput && FOutputError.empty() && !FWaiting.empty()) {
-        int error = 0;
-        const TNonBlockingOutput::TWritten written = Print(FWaiting.front(), error);
-        if (written == TNonBlockingOutput::TWritten::NoRoom) break;
-        if (written == TNonBlockingOutput::TWritten::Failed) {
-            // Said once: every later line would fail alike.
-            FOutputError = error ? std::strerror(error) : "the stream refused the line";
-            FWaiting.clear();
-            FWaitingBytes = 0;
-            if (FOutputFailed) FOutputFailed(FOutputError);
-            return;
-        }
-        FWaitingBytes -= FWaiting.front().size();
+    if (!FOutput || !FOutputError.empty()) return;
+    const unsigned long long taken = FDescriptor ? FDescriptor->Taken() : 0;
+    int error = 0;
+    TNonBlockingOutput::TWritten written = TNonBlockingOutput::TWritten::All;
+    while (!FWaiting.empty()) {
+        written = Print(FWaiting.front().Text, error);
+        if (written != TNonBlockingOutput::TWritten::All) break;
+        FWaitingBytes -= FWaiting.front().Text.size();
         FWaiting.pop_front();
     }
+    // The end of a line that went in part goes also when no line follows it.
+    if (FWaiting.empty() && FDescriptor && FDescriptor->HasRest()) written = FDescriptor->Write("", error);
+    if (written == TNonBlockingOutput::TWritten::Failed) {
+        // Said once: every later line would fail alike.
+        FOutputError = error ? std::strerror(error) : "the stream refused the line";
+        FWaiting.clear();
+        FWaitingBytes = 0;
+        if (FOutputFailed) FOutputFailed(FOutputError);
+        return;
+    }
+    // The patience counts from the reader's last progress, or from when something began to wait.
+    const bool moved = FDescriptor && FDescriptor->Taken() != taken;
+    if (moved) FReaderIdle = false;
+    if (!LinesWaiting()) FCutCounted = false;
+    if (moved || !FWasWaiting) FWaitingSince = Now();
+    FWasWaiting = LinesWaiting();
+    // A reader that took nothing for the patience has its lines dropped, and while it stays idle,
+    // each line it has no room for at once.
+    if (FWasWaiting && (FReaderIdle || Now() - FWaitingSince >= LogReaderPatienceMs)) DropForIdleReader();
     if (FSkippedInAll && !FStallSaid && FOutputStalled) FStallSaid = FOutputStalled();
-    if (!FWaiting.empty() && FLinesWaiting) FLinesWaiting();
+    if (LinesWaiting() && FLinesWaiting) FLinesWaiting();
+}
+
+void THostLog::DropForIdleReader() {
+    FReaderIdle = true;
+    for (const TWaitingLine& waiting : FWaiting) {
+        FSkipped += waiting.Gap + 1;
+        ++FSkippedInAll;
+    }
+    FWaiting.clear();
+    FWaitingBytes = 0;
+}
+
+void THostLog::WaitForReader() {
+    while (FWaitForReader && FWaitingBytes > FWaitLimit && FOutputError.empty() && !FReaderIdle && FDescriptor) {
+        const long long left = FWaitingSince + LogReaderPatienceMs - Now();
+        if (left > 0) FRoomWait ? FRoomWait(int(left)) : FDescriptor->WaitForRoom(int(left));
+        Flush();
+    }
 }
 
 void THostLog::FinishOutput(int quietMs) {
     Flush();
-    while (!FWaiting.empty() && FOutputError.empty() && FDescriptor && FDescriptor->WaitForRoom(quietMs)) Flush();
-    if (FWaiting.empty()) return;
-    FSkippedInAll += int(FWaiting.size());
-    FWaiting.clear();
-    FWaitingBytes = 0;
+    while (LinesWaiting() && FOutputError.empty() && FDescriptor && !FReaderIdle) {
+        const long long left = FWaitingSince + quietMs - Now();
+        if (left <= 0) break;
+        FRoomWait ? FRoomWait(int(left)) : FDescriptor->WaitForRoom(int(left));
+        Flush();
+    }
+    // A line whose end the reader never took is one it did not get.
+    const bool cut = FOutputError.empty() && FDescriptor && FDescriptor->HasRest();
+    if (FWaiting.empty() && !cut) return;
+    DropForIdleReader();
+    if (cut && !FCutCounted) ++FSkippedInAll;
+    FCutCounted = cut;
     if (!FStallSaid && FOutputStalled) FStallSaid = FOutputStalled();
 }
 

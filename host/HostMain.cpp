@@ -41,9 +41,11 @@ const char* const Usage =
     "                    [--capture OUT --xwd FILE [--real-screen]] [--module PATH] [--options-folder DIR]\n"
     "The host application's stand-in: loads the module, hands it its client interface and drives it\n"
     "from a script, logging every request the module makes of the host on standard output. The log\n"
-    "never waits for its reader: lines a paused terminal or an unread pipe has no room for wait in\n"
-    "the host and go once it reads again; beyond a megabyte of them they are dropped, said once on\n"
-    "standard error, and counted by a line \"host log skipped N lines: ...\" where printing goes on.\n"
+    "goes at the pace of its reader, however slow: headless the script waits while a megabyte waits\n"
+    "for the reader; the window never waits, and what the reader has no room for waits in the host.\n"
+    "Lines are dropped only for a reader that took nothing for 10 seconds (a paused terminal, a pipe\n"
+    "no one reads): said on standard error with their count, and counted by a line \"host log\n"
+    "skipped N lines: ...\" where printing goes on. A line is never cut.\n"
     "options:\n"
     "  --headless        no window: the host runs on a virtual clock that moves only when the script\n"
     "                    pumps. Without it, in a build with SDL2 and with a display, the host runs on\n"
@@ -82,6 +84,7 @@ const char* const Usage =
     "  pipe went away, or did not read and lines were dropped), with the reason on standard error\n"
     "  2 bad usage or a script error\n"
     "Script commands (one per line, \"#\" starts a comment):\n";
+static_assert(LogReaderPatienceMs == 10000, "the usage text states the log reader's patience");
 
 // What a host run does without a script: the module comes up, says who it is, and goes.
 const char* const DefaultScript = "start\npump\nstop\n";
@@ -103,9 +106,6 @@ void IgnoreBrokenPipes() {
     struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
 }
-
-// How long the end of a run waits for a log reader that takes nothing.
-constexpr int LogReaderPatienceMs = 1000;
 
 // Tries the waiting lines of the log again every 50 ms until none waits.
 void FlushLogLater() {
@@ -238,6 +238,9 @@ int main(int argc, char** argv) {
     if (!window) clockScope = std::make_unique<velmora::win::TClockScope>(clock);
     HostSettings().OptionsFolder = optionsFolder;
     HostLog().SetOutput(stdout);
+    // Headless, nothing but the script waits: it goes at its reader's pace, however slow, rather
+    // than outrun it. The window never waits for the reader.
+    HostLog().SetWaitForReader(!window);
     // The reader of the log went away (a pipe closed): the person or program that started the host
     // learns it once, and the run ends as one that did not go as asked.
     HostLog().OnOutputFailed([](const std::string& reason) {
@@ -246,11 +249,12 @@ int main(int argc, char** argv) {
     });
     // A reader alive but not reading (a terminal paused with Ctrl+S, a pager at its page's end) is
     // said once as well, and without waiting either: a paused terminal takes no standard error.
-    HostLog().OnOutputStalled([errors = std::make_shared<TNonBlockingOutput>(STDERR_FILENO)] {
+    const auto errors = std::make_shared<TNonBlockingOutput>(STDERR_FILENO);
+    const std::string idle = "standard output took nothing for " + std::to_string(LogReaderPatienceMs / 1000) + " seconds";
+    HostLog().OnOutputStalled([errors, idle] {
         int error = 0;
-        return errors->Write("velmora-host: standard output is not being read: log lines it has no room for are "
-                             "dropped until it is read again\n",
-                             error) != TNonBlockingOutput::TWritten::NoRoom;
+        return errors->Write("velmora-host: " + idle + ": log lines are dropped until it is read again\n", error) !=
+               TNonBlockingOutput::TWritten::NoRoom;
     });
     // Lines the reader had no room for go as soon as it has, also when no line follows them.
     HostLog().OnLinesWaiting([] { FlushLogLater(); });
@@ -356,5 +360,11 @@ int main(int argc, char** argv) {
     HostLog().Write("host exits " + std::to_string(exitCode));
     HostLog().FinishOutput(LogReaderPatienceMs);
     if (exitCode == 0 && HostLog().SkippedLines() > 0) exitCode = 1;
+    if (const int skipped = HostLog().SkippedLines()) {
+        int error = 0;
+        errors->Write("velmora-host: " + std::to_string(skipped) + (skipped == 1 ? " log line was" : " log lines were") +
+                          " dropped: " + idle + "\n",
+                      error);
+    }
     return exitCode;
 }

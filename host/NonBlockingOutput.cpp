@@ -78,6 +78,7 @@ bool TNonBlockingOutput::WriteRest(int& error) {
             return false;
         }
         if (written == 0) return true;
+        FTaken += size_t(written);
         FRest.erase(0, size_t(written));
     }
     return true;

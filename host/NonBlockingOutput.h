@@ -25,6 +25,10 @@ public:
     TWritten Write(std::string_view text, int& error);
     // Waits up to Ms for the reader to have room (or to go away); false when it had none.
     bool WaitForRoom(int ms) const;
+    // The end of a line that went in part and waits for room (Write("") sends it).
+    bool HasRest() const { return !FRest.empty(); }
+    // Bytes the reader has taken in all: it makes progress while this grows.
+    unsigned long long Taken() const { return FTaken; }
 
 private:
     enum class TWay { AsIs, OwnDescription, PollFirst };
@@ -35,4 +39,5 @@ private:
     int FOwn = -1;
     TWay FWay = TWay::AsIs;
     std::string FRest;
+    unsigned long long FTaken = 0;
 };

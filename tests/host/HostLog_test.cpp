@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -132,15 +133,34 @@ struct TReaderEnds {
     }
 };
 
-// A log printing to the reader's write end, as the host's log prints to standard output.
+// A log printing to the reader's write end, as the host's log prints to standard output. Its
+// patience runs on the test's clock: a wait for the reader's room moves the clock on by what the
+// log waits for (or by Pace, when shorter) and then lets the reader take a piece of Piece bytes
+// (none while Piece is 0), so that the test drives the reader.
 struct TLoggedReader : TReaderEnds {
     std::FILE* Stream = nullptr;
     THostLog Log;
     int Told = 0;  // times the log told of dropped lines
+    long long Clock = 0;
+    int Pace = LogReaderPatienceMs;
+    size_t Piece = 0;
+    std::string Got;  // what the reader took in its pieces
 
     bool Open(bool socket) {
         if (!TReaderEnds::Open(socket) || !(Stream = fdopen(Write, "w"))) return false;
         Log.SetOutput(Stream);
+        Log.SetClock([this] { return Clock; });
+        Log.SetRoomWait([this](int ms) {
+            if (ms < Pace || Piece == 0) {
+                Clock += ms;
+                return false;
+            }
+            Clock += Pace;
+            char buffer[65536];
+            const ssize_t n = read(Read, buffer, std::min(Piece, sizeof buffer));
+            if (n > 0) Got.append(buffer, size_t(n));
+            return true;
+        });
         return true;
     }
     // Reads what the log prints until nothing waits any more (the log flushed as a host's timer does).
@@ -158,40 +178,168 @@ struct TLoggedReader : TReaderEnds {
     }
 };
 
-// A reader alive but not reading: the log never waits for it. Lines it has no room for wait, in
-// order, up to the limit; later ones are kept but dropped, which is told once (asked again while
-// the telling itself finds no room). Once it reads, what waited goes, and the next line comes
-// after a line that counts the dropped ones. No line is ever cut.
+// A reader alive but not reading (a paused terminal, a pipe no one reads). The window never waits
+// for it and lets every line wait; a headless script waits for it, since it may only be slow. Once
+// it took nothing for the patience, and not before, what waits is dropped, and so is each later line
+// it has no room for; that is told once (asked again while the telling itself finds no room). Once
+// it reads, it gets the lines it took whole, the end of the one that went in part included, and the
+// next line comes after a line that counts the dropped ones. No line is ever cut.
 TEST(HostLog, AReaderThatDoesNotReadNeitherStopsTheLogNorGetsLinesCut) {
-    for (const bool socket : {false, true}) {
-        SCOPED_TRACE(socket ? "a socket" : "a pipe");
+    const struct {
+        const char* What;
+        bool Socket;
+        bool Headless;
+    } cases[] = {
+        {"a pipe, headless", false, true},
+        {"a socket, headless", true, true},
+        {"a pipe, in the window", false, false},
+        {"a socket, in the window", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
         TLoggedReader reader;
-        ASSERT_TRUE(reader.Open(socket));
+        ASSERT_TRUE(reader.Open(c.Socket));
         THostLog& log = reader.Log;
+        log.SetWaitForReader(c.Headless);
         log.SetWaitLimit(2000);
         log.OnOutputStalled([&] { return ++reader.Told == 2; });
         std::vector<std::string> written;
+        auto write = [&] {
+            written.push_back("line " + std::to_string(written.size()) + " " + std::string(200, 'x'));
+            log.Write(written.back());
+        };
+        {
+            TWaitBound bound;
+            // The reader's room ends; the lines after it wait.
+            while (!log.LinesWaiting() && written.size() < 4000) write();
+            for (int i = 0; i < 5; ++i) write();
+            if (c.Headless) {
+                // Past the limit the script waits, as long as the patience, and the lines are dropped then.
+                while (log.SkippedLines() == 0 && written.size() < 4000) write();
+                EXPECT_EQ(LogReaderPatienceMs, reader.Clock);
+            } else {
+                reader.Clock += LogReaderPatienceMs - 1;
+                log.Flush();
+                EXPECT_EQ(0, log.SkippedLines()) << "the reader took nothing for less than the patience";
+                reader.Clock += 1;
+                write();
+                EXPECT_GE(log.SkippedLines(), 6) << "what waited and the line after it";
+            }
+        }
+        const int dropped = log.SkippedLines();
+        ASSERT_GT(dropped, 0);
+        ASSERT_EQ("", log.OutputError());
+        EXPECT_EQ(1, reader.Told) << "told at the first dropped line";
+        const long long clock = reader.Clock;
+        write();
+        EXPECT_EQ(clock, reader.Clock) << "an idle reader is not waited for again";
+        EXPECT_EQ(dropped + 1, log.SkippedLines());
+        EXPECT_EQ(2, reader.Told) << "told again until told";
+        EXPECT_EQ(written, log.Lines());
+        // The reader gets the lines before the dropped ones, whole.
+        std::string expected;
+        for (size_t i = 0; i + size_t(log.SkippedLines()) < written.size(); ++i) expected += written[i] + "\n";
+        EXPECT_EQ(expected, reader.Drain());
+        log.Write("after");
+        EXPECT_EQ("host log skipped " + std::to_string(dropped + 1) + " lines: standard output had no room for them\nafter\n",
+                  reader.ReadAll());
+        log.Write("next");
+        EXPECT_EQ("next\n", reader.ReadAll());
+        EXPECT_EQ(dropped + 1, log.SkippedLines()) << "counted for the whole run";
+        EXPECT_EQ(2, reader.Told);
+    }
+}
+
+// A reader that falls behind but takes some every little while (a shell loop reading a burst of
+// lines a byte at a time) gets every line of a run, in order, and nothing is dropped: a headless
+// script waits for it whenever more than the limit waits, the window lets the lines wait however
+// many they are and never waits for it.
+TEST(HostLog, AReaderThatOnlyFallsBehindGetsEveryLineHeadlessAndInTheWindow) {
+    for (const bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "in the window");
+        TLoggedReader reader;
+        ASSERT_TRUE(reader.Open(false));
+        THostLog& log = reader.Log;
+        log.SetWaitForReader(headless);
+        reader.Pace = LogReaderPatienceMs - 1;
+        reader.Piece = 4096;
         std::string expected;
         {
             TWaitBound bound;
-            for (int i = 0; i < 4000 && log.SkippedLines() < 3; ++i) {
-                written.push_back("line " + std::to_string(i) + " " + std::string(200, 'x'));
-                log.Write(written.back());
+            // 20,000 lines of a script's echo: more than two megabytes.
+            for (int i = 0; i < 20000; ++i) {
+                const std::string line = "echo line " + std::to_string(i) + " " + std::string(100, 'x');
+                log.Write(line);
+                expected += line + "\n";
+            }
+            if (headless) {
+                EXPECT_GT(reader.Clock, 0) << "the script waited for its reader";
+            } else {
+                EXPECT_EQ(0, reader.Clock) << "the window never waits for its reader";
+                // The reader takes a piece between the flushes of the host's timer.
+                for (int round = 0; round < 100000 && log.LinesWaiting(); ++round) {
+                    reader.Clock += reader.Pace;
+                    reader.Got += reader.ReadAll();
+                    log.Flush();
+                }
+            }
+            log.FinishOutput(LogReaderPatienceMs);
+        }
+        EXPECT_EQ(0, log.SkippedLines());
+        EXPECT_EQ("", log.OutputError());
+        EXPECT_EQ(0, reader.Told);
+        EXPECT_FALSE(log.LinesWaiting());
+        reader.Got += reader.ReadAll();
+        EXPECT_EQ(expected.size(), reader.Got.size());
+        EXPECT_TRUE(expected == reader.Got) << "every line, in order";
+    }
+}
+
+// The end of a line that went in part waits like a line: it goes once the reader reads (at the
+// host's timer or at the end of the run) and the reader never keeps a line cut; a reader that never
+// takes it has one line dropped, counted once however often the run's end waits for it.
+TEST(HostLog, TheEndOfALineThatWentInPartWaitsUntilItGoes) {
+    enum TWhen { AtTheTimer, AtTheEnd, Never };
+    const struct {
+        const char* What;
+        TWhen When;
+    } cases[] = {
+        {"the reader reads before the timer's flush", AtTheTimer},
+        {"the reader reads while the end of the run waits", AtTheEnd},
+        {"the reader never reads", Never},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TLoggedReader reader;
+        ASSERT_TRUE(reader.Open(false));
+        THostLog& log = reader.Log;
+        log.OnOutputStalled([&] { return ++reader.Told > 0; });
+        const std::string longLine = std::string(6000, 'y');
+        std::string got;
+        {
+            TWaitBound bound;
+            log.Write(longLine);
+            EXPECT_TRUE(log.LinesWaiting()) << "the line's end waits: the pipe holds 4096 bytes";
+            if (c.When == AtTheTimer) {
+                got = reader.ReadAll();
+                log.Flush();
+            } else {
+                reader.Piece = c.When == AtTheEnd ? 4096 : 0;
+                log.FinishOutput(LogReaderPatienceMs);
+                log.FinishOutput(LogReaderPatienceMs);
+                got = reader.Got;
             }
         }
-        ASSERT_EQ("", log.OutputError());
-        ASSERT_EQ(3, log.SkippedLines()) << "the reader's room and the wait ran out";
-        EXPECT_EQ(2, reader.Told) << "told at the first dropped line, then again until told";
-        EXPECT_EQ(written, log.Lines());
-        EXPECT_TRUE(log.LinesWaiting());
-        for (size_t i = 0; i + 3 < written.size(); ++i) expected += written[i] + "\n";
-        EXPECT_EQ(expected, reader.Drain());
-        log.Write("after");
-        EXPECT_EQ("host log skipped 3 lines: standard output had no room for them\nafter\n", reader.ReadAll());
-        log.Write("next");
-        EXPECT_EQ("next\n", reader.ReadAll());
-        EXPECT_EQ(3, log.SkippedLines()) << "counted for the whole run";
-        EXPECT_EQ(2, reader.Told);
+        got += reader.ReadAll();
+        if (c.When == Never) {
+            EXPECT_EQ(1, log.SkippedLines());
+            EXPECT_EQ(1, reader.Told);
+            EXPECT_LT(got.size(), longLine.size());
+        } else {
+            EXPECT_FALSE(log.LinesWaiting());
+            EXPECT_EQ(0, log.SkippedLines());
+            EXPECT_EQ(longLine + "\n", got);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <regex>
 
 namespace {
 
@@ -200,13 +201,13 @@ TEST(HostMainLogReaderGone, TheFailedWriteIsSaidOnceAndTheRunEndsWithExitCode1) 
 }
 
 // A log whose reader is alive but does not read (a terminal paused with Ctrl+S, a pipe no one
-// reads): the host never waits for it. The script's later lines run, the window shows and its
-// picture is taken, the run ends; the lines neither the pipe nor the log's wait had room for are
-// dropped, which is said once on standard error and ends the run with exit code 1. What the pipe
-// took is the log's first lines, whole.
+// reads): the host waits for it no longer than the reader patience (the window not at all). The
+// script's later lines run, the window shows and its picture is taken, the run ends; the lines the
+// pipe had no room for are dropped, which is said once on standard error, with their count at the
+// end, and ends the run with exit code 1. What the pipe took is the log's first lines, whole.
 TEST(HostMainLogReaderNotReading, TheRunGoesOnToItsEndAndTheDroppedLinesAreSaidOnce) {
-    const std::string said = "velmora-host: standard output is not being read: log lines it has no room for are dropped "
-                             "until it is read again\n";
+    const std::string idle = "standard output took nothing for 10 seconds";
+    const std::string said = "velmora-host: " + idle + ": log lines are dropped until it is read again\n";
     // Far more than a pipe holds and the log lets wait for it: one and a half megabytes.
     std::string script = "start\npump\n";
     for (int i = 0; i < 13000; ++i) script += "echo \"line " + std::to_string(i) + " " + std::string(100, 'x') + "\"\n";
@@ -220,7 +221,9 @@ TEST(HostMainLogReaderNotReading, TheRunGoesOnToItsEndAndTheDroppedLinesAreSaidO
         if (!host.Skip.empty()) GTEST_SKIP() << host.Skip;
         ASSERT_NE(-1, run.ExitCode) << "the host waited for the pipe's reader and was killed";
         EXPECT_EQ(1, run.ExitCode) << run.Errors;
-        EXPECT_EQ(said, run.Errors);
+        std::smatch count;
+        ASSERT_TRUE(std::regex_match(run.Errors, count, std::regex(said + "velmora-host: ([0-9]+) log lines were dropped: " + idle + "\n")))
+            << run.Errors;
         EXPECT_TRUE(FileExists(host.Picture())) << "the run went on to its end";
         ASSERT_FALSE(run.Log.empty());
         EXPECT_FALSE(run.Has("echo the last line")) << "the pipe had no room for it";
@@ -229,6 +232,40 @@ TEST(HostMainLogReaderNotReading, TheRunGoesOnToItsEndAndTheDroppedLinesAreSaidO
         ASSERT_FALSE(echoed.empty());
         for (size_t i = 0; i < echoed.size(); ++i)
             ASSERT_EQ("echo line " + std::to_string(i) + " " + std::string(100, 'x'), echoed[i]);
+        // Every echo the pipe had no room for is counted (with the host's own lines after them).
+        EXPECT_GE(std::stoul(count[1]), 13001 - echoed.size());
+    }
+}
+
+// A reader that only falls behind gets every line of a headless run, which then ends 0: a shell
+// loop reading a byte at a time, as tools/run.sh reads the host, behind a burst of 20,000 lines, and
+// a reader that starts reading only after the script has run (well within the reader patience).
+TEST(HostMainLogSlowReader, GetsEveryLineOfAHeadlessRunAndTheRunEnds0) {
+    const struct {
+        const char* What;
+        const char* Reader;  // reads the host's standard output and prints it
+    } cases[] = {
+        {"a shell loop", "while IFS= read -r line; do printf '%s\\n' \"$line\"; done"},
+        {"a reader that starts late", "sleep 1.5; cat"},
+    };
+    // Nearly two megabytes, more than the host lets wait before the script waits for its reader.
+    const std::string filler(80, 'x');
+    std::string script;
+    for (int i = 0; i < 20000; ++i) script += "echo \"line " + std::to_string(i) + " " + filler + "\"\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        THostRunner runner;
+        const std::string scriptFile = runner.Root().File("burst.txt");
+        TTempFolder::Write(scriptFile, script);
+        const std::string pipeline = std::string("\"$@\" | { ") + c.Reader + "; }; exit \"${PIPESTATUS[0]}\"";
+        const THostRun run = runner.RunWindowed({"bash", "-c", pipeline, "bash"}, {"--headless", "--script", scriptFile});
+        EXPECT_EQ(0, run.ExitCode) << run.Errors;
+        EXPECT_EQ("", run.Errors);
+        const std::vector<std::string> echoed = run.Starting("echo ");
+        ASSERT_EQ(20000u, echoed.size());
+        for (size_t i = 0; i < echoed.size(); ++i) ASSERT_EQ("echo line " + std::to_string(i) + " " + filler, echoed[i]);
+        ASSERT_FALSE(run.Log.empty());
+        EXPECT_EQ("host exits 0", run.Log.back());
     }
 }
 

@@ -10,7 +10,7 @@ const crypto = require('crypto');
 const fs = require('fs-extra');
 const http = require('http');
 const path = require('path');
-const { Transform } = require('stream');
+const { Readable, Transform } = require('stream');
 const { pipeline } = require('stream/promises');
 const FilesystemStore = require('s3rver/lib/stores/filesystem');
 const S3Error = require('s3rver/lib/models/error');
@@ -31,10 +31,21 @@ function byteCompare(a, b) {
   return Buffer.compare(Buffer.from(a, 'utf8'), Buffer.from(b, 'utf8'));
 }
 
+function fileMd5(file) {
+  return new Promise((resolve, reject) => {
+    const md5Context = crypto.createHash('md5');
+    fs.createReadStream(file)
+      .on('error', reject)
+      .on('data', chunk => md5Context.update(chunk))
+      .on('end', () => resolve(md5Context.digest('hex')));
+  });
+}
+
 class SafeStore extends FilesystemStore {
   constructor(rootDirectory) {
     super(rootDirectory);
     this.indexes = new Map();  // bucket -> Set of keys, read from disk on first use
+    this.objectLocks = new Map();  // "bucket/key" -> the end of the steps queued on that object
   }
 
   getBucketPath(bucket) {
@@ -94,14 +105,27 @@ class SafeStore extends FilesystemStore {
     super.reset();
   }
 
-  // An object is replaced by a whole body or not at all, as on S3: the bytes go to a file of
-  // their own, which takes the object's place only once all that Content-Length announced has
-  // arrived. A body that ends short, or whose client went away, is refused with IncompleteBody
-  // and the stored object stays as it was.
-  async putObject(object) {
-    const objectPath = this.getResourcePath(object.bucket, object.key, 'object');
-    await fs.mkdirp(path.dirname(objectPath));
-    const partPath = `${objectPath}.part-${crypto.randomBytes(8).toString('hex')}`;
+  // Runs Work alone among the store's other steps on the same object: a reader takes an object's
+  // body and its metadata together, and a writer puts both in place together, so that no one sees
+  // one version's body with another's ETag.
+  async withObject(bucket, key, work) {
+    const name = `${bucket}/${key}`;
+    const before = this.objectLocks.get(name) || Promise.resolve();
+    const run = before.then(work, work);
+    const settled = run.catch(() => {});
+    this.objectLocks.set(name, settled);
+    try {
+      return await run;
+    } finally {
+      if (this.objectLocks.get(name) === settled) this.objectLocks.delete(name);
+    }
+  }
+
+  // Receives a body into a file of its own beside Target; resolves with that file's name, the size
+  // and the MD5 once all that Content-Length announced has arrived. A body that ends short, or whose
+  // client went away, is refused with IncompleteBody and leaves nothing.
+  async receiveWhole(content, target) {
+    const partPath = `${target}.part-${crypto.randomBytes(8).toString('hex')}`;
     const md5Context = crypto.createHash('md5');
     let size = 0;
     const count = new Transform({
@@ -111,10 +135,10 @@ class SafeStore extends FilesystemStore {
         callback(null, chunk);
       },
     });
-    const source = Buffer.isBuffer(object.content) ? [object.content] : object.content;
+    const source = Buffer.isBuffer(content) ? [content] : content;
     const incomplete = () => new S3Error('IncompleteBody',
       'You did not provide the number of bytes specified by the Content-Length HTTP header');
-    const request = object.content instanceof http.IncomingMessage ? object.content : null;
+    const request = content instanceof http.IncomingMessage ? content : null;
     try {
       await pipeline(source, count, fs.createWriteStream(partPath));
       const announced = request && request.headers['content-length'];
@@ -123,25 +147,152 @@ class SafeStore extends FilesystemStore {
       await fs.remove(partPath);
       throw request && !request.complete ? incomplete() : err;
     }
-    await fs.rename(partPath, objectPath);
-    const md5 = md5Context.digest('hex');
-    await this.putMetadata(object.bucket, object.key, object.metadata, md5);
+    return { partPath, size, md5: md5Context.digest('hex') };
+  }
+
+  // An object is replaced by a whole body or not at all, as on S3: the bytes go to a file of
+  // their own, which takes the object's place only once all that Content-Length announced has
+  // arrived, and together with its metadata. A body that ends short, or whose client went away,
+  // is refused with IncompleteBody and the stored object stays as it was.
+  async putObject(object) {
+    const objectPath = this.getResourcePath(object.bucket, object.key, 'object');
+    await fs.mkdirp(path.dirname(objectPath));
+    const { partPath, size, md5 } = await this.receiveWhole(object.content, objectPath);
+    const md5Path = this.getResourcePath(object.bucket, object.key, 'object.md5');
+    try {
+      await this.withObject(object.bucket, object.key, async () => {
+        // Without its MD5 file an object's ETag is worked out from its bytes: a store stopped
+        // half-way never pairs a body with another's ETag.
+        await fs.remove(md5Path);
+        await fs.rename(partPath, objectPath);
+        await this.putMetadata(object.bucket, object.key, object.metadata, md5);
+      });
+    } finally {
+      await fs.remove(partPath);
+    }
     await this.remember(object.bucket, object.key);
     return { size, md5 };
   }
 
+  async getMetadata(bucket, key) {
+    return this.withObject(bucket, key, () => super.getMetadata(bucket, key));
+  }
+
+  // The body is read from the file opened together with its metadata, whatever is put later.
+  async getObject(bucket, key, options) {
+    const objectPath = this.getResourcePath(bucket, key, 'object');
+    let opened;
+    try {
+      opened = await this.withObject(bucket, key, async () => {
+        const metadata = await super.getMetadata(bucket, key);
+        return { metadata, fd: await fs.open(objectPath, 'r') };
+      });
+    } catch (err) {
+      if (err.code === 'ENOENT') return null;
+      throw err;
+    }
+    const { metadata, fd } = opened;
+    const lastByte = Math.max(0, Number(metadata['content-length']) - 1);
+    const ranged = options && (options.start !== undefined || options.end);
+    const range = {
+      start: (options && options.start) || 0,
+      end: Math.min((options && options.end) || Infinity, lastByte),
+    };
+    let content = null;
+    if (range.start < 0 || Math.min(range.end, lastByte) < range.start) {
+      // the range is not satisfiable
+      await fs.close(fd);
+    } else {
+      content = fs.createReadStream(objectPath, { fd, start: range.start, end: range.end });
+    }
+    const object = new S3Object(bucket, key, content, metadata);
+    if (ranged) object.range = range;
+    return object;
+  }
+
   async copyObject(srcBucket, srcKey, destBucket, destKey, replacementMetadata) {
-    const result = await super.copyObject(srcBucket, srcKey, destBucket, destKey, replacementMetadata);
-    await this.remember(destBucket, destKey);
+    // Through the whole-object path, from the source as it was when the copy began.
+    const source = await this.getObject(srcBucket, srcKey);
+    if (!source) {
+      const err = new Error(`no object ${JSON.stringify(srcKey)}`);
+      err.code = 'ENOENT';
+      throw err;
+    }
+    const metadata = replacementMetadata || source.metadata;
+    await this.putObject(new S3Object(destBucket, destKey, source.content || Buffer.alloc(0), metadata));
+    return this.getMetadata(destBucket, destKey);
+  }
+
+  // The folder of an upload that was initiated and is not complete; anything else (an id that is
+  // not one this store makes, which could name another folder) is NoSuchUpload, as on S3.
+  async uploadFolder(bucket, uploadId) {
+    const folder = path.join(this.getResourcePath(bucket, undefined, 'uploads'), String(uploadId));
+    if (!/^[0-9a-f]{32}$/.test(String(uploadId)) || !(await fs.pathExists(path.join(folder, 'key')))) {
+      throw new S3Error('NoSuchUpload', 'The specified upload does not exist. The upload ID may be invalid, ' +
+        'or the upload may have been aborted or completed.', { UploadId: String(uploadId) });
+    }
+    return folder;
+  }
+
+  // A part is kept only whole: one cut short leaves the part uploaded before it, if any.
+  async putPart(bucket, uploadId, partNumber, content) {
+    const uploadDir = await this.uploadFolder(bucket, uploadId);
+    if (!/^[0-9]+$/.test(String(partNumber)) || Number(partNumber) < 1 || Number(partNumber) > 10000) {
+      throw new S3Error('InvalidArgument', 'Part number must be an integer between 1 and 10000, inclusive',
+        { ArgumentName: 'partNumber', ArgumentValue: String(partNumber) });
+    }
+    const partPath = path.join(uploadDir, String(Number(partNumber)));
+    const received = await this.receiveWhole(content, partPath);
+    await fs.rename(received.partPath, partPath);
+    return { size: received.size, md5: received.md5 };
+  }
+
+  // A Complete names each part by its number, in ascending order, and by the ETag its upload was
+  // answered with; the object is the parts so named, joined, or nothing is stored (S3's
+  // InvalidPartOrder and InvalidPart) and the upload stays for another Complete.
+  async putObjectMultipart(bucket, uploadId, parts) {
+    const uploadDir = await this.uploadFolder(bucket, uploadId);
+    const invalidPart = () => new S3Error('InvalidPart',
+      'One or more of the specified parts could not be found.  The part may not have been uploaded, ' +
+      "or the specified entity tag may not match the part's entity tag.");
+    for (let i = 1; i < parts.length; i++) {
+      if (!(parts[i].number > parts[i - 1].number)) {
+        throw new S3Error('InvalidPartOrder',
+          'The list of parts was not in ascending order. Parts must be ordered by part number.');
+      }
+    }
+    const files = [];
+    for (const part of parts) {
+      if (!Number.isInteger(part.number) || part.number < 1 || part.number > 10000) throw invalidPart();
+      const file = path.join(uploadDir, String(part.number));
+      let md5;
+      try {
+        md5 = await fileMd5(file);
+      } catch (err) {
+        if (err.code === 'ENOENT') throw invalidPart();
+        throw err;
+      }
+      if (md5 !== String(part.etag).toLowerCase()) throw invalidPart();
+      files.push(file);
+    }
+    const [key, metadata] = await Promise.all([
+      fs.readFile(path.join(uploadDir, 'key')).then(data => data.toString()),
+      fs.readFile(path.join(uploadDir, 'metadata')).then(JSON.parse),
+    ]);
+    const joined = async function* () {
+      for (const file of files) yield* fs.createReadStream(file);
+    };
+    const result = await this.putObject(new S3Object(bucket, key, Readable.from(joined()), metadata));
+    await fs.remove(uploadDir);
     return result;
   }
 
   async deleteObject(bucket, key) {
     (await this.index(bucket)).delete(key);
-    await Promise.all(['object', 'object.md5', 'metadata.json', 'key'].map(resource =>
+    await this.withObject(bucket, key, () => Promise.all(['object', 'object.md5', 'metadata.json', 'key'].map(resource =>
       fs.unlink(this.getResourcePath(bucket, key, resource)).catch(err => {
         if (err.code !== 'ENOENT') throw err;
-      })));
+      }))));
   }
 
   // The keys and common prefixes after StartAfter under Prefix, in S3's (byte) order; no

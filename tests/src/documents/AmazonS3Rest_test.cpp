@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -507,6 +509,21 @@ TEST_F(S3RestServerTest, ASourceThatEndsBeforeItsSizeFailsThePutAndTheObjectStay
     EXPECT_TRUE(target.DataString() == "old bytes") << target.Size() << " bytes stored";
 }
 
+// What the server sends on Fd until it closes, within a bound far above its answer time.
+std::string ReadUntilClosed(int fd) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (char buffer[65536];;) {
+        pollfd p{fd, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
+        if (!p.revents) continue;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        text.append(buffer, size_t(n));
+    }
+    return text;
+}
+
 // A PUT whose client ends before the body it announced (it stops sending and closes its side,
 // or goes away) stores nothing: the object stays as it was, and a client still listening is told
 // IncompleteBody, as S3 tells it.
@@ -531,16 +548,7 @@ TEST_F(S3RestServerTest, ABodyShorterThanItsContentLengthIsRefusedAndTheObjectSt
         shutdown(fd, end);
         std::string answer;
         if (end == SHUT_WR) {
-            // Until the server closes, within a bound far above its answer time.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            for (char buffer[4096];;) {
-                pollfd p{fd, POLLIN, 0};
-                if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
-                if (!p.revents) continue;
-                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                answer.append(buffer, size_t(n));
-            }
+            answer = ReadUntilClosed(fd);
             EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << answer;
             EXPECT_NE(answer.find("<Code>IncompleteBody</Code><Message>You did not provide the number of bytes specified by "
                                   "the Content-Length HTTP header</Message>"),
@@ -556,6 +564,184 @@ TEST_F(S3RestServerTest, ABodyShorterThanItsContentLengthIsRefusedAndTheObjectSt
     // Nothing of the refused bodies is left in the bucket's folder.
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Server.StoreFolder()) / "store" / Bucket))
         EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
+}
+
+// The MD5 of Bytes in hexadecimal, as S3 gives a single PUT's ETag.
+std::string Md5Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// An answer of the server to a request sent by hand.
+struct TRawAnswer {
+    int Status = 0;
+    std::string Head, Body;
+    // The value of a header of the answer; empty when it has none.
+    std::string Header(const std::string& name) const {
+        std::string lower = Head;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::string wanted = "\r\n" + name + ":";
+        std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const size_t at = lower.find(wanted);
+        if (at == std::string::npos) return "";
+        const size_t start = Head.find_first_not_of(' ', at + wanted.size());
+        return Head.substr(start, Head.find("\r\n", start) - start);
+    }
+};
+
+// Sends Method on Bucket/Key with Query (subresources, in the order S3 signs them) and Body, signed
+// as S3 signs a request without content type or amz headers, on a connection of its own; Sent bytes
+// of the body go, and then the client ends its side. The answer is read until the server closes.
+TRawAnswer RawS3Request(const TS3TestServer& server, const TAmazonAccount& account, const std::string& method,
+                        const std::string& bucket, const std::string& key, const std::string& query, const std::string& body,
+                        size_t sent = std::string::npos) {
+    const std::string date = S3SignRestRequest("GET", account, bucket, key, s3caPrivate, NowUTC()).Date;
+    const std::string resource = "/" + bucket + "/" + key + (query.empty() ? "" : "?" + query);
+    const std::string signature = OpenSSLSignature(method + "\n\n\n" + date + "\n" + resource, account.SecretKey);
+    const std::string request = method + " " + resource + " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " + date +
+                                "\r\nAuthorization: AWS " + account.AccessKeyId + ":" + signature +
+                                "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                body.substr(0, sent);
+    TRawAnswer answer;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(server.Port()));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+        close(fd);
+        return answer;
+    }
+    if (sent < body.size()) shutdown(fd, SHUT_WR);
+    const std::string text = ReadUntilClosed(fd);
+    close(fd);
+    const size_t end = text.find("\r\n\r\n");
+    if (text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;
+    answer.Status = std::atoi(text.c_str() + 9);
+    answer.Head = text.substr(0, end + 2);
+    answer.Body = text.substr(end + 4);
+    return answer;
+}
+
+// A multipart upload stores the parts a Complete names, whole, by the ETags their uploads were
+// answered with and in ascending order, as S3 does: a part cut short is refused and never kept (a
+// whole upload of the part before it stays), a Complete naming a part by an ETag it does not have
+// is InvalidPart, one out of order InvalidPartOrder, and then nothing is stored. An upload id that
+// is not one the server made names no folder.
+TEST_F(S3RestServerTest, AMultipartUploadStoresOnlyWholePartsNamedByTheirETagsInOrder) {
+    const std::string first(5000, 'a');
+    std::string second(100000, '\0');
+    for (size_t i = 0; i < second.size(); ++i) second[i] = char('b' + i % 23);
+    const size_t cut = 40000;
+    struct TPartPut {
+        int Number;
+        const std::string* Bytes;
+        size_t Sent;  // npos: whole
+    };
+    const struct {
+        const char* What;
+        std::vector<TPartPut> Puts;
+        std::vector<std::pair<int, std::string>> Complete;  // part numbers and the ETags named
+        int Status;
+        const char* Code;  // of a refusal
+        std::string Stored;  // the object afterwards; empty: none
+    } cases[] = {
+        {"whole parts named in order", {{1, &first, std::string::npos}, {2, &second, std::string::npos}},
+         {{1, Md5Hex(first)}, {2, Md5Hex(second)}}, 200, "", first + second},
+        {"a part cut short after its whole upload", {{1, &first, std::string::npos}, {2, &second, std::string::npos}, {2, &second, cut}},
+         {{1, Md5Hex(first)}, {2, Md5Hex(second)}}, 200, "", first + second},
+        {"a part cut short, named by the whole part's ETag", {{1, &first, std::string::npos}, {2, &second, cut}},
+         {{1, Md5Hex(first)}, {2, Md5Hex(second)}}, 400, "InvalidPart", ""},
+        {"a part named by another ETag", {{1, &first, std::string::npos}, {2, &second, std::string::npos}},
+         {{1, Md5Hex(first)}, {2, Md5Hex("other bytes")}}, 400, "InvalidPart", ""},
+        {"a part that was never uploaded", {{1, &first, std::string::npos}},
+         {{1, Md5Hex(first)}, {2, Md5Hex(second)}}, 400, "InvalidPart", ""},
+        {"parts out of order", {{1, &first, std::string::npos}, {2, &second, std::string::npos}},
+         {{2, Md5Hex(second)}, {1, Md5Hex(first)}}, 400, "InvalidPartOrder", ""},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string key = "multi/" + std::to_string(++round);
+        const TRawAnswer started = RawS3Request(Server, Account, "POST", Bucket, key, "uploads", "");
+        ASSERT_EQ(200, started.Status) << started.Head << started.Body;
+        const size_t idAt = started.Body.find("<UploadId>");
+        ASSERT_NE(std::string::npos, idAt) << started.Body;
+        const std::string uploadId = started.Body.substr(idAt + 10, started.Body.find("</UploadId>") - idAt - 10);
+        for (const TPartPut& put : c.Puts) {
+            const TRawAnswer part = RawS3Request(Server, Account, "PUT", Bucket, key,
+                                                 "partNumber=" + std::to_string(put.Number) + "&uploadId=" + uploadId, *put.Bytes, put.Sent);
+            if (put.Sent == std::string::npos) {
+                ASSERT_EQ(200, part.Status) << part.Head << part.Body;
+                EXPECT_EQ("\"" + Md5Hex(*put.Bytes) + "\"", part.Header("ETag"));
+            } else {
+                EXPECT_EQ(400, part.Status) << part.Head << part.Body;
+                EXPECT_NE(std::string::npos, part.Body.find("<Code>IncompleteBody</Code>")) << part.Body;
+            }
+        }
+        std::string list = "<CompleteMultipartUpload>";
+        for (const auto& [number, etag] : c.Complete)
+            list += "<Part><PartNumber>" + std::to_string(number) + "</PartNumber><ETag>\"" + etag + "\"</ETag></Part>";
+        list += "</CompleteMultipartUpload>";
+        const TRawAnswer completed = RawS3Request(Server, Account, "POST", Bucket, key, "uploadId=" + uploadId, list);
+        EXPECT_EQ(c.Status, completed.Status) << completed.Body;
+        if (*c.Code) {
+            EXPECT_NE(std::string::npos, completed.Body.find(std::string("<Error><Code>") + c.Code + "</Code><Message>"))
+                << completed.Body;
+        }
+        const TRawAnswer stored = RawS3Request(Server, Account, "GET", Bucket, key, "", "");
+        if (c.Stored.empty()) {
+            EXPECT_EQ(404, stored.Status) << "nothing is stored; " << stored.Body.size() << " bytes are";
+        } else {
+            EXPECT_EQ(200, stored.Status) << stored.Body;
+            EXPECT_TRUE(stored.Body == c.Stored) << stored.Body.size() << " bytes stored";
+        }
+    }
+    // An upload id that names another folder: nothing is written there.
+    const TRawAnswer escaped =
+        RawS3Request(Server, Account, "PUT", Bucket, "multi/escape", "partNumber=1&uploadId=..%2F..%2F..%2Fescaped", first);
+    EXPECT_EQ(404, escaped.Status) << escaped.Head << escaped.Body;
+    EXPECT_NE(std::string::npos, escaped.Body.find("<Code>NoSuchUpload</Code>")) << escaped.Body;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Server.StoreFolder()) / "escaped"));
+}
+
+// Two PUTs of one key at once: whatever a GET meanwhile or afterwards gets is one of the bodies
+// with its own ETag (the MD5 of the body), never one body with the other's ETag.
+TEST_F(S3RestServerTest, TwoPutsOfOneKeyAtOnceNeverLeaveABodyWithTheOthersETag) {
+    int mixed = 0, read = 0;
+    for (int round = 0; round < 40 && mixed == 0; ++round) {
+        const std::string bodies[2] = {std::string(20000 + round, 'x'), std::string(60000 + round, 'y')};
+        std::atomic<int> running{2};
+        std::vector<std::thread> puts;
+        for (const std::string& body : bodies)
+            puts.emplace_back([&, body] {
+                RawS3Request(Server, Account, "PUT", Bucket, "race", "", body);
+                --running;
+            });
+        bool last = false;
+        while (!last) {
+            last = running == 0;
+            const TRawAnswer got = RawS3Request(Server, Account, "GET", Bucket, "race", "", "");
+            if (got.Status != 200) continue;
+            ++read;
+            if (got.Header("ETag") != "\"" + Md5Hex(got.Body) + "\"") {
+                ++mixed;
+                ADD_FAILURE() << "round " << round << ": " << got.Body.size() << " bytes with ETag " << got.Header("ETag");
+            }
+        }
+        for (std::thread& put : puts) put.join();
+    }
+    EXPECT_EQ(0, mixed);
+    EXPECT_GT(read, 0);
 }
 
 // A bucket name S3 does not allow is the client's error, as on S3, and nothing is stored.
