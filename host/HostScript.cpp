@@ -743,6 +743,13 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     return false;
 }
 
+void THostScript::UseRealDate() {
+    FRealDate = true;
+    // On the real clock the date is the real one already.
+    if (auto* clock = dynamic_cast<velmora::win::TVirtualClock*>(&velmora::win::Clock()))
+        clock->SetUtcNowMs(velmora::win::TRealClock().UtcNowMs());
+}
+
 bool THostScript::RunNextLine() {
     if (FFailed || !FLines) return false;
     std::string line;
@@ -751,6 +758,9 @@ bool THostScript::RunNextLine() {
         ++FLineNumber;
         const size_t first = line.find_first_not_of(" \t\r");
         if (!tooLong && (first == std::string::npos || line[first] == '#')) continue;
+        // Headless, the clock's date moves only as lines pump: a person's session, idle for any
+        // while between two lines, would fall behind the real date its servers check.
+        if (FForgiving && FRealDate) UseRealDate();
         std::vector<std::string> words;
         std::string error;
         // Counted around every command, the presenter's too: a line inside a modal form runs
