@@ -69,6 +69,8 @@ private:
     // False with a reason when the command is unknown or its words are wrong.
     bool Execute(const std::vector<std::string>& words, std::string& error);
     bool EnsureModule(std::string& error);
+    // The next line of the current source (see ReadScriptLine); false at its end.
+    bool ReadLine(std::string& line, bool& tooLong);
     // Fails the run with an expectation the script left unmet, unless it failed already.
     void CheckExpectationsMet();
 
