@@ -5,10 +5,12 @@
 #include "host/HostQuillmark.h"
 #include "host/HostScript.h"
 #include "platform/com/WideString.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Clock.h"
 #include "src/model/LifeCycleManager_Interface.h"
 
+#include <cstdio>
 #include <functional>
 #include <list>
 
@@ -231,14 +233,20 @@ bool SetAnswer(const TWords& words, std::string& error) {
     return true;
 }
 
-bool SetClockDate(const TWords& words, std::string& error) {
-    auto* clock = dynamic_cast<velmora::win::TVirtualClock*>(&velmora::win::Clock());
+bool SetClockDate(THostScript& script, const TWords& words, std::string& error) {
+    if (words.size() == 1) {
+        int year, month, day, hour, minute, second, milliSecond;
+        DecodeDateTime(UnixMsToDateTime(velmora::win::UtcNowMs()), year, month, day, hour, minute, second, milliSecond);
+        char date[40];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d UTC", year, month, day, hour, minute, second);
+        HostLog().Write(std::string("clock-date ") + date);
+        return true;
+    }
     if (words[1] != "real") {
-        error = "usage: clock-date real";
+        error = "usage: clock-date [real]";
         return false;
     }
-    // On the real clock the date is the real one already.
-    if (clock) clock->SetUtcNowMs(velmora::win::TRealClock().UtcNowMs());
+    script.UseRealDate();
     return true;
 }
 
@@ -260,11 +268,11 @@ bool ExecuteLifeCycleCommand(THostScript& script, const std::vector<std::string>
         return SetAnswer(words, error);
     }
     if (words[0] == "clock-date") {
-        if (words.size() != 2) {
-            error = "usage: clock-date real";
+        if (words.size() > 2) {
+            error = "usage: clock-date [real]";
             return false;
         }
-        return SetClockDate(words, error);
+        return SetClockDate(script, words, error);
     }
     return false;
 }
@@ -278,6 +286,8 @@ std::string LifeCycleCommandHelp() {
            "  quillmark-answer OPERATION [TEXT|off]\n"
            "      what the library manager of \"Quillmark.dll\" answers to a hand-over of OPERATION (49 to 53,\n"
            "      56, 58, 64, 66): TEXT as its text result with Found true, or nothing found again (off)\n"
-           "  clock-date real\n"
-           "      the virtual clock's date becomes the real one (its ticks still move only when pumped)\n";
+           "  clock-date [real]\n"
+           "      the virtual clock's date becomes the real one (its ticks still move only when pumped); in a\n"
+           "      typed session (--interactive) it is made the real one again before each typed line. Without\n"
+           "      real: logs the clock's date (\"clock-date 2024-01-01 00:00:00 UTC\")\n";
 }

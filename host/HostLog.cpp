@@ -1,8 +1,11 @@
 #include "host/HostLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include <poll.h>
 
 THostLog::THostLog() = default;
 THostLog::~THostLog() = default;
@@ -100,6 +103,17 @@ void THostLog::WaitForReader() {
     while (FWaitForReader && FWaitingBytes > FWaitLimit && FOutputError.empty() && !FReaderIdle && FDescriptor) {
         const long long left = FWaitingSince + LogReaderPatienceMs - Now();
         if (left > 0) FRoomWait ? FRoomWait(int(left)) : FDescriptor->WaitForRoom(int(left));
+        Flush();
+    }
+}
+
+void THostLog::FlushUntilReadable(int input) {
+    Flush();
+    while (FWaitForReader && LinesWaiting() && FOutputError.empty() && !FReaderIdle && FDescriptor) {
+        const long long left = std::max(0LL, FWaitingSince + LogReaderPatienceMs - Now());
+        pollfd ready[] = {{input, POLLIN, 0}, {FDescriptor->Descriptor(), POLLOUT, 0}};
+        if (poll(ready, 2, int(left)) < 0 && errno != EINTR) return;
+        if (ready[0].revents) return;
         Flush();
     }
 }

@@ -39,6 +39,10 @@ public:
     void SetRoomWait(std::function<bool(int ms)> wait) { FRoomWait = std::move(wait); }
     // Prints what waits, as far as the reader has room for it.
     void Flush();
+    // Headless, while the script waits for its next line on Input (a descriptor): what waits goes
+    // to the reader as it takes it. Returns once Input has something to read (or its end), nothing
+    // waits, or the reader took nothing for the patience (its lines are dropped then, as anywhere).
+    void FlushUntilReadable(int input);
     // At the end of a run: prints what waits while the reader takes some of it at least every
     // QuietMs; what is left then is dropped, and counted as skipped.
     void FinishOutput(int quietMs);

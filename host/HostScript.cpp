@@ -39,7 +39,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -743,14 +746,32 @@ bool THostScript::Execute(const std::vector<std::string>& words, std::string& er
     return false;
 }
 
+void THostScript::UseRealDate() {
+    FRealDate = true;
+    // On the real clock the date is the real one already.
+    if (auto* clock = dynamic_cast<velmora::win::TVirtualClock*>(&velmora::win::Clock()))
+        clock->SetUtcNowMs(velmora::win::TRealClock().UtcNowMs());
+}
+
+bool THostScript::ReadLine(std::string& line, bool& tooLong) {
+    // Standard input holds the next line back for as long as a person takes to type it: headless,
+    // the log's waiting lines go to its reader meanwhile, or the answers of the last line would
+    // wait in the host for the next one.
+    if (FLines == &std::cin) HostLog().FlushUntilReadable(STDIN_FILENO);
+    return ReadScriptLine(*FLines, line, tooLong);
+}
+
 bool THostScript::RunNextLine() {
     if (FFailed || !FLines) return false;
     std::string line;
     bool tooLong = false;
-    while (ReadScriptLine(*FLines, line, tooLong)) {
+    while (ReadLine(line, tooLong)) {
         ++FLineNumber;
         const size_t first = line.find_first_not_of(" \t\r");
         if (!tooLong && (first == std::string::npos || line[first] == '#')) continue;
+        // Headless, the clock's date moves only as lines pump: a person's session, idle for any
+        // while between two lines, would fall behind the real date its servers check.
+        if (FForgiving && FRealDate) UseRealDate();
         std::vector<std::string> words;
         std::string error;
         // Counted around every command, the presenter's too: a line inside a modal form runs

@@ -58,6 +58,10 @@ public:
     void Stop();
     // Loads the module when it is not yet; false with the reason when it cannot be, or after stop.
     bool RequireModule(std::string& error);
+    // clock-date real: the virtual clock's date becomes the real one (its ticks stay as they are).
+    // A typed session keeps it real: it is set again before each typed line, however long the
+    // person left the session idle; script files keep the date moving with the ticks alone.
+    void UseRealDate();
 
 private:
     // Saves the screen to the picture file once; false with the reason when it cannot.
@@ -65,6 +69,8 @@ private:
     // False with a reason when the command is unknown or its words are wrong.
     bool Execute(const std::vector<std::string>& words, std::string& error);
     bool EnsureModule(std::string& error);
+    // The next line of the current source (see ReadScriptLine); false at its end.
+    bool ReadLine(std::string& line, bool& tooLong);
     // Fails the run with an expectation the script left unmet, unless it failed already.
     void CheckExpectationsMet();
 
@@ -76,6 +82,7 @@ private:
     std::string FScriptName;
     int FLineNumber = 0;
     bool FForgiving = false;
+    bool FRealDate = false;  // clock-date real was given
     bool FFailed = false;
     std::string FPictureFile;
     bool FPictureSaved = false;

@@ -25,6 +25,8 @@ public:
     TWritten Write(std::string_view text, int& error);
     // Waits up to Ms for the reader to have room (or to go away); false when it had none.
     bool WaitForRoom(int ms) const;
+    // The descriptor the reader's room shows on (poll for POLLOUT).
+    int Descriptor() const { return FFd; }
     // The end of a line that went in part and waits for room (Write("") sends it).
     bool HasRest() const { return !FRest.empty(); }
     // Bytes the reader has taken in all: it makes progress while this grows.

@@ -9,10 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <random>
 #include <regex>
+#include <stdexcept>
+#include <string_view>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -267,6 +277,127 @@ TEST(HostMainLogSlowReader, GetsEveryLineOfAHeadlessRunAndTheRunEnds0) {
         ASSERT_FALSE(run.Log.empty());
         EXPECT_EQ("host exits 0", run.Log.back());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A headless host on the test's pipes: standard input written line by line, standard output a
+// pipe of the least size read only when the test says, standard error a pipe as well.
+class TTypedHost {
+public:
+    explicit TTypedHost(const std::vector<std::string>& arguments) {
+        int input[2], output[2], errors[2];
+        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipes for the host");
+        // What the pipe has no room for waits in the host: a page of it is enough to show that.
+        fcntl(output[0], F_SETPIPE_SZ, 4096);
+        std::vector<std::string> args = {velmora::test::HostExecutable(), "--headless"};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment{"VELMORA_ROOT=" + FRoot.Path().string()};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("VELMORA_ROOT=")) environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+        const int spawned = posix_spawn(&FChild, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        close(output[1]);
+        close(errors[1]);
+        FInput = input[1];
+        FOutput = output[0];
+        FErrors = errors[0];
+        if (spawned != 0) FChild = 0;
+    }
+    ~TTypedHost() {
+        CloseInput();
+        close(FOutput);
+        close(FErrors);
+        if (FChild > 0 && waitpid(FChild, nullptr, WNOHANG) == 0) {
+            kill(FChild, SIGKILL);
+            waitpid(FChild, nullptr, 0);
+        }
+    }
+    bool Started() const { return FChild > 0; }
+    void Type(const std::string& lines) { ASSERT_EQ(ssize_t(lines.size()), write(FInput, lines.data(), lines.size())); }
+    void CloseInput() {
+        if (FInput >= 0) close(FInput);
+        FInput = -1;
+    }
+    // Reads standard output (or error) until what was read holds Text or the pipe ends, for at most
+    // Ms of the real clock; true when it holds Text.
+    bool ReadOutputUntil(const std::string& text, int ms) { return ReadUntil(FOutput, Output, text, ms); }
+    bool ReadErrorsUntil(const std::string& text, int ms) { return ReadUntil(FErrors, Errors, text, ms); }
+    // The exit code once the host ended within Ms; -1 when it did not.
+    int Wait(int ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        int status = 0;
+        while (waitpid(FChild, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) return -1;
+            poll(nullptr, 0, 20);
+        }
+        FChild = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string Output, Errors;
+
+private:
+    static bool ReadUntil(int fd, std::string& read, const std::string& text, int ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (read.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd readable{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&readable, 1, int(left.count())) == 0) return false;
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            read.append(buffer, size_t(n));
+        }
+        return true;
+    }
+
+    TTempFolder FRoot;
+    pid_t FChild = 0;
+    int FInput = -1, FOutput = -1, FErrors = -1;
+};
+
+// A person's session: the host waits on standard input for the next typed line. The answers of the
+// last line reach a reader that fell behind while the host waits, not only once another line comes:
+// the set-up's output is more than the pipe holds, the reader reads only once the typed line was
+// run (its error said), and then gets that line's answer without a second line typed.
+TEST(HostMainTypedSession, TheAnswersOfALineReachASlowReaderWhileTheHostWaitsForTheNext) {
+    std::string setUp;
+    for (int i = 0; i < 500; ++i) setUp += "echo \"line " + std::to_string(i) + " " + std::string(80, 'x') + "\"\n";
+    TTempFolder folder;
+    const std::string setUpFile = folder.File("setup.txt");
+    TTempFolder::Write(setUpFile, setUp);
+    TTypedHost host({"--script", setUpFile, "--script", "-", "--interactive"});
+    ASSERT_TRUE(host.Started());
+    host.Type("frobnicate\n");
+    const std::string error = "(standard input):1: unknown command: frobnicate";
+    ASSERT_TRUE(host.ReadErrorsUntil(error, 30000)) << host.Errors;
+    EXPECT_TRUE(host.ReadOutputUntil("script error " + error + "\n", 5000))
+        << "the answer waited for the next line; the reader got:\n" << host.Output.substr(host.Output.size() - std::min<size_t>(host.Output.size(), 300));
+    host.Type("echo after\n");
+    host.CloseInput();
+    host.ReadOutputUntil("host exits 0\n", 30000);
+    EXPECT_EQ(0, host.Wait(30000)) << host.Errors;
+    // Every line, in order, none lost on the way.
+    std::string expected;
+    for (int i = 0; i < 500; ++i) expected += "echo line " + std::to_string(i) + " " + std::string(80, 'x') + "\n";
+    EXPECT_EQ(0u, host.Output.find(expected)) << host.Output.substr(0, 300);
+    EXPECT_NE(std::string::npos, host.Output.find("\necho after\n"));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // script and reads what the module asked of the host from its log.
 #include "host/HostScript.h"
 
+#include "platform/rtl/DateTime.h"
+#include "platform/win/Clock.h"
 #include "tests/support/HostRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
@@ -388,6 +391,59 @@ TEST_F(HostScript, TypedLinesForgiveTyposAndScriptFilesDoNot) {
     EXPECT_EQ(2, broken.ExitCode);
     EXPECT_NE(std::string::npos, broken.Errors.find(typed + ":2: unknown command: frobnicate")) << broken.Errors;
     EXPECT_FALSE(broken.Has("echo two"));
+}
+
+// The clock's date as clock-date logs it, in milliseconds since 1970; -1 when no line shows it.
+long long LoggedClockDateMs(const THostRun& run) {
+    const std::vector<std::string> lines = run.Starting("clock-date ");
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (lines.size() != 1 ||
+        std::sscanf(lines[0].c_str(), "clock-date %d-%d-%d %d:%d:%d UTC", &year, &month, &day, &hour, &minute, &second) != 6)
+        return -1;
+    return DateTimeToUnixMs(EncodeDateTime(year, month, day, hour, minute, second, 0));
+}
+
+// Headless the clock's date moves only as lines pump, so a person's session left idle would fall
+// behind the real date the S3 server checks: once clock-date real was given, each typed line runs
+// on the real date again (two hours pumped stand for the idle time, which the date must not keep).
+// A script file, or input not typed, keeps the date moving with the ticks alone.
+TEST_F(HostScript, ATypedSessionGivenTheRealDateKeepsItBeforeEachLine) {
+    const long long twoHours = 2LL * 3600 * 1000;
+    const struct {
+        const char* What;
+        const char* SetUp;  // the script file before standard input
+        const char* Input;  // standard input, a pipe
+        bool Interactive;
+        long long AheadOfReal;  // how far the logged date is ahead of the real one
+        const char* Fixed;      // or the logged date when it is the virtual clock's own
+    } cases[] = {
+        {"make run's session", "clock-date real\n", "pump 7200000\nclock-date\n", true, 0, nullptr},
+        {"typed, given the real date", "", "clock-date real\npump 7200000\nclock-date\n", true, 0, nullptr},
+        {"typed, never given the real date", "", "pump 7200000\nclock-date\n", true, 0, "clock-date 2024-01-01 02:00:00 UTC"},
+        {"a script file", "clock-date real\npump 7200000\nclock-date\n", "", false, twoHours, nullptr},
+        {"standard input not typed", "", "clock-date real\npump 7200000\nclock-date\n", false, twoHours, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string setUp = Runner.Root().File("setup.txt"), input = Runner.Root().File("input.txt");
+        velmora::test::TTempFolder::Write(setUp, c.SetUp);
+        velmora::test::TTempFolder::Write(input, c.Input);
+        std::vector<std::string> arguments = {"--headless", "--script", setUp, "--script", "-"};
+        if (c.Interactive) arguments.push_back("--interactive");
+        // The logged date has whole seconds.
+        const long long before = velmora::win::TRealClock().UtcNowMs() / 1000 * 1000;
+        THostRun run = Runner.RunWindowed({"sh", "-c", "cat \"" + input + "\" | \"$@\"", "sh"}, arguments);
+        const long long after = velmora::win::TRealClock().UtcNowMs();
+        EXPECT_EQ(0, run.ExitCode) << run.Errors;
+        if (c.Fixed) {
+            EXPECT_EQ(std::vector<std::string>{c.Fixed}, run.Starting("clock-date ")) << run.Text();
+            continue;
+        }
+        const long long logged = LoggedClockDateMs(run);
+        ASSERT_NE(-1, logged) << run.Text();
+        EXPECT_LE(before + c.AheadOfReal, logged) << run.Text();
+        EXPECT_GE(after + c.AheadOfReal, logged) << run.Text();
+    }
 }
 
 // stop while the module runs a loop of its own (a modal form, a popup menu) would unload the
