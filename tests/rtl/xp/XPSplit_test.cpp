@@ -98,6 +98,7 @@ TEST_F(SectionsTest, TakingTheMouseOrPressingAgainMidDragLeavesTheKeysToTheEdit)
         Run("focus SectionsForm.Edit\n");
         POINT at = press(50);
         ASSERT_TRUE(Section(0)->Splitter().Sizing());
+        ASSERT_EQ((std::vector<int>{350, 100, 359}), Heights());
         if (way < takings.size()) {
             takings[way].Take();
             ASSERT_FALSE(Section(0)->Splitter().Sizing()) << "the drag ended";
