@@ -153,6 +153,15 @@ void TSpeedButton::Dispatch(TMessage& message) {
             }
             return;
         }
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED:
+            // The mouse taken while pressed (a modal form, a menu): the button comes up unclicked.
+            if (FDragging && LosesHeldMouse(message)) {
+                FDragging = false;
+                FState = FDown ? bsExclusive : bsUp;
+                Invalidate();
+            }
+            break;
         case CM_DIALOGCHAR: return;
         case CM_ENABLEDCHANGED:
         case CM_TEXTCHANGED:

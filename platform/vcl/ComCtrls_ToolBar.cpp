@@ -149,6 +149,14 @@ void TToolButton::Dispatch(TMessage& message) {
                 Repaint();
             }
             break;
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED:
+            // The mouse taken while pressed (a modal form, a menu): released, and nothing clicked.
+            if (FPressed && LosesHeldMouse(message)) {
+                FPressed = false;
+                Invalidate();
+            }
+            break;
         case WM_EXITMENULOOP:
             // The menu it dropped has closed: released before the chosen item's click runs.
             if (FDroppedDown) {

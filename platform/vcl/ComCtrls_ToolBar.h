@@ -41,6 +41,8 @@ public:
     TToolBar* ToolBar() const;
     // The open state of the arrow part (its menu is showing).
     bool DroppedDown() const { return FDroppedDown; }
+    // The pressed look of a press not yet released.
+    bool Pressed() const { return FPressed; }
 
     void SetParent(TWinControl* parent) override;
     void Click() override;

@@ -181,8 +181,13 @@ void TControl::Dispatch(TMessage& message) {
             if (FParent) FParent->Perform(message.Msg, 0, reinterpret_cast<LPARAM>(this));
             return;
         case WM_CANCELMODE:
+            // The mouse taken while the button is held: no release will come to click.
+            FControlState.Exclude(csClicked);
             if (MouseCapture()) SetMouseCapture(false);
             return;
+        case WM_CAPTURECHANGED:
+            if (LosesHeldMouse(message)) FControlState.Exclude(csClicked);
+            break;
         case WM_WINDOWPOSCHANGED: break;
         default: break;
     }
@@ -585,6 +590,9 @@ TControl* GetCaptureControl() {
 }
 
 void SetCaptureControl(TControl* control) {
+    // A windowless control letting go is told nothing; one that another control takes the mouse
+    // from hears of it from its parent's window, which loses the capture first.
+    if (!control || control == CaptureControl) CaptureControl = nullptr;
     ReleaseCapture();
     CaptureControl = nullptr;
     if (!control) return;
@@ -597,6 +605,16 @@ void SetCaptureControl(TControl* control) {
 }
 
 TControl* CapturedWindowlessControl() { return CaptureControl; }
+
+void TWinControl::PassMouseLoss(const TMessage& message) {
+    TControl* held = CaptureControl;
+    if (!held || held->Parent() != this) return;
+    if (message.Msg == WM_CAPTURECHANGED) {
+        if (reinterpret_cast<HWND>(message.LParam) == FHandle) return;
+        CaptureControl = nullptr;
+    }
+    held->Perform(message.Msg, message.WParam, message.LParam);
+}
 
 bool LosesHeldMouse(const TMessage& message) {
     return message.Msg == WM_CANCELMODE || (message.Msg == WM_CAPTURECHANGED && GetKeyState(VK_LBUTTON) < 0);

@@ -449,6 +449,9 @@ public:
     virtual void DoExit();
     virtual bool DoMouseWheel(TShiftState shift, int delta, POINT pos);
     bool IsControlMouseMsg(TMessage& message);
+    // A modal form's cancel or the capture gone elsewhere, passed on to the windowless child that
+    // holds the mouse through this window: it ends what the press began, as Escape would.
+    void PassMouseLoss(const TMessage& message);
     std::vector<TWinControl*>& TabList() { return FTabList; }
     TWinControl* FindControlOfWindow(HWND hwnd);
     HDC GetDeviceContext(HWND& windowHandle) override;

@@ -537,6 +537,8 @@ void TWinControl::WndProc(TMessage& message) {
         case WM_KILLFOCUS:
             if (FControlState.Contains(csFocusing)) return;
             break;
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED: PassMouseLoss(message); break;
         case WM_NCHITTEST:
             TControl::WndProc(message);
             if (message.Result == HTTRANSPARENT) {

@@ -352,7 +352,9 @@ void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 }
 
 void TSplitter::Dispatch(TMessage& message) {
-    if (message.Msg == WM_CANCELMODE && FControl) CancelSizing();
+    // The mouse taken mid-drag (a modal form, a menu): cancelled as by Escape, and the key filter
+    // with it, so the next Escape goes to what took the mouse.
+    if (FControl && LosesHeldMouse(message)) CancelSizing();
     if (message.Msg == CM_PARENTCOLORCHANGED) {
         TGraphicControl::Dispatch(message);
         return;

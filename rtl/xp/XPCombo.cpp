@@ -22,9 +22,11 @@ TXPPopupListBox*& Current() {
 // The keyboard messages the list takes while it shows: WM_KEYDOWN up to $0109.
 constexpr UINT LastKeyboardMessage = 0x0109;
 
+// A double click's second press is a press: the list closes at it, before the control under it
+// holds the mouse, and not at its release, whose close would cancel that control's click.
 bool IsLeftButtonMessage(WPARAM message) {
-    return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_NCLBUTTONDOWN ||
-           message == WM_NCLBUTTONUP;
+    return message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_LBUTTONUP ||
+           message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK || message == WM_NCLBUTTONUP;
 }
 
 }  // namespace

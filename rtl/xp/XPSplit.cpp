@@ -109,6 +109,7 @@ bool TXPSectionSplitter::CanResize(int& newPos) {
 }
 
 void TXPSectionSplitter::HookKeys() {
+    UnhookKeys();
     TCustomForm* form = GetParentForm(this);
     FActiveControl = form ? form->ActiveControl() : nullptr;
     if (!FActiveControl) return;
@@ -133,6 +134,8 @@ void TXPSectionSplitter::UnhookKeys() {
 void TXPSectionSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TGraphicControl::MouseDown(button, shift, x, y);
     if (button != mbLeft) return;
+    // A drag whose release never came starts afresh: its hook is not hooked over.
+    EndDrag();
     FSizing = true;
     FDownPos = POINT{x, y};
     FOldTop = FTop;
@@ -221,15 +224,24 @@ void TXPSectionSplitter::UpdateSize() {
     if (OnMoved) OnMoved(this);
 }
 
+bool TXPSectionSplitter::EndDrag() {
+    if (!FSizing) return false;
+    if (FLineVisible) DrawLines();
+    FSizing = false;
+    ReleaseLineDC();
+    UnhookKeys();
+    return true;
+}
+
 void TXPSectionSplitter::StopSizing(bool notifyMoved) {
-    if (FSizing) {
-        if (FLineVisible) DrawLines();
-        FSizing = false;
-        ReleaseLineDC();
-        UnhookKeys();
-        if (MouseCapture()) SetMouseCapture(false);
-    }
+    if (EndDrag() && MouseCapture()) SetMouseCapture(false);
     if (notifyMoved && OnMoved) OnMoved(this);
+}
+
+void TXPSectionSplitter::Dispatch(TMessage& message) {
+    // The mouse taken mid-drag (a modal form, a menu) ends the drag as Escape does.
+    if (FSizing && LosesHeldMouse(message)) StopSizing(true);
+    TGraphicControl::Dispatch(message);
 }
 
 void TXPSectionSplitter::Paint() {

@@ -52,12 +52,15 @@ public:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Dispatch(TMessage& message) override;
 
 protected:
     void Paint() override;
 
 private:
     void UpdateSize();
+    // Ends a drag without letting go of the mouse: the lines, the DC and the key hook.
+    bool EndDrag();
     void HookKeys();
     void UnhookKeys();
     bool DrawsLines() const { return FResizeStyle == rsLine || FResizeStyle == rsPattern; }

@@ -42,11 +42,15 @@ protected:
         ASSERT_TRUE(velmora::test::LoadFixtureStore(fx::StoreName, Store, Folder, &Server));
         Options = Runner.Root().File("Options");
         std::filesystem::create_directories(Options);
+        WriteOptions();
+        TTempFolder::Write(Folder.File("suppliers.ini"), Suppliers);
+    }
+    // The module's options as a first run finds them; a later run reads what the last one kept.
+    void WriteOptions() {
         TTempFolder::Write(Options + "/Velmora.ini",
                            std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
                                "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
                                "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
-        TTempFolder::Write(Folder.File("suppliers.ini"), Suppliers);
     }
     // The script after the module's S3 settings, the store and the sign-in, with the panel wide
     // enough for the lists; the clock stays on its fixed date unless the script says otherwise.
@@ -337,6 +341,56 @@ TEST_F(HostDItems, SpecsShowSymbolAndFootprintForTheLibraryAndThePictureAfterOne
     for (const velmora::test::TLoggedRequest& request : Server.Log()) all += request.Method + " " + request.Url + " " + request.Operation + "\n";
     EXPECT_EQ(1, gets) << all;
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_datasheet_preview.png", RECT{647, 486, 981, 715}));
+}
+
+// The five-minute refresh fails here (the S3 server refuses the fixed clock's date) and its error
+// box takes the mouse from a splitter a person is dragging: the drag ends there as Escape ends it
+// (a section splitter where its line was, the dock's at the width it began with), Escape in the
+// box closes the box and moves nothing behind it, the button let go elsewhere moves nothing, and
+// the next drag and key on the splitter work as before. The dock's Escape filter outlived its drag
+// and took that Escape from the box; a section splitter's drag left running hooked the grid's keys
+// a second time at the next press, and the next key called itself until the host crashed.
+TEST_F(HostDItems, ASplittersDragEndsWhenTheRefreshsErrorBoxTakesTheMouse) {
+    const struct {
+        const char* Splitter;
+        // Pressed and moved; let go elsewhere once the box has closed; then pressed, moved and let go again.
+        std::string Press;
+        std::vector<std::string> Moves;
+        std::string ReleaseElsewhere, Again, MoveAgain, ReleaseAgain;
+        // The control whose bounds show where the splitter is, and those bounds: before the press,
+        // held, in the box, after Escape, after the release, and after the next drag.
+        std::string Look;
+        std::vector<std::string> Bounds;
+    } cases[] = {
+        {"a section splitter", "SectionsPanel 400 167", {"SectionsPanel 400 217"}, "SectionsPanel 400 400", "SectionsPanel 400 217",
+         "SectionsPanel 400 227", "SectionsPanel 400 227", "DItemsSection",
+         {"221 117 981 273", "221 117 981 273", "221 117 981 323", "221 117 981 323", "221 117 981 323", "221 117 981 333"}},
+        {"a section splitter moved back", "SectionsPanel 400 167", {"SectionsPanel 400 217", "SectionsPanel 400 167"},
+         "SectionsPanel 400 400", "SectionsPanel 400 167", "SectionsPanel 400 177", "SectionsPanel 400 177", "DItemsSection",
+         {"221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 283"}},
+        {"the dock's splitter", "DockSplitter 2 300", {"DockTitle 800 10"}, "DockTitle 300 10", "DockSplitter 2 300",
+         "DockTitle 900 10", "DockSplitter 2 300", "DockTitle",
+         {"4 23 1004 43", "4 23 802 43", "4 23 1004 43", "4 23 1004 43", "4 23 1004 43", "4 23 902 43"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Splitter);
+        WriteOptions();
+        const std::string look = "bounds " + c.Look;
+        std::vector<std::string> lines{"message-dialogs forms", "focus Grid_DItems", look, "press " + c.Press};
+        for (const std::string& move : c.Moves) lines.push_back("move " + move);
+        lines.insert(lines.end(), {"pump", look, "expect-modal *", "advance 300000", "echo in-box", look, "key Esc", "echo escaped",
+                                   look, "release " + c.ReleaseElsewhere, look, "focus Grid_DItems", "press " + c.Again, "key A",
+                                   "move " + c.MoveAgain, "release " + c.ReleaseAgain, look, "stop"});
+        std::string script;
+        for (const std::string& line : lines) script += line + "\n";
+        THostRun run = Run(script);
+        EXPECT_TRUE(run.InOrder({"echo in-box", "callback state cookie=2 state=1", "echo escaped"}))
+            << "Escape closed the box, and the refresh went on\n"
+            << run.Text();
+        std::vector<std::string> bounds;
+        for (const std::string& line : run.Starting(look + " ")) bounds.push_back(line.substr(look.size() + 1));
+        EXPECT_EQ(c.Bounds, bounds);
+    }
 }
 
 }  // namespace

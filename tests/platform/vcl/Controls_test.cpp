@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls_ToolBar.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -454,6 +455,115 @@ TEST_F(ControlsTest, ARightOrMiddleClickLeavesTheMouseToTheControlTheNextClickIs
     Pump();
     EXPECT_EQ(nullptr, GetCapture());
     form->Free();
+}
+
+// A windowless control holds the mouse through its parent's window. A modal form or a menu that
+// takes the mouse while the button is held ends what the press began there, as it does for
+// windowed controls: nothing stays pressed, resized or hooked, Escape reaches the form that took
+// the mouse, a release over the control afterwards clicks nothing, and the next click is a first.
+TEST_F(ControlsTest, AWindowlessControlLetsGoWhenAModalFormOrAMenuTakesTheMouse) {
+    TControl* sized = nullptr;  // the control a splitter resizes
+    const struct {
+        const char* Name;
+        // Places the control on the form; `clicks` counts its clicks (a splitter's moves).
+        std::function<TControl*(TForm*, int& clicks)> Make;
+        // What a person sees of it: held after the press and a move of one pixel, and let go.
+        std::function<std::string(TControl*)> Look;
+        std::string Held, LetGo;
+    } cases[] = {
+        {"a live splitter",
+         [&](TForm* form, int& clicks) {
+             sized = Add<TPanel>(form, RECT{0, 0, 100, 300});
+             sized->SetAlign(alLeft);
+             auto* splitter = Add<TSplitter>(form, RECT{100, 0, 103, 300});
+             splitter->SetAlign(alLeft);
+             splitter->SetResizeStyle(rsUpdate);
+             splitter->OnMoved = [&clicks](TObject*) { ++clicks; };
+             return splitter;
+         },
+         [&](TControl*) { return "width " + std::to_string(sized->Width()); }, "width 101", "width 100"},
+        {"a speed button",
+         [this](TForm* form, int& clicks) {
+             auto* button = Add<TSpeedButton>(form, RECT{150, 20, 180, 45});
+             button->OnClick = [&clicks](TObject*) { ++clicks; };
+             return button;
+         },
+         [](TControl* c) { return std::string(static_cast<TSpeedButton*>(c)->State() == bsDown ? "down" : "up"); }, "down",
+         "up"},
+        {"a tool button",
+         [this](TForm* form, int& clicks) {
+             auto* bar = Add<TToolBar>(form, RECT{0, 0, 400, 30});
+             auto* button = new TToolButton(form);
+             button->SetParent(bar);
+             button->OnClick = [&clicks](TObject*) { ++clicks; };
+             return button;
+         },
+         [](TControl* c) { return std::string(static_cast<TToolButton*>(c)->Pressed() ? "pressed" : "up"); }, "pressed",
+         "up"},
+        {"a label",
+         [this](TForm* form, int& clicks) {
+             auto* label = Add<TLabel>(form, RECT{150, 100, 250, 120});
+             label->SetAutoSize(false);
+             label->OnClick = [&clicks](TObject*) { ++clicks; };
+             return label;
+         },
+         [](TControl*) { return std::string("shows nothing held"); }, "shows nothing held", "shows nothing held"},
+    };
+    TForm* dialog = Create<TForm>(nullptr, TCustomForm::TNew{});
+    dialog->SetBounds(450, 50, 200, 100);
+    auto* cancel = new TButton(dialog);
+    cancel->SetParent(dialog);
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    auto* menu = new TPopupMenu(dialog);
+    auto* item = new TMenuItem(dialog);
+    item->SetCaption("Open");
+    menu->Items()->Add(item);
+    TStepObserver steps;
+    SetModalObserver(&steps);
+    for (const auto& c : cases) {
+        for (const bool byMenu : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (byMenu ? ", a menu" : ", a modal form"));
+            TForm* form = NewForm();
+            int clicks = 0;
+            TControl* control = c.Make(form, clicks);
+            form->Show();
+            Pump();
+            const POINT at = Centre(control);
+            win::PostMouseMove(at);
+            win::PostMouseButton(win::TMouseButton::Left, true, at);
+            win::PostMouseMove(POINT{at.x + 1, at.y});
+            Pump();
+            ASSERT_EQ(c.Held, c.Look(control));
+            std::string inside;
+            TModalResult escaped = mrNone;
+            steps.Steps.push_back([&] {
+                inside = c.Look(control);
+                if (byMenu) return;
+                Key(VK_ESCAPE);
+                escaped = dialog->ModalResult();
+            });
+            if (byMenu)
+                menu->Popup(450, 200);
+            else
+                dialog->ShowModal();
+            EXPECT_TRUE(steps.Steps.empty());
+            EXPECT_EQ(c.LetGo, inside) << "let go when the mouse was taken";
+            EXPECT_EQ(byMenu ? mrNone : mrCancel, escaped) << "Escape reached the form";
+            EXPECT_EQ(c.LetGo, c.Look(control));
+            win::PostMouseButton(win::TMouseButton::Left, false, at);
+            Pump();
+            EXPECT_EQ(0, clicks) << "the release came to no press";
+            EXPECT_EQ(c.LetGo, c.Look(control));
+            EXPECT_EQ(nullptr, GetCapture());
+            ClickAt(at);
+            EXPECT_EQ(1, clicks) << "the next click is a first";
+            EXPECT_EQ(c.LetGo, c.Look(control));
+            form->Free();
+        }
+    }
+    SetModalObserver(nullptr);
+    dialog->Free();
 }
 
 TEST_F(ControlsTest, MouseEnterAndLeaveReachWindowlessControlsFromTheIdleStep) {

@@ -3,6 +3,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/win/WindowSystem.h"
 #include "rtl/xp/XPPanels.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/SectionsPanelTest.h"
 
 #include <cmath>
@@ -66,6 +67,59 @@ TEST_F(SectionsTest, EscEndsADragAtItsLastPosition) {
         "move " + OnSplitter(0, 150) + "\nrelease " + OnSplitter(0, 150) + "\n");
     EXPECT_EQ((std::vector<int>{350, 100, 359}), Heights());
     EXPECT_FALSE(Section(0)->Splitter().Sizing());
+}
+
+// A modal form or a menu taking the mouse mid-drag ends the drag as Esc does, and a press that
+// comes while a drag is under way (its release went elsewhere) starts it afresh: either way the
+// edit's own key handler is the edit's again, its keys reach it, and later drags work. A hook
+// left behind swallowed Esc for good, and one hooked over another called itself at the next key.
+TEST_F(SectionsTest, TakingTheMouseOrPressingAgainMidDragLeavesTheKeysToTheEdit) {
+    // The button is held across the keys, which a script would let go at its end.
+    const auto press = [this](int dy) {
+        const TXPSectionSplitter& s = Section(0)->Splitter();
+        const POINT down = FPanel->ClientToScreen(POINT{50, s.Top() + s.Height() / 2});
+        win::PostMouseMove(down);
+        win::PostMouseButton(win::TMouseButton::Left, true, down);
+        win::PostMouseMove(POINT{down.x, down.y + dy});
+        Pump();
+        return POINT{down.x, down.y + dy};
+    };
+    const auto release = [this](POINT at) {
+        win::PostMouseButton(win::TMouseButton::Left, false, at);
+        Pump();
+    };
+    // The ways the mouse is taken, then a press on the splitter while its drag is under way.
+    for (size_t way = 0; way < 3; ++way) {
+        Load(827, {300, 150, 359}, 24);
+        const std::vector<velmora::xp::test::TMouseTaking> takings = velmora::xp::test::WaysTheMouseIsTaken(FForm->Handle());
+        SCOPED_TRACE(way < takings.size() ? takings[way].Way : "a second press");
+        std::vector<WORD> heard;
+        FForm->Find<TEdit>("Edit")->OnKeyDown = [&heard](TObject*, WORD& key, TShiftState) { heard.push_back(key); };
+        Run("focus SectionsForm.Edit\n");
+        POINT at = press(50);
+        ASSERT_TRUE(Section(0)->Splitter().Sizing());
+        ASSERT_EQ((std::vector<int>{350, 100, 359}), Heights());
+        if (way < takings.size()) {
+            takings[way].Take();
+            ASSERT_FALSE(Section(0)->Splitter().Sizing()) << "the drag ended";
+        } else {
+            win::PostMouseButton(win::TMouseButton::Left, true, at);
+            Pump();
+            Run("key Esc\n");
+        }
+        EXPECT_EQ((std::vector<int>{350, 100, 359}), Heights()) << "where the drag had put them";
+        release(POINT{at.x, at.y + 100});
+        Run("key A\nkey Esc\n");
+        ASSERT_EQ((std::vector<WORD>{WORD('A'), WORD(VK_ESCAPE)}), heard);
+        EXPECT_EQ((std::vector<int>{350, 100, 359}), Heights());
+        heard.clear();
+        at = press(10);
+        Run("key A\nkey Esc\n");
+        release(at);
+        Run("key Esc\n");
+        EXPECT_EQ((std::vector<WORD>{WORD('A'), WORD(VK_ESCAPE)}), heard) << "the drag's Esc was its own";
+        EXPECT_EQ((std::vector<int>{360, 90, 359}), Heights());
+    }
 }
 
 TEST_F(SectionsTest, ASqueezedPanelLaysOutWithoutBrokenWeights) {

@@ -290,7 +290,9 @@ TEST_F(XPTreeListTest, DeletingTheAnchorOrRemovingAColumnEndsTheDragAndItsTimer)
 
 // A form shown modally while the button is held takes the mouse (from the grid's menu, or from a
 // handler of the drag): the drag ends there, its timer with it, and once the form has closed and
-// the button was let go elsewhere, a move over the grid selects nothing.
+// the button was let go elsewhere, a move over the grid selects nothing. The menu opens on the
+// right press, as the panel's grids open their command menus: no right release reaches the grid
+// before the menu and the form have taken the mouse from it.
 TEST_F(XPTreeListTest, ADragEndsWhenAModalFormTakesTheMouse) {
     AddRows(40);
     vcl::test::TStepObserver observer;
@@ -302,7 +304,10 @@ TEST_F(XPTreeListTest, ADragEndsWhenAModalFormTakesTheMouse) {
     item->SetCaption("Open");
     item->OnClick = [dialog](TObject*) { dialog->ShowModal(); };
     menu->Items()->Add(item);
-    FGrid->SetPopupMenu(menu);
+    FGrid->OnMouseDown = [this, menu](TObject*, TMouseButton button, TShiftState, int x, int y) {
+        const POINT at = FGrid->ClientToScreen(POINT{x, y});
+        if (button == mbRight) menu->Popup(at.x, at.y);
+    };
     Start();
     RECT outer;
     GetWindowRect(FGrid->Handle(), &outer);
@@ -337,6 +342,7 @@ TEST_F(XPTreeListTest, ADragEndsWhenAModalFormTakesTheMouse) {
         });
         if (way.FromMenu) {
             win::PostMouseButton(win::TMouseButton::Right, true, CellPoint(1, 0));
+            Pump();
             win::PostMouseButton(win::TMouseButton::Right, false, CellPoint(1, 0));
             Pump();
         } else {
