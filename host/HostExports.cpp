@@ -5,11 +5,14 @@
 #include "host/HostLog.h"
 #include "host/HostSettings.h"
 #include "host/HostTranslation.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "rtl/RT_ClientAPI.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_VFSAPI.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -103,7 +106,14 @@ static void HostImpl_VFSAPI_VFSAssignFile(TVFSFile* F, const char* Name) {
 static void HostImpl_VFSAPI_VFS_Reset(TVFSFile* F) {
     THostFileRecord& record = RecordOf(F);
     if (record.File) std::fclose(record.File);
-    record.File = std::fopen(record.Name, "rb");
+    record.File = nullptr;
+    // Only a regular file is opened: a FIFO would hold the caller for good, a device read without end.
+    try {
+        const int fd = OpenRegularFile(record.Name);
+        record.File = ::fdopen(fd, "rb");
+        if (!record.File) ::close(fd);
+    } catch (const Exception&) {
+    }
 }
 static void HostImpl_VFSAPI_VFSBlockRead(TVFSFile* F, void* Buffer, int32_t Count, int32_t* Done) {
     THostFileRecord& record = RecordOf(F);

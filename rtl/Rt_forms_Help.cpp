@@ -2,7 +2,9 @@
 // and what's-this help, and how a topic is shown (the host's dynamic help, its vudirezovo help or
 // knowledge center, or the classic help popup).
 #include "platform/com/SafeCall.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 #include "platform/win/Clock.h"
@@ -19,8 +21,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <set>
 
 namespace {
@@ -138,20 +139,23 @@ std::string GetWhatsThisHelpFile() { return ChangeExtension(GetTopicHelpFile(), 
 
 void LoadTopicIds(const std::string& HelpFile, TStringList& IdList, TStringList& TargetList) {
     const std::string idFile = ChangeExtension(HelpFile, ".id");
-    // Only a file is read: a FIFO under that name would hold the lookup (and the window) forever.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(idFile, ec)) return;
-    std::ifstream in(idFile, std::ios::binary);
-    if (!in) return;
+    // Only a file is read, checked on the descriptor that is read: a FIFO under that name would
+    // hold the lookup (and the window) forever, and a device be read without end. A file is read
+    // whatever its size, a piece at a time.
+    std::unique_ptr<TRegularFileStream> in;
+    try {
+        in = std::make_unique<TRegularFileStream>(idFile);
+    } catch (const Exception&) {
+        return;
+    }
     IdList.Clear();
     TargetList.Clear();
     IdList.SetCaseSensitive(false);
     std::vector<std::pair<std::string, intptr_t>> entries;
-    std::string line;
-    while (std::getline(in, line)) {
+    auto take = [&](std::string line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
+        if (equals == std::string::npos) return;
         const std::string value = line.substr(equals + 1);
         const size_t comma = value.find(',');
         intptr_t id;
@@ -162,7 +166,20 @@ void LoadTopicIds(const std::string& HelpFile, TStringList& IdList, TStringList&
             TargetList.Add(value.substr(comma + 1));
         }
         entries.emplace_back(line.substr(0, equals), id);
+    };
+    std::string pending;
+    std::vector<char> chunk(1 << 16);
+    for (int64_t got; (got = in->Read(chunk.data(), int64_t(chunk.size()))) > 0;) {
+        const size_t unsearched = pending.size();
+        pending.append(chunk.data(), size_t(got));
+        size_t start = 0;
+        for (size_t end = pending.find('\n', unsearched); end != std::string::npos; end = pending.find('\n', start)) {
+            take(pending.substr(start, end - start));
+            start = end + 1;
+        }
+        pending.erase(0, start);
     }
+    if (!pending.empty()) take(pending);
     // Sorted before they go into the list, in the list's own order, so that Find's binary search
     // works on it; equal keys keep their order in the file.
     std::stable_sort(entries.begin(), entries.end(),

@@ -1,14 +1,17 @@
 #include "platform/backend/XFramebuffer.h"
 
 #include "platform/gdi/Surface.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace velmora::backend {
 namespace {
+
+// The largest dump read: 16384 x 16384 pixels of 4 bytes, with room for its header.
+constexpr int64_t MaxFramebufferFileSize = (int64_t(1) << 30) + (int64_t(1) << 20);
 
 uint32_t Big32(const std::vector<unsigned char>& data, size_t at) {
     return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
@@ -17,12 +20,15 @@ uint32_t Big32(const std::vector<unsigned char>& data, size_t at) {
 }  // namespace
 
 bool ReadFramebuffer(const std::string& path, HBITMAP& bitmap, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path;
+    // Only a regular file of a dump's size: a FIFO would block the reader, a device run without end.
+    std::vector<unsigned char> data;
+    try {
+        const std::string bytes = LoadRegularFile(path, MaxFramebufferFileSize);
+        data.assign(bytes.begin(), bytes.end());
+    } catch (const Exception& e) {
+        error = "cannot read " + path + ": " + e.Message();
         return false;
     }
-    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (data.size() < 100) {
         error = path + " is no window dump";
         return false;

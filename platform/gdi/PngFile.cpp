@@ -3,6 +3,8 @@
 
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Surface.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 #include <png.h>
 
@@ -21,6 +23,9 @@ struct TFileCloser {
     }
 };
 using TFile = std::unique_ptr<FILE, TFileCloser>;
+
+// A PNG file read whole is at most this large: past what any picture here holds.
+constexpr int64_t MaxPngFileSize = int64_t(256) << 20;
 
 void Fail(std::string* error, const std::string& message) {
     if (error) *error = message;
@@ -159,14 +164,15 @@ HBITMAP LoadBitmapFromPngBytes(const void* data, size_t size, const std::string&
 }
 
 HBITMAP LoadBitmapFromPng(const std::string& path, std::string* error) {
-    TFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        Fail(error, "cannot open " + path);
+    // Read as every local file read whole is: a FIFO in its place would block the caller for good
+    // and a device be read without end.
+    std::string bytes;
+    try {
+        bytes = LoadRegularFile(path, MaxPngFileSize);
+    } catch (const Exception& e) {
+        Fail(error, "cannot open " + path + ": " + e.Message());
         return nullptr;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
     return LoadBitmapFromPngBytes(bytes.data(), bytes.size(), path, TPngLimits{}, error);
 }
 

@@ -46,6 +46,21 @@ private:
     int FFd;
 };
 
+EFOpenError RefusedFile(const std::string& fileName, const std::string& why) {
+    return EFOpenError("Cannot open file \"" + fileName + "\". It is " + why + ".");
+}
+
+// Opens without waiting for the writer of a FIFO (non-blocking only for the open: reads of what
+// was opened block as usual); info is what fstat says of what was opened.
+TFileDescriptor OpenWithoutWaiting(const std::string& fileName, int flags, struct stat& info) {
+    TFileDescriptor fd(::open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0)
+        throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    const int status = ::fcntl(fd.Get(), F_GETFL);
+    if (status >= 0) ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -154,14 +169,13 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : THandleSt
         case fmOpenReadWrite: flags = O_RDWR; break;
         default: flags = O_RDONLY; break;
     }
-    FHandle = ::open(fileName.c_str(), flags | O_CLOEXEC);
-    if (FHandle < 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    // A file opened to be read or changed is a file: a FIFO would hold the open (or the first
+    // read) for good and a device be read without end.
     struct stat info;
-    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(FHandle);
-        FHandle = -1;
-        throw EFOpenError(QuotedFileError("Cannot open file", fileName, EISDIR));
-    }
+    TFileDescriptor fd = OpenWithoutWaiting(fileName, flags, info);
+    if (S_ISDIR(info.st_mode)) throw EFOpenError(QuotedFileError("Cannot open file", fileName, EISDIR));
+    if (!S_ISREG(info.st_mode)) throw RefusedFile(fileName, NonFileKind(info.st_mode) + ", not a file");
+    FHandle = fd.Release();
 }
 
 TFileStream::~TFileStream() {
@@ -355,10 +369,6 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data, TFil
 
 namespace {
 
-EFOpenError RefusedFile(const std::string& fileName, const std::string& why) {
-    return EFOpenError("Cannot open file \"" + fileName + "\". It is " + why + ".");
-}
-
 std::string LargerThan(int64_t cap) { return "larger than " + std::to_string((cap + (1 << 20) - 1) >> 20) + " MiB"; }
 
 // Raises the refusal of what info describes unless it is a regular file within the cap.
@@ -369,14 +379,8 @@ void CheckRegularFileInfo(const std::string& fileName, const struct stat& info, 
 
 // The file opened for reading, refused unless it is a regular file; info is what fstat says of it.
 TFileDescriptor OpenRegular(const std::string& fileName, struct stat& info) {
-    // Non-blocking, so that opening a FIFO without a writer returns at once; fstat then decides.
-    TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.Get() < 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
-    if (::fstat(fd.Get(), &info) != 0) throw EFOpenError(QuotedFileError("Cannot open file", fileName, errno));
+    TFileDescriptor fd = OpenWithoutWaiting(fileName, O_RDONLY, info);
     if (!S_ISREG(info.st_mode)) throw RefusedFile(fileName, NonFileKind(info.st_mode) + ", not a file");
-    // Reads of a file that grows block as usual again.
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 

@@ -86,7 +86,10 @@ public:
 class TFileStream : public THandleStream {
 public:
     // EFCreateError "Cannot create file "<name>". <reason>" with fmCreate,
-    // EFOpenError "Cannot open file "<name>". <reason>" otherwise.
+    // EFOpenError "Cannot open file "<name>". <reason>" otherwise. An open (not a create) takes
+    // only a regular file (or one a link names), without waiting on a FIFO: a FIFO, device or
+    // socket raises EFOpenError "Cannot open file "<name>". It is a FIFO, not a file." (a device,
+    // a socket), as OpenRegularFile does.
     TFileStream(const std::string& fileName, uint16_t mode);
     ~TFileStream() override;
     const std::string& FileName() const { return FFileName; }

@@ -1,13 +1,14 @@
 #include "platform/vcl/WebPage.h"
 
 #include "platform/gdi/Surface.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/HtmlPageLayout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <list>
 #include <map>
 
@@ -354,20 +355,19 @@ bool LocalFileOfAddress(const std::u16string& address, std::string& path) {
 std::unique_ptr<TWebPage> LoadWebPage(const std::string& path, int64_t maxBytes, TWebPageKind& kind) {
     namespace fs = std::filesystem;
     kind = TWebPageKind::None;
-    std::error_code ec;
-    // Only a regular file: a device or a pipe could be read without end.
-    if (!fs::is_regular_file(path, ec)) return nullptr;
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec || maxBytes < 0 || size > uintmax_t(maxBytes)) return nullptr;
+    if (maxBytes < 0) return nullptr;
     std::string ext = fs::path(path).extension().string();
     for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
     const bool html = ext == ".HTM" || ext == ".HTML";
     if (!html && ext != ".PDF") return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::string bytes(size_t(size), '\0');
-    in.read(bytes.data(), std::streamsize(size));
-    bytes.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
+    // Only a regular file within the size, checked on what is read: a device or a pipe could be
+    // read without end or block the window for good.
+    std::string bytes;
+    try {
+        bytes = LoadRegularFile(path, maxBytes);
+    } catch (const Exception&) {
+        return nullptr;
+    }
     if (html) {
         kind = TWebPageKind::Html;
         return MakeHtmlPage(ParseHtml(DecodeHtmlBytes(bytes)));

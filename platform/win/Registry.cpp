@@ -1,6 +1,8 @@
 #include "platform/win/Registry.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/win/Registry_Hive.h"
 #include "platform/win/SpecialFolders.h"
 
@@ -9,8 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +25,9 @@ namespace {
 
 using registry::TKey;
 using registry::TValue;
+
+// A hive holds a few settings; anything near this is no hive (the options file's bound).
+constexpr int64_t MaxHiveFileSize = 64 << 20;
 
 // What identifies one state of a file: a rewrite by anyone changes it.
 struct TFileStamp {
@@ -68,11 +71,14 @@ void Load(THive& hive, const std::string& fileName) {
     hive.Root = TKey();
     hive.Stamp = StampOf(fileName);
     if (!hive.Stamp.Exists) return;
-    std::ifstream in(fileName, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read as the options file is: a FIFO in its place would hold the host for good, and a
+    // device be read until memory runs out. Either is set aside unread like any unreadable hive.
     std::string error;
-    if (in.bad()) error = "cannot be read";
-    else if (registry::ReadHive(text, hive.Root, error)) return;
+    try {
+        if (registry::ReadHive(LoadRegularFile(fileName, MaxHiveFileSize), hive.Root, error)) return;
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
     hive.Root = TKey();
     const std::string movedTo = MoveAside(fileName);
     std::fprintf(stderr, "Registry: the hive file '%s' is unreadable (%s); %s, and %s starts empty.\n", fileName.c_str(),

@@ -1,10 +1,12 @@
 #include "platform/win/SpecialFolders.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -12,6 +14,9 @@ namespace velmora::win {
 namespace {
 
 std::string RootOverride;
+
+// user-dirs.dirs names a handful of folders; anything this large is not one.
+constexpr int64_t MaxUserDirsFileSize = 1 << 20;
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -42,12 +47,22 @@ std::string XdgFolder(const char* variable, const char* fallback) {
     return Home() + "/" + fallback;
 }
 
+// The user folders file, or nothing when it cannot be read: a FIFO in its place would hold every
+// caller asking for the documents folder, and a device be read without end.
+std::string UserDirsText() {
+    try {
+        return LoadRegularFile(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", MaxUserDirsFileSize);
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
 // A user folder named in user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Documents"), else home + fallback.
 std::string UserDir(const char* variable, const char* fallback) {
     if (SpecialFolderRoot().empty()) {
         std::string value = AbsoluteEnvironment(variable);
         if (!value.empty()) return value;
-        std::ifstream dirs(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+        std::istringstream dirs(UserDirsText());
         const std::string prefix = std::string(variable) + "=\"";
         for (std::string line; std::getline(dirs, line);) {
             if (line.compare(0, prefix.size(), prefix) != 0 || line.back() != '"') continue;

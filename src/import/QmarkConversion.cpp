@@ -6,12 +6,15 @@
 #include "src/import/QmarkConversion.h"
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_Param.h"
+#include "src/documents/FileCopy.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
@@ -58,16 +61,18 @@ std::vector<std::string> FilesOf(const std::string& Folder) {
     return files;
 }
 
-bool CopyWholeFile(const std::string& From, const std::string& To) {
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(From.c_str(), "rb"), std::fclose);
-    if (!in) return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(To.c_str(), "wb"), std::fclose);
-    if (!out) return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
-        if (std::fwrite(buffer, 1, got, out.get()) != got) return false;
-    return !std::ferror(in.get()) && std::fflush(out.get()) == 0;
+// A regular file opened for reading as a stdio stream (a FIFO or a device is refused unopened), or nil.
+std::unique_ptr<FILE, int (*)(FILE*)> OpenRegularForReading(const std::string& Path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> none(nullptr, std::fclose);
+    int fd = -1;
+    try {
+        fd = OpenRegularFile(Path);
+    } catch (const Exception&) {
+        return none;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return {file, std::fclose};
 }
 
 std::string QuotedLibraryName(const std::string& Name) {
@@ -84,12 +89,12 @@ std::string WithoutExtension(const std::string& Name) { return ChangeFileExt(Nam
 // ---- free functions
 
 int CompareFiles(const std::string& FileA, const std::string& FileB) {
+    // Each checked on the descriptor that is read: a FIFO put in a file's place after a look by
+    // name would hold the import for good.
+    std::unique_ptr<FILE, int (*)(FILE*)> fa = OpenRegularForReading(FileA);
+    std::unique_ptr<FILE, int (*)(FILE*)> fb = OpenRegularForReading(FileB);
     struct stat a {}, b {};
-    if (stat(FileA.c_str(), &a) != 0 || stat(FileB.c_str(), &b) != 0 || !S_ISREG(a.st_mode) || !S_ISREG(b.st_mode))
-        return -1;
-    std::unique_ptr<FILE, int (*)(FILE*)> fa(std::fopen(FileA.c_str(), "rb"), std::fclose);
-    std::unique_ptr<FILE, int (*)(FILE*)> fb(std::fopen(FileB.c_str(), "rb"), std::fclose);
-    if (!fa || !fb) return -1;
+    if (!fa || !fb || ::fstat(::fileno(fa.get()), &a) != 0 || ::fstat(::fileno(fb.get()), &b) != 0) return -1;
     if (a.st_size != b.st_size) return -1;
     // Blocks of 4096 bytes through stdio buffers of 256 KB, so a large file costs few reads.
     std::vector<char> bufferA(1 << 18), bufferB(1 << 18);
@@ -444,7 +449,7 @@ void TQmarkConversion::PrepareLibrary(const std::string& LibraryPath, std::strin
         ShowStep("Splitting");
         const std::string kind = FHost.DocumentKind ? FHost.DocumentKind(file) : std::string();
         if (!FHost.SplitLibraryFile || !FHost.SplitLibraryFile(kind, file, FWorkFolder))
-            CopyWholeFile(file, FWorkFolder + "/" + ExtractFileName(file));
+            if (std::string why; !CopyFileOver(file, FWorkFolder + "/" + ExtractFileName(file), why)) continue;
     }
     RemoveTempFolder(extractFolder);
     ClearRenames();

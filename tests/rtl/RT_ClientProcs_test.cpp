@@ -7,6 +7,7 @@
 #include "platform/win/Shell.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientAPI.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/DeviceNode.h"
 #include "tests/support/TempFolder.h"
 
@@ -215,8 +216,13 @@ TEST_F(ClientProcedures, AMappingFileThatIsAFifoOrADeviceGivesNoMapping) {
             ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600));
         else
             ASSERT_EQ("", velmora::test::MakeDeviceNode(file, velmora::test::TDevice::Zero));
-        Restart();
-        EXPECT_EQ(1033, GetResourceLanguageID());
+        // In a child under a deadline and a memory cap: a read of either fails in bounded time.
+        const auto run = velmora::test::RunBounded([this] {
+            Restart();
+            return std::to_string(GetResourceLanguageID());
+        });
+        EXPECT_EQ(velmora::test::TChildEnd::Returned, run.End);
+        EXPECT_EQ("1033", run.Text);
     }
 }
 

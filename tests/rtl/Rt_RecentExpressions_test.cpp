@@ -4,6 +4,7 @@
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_ServerImplementation.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/DeviceNode.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
@@ -295,8 +296,16 @@ TEST_P(FilterExpressionsUnreadableLegacyFile, IsNotRead) {
         ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600));
     else
         ASSERT_EQ("", velmora::test::MakeDeviceNode(file, velmora::test::TDevice::Zero));
-    velmora::CreateFilterExpressionLists();
-    EXPECT_EQ((std::vector<std::string>{""}), Expressions(*RecentExpressions()));
+    // Read in a child under a deadline and a memory cap: reading either fails the test in bounded
+    // time instead of holding it, or of ending only when memory runs out.
+    const auto run = velmora::test::RunBounded([] {
+        velmora::CreateFilterExpressionLists();
+        std::string listed;
+        for (const std::string& expression : Expressions(*RecentExpressions())) listed += "[" + expression + "]";
+        return listed;
+    });
+    ASSERT_EQ(velmora::test::TChildEnd::Returned, run.End);
+    EXPECT_EQ("[]", run.Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(FifoOrDevice, FilterExpressionsUnreadableLegacyFile, ::testing::Values("FIFO", "device"));

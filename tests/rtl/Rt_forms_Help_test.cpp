@@ -11,6 +11,7 @@
 #include "rtl/RT_ClientServerInterface.h"
 #include "rtl/xp/WinXPButtons.h"
 #include "tests/platform/vcl/VclTestSupport.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
 
@@ -243,12 +244,18 @@ TEST_F(HelpTest, AnIdFileIsReadWhateverItsSizeAndAFifoUnderItsNameIsNot) {
     std::string key, file = TopicFile();
     EXPECT_EQ(4, LookupTopic("Dlg_A", {}, key, ids, targets, file));
 
-    // Opening a FIFO for reading waits for a writer that never comes.
+    // Opening a FIFO for reading waits for a writer that never comes: the lookup runs under a
+    // deadline, so that reading it fails the test instead of holding it.
     std::filesystem::remove(TopicIdFile());
     ASSERT_EQ(0, mkfifo(TopicIdFile().c_str(), 0600));
-    TStringList fifoIds, fifoTargets;
-    EXPECT_EQ(0, LookupTopic("Dlg_A", {}, key, fifoIds, fifoTargets, file));
-    EXPECT_EQ(0, fifoIds.Count());
+    const auto run = velmora::test::RunBounded([&] {
+        TStringList fifoIds, fifoTargets;
+        std::string fifoKey, fifoFile = TopicFile();
+        const int32_t topic = LookupTopic("Dlg_A", {}, fifoKey, fifoIds, fifoTargets, fifoFile);
+        return std::to_string(topic) + " topic, " + std::to_string(fifoIds.Count()) + " ids";
+    });
+    ASSERT_EQ(velmora::test::TChildEnd::Returned, run.End);
+    EXPECT_EQ("0 topic, 0 ids", run.Text);
 }
 
 // ---- Dynamic help and F1 ----

@@ -5,10 +5,15 @@
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +28,27 @@ struct TProgramRun {
     std::string Err;
 };
 
+// Waits for the child pid; past a deadline (zero: none) kills it and answers false. The deadline
+// is real time: a program blocked on a FIFO is not woken by any clock of the test's.
+inline bool WaitForProgram(pid_t pid, int& status, std::chrono::milliseconds deadline) {
+    const int pidfd = deadline.count() > 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    bool ended = true;
+    if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        ended = ::poll(&p, 1, int(deadline.count())) > 0;
+        ::close(pidfd);
+        if (!ended) ::kill(pid, SIGKILL);
+    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ended;
+}
+
 // `command` is a program's path and its arguments, run with the environment `envp` (a list ended
-// by nullptr); output goes through files in `folder`.
-inline TProgramRun RunCommandIn(std::vector<std::string> command, const TTempFolder& folder, char* const* envp) {
+// by nullptr); output goes through files in `folder`. A program still running at `deadline` (zero:
+// none) is killed and its run answers exit -1, with the deadline named on its standard error.
+inline TProgramRun RunCommandIn(std::vector<std::string> command, const TTempFolder& folder, char* const* envp,
+                                std::chrono::milliseconds deadline = std::chrono::milliseconds(0)) {
     const std::string out = folder.File(".stdout"), err = folder.File(".stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -36,14 +59,16 @@ inline TProgramRun RunCommandIn(std::vector<std::string> command, const TTempFol
     argv.push_back(nullptr);
     TProgramRun run;
     pid_t pid = -1;
+    bool killed = false;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        killed = !WaitForProgram(pid, status, deadline);
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
     run.Out = TTempFolder::Read(out);
     run.Err = TTempFolder::Read(err);
+    if (killed) run.Err += "\n(killed: still running after " + std::to_string(deadline.count()) + " ms)";
     return run;
 }
 
@@ -85,6 +110,18 @@ inline TProgramRun RunProgramCountingHeldMemory(const std::string& program, cons
     const std::string bytes = TTempFolder::Read(held);
     heldKb = bytes.empty() ? -1 : long(std::stoll(bytes) >> 10);
     return run;
+}
+
+// Long enough for any tool to refuse what it is given, even under a sanitizer on a busy machine.
+inline constexpr std::chrono::milliseconds NoFileRunDeadline = std::chrono::seconds(10);
+
+// As RunProgram, killed past a real-clock deadline: for a run given a FIFO or a device, which a
+// program that blocks on it or reads it without end fails in bounded time.
+inline TProgramRun RunProgramWithin(std::chrono::milliseconds deadline, const std::string& program,
+                                    const std::vector<std::string>& args, const TTempFolder& folder) {
+    std::vector<std::string> all{velmora::test::BinaryDir() + "/bin/" + program};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunCommandIn(std::move(all), folder, environ, deadline);
 }
 
 }  // namespace velmora::test

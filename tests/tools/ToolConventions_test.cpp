@@ -105,7 +105,8 @@ TEST(ToolFiles, AFolderAFifoADeviceOrAMissingFileIsAClearError) {
                                                          {"missing", folder.File("missing")}};
     for (const TFileUse& use : FileUses)
         for (const auto& [what, file] : files) {
-            const auto run = RunProgram(use.Tool, WithFile(use.Args, file, folder), folder);
+            const auto run =
+                test::RunProgramWithin(test::NoFileRunDeadline, use.Tool, WithFile(use.Args, file, folder), folder);
             SCOPED_TRACE(std::string(use.Tool) + " " + use.Args[0] + " given a " + what);
             EXPECT_TRUE(run.Exit == 1 || run.Exit == 2) << run.Exit << "\n" << run.Err;
             EXPECT_NE(std::string::npos, run.Err.find(file)) << run.Err;

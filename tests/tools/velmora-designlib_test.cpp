@@ -59,7 +59,8 @@ TEST(VelmoraDesignlib, ALibraryFileItCannotReadIsAnErrorWithNothingReported) {
             ASSERT_EQ(0, ::mkfifo(folder.File(c.File).c_str(), 0600));
         else
             TTempFolder::Write(folder.File(c.File), c.Bytes);
-        const TProgramRun run = RunProgram("velmora-designlib", {"report", folder.File(c.File)}, folder);
+        const TProgramRun run =
+            RunProgramWithin(NoFileRunDeadline, "velmora-designlib", {"report", folder.File(c.File)}, folder);
         EXPECT_EQ(1, run.Exit);
         EXPECT_EQ(0u, run.Err.find("The design library cannot be read: \"" + folder.File(c.File) + "\" " + c.Why))
             << run.Err;
@@ -94,7 +95,8 @@ TEST(VelmoraDesignlib, AnItemFileOrFolderThatCannotBeReadIsReportedAndExitsOne) 
         } else {
             ASSERT_EQ(0, ::mkfifo(item.c_str(), 0600));
         }
-        const TProgramRun run = RunProgram("velmora-designlib", {"report", folder.File("Lib.DesignLib")}, folder);
+        const TProgramRun run =
+            RunProgramWithin(NoFileRunDeadline, "velmora-designlib", {"report", folder.File("Lib.DesignLib")}, folder);
         EXPECT_EQ(1, run.Exit) << run.Err;
         EXPECT_NE(std::string::npos, run.Out.find("Design items:\n  R1 ")) << run.Out;
         EXPECT_NE(std::string::npos, run.Out.find(c.Line)) << run.Out;

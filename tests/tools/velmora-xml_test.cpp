@@ -247,7 +247,7 @@ TEST(VelmoraXml, RefusesEndlessAndOversizedInputWithAMessage) {
     // A pipe nobody writes to is refused at once instead of waited on.
     const std::string fifo = folder.File("pipe.xml");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    const auto piped = RunProgram("velmora-xml", {"check", fifo}, folder);
+    const auto piped = test::RunProgramWithin(test::NoFileRunDeadline, "velmora-xml", {"check", fifo}, folder);
     EXPECT_EQ(1, piped.Exit);
     EXPECT_NE(std::string::npos, piped.Err.find("is a FIFO, not a file")) << piped.Err;
 

@@ -5,12 +5,16 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/SpecialFolders.h"
+#include "tests/support/BoundedChild.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -312,6 +316,63 @@ TEST_F(RegistryTest, UnreadableHiveIsMovedAsideAndTheHiveStartsEmpty) {
         DiscardRegistryCache();
         EXPECT_EQ(2, reg.ReadInteger("A"));
         EXPECT_TRUE(FileExists(file));
+    }
+}
+
+// A FIFO in a hive's place held the host for good, and a device of zeros was read until memory ran
+// out: either is set aside unread, as an unreadable hive is, and the hive starts empty.
+TEST_F(RegistryTest, AHiveThatIsNoFileIsSetAsideUnreadAndTheHiveStartsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& hive)> make;  // empty, or why it could not be made
+        mode_t setAside;                                            // the kind of what is moved out of the way
+    } cases[] = {
+        {"FIFO", [](const std::string& hive) { return ::mkfifo(hive.c_str(), 0600) == 0 ? "" : "mkfifo failed"; },
+         S_IFIFO},
+        {"zero device", [](const std::string& hive) { return velmora::test::MakeDeviceNode(hive, velmora::test::TDevice::Zero); },
+         S_IFCHR},
+        {"link to a zero device",
+         [this](const std::string& hive) {
+             const std::string device = FTemp.File("zero-device");
+             const std::string made = velmora::test::MakeDeviceNode(device, velmora::test::TDevice::Zero);
+             return !made.empty() || ::symlink(device.c_str(), hive.c_str()) == 0 ? made : "symlink failed";
+         },
+         S_IFLNK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = HiveFile("HKEY_CURRENT_USER");
+        ForceDirectories(RegistryFolder());
+        for (const std::string& left : {file, file + ".bad", FTemp.File("zero-device")}) ::unlink(left.c_str());
+        ASSERT_EQ("", c.make(file));
+        DiscardRegistryCache();
+        const auto run = velmora::test::RunBounded([] {
+            testing::internal::CaptureStderr();
+            const bool found = TRegistry().KeyExists("Software");
+            return std::string(found ? "found" : "empty") + "\n" + testing::internal::GetCapturedStderr();
+        });
+        if (run.End != velmora::test::TChildEnd::Returned) {
+            ::unlink(file.c_str());  // what a killed child left in place
+            ADD_FAILURE() << "the hive's reader " << testing::PrintToString(run.End);
+            continue;
+        }
+        EXPECT_EQ(0u, run.Text.rfind("empty\n", 0)) << run.Text;
+        EXPECT_NE(std::string::npos, run.Text.find("unreadable")) << run.Text;
+        EXPECT_NE(std::string::npos, run.Text.find("'" + file + "'")) << run.Text;
+        EXPECT_NE(std::string::npos, run.Text.find("moved to '" + file + ".bad'")) << run.Text;
+        struct stat aside;
+        ASSERT_EQ(0, ::lstat((file + ".bad").c_str(), &aside));
+        EXPECT_EQ(c.setAside, aside.st_mode & S_IFMT);
+        EXPECT_FALSE(FileExists(file));
+        // The hive works again from empty.
+        DiscardRegistryCache();
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Fresh", true));
+        reg.WriteInteger("A", 2);
+        DiscardRegistryCache();
+        EXPECT_EQ(2, reg.ReadInteger("A"));
+        ::unlink(file.c_str());
+        DiscardRegistryCache();
     }
 }
 

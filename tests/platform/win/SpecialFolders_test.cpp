@@ -1,11 +1,14 @@
 #include "platform/win/SpecialFolders.h"
 #include "platform/rtl/FileUtils.h"
+#include "tests/support/BoundedChild.h"
+#include "tests/support/DeviceNode.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -108,6 +111,30 @@ TEST(SpecialFolders, WithoutARootHomeAndTheXdgFoldersAreHonoured) {
     EXPECT_EQ(home, Folder(CSIDL_PROFILE));
     EXPECT_EQ(home + "/config/velmora/registry", RegistryFolder());
     EXPECT_EQ(home + "/t", TempFolder());
+}
+
+// A FIFO at user-dirs.dirs held whoever asked for the documents folder for good, and a device of
+// zeros was read without end: neither is read, and the usual names are used.
+TEST(SpecialFolders, AUserDirsFileThatIsNoFileIsNotRead) {
+    for (const char* kind : {"FIFO", "zero device"}) {
+        SCOPED_TRACE(kind);
+        TTempFolder temp;
+        const std::string home = temp.Path().string();
+        TEnvironmentVariable noRoot("VELMORA_ROOT", nullptr);
+        TEnvironmentVariable homeVar("HOME", home.c_str());
+        TEnvironmentVariable configVar("XDG_CONFIG_HOME", (home + "/config").c_str());
+        TEnvironmentVariable docsVar("XDG_DOCUMENTS_DIR", nullptr);
+        SetSpecialFolderRoot("");
+        ForceDirectories(home + "/config");
+        const std::string dirs = home + "/config/user-dirs.dirs";
+        if (std::string(kind) == "FIFO")
+            ASSERT_EQ(0, ::mkfifo(dirs.c_str(), 0600));
+        else
+            ASSERT_EQ("", velmora::test::MakeDeviceNode(dirs, velmora::test::TDevice::Zero));
+        const auto run = velmora::test::RunBounded([] { return Folder(CSIDL_PERSONAL); });
+        EXPECT_EQ(velmora::test::TChildEnd::Returned, run.End);
+        EXPECT_EQ(home + "/Documents", run.Text);
+    }
 }
 
 TEST(SpecialFolders, APathLongerThanTheBufferIsRefused) {

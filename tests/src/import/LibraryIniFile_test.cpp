@@ -1,5 +1,6 @@
 #include "src/import/LibraryIniFile.h"
 
+#include "tests/support/BoundedChild.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -124,9 +125,13 @@ TEST(LibraryIniFile, AFifoOrADeviceIsRefusedAtOnceAsNotAFile) {
     }
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        const TLibraryIniFile ini(file);
-        EXPECT_EQ("\"" + file + "\" is not a file", ini.LoadError());
-        EXPECT_FALSE(ini.SectionExists("Category1"));
+        // In a child under a deadline: a reader that waits on the FIFO fails in bounded time.
+        const auto run = velmora::test::RunBounded([&] {
+            const TLibraryIniFile ini(file);
+            return ini.LoadError() + (ini.SectionExists("Category1") ? " (with sections)" : "");
+        });
+        EXPECT_EQ(velmora::test::TChildEnd::Returned, run.End);
+        EXPECT_EQ("\"" + file + "\" is not a file", run.Text);
     }
 }
 

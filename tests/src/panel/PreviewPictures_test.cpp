@@ -5,6 +5,7 @@
 
 #include "platform/vcl/Graphics.h"
 #include "tests/src/panel/PreviewPictureFiles.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/DeviceNode.h"
 #include "tests/support/TempFolder.h"
 
@@ -175,9 +176,16 @@ TEST(PreviewPictures, OnlyARegularFileWithinTheLimitIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        error.clear();
-        EXPECT_EQ(nullptr, LoadPreviewPicture(c.File, ".BMP", limits, error));
-        EXPECT_NE(std::string::npos, error.find("\"" + c.File + "\". " + c.Reason)) << error;
+        // In a child under a deadline and a memory cap: reading a FIFO or a device fails in
+        // bounded time. The child answers whether a picture came and the error.
+        const auto run = test::RunBounded([&] {
+            std::string why;
+            const bool loaded = LoadPreviewPicture(c.File, ".BMP", limits, why) != nullptr;
+            return std::string(loaded ? "picture" : "none") + ": " + why;
+        });
+        EXPECT_EQ(test::TChildEnd::Returned, run.End);
+        EXPECT_EQ(0u, run.Text.rfind("none: ", 0)) << run.Text;
+        EXPECT_NE(std::string::npos, run.Text.find("\"" + c.File + "\". " + c.Reason)) << run.Text;
     }
 }
 

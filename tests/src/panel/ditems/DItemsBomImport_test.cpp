@@ -4,6 +4,7 @@
 #include "src/panel/ditems/DItemsBomImport.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -325,12 +326,17 @@ TEST(DItemsBomImport, OnlyARegularFileOfAtMost16MiBIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);
-        try {
-            LoadBomImportLines(c.Path, lines);
-            ADD_FAILURE() << "read";
-        } catch (const EFOpenError& e) {
-            EXPECT_EQ("Cannot open file \"" + c.Path + "\". " + c.Reason, e.Message());
-        }
+        // In a child under a deadline: a reader that waits on the FIFO fails in bounded time.
+        const auto run = velmora::test::RunBounded([&] {
+            try {
+                LoadBomImportLines(c.Path, lines);
+            } catch (const EFOpenError& e) {
+                return e.Message();
+            }
+            return std::string("read");
+        });
+        EXPECT_EQ(velmora::test::TChildEnd::Returned, run.End);
+        EXPECT_EQ("Cannot open file \"" + c.Path + "\". " + c.Reason, run.Text);
     }
 }
 

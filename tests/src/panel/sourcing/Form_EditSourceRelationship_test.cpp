@@ -13,6 +13,7 @@
 #include "src/panel/sourcing/Frame_SourcingManager.h"
 #include "src/panel/sourcing/Frame_SupplierItemDetails.h"
 #include "tests/src/panel/sourcing/SourcingFrameTesting.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/DeviceNode.h"
 
 #include <gtest/gtest.h>
@@ -215,14 +216,19 @@ TEST_F(SourceRelationshipDialog, ACachedPictureThatIsAFifoOrADeviceShowsAsNone) 
     frame->SetRevisionFileSource([&](const std::string& GUID) { return files[GUID]; });
     for (const std::string& unreadable : {fifo, zeros}) {
         SCOPED_TRACE(unreadable);
-        files = {{sfx::Pn1Png, unreadable}, {photoGUID, PngFile()}};
-        frame->ShowSupplierItem(sfx::PN1);
-        EXPECT_TRUE(frame->PictureShown());
-        EXPECT_EQ(48, frame->Image_Item->Picture()->Width());
-        files[photoGUID] = unreadable;
-        frame->ShowSupplierItem(sfx::PN1);
-        EXPECT_FALSE(frame->PictureShown());
-        EXPECT_FALSE(frame->Splitter->Visible());
+        // In a child under a deadline and a memory cap: reading a FIFO or a device fails in
+        // bounded time. The child answers what the details showed each time.
+        const auto run = test::RunBounded([&] {
+            files = {{sfx::Pn1Png, unreadable}, {photoGUID, PngFile()}};
+            frame->ShowSupplierItem(sfx::PN1);
+            std::string seen = frame->PictureShown() ? "shown " + std::to_string(frame->Image_Item->Picture()->Width()) : "none";
+            files[photoGUID] = unreadable;
+            frame->ShowSupplierItem(sfx::PN1);
+            seen += std::string(", then ") + (frame->PictureShown() ? "shown" : "none");
+            return seen + (frame->Splitter->Visible() ? " with the splitter" : " without the splitter");
+        });
+        EXPECT_EQ(test::TChildEnd::Returned, run.End);
+        EXPECT_EQ("shown 48, then none without the splitter", run.Text);
     }
 }
 
