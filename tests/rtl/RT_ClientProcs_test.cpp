@@ -217,7 +217,7 @@ TEST_F(ClientProcedures, AMappingFileThatIsAFifoOrADeviceGivesNoMapping) {
         else
             ASSERT_EQ("", velmora::test::MakeDeviceNode(file, velmora::test::TDevice::Zero));
         // In a child under a deadline and a memory cap: a read of either fails in bounded time.
-        const auto run = velmora::test::RunBounded([this] {
+        const auto run = velmora::test::RunBounded([] {
             Restart();
             return std::to_string(GetResourceLanguageID());
         });
