@@ -220,7 +220,6 @@ function checkRest(req, keys) {
   return { stringToSign: matched, error: null };
 }
 
-// A REST path's key ("/bucket/key") holds at most 1,024 bytes, as on S3.
 // The bucket a path-style request names (its first path segment), or null for the service itself
 // ("/"). A path that starts with "//" names the bucket "", which is no bucket S3 allows.
 function bucketOf(url) {
@@ -249,6 +248,7 @@ function keyAsOneSegment(url) {
   return rawPath.slice(0, slash + 1) + rawPath.slice(slash + 1).replace(/\//g, '%2F') + (q < 0 ? '' : url.slice(q));
 }
 
+// A REST path's key ("/bucket/key") holds at most 1,024 bytes, as on S3.
 function validKeyLength(url) {
   const rawPath = url.split('?')[0];
   const slash = rawPath.indexOf('/', 1);
