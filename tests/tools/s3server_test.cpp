@@ -142,7 +142,8 @@ protected:
 // stored nowhere, as a PUT and as a part: the object, or the part under its number, stays as it
 // was. A value that cannot be such a digest is refused as S3 refuses it.
 TEST_F(LocalS3Server, ABodyWhoseDigestIsAnotherBodysIsRefusedAndTheOldOneStays) {
-    // "123456789" is the check string of the CRCs: CRC-32 cbf43926, CRC-32C e3069283.
+    // "123456789" is the check string of the CRCs: CRC-32 cbf43926, CRC-32C e3069283, CRC-64/NVME
+    // ae8b14860a799888.
     const std::string body = "123456789", other = "123456780";
     const struct {
         const char* What;
@@ -168,6 +169,9 @@ TEST_F(LocalS3Server, ABodyWhoseDigestIsAnotherBodysIsRefusedAndTheOldOneStays) 
         {"its own CRC32C", "x-amz-checksum-crc32c", "4waSgw==", body, 200, "", ""},
         {"another body's CRC32C", "x-amz-checksum-crc32c", "4waSgw==", other, 400, "BadDigest",
          "The CRC32C you specified did not match the calculated checksum."},
+        {"its own CRC64NVME", "x-amz-checksum-crc64nvme", "rosUhgp5mIg=", body, 200, "", ""},
+        {"another body's CRC64NVME", "x-amz-checksum-crc64nvme", "rosUhgp5mIg=", other, 400, "BadDigest",
+         "The CRC64NVME you specified did not match the calculated checksum."},
         {"another body's SHA1", "x-amz-checksum-sha1", Digest64(EVP_sha1(), body), other, 400, "BadDigest",
          "The SHA1 you specified did not match the calculated checksum."},
         {"its own SHA256", "x-amz-checksum-sha256", Digest64(EVP_sha256(), body), body, 200, "", ""},
@@ -291,12 +295,20 @@ TEST_F(LocalS3Server, ListingsSignedOverTheBucketsResourceAreServed) {
     EXPECT_NE(std::string::npos, uploads.Body.find("<ListMultipartUploadsResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"));
 }
 
-// An abort answers 204 and takes the upload with every part it holds; after it, and for an id
-// the server never made or made for another key, the upload is NoSuchUpload.
+// An upload's parts are listed, and an abort answers 204 and takes the upload with every part it
+// holds; after it, and for an id the server never made or made for another key, the upload is
+// NoSuchUpload.
 TEST_F(LocalS3Server, AnAbortedUploadIsGoneWithItsParts) {
     const std::string uploadId = Initiate("big.bin");
     ASSERT_EQ(200, Send("PUT", ObjectPath("big.bin"), "partNumber=1&uploadId=" + uploadId, {}, std::string(5000, 'p')).Status);
+    ASSERT_EQ(200, Send("PUT", ObjectPath("big.bin"), "partNumber=3&uploadId=" + uploadId, {}, "last").Status);
     ASSERT_EQ(std::vector<std::string>{uploadId}, UploadFolders());
+    const TRawAnswer parts = Send("GET", ObjectPath("big.bin"), "uploadId=" + uploadId);
+    EXPECT_EQ(200, parts.Status) << parts.Body;
+    EXPECT_EQ((std::vector<std::string>{"1", "3"}), Elements(parts.Body, "PartNumber"));
+    EXPECT_EQ((std::vector<std::string>{"5000", "4"}), Elements(parts.Body, "Size"));
+    EXPECT_EQ((std::vector<std::string>{"&quot;" + Md5Hex(std::string(5000, 'p')) + "&quot;", "&quot;" + Md5Hex("last") + "&quot;"}),
+              Elements(parts.Body, "ETag"));
 
     const TRawAnswer elsewhere = Send("DELETE", ObjectPath("other.bin"), "uploadId=" + uploadId);
     EXPECT_EQ(404, elsewhere.Status) << elsewhere.Body;
@@ -315,6 +327,7 @@ TEST_F(LocalS3Server, AnAbortedUploadIsGoneWithItsParts) {
     } after[] = {
         {"a second abort", "DELETE", "uploadId=" + uploadId},
         {"a part", "PUT", "partNumber=2&uploadId=" + uploadId},
+        {"a listing of its parts", "GET", "uploadId=" + uploadId},
         {"a complete", "POST", "uploadId=" + uploadId},
         {"an id never made", "DELETE", "uploadId=" + std::string(32, 'a')},
     };

@@ -7,7 +7,7 @@ const crypto = require('crypto');
 const zlib = require('zlib');
 const S3Error = require('s3rver/lib/models/error');
 
-// CRC-32C (Castagnoli), which neither Node nor zlib offer.
+// CRC-32C (Castagnoli) and CRC-64/NVME, which neither Node nor zlib offer.
 const CRC32C_TABLE = (() => {
   const table = new Uint32Array(256);
   for (let n = 0; n < 256; n++) {
@@ -18,14 +18,29 @@ const CRC32C_TABLE = (() => {
   return table;
 })();
 
-// A running CRC as a hash object: update(chunk), digest() giving the four bytes big-endian.
-function crcHash(step) {
-  let crc = 0;
+// Each 64-bit entry as its high and low 32 bits: the running CRC-64 is kept in two numbers, which
+// is many times faster than BigInt arithmetic per byte.
+const CRC64NVME_TABLE = (() => {
+  const high = new Uint32Array(256);
+  const low = new Uint32Array(256);
+  for (let n = 0n; n < 256n; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1n ? 0x9a6c9329ac4bc9b5n ^ (c >> 1n) : c >> 1n;
+    high[n] = Number(c >> 32n);
+    low[n] = Number(c & 0xffffffffn);
+  }
+  return { high, low };
+})();
+
+// A running CRC as a hash object: update(chunk), digest() giving its bytes big-endian.
+function crcHash(step, initial, bytes) {
+  let crc = initial;
   return {
     update(chunk) { crc = step(chunk, crc); },
     digest() {
-      const out = Buffer.alloc(4);
-      out.writeUInt32BE(crc >>> 0);
+      const out = Buffer.alloc(bytes);
+      if (bytes === 8) out.writeBigUInt64BE(crc);
+      else out.writeUInt32BE(crc >>> 0);
       return out;
     },
   };
@@ -37,11 +52,24 @@ function crc32cStep(chunk, crc) {
   return ~c >>> 0;
 }
 
+function crc64nvmeStep(chunk, crc) {
+  const { high, low } = CRC64NVME_TABLE;
+  let hi = ~Number(crc >> 32n) >>> 0;
+  let lo = ~Number(crc & 0xffffffffn) >>> 0;
+  for (let i = 0; i < chunk.length; i++) {
+    const at = (lo ^ chunk[i]) & 0xff;
+    lo = ((lo >>> 8) | (hi << 24)) ^ low[at];
+    hi = (hi >>> 8) ^ high[at];
+  }
+  return (BigInt(~hi >>> 0) << 32n) | BigInt(~lo >>> 0);
+}
+
 // The x-amz-checksum-* headers S3 reads, the name S3 gives each in its messages, and the size of
 // the digest in bytes.
 const CHECKSUMS = {
-  'x-amz-checksum-crc32': { name: 'CRC32', bytes: 4, make: () => crcHash((chunk, crc) => zlib.crc32(chunk, crc)) },
-  'x-amz-checksum-crc32c': { name: 'CRC32C', bytes: 4, make: () => crcHash(crc32cStep) },
+  'x-amz-checksum-crc32': { name: 'CRC32', bytes: 4, make: () => crcHash((chunk, crc) => zlib.crc32(chunk, crc), 0, 4) },
+  'x-amz-checksum-crc32c': { name: 'CRC32C', bytes: 4, make: () => crcHash(crc32cStep, 0, 4) },
+  'x-amz-checksum-crc64nvme': { name: 'CRC64NVME', bytes: 8, make: () => crcHash(crc64nvmeStep, 0n, 8) },
   'x-amz-checksum-sha1': { name: 'SHA1', bytes: 20, make: () => crypto.createHash('sha1') },
   'x-amz-checksum-sha256': { name: 'SHA256', bytes: 32, make: () => crypto.createHash('sha256') },
 };

@@ -1,7 +1,7 @@
 'use strict';
 // The REST operations s3rver gets wrong or lacks, served as S3 serves them: GET and HEAD of an
-// object with a Range header, the abort of a multipart upload, and the listing of the uploads in
-// progress. Installed into an s3rver before its request handler is made.
+// object with a Range header, the abort of a multipart upload, and the listings of the uploads in
+// progress and of an upload's parts. Installed into an s3rver before its request handler is made.
 
 const objectCtrl = require('s3rver/lib/controllers/object');
 const { DUMMY_ACCOUNT } = require('s3rver/lib/models/account');
@@ -74,20 +74,26 @@ async function bucketExists(ctx, bucket) {
   }
 }
 
+// The number a listing's query gives under Name, at most 1,000 (S3's page), 1,000 when not given.
+function pageSize(ctx, name) {
+  const given = ctx.query[name];
+  if (given === undefined) return 1000;
+  if (!/^\d+$/.test(given)) {
+    throw new S3Error('InvalidArgument', `Provided ${name} not an integer or within integer range`,
+      { ArgumentName: name, ArgumentValue: given });
+  }
+  return Math.min(1000, Number(given));
+}
+
+const OWNER = `<ID>${xmlEscape(DUMMY_ACCOUNT.id)}</ID><DisplayName>${xmlEscape(DUMMY_ACCOUNT.displayName)}</DisplayName>`;
+
 // ListMultipartUploads: the uploads under Prefix after the markers, at most max-uploads of them.
 async function listUploads(ctx, bucket) {
   const q = ctx.query;
   const prefix = q['prefix'] || '';
   const keyMarker = q['key-marker'] || '';
   const idMarker = keyMarker ? q['upload-id-marker'] || '' : '';
-  let maxUploads = 1000;
-  if (q['max-uploads'] !== undefined) {
-    if (!/^\d+$/.test(q['max-uploads'])) {
-      throw new S3Error('InvalidArgument', 'Provided max-uploads not an integer or within integer range',
-        { ArgumentName: 'max-uploads', ArgumentValue: q['max-uploads'] });
-    }
-    maxUploads = Math.min(1000, Number(q['max-uploads']));
-  }
+  const maxUploads = pageSize(ctx, 'max-uploads');
   const uploads = (await ctx.store.listUploads(bucket)).filter(u => u.key.startsWith(prefix));
   // After the marker: later keys, and with an upload id marker the later uploads of its key too.
   let from = uploads.findIndex(u => byteCompare(u.key, keyMarker) > 0 || (idMarker !== '' && u.key === keyMarker));
@@ -98,7 +104,6 @@ async function listUploads(ctx, bucket) {
   }
   const page = uploads.slice(from, from + maxUploads);
   const truncated = from + page.length < uploads.length;
-  const owner = `<ID>${xmlEscape(DUMMY_ACCOUNT.id)}</ID><DisplayName>${xmlEscape(DUMMY_ACCOUNT.displayName)}</DisplayName>`;
   let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListMultipartUploadsResult xmlns="${S3_NS}">` +
     `<Bucket>${xmlEscape(bucket)}</Bucket><KeyMarker>${xmlEscape(keyMarker)}</KeyMarker>` +
     `<UploadIdMarker>${xmlEscape(idMarker)}</UploadIdMarker>`;
@@ -109,11 +114,33 @@ async function listUploads(ctx, bucket) {
   xml += `<Prefix>${xmlEscape(prefix)}</Prefix><MaxUploads>${maxUploads}</MaxUploads><IsTruncated>${truncated}</IsTruncated>`;
   for (const u of page) {
     xml += `<Upload><Key>${xmlEscape(u.key)}</Key><UploadId>${u.uploadId}</UploadId>` +
-      `<Initiator>${owner}</Initiator><Owner>${owner}</Owner><StorageClass>STANDARD</StorageClass>` +
+      `<Initiator>${OWNER}</Initiator><Owner>${OWNER}</Owner><StorageClass>STANDARD</StorageClass>` +
       `<Initiated>${u.initiated.toISOString()}</Initiated></Upload>`;
   }
   ctx.type = 'application/xml';
   ctx.body = xml + '</ListMultipartUploadsResult>';
+}
+
+// ListParts: the parts of an upload after part-number-marker, at most max-parts of them.
+async function listParts(ctx, bucket, key) {
+  const uploadId = ctx.query.uploadId;
+  const marker = Number(ctx.query['part-number-marker']) || 0;
+  const maxParts = pageSize(ctx, 'max-parts');
+  const after = (await ctx.store.listParts(bucket, key, uploadId)).filter(p => p.number > marker);
+  const page = after.slice(0, maxParts);
+  const truncated = page.length < after.length;
+  let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListPartsResult xmlns="${S3_NS}">` +
+    `<Bucket>${xmlEscape(bucket)}</Bucket><Key>${xmlEscape(key)}</Key><UploadId>${xmlEscape(uploadId)}</UploadId>` +
+    `<Initiator>${OWNER}</Initiator><Owner>${OWNER}</Owner><StorageClass>STANDARD</StorageClass>` +
+    `<PartNumberMarker>${marker}</PartNumberMarker>`;
+  if (page.length) xml += `<NextPartNumberMarker>${page[page.length - 1].number}</NextPartNumberMarker>`;
+  xml += `<MaxParts>${maxParts}</MaxParts><IsTruncated>${truncated}</IsTruncated>`;
+  for (const p of page) {
+    xml += `<Part><PartNumber>${p.number}</PartNumber><LastModified>${p.modified.toISOString()}</LastModified>` +
+      `<ETag>${xmlEscape(p.etag)}</ETag><Size>${p.size}</Size></Part>`;
+  }
+  ctx.type = 'application/xml';
+  ctx.body = xml + '</ListPartsResult>';
 }
 
 // Runs before s3rver's router: the operations it has no route for.
@@ -123,6 +150,11 @@ async function missingOperations(ctx, next) {
     await bucketExists(ctx, target.bucket);
     await ctx.store.abortUpload(target.bucket, target.key, ctx.query.uploadId);
     ctx.status = 204;
+    return;
+  }
+  if (target && target.key && ctx.method === 'GET' && 'uploadId' in ctx.query) {
+    await bucketExists(ctx, target.bucket);
+    await listParts(ctx, target.bucket, target.key);
     return;
   }
   if (target && !target.key && ctx.method === 'GET' && 'uploads' in ctx.query) {

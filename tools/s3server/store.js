@@ -255,6 +255,23 @@ class SafeStore extends FilesystemStore {
     await fs.remove(await this.uploadFolder(bucket, uploadId, key));
   }
 
+  // The parts an upload of Key holds, by number, each with its size, ETag and time.
+  async listParts(bucket, key, uploadId) {
+    const folder = await this.uploadFolder(bucket, uploadId, key);
+    const numbers = (await fs.readdir(folder)).filter(name => /^[1-9][0-9]*$/.test(name)).map(Number).sort((a, b) => a - b);
+    const parts = [];
+    for (const number of numbers) {
+      const file = path.join(folder, String(number));
+      try {
+        const [stat, md5] = await Promise.all([fs.stat(file), fileMd5(file)]);
+        parts.push({ number, size: stat.size, modified: stat.mtime, etag: `"${md5}"` });
+      } catch (err) {
+        if (err.code !== 'ENOENT') throw err;  // aborted or completed meanwhile
+      }
+    }
+    return parts;
+  }
+
   // The uploads initiated and neither completed nor aborted, by key in S3's (byte) order and then
   // by when each began.
   async listUploads(bucket) {
