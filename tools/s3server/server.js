@@ -23,10 +23,14 @@ const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const xmlParser = require('fast-xml-parser');
 const { SafeStore, byteCompare, validBucketName } = require('./store');
+const { installOperations } = require('./operations');
+const { xmlEscape } = require('./xml');
 
 const MAX_SKEW_MS = 15 * 60 * 1000;
 const MAX_SOAP_BODY = 1024 * 1024;
 const SOAP_NS = 'http://s3.amazonaws.com/doc/2006-03-01/';
+// The methods S3's REST interface answers; any other is MethodNotAllowed.
+const REST_METHODS = new Set(['GET', 'HEAD', 'PUT', 'POST', 'DELETE', 'OPTIONS']);
 const SUBRESOURCES = new Set(['acl', 'location', 'logging', 'torrent', 'versioning', 'versionId',
   'uploads', 'uploadId', 'partNumber', 'website', 'cors', 'lifecycle', 'policy', 'tagging', 'delete']);
 
@@ -126,13 +130,6 @@ function sameText(a, b) {
   return x.length === y.length && crypto.timingSafeEqual(x, y);
 }
 
-// Markup as entities and control characters as character references: a raw CR would reach the
-// client as LF.
-function xmlEscape(s) {
-  return String(s).replace(/[&<>"'\x00-\x1f]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' }[c] ||
-    `&#${c.charCodeAt(0)};`));
-}
-
 // The parser hands element text with its references undecoded.
 function xmlUnescape(s) {
   return String(s).replace(/&(#x[0-9a-fA-F]+|#[0-9]+|lt|gt|amp|quot|apos);/g, (all, ref) => {
@@ -152,8 +149,10 @@ function makeLog(file) {
 }
 
 // --- strict SigV2 check of REST requests -----------------------------------------------------
-function restStringToSign(req) {
-  const [rawPath, rawQuery = ''] = req.url.split('?');
+// Resource is the path signed, as sent unless given.
+function restStringToSign(req, resourcePath) {
+  const [sentPath, rawQuery = ''] = req.url.split('?');
+  const rawPath = resourcePath === undefined ? sentPath : resourcePath;
   const h = req.headers;
   const amz = {};
   for (let i = 0; i < req.rawHeaders.length; i += 2) {
@@ -172,12 +171,12 @@ function restStringToSign(req) {
     amzBlock + resource;
 }
 
-function restError(res, status, code, message, extra = {}) {
+function restError(res, status, code, message, extra = {}, headers = {}) {
   const detail = Object.entries(extra).map(([k, v]) => `<${k}>${xmlEscape(v)}</${k}>`).join('');
   const body = `<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>${code}</Code>` +
     `<Message>${xmlEscape(message)}</Message>${detail}</Error>`;
   res.writeHead(status, { 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(body),
-    'Date': new Date().toUTCString() });
+    'Date': new Date().toUTCString(), ...headers });
   res.end(body);
 }
 
@@ -207,23 +206,49 @@ function checkRest(req, keys) {
     return { stringToSign, error: [403, 'RequestTimeTooSkewed', 'The difference between the request time and the current time is too large.',
       { RequestTime: stamp, ServerTime: new Date().toUTCString() }] };
   }
-  if (!sameText(hmacSha1Base64(secret, stringToSign), m[2])) {
+  // A bucket is the resource "/bucket/" however it is addressed: boto's path-style requests go to
+  // "/bucket" signed over "/bucket/", as S3 takes them; signed over the path as sent is as right.
+  const signed = [stringToSign];
+  const rawPath = req.url.split('?')[0];
+  if (/^\/[^/]+$/.test(rawPath)) signed.push(restStringToSign(req, `${rawPath}/`));
+  const matched = signed.find(text => sameText(hmacSha1Base64(secret, text), m[2]));
+  if (matched === undefined) {
     return { stringToSign, error: [403, 'SignatureDoesNotMatch',
       'The request signature we calculated does not match the signature you provided. Check your key and signing method.',
       { StringToSign: stringToSign }] };
   }
-  return { stringToSign, error: null };
+  return { stringToSign: matched, error: null };
+}
+
+// The bucket a path-style request names (its first path segment), or null for the service itself
+// ("/"). A path that starts with "//" names the bucket "", which is no bucket S3 allows.
+function bucketOf(url) {
+  const rawPath = url.split('?')[0];
+  if (rawPath === '/') return null;
+  const slash = rawPath.indexOf('/', 1);
+  return decodeURIComponent(rawPath.slice(1, slash < 0 ? undefined : slash));
+}
+
+// The kind of resource a path-style path names, as S3 names it in MethodNotAllowed.
+function resourceType(url) {
+  const rawPath = url.split('?')[0];
+  if (rawPath === '/') return 'SERVICE';
+  const slash = rawPath.indexOf('/', 1);
+  return slash < 0 || slash === rawPath.length - 1 ? 'BUCKET' : 'OBJECT';
+}
+
+// s3rver routes a key by its path segments and finds none for an empty one ("/bucket//key",
+// "/bucket/a//b"): the key goes to it as one segment, each "/" as "%2F", so that it gets the key
+// S3 takes from such a path ("/key", "a//b") whole.
+function keyAsOneSegment(url) {
+  const q = url.indexOf('?');
+  const rawPath = q < 0 ? url : url.slice(0, q);
+  const slash = rawPath.indexOf('/', 1);
+  if (slash < 0) return url;
+  return rawPath.slice(0, slash + 1) + rawPath.slice(slash + 1).replace(/\//g, '%2F') + (q < 0 ? '' : url.slice(q));
 }
 
 // A REST path's key ("/bucket/key") holds at most 1,024 bytes, as on S3.
-// The bucket a path-style request names (its first path segment), or null for the service itself.
-function bucketOf(url) {
-  const rawPath = url.split('?')[0];
-  const slash = rawPath.indexOf('/', 1);
-  const segment = rawPath.slice(1, slash < 0 ? undefined : slash);
-  return segment === '' ? null : decodeURIComponent(segment);
-}
-
 function validKeyLength(url) {
   const rawPath = url.split('?')[0];
   const slash = rawPath.indexOf('/', 1);
@@ -442,6 +467,7 @@ async function main() {
     vhostBuckets: false,
   });
   s3.store = s3.context.store = new SafeStore(directory);
+  installOperations(s3);
   for (const [id, secret] of keys) AWSAccount.DUMMY_ACCOUNT.createKeyPair(id, secret);
   for (const b of opts.buckets) await s3.store.putBucket(b);
   const s3Handler = s3.callback();
@@ -501,6 +527,12 @@ async function main() {
       restError(res, ...verdict.error);
       return;
     }
+    if (!REST_METHODS.has(req.method)) {
+      req.resume();
+      restError(res, 405, 'MethodNotAllowed', 'The specified method is not allowed against this resource.',
+        { Method: req.method, ResourceType: resourceType(req.url) }, { Allow: [...REST_METHODS].join(', ') });
+      return;
+    }
     // A name S3 does not allow is the client's mistake, answered as S3 answers it, before the
     // store (which keeps buckets as folders) is asked.
     const bucket = bucketOf(req.url);
@@ -514,6 +546,7 @@ async function main() {
       restError(res, 400, 'KeyTooLongError', 'Your key is too long');
       return;
     }
+    req.url = keyAsOneSegment(req.url);
     s3Handler(req, res);
   };
   server.on('error', err => {

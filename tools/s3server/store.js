@@ -15,6 +15,7 @@ const { pipeline } = require('stream/promises');
 const FilesystemStore = require('s3rver/lib/stores/filesystem');
 const S3Error = require('s3rver/lib/models/error');
 const S3Object = require('s3rver/lib/models/object');
+const { announcedDigests, checkDigests } = require('./digests');
 
 const SUFFIX = '._S3rver_';
 
@@ -122,15 +123,19 @@ class SafeStore extends FilesystemStore {
   }
 
   // Receives a body into a file of its own beside Target; resolves with that file's name, the size
-  // and the MD5 once all that Content-Length announced has arrived. A body that ends short, or whose
-  // client went away, is refused with IncompleteBody and leaves nothing.
+  // and the MD5 once all that Content-Length announced has arrived and the body has each digest its
+  // request gave (Content-MD5, x-amz-checksum-*). A body that ends short, or whose client went away,
+  // is refused with IncompleteBody, one whose digest differs with BadDigest, and leaves nothing.
   async receiveWhole(content, target) {
+    const request = content instanceof http.IncomingMessage ? content : null;
+    const digests = request ? announcedDigests(request.headers) : [];
     const partPath = `${target}.part-${crypto.randomBytes(8).toString('hex')}`;
     const md5Context = crypto.createHash('md5');
     let size = 0;
     const count = new Transform({
       transform(chunk, encoding, callback) {
         md5Context.update(chunk);
+        for (const digest of digests) digest.hash.update(chunk);
         size += chunk.length;
         callback(null, chunk);
       },
@@ -138,11 +143,11 @@ class SafeStore extends FilesystemStore {
     const source = Buffer.isBuffer(content) ? [content] : content;
     const incomplete = () => new S3Error('IncompleteBody',
       'You did not provide the number of bytes specified by the Content-Length HTTP header');
-    const request = content instanceof http.IncomingMessage ? content : null;
     try {
       await pipeline(source, count, fs.createWriteStream(partPath));
       const announced = request && request.headers['content-length'];
       if (request && (!request.complete || (announced !== undefined && size !== Number(announced)))) throw incomplete();
+      checkDigests(digests);
     } catch (err) {
       await fs.remove(partPath);
       throw request && !request.complete ? incomplete() : err;
@@ -179,7 +184,10 @@ class SafeStore extends FilesystemStore {
   }
 
   // The body is read from the file opened together with its metadata, whatever is put later.
-  async getObject(bucket, key, options) {
+  // Range is one range as a Range header gives it ({ start, end } with end left out for "to the
+  // end", or { suffix } for the last bytes): the object comes with the span it resolves to, and
+  // without content when no byte of it is in the object (S3's InvalidRange).
+  async getObject(bucket, key, { range } = {}) {
     const objectPath = this.getResourcePath(bucket, key, 'object');
     let opened;
     try {
@@ -192,21 +200,21 @@ class SafeStore extends FilesystemStore {
       throw err;
     }
     const { metadata, fd } = opened;
-    const lastByte = Math.max(0, Number(metadata['content-length']) - 1);
-    const ranged = options && (options.start !== undefined || options.end);
-    const range = {
-      start: (options && options.start) || 0,
-      end: Math.min((options && options.end) || Infinity, lastByte),
-    };
+    const size = Number(metadata['content-length']);
+    let span = null;
+    if (range) {
+      span = range.suffix !== undefined
+        ? { start: Math.max(0, size - range.suffix), end: size - 1 }
+        : { start: range.start, end: Math.min(range.end === undefined ? Infinity : range.end, size - 1) };
+    }
     let content = null;
-    if (range.start < 0 || Math.min(range.end, lastByte) < range.start) {
-      // the range is not satisfiable
+    if (span && span.end < span.start) {
       await fs.close(fd);
     } else {
-      content = fs.createReadStream(objectPath, { fd, start: range.start, end: range.end });
+      content = fs.createReadStream(objectPath, span ? { fd, start: span.start, end: span.end } : { fd });
     }
     const object = new S3Object(bucket, key, content, metadata);
-    if (ranged) object.range = range;
+    if (span) object.range = span;
     return object;
   }
 
@@ -223,15 +231,69 @@ class SafeStore extends FilesystemStore {
     return this.getMetadata(destBucket, destKey);
   }
 
-  // The folder of an upload that was initiated and is not complete; anything else (an id that is
-  // not one this store makes, which could name another folder) is NoSuchUpload, as on S3.
-  async uploadFolder(bucket, uploadId) {
+  // The folder of an upload that was initiated and is not complete (of Key, when given); anything
+  // else (an id that is not one this store makes, which could name another folder) is NoSuchUpload,
+  // as on S3.
+  async uploadFolder(bucket, uploadId, key) {
     const folder = path.join(this.getResourcePath(bucket, undefined, 'uploads'), String(uploadId));
-    if (!/^[0-9a-f]{32}$/.test(String(uploadId)) || !(await fs.pathExists(path.join(folder, 'key')))) {
-      throw new S3Error('NoSuchUpload', 'The specified upload does not exist. The upload ID may be invalid, ' +
-        'or the upload may have been aborted or completed.', { UploadId: String(uploadId) });
+    const noSuchUpload = () => new S3Error('NoSuchUpload', 'The specified upload does not exist. The upload ID may be invalid, ' +
+      'or the upload may have been aborted or completed.', { UploadId: String(uploadId) });
+    if (!/^[0-9a-f]{32}$/.test(String(uploadId))) throw noSuchUpload();
+    let owner;
+    try {
+      owner = (await fs.readFile(path.join(folder, 'key'))).toString('utf8');
+    } catch (err) {
+      if (err.code === 'ENOENT') throw noSuchUpload();
+      throw err;
     }
+    if (key !== undefined && owner !== key) throw noSuchUpload();
     return folder;
+  }
+
+  // An aborted upload is gone with every part it holds.
+  async abortUpload(bucket, key, uploadId) {
+    await fs.remove(await this.uploadFolder(bucket, uploadId, key));
+  }
+
+  // The parts an upload of Key holds, by number, each with its size, ETag and time.
+  async listParts(bucket, key, uploadId) {
+    const folder = await this.uploadFolder(bucket, uploadId, key);
+    const numbers = (await fs.readdir(folder)).filter(name => /^[1-9][0-9]*$/.test(name)).map(Number).sort((a, b) => a - b);
+    const parts = [];
+    for (const number of numbers) {
+      const file = path.join(folder, String(number));
+      try {
+        const [stat, md5] = await Promise.all([fs.stat(file), fileMd5(file)]);
+        parts.push({ number, size: stat.size, modified: stat.mtime, etag: `"${md5}"` });
+      } catch (err) {
+        if (err.code !== 'ENOENT') throw err;  // aborted or completed meanwhile
+      }
+    }
+    return parts;
+  }
+
+  // The uploads initiated and neither completed nor aborted, by key in S3's (byte) order and then
+  // by when each began.
+  async listUploads(bucket) {
+    const root = this.getResourcePath(bucket, undefined, 'uploads');
+    let ids = [];
+    try {
+      ids = await fs.readdir(root);
+    } catch (err) {
+      if (err.code !== 'ENOENT') throw err;
+    }
+    const uploads = [];
+    for (const uploadId of ids.filter(id => /^[0-9a-f]{32}$/.test(id))) {
+      const keyFile = path.join(root, uploadId, 'key');
+      try {
+        const [key, stat] = await Promise.all([fs.readFile(keyFile), fs.stat(keyFile)]);
+        uploads.push({ key: key.toString('utf8'), uploadId, initiated: stat.mtime });
+      } catch (err) {
+        if (err.code !== 'ENOENT') throw err;  // completed or aborted meanwhile
+      }
+    }
+    return uploads.sort((a, b) => byteCompare(a.key, b.key) || a.initiated - b.initiated ||
+      (a.uploadId < b.uploadId ? -1 : 1));
   }
 
   // A part is kept only whole: one cut short leaves the part uploaded before it, if any.
@@ -243,7 +305,14 @@ class SafeStore extends FilesystemStore {
     }
     const partPath = path.join(uploadDir, String(Number(partNumber)));
     const received = await this.receiveWhole(content, partPath);
-    await fs.rename(received.partPath, partPath);
+    try {
+      await fs.rename(received.partPath, partPath);
+    } catch (err) {
+      await fs.remove(received.partPath);
+      // An upload aborted or completed while the part was on its way is NoSuchUpload.
+      if (err.code === 'ENOENT') await this.uploadFolder(bucket, uploadId);
+      throw err;
+    }
     return { size: received.size, md5: received.md5 };
   }
 

@@ -5,6 +5,7 @@
 #include "src/documents/AmazonS3Hash.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingS3Feedback.h"
+#include "tests/support/S3RawExchange.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WatchingS3Feedback.h"
@@ -36,22 +37,15 @@
 namespace velmora {
 namespace {
 
+using test::Md5Hex;
+using test::ReadUntilClosed;
+using test::SignatureV2;
 using test::TCannedHttpServer;
+using test::TRawAnswer;
 using test::TRecordingS3Feedback;
 using test::TS3TestServer;
 using test::TSilentSocket;
 using test::TTempFolder;
-
-// An independent signature: OpenSSL's HMAC and Base64.
-std::string OpenSSLSignature(const std::string& text, const std::string& key) {
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac,
-         &length);
-    std::string b64(4 * ((length + 2) / 3) + 1, '\0');
-    b64.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), mac, int(length))));
-    return b64;
-}
 
 // Pins the clock at a UTC time for one test; the previous clock comes back afterwards.
 class TPinnedClock : public win::TVirtualClockScope {
@@ -124,7 +118,7 @@ TEST(S3SignRestRequest, SignsExactlyTheHeadersItSends) {
     EXPECT_EQ(put.Date, "Tue, 5 Jun 2007 09:03:04 GMT");
     EXPECT_EQ(put.StringToSign,
               "PUT\n\nbinary/octet-stream\nTue, 5 Jun 2007 09:03:04 GMT\nx-amz-acl:public-read\n/johnsmith/docs%2Fx%2D1");
-    EXPECT_EQ(put.Authorization, "AWS AKIAIOSFODNN7EXAMPLE:" + OpenSSLSignature(put.StringToSign, account.SecretKey));
+    EXPECT_EQ(put.Authorization, "AWS AKIAIOSFODNN7EXAMPLE:" + SignatureV2(put.StringToSign, account.SecretKey));
 
     const TS3RestSignature priv = S3SignRestRequest("PUT", account, "johnsmith", "docs/x-1", s3caPrivate, when);
     EXPECT_EQ(priv.StringToSign,
@@ -132,7 +126,7 @@ TEST(S3SignRestRequest, SignsExactlyTheHeadersItSends) {
 
     const TS3RestSignature get = S3SignRestRequest("GET", account, "johnsmith", "docs/x-1", s3caPublicRead, when);
     EXPECT_EQ(get.StringToSign, "GET\n\nbinary/octet-stream\nTue, 5 Jun 2007 09:03:04 GMT\n/johnsmith/docs%2Fx%2D1");
-    EXPECT_EQ(get.Authorization, "AWS AKIAIOSFODNN7EXAMPLE:" + OpenSSLSignature(get.StringToSign, account.SecretKey));
+    EXPECT_EQ(get.Authorization, "AWS AKIAIOSFODNN7EXAMPLE:" + SignatureV2(get.StringToSign, account.SecretKey));
 }
 
 TEST(TAmazonConnection, ShowsTransfersAndAdvancesTheProgressByTheBytesMoved) {
@@ -248,7 +242,7 @@ TEST_F(S3RestServerTest, SendsTheStringToSignAndHeadersInTheirOrder) {
     EXPECT_EQ(put.Header("x-amz-acl"), "public-read");
     EXPECT_EQ(put.Header("Content-Type"), "binary/octet-stream");
     EXPECT_EQ(put.Header("Authorization"),
-              std::string("AWS ") + TS3TestServer::AccessKeyId + ":" + OpenSSLSignature(put.StringToSign, TS3TestServer::SecretKey));
+              std::string("AWS ") + TS3TestServer::AccessKeyId + ":" + SignatureV2(put.StringToSign, TS3TestServer::SecretKey));
     const auto names = put.HeaderNames();
     const auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
     EXPECT_LT(at("x-amz-acl"), at("Date"));
@@ -526,21 +520,6 @@ TEST_F(S3RestServerTest, AFailedPutsLastProgressGivesTheBytesThatMoved) {
     }
 }
 
-// What the server sends on Fd until it closes, within a bound far above its answer time.
-std::string ReadUntilClosed(int fd) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (char buffer[65536];;) {
-        pollfd p{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
-        if (!p.revents) continue;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        text.append(buffer, size_t(n));
-    }
-    return text;
-}
-
 // A PUT whose client ends before the body it announced (it stops sending and closes its side,
 // or goes away) stores nothing: the object stays as it was, and a client still listening is told
 // IncompleteBody, as S3 tells it.
@@ -583,37 +562,6 @@ TEST_F(S3RestServerTest, ABodyShorterThanItsContentLengthIsRefusedAndTheObjectSt
         EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
 }
 
-// The MD5 of Bytes in hexadecimal, as S3 gives a single PUT's ETag.
-std::string Md5Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
-
-// An answer of the server to a request sent by hand.
-struct TRawAnswer {
-    int Status = 0;
-    std::string Head, Body;
-    // The value of a header of the answer; empty when it has none.
-    std::string Header(const std::string& name) const {
-        std::string lower = Head;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        std::string wanted = "\r\n" + name + ":";
-        std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        const size_t at = lower.find(wanted);
-        if (at == std::string::npos) return "";
-        const size_t start = Head.find_first_not_of(' ', at + wanted.size());
-        return Head.substr(start, Head.find("\r\n", start) - start);
-    }
-};
-
 // Sends Method on Bucket/Key with Query (subresources, in the order S3 signs them) and Body, signed
 // as S3 signs a request without content type or amz headers, on a connection of its own; Sent bytes
 // of the body go, and then the client ends its side. The answer is read until the server closes.
@@ -622,31 +570,12 @@ TRawAnswer RawS3Request(const TS3TestServer& server, const TAmazonAccount& accou
                         size_t sent = std::string::npos) {
     const std::string date = S3SignRestRequest("GET", account, bucket, key, s3caPrivate, NowUTC()).Date;
     const std::string resource = "/" + bucket + "/" + key + (query.empty() ? "" : "?" + query);
-    const std::string signature = OpenSSLSignature(method + "\n\n\n" + date + "\n" + resource, account.SecretKey);
+    const std::string signature = SignatureV2(method + "\n\n\n" + date + "\n" + resource, account.SecretKey);
     const std::string request = method + " " + resource + " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " + date +
                                 "\r\nAuthorization: AWS " + account.AccessKeyId + ":" + signature +
                                 "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
                                 body.substr(0, sent);
-    TRawAnswer answer;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(uint16_t(server.Port()));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
-        close(fd);
-        return answer;
-    }
-    if (sent < body.size()) shutdown(fd, SHUT_WR);
-    const std::string text = ReadUntilClosed(fd);
-    close(fd);
-    const size_t end = text.find("\r\n\r\n");
-    if (text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;
-    answer.Status = std::atoi(text.c_str() + 9);
-    answer.Head = text.substr(0, end + 2);
-    answer.Body = text.substr(end + 4);
-    return answer;
+    return test::ExchangeRaw(server.Port(), request, sent < body.size());
 }
 
 // A multipart upload stores the parts a Complete names, whole, by the ETags their uploads were

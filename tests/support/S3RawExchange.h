@@ -1,0 +1,116 @@
+#pragma once
+// Requests sent to a local S3 server byte for byte, as a given client sends them, and the answer
+// read back whole: for the tests of what the server answers, apart from our own client.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace velmora::test {
+
+// Bytes in base64, by OpenSSL: independent of ours.
+inline std::string Base64(const std::string& bytes) {
+    std::string b64(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    b64.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                                      reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()))));
+    return b64;
+}
+
+// A signature version 2 of Text with Key, by OpenSSL's HMAC and Base64: independent of ours.
+inline std::string SignatureV2(const std::string& text, const std::string& key) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac,
+         &length);
+    return Base64(std::string(reinterpret_cast<const char*>(mac), length));
+}
+
+// The MD5 of Bytes in hexadecimal, as S3 gives a single PUT's ETag.
+inline std::string Md5Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// What the server sends on Fd until it closes, within a bound far above its answer time.
+inline std::string ReadUntilClosed(int fd) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (char buffer[65536];;) {
+        pollfd p{fd, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
+        if (!p.revents) continue;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        text.append(buffer, size_t(n));
+    }
+    return text;
+}
+
+// An answer of the server to a request sent by hand.
+struct TRawAnswer {
+    int Status = 0;
+    std::string Head, Body;
+    // The value of a header of the answer; empty when it has none.
+    std::string Header(const std::string& name) const {
+        std::string lower = Head;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::string wanted = "\r\n" + name + ":";
+        std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const size_t at = lower.find(wanted);
+        if (at == std::string::npos) return "";
+        const size_t start = Head.find_first_not_of(' ', at + wanted.size());
+        return Head.substr(start, Head.find("\r\n", start) - start);
+    }
+    // The Code of an S3 error body; empty when the body is none.
+    std::string ErrorCode() const {
+        const size_t at = Body.find("<Error><Code>");
+        if (at == std::string::npos) return "";
+        const size_t start = at + 13;
+        return Body.substr(start, Body.find("</Code>", start) - start);
+    }
+};
+
+// Sends Request to 127.0.0.1:Port on a connection of its own, ends the client's side when
+// EndSending, and reads the answer until the server closes.
+inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSending = false) {
+    TRawAnswer answer;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+        close(fd);
+        return answer;
+    }
+    if (endSending) shutdown(fd, SHUT_WR);
+    const std::string text = ReadUntilClosed(fd);
+    close(fd);
+    const size_t end = text.find("\r\n\r\n");
+    if (text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;
+    answer.Status = std::atoi(text.c_str() + 9);
+    answer.Head = text.substr(0, end + 2);
+    answer.Body = text.substr(end + 4);
+    return answer;
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,176 @@
+'use strict';
+// The REST operations s3rver gets wrong or lacks, served as S3 serves them: GET and HEAD of an
+// object with a Range header, the abort of a multipart upload, and the listings of the uploads in
+// progress and of an upload's parts. Installed into an s3rver before its request handler is made.
+
+const objectCtrl = require('s3rver/lib/controllers/object');
+const { DUMMY_ACCOUNT } = require('s3rver/lib/models/account');
+const S3Error = require('s3rver/lib/models/error');
+const { capitalizeHeader } = require('s3rver/lib/utils');
+const { byteCompare } = require('./store');
+const { xmlEscape } = require('./xml');
+
+const S3_NS = 'http://s3.amazonaws.com/doc/2006-03-01/';
+
+// The one range a Range header asks for: { start, end } (end left out: to the object's end) or
+// { suffix } (the last bytes). Undefined for no header, for one that does not parse and for
+// several ranges: S3 then answers with the whole object.
+function parseRange(header) {
+  const m = /^bytes=\s*(?:(\d+)\s*-\s*(\d*)|-\s*(\d+))\s*$/.exec(header || '');
+  if (!m) return undefined;
+  if (m[3] !== undefined) return { suffix: Number(m[3]) };
+  const range = { start: Number(m[1]) };
+  if (m[2] !== '') range.end = Number(m[2]);
+  return range.end !== undefined && range.end < range.start ? undefined : range;
+}
+
+// GET and HEAD of an object: 206 with the span a satisfiable range resolves to, 416 InvalidRange
+// with "Content-Range: bytes */SIZE" when no byte of the object is in it, 200 with the whole body
+// otherwise.
+async function getObject(ctx) {
+  const key = ctx.params.key;
+  const object = await ctx.store.getObject(ctx.params.bucket, key, { range: parseRange(ctx.get('range')) });
+  if (!object) throw new S3Error('NoSuchKey', 'The specified key does not exist.', { Key: key });
+  if (object.range && !object.content) {
+    // Answered here: s3rver's error answers drop every header but S3's own.
+    ctx.status = 416;
+    ctx.set('Content-Range', `bytes */${object.size}`);
+    ctx.type = 'application/xml';
+    ctx.body = new S3Error('InvalidRange', 'The requested range is not satisfiable',
+      { RangeRequested: ctx.get('range'), ActualObjectSize: object.size }).toXML();
+    return;
+  }
+  const noneMatch = ctx.headers['if-none-match'];
+  const modifiedSince = ctx.headers['if-modified-since'];
+  if ((noneMatch && (noneMatch === object.metadata['etag'] || noneMatch === '*')) ||
+      new Date(modifiedSince) >= object.lastModifiedDate) {
+    object.content.destroy();
+    ctx.status = 304;
+    return;
+  }
+  ctx.set('Accept-Ranges', 'bytes');
+  for (const header of Object.keys(object.metadata)) ctx.set(capitalizeHeader(header), object.metadata[header]);
+  if (object.range) {
+    ctx.set('Content-Range', `bytes ${object.range.start}-${object.range.end}/${object.size}`);
+    ctx.length = object.range.end + 1 - object.range.start;
+    ctx.status = 206;
+  } else {
+    ctx.length = object.size;
+    ctx.status = 200;
+  }
+  if (ctx.method === 'HEAD') object.content.destroy();
+  else ctx.body = object.content;
+}
+
+// The bucket and key a path-style path names; the server has put each "/" of the key as "%2F".
+function pathTarget(ctx) {
+  const m = /^\/([^/]+)(?:\/([^/]*))?$/.exec(ctx.path);
+  return m ? { bucket: m[1], key: m[2] ? decodeURIComponent(m[2]) : '' } : null;
+}
+
+async function bucketExists(ctx, bucket) {
+  if (!(await ctx.store.getBucket(bucket))) {
+    throw new S3Error('NoSuchBucket', 'The specified bucket does not exist', { BucketName: bucket });
+  }
+}
+
+// The number a listing's query gives under Name, at most 1,000 (S3's page), 1,000 when not given.
+function pageSize(ctx, name) {
+  const given = ctx.query[name];
+  if (given === undefined) return 1000;
+  if (!/^\d+$/.test(given)) {
+    throw new S3Error('InvalidArgument', `Provided ${name} not an integer or within integer range`,
+      { ArgumentName: name, ArgumentValue: given });
+  }
+  return Math.min(1000, Number(given));
+}
+
+const OWNER = `<ID>${xmlEscape(DUMMY_ACCOUNT.id)}</ID><DisplayName>${xmlEscape(DUMMY_ACCOUNT.displayName)}</DisplayName>`;
+
+// ListMultipartUploads: the uploads under Prefix after the markers, at most max-uploads of them.
+async function listUploads(ctx, bucket) {
+  const q = ctx.query;
+  const prefix = q['prefix'] || '';
+  const keyMarker = q['key-marker'] || '';
+  const idMarker = keyMarker ? q['upload-id-marker'] || '' : '';
+  const maxUploads = pageSize(ctx, 'max-uploads');
+  const uploads = (await ctx.store.listUploads(bucket)).filter(u => u.key.startsWith(prefix));
+  // After the marker: later keys, and with an upload id marker the later uploads of its key too.
+  let from = uploads.findIndex(u => byteCompare(u.key, keyMarker) > 0 || (idMarker !== '' && u.key === keyMarker));
+  if (from < 0) from = uploads.length;
+  if (idMarker) {
+    const marked = uploads.findIndex(u => u.key === keyMarker && u.uploadId === idMarker);
+    if (marked >= 0) from = marked + 1;
+  }
+  const page = uploads.slice(from, from + maxUploads);
+  const truncated = from + page.length < uploads.length;
+  let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListMultipartUploadsResult xmlns="${S3_NS}">` +
+    `<Bucket>${xmlEscape(bucket)}</Bucket><KeyMarker>${xmlEscape(keyMarker)}</KeyMarker>` +
+    `<UploadIdMarker>${xmlEscape(idMarker)}</UploadIdMarker>`;
+  if (truncated) {
+    const last = page[page.length - 1];
+    xml += `<NextKeyMarker>${xmlEscape(last.key)}</NextKeyMarker><NextUploadIdMarker>${last.uploadId}</NextUploadIdMarker>`;
+  }
+  xml += `<Prefix>${xmlEscape(prefix)}</Prefix><MaxUploads>${maxUploads}</MaxUploads><IsTruncated>${truncated}</IsTruncated>`;
+  for (const u of page) {
+    xml += `<Upload><Key>${xmlEscape(u.key)}</Key><UploadId>${u.uploadId}</UploadId>` +
+      `<Initiator>${OWNER}</Initiator><Owner>${OWNER}</Owner><StorageClass>STANDARD</StorageClass>` +
+      `<Initiated>${u.initiated.toISOString()}</Initiated></Upload>`;
+  }
+  ctx.type = 'application/xml';
+  ctx.body = xml + '</ListMultipartUploadsResult>';
+}
+
+// ListParts: the parts of an upload after part-number-marker, at most max-parts of them.
+async function listParts(ctx, bucket, key) {
+  const uploadId = ctx.query.uploadId;
+  const marker = Number(ctx.query['part-number-marker']) || 0;
+  const maxParts = pageSize(ctx, 'max-parts');
+  const after = (await ctx.store.listParts(bucket, key, uploadId)).filter(p => p.number > marker);
+  const page = after.slice(0, maxParts);
+  const truncated = page.length < after.length;
+  let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListPartsResult xmlns="${S3_NS}">` +
+    `<Bucket>${xmlEscape(bucket)}</Bucket><Key>${xmlEscape(key)}</Key><UploadId>${xmlEscape(uploadId)}</UploadId>` +
+    `<Initiator>${OWNER}</Initiator><Owner>${OWNER}</Owner><StorageClass>STANDARD</StorageClass>` +
+    `<PartNumberMarker>${marker}</PartNumberMarker>`;
+  if (page.length) xml += `<NextPartNumberMarker>${page[page.length - 1].number}</NextPartNumberMarker>`;
+  xml += `<MaxParts>${maxParts}</MaxParts><IsTruncated>${truncated}</IsTruncated>`;
+  for (const p of page) {
+    xml += `<Part><PartNumber>${p.number}</PartNumber><LastModified>${p.modified.toISOString()}</LastModified>` +
+      `<ETag>${xmlEscape(p.etag)}</ETag><Size>${p.size}</Size></Part>`;
+  }
+  ctx.type = 'application/xml';
+  ctx.body = xml + '</ListPartsResult>';
+}
+
+// Runs before s3rver's router: the operations it has no route for.
+async function missingOperations(ctx, next) {
+  const target = pathTarget(ctx);
+  if (target && target.key && ctx.method === 'DELETE' && 'uploadId' in ctx.query) {
+    await bucketExists(ctx, target.bucket);
+    await ctx.store.abortUpload(target.bucket, target.key, ctx.query.uploadId);
+    ctx.status = 204;
+    return;
+  }
+  if (target && target.key && ctx.method === 'GET' && 'uploadId' in ctx.query) {
+    await bucketExists(ctx, target.bucket);
+    await listParts(ctx, target.bucket, target.key);
+    return;
+  }
+  if (target && !target.key && ctx.method === 'GET' && 'uploads' in ctx.query) {
+    await bucketExists(ctx, target.bucket);
+    await listUploads(ctx, target.bucket);
+    return;
+  }
+  await next();
+}
+
+function installOperations(s3) {
+  objectCtrl.getObject = getObject;
+  // s3rver's router is its last middleware; ours goes just before it.
+  const router = s3.middleware.length - 1;
+  if (s3.middleware[router].router === undefined) throw new Error("s3rver's router is not its last middleware");
+  s3.middleware.splice(router, 0, missingOperations);
+}
+
+module.exports = { installOperations, parseRange };
