@@ -18,6 +18,7 @@
 #include "src/import/OldDesignLibrary.h"
 #include "src/model/LifeCycleManager.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolOutput.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -261,8 +262,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace velmora
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
+
+int RunCommand(const std::vector<std::string>& args) {
     try {
         return velmora::Run(args);
     } catch (const velmora::EUsage& e) {
@@ -272,4 +274,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-designlib: %s\n", e.what());
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return velmora::tools::FinishOutput("velmora-designlib", RunCommand(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -23,6 +23,7 @@
 #include "src/documents/UploadFileStream.h"
 #include "tools/S3Keys.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolOutput.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,9 +272,7 @@ int Run(const TOptions& o) {
     throw EUsage("unknown command \"" + command + "\"");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     try {
         return Run(ReadOptions(argc, argv));
     } catch (const EUsage& e) {
@@ -288,3 +287,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return tools::FinishOutput("velmora-s3", RunCommand(argc, argv)); }
