@@ -49,7 +49,7 @@ const char* const Usage =
     "  none; paths under the library's folder are shown relative to it, error boxes of the load\n"
     "  go to standard error\n"
     "exit codes:\n"
-    "  0 done   1 a file or the store cannot be read   2 bad usage\n"
+    "  0 done   1 a file or the store cannot be read, or standard output written   2 bad usage\n"
     "  (an item file or folder of the library that cannot be read, or an entry that is not\n"
     "  followed, is named in the report, which is still printed, and the exit code is 1)\n";
 

@@ -71,7 +71,7 @@ const char* const Usage =
     "  VELMORA_ROOT            moves the user's data folders, and with them the default store\n"
     "  VELMORA_S3_ACCESS_KEY_ID, VELMORA_S3_SECRET_KEY   set-storage's keys without --keys-file\n"
     "exit codes:\n"
-    "  0 done   1 the store or a file failed   2 bad usage\n";
+    "  0 done   1 the store, a file or standard output failed   2 bad usage\n";
 
 class EUsage : public std::runtime_error {
 public:

@@ -79,7 +79,7 @@ const char* const Usage =
     "environment:\n"
     "  VELMORA_S3_ACCESS_KEY_ID, VELMORA_S3_SECRET_KEY   the keys, when no --keys-file is given\n"
     "exit codes:\n"
-    "  0 done   1 the request or a file failed   2 bad usage\n";
+    "  0 done   1 the request, a file or standard output failed   2 bad usage\n";
 
 class EUsage : public std::runtime_error {
 public:

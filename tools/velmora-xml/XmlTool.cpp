@@ -394,7 +394,8 @@ const char* const UsageText =
     "environment:\n"
     "  none of its own; it writes nothing but OUT (no data folder is made)\n"
     "exit codes:\n"
-    "  0 done, no problems   1 the file could not be read, or check found problems   2 bad usage\n";
+    "  0 done, no problems   1 the file could not be read, check found problems, or standard output\n"
+    "  could not be written   2 bad usage\n";
 
 int Usage(std::FILE* err) {
     std::fputs(UsageText, err);
