@@ -4,6 +4,7 @@
 // never an abort or a hang; output that cannot be written fails the run, named on standard error.
 #include "tests/support/BoundedChild.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HeldProgram.h"
 #include "tests/support/RunProgram.h"
@@ -14,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,6 +167,61 @@ TEST(ToolFiles, AFileSwappedForAFifoBeforeItIsOpenedIsRefusedNotWaitedOn) {
         EXPECT_TRUE(run.Text.find("held\n1\n") == 0 || run.Text.find("held\n2\n") == 0) << run.Text;
         EXPECT_NE(std::string::npos, run.Text.find("\"" + file + "\"")) << run.Text;
         EXPECT_NE(std::string::npos, run.Text.find("not a file")) << run.Text;
+    }
+}
+
+// A file a tool writes by name, cut short by a write that fails part way (a file-size limit
+// stands in for a full disk), is not left looking whole: the run fails, and the folder holds no
+// part of it, not even the temporary file it was written through.
+TEST(ToolFiles, AFileWrittenByNameIsWholeOrAbsentAfterAWriteFailsPartWay) {
+    TTempFolder folder;
+    // A 24-bit bitmap of 300 x 300: its .bmp and its source text are far past the limit.
+    std::string skin = "bitmap Big 300 300\npalette\n  a FF102030\n  b FF405060\npixels\n";
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 300; ++x) skin += (x + y) % 2 ? 'a' : 'b';
+        skin += '\n';
+    }
+    skin += "end\n";
+    const struct Case {
+        const char* Tool;
+        std::vector<std::string> Args;  // {O} the output folder
+    } cases[] = {
+        {"skinpack", {"{O}/out.cpp", "{O}", "{T}/big.skin"}},
+        {"velmora-demo", {"--png", "{O}/screen.png"}},
+        {"velmora-xml",
+         {"roundtrip", test::SourceDir() + "/tests/fixtures/xml/Cache_TWorkspaceFileCacheRecords-three.xml", "{O}/out.xml"}},
+    };
+    constexpr rlim_t Limit = 1024;
+    TTempFolder::Write(folder.File("big.skin"), skin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Tool);
+        const auto run = [&](const char* name, bool limited) {
+            const std::string out = folder.File(name);
+            std::filesystem::create_directory(out);
+            std::vector<std::string> args = c.Args;
+            for (std::string& a : args) {
+                if (a.starts_with("{O}")) a = out + a.substr(3);
+                else if (a.starts_with("{T}")) a = folder.Path().string() + a.substr(3);
+            }
+            if (!limited) return RunProgram(c.Tool, args, folder);
+            test::TFileSizeLimit limit(Limit);
+            return RunProgram(c.Tool, args, folder);
+        };
+        // Whole, the output is past the limit.
+        const auto whole = run("whole", false);
+        ASSERT_EQ(0, whole.Exit) << whole.Err;
+        uintmax_t largest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File("whole")))
+            largest = std::max(largest, std::filesystem::file_size(entry.path()));
+        ASSERT_GT(largest, uintmax_t(Limit));
+        const auto cut = run("cut", true);
+        EXPECT_EQ(1, cut.Exit) << cut.Err;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File("cut")))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{}, left);
+        std::filesystem::remove_all(folder.File("whole"));
+        std::filesystem::remove_all(folder.File("cut"));
     }
 }
 
