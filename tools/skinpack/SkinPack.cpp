@@ -70,8 +70,9 @@ constexpr int64_t MaxSourceSize = int64_t(256) << 20;
 
 std::vector<TSkinPicture> ReadSource(const std::string& file) {
     // Read through one open: a FIFO or a device put in its place after it was named is refused.
-    std::istringstream in(velmora::tools::TInputFile(file).ReadAll(
-        MaxSourceSize, "\"" + file + "\" is larger than the " + std::to_string(MaxSourceSize >> 20) + " MiB a skin source may have"));
+    const std::string tooLarge =
+        "\"" + file + "\" is larger than the " + std::to_string(MaxSourceSize >> 20) + " MiB a skin source may have";
+    std::istringstream in(velmora::tools::TInputFile(file).ReadAll(MaxSourceSize, tooLarge));
     std::vector<TSkinPicture> pictures;
     std::string line;
     int lineNo = 0;

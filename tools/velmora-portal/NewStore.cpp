@@ -14,11 +14,11 @@ namespace velmora::tools {
 
 namespace fs = std::filesystem;
 
-TNewStore::TNewStore(const std::string& path, bool makeFolders) : FPath(path) {
+TNewStore::TNewStore(const std::string& path, TStoreFolder storeFolder) : FPath(path) {
     const fs::path store(path);
     const std::string folder = store.has_parent_path() ? store.parent_path().string() : std::string(".");
     if (!DirectoryExists(folder)) {
-        if (!makeFolders)
+        if (storeFolder == TStoreFolder::MustExist)
             throw std::runtime_error("The portal store \"" + path + "\" cannot be created: its folder \"" + folder +
                                      "\" does not exist.");
         // The store holds scrambled keys: its folders are its owner's alone.

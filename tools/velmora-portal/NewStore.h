@@ -7,12 +7,15 @@
 
 namespace velmora::tools {
 
+// What becomes of a store's folder that is missing: made as the store library makes it (for a
+// store given by path, and the default one), or an error (the one VELMORA_PORTAL_STORE names).
+enum class TStoreFolder { Make, MustExist };
+
 class TNewStore {
 public:
-    // A private folder beside `path` (".NAME.loading-XXXXXX", its owner's alone) for the new store.
-    // The folder of `path` is made when it is missing, as the store library makes it, unless
-    // `makeFolders` is false: then a missing folder is an error. Raises std::runtime_error.
-    TNewStore(const std::string& path, bool makeFolders);
+    // A private folder beside `path` (".NAME.loading-XXXXXX", its owner's alone) for the new store;
+    // the folder of `path` as `folder` says. Raises std::runtime_error.
+    TNewStore(const std::string& path, TStoreFolder folder);
     // Takes the private folder away with whatever is in it.
     ~TNewStore();
     TNewStore(const TNewStore&) = delete;

@@ -33,8 +33,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -232,8 +232,10 @@ int Run(const std::vector<std::string>& args) {
         } else {
             // A new store is made whole under a private name, then put in place: a refused load
             // leaves nothing, and never takes away a store that came meanwhile.
+            using velmora::tools::TStoreFolder;
             const char* named = std::getenv("VELMORA_PORTAL_STORE");
-            velmora::tools::TNewStore made(path, !store.empty() || !named || !*named);
+            const bool fromEnvironment = store.empty() && named && *named;
+            velmora::tools::TNewStore made(path, fromEnvironment ? TStoreFolder::MustExist : TStoreFolder::Make);
             try {
                 loadInto(made.BuildPath());
             } catch (...) {
