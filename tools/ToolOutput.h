@@ -3,9 +3,9 @@
 // library keeps a failed write to standard output (a full disk under `velmora-portal dump >
 // backup.xml`, a pipe whose reader went away while the pipe signal is ignored) in the stream's
 // error state alone, so a tool that returned its own code regardless would pass an empty or cut
-// file for a whole one. Every tool ends through FinishOutput. A closed standard output is open on /dev/null by the time a tool
-// runs (the platform library opens it as it loads): what goes there is taken, and the run is
-// judged as any other.
+// file for a whole one. Every tool ends through FinishOutput. A closed standard output is open on
+// /dev/null by the time a tool runs (the platform library opens it as it loads): what goes there
+// is taken, and the run is judged as any other.
 #include <unistd.h>
 
 #include <cerrno>
