@@ -20,16 +20,17 @@
 #include "platform/win/SpecialFolders.h"
 #include "platform/win/WindowSystem.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolOutput.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -121,9 +122,7 @@ void FlushLogLater() {
     });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunHost(int argc, char** argv) {
     bool headless = false;
     bool interactive = false;
     std::vector<std::string> scriptFiles;
@@ -184,10 +183,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Each script file is read through one open before anything starts: what was checked is
+    // what runs, and a FIFO put in a file's place is refused, not waited on.
+    std::vector<std::string> scriptTexts;
     for (const std::string& scriptFile : scriptFiles) {
-        if (scriptFile == "-") continue;
-        if (std::string problem = velmora::tools::InputFileProblem(scriptFile); !problem.empty()) {
-            std::fprintf(stderr, "velmora-host: the script: %s\n", problem.c_str());
+        if (scriptFile == "-") {
+            scriptTexts.emplace_back();
+            continue;
+        }
+        try {
+            scriptTexts.push_back(velmora::tools::ReadScriptFile(scriptFile));
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "velmora-host: the script: %s\n", e.what());
             return 2;
         }
     }
@@ -324,20 +331,15 @@ int main(int argc, char** argv) {
             std::istringstream lines(captureFile.empty() ? DefaultScript : "start\npump\n");
             exitCode = script.Run(lines, "(default)");
         } else {
-            std::vector<std::unique_ptr<std::ifstream>> files;
+            std::vector<std::unique_ptr<std::istringstream>> files;
             std::vector<THostScript::TSource> sources;
-            for (const std::string& scriptFile : scriptFiles) {
-                if (scriptFile == "-") {
+            for (size_t i = 0; i < scriptFiles.size(); ++i) {
+                if (scriptFiles[i] == "-") {
                     sources.push_back({&std::cin, "(standard input)", interactive});
                     continue;
                 }
-                files.push_back(std::make_unique<std::ifstream>(scriptFile));
-                if (!*files.back() || DirectoryExists(scriptFile)) {
-                    std::fprintf(stderr, "velmora-host: cannot read %s%s\n", scriptFile.c_str(),
-                                 DirectoryExists(scriptFile) ? ": it is a folder" : "");
-                    return 2;
-                }
-                sources.push_back({files.back().get(), scriptFile, false});
+                files.push_back(std::make_unique<std::istringstream>(std::move(scriptTexts[i])));
+                sources.push_back({files.back().get(), scriptFiles[i], false});
             }
             exitCode = script.Run(sources);
         }
@@ -370,3 +372,7 @@ int main(int argc, char** argv) {
     }
     return exitCode;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return velmora::tools::FinishOutput("velmora-host", RunHost(argc, argv)); }

@@ -2,24 +2,113 @@
 // What the command-line tools check of a file they are given before they open it: a folder, a
 // FIFO or a device (/dev/zero) where a file is expected would otherwise block, read without end
 // or fail obscurely, so each gets a message naming the path and what it is.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace velmora::tools {
 
+// Empty when a file of this st_mode is a regular file, else why `path` cannot be read as one.
+inline std::string InputKindProblem(const std::string& path, mode_t mode) {
+    if (S_ISDIR(mode)) return "\"" + path + "\" is a folder, not a file";
+    if (S_ISFIFO(mode)) return "\"" + path + "\" is a FIFO, not a file";
+    if (!S_ISREG(mode)) return "\"" + path + "\" is a device or socket, not a file";
+    return {};
+}
+
 // Empty when `path` names a regular file (or a link to one), else why it cannot be read as one.
+// A look by name, for a message before anything starts: what is read is checked again by
+// TInputFile, on the file opened.
 inline std::string InputFileProblem(const std::string& path) {
     struct stat st {};
     if (path.empty()) return "no file name given";
     if (::stat(path.c_str(), &st) != 0) return "cannot read \"" + path + "\": " + std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "\"" + path + "\" is a folder, not a file";
-    if (S_ISFIFO(st.st_mode)) return "\"" + path + "\" is a FIFO, not a file";
-    if (!S_ISREG(st.st_mode)) return "\"" + path + "\" is a device or socket, not a file";
-    return {};
+    return InputKindProblem(path, st.st_mode);
+}
+
+// A file given to read, opened once and checked by its descriptor: what is checked is what is
+// read. A FIFO or a device put in the file's place after it was named is refused as one named at
+// the start, never waited on (the open does not wait for a FIFO's writer) nor read without end.
+// Raises std::runtime_error with InputFileProblem's words.
+class TInputFile {
+public:
+    explicit TInputFile(const std::string& path) : FPath(path) {
+        if (path.empty()) throw std::runtime_error("no file name given");
+        FHandle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (FHandle < 0 || ::fstat(FHandle, &FInfo) != 0) {
+            const std::string problem = "cannot read \"" + path + "\": " + std::strerror(errno);
+            Close();
+            throw std::runtime_error(problem);
+        }
+        if (std::string problem = InputKindProblem(path, FInfo.st_mode); !problem.empty()) {
+            Close();
+            throw std::runtime_error(problem);
+        }
+        // A regular file: reads block as usual.
+        ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+    }
+    ~TInputFile() { Close(); }
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    int Handle() const { return FHandle; }
+    const std::string& Path() const { return FPath; }
+    // What fstat said of the file opened.
+    const struct stat& Info() const { return FInfo; }
+
+    // Up to `count` bytes into `buffer`: their number, 0 at the end.
+    size_t Read(char* buffer, size_t count) {
+        while (true) {
+            const ssize_t got = ::read(FHandle, buffer, count);
+            if (got >= 0) return size_t(got);
+            if (errno != EINTR) throw std::runtime_error("cannot read \"" + FPath + "\": " + std::strerror(errno));
+        }
+    }
+
+    // The rest of the file; one that is, or grows while it is read, past maxSize bytes raises
+    // std::runtime_error(tooLarge).
+    std::string ReadAll(int64_t maxSize, const std::string& tooLarge) {
+        if (FInfo.st_size > maxSize) throw std::runtime_error(tooLarge);
+        std::string text(size_t(FInfo.st_size) + 1, '\0');
+        size_t done = 0;
+        while (true) {
+            if (done == text.size()) text.resize(std::min<size_t>(size_t(maxSize) + 1, text.size() * 2));
+            const size_t got = Read(text.data() + done, text.size() - done);
+            if (got == 0) break;
+            done += got;
+            if (int64_t(done) > maxSize) throw std::runtime_error(tooLarge);
+        }
+        text.resize(done);
+        return text;
+    }
+
+private:
+    void Close() {
+        if (FHandle >= 0) ::close(FHandle);
+        FHandle = -1;
+    }
+
+    std::string FPath;
+    int FHandle = -1;
+    struct stat FInfo {};
+};
+
+// A script (the demo's, the host's) is a few lines: a file this large is not one.
+inline constexpr int64_t MaxScriptFileSize = int64_t(16) << 20;
+
+// The whole of a script file, read through one open.
+inline std::string ReadScriptFile(const std::string& path) {
+    return TInputFile(path).ReadAll(MaxScriptFileSize, "\"" + path + "\" is larger than the " +
+                                                           std::to_string(MaxScriptFileSize >> 20) +
+                                                           " MiB a script may have");
 }
 
 // Empty when `path` may be written as a file: missing (it will be made) or a regular file.

@@ -10,19 +10,10 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace velmora::gdi {
 namespace {
-
-struct TFileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using TFile = std::unique_ptr<FILE, TFileCloser>;
 
 // A PNG file read whole is at most this large: past what any picture here holds.
 constexpr int64_t MaxPngFileSize = int64_t(256) << 20;
@@ -35,17 +26,16 @@ void Fail(std::string* error, const std::string& message) {
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
 }  // namespace
 
 bool SaveBitmapToPng(HBITMAP bitmap, const std::string& path, std::string* error) {
     TPixelAccess px = BitmapPixels(bitmap);
     if (!px) {
         Fail(error, "not a bitmap");
-        return false;
-    }
-    TFile file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        Fail(error, "cannot write " + path);
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
@@ -56,12 +46,15 @@ bool SaveBitmapToPng(HBITMAP bitmap, const std::string& path, std::string* error
         return false;
     }
     std::vector<uint8_t> row(size_t(px.Width) * 3);
+    // Encoded in memory and then written whole through a temporary file: a disk that fills up
+    // fails the save and leaves no cut picture under the name.
+    std::string bytes;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         Fail(error, "cannot write " + path);
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &bytes, AppendPngBytes, nullptr);
     png_set_IHDR(png, info, png_uint_32(px.Width), png_uint_32(px.Height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -76,6 +69,12 @@ bool SaveBitmapToPng(HBITMAP bitmap, const std::string& path, std::string* error
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    try {
+        SaveFileAtomically(path, bytes);
+    } catch (const Exception& e) {
+        Fail(error, e.Message());
+        return false;
+    }
     return true;
 }
 

@@ -134,9 +134,16 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
     const std::string from = Str(oldName), to = Str(newName);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without the exclusive rename: check, then rename.
+    // File systems without the exclusive rename: a file is linked under the new name, which
+    // fails on anything there, and then unlinked under the old one.
+    if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
+    if (errno == EEXIST) return false;
+    // A folder, or no hard links here: check, then rename.
     struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) return false;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

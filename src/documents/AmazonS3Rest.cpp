@@ -256,6 +256,14 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
     try {
         TFileStream target(temp, fmOpenReadWrite);
         status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
+        // A write the file system deferred (a network share) may fail only when the file is closed.
+        if (status / 100 == 2) {
+            const int copy = ::dup(target.Handle());
+            if (copy < 0 || ::close(copy) != 0) {
+                connection.SetLastError("Cannot write \"" + localPath + "\": " + std::strerror(errno));
+                status = 0;
+            }
+        }
     } catch (const Exception& e) {
         connection.SetLastError(e.Message());
         status = 0;

@@ -47,12 +47,18 @@ inline bool WaitForProgram(pid_t pid, int& status, std::chrono::milliseconds dea
 // `command` is a program's path and its arguments, run with the environment `envp` (a list ended
 // by nullptr); output goes through files in `folder`. A program still running at `deadline` (zero:
 // none) is killed and its run answers exit -1, with the deadline named on its standard error.
+// `outputTo`, when given, is opened (for writing, not made) as its standard output instead, and
+// Out stays empty.
 inline TProgramRun RunCommandIn(std::vector<std::string> command, const TTempFolder& folder, char* const* envp,
-                                std::chrono::milliseconds deadline = std::chrono::milliseconds(0)) {
+                                std::chrono::milliseconds deadline = std::chrono::milliseconds(0),
+                                const std::string& outputTo = {}) {
     const std::string out = folder.File(".stdout"), err = folder.File(".stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outputTo.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outputTo.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv;
     for (auto& a : command) argv.push_back(a.data());
@@ -66,7 +72,7 @@ inline TProgramRun RunCommandIn(std::vector<std::string> command, const TTempFol
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.Out = TTempFolder::Read(out);
+    if (outputTo.empty()) run.Out = TTempFolder::Read(out);
     run.Err = TTempFolder::Read(err);
     if (killed) run.Err += "\n(killed: still running after " + std::to_string(deadline.count()) + " ms)";
     return run;
@@ -110,6 +116,15 @@ inline TProgramRun RunProgramCountingHeldMemory(const std::string& program, cons
     const std::string bytes = TTempFolder::Read(held);
     heldKb = bytes.empty() ? -1 : long(std::stoll(bytes) >> 10);
     return run;
+}
+
+// As RunProgram, with its standard output opened on `outputTo` (an existing file, or a device
+// such as /dev/full for an output that cannot be written).
+inline TProgramRun RunProgramWritingTo(const std::string& outputTo, const std::string& program,
+                                       const std::vector<std::string>& args, const TTempFolder& folder) {
+    std::vector<std::string> all{velmora::test::BinaryDir() + "/bin/" + program};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunCommandIn(std::move(all), folder, environ, std::chrono::milliseconds(0), outputTo);
 }
 
 // Long enough for any tool to refuse what it is given, even under a sanitizer on a busy machine.

@@ -1,14 +1,21 @@
 // What every command-line tool shares: --help on standard output with exit 0 listing commands or
 // options, environment and exit codes; a usage error on standard error with exit 2; a folder, a
 // FIFO, /dev/zero or a missing file where a file is expected is a clear error (exit 1 or 2),
-// never an abort or a hang.
+// never an abort or a hang; output that cannot be written fails the run, named on standard error.
+#include "tests/support/BoundedChild.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/FixtureStores.h"
+#include "tests/support/HeldProgram.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +81,7 @@ struct TFileUse {
 std::vector<std::string> WithFile(std::vector<std::string> args, const std::string& file, const TTempFolder& folder) {
     for (auto& a : args) {
         if (a == "{F}") a = file;
+        else if (a == "{T}") a = folder.Path().string();
         else if (a.starts_with("{T}/")) a = folder.File(a.substr(4));
     }
     return args;
@@ -112,6 +120,176 @@ TEST(ToolFiles, AFolderAFifoADeviceOrAMissingFileIsAClearError) {
             EXPECT_NE(std::string::npos, run.Err.find(file)) << run.Err;
             EXPECT_EQ(std::string::npos, run.Err.find("terminate")) << run.Err;
         }
+}
+
+// A file checked by its name and then opened by its name again may be another by then: each tool
+// is held as it is about to open the file it was given, a FIFO takes the file's place, and the
+// tool refuses it as one named at the start (the design library in the import's words, "... is
+// not a file"), never waiting on it for a writer.
+TEST(ToolFiles, AFileSwappedForAFifoBeforeItIsOpenedIsRefusedNotWaitedOn) {
+    TTempFolder folder;
+    TTempFolder::Write(folder.File("keys"), "AccessKeyId=ID\nSecretKey=secret\n");
+    ::chmod(folder.File("keys").c_str(), 0600);
+    const std::string file = folder.File("given");
+    // The reads of FileUses but the store's, which SQLite opens by its name.
+    const TFileUse swappedUses[] = {
+        {"velmora-xml", {"check", "{F}"}},
+        {"velmora-xml", {"roundtrip", "{F}", "{T}/out.xml"}},
+        {"velmora-s3", {"--bucket", "b", "--keys-file", "{F}", "list"}},
+        {"velmora-s3", {"--bucket", "b", "--keys-file", "{T}/keys", "put", "{F}", "name"}},
+        {"velmora-portal", {"--store", "{T}/store.db", "load", "{F}"}},
+        {"velmora-host", {"--headless", "--script", "{F}"}},
+        {"velmora-demo", {"--script", "{F}"}},
+        {"skinpack", {"{T}/out.cpp", "{T}", "{F}"}},
+        {"velmora-designlib", {"report", "{F}"}},
+    };
+    for (const TFileUse& use : swappedUses) {
+        std::string traced = use.Tool;
+        for (const std::string& a : use.Args) traced += " " + a;
+        SCOPED_TRACE(traced);
+        // Something to be read; what it holds does not matter, as the tool never gets to read it.
+        ::unlink(file.c_str());  // the last case's FIFO
+        TTempFolder::Write(file, "<PortalStore/>\n");
+        const std::string fifo = folder.File("a-fifo");
+        ::unlink(fifo.c_str());
+        ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+        const test::TBoundedRun run = test::RunBounded(
+            [&] {
+                const test::THeldRun held = test::RunProgramHeldAt(test::THoldAt::Open, "given", use.Tool,
+                                                                   WithFile(use.Args, file, folder), folder,
+                                                                   [&] { ::rename(fifo.c_str(), file.c_str()); });
+                return std::string(held.Held ? "held" : "never held") + "\n" + std::to_string(held.Run.Exit) + "\n" +
+                       held.Run.Err;
+            },
+            std::chrono::seconds(30));
+        ASSERT_EQ(test::TChildEnd::Returned, run.End) << run.Text;
+        EXPECT_EQ(0u, run.Text.find("held\n")) << run.Text;
+        EXPECT_TRUE(run.Text.find("held\n1\n") == 0 || run.Text.find("held\n2\n") == 0) << run.Text;
+        EXPECT_NE(std::string::npos, run.Text.find("\"" + file + "\"")) << run.Text;
+        EXPECT_NE(std::string::npos, run.Text.find("not a file")) << run.Text;
+    }
+}
+
+// A file a tool writes by name, cut short by a write that fails part way (a file-size limit
+// stands in for a full disk), is not left looking whole: the run fails, and the folder holds no
+// part of it, not even the temporary file it was written through.
+TEST(ToolFiles, AFileWrittenByNameIsWholeOrAbsentAfterAWriteFailsPartWay) {
+    TTempFolder folder;
+    // A 24-bit bitmap of 300 x 300: its .bmp and its source text are far past the limit.
+    std::string skin = "bitmap Big 300 300\npalette\n  a FF102030\n  b FF405060\npixels\n";
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 300; ++x) skin += (x + y) % 2 ? 'a' : 'b';
+        skin += '\n';
+    }
+    skin += "end\n";
+    const struct Case {
+        const char* Tool;
+        std::vector<std::string> Args;  // {O} the output folder
+    } cases[] = {
+        {"skinpack", {"{O}/out.cpp", "{O}", "{T}/big.skin"}},
+        {"velmora-demo", {"--png", "{O}/screen.png"}},
+        {"velmora-xml",
+         {"roundtrip", test::SourceDir() + "/tests/fixtures/xml/Cache_TWorkspaceFileCacheRecords-three.xml", "{O}/out.xml"}},
+    };
+    constexpr rlim_t Limit = 1024;
+    TTempFolder::Write(folder.File("big.skin"), skin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Tool);
+        const auto run = [&](const char* name, bool limited) {
+            const std::string out = folder.File(name);
+            std::filesystem::create_directory(out);
+            std::vector<std::string> args = c.Args;
+            for (std::string& a : args) {
+                if (a.starts_with("{O}")) a = out + a.substr(3);
+                else if (a.starts_with("{T}")) a = folder.Path().string() + a.substr(3);
+            }
+            if (!limited) return RunProgram(c.Tool, args, folder);
+            test::TFileSizeLimit limit(Limit);
+            return RunProgram(c.Tool, args, folder);
+        };
+        // Whole, the output is past the limit.
+        const auto whole = run("whole", false);
+        ASSERT_EQ(0, whole.Exit) << whole.Err;
+        uintmax_t largest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File("whole")))
+            largest = std::max(largest, std::filesystem::file_size(entry.path()));
+        ASSERT_GT(largest, uintmax_t(Limit));
+        const auto cut = run("cut", true);
+        EXPECT_EQ(1, cut.Exit) << cut.Err;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File("cut")))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{}, left);
+        std::filesystem::remove_all(folder.File("whole"));
+        std::filesystem::remove_all(folder.File("cut"));
+    }
+}
+
+// Every command that prints on standard output, with what it needs: {S} a store, {N} a path where
+// nothing is yet (a new one each run), {K} a keys file, {X} an XML file, {R} a records file, {L} a
+// design library, {C} a script, {E} the S3 server's endpoint.
+const TFileUse OutputUses[] = {
+    {"velmora-portal", {"--help"}},
+    {"velmora-portal", {"path"}},
+    {"velmora-portal", {"--store", "{N}", "create"}},
+    {"velmora-portal", {"--store", "{S}", "seed"}},
+    {"velmora-portal", {"--store", "{S}", "list"}},
+    {"velmora-portal", {"--store", "{S}", "list", "ULB_Workspace"}},
+    {"velmora-portal", {"--store", "{S}", "dump", "ULB_Workspace"}},
+    {"velmora-portal", {"--store", "{N}", "load", "{R}"}},
+    {"velmora-portal", {"--store", "{S}", "--keys-file", "{K}", "set-storage", "Local Workspace", "A", "b"}},
+    {"velmora-s3", {"--help"}},
+    {"velmora-s3", {"--endpoint", "{E}", "--bucket", "velmora-test", "--keys-file", "{K}", "put", "{X}", "doc.xml"}},
+    {"velmora-s3", {"--endpoint", "{E}", "--bucket", "velmora-test", "--keys-file", "{K}", "list"}},
+    {"velmora-s3", {"--endpoint", "{E}", "--bucket", "velmora-test", "--keys-file", "{K}", "get", "doc.xml", "{N}"}},
+    {"velmora-xml", {"--help"}},
+    {"velmora-xml", {"check", "{X}"}},
+    {"velmora-designlib", {"--help"}},
+    {"velmora-designlib", {"report", "{L}"}},
+    {"velmora-demo", {"--help"}},
+    {"velmora-demo", {"--png", "{N}"}},
+    {"velmora-demo", {"--script", "{C}"}},
+    {"skinpack", {"--help"}},
+    {"velmora-host", {"--help"}},
+    {"velmora-host", {"--headless", "--script", "{C}"}},
+};
+
+// `dump ... > backup.xml` on a full disk is a failure the person is told of, never a backup that
+// passes: each command first shows it prints something, then fails with its output full.
+TEST(ToolOutput, OutputThatCannotBeWrittenFailsTheRunAndIsNamed) {
+    TTempFolder folder;
+    test::TS3TestServer server;
+    TTempFolder::Write(folder.File("keys"), std::string("AccessKeyId=") + test::TS3TestServer::AccessKeyId +
+                                                "\nSecretKey=" + test::TS3TestServer::SecretKey + "\n");
+    ::chmod(folder.File("keys").c_str(), 0600);
+    TTempFolder::Write(folder.File("script"), "");
+    ASSERT_EQ(0, RunProgram("velmora-portal", {"--store", folder.File("store.db"), "create"}, folder).Exit);
+    int fresh = 0;
+    const auto fill = [&](std::vector<std::string> args) {
+        for (auto& a : args) {
+            if (a == "{S}") a = folder.File("store.db");
+            else if (a == "{N}") a = folder.File("new-" + std::to_string(++fresh));
+            else if (a == "{K}") a = folder.File("keys");
+            else if (a == "{X}") a = test::SourceDir() + "/tests/fixtures/xml/Cache_TDownloadList.xml";
+            else if (a == "{R}") a = test::FixtureStoreFile("PanelWorkspaces");
+            else if (a == "{L}") a = test::SourceDir() + "/tests/fixtures/designlib/Parts/Parts.DesignLib";
+            else if (a == "{C}") a = folder.File("script");
+            else if (a == "{E}") a = server.RestEndpoint();
+        }
+        return args;
+    };
+    for (const TFileUse& use : OutputUses) {
+        std::string traced = use.Tool;
+        for (const std::string& a : use.Args) traced += " " + a;
+        SCOPED_TRACE(traced);
+        const auto written = RunProgram(use.Tool, fill(use.Args), folder);
+        ASSERT_EQ(0, written.Exit) << written.Err;
+        ASSERT_NE("", written.Out);
+        const auto full = test::RunProgramWritingTo("/dev/full", use.Tool, fill(use.Args), folder);
+        EXPECT_EQ(1, full.Exit) << full.Err;
+        EXPECT_NE(std::string::npos, full.Err.find("standard output")) << full.Err;
+        EXPECT_NE(std::string::npos, full.Err.find("No space left on device")) << full.Err;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "tests/portalcache/PortalCacheTesting.h"
 #include "tests/support/HostRunner.h"
 #include "rtl/RT_Scrambler.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/FixtureStores.h"
+#include "tests/support/HeldProgram.h"
 #include "tests/support/RepeatedText.h"
 #include "tests/support/RunProgram.h"
 
@@ -419,6 +421,56 @@ TEST_F(VelmoraPortalCommand, LoadRefusesWhatIsNoRecordsFile) {
     ASSERT_EQ(Run(Store({"create"})).Exit, 0);
     EXPECT_EQ(Run(Store({"load", faulty})).Exit, 1);
     EXPECT_EQ(Run(Store({"list", "ULB_Workspace"})).Out, std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n");
+}
+
+// Two loads of one new store at once: the first is held as it makes its store's file while the
+// second runs to its end. Whatever the first then does, refused or done, the store the second made
+// stays as it left it, and nothing of the first is left beside it.
+TEST_F(VelmoraPortalCommand, TwoLoadsOfOneNewStoreAtOnceLeaveTheStoreTheFinishedOneMade) {
+    const std::string refused = Folder.File("refused.xml");
+    TTempFolder::Write(refused, "<PortalStore>\n  <ULB_Workspace>\n    <GUID>lower-case</GUID>\n  </ULB_Workspace>\n</PortalStore>\n");
+    const std::string delta = Folder.File("delta.xml");
+    TTempFolder::Write(delta, "<PortalStore>\n  <ULB_Workspace>\n    <GUID>00D40000-0000-4000-8000-000000000004</GUID>\n"
+                              "    <WorkspaceName>Delta</WorkspaceName>\n  </ULB_Workspace>\n</PortalStore>\n");
+    const struct Case {
+        const char* What;
+        std::string File;
+        std::string Error;
+    } cases[] = {
+        {"the held load is refused", refused, refused + ": line 2: ULB_Workspace needs a GUID"},
+        {"the held load is whole", delta,
+         "\"" + StorePath + "\" was made by another program while " + delta + " was loaded; nothing was loaded into it"},
+    };
+    const std::string folder = std::filesystem::path(StorePath).parent_path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove_all(folder);
+        // Told back as lines: whether it was held, then each run's exit code and output.
+        const TBoundedRun run = RunBounded(
+            [&] {
+                TProgramRun other;
+                const THeldRun held =
+                    RunProgramHeldAt(THoldAt::Create, "portal.db", "velmora-portal", Store({"load", c.File}), Output, [&] {
+                        other = RunProgram("velmora-portal", Store({"load", FixtureStoreFile("PanelWorkspaces")}), Output);
+                    });
+                return std::string(held.Held ? "held\n" : "never held\n") + "other " + std::to_string(other.Exit) +
+                       ": " + other.Out + other.Err + "held " + std::to_string(held.Run.Exit) + ": " + held.Run.Out +
+                       held.Run.Err;
+            },
+            std::chrono::seconds(60));
+        ASSERT_EQ(run.End, TChildEnd::Returned) << run.Text;
+        EXPECT_EQ(0u, run.Text.find("held\nother 0: 3 records loaded into " + StorePath + "\nheld 1: velmora-portal: " +
+                                    c.Error))
+            << run.Text;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+        EXPECT_EQ(std::vector<std::string>{"portal.db"}, left);
+        const TProgramRun list = Run(Store({"list", "ULB_Workspace"}));
+        EXPECT_EQ(0, list.Exit) << list.Err;
+        for (const char* name : {"Local Workspace", "Alpha", "Beta", "Gamma"})
+            EXPECT_NE(std::string::npos, list.Out.find(name)) << list.Out;
+        EXPECT_EQ(std::string::npos, list.Out.find("Delta")) << list.Out;
+    }
 }
 
 // The file is read whole as a tree, so it is bounded as velmora-xml bounds a typed document, and

@@ -30,6 +30,7 @@
 #include "rtl/xp/XPImages.h"
 #include "rtl/xp/korvexzlib.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolOutput.h"
 
 #include <gif_lib.h>
 
@@ -38,7 +39,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -65,9 +65,14 @@ struct TSkinPicture {
     throw std::runtime_error(file + ":" + std::to_string(line) + ": " + why);
 }
 
+// A source far larger than the largest pictures' text is not a skin source.
+constexpr int64_t MaxSourceSize = int64_t(256) << 20;
+
 std::vector<TSkinPicture> ReadSource(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot read " + file);
+    // Read through one open: a FIFO or a device put in its place after it was named is refused.
+    const std::string tooLarge =
+        "\"" + file + "\" is larger than the " + std::to_string(MaxSourceSize >> 20) + " MiB a skin source may have";
+    std::istringstream in(velmora::tools::TInputFile(file).ReadAll(MaxSourceSize, tooLarge));
     std::vector<TSkinPicture> pictures;
     std::string line;
     int lineNo = 0;
@@ -317,11 +322,9 @@ std::string GifData(const TSkinPicture& p) {
     return out;
 }
 
-void WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
+// Through a temporary file renamed into place: a write that fails (a full disk) leaves the file
+// as it was, never cut short, and fails the run.
+void WriteFile(const std::string& path, const std::string& data) { SaveFileAtomically(path, data); }
 
 std::string CppArray(const std::string& data) {
     std::string s;
@@ -350,7 +353,9 @@ const char* const Usage =
     "  0 done   1 a source could not be read or is malformed, or an output could not be written\n"
     "  2 bad usage\n";
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(Usage, stdout);
         return 0;
@@ -437,3 +442,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return velmora::tools::FinishOutput("skinpack", Run(argc, argv)); }

@@ -20,10 +20,12 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/WindowSystem.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolOutput.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -150,10 +152,7 @@ void PrintRect(TForm* form) {
     std::fflush(stdout);
 }
 
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string png, script, capture, xwd;
     bool sdl = false;
     int width = 640, height = 480;
@@ -185,9 +184,13 @@ int main(int argc, char** argv) {
     }
     if (!sdl && png.empty() && script.empty()) return Usage("give --png, --script or --sdl");
     if (sdl && !capture.empty() && xwd.empty()) return Usage("--capture needs --xwd");
+    // Read through one open before the form is made: what was checked is what runs.
+    std::string scriptText;
     if (!script.empty()) {
-        if (std::string problem = velmora::tools::InputFileProblem(script); !problem.empty()) {
-            std::fprintf(stderr, "velmora-demo: the script: %s\n", problem.c_str());
+        try {
+            scriptText = velmora::tools::ReadScriptFile(script);
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "velmora-demo: the script: %s\n", e.what());
             return 2;
         }
     }
@@ -207,11 +210,7 @@ int main(int argc, char** argv) {
         PrintRect(form);
         int code = 0;
         if (!script.empty()) {
-            std::ifstream lines(script);
-            if (!lines) {
-                std::fprintf(stderr, "velmora-demo: cannot read %s\n", script.c_str());
-                return 2;
-            }
+            std::istringstream lines(scriptText);
             std::string errors;
             code = velmora::backend::TPresenterScript(lines, script).Run(errors);
             if (code) std::fprintf(stderr, "velmora-demo: %s\n", errors.c_str());
@@ -276,3 +275,7 @@ int main(int argc, char** argv) {
     return 0;
 #endif
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return velmora::tools::FinishOutput("velmora-demo", Run(argc, argv)); }

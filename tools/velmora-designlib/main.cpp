@@ -18,6 +18,7 @@
 #include "src/import/OldDesignLibrary.h"
 #include "src/model/LifeCycleManager.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolOutput.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ const char* const Usage =
     "  none; paths under the library's folder are shown relative to it, error boxes of the load\n"
     "  go to standard error\n"
     "exit codes:\n"
-    "  0 done   1 a file or the store cannot be read   2 bad usage\n"
+    "  0 done   1 a file or the store cannot be read, or standard output written   2 bad usage\n"
     "  (an item file or folder of the library that cannot be read, or an entry that is not\n"
     "  followed, is named in the report, which is still printed, and the exit code is 1)\n";
 
@@ -261,8 +262,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace velmora
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
+
+int RunCommand(const std::vector<std::string>& args) {
     try {
         return velmora::Run(args);
     } catch (const velmora::EUsage& e) {
@@ -272,4 +274,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-designlib: %s\n", e.what());
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return velmora::tools::FinishOutput("velmora-designlib", RunCommand(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -24,12 +24,17 @@
 #include "portalcache/PortalCacheControl.h"
 #include "rtl/RT_Scrambler.h"
 #include "tools/S3Keys.h"
+#include "tools/ToolOutput.h"
+#include "tools/velmora-portal/NewStore.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -66,7 +71,7 @@ const char* const Usage =
     "  VELMORA_ROOT            moves the user's data folders, and with them the default store\n"
     "  VELMORA_S3_ACCESS_KEY_ID, VELMORA_S3_SECRET_KEY   set-storage's keys without --keys-file\n"
     "exit codes:\n"
-    "  0 done   1 the store or a file failed   2 bad usage\n";
+    "  0 done   1 the store, a file or standard output failed   2 bad usage\n";
 
 class EUsage : public std::runtime_error {
 public:
@@ -211,19 +216,36 @@ int Run(const std::vector<std::string>& args) {
         const std::string xml = ReadRecordsFile(rest[0]);
         // The library reads the text where it is, once: its bounds, its records and the fields
         // given twice, refusing it whole at its first fault.
-        const bool existed = std::filesystem::exists(path);
-        Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
         int32_t added = 0;
         BSTR notes = nullptr;
-        try {
-            Check(control->LoadRecordsText(xml.data(), int64_t(xml.size()), &added, &notes));
-        } catch (const std::runtime_error& e) {
-            // A store made for a file that could not be loaded is not left behind.
-            if (!existed) {
-                control->CloseStore();
-                for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+        const auto loadInto = [&](const std::string& storeName) {
+            Check(control->OpenStore(WideString(storeName).c_bstr(), PortalStoreCreate | PortalStoreSeed));
+            try {
+                Check(control->LoadRecordsText(xml.data(), int64_t(xml.size()), &added, &notes));
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(rest[0] + ": " + e.what());
             }
-            throw std::runtime_error(rest[0] + ": " + e.what());
+        };
+        struct stat there {};
+        if (::lstat(path.c_str(), &there) == 0 || errno != ENOENT) {
+            loadInto(store);
+        } else {
+            // A new store is made whole under a private name, then put in place: a refused load
+            // leaves nothing, and never takes away a store that came meanwhile.
+            using velmora::tools::TStoreFolder;
+            const char* named = std::getenv("VELMORA_PORTAL_STORE");
+            const bool fromEnvironment = store.empty() && named && *named;
+            velmora::tools::TNewStore made(path, fromEnvironment ? TStoreFolder::MustExist : TStoreFolder::Make);
+            try {
+                loadInto(made.BuildPath());
+            } catch (...) {
+                control->CloseStore();
+                throw;
+            }
+            Check(control->CloseStore());
+            if (!made.MoveIntoPlace())
+                throw std::runtime_error("\"" + path + "\" was made by another program while " + rest[0] +
+                                         " was loaded; nothing was loaded into it (load the file again to add its records)");
         }
         const std::string lines = Text(notes);
         for (size_t at = 0; at < lines.size();) {
@@ -284,9 +306,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const EUsage& e) {
@@ -297,3 +317,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return velmora::tools::FinishOutput("velmora-portal", RunCommand(argc, argv)); }

@@ -23,6 +23,7 @@
 #include "src/documents/UploadFileStream.h"
 #include "tools/S3Keys.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolOutput.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +79,7 @@ const char* const Usage =
     "environment:\n"
     "  VELMORA_S3_ACCESS_KEY_ID, VELMORA_S3_SECRET_KEY   the keys, when no --keys-file is given\n"
     "exit codes:\n"
-    "  0 done   1 the request or a file failed   2 bad usage\n";
+    "  0 done   1 the request, a file or standard output failed   2 bad usage\n";
 
 class EUsage : public std::runtime_error {
 public:
@@ -271,9 +272,7 @@ int Run(const TOptions& o) {
     throw EUsage("unknown command \"" + command + "\"");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     try {
         return Run(ReadOptions(argc, argv));
     } catch (const EUsage& e) {
@@ -288,3 +287,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return tools::FinishOutput("velmora-s3", RunCommand(argc, argv)); }

@@ -15,13 +15,8 @@
 #include "src/documents/FileCacheRecords.h"
 #include "tools/ToolFiles.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <new>
@@ -327,29 +322,24 @@ TReadFile ReadFile(std::string_view text, TUse use) {
 
 std::string LimitText() { return std::to_string(MaxXMLTextSize >> 20) + " MB"; }
 
-// The file's bytes, refused before reading when it is larger than the reader takes, and read as
-// a bounded stream when it has no size (a pipe, a device).
-std::string ReadBytes(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) throw EToolError("cannot open " + fileName + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw EToolError("cannot read " + fileName + ": it is a folder");
-    if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > MaxXMLTextSize)
-        throw EToolError("the file is larger than the reader's limit of " + LimitText());
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EToolError("cannot open " + fileName);
+// The bytes of the file given, opened once and checked by its descriptor: a regular file no
+// larger than the reader takes, refused before reading when it is larger.
+std::string ReadBytes(TInputFile& file) {
+    if (uint64_t(file.Info().st_size) > MaxXMLTextSize)
+        throw EToolError("\"" + file.Path() + "\" is larger than the " + LimitText() + " an XML file may have");
     std::string text;
-    // A file's size is known: the text is made that long at once, not grown through buffers of
-    // twice its size. A stream grows as it comes.
-    if (S_ISREG(st.st_mode)) text.reserve(size_t(st.st_size));
+    // The file's size is known: the text is made that long at once, not grown through buffers of
+    // twice its size.
+    text.reserve(size_t(file.Info().st_size));
     std::vector<char> chunk(1 << 16);
-    while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+    while (const size_t got = file.Read(chunk.data(), chunk.size())) {
         // No XML text, in any encoding the reader takes, starts with two NUL bytes.
-        if (text.empty() && in.gcount() >= 2 && chunk[0] == 0 && chunk[1] == 0)
+        if (text.empty() && got >= 2 && chunk[0] == 0 && chunk[1] == 0)
             throw EToolError("the file is no XML text: it starts with NUL bytes");
-        text.append(chunk.data(), size_t(in.gcount()));
+        text.append(chunk.data(), got);
+        // A file that grows while it is read.
         if (text.size() > MaxXMLTextSize) throw EToolError("the file is larger than the reader's limit of " + LimitText());
     }
-    if (in.bad()) throw EToolError("cannot read " + fileName);
     return text;
 }
 
@@ -360,8 +350,9 @@ void ReportDiagnostics(std::FILE* err, const std::string& fileName, const TSeria
     if (moreDropped > 0) std::fprintf(err, "%s: %zu %s\n", fileName.c_str(), moreDropped, fate.Many);
 }
 
-int Check(const std::string& fileName, std::FILE* out, std::FILE* err) {
-    const std::string text = ReadBytes(fileName);
+int Check(TInputFile& input, std::FILE* out, std::FILE* err) {
+    const std::string& fileName = input.Path();
+    const std::string text = ReadBytes(input);
     TReadFile file = ReadFile(text, TUse::Check);
     const size_t moreDropped = ReportDropped(text, file.Written, file.Diagnostics, WouldBeDropped);
     ReportDiagnostics(err, fileName, file.Diagnostics, moreDropped, WouldBeDropped);
@@ -373,8 +364,9 @@ int Check(const std::string& fileName, std::FILE* out, std::FILE* err) {
     return problems == 0 ? ExitOk : ExitProblem;
 }
 
-int RoundTrip(const std::string& inName, const std::string& outName, std::FILE* err) {
-    std::string text = ReadBytes(inName);
+int RoundTrip(TInputFile& input, const std::string& outName, std::FILE* err) {
+    const std::string& inName = input.Path();
+    std::string text = ReadBytes(input);
     TReadFile file = ReadFile(text, TUse::Write);
     // What the module does not read is not written either: the person is told what went.
     const size_t moreDropped = ReportDropped(text, file.Written, file.Diagnostics, WasDropped);
@@ -402,21 +394,12 @@ const char* const UsageText =
     "environment:\n"
     "  none of its own; it writes nothing but OUT (no data folder is made)\n"
     "exit codes:\n"
-    "  0 done, no problems   1 the file could not be read, or check found problems   2 bad usage\n";
+    "  0 done, no problems   1 the file could not be read, check found problems, or standard output\n"
+    "  could not be written   2 bad usage\n";
 
 int Usage(std::FILE* err) {
     std::fputs(UsageText, err);
     return ExitUsage;
-}
-
-// A file given to read: a regular file no larger than the reader takes.
-void CheckInput(const std::string& fileName) {
-    if (std::string problem = InputFileProblem(fileName); !problem.empty()) throw EToolError(problem);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(fileName, ec);
-    if (!ec && size > MaxXMLTextSize)
-        throw EToolError("\"" + fileName + "\" is larger than the " + std::to_string(MaxXMLTextSize >> 20) +
-                         " MB an XML file may have");
 }
 
 int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -426,13 +409,13 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return ExitOk;
     }
     if (command == "roundtrip" && args.size() == 3) {
-        CheckInput(args[1]);
+        TInputFile input(args[1]);
         if (std::string problem = OutputFileProblem(args[2]); !problem.empty()) throw EToolError(problem);
-        return RoundTrip(args[1], args[2], err);
+        return RoundTrip(input, args[2], err);
     }
     if (command == "check" && args.size() == 2) {
-        CheckInput(args[1]);
-        return Check(args[1], out, err);
+        TInputFile input(args[1]);
+        return Check(input, out, err);
     }
     if (!command.empty() && command != "roundtrip" && command != "check")
         std::fprintf(err, "velmora-xml: unknown command %s\n", command.c_str());

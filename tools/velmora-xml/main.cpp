@@ -9,9 +9,11 @@
 //
 // IN is a cache-list file (its list class named by the root, "Cache_" and the class name) or a
 // typed document (a root holding one element with xsi:type, read as the registered class it
-// names and written back under the same root and element names). IN may be a pipe or a device:
-// it is read as a stream, never past the reader's limit. The commands are in XmlTool.cpp.
+// names and written back under the same root and element names). IN is a regular file, opened
+// once and refused (never waited on) when it is a FIFO, a device or a folder, and when it is
+// larger than the reader's limit. The commands are in XmlTool.cpp.
 #include "rtl/ModuleStartupsThrough.h"
+#include "tools/ToolOutput.h"
 #include "tools/velmora-xml/XmlTool.h"
 
 #include <cstdio>
@@ -24,5 +26,5 @@ int main(int argc, char** argv) {
     velmora::RunUnitStartupsThrough(velmora::TStartupStep::PortalClasses);
     const int code = velmora::tools::RunXmlTool(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
     velmora::RunUnitFinalizations();
-    return code;
+    return velmora::tools::FinishOutput("velmora-xml", code);
 }
