@@ -44,6 +44,16 @@ void CheckFieldName(const TXMLElement& field, const TRecordKind& kind) {
     if (name != "GUID" && kind.FieldIndex(name) < 0) Fail(field.Line(), kind.Name + " has no field \"" + name + "\"");
 }
 
+// A field holds text: markup within it would be dropped from its value without a word ("first
+// <b>bold</b> last" kept as "first  last"), so it is refused, named by its path as velmora-xml
+// check names an element a round trip drops.
+[[noreturn]] void FailMarkupInField(const TXMLElement& markup, std::string_view rootName, const TXMLElement& record,
+                                    const TXMLElement& field, const TRecordKind& kind) {
+    Fail(markup.Line(), "Element " + std::string(rootName) + "/" + record.Name() + "/" + field.Name() + "/" +
+                            markup.Name() + " would be dropped: the field \"" + std::string(field.LocalName()) +
+                            "\" of " + kind.Name + " holds text, not elements");
+}
+
 struct TLoaded {
     int Kind;
     int Line;
@@ -94,7 +104,7 @@ void AddDuplicateFieldNotes(const TXMLElement& record, std::vector<std::string>&
 
 // Reads the records of a text in its one reading: each record's element is built alone, read into
 // its row as it ends and let go, so that no tree of the file is held; a kind or a field the store
-// does not have is found at its start tag. The text is bounded as a document read whole is, as it
+// does not have, and an element within a field, is found at its start tag. The text is bounded as a document read whole is, as it
 // is read. A record's fault ends the building of records; the text is still read to its end,
 // keeping nothing, so that a fault of the text itself (its bounds, its syntax) is the one told
 // wherever it stands.
@@ -139,7 +149,10 @@ protected:
                 FRecord = &element;
                 FKind = KindOfElement(element);
             } else if (depth == 2) {
+                FField = &element;
                 CheckFieldName(element, RecordKind(FKind));
+            } else {
+                FailMarkupInField(element, Info.RootName, *FRecord, *FField, RecordKind(FKind));
             }
         } catch (const EPortalStoreError& e) {
             FFault = e.Message();
@@ -166,6 +179,7 @@ private:
     std::vector<std::string>* FNotes;
     TSerializerDiagnostics FDiagnostics;
     TXMLElement* FRecord = nullptr;  // the record being read, the container's last child
+    TXMLElement* FField = nullptr;  // its field being read
     int FKind = -1;
     std::set<std::pair<int, std::string>> FSeen;
     std::vector<TLoaded> FRecords;
