@@ -152,11 +152,12 @@ TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
     }
 }
 
-// A field holds text: an element within it, wherever it stands, refuses the file with the record,
-// the field and the element's line, as a field the record does not have does; nothing is added.
-// The element's text and the field's text around it were once stored as "first  last", 0.
+// A field holds text: an element or a CDATA section within it, wherever it stands, refuses the file
+// with the record, the field and the line, as a field the record does not have does; nothing is
+// added. The field's text around an element was stored as "first  last", and a CDATA section's
+// text was lost, without a word.
 TEST_F(PortalLoad, AnElementWithinAFieldIsRefusedAndAddsNothing) {
-    const std::string field = "the field \"Description\" of ULB_Workspace holds text, not elements";
+    const std::string field = "the field \"Description\" of ULB_Workspace holds text, not markup";
     const std::string path = "Element PortalStore/ULB_Workspace/Description/";
     const struct Case {
         const char* What;
@@ -170,8 +171,14 @@ TEST_F(PortalLoad, AnElementWithinAFieldIsRefusedAndAddsNothing) {
         {"nested twice", "<Description>first <b><i>bold</i></b> last</Description>", "line 13: " + path + "b would be dropped: " + field},
         {"on a line of its own", "<Description>first\n<b>bold</b>\nlast</Description>", "line 14: " + path + "b would be dropped: " + field},
         {"alone", "<Description><b/></Description>", "line 13: " + path + "b would be dropped: " + field},
+        {"a CDATA section in its middle", "<Description>first <![CDATA[<b>]]> last</Description>",
+         "line 13: CDATA section in PortalStore/ULB_Workspace/Description would be dropped: " + field},
+        {"a CDATA section alone", "<Description><![CDATA[bold]]></Description>",
+         "line 13: CDATA section in PortalStore/ULB_Workspace/Description would be dropped: " + field},
+        {"a CDATA section between fields", "<![CDATA[bold]]>",
+         "line 13: CDATA section in PortalStore/ULB_Workspace would be dropped: ULB_Workspace holds fields, not text"},
         {"in the GUID", "", "line 10: Element PortalStore/ULB_Workspace/GUID/b would be dropped: the field \"GUID\" of "
-                            "ULB_Workspace holds text, not elements"},
+                            "ULB_Workspace holds text, not markup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
