@@ -168,7 +168,7 @@ std::string CategoryRecords(int count) {
 
 // The text is read once, a record at a time, and its records written in one transaction.
 void LoadRecords(benchmark::State& state) {
-    const int count = int(state.range(0));
+    const int count = int(velmora::bench::ArgumentSize(state));
     const std::string xml = CategoryRecords(count);
     velmora::test::TTempFolder folder;
     TPortal portal;

@@ -4,18 +4,21 @@
 // element of 150,000 attributes (a tag longer than the reader's markup bound; the lists are
 // windows-1252 with characters beyond ASCII after the tag), each against the reading of as many
 // bytes of element text, and against expat alone reading the whole (given it as UTF-8, converted
-// before); and lists with 100,000 unknown elements beside the list's element or beside its
-// records, against 100,000 records. After the runs it prints the ratios and fails (exit 1) when a
+// before); a windows-1252 list of 100,000 records gone through without keeping them; and lists
+// with 100,000 unknown elements beside the list's element or beside its records, against 100,000
+// records. After the runs it prints the ratios and fails (exit 1) when a
 // target is missed, judged by the best of three repetitions: reading at most 2.5 times the bare
 // expat parse, writing at 150 MB/s or more, four times the records costing no more than about
 // four times the time, each refused shape refused in at most a tenth of what expat alone takes to
 // read it, with the reader holding at most 2 MiB besides the text (its own blocks and its
-// parser's), and each crowded list read in at most twice the time of the records. A shape read
+// parser's), the list gone through with the reader holding at most 2 MiB, and each crowded list
+// read in at most twice the time of the records. A shape read
 // where it should be refused, or refused where it should be read, is the benchmark's error.
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 #include "platform/rtl/CodePages.h"
 #include "rtl/XmlParsers.h"
+#include "rtl/XmlParsers_Outline.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/FileCacheRecords.h"
 
@@ -380,6 +383,32 @@ void BM_ExpatShape(benchmark::State& state) {
     });
     state.counters["parser_bytes"] = double(TExpatMemory::Peak);
 }
+// The reader going through a whole windows-1252 list without keeping what it reads (as velmora-xml
+// goes through a file): every record's path holds a character beyond ASCII, so the text reaches
+// the parser as a UTF-8 copy from its first record on. Counter: the most the reader held at once,
+// its own blocks and its parser's ("reader_bytes"), against the text's size ("bytes").
+void BM_GoThroughWindows1252(benchmark::State& state) {
+    TData& data = Data(false, int(bench::ArgumentSize(state)));
+    size_t ownPeak = 0;
+    ResetXMLReaderParserPeak();
+    Measure(state, data, [&] {
+        THeap::Held = THeap::Peak = 0;
+        THeap::Counting = true;
+        {
+            TXMLOutlineReader reader(data.Text, MaxTypedDocumentNodes, MaxTypedDocumentAttributes, TXMLMarkup::Bounded);
+            reader.ReadToEnd();
+        }
+        THeap::Counting = false;
+        ownPeak = std::max(ownPeak, size_t(THeap::Peak));
+    });
+    state.counters["reader_bytes"] = double(ownPeak + XMLReaderParserPeak());
+}
+VELMORA_BENCHMARK(BM_GoThroughWindows1252)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(velmora::bench::MinTime<500>)
+    ->Repetitions(3);
+
 // Each shape and its bytes as element text, read by expat alone; the reader refuses the shapes
 // and reads the texts.
 void Timed(benchmark::internal::Benchmark* b) {
@@ -456,6 +485,14 @@ int main(int argc, char** argv) {
             verdict.AtMost(std::string(label) + ": refusal / bare expat reading it, time", refuse(shape) / expat(shape), 0.1);
             verdict.AtMost(std::string(label) + ": refusal, reader KiB", held("BM_RefuseShape", shape, "reader_bytes") / 1024,
                            2048);
+        }
+        // The UTF-8 copy of a windows-1252 text goes as the parser reads it: the reader holds about a
+        // piece of it, never the whole (kept whole, and grown by doubling, it held twice the text).
+        {
+            const std::string through = "BM_GoThroughWindows1252/100000";
+            std::printf("a windows-1252 list of %.0f MB gone through, the reader holding %.0f KiB\n",
+                        runs.Counter(through, "bytes") / 1e6, runs.Counter(through, "reader_bytes") / 1024);
+            verdict.AtMost("a windows-1252 list gone through, reader KiB", runs.Counter(through, "reader_bytes") / 1024, 2048);
         }
         // Unknown elements among the list's own are passed over once each: as many of them as records
         // read in no more than about the records' time (a look-up over all read so far at each start

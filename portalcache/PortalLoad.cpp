@@ -44,6 +44,21 @@ void CheckFieldName(const TXMLElement& field, const TRecordKind& kind) {
     if (name != "GUID" && kind.FieldIndex(name) < 0) Fail(field.Line(), kind.Name + " has no field \"" + name + "\"");
 }
 
+// A field holds text: markup within it would be dropped from its value without a word ("first
+// <b>bold</b> last" kept as "first  last", a CDATA section's text lost), so it is refused, named by
+// its path as velmora-xml check names an element a round trip drops. Field is null for a CDATA
+// section between the record's fields, which no field reads either.
+[[noreturn]] void FailMarkupInRecord(const TXMLElement& markup, std::string_view rootName, const TXMLElement& record,
+                                     const TXMLElement* field, const TRecordKind& kind) {
+    const std::string within = std::string(rootName) + "/" + record.Name() + (field ? "/" + field->Name() : std::string());
+    const std::string what = markup.Kind() == TXMLNodeKind::CData ? "CDATA section in " + within
+                                                                  : "Element " + within + "/" + markup.Name();
+    Fail(markup.Line(), what + " would be dropped: " +
+                            (field ? "the field \"" + std::string(field->LocalName()) + "\" of " + kind.Name +
+                                         " holds text, not markup"
+                                   : kind.Name + " holds fields, not text"));
+}
+
 struct TLoaded {
     int Kind;
     int Line;
@@ -94,7 +109,7 @@ void AddDuplicateFieldNotes(const TXMLElement& record, std::vector<std::string>&
 
 // Reads the records of a text in its one reading: each record's element is built alone, read into
 // its row as it ends and let go, so that no tree of the file is held; a kind or a field the store
-// does not have is found at its start tag. The text is bounded as a document read whole is, as it
+// does not have, and markup within a field, is found where it starts. The text is bounded as a document read whole is, as it
 // is read. A record's fault ends the building of records; the text is still read to its end,
 // keeping nothing, so that a fault of the text itself (its bounds, its syntax) is the one told
 // wherever it stands.
@@ -124,11 +139,17 @@ protected:
         CountNode();
         return FSpare.At(depth);
     }
-    // A record keeps its CDATA sections, which may hold its fields' texts; comments, which no
-    // record reads, and what stands outside the records go at once.
+    // Sections go at once: comments, which no record reads, and what stands outside the records;
+    // a CDATA section within a record, whose text no field would read, refuses the file.
     void SectionAdded(TXMLElement& section, size_t depth) override {
         TXMLCountingReader::SectionAdded(section, depth);
-        if (depth > 1 && FFault.empty() && section.Kind() == TXMLNodeKind::CData) return;
+        if (depth > 1 && FFault.empty() && section.Kind() == TXMLNodeKind::CData) {
+            try {
+                FailMarkupInRecord(section, Info.RootName, *FRecord, depth > 2 ? FField : nullptr, RecordKind(FKind));
+            } catch (const EPortalStoreError& e) {
+                FFault = e.Message();
+            }
+        }
         TXMLElement* parent = section.Parent();
         parent->TakeChild(parent->ChildCount() - 1)->Destroy();
     }
@@ -139,7 +160,10 @@ protected:
                 FRecord = &element;
                 FKind = KindOfElement(element);
             } else if (depth == 2) {
+                FField = &element;
                 CheckFieldName(element, RecordKind(FKind));
+            } else {
+                FailMarkupInRecord(element, Info.RootName, *FRecord, FField, RecordKind(FKind));
             }
         } catch (const EPortalStoreError& e) {
             FFault = e.Message();
@@ -166,6 +190,7 @@ private:
     std::vector<std::string>* FNotes;
     TSerializerDiagnostics FDiagnostics;
     TXMLElement* FRecord = nullptr;  // the record being read, the container's last child
+    TXMLElement* FField = nullptr;  // its field being read
     int FKind = -1;
     std::set<std::pair<int, std::string>> FSeen;
     std::vector<TLoaded> FRecords;

@@ -258,8 +258,9 @@ void AppendWithoutControls(std::string_view text, std::string& out) {
 }
 
 // The bytes of the line the parser stopped in (less the control characters it was not handed),
-// shortened around the column for long lines.
-std::string LineAt(std::string_view text, int line, int column) {
+// shortened around the column for long lines. TextHasControls is what the reader found of the
+// whole text: a text without them is not scanned again, however long the line.
+std::string LineAt(std::string_view text, bool textHasControls, int line, int column) {
     size_t start = 0;
     for (int n = 1; n < line && start < text.size(); ++n) {
         const size_t lf = text.find('\n', start);
@@ -269,7 +270,7 @@ std::string LineAt(std::string_view text, int line, int column) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view whole = text.substr(start, end - start);
-    const bool lessControls = !IsWideText(text) && HasControl(whole);
+    const bool lessControls = textHasControls && HasControl(whole);
     // The line's length less its controls and a last CR; only that much of it is copied.
     size_t kept = lessControls ? size_t(std::count_if(whole.begin(), whole.end(), [](char c) {
                                      return !IsControl(static_cast<unsigned char>(c));
@@ -295,9 +296,10 @@ std::string LineAt(std::string_view text, int line, int column) {
     return rtl::Cp1252ToUtf8(shown);
 }
 
-[[noreturn]] void RaiseParseError(std::string_view text, const std::string& message, int line, int column) {
+[[noreturn]] void RaiseParseError(std::string_view text, bool textHasControls, const std::string& message, int line,
+                                  int column) {
     std::string error = "XML Parse error ( " + message + " ) in line : " + std::to_string(line) + ":\r\n<<" +
-                        LineAt(text, line, column) + ">>";
+                        LineAt(text, textHasControls, line, column) + ">>";
     DebugOutput(error);
     throw EPortalServiceError(error);
 }
@@ -358,11 +360,16 @@ struct TXMLEventReader::TState {
     size_t SourceOffset = 0;
     bool HasControls = false;  // left out of each piece
     bool AsUtf8 = false;  // a windows-1252 text, handed on as UTF-8
-    // What expat was handed, once it differs from the source: the source's bytes up to then, and
-    // each piece after as it was handed on.
+    // What expat was handed, once it differs from the source, from TextStart on: only what may
+    // still be looked at (expat's unread rest, the lines not yet counted) and the piece handed on
+    // last. Expat copies what it keeps, so a text read to its end is never held twice: the copy
+    // stays about a piece long, however long the text.
     std::string Converted;
     bool Converting = false;
-    std::string_view Text;  // what expat reads, as far as it was handed: Source or Converted
+    // What expat reads, from TextStart as far as it was handed: Source or Converted. Positions
+    // (expat's byte indexes, Offset, CountedTo) count from the start of what expat was handed.
+    std::string_view Text;
+    size_t TextStart = 0;
     // Lines counted so far: expat's own line count re-scans the text at every call.
     size_t CountedTo = 0;
     int Line = 1;
@@ -389,13 +396,17 @@ struct TXMLEventReader::TState {
     int CurrentLine() {
         const XML_Index at = XML_GetCurrentByteIndex(P());
         if (at < 0) return int(XML_GetCurrentLineNumber(P()));
-        const size_t to = std::min(size_t(at), Text.size());
-        if (to > CountedTo) {
-            Line += int(std::count(Text.begin() + std::ptrdiff_t(CountedTo), Text.begin() + std::ptrdiff_t(to), '\n'));
-            CountedTo = to;
-        }
+        CountLinesTo(size_t(at));
         return Line;
     }
+    void CountLinesTo(size_t at) {
+        const size_t to = std::min(at, TextEnd());
+        if (to <= CountedTo) return;
+        Line += int(std::count(Text.begin() + std::ptrdiff_t(CountedTo - TextStart),
+                               Text.begin() + std::ptrdiff_t(to - TextStart), '\n'));
+        CountedTo = to;
+    }
+    size_t TextEnd() const { return TextStart + Text.size(); }
 
     void Stop(std::string reason) {
         if (Failure.empty()) Failure = std::move(reason);
@@ -477,7 +488,7 @@ struct TXMLEventReader::TState {
     static void XMLCALL OnCharacterData(void* data, const XML_Char* text, int length) {
         TState& s = Of(data);
         if (s.Stopped()) return;
-        if (s.Bounded && !s.InCData && XmlReferenceTooLong(s.P(), s.Text)) {
+        if (s.Bounded && !s.InCData && XmlReferenceTooLong(s.P(), s.Text, s.TextStart)) {
             s.Stop(XmlTooLongText("a reference"));
             return;
         }
@@ -537,17 +548,19 @@ struct TXMLEventReader::TState {
     XML_Status Feed() {
         const long long lastEventAt = XML_GetCurrentByteIndex(P());
         if (Bounded && XmlOpenTokenLength(Offset, lastEventAt) > MaxXMLTagLength) {
-            Failure = XmlTooLongText(XmlTokenKind(Text.substr(size_t(lastEventAt))));
+            Failure = XmlTooLongText(XmlTokenKind(Text.substr(size_t(lastEventAt) - TextStart)));
             return XML_STATUS_ERROR;
         }
+        // Every event to come stands at or after expat's unread rest.
+        LetGoBefore(lastEventAt < 0 ? 0 : std::min(size_t(lastEventAt), Offset));
         // The piece's length is reckoned in bytes of the source, which hands on about as many.
         const size_t taken = XmlPieceLength(Offset, lastEventAt, Offset + (Source.size() - SourceOffset));
         HandOn(Source.substr(SourceOffset, taken));
         SourceOffset += taken;
         const bool last = SourceOffset == Source.size();
-        const size_t length = Text.size() - Offset;
+        const size_t length = TextEnd() - Offset;
         Owner->PieceFed(Offset, length);
-        const XML_Status status = Parser->Parse(Text.data() + Offset, length, last);
+        const XML_Status status = Parser->Parse(Text.data() + (Offset - TextStart), length, last);
         Offset += length;
         FedLast = last;
         return status;
@@ -559,11 +572,12 @@ struct TXMLEventReader::TState {
     void HandOn(std::string_view piece) {
         if (!Converting) {
             if (!HasControls && (!AsUtf8 || rtl::AsciiPrefixLength(piece) == piece.size())) {
-                Text = Source.substr(0, SourceOffset + piece.size());
+                Text = Source.substr(TextStart, SourceOffset + piece.size() - TextStart);
                 return;
             }
+            // Up to here what expat was handed is the source itself.
             Converting = true;
-            Converted.assign(Source.substr(0, SourceOffset));
+            Converted.assign(Source.substr(TextStart, SourceOffset - TextStart));
         }
         if (HasControls) {
             std::string cleaned;
@@ -573,6 +587,19 @@ struct TXMLEventReader::TState {
             Append(piece);
         }
         Text = Converted;
+    }
+    // What was handed on before At is no longer looked at: its lines are counted and, in the
+    // copy, it goes (what follows moves to the copy's start, which keeps its storage).
+    void LetGoBefore(size_t at) {
+        if (at <= TextStart) return;
+        CountLinesTo(at);
+        if (Converting) {
+            Converted.erase(0, at - TextStart);
+            Text = Converted;
+        } else {
+            Text.remove_prefix(at - TextStart);
+        }
+        TextStart = at;
     }
     void Append(std::string_view piece) {
         if (AsUtf8)
@@ -592,7 +619,8 @@ struct TXMLEventReader::TState {
         if (Failure.empty() && XML_GetErrorCode(P()) == XML_ERROR_NO_ELEMENTS && !Stack.empty())
             message = "the text ends inside the element \"" +
                       (Stack.size() > 1 ? Stack.back().Element->Name() : Info->RootName) + "\"";
-        RaiseParseError(Source, message, int(XML_GetCurrentLineNumber(P())), int(XML_GetCurrentColumnNumber(P())));
+        RaiseParseError(Source, HasControls, message, int(XML_GetCurrentLineNumber(P())),
+                        int(XML_GetCurrentColumnNumber(P())));
     }
 };
 
@@ -604,7 +632,7 @@ TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, 
     : F(std::make_unique<TState>()) {
     info = {};
     if (text.size() > MaxXMLTextSize)
-        RaiseParseError({}, "the text is longer than " + std::to_string(MaxXMLTextSize >> 20) + " MB", 0, 0);
+        RaiseParseError({}, false, "the text is longer than " + std::to_string(MaxXMLTextSize >> 20) + " MB", 0, 0);
     F->Owner = this;
     F->Info = &info;
     F->Container = &container;
@@ -676,7 +704,7 @@ bool TXMLEventReader::Read() {
     if (status != XML_STATUS_OK || !s.Failure.empty() || s.Raised) s.RaiseFault();
     s.Finished = true;
     if (s.Info->RootName.empty())
-        RaiseParseError(s.Source, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
+        RaiseParseError(s.Source, s.HasControls, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
     return false;
 }
 
@@ -788,10 +816,11 @@ bool XmlEventTooLong(XML_Parser parser) {
     return length > 0 && size_t(length) > MaxXMLTagLength;
 }
 
-bool XmlReferenceTooLong(XML_Parser parser, std::string_view text) {
+bool XmlReferenceTooLong(XML_Parser parser, std::string_view text, size_t textStart) {
     if (!XmlEventTooLong(parser)) return false;
     const XML_Index at = XML_GetCurrentByteIndex(parser);
-    return at >= 0 && size_t(at) < text.size() && text[size_t(at)] == '&';
+    return at >= 0 && size_t(at) >= textStart && size_t(at) - textStart < text.size() &&
+           text[size_t(at) - textStart] == '&';
 }
 
 TCountedXmlParser::TCountedXmlParser(const char* encoding, std::atomic<size_t>& peak, size_t limit) {

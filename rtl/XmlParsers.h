@@ -52,11 +52,11 @@ std::string XmlTooLongText(const char* kind);
 // Whether the markup of the event expat is reporting is longer than MaxXMLTagLength.
 bool XmlEventTooLong(XML_Parser parser);
 // Whether the character data expat is reporting is a reference ("&#65;", "&amp;") longer than
-// MaxXMLTagLength, Text being what the parser is handed (from its start). A reference is markup
-// as a tag is, bounded alike whether the parser was handed it whole or across pieces; the text
-// around references is not, nor a CDATA section's, where "&" is a character (the caller knows when
-// it reads one).
-bool XmlReferenceTooLong(XML_Parser parser, std::string_view text);
+// MaxXMLTagLength, Text being what the parser is handed from byte TextStart on (at least from its
+// unread rest). A reference is markup as a tag is, bounded alike whether the parser was handed it
+// whole or across pieces; the text around references is not, nor a CDATA section's, where "&" is
+// a character (the caller knows when it reads one).
+bool XmlReferenceTooLong(XML_Parser parser, std::string_view text, size_t textStart = 0);
 
 // An expat parser whose every block is counted against Limit, from its making to its end: a block
 // that would take it past Limit is refused, which expat reports as running out of memory

@@ -152,6 +152,46 @@ TEST_F(PortalLoad, AFaultyFileIsRefusedWithItsLineAndAddsNothing) {
     }
 }
 
+// A field holds text: an element or a CDATA section within it, wherever it stands, refuses the file
+// with the record, the field and the line, as a field the record does not have does; nothing is
+// added. The field's text around an element was stored as "first  last", and a CDATA section's
+// text was lost, without a word.
+TEST_F(PortalLoad, AnElementWithinAFieldIsRefusedAndAddsNothing) {
+    const std::string field = "the field \"Description\" of ULB_Workspace holds text, not markup";
+    const std::string path = "Element PortalStore/ULB_Workspace/Description/";
+    const struct Case {
+        const char* What;
+        std::string Field;  // the line of the field, after the second record's other fields (line 13)
+        std::string Message;
+    } cases[] = {
+        {"at its start", "<Description><b>bold</b> last</Description>", "line 13: " + path + "b would be dropped: " + field},
+        {"in its middle", "<Description>first <b>bold</b> last</Description>", "line 13: " + path + "b would be dropped: " + field},
+        {"at its end", "<Description>first <b>bold</b></Description>", "line 13: " + path + "b would be dropped: " + field},
+        {"an empty element", "<Description>first <br/> last</Description>", "line 13: " + path + "br would be dropped: " + field},
+        {"nested twice", "<Description>first <b><i>bold</i></b> last</Description>", "line 13: " + path + "b would be dropped: " + field},
+        {"on a line of its own", "<Description>first\n<b>bold</b>\nlast</Description>", "line 14: " + path + "b would be dropped: " + field},
+        {"alone", "<Description><b/></Description>", "line 13: " + path + "b would be dropped: " + field},
+        {"a CDATA section in its middle", "<Description>first <![CDATA[<b>]]> last</Description>",
+         "line 13: CDATA section in PortalStore/ULB_Workspace/Description would be dropped: " + field},
+        {"a CDATA section alone", "<Description><![CDATA[bold]]></Description>",
+         "line 13: CDATA section in PortalStore/ULB_Workspace/Description would be dropped: " + field},
+        {"a CDATA section between fields", "<![CDATA[bold]]>",
+         "line 13: CDATA section in PortalStore/ULB_Workspace would be dropped: ULB_Workspace holds fields, not text"},
+        {"in the GUID", "", "line 10: Element PortalStore/ULB_Workspace/GUID/b would be dropped: the field \"GUID\" of "
+                            "ULB_Workspace holds text, not markup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string record = WorkspaceRecord(Alpha, "Alpha", c.Field.empty() ? std::string() : "        " + c.Field + "\n");
+        if (c.Field.empty()) record.replace(record.find(Alpha), std::string(Alpha).size(), std::string(Alpha) + "<b/>");
+        int32_t added = -1;
+        EXPECT_EQ(Load(Records(WorkspaceRecord("A1000000-0000-4000-8000-000000000002", "Before") + record), added), E_UNEXPECTED);
+        const std::string message = ErrorText();
+        EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+        EXPECT_EQ(Count("ULB_Workspace"), 1) << "nothing of the file is added";
+    }
+}
+
 // The file is read whole as a tree, so it is bounded as every such document is: markup longer than
 // 64 KiB, more than 1,000,000 elements, comments and sections or more than 1,000,000 attributes
 // are refused before any tree of it is built, whatever the rest would make of them (attributes

@@ -270,6 +270,52 @@ TEST_F(VelmoraPortalCommand, LoadNamesAFieldGivenTwiceAndTheValueItKept) {
               std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n00A10000-0000-4000-8000-000000000001\tFirst\n");
 }
 
+// An element or a CDATA section within a field refuses the file, wherever it stands in the field's
+// text, and nothing is stored; velmora-xml check names the same element of the same line in the
+// same words. The load stored "first  last" without a word.
+TEST_F(VelmoraPortalCommand, LoadRefusesAnElementWithinAFieldAsCheckNamesIt) {
+    const std::string file = Folder.File("markup.xml");
+    const struct Case {
+        const char* What;
+        const char* Description;
+        const char* Element;  // the element's name; null for a CDATA section
+        int Line;  // of the element or section
+    } cases[] = {
+        {"at its start", "<b>bold</b> last", "b", 6},
+        {"in its middle", "first <b>bold</b> last", "b", 6},
+        {"at its end", "first <b>bold</b>", "b", 6},
+        {"an empty element", "first <br/> last", "br", 6},
+        {"nested twice", "first <b><i>bold</i></b> last", "b", 6},
+        {"on the next line", "first\n    <b>bold</b> last", "b", 7},
+        {"a CDATA section", "first <![CDATA[<b>bold</b>]]> last", nullptr, 6},
+    };
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    const std::string seedOnly = Run(Store({"list", "ULB_Workspace"})).Out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder::Write(file, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<PortalStore xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                                             "  <ULB_Workspace xsi:type=\"ns1:ULB_Workspace\">\n"
+                                             "    <GUID>00A10000-0000-4000-8000-000000000001</GUID>\n"
+                                             "    <WorkspaceName>Alpha</WorkspaceName>\n"
+                                             "    <Description>") +
+                                     c.Description + "</Description>\n  </ULB_Workspace>\n</PortalStore>\n");
+        const std::string element = c.Element ? std::string("Element PortalStore/ULB_Workspace/Description/") + c.Element
+                                              : std::string("CDATA section in PortalStore/ULB_Workspace/Description");
+        TProgramRun load = Run(Store({"load", file}));
+        EXPECT_EQ(load.Exit, 1);
+        EXPECT_EQ(load.Err, "velmora-portal: " + file + ": line " + std::to_string(c.Line) + ": " + element +
+                                " would be dropped: the field \"Description\" of ULB_Workspace holds text, not markup\n");
+        EXPECT_EQ(Run(Store({"list", "ULB_Workspace"})).Out, seedOnly) << "nothing is stored";
+        if (!c.Element) continue;  // check names the elements a round trip drops
+        const TProgramRun check = RunProgram("velmora-xml", {"check", file}, Output);
+        EXPECT_EQ(check.Exit, 1);
+        EXPECT_NE(check.Err.find(file + ":" + std::to_string(c.Line) + ": " + element + " would be dropped by roundtrip\n"),
+                  std::string::npos)
+            << check.Err;
+    }
+}
+
 // Without --store the default store is made as the host makes it: in the folder
 // VELMORA_PORTAL_STORE names only when that folder is there.
 TEST_F(VelmoraPortalCommand, TheEnvironmentsStoreIsMadeOnlyInAFolderThatExists) {

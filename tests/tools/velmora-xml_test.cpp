@@ -123,6 +123,36 @@ TEST(VelmoraXml, ALongTagIsRefusedBeforeTheRestOfTheTextIsCopied) {
     }
 }
 
+// A windows-1252 list whose every record holds a character beyond ASCII reaches the parser as a
+// UTF-8 copy; the copy goes as the parser reads it, so check holds no more for it than for the same
+// list in ASCII. The copy was kept whole and grown by doubling: at its last doubling the program
+// held the old copy and the new, more than the file twice over.
+TEST(VelmoraXml, AWindows1252ListIsCheckedWithoutACopyOfItsText) {
+    TTempFolder folder;
+    auto list = [](const char* u) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Cache_TDownloadList>\n"
+                           "    <TDownloadList>\n        <Records>\n";
+        for (int i = 0; i < 30000; ++i)
+            text += "            <item>\n                <DownloadPath>/home/ann/KorvexDownloads/M" + std::string(u) +
+                    "ller Boards/Rev " + std::to_string(i) + "/Board.PcbDoc</DownloadPath>\n"
+                    "                <DownloadTime>2010-03-04T05:06:07.008Z</DownloadTime>\n            </item>\n";
+        return text + "        </Records>\n    </TDownloadList>\n</Cache_TDownloadList>\n";
+    };
+    const std::string ascii = folder.File("ascii.xml"), windows1252 = folder.File("windows-1252.xml");
+    TTempFolder::Write(ascii, list("u"));
+    TTempFolder::Write(windows1252, list("\xFC"));
+    const long fileKb = long(std::filesystem::file_size(windows1252) >> 10);
+    long asciiKb = -1, windows1252Kb = -1;
+    const auto asciiCheck = test::RunProgramCountingHeldMemory("velmora-xml", {"check", ascii}, folder, asciiKb);
+    const auto check = test::RunProgramCountingHeldMemory("velmora-xml", {"check", windows1252}, folder, windows1252Kb);
+    ASSERT_EQ(0, asciiCheck.Exit) << asciiCheck.Err;
+    ASSERT_EQ(0, check.Exit) << check.Err;
+    EXPECT_EQ(windows1252 + ": cache list TDownloadList, 30000 records, no problems\n", check.Out);
+    ASSERT_GT(asciiKb, fileKb) << "the held memory was counted, the file's text in it";
+    EXPECT_LT(windows1252Kb - asciiKb, fileKb / 10)
+        << "a piece of the copy at a time: " << asciiKb << " KiB in ASCII, " << windows1252Kb << " KiB in windows-1252";
+}
+
 // check says what roundtrip would drop; roundtrip says what it dropped, and writes the rest.
 TEST(VelmoraXml, CheckAndRoundTripNameTheElementsARoundTripDrops) {
     TTempFolder folder;
