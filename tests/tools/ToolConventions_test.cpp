@@ -2,6 +2,7 @@
 // options, environment and exit codes; a usage error on standard error with exit 2; a folder, a
 // FIFO, /dev/zero or a missing file where a file is expected is a clear error (exit 1 or 2),
 // never an abort or a hang.
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -112,6 +113,30 @@ TEST(ToolFiles, AFolderAFifoADeviceOrAMissingFileIsAClearError) {
             EXPECT_NE(std::string::npos, run.Err.find(file)) << run.Err;
             EXPECT_EQ(std::string::npos, run.Err.find("terminate")) << run.Err;
         }
+}
+
+// VELMORA_ROOT names where the user's data is kept; a relative one would name another folder from
+// each working folder. A program that asks for its folders refuses it, as bad usage naming it, and
+// writes nothing (passed over, the folders would have been the home's without a word).
+TEST(ToolRoot, ARelativeRootIsRefusedAndNothingIsWritten) {
+    const struct {
+        const char* Program;
+        std::vector<std::string> Args;
+    } cases[] = {
+        {"velmora-portal", {"path"}},
+        {"velmora-host", {"--headless"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program);
+        TTempFolder home, temporary, folder;
+        std::vector<std::string> environment = test::HandRunEnvironment(home, temporary);
+        environment.push_back("VELMORA_ROOT=relative/root");
+        const auto run = test::RunProgramWithEnvironment(c.Program, c.Args, folder, environment);
+        EXPECT_EQ(2, run.Exit) << run.Out << run.Err;
+        EXPECT_EQ(std::string(c.Program) + ": VELMORA_ROOT must be an absolute path, not \"relative/root\"\n", run.Err);
+        EXPECT_TRUE(std::filesystem::is_empty(home.Path()));
+        EXPECT_FALSE(std::filesystem::exists("relative"));
+    }
 }
 
 }  // namespace
