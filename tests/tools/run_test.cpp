@@ -950,7 +950,10 @@ TEST_P(MakeRunClosed, RunsToItsEndAndLeavesNothingRunning) {
     EXPECT_NE(std::string::npos, log.find("\nhost exits 0\n")) << log.substr(0, 4000);
     EXPECT_LT(log.size(), 1u << 20);
     EXPECT_EQ(std::string::npos, log.find("Bad file descriptor")) << log.substr(0, 4000);
-    EXPECT_NE(std::string::npos, log.find("\nrun: the screen is in ")) << log.substr(0, 4000);
+    // The picture is the run's own, beside its log.
+    EXPECT_NE(std::string::npos,
+              log.find("\nrun: the screen is in " + folder.File("root/.local/state/velmora/velmora-run.png") + "\n"))
+        << log.substr(0, 4000);
     if (given.Err == TGiven::Open) {
         EXPECT_EQ("", run.Err());
     }
