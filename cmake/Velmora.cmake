@@ -209,6 +209,9 @@ function(velmora_add_test_support)
   target_link_libraries(velmora-test-gtest-support PUBLIC velmora-objs GTest::gtest)
   # Preloaded into a program a test starts, to count the heap blocks it holds (bin/libvelmora-held-memory.so).
   add_library(velmora-held-memory MODULE ${CMAKE_SOURCE_DIR}/tests/support/HeldMemory.c)
+  # Preloaded into a run a test starts, to move the real date forward without waiting (bin/libvelmora-shifted-clock.so).
+  add_library(velmora-shifted-clock MODULE ${CMAKE_SOURCE_DIR}/tests/support/ShiftedClock.c)
+  target_link_libraries(velmora-shifted-clock PRIVATE ${CMAKE_DL_LIBS})
 endfunction()
 
 # GCC warns when a class outside the anonymous namespace has a base or field inside it (a gtest
@@ -258,7 +261,7 @@ function(velmora_add_tests)
         endif()
         # The programs the tests run by path.
         foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml velmora-designlib
-                    skinpack velmora-held-memory)
+                    skinpack velmora-held-memory velmora-shifted-clock)
           if(TARGET ${dep})
             add_dependencies(${target} ${dep})
           endif()

@@ -2,6 +2,7 @@
 
 #include "host/HostLog.h"
 #include "platform/vcl/MessageDialogs.h"
+#include "platform/vcl/ShownDialogs.h"
 #include "platform/win/Registry.h"
 #include "rtl/RT_ClientProcs.h"
 
@@ -11,10 +12,15 @@ using namespace velmora::vcl;
 
 int Unanswered = 0;
 THeadlessMessageDialogs::TObserver Previous;
+TShownDialogObserver PreviousShown;
+
+std::string DialogLine(const TMessageDialog& dialog, TModalResult result) {
+    return "dialog " + DialogTypeName(dialog.DialogType) + " " + Quoted(dialog.Caption) + " " + Quoted(dialog.Message) +
+           " -> " + ModalResultName(result);
+}
 
 void Report(const TMessageDialog& dialog, TModalResult result, TDialogAnswer how) {
-    std::string line = "dialog " + DialogTypeName(dialog.DialogType) + " " + Quoted(dialog.Caption) + " " +
-                       Quoted(dialog.Message) + " -> " + ModalResultName(result);
+    std::string line = DialogLine(dialog, result);
     if (how != TDialogAnswer::Scripted) {
         ++Unanswered;
         line += how == TDialogAnswer::NotOffered ? " (the answer given is not one of its buttons)" : " (unanswered)";
@@ -22,12 +28,20 @@ void Report(const TMessageDialog& dialog, TModalResult result, TDialogAnswer how
     HostLog().Write(line);
 }
 
+// A box shown as a form (in the window, or by message-dialogs forms) is answered by whoever is in
+// front of it; it is logged as a headless one is: the log is where a run's messages are found.
+void ReportShown(const TMessageDialog& dialog, TModalResult result) { HostLog().Write(DialogLine(dialog, result)); }
+
 }  // namespace
 
-void InstallHostDialogs() { Previous = HeadlessMessageDialogs().SetObserver(&Report); }
+void InstallHostDialogs() {
+    Previous = HeadlessMessageDialogs().SetObserver(&Report);
+    PreviousShown = SetShownDialogObserver(&ReportShown);
+}
 
 void RemoveHostDialogs() {
     HeadlessMessageDialogs().SetObserver(std::move(Previous));
+    SetShownDialogObserver(std::move(PreviousShown));
     HeadlessMessageDialogs().ClearAnswers();
 }
 

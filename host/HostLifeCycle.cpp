@@ -287,7 +287,8 @@ std::string LifeCycleCommandHelp() {
            "      what the library manager of \"Quillmark.dll\" answers to a hand-over of OPERATION (49 to 53,\n"
            "      56, 58, 64, 66): TEXT as its text result with Found true, or nothing found again (off)\n"
            "  clock-date [real]\n"
-           "      the virtual clock's date becomes the real one (its ticks still move only when pumped); in a\n"
-           "      typed session (--interactive) it is made the real one again before each typed line. Without\n"
-           "      real: logs the clock's date (\"clock-date 2024-01-01 00:00:00 UTC\")\n";
+           "      the virtual clock's date becomes the real one (its ticks still move only when pumped); it is\n"
+           "      made the real one again before each line of standard input, typed or piped (a script file\n"
+           "      keeps the date its pumps make). Without real: logs the clock's date\n"
+           "      (\"clock-date 2024-01-01 00:00:00 UTC\")\n";
 }

@@ -769,9 +769,10 @@ bool THostScript::RunNextLine() {
         ++FLineNumber;
         const size_t first = line.find_first_not_of(" \t\r");
         if (!tooLong && (first == std::string::npos || line[first] == '#')) continue;
-        // Headless, the clock's date moves only as lines pump: a person's session, idle for any
-        // while between two lines, would fall behind the real date its servers check.
-        if (FForgiving && FRealDate) UseRealDate();
+        // Headless, the clock's date moves only as lines pump: a session on standard input, typed
+        // or piped, may come after any while between two lines, and would fall behind the real
+        // date its servers check. A script file runs at once, on the dates its pumps make.
+        if (FRealDate && FLines == &std::cin) UseRealDate();
         std::vector<std::string> words;
         std::string error;
         // Counted around every command, the presenter's too: a line inside a modal form runs

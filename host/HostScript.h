@@ -59,8 +59,9 @@ public:
     // Loads the module when it is not yet; false with the reason when it cannot be, or after stop.
     bool RequireModule(std::string& error);
     // clock-date real: the virtual clock's date becomes the real one (its ticks stay as they are).
-    // A typed session keeps it real: it is set again before each typed line, however long the
-    // person left the session idle; script files keep the date moving with the ticks alone.
+    // A session on standard input (typed or piped) keeps it real: it is set again before each of
+    // its lines, however long they came after the last; script files keep the date moving with the
+    // ticks alone.
     void UseRealDate();
 
 private:

@@ -6,7 +6,7 @@
 # window. With a display (and SDL2) the window shows until it is closed. Without one the host runs
 # headless: standard input feeds its script once the module has started (at a terminal: type
 # commands; Ctrl+D stops the module, Ctrl+C ends at once; `make run </dev/null` starts and stops),
-# and the screen is left as velmora-run.png in the build folder, whose path is printed. The server
+# and the screen is left as velmora-run.png beside the run's log, whose path is printed. The server
 # stops with the host, however the host ends.
 #
 #   tools/run.sh [BUILD-FOLDER]
@@ -17,6 +17,13 @@
 # VELMORA_RUN_TRACE=1 shows the host's trace on the terminal too (it always goes to the log).
 # Exit codes: the host's (0 a clean run), 1 when something could not be started.
 set -euo pipefail
+
+# A launcher or a service may start this with standard input, output or error closed: the pipes
+# made below would then take those numbers, and what is meant for the terminal would be written
+# into them (a reader fed its own errors). A closed one reads or writes nothing, as in the programs.
+[ -e /dev/fd/0 ] || exec 0</dev/null
+[ -e /dev/fd/1 ] || exec 1>/dev/null
+[ -e /dev/fd/2 ] || exec 2>/dev/null
 
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -113,19 +120,49 @@ discard_new_store() {
     making=
     ini_new=
 }
+# The host and what carries its output (see below), ended with the run however it ends.
+host_pid=
+readers=
+followers=
+stop_host() {
+    if [ -n "$host_pid" ]; then
+        kill -TERM "$host_pid" 2>/dev/null || true
+        # A host that does not end within 5 seconds is ended at once.
+        for _ in $(seq 50); do
+            kill -0 "$host_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$host_pid" 2>/dev/null || true
+        wait "$host_pid" 2>/dev/null || true
+    fi
+    host_pid=
+    # The readers end once no one holds their pipes; they write files alone, and soon have
+    # written what the host left in them.
+    exec 4>&- 5>&-
+    if [ -n "$readers" ]; then wait $readers 2>/dev/null || true; fi
+    readers=
+    # What the terminal had not shown yet is dropped: the run was told to end.
+    if [ -n "$followers" ]; then
+        kill -TERM $followers 2>/dev/null || true
+        wait $followers 2>/dev/null || true
+    fi
+    followers=
+}
 finish() {
+    stop_host
     stop_server
     discard_new_store
     rm -f "$spool" "$errors_spool" 2>/dev/null || true
 }
 trap finish EXIT
+trap 'finish; exit 129' HUP
 trap 'finish; exit 130' INT
 trap 'finish; exit 143' TERM
 
-: >"$log"
+# A line for the log and the terminal (a terminal gone by now costs only its copy).
 note() {
     echo "$*" >>"$log"
-    echo "$*"
+    (echo "$*") 2>/dev/null || true
 }
 
 out=$logdir/s3server.out
@@ -217,8 +254,7 @@ fi
 env_prefix=
 [ -z "${VELMORA_ROOT:-}" ] || env_prefix="VELMORA_ROOT=$VELMORA_ROOT "
 s3_args="--endpoint $endpoint --bucket $bucket --prefix $prefix --keys-file $keys"
-cat <<EOF
-Velmora: the host stand-in with the module, the portal store and a local S3 server
+head="Velmora: the host stand-in with the module, the portal store and a local S3 server
   store     $store
   options   $options
   S3 data   $s3data (bucket $bucket, keys in $keys)
@@ -226,11 +262,18 @@ Velmora: the host stand-in with the module, the portal store and a local S3 serv
 Try, in another terminal while this runs:
   ${env_prefix}$bin/velmora-portal list
   ${env_prefix}$bin/velmora-s3 $s3_args list
-  $bin/velmora-host --help
-EOF
+  $bin/velmora-host --help"
 if [ -t 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "Type host script commands (launch NAME, call METHOD, pump, ...; help lists them); Ctrl+D stops the module, Ctrl+C ends at once."
+    head+="
+Type host script commands (launch NAME, call METHOD, pump, ...; help lists them); Ctrl+D stops the module, Ctrl+C ends at once."
 fi
+# Output that cannot be written (a full disk, a reader gone) ends the run before it starts, with
+# the last run's log as it was.
+{ why=$(printf '%s\n' "$head" 2>&1 >&3); } 3>&1 || {
+    why=${why##*: }
+    fail "cannot write on standard output: ${why:-no one reads it}"
+}
+why=$({ : >"$log"; } 2>&1) || fail "cannot write the log $log: ${why##*: }"
 note "run: S3 server $endpoint (pid $server_pid), bucket $bucket, data $s3data"
 note "run: $storage"
 
@@ -242,12 +285,12 @@ settings='Software\\Korvex2004\\Velmora\\AmazonS3'
 ready="echo run: set up"
 host_script() {
     # Headless, the host's clock starts at a fixed date, and the server refuses requests dated far
-    # from its own time: the run works on the real date, as in the window.
+    # from its own time: the run works on the real date, as in the window (and the host takes it
+    # again before each line of standard input, however long it came after the last).
     printf 'clock-date real\n'
     printf 'registry "%s" RestEndpoint "%s"\n' "$settings" "$endpoint"
     printf 'registry "%s" SoapEndpoint "%s/soap"\n' "$settings" "$endpoint"
     printf 'start\npump\necho "%s"\n' "${ready#echo }"
-    cat
 }
 # Every line of the host goes to the log. The terminal shows its errors (standard error) and the
 # log's warnings, and, once set up, what typed lines answer: the host's trace of what the module
@@ -302,58 +345,65 @@ log_lines() {
 }
 # (A reader ends once no one else holds its pipe: the other processes close it first.)
 exec 4> >(log_lines "$errors_spool")
-errors_pid=$!
+readers=$!
+errors_reader=$!
 exec 5> >(exec 4>&-; log_lines "$spool")
-out_pid=$!
-follow() { tail -n +1 -s 0.2 -f --pid="$2" "$1"; }
-(exec 4>&- 5>&-; follow "$errors_spool" "$errors_pid" >&2) &
-errors_shown=$!
-# The terminal's copy of standard output, in the background (ANSWERS as summarize takes it).
+readers+=" $!"
+out_reader=$!
+# A follower is the tail itself, so that it can be ended.
+follow() { exec tail -n +1 -s 0.2 -f --pid="$2" "$1"; }
+(exec 4>&- 5>&-; follow "$errors_spool" "$errors_reader" >&2) &
+followers=$!
+# The terminal's copy of standard output (ANSWERS as summarize takes it).
 show() {
-    exec 4>&- 5>&-
-    follow "$spool" "$out_pid" | summarize "$1"
+    exec 9> >(exec 4>&- 5>&-; summarize "$1")
+    followers+=" $!"
+    (exec 4>&- 5>&-; follow "$spool" "$out_reader" >&9) &
+    followers+=" $!"
+    exec 9>&-
 }
 # With a display the host shows its main window with the docked panel until it is closed (it falls
-# back to headless by itself when SDL2 cannot show it); without one it runs headless, takes the
-# script from standard input and leaves the screen as a picture in the build folder.
-picture=$(cd "$build" && pwd)/velmora-run.png
+# back to headless by itself when SDL2 cannot show it); without one it runs headless and takes its
+# script from standard input once set up, typed or not; a headless run leaves the screen as a
+# picture beside the log (a run of its own root, its own picture).
+picture=$logdir/velmora-run.png
 rm -f "$picture"
 shown=
-set +e
+script_file=$logdir/run-script.txt
+why=$({ host_script >"$script_file"; } 2>&1) || fail "cannot write the host's script $script_file: ${why##*: }"
+host_args=(--script "$script_file")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    script_file=$logdir/run-script.txt
-    host_script </dev/null >"$script_file"
     note "run: the host's window shows the panel; close it to stop"
-    show "" &
-    shown_pid=$!
-    "$bin/velmora-host" --script "$script_file" --png "$picture" >&5 2>&4
-    code=$?
-    # The picture is taken when the set-up script ends, before the window shows: it is only the
-    # run's screen when the host fell back to headless.
-    if grep -qx "host shows its window" "$log"; then shown=1; fi
-elif [ -t 0 ]; then
-    # A person types the script: the set-up runs first as a script of its own, and a typo costs
-    # only its line (numbered as typed).
-    script_file=$logdir/run-script.txt
-    host_script </dev/null >"$script_file"
-    show answers &
-    shown_pid=$!
-    "$bin/velmora-host" --headless --script "$script_file" --script - --interactive --png "$picture" >&5 2>&4
-    code=$?
+    show ""
 else
-    show answers &
-    shown_pid=$!
-    host_script | "$bin/velmora-host" --headless --script - --png "$picture" >&5 2>&4
-    code=${PIPESTATUS[1]}
+    # Typed at a terminal, a typo costs only its line (numbered as typed).
+    host_args=(--headless "${host_args[@]}" --script -)
+    if [ -t 0 ]; then host_args+=(--interactive); fi
+    show answers
 fi
+set +e
+# In the background, so that a signal reaches the traps at once; standard input stays the run's.
+"$bin/velmora-host" "${host_args[@]}" --png "$picture" <&0 >&5 2>&4 &
+host_pid=$!
+wait "$host_pid"
+code=$?
+host_pid=
+# The server goes with the host; the log is whole once the readers have ended.
+stop_server
 exec 4>&- 5>&-
-wait "$errors_pid" "$out_pid" "$errors_shown" "$shown_pid" 2>/dev/null
-rm -f "$spool" "$errors_spool"
-set -e
+wait $readers 2>/dev/null
+readers=
+# The picture is taken when the set-up script ends, before the window shows: it is only the run's
+# screen when the host fell back to headless.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && grep -qx "host shows its window" "$log"; then shown=1; fi
 if [ -n "$shown" ]; then
     rm -f "$picture"
 elif [ -f "$picture" ]; then
-    note "run: the screen is in $picture"
+    echo "run: the screen is in $picture" >>"$log"
 fi
-stop_server
+# Only the terminal's copy waits for the terminal.
+wait $followers 2>/dev/null
+followers=
+rm -f "$spool" "$errors_spool"
+if [ -z "$shown" ] && [ -f "$picture" ]; then (echo "run: the screen is in $picture") 2>/dev/null; fi
 exit "$code"

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the local run need, skipping what is present.
 set -euo pipefail
+# Started with standard input, output or error closed, the pipes made below would take those
+# numbers: a closed one reads or writes nothing instead.
+[ -e /dev/fd/0 ] || exec 0</dev/null
+[ -e /dev/fd/1 ] || exec 1>/dev/null
+[ -e /dev/fd/2 ] || exec 2>/dev/null
 
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build ccache pkg-config make

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ShownDialogs.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
@@ -167,6 +168,14 @@ TForm* CreateMessageDialog(const std::string& message, TMsgDlgType dialogType, T
 
 namespace velmora::vcl {
 
+namespace {
+// The form presenter's, as the presenter is one for the program.
+TShownDialogObserver& ShownDialogObserver() {
+    static TShownDialogObserver observer;
+    return observer;
+}
+}  // namespace
+
 TModalResult TFormMessageDialogs::Present(const TMessageDialog& Dialog) {
     TForm* form = CreateMessageDialog(Dialog.Message, Dialog.DialogType, Dialog.Buttons);
     TModalResult result = mrNone;
@@ -179,7 +188,14 @@ TModalResult TFormMessageDialogs::Present(const TMessageDialog& Dialog) {
         throw;
     }
     form->Free();
+    if (ShownDialogObserver()) ShownDialogObserver()(Dialog, result);
     return result;
+}
+
+TShownDialogObserver SetShownDialogObserver(TShownDialogObserver Observer) {
+    TShownDialogObserver previous = std::move(ShownDialogObserver());
+    ShownDialogObserver() = std::move(Observer);
+    return previous;
 }
 
 namespace {

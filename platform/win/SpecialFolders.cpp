@@ -4,6 +4,8 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -112,7 +114,17 @@ void SetSpecialFolderRoot(const std::string& path) { RootOverride = ExcludeTrail
 
 std::string SpecialFolderRoot() {
     if (!RootOverride.empty()) return RootOverride;
-    return ExcludeTrailingPathDelimiter(AbsoluteEnvironment("VELMORA_ROOT"));
+    const std::string root = Environment("VELMORA_ROOT");
+    // A relative root names another folder from each working folder, and passed over, every
+    // folder would be the home's without a word: the program cannot know where the user's data
+    // is meant to be, and ends as at bad usage.
+    if (!root.empty() && root.front() != '/') {
+        std::fflush(nullptr);
+        std::fprintf(stderr, "%s: VELMORA_ROOT must be an absolute path, not \"%s\"\n", program_invocation_short_name,
+                     root.c_str());
+        std::_Exit(2);
+    }
+    return ExcludeTrailingPathDelimiter(root);
 }
 
 }  // namespace velmora::win

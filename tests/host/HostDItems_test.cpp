@@ -393,4 +393,17 @@ TEST_F(HostDItems, ASplittersDragEndsWhenTheRefreshsErrorBoxTakesTheMouse) {
     }
 }
 
+// Every message box the host shows goes into its log, the one shown as a form (in the window, or
+// here as the window would show it) as well as the one answered headless: the refresh's error box
+// (the S3 server refuses the fixed clock's date), closed with Escape (its one button, OK).
+TEST_F(HostDItems, AMessageBoxShownAsAFormIsLogged) {
+    THostRun run = Run("message-dialogs forms\nexpect-modal *\nadvance 300000\necho in-box\nkey Esc\necho escaped\nstop\n");
+    const std::vector<std::string> dialogs = run.Starting("dialog ");
+    ASSERT_EQ(1u, dialogs.size()) << run.Text();
+    EXPECT_EQ(0u, dialogs[0].find("dialog mtError \"")) << dialogs[0];
+    EXPECT_NE(std::string::npos, dialogs[0].find("Amazon S3: ")) << dialogs[0];
+    EXPECT_TRUE(dialogs[0].ends_with("\" -> mrOk")) << dialogs[0];
+    EXPECT_TRUE(run.InOrder({"echo in-box", dialogs[0], "echo escaped"})) << run.Text();
+}
+
 }  // namespace

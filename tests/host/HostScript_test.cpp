@@ -403,11 +403,12 @@ long long LoggedClockDateMs(const THostRun& run) {
     return DateTimeToUnixMs(EncodeDateTime(year, month, day, hour, minute, second, 0));
 }
 
-// Headless the clock's date moves only as lines pump, so a person's session left idle would fall
-// behind the real date the S3 server checks: once clock-date real was given, each typed line runs
-// on the real date again (two hours pumped stand for the idle time, which the date must not keep).
-// A script file, or input not typed, keeps the date moving with the ticks alone.
-TEST_F(HostScript, ATypedSessionGivenTheRealDateKeepsItBeforeEachLine) {
+// Headless the clock's date moves only as lines pump, so a session left idle would fall behind the
+// real date the S3 server checks: once clock-date real was given, each line of standard input runs
+// on the real date again, typed or piped (lines piped into make run may come after any pause; two
+// hours pumped stand for the idle time, which the date must not keep). A script file keeps the
+// date moving with the ticks alone.
+TEST_F(HostScript, ASessionOnStandardInputGivenTheRealDateKeepsItBeforeEachLine) {
     const long long twoHours = 2LL * 3600 * 1000;
     const struct {
         const char* What;
@@ -421,7 +422,9 @@ TEST_F(HostScript, ATypedSessionGivenTheRealDateKeepsItBeforeEachLine) {
         {"typed, given the real date", "", "clock-date real\npump 7200000\nclock-date\n", true, 0, nullptr},
         {"typed, never given the real date", "", "pump 7200000\nclock-date\n", true, 0, "clock-date 2024-01-01 02:00:00 UTC"},
         {"a script file", "clock-date real\npump 7200000\nclock-date\n", "", false, twoHours, nullptr},
-        {"standard input not typed", "", "clock-date real\npump 7200000\nclock-date\n", false, twoHours, nullptr},
+        {"standard input piped", "", "clock-date real\npump 7200000\nclock-date\n", false, 0, nullptr},
+        {"make run's piped session", "clock-date real\n", "pump 7200000\nclock-date\n", false, 0, nullptr},
+        {"piped, never given the real date", "", "pump 7200000\nclock-date\n", false, 0, "clock-date 2024-01-01 02:00:00 UTC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

@@ -7,6 +7,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HeldProgram.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
@@ -289,6 +290,30 @@ TEST(ToolOutput, OutputThatCannotBeWrittenFailsTheRunAndIsNamed) {
         EXPECT_EQ(1, full.Exit) << full.Err;
         EXPECT_NE(std::string::npos, full.Err.find("standard output")) << full.Err;
         EXPECT_NE(std::string::npos, full.Err.find("No space left on device")) << full.Err;
+    }
+}
+
+// VELMORA_ROOT names where the user's data is kept; a relative one would name another folder from
+// each working folder. A program that asks for its folders refuses it, as bad usage naming it, and
+// writes nothing (passed over, the folders would have been the home's without a word).
+TEST(ToolRoot, ARelativeRootIsRefusedAndNothingIsWritten) {
+    const struct {
+        const char* Program;
+        std::vector<std::string> Args;
+    } cases[] = {
+        {"velmora-portal", {"path"}},
+        {"velmora-host", {"--headless"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program);
+        TTempFolder home, temporary, folder;
+        std::vector<std::string> environment = test::HandRunEnvironment(home, temporary);
+        environment.push_back("VELMORA_ROOT=relative/root");
+        const auto run = test::RunProgramWithEnvironment(c.Program, c.Args, folder, environment);
+        EXPECT_EQ(2, run.Exit) << run.Out << run.Err;
+        EXPECT_EQ(std::string(c.Program) + ": VELMORA_ROOT must be an absolute path, not \"relative/root\"\n", run.Err);
+        EXPECT_TRUE(std::filesystem::is_empty(home.Path()));
+        EXPECT_FALSE(std::filesystem::exists("relative"));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -39,7 +40,7 @@ using test::TTempFolder;
 const std::string Bin = velmora::test::BinaryDir() + "/bin";
 
 // The build folder a run is given: the build's programs, but a folder of the test's own, so that
-// the picture a run leaves there (velmora-run.png), and removes first, is no other test's.
+// nothing a run might leave there is another test's.
 std::string BuildFolder(const TTempFolder& folder) {
     const std::string build = folder.File("build");
     std::filesystem::create_directories(build);
@@ -47,11 +48,19 @@ std::string BuildFolder(const TTempFolder& folder) {
     return build;
 }
 
+// How one of the run's standard descriptors is given: as a terminal gives it (input and output
+// pipes the test holds, error a file), closed (as a launcher or a service may start the run), or
+// an output that takes nothing: a full device, or a pipe whose reader has gone.
+enum class TGiven { Open, Closed, Full, ReaderGone };
+struct TStandard {
+    TGiven In = TGiven::Open, Out = TGiven::Open, Err = TGiven::Open;
+};
+
 // run.sh in a process group of its own (as a terminal's foreground job), its standard input a
 // pipe the test holds, its output read as it comes.
 class TMakeRun {
 public:
-    TMakeRun(const TTempFolder& folder, const std::map<std::string, std::string>& settings) {
+    TMakeRun(const TTempFolder& folder, const std::map<std::string, std::string>& settings, TStandard given = {}) {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -68,14 +77,26 @@ public:
         for (auto& e : entries) envp.push_back(e.data());
         envp.push_back(nullptr);
 
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        int in[2], out[2], gone[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(gone, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        close(gone[0]);
         FErrFile = folder.File(".run-stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, FErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        auto give = [&](TGiven how, int fd, int open) {
+            if (how == TGiven::Open) posix_spawn_file_actions_adddup2(&actions, open, fd);
+            else if (how == TGiven::Closed) posix_spawn_file_actions_addclose(&actions, fd);
+            // The child opens the device for itself; the test never writes there.
+            else if (how == TGiven::Full) posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
+            else posix_spawn_file_actions_adddup2(&actions, gone[1], fd);
+        };
+        give(given.In, 0, in[0]);
+        give(given.Out, 1, out[1]);
+        if (given.Err == TGiven::Open)
+            posix_spawn_file_actions_addopen(&actions, 2, FErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        else
+            give(given.Err, 2, -1);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         // As a terminal starts a job: signals at their defaults (a test runner may ignore
@@ -92,19 +113,20 @@ public:
                     build = BuildFolder(folder);
         char* argv[] = {bash.data(), script.data(), build.data(), nullptr};
         if (posix_spawn(&FPid, argv[0], &actions, &attributes, argv, envp.data()) != 0) FPid = -1;
+        FGroup = FPid;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         close(in[0]);
         close(out[1]);
+        close(gone[1]);
         FIn = in[1];
         FOut = out[0];
     }
     ~TMakeRun() {
         CloseInput();
-        if (FPid > 0) {
-            kill(-FPid, SIGKILL);
-            Wait();
-        }
+        // The whole group: whatever of the run outlived it as well.
+        if (FGroup > 0) kill(-FGroup, SIGKILL);
+        if (FPid > 0) Wait();
         if (FOut >= 0) close(FOut);
     }
 
@@ -128,17 +150,46 @@ public:
         FIn = -1;
     }
     void Interrupt() { kill(-FPid, SIGINT); }
+    // Signal to run.sh alone, as `kill PID` sends it.
+    void Signal(int signal) { kill(FPid, signal); }
     // The exit code (128 + N after signal N).
-    int Wait() {
+    int Wait() { return WaitWithin(std::chrono::milliseconds(0)); }
+    // The same, or -1 when run.sh still runs after `deadline` (then killed).
+    int WaitWithin(std::chrono::milliseconds deadline) {
         if (FPid <= 0) return FExit;
         int status = 0;
-        waitpid(FPid, &status, 0);
+        const bool ended = test::WaitForProgram(FPid, status, deadline);
         FPid = -1;
+        if (!ended) {
+            FExit = -1;
+            return FExit;
+        }
         FExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         WaitFor("\x01");  // the rest of the output
         return FExit;
     }
     const std::string& Out() const { return FSeen; }
+    // The processes of the run's group still running (run.sh started every one of them in it).
+    std::vector<std::string> Left() const {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string stat = TTempFolder::Read(entry.path().string() + "/stat");
+            // pid (name) state ppid pgrp ...: the name may hold spaces and parentheses.
+            const size_t end = stat.rfind(')');
+            if (end == std::string::npos) continue;
+            std::istringstream fields(stat.substr(end + 1));
+            std::string state;
+            int parent = 0, group = 0;
+            if (fields >> state >> parent >> group && group == FGroup && state != "Z") {
+                std::string command = TTempFolder::Read(entry.path().string() + "/cmdline");
+                std::replace(command.begin(), command.end(), '\0', ' ');
+                left.push_back(command);
+            }
+        }
+        return left;
+    }
     std::string Err() const { return TTempFolder::Read(FErrFile); }
     // The line of the output that holds `text`, without its end.
     std::string Line(const std::string& text) const {
@@ -149,7 +200,7 @@ public:
     }
 
 private:
-    pid_t FPid = -1;
+    pid_t FPid = -1, FGroup = -1;
     int FIn = -1, FOut = -1, FExit = -1;
     std::string FSeen, FErrFile;
 };
@@ -530,24 +581,26 @@ TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
         EXPECT_NE(std::string::npos, log.find(trace)) << trace;
 }
 
-// Only a headless run leaves its screen as a picture in the build folder and says where. The
-// host takes its picture when the set-up script ends; once its window has shown, that is not
-// the screen the person saw, and the run leaves none.
+// Only a headless run leaves its screen as a picture, beside its log (runs of one build with roots
+// of their own keep pictures of their own), and says where. The host takes its picture when the
+// set-up script ends; once its window has shown, that is not the screen the person saw, and the
+// run leaves none.
 TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     std::string missing;
     if (!test::HasTools({"Xvfb"}, missing)) GTEST_SKIP() << missing << " is missing (tools/setup.sh installs it)";
     {
         TTempFolder folder;
-        const std::string picture = folder.File("build/velmora-run.png");
+        const std::string picture = folder.File("root/.local/state/velmora/velmora-run.png");
         TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
         ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
         run.CloseInput();
         EXPECT_EQ(0, run.Wait()) << run.Err();
         EXPECT_NE(std::string::npos, run.Out().find("run: the screen is in " + picture + "\n")) << run.Out();
         EXPECT_TRUE(std::filesystem::exists(picture));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("build/velmora-run.png")));
     }
     TTempFolder folder;
-    const std::string picture = folder.File("build/velmora-run.png");
+    const std::string picture = folder.File("root/.local/state/velmora/velmora-run.png");
     test::TXvfbServer xvfb(folder, "1024x768x24");
     ASSERT_FALSE(xvfb.Display().empty()) << xvfb.Log();
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
@@ -848,6 +901,167 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
 
 INSTANTIATE_TEST_SUITE_P(FirstRuns, MakeRunCutShort, ::testing::ValuesIn(CutShortRuns),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Long enough for a whole run on a busy machine; a run that never ends fails here.
+constexpr std::chrono::seconds RunDeadline(90);
+
+const std::string RunLog = "root/.local/state/velmora/run.log";
+
+// Waits until the run's log holds `text` (true), or 60 seconds pass.
+bool LogHolds(const TTempFolder& folder, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TTempFolder::Read(folder.File(RunLog)).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        poll(nullptr, 0, 20);
+    }
+    return true;
+}
+
+// The descriptors a launcher or a service may leave closed.
+struct TClosed {
+    const char* Name;
+    TStandard Given;
+};
+
+const TClosed ClosedDescriptors[] = {
+    {"Input", {TGiven::Closed, TGiven::Open, TGiven::Open}},
+    {"Output", {TGiven::Open, TGiven::Closed, TGiven::Open}},
+    {"Error", {TGiven::Open, TGiven::Open, TGiven::Closed}},
+    {"InputAndOutput", {TGiven::Closed, TGiven::Closed, TGiven::Open}},
+    {"InputAndError", {TGiven::Closed, TGiven::Open, TGiven::Closed}},
+    {"OutputAndError", {TGiven::Open, TGiven::Closed, TGiven::Closed}},
+    {"All", {TGiven::Closed, TGiven::Closed, TGiven::Closed}},
+};
+
+void PrintTo(const TClosed& closed, std::ostream* out) { *out << closed.Name; }
+
+class MakeRunClosed : public ::testing::TestWithParam<TClosed> {};
+
+// A closed descriptor reads or writes nothing: the run goes to its end, the host's own lines in its
+// log (never the run's errors fed back into it), and leaves nothing running.
+TEST_P(MakeRunClosed, RunsToItsEndAndLeavesNothingRunning) {
+    const TStandard given = GetParam().Given;
+    TTempFolder folder;
+    TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, given);
+    run.CloseInput();
+    EXPECT_EQ(0, run.WaitWithin(RunDeadline)) << run.Err();
+    EXPECT_EQ(std::vector<std::string>{}, run.Left());
+    const std::string log = TTempFolder::Read(folder.File(RunLog));
+    EXPECT_NE(std::string::npos, log.find("\nhost exits 0\n")) << log.substr(0, 4000);
+    EXPECT_LT(log.size(), 1u << 20);
+    EXPECT_EQ(std::string::npos, log.find("Bad file descriptor")) << log.substr(0, 4000);
+    // The picture is the run's own, beside its log.
+    EXPECT_NE(std::string::npos,
+              log.find("\nrun: the screen is in " + folder.File("root/.local/state/velmora/velmora-run.png") + "\n"))
+        << log.substr(0, 4000);
+    if (given.Err == TGiven::Open) {
+        EXPECT_EQ("", run.Err());
+    }
+    if (given.Out == TGiven::Open) {
+        EXPECT_NE(std::string::npos, run.Out().find("\nrun: the screen is in ")) << run.Out();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, MakeRunClosed, ::testing::ValuesIn(ClosedDescriptors),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TUnwritable {
+    const char* Name;
+    TGiven Out;
+    const char* Reason;
+};
+
+const TUnwritable UnwritableOutputs[] = {
+    {"Full", TGiven::Full, "No space left on device"},
+    {"ReaderGone", TGiven::ReaderGone, "no one reads it"},
+};
+
+void PrintTo(const TUnwritable& output, std::ostream* out) { *out << output.Name; }
+
+class MakeRunUnwritable : public ::testing::TestWithParam<TUnwritable> {};
+
+// Output that takes nothing ends the run before the host starts, saying so, and the last run's log
+// stays as it was.
+TEST_P(MakeRunUnwritable, EndsSayingSoAndKeepsTheLastLog) {
+    TTempFolder folder;
+    std::filesystem::create_directories(folder.File("root/.local/state/velmora"));
+    TTempFolder::Write(folder.File(RunLog), "the last run's log\n");
+    TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {TGiven::Open, GetParam().Out, TGiven::Open});
+    EXPECT_EQ(1, run.WaitWithin(RunDeadline)) << run.Err();
+    EXPECT_EQ("make run: cannot write on standard output: " + std::string(GetParam().Reason) + "\n", run.Err());
+    EXPECT_EQ("the last run's log\n", TTempFolder::Read(folder.File(RunLog)));
+    EXPECT_EQ(std::vector<std::string>{}, run.Left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, MakeRunUnwritable, ::testing::ValuesIn(UnwritableOutputs),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class MakeRunSignalled : public ::testing::TestWithParam<int> {};
+
+// run.sh alone told to end (kill PID), while the host waits for a line: the run ends at once with
+// everything it started, the host, the readers of its output and their followers included.
+TEST_P(MakeRunSignalled, EndsWithEverythingItStarted) {
+    TTempFolder folder;
+    TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_TRUE(LogHolds(folder, "\necho run: set up\n")) << run.Err();
+    run.Signal(GetParam());
+    EXPECT_EQ(128 + GetParam(), run.WaitWithin(RunDeadline)) << run.Err();
+    EXPECT_EQ(std::vector<std::string>{}, run.Left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MakeRunSignalled, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "TERM" : info.param == SIGINT ? "INT" : "HUP");
+                         });
+
+// While the terminal is paused (a pipe no one reads), the host's end ends the server: only the
+// terminal's copy waits for the terminal.
+TEST(MakeRun, TheServerStopsWithTheHostWhileTheTerminalIsPaused) {
+    TTempFolder folder;
+    TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_TRUE(run.WaitFor("run: workspace")) << run.Out() << run.Err();
+    const int server = ServerPid(run);
+    ASSERT_TRUE(Running(server));
+    // Answers far beyond what the terminal's pipe holds.
+    std::string script;
+    for (int i = 0; i < 3000; ++i) script += "echo \"line " + std::to_string(i) + " " + std::string(80, 'x') + "\"\n";
+    run.Send(script);
+    run.CloseInput();
+    ASSERT_TRUE(LogHolds(folder, "\nhost exits 0\n"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Running(server) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
+    EXPECT_FALSE(Running(server));
+    // Read again, the terminal gets every answer and the run ends.
+    EXPECT_TRUE(run.WaitFor("\necho line 2999 ")) << run.Out().size();
+    EXPECT_EQ(0, run.WaitWithin(RunDeadline)) << run.Err();
+}
+
+// Lines piped into the run after a long pause run on the real date, as typed lines do: the server
+// (which refuses requests dated more than a quarter of an hour from its own time) takes them. The
+// pause is the real date moved 20 minutes on for every program of the run, once it is set up.
+TEST(MakeRun, LinesPipedAfterAPauseRunOnTheRealDate) {
+    TTempFolder folder;
+    const std::string shift = folder.File("clock-shift");
+    TTempFolder::Write(shift, "0");
+    TMakeRun run(folder, {{"DISPLAY", ""},
+                          {"WAYLAND_DISPLAY", ""},
+                          {"LD_PRELOAD", Bin + "/libvelmora-shifted-clock.so"},
+                          {"VELMORA_CLOCK_SHIFT_FILE", shift}});
+    ASSERT_TRUE(LogHolds(folder, "\necho run: set up\n")) << run.Err();
+    TTempFolder::Write(shift, "1200");
+    run.Send("sign-in\npump 2000\nselect TopLevelTabs Documents\npump 2000\necho previewed\n");
+    run.CloseInput();
+    EXPECT_EQ(0, run.WaitWithin(RunDeadline)) << run.Err();
+    const std::string requests = TTempFolder::Read(folder.File("root/.local/state/velmora/s3server.log"));
+    EXPECT_EQ(std::string::npos, requests.find("\"status\":403")) << requests;
+    std::string downloaded;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("root")))
+        if (entry.path().filename() == "spec [A].pdf") downloaded = TTempFolder::Read(entry.path().string());
+    EXPECT_TRUE(downloaded ==
+                TTempFolder::Read(test::SourceDir() + "/tools/run-samples/files/0E370000-0000-4000-8000-000000000002"))
+        << "no file of revision A came down:\n"
+        << run.Out();
+}
 
 }  // namespace
 }  // namespace velmora
