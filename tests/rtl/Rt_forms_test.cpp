@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -92,6 +93,25 @@ TEST_F(HostProgress, PercentagesRoundHalfToEvenAndNeverPassOneHundred) {
             StepHostProgressBy(c.StepsBy[i]);
             EXPECT_EQ(c.CodesPerCall[i], TakeSteps()) << "total " << c.Total << " call " << i;
         }
+        EndHostProgress();
+    }
+}
+
+// A progress shows 100 % only once every step is done, however near its end it stops.
+TEST_F(HostProgress, AHundredPercentOnlyOnceEveryStepIsDone) {
+    const TProgressCase cases[] = {
+        {1526, {1525, 1}, {99, 1}},               // 99.93 % stays at 99
+        {10000, {9996, 3, 1}, {99, 0, 1}},        // 99.96 %, 99.99 %, then whole
+        {INT32_MAX, {INT32_MAX - 1, 1}, {99, 1}},
+    };
+    for (const auto& c : cases) {
+        BeginHostProgress("x", c.Total);
+        TakeSteps();
+        for (size_t i = 0; i < c.StepsBy.size(); ++i) {
+            StepHostProgressBy(c.StepsBy[i]);
+            EXPECT_EQ(c.CodesPerCall[i], TakeSteps()) << "total " << c.Total << " call " << i;
+        }
+        EXPECT_EQ(100, GetHostProgressState().Percent);
         EndHostProgress();
     }
 }
