@@ -132,7 +132,10 @@ bool UploadEmptyFile(TDocumentManager& Manager, IULB_DocumentRevision* Revision,
         DeleteFile(path);
         return false;
     }
-    if (errno != EEXIST) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    // A folder in the way is no file of anyone's: the creation fails as any file that cannot be made.
+    int reason = errno;
+    if (reason == EEXIST && DirectoryExists(path)) reason = EISDIR;
+    if (reason != EEXIST) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(reason));
     std::string own;
     const int empty = CreatePartFile(path, own, Error);
     if (empty < 0) return false;

@@ -20,6 +20,12 @@ namespace {
 
 using velmora::test::TTestClient;
 
+struct TProgressCase {
+    int32_t Total;
+    std::vector<int32_t> StepsBy;     // each StepHostProgressBy(n)
+    std::vector<int> CodesPerCall;    // -7 codes each call sends
+};
+
 class HostProgress : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,6 +44,15 @@ protected:
         int steps = int(std::count(codes.begin(), codes.end(), -7));
         Client->Statuses.clear();
         return steps;
+    }
+    // A progress of the case's total stepped by each of its counts, each call sending its codes.
+    void Run(const TProgressCase& c) {
+        BeginHostProgress("x", c.Total);
+        TakeSteps();
+        for (size_t i = 0; i < c.StepsBy.size(); ++i) {
+            StepHostProgressBy(c.StepsBy[i]);
+            EXPECT_EQ(c.CodesPerCall[i], TakeSteps()) << "total " << c.Total << " call " << i;
+        }
     }
     ComPtr<TTestClient> Client;
 };
@@ -71,12 +86,6 @@ TEST_F(HostProgress, ThreeStepsSendThirtyThreeThirtyFourThirtyThree) {
     EXPECT_EQ(100, GetHostProgressState().Percent);
 }
 
-struct TProgressCase {
-    int32_t Total;
-    std::vector<int32_t> StepsBy;     // each StepHostProgressBy(n)
-    std::vector<int> CodesPerCall;    // -7 codes each call sends
-};
-
 TEST_F(HostProgress, PercentagesRoundHalfToEvenAndNeverPassOneHundred) {
     const TProgressCase cases[] = {
         {0, {1}, {100}},
@@ -87,12 +96,7 @@ TEST_F(HostProgress, PercentagesRoundHalfToEvenAndNeverPassOneHundred) {
         {3, {2, -1, 1}, {67, 0, 34}},  // going back sends nothing; the percents are sent again on the way up
     };
     for (const auto& c : cases) {
-        BeginHostProgress("x", c.Total);
-        TakeSteps();
-        for (size_t i = 0; i < c.StepsBy.size(); ++i) {
-            StepHostProgressBy(c.StepsBy[i]);
-            EXPECT_EQ(c.CodesPerCall[i], TakeSteps()) << "total " << c.Total << " call " << i;
-        }
+        Run(c);
         EndHostProgress();
     }
 }
@@ -105,12 +109,7 @@ TEST_F(HostProgress, AHundredPercentOnlyOnceEveryStepIsDone) {
         {INT32_MAX, {INT32_MAX - 1, 1}, {99, 1}},
     };
     for (const auto& c : cases) {
-        BeginHostProgress("x", c.Total);
-        TakeSteps();
-        for (size_t i = 0; i < c.StepsBy.size(); ++i) {
-            StepHostProgressBy(c.StepsBy[i]);
-            EXPECT_EQ(c.CodesPerCall[i], TakeSteps()) << "total " << c.Total << " call " << i;
-        }
+        Run(c);
         EXPECT_EQ(100, GetHostProgressState().Percent);
         EndHostProgress();
     }
