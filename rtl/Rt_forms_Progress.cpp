@@ -9,11 +9,12 @@ namespace {
 
 THostProgressState Progress;
 
-// Percent of the steps done, rounded half to even, at most 100; 100 when there are no steps.
+// Percent of the steps done, rounded half to even; 100 only once every step is done (99.96 %
+// of a transfer that then fails is no whole one), and when there are no steps.
 int32_t ProgressPercent(int32_t Steps, int32_t Total) {
-    if (Total == 0) return 100;
+    if (Total == 0 || Steps >= Total) return 100;
     double exact = double(Steps) * 100.0 / double(Total);
-    return int32_t(std::min(100.0, std::nearbyint(exact)));
+    return int32_t(std::min(99.0, std::nearbyint(exact)));
 }
 
 }  // namespace

@@ -72,8 +72,15 @@ void TAmazonConnection::BeginWork(int64_t count) {
     if (WorkTotal > 0) ShowStatus("Transfering: " + std::to_string(WorkTotal));
 }
 
+int32_t TAmazonConnection::StepsMoved(int64_t position) const {
+    const int32_t steps = ProgressSteps(position);
+    // Counted in steps of 2^n bytes, the last step is whole only with the last byte.
+    if (position < WorkTotal && steps > 0 && steps == ProgressSteps(WorkTotal)) return steps - 1;
+    return steps;
+}
+
 void TAmazonConnection::SetWorkPosition(int64_t position) {
-    const int32_t steps = ProgressSteps(position) - ProgressSteps(WorkPosition);
+    const int32_t steps = StepsMoved(position) - StepsMoved(WorkPosition);
     if (steps > 0) FFeedback->StepProgressBy(steps);
     FFeedback->ProcessPaintMessages();
     WorkPosition = position;

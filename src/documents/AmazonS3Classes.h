@@ -92,6 +92,8 @@ public:
 
 private:
     int32_t ProgressSteps(int64_t bytes) const;
+    // The progress steps up to Position of the work begun; all of them only at its end.
+    int32_t StepsMoved(int64_t position) const;
     IAmazonS3Feedback* FFeedback;
     std::string FLastError;
     int FProgressShift = 0;  // byte counts beyond 32 bits are shown in larger steps

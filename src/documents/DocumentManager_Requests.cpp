@@ -9,10 +9,18 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "rtl/RT_ClientProcs.h"
+#include "src/documents/AmazonS3Rest.h"
 #include "src/documents/DocumentManager_Chains.h"
 #include "src/documents/FileCacheManager.h"
+#include "src/documents/UploadDownloadManager.h"
 #include "src/model/LifeCycleManager_Records.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace velmora {
@@ -102,13 +110,44 @@ void ShowLockFailure(IInterfaceList* Context, const std::string& Reason) {
     ShowWrappedError(message, "Error Locking Document Revision", 80);
 }
 
-// The empty first file of a document made without one; empty when the cache has no place for it.
-std::string MakeEmptyCacheFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace) {
+// Stores an empty first file for a document made without one. It is made new at the revision's
+// place in the file cache, never over what stands there: a working revision's place is its
+// folder's path and its file name, so another document of the folder with that file name has its
+// cached copy there, which may hold the person's unsent work. Then the new document's empty file
+// is stored from a file of its own beside it, and the cache keeps no copy of it.
+bool UploadEmptyFile(TDocumentManager& Manager, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
+                     std::string& Error) {
     std::string path;
     GetFileCacheManager()->GetLocalPath(Revision, Workspace, path);
-    if (path.empty()) return {};
-    TFileStream file(path, fmCreate);
-    return path;
+    if (path.empty()) {
+        Error = "The file cache has no place for the new revision's file.";
+        return false;
+    }
+    const std::string guid = GUIDOf(Revision);
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made >= 0) {
+        ::close(made);
+        if (Manager.UploadRevisionFile(Workspace, guid, path, Error)) return true;
+        // The empty file made for this revision goes with it.
+        DeleteFile(path);
+        return false;
+    }
+    // A folder in the way is no file of anyone's: the creation fails as any file that cannot be made.
+    int reason = errno;
+    if (reason == EEXIST && DirectoryExists(path)) reason = EISDIR;
+    if (reason != EEXIST) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(reason));
+    std::string own;
+    const int empty = CreatePartFile(path, own, Error);
+    if (empty < 0) return false;
+    ::close(empty);
+    const bool uploaded = Manager.Transfers().UploadFile(Workspace, guid, own, Error, false);
+    ::unlink(own.c_str());
+    if (uploaded)
+        std::fprintf(stderr,
+                     "Velmora: \"%s\" already holds a file, which is left as it is; the new document starts empty "
+                     "with no copy in the file cache.\n",
+                     path.c_str());
+    return uploaded;
 }
 
 // ---- folders
@@ -174,19 +213,16 @@ void Notify_AddDocumentRevision(TDocumentManager& Manager, const std::string&, I
     SetValue(Context, NewRevisionGUIDValue, revisionGUID);
     ComPtr<IULB_Workspace> workspace =
         SnapshotWorkspace(Text(revision.Get(), &IULB_DocumentRevision::GetOwnerWorkspaceGUID));
-    const std::string filePath = Value(Context, FilePathValue);
-    std::string file = filePath, error;
+    const std::string file = Value(Context, FilePathValue);
+    std::string error;
     bool uploaded = false;
-    if (file.empty()) {
-        file = MakeEmptyCacheFile(revision.Get(), workspace.Get());
-        if (file.empty()) error = "The file cache has no place for the new revision's file.";
-    } else if (!FileExists(file)) {
+    if (file.empty())
+        uploaded = UploadEmptyFile(Manager, revision.Get(), workspace.Get(), error);
+    else if (!FileExists(file))
         error = "The file \"" + file + "\" no longer exists.";
-    }
-    if (error.empty()) uploaded = Manager.UploadRevisionFile(workspace.Get(), revisionGUID, file, error);
+    else
+        uploaded = Manager.UploadRevisionFile(workspace.Get(), revisionGUID, file, error);
     if (!uploaded) {
-        // The empty file made for this revision goes with it.
-        if (filePath.empty() && !file.empty()) DeleteFile(file);
         std::string message = Value(Context, DocumentIDValue).empty()
                                   ? std::string("Unable to create document. Uploading of file failed")
                                   : "Unable to create document: " + Value(Context, DocumentIDValue) +

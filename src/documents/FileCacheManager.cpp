@@ -25,7 +25,8 @@ namespace velmora {
 namespace {
 
 // Moves the file at Path to "NAME (saved after upload).EXT" beside it (" 2", " 3" ... when that
-// is taken), never over another file. The new path, or empty when it could not be moved.
+// is taken), never over another file. The new path, or empty with errno set when it could not be
+// moved (ENOENT: no file is at Path).
 std::string KeepLaterVersionAside(const std::string& Path) {
     const std::string ext = ExtractFileExt(Path);
     const std::string stem = Path.substr(0, Path.size() - ext.size());
@@ -149,6 +150,14 @@ TDateTime TFileCacheManager::GetLastModified(IULB_DocumentRevision* Revision, IU
         ->GetLastModified(Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)));
 }
 
+void TFileCacheManager::NotStored(const std::string& WorkspaceGUID, const std::string& RevisionGUID,
+                                  const std::string& Reason) {
+    // The upload stands, so whatever the cache holds for the revision is an earlier version the
+    // store no longer has: its records go (the files stay) and its next use downloads the object.
+    if (!WorkspaceGUID.empty()) GetWorkspaceRecords(WorkspaceGUID)->ForgetRecords(RevisionGUID);
+    std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", Reason.c_str());
+}
+
 void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileStream& Sent, TDateTime Date) {
     if (!Revision) return;
     const TLifeCycleIndexPtr index = Index();
@@ -168,15 +177,13 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
         // The record is of what the cache path holds now.
         changed = !Sent.Unchanged() || !Sent.StillAtItsName();
     } else {
-        // The upload itself stands: a copy that fails leaves the cached file and its record as
-        // they were, and its reason goes to standard error.
         std::string error;
         const bool copied = CopyOpenFileOver(Sent.Handle(), Sent.FileName(), path, error, [&](std::string&) {
             changed = !Sent.Unchanged();
             return !changed;
         });
         if (!copied && !changed) {
-            std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", error.c_str());
+            NotStored(Text(owner), guid, error);
             return;
         }
     }
@@ -190,12 +197,13 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
                  Sent.FileName().c_str());
     // Saved again at the cache path itself, the later version is the person's own work: the
     // revision's next use downloads the stored version there, so the later one is kept beside it.
+    // A file no longer there (removed or moved away by then) has nothing to keep.
     if (SameFileName(path, Sent.FileName())) {
         const std::string keptAs = KeepLaterVersionAside(path);
-        if (keptAs.empty())
-            std::fprintf(stderr, "Velmora: \"%s\" could not be kept aside: %s\n", path.c_str(), std::strerror(errno));
-        else
+        if (!keptAs.empty())
             std::fprintf(stderr, "Velmora: its later version is kept as \"%s\".\n", keptAs.c_str());
+        else if (errno != ENOENT)
+            std::fprintf(stderr, "Velmora: \"%s\" could not be kept aside: %s\n", path.c_str(), std::strerror(errno));
     }
 }
 
@@ -205,7 +213,8 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::st
     try {
         source = std::make_unique<TUploadFileStream>(SourceFile);
     } catch (const Exception& e) {
-        std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", e.Message().c_str());
+        NotStored(Text(FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID)),
+                  Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID)), e.Message());
         return;
     }
     StoreFile(Revision, *source, Date);

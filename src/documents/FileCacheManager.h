@@ -51,8 +51,9 @@ public:
     // on the calling thread: copied from the upload's own open file to the cache path unless it is
     // that path (into a part file of its own beside it, which then takes the cached file's place
     // in one step), then recorded. Nothing without the revision or its owner workspace in the
-    // snapshot. A copy that fails keeps the cached file and its record as they were and names its
-    // reason on standard error; the caller is not told (the upload stands).
+    // snapshot. A copy that fails (a full or read-only folder) leaves the cached file, but the
+    // revision's records go, as the store holds the new version now: its next use downloads it.
+    // The reason goes to standard error; the caller is not told (the upload stands).
     // A file that changed after the upload read it (Sent.Unchanged() false once the copy is whole;
     // when the cache path is the uploaded file itself, also a name that leads to another file by
     // now) is no version the store holds: the revision's records go (their files stay), so its
@@ -79,6 +80,8 @@ public:
 
 private:
     void HoldAll(bool Held);
+    // A file uploaded as the revision's object did not reach the cache.
+    void NotStored(const std::string& WorkspaceGUID, const std::string& RevisionGUID, const std::string& Reason);
     int FSaveHolds = 0;
 
     TIndexSource FIndexSource;

@@ -43,7 +43,7 @@ TLifeCycleIndexPtr TUploadDownloadManager::SnapshotIndex() const { return Cache(
 TFileCacheManager& TUploadDownloadManager::Cache() const { return FCache ? *FCache : *GetFileCacheManager(); }
 
 bool TUploadDownloadManager::UploadFile(IULB_Workspace* Workspace, const std::string& RevisionGUID,
-                                        const std::string& LocalFile, std::string& Error) {
+                                        const std::string& LocalFile, std::string& Error, bool IntoCache) {
     if (!Workspace || RevisionGUID.empty()) return false;
     TDateTime date = 0;
     std::unique_ptr<TUploadFileStream> sent;
@@ -51,8 +51,13 @@ bool TUploadDownloadManager::UploadFile(IULB_Workspace* Workspace, const std::st
     // Only a stored file goes into the cache: a refused upload leaves the cached copy as it was.
     // The cache takes the bytes sent from the upload's own open file, never the name again.
     const TLifeCycleIndexPtr index = Cache().Index();
-    if (IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr)
+    IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr;
+    if (revision && IntoCache)
         Cache().StoreFile(revision, *sent, date);
+    else if (revision)
+        Cache()
+            .GetWorkspaceRecords(TransferText(FieldText(revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID)))
+            ->ForgetRecords(RevisionGUID);
     return true;
 }
 

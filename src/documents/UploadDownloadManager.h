@@ -37,10 +37,11 @@ public:
     }
 
     // Stores LocalFile as the revision's object and, when the revision is in the snapshot, puts
-    // it into the cache with the upload's date. False with the provider's error otherwise;
-    // false at once for a nil workspace or an empty GUID.
+    // it into the cache with the upload's date (without IntoCache the cache keeps no copy: its
+    // records of the revision go). False with the provider's error otherwise; false at once for
+    // a nil workspace or an empty GUID.
     bool UploadFile(IULB_Workspace* Workspace, const std::string& RevisionGUID, const std::string& LocalFile,
-                    std::string& Error);
+                    std::string& Error, bool IntoCache = true);
     // Makes Target's stored file a copy of Source's: fetched into Target's cache path, its
     // library component renamed for Target, stored and recorded. False when a step fails.
     bool CopyRevisionFile(IULB_DocumentRevision* Source, IULB_DocumentRevision* Target);

@@ -13,11 +13,18 @@
 
 #include <algorithm>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 using velmora::test::TTestClient;
+
+struct TProgressCase {
+    int32_t Total;
+    std::vector<int32_t> StepsBy;     // each StepHostProgressBy(n)
+    std::vector<int> CodesPerCall;    // -7 codes each call sends
+};
 
 class HostProgress : public ::testing::Test {
 protected:
@@ -37,6 +44,15 @@ protected:
         int steps = int(std::count(codes.begin(), codes.end(), -7));
         Client->Statuses.clear();
         return steps;
+    }
+    // A progress of the case's total stepped by each of its counts, each call sending its codes.
+    void Run(const TProgressCase& c) {
+        BeginHostProgress("x", c.Total);
+        TakeSteps();
+        for (size_t i = 0; i < c.StepsBy.size(); ++i) {
+            StepHostProgressBy(c.StepsBy[i]);
+            EXPECT_EQ(c.CodesPerCall[i], TakeSteps()) << "total " << c.Total << " call " << i;
+        }
     }
     ComPtr<TTestClient> Client;
 };
@@ -70,12 +86,6 @@ TEST_F(HostProgress, ThreeStepsSendThirtyThreeThirtyFourThirtyThree) {
     EXPECT_EQ(100, GetHostProgressState().Percent);
 }
 
-struct TProgressCase {
-    int32_t Total;
-    std::vector<int32_t> StepsBy;     // each StepHostProgressBy(n)
-    std::vector<int> CodesPerCall;    // -7 codes each call sends
-};
-
 TEST_F(HostProgress, PercentagesRoundHalfToEvenAndNeverPassOneHundred) {
     const TProgressCase cases[] = {
         {0, {1}, {100}},
@@ -86,12 +96,21 @@ TEST_F(HostProgress, PercentagesRoundHalfToEvenAndNeverPassOneHundred) {
         {3, {2, -1, 1}, {67, 0, 34}},  // going back sends nothing; the percents are sent again on the way up
     };
     for (const auto& c : cases) {
-        BeginHostProgress("x", c.Total);
-        TakeSteps();
-        for (size_t i = 0; i < c.StepsBy.size(); ++i) {
-            StepHostProgressBy(c.StepsBy[i]);
-            EXPECT_EQ(c.CodesPerCall[i], TakeSteps()) << "total " << c.Total << " call " << i;
-        }
+        Run(c);
+        EndHostProgress();
+    }
+}
+
+// A progress shows 100 % only once every step is done, however near its end it stops.
+TEST_F(HostProgress, AHundredPercentOnlyOnceEveryStepIsDone) {
+    const TProgressCase cases[] = {
+        {1526, {1525, 1}, {99, 1}},               // 99.93 % stays at 99
+        {10000, {9996, 3, 1}, {99, 0, 1}},        // 99.96 %, 99.99 %, then whole
+        {INT32_MAX, {INT32_MAX - 1, 1}, {99, 1}},
+    };
+    for (const auto& c : cases) {
+        Run(c);
+        EXPECT_EQ(100, GetHostProgressState().Percent);
         EndHostProgress();
     }
 }

@@ -6,6 +6,7 @@
 #include "src/documents/AmazonS3Classes.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "tests/support/S3TestServer.h"
+#include "tests/support/ShortStream.h"
 #include "tests/support/TestClient.h"
 #include "tests/support/TestOptions.h"
 
@@ -107,6 +108,35 @@ TEST_F(S3HostFeedbackTest, AHostThatCannotShowStatusDoesNotStopTheTransfer) {
     EXPECT_EQ(S3GetObject(connection, Account, "velmora-test", "docs/quiet", target, date), 200);
     EXPECT_EQ(target.Size(), 300 * 1024);
     EXPECT_TRUE(Client->Statuses.empty());
+}
+
+// The bar shows a whole transfer only once its last byte moved: an upload that fails with 15.25
+// of 15.26 MB sent stops at 99 %, as its last status line says it fell short; so does a transfer
+// counted in steps of more than a byte (beyond 2 GiB) one byte before its end.
+TEST_F(S3HostFeedbackTest, TheBarReachesAHundredPercentOnlyOnceEveryByteMoved) {
+    test::TShortStream source(std::string(15250000, 'z'));
+    source.Extra = 10000;
+    TAmazonConnection connection(&HostAmazonS3Feedback());
+    TDateTime date = 0;
+    EXPECT_FALSE(S3PutObject(connection, Account, "velmora-test", "docs/short", s3caPrivate, source, date));
+    const auto codes = Client->StatusCodes();
+    const auto begin = std::find(codes.begin(), codes.end(), -5);
+    const auto end = std::find(begin, codes.end(), -6);
+    ASSERT_NE(end, codes.end());
+    const auto texts = StatusTexts();
+    const auto last = std::find_if(texts.rbegin(), texts.rend(),
+                                   [](const std::string& t) { return t.find(" MB of ") != std::string::npos; });
+    ASSERT_NE(last, texts.rend());
+    EXPECT_NE(*last, "15.26 MB of 15.26 MB.");
+    EXPECT_EQ(std::count(begin, end, -7), 99) << *last;
+
+    const int64_t huge = (int64_t(5) << 30) + 3;
+    connection.HttpWorkBegin(huge);
+    connection.HttpWork(huge - 1);
+    EXPECT_EQ(99, GetHostProgressState().Percent);
+    connection.HttpWork(huge);
+    EXPECT_EQ(100, GetHostProgressState().Percent);
+    connection.HttpWorkEnd();
 }
 
 TEST(S3HostFeedback, ShowsErrorsInTheHostsErrorBox) {

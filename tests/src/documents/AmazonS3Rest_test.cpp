@@ -7,6 +7,7 @@
 #include "tests/support/RecordingS3Feedback.h"
 #include "tests/support/S3RawExchange.h"
 #include "tests/support/S3TestServer.h"
+#include "tests/support/ShortStream.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WatchingS3Feedback.h"
 #include "tests/support/ZoneGuard.h"
@@ -455,31 +456,10 @@ TEST_F(S3RestServerTest, ARequestItCannotReadGetsAnS3ErrorAndTheServerGoesOn) {
     EXPECT_TRUE(Put("still/serving", "yes", date, connection)) << connection.LastError();
 }
 
+using test::TShortStream;
+
 // A source that ends before the size it gave stops the PUT short of its announced length, so the
 // server stores nothing, and says so.
-class TShortStream : public TStream {
-public:
-    explicit TShortStream(std::string data) : FData(std::move(data)) {}
-    int64_t Read(void* buffer, int64_t count) override {
-        const int64_t n = std::clamp<int64_t>(int64_t(FData.size()) - FPosition, 0, count);
-        std::copy_n(FData.data() + FPosition, n, static_cast<char*>(buffer));
-        FPosition += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        return FPosition = origin == soBeginning ? offset : origin == soCurrent ? FPosition + offset : Size() + offset;
-    }
-    int64_t Size() override { return int64_t(FData.size()) + Extra; }
-
-    // What the source announces beyond the bytes it gives.
-    int64_t Extra = 100;
-
-private:
-    std::string FData;
-    int64_t FPosition = 0;
-};
-
 TEST_F(S3RestServerTest, ASourceThatEndsBeforeItsSizeFailsThePutAndTheObjectStays) {
     TAmazonConnection connection;
     TDateTime date = 7;

@@ -2,9 +2,14 @@
 
 #include "src/model/LifeCycleManager_Records.h"
 #include "tests/support/DocumentManagerTesting.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +209,70 @@ TEST_F(DocumentReleaseTest, UploadingALocalFileToTheWorkingRevision) {
     ASSERT_EQ(2u, Caller->Count());
     EXPECT_FALSE(Succeeded(1));
     EXPECT_EQ("Unable to upload local file to working revision: Spec.", Caller->NameOf(1));
+}
+
+
+// An upload the store took whose copy into the cache fails (the cache's folder full, or
+// read-only) leaves no record of the earlier version there: this host's preview, and the next
+// host's, download the version the store holds instead of giving the earlier cached file.
+TEST_F(DocumentReleaseTest, AnUploadWhoseCacheCopyFailsLeavesTheNextOpenToDownloadTheStoredVersion) {
+    const struct {
+        const char* What;
+        // Makes the cache's folder refuse the copy while it lives.
+        std::function<std::shared_ptr<void>(const std::string& Folder)> Refuse;
+        int Reason;
+    } failures[] = {
+        // A full disk, as far as the copy sees it: its writes stop part way.
+        {"a full folder", [](const std::string&) { return std::make_shared<test::TFileSizeLimit>(64 * 1024); }, EFBIG},
+        {"a read-only folder",
+         [](const std::string& Folder) {
+             auto readOnly = std::make_shared<test::TReadOnlyFolder>(Folder);
+             EXPECT_FALSE(readOnly->Writable());
+             return readOnly;
+         },
+         EACCES},
+    };
+    TTempFolder local;
+    const std::string pdf = local.File("x.pdf");
+    unsigned seed = 0;
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.What);
+        const std::string earlier = "earlier version " + std::to_string(++seed);
+        TTempFolder::Write(pdf, earlier);
+        ASSERT_TRUE(Docs->UploadWorkingRevisionFile(Caller.Get(), nullptr, Working, pdf));
+        std::string cached;
+        Docs->GetLocalRevisionFile(Working, false, cached);
+        ASSERT_FALSE(cached.empty());
+        ASSERT_EQ(earlier, TTempFolder::Read(cached));
+
+        const std::string later = std::string(256 * 1024, char('a' + seed));
+        TTempFolder::Write(pdf, later);
+        const size_t heard = Caller->Count();
+        testing::internal::CaptureStderr();
+        {
+            const std::shared_ptr<void> refused = failure.Refuse(ExtractFileDir(cached));
+            ASSERT_TRUE(Docs->UploadWorkingRevisionFile(Caller.Get(), nullptr, Working, pdf));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(heard + 1, Caller->Count());
+        EXPECT_TRUE(Succeeded(heard)) << Caller->NameOf(heard);
+        EXPECT_TRUE(FetchObject(std::string(KeyPrefix) + "/" + Working) == later);
+        EXPECT_EQ(0u, said.find("Velmora: the uploaded file was not put into the file cache: ")) << said;
+        EXPECT_NE(std::string::npos, said.find(std::strerror(failure.Reason))) << said;
+        EXPECT_EQ(earlier, TTempFolder::Read(cached));
+
+        // Neither this host's list nor the index the next host reads names the earlier file.
+        EXPECT_EQ(nullptr, GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working));
+        EXPECT_EQ(nullptr, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->FindRecord(Working));
+        // The next host opens the revision (its preview): the store's version comes down.
+        FreeFileCacheManager();
+        const size_t gets = Requests("GET");
+        std::string opened;
+        Docs->GetLocalRevisionFile(Working, false, opened);
+        EXPECT_EQ(cached, opened);
+        EXPECT_EQ(gets + 1, Requests("GET")) << "the earlier cached file was given without asking the store";
+        EXPECT_TRUE(TTempFolder::Read(opened) == later);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -213,6 +214,58 @@ TEST_F(DocumentRequestTest, ADocumentWithoutFileGetsAnEmptyObject) {
     ASSERT_EQ(1u, Caller->Count());
     ASSERT_TRUE(Succeeded()) << Caller->NameOf(0);
     EXPECT_EQ("", FetchObject(std::string(KeyPrefix) + "/" + Ids().at(0)));
+}
+
+// A working revision's cached file is its folder's path and its file name, so a second document
+// of the folder with that file name has the first one's cached file at its place. Made without a
+// file, the new document never empties it (it may hold the person's unsent work): its empty file
+// is stored, the cache keeps no copy of it, and standard error says so. A name of its own still
+// gets its empty file in the cache.
+TEST_F(DocumentRequestTest, ADocumentWithoutFileNeverEmptiesAnotherDocumentsCachedFileOfItsName) {
+    StoreObject(Working, "stored version");
+    std::string first;
+    Docs->GetLocalRevisionFile(Working, false, first);
+    ASSERT_FALSE(first.empty());
+    TTempFolder::Write(first, "the person's unsent work");
+    const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working);
+    ASSERT_NE(nullptr, record);
+    const TDateTime recorded = record->LastDownloadLocal;
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Docs->AddDocument(Caller.Get(), nullptr, NewDocument("DOC-0002").Get(),
+                                  NewWorkingRevision("Same name", "LM358.pdf").Get(), "", TEditFile::No));
+    Drain();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(1u, Caller->Count());
+    ASSERT_TRUE(Succeeded()) << Caller->NameOf(0);
+    const std::string created = Ids().at(0);
+    EXPECT_EQ("the person's unsent work", TTempFolder::Read(first));
+    EXPECT_EQ("", FetchObject(std::string(KeyPrefix) + "/" + created));
+    EXPECT_EQ(nullptr, GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(created));
+    record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(first, record->FilePath);
+    EXPECT_EQ(recorded, record->LastDownloadLocal);
+    EXPECT_EQ("Velmora: \"" + first +
+                  "\" already holds a file, which is left as it is; the new document starts empty with no copy in "
+                  "the file cache.\n",
+              said);
+    // Nothing of the empty file's own copy stays beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(ExtractFileDir(first)))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"LM358.pdf"}, names);
+
+    ASSERT_TRUE(Docs->AddDocument(Caller.Get(), nullptr, NewDocument("DOC-0003").Get(),
+                                  NewWorkingRevision("Own name", "own.pdf").Get(), "", TEditFile::No));
+    Drain();
+    ASSERT_EQ(2u, Caller->Count());
+    ASSERT_TRUE(Succeeded(1)) << Caller->NameOf(1);
+    record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Ids(1).at(0));
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(ExtractFilePath(first) + "own.pdf", record->FilePath);
+    EXPECT_EQ("", TTempFolder::Read(record->FilePath));
+    EXPECT_EQ("the person's unsent work", TTempFolder::Read(first));
 }
 
 // With EditFile the new working revision is locked for the user and its file opened in the host

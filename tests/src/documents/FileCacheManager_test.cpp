@@ -401,8 +401,9 @@ TEST_P(FileCacheStorePlanted, NothingAtTheCopysNamesIsWrittenThroughOrRemoved) {
 INSTANTIATE_TEST_SUITE_P(Planted, FileCacheStorePlanted, ::testing::ValuesIn(PlantedKinds),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Ways a copy into the cache fails after the upload: it keeps the cached file and its record,
-// leaves no part file and names the reason on standard error.
+// Ways a copy into the cache fails after the upload: it keeps the cached file but forgets its
+// record (the store holds the newer version), leaves no part file and names the reason on
+// standard error.
 struct TFailedStore {
     const char* Name;
     // Makes the source that will not copy; true when the store runs under a file size limit.
@@ -424,7 +425,7 @@ void PrintTo(const TFailedStore& Failure, std::ostream* Out) { *Out << Failure.N
 
 class FileCacheStoreFails : public FileCacheManagerTest, public ::testing::WithParamInterface<TFailedStore> {};
 
-TEST_P(FileCacheStoreFails, KeepsTheCachedFileAndItsRecordAndSaysWhy) {
+TEST_P(FileCacheStoreFails, KeepsTheCachedFileForgetsItsRecordAndSaysWhy) {
     TTempFolder local;
     const std::string first = local.File("first.SymLib"), second = local.File("second.SymLib");
     TTempFolder::Write(first, "first upload");
@@ -452,8 +453,8 @@ TEST_P(FileCacheStoreFails, KeepsTheCachedFileAndItsRecordAndSaysWhy) {
 
     EXPECT_TRUE(IsRegularFile(path));
     EXPECT_EQ("first upload", TTempFolder::Read(path));
-    EXPECT_EQ(41000, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB)->LastModifiedLocal);
-    EXPECT_EQ(41000, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->GetLastModified(RevisionB));
+    EXPECT_EQ(nullptr, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB));
+    EXPECT_EQ(nullptr, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->FindRecord(RevisionB));
     EXPECT_EQ(0u, said.rfind("Velmora: the uploaded file was not put into the file cache: ", 0)) << said;
     EXPECT_NE(std::string::npos, said.find(GetParam().Reason)) << said;
     EXPECT_EQ(std::vector<std::string>{}, OwnPartFiles(ExtractFilePath(path)));

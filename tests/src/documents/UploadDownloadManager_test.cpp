@@ -9,6 +9,7 @@
 #include "src/documents/AmazonS3Files.h"
 #include "src/documents/FileCacheManager.h"
 #include "tests/support/DocumentStorageTesting.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestClient.h"
 #include "tests/support/TestOptions.h"
 #include "tests/support/UploadFileChanges.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -223,6 +225,75 @@ TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAs
             EXPECT_TRUE(TTempFolder::Read(given) == bytes) << "the cache gives a version the store does not hold";
             EXPECT_EQ(gets + (record ? 0 : 1), Requests("GET"));
         }
+    }
+}
+
+// The cached file itself uploaded and then changed: its later version is moved aside, or standard
+// error says why it could not be (here a read-only folder). One no longer at its name by then
+// (removed, or moved away by the person) has nothing to keep: nothing is kept and nothing is said
+// of keeping it, and the next use downloads the stored version.
+TEST_F(UploadDownloadTest, TheCachedFileChangedAfterItsUploadIsKeptAsideOrSaysWhyUnlessItIsGone) {
+    std::string cachePath;
+    GetFileCacheManager()->GetLocalPath(Revision(RevisionB).Get(), Workspace().Get(), cachePath);
+    ASSERT_FALSE(cachePath.empty());
+    const std::string ext = ExtractFileExt(cachePath);
+    const std::string keptAs = cachePath.substr(0, cachePath.size() - ext.size()) + " (saved after upload)" + ext;
+    const struct {
+        const char* What;
+        void (*Change)(const std::string& Path);
+        bool ReadOnly;
+        bool Gone;
+    } cases[] = {
+        {"removed", [](const std::string& Path) { std::remove(Path.c_str()); }, false, true},
+        {"moved away", [](const std::string& Path) { std::rename(Path.c_str(), (Path + ".moved").c_str()); }, false, true},
+        {"rewritten in a read-only folder",
+         [](const std::string& Path) { test::OverwriteInPlace(Path, test::UploadFileBytes(size_t(std::filesystem::file_size(Path)), 7)); },
+         true, false},
+    };
+    unsigned seed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string bytes = test::UploadFileBytes(256 * 1024 + 3, ++seed);
+        test::WriteUploadFile(cachePath, bytes);
+        bool changedThen = false;
+        test::TWatchingS3Feedback feedback([&](int64_t Position, int64_t Total, int) {
+            if (changedThen || Total <= 0 || Position != Total) return;
+            changedThen = true;
+            c.Change(cachePath);
+        });
+        GetAmazonFileProvider()->SetOperationFeedback(&feedback);
+        TUploadDownloadManager manager;
+        std::string error;
+        testing::internal::CaptureStderr();
+        bool stored = false;
+        {
+            std::unique_ptr<test::TReadOnlyFolder> readOnly;
+            if (c.ReadOnly) readOnly = std::make_unique<test::TReadOnlyFolder>(ExtractFileDir(cachePath));
+            stored = manager.UploadFile(Workspace().Get(), RevisionB, cachePath, error);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+        ASSERT_TRUE(stored) << error;
+        ASSERT_TRUE(changedThen);
+        EXPECT_TRUE(FetchObject(Key(RevisionB)) == bytes);
+        EXPECT_EQ(nullptr, GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB));
+        EXPECT_NE(std::string::npos, said.find("\"" + cachePath + "\" changed after it was uploaded")) << said;
+        EXPECT_FALSE(FileExists(keptAs));
+        if (c.Gone) {
+            EXPECT_EQ(std::string::npos, said.find("kept")) << said;
+            const size_t gets = Requests("GET");
+            std::string given, why;
+            ASSERT_TRUE(GetFileCacheManager()->GetCachedFile(false, Revision(RevisionB).Get(), Workspace().Get(), why, given))
+                << why;
+            EXPECT_EQ(gets + 1, Requests("GET"));
+            EXPECT_TRUE(TTempFolder::Read(given) == bytes);
+        } else {
+            EXPECT_NE(std::string::npos,
+                      said.find("Velmora: \"" + cachePath + "\" could not be kept aside: Permission denied\n"))
+                << said;
+            EXPECT_FALSE(TTempFolder::Read(cachePath) == bytes) << "the later version is still where it was";
+        }
+        std::remove((cachePath + ".moved").c_str());
     }
 }
 
