@@ -421,6 +421,14 @@ void TCustomCheckBox::Dispatch(TMessage& message) {
             if (wasPressed && PtInRect(&r, POINT{message.XPos(), message.YPos()})) Toggle();
             return;
         }
+        case WM_CAPTURECHANGED:
+            // The mouse taken while the button is held (a modal form, a menu): it comes up, and
+            // the release that follows toggles nothing.
+            if (FPressed) {
+                FPressed = false;
+                Invalidate();
+            }
+            break;
         case WM_KEYUP:
             if (message.WParam == VK_SPACE && FEnabled) {
                 Toggle();

@@ -226,6 +226,11 @@ bool TrackCaptionButton(TWindow* w, LRESULT hit) {
     const HWND hwnd = w->Handle;
     SetCapture(hwnd);
     bool released = false, up = false;
+    // Let go, or taken by a modal form, a menu or another window: the button shows released.
+    auto unpress = [&] {
+        press = TButtonPress{};
+        if (!w->Destroyed) RedrawFrame(w, IsActiveFrame(w));
+    };
     RunTrackingLoop(
         w, "the caption button",
         [&](MSG& m) {
@@ -243,10 +248,9 @@ bool TrackCaptionButton(TWindow* w, LRESULT hit) {
             }
             return true;
         },
-        [&] { return up || GetCapture() != hwnd; });
-    press = TButtonPress{};
+        [&] { return up || GetCapture() != hwnd; }, unpress);
     if (GetCapture() == w->Handle) ReleaseCapture();
-    if (!w->Destroyed) RedrawFrame(w, IsActiveFrame(w));
+    unpress();
     return released;
 }
 

@@ -92,6 +92,7 @@ int PosFromPoint(const TWindow* w, int bar, const TBarGeometry& g, int coordinat
 
 // The arrow or page area held now, and its repeat timer.
 struct TRepeat {
+    HWND Window = nullptr;
     std::function<void()> Act;
     UINT_PTR Timer = 0;
 };
@@ -99,6 +100,11 @@ TRepeat* Repeating = nullptr;
 
 void RepeatProc(HWND, UINT, UINT_PTR id, DWORD) {
     if (!Repeating || Repeating->Timer != id) return;
+    // Only the press that still holds the mouse repeats.
+    if (GetCapture() != Repeating->Window) {
+        KillTimer(nullptr, std::exchange(Repeating->Timer, 0));
+        return;
+    }
     SetTimer(nullptr, id, ScrollRepeatRate, RepeatProc);
     Repeating->Act();
 }
@@ -200,7 +206,7 @@ void TrackScrollBar(TWindow* w, int bar, POINT screenPt) {
         if (!Geometry(w, bar, now) || PartAt(now, pointer) != part) return;
         send(part == spArrow1 ? SB_LINEUP : part == spArrow2 ? SB_LINEDOWN : part == spPageBefore ? SB_PAGEUP : SB_PAGEDOWN, 0);
     };
-    TRepeat repeat{act};
+    TRepeat repeat{hwnd, act};
     TRepeat* outer = std::exchange(Repeating, &repeat);
     if (part != spThumb) {
         press(part);
@@ -209,6 +215,21 @@ void TrackScrollBar(TWindow* w, int bar, POINT screenPt) {
     } else {
         press(spThumb);
     }
+    const int startPos = state->Pos;
+    bool lost = false;
+    // Taken by a modal form, a menu or another window: the repeat stops, and a dragged thumb goes
+    // back where it was, as if the pointer had strayed off the bar; nothing more scrolls.
+    auto loseMouse = [&] {
+        lost = true;
+        if (repeat.Timer) KillTimer(nullptr, std::exchange(repeat.Timer, 0));
+        if (w->Destroyed) return;
+        press(spNone);
+        if (part == spThumb) {
+            state->TrackPos = startPos;
+            send(SB_THUMBPOSITION, startPos);
+        }
+        if (!w->Destroyed) send(SB_ENDSCROLL, 0);
+    };
     SetCapture(hwnd);
     RunTrackingLoop(
         w, "the scroll bar",
@@ -230,11 +251,11 @@ void TrackScrollBar(TWindow* w, int bar, POINT screenPt) {
             if (m.message == WM_LBUTTONUP) released = true;
             return true;
         },
-        [&] { return released || GetCapture() != hwnd; });
+        [&] { return released || GetCapture() != hwnd; }, loseMouse);
     Repeating = outer;
     if (repeat.Timer) KillTimer(nullptr, repeat.Timer);
     if (GetCapture() == hwnd) ReleaseCapture();
-    if (w->Destroyed) return;
+    if (w->Destroyed || lost) return;
     press(spNone);
     if (part == spThumb) send(SB_THUMBPOSITION, thumbPos);
     if (!w->Destroyed) send(SB_ENDSCROLL, 0);

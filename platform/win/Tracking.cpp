@@ -2,12 +2,20 @@
 // window's frame. Their input reaches them whoever retrieves it, so a step that pumps messages
 // itself (a script line) still feeds the loop; when the queue is empty they ask the tracking step
 // for more input instead of waiting on the clock.
+//
+// A loop lasts only while its window holds the capture and its top-level window stays active. The
+// moment a modal form, a menu or another window takes either, the loop ends there and then: its
+// filter goes and its window undoes what the drag did, as Escape would, before whatever took the
+// mouse runs a loop of its own. Left to end when control returns to it, the loop's filter would eat
+// the clicks and the Escape of a modal form opened by a timer inside it.
 #include "platform/win/Clock.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/WindowInternal.h"
 #include "platform/win/WindowSystem.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace velmora::win {
 namespace {
@@ -17,23 +25,75 @@ TTrackingStep& Step() {
     return step;
 }
 
+// A loop running now, innermost last.
+struct TRunningLoop {
+    HWND Window = nullptr;
+    HHOOK Filter = nullptr;
+    const std::function<void()>* Lost = nullptr;
+    bool Ended = false;
+};
+
+std::vector<TRunningLoop*>& Running() {
+    static std::vector<TRunningLoop*> running;
+    return running;
+}
+
+// Ends, innermost first, every running loop `which` picks; a loop ended meanwhile is passed over.
+template <typename Which>
+void EndLoops(Which which) {
+    std::vector<TRunningLoop*> running = Running();
+    for (auto it = running.rbegin(); it != running.rend(); ++it) {
+        TRunningLoop* loop = *it;
+        // Each ending may run code that ends or finishes other loops: only those still listed count.
+        if (std::find(Running().begin(), Running().end(), loop) == Running().end() || loop->Ended || !which(*loop)) continue;
+        loop->Ended = true;
+        UnhookWindowsHookEx(std::exchange(loop->Filter, nullptr));
+        if (*loop->Lost) (*loop->Lost)();
+    }
+}
+
 }  // namespace
 
 TTrackingStep SetTrackingStep(TTrackingStep step) { return std::exchange(Step(), std::move(step)); }
 
+void EndTrackingLoopsOf(HWND lostCapture) {
+    if (!lostCapture || Running().empty()) return;
+    EndLoops([&](const TRunningLoop& loop) { return loop.Window == lostCapture; });
+}
+
+void EndTrackingLoopsIn(TWindow* deactivated) {
+    if (!deactivated || Running().empty()) return;
+    auto inside = [&](const TRunningLoop& loop) {
+        TWindow* w = FindWindowOf(loop.Window);
+        return !w || TopLevelOf(w) == deactivated;
+    };
+    // The capture goes with the activation; letting it go ends the loop that held it.
+    const HWND capture = GetCapture();
+    if (std::any_of(Running().begin(), Running().end(), [&](TRunningLoop* loop) { return loop->Window == capture && inside(*loop); }))
+        ReleaseCapture();
+    EndLoops(inside);
+}
+
 bool RunTrackingLoop(TWindow* w, const std::string& what, const std::function<bool(MSG&)>& handle,
-                     const std::function<bool()>& done) {
+                     const std::function<bool()>& done, const std::function<void()>& lost) {
     std::shared_ptr<TWindow> hold = HoldWindow(w);
+    TRunningLoop self;
+    self.Window = w->Handle;
+    self.Lost = &lost;
     HHOOK filter = nullptr;
     filter = SetHook(WH_GETMESSAGE, [&](int code, WPARAM removing, LPARAM param) -> LRESULT {
         auto* m = reinterpret_cast<MSG*>(param);
-        if (removing == PM_REMOVE && m->message != WM_NULL && m->message != WM_QUIT && !w->Destroyed && handle(*m))
+        if (removing == PM_REMOVE && m->message != WM_NULL && m->message != WM_QUIT && !w->Destroyed && !self.Ended && handle(*m))
             m->message = WM_NULL;
         return CallNextHookEx(filter, code, removing, param);
     });
+    self.Filter = filter;
+    Running().push_back(&self);
+    // The capture may have gone before the loop began (a press handler that opened a form).
+    const bool holding = GetCapture() == w->Handle;
     bool more = true;
     MSG msg;
-    while (!w->Destroyed && !done()) {
+    while (holding && !self.Ended && !w->Destroyed && !done()) {
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 PostQuitMessage(int(msg.wParam));
@@ -54,8 +114,11 @@ bool RunTrackingLoop(TWindow* w, const std::string& what, const std::function<bo
             break;
         }
     }
-    UnhookWindowsHookEx(filter);
-    return more && !w->Destroyed;
+    Running().erase(std::find(Running().begin(), Running().end(), &self));
+    if (self.Filter) UnhookWindowsHookEx(self.Filter);
+    // A loop that never held the capture has lost it all the same.
+    if (!holding && !self.Ended && !w->Destroyed && lost) lost();
+    return more && !self.Ended && !w->Destroyed;
 }
 
 }  // namespace velmora::win

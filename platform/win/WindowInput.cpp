@@ -454,6 +454,8 @@ HWND ActivateWindow(TWindow* top, WORD how) {
     if (top && (top->Handle == s.Active || IsDropDown(top) || top->Destroyed)) return previous;
     TWindow* old = FindWindowOf(s.Active);
     std::shared_ptr<TWindow> holdOld = HoldWindow(old), holdNew = HoldWindow(top);
+    // A drag in the window losing the activation ends before the other window takes over.
+    if (old) EndTrackingLoopsIn(TopLevelOf(old));
     if (old) {
         SendTo(old, WM_NCACTIVATE, FALSE, 0);
         SendTo(old, WM_ACTIVATE, MAKELONG(WA_INACTIVE, old->Minimized ? 1 : 0), reinterpret_cast<LPARAM>(top ? top->Handle : nullptr));
@@ -528,13 +530,21 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
     SetCapture(hwnd);
     SendTo(w, WM_ENTERSIZEMOVE, 0, 0);
     const MINMAXINFO limits = QueryMinMaxInfo(w);
-    bool cancelled = false;
+    bool cancelled = false, ended = false;
+    // Escape puts the window back where the drag began; so does losing the mouse, at that moment.
+    auto restore = [&] {
+        SetWindowPosImpl(w, nullptr, startRect.left, startRect.top, startRect.right - startRect.left,
+                         startRect.bottom - startRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    auto end = [&] {
+        ended = true;
+        if (!w->Destroyed) SendTo(w, WM_EXITSIZEMOVE, 0, 0);
+    };
     RunTrackingLoop(
         w, "moving or sizing",
         [&](MSG& m) {
             if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
-                SetWindowPosImpl(w, nullptr, startRect.left, startRect.top, startRect.right - startRect.left,
-                                 startRect.bottom - startRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                restore();
                 cancelled = true;
                 return true;
             }
@@ -559,9 +569,13 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
             SetWindowPosImpl(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
             return true;
         },
-        [&] { return cancelled || GetCapture() != hwnd || !Down(VK_LBUTTON); });
+        [&] { return cancelled || GetCapture() != hwnd || !Down(VK_LBUTTON); },
+        [&] {
+            if (!w->Destroyed) restore();
+            end();
+        });
     if (GetCapture() == hwnd) ReleaseCapture();
-    if (!w->Destroyed) SendTo(w, WM_EXITSIZEMOVE, 0, 0);
+    if (!ended) end();
 }
 
 // ---- Outside input ----
@@ -654,6 +668,7 @@ HWND SetCapture(HWND hwnd) {
     const HWND previous = s.Capture;
     if (!FindWindowOf(hwnd) || previous == hwnd) return previous;
     s.Capture = hwnd;
+    EndTrackingLoopsOf(previous);
     if (TWindow* old = FindWindowOf(previous)) SendTo(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return previous;
 }
@@ -662,6 +677,7 @@ BOOL ReleaseCapture() {
     TInputState& s = Input();
     const HWND previous = s.Capture;
     s.Capture = nullptr;
+    EndTrackingLoopsOf(previous);
     if (TWindow* old = FindWindowOf(previous)) SendTo(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }

@@ -183,11 +183,18 @@ MINMAXINFO QueryMinMaxInfo(TWindow* window);
 bool SetWindowPosImpl(TWindow* window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 void RecalcNonClient(TWindow* window);
 
-// Tracking loops (Tracking.cpp): runs until done answers true. Every message retrieved meanwhile,
-// by the loop or by a step that pumps itself, goes to handle first (true: taken, not dispatched).
-// False when it ended without done: the window went, a quit came or no more input will come.
+// Tracking loops (Tracking.cpp): runs until done answers true; the window holds the capture
+// before it starts. Every message retrieved meanwhile, by the loop or by a step that pumps itself,
+// goes to handle first (true: taken, not dispatched). When the window loses the capture or its
+// top-level window the activation, the loop ends at once, before whatever took them runs: its
+// filter goes and lost undoes the drag as Escape would (it may run inside SetCapture,
+// ReleaseCapture or an activation). False when it ended without done.
 bool RunTrackingLoop(TWindow* window, const std::string& what, const std::function<bool(MSG&)>& handle,
-                     const std::function<bool()>& done);
+                     const std::function<bool()>& done, const std::function<void()>& lost);
+// The capture path: ends the loops lostCapture held (SetCapture, ReleaseCapture).
+void EndTrackingLoopsOf(HWND lostCapture);
+// The activation path: ends the loops inside a top-level window that loses the activation.
+void EndTrackingLoopsIn(TWindow* deactivated);
 
 // Caret (Caret.cpp).
 void HideCaretForPaint(TWindow* window);

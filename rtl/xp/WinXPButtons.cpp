@@ -156,6 +156,14 @@ void TWinXPCustomButtonControl::Dispatch(TMessage& message) {
             if (!FFocusingOrKeyDown) EndPress(message.XPos(), message.YPos());
             TXPCustomControl::Dispatch(message);
             return;
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED:
+            // A modal form, a menu or another window took the mouse while the button was held:
+            // the press ends as if it never was, so the release clicks nothing and the keys
+            // press the button again.
+            if (FTracking && LosesHeldMouse(message)) EndPress(0, 0);
+            TXPCustomControl::Dispatch(message);
+            return;
         case WM_MOUSEMOVE:
             TrackPress(message.XPos(), message.YPos());
             TXPCustomControl::Dispatch(message);

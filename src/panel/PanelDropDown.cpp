@@ -57,7 +57,9 @@ void TPanelDropDown::DropDown(TControl* Content, POINT ScreenPoint, const RECT& 
     FKeyHook = velmora::win::SetHook(WH_GETMESSAGE, [this](int code, WPARAM removing, LPARAM param) -> LRESULT {
         const LRESULT next = CallNextHookEx(FKeyHook, code, removing, param);
         auto* m = reinterpret_cast<MSG*>(param);
-        if (code >= 0 && removing == PM_REMOVE && m && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE) {
+        // A window disabled under a modal form has no say in the keys: that form's Escape is its own.
+        if (code >= 0 && removing == PM_REMOVE && m && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE &&
+            IsWindowEnabled(Handle())) {
             m->message = WM_NULL;
             CloseUp();
         }
@@ -87,12 +89,29 @@ void TPanelDropDown::CloseUp(TDropDownFocus Focus) {
 
 void TPanelDropDown::Dispatch(TMessage& Message) {
     TForm::Dispatch(Message);
-    // Another window took the activation: the drop-down has had its time, unless the press on
-    // its opener did, whose click closes it.
-    if (Message.Msg != WM_ACTIVATE || LOWORD(Message.WParam) != WA_INACTIVE || !FContent) return;
+    if (!FContent) return;
+    switch (Message.Msg) {
+        case WM_ACTIVATE:
+            // Another window took the activation: the drop-down has had its time, unless the
+            // press on its opener gave it to the opener's window, and that press's click closes it.
+            if (LOWORD(Message.WParam) == WA_INACTIVE && !PressedOnOpener(reinterpret_cast<HWND>(Message.LParam)))
+                CloseUp(TDropDownFocus::Leave);
+            return;
+        case WM_ENABLE:
+        case WM_CANCELMODE:
+            // A modal form or a menu takes the input: it closes as on Escape, leaving nothing hooked,
+            // so that form gets its clicks and its first Escape.
+            if (Message.Msg == WM_CANCELMODE || !Message.WParam) CloseUp(TDropDownFocus::Leave);
+            return;
+        default: return;
+    }
+}
+
+bool TPanelDropDown::PressedOnOpener(HWND Activated) const {
+    if (!Activated || GetAncestor(Activated, GA_ROOT) != FOwnerWindow || GetKeyState(VK_LBUTTON) >= 0) return false;
     POINT cursor{};
     GetCursorPos(&cursor);
-    if (!PtInRect(&FAnchor, cursor)) CloseUp(TDropDownFocus::Leave);
+    return PtInRect(&FAnchor, cursor) != FALSE;
 }
 
 void TPanelDropDown::Notification(TComponent* AComponent, TOperation Operation) {

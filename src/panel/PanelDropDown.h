@@ -2,7 +2,8 @@
 // A drop-down window of the panel: a borderless pop-up that stays on top of the window of the
 // control it holds while it is open. The control is moved into it when it drops down and
 // returned, hidden, to its parent and place when it closes. A mouse press outside it (other than
-// on the control that opened it), Esc or another window's activation closes it; nothing is
+// on the control that opened it), Esc, another window's activation, or a modal form or menu
+// taking the input (its cancel, or the window disabled under a modal form) closes it; nothing is
 // applied on closing: the content's controls keep their values where the panel reads them.
 #include "platform/vcl/Forms.h"
 
@@ -30,6 +31,8 @@ protected:
     void Dispatch(TMessage& Message) override;
 
 private:
+    // Whether the activation went to the opener's window under a press on the opener.
+    bool PressedOnOpener(HWND Activated) const;
     TControl* FContent = nullptr;
     TWinControl* FHomeParent = nullptr;
     RECT FHomeBounds{};

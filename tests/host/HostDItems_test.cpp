@@ -406,4 +406,61 @@ TEST_F(HostDItems, AMessageBoxShownAsAFormIsLogged) {
     EXPECT_TRUE(run.InOrder({"echo in-box", dialogs[0], "echo escaped"})) << run.Text();
 }
 
+// The refresh's error box opens while the mouse holds one of the window system's own loops: moving
+// the main window by its caption, sizing it by its frame, its close button, or the revisions
+// grid's scroll bar (made short enough for one of RES0002's three revisions, so that its thumb
+// shows which is at the top): its down arrow, which repeats while held, or its thumb. The loop ends as
+// the box takes the mouse, as Escape ends it: the box closes on its first Escape or OK, the main
+// window is where the drag began and the button let go elsewhere moves or closes nothing, the grid
+// scrolled no further than the arrow's own press (the thumb back where it was), and the grid
+// answers a click on its up arrow and a key as before. The move loop's filter outlived the loss
+// of the mouse and ate the box's clicks and Escape (which put the window back); the arrow's repeat
+// scrolled the grid to its end behind the box, and the dragged thumb's place was applied once the
+// box had closed.
+TEST_F(HostDItems, TheWindowSystemsOwnLoopsEndWhenTheRefreshsErrorBoxTakesTheMouse) {
+    // Where the thumb's face shows with the first or the second revision at the top.
+    const std::string first = "748 22", second = "748 32";
+    const struct {
+        const char* Name;
+        std::string Press, Move, Close;
+        bool Drags;         // the held loop moves or sizes the main window
+        std::string InBox;  // the thumb's place while the box shows
+    } cases[] = {
+        {"the caption, Escape", "HostMainWindow 300 -10", "HostMainWindow 340 20", "key Esc", true, first},
+        {"the caption, OK", "HostMainWindow 300 -10", "HostMainWindow 340 20", "click OK", true, first},
+        {"the right frame", "HostMainWindow 1018 300", "HostMainWindow 900 320", "key Esc", true, first},
+        {"the bottom frame", "HostMainWindow 500 713", "HostMainWindow 500 600", "click OK", true, first},
+        {"the close button", "HostMainWindow 1008 -11", "HostMainWindow 1007 -10", "key Esc", false, first},
+        {"the grid's down arrow", "Grid_Revisions 748 54", "Grid_Revisions 748 55", "key Esc", false, second},
+        {"the grid's thumb", "Grid_Revisions 748 22", "Grid_Revisions 748 50", "click OK", false, first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteOptions();
+        const std::string look = "bounds HostMainWindow";
+        auto top = [](const std::string& at) { return "pixel Grid_Revisions " + at + " clBtnFace"; };
+        THostRun run = Run(ChipRowClicked("Bill of Material") +
+                           ScriptLines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
+                                        "drag SectionsPanel 400 296 400 240", "pump", "message-dialogs forms", top(first), look,
+                                        "press " + c.Press, "move " + c.Move, "pump", look, "expect-modal *", "advance 300000",
+                                        "echo in-box", "pump 2000", look, top(c.InBox), c.Close, "echo closed", look,
+                                        "move HostMainWindow 600 200", "release HostMainWindow 600 200", "pump 2000", look,
+                                        top(c.InBox), "click Grid_Revisions 748 10", top(first), "focus Grid_Revisions",
+                                        "key Home", "echo rows", "treelist-dump Grid_Revisions", "echo end-rows", "stop"}));
+        EXPECT_TRUE(run.InOrder({"echo in-box", "echo closed", "echo rows"})) << "the box closed at once\n" << run.Text();
+        // Before the press, held, in the box, after it closed and after the release elsewhere.
+        const std::vector<std::string> bounds = run.Starting(look + " ");
+        if (bounds.size() != 5u) {
+            ADD_FAILURE() << "a look is missing\n" << run.Text();
+            continue;
+        }
+        EXPECT_EQ(c.Drags, bounds[1] != bounds[0]) << "the held loop moves or sizes the window";
+        for (size_t i : {2u, 3u, 4u}) EXPECT_EQ(bounds[0], bounds[i]) << "the main window is where the drag began (" << i << ")";
+        bool focusedFirst = false;
+        for (const std::string& line : Dump(run, "rows"))
+            if (line.rfind("row 0 ", 0) == 0) focusedFirst = line.find(" focused") != std::string::npos;
+        EXPECT_TRUE(focusedFirst) << "Home focuses the first revision\n" << run.Text();
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include "platform/vcl/FormReader.h"
 #include "tests/rtl/xp/FlatSkins.h"
+#include "tests/rtl/xp/MouseTakenAway.h"
 #include "tests/rtl/xp/XPFormTest.h"
 
 namespace {
@@ -59,6 +60,52 @@ TEST_F(WinXPButtonsTest, OnlySpaceDownAndUpWithNothingBetweenClicks) {
     KeyDown(VK_SPACE);
     KeyUp(VK_SPACE);
     EXPECT_EQ(1, clicks);
+}
+
+// A modal form or a menu that takes the mouse from a held push button, check box or radio
+// button ends the press: the button comes up, the release elsewhere clicks nothing, and the
+// button answers Space and the next click as one never pressed.
+TEST_F(WinXPButtonsTest, APressTheMouseIsTakenFromEndsSoSpaceAndTheNextClickClickAgain) {
+    const struct {
+        const char* Name;
+        std::function<TWinXPCustomButtonControl*(int&)> Make;
+        int AfterSpace, AfterClick;
+    } cases[] = {
+        {"a push button", [this](int& clicks) { return AddCounted<TXPBitBtn>(RECT{10, 10, 85, 35}, clicks); }, 1, 2},
+        {"a check box", [this](int& clicks) { return AddCounted<TXPCheckBox>(RECT{10, 10, 120, 27}, clicks); }, 1, 2},
+        // The press's focus checks a radio button: it is unchecked again before Space.
+        {"a radio button",
+         [this](int& clicks) { return AddCounted<TXPRadioButton>(RECT{10, 10, 120, 27}, clicks); }, 1, 2},
+    };
+    ShowForm();
+    const std::vector<velmora::xp::test::TMouseTaking> ways = velmora::xp::test::WaysTheMouseIsTaken(FForm->Handle());
+    for (const auto& c : cases) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + way.Way);
+            int clicks = 0;
+            TWinXPCustomButtonControl* button = c.Make(clicks);
+            Pump();
+            Press(At(button, 5, 5));
+            ASSERT_TRUE(button->Pressed());
+            way.Take();
+            EXPECT_FALSE(button->Pressed()) << "the button came up";
+            EXPECT_FALSE(button->Tracking());
+            ReleaseCapture();
+            const int pressed = clicks;
+            Release(At(button, 5, 60));
+            EXPECT_EQ(pressed, clicks) << "the release came to no press";
+            if (auto* radio = dynamic_cast<TXPRadioButton*>(button)) radio->SetChecked(false);
+            clicks = 0;
+            button->SetFocus();
+            KeyDown(VK_SPACE);
+            KeyUp(VK_SPACE);
+            EXPECT_EQ(c.AfterSpace, clicks) << "Space clicks";
+            Click(button);
+            EXPECT_EQ(c.AfterClick, clicks) << "the next click is a first";
+            EXPECT_FALSE(button->Pressed());
+            button->Free();
+        }
+    }
 }
 
 TEST_F(WinXPButtonsTest, AButtonThatCannotTakeTheFocusNeitherPressesNorClicks) {

@@ -139,6 +139,66 @@ TEST_F(PanelDropDownTest, APressOutsideOrEscClosesItAndGivesTheContentBackButAPr
     EXPECT_EQ(1, escapes);
 }
 
+// A modal form that opens from a timer while the drop-down is open (the pointer still on the
+// opener that opened it, or in the drop-down) takes over: the drop-down closes as on Esc before
+// the form's first key, the form's first Esc closes the form, and the next Esc is the focused
+// control's.
+TEST_F(PanelDropDownTest, AModalFormThatOpensWhileItIsOpenClosesItAndGetsItsFirstEsc) {
+    TForm* box = Create<TForm>(Owner, TCustomForm::TNew{});
+    box->SetBounds(150, 150, 200, 100);
+    auto* cancel = Create<TButton>(box);
+    cancel->SetParent(box);
+    // Esc clicks it: a run the observer ends for want of steps would answer mrCancel instead.
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrAbort);
+    Opener->OnClick = [this](TObject*) { Open(); };
+    int escapes = 0;
+    Edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { escapes += key == VK_ESCAPE; };
+    vcl::test::TStepObserver steps;
+    SetModalObserver(&steps);
+    const struct {
+        const char* Name;
+        std::function<POINT()> Pointer;
+    } cases[] = {
+        {"the pointer on the opener", [this] { return Centre(Opener); }},
+        {"the pointer in the drop-down", [this] { return Centre(Check); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Edit->SetFocus();
+        Pump();
+        escapes = 0;
+        Click(Opener);
+        ASSERT_TRUE(DropDown->DroppedDown());
+        win::PostMouseMove(c.Pointer());
+        Pump();
+        bool openInside = true;
+        steps.Steps.push_back([&] {
+            openInside = DropDown->DroppedDown();
+            Key(VK_ESCAPE);
+        });
+        static TModalResult shown = mrNone;
+        static TForm* modal = nullptr;
+        modal = box;
+        SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            shown = modal->ShowModal();
+        });
+        FClock.Advance(10);
+        Pump();
+        EXPECT_TRUE(steps.Steps.empty()) << "the form opened";
+        EXPECT_FALSE(openInside) << "the drop-down closed when the form took over";
+        EXPECT_EQ(mrAbort, shown) << "the form's first Esc closed it";
+        ExpectHome();
+        EXPECT_EQ(0, escapes);
+        Edit->SetFocus();
+        Pump();
+        Key(VK_ESCAPE);
+        EXPECT_EQ(1, escapes) << "no hook is left to take the next Esc";
+    }
+    SetModalObserver(nullptr);
+}
+
 TEST_F(PanelDropDownTest, DestroyingItWhileOpenGivesTheContentBack) {
     Open();
     DropDown->Free();

@@ -1,0 +1,193 @@
+// The window system's own loops that hold the mouse (moving and sizing a window, a caption button,
+// a scroll bar's arrow and thumb) while another window takes over in the middle of them: a modal
+// box opened from inside the loop (it cancels the mode, takes the capture, disables the owner and
+// becomes active) or another window that only becomes active. The loop ends there and then: the
+// box gets its Escape and its click, nothing behind it moves, scrolls or closes, and the window
+// answers a click as before afterwards.
+#include "platform/win/WindowInternal.h"
+#include "tests/platform/win/WindowTestSupport.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::win;
+using namespace velmora::win::test;
+
+constexpr DWORD Framed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_HSCROLL | WS_VISIBLE;
+
+class TrackingLoopTest : public WindowTest {
+protected:
+    void SetUp() override {
+        Top = Create("top", Framed, RECT{100, 100, 400, 300});
+        Box = Create("box", WS_POPUP | WS_CAPTION, RECT{500, 400, 700, 500});
+        SCROLLINFO info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = 99;
+        info.nPage = 10;
+        info.nPos = 0;
+        SetScrollInfo(Top, SB_HORZ, &info, TRUE);
+        On(Top, WM_HSCROLL, [this](HWND h, UINT, WPARAM w, LPARAM, LRESULT&) {
+            int pos = GetScrollPos(h, SB_HORZ);
+            switch (LOWORD(w)) {
+                case SB_LINEDOWN: ++pos; break;
+                case SB_LINEUP: --pos; break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: pos = int16_t(HIWORD(w)); break;
+                default: break;
+            }
+            SetScrollPos(h, SB_HORZ, pos, TRUE);
+            return true;
+        });
+        On(Box, WM_KEYDOWN, [this](HWND, UINT, WPARAM w, LPARAM, LRESULT&) {
+            if (w == VK_ESCAPE) BoxHeard += "Escape ";
+            return true;
+        });
+        On(Box, WM_LBUTTONDOWN, [this](HWND, UINT, WPARAM, LPARAM, LRESULT&) {
+            BoxHeard += "click ";
+            return true;
+        });
+        SetActiveWindow(Top);
+        Pump();
+    }
+    void TearDown() override { SetTrackingStep({}); }
+
+    // Top's window rectangle, a point in it, and its bar's rectangle on the screen.
+    RECT Place() {
+        RECT r;
+        GetWindowRect(Top, &r);
+        return r;
+    }
+    POINT At(int x, int y) {
+        const RECT r = Place();
+        return POINT{r.left + x, r.top + y};
+    }
+    RECT Bar() {
+        RECT client;
+        GetClientRect(Top, &client);
+        POINT origin{0, client.bottom};
+        ClientToScreen(Top, &origin);
+        return RECT{origin.x, origin.y, origin.x + client.right, origin.y + GetSystemMetrics(SM_CYHSCROLL)};
+    }
+    // The pixels of the close button's place in Top's picture.
+    std::vector<COLORREF> CloseButtonPixels() {
+        std::vector<COLORREF> pixels;
+        const RECT r = Place();
+        for (int y = 6; y < 18; ++y)
+            for (int x = r.right - r.left - 20; x < r.right - r.left - 6; ++x) pixels.push_back(SurfacePixel(Top, x, y));
+        return pixels;
+    }
+
+public:
+    // What takes the mouse from the loop, as a modal box does it or as another window activated.
+    void ModalBoxTakesOver() {
+        if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+        ReleaseCapture();
+        EnableWindow(Top, FALSE);
+        ShowWindow(Box, SW_SHOW);
+        SetActiveWindow(Box);
+    }
+    void AnotherWindowActivates() {
+        ShowWindow(Box, SW_SHOW);
+        SetActiveWindow(Box);
+    }
+
+protected:
+    HWND Top = nullptr, Box = nullptr;
+    std::string BoxHeard;
+};
+
+TEST_F(TrackingLoopTest, ALoopEndsAsOnEscapeTheMomentAModalBoxOrAnotherWindowTakesOver) {
+    const RECT bar = Bar();
+    const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+    const struct Case {
+        const char* Name;
+        POINT Press, Drag;
+        LRESULT Hit;  // where the press lands; 0: on the scroll bar
+        int Lines;    // what the press itself scrolls
+    } cases[] = {
+        {"moving by the caption", At(100, 12), At(160, 60), HTCAPTION, 0},
+        {"sizing by the right frame", At(298, 100), At(340, 100), HTRIGHT, 0},
+        {"the close button", At(288, 12), At(288, 13), HTCLOSE, 0},
+        {"the scroll bar's right arrow", POINT{bar.right - arrow / 2, bar.top + 5}, POINT{bar.right - arrow / 2, bar.top + 6}, 0, 1},
+        {"the scroll bar's thumb", POINT{bar.left + arrow + 4, bar.top + 5}, POINT{bar.left + arrow + 120, bar.top + 5}, 0, 0},
+    };
+    const struct Takeover {
+        const char* Name;
+        void (TrackingLoopTest::*Take)();
+    } takeovers[] = {{"a modal box", &TrackingLoopTest::ModalBoxTakesOver},
+                     {"another window activated", &TrackingLoopTest::AnotherWindowActivates}};
+    for (const Takeover& takeover : takeovers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + takeover.Name);
+            if (c.Hit) {
+                ASSERT_EQ(c.Hit, SendMessage(Top, WM_NCHITTEST, 0, MAKELONG(c.Press.x, c.Press.y)));
+            }
+            const RECT before = Place();
+            const std::vector<COLORREF> closeLook = CloseButtonPixels();
+            Watch({WM_CLOSE, WM_HSCROLL});
+            int steps = 0;
+            int posInBox = -1;
+            RECT placeInBox{};
+            std::vector<COLORREF> closeLookInBox;
+            SetTrackingStep([&](const std::string&) {
+                switch (steps++) {
+                    case 0: PostMouseMove(c.Drag); return true;
+                    case 1: {
+                        const int held = c.Lines ? GetScrollPos(Top, SB_HORZ) : 0;
+                        (this->*takeover.Take)();
+                        // The box's own loop: its Escape and its click, time passing (a held arrow
+                        // would repeat), the pointer moving and the button let go behind the box.
+                        PostKey(VK_ESCAPE, true);
+                        PostKey(VK_ESCAPE, false);
+                        Click(POINT{600, 480});
+                        FClock.Advance(2000);
+                        Pump();
+                        PostMouseMove(POINT{c.Drag.x + 30, c.Drag.y + 30});
+                        Pump();
+                        placeInBox = Place();
+                        posInBox = GetScrollPos(Top, SB_HORZ);
+                        closeLookInBox = CloseButtonPixels();
+                        EXPECT_EQ(c.Lines, held) << "what the press scrolled before the box";
+                        return true;
+                    }
+                    default: return false;  // the loop should have ended at the takeover
+                }
+            });
+            PostMouseMove(c.Press);
+            PostMouseButton(TMouseButton::Left, true, c.Press);
+            Pump();
+            SetTrackingStep({});
+            PostMouseButton(TMouseButton::Left, false, POINT{c.Drag.x + 30, c.Drag.y + 30});
+            Pump();
+            EXPECT_EQ(2, steps) << "the loop ended when the box took over";
+            EXPECT_EQ("Escape click ", BoxHeard) << "the box gets its Escape and its click";
+            EXPECT_EQ(before, placeInBox) << "the window is where the drag began";
+            EXPECT_EQ(before, Place()) << "nothing moved it afterwards";
+            EXPECT_EQ(c.Lines, posInBox) << "nothing scrolled behind the box";
+            EXPECT_EQ(posInBox, GetScrollPos(Top, SB_HORZ));
+            EXPECT_EQ(closeLook, closeLookInBox) << "the close button shows released";
+            EXPECT_EQ(nullptr, GetCapture());
+            const std::string log = Log();
+            EXPECT_EQ(std::string::npos, log.find("WM_CLOSE")) << log;
+            // The box goes; the window answers a click on its bar's left arrow as before.
+            ShowWindow(Box, SW_HIDE);
+            EnableWindow(Top, TRUE);
+            SetActiveWindow(Top);
+            SetScrollPos(Top, SB_HORZ, 5, TRUE);
+            Click(POINT{bar.left + arrow / 2, bar.top + 5});
+            EXPECT_EQ(4, GetScrollPos(Top, SB_HORZ)) << "a click on the left arrow scrolls one line back";
+            ASSERT_TRUE(IsWindow(Top));
+            SetWindowPos(Top, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            SetScrollPos(Top, SB_HORZ, 0, TRUE);
+            BoxHeard.clear();
+            Pump();
+        }
+}
+
+}  // namespace
