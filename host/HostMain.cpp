@@ -320,6 +320,9 @@ int RunHost(int argc, char** argv) {
                         captureFailed = true;
                     }
                 } else {
+                    // Said once the server shows the window's picture: a reader of the screen (a
+                    // test, a person's tool) that starts at this line finds it drawn, not black.
+                    if (presenter->PresentUntilDrawn(20000)) HostLog().Write("host window drawn");
                     Application()->Run();
                 }
                 Application()->SetMainForm(nullptr);

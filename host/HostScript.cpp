@@ -789,6 +789,10 @@ bool THostScript::RunNextLine() {
             else
                 error = velmora::backend::PresenterFailure();
         }
+        // A line that fails leaves no expectation behind: one it did not meet (a modal form of
+        // another name, no form at all) would fail every later modal form or menu of the session.
+        const std::string dropped = velmora::backend::ScriptDriver().DropExpectations();
+        if (FForgiving && !dropped.empty()) error += " (dropped: " + dropped + ")";
         if (!FFailed) ReportScriptError(FScriptName + ":" + std::to_string(FLineNumber) + ": " + error);
         // A person's typo costs the line, not the session.
         if (FForgiving && !FStopped) {

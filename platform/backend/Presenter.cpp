@@ -23,10 +23,31 @@ std::string& Failure() {
     return failure;
 }
 
-TComponent* FindDeep(TComponent* owner, const std::string& name) {
-    if (TComponent* c = owner->FindComponent(name)) return c;
-    for (int i = 0; i < owner->ComponentCount(); ++i)
-        if (TComponent* c = FindDeep(owner->Components(i), name)) return c;
+// Every component of that name that Owner owns at any depth (its frames' too), nearest first.
+void FindDeep(TComponent* owner, const std::string& name, std::vector<TComponent*>& found) {
+    if (TComponent* c = owner->FindComponent(name)) found.push_back(c);
+    for (int i = 0; i < owner->ComponentCount(); ++i) FindDeep(owner->Components(i), name, found);
+}
+
+// Whether a person sees the control: shown with every parent, on a shown form.
+bool ShownToAPerson(TComponent* component) {
+    auto* control = dynamic_cast<TControl*>(component);
+    if (!control || !control->IsVisibleInTree()) return false;
+    TCustomForm* form = GetParentForm(control);
+    return !form || form->Visible();
+}
+
+// The one of Found (components of one name) that a short name means: the one a person sees when
+// the others are hidden (the same grid on another tab), else the first. Several shown are
+// ambiguous: nil, and the error names them as their owners qualify them.
+TComponent* ChooseNamed(const std::vector<TComponent*>& found, const std::string& name, std::string& error) {
+    std::vector<TComponent*> shown;
+    for (TComponent* c : found)
+        if (ShownToAPerson(c)) shown.push_back(c);
+    if (shown.empty()) return found.empty() ? nullptr : found.front();
+    if (shown.size() == 1) return shown.front();
+    error = name + " names several shown controls; name one:";
+    for (TComponent* c : shown) error += " " + (c->Owner() ? c->Owner()->Name() + "." : std::string()) + c->Name();
     return nullptr;
 }
 
@@ -249,20 +270,29 @@ TControl* FindControlByPath(const std::string& path, std::string& error) {
         }
     size_t next = 1;
     if (!found) {
-        for (TCustomForm* form : FormsInSearchOrder())
-            if ((found = FindDeep(form, parts[0]))) break;
-        if (!found) {
+        // The focused form's first, unless only another form shows one.
+        std::vector<TComponent*> named, firstForm;
+        for (TCustomForm* form : FormsInSearchOrder()) {
+            named.clear();
+            FindDeep(form, parts[0], named);
+            if (firstForm.empty()) firstForm = named;
+            if (std::any_of(named.begin(), named.end(), ShownToAPerson)) break;
+        }
+        if (!std::any_of(named.begin(), named.end(), ShownToAPerson)) named = firstForm;
+        if (named.empty()) {
             error = "no control " + parts[0];
             return nullptr;
         }
+        if (!(found = ChooseNamed(named, parts[0], error))) return nullptr;
     }
     for (; next < parts.size(); ++next) {
-        TComponent* child = FindDeep(found, parts[next]);
-        if (!child) {
+        std::vector<TComponent*> named;
+        FindDeep(found, parts[next], named);
+        if (named.empty()) {
             error = "no control " + parts[next] + " in " + found->Name();
             return nullptr;
         }
-        found = child;
+        if (!(found = ChooseNamed(named, parts[next], error))) return nullptr;
     }
     auto* control = dynamic_cast<TControl*>(found);
     if (!control) error = path + " is no control";

@@ -83,7 +83,8 @@ void ResetHeldInput();
 void ReleaseHeldInput();
 
 // The control a script names: "Form.Control", "Form.Frame.Control", "Control" (in the focused
-// form first, then every form) or a form by name or class. Nil with a reason when none.
+// form first, then every form) or a form by name or class. Of several of one name the one shown
+// is meant (the others on hidden tabs); several shown are ambiguous. Nil with a reason when none.
 TControl* FindControlByPath(const std::string& path, std::string& error);
 // Whether a person could act on the control now: its window, or that of the nearest control
 // around it that has one, takes input (nothing behind a modal form does; a control no window

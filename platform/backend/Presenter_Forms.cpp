@@ -205,8 +205,8 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
              }
              return AdvanceClock(uint64_t(ms), e);
          }},
-        {"expect-modal", "CLASS [RESULT]",
-         "the next modal form is of CLASS (a class or form name, or * for any); with RESULT it closes at once "
+        {"expect-modal", "FORM [RESULT]",
+         "the next modal form is FORM (its class, name or caption, or * for any); with RESULT it closes at once "
          "with that result, without it the following lines drive it until it closes; one no form met "
          "fails the script at its end",
          [](const TWords& a, std::string& e) {

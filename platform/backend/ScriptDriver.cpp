@@ -33,6 +33,17 @@ std::string TScriptDriver::UnmetExpectation() const {
     return first.Position.empty() ? text : first.Position + ": " + text;
 }
 
+std::string TScriptDriver::DropExpectations() {
+    std::string dropped;
+    for (const TExpectation& e : FExpected) {
+        if (!dropped.empty()) dropped += ", ";
+        dropped += SameText(e.What, "menu") ? std::string("expect-menu") : "expect-modal " + e.What;
+        if (e.Answer) dropped += " " + vcl::ModalResultName(e.Result);
+    }
+    FExpected.clear();
+    return dropped;
+}
+
 void TScriptDriver::Reset() {
     FExpected.clear();
     FModal.clear();
@@ -65,9 +76,10 @@ bool TScriptDriver::Resume() {
 }
 
 bool TScriptDriver::ModalStarted(TCustomForm& form) {
+    // The caption too, as the messages print a form ("unexpected modal form TForm \"Save As\"").
     if (FExpected.empty() || SameText(FExpected.front().What, "menu") ||
         !(FExpected.front().What == "*" || SameText(FExpected.front().What, form.ClassName()) ||
-          SameText(FExpected.front().What, form.Name()))) {
+          SameText(FExpected.front().What, form.Name()) || SameText(FExpected.front().What, form.Caption()))) {
         SetPresenterFailure("unexpected modal form " + Describe(form) +
                             (FExpected.empty() ? std::string() : " (expected " + FExpected.front().What + ")"));
         return false;

@@ -16,7 +16,7 @@ class TScriptDriver : public TModalObserver {
 public:
     void SetHost(TScriptHost* host) { FHost = host; }
     TScriptHost* Host() const { return FHost; }
-    // What the next modal run must be: a form's class or name, "*" for any form, "menu".
+    // What the next modal run must be: a form's class, name or caption, "*" for any form, "menu".
     void Expect(const std::string& what, bool answer, TModalResult result);
     size_t PendingExpectations() const { return FExpected.size(); }
     // What the runner reports when its script ends: the first expectation no modal run met, as
@@ -28,6 +28,9 @@ public:
     // What the line being run was read inside of, as messages name it (a modal form, "the popup
     // menu X", "the stop at ...", a held button); empty for a line of the script's own level.
     std::string Driving() const { return FDriving.empty() ? std::string() : FDriving.back(); }
+    // Forgets every expectation not met yet (a line that failed leaves none behind for the lines
+    // after it); answers them as "expect-modal X, expect-menu" for the message, empty when none.
+    std::string DropExpectations();
     void Reset();
 
     // Arms a stop: at the next message pump (win::SetPumpStep) at which Met holds, in the

@@ -292,9 +292,11 @@ void TSdlPresenter::Sync(HWND hwnd) {
         }
         FWindows.erase(hwnd);
         FDirty.erase(hwnd);
+        FNotYetShown.erase(hwnd);
         return;
     }
     if (!shown) {
+        FNotYetShown.erase(hwnd);
         if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
             SDL_HideWindow(window);
             FFocusCheck = true;
@@ -327,11 +329,13 @@ void TSdlPresenter::Sync(HWND hwnd) {
         });
         NoteXWindowMade(window);
         FWindows[hwnd] = window;
+        FNotYetShown.insert(hwnd);
         FFocusCheck = true;
     } else {
         PutAt(window, place.Shown);
         if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
             SDL_ShowWindow(window);
+            FNotYetShown.insert(hwnd);
             FFocusCheck = true;
         }
     }
@@ -382,6 +386,17 @@ void TSdlPresenter::SettleForCapture(bool paintOnly) {
         if (!paintOnly) Application()->ProcessMessages();
         Present();
         SyncDisplay();
+    }
+}
+
+bool TSdlPresenter::PresentUntilDrawn(uint64_t ms) {
+    const uint64_t end = SDL_GetTicks64() + ms;
+    for (;;) {
+        Present();
+        SyncDisplay();
+        if (FNotYetShown.empty() && FDirty.empty() && FChanged.empty()) return true;
+        if (!FFailure.empty() || SDL_GetTicks64() >= end) return false;
+        PumpEvents(20);
     }
 }
 
@@ -545,6 +560,8 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 FDirty.insert(hwnd);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                FNotYetShown.erase(hwnd);
             break;
         }
         case SDL_SYSWMEVENT:

@@ -65,6 +65,10 @@ public:
     // ended by a round trip to the X server.
     // PaintOnly: of the messages only paint messages are handled (in the middle of other work).
     void SettleForCapture(bool paintOnly = false);
+    // Presents until every shown window's picture is on the screen: the X server has shown each
+    // window made or shown again (what was copied before that is lost) and its picture was copied
+    // after that and reached the server. False when that took longer than Ms of the real clock.
+    bool PresentUntilDrawn(uint64_t ms);
     // Takes the SDL events waiting (or waits up to timeoutMs for one) into the queue.
     void PumpEvents(uint64_t timeoutMs);
     // The SDL window showing a top-level window (nil when none).
@@ -100,6 +104,7 @@ private:
     std::map<HWND, SDL_Window*> FWindows;
     std::set<HWND> FChanged;
     std::set<HWND> FDirty;
+    std::set<HWND> FNotYetShown;  // made or shown again; the server has not said it shows them yet
     void* FCursor = nullptr;
     HWND FActive = nullptr;    // the active window at the last look
     bool FFocusCheck = false;  // a window showed or went, or a click came, since the last look

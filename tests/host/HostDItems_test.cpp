@@ -343,9 +343,29 @@ TEST_F(HostDItems, SpecsShowSymbolAndFootprintForTheLibraryAndThePictureAfterOne
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_datasheet_preview.png", RECT{647, 486, 981, 715}));
 }
 
+// A section splitter's drag re-lays the sections at every move, before the button is let go, and
+// draws no line over them: the screen while the button is held is the screen after the release.
+TEST_F(HostDItems, ASectionSplittersDragReLaysTheSectionsAtOnceAndDrawsNoLine) {
+    const std::string held = Folder.File("held.png"), released = Folder.File("released.png"), before = Folder.File("before.png");
+    THostRun run = Run(velmora::test::ScriptLines(
+        {"pump", "png \"" + before + "\"", "bounds DItemsSection", "bounds RevisionsSection", "press SectionsPanel 400 167",
+         "move SectionsPanel 400 192", "move SectionsPanel 400 217", "pump", "bounds DItemsSection", "bounds RevisionsSection",
+         "png \"" + held + "\"", "release SectionsPanel 400 217", "pump", "bounds DItemsSection", "bounds RevisionsSection",
+         "png \"" + released + "\"", "stop"}));
+    std::vector<std::string> bounds;
+    for (const std::string& line : run.Starting("bounds ")) bounds.push_back(line);
+    EXPECT_EQ((std::vector<std::string>{"bounds DItemsSection 221 117 981 273", "bounds RevisionsSection 221 281 981 402",
+                                        "bounds DItemsSection 221 117 981 323", "bounds RevisionsSection 221 331 981 402",
+                                        "bounds DItemsSection 221 117 981 323", "bounds RevisionsSection 221 331 981 402"}),
+              bounds)
+        << run.Text();
+    EXPECT_EQ(0, velmora::test::DifferingPixels(held, released)) << "a line drawn while the button is held";
+    EXPECT_GT(velmora::test::DifferingPixels(before, held), 0);
+}
+
 // The five-minute refresh fails here (the S3 server refuses the fixed clock's date) and its error
 // box takes the mouse from a splitter a person is dragging: the drag ends there as Escape ends it
-// (a section splitter where its line was, the dock's at the width it began with), Escape in the
+// (a section splitter where the drag had put the sections, the dock's at the width it began with), Escape in the
 // box closes the box and moves nothing behind it, the button let go elsewhere moves nothing, and
 // the next drag and key on the splitter work as before. The dock's Escape filter outlived its drag
 // and took that Escape from the box; a section splitter's drag left running hooked the grid's keys
@@ -364,7 +384,7 @@ TEST_F(HostDItems, ASplittersDragEndsWhenTheRefreshsErrorBoxTakesTheMouse) {
     } cases[] = {
         {"a section splitter", "SectionsPanel 400 167", {"SectionsPanel 400 217"}, "SectionsPanel 400 400", "SectionsPanel 400 217",
          "SectionsPanel 400 227", "SectionsPanel 400 227", "DItemsSection",
-         {"221 117 981 273", "221 117 981 273", "221 117 981 323", "221 117 981 323", "221 117 981 323", "221 117 981 333"}},
+         {"221 117 981 273", "221 117 981 323", "221 117 981 323", "221 117 981 323", "221 117 981 323", "221 117 981 333"}},
         {"a section splitter moved back", "SectionsPanel 400 167", {"SectionsPanel 400 217", "SectionsPanel 400 167"},
          "SectionsPanel 400 400", "SectionsPanel 400 167", "SectionsPanel 400 177", "SectionsPanel 400 177", "DItemsSection",
          {"221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 283"}},

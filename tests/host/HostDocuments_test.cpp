@@ -170,6 +170,37 @@ TEST_F(HostDocuments, AUsersLinkLeadsToTheDItemsTabAndTheDocumentsTitleLinkBack)
     EXPECT_NE(std::string::npos, back[3].find("focused selected: \"A\"")) << back[3];
 }
 
+// A person's typed session on the Documents tab: an expect-modal that names another form fails
+// its line (the form closes as cancelled) and leaves nothing behind, so the next menu and form,
+// announced again, the form by its caption as the messages print it, are driven as usual. A short
+// name that the hidden D-Items tab has too means the Documents tab's grid, which shows.
+TEST_F(HostDocuments, ATypedSessionGoesOnAfterAFailedExpectationAndShortNamesMeanTheShownControl) {
+    const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+    const std::string setup = Folder.File("setup.txt"), typed = Folder.File("typed.txt");
+    TTempFolder::Write(setup, "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" + "registry " + settings +
+                                  " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" + "portal-store \"" + Store +
+                                  "\"\nclock-date real\nstart\ndock-width 1000\nsign-in\npump\nselect TopLevelTabs Documents\npump\n");
+    TTempFolder::Write(typed, ScriptLines({"expect-menu", "rclick " + Folders + " 60 64", "expect-modal \"Save As\"",
+                                           "select menu \"Rename Folder...\"", "echo after-the-mismatch", "expect-menu",
+                                           "rclick " + Folders + " 60 64", "expect-modal \"Rename Folder\" cancel",
+                                           "select menu \"Rename Folder...\"", "echo renamed-cancelled",
+                                           "treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
+                                           "treelist-click Grid_Revisions Revision=A", "pump", "echo revisions",
+                                           "treelist-dump Grid_Revisions", "echo end-revisions"}));
+    THostRun session = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + typed + "\"", "sh"},
+                                          {"--headless", "--options-folder", Options, "--script", setup, "--script", "-", "--interactive"});
+    EXPECT_EQ(0, session.ExitCode) << session.Errors;
+    // The one failed line, and what it dropped; nothing after it fails, nor the end.
+    EXPECT_EQ("velmora-host: (standard input):4: unexpected modal form TDocumentFolderNameDialog \"Rename Folder\" "
+              "(expected Save As) (dropped: expect-modal Save As)\n",
+              session.Errors);
+    EXPECT_TRUE(session.InOrder({"echo after-the-mismatch", "echo renamed-cancelled", "echo revisions"})) << session.Text();
+    const std::vector<std::string> revisions = session.Between("echo revisions", "echo end-revisions");
+    bool selected = false;
+    for (const std::string& line : revisions) selected = selected || line.find("focused selected: \"A\"") != std::string::npos;
+    EXPECT_TRUE(selected) << session.Text();
+}
+
 // A downloads list that is a FIFO (which a plain open would wait on for ever) and a workspace's
 // file-cache index of 100 GiB (sparse) are refused unread, each with its message; the FIFO stays
 // as it is, the index is moved aside, and the tab goes on: A's PDF comes down and is recorded in a

@@ -3,6 +3,7 @@
 // ConfigureNotify events, and the host goes on; a window that gives up (the display refuses it,
 // the X server goes away) ends the run with exit code 1 and the reason on standard error.
 #include "tests/support/HasTools.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/RealHostTest.h"
 
 #include "platform/rtl/FileUtils.h"
@@ -91,8 +92,10 @@ TEST_F(HostMainOnXvfb, AnotherClientMakingTheMainWindowHugeLeavesTheHostRunning)
             },
             10000);
         ASSERT_TRUE(back && Host.Running()) << "the main window at its place again; " << Host.State();
-        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(place) == picture; }, 10000))
-            << "the main window's picture as before";
+        if (!TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(place) == picture; }, 10000)) {
+            EXPECT_TRUE(velmora::test::ScreenPixelsEqual(Host.Pixels(place), picture, place, "huge-main-window"))
+                << "the main window's picture as before";
+        }
     }
     const THostRun run = Host.Close();
     EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;

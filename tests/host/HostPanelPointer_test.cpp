@@ -4,6 +4,7 @@
 #include "platform/vcl/ComCtrls_ToolBar.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FixtureStores.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/RealHostTest.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace {
 
 using velmora::test::MiddleOf;
+using velmora::test::ScreenPixelsEqual;
 using velmora::test::THostRun;
 using velmora::test::TRealHostOnXvfb;
 using velmora::test::TRealHostTest;
@@ -59,9 +61,10 @@ protected:
             5000);
         return popups;
     }
-    // Whether the screen shows Expected in R within a few seconds.
-    bool ShowsWithin(RECT r, const std::vector<COLORREF>& expected) {
-        return TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(r) == expected; }, 5000);
+    // Whether the screen shows Expected in R within a few seconds; if not, both pictures are kept.
+    testing::AssertionResult ShowsWithin(RECT r, const std::vector<COLORREF>& expected) {
+        if (TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(r) == expected; }, 5000)) return testing::AssertionSuccess();
+        return ScreenPixelsEqual(Host.Pixels(r), expected, r, testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     // Clicks "Import Quillmark Libraries..." in the chevron's "Import Wizards" submenu and waits
     // for its wizard. The pointer goes into the submenu as a person's hand does, slantwise across
@@ -338,7 +341,8 @@ TEST_F(ModalFormOnXvfb, ClicksBehindAModalFormChangeNothingThereAndTheKeysGoToTh
     ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(comment) != emptyComment; }, 10000))
         << "the key reached the wizard; " << Host.State();
     EXPECT_TRUE(Host.Popups().empty()) << "no menu opened behind the wizard";
-    EXPECT_EQ(dItemsOpen, Host.Pixels(headers)) << "the D-Items tab stays open";
+    EXPECT_TRUE(ScreenPixelsEqual(Host.Pixels(headers), dItemsOpen, headers, "clicks-behind-the-wizard-tab-headers"))
+        << "the D-Items tab stays open";
     EXPECT_EQ(1, Shown(Wizard));
     ASSERT_TRUE(Host.Running()) << Host.State();
     ASSERT_TRUE(Host.Shown(TRealHostOnXvfb::MainWindow).has_value());
@@ -393,7 +397,8 @@ TEST_F(ModalFormOnXvfb, AnOpenListInTheWizardClosesOnAClickBehindIt) {
     Host.Click(DocumentsTab());
     EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 5000))
         << "the list closed; " << Host.State();
-    EXPECT_EQ(dItemsOpen, Host.Pixels(headers)) << "the D-Items tab stays open";
+    EXPECT_TRUE(ScreenPixelsEqual(Host.Pixels(headers), dItemsOpen, headers, "open-list-in-the-wizard-tab-headers"))
+        << "the D-Items tab stays open";
     EXPECT_EQ(1, Shown(Wizard));
     Host.Key("Escape");
     ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 0; }, 10000)) << "Escape cancels the wizard";
@@ -423,7 +428,8 @@ TEST_F(ModalFormOnXvfb, AnErrorBoxOverTheWizardHoldsTheInputUntilItsOKGivesItBac
         << "OK closes the box, the only one; " << Host.State();
     EXPECT_EQ(0, Shown("Choose Category"));
     EXPECT_EQ(1, Shown(Wizard));
-    EXPECT_EQ(dItemsOpen, Host.Pixels(headers));
+    EXPECT_TRUE(ScreenPixelsEqual(Host.Pixels(headers), dItemsOpen, headers, "error-box-over-the-wizard-tab-headers"))
+        << "the D-Items tab stays open";
 
     // The wizard's own buttons work again: its Comment is still empty, so Next shows the box
     // again, and Enter, which goes to the box, closes it.

@@ -42,6 +42,24 @@ bool WriteDifferences(HBITMAP actual, HBITMAP expected, int channelTolerance, RE
     return saved;
 }
 
+// The file beside a kept picture: "x/name.png" with "-drawn" gives "x/name-drawn.png".
+std::string Beside(const std::string& png, const std::string& suffix) {
+    const std::filesystem::path path(png);
+    return (path.parent_path() / (path.stem().string() + suffix + ".png")).string();
+}
+
+// A picture of a screen's reading, 0x00BBGGRR row by row.
+HBITMAP PictureOfPixels(const std::vector<COLORREF>& pixels, int width, int height) {
+    HBITMAP picture = gdi::CreateSurfaceBitmap(width, height);
+    const gdi::TPixelAccess out = gdi::BitmapPixels(picture);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = pixels[size_t(y) * size_t(width) + size_t(x)];
+            out.Row(y)[x] = 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+        }
+    return picture;
+}
+
 }  // namespace
 
 TPictureDifference DiffPictures(HBITMAP actual, HBITMAP expected, int channelTolerance, RECT area) {
@@ -79,7 +97,27 @@ testing::AssertionResult PicturesMatch(HBITMAP actual, HBITMAP expected, int cha
         failure << "the differing pixels are red in " << diffPng;
     else
         failure << "the differences could not be written: " << error;
+    const std::string drawn = Beside(diffPng, "-drawn"), wanted = Beside(diffPng, "-expected");
+    if (gdi::SaveBitmapToPng(actual, drawn, &error) && gdi::SaveBitmapToPng(expected, wanted, &error))
+        failure << "; the picture drawn is " << drawn << ", the one expected " << wanted;
+    else
+        failure << "; the pictures could not be written: " << error;
     return failure;
+}
+
+testing::AssertionResult ScreenPixelsEqual(const std::vector<COLORREF>& now, const std::vector<COLORREF>& expected,
+                                           RECT area, const std::string& keptName) {
+    const int width = std::max(0, int(area.right - area.left)), height = std::max(0, int(area.bottom - area.top));
+    const size_t count = size_t(width) * size_t(height);
+    if (now.size() != count || expected.size() != count)
+        return testing::AssertionFailure() << "readings of " << now.size() << " and " << expected.size() << " pixels for "
+                                           << width << " x " << height;
+    if (now == expected) return testing::AssertionSuccess();
+    HBITMAP drawn = PictureOfPixels(now, width, height), wanted = PictureOfPixels(expected, width, height);
+    testing::AssertionResult result = PicturesMatch(drawn, wanted, 0, 0, KeptPicturePath(keptName + "-differing.png"));
+    DeleteObject(drawn);
+    DeleteObject(wanted);
+    return result;
 }
 
 std::string KeptPicturePath(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace velmora::test {
 
@@ -26,9 +27,17 @@ int DifferingPixels(const std::string& png1, const std::string& png2);
 
 // Success when the pictures have the same size and at most `share` (0.005: 0.5%) of the pixels
 // of `area` differ by more than `channelTolerance` in some channel. A failure writes the
-// differing pixels to `diffPng` and says so.
+// differing pixels to `diffPng`, and both pictures beside it (`diffPng` with "-drawn.png" and
+// "-expected.png" for ".png"), and names the three files.
 testing::AssertionResult PicturesMatch(HBITMAP actual, HBITMAP expected, int channelTolerance, double share,
                                        const std::string& diffPng, RECT area = {});
+
+// Two readings of the same rectangle of a screen, row by row in 0x00BBGGRR as the X server's
+// pixels are read (`TRealHostOnXvfb::Pixels`): success when every pixel is the same. A failure
+// writes the differences to KeptPicturePath(keptName + "-differing.png") and both pictures
+// beside them, as `PicturesMatch` does, and names them.
+testing::AssertionResult ScreenPixelsEqual(const std::vector<COLORREF>& now, const std::vector<COLORREF>& expected,
+                                           RECT area, const std::string& keptName);
 
 // Where a test keeps a picture for people to look at after the run: the test root (which
 // outlives the test's temporary folder), else the system's temporary folder.

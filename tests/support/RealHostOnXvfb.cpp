@@ -121,7 +121,9 @@ bool TRealHostOnXvfb::Start(const std::string& script, std::string& why) {
         [&] {
             if (!Running()) return true;
             const auto lines = Log();
-            return std::find(lines.begin(), lines.end(), "host shows its window") != lines.end() &&
+            // Viewable is not drawn: the window is black until the host copied its picture after
+            // the server showed it, which the host says.
+            return std::find(lines.begin(), lines.end(), "host window drawn") != lines.end() &&
                    Shown(MainWindow).has_value();
         },
         60000);

@@ -58,7 +58,7 @@ public:
     const TTempFolder& Folder() const { return FFolder; }
 
     // Starts the host with Script (its lines run before the main window shows, as --script has
-    // it) and waits until the main window is on the screen. False with why, the host's errors
+    // it) and waits until the main window is on the screen, drawn. False with why, the host's errors
     // included.
     bool Start(const std::string& script, std::string& why);
     // The host's process has not ended.

@@ -48,6 +48,8 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
     end
     object SectionsPanel: TXPCollapseSectionsPanel
       Align = alClient
+      ExtendedResize = True
+      ResizeStyle = rsUpdate
       SplitterWidth = 8
       object DItemsSection: TXPCollapseSection
         Caption = 'D-Items'

@@ -52,6 +52,8 @@ constexpr std::string_view FormText = R"(object DocumentManagerFrame: TDocumentM
     end
     object SectionsPanel: TXPCollapseSectionsPanel
       Align = alClient
+      ExtendedResize = True
+      ResizeStyle = rsUpdate
       SplitterWidth = 8
       object DocumentsSection: TXPCollapseSection
         Caption = 'Documents'

@@ -146,6 +146,16 @@ TEST_F(HeadlessPresenterTest, AnExpectedModalMayBeAnsweredAtOnce) {
     EXPECT_EQ("/6", Result());
 }
 
+// The caption names a form too, as the messages print it: TAskDialog "Ask".
+TEST_F(HeadlessPresenterTest, AnExpectedModalMayBeNamedByItsCaption) {
+    EXPECT_EQ(0, Run("expect-modal Ask cancel\nclick Button_Open\n")) << FErrors;
+    EXPECT_EQ("/2", Result());
+    EXPECT_EQ(0, Run("expect-modal \"ask\"\nclick Button_Open\ntype Edit_Name x\nanswer ok\n")) << FErrors;
+    EXPECT_EQ("x/1", Result());
+    EXPECT_EQ(2, Run("expect-modal \"Ask me\"\nclick Button_Open\n"));
+    EXPECT_EQ("test:2: unexpected modal form TAskDialog \"Ask\" (expected Ask me)", FErrors);
+}
+
 // A script that announced a dialog or menu which never came has not done what it says.
 TEST_F(HeadlessPresenterTest, AnExpectationNoModalRunMetFailsTheScriptAtItsEnd) {
     const struct {
@@ -167,6 +177,39 @@ TEST_F(HeadlessPresenterTest, AnExpectationNoModalRunMetFailsTheScriptAtItsEnd) 
     }
     // Nothing is left over for the next run.
     EXPECT_EQ(0, Run("expect-modal AskDialog cancel\nclick Button_Open\n")) << FErrors;
+}
+
+// Two panels of the form each own a button of one name, as two tab frames own a grid of one name.
+// The short name means the one that shows; two shown are ambiguous, and the error names them as
+// their owners qualify them; with none shown it is the first, as before.
+TEST_F(HeadlessPresenterTest, AShortNameMeansTheControlThatShows) {
+    std::vector<std::string> clicked;
+    TPanel* panels[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "Panel_A" : "Panel_B";
+        panels[i] = Create<TPanel>(FMain);
+        panels[i]->SetName(name);
+        panels[i]->SetBounds(120, 8 + 50 * i, 100, 40);
+        panels[i]->SetParent(FMain);
+        auto* button = Create<TButton>(panels[i]);
+        button->SetName("Button_Twin");
+        button->SetBounds(4, 4, 80, 24);
+        button->SetParent(panels[i]);
+        button->OnClick = [&clicked, name](TObject*) { clicked.push_back(name); };
+    }
+    Pump();
+    EXPECT_EQ(2, Run("click Button_Twin\n"));
+    EXPECT_EQ("test:1: Button_Twin names several shown controls; name one: Panel_A.Button_Twin Panel_B.Button_Twin", FErrors);
+    EXPECT_EQ(0, Run("click Panel_B.Button_Twin\n")) << FErrors;
+    panels[0]->SetVisible(false);
+    EXPECT_EQ(0, Run("click Button_Twin\ncheck Button_Twin Left 4\n")) << FErrors;
+    EXPECT_EQ((std::vector<std::string>{"Panel_B", "Panel_B"}), clicked);
+    panels[1]->SetVisible(false);
+    panels[0]->SetVisible(true);
+    EXPECT_EQ(0, Run("click Button_Twin\n")) << FErrors;
+    panels[0]->SetVisible(false);
+    EXPECT_EQ(0, Run("check Button_Twin Visible True\n")) << FErrors << " (the first when none shows)";
+    EXPECT_EQ((std::vector<std::string>{"Panel_B", "Panel_B", "Panel_A"}), clicked);
 }
 
 TEST_F(HeadlessPresenterTest, AContextMenuIsDrivenBySelectingItsItem) {

@@ -237,6 +237,29 @@ TEST_F(TabFrameForms, SectionsAndPagesComeInTheirOrderWithTheirCaptions) {
     }
 }
 
+// The D-Items and Documents tabs' sections panels follow a drag live (rsUpdate: every move re-lays
+// the sections, no line is drawn), which every splitter of theirs takes from the panel.
+TEST_F(TabFrameForms, TheSectionsPanelsOfTheDItemsAndDocumentsTabsAreStreamedToFollowADragLive) {
+    for (const TFrameKind kind : {fkDItems, fkDocuments}) {
+        TComponent* frame = Make(kind);
+        SCOPED_TRACE(frame->Name());
+        auto* sections = frame->Find<TXPCollapseSectionsPanel>("SectionsPanel");
+        ASSERT_TRUE(sections);
+        EXPECT_EQ(alClient, sections->Align());
+        EXPECT_TRUE(sections->ExtendedResize());
+        EXPECT_EQ(rsUpdate, sections->ResizeStyle());
+        EXPECT_EQ(8, sections->SplitterWidth());
+        EXPECT_EQ(xrmAdjacent, sections->ResizeMode());
+        EXPECT_FALSE(sections->SaveInRegistry());
+        ASSERT_EQ(3, GetSectionCount(sections));
+        for (int i = 0; i < GetSectionCount(sections); ++i) {
+            TXPCustomSection* section = GetSectionByIndex(sections, i);
+            EXPECT_EQ(rsUpdate, section->Splitter().ResizeStyle()) << section->Name();
+            EXPECT_EQ(8, section->Splitter().Height()) << section->Name();
+        }
+    }
+}
+
 // A changed form file fails the frame's construction loudly: the reader for classes and
 // properties it does not know, the frame for a component its code binds.
 TEST_F(TabFrameForms, AFormFileThatLostWhatTheCodeNeedsFailsNamingIt) {
