@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <utility>
 
 using namespace velmora;
 
@@ -267,6 +268,8 @@ struct TMenuLoop {
     std::vector<TMenuLevel> Levels;
     TMenuItem* Chosen = nullptr;
     bool Done = false;
+    // The filter that hands the menu every key and mouse message while it is open.
+    HHOOK Filter = nullptr;
     // An item of a level with an open submenu that the pointer rests on: its own submenu takes
     // the place of the open one when the timer fires (0: none waits).
     UINT_PTR SwitchTimer = 0;
@@ -514,6 +517,15 @@ LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
         case WM_ERASEBKGND: return 1;
+        case WM_CANCELMODE:
+            // A modal form takes the mouse: the menu closes as on Escape, choosing nothing, and
+            // its filter goes now, before that form's loop runs, so the form gets its keys.
+            if (level && RunningLoop) {
+                RunningLoop->Done = true;
+                if (RunningLoop->Filter) UnhookWindowsHookEx(std::exchange(RunningLoop->Filter, nullptr));
+                if (RunningLoop->SwitchTimer) KillTimer(nullptr, std::exchange(RunningLoop->SwitchTimer, 0));
+            }
+            return DefWindowProcW(hwnd, message, wParam, lParam);
         default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
@@ -689,7 +701,7 @@ void TPopupMenu::Popup(int x, int y) {
     bool run = observer ? observer->MenuStarted(*this) : !win::Clock().IsVirtual();
     if (!run) loop.Done = true;
     // Input reaches the menu whoever retrieves it, also a step that pumps messages itself.
-    HHOOK filter = win::SetHook(WH_GETMESSAGE, [](int code, WPARAM removing, LPARAM param) -> LRESULT {
+    loop.Filter = win::SetHook(WH_GETMESSAGE, [](int code, WPARAM removing, LPARAM param) -> LRESULT {
         auto* m = reinterpret_cast<MSG*>(param);
         const bool input = (m->message >= WM_MOUSEFIRST && m->message <= WM_MOUSELAST) ||
                            (m->message >= WM_KEYFIRST && m->message <= WM_KEYLAST);
@@ -719,7 +731,7 @@ void TPopupMenu::Popup(int x, int y) {
             break;
         }
     }
-    UnhookWindowsHookEx(filter);
+    if (loop.Filter) UnhookWindowsHookEx(loop.Filter);
     if (loop.SwitchTimer) KillTimer(nullptr, loop.SwitchTimer);
     if (GetCapture() == first) ReleaseCapture();
     for (auto it = loop.Levels.rbegin(); it != loop.Levels.rend(); ++it) DestroyWindow(it->Window);

@@ -483,4 +483,19 @@ TEST_F(HostDItems, TheWindowSystemsOwnLoopsEndWhenTheRefreshsErrorBoxTakesTheMou
     }
 }
 
+// The refresh's error box opens while the grid's right-click menu is open: the menu closes as on
+// Escape, choosing nothing, and the box gets its first Escape. The menu's filter outlived it and
+// took that Escape (closing the menu instead), so the box stayed.
+TEST_F(HostDItems, AnOpenMenuClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsEscape) {
+    THostRun run = Run(ChipRowClicked("Bill of Material") +
+                       ScriptLines({"message-dialogs forms", "expect-menu", "rclick Grid_DItems 300 40", "expect-modal *",
+                                    "advance 300000", "echo in-box", "key Esc", "echo closed", "focus Grid_DItems", "key End",
+                                    "echo rows", "treelist-dump Grid_DItems", "echo end-rows", "stop"}));
+    EXPECT_TRUE(run.InOrder({"echo in-box", "echo closed", "echo rows"})) << run.Text();
+    bool focusedLast = false;
+    for (const std::string& line : Dump(run, "rows"))
+        if (line.rfind("row 1 ", 0) == 0) focusedLast = line.find(" focused") != std::string::npos;
+    EXPECT_TRUE(focusedLast) << "End, after the box, focuses the last row\n" << run.Text();
+}
+
 }  // namespace

@@ -31,7 +31,7 @@ protected:
         info.nPage = 10;
         info.nPos = 0;
         SetScrollInfo(Top, SB_HORZ, &info, TRUE);
-        On(Top, WM_HSCROLL, [this](HWND h, UINT, WPARAM w, LPARAM, LRESULT&) {
+        On(Top, WM_HSCROLL, [](HWND h, UINT, WPARAM w, LPARAM, LRESULT&) {
             int pos = GetScrollPos(h, SB_HORZ);
             switch (LOWORD(w)) {
                 case SB_LINEDOWN: ++pos; break;
