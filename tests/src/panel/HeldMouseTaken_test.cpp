@@ -215,8 +215,10 @@ private:
 // What the window shows and holds once a control has answered Space, or its click.
 struct TState {
     uint64_t Picture = 0;
-    // Each row's and column's share of the picture, to say where two pictures differ.
+    // Each row's and column's share of the picture, to say where two pictures differ, and where
+    // on the screen the picture begins.
     std::vector<uint64_t> Rows, Columns;
+    POINT Origin{};
     // The published values of every control, one line each ("Name.Property=value").
     std::vector<std::string> Properties;
     std::string Focus, Capture, Shown, Hooks, Opened;
@@ -535,20 +537,23 @@ protected:
         SetModalObserver(&FObserver);
     }
 
-    // What the window shows once the control whose scroll bar was pressed is painted afresh. A
-    // list scrolled by a line keeps the bits it moved, and the press taken repaints some of them
-    // behind the modal form: the twins compare what the list shows, not which of its pixels were
-    // moved and which drawn again.
+    // What the window holds, with the picture of the control whose scroll bar was pressed (all a
+    // bar scrolls) painted afresh. A list scrolled by a line keeps the bits it moved, and the press
+    // taken repaints some of them behind the modal form: the twins compare what the list shows,
+    // not which of its pixels were moved and which drawn again.
     TState RepaintedStateOf(TCustomForm& form, const TTarget& target) {
-        if (auto* control = dynamic_cast<TWinControl*>(Follow(form, target.Path)); control && control->HandleAllocated())
-            RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        auto* control = dynamic_cast<TWinControl*>(Follow(form, target.Path));
+        if (!control || !control->HandleAllocated()) return StateOf(form);
+        RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
-        return StateOf(form);
+        return StateOf(form, control->Handle());
     }
-    TState StateOf(TCustomForm& form) {
+    // What the window holds, with the picture of the window, or of the part of it given.
+    TState StateOf(TCustomForm& form, HWND pictured = nullptr) {
         TState state;
         RECT r{};
-        GetWindowRect(form.Handle(), &r);
+        GetWindowRect(pictured ? pictured : form.Handle(), &r);
+        state.Origin = POINT{r.left, r.top};
         const int width = r.right - r.left, height = r.bottom - r.top;
         const std::vector<COLORREF> pixels = PixelsShown(r);
         state.Rows.assign(size_t(height), 1469598103934665603ull);
@@ -719,7 +724,7 @@ protected:
                 ASSERT_EQ(target.Name.substr(0, NameOf(control).size()), NameOf(control));
             }
             if (ShowPage(*form, target)) {
-                ASSERT_TRUE(Alike(*form, plain[3 * i], StateOf(*form), "the page shows"));
+                ASSERT_TRUE(Alike(plain[3 * i], StateOf(*form), "the page shows"));
                 continue;
             }
             Neutral(*form);
@@ -746,19 +751,17 @@ protected:
             EXPECT_EQ("none", NameOfWindow(GetCapture())) << "nothing holds the mouse after the release";
             // The twins part at the first difference: what follows would only repeat it.
             if (target.Bar >= 0) {
-                ASSERT_TRUE(Alike(*form, plain[3 * i], RepaintedStateOf(*form, target), "scrolled only as a press let go at once"));
+                ASSERT_TRUE(Alike(plain[3 * i], RepaintedStateOf(*form, target), "scrolled only as a press let go at once"));
             }
             std::vector<TState> answers;
             SpaceAndClick(*form, target, at, answers);
-            ASSERT_TRUE(Alike(*form, plain[3 * i + 1], answers[0], "answers Space as one never taken"));
-            ASSERT_TRUE(Alike(*form, plain[3 * i + 2], answers[1], "answers a click as one never taken"));
+            ASSERT_TRUE(Alike(plain[3 * i + 1], answers[0], "answers Space as one never taken"));
+            ASSERT_TRUE(Alike(plain[3 * i + 2], answers[1], "answers a click as one never taken"));
         }
     }
-    testing::AssertionResult Alike(TCustomForm& form, const TState& plain, const TState& taken, const char* what) {
+    testing::AssertionResult Alike(const TState& plain, const TState& taken, const char* what) {
         if (plain == taken) return testing::AssertionSuccess();
-        RECT window{};
-        GetWindowRect(form.Handle(), &window);
-        const RECT differs = Differing(plain, taken, POINT{window.left, window.top});
+        const RECT differs = Differing(plain, taken, taken.Origin);
         const POINT middle{(differs.left + differs.right) / 2, (differs.top + differs.bottom) / 2};
         return testing::AssertionFailure()
                << what << "\n  plain: " << Describe(plain) << "\n  taken: " << Describe(taken) << "\n  first value apart: "
