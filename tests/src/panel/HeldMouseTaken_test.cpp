@@ -4,7 +4,15 @@
 // window system draws. The button is pressed there and held, a modal form opens from a timer, its
 // first Escape closes it, the button goes up elsewhere, and the control then answers Space and a
 // click as a twin window answers them whose presses were never taken: the same picture, focus,
-// modal result, capture, windows shown and hooks.
+// modal result, capture, windows shown, hooks and scroll positions.
+//
+// The lists get rows enough to show their scroll bars, and each bar is pressed on both arrows and
+// on its thumb. A press on an arrow scrolls one line at once, so the twin presses there too and lets
+// go at once: both scroll that one line, and nothing more may scroll while the modal form is open.
+// The held thumb is dragged a little first; taken, it goes back where it was, as a press on it
+// that never moved leaves it. The lists hold those rows only while their bars are walked: a press
+// on a row picks it, which a twin never pressed cannot copy.
+#include "platform/dx/TreeList.h"
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -35,8 +43,13 @@
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/ModuleServices.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -53,6 +66,10 @@ constexpr int64_t StartDate = 1709283600000;
 constexpr uint64_t ReadingTime = 600;
 // The time both runs give a control to settle after its click.
 constexpr uint64_t SettleDelay = 100;
+// The rows each list gets, well past what any of them shows at once, so their scroll bars show.
+constexpr int ListRows = 80;
+// How far the held thumb is dragged along its bar before the modal form takes it.
+constexpr int ThumbDrag = 12;
 
 // A window the walk makes twice: the tab's frame on a form of the panel's size, or a dialog.
 struct TWindowCase {
@@ -108,21 +125,110 @@ struct TTarget {
     std::string Name;
     POINT At{};
     int Page = -1;
+    // A scroll bar the window system draws for the control: SB_HORZ or SB_VERT (-1 for none), and
+    // its part, whose point is found when it is pressed (the thumb moves with the position).
+    int Bar = -1;
+    enum TPart { FirstArrow, SecondArrow, Thumb } Part = FirstArrow;
+};
+
+// Where a scroll bar the window system draws for the window shows its part now, on the screen.
+// The bars lie just outside the client area; the thumb's place follows its position in the range.
+POINT ScrollBarPoint(HWND hwnd, int bar, TTarget::TPart part) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0}, corner{client.right, client.bottom};
+    ClientToScreen(hwnd, &origin);
+    ClientToScreen(hwnd, &corner);
+    const bool vertical = bar == SB_VERT;
+    const int across = vertical ? corner.x + GetSystemMetrics(SM_CXVSCROLL) / 2 : corner.y + GetSystemMetrics(SM_CYHSCROLL) / 2;
+    const int start = vertical ? origin.y : origin.x, length = vertical ? corner.y - origin.y : corner.x - origin.x;
+    const int arrow = std::min(GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL), length / 2);
+    int along = start + arrow / 2;
+    if (part == TTarget::SecondArrow) along = start + length - 1 - arrow / 2;
+    if (part == TTarget::Thumb) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        GetScrollInfo(hwnd, bar, &info);
+        const int track = std::max(0, length - 2 * arrow), range = std::max(1, info.nMax - info.nMin + 1);
+        const int thumb = std::min(track, std::max(8, int(int64_t(track) * int(info.nPage) / range)));
+        const int span = std::max(info.nMin, info.nMax - std::max(0, int(info.nPage) - 1)) - info.nMin;
+        const int offset = span > 0 ? int(int64_t(track - thumb) * (info.nPos - info.nMin) / span) : 0;
+        along = start + arrow + offset + thumb / 2;
+    }
+    return vertical ? POINT{across, along} : POINT{along, across};
+}
+
+// The scroll bar where the press of a part starts, line by line as the window's own handler
+// scrolls: in the middle of its range for an arrow, so either has room to scroll; at its start for
+// the thumb, the one place a press on it that never moves keeps exactly (elsewhere the position
+// the thumb's pixel stands for may round one line off).
+void ScrollToStart(HWND hwnd, int bar, TTarget::TPart part) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    GetScrollInfo(hwnd, bar, &info);
+    const int start = part == TTarget::Thumb ? info.nMin : (info.nMin + info.nMax - std::max(0, int(info.nPage) - 1)) / 2;
+    const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    const int page = std::max(1, int(info.nPage));
+    for (int step = 0, pos = GetScrollPos(hwnd, bar); pos != start && step < 1000; ++step) {
+        const int distance = std::abs(start - pos);
+        SendMessage(hwnd, message, pos < start ? (distance >= page ? SB_PAGEDOWN : SB_LINEDOWN) : (distance >= page ? SB_PAGEUP : SB_LINEUP), 0);
+        const int now = GetScrollPos(hwnd, bar);
+        if (now == pos) break;
+        pos = now;
+    }
+    SendMessage(hwnd, message, SB_ENDSCROLL, 0);
+}
+
+// Rows enough in a list for its scroll bar to show, for as long as the bar is walked: a press on
+// a list of rows picks one, which a twin never pressed cannot copy, so the list itself is walked
+// as the window shows it.
+class TListRows {
+public:
+    explicit TListRows(TControl* control) : FList(dynamic_cast<TdxTreeList*>(control)) {
+        if (!FList) return;
+        FList->BeginUpdate();
+        for (int row = FList->Count(); row < ListRows; ++row) {
+            TdxTreeListNode* node = FList->Add();
+            node->SetStrings(0, "Row " + std::to_string(row + 1));
+            FAdded.push_back(node);
+        }
+        FList->EndUpdate();
+        Application()->ProcessMessages();
+    }
+    ~TListRows() {
+        if (!FList) return;
+        FList->BeginUpdate();
+        for (TdxTreeListNode* node : FAdded) node->Free();
+        FList->EndUpdate();
+        Application()->ProcessMessages();
+    }
+    TListRows(const TListRows&) = delete;
+    TListRows& operator=(const TListRows&) = delete;
+
+private:
+    TdxTreeList* FList;
+    std::vector<TdxTreeListNode*> FAdded;
 };
 
 // What the window shows and holds once a control has answered Space, or its click.
 struct TState {
     uint64_t Picture = 0;
-    // Each row's and column's share of the picture, to say where two pictures differ.
+    // Each row's and column's share of the picture, to say where two pictures differ, and where
+    // on the screen the picture begins.
     std::vector<uint64_t> Rows, Columns;
+    POINT Origin{};
     // The published values of every control, one line each ("Name.Property=value").
     std::vector<std::string> Properties;
     std::string Focus, Capture, Shown, Hooks, Opened;
+    // The position of every scroll bar the window system draws in the window.
+    std::string Scrolls;
     int ModalResult = 0;
     bool operator==(const TState& other) const {
         return Picture == other.Picture && Focus == other.Focus && Capture == other.Capture && Shown == other.Shown &&
                Hooks == other.Hooks && Opened == other.Opened && ModalResult == other.ModalResult &&
-               Properties == other.Properties;
+               Properties == other.Properties && Scrolls == other.Scrolls;
     }
 };
 
@@ -147,7 +253,7 @@ RECT Differing(const TState& a, const TState& b, POINT origin) {
 
 std::string Describe(const TState& s) {
     return "picture " + std::to_string(s.Picture) + ", modal result " + std::to_string(s.ModalResult) + ", focus " + s.Focus + ", capture " + s.Capture + ", shown [" + s.Shown +
-           "], hooks [" + s.Hooks + "], opened [" + s.Opened + "]";
+           "], hooks [" + s.Hooks + "], opened [" + s.Opened + "], scrolled [" + s.Scrolls + "]";
 }
 
 std::string NameOf(TControl* control) {
@@ -187,6 +293,21 @@ void ListProperties(TControl& control, std::vector<std::string>& lines) {
     }
     if (auto* parent = dynamic_cast<TWinControl*>(&control))
         for (int i = 0; i < parent->ControlCount(); ++i) ListProperties(*parent->Controls(i), lines);
+}
+
+// The positions of the scroll bars the window system draws, window by window ("Name h=0 v=12;").
+void ListScrolls(TWinControl& parent, std::string& scrolls) {
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(parent.Controls(i));
+        if (!child) continue;
+        if (child->HandleAllocated()) {
+            const LONG style = GetWindowLongW(child->Handle(), GWL_STYLE);
+            if (style & (WS_HSCROLL | WS_VSCROLL))
+                scrolls += NameOf(child) + " h=" + std::to_string(GetScrollPos(child->Handle(), SB_HORZ)) +
+                           " v=" + std::to_string(GetScrollPos(child->Handle(), SB_VERT)) + ";";
+        }
+        ListScrolls(*child, scrolls);
+    }
 }
 
 // The first line where two lists of values part.
@@ -231,8 +352,8 @@ bool PointOn(TControl* control, POINT& at) {
     return false;
 }
 
-// The presses the window system takes itself: the caption, the frame's lower right corner, and
-// the arrows of every scroll bar it draws for a control.
+// The presses the window system takes itself on the window: the caption, the frame's lower right
+// corner.
 void WindowSystemTargets(TCustomForm& form, std::vector<TTarget>& found) {
     RECT window{};
     GetWindowRect(form.Handle(), &window);
@@ -241,26 +362,29 @@ void WindowSystemTargets(TCustomForm& form, std::vector<TTarget>& found) {
         if (form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin)
             found.push_back(TTarget{{}, NameOf(&form) + " frame", POINT{window.right - 2, window.bottom - 2}});
     }
+}
+
+// The thumb and both arrows of every scroll bar the window system draws for a control shown now,
+// a list's once it has rows enough.
+void ScrollBarTargets(TCustomForm& form, std::vector<TTarget>& found) {
     TPath path;
     std::function<void(TWinControl&)> walk = [&](TWinControl& parent) {
         for (int i = 0; i < parent.ControlCount(); ++i) {
             auto* child = dynamic_cast<TWinControl*>(parent.Controls(i));
             if (!child) continue;
             path.push_back(StepTo(parent, i));
-            if (child->HandleAllocated() && IsWindowVisible(child->Handle()) && TakesPresses(child)) {
-                // The bars lie just outside the client area: the horizontal one's right arrow, the
-                // vertical one's lower arrow.
+            bool walked = false;
+            for (const TTarget& t : found) walked = walked || (t.Bar >= 0 && t.Path == path);
+            if (!walked && child->HandleAllocated() && IsWindowVisible(child->Handle()) && TakesPresses(child)) {
+                TListRows rows(child);
                 const LONG style = GetWindowLongW(child->Handle(), GWL_STYLE);
-                RECT client{};
-                GetClientRect(child->Handle(), &client);
-                POINT corner{client.right, client.bottom};
-                ClientToScreen(child->Handle(), &corner);
-                if (style & WS_HSCROLL)
-                    found.push_back(TTarget{path, NameOf(child) + " horizontal scroll bar",
-                                            POINT{corner.x - 4, corner.y + GetSystemMetrics(SM_CYHSCROLL) / 2}});
-                if (style & WS_VSCROLL)
-                    found.push_back(TTarget{path, NameOf(child) + " vertical scroll bar",
-                                            POINT{corner.x + GetSystemMetrics(SM_CXVSCROLL) / 2, corner.y - 4}});
+                for (const auto& [bar, bit, name] : {std::tuple{SB_HORZ, LONG(WS_HSCROLL), "horizontal"}, std::tuple{SB_VERT, LONG(WS_VSCROLL), "vertical"}}) {
+                    if (!(style & bit)) continue;
+                    for (const auto& [part, partName] : {std::pair{TTarget::SecondArrow, "second arrow"}, std::pair{TTarget::FirstArrow, "first arrow"},
+                                                         std::pair{TTarget::Thumb, "thumb"}}) {
+                        found.push_back(TTarget{path, NameOf(child) + " " + name + " scroll bar's " + partName, {}, -1, bar, part});
+                    }
+                }
             }
             walk(*child);
             path.pop_back();
@@ -302,6 +426,7 @@ std::vector<TTarget> Plan(TCustomForm& form) {
     std::vector<std::pair<TPath, TXPCustomPageControl*>> pageControls;
     TPath path;
     Walk(form, path, found, pageControls);
+    ScrollBarTargets(form, found);
     std::vector<std::pair<TXPCustomPageControl*, int>> shown;
     for (size_t i = 0; i < pageControls.size(); ++i) {
         auto [pagesPath, pages] = pageControls[i];
@@ -312,6 +437,7 @@ std::vector<TTarget> Plan(TCustomForm& form) {
             win::ProcessPaintMessages();
             found.push_back(TTarget{pagesPath, NameOf(pages) + " page " + std::to_string(page), {}, page});
             Walk(form, path, found, pageControls);
+            ScrollBarTargets(form, found);
         }
     }
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) it->first->SetActivePageIndex(it->second);
@@ -411,10 +537,23 @@ protected:
         SetModalObserver(&FObserver);
     }
 
-    TState StateOf(TCustomForm& form) {
+    // What the window holds, with the picture of the control whose scroll bar was pressed (all a
+    // bar scrolls) painted afresh. A list scrolled by a line keeps the bits it moved, and the press
+    // taken repaints some of them behind the modal form: the twins compare what the list shows,
+    // not which of its pixels were moved and which drawn again.
+    TState RepaintedStateOf(TCustomForm& form, const TTarget& target) {
+        auto* control = dynamic_cast<TWinControl*>(Follow(form, target.Path));
+        if (!control || !control->HandleAllocated()) return StateOf(form);
+        RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        return StateOf(form, control->Handle());
+    }
+    // What the window holds, with the picture of the window, or of the part of it given.
+    TState StateOf(TCustomForm& form, HWND pictured = nullptr) {
         TState state;
         RECT r{};
-        GetWindowRect(form.Handle(), &r);
+        GetWindowRect(pictured ? pictured : form.Handle(), &r);
+        state.Origin = POINT{r.left, r.top};
         const int width = r.right - r.left, height = r.bottom - r.top;
         const std::vector<COLORREF> pixels = PixelsShown(r);
         state.Rows.assign(size_t(height), 1469598103934665603ull);
@@ -432,6 +571,7 @@ protected:
         state.ModalResult = form.ModalResult();
         ListProperties(form, state.Properties);
         state.Capture = NameOfWindow(GetCapture());
+        ListScrolls(form, state.Scrolls);
         EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM data) -> BOOL {
             if (IsWindowVisible(hwnd)) *reinterpret_cast<std::string*>(data) += NameOfWindow(hwnd) + ";";
             return TRUE;
@@ -454,9 +594,9 @@ protected:
     // a button again whose press was taken (the click would end a press left behind). The key
     // goes to the control, or for one that takes no keys (a label, a splitter) to the nearest
     // window around it that does, given the focus in both runs alike.
-    void SpaceAndClick(TCustomForm& form, const TTarget& target, std::vector<TState>& answers) {
+    void SpaceAndClick(TCustomForm& form, const TTarget& target, POINT at, std::vector<TState>& answers) {
         // The pointer over the control in both runs, so the same controls show hot.
-        win::PostMouseMove(target.At);
+        win::PostMouseMove(at);
         Pump();
         TControl* control = target.Path.empty() ? nullptr : Follow(form, target.Path);
         auto* focusable = dynamic_cast<TWinControl*>(control);
@@ -467,14 +607,15 @@ protected:
             Pump();
         }
         // An edit the focus came back to under the held button keeps the caret where the press
-        // put it, one focused with the button up selects its text: End makes them alike.
-        Key(VK_END);
+        // put it, one focused with the button up selects its text: End makes them alike. Not in
+        // a list whose scroll bar was pressed: End would scroll both twins to the end alike.
+        if (target.Bar < 0) Key(VK_END);
         Key(VK_SPACE);
         Settle();
-        answers.push_back(StateOf(form));
-        ClickAt(target.At);
+        answers.push_back(target.Bar >= 0 ? RepaintedStateOf(form, target) : StateOf(form));
+        ClickAt(at);
         Settle();
-        answers.push_back(StateOf(form));
+        answers.push_back(target.Bar >= 0 ? RepaintedStateOf(form, target) : StateOf(form));
     }
     // Each press starts from nothing dropped down (a list the last click opened would close under
     // the modal form in one run only) and no modal result chosen.
@@ -508,7 +649,20 @@ protected:
         Pump();
         return form;
     }
-    // The run whose presses are never taken: a plain click and Space on each target.
+    // Where the part of the scroll bar shows once the bar is where its press starts.
+    POINT ReadyBar(TCustomForm& form, const TTarget& target) {
+        auto* control = dynamic_cast<TWinControl*>(Follow(form, target.Path));
+        EXPECT_TRUE(control && control->HandleAllocated()) << target.Name;
+        if (!control || !control->HandleAllocated()) return target.At;
+        EXPECT_TRUE(GetWindowLongW(control->Handle(), GWL_STYLE) & (target.Bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL))
+            << target.Name << " shows";
+        ScrollToStart(control->Handle(), target.Bar, target.Part);
+        Pump();
+        return ScrollBarPoint(control->Handle(), target.Bar, target.Part);
+    }
+    // The run whose presses are never taken: a plain click and Space on each target, each after
+    // what the press of a scroll bar's part does when let go at once (a state left empty for any
+    // other target).
     std::vector<TState> PlainRun(const TWindowCase& window, std::vector<TTarget>& targets) {
         TCustomForm* form = MakeAtStart(window);
         targets = Plan(*form);
@@ -518,14 +672,28 @@ protected:
             if (ShowPage(*form, target)) {
                 states.push_back(StateOf(*form));
                 states.push_back(states.back());
+                states.push_back(states.back());
                 continue;
             }
             Neutral(*form);
+            POINT at = target.At;
+            std::optional<TListRows> rows;
+            if (target.Bar >= 0) {
+                rows.emplace(Follow(*form, target.Path));
+                at = ReadyBar(*form, target);
+                // The press on a scroll bar acts at once: the twin presses there too and lets go.
+                win::PostMouseMove(at);
+                win::PostMouseButton(win::TMouseButton::Left, true, at);
+                win::PostMouseButton(win::TMouseButton::Left, false, at);
+                win::PostMouseMove(Elsewhere);
+                Pump();
+            }
             ArmTimer(false);
             FObserver.FireTimer();
             FClock.Advance(ReadingTime);
             Pump();
-            SpaceAndClick(*form, target, states);
+            states.push_back(target.Bar >= 0 ? RepaintedStateOf(*form, target) : TState{});
+            SpaceAndClick(*form, target, at, states);
         }
         form->Free();
         Pump();
@@ -556,14 +724,20 @@ protected:
                 ASSERT_EQ(target.Name.substr(0, NameOf(control).size()), NameOf(control));
             }
             if (ShowPage(*form, target)) {
-                ASSERT_TRUE(Alike(*form, plain[2 * i], StateOf(*form), "the page shows"));
+                ASSERT_TRUE(Alike(plain[3 * i], StateOf(*form), "the page shows"));
                 continue;
             }
             Neutral(*form);
             FObserver.BoxOpened = FObserver.BoxEscaped = FObserver.EscapeSent = FObserver.EscapeIgnored = false;
+            std::optional<TListRows> rows;
+            if (target.Bar >= 0) rows.emplace(Follow(*form, target.Path));
+            const POINT at = target.Bar >= 0 ? ReadyBar(*form, target) : target.At;
             ArmTimer(true);
-            win::PostMouseMove(target.At);
-            win::PostMouseButton(win::TMouseButton::Left, true, target.At);
+            win::PostMouseMove(at);
+            win::PostMouseButton(win::TMouseButton::Left, true, at);
+            // The held thumb dragged on, before the timer comes.
+            if (target.Bar >= 0 && target.Part == TTarget::Thumb)
+                win::PostMouseMove(target.Bar == SB_VERT ? POINT{at.x, at.y + ThumbDrag} : POINT{at.x + ThumbDrag, at.y});
             Pump();
             if (FObserver.TimerDue) {
                 FObserver.FireTimer();
@@ -575,18 +749,19 @@ protected:
             win::PostMouseButton(win::TMouseButton::Left, false, Elsewhere);
             Pump();
             EXPECT_EQ("none", NameOfWindow(GetCapture())) << "nothing holds the mouse after the release";
-            std::vector<TState> answers;
-            SpaceAndClick(*form, target, answers);
             // The twins part at the first difference: what follows would only repeat it.
-            ASSERT_TRUE(Alike(*form, plain[2 * i], answers[0], "answers Space as one never taken"));
-            ASSERT_TRUE(Alike(*form, plain[2 * i + 1], answers[1], "answers a click as one never taken"));
+            if (target.Bar >= 0) {
+                ASSERT_TRUE(Alike(plain[3 * i], RepaintedStateOf(*form, target), "scrolled only as a press let go at once"));
+            }
+            std::vector<TState> answers;
+            SpaceAndClick(*form, target, at, answers);
+            ASSERT_TRUE(Alike(plain[3 * i + 1], answers[0], "answers Space as one never taken"));
+            ASSERT_TRUE(Alike(plain[3 * i + 2], answers[1], "answers a click as one never taken"));
         }
     }
-    testing::AssertionResult Alike(TCustomForm& form, const TState& plain, const TState& taken, const char* what) {
+    testing::AssertionResult Alike(const TState& plain, const TState& taken, const char* what) {
         if (plain == taken) return testing::AssertionSuccess();
-        RECT window{};
-        GetWindowRect(form.Handle(), &window);
-        const RECT differs = Differing(plain, taken, POINT{window.left, window.top});
+        const RECT differs = Differing(plain, taken, taken.Origin);
         const POINT middle{(differs.left + differs.right) / 2, (differs.top + differs.bottom) / 2};
         return testing::AssertionFailure()
                << what << "\n  plain: " << Describe(plain) << "\n  taken: " << Describe(taken) << "\n  first value apart: "
