@@ -547,6 +547,51 @@ TEST_F(WindowTest, ScrollBarsShowWithARangeClampTheirPositionAndSendScrollMessag
     EXPECT_FALSE(GetWindowLongW(top, GWL_STYLE) & WS_VSCROLL);
 }
 
+// A press and release on the thumb that never moves leaves the position where it was, whatever the
+// range: with fewer positions than pixels, with about as many, and with more. Each pixel of the
+// track is clicked at each position; a click on the track pages and changes nothing here.
+TEST_F(WindowTest, AThumbPressedAndReleasedInPlaceKeepsItsPosition) {
+    const struct {
+        int Max;
+        UINT Page;
+    } cases[] = {{12, 3}, {70, 5}, {99, 20}, {400, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("range 0-" + std::to_string(c.Max) + ", page " + std::to_string(c.Page));
+        HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+        SCROLLINFO info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = c.Max;
+        info.nPage = c.Page;
+        info.nPos = 0;
+        SetScrollInfo(top, SB_VERT, &info, TRUE);
+        std::vector<int> thumbPositions;
+        On(top, WM_VSCROLL, [&](HWND h, UINT, WPARAM w, LPARAM, LRESULT&) {
+            if (LOWORD(w) == SB_THUMBTRACK || LOWORD(w) == SB_THUMBPOSITION) {
+                thumbPositions.push_back(int16_t(HIWORD(w)));
+                SetScrollPos(h, SB_VERT, int16_t(HIWORD(w)), TRUE);
+            }
+            return true;
+        });
+        const int lastPos = c.Max - int(c.Page) + 1;
+        int thumbClicks = 0;
+        for (int pos = 0; pos <= lastPos; ++pos) {
+            for (int y = 0; y < 100; ++y) {
+                SetScrollPos(top, SB_VERT, pos, TRUE);
+                thumbPositions.clear();
+                FClock.Advance(1000);  // no double click
+                Click(Pt(92, y));
+                if (thumbPositions.empty()) continue;
+                ++thumbClicks;
+                for (int sent : thumbPositions) ASSERT_EQ(pos, sent) << "pressed at y " << y;
+                ASSERT_EQ(pos, GetScrollPos(top, SB_VERT)) << "pressed at y " << y;
+            }
+        }
+        EXPECT_GT(thumbClicks, lastPos) << "every position's thumb was pressed";
+        DestroyWindow(top);
+    }
+}
+
 TEST_F(WindowTest, TheCloseButtonOfTheCaptionClosesTheWindowWhenReleasedOverIt) {
     HWND top = Create("top", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, RECT{0, 0, 200, 100});
     Watch({WM_CLOSE});
