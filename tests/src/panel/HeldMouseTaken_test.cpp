@@ -332,6 +332,16 @@ TControl* Follow(TCustomForm& form, const TPath& path) {
     return control;
 }
 
+// Where to press the target now: the plan's point while it still reaches the control, else one
+// of the control as it lies now (an earlier target, a section's collapse button, can have moved it
+// since the plan; both runs take the same steps, so they press at the same point).
+POINT PressPoint(TCustomForm& form, const TTarget& target) {
+    TControl* control = target.Path.empty() ? nullptr : Follow(form, target.Path);
+    POINT at = target.At;
+    if (control && ControlAt(at) != control) PointOn(control, at);
+    return at;
+}
+
 // The modal runs of a walk: the form the timer opens gets one Escape; any other form or menu a
 // click opens is recorded and closed as by Escape. A loop that holds the mouse moves the clock on
 // so that the timer comes inside it.
@@ -456,7 +466,8 @@ protected:
     // window around it that does, given the focus in both runs alike.
     void SpaceAndClick(TCustomForm& form, const TTarget& target, std::vector<TState>& answers) {
         // The pointer over the control in both runs, so the same controls show hot.
-        win::PostMouseMove(target.At);
+        const POINT at = PressPoint(form, target);
+        win::PostMouseMove(at);
         Pump();
         TControl* control = target.Path.empty() ? nullptr : Follow(form, target.Path);
         auto* focusable = dynamic_cast<TWinControl*>(control);
@@ -472,7 +483,7 @@ protected:
         Key(VK_SPACE);
         Settle();
         answers.push_back(StateOf(form));
-        ClickAt(target.At);
+        ClickAt(at);
         Settle();
         answers.push_back(StateOf(form));
     }
@@ -562,8 +573,9 @@ protected:
             Neutral(*form);
             FObserver.BoxOpened = FObserver.BoxEscaped = FObserver.EscapeSent = FObserver.EscapeIgnored = false;
             ArmTimer(true);
-            win::PostMouseMove(target.At);
-            win::PostMouseButton(win::TMouseButton::Left, true, target.At);
+            const POINT at = PressPoint(*form, target);
+            win::PostMouseMove(at);
+            win::PostMouseButton(win::TMouseButton::Left, true, at);
             Pump();
             if (FObserver.TimerDue) {
                 FObserver.FireTimer();
