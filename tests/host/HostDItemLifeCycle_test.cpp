@@ -176,10 +176,10 @@ TEST_F(HostDItemLifeCycle, ARevisionInProductionShowsItsActionsAsTheGoldenPictur
 // ---- The diagram at the dock's default width ----------------------------------------------------
 // The page is narrower than the diagram there: its box shows a horizontal bar along the bottom.
 
-// A point of the Life Cycle box's horizontal bar, X from its left edge. The box is 440 x 220
+// A point of the Life Cycle box's horizontal bar, X from its left edge. The box is 447 x 227
 // pixels; the diagram of a revision in production reaches 730 to the right (the right edge of
 // Deprecated) and 216 down (Obsolete), so the vertical bar shows too, 16 pixels wide at the right.
-constexpr int LifeCycleBoxWidth = 440, LifeCycleBoxHeight = 220, LifeCycleBarWidth = 16;
+constexpr int LifeCycleBoxWidth = 447, LifeCycleBoxHeight = 227, LifeCycleBarWidth = 16;
 constexpr int LifeCycleRoom = 730 - (LifeCycleBoxWidth - LifeCycleBarWidth);
 std::string OnTheBar(int X) { return "ScrollBox_LifeCycle " + std::to_string(X) + " " + std::to_string(LifeCycleBoxHeight - 8); }
 

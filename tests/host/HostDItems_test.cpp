@@ -76,10 +76,10 @@ protected:
 // Grid_DItems' client points of RES0001-W's cells (the first row), as the panel lays them out
 // 1,000 pixels wide: over the texts of its "Best Quote", "On Hand" and, once shown, "Transit"
 // (links follow a click on their text only).
-const char* const BestQuoteCell = "646 46";
-const char* const OnHandCell = "695 46";
+const char* const BestQuoteCell = "653 46";
+const char* const OnHandCell = "703 46";
 // "Transit" when shown in place of "Description".
-const char* const TransitCell = "745 46";
+const char* const TransitCell = "752 46";
 
 // Script lines, one per entry.
 using velmora::test::ScriptLines;
@@ -303,7 +303,7 @@ TEST_F(HostDItems, EurosRewriteTargetAndBestQuoteARefreshKeepsTheFocusAndARestar
     const std::string columns = FrameOption(run, "Grid_DItemsColumnWidths"), sections = FrameOption(run, "SectionsPanelSectionHeights");
     EXPECT_EQ(std::string::npos, columns.find("Transit=-")) << columns;
     // The splitter under "D-Items" moved up by 50 pixels.
-    EXPECT_EQ("\"D-Items=106,\\\"D-Item Revisions=171\\\",Details=286\"", sections);
+    EXPECT_EQ("\"D-Items=110,\\\"D-Item Revisions=174\\\",Details=293\"", sections);
 
     // The next run shows what this one left, and keeps it.
     THostRun second = Run(ChipRowClicked("Life Cycle") + ScriptLines({"echo items", "treelist-dump Grid_DItems", "echo end-items", "stop"}));
@@ -340,7 +340,7 @@ TEST_F(HostDItems, SpecsShowSymbolAndFootprintForTheLibraryAndThePictureAfterOne
     std::string all;
     for (const velmora::test::TLoggedRequest& request : Server.Log()) all += request.Method + " " + request.Url + " " + request.Operation + "\n";
     EXPECT_EQ(1, gets) << all;
-    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_datasheet_preview.png", RECT{647, 486, 981, 715}));
+    EXPECT_TRUE(velmora::test::ScreenMatchesGolden(png, "panel/ditems_datasheet_preview.png", RECT{640, 486, 981, 715}));
 }
 
 // A section splitter's drag re-lays the sections at every move, before the button is let go, and
@@ -354,9 +354,9 @@ TEST_F(HostDItems, ASectionSplittersDragReLaysTheSectionsAtOnceAndDrawsNoLine) {
          "png \"" + released + "\"", "stop"}));
     std::vector<std::string> bounds;
     for (const std::string& line : run.Starting("bounds ")) bounds.push_back(line);
-    EXPECT_EQ((std::vector<std::string>{"bounds DItemsSection 221 117 981 273", "bounds RevisionsSection 221 281 981 402",
-                                        "bounds DItemsSection 221 117 981 323", "bounds RevisionsSection 221 331 981 402",
-                                        "bounds DItemsSection 221 117 981 323", "bounds RevisionsSection 221 331 981 402"}),
+    EXPECT_EQ((std::vector<std::string>{"bounds DItemsSection 214 110 981 270", "bounds RevisionsSection 214 278 981 402",
+                                        "bounds DItemsSection 214 110 981 320", "bounds RevisionsSection 214 328 981 402",
+                                        "bounds DItemsSection 214 110 981 320", "bounds RevisionsSection 214 328 981 402"}),
               bounds)
         << run.Text();
     EXPECT_EQ(0, velmora::test::DifferingPixels(held, released)) << "a line drawn while the button is held";
@@ -384,10 +384,10 @@ TEST_F(HostDItems, ASplittersDragEndsWhenTheRefreshsErrorBoxTakesTheMouse) {
     } cases[] = {
         {"a section splitter", "SectionsPanel 400 167", {"SectionsPanel 400 217"}, "SectionsPanel 400 400", "SectionsPanel 400 217",
          "SectionsPanel 400 227", "SectionsPanel 400 227", "DItemsSection",
-         {"221 117 981 273", "221 117 981 323", "221 117 981 323", "221 117 981 323", "221 117 981 323", "221 117 981 333"}},
+         {"214 110 981 270", "214 110 981 320", "214 110 981 320", "214 110 981 320", "214 110 981 320", "214 110 981 330"}},
         {"a section splitter moved back", "SectionsPanel 400 167", {"SectionsPanel 400 217", "SectionsPanel 400 167"},
          "SectionsPanel 400 400", "SectionsPanel 400 167", "SectionsPanel 400 177", "SectionsPanel 400 177", "DItemsSection",
-         {"221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 273", "221 117 981 283"}},
+         {"214 110 981 270", "214 110 981 270", "214 110 981 270", "214 110 981 270", "214 110 981 270", "214 110 981 280"}},
         {"the dock's splitter", "DockSplitter 2 300", {"DockTitle 800 10"}, "DockTitle 300 10", "DockSplitter 2 300",
          "DockTitle 900 10", "DockSplitter 2 300", "DockTitle",
          {"4 23 1004 43", "4 23 802 43", "4 23 1004 43", "4 23 1004 43", "4 23 1004 43", "4 23 902 43"}},
@@ -439,7 +439,7 @@ TEST_F(HostDItems, AMessageBoxShownAsAFormIsLogged) {
 // box had closed.
 TEST_F(HostDItems, TheWindowSystemsOwnLoopsEndWhenTheRefreshsErrorBoxTakesTheMouse) {
     // Where the thumb's face shows with the first or the second revision at the top.
-    const std::string first = "748 22", second = "748 32";
+    const std::string first = "755 22", second = "755 32";
     const struct {
         const char* Name;
         std::string Press, Move, Close;
@@ -451,8 +451,8 @@ TEST_F(HostDItems, TheWindowSystemsOwnLoopsEndWhenTheRefreshsErrorBoxTakesTheMou
         {"the right frame", "HostMainWindow 1018 300", "HostMainWindow 900 320", "key Esc", true, first},
         {"the bottom frame", "HostMainWindow 500 713", "HostMainWindow 500 600", "click OK", true, first},
         {"the close button", "HostMainWindow 1008 -11", "HostMainWindow 1007 -10", "key Esc", false, first},
-        {"the grid's down arrow", "Grid_Revisions 748 54", "Grid_Revisions 748 55", "key Esc", false, second},
-        {"the grid's thumb", "Grid_Revisions 748 22", "Grid_Revisions 748 50", "click OK", false, first},
+        {"the grid's down arrow", "Grid_Revisions 755 57", "Grid_Revisions 755 58", "key Esc", false, second},
+        {"the grid's thumb", "Grid_Revisions 755 22", "Grid_Revisions 755 53", "click OK", false, first},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -465,7 +465,7 @@ TEST_F(HostDItems, TheWindowSystemsOwnLoopsEndWhenTheRefreshsErrorBoxTakesTheMou
                                         "press " + c.Press, "move " + c.Move, "pump", look, "expect-modal *", "advance 300000",
                                         "echo in-box", "pump 2000", look, top(c.InBox), c.Close, "echo closed", look,
                                         "move HostMainWindow 600 200", "release HostMainWindow 600 200", "pump 2000", look,
-                                        top(c.InBox), "click Grid_Revisions 748 10", top(first), "focus Grid_Revisions",
+                                        top(c.InBox), "click Grid_Revisions 755 10", top(first), "focus Grid_Revisions",
                                         "key Home", "echo rows", "treelist-dump Grid_Revisions", "echo end-rows", "stop"}));
         EXPECT_TRUE(run.InOrder({"echo in-box", "echo closed", "echo rows"})) << "the box closed at once\n" << run.Text();
         // Before the press, held, in the box, after it closed and after the release elsewhere.

@@ -63,9 +63,9 @@ TEST_F(HostDock, TheDockedViewAnswersItsNameCodeAndEmptyTitles) {
     EXPECT_EQ(3, run.Count("view GetViewTitleFor -> 0x00000000 \"\""));
 }
 
-// The panel erases through its holder: where nothing of the panel draws (beside the D-Items
-// frame's categories, halfway down) the panel shows the holder's button face, not the form's own
-// colour 14347504 (RGB 240, 236, 218).
+// The panel erases through its holder: where nothing of the panel draws (the sections' one-pixel
+// margin beside the D-Items frame's categories, halfway down) the panel shows the holder's button
+// face, not the form's own colour 14347504 (RGB 240, 236, 218).
 TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
     const std::string picture = Runner.Root().File("panel.png");
     THostRun run = Run(THostRunner::NoScript, {"--png", picture});
@@ -76,7 +76,7 @@ TEST_F(HostDock, TheDefaultRunSavesAPictureWithThePanelInTheHoldersColour) {
     HBITMAP bitmap = velmora::gdi::LoadBitmapFromPng(picture, &error);
     ASSERT_NE(nullptr, bitmap) << error;
     velmora::gdi::TPixelAccess pixels = velmora::gdi::BitmapPixels(bitmap);
-    const int x = PanelRect.left + 210, y = (PanelRect.top + PanelRect.bottom) / 2 + 100;
+    const int x = PanelRect.left + 209, y = (PanelRect.top + PanelRect.bottom) / 2 + 100;
     EXPECT_EQ(0xFFD4D0C8u, pixels.Row(y)[x] | 0xFF000000u);  // RGB(212, 208, 200)
     DeleteObject(bitmap);
 }

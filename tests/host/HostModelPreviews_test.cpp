@@ -88,7 +88,7 @@ TEST_F(HostModelPreviews, TheSymbolLibraryShowsSymbolAndFootprintSideBySide) {
     EXPECT_TRUE(has("preview footprint EndFootprint \"R0603\" -> 2 pads, 4 outline segments")) << run.Text();
     // The details page alone: the lists above it show figures of their own.
     EXPECT_TRUE(velmora::test::ScreenMatchesGolden(picture, "panel/ditems-model-previews.png",
-                                                   RECT{222, 487, 1242, 748}));
+                                                   RECT{215, 487, 1242, 748}));
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
     object SectionsPanel: TXPCollapseSectionsPanel
       Align = alClient
       ExtendedResize = True
+      Margin = 1
       ResizeStyle = rsUpdate
       SplitterWidth = 8
       object DItemsSection: TXPCollapseSection

@@ -53,6 +53,7 @@ constexpr std::string_view FormText = R"(object DocumentManagerFrame: TDocumentM
     object SectionsPanel: TXPCollapseSectionsPanel
       Align = alClient
       ExtendedResize = True
+      Margin = 1
       ResizeStyle = rsUpdate
       SplitterWidth = 8
       object DocumentsSection: TXPCollapseSection

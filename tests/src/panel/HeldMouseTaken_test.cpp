@@ -458,6 +458,16 @@ TControl* Follow(TCustomForm& form, const TPath& path) {
     return control;
 }
 
+// Where to press the target now: the plan's point while it still reaches the control, else one
+// of the control as it lies now (an earlier target, a section's collapse button, can have moved it
+// since the plan; both runs take the same steps, so they press at the same point).
+POINT PressPoint(TCustomForm& form, const TTarget& target) {
+    TControl* control = target.Path.empty() ? nullptr : Follow(form, target.Path);
+    POINT at = target.At;
+    if (control && ControlAt(at) != control) PointOn(control, at);
+    return at;
+}
+
 // The modal runs of a walk: the form the timer opens gets one Escape; any other form or menu a
 // click opens is recorded and closed as by Escape. A loop that holds the mouse moves the clock on
 // so that the timer comes inside it.
@@ -676,7 +686,7 @@ protected:
                 continue;
             }
             Neutral(*form);
-            POINT at = target.At;
+            POINT at = PressPoint(*form, target);
             std::optional<TListRows> rows;
             if (target.Bar >= 0) {
                 rows.emplace(Follow(*form, target.Path));
@@ -731,7 +741,7 @@ protected:
             FObserver.BoxOpened = FObserver.BoxEscaped = FObserver.EscapeSent = FObserver.EscapeIgnored = false;
             std::optional<TListRows> rows;
             if (target.Bar >= 0) rows.emplace(Follow(*form, target.Path));
-            const POINT at = target.Bar >= 0 ? ReadyBar(*form, target) : target.At;
+            const POINT at = target.Bar >= 0 ? ReadyBar(*form, target) : PressPoint(*form, target);
             ArmTimer(true);
             win::PostMouseMove(at);
             win::PostMouseButton(win::TMouseButton::Left, true, at);

@@ -238,7 +238,8 @@ TEST_F(TabFrameForms, SectionsAndPagesComeInTheirOrderWithTheirCaptions) {
 }
 
 // The D-Items and Documents tabs' sections panels follow a drag live (rsUpdate: every move re-lays
-// the sections, no line is drawn), which every splitter of theirs takes from the panel.
+// the sections, no line is drawn), which every splitter of theirs takes from the panel, and keep
+// their sections one pixel from the tab's edges (the right strip stays wide enough for the buttons).
 TEST_F(TabFrameForms, TheSectionsPanelsOfTheDItemsAndDocumentsTabsAreStreamedToFollowADragLive) {
     for (const TFrameKind kind : {fkDItems, fkDocuments}) {
         TComponent* frame = Make(kind);
@@ -248,6 +249,9 @@ TEST_F(TabFrameForms, TheSectionsPanelsOfTheDItemsAndDocumentsTabsAreStreamedToF
         EXPECT_EQ(alClient, sections->Align());
         EXPECT_TRUE(sections->ExtendedResize());
         EXPECT_EQ(rsUpdate, sections->ResizeStyle());
+        EXPECT_EQ(1, sections->Margin());
+        EXPECT_EQ((std::vector<int>{1, 1, 13, 1}), (std::vector<int>{sections->GetLeftMargin(), sections->GetTopMargin(),
+                                                                   sections->GetRightMargin(), sections->GetBottomMargin()}));
         EXPECT_EQ(8, sections->SplitterWidth());
         EXPECT_EQ(xrmAdjacent, sections->ResizeMode());
         EXPECT_FALSE(sections->SaveInRegistry());
