@@ -87,9 +87,7 @@ int PosFromPoint(const TWindow* w, int bar, const TBarGeometry& g, int coordinat
     const int free = g.Track - g.ThumbSize;
     if (free <= 0) return s.Min;
     const int offset = std::clamp(coordinate - grab - start, 0, free);
-    // Rounded up, as the thumb's place is rounded down from its position: a thumb held where it is
-    // drawn gives the position it shows while there are no more positions than pixels.
-    return s.Min + int((int64_t(offset) * (MaxPos(s) - s.Min) + free - 1) / free);
+    return s.Min + int(int64_t(offset) * (MaxPos(s) - s.Min) / free);
 }
 
 // The arrow or page area held now, and its repeat timer.
@@ -242,8 +240,8 @@ void TrackScrollBar(TWindow* w, int bar, POINT screenPt) {
             if (part == spThumb) {
                 TBarGeometry now;
                 const int nowAlong = g.Vertical ? pointer.y : pointer.x;
-                // Back where it was pressed, the thumb is where it was, even where one pixel holds
-                // several positions.
+                // Back where it was pressed, the thumb is where it was: the pointer's place, rounded
+                // down, could give the position before, and one pixel may hold several positions.
                 const bool inPlace = nowAlong == along;
                 if (inPlace || Geometry(w, bar, now)) {
                     thumbPos = inPlace ? startPos : PosFromPoint(w, bar, now, nowAlong, grab);
