@@ -284,8 +284,9 @@ void TSdlPresenter::Sync(HWND hwnd) {
         FFocusCheck = true;
         window = nullptr;
     }
-    const bool shown = IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd);
+    const bool shown = IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd) && !FWithdrawn.count(hwnd);
     if (!IsWindow(hwnd)) {
+        FWithdrawn.erase(hwnd);
         if (window) {
             SDL_DestroyWindow(window);
             FFocusCheck = true;
@@ -387,6 +388,14 @@ void TSdlPresenter::SettleForCapture(bool paintOnly) {
         Present();
         SyncDisplay();
     }
+}
+
+void TSdlPresenter::Withdraw(HWND hwnd) {
+    if (!FFailure.empty() || !IsWindow(hwnd)) return;
+    FWithdrawn.insert(hwnd);
+    Sync(hwnd);
+    FollowActiveWindow();
+    SyncDisplay();
 }
 
 bool TSdlPresenter::PresentUntilDrawn(uint64_t ms) {

@@ -548,7 +548,8 @@ protected:
 // Each dialog's help button puts it in context help mode: a click in the dialog then shows the
 // help for what is there. Its close button stays the close button: a quick click on it closes the
 // dialog at once, after help was asked too, and shows no help. Last the main window's close
-// button ends the host at its first click.
+// button ends the host at its first click, the window gone from the screen by the time the host
+// says it closed.
 TEST_F(CaptionButtonsOnXvfb, TheCloseButtonClosesEachDialogAtTheFirstClickAfterItsHelpButton) {
     const RECT chevron = Place("chevron TopLevelToolBar");
     const struct {
@@ -607,6 +608,10 @@ TEST_F(CaptionButtonsOnXvfb, TheCloseButtonClosesEachDialogAtTheFirstClickAfterI
     const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
     ASSERT_TRUE(main.has_value());
     QuickClick(POINT{main->Bounds.right - 12, main->Bounds.top + 12});
+    // The window leaves the screen as it closes, before the module stops and the host ends.
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.LogStarting("host window closed").empty(); }, 20000))
+        << Host.State();
+    EXPECT_FALSE(Host.Shown(TRealHostOnXvfb::MainWindow).has_value()) << "the closed window still shows";
     const THostRun run = Host.Finish(20000);
     EXPECT_EQ(0, run.ExitCode) << "the X closes the main window at its first click" << run.Text() << run.Errors;
     EXPECT_TRUE(run.InOrder({"host window closed", "host exits 0"})) << run.Text();
