@@ -236,7 +236,7 @@ TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
     }
     if (!monitors.empty()) win::SetMonitorLayout(monitors);
     win::TWindowSystemObserver observer;
-    observer.WindowChanged = [this](HWND hwnd) { FChanged.insert(hwnd); };
+    observer.WindowChanged = [this](HWND hwnd) { WindowChanged(hwnd); };
     observer.WindowPainted = [this](HWND hwnd, RECT) { FDirty.insert(hwnd); };
     observer.CursorChanged = [this](HCURSOR cursor) { ShowCursor(cursor); };
     observer.TextInputChanged = [](bool active, RECT caret) {
@@ -275,6 +275,19 @@ HWND TSdlPresenter::WindowOfSdl(unsigned id) const {
     return nullptr;
 }
 
+bool TSdlPresenter::ShowsOnScreen(HWND hwnd) const {
+    return IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd) && !FWithdrawn.count(hwnd);
+}
+
+void TSdlPresenter::WindowChanged(HWND hwnd) {
+    FChanged.insert(hwnd);
+    // A window hidden or gone leaves the screen at once, not when the program next waits: the
+    // code after a dialog's close (or a program's end) may run for a while, and a person clicks
+    // again on what still shows. Showing, moving and painting wait for the picture.
+    SDL_Window* window = SdlWindowOf(hwnd);
+    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !ShowsOnScreen(hwnd)) Sync(hwnd);
+}
+
 void TSdlPresenter::Sync(HWND hwnd) {
     SDL_Window* window = SdlWindowOf(hwnd);
     if (window && XWindowGone(window)) {
@@ -284,7 +297,7 @@ void TSdlPresenter::Sync(HWND hwnd) {
         FFocusCheck = true;
         window = nullptr;
     }
-    const bool shown = IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd) && !FWithdrawn.count(hwnd);
+    const bool shown = ShowsOnScreen(hwnd);
     if (!IsWindow(hwnd)) {
         FWithdrawn.erase(hwnd);
         if (window) {

@@ -89,6 +89,10 @@ public:
     void OnXError(std::function<void(const std::string& error)> report) { FXError = std::move(report); }
 
 private:
+    // Whether the window is to be on the X screen: shown, not minimised, not withdrawn.
+    bool ShowsOnScreen(HWND hwnd) const;
+    // The window system changed a top-level window.
+    void WindowChanged(HWND hwnd);
     void Sync(HWND hwnd);
     // Hands the X keyboard focus to the active window's SDL window when it may have moved.
     void FollowActiveWindow();
