@@ -324,6 +324,9 @@ int RunHost(int argc, char** argv) {
                     // test, a person's tool) that starts at this line finds it drawn, not black.
                     if (presenter->PresentUntilDrawn(20000)) HostLog().Write("host window drawn");
                     Application()->Run();
+                    // Closed, the window leaves the screen now; the module stops and the host
+                    // ends behind it, which under load takes the better part of a second.
+                    if (main.HandleAllocated()) presenter->Withdraw(main.Handle());
                 }
                 Application()->SetMainForm(nullptr);
                 HostLog().Write("host window closed");

@@ -236,7 +236,7 @@ TSdlPresenter::TStart TSdlPresenter::Start(std::string& error) {
     }
     if (!monitors.empty()) win::SetMonitorLayout(monitors);
     win::TWindowSystemObserver observer;
-    observer.WindowChanged = [this](HWND hwnd) { FChanged.insert(hwnd); };
+    observer.WindowChanged = [this](HWND hwnd) { WindowChanged(hwnd); };
     observer.WindowPainted = [this](HWND hwnd, RECT) { FDirty.insert(hwnd); };
     observer.CursorChanged = [this](HCURSOR cursor) { ShowCursor(cursor); };
     observer.TextInputChanged = [](bool active, RECT caret) {
@@ -275,6 +275,19 @@ HWND TSdlPresenter::WindowOfSdl(unsigned id) const {
     return nullptr;
 }
 
+bool TSdlPresenter::ShowsOnScreen(HWND hwnd) const {
+    return IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd) && !FWithdrawn.count(hwnd);
+}
+
+void TSdlPresenter::WindowChanged(HWND hwnd) {
+    FChanged.insert(hwnd);
+    // A window hidden or gone leaves the screen at once, not when the program next waits: the
+    // code after a dialog's close (or a program's end) may run for a while, and a person clicks
+    // again on what still shows. Showing, moving and painting wait for the picture.
+    SDL_Window* window = SdlWindowOf(hwnd);
+    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !ShowsOnScreen(hwnd)) Sync(hwnd);
+}
+
 void TSdlPresenter::Sync(HWND hwnd) {
     SDL_Window* window = SdlWindowOf(hwnd);
     if (window && XWindowGone(window)) {
@@ -284,8 +297,9 @@ void TSdlPresenter::Sync(HWND hwnd) {
         FFocusCheck = true;
         window = nullptr;
     }
-    const bool shown = IsWindow(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd);
+    const bool shown = ShowsOnScreen(hwnd);
     if (!IsWindow(hwnd)) {
+        FWithdrawn.erase(hwnd);
         if (window) {
             SDL_DestroyWindow(window);
             FFocusCheck = true;
@@ -387,6 +401,14 @@ void TSdlPresenter::SettleForCapture(bool paintOnly) {
         Present();
         SyncDisplay();
     }
+}
+
+void TSdlPresenter::Withdraw(HWND hwnd) {
+    if (!FFailure.empty() || !IsWindow(hwnd)) return;
+    FWithdrawn.insert(hwnd);
+    Sync(hwnd);
+    FollowActiveWindow();
+    SyncDisplay();
 }
 
 bool TSdlPresenter::PresentUntilDrawn(uint64_t ms) {

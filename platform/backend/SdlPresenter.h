@@ -71,6 +71,10 @@ public:
     bool PresentUntilDrawn(uint64_t ms);
     // Takes the SDL events waiting (or waits up to timeoutMs for one) into the queue.
     void PumpEvents(uint64_t timeoutMs);
+    // Takes a top-level window off the X screen now, and keeps it off until it is destroyed,
+    // whatever the window system still shows of it: a main window closed while the program ends
+    // goes when the person's click asked, not once the program has stopped.
+    void Withdraw(HWND hwnd);
     // The SDL window showing a top-level window (nil when none).
     SDL_Window* SdlWindowOf(HWND hwnd) const;
     // Stops presenting for Reason (the first one counts) and posts WM_QUIT.
@@ -85,6 +89,10 @@ public:
     void OnXError(std::function<void(const std::string& error)> report) { FXError = std::move(report); }
 
 private:
+    // Whether the window is to be on the X screen: shown, not minimised, not withdrawn.
+    bool ShowsOnScreen(HWND hwnd) const;
+    // The window system changed a top-level window.
+    void WindowChanged(HWND hwnd);
     void Sync(HWND hwnd);
     // Hands the X keyboard focus to the active window's SDL window when it may have moved.
     void FollowActiveWindow();
@@ -105,6 +113,7 @@ private:
     std::set<HWND> FChanged;
     std::set<HWND> FDirty;
     std::set<HWND> FNotYetShown;  // made or shown again; the server has not said it shows them yet
+    std::set<HWND> FWithdrawn;    // kept off the screen (Withdraw)
     void* FCursor = nullptr;
     HWND FActive = nullptr;    // the active window at the last look
     bool FFocusCheck = false;  // a window showed or went, or a click came, since the last look

@@ -285,7 +285,7 @@ LRESULT SysCommand(TWindow* w, WPARAM command, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(w->Handle, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(w->Handle, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(w->Handle, SW_RESTORE); return 0;
-        case SC_CONTEXTHELP: EnterContextHelpMode(); return 0;
+        case SC_CONTEXTHELP: EnterContextHelpMode(w); return 0;
         case SC_MOVE: TrackMoveSize(w, HTCAPTION); return 0;
         case SC_SIZE: {
             const LRESULT hit = LRESULT(command & 0x000F) + HTLEFT - 1;
@@ -478,7 +478,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 SetCursor(LoadCursorW(nullptr, IDC_ARROW));
                 return TRUE;
             }
-            if (InContextHelpMode()) {
+            if (GivesContextHelp(FindWindowOf(reinterpret_cast<HWND>(wParam)), hit)) {
                 SetCursor(LoadCursorW(nullptr, IDC_HELP));
                 return TRUE;
             }

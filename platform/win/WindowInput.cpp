@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace velmora::win {
 
@@ -49,7 +50,8 @@ struct TInputState {
     POINT LastDownPt;
     bool LastWasDouble = false;
     TTracking Track;
-    bool ContextHelp = false;
+    // The top-level window in context help mode; none when the mode is off.
+    HWND ContextHelp = nullptr;
     bool CookerInstalled = false;
     std::unordered_map<HDROP, std::unique_ptr<TDropFiles>> Drops;
     std::unordered_map<uintptr_t, std::vector<std::u16string>> PendingDrops;
@@ -190,6 +192,14 @@ void SetCursorFor(const TMouseTarget& t, UINT mouseMessage) {
            MAKELONG(WORD(int16_t(t.Hit)), WORD(mouseMessage)));
 }
 
+// Ends context help mode, as Escape does; the pointer takes the shape of what it is over again
+// (Refresh), unless the mode ends with a window being destroyed.
+void EndContextHelpMode(bool refresh) {
+    TInputState& s = Input();
+    if (!std::exchange(s.ContextHelp, nullptr) || !refresh) return;
+    SetCursorFor(MouseTargetAt(s.Cursor), WM_MOUSEMOVE);
+}
+
 void CookMouseMove(const TInputRecord& r, std::vector<MSG>& out) {
     Input().Cursor = r.Pt;
     TMouseTarget t = MouseTargetAt(r.Pt);
@@ -237,6 +247,10 @@ void CookMouseButton(const TInputRecord& r, std::vector<MSG>& out) {
     SetKey(ButtonKey(button), down);
     const UINT message = ButtonMessage(button, down);
     TMouseTarget t = MouseTargetAt(r.Pt);
+    // Help is asked with the left button in the window that asked for it; any other press goes
+    // on as a press, on the close button too, and ends the mode first.
+    const bool asksForHelp = down && button == TMouseButton::Left && GivesContextHelp(t.Window, t.Hit);
+    if (down && !asksForHelp && InContextHelpMode()) EndContextHelpMode(false);
     if (!t.Window) return;
     std::shared_ptr<TWindow> hold = HoldWindow(t.Window);
     if (down && t.Hit == HTERROR) {
@@ -253,8 +267,8 @@ void CookMouseButton(const TInputRecord& r, std::vector<MSG>& out) {
         return;
     }
     if (t.Hit == HTERROR || t.Hit == HTNOWHERE) return;
-    if (down && button == TMouseButton::Left && InContextHelpMode()) {
-        Input().ContextHelp = false;
+    if (asksForHelp) {
+        Input().ContextHelp = nullptr;
         HELPINFO info;
         info.iContextType = HELPINFO_WINDOW;
         info.iCtrlId = GetDlgCtrlID(t.Window->Handle);
@@ -330,7 +344,7 @@ void CookKey(const TInputRecord& r, std::vector<MSG>& out) {
     TWindow* target = KeyboardTarget(true);
     if (!target) return;
     if (down && vk == VK_ESCAPE && InContextHelpMode()) {
-        Input().ContextHelp = false;
+        EndContextHelpMode(true);
         return;
     }
     const bool alt = Down(VK_MENU);
@@ -454,6 +468,8 @@ HWND ActivateWindow(TWindow* top, WORD how) {
     if (top && (top->Handle == s.Active || IsDropDown(top) || top->Destroyed)) return previous;
     TWindow* old = FindWindowOf(s.Active);
     std::shared_ptr<TWindow> holdOld = HoldWindow(old), holdNew = HoldWindow(top);
+    // Help was asked of the window that had the activation, not of the one taking it.
+    if (s.ContextHelp) EndContextHelpMode(true);
     // A drag in the window losing the activation ends before the other window takes over.
     if (old) EndTrackingLoopsIn(TopLevelOf(old));
     if (old) {
@@ -496,6 +512,7 @@ void ForgetInputWindow(TWindow* w) {
         s.Track = TTracking{};
     }
     if (s.LastDownWindow == w->Handle) s.LastDownWindow = nullptr;
+    if (s.ContextHelp == w->Handle) EndContextHelpMode(false);
 }
 
 void ActivateAfterHide(TWindow* w) {
@@ -505,11 +522,20 @@ void ActivateAfterHide(TWindow* w) {
     ActivateWindow(NextToActivate(TopLevelOf(w)), WA_ACTIVE);
 }
 
-bool InContextHelpMode() { return Input().ContextHelp; }
+bool InContextHelpMode() { return FindWindowOf(Input().ContextHelp) != nullptr; }
 
-void EnterContextHelpMode() {
-    Input().ContextHelp = true;
+void EnterContextHelpMode(TWindow* window) {
+    TWindow* top = window ? TopLevelOf(window) : nullptr;
+    if (!top || top->Destroyed) return;
+    Input().ContextHelp = top->Handle;
     SetCursor(LoadCursorW(nullptr, IDC_HELP));
+}
+
+bool GivesContextHelp(TWindow* window, LRESULT hit) {
+    if (!window || !InContextHelpMode()) return false;
+    TWindow* top = TopLevelOf(window);
+    // The window's own frame and caption (its buttons among them) are no part of what help is for.
+    return top && top->Handle == Input().ContextHelp && (window != top || hit == HTCLIENT);
 }
 
 void ResetInputState() {
@@ -668,6 +694,8 @@ HWND SetCapture(HWND hwnd) {
     const HWND previous = s.Capture;
     if (!FindWindowOf(hwnd) || previous == hwnd) return previous;
     s.Capture = hwnd;
+    // Whatever takes the mouse (a menu, a drag) ends context help before its input comes.
+    if (s.ContextHelp) EndContextHelpMode(false);
     EndTrackingLoopsOf(previous);
     if (TWindow* old = FindWindowOf(previous)) SendTo(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return previous;

@@ -168,8 +168,14 @@ size_t ImeContextCount();
 void ResetInputState();
 // Interactive moving and sizing of a top-level window from a non-client button press.
 void TrackMoveSize(TWindow* window, LRESULT hitCode);
+// Context help mode: entered from a window's help button, it turns the next left press within
+// that window's client area or controls into WM_HELP. It lasts only while that window keeps the
+// mouse and the activation: a press elsewhere (its own caption buttons included), Escape, a capture
+// (a menu, a drag), another window's activation, a modal form or the window's going end it first.
 bool InContextHelpMode();
-void EnterContextHelpMode();
+void EnterContextHelpMode(TWindow* window);
+// Whether a left press on Window at Hit would ask for help now (and so the help cursor shows there).
+bool GivesContextHelp(TWindow* window, LRESULT hit);
 void ActivateAfterHide(TWindow* window);
 void InstallInputCooker();
 

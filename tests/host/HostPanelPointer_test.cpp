@@ -518,4 +518,103 @@ TEST_F(PanelPointerOnXvfb, AfterARightClickOnACaptionTheNextClickReachesItsContr
     EXPECT_TRUE(run.InOrder({"host window closed", "host exits 0"})) << run.Text();
 }
 
+// The panel's dialogs, each opened as a person opens it, signed in to the samples.
+class CaptionButtonsOnXvfb : public PanelPointerOnXvfb {
+protected:
+    void SetUp() override {
+        StartSignedIn({"tools/run-samples/documents.xml", "tools/run-samples/ditems.xml"},
+                      "pump 500\nbounds Grid_DItems\n");
+    }
+    // The dialogs' caption buttons: close at the right end, help on its left.
+    static POINT CloseButtonOf(const TXWindow& w) { return POINT{w.Bounds.right - 13, w.Bounds.top + 12}; }
+    static POINT HelpButtonOf(const TXWindow& w) { return POINT{w.Bounds.right - 31, w.Bounds.top + 12}; }
+    // A person's quick click: the button goes down 50 ms after the pointer arrived.
+    void QuickClick(POINT at) {
+        Host.MoveTo(at);
+        TRealHostOnXvfb::Pause(50);
+        Host.Button(1, true);
+        Host.Button(1, false);
+    }
+    // The D-Items grid's menu, and its item at Row (items of 19 pixels; a line of 9 after the second).
+    void ChooseInTheGridsMenu(int row) {
+        const RECT grid = Place("bounds Grid_DItems");
+        Host.Click(POINT{grid.left + 300, grid.top + 100}, 3);
+        const std::vector<TXWindow> menu = PopupsOnceThereAre(1);
+        ASSERT_EQ(1u, menu.size()) << "the grid's menu; " << Host.State();
+        Host.Click(POINT{menu[0].Bounds.left + 40, menu[0].Bounds.top + 4 + row * 19 + (row >= 2 ? 9 : 0) + 9});
+    }
+};
+
+// Each dialog's help button puts it in context help mode: a click in the dialog then shows the
+// help for what is there. Its close button stays the close button: a quick click on it closes the
+// dialog at once, after help was asked too, and shows no help. Last the main window's close
+// button ends the host at its first click, the window gone from the screen by the time the host
+// says it closed.
+TEST_F(CaptionButtonsOnXvfb, TheCloseButtonClosesEachDialogAtTheFirstClickAfterItsHelpButton) {
+    const RECT chevron = Place("chevron TopLevelToolBar");
+    const struct {
+        const char* Window;
+        std::function<void()> Open;
+    } dialogs[] = {
+        {"Available Workspaces", [&] { Host.Click(MiddleOf(Place("bounds WorkspacesButton"))); }},
+        {"Quillmark library Import Wizard",
+         [&] {
+             std::optional<TXWindow> wizard;
+             ImportQuillmarkThroughTheChevron(chevron, 0, wizard);
+         }},
+        {"Create New Design Item", [&] { ChooseInTheGridsMenu(2); }},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.Window);
+        std::optional<TXWindow> shown;
+        auto open = [&] {
+            dialog.Open();
+            ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return (shown = Host.Shown(dialog.Window)).has_value(); }, 10000))
+                << Host.State();
+            TRealHostOnXvfb::Pause(300);
+        };
+        open();
+        if (HasFatalFailure()) return;
+        // Help asked, then given for the dialog's middle: its popup shows, and a key closes it.
+        Host.Click(HelpButtonOf(*shown));
+        TRealHostOnXvfb::Pause(300);
+        Host.Click(MiddleOf(shown->Bounds));
+        ASSERT_EQ(1u, PopupsOnceThereAre(1).size()) << "the help button asks for help; " << Host.State();
+        Host.Key("Escape");
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 5000));
+        ASSERT_TRUE(Host.Shown(dialog.Window).has_value()) << "the key closed the help only";
+        // Help asked again, then the close button.
+        Host.Click(HelpButtonOf(*shown));
+        TRealHostOnXvfb::Pause(300);
+        QuickClick(CloseButtonOf(*shown));
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(dialog.Window).has_value(); }, 10000))
+            << "the first click on X closes the dialog";
+        EXPECT_TRUE(Host.Popups().empty()) << "and shows no help";
+        if (Host.Shown(dialog.Window)) {
+            // Whatever the click showed goes, and the dialog with a second click.
+            Host.Key("Escape");
+            TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 5000);
+            Host.Click(CloseButtonOf(*shown));
+            ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(dialog.Window).has_value(); }, 10000));
+        }
+        // Without help asked the close button closes at its first click too.
+        open();
+        if (HasFatalFailure()) return;
+        QuickClick(CloseButtonOf(*shown));
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown(dialog.Window).has_value(); }, 10000))
+            << "the first click on X closes the dialog";
+        ASSERT_TRUE(Host.Running()) << Host.State();
+    }
+    const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+    ASSERT_TRUE(main.has_value());
+    QuickClick(POINT{main->Bounds.right - 12, main->Bounds.top + 12});
+    // The window leaves the screen as it closes, before the module stops and the host ends.
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.LogStarting("host window closed").empty(); }, 20000))
+        << Host.State();
+    EXPECT_FALSE(Host.Shown(TRealHostOnXvfb::MainWindow).has_value()) << "the closed window still shows";
+    const THostRun run = Host.Finish(20000);
+    EXPECT_EQ(0, run.ExitCode) << "the X closes the main window at its first click" << run.Text() << run.Errors;
+    EXPECT_TRUE(run.InOrder({"host window closed", "host exits 0"})) << run.Text();
+}
+
 }  // namespace

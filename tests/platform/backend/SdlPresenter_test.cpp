@@ -128,6 +128,42 @@ TEST_F(SdlPresenterOnXvfb, TheWindowShowsTheScreensDrawingAtEachFlushAndAsItStay
     EXPECT_EQ(Green, Shown(100, 100));
 }
 
+// A window hidden, minimised or destroyed leaves the X screen at once, before the program next
+// waits for input: what runs after a dialog's close (or at a program's end) may take a while,
+// and a person would click again on what still shows.
+TEST_F(SdlPresenterOnXvfb, AWindowHiddenOrDestroyedLeavesTheScreenBeforeTheProgramNextWaits) {
+    const struct {
+        const char* What;
+        std::function<void()> Do;
+    } cases[] = {
+        {"hidden", [this] { FForm->Hide(); }},
+        {"minimised", [this] { ShowWindow(FForm->Handle(), SW_MINIMIZE); }},
+        {"closed", [this] { FForm->Close(); }},
+        {"destroyed",
+         [this] {
+             FForm->Free();
+             FForm = nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!FForm) {
+            FForm = Create<TForm>(nullptr, TCustomForm::TNew{});
+            FForm->SetBorderStyle(bsNone);
+            FForm->SetColor(Green);
+            FForm->SetBounds(40, 40, 200, 150);
+        }
+        ShowWindow(FForm->Handle(), SW_RESTORE);
+        FForm->Show();
+        Pump();
+        FPresenter->SettleForCapture();
+        ASSERT_EQ(Green, Shown(100, 100));
+        // No message handled and nothing presented after it.
+        c.Do();
+        EXPECT_NE(Green, Shown(100, 100));
+    }
+}
+
 // What lies beyond the screen is never seen: a window larger than the screen, or partly off it,
 // shows in an X window (and a framebuffer) of its part on the screen, each pixel where it was.
 TEST_F(SdlPresenterOnXvfb, AWindowLargerThanTheScreenShowsInAFramebufferOfItsPartOnTheScreen) {

@@ -467,6 +467,115 @@ TEST_F(WindowTest, ContextHelpModeTurnsTheNextClickIntoAHelpRequest) {
     EXPECT_EQ("child:WM_LBUTTONDOWN", Log());
 }
 
+// A dialog with a help button beside its close button, a control in it and another window.
+class ContextHelpTest : public WindowTest {
+protected:
+    void SetUp() override {
+        Other = Create("other", Popup, RECT{300, 0, 400, 100});
+        Dialog = Create("dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr,
+                        WS_EX_CONTEXTHELP);
+        Control = Create("control", Child, RECT{10, 10, 60, 60}, Dialog);
+        SetActiveWindow(Dialog);
+        On(Dialog, WM_CLOSE, [this](HWND, UINT, WPARAM, LPARAM, LRESULT&) {
+            ++Closes;
+            return true;
+        });
+    }
+    // The middle of the caption button of Hit, found on the dialog's own answer to hit tests.
+    POINT CaptionButton(LRESULT hit) {
+        for (int x = 199; x >= 100; --x)
+            if (SendMessage(Dialog, WM_NCHITTEST, 0, MAKELONG(x, 12)) == hit) return Pt(x - 7, 12);
+        ADD_FAILURE() << "no caption button answers " << hit;
+        return Pt(0, 0);
+    }
+    // Enters context help mode as a person does: a click on the help button.
+    void AskForHelp() {
+        Click(CaptionButton(HTHELP));
+        ASSERT_TRUE(InContextHelpMode());
+    }
+    POINT InControl() {
+        POINT pt{20, 20};
+        ClientToScreen(Control, &pt);
+        return pt;
+    }
+    HWND Other = nullptr, Dialog = nullptr, Control = nullptr;
+    int Closes = 0;
+};
+
+// In context help mode a click on the dialog's control asks for help; the caption's own buttons
+// stay buttons: the close button closes at the first click, and the help button asks again.
+TEST_F(ContextHelpTest, TheCloseButtonClosesAtTheFirstClickInContextHelpMode) {
+    AskForHelp();
+    Watch({WM_HELP, WM_SYSCOMMAND});
+    Click(CaptionButton(HTCLOSE));
+    EXPECT_EQ("dialog:WM_SYSCOMMAND", Log());
+    EXPECT_EQ(1, Closes);
+    EXPECT_FALSE(InContextHelpMode());
+    AskForHelp();
+    Watch({WM_HELP, WM_LBUTTONDOWN});
+    Click(InControl());
+    EXPECT_EQ("control:WM_HELP dialog:WM_HELP", Log());
+    EXPECT_FALSE(InContextHelpMode());
+}
+
+// Whatever takes the pointer or the activation from the dialog ends context help mode, as Escape
+// does: the next click on the control, or on the window that took over, is a click again.
+TEST_F(ContextHelpTest, ContextHelpModeEndsWhenTheDialogLosesThePointerOrTheActivation) {
+    const struct Case {
+        const char* What;
+        std::function<void()> Then;
+        const char* Seen;  // the messages the interruption itself brings
+    } cases[] = {
+        {"Escape",
+         [this] {
+             PostKey(VK_ESCAPE, true);
+             PostKey(VK_ESCAPE, false);
+             Pump();
+         },
+         ""},
+        {"a click on another window",
+         [this] { Click(Pt(310, 10)); }, "other:WM_LBUTTONDOWN"},
+        {"a right click on the control",
+         [this] { Click(InControl(), TMouseButton::Right); }, "control:WM_RBUTTONDOWN"},
+        {"another window activated and the dialog again",
+         [this] {
+             SetActiveWindow(Other);
+             SetActiveWindow(Dialog);
+         },
+         ""},
+        {"a menu taking the mouse",
+         [this] {
+             SetCapture(Other);
+             ReleaseCapture();
+         },
+         ""},
+        {"a modal form shown and closed",
+         [this] {
+             EnableWindow(Dialog, FALSE);
+             HWND modal = Create("modal", Popup, RECT{50, 50, 150, 150}, Dialog);
+             SetActiveWindow(modal);
+             // Its own control takes the click, with no help asked of it.
+             Click(Pt(100, 100));
+             EnableWindow(Dialog, TRUE);
+             DestroyWindow(modal);
+         },
+         "modal:WM_LBUTTONDOWN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetActiveWindow(Dialog);
+        AskForHelp();
+        Watch({WM_HELP, WM_LBUTTONDOWN, WM_RBUTTONDOWN});
+        c.Then();
+        EXPECT_EQ(c.Seen, Log());
+        EXPECT_FALSE(InContextHelpMode());
+        SetActiveWindow(Dialog);
+        Click(InControl());
+        EXPECT_EQ("control:WM_LBUTTONDOWN", Log());
+    }
+    EXPECT_EQ(0, Closes);
+}
+
 TEST_F(WindowTest, TheCaretBlinksOnTheVirtualClockAndStaysOutOfPaints) {
     HWND top = Create("top", Popup, RECT{0, 0, 50, 50});
     PaintWith(top, RGB(255, 255, 255));
