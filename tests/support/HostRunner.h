@@ -41,9 +41,9 @@ public:
     THostRunner();
     // The folder the host's settings and options live in for this runner's runs.
     const TTempFolder& Root() const { return FRoot; }
-    // Runs not ended after Ms of the real clock are killed (their exit code -1, their log what
-    // came before), so a host that hangs fails its test instead of holding it; 0, the
-    // default, waits as long as the host runs.
+    // Runs not ended after Ms of the real clock (times the sanitized build's slowdown) are killed
+    // (their exit code -1, their log what came before), so a host that hangs fails its test
+    // instead of holding it; 0, the default, waits as long as the host runs.
     void SetTimeLimit(int ms) { FTimeLimitMs = ms; }
     // NoScript as the script runs the host without --script (its default run).
     THostRun Run(const std::string& script, const std::vector<std::string>& arguments = {});
