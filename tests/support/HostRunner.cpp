@@ -145,7 +145,7 @@ THostRun THostRunner::Spawn(std::vector<std::string> args, const std::vector<std
     // the write end of its own is not waited for either). A host whose pipe is never read gets a
     // minute when no limit is set, since it would wait for ever on its reader.
     const bool notRead = outputFate == THostOutput::NotRead;
-    const int limitMs = (FTimeLimitMs > 0 ? FTimeLimitMs : notRead ? 60000 : 0) * SanitizerSlowdown;
+    const int limitMs = Patience(FTimeLimitMs > 0 ? FTimeLimitMs : notRead ? 60000 : 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     bool killed = false;
     const auto kill = [&] {

@@ -20,4 +20,10 @@ inline constexpr int SanitizerSlowdown = 10;
 inline constexpr int SanitizerSlowdown = 1;
 #endif
 
+// How long a wait that only guards against a hang allows, in this build.
+template <typename Duration>
+constexpr Duration Patience(Duration usual) {
+    return usual * SanitizerSlowdown;
+}
+
 }  // namespace velmora::test
