@@ -363,6 +363,39 @@ TEST_F(HostDItems, ASectionSplittersDragReLaysTheSectionsAtOnceAndDrawsNoLine) {
     EXPECT_GT(velmora::test::DifferingPixels(before, held), 0);
 }
 
+// A section splitter dragged as far as it goes stops where the sections it squeezes are at their
+// least height: 24 pixels for "D-Items" and "Details", 50 for "D-Item Revisions". Up, the dragged
+// splitter's own section gives way; down, "D-Item Revisions" gives way first and then "Details".
+TEST_F(HostDItems, ASectionSplitterStopsAtTheLeastHeightOfEachSection) {
+    const std::vector<std::string> look{"bounds DItemsSection", "bounds RevisionsSection", "bounds DetailsSection"};
+    std::vector<std::string> lines{"pump", "bounds SectionsPanel"};
+    const auto drag = [&](const std::string& from, const std::string& to) {
+        lines.insert(lines.end(), {"press SectionsPanel " + from, "move SectionsPanel " + to, "release SectionsPanel " + to, "pump"});
+        lines.insert(lines.end(), look.begin(), look.end());
+    };
+    lines.insert(lines.end(), look.begin(), look.end());
+    drag("400 167", "400 0");    // the splitter under "D-Items", up
+    drag("400 297", "400 0");    // the one under "D-Item Revisions", up
+    drag("400 29", "400 590");   // the one under "D-Items" again, down
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
+    THostRun run = Run(script + "stop\n");
+    std::vector<std::string> bounds;
+    for (const std::string& line : run.Starting("bounds ")) bounds.push_back(line);
+    // The panel's client is 595 high; its sections lie from 110 to 703 (a margin of 1), 8 between.
+    // Down, the splitter stops at 595 - 1 - 8 - (50 + 8 + 24) = 504 in the panel, 613 here.
+    EXPECT_EQ((std::vector<std::string>{
+                  "bounds SectionsPanel 213 109 994 704", "bounds DItemsSection 214 110 981 270",
+                  "bounds RevisionsSection 214 278 981 402", "bounds DetailsSection 214 410 981 703",
+                  "bounds DItemsSection 214 110 981 134", "bounds RevisionsSection 214 142 981 402",
+                  "bounds DetailsSection 214 410 981 703", "bounds DItemsSection 214 110 981 134",
+                  "bounds RevisionsSection 214 142 981 192", "bounds DetailsSection 214 200 981 703",
+                  "bounds DItemsSection 214 110 981 613", "bounds RevisionsSection 214 621 981 671",
+                  "bounds DetailsSection 214 679 981 703"}),
+              bounds)
+        << run.Text();
+}
+
 // The five-minute refresh fails here (the S3 server refuses the fixed clock's date) and its error
 // box takes the mouse from a splitter a person is dragging: the drag ends there as Escape ends it
 // (a section splitter where the drag had put the sections, the dock's at the width it began with), Escape in the
