@@ -147,7 +147,7 @@ TEST_F(HostDItems, APersonSignsInWithThePanelsSignInButtonAtTheDocksOwnWidthAnd3
 // material, and the focused revision RES0002-B selected and framed while its list has the focus.
 TEST_F(HostDItems, AtTheDocksOwnWidthTheIdsShowWholeAndTheFocusedRevisionShowsItsSelection) {
     const std::string png = Folder.File("ditems-own-width.png");
-    THostRun run = RunStarted("sign-in\npump\n" + ChipClicked("Bill of Material") +
+    THostRun run = RunStarted("sign-in\npump\n" + ChipRowClicked("Bill of Material") +
                               ScriptLines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
                                      "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
                                      "png \"" + png + "\"", "stop"}));
