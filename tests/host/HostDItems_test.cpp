@@ -367,19 +367,11 @@ TEST_F(HostDItems, ASectionSplittersDragReLaysTheSectionsAtOnceAndDrawsNoLine) {
 // least height: 24 pixels for "D-Items" and "Details", 50 for "D-Item Revisions". Up, the dragged
 // splitter's own section gives way; down, "D-Item Revisions" gives way first and then "Details".
 TEST_F(HostDItems, ASectionSplitterStopsAtTheLeastHeightOfEachSection) {
-    const std::vector<std::string> look{"bounds DItemsSection", "bounds RevisionsSection", "bounds DetailsSection"};
-    std::vector<std::string> lines{"pump", "bounds SectionsPanel"};
-    const auto drag = [&](const std::string& from, const std::string& to) {
-        lines.insert(lines.end(), {"press SectionsPanel " + from, "move SectionsPanel " + to, "release SectionsPanel " + to, "pump"});
-        lines.insert(lines.end(), look.begin(), look.end());
-    };
-    lines.insert(lines.end(), look.begin(), look.end());
-    drag("400 167", "400 0");    // the splitter under "D-Items", up
-    drag("400 297", "400 0");    // the one under "D-Item Revisions", up
-    drag("400 29", "400 590");   // the one under "D-Items" again, down
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    THostRun run = Run(script + "stop\n");
+    // The splitter under "D-Items" up, the one under "D-Item Revisions" up, the first one down.
+    THostRun run = Run("pump\n" +
+                       velmora::test::DragsLooking("SectionsPanel", {"DItemsSection", "RevisionsSection", "DetailsSection"},
+                                                   {{"400 167", "400 0"}, {"400 297", "400 0"}, {"400 29", "400 590"}}) +
+                       "stop\n");
     std::vector<std::string> bounds;
     for (const std::string& line : run.Starting("bounds ")) bounds.push_back(line);
     // The panel's client is 595 high; its sections lie from 110 to 703 (a margin of 1), 8 between.

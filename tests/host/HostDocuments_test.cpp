@@ -136,21 +136,12 @@ TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAn
 // least height, 24 pixels for each of the three. Up, the dragged splitter's own section gives way;
 // down, "Revisions" gives way first and then "Details".
 TEST_F(HostDocuments, ASectionSplitterStopsAtTheLeastHeightOfEachSection) {
-    const std::vector<std::string> look{"bounds DocumentsSection", "bounds DocumentManagerFrame.RevisionsSection",
-                                        "bounds DocumentManagerFrame.DetailsSection"};
-    std::vector<std::string> lines{"bounds DocumentManagerFrame.SectionsPanel"};
-    const auto drag = [&](const std::string& from, const std::string& to) {
-        lines.insert(lines.end(), {"press DocumentManagerFrame.SectionsPanel " + from, "move DocumentManagerFrame.SectionsPanel " + to,
-                                   "release DocumentManagerFrame.SectionsPanel " + to, "pump"});
-        lines.insert(lines.end(), look.begin(), look.end());
-    };
-    lines.insert(lines.end(), look.begin(), look.end());
-    drag("400 183", "400 0");   // the splitter under "Documents", up
-    drag("400 324", "400 0");   // the one under "Revisions", up
-    drag("400 29", "400 590");  // the one under "Documents" again, down
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    THostRun run = Run(script + "stop\n");
+    // The splitter under "Documents" up, the one under "Revisions" up, the first one down.
+    THostRun run = Run(velmora::test::DragsLooking("DocumentManagerFrame.SectionsPanel",
+                                                   {"DocumentsSection", "DocumentManagerFrame.RevisionsSection",
+                                                    "DocumentManagerFrame.DetailsSection"},
+                                                   {{"400 183", "400 0"}, {"400 324", "400 0"}, {"400 29", "400 590"}}) +
+                       "stop\n");
     std::vector<std::string> bounds;
     for (const std::string& line : run.Starting("bounds ")) bounds.push_back(line);
     // The panel's client is 595 high; its sections lie from 110 to 703 (a margin of 1), 8 between.
