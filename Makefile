@@ -6,7 +6,7 @@ CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test test-asan clang run bench fuzz clean
+.PHONY: deps configure build test test-asan clang units-alone run bench fuzz clean
 
 deps:
 	@bash tools/setup.sh
@@ -46,6 +46,12 @@ clang: deps
 	@cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(CLANG_BUILD) -j $(JOBS) --target all benches
+
+# Every unit that the unity batches compile, compiled alone (syntax only, with its batch's flags):
+# a unit that builds only beside its batch's other members fails here. About the compile time of a
+# build without batches, so CI does not run it; run it after adding or moving includes.
+units-alone: configure
+	@python3 tools/units-alone.py $(BUILD) --jobs $(JOBS)
 
 # Only what the run starts: never the test programs or the benches.
 run: configure

@@ -1,6 +1,7 @@
 #include "platform/win/Hooks.h"
 
 #include "platform/win/MessageQueue.h"
+#include "platform/win/WinUser.h"
 
 #include <algorithm>
 #include <vector>

@@ -147,7 +147,7 @@ TEST_F(HostDItems, APersonSignsInWithThePanelsSignInButtonAtTheDocksOwnWidthAnd3
 // material, and the focused revision RES0002-B selected and framed while its list has the focus.
 TEST_F(HostDItems, AtTheDocksOwnWidthTheIdsShowWholeAndTheFocusedRevisionShowsItsSelection) {
     const std::string png = Folder.File("ditems-own-width.png");
-    THostRun run = RunStarted("sign-in\npump\n" + ChipClicked("Bill of Material") +
+    THostRun run = RunStarted("sign-in\npump\n" + ChipRowClicked("Bill of Material") +
                               ScriptLines({"treelist-click Grid_DItems \"D-Item ID=RES0002-B\"", "pump",
                                      "treelist-click Grid_Revisions \"Full Revision ID=RES0002-B\"", "pump",
                                      "png \"" + png + "\"", "stop"}));
@@ -361,6 +361,31 @@ TEST_F(HostDItems, ASectionSplittersDragReLaysTheSectionsAtOnceAndDrawsNoLine) {
         << run.Text();
     EXPECT_EQ(0, velmora::test::DifferingPixels(held, released)) << "a line drawn while the button is held";
     EXPECT_GT(velmora::test::DifferingPixels(before, held), 0);
+}
+
+// A section splitter dragged as far as it goes stops where the sections it squeezes are at their
+// least height: 24 pixels for "D-Items" and "Details", 50 for "D-Item Revisions". Up, the dragged
+// splitter's own section gives way; down, "D-Item Revisions" gives way first and then "Details".
+TEST_F(HostDItems, ASectionSplitterStopsAtTheLeastHeightOfEachSection) {
+    // The splitter under "D-Items" up, the one under "D-Item Revisions" up, the first one down.
+    THostRun run = Run("pump\n" +
+                       velmora::test::DragsLooking("SectionsPanel", {"DItemsSection", "RevisionsSection", "DetailsSection"},
+                                                   {{"400 167", "400 0"}, {"400 297", "400 0"}, {"400 29", "400 590"}}) +
+                       "stop\n");
+    std::vector<std::string> bounds;
+    for (const std::string& line : run.Starting("bounds ")) bounds.push_back(line);
+    // The panel's client is 595 high; its sections lie from 110 to 703 (a margin of 1), 8 between.
+    // Down, the splitter stops at 595 - 1 - 8 - (50 + 8 + 24) = 504 in the panel, 613 here.
+    EXPECT_EQ((std::vector<std::string>{
+                  "bounds SectionsPanel 213 109 994 704", "bounds DItemsSection 214 110 981 270",
+                  "bounds RevisionsSection 214 278 981 402", "bounds DetailsSection 214 410 981 703",
+                  "bounds DItemsSection 214 110 981 134", "bounds RevisionsSection 214 142 981 402",
+                  "bounds DetailsSection 214 410 981 703", "bounds DItemsSection 214 110 981 134",
+                  "bounds RevisionsSection 214 142 981 192", "bounds DetailsSection 214 200 981 703",
+                  "bounds DItemsSection 214 110 981 613", "bounds RevisionsSection 214 621 981 671",
+                  "bounds DetailsSection 214 679 981 703"}),
+              bounds)
+        << run.Text();
 }
 
 // The five-minute refresh fails here (the S3 server refuses the fixed clock's date) and its error

@@ -132,6 +132,37 @@ TEST_F(HostDocuments, SpecsShowsDOC1ItsColouredRevisionsThePdfAfterOneDownloadAn
         << supplierUsers[1];
 }
 
+// A section splitter dragged as far as it goes stops where the sections it squeezes are at their
+// least height, 24 pixels for each of the three. Up, the dragged splitter's own section gives way;
+// down, "Revisions" gives way first and then "Details".
+TEST_F(HostDocuments, ASectionSplitterStopsAtTheLeastHeightOfEachSection) {
+    // The splitter under "Documents" up, the one under "Revisions" up, the first one down.
+    THostRun run = Run(velmora::test::DragsLooking("DocumentManagerFrame.SectionsPanel",
+                                                   {"DocumentsSection", "DocumentManagerFrame.RevisionsSection",
+                                                    "DocumentManagerFrame.DetailsSection"},
+                                                   {{"400 183", "400 0"}, {"400 324", "400 0"}, {"400 29", "400 590"}}) +
+                       "stop\n");
+    std::vector<std::string> bounds;
+    for (const std::string& line : run.Starting("bounds ")) bounds.push_back(line);
+    // The panel's client is 595 high; its sections lie from 110 to 703 (a margin of 1), 8 between.
+    // Down, the splitter stops at 595 - 1 - 8 - (24 + 8 + 24) = 530 in the panel, 639 here.
+    EXPECT_EQ((std::vector<std::string>{"bounds DocumentManagerFrame.SectionsPanel 213 109 994 704",
+                                        "bounds DocumentsSection 214 110 981 288",
+                                        "bounds DocumentManagerFrame.RevisionsSection 214 296 981 429",
+                                        "bounds DocumentManagerFrame.DetailsSection 214 437 981 703",
+                                        "bounds DocumentsSection 214 110 981 134",
+                                        "bounds DocumentManagerFrame.RevisionsSection 214 142 981 429",
+                                        "bounds DocumentManagerFrame.DetailsSection 214 437 981 703",
+                                        "bounds DocumentsSection 214 110 981 134",
+                                        "bounds DocumentManagerFrame.RevisionsSection 214 142 981 166",
+                                        "bounds DocumentManagerFrame.DetailsSection 214 174 981 703",
+                                        "bounds DocumentsSection 214 110 981 639",
+                                        "bounds DocumentManagerFrame.RevisionsSection 214 647 981 671",
+                                        "bounds DocumentManagerFrame.DetailsSection 214 679 981 703"}),
+              bounds)
+        << run.Text();
+}
+
 // At the dock's own width: the document IDs whole, and the focused revision A selected and framed
 // while its list has the focus.
 TEST_F(HostDocuments, AtTheDocksOwnWidthTheIdsShowWholeAndTheFocusedRevisionShowsItsSelection) {

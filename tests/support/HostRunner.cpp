@@ -67,6 +67,17 @@ std::string ScriptLines(std::initializer_list<std::string> lines) {
     return script;
 }
 
+std::string DragsLooking(const std::string& Panel, const std::vector<std::string>& Looks, const std::vector<TDrag>& Drags) {
+    std::string looks;
+    for (const std::string& look : Looks) looks += "bounds " + look + "\n";
+    std::string script = "bounds " + Panel + "\n" + looks;
+    for (const TDrag& drag : Drags)
+        script += ScriptLines({"press " + Panel + " " + drag.From, "move " + Panel + " " + drag.To,
+                               "release " + Panel + " " + drag.To, "pump"}) +
+                  looks;
+    return script;
+}
+
 THostRunner::THostRunner() = default;
 
 THostRun THostRunner::Run(const std::string& script, const std::vector<std::string>& arguments) {

@@ -71,4 +71,12 @@ std::string HostExecutable();
 // A script of these lines, each ended by a newline.
 std::string ScriptLines(std::initializer_list<std::string> lines);
 
+// One drag of a splitter, from a point to another of the control named in the script.
+struct TDrag {
+    std::string From, To;
+};
+// A script that logs the bounds of Panel and of Looks, then drags on Panel from each From to its
+// To (pressed, moved, let go, pumped) and logs the bounds of Looks after each drag.
+std::string DragsLooking(const std::string& Panel, const std::vector<std::string>& Looks, const std::vector<TDrag>& Drags);
+
 }  // namespace velmora::test

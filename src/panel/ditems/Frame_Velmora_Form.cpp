@@ -55,6 +55,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
       object DItemsSection: TXPCollapseSection
         Caption = 'D-Items'
         Height = 180
+        MinSize = 24
         object Border_DItems: TXPExtPanel
           Align = alClient
           BorderWidth = 1
@@ -155,7 +156,9 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
       end
       object RevisionsSection: TXPCollapseSection
         Caption = 'D-Item Revisions'
+        Color = cl3DDkShadow
         Height = 140
+        ParentColor = False
         object Border_Revisions: TXPExtPanel
           Align = alClient
           BorderWidth = 1
@@ -202,6 +205,7 @@ constexpr std::string_view FormText = R"(object VelmoraFrame: TVelmoraFrame
       object DetailsSection: TXPCollapseSection
         Caption = 'Details'
         Height = 330
+        MinSize = 24
         object Panel_DetailsHeader: TXPExtPanel
           Align = alTop
           Height = 34

@@ -59,6 +59,7 @@ constexpr std::string_view FormText = R"(object DocumentManagerFrame: TDocumentM
       object DocumentsSection: TXPCollapseSection
         Caption = 'Documents'
         Height = 200
+        MinSize = 24
         object Border_Documents: TXPExtPanel
           Align = alClient
           BorderWidth = 1
@@ -114,6 +115,7 @@ constexpr std::string_view FormText = R"(object DocumentManagerFrame: TDocumentM
       object RevisionsSection: TXPCollapseSection
         Caption = 'Revisions'
         Height = 150
+        MinSize = 24
         object Border_Revisions: TXPExtPanel
           Align = alClient
           BorderWidth = 1
@@ -168,6 +170,7 @@ constexpr std::string_view FormText = R"(object DocumentManagerFrame: TDocumentM
       object DetailsSection: TXPCollapseSection
         Caption = 'Details'
         Height = 300
+        MinSize = 24
         object Panel_DetailsHeader: TXPExtPanel
           Align = alTop
           Height = 34

@@ -34,6 +34,7 @@ using velmora::test::SyncWithServer;
 using velmora::test::TEnvironmentValue;
 using velmora::test::TXInput;
 using velmora::test::TXvfbServer;
+using vcl::test::TStepObserver;
 
 constexpr COLORREF Green = RGB(0, 128, 0), Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255);
 

@@ -9,8 +9,6 @@ using namespace velmora;
 using namespace velmora::win;
 using namespace velmora::win::test;
 
-constexpr DWORD Popup = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-constexpr DWORD Child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF Green = RGB(0, 255, 0);
 

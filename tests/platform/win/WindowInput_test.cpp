@@ -8,10 +8,6 @@ using namespace velmora;
 using namespace velmora::win;
 using namespace velmora::win::test;
 
-constexpr DWORD Popup = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-constexpr DWORD Child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-
-
 TEST_F(WindowTest, AClickActivatesTheWindowAndGivesItTheFocusBeforeTheButtonMessages) {
     HWND other = Create("other", Popup, RECT{300, 0, 400, 100});
     HWND top = Create("top", WS_POPUP | WS_CLIPCHILDREN, RECT{0, 0, 200, 200});

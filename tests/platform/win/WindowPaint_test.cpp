@@ -6,14 +6,12 @@ using namespace velmora;
 using namespace velmora::win;
 using namespace velmora::win::test;
 
-constexpr DWORD PaintPopup = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-constexpr DWORD PaintChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF Green = RGB(0, 255, 0);
 constexpr COLORREF Blue = RGB(0, 0, 255);
 
 TEST_F(WindowTest, InvalidationsCoalesceIntoOnePaintOfTheirUnion) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 200, 200});
+    HWND top = Create("top", Popup, RECT{0, 0, 200, 200});
     Pump();
     RECT painted{};
     BOOL erase = FALSE;
@@ -52,7 +50,7 @@ TEST_F(WindowTest, InvalidationsCoalesceIntoOnePaintOfTheirUnion) {
 
 TEST_F(WindowTest, AParentPaintsBeforeItsChildrenAndDrawingLandsInTheTopLevelPicture) {
     HWND top = Create("top", WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
-    HWND child = Create("child", PaintChild, RECT{20, 30, 70, 80}, top);
+    HWND child = Create("child", Child, RECT{20, 30, 70, 80}, top);
     PaintWith(top, Red);
     PaintWith(child, Green);
     Watch({WM_PAINT});
@@ -74,8 +72,8 @@ TEST_F(WindowTest, AParentPaintsBeforeItsChildrenAndDrawingLandsInTheTopLevelPic
 // them would keep its own paint off it.
 TEST_F(WindowTest, AnUnclippedParentRepaintsGrandchildrenBehindAClippingChild) {
     HWND top = Create("top", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100});
-    HWND panel = Create("panel", PaintChild | WS_CLIPCHILDREN, RECT{10, 10, 110, 60}, top);
-    HWND edit = Create("edit", PaintChild, RECT{20, 10, 90, 30}, panel);
+    HWND panel = Create("panel", Child | WS_CLIPCHILDREN, RECT{10, 10, 110, 60}, top);
+    HWND edit = Create("edit", Child, RECT{20, 10, 90, 30}, panel);
     PaintWith(top, Red);
     PaintWith(panel, Green);
     PaintWith(edit, Blue);
@@ -94,8 +92,8 @@ TEST_F(WindowTest, AnUnclippedParentRepaintsGrandchildrenBehindAClippingChild) {
 }
 
 TEST_F(WindowTest, ClipChildrenKeepsAParentOffItsChildrenUnlessItDrawsThroughAnUnclippedDC) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 100, 100});
-    HWND child = Create("child", PaintChild, RECT{10, 10, 30, 30}, top);
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND child = Create("child", Child, RECT{10, 10, 30, 30}, top);
     PaintWith(child, Green);
     PaintWith(top, Red);
     Pump();
@@ -120,8 +118,8 @@ TEST_F(WindowTest, ClipChildrenKeepsAParentOffItsChildrenUnlessItDrawsThroughAnU
 }
 
 TEST_F(WindowTest, OnlyDCsTakingTheStyleClipChildrenByIt) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 100, 100});
-    HWND child = Create("child", PaintChild, RECT{10, 10, 30, 30}, top);
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND child = Create("child", Child, RECT{10, 10, 30, 30}, top);
     PaintWith(child, Green);
     PaintWith(top, Red);
     Pump();
@@ -146,7 +144,7 @@ TEST_F(WindowTest, OnlyDCsTakingTheStyleClipChildrenByIt) {
 }
 
 TEST_F(WindowTest, TheScreenDCReadsTheWindowsAsShown) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 100, 100});
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
     PaintWith(top, Red);
     Pump();
     HDC screen = GetDC(nullptr);
@@ -165,9 +163,9 @@ TEST_F(WindowTest, TheScreenDCReadsTheWindowsAsShown) {
 }
 
 TEST_F(WindowTest, InvalidationBetweenATransparentControlAndItsParentEndsInOnePass) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 100, 100});
-    HWND panel = Create("panel", PaintChild, RECT{0, 0, 100, 100}, top);
-    HWND glass = Create("glass", PaintChild, RECT{10, 10, 50, 50}, panel);
+    HWND top = Create("top", Popup, RECT{0, 0, 100, 100});
+    HWND panel = Create("panel", Child, RECT{0, 0, 100, 100}, top);
+    HWND glass = Create("glass", Child, RECT{10, 10, 50, 50}, panel);
     int panelPaints = 0, glassPaints = 0;
     // Each asks the other to paint again while it paints, as a transparent control and its
     // background would.
@@ -203,8 +201,8 @@ TEST_F(WindowTest, InvalidationBetweenATransparentControlAndItsParentEndsInOnePa
 }
 
 TEST_F(WindowTest, HidingOrMovingAChildRepaintsOnlyTheUncoveredPartOfItsParent) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 200, 200});
-    HWND child = Create("child", PaintChild, RECT{10, 10, 60, 60}, top);
+    HWND top = Create("top", Popup, RECT{0, 0, 200, 200});
+    HWND child = Create("child", Child, RECT{10, 10, 60, 60}, top);
     RECT painted{};
     On(top, WM_PAINT, [&](HWND h, UINT, WPARAM, LPARAM, LRESULT&) {
         PAINTSTRUCT ps;
@@ -295,11 +293,11 @@ TEST_F(WindowTest, TheScreenShowsTopLevelWindowsBackToFrontOverTheDesktop) {
 }
 
 TEST_F(WindowTest, LockedWindowsTakeNoDrawingUntilUnlockedExceptThroughALockDC) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 50, 50});
+    HWND top = Create("top", Popup, RECT{0, 0, 50, 50});
     PaintWith(top, Red);
     Pump();
     ASSERT_TRUE(LockWindowUpdate(top));
-    EXPECT_FALSE(LockWindowUpdate(Create("other", PaintPopup, RECT{0, 0, 5, 5})));
+    EXPECT_FALSE(LockWindowUpdate(Create("other", Popup, RECT{0, 0, 5, 5})));
     HBRUSH blue = CreateSolidBrush(Blue);
     HDC dc = GetDC(top);
     FillRect(dc, Rc(0, 0, 50, 50), blue);
@@ -316,7 +314,7 @@ TEST_F(WindowTest, LockedWindowsTakeNoDrawingUntilUnlockedExceptThroughALockDC) 
 }
 
 TEST_F(WindowTest, ScrollingMovesPixelsAndLeavesTheUncoveredStripToPaint) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 40, 40});
+    HWND top = Create("top", Popup, RECT{0, 0, 40, 40});
     Pump();
     HDC dc = GetDC(top);
     HBRUSH blue = CreateSolidBrush(Blue);
@@ -335,8 +333,8 @@ TEST_F(WindowTest, ScrollingMovesPixelsAndLeavesTheUncoveredStripToPaint) {
 }
 
 TEST_F(WindowTest, ScrollingUnderAChildRepaintsWhatCameFromBehindIt) {
-    HWND top = Create("top", PaintPopup | WS_CLIPCHILDREN, RECT{0, 0, 40, 40});
-    HWND child = Create("child", PaintChild, RECT{0, 20, 20, 30}, top);
+    HWND top = Create("top", Popup | WS_CLIPCHILDREN, RECT{0, 0, 40, 40});
+    HWND child = Create("child", Child, RECT{0, 20, 20, 30}, top);
     Pump();
     HDC dc = GetDC(top);
     HBRUSH blue = CreateSolidBrush(Blue);
@@ -357,7 +355,7 @@ TEST_F(WindowTest, ScrollingUnderAChildRepaintsWhatCameFromBehindIt) {
 }
 
 TEST_F(WindowTest, ScrollingSidewaysMovesEveryColumnOnce) {
-    HWND top = Create("top", PaintPopup, RECT{0, 0, 40, 10});
+    HWND top = Create("top", Popup, RECT{0, 0, 40, 10});
     Pump();
     HDC dc = GetDC(top);
     for (int x = 0; x < 40; ++x) {

@@ -16,6 +16,10 @@
 
 namespace velmora::win::test {
 
+// The styles of the tests' top-level and child windows: shown, and clipping what lies over them.
+inline constexpr DWORD Popup = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+inline constexpr DWORD Child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+
 inline std::string MessageName(UINT m) {
     static const std::map<UINT, std::string> names = {
         {WM_CREATE, "WM_CREATE"}, {WM_DESTROY, "WM_DESTROY"}, {WM_MOVE, "WM_MOVE"}, {WM_SIZE, "WM_SIZE"},

@@ -6,13 +6,12 @@ using namespace velmora::win;
 using namespace velmora::win::test;
 
 constexpr DWORD Overlapped = WS_OVERLAPPEDWINDOW;
-constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
 TEST_F(WindowTest, CreationSendsTheFrameAndCreateMessagesInOrder) {
     Watch({WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_PARENTNOTIFY, WM_SHOWWINDOW});
     HWND top = Create("top", Overlapped, RECT{10, 10, 310, 210});
     EXPECT_EQ("top:WM_GETMINMAXINFO top:WM_NCCREATE top:WM_NCCALCSIZE top:WM_CREATE top:WM_SIZE top:WM_MOVE", Log());
-    HWND child = Create("child", ChildStyle, RECT{5, 5, 50, 50}, top);
+    HWND child = Create("child", Child, RECT{5, 5, 50, 50}, top);
     EXPECT_EQ("child:WM_NCCREATE child:WM_NCCALCSIZE child:WM_CREATE child:WM_SIZE child:WM_MOVE top:WM_PARENTNOTIFY "
               "child:WM_SHOWWINDOW",
               Log());
@@ -36,10 +35,10 @@ TEST_F(WindowTest, ARefusedCreationLeavesNoWindow) {
     };
     wc.lpszClassName = u"VelmoraRefusing";
     ASSERT_NE(0, RegisterClassExW(&wc));
-    HWND refused = CreateWindowExW(0, u"VelmoraRefusing", u"", ChildStyle, 0, 0, 10, 10, probe, nullptr, nullptr, nullptr);
+    HWND refused = CreateWindowExW(0, u"VelmoraRefusing", u"", Child, 0, 0, 10, 10, probe, nullptr, nullptr, nullptr);
     EXPECT_EQ(nullptr, refused);
     EXPECT_EQ(nullptr, GetWindow(probe, GW_CHILD));
-    EXPECT_EQ(nullptr, CreateWindowExW(0, u"NoSuchClass", u"", ChildStyle, 0, 0, 1, 1, probe, nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, CreateWindowExW(0, u"NoSuchClass", u"", Child, 0, 0, 1, 1, probe, nullptr, nullptr, nullptr));
     // A child needs a parent.
     EXPECT_EQ(nullptr, CreateWindowExW(0, u"VelmoraTestWindow", u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
     EXPECT_TRUE(UnregisterClassW(u"VelmoraRefusing", nullptr));
@@ -47,8 +46,8 @@ TEST_F(WindowTest, ARefusedCreationLeavesNoWindow) {
 
 TEST_F(WindowTest, DestructionGoesParentFirstAndFinishesChildrenFirstOwnedWindowsBeforeTheirOwner) {
     HWND top = Create("top", Overlapped, RECT{0, 0, 200, 200});
-    HWND a = Create("a", ChildStyle, RECT{0, 0, 50, 50}, top);
-    Create("a1", ChildStyle, RECT{0, 0, 10, 10}, a);
+    HWND a = Create("a", Child, RECT{0, 0, 50, 50}, top);
+    Create("a1", Child, RECT{0, 0, 10, 10}, a);
     HWND popup = Create("popup", WS_POPUP, RECT{0, 0, 20, 20}, top);
     Watch({WM_DESTROY, WM_NCDESTROY});
     EXPECT_TRUE(DestroyWindow(top));
@@ -109,9 +108,9 @@ TEST_F(WindowTest, ATimerOfAWindowFiresOnTheVirtualClockWithoutWaiting) {
 
 TEST_F(WindowTest, TreeQueriesFollowChildLinksAndOwnership) {
     HWND top = Create("top", Overlapped, RECT{0, 0, 200, 200});
-    HWND first = Create("first", ChildStyle, RECT{0, 0, 10, 10}, top);
-    HWND second = Create("second", ChildStyle, RECT{0, 0, 10, 10}, top);
-    HWND grand = Create("grand", ChildStyle, RECT{0, 0, 5, 5}, first);
+    HWND first = Create("first", Child, RECT{0, 0, 10, 10}, top);
+    HWND second = Create("second", Child, RECT{0, 0, 10, 10}, top);
+    HWND grand = Create("grand", Child, RECT{0, 0, 5, 5}, first);
     HWND popup = Create("popup", WS_POPUP, RECT{0, 0, 20, 20}, grand);
     // New windows go to the top of the z-order.
     EXPECT_EQ(second, GetWindow(top, GW_CHILD));
@@ -164,7 +163,7 @@ TEST_F(WindowTest, FramesOfTheStylesDecideTheClientAreaAndAdjustWindowRectInvert
 
 TEST_F(WindowTest, PointsMapThroughNestedClientAreas) {
     HWND top = Create("top", WS_POPUP | WS_BORDER, RECT{100, 50, 400, 350});
-    HWND child = Create("child", ChildStyle | WS_BORDER, RECT{10, 20, 110, 120}, top, WS_EX_CLIENTEDGE);
+    HWND child = Create("child", Child | WS_BORDER, RECT{10, 20, 110, 120}, top, WS_EX_CLIENTEDGE);
     POINT pt{0, 0};
     ClientToScreen(child, &pt);
     // 100 + 1 (border) + 10 + 1 (border) + 2 (edge).
@@ -281,9 +280,9 @@ TEST_F(WindowTest, DefaultHitTestFindsTheFramePartsOfAnOverlappedWindow) {
 TEST_F(WindowTest, WindowFromPointSkipsHiddenWindowsAndStopsAtDisabledOrTransparentOnes) {
     HWND top = Create("top", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200});
     HWND hidden = Create("hidden", WS_CHILD, RECT{0, 0, 100, 100}, top);
-    HWND disabled = Create("disabled", ChildStyle | WS_DISABLED, RECT{100, 0, 200, 100}, top);
-    HWND under = Create("under", ChildStyle, RECT{0, 100, 100, 200}, top);
-    HWND glass = Create("glass", ChildStyle, RECT{0, 100, 100, 200}, top);
+    HWND disabled = Create("disabled", Child | WS_DISABLED, RECT{100, 0, 200, 100}, top);
+    HWND under = Create("under", Child, RECT{0, 100, 100, 200}, top);
+    HWND glass = Create("glass", Child, RECT{0, 100, 100, 200}, top);
     On(glass, WM_NCHITTEST, [](HWND, UINT, WPARAM, LPARAM, LRESULT& r) {
         r = HTTRANSPARENT;
         return true;
@@ -328,8 +327,8 @@ TEST_F(WindowTest, ResizableWindowsKeepWithinTheirMinMaxAndMaximiseToTheWorkArea
 
 TEST_F(WindowTest, DeferredPositionsApplyTogetherAtTheEnd) {
     HWND top = Create("top", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 300});
-    HWND a = Create("a", ChildStyle, RECT{0, 0, 10, 10}, top);
-    HWND b = Create("b", ChildStyle, RECT{0, 0, 10, 10}, top);
+    HWND a = Create("a", Child, RECT{0, 0, 10, 10}, top);
+    HWND b = Create("b", Child, RECT{0, 0, 10, 10}, top);
     HDWP info = BeginDeferWindowPos(2);
     info = DeferWindowPos(info, a, nullptr, 5, 5, 20, 20, SWP_NOZORDER);
     info = DeferWindowPos(info, b, nullptr, 50, 60, 30, 40, SWP_NOZORDER);

@@ -1,5 +1,6 @@
 #include "src/documents/AmazonS3Rest.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/Clock.h"
 #include "src/documents/AmazonS3Hash.h"

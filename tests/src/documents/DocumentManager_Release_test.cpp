@@ -1,5 +1,6 @@
 #include "src/documents/DocumentManager.h"
 
+#include "platform/rtl/FileUtils.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "tests/support/DocumentManagerTesting.h"
 #include "tests/support/FileSizeLimit.h"

@@ -443,21 +443,21 @@ TEST_F(TCompareTest, ASecondSheetOfTheSameNameIsReportedAndLeftOut) {
         Updates = TRepositoryUpdateList();
         Done.clear();
         Library->Compare(Updates);
-        Texts proposed;
+        TCompareTexts proposed;
         for (size_t i = 0; i < Updates.Count(); ++i) proposed.push_back(Updates.Item(i)->KindName());
         return proposed;
     };
-    EXPECT_EQ((Texts{"Add Device Sheet", "Add Document Folder", "Add Document Folder", "Add Document"}), compared());
+    EXPECT_EQ((TCompareTexts{"Add Device Sheet", "Add Document Folder", "Add Document Folder", "Add Document"}), compared());
     ASSERT_EQ(1u, Library->DeviceSheets.Count());
     TDItem* sheet = Library->DeviceSheets.Find(common);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(Texts{"Duplicate Device Sheet: " + control + " And : " + common}, Library->Report);
-    ASSERT_EQ(Texts{}, ExecuteAll());
+    EXPECT_EQ(TCompareTexts{"Duplicate Device Sheet: " + control + " And : " + common}, Library->Report);
+    ASSERT_EQ(TCompareTexts{}, ExecuteAll());
     ASSERT_EQ(1u, InDelta<IULB_DItem>().size());
     const std::string item = designlib::GUIDOf(InDelta<IULB_DItem>()[0].Get());
 
     // The next import finds the one item and removes nothing.
-    EXPECT_EQ(Texts{}, compared());
+    EXPECT_EQ(TCompareTexts{}, compared());
     EXPECT_TRUE(Exists<IULB_DItem>(item));
 }
 

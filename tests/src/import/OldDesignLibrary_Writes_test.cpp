@@ -1,4 +1,5 @@
 // Categories, supplier items and documents writing themselves.
+#include "src/import/OldDesignLibrary_Requests.h"
 #include "tests/src/import/ImportTesting.h"
 #include "tests/support/PortalResultTables.h"
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,32 @@ TEST_F(TabFrameForms, TheSectionsPanelsOfTheDItemsAndDocumentsTabsAreStreamedToF
             EXPECT_EQ(rsUpdate, section->Splitter().ResizeStyle()) << section->Name();
             EXPECT_EQ(8, section->Splitter().Height()) << section->Name();
         }
+    }
+}
+
+// Each section's least height, which a splitter's drag and a short panel leave it, and the one
+// section streamed with a colour of its own.
+TEST_F(TabFrameForms, TheSectionsOfTheDItemsAndDocumentsTabsKeepTheirLeastHeightsAndColours) {
+    const struct {
+        TFrameKind Frame;
+        const char* Section;
+        int MinSize;
+        // None: the section takes the panel's colour.
+        std::optional<TColor> OwnColor;
+    } cases[] = {
+        {fkDItems, "DItemsSection", 24, std::nullopt},      {fkDItems, "RevisionsSection", 50, cl3DDkShadow},
+        {fkDItems, "DetailsSection", 24, std::nullopt},     {fkDocuments, "DocumentsSection", 24, std::nullopt},
+        {fkDocuments, "RevisionsSection", 24, std::nullopt}, {fkDocuments, "DetailsSection", 24, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TComponent* frame = Make(c.Frame);
+        SCOPED_TRACE(frame->Name() + "." + c.Section);
+        auto* panel = frame->Find<TXPCollapseSectionsPanel>("SectionsPanel");
+        auto* section = frame->Find<TXPCollapseSection>(c.Section);
+        ASSERT_TRUE(panel && section);
+        EXPECT_EQ(c.MinSize, section->MinSize());
+        EXPECT_EQ(!c.OwnColor, section->ParentColor());
+        EXPECT_EQ(c.OwnColor.value_or(panel->Color()), section->Color());
     }
 }
 
