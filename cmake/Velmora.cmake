@@ -212,6 +212,10 @@ function(velmora_add_test_support)
   # Preloaded into a run a test starts, to move the real date forward without waiting (bin/libvelmora-shifted-clock.so).
   add_library(velmora-shifted-clock MODULE ${CMAKE_SOURCE_DIR}/tests/support/ShiftedClock.c)
   target_link_libraries(velmora-shifted-clock PRIVATE ${CMAKE_DL_LIBS})
+  # It goes into every program of the run (the shell, the S3 server's node): built with the
+  # sanitizer it would pull the sanitizer's run-time into programs that were not, which refuse it.
+  target_compile_options(velmora-shifted-clock PRIVATE -fno-sanitize=all)
+  target_link_options(velmora-shifted-clock PRIVATE -fno-sanitize=all)
 endfunction()
 
 # GCC warns when a class outside the anonymous namespace has a base or field inside it (a gtest

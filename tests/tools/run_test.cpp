@@ -4,7 +4,6 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/HasTools.h"
 #include "tests/support/RunProgram.h"
-#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 
@@ -23,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -131,10 +131,9 @@ public:
         if (FOut >= 0) close(FOut);
     }
 
-    // Reads the output until it holds `text` (true) or ends or 60 seconds pass (false; the sanitized
-    // build waits longer).
+    // Reads the output until it holds `text` (true) or ends or 60 seconds pass (false).
     bool WaitFor(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(60));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (FSeen.find(text) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
             pollfd p{FOut, POLLIN, 0};
@@ -564,7 +563,7 @@ TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
         ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
         // The window is up once the log says so; the host then waits for the person.
-        const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(60));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while ((log = TTempFolder::Read(logFile)).find("host shows its window") == std::string::npos &&
                log.find("running headless") == std::string::npos && std::chrono::steady_clock::now() < deadline)
             poll(nullptr, 0, 20);
@@ -609,7 +608,7 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     TMakeRun run(folder, {{"DISPLAY", xvfb.Display()}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
     ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
     std::string log;
-    const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(60));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((log = TTempFolder::Read(logFile)).find("host shows its window") == std::string::npos &&
            log.find("running headless") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         poll(nullptr, 0, 20);
@@ -666,7 +665,7 @@ TEST(MakeRun, TheLogGetsEveryLineWhileTheTerminalIsNotRead) {
     run.CloseInput();
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
     std::string log;
-    const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(60));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((log = TTempFolder::Read(logFile)).find("\nhost exits ") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         poll(nullptr, 0, 20);
@@ -691,7 +690,7 @@ TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     EXPECT_NE(0, run.Wait());
     // The server has the interrupt too and ends by itself; on a busy machine that may come a
     // moment after the script has ended.
-    const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (Running(pid) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
     EXPECT_FALSE(Running(pid));
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
@@ -880,7 +879,7 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
         } else {
             // The account is being given (its error file made): the records are loaded by now.
             const std::string given = folder.File("root/.local/state/velmora/portal.err");
-            const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(60));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!std::filesystem::exists(given) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
             ASSERT_TRUE(std::filesystem::exists(given)) << first.Err();
             // A write the interrupt cuts short leaves its journal beside the store.
@@ -905,13 +904,13 @@ INSTANTIATE_TEST_SUITE_P(FirstRuns, MakeRunCutShort, ::testing::ValuesIn(CutShor
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Long enough for a whole run on a busy machine; a run that never ends fails here.
-constexpr std::chrono::seconds RunDeadline = test::Patience(std::chrono::seconds(90));
+constexpr std::chrono::seconds RunDeadline(90);
 
 const std::string RunLog = "root/.local/state/velmora/run.log";
 
-// Waits until the run's log holds `text` (true), or 60 seconds pass (longer in the sanitized build).
+// Waits until the run's log holds `text` (true), or 60 seconds pass.
 bool LogHolds(const TTempFolder& folder, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(60));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (TTempFolder::Read(folder.File(RunLog)).find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         poll(nullptr, 0, 20);
@@ -1030,7 +1029,7 @@ TEST(MakeRun, TheServerStopsWithTheHostWhileTheTerminalIsPaused) {
     run.Send(script);
     run.CloseInput();
     ASSERT_TRUE(LogHolds(folder, "\nhost exits 0\n"));
-    const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(30));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (Running(server) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
     EXPECT_FALSE(Running(server));
     // Read again, the terminal gets every answer and the run ends.
@@ -1045,10 +1044,13 @@ TEST(MakeRun, LinesPipedAfterAPauseRunOnTheRealDate) {
     TTempFolder folder;
     const std::string shift = folder.File("clock-shift");
     TTempFolder::Write(shift, "0");
+    // A sanitized host lets the library come before the sanitizer's run-time, as it must.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
     TMakeRun run(folder, {{"DISPLAY", ""},
                           {"WAYLAND_DISPLAY", ""},
                           {"LD_PRELOAD", Bin + "/libvelmora-shifted-clock.so"},
-                          {"VELMORA_CLOCK_SHIFT_FILE", shift}});
+                          {"VELMORA_CLOCK_SHIFT_FILE", shift},
+                          {"ASAN_OPTIONS", (sanitizer && *sanitizer ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0"}});
     ASSERT_TRUE(LogHolds(folder, "\necho run: set up\n")) << run.Err();
     TTempFolder::Write(shift, "1200");
     run.Send("sign-in\npump 2000\nselect TopLevelTabs Documents\npump 2000\necho previewed\n");
