@@ -28,13 +28,7 @@ static void Took(long long bytes) {
 
 static void Gave(long long bytes) { atomic_fetch_sub(&Held, bytes); }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_UNDER_ASAN 1
-#endif
-#endif
+#include "UnderAsan.h"
 
 #if defined(VELMORA_UNDER_ASAN)
 
