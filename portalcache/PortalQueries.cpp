@@ -1,7 +1,7 @@
 // The ULB cache's queries: each selects, from the snapshot brought up to date with the store,
 // the records one view needs around one record. Selections keep the snapshot's order, and a
 // record appears once in a list however many ways it is reached. What each query answers is
-// described in the README's section on the portal-cache stand-in.
+// described in docs/tools.md's section on the portal-cache stand-in.
 #include "platform/com/SafeCall.h"
 #include "platform/rtl/Unicode.h"
 #include "portalcache/PortalCaches.h"

@@ -22,9 +22,10 @@ using velmora::test::THostRun;
 using velmora::test::THostRunner;
 using TLogLines = std::vector<std::string>;
 
-// The panel rectangle on the default screen (the README's layout): the main window fills the
-// work area (1024 x 738) with a 4-pixel frame and a 19-pixel caption and has a 20-pixel status
-// bar; the dock is two thirds of the work area wide (682 pixels), its title bar 20 high.
+// The panel rectangle on the default screen (docs/running.md, "The host's window"): the main
+// window fills the work area (1024 x 738) with a 4-pixel frame and a 19-pixel caption and has a
+// 20-pixel status bar; the dock is two thirds of the work area wide (682 pixels), its title bar
+// 20 high.
 constexpr RECT PanelRect{4, 43, 686, 714};
 
 class HostDock : public ::testing::Test {

@@ -1,6 +1,6 @@
-// The examples of README.md's "Tools" section work as written: each code line runs in order, from
-// a scratch folder that looks like the repository's top folder, against a scratch store and the
-// local S3 server the examples start (on a free port instead of 9000).
+// The examples of docs/tools.md's section "One example of each" work as written: each code line
+// runs in order, from a scratch folder that looks like the repository's top folder, against a
+// scratch store and the local S3 server the examples start (on a free port instead of 9000).
 #include "tests/support/BuildPaths.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
@@ -22,9 +22,9 @@ namespace {
 
 using test::TTempFolder;
 
-// The indented code lines of the README section `heading`, in order.
+// The indented code lines of the section `heading` of docs/tools.md, in order.
 std::vector<std::string> SectionExamples(const std::string& heading) {
-    std::ifstream readme(velmora::test::SourceDir() + "/README.md");
+    std::ifstream readme(velmora::test::SourceDir() + "/docs/tools.md");
     std::vector<std::string> lines;
     bool inside = false;
     for (std::string line; std::getline(readme, line);) {
@@ -48,13 +48,13 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(ReadmeExamples, EveryToolHasAnExampleAndEachWorksAsWritten) {
-    const std::vector<std::string> examples = SectionExamples("## Tools");
+    const std::vector<std::string> examples = SectionExamples("## One example of each");
     for (const char* tool : {"build/bin/velmora-host", "build/bin/velmora-portal", "build/bin/velmora-s3",
                              "build/bin/velmora-xml", "build/bin/velmora-demo", "build/bin/skinpack",
                              "build/bin/velmora-designlib"}) {
         bool found = false;
         for (const auto& line : examples) found = found || line.find(tool) != std::string::npos;
-        EXPECT_TRUE(found) << "README's Tools section has no example of " << tool;
+        EXPECT_TRUE(found) << "docs/tools.md has no example of " << tool;
     }
 
     // The repository's top folder as the examples see it.
