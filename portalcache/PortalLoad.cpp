@@ -46,8 +46,8 @@ void CheckFieldName(const TXMLElement& field, const TRecordKind& kind) {
 // The root holds records, a record fields and a field text: anything else would be dropped without
 // a word ("first <b>bold</b> last" kept as "first  last", a CDATA section's text lost, words between
 // two fields gone), so it is refused, named as velmora-xml check and roundtrip name what a round trip
-// drops. Holder is the element it stands in or on, at Depth; Record and Field are open at depths 1
-// and 2.
+// drops. HolderPath is the path of the element it stands in or on, at Depth; Field is the field
+// open at depth 2, of a record of Kind.
 [[noreturn]] void FailUnread(TXMLNode node, std::string_view name, int line, const std::string& holderPath,
                              size_t depth, const TXMLElement* field, int kind) {
     const char* const what = node == TXMLNode::Attribute ? "attributes" : depth >= 2 ? "markup" : "text";
@@ -106,10 +106,10 @@ void AddDuplicateFieldNotes(const TXMLElement& record, std::vector<std::string>&
 
 // Reads the records of a text in its one reading: each record's element is built alone, read into
 // its row as it ends and let go, so that no tree of the file is held; a kind or a field the store
-// does not have, and whatever no record reads, is found where it starts. The text is bounded as a document read whole is, as it
-// is read. A record's fault ends the building of records; the text is still read to its end,
-// keeping nothing, so that a fault of the text itself (its bounds, its syntax) is the one told
-// wherever it stands.
+// does not have, and whatever no record reads, is found where it starts. The text is bounded as a
+// document read whole is, as it is read. A record's fault ends the building of records; the text
+// is still read to its end, keeping nothing, so that a fault of the text itself (its bounds, its
+// syntax) is the one told wherever it stands.
 class TRecordsReader : private TXMLReaderParts, public TXMLCountingReader {
 public:
     TRecordsReader(std::string_view xml, std::vector<std::string>* notes)
@@ -146,7 +146,9 @@ protected:
     // already refused is not looked at.
     void NodeFound(const TXMLFoundNode& node) override {
         if (!FFault.empty() || node.Depth > 2 || (node.Kind == TXMLNode::Text && node.Depth == 2)) return;
-        TakeFault([&] { FailUnread(node.Kind, node.Name, node.Line, OpenPath(node.Depth), node.Depth, FField, FKind); });
+        TakeFault([&] {
+            FailUnread(node.Kind, node.Name, node.Line, OpenPath(node.Depth), node.Depth, FField, FKind);
+        });
     }
     void ElementStarted(TXMLElement& element, size_t depth) override {
         if (!FFault.empty()) return;
@@ -158,7 +160,8 @@ protected:
                 FField = &element;
                 CheckFieldName(element, RecordKind(FKind));
             } else {
-                FailUnread(TXMLNode::Element, element.Name(), element.Line(), OpenPath(depth - 1), depth - 1, FField, FKind);
+                FailUnread(TXMLNode::Element, element.Name(), element.Line(), OpenPath(depth - 1), depth - 1, FField,
+                           FKind);
             }
         });
     }

@@ -481,7 +481,8 @@ struct TXMLEventReader::TState {
             if (std::strcmp(a[0], "xsi:type") == 0) element->SetTyped(true);
         }
         s.Stack.push_back(element);
-        if (s.Hook([&] { s.Owner->ElementStarted(*element, depth); })) s.FindAttributes(*element, depth, attributes, element->Line());
+        if (s.Hook([&] { s.Owner->ElementStarted(*element, depth); }))
+            s.FindAttributes(*element, depth, attributes, element->Line());
     }
 
     static void XMLCALL OnEndElement(void* data, const XML_Char*) {

@@ -249,9 +249,11 @@ constexpr size_t ListedDropped = 20;
 
 // A node of the text that was read and that the written file lacks.
 struct TDropped {
+    enum TKind { Element, OtherNode, RepeatedField };
     int Line;
-    std::string Text;  // UnreadXMLNodeText; or the whole line for a field given twice
-    bool Unread;  // the command then says what became of it
+    std::string Text;  // UnreadXMLNodeText, after which the command says what became of it; or the
+                       // whole line for a field given twice
+    TKind Kind;
 };
 
 // Goes through the text that was read, finding the nodes the written file lacks: for each path,
@@ -291,10 +293,11 @@ protected:
             // A field the module reads once: the first is kept.
             if (FWritten.MostInOne(node) == 1 && given.Count > 1) {
                 FNodes[depth] = TWrittenPaths::None;
-                const std::string_view record = std::string_view(FNames[depth - 1]).substr(FNames[depth - 1].find(':') + 1);
-                Report(element.Line(), RepeatedFieldText(record, element.LocalName(), given.FirstLine, element.Line(),
-                                                         given.FirstText),
-                       false, false);
+                const std::string& holder = FNames[depth - 1];
+                const std::string_view record = std::string_view(holder).substr(holder.find(':') + 1);
+                Report({element.Line(),
+                        RepeatedFieldText(record, element.LocalName(), given.FirstLine, element.Line(), given.FirstText),
+                        TDropped::RepeatedField});
                 return;
             }
             if (FWritten.MostInOne(node) == 1 && given.Count == 1) FFirsts[depth] = index;
@@ -305,7 +308,8 @@ protected:
             node = TWrittenPaths::None;
         }
         FNodes[depth] = node;
-        Report(element.Line(), UnreadXMLNodeText(TXMLNode::Element, Path(depth - 1), element.Name()), true, true);
+        Report({element.Line(), UnreadXMLNodeText(TXMLNode::Element, OpenPath(depth - 1), element.Name()),
+                TDropped::Element});
     }
     void ElementEnded(TXMLElement& element, size_t depth) override {
         if (FFirsts[depth] != NotFirst) FSiblings.At(depth - 1, FFirsts[depth]).FirstText = element.GetText();
@@ -317,7 +321,7 @@ protected:
         if (holder == TWrittenPaths::None) return;
         const size_t found = FWritten.Find(holder, XMLNodeKey(node.Kind, node.Name));
         if (found != TWrittenPaths::None && FWritten.TakeRead(found)) return;
-        Report(node.Line, UnreadXMLNodeText(node.Kind, Path(node.Depth), node.Name), true, false);
+        Report({node.Line, UnreadXMLNodeText(node.Kind, OpenPath(node.Depth), node.Name), TDropped::OtherNode});
     }
 
 private:
@@ -328,18 +332,12 @@ private:
         FFirsts.push_back(NotFirst);
         FSiblings.Open(0);
     }
-    // The path of the open element at Depth.
-    std::string Path(size_t depth) const {
-        std::string path;
-        for (size_t d = 0; d <= depth; ++d) path += (d == 0 ? "" : "/") + FNames[d];
-        return path;
-    }
-    void Report(int line, std::string text, bool unread, bool element) {
-        if (std::binary_search(FKnown.begin(), FKnown.end(), line)) return;
+    void Report(TDropped dropped) {
+        if (std::binary_search(FKnown.begin(), FKnown.end(), dropped.Line)) return;
         ++FCount;
         if (FListed.size() < ListedDropped)
-            FListed.push_back({line, std::move(text), unread});
-        else if (!element)
+            FListed.push_back(std::move(dropped));
+        else if (dropped.Kind != TDropped::Element)
             FMoreAreElements = false;
     }
 
@@ -379,7 +377,8 @@ std::pair<size_t, const char*> ReportDropped(std::string_view text, TWrittenPath
     TDroppedReader reader(text, written, std::move(known));
     reader.ReadToEnd();
     for (const TDropped& dropped : reader.Listed())
-        diagnostics.push_back({dropped.Line, dropped.Unread ? dropped.Text + " " + fate.One : dropped.Text});
+        diagnostics.push_back(
+            {dropped.Line, dropped.Kind == TDropped::RepeatedField ? dropped.Text : dropped.Text + " " + fate.One});
     return {reader.Count() - reader.Listed().size(), reader.MoreAreElements() ? fate.ManyElements : fate.Many};
 }
 
