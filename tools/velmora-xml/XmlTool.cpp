@@ -1,7 +1,7 @@
 // velmora-xml's commands. A file is never read as a whole tree to learn what it is: a reader that
 // keeps no elements learns its root's name, a cache list is then read as the module reads it
 // (its records one by one, refused past the reader's bounds), and what the module would write of
-// it is counted record by record, never written whole; the elements a round trip drops are found
+// it is counted record by record, never written whole; the nodes a round trip drops are found
 // by going through the text once more the same way. Only a typed document is held whole, after
 // the same reader has refused one past its bound.
 #include "tools/velmora-xml/XmlTool.h"
@@ -532,10 +532,12 @@ const char* const UsageText =
     "and typed documents (a root holding one element with xsi:type).\n"
     "commands:\n"
     "  roundtrip IN OUT   reads IN and writes it back to OUT as the module writes it (OUT is\n"
-    "                     replaced whole or not at all); names the elements it drops, the\n"
-    "                     first 20 of them, then how many more\n"
-    "  check IN           reports each value that had to be read as 0, the elements roundtrip\n"
-    "                     would drop (as roundtrip names them), and the first error with its line\n"
+    "                     replaced whole or not at all); names what it drops (elements, texts\n"
+    "                     beside elements, CDATA sections, attributes, a field given twice),\n"
+    "                     the first 20 of them, then how many more; comments, processing\n"
+    "                     instructions and namespace declarations are left out unnamed\n"
+    "  check IN           reports each value that had to be read as 0, what roundtrip would\n"
+    "                     drop (as roundtrip names it), and the first error with its line\n"
     "options:\n"
     "  --help             this text\n"
     "environment:\n"
