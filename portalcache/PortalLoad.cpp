@@ -6,7 +6,6 @@
 #include "portalcache/PortalKinds.h"
 #include "portalcache/PortalLibrary.h"
 #include "rtl/KorvexPortalService.h"
-#include "platform/rtl/EscapedText.h"
 #include "rtl/XmlParsers_Outline.h"
 
 #include <algorithm>
@@ -44,19 +43,19 @@ void CheckFieldName(const TXMLElement& field, const TRecordKind& kind) {
     if (name != "GUID" && kind.FieldIndex(name) < 0) Fail(field.Line(), kind.Name + " has no field \"" + name + "\"");
 }
 
-// A field holds text: markup within it would be dropped from its value without a word ("first
-// <b>bold</b> last" kept as "first  last", a CDATA section's text lost), so it is refused, named by
-// its path as velmora-xml check names an element a round trip drops. Field is null for a CDATA
-// section between the record's fields, which no field reads either.
-[[noreturn]] void FailMarkupInRecord(const TXMLElement& markup, std::string_view rootName, const TXMLElement& record,
-                                     const TXMLElement* field, const TRecordKind& kind) {
-    const std::string within = std::string(rootName) + "/" + record.Name() + (field ? "/" + field->Name() : std::string());
-    const std::string what = markup.Kind() == TXMLNodeKind::CData ? "CDATA section in " + within
-                                                                  : "Element " + within + "/" + markup.Name();
-    Fail(markup.Line(), what + " would be dropped: " +
-                            (field ? "the field \"" + std::string(field->LocalName()) + "\" of " + kind.Name +
-                                         " holds text, not markup"
-                                   : kind.Name + " holds fields, not text"));
+// The root holds records, a record fields and a field text: anything else would be dropped without
+// a word ("first <b>bold</b> last" kept as "first  last", a CDATA section's text lost, words between
+// two fields gone), so it is refused, named as velmora-xml check and roundtrip name what a round trip
+// drops. HolderPath is the path of the element it stands in or on, at Depth; Field is the field
+// open at depth 2, of a record of Kind.
+[[noreturn]] void FailUnread(TXMLNode node, std::string_view name, int line, const std::string& holderPath,
+                             size_t depth, const TXMLElement* field, int kind) {
+    const char* const what = node == TXMLNode::Attribute ? "attributes" : depth >= 2 ? "markup" : "text";
+    std::string holds = depth == 0 ? holderPath + " holds records"
+                        : depth == 1 ? RecordKind(kind).Name + " holds fields"
+                                     : "the field \"" + std::string(field->LocalName()) + "\" of " + RecordKind(kind).Name +
+                                           " holds text";
+    Fail(line, UnreadXMLNodeText(node, holderPath, name) + " would be dropped: " + holds + ", not " + what);
 }
 
 struct TLoaded {
@@ -99,20 +98,18 @@ void AddDuplicateFieldNotes(const TXMLElement& record, std::vector<std::string>&
         if (field->Kind() != TXMLNodeKind::Element) continue;
         const auto [kept, added] = first.emplace(std::string(field->LocalName()), field);
         if (added) continue;
-        notes.push_back("line " + std::to_string(field->Line()) + ": " + std::string(record.LocalName()) +
-                        " gives the field \"" + kept->first + "\" twice (lines " + std::to_string(kept->second->Line()) +
-                        " and " + std::to_string(field->Line()) + "); the value of line " +
-                        std::to_string(kept->second->Line()) + ", \"" +
-                        rtl::EscapedLineText(record.GetChildText(kept->first)) + "\", is kept");
+        notes.push_back("line " + std::to_string(field->Line()) + ": " +
+                        RepeatedFieldText(record.LocalName(), kept->first, kept->second->Line(), field->Line(),
+                                          kept->second->GetText()));
     }
 }
 
 // Reads the records of a text in its one reading: each record's element is built alone, read into
 // its row as it ends and let go, so that no tree of the file is held; a kind or a field the store
-// does not have, and markup within a field, is found where it starts. The text is bounded as a document read whole is, as it
-// is read. A record's fault ends the building of records; the text is still read to its end,
-// keeping nothing, so that a fault of the text itself (its bounds, its syntax) is the one told
-// wherever it stands.
+// does not have, and whatever no record reads, is found where it starts. The text is bounded as a
+// document read whole is, as it is read. A record's fault ends the building of records; the text
+// is still read to its end, keeping nothing, so that a fault of the text itself (its bounds, its
+// syntax) is the one told wherever it stands.
 class TRecordsReader : private TXMLReaderParts, public TXMLCountingReader {
 public:
     TRecordsReader(std::string_view xml, std::vector<std::string>* notes)
@@ -139,23 +136,23 @@ protected:
         CountNode();
         return FSpare.At(depth);
     }
-    // Sections go at once: comments, which no record reads, and what stands outside the records;
-    // a CDATA section within a record, whose text no field would read, refuses the file.
+    // Sections go at once: no record reads a comment, and a CDATA section has refused the file.
     void SectionAdded(TXMLElement& section, size_t depth) override {
         TXMLCountingReader::SectionAdded(section, depth);
-        if (depth > 1 && FFault.empty() && section.Kind() == TXMLNodeKind::CData) {
-            try {
-                FailMarkupInRecord(section, Info.RootName, *FRecord, depth > 2 ? FField : nullptr, RecordKind(FKind));
-            } catch (const EPortalStoreError& e) {
-                FFault = e.Message();
-            }
-        }
         TXMLElement* parent = section.Parent();
         parent->TakeChild(parent->ChildCount() - 1)->Destroy();
     }
+    // A field's text is its value; nothing else but elements is read. What stands within markup
+    // already refused is not looked at.
+    void NodeFound(const TXMLFoundNode& node) override {
+        if (!FFault.empty() || node.Depth > 2 || (node.Kind == TXMLNode::Text && node.Depth == 2)) return;
+        TakeFault([&] {
+            FailUnread(node.Kind, node.Name, node.Line, OpenPath(node.Depth), node.Depth, FField, FKind);
+        });
+    }
     void ElementStarted(TXMLElement& element, size_t depth) override {
         if (!FFault.empty()) return;
-        try {
+        TakeFault([&] {
             if (depth == 1) {
                 FRecord = &element;
                 FKind = KindOfElement(element);
@@ -163,11 +160,10 @@ protected:
                 FField = &element;
                 CheckFieldName(element, RecordKind(FKind));
             } else {
-                FailMarkupInRecord(element, Info.RootName, *FRecord, FField, RecordKind(FKind));
+                FailUnread(TXMLNode::Element, element.Name(), element.Line(), OpenPath(depth - 1), depth - 1, FField,
+                           FKind);
             }
-        } catch (const EPortalStoreError& e) {
-            FFault = e.Message();
-        }
+        });
     }
     void ElementEnded(TXMLElement& element, size_t depth) override {
         if (depth != 1 || &element != FRecord) return;
@@ -175,18 +171,26 @@ protected:
         const TSerializablePtr<TXMLElement> record(Container->TakeChild(Container->ChildCount() - 1));
         if (!FFault.empty()) return;
         record->SetDiagnostics(&FDiagnostics);
-        try {
+        TakeFault([&] {
             TLoaded loaded = ReadRecord(*record, FKind, FDiagnostics);
             if (!FSeen.emplace(loaded.Kind, loaded.Row.GUID).second)
                 Fail(loaded.Line, "the GUID " + loaded.Row.GUID + " is given twice");
             if (FNotes) AddDuplicateFieldNotes(*record, *FNotes);
             FRecords.push_back(std::move(loaded));
+        });
+    }
+
+private:
+    // Runs a check of the text; its fault, the first, ends the building of records.
+    template <class TCheck>
+    void TakeFault(TCheck&& check) {
+        try {
+            check();
         } catch (const EPortalStoreError& e) {
             FFault = e.Message();
         }
     }
 
-private:
     std::vector<std::string>* FNotes;
     TSerializerDiagnostics FDiagnostics;
     TXMLElement* FRecord = nullptr;  // the record being read, the container's last child

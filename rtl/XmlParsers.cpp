@@ -2,6 +2,7 @@
 
 #include "platform/rtl/AtomicPeak.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/EscapedText.h"
 #include "platform/rtl/Unicode.h"
 
 #include <expat.h>
@@ -158,6 +159,7 @@ struct TOpenElement {
     TXMLElement* Element;
     std::string Segment;
     bool HasChildren = false;
+    bool HasText = false;  // other than white space, told to the reader
 };
 
 bool IsBlank(std::string_view text) {
@@ -323,13 +325,15 @@ public:
     size_t size() const { return FCount; }
     TOpenElement& back() { return FEntries[FCount - 1]; }
     void push_back(TXMLElement* element) {
-        if (FCount == FEntries.size()) FEntries.push_back({nullptr, {}, false});
+        if (FCount == FEntries.size()) FEntries.push_back({nullptr, {}, false, false});
         TOpenElement& entry = FEntries[FCount++];
         entry.Element = element;
         entry.Segment.clear();
         entry.HasChildren = false;
+        entry.HasText = false;
     }
     void pop_back() { --FCount; }
+    const TOpenElement& operator[](size_t index) const { return FEntries[index]; }
 
 private:
     std::vector<TOpenElement> FEntries;
@@ -437,12 +441,21 @@ struct TXMLEventReader::TState {
 
     static TState& Of(void* data) { return *static_cast<TState*>(data); }
 
+    // Tells the reader of the attributes of a start tag at Line that are not its own.
+    void FindAttributes(TXMLElement& element, size_t depth, const XML_Char** attributes, int line) {
+        for (const XML_Char** a = attributes; *a && !Stopped(); a += 2)
+            if (!IsReadersOwnAttribute(a[0]))
+                Hook([&] { Owner->NodeFound({TXMLNode::Attribute, element, depth, a[0], line}); });
+    }
+
     static void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
         TState& s = Of(data);
         if (s.Stopped() || !s.WithinTagBound("a tag")) return;
         if (s.Stack.empty()) {
             s.Info->RootName = name;
             s.Stack.push_back(s.Container);
+            // The container stands for the root; it takes none of the root's attributes.
+            s.FindAttributes(*s.Container, 0, attributes, s.CurrentLine());
             return;
         }
         const size_t depth = s.Stack.size();
@@ -468,7 +481,8 @@ struct TXMLEventReader::TState {
             if (std::strcmp(a[0], "xsi:type") == 0) element->SetTyped(true);
         }
         s.Stack.push_back(element);
-        s.Hook([&] { s.Owner->ElementStarted(*element, depth); });
+        if (s.Hook([&] { s.Owner->ElementStarted(*element, depth); }))
+            s.FindAttributes(*element, depth, attributes, element->Line());
     }
 
     static void XMLCALL OnEndElement(void* data, const XML_Char*) {
@@ -492,10 +506,23 @@ struct TXMLEventReader::TState {
             s.Stop(XmlTooLongText("a reference"));
             return;
         }
-        if (s.InCData)
+        if (s.InCData) {
             s.CData.append(text, size_t(length));
-        else if (!s.Stack.empty())
-            s.Stack.back().Segment.append(text, size_t(length));
+        } else if (!s.Stack.empty()) {
+            TOpenElement& top = s.Stack.back();
+            top.Segment.append(text, size_t(length));
+            if (!top.HasText) s.FindText(top, std::string_view(text, size_t(length)));
+        }
+    }
+
+    // Tells the reader of the first text of an element that is more than white space, with the
+    // line where that text starts.
+    void FindText(TOpenElement& open, std::string_view text) {
+        const size_t first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos) return;
+        open.HasText = true;
+        const int line = CurrentLine() + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(first), '\n'));
+        Hook([&] { Owner->NodeFound({TXMLNode::Text, *open.Element, Stack.size() - 1, {}, line}); });
     }
 
     static void XMLCALL OnComment(void* data, const XML_Char* text) {
@@ -531,7 +558,8 @@ struct TXMLEventReader::TState {
         TXMLCDataSection* section = parent->AddCData(SectionText(s.CData));
         section->SetLine(s.CDataLine);
         s.CData.clear();
-        s.Hook([&] { s.Owner->SectionAdded(*section, depth); });
+        if (s.Hook([&] { s.Owner->NodeFound({TXMLNode::CData, *parent, depth - 1, {}, s.CDataLine}); }))
+            s.Hook([&] { s.Owner->SectionAdded(*section, depth); });
     }
 
     static void XMLCALL OnXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
@@ -680,6 +708,12 @@ TXMLElement* TXMLEventReader::NewElement(TXMLElement& parent, size_t) {
 
 void TXMLEventReader::Refuse(std::string reason) { F->Stop(std::move(reason)); }
 
+std::string TXMLEventReader::OpenPath(size_t depth) const {
+    std::string path = F->Info->RootName;
+    for (size_t d = 1; d <= depth && d < F->Stack.size(); ++d) path += "/" + F->Stack[d].Element->Name();
+    return path;
+}
+
 void TXMLEventReader::Pause() {
     XML_ParsingStatus status;
     XML_GetParsingStatus(F->P(), &status);
@@ -724,6 +758,40 @@ void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* 
     }
     container->MoveChildrenTo(document);
     document.AppendText(container->GetText());
+}
+
+// --- What the readers make of each node ---
+
+bool IsReadersOwnAttribute(std::string_view name) {
+    return name == "xmlns" || name.starts_with("xmlns:") || name == "xsi:type";
+}
+
+std::string XMLNodeKey(TXMLNode kind, std::string_view name) {
+    switch (kind) {
+        case TXMLNode::Element: return std::string(name);
+        case TXMLNode::Text: return "#text";
+        case TXMLNode::CData: return "#cdata-section";
+        case TXMLNode::Attribute: break;
+    }
+    return "@" + std::string(name);
+}
+
+std::string UnreadXMLNodeText(TXMLNode kind, std::string_view holderPath, std::string_view name) {
+    const std::string path(holderPath);
+    switch (kind) {
+        case TXMLNode::Element: return "Element " + path + "/" + std::string(name);
+        case TXMLNode::Text: return "Text in " + path;
+        case TXMLNode::CData: return "CDATA section in " + path;
+        case TXMLNode::Attribute: break;
+    }
+    return "Attribute " + std::string(name) + " of " + path;
+}
+
+std::string RepeatedFieldText(std::string_view record, std::string_view field, int firstLine, int line,
+                              std::string_view kept) {
+    return std::string(record) + " gives the field \"" + std::string(field) + "\" twice (lines " +
+           std::to_string(firstLine) + " and " + std::to_string(line) + "); the value of line " +
+           std::to_string(firstLine) + ", \"" + rtl::EscapedLineText(kept) + "\", is kept";
 }
 
 // --- Bounds of what expat holds ---

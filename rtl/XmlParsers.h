@@ -121,6 +121,43 @@ struct TXMLParseInfo {
 // and then nothing is appended.
 void ParseXMLText(std::string_view text, TXMLDocument& document, TXMLParseInfo* info = nullptr);
 
+// --- What the readers make of each node ---
+//
+// One rule for every reader of the module's files (the cache lists, the typed documents, the
+// records a portal store loads): comments, processing instructions, white space beside elements
+// and the attributes that are the reader's own (namespace declarations, xsi:type) are left out
+// without a word. Every other node is either read, where its reader reads it, or named at its line
+// in the words UnreadXMLNodeText gives: by the tools that check a file or write it back, and by
+// the load, which refuses the file.
+
+// The nodes a reader reads or names: elements, and what an element holds besides them.
+enum class TXMLNode { Element, Text, CData, Attribute };
+
+// A node other than an element as the reader finds it.
+struct TXMLFoundNode {
+    TXMLNode Kind;  // Text, CData or Attribute
+    TXMLElement& Holder;  // the element it stands in or on; the reader's container for the root
+    size_t Depth;  // the holder's: 0 for the root, 1 for its children
+    std::string_view Name;  // an attribute's; empty for the others
+    int Line;  // of a text's first character other than white space, of a section's start, of an
+               // attribute's start tag
+};
+
+// Whether an attribute tells the reader how to read its element rather than holding a value: a
+// namespace declaration ("xmlns", "xmlns:xsi") or xsi:type.
+bool IsReadersOwnAttribute(std::string_view name);
+// The name a node is counted under among its holder's children: an element's own name, "#text",
+// "#cdata-section", or "@" and an attribute's name, which no element can have.
+std::string XMLNodeKey(TXMLNode kind, std::string_view name);
+// A node that is not read, by its holder's path ("Cache_TDownloadList/TDownloadList"): "Element
+// <path>/<name>", "Text in <path>", "CDATA section in <path>", "Attribute <name> of <path>".
+std::string UnreadXMLNodeText(TXMLNode kind, std::string_view holderPath, std::string_view name);
+// A field its record gives twice, of which the first is read: "<record> gives the field "<field>"
+// twice (lines <first> and <line>); the value of line <first>, "<kept>", is kept". Kept is shown
+// as one line.
+std::string RepeatedFieldText(std::string_view record, std::string_view field, int firstLine, int line,
+                              std::string_view kept);
+
 // The reading ParseXMLText does, event by event, for a reader that takes part: it may make the
 // element of a start tag itself, hears of each element as its start tag is read and as it ends,
 // and may pause the reading to go on later from where it stopped. Elements below the root go
@@ -149,6 +186,13 @@ protected:
     virtual void ElementEnded(TXMLElement& element, size_t depth) {}
     // A comment or CDATA section was added to the open element, at Depth as an element there.
     virtual void SectionAdded(TXMLElement& section, size_t depth) {}
+    // A text other than white space (once for each element: its first), a CDATA section (before
+    // SectionAdded) or an attribute other than the reader's own (after ElementStarted; the root's
+    // as its start tag is read).
+    virtual void NodeFound(const TXMLFoundNode& node) {}
+    // The path of the open element at Depth: the root's name, then the names below it, joined by
+    // "/".
+    std::string OpenPath(size_t depth) const;
     // From a hook: the reading stops after this event and Read answers true.
     void Pause();
     // From a hook: the reading ends at this event, and Read raises EPortalServiceError with the

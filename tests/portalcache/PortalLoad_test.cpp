@@ -194,13 +194,13 @@ TEST_F(PortalLoad, AnElementWithinAFieldIsRefusedAndAddsNothing) {
 
 // The file is read whole as a tree, so it is bounded as every such document is: markup longer than
 // 64 KiB, more than 1,000,000 elements, comments and sections or more than 1,000,000 attributes
-// are refused before any tree of it is built, whatever the rest would make of them (attributes
-// on a record and comments are not read, a field may be given twice), and nothing is added. At
+// are refused before any tree of it is built, whatever the rest would make of them (namespace
+// declarations and comments are not read, a field may be given twice), and nothing is added. At
 // the bounds it loads. One record of 7.5 million attributes took 1.74 GB, 999,999 elements of
 // twelve attributes 1.41 GB.
 TEST_F(PortalLoad, AFilePastTheBoundsOfADocumentReadWholeIsRefusedUnreadAndAddsNothing) {
-    const std::string eleven = "        <WorkspaceName a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" "
-                               "f=\"\" g=\"\" h=\"\" i=\"\" j=\"\" k=\"\">Alpha</WorkspaceName>\n";
+    const std::string eleven = "        <WorkspaceName xmlns:a=\"\" xmlns:b=\"\" xmlns:c=\"\" xmlns:d=\"\" xmlns:e=\"\" "
+                               "xmlns:f=\"\" xmlns:g=\"\" xmlns:h=\"\" xmlns:i=\"\" xmlns:j=\"\" xmlns:k=\"\">Alpha</WorkspaceName>\n";
     const std::string fields = "        <GUID>" + std::string(Alpha) + "</GUID>\n        <OwnedByGUID>" + SeedUserGUID +
                                "</OwnedByGUID>\n";
     auto workspace = [&](const std::string& attributes, const std::string& inside) {
@@ -213,8 +213,8 @@ TEST_F(PortalLoad, AFilePastTheBoundsOfADocumentReadWholeIsRefusedUnreadAndAddsN
     };
     // A record whose start tag is Length bytes long.
     auto tagged = [&](size_t length) {
-        const size_t bare = std::string("<ULB_Workspace xsi:type=\"ns1:ULB_Workspace\" x=\"\">").size();
-        return workspace(" x=\"" + std::string(length - bare, 'v') + "\"", "        <WorkspaceName>Alpha</WorkspaceName>\n");
+        const size_t bare = std::string("<ULB_Workspace xsi:type=\"ns1:ULB_Workspace\" xmlns:x=\"\">").size();
+        return workspace(" xmlns:x=\"" + std::string(length - bare, 'v') + "\"", "        <WorkspaceName>Alpha</WorkspaceName>\n");
     };
     const struct Case {
         const char* What;

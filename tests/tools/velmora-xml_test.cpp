@@ -175,6 +175,58 @@ TEST(VelmoraXml, CheckAndRoundTripNameTheElementsARoundTripDrops) {
     EXPECT_EQ(TTempFolder::Read(XmlFixturePath("Cache_TDownloadList.xml")), TTempFolder::Read(folder.File("out.xml")));
 }
 
+// In a cache list as in any file, what the module does not read is named where it stands, whatever
+// its kind: the words are those velmora-portal load refuses it with. A field a record gives twice is
+// named in that record with the value kept, as the load names it. The part of a path in a CDATA
+// section was lost without a word, and the second path of the first record was named at the
+// line of the last record's path.
+TEST(VelmoraXml, CheckAndRoundTripNameEveryKindOfNodeTheModuleDoesNotRead) {
+    const std::string fixture = TTempFolder::Read(XmlFixturePath("Cache_TWorkspaceFileCacheRecords-three.xml"));
+    const std::string records = "Cache_TWorkspaceFileCacheRecords/TWorkspaceFileCacheRecords/Records";
+    const struct Case {
+        const char* What;
+        std::string From, To;  // the first From in the file becomes To
+        int Line;
+        std::string Named;  // with the command's verdict after it, but for a field given twice
+        std::string WrittenPath;  // the second record's path in the file written back; empty: the fixture's
+    } cases[] = {
+        {"a path ending in a CDATA section", "<FilePath />", "<FilePath>/srv/a/<![CDATA[b.txt]]></FilePath>", 15,
+         "CDATA section in " + records + "/item/FilePath", "<FilePath>/srv/a/</FilePath>"},
+        {"a path that is a CDATA section", "<FilePath />", "<FilePath><![CDATA[/srv/a/b.txt]]></FilePath>", 15,
+         "CDATA section in " + records + "/item/FilePath", ""},
+        {"text between two fields", "<FilePath />", "stray words <FilePath />", 15, "Text in " + records + "/item", ""},
+        {"text between two records", "<item>", "stray words <item>", 6, "Text in " + records, ""},
+        {"an attribute on a record", "<item>", "<item state=\"old\">", 6, "Attribute state of " + records + "/item", ""},
+        {"an attribute on a field", "<FilePath />", "<FilePath kind=\"none\" />", 15,
+         "Attribute kind of " + records + "/item/FilePath", ""},
+        {"a field given twice", "</item>", "<FilePath>/srv/other.txt</FilePath>\n</item>", 11,
+         "item gives the field \"FilePath\" twice (lines 10 and 11); the value of line 10, \"/srv/KorvexFileCache/Cache/"
+         "Main/Sch & PCB/Board <A> \"top\" [2].SchDoc\", is kept",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        std::string text = fixture;
+        text.replace(text.find(c.From), c.From.size(), c.To);
+        const std::string in = folder.File("in.xml"), out = folder.File("out.xml");
+        TTempFolder::Write(in, text);
+        const bool twice = c.Named.find(" twice ") != std::string::npos;
+        const std::string at = in + ":" + std::to_string(c.Line) + ": " + c.Named;
+        const auto check = RunProgram("velmora-xml", {"check", in}, folder);
+        EXPECT_EQ(1, check.Exit);
+        EXPECT_EQ(at + (twice ? "" : " would be dropped by roundtrip") + "\n", check.Err);
+        EXPECT_EQ(in + ": cache list TWorkspaceFileCacheRecords, 3 records, 1 problem\n", check.Out);
+        const auto roundTrip = RunProgram("velmora-xml", {"roundtrip", in, out}, folder);
+        EXPECT_EQ(0, roundTrip.Exit);
+        EXPECT_EQ(at + (twice ? "" : " was dropped: the module does not read it") + "\n", roundTrip.Err);
+        std::string written = fixture;
+        if (!c.WrittenPath.empty()) written.replace(written.find("<FilePath />"), 12, c.WrittenPath);
+        EXPECT_EQ(written, TTempFolder::Read(out));
+        EXPECT_EQ(0, RunProgram("velmora-xml", {"check", out}, folder).Exit) << "what was written reads clean";
+    }
+}
+
 // Dropped elements are named by line, and those on one line in the order they stand there.
 TEST(VelmoraXml, DroppedElementsOnOneLineAreNamedInTheirOrder) {
     TTempFolder folder;

@@ -1,7 +1,7 @@
 // velmora-xml's commands. A file is never read as a whole tree to learn what it is: a reader that
 // keeps no elements learns its root's name, a cache list is then read as the module reads it
 // (its records one by one, refused past the reader's bounds), and what the module would write of
-// it is counted record by record, never written whole; the elements a round trip drops are found
+// it is counted record by record, never written whole; the nodes a round trip drops are found
 // by going through the text once more the same way. Only a typed document is held whole, after
 // the same reader has refused one past its bound.
 #include "tools/velmora-xml/XmlTool.h"
@@ -39,8 +39,45 @@ TSerializableList* NewCacheList(std::string_view className) {
 
 VELMORA_EXCEPTION_CLASS(EToolError, Exception)
 
-// The paths of the elements a written file holds ("Root/Item/Name"), each kept once with how many
-// elements have it; and, while the file that was read is gone through, how many of those it had.
+// How many children at each node the open elements hold so far, by depth; for the first at a
+// node, its line and text.
+class TSiblings {
+public:
+    struct TCount {
+        size_t Node;
+        int64_t Count;
+        int FirstLine;
+        std::string FirstText;
+    };
+
+    // An element opens at Depth: its children are counted from none.
+    void Open(size_t depth) {
+        if (FByDepth.size() <= depth) FByDepth.resize(depth + 1);
+        FByDepth[depth].clear();
+    }
+    // One more child at Node in the element open at Depth (a few kinds of children each: looked
+    // for one by one): where its count stands while that element is open.
+    size_t Add(size_t depth, size_t node, int line) {
+        auto& counts = FByDepth[depth];
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (counts[i].Node == node) {
+                ++counts[i].Count;
+                return i;
+            }
+        counts.push_back(TCount{node, 1, line, {}});
+        return counts.size() - 1;
+    }
+    TCount& At(size_t depth, size_t index) { return FByDepth[depth][index]; }
+    // How many children at Node the element open at Depth holds, counting one more.
+    int64_t CountOneMore(size_t depth, size_t node) { return At(depth, Add(depth, node, 0)).Count; }
+
+private:
+    std::vector<std::vector<TCount>> FByDepth;
+};
+
+// The paths of the nodes a written file holds ("Root/Item/Name", a text, section or attribute
+// under its key: XMLNodeKey), each kept once with how many nodes have it and the most of them
+// one element holds; and, while the file that was read is gone through, how many of those it had.
 class TWrittenPaths {
 public:
     static constexpr size_t None = size_t(-1);
@@ -49,17 +86,35 @@ public:
 
     // The node of a root element of that name.
     size_t Root(std::string_view name) { return Node(Top, name); }
-    // One more element of that name below Parent: its node.
-    size_t Add(size_t parent, std::string_view name) {
-        const size_t node = Node(parent, name);
+    // One more node of that key below Parent: its node.
+    size_t Add(size_t parent, std::string_view key) {
+        const size_t node = Node(parent, key);
         ++FNodes[node].Written;
         return node;
     }
-    // Every element below Element, which is at Node.
+    // One element holds Count nodes at Node.
+    void NoteSiblings(size_t node, int64_t count) { FNodes[node].MostInOne = std::max(FNodes[node].MostInOne, count); }
+    int64_t MostInOne(size_t node) const { return FNodes[node].MostInOne; }
+    // What Element, which is at Node, holds besides elements, as the writer writes it.
+    void AddContent(const TXMLElement& element, size_t node) {
+        if (!element.GetText().empty()) NoteSiblings(Add(node, XMLNodeKey(TXMLNode::Text, {})), 1);
+        const TXMLAttributes* attributes = element.Attributes();
+        for (int i = 0; attributes && i < attributes->Count(); ++i)
+            if (const std::string& name = attributes->Get(i).Name; !IsReadersOwnAttribute(name))
+                NoteSiblings(Add(node, XMLNodeKey(TXMLNode::Attribute, name)), 1);
+    }
+    // Everything below Element, which is at Node.
     void AddTree(const TXMLElement& element, size_t node) {
+        AddContent(element, node);
+        TSiblings siblings;
+        siblings.Open(0);
         for (int i = 0; i < element.ChildCount(); ++i) {
             const TXMLElement& child = *element.GetChild(i);
-            if (child.Kind() == TXMLNodeKind::Element) AddTree(child, Add(node, child.Name()));
+            if (child.Kind() == TXMLNodeKind::Comment) continue;
+            const bool isElement = child.Kind() == TXMLNodeKind::Element;
+            const size_t childNode = Add(node, isElement ? child.Name() : XMLNodeKey(TXMLNode::CData, {}));
+            NoteSiblings(childNode, siblings.CountOneMore(0, childNode));
+            if (isElement) AddTree(child, childNode);
         }
     }
     // The node of an element of that name below Parent (a root's below None); None when the
@@ -89,6 +144,7 @@ private:
         std::map<std::string, size_t, std::less<>> Children;
         int64_t Written = 0;
         int64_t Read = 0;
+        int64_t MostInOne = 0;
     };
     std::vector<TNode> FNodes;
 };
@@ -111,21 +167,27 @@ public:
 
     // The paths below this element, which is at Node.
     void AddPaths(TWrittenPaths& paths, size_t node) {
+        paths.AddContent(*this, node);
+        TSiblings siblings;
+        siblings.Open(0);
         for (int i = 0; i < ChildCount(); ++i) {
             TXMLElement& child = *GetChild(i);
             if (child.Kind() != TXMLNodeKind::Element) continue;
             const size_t childNode = paths.Add(node, child.Name());
+            paths.NoteSiblings(childNode, siblings.CountOneMore(0, childNode));
             const auto list = FLists.find(&child);
             if (list == FLists.end()) {
                 paths.AddTree(child, childNode);
                 continue;
             }
+            paths.AddContent(child, childNode);
             TXMLElement* item = child.AddChild("item");
             for (int index = 0; index < list->second->Count(); ++index) {
                 item->Reset();
                 list->second->WriteItem(XMLListItemName, index, *item);
                 paths.AddTree(*item, paths.Add(childNode, item->Name()));
             }
+            if (list->second->Count() > 0) paths.NoteSiblings(paths.Find(childNode, "item"), list->second->Count());
             child.Clear();
         }
     }
@@ -145,7 +207,7 @@ void AddCacheListPaths(TSerializableList& list, TWrittenPaths& paths) {
 // out anew may be longer than what was read).
 constexpr int64_t NoBound = std::numeric_limits<int64_t>::max();
 
-// Counts the paths of the elements of a written text.
+// Counts the paths of the nodes of a written text.
 class TWrittenTextReader : public TXMLOutlineReader {
 public:
     TWrittenTextReader(std::string_view text, TWrittenPaths& paths)
@@ -154,22 +216,51 @@ public:
 protected:
     void ElementStarted(TXMLElement& element, size_t depth) override {
         TXMLOutlineReader::ElementStarted(element, depth);
-        if (FNodes.empty()) FNodes.push_back(FPaths.Root(RootName()));
+        OpenRoot();
         FNodes.resize(depth);
-        FNodes.push_back(FPaths.Add(FNodes[depth - 1], element.Name()));
+        FNodes.push_back(Add(depth - 1, element.Name()));
+        FSiblings.Open(depth);
+    }
+    void NodeFound(const TXMLFoundNode& node) override {
+        OpenRoot();
+        Add(node.Depth, XMLNodeKey(node.Kind, node.Name));
     }
 
 private:
+    void OpenRoot() {
+        if (!FNodes.empty()) return;
+        FNodes.push_back(FPaths.Root(RootName()));
+        FSiblings.Open(0);
+    }
+    // One more node of that key in the element open at Depth.
+    size_t Add(size_t depth, std::string_view key) {
+        const size_t node = FPaths.Add(FNodes[depth], key);
+        FPaths.NoteSiblings(node, FSiblings.CountOneMore(depth, node));
+        return node;
+    }
+
     TWrittenPaths& FPaths;
     std::vector<size_t> FNodes;  // of the open elements, by depth
+    TSiblings FSiblings;
 };
 
 // Elements named one by one; past them, how many more.
 constexpr size_t ListedDropped = 20;
 
-// Goes through the text that was read, finding the elements the written file lacks: for each
-// path, those beyond as many as the written file holds. Lines that hold a reported problem
-// already are not reported twice.
+// A node of the text that was read and that the written file lacks.
+struct TDropped {
+    enum TKind { Element, OtherNode, RepeatedField };
+    int Line;
+    std::string Text;  // UnreadXMLNodeText, after which the command says what became of it; or the
+                       // whole line for a field given twice
+    TKind Kind;
+};
+
+// Goes through the text that was read, finding the nodes the written file lacks: for each path,
+// those beyond as many as the written file holds, and a field given again in an element that the
+// written file gives it once. What stands in or on a node the written file lacks goes with it;
+// the elements within it are named each. Lines that hold a reported problem already are not
+// reported twice.
 class TDroppedReader : public TXMLOutlineReader {
 public:
     TDroppedReader(std::string_view text, TWrittenPaths& written, std::vector<int> knownLines)
@@ -178,61 +269,117 @@ public:
         std::sort(FKnown.begin(), FKnown.end());
     }
 
-    // The first of them, in the order of the text, with their lines and paths.
-    const std::vector<std::pair<int, std::string>>& Listed() const { return FListed; }
+    // The first of them, in the order of the text.
+    const std::vector<TDropped>& Listed() const { return FListed; }
     size_t Count() const { return FCount; }
+    // Whether those not listed are all elements.
+    bool MoreAreElements() const { return FMoreAreElements; }
 
 protected:
     void ElementStarted(TXMLElement& element, size_t depth) override {
         TXMLOutlineReader::ElementStarted(element, depth);
-        if (FNodes.empty()) {
-            FNodes.push_back(FWritten.Find(TWrittenPaths::None, RootName()));
-            FNames.push_back(RootName());
-        }
+        OpenRoot();
         const size_t parent = FNodes[depth - 1];
-        const size_t node = parent == TWrittenPaths::None ? parent : FWritten.Find(parent, element.Name());
+        size_t node = parent == TWrittenPaths::None ? parent : FWritten.Find(parent, element.Name());
         FNodes.resize(depth + 1);
-        FNodes[depth] = node;
         FNames.resize(depth + 1);
         FNames[depth] = element.Name();
-        if (node != TWrittenPaths::None && FWritten.TakeRead(node)) return;
-        if (std::binary_search(FKnown.begin(), FKnown.end(), element.Line())) return;
-        ++FCount;
-        if (FListed.size() < ListedDropped) {
-            std::string path;
-            for (const std::string& name : FNames) path += (path.empty() ? "" : "/") + name;
-            FListed.emplace_back(element.Line(), std::move(path));
+        FFirsts.resize(depth + 1);
+        FFirsts[depth] = NotFirst;
+        FSiblings.Open(depth);
+        if (node != TWrittenPaths::None) {
+            const size_t index = FSiblings.Add(depth - 1, node, element.Line());
+            const TSiblings::TCount& given = FSiblings.At(depth - 1, index);
+            // A field the module reads once: the first is kept.
+            if (FWritten.MostInOne(node) == 1 && given.Count > 1) {
+                FNodes[depth] = TWrittenPaths::None;
+                const std::string& holder = FNames[depth - 1];
+                const std::string_view record = std::string_view(holder).substr(holder.find(':') + 1);
+                Report({element.Line(),
+                        RepeatedFieldText(record, element.LocalName(), given.FirstLine, element.Line(), given.FirstText),
+                        TDropped::RepeatedField});
+                return;
+            }
+            if (FWritten.MostInOne(node) == 1 && given.Count == 1) FFirsts[depth] = index;
+            if (FWritten.TakeRead(node)) {
+                FNodes[depth] = node;
+                return;
+            }
+            node = TWrittenPaths::None;
         }
+        FNodes[depth] = node;
+        Report({element.Line(), UnreadXMLNodeText(TXMLNode::Element, OpenPath(depth - 1), element.Name()),
+                TDropped::Element});
+    }
+    void ElementEnded(TXMLElement& element, size_t depth) override {
+        if (FFirsts[depth] != NotFirst) FSiblings.At(depth - 1, FFirsts[depth]).FirstText = element.GetText();
+    }
+    // What stands in or on an element the written file lacks goes with that element.
+    void NodeFound(const TXMLFoundNode& node) override {
+        OpenRoot();
+        const size_t holder = FNodes[node.Depth];
+        if (holder == TWrittenPaths::None) return;
+        const size_t found = FWritten.Find(holder, XMLNodeKey(node.Kind, node.Name));
+        if (found != TWrittenPaths::None && FWritten.TakeRead(found)) return;
+        Report({node.Line, UnreadXMLNodeText(node.Kind, OpenPath(node.Depth), node.Name), TDropped::OtherNode});
     }
 
 private:
+    void OpenRoot() {
+        if (!FNodes.empty()) return;
+        FNodes.push_back(FWritten.Find(TWrittenPaths::None, RootName()));
+        FNames.push_back(RootName());
+        FFirsts.push_back(NotFirst);
+        FSiblings.Open(0);
+    }
+    void Report(TDropped dropped) {
+        if (std::binary_search(FKnown.begin(), FKnown.end(), dropped.Line)) return;
+        ++FCount;
+        if (FListed.size() < ListedDropped)
+            FListed.push_back(std::move(dropped));
+        else if (dropped.Kind != TDropped::Element)
+            FMoreAreElements = false;
+    }
+
     TWrittenPaths& FWritten;
     std::vector<int> FKnown;
     std::vector<size_t> FNodes;  // of the open elements, by depth; None outside the written paths
     std::vector<std::string> FNames;  // of the open elements
-    std::vector<std::pair<int, std::string>> FListed;
+    // Of the open elements, by depth: where the count of a field stands whose first element it is.
+    static constexpr size_t NotFirst = size_t(-1);
+    std::vector<size_t> FFirsts;
+    TSiblings FSiblings;
+    std::vector<TDropped> FListed;
     size_t FCount = 0;
+    bool FMoreAreElements = true;
 };
 
-// What roundtrip does with an element the module does not read, for one element and for many.
+// What roundtrip does with a node the module does not read, for one node and for many (elements
+// alone, or of every kind).
 struct TFate {
     const char* One;
+    const char* ManyElements;
     const char* Many;
 };
-constexpr TFate WouldBeDropped{"would be dropped by roundtrip", "more elements would be dropped by roundtrip"};
-constexpr TFate WasDropped{"was dropped: the module does not read it", "more elements were dropped: the module does not read them"};
+constexpr TFate WouldBeDropped{"would be dropped by roundtrip", "more elements would be dropped by roundtrip",
+                               "more nodes would be dropped by roundtrip"};
+constexpr TFate WasDropped{"was dropped: the module does not read it",
+                           "more elements were dropped: the module does not read them",
+                           "more nodes were dropped: the module does not read them"};
 
-// The elements of the text that the written file lacks: the first of them as diagnostics, by
-// line; answers how many more there are.
-size_t ReportDropped(std::string_view text, TWrittenPaths& written, TSerializerDiagnostics& diagnostics,
-                     const TFate& fate) {
+// The nodes of the text that the written file lacks: the first of them as diagnostics, by line;
+// answers how many more there are, and the words for them.
+std::pair<size_t, const char*> ReportDropped(std::string_view text, TWrittenPaths& written,
+                                             TSerializerDiagnostics& diagnostics, const TFate& fate) {
     std::vector<int> known;
     known.reserve(diagnostics.size());
     for (const auto& d : diagnostics) known.push_back(d.Line);
     TDroppedReader reader(text, written, std::move(known));
     reader.ReadToEnd();
-    for (const auto& [line, path] : reader.Listed()) diagnostics.push_back({line, "Element " + path + " " + fate.One});
-    return reader.Count() - reader.Listed().size();
+    for (const TDropped& dropped : reader.Listed())
+        diagnostics.push_back(
+            {dropped.Line, dropped.Kind == TDropped::RepeatedField ? dropped.Text : dropped.Text + " " + fate.One});
+    return {reader.Count() - reader.Listed().size(), reader.MoreAreElements() ? fate.ManyElements : fate.Many};
 }
 
 // Whether a command writes the file back or only looks at it.
@@ -343,20 +490,20 @@ std::string ReadBytes(TInputFile& file) {
     return text;
 }
 
-// The diagnostics, then a line for the dropped elements not named.
+// The diagnostics, then a line for the dropped nodes not named.
 void ReportDiagnostics(std::FILE* err, const std::string& fileName, const TSerializerDiagnostics& diagnostics,
-                       size_t moreDropped, const TFate& fate) {
+                       const std::pair<size_t, const char*>& moreDropped) {
     for (const auto& d : diagnostics) std::fprintf(err, "%s:%d: %s\n", fileName.c_str(), d.Line, d.Text.c_str());
-    if (moreDropped > 0) std::fprintf(err, "%s: %zu %s\n", fileName.c_str(), moreDropped, fate.Many);
+    if (moreDropped.first > 0) std::fprintf(err, "%s: %zu %s\n", fileName.c_str(), moreDropped.first, moreDropped.second);
 }
 
 int Check(TInputFile& input, std::FILE* out, std::FILE* err) {
     const std::string& fileName = input.Path();
     const std::string text = ReadBytes(input);
     TReadFile file = ReadFile(text, TUse::Check);
-    const size_t moreDropped = ReportDropped(text, file.Written, file.Diagnostics, WouldBeDropped);
-    ReportDiagnostics(err, fileName, file.Diagnostics, moreDropped, WouldBeDropped);
-    const size_t problems = file.Diagnostics.size() + moreDropped;
+    const auto moreDropped = ReportDropped(text, file.Written, file.Diagnostics, WouldBeDropped);
+    ReportDiagnostics(err, fileName, file.Diagnostics, moreDropped);
+    const size_t problems = file.Diagnostics.size() + moreDropped.first;
     std::fprintf(out, "%s: %s, %s\n", fileName.c_str(), file.Kind.c_str(),
                  problems == 0   ? "no problems"
                  : problems == 1 ? "1 problem"
@@ -369,10 +516,10 @@ int RoundTrip(TInputFile& input, const std::string& outName, std::FILE* err) {
     std::string text = ReadBytes(input);
     TReadFile file = ReadFile(text, TUse::Write);
     // What the module does not read is not written either: the person is told what went.
-    const size_t moreDropped = ReportDropped(text, file.Written, file.Diagnostics, WasDropped);
+    const auto moreDropped = ReportDropped(text, file.Written, file.Diagnostics, WasDropped);
     std::string().swap(text);
     const std::string written = file.TakeText();
-    ReportDiagnostics(err, inName, file.Diagnostics, moreDropped, WasDropped);
+    ReportDiagnostics(err, inName, file.Diagnostics, moreDropped);
     SaveFileAtomically(outName, written);
     return ExitOk;
 }
@@ -385,10 +532,12 @@ const char* const UsageText =
     "and typed documents (a root holding one element with xsi:type).\n"
     "commands:\n"
     "  roundtrip IN OUT   reads IN and writes it back to OUT as the module writes it (OUT is\n"
-    "                     replaced whole or not at all); names the elements it drops, the\n"
-    "                     first 20 of them, then how many more\n"
-    "  check IN           reports each value that had to be read as 0, the elements roundtrip\n"
-    "                     would drop (as roundtrip names them), and the first error with its line\n"
+    "                     replaced whole or not at all); names what it drops (elements, texts\n"
+    "                     beside elements, CDATA sections, attributes, a field given twice),\n"
+    "                     the first 20 of them, then how many more; comments, processing\n"
+    "                     instructions and namespace declarations are left out unnamed\n"
+    "  check IN           reports each value that had to be read as 0, what roundtrip would\n"
+    "                     drop (as roundtrip names it), and the first error with its line\n"
     "options:\n"
     "  --help             this text\n"
     "environment:\n"

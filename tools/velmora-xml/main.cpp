@@ -1,10 +1,11 @@
 // velmora-xml: inspects and repairs the module's XML files.
 //
-//   velmora-xml roundtrip IN OUT   reads IN and writes it back to OUT, naming the elements
-//                                  it drops (the first 20, then how many more) and the values
+//   velmora-xml roundtrip IN OUT   reads IN and writes it back to OUT, naming what it drops
+//                                  (elements, texts, CDATA sections, attributes, fields given
+//                                  twice: the first 20, then how many more) and the values
 //                                  read as 0
 //   velmora-xml check IN           reports the first error with its line, the values that
-//                                  had to be read as 0, and the elements roundtrip would drop
+//                                  had to be read as 0, and what roundtrip would drop
 //   velmora-xml --help             usage on standard output
 //
 // IN is a cache-list file (its list class named by the root, "Cache_" and the class name) or a
