@@ -291,8 +291,8 @@ note "run: $storage"
 # The module's S3 settings key under the preference key, backslashes doubled inside the quotes.
 settings='Software\\Korvex2004\\Velmora\\AmazonS3'
 # The set-up ends with a mark (logged as "$ready"); what the host logs after it answers the lines
-# typed. Headless, the host reads standard input from there on, which the terminal is told once
-# ("$ready_line"): before, nothing a line typed could answer shows.
+# typed. Headless, the host turns to standard input there, and the terminal is told so, once
+# ("$ready_line").
 ready="echo run: set up"
 ready_line="run: set up; the host takes commands now"
 host_script() {
