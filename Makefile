@@ -3,7 +3,11 @@ BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
-JOBS ?= $(shell nproc)
+# The parallel jobs: JOBS, else as many as this process may use, counted by each recipe's shell.
+# (A $(shell) call of make's own, started with standard input and output closed, runs with its
+# output closed as well, and prints its write error.)
+JOBS ?=
+jobs = $(or $(JOBS),$$(nproc))
 FUZZ_SECONDS ?= 60
 
 .PHONY: deps configure build test test-asan clang units-alone run bench fuzz clean
@@ -17,13 +21,13 @@ configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(jobs)
 
 # The bench programs are built here too, and each runs once in its short mode among the tests (no
 # figure judged): a bench that no longer builds or runs fails the tests.
 test: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target all benches
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cmake --build $(BUILD) -j $(jobs) --target all benches
+	@cd $(BUILD) && ctest --output-on-failure -j $(jobs) --timeout 600
 
 # The tests built with AddressSanitizer and LeakSanitizer; any error or leak fails the run. Full
 # stacks on allocation let the suppressions (third-party caches only) match by function. Each test
@@ -36,30 +40,30 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS_BY_SUITE=ON -DVELMORA_BENCH_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) -j $(jobs)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:fast_unwind_on_malloc=0 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 1200
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(jobs) --timeout 1200
 
 # Everything (module, platform, host, tools, tests and benches) built with clang, whose -Wall -Wextra
 # warnings are errors there: the check that the code is clean under the second compiler.
 clang: deps
 	@cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@cmake --build $(CLANG_BUILD) -j $(JOBS) --target all benches
+	@cmake --build $(CLANG_BUILD) -j $(jobs) --target all benches
 
 # Every unit that the unity batches compile, compiled alone (syntax only, with its batch's flags):
 # a unit that builds only beside its batch's other members fails here. About the compile time of a
 # build without batches, so CI does not run it; run it after adding or moving includes.
 units-alone: configure
-	@python3 tools/units-alone.py $(BUILD) --jobs $(JOBS)
+	@python3 tools/units-alone.py $(BUILD) --jobs $(jobs)
 
 # Only what the run starts: never the test programs or the benches.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target programs
+	@cmake --build $(BUILD) -j $(jobs) --target programs
 	@bash tools/run.sh $(BUILD)
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target benches
+	@cmake --build $(BUILD) -j $(jobs) --target benches
 	@bash tools/bench.sh $(BUILD)/bin
 
 fuzz: deps
@@ -69,7 +73,7 @@ fuzz: deps
 	  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -g" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@cmake --build $(FUZZ_BUILD) -j $(jobs) --target fuzzers
 	@set -e; for f in $(FUZZ_BUILD)/bin/*_fuzz; do \
 	  name=$$(basename $$f _fuzz); mkdir -p $(FUZZ_BUILD)/found/$$name fuzz/corpus/$$name; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \

@@ -94,7 +94,8 @@ function(velmora_batch out name)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# tools/<name>/*.cpp builds the executable <name>, linked with the module's code.
+# tools/<name>/*.cpp builds the executable <name>, linked with the module's code; tools/<name>/*.c
+# a small program that needs none of it (a helper of tools/run.sh).
 # The target `programs` collects what `make run` runs: the module, the stand-ins and the tools.
 function(velmora_add_tools)
   add_custom_target(programs)
@@ -112,6 +113,13 @@ function(velmora_add_tools)
         add_executable(${name} ${srcs})
         target_link_libraries(${name} PRIVATE velmora-objs)
         add_dependencies(programs ${name})
+      else()
+        file(GLOB csrcs CONFIGURE_DEPENDS ${entry}/*.c)
+        if(csrcs)
+          get_filename_component(name ${entry} NAME)
+          add_executable(${name} ${csrcs})
+          add_dependencies(programs ${name})
+        endif()
       endif()
     endif()
   endforeach()
@@ -265,7 +273,7 @@ function(velmora_add_tests)
         endif()
         # The programs the tests run by path.
         foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml velmora-designlib
-                    skinpack velmora-held-memory velmora-shifted-clock)
+                    skinpack velmora-tied velmora-held-memory velmora-shifted-clock)
           if(TARGET ${dep})
             add_dependencies(${target} ${dep})
           endif()

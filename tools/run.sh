@@ -5,9 +5,10 @@
 # storage account on a bucket of that server, and runs the host with the panel docked in its main
 # window. With a display (and SDL2) the window shows until it is closed. Without one the host runs
 # headless: standard input feeds its script once the module has started (at a terminal: type
-# commands; Ctrl+D stops the module, Ctrl+C ends at once; `make run </dev/null` starts and stops),
-# and the screen is left as velmora-run.png beside the run's log, whose path is printed. The server
-# stops with the host, however the host ends.
+# commands once it says so; Ctrl+D stops the module, Ctrl+C or Ctrl+\ ends at once; `make run
+# </dev/null` starts and stops), and the screen is left as velmora-run.png beside the run's log,
+# whose path is printed. The server stops with the host, however the host ends, and whatever this
+# script starts ends with it, however it ends (a KILL included).
 #
 #   tools/run.sh [BUILD-FOLDER]
 #
@@ -15,7 +16,8 @@
 # VELMORA_S3_PORT the server's port (default 0: a free one); VELMORA_S3_DATA the server's data
 # folder; VELMORA_S3_KEYS the keys file; VELMORA_NODE the Node.js program (default node);
 # VELMORA_RUN_TRACE=1 shows the host's trace on the terminal too (it always goes to the log).
-# Exit codes: the host's (0 a clean run), 1 when something could not be started.
+# Exit codes: the host's (0 a clean run), 1 when something could not be started, 128 + N when ended
+# by signal N (129 HUP, 130 INT, 131 QUIT, 143 TERM; 137 KILL, as the shell reports it).
 set -euo pipefail
 
 # A launcher or a service may start this with standard input, output or error closed: the pipes
@@ -31,8 +33,15 @@ fail() {
     echo "make run: $*" >&2
     exit 1
 }
-[ -x "$build/bin/velmora-host" ] || fail "$build/bin/velmora-host is missing; build first (make build)"
+for program in velmora-host velmora-tied; do
+    [ -x "$build/bin/$program" ] || fail "$build/bin/$program is missing; build first (make build)"
+done
 bin=$(cd "$build/bin" && pwd)
+# What runs beside this script is started through tied (always with `&`: the program takes the
+# place of the shell forked for it): the kernel ends it with TERM when this script ends, however it
+# ends, a KILL that runs no trap included. The readers of the host's output are shells that end
+# once no one writes into their pipes: with the host and this script gone.
+tied() { exec "$bin/velmora-tied" "$$" "$@"; }
 
 # The folders the programs use, by the same rules (absolute XDG variables count; VELMORA_ROOT
 # replaces the home and ignores them).
@@ -157,6 +166,7 @@ finish() {
 trap finish EXIT
 trap 'finish; exit 129' HUP
 trap 'finish; exit 130' INT
+trap 'finish; exit 131' QUIT
 trap 'finish; exit 143' TERM
 
 # A line for the log and the terminal (a terminal gone by now costs only its copy).
@@ -166,7 +176,7 @@ note() {
 }
 
 out=$logdir/s3server.out
-"$node" "$here/s3server/server.js" --port "$port" --directory "$s3data" --bucket "$bucket" --keys-file "$keys" \
+tied "$node" "$here/s3server/server.js" --port "$port" --directory "$s3data" --bucket "$bucket" --keys-file "$keys" \
     --log "$s3log" >"$out" 2>&1 </dev/null &
 server_pid=$!
 
@@ -265,7 +275,7 @@ Try, in another terminal while this runs:
   $bin/velmora-host --help"
 if [ -t 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     head+="
-Type host script commands (launch NAME, call METHOD, pump, ...; help lists them); Ctrl+D stops the module, Ctrl+C ends at once."
+Type host script commands (launch NAME, call METHOD, pump, ...; help lists them) once it says it takes them; Ctrl+D stops the module, Ctrl+C or Ctrl+\\ ends at once."
 fi
 # Output that cannot be written (a full disk, a reader gone) ends the run before it starts, with
 # the last run's log as it was.
@@ -281,8 +291,10 @@ note "run: $storage"
 # The module's S3 settings key under the preference key, backslashes doubled inside the quotes.
 settings='Software\\Korvex2004\\Velmora\\AmazonS3'
 # The set-up ends with a mark (logged as "$ready"); what the host logs after it answers the lines
-# typed.
+# typed. Headless, the host turns to standard input there, and the terminal is told so, once
+# ("$ready_line").
 ready="echo run: set up"
+ready_line="run: set up; the host takes commands now"
 host_script() {
     # Headless, the host's clock starts at a fixed date, and the server refuses requests dated far
     # from its own time: the run works on the real date, as in the window (and the host takes it
@@ -304,8 +316,9 @@ traced='^(client|callback|preview|pcb|server|export|option|translation|ui|editor
 summarize() {
     local answers=$1 line units=0 hidden=0 setup=1
     while IFS= read -r line; do
-        if [ "$line" = "$ready" ]; then
+        if [ -n "$setup" ] && [ "$line" = "$ready" ]; then
             setup=
+            if [ -n "$answers" ]; then printf '%s\n' "$ready_line"; fi
             continue
         fi
         case $line in
@@ -351,7 +364,7 @@ exec 5> >(exec 4>&-; log_lines "$spool")
 readers+=" $!"
 out_reader=$!
 # A follower is the tail itself, so that it can be ended.
-follow() { exec tail -n +1 -s 0.2 -f --pid="$2" "$1"; }
+follow() { tied tail -n +1 -s 0.2 -f --pid="$2" "$1"; }
 (exec 4>&- 5>&-; follow "$errors_spool" "$errors_reader" >&2) &
 followers=$!
 # The terminal's copy of standard output (ANSWERS as summarize takes it).
@@ -383,7 +396,7 @@ else
 fi
 set +e
 # In the background, so that a signal reaches the traps at once; standard input stays the run's.
-"$bin/velmora-host" "${host_args[@]}" --png "$picture" <&0 >&5 2>&4 &
+tied "$bin/velmora-host" "${host_args[@]}" --png "$picture" <&0 >&5 2>&4 &
 host_pid=$!
 wait "$host_pid"
 code=$?

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -165,10 +166,17 @@ TNodeServer::TNodeServer(const std::string& script, const std::vector<std::strin
 }
 
 TNodeServer::~TNodeServer() {
-    if (FPid > 0) {
-        kill(FPid, SIGTERM);
-        waitpid(FPid, nullptr, 0);
+    if (FPid > 0) Stop(SIGTERM);
+}
+
+int TNodeServer::Stop(int signal) {
+    if (FPid <= 0) return -1;
+    kill(FPid, signal);
+    int status = 0;
+    while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
     }
+    FPid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::vector<std::string> TLoggedRequest::HeaderNames() const {

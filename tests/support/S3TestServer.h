@@ -24,6 +24,8 @@ public:
 
     int Port() const { return FPort; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+    // Sends the signal and waits for the program's end: its exit code, 128 + N when signal N ended it.
+    int Stop(int signal);
 
 private:
     pid_t FPid = -1;

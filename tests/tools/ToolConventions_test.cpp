@@ -28,7 +28,7 @@ using test::RunProgram;
 using test::TTempFolder;
 
 const char* const Tools[] = {"velmora-host", "velmora-portal", "velmora-s3", "velmora-xml", "velmora-demo", "skinpack",
-                             "velmora-designlib"};
+                             "velmora-designlib", "velmora-tied"};
 
 class ToolHelp : public ::testing::TestWithParam<const char*> {};
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -57,23 +58,65 @@ struct TStandard {
     TGiven In = TGiven::Open, Out = TGiven::Open, Err = TGiven::Open;
 };
 
+// The environment of a run: the test's, its data under the folder's root, and the settings.
+std::vector<std::string> RunEnvironment(const TTempFolder& folder, const std::map<std::string, std::string>& settings) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        const std::string name = entry.substr(0, eq);
+        if (name.starts_with("VELMORA_S3") || name.starts_with("XDG_") || name == "VELMORA_PORTAL_STORE") continue;
+        env[name] = entry.substr(eq + 1);
+    }
+    env["VELMORA_ROOT"] = folder.File("root");
+    for (const auto& [name, value] : settings) env[name] = value;
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+// A process as /proc tells it: its parent, process group and session.
+struct TProcess {
+    int Pid = 0, Parent = 0, Group = 0, Session = 0;
+    std::string Command;
+};
+
+// The processes running now (zombies, which have ended, left out) that `belongs` takes.
+template <typename TTest>
+std::vector<TProcess> RunningProcesses(TTest belongs) {
+    std::vector<TProcess> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = TTempFolder::Read(entry.path().string() + "/stat");
+        // pid (name) state ppid pgrp session ...: the name may hold spaces and parentheses.
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream fields(stat.substr(end + 1));
+        std::string state;
+        TProcess process;
+        process.Pid = std::stoi(name);
+        if (!(fields >> state >> process.Parent >> process.Group >> process.Session) || state == "Z") continue;
+        if (!belongs(process)) continue;
+        process.Command = TTempFolder::Read(entry.path().string() + "/cmdline");
+        std::replace(process.Command.begin(), process.Command.end(), '\0', ' ');
+        found.push_back(process);
+    }
+    return found;
+}
+
+std::vector<std::string> Commands(const std::vector<TProcess>& processes) {
+    std::vector<std::string> commands;
+    for (const TProcess& process : processes) commands.push_back(process.Command);
+    return commands;
+}
+
 // run.sh in a process group of its own (as a terminal's foreground job), its standard input a
 // pipe the test holds, its output read as it comes.
 class TMakeRun {
 public:
     TMakeRun(const TTempFolder& folder, const std::map<std::string, std::string>& settings, TStandard given = {}) {
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const size_t eq = entry.find('=');
-            const std::string name = entry.substr(0, eq);
-            if (name.starts_with("VELMORA_S3") || name.starts_with("XDG_") || name == "VELMORA_PORTAL_STORE") continue;
-            env[name] = entry.substr(eq + 1);
-        }
-        env["VELMORA_ROOT"] = folder.File("root");
-        for (const auto& [name, value] : settings) env[name] = value;
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+        std::vector<std::string> entries = RunEnvironment(folder, settings);
         std::vector<char*> envp;
         for (auto& e : entries) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -172,24 +215,7 @@ public:
     const std::string& Out() const { return FSeen; }
     // The processes of the run's group still running (run.sh started every one of them in it).
     std::vector<std::string> Left() const {
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            const std::string stat = TTempFolder::Read(entry.path().string() + "/stat");
-            // pid (name) state ppid pgrp ...: the name may hold spaces and parentheses.
-            const size_t end = stat.rfind(')');
-            if (end == std::string::npos) continue;
-            std::istringstream fields(stat.substr(end + 1));
-            std::string state;
-            int parent = 0, group = 0;
-            if (fields >> state >> parent >> group && group == FGroup && state != "Z") {
-                std::string command = TTempFolder::Read(entry.path().string() + "/cmdline");
-                std::replace(command.begin(), command.end(), '\0', ' ');
-                left.push_back(command);
-            }
-        }
-        return left;
+        return Commands(RunningProcesses([this](const TProcess& p) { return p.Group == FGroup; }));
     }
     std::string Err() const { return TTempFolder::Read(FErrFile); }
     // The line of the output that holds `text`, without its end.
@@ -997,6 +1023,29 @@ TEST_P(MakeRunUnwritable, EndsSayingSoAndKeepsTheLastLog) {
 INSTANTIATE_TEST_SUITE_P(Outputs, MakeRunUnwritable, ::testing::ValuesIn(UnwritableOutputs),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Headless, the terminal is told once when the host takes what is typed: after the head, once the
+// host has logged the end of its set-up, and before any typed line's answer; a typed line that
+// reads as the set-up's mark is an answer like any other.
+TEST(MakeRun, HeadlessTheTerminalIsToldOnceWhenTheHostTakesCommands) {
+    const std::string ready = "run: set up; the host takes commands now\n";
+    TTempFolder folder;
+    TMakeRun run(folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    run.Send("echo \"run: set up\"\necho \"typed\"\n");
+    ASSERT_TRUE(run.WaitFor(ready)) << run.Out() << run.Err();
+    EXPECT_NE(std::string::npos, TTempFolder::Read(folder.File(RunLog)).find("\necho run: set up\n"));
+    run.CloseInput();
+    EXPECT_EQ(0, run.WaitWithin(RunDeadline)) << run.Err();
+    const std::string& out = run.Out();
+    const size_t told = out.find(ready);
+    EXPECT_EQ(told, out.rfind(ready)) << out;
+    EXPECT_LT(out.find("run: S3 server"), told) << out;
+    const size_t mark = out.find("\necho run: set up\n");
+    EXPECT_LT(told, mark) << out;
+    EXPECT_NE(std::string::npos, mark) << out;
+    EXPECT_LT(mark, out.find("\necho typed\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("\necho typed\n")) << out;
+}
+
 class MakeRunSignalled : public ::testing::TestWithParam<int> {};
 
 // run.sh alone told to end (kill PID), while the host waits for a line: the run ends at once with
@@ -1014,6 +1063,213 @@ INSTANTIATE_TEST_SUITE_P(Signals, MakeRunSignalled, ::testing::Values(SIGTERM, S
                          [](const auto& info) {
                              return std::string(info.param == SIGTERM ? "TERM" : info.param == SIGINT ? "INT" : "HUP");
                          });
+
+// run.sh as a person starts it: typed into an interactive shell at a terminal of the test's own (a
+// pseudo-terminal, the controlling terminal of the session the shell leads). The run is the
+// shell's foreground job: keys typed reach it through the terminal (Ctrl+C, Ctrl+\, Ctrl+Z,
+// Ctrl+D), the shell stops and continues it, and the shell's prompt tells its exit code. Whatever
+// of the session runs beside the shell is the run's, whatever its name.
+class TRunAtTerminal {
+public:
+    TRunAtTerminal(const TTempFolder& folder, std::map<std::string, std::string> settings) {
+        FTerminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (FTerminal < 0 || grantpt(FTerminal) != 0 || unlockpt(FTerminal) != 0) return;
+        const std::string side = ptsname(FTerminal);
+        // A shell as plain as can be: no start-up files, no line editing, no history file, and a
+        // prompt that says the last command's exit code.
+        settings["PS1"] = std::string(Prompt) + "$?] ";
+        settings["HISTFILE"] = "";
+        settings["TERM"] = "dumb";
+        std::vector<std::string> entries;
+        for (std::string& entry : RunEnvironment(folder, settings))
+            if (!entry.starts_with("BASH_ENV=") && !entry.starts_with("ENV=") && !entry.starts_with("PROMPT_COMMAND="))
+                entries.push_back(std::move(entry));
+        std::vector<char*> envp;
+        for (auto& e : entries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // Opened by the leader of a new session, the terminal becomes its controlling terminal.
+        posix_spawn_file_actions_addopen(&actions, 0, side.c_str(), O_RDWR, 0);
+        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+        posix_spawn_file_actions_adddup2(&actions, 0, 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults, none;
+        sigemptyset(&defaults);
+        for (int signal : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+            sigaddset(&defaults, signal);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        std::string bash = "/bin/bash", norc = "--norc", noprofile = "--noprofile", noediting = "--noediting",
+                    interactive = "-i";
+        char* argv[] = {bash.data(), norc.data(), noprofile.data(), noediting.data(), interactive.data(), nullptr};
+        if (posix_spawn(&FShell, argv[0], &actions, &attributes, argv, envp.data()) != 0) FShell = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (FShell <= 0 || Ended() != 0) return;
+        Type("bash '" + test::SourceDir() + "/tools/run.sh' '" + BuildFolder(folder) + "'\n");
+        FStarted = true;
+    }
+    ~TRunAtTerminal() {
+        // Whatever is left, the shell last; by pid.
+        for (const TProcess& process : Session()) kill(process.Pid, SIGKILL);
+        if (FShell > 0) {
+            kill(FShell, SIGKILL);
+            int status = 0;
+            waitpid(FShell, &status, 0);
+        }
+        if (FTerminal >= 0) close(FTerminal);
+    }
+
+    // Whether the shell came up and was given the run's command.
+    bool Started() const { return FStarted; }
+    void Type(const std::string& keys) {
+        ASSERT_EQ(ssize_t(keys.size()), write(FTerminal, keys.data(), keys.size()));
+    }
+    // Reads the terminal until `done` holds (true) or 60 seconds pass (false).
+    template <typename TDone>
+    bool Until(TDone done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            pollfd p{FTerminal, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buffer[4096];
+                const ssize_t n = read(FTerminal, buffer, sizeof buffer);
+                if (n > 0) FSeen.append(buffer, size_t(n));
+                // Every side of the terminal closed: nothing more comes.
+                else if (!(n < 0 && errno == EINTR) && !done()) return false;
+            }
+        }
+        return true;
+    }
+    // Until the terminal shows `text` after the shell's last prompt.
+    bool WaitFor(const std::string& text) {
+        return Until([&] { return FSeen.find(text, FFrom) != std::string::npos; });
+    }
+    // The exit code the shell's next prompt tells (-1 when none comes).
+    int Ended() {
+        size_t at = std::string::npos;
+        const auto prompted = [&] {
+            at = FSeen.find(Prompt, FFrom);
+            return at != std::string::npos && FSeen.find("] ", at) != std::string::npos;
+        };
+        if (!Until(prompted)) return -1;
+        at += std::strlen(Prompt);
+        FFrom = FSeen.find("] ", at) + 2;
+        return std::atoi(FSeen.substr(at).c_str());
+    }
+    // run.sh: the shell's child (its job's leader).
+    pid_t Run() {
+        std::vector<TProcess> run;
+        Until([&] {
+            run = RunningProcesses([this](const TProcess& p) { return p.Parent == FShell; });
+            return !run.empty();
+        });
+        return run.empty() ? -1 : run.front().Pid;
+    }
+    // Signal to run.sh alone (`kill PID`), or to its job's group (`kill -- -PID`).
+    void SignalRun(int signal) { kill(Run(), signal); }
+    void SignalJob(int signal) { kill(-Run(), signal); }
+    // What of the session still runs beside the shell once it settled: what a run that ended left.
+    std::vector<std::string> Left() {
+        std::vector<TProcess> left;
+        Until([&] { return (left = Session()).empty(); });
+        return Commands(left);
+    }
+    const std::string& Seen() const { return FSeen; }
+
+private:
+    static constexpr const char* Prompt = "[velmora-shell ";
+    std::vector<TProcess> Session() const {
+        return RunningProcesses([this](const TProcess& p) { return p.Session == FShell && p.Pid != FShell; });
+    }
+    pid_t FShell = -1;
+    int FTerminal = -1;
+    bool FStarted = false;
+    std::string FSeen;
+    size_t FFrom = 0;
+};
+
+// When a run is ended: once the host takes what is typed, or while the server starts (a server
+// that never answers, which says when it has started).
+enum class TMoment { Session, ServerStarting };
+
+struct TEnding {
+    const char* Name;
+    TMoment At;
+    void (*End)(TRunAtTerminal& run);
+    int Exit;  // as the shell tells it
+};
+
+const TEnding Endings[] = {
+    {"CtrlC", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x03"); }, 130},
+    {"CtrlBackslash", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x1c"); }, 131},
+    {"CtrlD", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x04"); }, 0},
+    // Stopped and continued, the run goes on as before: a typed line is answered, Ctrl+D ends it.
+    {"CtrlZThenFg", TMoment::Session,
+     [](TRunAtTerminal& run) {
+         run.Type("\x1a");
+         EXPECT_EQ(128 + SIGTSTP, run.Ended()) << run.Seen();
+         run.Type("fg\n");
+         EXPECT_TRUE(run.WaitFor("run.sh")) << run.Seen();
+         run.Type("echo \"going on\"\n");
+         EXPECT_TRUE(run.WaitFor("\necho going on")) << run.Seen();
+         run.Type("\x04");
+     },
+     0},
+    {"TermToTheScript", TMoment::Session, [](TRunAtTerminal& run) { run.SignalRun(SIGTERM); }, 143},
+    {"HupToTheScript", TMoment::Session, [](TRunAtTerminal& run) { run.SignalRun(SIGHUP); }, 129},
+    {"IntToTheScript", TMoment::Session, [](TRunAtTerminal& run) { run.SignalRun(SIGINT); }, 130},
+    {"QuitToTheScript", TMoment::Session, [](TRunAtTerminal& run) { run.SignalRun(SIGQUIT); }, 131},
+    {"KillToTheScript", TMoment::Session, [](TRunAtTerminal& run) { run.SignalRun(SIGKILL); }, 137},
+    {"TermToTheGroup", TMoment::Session, [](TRunAtTerminal& run) { run.SignalJob(SIGTERM); }, 143},
+    {"HupToTheGroup", TMoment::Session, [](TRunAtTerminal& run) { run.SignalJob(SIGHUP); }, 129},
+    {"QuitToTheGroup", TMoment::Session, [](TRunAtTerminal& run) { run.SignalJob(SIGQUIT); }, 131},
+    {"KillToTheGroup", TMoment::Session, [](TRunAtTerminal& run) { run.SignalJob(SIGKILL); }, 137},
+    {"KillToTheScriptWhileTheServerStarts", TMoment::ServerStarting,
+     [](TRunAtTerminal& run) { run.SignalRun(SIGKILL); }, 137},
+    {"QuitToTheScriptWhileTheServerStarts", TMoment::ServerStarting,
+     [](TRunAtTerminal& run) { run.SignalRun(SIGQUIT); }, 131},
+    {"CtrlBackslashWhileTheServerStarts", TMoment::ServerStarting, [](TRunAtTerminal& run) { run.Type("\x1c"); },
+     131},
+};
+
+void PrintTo(const TEnding& ending, std::ostream* out) { *out << ending.Name; }
+
+class MakeRunEnding : public ::testing::TestWithParam<TEnding> {};
+
+// However a run at a terminal ends, by a key or a signal to run.sh or to its whole job, it ends
+// with the exit code that says how, and nothing it started is left running.
+TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
+    TTempFolder folder;
+    std::map<std::string, std::string> settings{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    const std::string started = folder.File("server-started");
+    if (GetParam().At == TMoment::ServerStarting) {
+        const std::string node = folder.File("node-that-never-answers");
+        TTempFolder::Write(node, "#!/bin/bash\n: >'" + started + "'\nexec sleep infinity\n");
+        chmod(node.c_str(), 0700);
+        settings["VELMORA_NODE"] = node;
+    }
+    TRunAtTerminal run(folder, settings);
+    ASSERT_TRUE(run.Started()) << run.Seen();
+    const std::string log = folder.File(RunLog);
+    if (GetParam().At == TMoment::ServerStarting)
+        ASSERT_TRUE(run.Until([&] { return std::filesystem::exists(started); })) << run.Seen();
+    else
+        ASSERT_TRUE(run.Until([&] { return TTempFolder::Read(log).find("\necho run: set up\n") != std::string::npos; }))
+            << run.Seen();
+    ASSERT_GT(run.Run(), 0) << run.Seen();
+    GetParam().End(run);
+    EXPECT_EQ(GetParam().Exit, run.Ended()) << run.Seen();
+    EXPECT_EQ(std::vector<std::string>{}, run.Left()) << run.Seen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MakeRunEnding, ::testing::ValuesIn(Endings),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // While the terminal is paused (a pipe no one reads), the host's end ends the server: only the
 // terminal's copy waits for the terminal.

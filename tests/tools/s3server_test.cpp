@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -457,6 +458,21 @@ run('whole', lambda: s3.get_object(Bucket=b, Key='a.txt')['Body'].read() == body
               run.Out)
         << run.Err;
 }
+
+class LocalS3ServerStops : public ::testing::TestWithParam<int> {};
+
+// Each signal that ends a run at a terminal ends the server cleanly (exit 0, no core dump): Ctrl+\'s
+// QUIT as Ctrl+C's INT, and the TERM a script sends.
+TEST_P(LocalS3ServerStops, OnTheSignalWithExitCodeZero) {
+    TTempFolder store;
+    test::TNodeServer server("server.js", {"--port", "0", "--directory", store.Path().string()},
+                             {std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" + TS3TestServer::SecretKey});
+    EXPECT_EQ(0, server.Stop(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LocalS3ServerStops, ::testing::Values(SIGINT, SIGQUIT, SIGTERM), [](const auto& info) {
+    return std::string(info.param == SIGINT ? "INT" : info.param == SIGQUIT ? "QUIT" : "TERM");
+});
 
 }  // namespace
 }  // namespace velmora

@@ -37,7 +37,7 @@ const SUBRESOURCES = new Set(['acl', 'location', 'logging', 'torrent', 'versioni
 const USAGE = `usage: node server.js [options]
 A local S3-compatible server on 127.0.0.1: REST with signature V2, and SOAP (ListBucket,
 DeleteObject, CopyObject). Prints "listening on http://127.0.0.1:PORT" once it accepts requests
-and runs until SIGINT or SIGTERM.
+and runs until SIGINT, SIGQUIT or SIGTERM.
 options:
   --port N            port on 127.0.0.1 (default 0: a free one)
   --directory DIR     where the buckets and objects are kept (default a new temporary folder)
@@ -562,6 +562,8 @@ async function main() {
   const stop = () => process.exit(0);
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
+  // Ctrl+\ at the terminal of the run that started it: an end as Ctrl+C's, with no core dump.
+  process.on('SIGQUIT', stop);
 }
 
 main().catch(err => {

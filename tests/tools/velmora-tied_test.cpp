@@ -1,0 +1,104 @@
+// velmora-tied: the program it runs ends when the process that started it ends, however that ends,
+// and is not run at all when that process is already gone.
+#include "tests/support/BuildPaths.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace velmora {
+namespace {
+
+using test::TTempFolder;
+
+const std::string Tied = test::BinaryDir() + "/bin/velmora-tied";
+
+// Whether the process still runs (a zombie has ended).
+bool Runs(pid_t pid) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return false;
+    const std::string stat = TTempFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] != 'Z';
+}
+
+// How the parent ends, a shell that has started `velmora-tied $$ PROGRAM &` and has learnt from
+// the program itself (through a FIFO) that it runs, and written its pid into the file named by $1.
+struct TParentEnd {
+    const char* Name;
+    const char* Before;  // what the parent does first
+    const char* End;
+};
+
+const TParentEnd ParentEnds[] = {
+    {"Killed", "", "kill -KILL $$"},
+    {"Exits", "", "exit 3"},
+    // A parent that ignores TERM passes that on; the tied program takes TERM all the same.
+    {"KilledIgnoringTerm", "trap '' TERM", "kill -KILL $$"},
+};
+
+void PrintTo(const TParentEnd& end, std::ostream* out) { *out << end.Name; }
+
+class VelmoraTied : public ::testing::TestWithParam<TParentEnd> {};
+
+TEST_P(VelmoraTied, TheProgramEndsWithItsParent) {
+    TTempFolder folder;
+    const std::string pidFile = folder.File("tied.pid");
+    const std::string script = folder.File("parent.sh");
+    TTempFolder::Write(script, std::string(GetParam().Before) + "\n" +
+                                   "mkfifo \"$1.up\"\n"
+                                   "'" + Tied + "' $$ bash -c 'echo $$ >\"$0\"; exec sleep infinity' \"$1.up\" &\n"
+                                   "read pid <\"$1.up\"\n"
+                                   "echo \"$pid\" >\"$1\"\n" +
+                                   GetParam().End + "\n");
+    // (A parent that never learns that the program runs is ended at the deadline.)
+    const auto parent = test::RunCommandIn({"/bin/bash", script, pidFile}, folder, environ, std::chrono::seconds(30));
+    const std::string written = TTempFolder::Read(pidFile);
+    ASSERT_FALSE(written.empty()) << "the parent wrote no pid: " << parent.Err;
+    const pid_t tied = std::stoi(written);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Runs(tied) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
+    const bool left = Runs(tied);
+    if (left) kill(tied, SIGKILL);
+    EXPECT_FALSE(left) << "the tied program outlived its parent";
+}
+
+INSTANTIATE_TEST_SUITE_P(ParentEnds, VelmoraTied, ::testing::ValuesIn(ParentEnds),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Given a parent other than its own (its parent ended before the tie was made, and it was handed
+// on), the program is not run, and velmora-tied ends as the program would have.
+TEST(VelmoraTied, AParentAlreadyGoneRunsNothing) {
+    TTempFolder folder;
+    const std::string made = folder.File("made");
+    const auto run = test::RunCommandIn({Tied, std::to_string(getppid()), "touch", made}, folder, environ,
+                                        std::chrono::seconds(30));
+    EXPECT_FALSE(std::filesystem::exists(made));
+    EXPECT_EQ(-1, run.Exit) << run.Err;  // ended by a signal
+    EXPECT_EQ("", run.Err);
+}
+
+// Tied, the program runs with its arguments, and its parent gets its exit code.
+TEST(VelmoraTied, RunsTheProgramWithItsArgumentsAndExitCode) {
+    TTempFolder folder;
+    const auto run = test::RunCommandIn(
+        {"/bin/bash", "-c", "\"$0\" $$ sh -c 'echo \"$1\"; exit 7' sh 'an argument' & wait $!; echo $?", Tied}, folder,
+        environ, std::chrono::seconds(30));
+    EXPECT_EQ(0, run.Exit) << run.Err;
+    EXPECT_EQ("an argument\n7\n", run.Out);
+    EXPECT_EQ("", run.Err);
+}
+
+}  // namespace
+}  // namespace velmora
