@@ -190,4 +190,71 @@ TEST_F(TrackingLoopTest, ALoopEndsAsOnEscapeTheMomentAModalBoxOrAnotherWindowTak
         }
 }
 
+// While the mouse moves or sizes a window, the loop keeps the keyboard: Enter ends it where the
+// window is (the button still held, the pointer's next moves move nothing), Escape puts the window
+// back, an arrow moves the window (or the held edge) a step further than the pointer did, and no
+// key (a letter among them) reaches the control with the focus; the loop goes on after the arrow
+// and the letter. Keys passed to the focused control: Enter acted there while the window followed
+// the pointer.
+TEST_F(TrackingLoopTest, AMoveOrSizeLoopKeepsTheKeyboardWhileItRuns) {
+    HWND edit = Create("edit", Child, RECT{10, 10, 110, 40}, Top);
+    const struct Loop {
+        const char* Name;
+        POINT Press, Drag;
+        LRESULT Hit;
+    } loops[] = {
+        {"moving by the caption", At(100, 12), At(160, 60), HTCAPTION},
+        {"sizing by the right frame", At(298, 100), At(340, 100), HTRIGHT},
+    };
+    const struct Key {
+        const char* Name;
+        WORD Key;
+        bool Ends;
+        RECT Moved, Sized;  // the window at the end, after the drag and the key
+    } keys[] = {
+        {"Enter", VK_RETURN, true, {160, 148, 460, 348}, {100, 100, 442, 300}},
+        {"Escape", VK_ESCAPE, true, {100, 100, 400, 300}, {100, 100, 400, 300}},
+        {"Right", VK_RIGHT, false, {168, 148, 468, 348}, {100, 100, 450, 300}},
+        // Only the right edge is held: nothing of the window goes down.
+        {"Down", VK_DOWN, false, {160, 156, 460, 356}, {100, 100, 442, 300}},
+        {"a letter", 'A', false, {160, 148, 460, 348}, {100, 100, 442, 300}},
+    };
+    const RECT start = Place();
+    ASSERT_EQ((RECT{100, 100, 400, 300}), start);
+    for (const Loop& loop : loops)
+        for (const Key& key : keys) {
+            SCOPED_TRACE(std::string(loop.Name) + ", " + key.Name);
+            ASSERT_EQ(loop.Hit, SendMessage(Top, WM_NCHITTEST, 0, MAKELONG(loop.Press.x, loop.Press.y)));
+            SetFocus(edit);
+            Watch({WM_KEYDOWN, WM_CHAR, WM_SYSKEYDOWN, WM_SYSCHAR});
+            int steps = 0;
+            SetTrackingStep([&](const std::string&) {
+                switch (steps++) {
+                    case 0: PostMouseMove(loop.Drag); return true;
+                    case 1: PostKey(key.Key, true); return true;
+                    default: return false;  // the button goes up where the pointer is
+                }
+            });
+            PostMouseMove(loop.Press);
+            PostMouseButton(TMouseButton::Left, true, loop.Press);
+            Pump();
+            SetTrackingStep({});
+            PostKey(key.Key, false);
+            // The pointer goes on with the button held, then lets go: the loop has ended.
+            PostMouseMove(POINT{loop.Drag.x + 30, loop.Drag.y + 30});
+            PostMouseButton(TMouseButton::Left, false, POINT{loop.Drag.x + 30, loop.Drag.y + 30});
+            Pump();
+            EXPECT_EQ(key.Ends ? 2 : 3, steps) << "the loop ends at Enter and Escape only";
+            EXPECT_EQ(loop.Hit == HTCAPTION ? key.Moved : key.Sized, Place());
+            const std::string heard = Log();
+            EXPECT_EQ("", heard) << "no key reached the focused control";
+            EXPECT_EQ(nullptr, GetCapture());
+            SetWindowPos(Top, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            // The next press is no double click.
+            FClock.Advance(1000);
+            Pump();
+        }
+}
+
 }  // namespace
