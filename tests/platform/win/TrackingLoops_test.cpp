@@ -4,11 +4,14 @@
 // becomes active) or another window that only becomes active. The loop ends there and then: the
 // box gets its Escape and its click, nothing behind it moves, scrolls or closes, and the window
 // answers a click as before afterwards.
+#include "platform/win/Hooks.h"
+#include "platform/win/WinHelp.h"
 #include "platform/win/WindowInternal.h"
 #include "tests/platform/win/WindowTestSupport.h"
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -255,6 +258,84 @@ TEST_F(TrackingLoopTest, AMoveOrSizeLoopKeepsTheKeyboardWhileItRuns) {
             FClock.Advance(1000);
             Pump();
         }
+}
+
+// A popup that holds the input with hooks of its own, open in Top, ends on the loops' own paths:
+// when a modal box or another window takes over, or a window outside it takes the mouse (a menu's);
+// the box then gets its first Escape. The popup stays while the activation moves to its own window
+// or the mouse goes to a window in Top. Members: the help popup, and a popup of a kind the window
+// system does not know (a filter that eats every Escape, as a drop-down's does), watched by it.
+TEST_F(TrackingLoopTest, APopupEndsWhenAModalBoxAMenuOrAnotherWindowTakesOver) {
+    HWND inside = Create("inside", Child, RECT{10, 10, 110, 40}, Top);
+    HWND menu = Create("menu", WS_POPUP | WS_VISIBLE, RECT{700, 100, 760, 160}, nullptr, WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+    struct Popup {
+        const char* Name;
+        // Opens the popup; answers whether it is open.
+        std::function<void()> Open;
+        std::function<bool()> IsOpen;
+    };
+    HWND own = nullptr;
+    HHOOK eats = nullptr;
+    auto closeOwn = [&] {
+        if (eats) UnhookWindowsHookEx(std::exchange(eats, nullptr));
+        if (own) DestroyWindow(std::exchange(own, nullptr));
+    };
+    const Popup popups[] = {
+        {"the help popup",
+         [&] {
+             WinHelp(Top, "x.hlp", HELP_SETPOPUP_POS, ULONG_PTR(150 | (150 << 16)));
+             WinHelp(Top, "x.hlp", HELP_CONTEXTPOPUP, 1);
+         },
+         [] { return WinHelpPopup() != nullptr; }},
+        {"a popup the window system does not know",
+         [&] {
+             own = Create("own", WS_POPUP | WS_VISIBLE, RECT{150, 150, 250, 200});
+             eats = SetHook(WH_GETMESSAGE, [&](int code, WPARAM removing, LPARAM param) -> LRESULT {
+                 auto* m = reinterpret_cast<MSG*>(param);
+                 if (removing == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE) m->message = WM_NULL;
+                 return CallNextHookEx(eats, code, removing, param);
+             });
+             WatchPopup(own, Top, closeOwn);
+         },
+         [&] { return own != nullptr; }},
+    };
+    const struct Event {
+        const char* Name;
+        std::function<void()> Happen;
+        bool Ends;
+    } events[] = {
+        {"a modal box", [this] { ModalBoxTakesOver(); }, true},
+        {"another window activated", [this] { AnotherWindowActivates(); }, true},
+        {"a menu takes the mouse", [&] { SetCapture(menu); }, true},
+        {"the popup's own window activated", [&] { SetActiveWindow(own ? own : WinHelpPopup()); }, false},
+        {"a window in Top takes the mouse", [&] { SetCapture(inside); }, false},
+    };
+    for (const Popup& popup : popups)
+        for (const Event& event : events) {
+            SCOPED_TRACE(std::string(popup.Name) + ", " + event.Name);
+            SetActiveWindow(Top);
+            popup.Open();
+            Pump();
+            ASSERT_TRUE(popup.IsOpen());
+            event.Happen();
+            EXPECT_EQ(!event.Ends, popup.IsOpen());
+            if (event.Ends) {
+                PostKey(VK_ESCAPE, true);
+                PostKey(VK_ESCAPE, false);
+                Pump();
+                if (GetActiveWindow() == Box) {
+                    EXPECT_EQ("Escape ", BoxHeard) << "the box gets its first Escape";
+                }
+            }
+            ReleaseCapture();
+            if (popup.IsOpen()) WinHelp(Top, "x.hlp", HELP_QUIT, 0);
+            closeOwn();
+            ShowWindow(Box, SW_HIDE);
+            EnableWindow(Top, TRUE);
+            BoxHeard.clear();
+            Pump();
+        }
+    DestroyWindow(menu);
 }
 
 }  // namespace
