@@ -525,9 +525,10 @@ TEST_F(HostDItems, AnOpenMenuClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsE
 
 // The refresh's error box opens while a popup that a press or a key opened is open: the help for
 // the D-Items grid (F1), the help asked with the help button of Available Workspaces and a click
-// in it, the supplier options' drop-down, and the workspace box's list. The popup closes as the
-// box opens, the box takes its first Escape, and the keys reach the grid as before once it closed.
-// The help popup stayed over the box and took that Escape: the box stayed until a second one.
+// in it, the supplier options' drop-down, and the lists of the workspace and currency boxes. The
+// popup closes as the box opens, the box takes its first Escape, and the keys reach the grid as
+// before once it closed. The help popup stayed over the box and took that Escape: the box stayed
+// until a second one.
 TEST_F(HostDItems, APopupOpenClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsFirstEscape) {
     const struct {
         const char* Name;
@@ -542,6 +543,7 @@ TEST_F(HostDItems, APopupOpenClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsF
          {"click SuppliersButton", "check SupplierOptionsPanel Visible True"},
          {"check SupplierOptionsPanel Visible False"}, {}},
         {"the workspace box's list", {"click WorkspaceCombo"}, {}, {}},
+        {"the currency box's list", {"click CurrencyCombo"}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
