@@ -297,11 +297,14 @@ void TdxInplaceDropDownEdit::DropDown() {
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     });
+    // A modal form, a menu or another window taking over closes it without accepting.
+    velmora::win::WatchPopup(FList->Handle(), Handle(), [this] { CloseUp(false); });
 }
 
 void TdxInplaceDropDownEdit::CloseUp(bool accept) {
     if (OpenDropDown != this) return;
     OpenDropDown = nullptr;
+    if (FList && FList->HandleAllocated()) velmora::win::ForgetPopup(FList->Handle());
     if (DropDownHook) UnhookWindowsHookEx(std::exchange(DropDownHook, nullptr));
     if (FList) FList->SetVisible(false);
     if (accept && FItemIndex >= 0 && FItemIndex < int(FItems.size())) {

@@ -9,6 +9,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/VclHookPoints.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Hooks.h"
 #include "platform/win/WindowSystem.h"
 
 #include <algorithm>
@@ -607,6 +608,8 @@ TModalResult TCustomForm::ShowModal() {
     CancelDrag();
     if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
     ReleaseCapture();
+    // The form gets its first key and click: no popup or mouse loop behind it keeps its hooks.
+    win::EndTrackingLoops();
     FFormState.Include(fsModal);
     const HWND activeWindow = GetActiveWindow();
     const HWND focusedWindow = GetFocus();

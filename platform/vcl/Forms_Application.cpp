@@ -6,6 +6,7 @@
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageDialogs.h"
+#include "platform/win/Hooks.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/PumpStep.h"
 #include "platform/win/WinHelp.h"
@@ -50,6 +51,13 @@ TControl* HintControlOf(TControl* control) {
     while (control && !control->ShowHint()) control = control->Parent();
     if (control && control->ComponentState().Contains(csDesigning)) return nullptr;
     return control;
+}
+
+// The window a control shows in: its own, or its nearest parent's.
+HWND WindowOf(TControl* control) {
+    for (; control; control = control->Parent())
+        if (auto* w = dynamic_cast<TWinControl*>(control); w && w->HandleAllocated()) return w->Handle();
+    return nullptr;
 }
 
 std::string HintOf(TControl* control) {
@@ -501,6 +509,10 @@ void TApplication::ActivateHint(POINT cursorPos) {
         RECT r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
         OffsetRect(&r, info.HintPos.x, info.HintPos.y);
         FHintWindow->ActivateHint(r, info.HintStr);
+        // A modal form, a menu or another window taking over takes the hint away.
+        win::WatchPopup(FHintWindow->Handle(), WindowOf(FHintControl), [] {
+            if (TApplication* app = TheApplication()) app->CancelHint();
+        });
         FHintCursorRect = info.CursorRect;
         if (info.HideTimeout > 0) StartHintTimer(info.HideTimeout, htmHide);
         return;
@@ -515,8 +527,9 @@ void TApplication::ReleaseHintWindow() {
 }
 
 void TApplication::HideHint() {
-    if (FHintWindow && FHintWindow->HandleAllocated() && IsWindowVisible(FHintWindow->Handle()))
-        ShowWindow(FHintWindow->Handle(), SW_HIDE);
+    if (!FHintWindow || !FHintWindow->HandleAllocated()) return;
+    win::ForgetPopup(FHintWindow->Handle());
+    if (IsWindowVisible(FHintWindow->Handle())) ShowWindow(FHintWindow->Handle(), SW_HIDE);
 }
 
 void TApplication::CancelHint() {

@@ -35,4 +35,15 @@ bool HasHooks(int idHook);
 // OnEscape instead of its window when OnEscape answers true (the drag took it). Removed with
 // UnhookWindowsHookEx.
 HHOOK SetEscapeFilter(std::function<bool()> OnEscape);
+
+// A popup that holds the input with hooks of its own (a drop-down, a list, a help or hint window)
+// ends through end, as on Escape, where the window system's own mouse loops end: when its window or
+// its opener's top-level window loses the activation to a third window, when a window outside both
+// takes the capture (a menu), and when a modal form opens. Without an opener any change of the
+// activation ends it. It is forgotten before end runs; one that closes by itself is forgotten with
+// ForgetPopup.
+void WatchPopup(HWND popup, HWND opener, std::function<void()> end);
+void ForgetPopup(HWND popup);
+// A modal form takes all input: every mouse loop and popup ends.
+void EndTrackingLoops();
 }  // namespace velmora::win

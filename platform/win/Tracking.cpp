@@ -8,6 +8,10 @@
 // filter goes and its window undoes what the drag did, as Escape would, before whatever took the
 // mouse runs a loop of its own. Left to end when control returns to it, the loop's filter would eat
 // the clicks and the Escape of a modal form opened by a timer inside it.
+//
+// The popups that hold the input with hooks of their own (drop-downs, lists, help and hint windows)
+// end on the same paths, so that whatever takes over gets its first key and click however the
+// popup hooked them.
 #include "platform/win/Clock.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/WindowInternal.h"
@@ -52,17 +56,80 @@ void EndLoops(Which which) {
     }
 }
 
+// A popup open now: the window it shows in, the window it was opened for, and its ending.
+struct TOpenPopup {
+    HWND Popup = nullptr;
+    HWND Opener = nullptr;
+    std::function<void()> End;
+};
+
+std::vector<TOpenPopup>& OpenPopups() {
+    static std::vector<TOpenPopup> popups;
+    return popups;
+}
+
+TWindow* TopLevelOfHandle(HWND hwnd) {
+    TWindow* w = FindWindowOf(hwnd);
+    return w ? TopLevelOf(w) : nullptr;
+}
+
+// Ends every open popup `which` picks. Each is forgotten before its ending runs, which may close
+// others or open new ones.
+template <typename Which>
+void EndPopups(Which which) {
+    std::vector<HWND> picked;
+    for (const TOpenPopup& p : OpenPopups())
+        if (which(p)) picked.push_back(p.Popup);
+    for (HWND popup : picked) {
+        auto it = std::find_if(OpenPopups().begin(), OpenPopups().end(), [&](const TOpenPopup& p) { return p.Popup == popup; });
+        if (it == OpenPopups().end()) continue;
+        std::function<void()> end = std::move(it->End);
+        OpenPopups().erase(it);
+        if (end) end();
+    }
+}
+
+// Whether a window lies in the popup or in its opener's top-level window; with no opener, in the
+// popup alone.
+bool Holds(const TOpenPopup& p, TWindow* top) {
+    return top && (top == TopLevelOfHandle(p.Popup) || (p.Opener && top == TopLevelOfHandle(p.Opener)));
+}
+
 }  // namespace
 
+void WatchPopup(HWND popup, HWND opener, std::function<void()> end) {
+    ForgetPopup(popup);
+    if (popup) OpenPopups().push_back(TOpenPopup{popup, opener, std::move(end)});
+}
+
+void ForgetPopup(HWND popup) {
+    std::erase_if(OpenPopups(), [&](const TOpenPopup& p) { return p.Popup == popup; });
+}
+
+void EndTrackingLoops() {
+    EndPopups([](const TOpenPopup&) { return true; });
+    EndLoops([](const TRunningLoop&) { return true; });
+}
+
 TTrackingStep SetTrackingStep(TTrackingStep step) { return std::exchange(Step(), std::move(step)); }
+
+void EndPopupsOutside(HWND taker) {
+    if (!taker || OpenPopups().empty()) return;
+    TWindow* top = TopLevelOfHandle(taker);
+    EndPopups([&](const TOpenPopup& p) { return !Holds(p, top); });
+}
 
 void EndTrackingLoopsOf(HWND lostCapture) {
     if (!lostCapture || Running().empty()) return;
     EndLoops([&](const TRunningLoop& loop) { return loop.Window == lostCapture; });
 }
 
-void EndTrackingLoopsIn(TWindow* deactivated) {
-    if (!deactivated || Running().empty()) return;
+void EndTrackingLoopsIn(TWindow* deactivated, TWindow* activated) {
+    if (!deactivated) return;
+    // Activation passing between a popup and its opener's window leaves it to the popup.
+    if (!OpenPopups().empty())
+        EndPopups([&](const TOpenPopup& p) { return (!p.Opener || Holds(p, deactivated)) && !Holds(p, activated); });
+    if (Running().empty()) return;
     auto inside = [&](const TRunningLoop& loop) {
         TWindow* w = FindWindowOf(loop.Window);
         return !w || TopLevelOf(w) == deactivated;

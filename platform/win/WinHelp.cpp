@@ -42,6 +42,7 @@ void Unhook() {
 
 void ClosePopup() {
     HWND popup = std::exchange(HelpState().Popup, nullptr);
+    if (popup) ForgetPopup(popup);
     Unhook();
     if (popup && IsWindow(popup)) DestroyWindow(popup);
 }
@@ -100,6 +101,7 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             if (HelpState().Popup == hwnd) {
                 HelpState().Popup = nullptr;
+                ForgetPopup(hwnd);
                 Unhook();
             }
             return 0;
@@ -145,6 +147,8 @@ void ShowPopup(HWND owner, const std::string& helpFile, ULONG_PTR context) {
     const RECT r = PopupBounds(popup, at);
     SetWindowPos(popup, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     HookInput();
+    // A modal form, a menu or another window taking over closes it first: its keys are theirs.
+    WatchPopup(popup, owner, ClosePopup);
     ShowWindow(popup, SW_SHOWNOACTIVATE);
 }
 

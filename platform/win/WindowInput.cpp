@@ -471,7 +471,7 @@ HWND ActivateWindow(TWindow* top, WORD how) {
     // Help was asked of the window that had the activation, not of the one taking it.
     if (s.ContextHelp) EndContextHelpMode(true);
     // A drag in the window losing the activation ends before the other window takes over.
-    if (old) EndTrackingLoopsIn(TopLevelOf(old));
+    if (old) EndTrackingLoopsIn(TopLevelOf(old), top);
     if (old) {
         SendTo(old, WM_NCACTIVATE, FALSE, 0);
         SendTo(old, WM_ACTIVATE, MAKELONG(WA_INACTIVE, old->Minimized ? 1 : 0), reinterpret_cast<LPARAM>(top ? top->Handle : nullptr));
@@ -504,6 +504,8 @@ void InstallInputCooker() {
 
 void ForgetInputWindow(TWindow* w) {
     TInputState& s = Input();
+    // A popup's ending may belong to an object that goes with its window.
+    ForgetPopup(w->Handle);
     if (s.Focus == w->Handle) s.Focus = nullptr;
     if (s.Capture == w->Handle) s.Capture = nullptr;
     if (s.Active == w->Handle) s.Active = nullptr;
@@ -548,7 +550,9 @@ void ResetInputState() {
 }
 
 void TrackMoveSize(TWindow* w, LRESULT hit) {
-    // The mouse moves or sizes the window until its button goes up.
+    // The mouse moves or sizes the window until its button goes up. The loop keeps the keyboard
+    // meanwhile, as the system's own does: Enter ends it where the window is, Escape puts the window
+    // back, an arrow moves it (or the held edges) by a step, and no key reaches a control.
     std::shared_ptr<TWindow> hold = HoldWindow(w);
     const POINT start = Input().Cursor;
     const RECT startRect = w->Rect;
@@ -556,7 +560,9 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
     SetCapture(hwnd);
     SendTo(w, WM_ENTERSIZEMOVE, 0, 0);
     const MINMAXINFO limits = QueryMinMaxInfo(w);
-    bool cancelled = false, ended = false;
+    bool cancelled = false, ended = false, finished = false;
+    // What the arrows added to the pointer's way.
+    POINT stepped{0, 0};
     // Escape puts the window back where the drag began; so does losing the mouse, at that moment.
     auto restore = [&] {
         SetWindowPosImpl(w, nullptr, startRect.left, startRect.top, startRect.right - startRect.left,
@@ -566,36 +572,59 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
         ended = true;
         if (!w->Destroyed) SendTo(w, WM_EXITSIZEMOVE, 0, 0);
     };
+    auto follow = [&] {
+        const int dx = Input().Cursor.x - start.x + stepped.x, dy = Input().Cursor.y - start.y + stepped.y;
+        RECT r = startRect;
+        if (hit == HTCAPTION) {
+            OffsetRect(&r, dx, dy);
+        } else {
+            if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
+            if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
+            if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
+            if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
+            const int width = std::clamp<int>(r.right - r.left, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
+            const int height = std::clamp<int>(r.bottom - r.top, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
+            if (r.left != startRect.left) r.left = r.right - width;
+            else r.right = r.left + width;
+            if (r.top != startRect.top) r.top = r.bottom - height;
+            else r.bottom = r.top + height;
+        }
+        SetWindowPosImpl(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    // The character a key that ends the loop brings, queued with it, is the loop's as well.
+    auto dropCharOf = [](const MSG& key, char16_t c) {
+        MSG next;
+        if (PeekMessage(&next, key.hwnd, WM_CHAR, WM_CHAR, PM_NOREMOVE) && next.wParam == c)
+            PeekMessage(&next, key.hwnd, WM_CHAR, WM_CHAR, PM_REMOVE);
+    };
     RunTrackingLoop(
         w, "moving or sizing",
         [&](MSG& m) {
-            if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
-                restore();
-                cancelled = true;
+            if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+                if (m.message != WM_KEYDOWN) return true;
+                switch (m.wParam) {
+                    case VK_ESCAPE:
+                        restore();
+                        cancelled = true;
+                        dropCharOf(m, 27);
+                        break;
+                    case VK_RETURN:
+                        finished = true;
+                        dropCharOf(m, u'\r');
+                        break;
+                    case VK_LEFT: stepped.x -= MoveSizeKeyStep; follow(); break;
+                    case VK_RIGHT: stepped.x += MoveSizeKeyStep; follow(); break;
+                    case VK_UP: stepped.y -= MoveSizeKeyStep; follow(); break;
+                    case VK_DOWN: stepped.y += MoveSizeKeyStep; follow(); break;
+                    default: break;
+                }
                 return true;
             }
             if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) return false;
-            if (m.message != WM_MOUSEMOVE || m.hwnd != hwnd) return true;
-            const int dx = Input().Cursor.x - start.x, dy = Input().Cursor.y - start.y;
-            RECT r = startRect;
-            if (hit == HTCAPTION) {
-                OffsetRect(&r, dx, dy);
-            } else {
-                if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
-                if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
-                if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
-                if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
-                const int width = std::clamp<int>(r.right - r.left, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
-                const int height = std::clamp<int>(r.bottom - r.top, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
-                if (r.left != startRect.left) r.left = r.right - width;
-                else r.right = r.left + width;
-                if (r.top != startRect.top) r.top = r.bottom - height;
-                else r.bottom = r.top + height;
-            }
-            SetWindowPosImpl(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            if (m.message == WM_MOUSEMOVE && m.hwnd == hwnd) follow();
             return true;
         },
-        [&] { return cancelled || GetCapture() != hwnd || !Down(VK_LBUTTON); },
+        [&] { return cancelled || finished || GetCapture() != hwnd || !Down(VK_LBUTTON); },
         [&] {
             if (!w->Destroyed) restore();
             end();
@@ -691,6 +720,7 @@ HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 HWND SetCapture(HWND hwnd) {
     TInputState& s = Input();
+    if (FindWindowOf(hwnd) && s.Capture != hwnd) EndPopupsOutside(hwnd);
     const HWND previous = s.Capture;
     if (!FindWindowOf(hwnd) || previous == hwnd) return previous;
     s.Capture = hwnd;

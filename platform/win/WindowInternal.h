@@ -197,10 +197,14 @@ void RecalcNonClient(TWindow* window);
 // ReleaseCapture or an activation). False when it ended without done.
 bool RunTrackingLoop(TWindow* window, const std::string& what, const std::function<bool(MSG&)>& handle,
                      const std::function<bool()>& done, const std::function<void()>& lost);
-// The capture path: ends the loops lostCapture held (SetCapture, ReleaseCapture).
+// The capture path: ends the loops lostCapture held (SetCapture, ReleaseCapture); before that, the
+// popups outside whose windows taker takes the capture (a menu), while the mouse is still where
+// they left it.
+void EndPopupsOutside(HWND taker);
 void EndTrackingLoopsOf(HWND lostCapture);
-// The activation path: ends the loops inside a top-level window that loses the activation.
-void EndTrackingLoopsIn(TWindow* deactivated);
+// The activation path: ends the loops inside a top-level window that loses the activation, and the
+// popups of that window unless the activation goes to the popup or its opener's window.
+void EndTrackingLoopsIn(TWindow* deactivated, TWindow* activated);
 
 // Caret (Caret.cpp).
 void HideCaretForPaint(TWindow* window);

@@ -38,6 +38,8 @@ TTrackingStep SetTrackingStep(TTrackingStep step);
 // ScrollRepeatDelay ms, then one every ScrollRepeatRate ms.
 constexpr UINT ScrollRepeatDelay = 400;
 constexpr UINT ScrollRepeatRate = 50;
+// How far an arrow key moves a window, or its held edges, while the mouse moves or sizes it.
+constexpr int MoveSizeKeyStep = 8;
 
 // ---- Monitors ----
 struct TMonitorLayout {

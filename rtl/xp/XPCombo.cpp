@@ -136,11 +136,14 @@ void TXPPopupListBox::Hook() {
     FPreviousWndProc = combo->WindowProc;
     combo->WindowProc = [this](TMessage& m) { ComboWindowProc(m); };
     FHooked = true;
+    // A modal form, a menu or another window taking over closes it without accepting.
+    velmora::win::WatchPopup(Handle(), combo->HandleAllocated() ? combo->Handle() : nullptr, [this] { CloseUp(false); });
 }
 
 void TXPPopupListBox::Unhook() {
     if (!FHooked) return;
     FHooked = false;
+    if (HandleAllocated()) velmora::win::ForgetPopup(Handle());
     if (TXPCustomComboBox* combo = Combo()) combo->WindowProc = std::move(FPreviousWndProc);
     FPreviousWndProc = nullptr;
     if (FActivationHook) UnhookWindowsHookEx(FActivationHook);

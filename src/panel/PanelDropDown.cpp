@@ -65,9 +65,12 @@ void TPanelDropDown::DropDown(TControl* Content, POINT ScreenPoint, const RECT& 
         }
         return next;
     });
+    // A modal form, a menu or another window taking over closes it as Esc does.
+    velmora::win::WatchPopup(Handle(), FOwnerWindow, [this] { CloseUp(TDropDownFocus::Leave); });
 }
 
 void TPanelDropDown::CloseUp(TDropDownFocus Focus) {
+    if (HandleAllocated()) velmora::win::ForgetPopup(Handle());
     if (FMouseHook) UnhookWindowsHookEx(std::exchange(FMouseHook, nullptr));
     if (FKeyHook) UnhookWindowsHookEx(std::exchange(FKeyHook, nullptr));
     // Taken first: hiding moves the activation, which closes again.
@@ -89,22 +92,11 @@ void TPanelDropDown::CloseUp(TDropDownFocus Focus) {
 
 void TPanelDropDown::Dispatch(TMessage& Message) {
     TForm::Dispatch(Message);
-    if (!FContent) return;
-    switch (Message.Msg) {
-        case WM_ACTIVATE:
-            // Another window took the activation: the drop-down has had its time, unless the
-            // press on its opener gave it to the opener's window, and that press's click closes it.
-            if (LOWORD(Message.WParam) == WA_INACTIVE && !PressedOnOpener(reinterpret_cast<HWND>(Message.LParam)))
-                CloseUp(TDropDownFocus::Leave);
-            return;
-        case WM_ENABLE:
-        case WM_CANCELMODE:
-            // A modal form or a menu takes the input: it closes as on Escape, leaving nothing hooked,
-            // so that form gets its clicks and its first Escape.
-            if (Message.Msg == WM_CANCELMODE || !Message.WParam) CloseUp(TDropDownFocus::Leave);
-            return;
-        default: return;
-    }
+    // Another window took the activation: the drop-down has had its time, unless the press on
+    // its opener gave it to the opener's window, and that press's click closes it.
+    if (FContent && Message.Msg == WM_ACTIVATE && LOWORD(Message.WParam) == WA_INACTIVE &&
+        !PressedOnOpener(reinterpret_cast<HWND>(Message.LParam)))
+        CloseUp(TDropDownFocus::Leave);
 }
 
 bool TPanelDropDown::PressedOnOpener(HWND Activated) const {

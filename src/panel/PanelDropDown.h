@@ -3,8 +3,8 @@
 // control it holds while it is open. The control is moved into it when it drops down and
 // returned, hidden, to its parent and place when it closes. A mouse press outside it (other than
 // on the control that opened it), Esc, another window's activation, or a modal form or menu
-// taking the input (its cancel, or the window disabled under a modal form) closes it; nothing is
-// applied on closing: the content's controls keep their values where the panel reads them.
+// taking the input closes it; nothing is applied on closing: the content's controls keep their
+// values where the panel reads them.
 #include "platform/vcl/Forms.h"
 
 // Whether closing gives the focus back to the control that had it when the window dropped down.

@@ -1,5 +1,6 @@
 #include "src/panel/RT_HintManager.h"
 
+#include "platform/win/Hooks.h"
 #include "platform/win/MessageQueue.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/RT_ImageProcessing.h"
@@ -90,6 +91,7 @@ void THintForm::ShowHint(POINT Point, const std::string& Text, bool Wait) {
 
 void THintForm::HideHint() {
     FTimer->SetEnabled(false);
+    if (HandleAllocated()) velmora::win::ForgetPopup(Handle());
     ClearPaint();
     if (Visible()) Hide();
     Close();
@@ -104,6 +106,8 @@ void THintForm::TimerFired() {
     SetWindowPos(Handle(), HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
     Show();
     Repaint();
+    // Opened for no window of its own: any window taking the activation or the mouse takes it away.
+    velmora::win::WatchPopup(Handle(), nullptr, [this] { HideHint(); });
 }
 
 SIZE THintForm::MeasureLines(const std::vector<std::string>&) { return SIZE{0, 0}; }

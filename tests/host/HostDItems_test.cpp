@@ -523,4 +523,49 @@ TEST_F(HostDItems, AnOpenMenuClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsE
     EXPECT_TRUE(focusedLast) << "End, after the box, focuses the last row\n" << run.Text();
 }
 
+// The refresh's error box opens while a popup that a press or a key opened is open: the help for
+// the D-Items grid (F1), the help asked with the help button of Available Workspaces and a click
+// in it, the supplier options' drop-down, and the lists of the workspace and currency boxes. The
+// popup closes as the box opens, the box takes its first Escape, and the keys reach the grid as
+// before once it closed. The help popup stayed over the box and took that Escape: the box stayed
+// until a second one.
+TEST_F(HostDItems, APopupOpenClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsFirstEscape) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Open, InBox, After;
+    } cases[] = {
+        {"the help for the grid (F1)", {"focus Grid_DItems", "key F1", "pixel Grid_DItems 85 74 clInfoBk"}, {}, {}},
+        {"the help asked in Available Workspaces",
+         {"expect-modal TActivatedWorkspacesForm", "click WorkspacesButton", "pump", "click ActivatedWorkspacesForm 541 -11",
+          "click ActivatedWorkspacesForm 200 200", "pixel ActivatedWorkspacesForm 376 222 clInfoBk"},
+         {}, {"click CloseButton"}},
+        {"the supplier options' drop-down",
+         {"click SuppliersButton", "check SupplierOptionsPanel Visible True"},
+         {"check SupplierOptionsPanel Visible False"}, {}},
+        {"the workspace box's list", {"click WorkspaceCombo"}, {}, {}},
+        {"the currency box's list", {"click CurrencyCombo"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteOptions();
+        std::vector<std::string> lines = {"message-dialogs forms"};
+        lines.insert(lines.end(), c.Open.begin(), c.Open.end());
+        lines.insert(lines.end(), {"expect-modal *", "advance 300000", "echo in-box"});
+        lines.insert(lines.end(), c.InBox.begin(), c.InBox.end());
+        lines.insert(lines.end(), {"key Esc", "echo escaped"});
+        lines.insert(lines.end(), c.After.begin(), c.After.end());
+        lines.insert(lines.end(), {"focus Grid_DItems", "key End", "echo rows", "treelist-dump Grid_DItems", "echo end-rows", "stop"});
+        std::string script;
+        for (const std::string& line : lines) script += line + "\n";
+        THostRun run = Run(ChipRowClicked("Bill of Material") + script);
+        EXPECT_TRUE(run.InOrder({"echo in-box", "callback state cookie=2 state=1", "echo escaped"}))
+            << "the first Escape closed the box, and the refresh went on\n"
+            << run.Text();
+        bool focusedLast = false;
+        for (const std::string& line : Dump(run, "rows"))
+            if (line.rfind("row 1 ", 0) == 0) focusedLast = line.find(" focused") != std::string::npos;
+        EXPECT_TRUE(focusedLast) << "End, after the box, focuses the last row\n" << run.Text();
+    }
+}
+
 }  // namespace

@@ -617,4 +617,55 @@ TEST_F(CaptionButtonsOnXvfb, TheCloseButtonClosesEachDialogAtTheFirstClickAfterI
     EXPECT_TRUE(run.InOrder({"host window closed", "host exits 0"})) << run.Text();
 }
 
+// Available Workspaces moved by its caption, a key pressed while the button is held: Enter ends
+// the move where the dialog is and reaches none of its buttons (the dialog stays, the pointer's
+// further way with the button held moves it no more, and a second drag by its caption moves it
+// again); Escape puts it back where the drag began. Enter reached the dialog's Close button: the
+// dialog followed the pointer until the release and closed there.
+TEST_F(CaptionButtonsOnXvfb, AKeyWhileADialogIsMovedByItsCaptionReachesNoButton) {
+    const struct {
+        const char* Key;
+        POINT Stays;  // where the dialog is after the key, from where the drag began
+    } keys[] = {{"Return", POINT{40, 30}}, {"Escape", POINT{0, 0}}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Key);
+        Host.Click(MiddleOf(Place("bounds WorkspacesButton")));
+        std::optional<TXWindow> shown;
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return (shown = Host.Shown("Available Workspaces")).has_value(); }, 10000))
+            << Host.State();
+        TRealHostOnXvfb::Pause(300);
+        const RECT start = Host.Shown("Available Workspaces").value_or(*shown).Bounds;
+        // Whether the dialog comes to lie at that offset from where it began.
+        auto lies = [&](POINT offset) {
+            return TRealHostOnXvfb::WaitUntil(
+                [&] {
+                    const std::optional<TXWindow> w = Host.Shown("Available Workspaces");
+                    return w && w->Bounds.left == start.left + offset.x && w->Bounds.top == start.top + offset.y;
+                },
+                5000);
+        };
+        const POINT grip{start.left + 60, start.top + 10};
+        Host.MoveTo(grip);
+        Host.Button(1, true);
+        Host.MoveTo(POINT{grip.x + 40, grip.y + 30});
+        ASSERT_TRUE(lies(POINT{40, 30})) << "the dialog follows the pointer; " << Host.State();
+        Host.Key(k.Key);
+        Host.MoveTo(POINT{grip.x + 120, grip.y + 90});
+        Host.Button(1, false);
+        ASSERT_TRUE(lies(k.Stays)) << "the key ended the move; " << Host.State();
+        // A person's hand rests before the next press, which is no double click on the caption.
+        TRealHostOnXvfb::Pause(600);
+        const POINT again{grip.x + k.Stays.x, grip.y + k.Stays.y};
+        Host.MoveTo(again);
+        Host.Button(1, true);
+        Host.MoveTo(POINT{again.x + 10, again.y + 10});
+        Host.Button(1, false);
+        EXPECT_TRUE(lies(POINT{k.Stays.x + 10, k.Stays.y + 10})) << "the dialog stays and moves by its caption again; " << Host.State();
+        if (!(shown = Host.Shown("Available Workspaces"))) continue;
+        QuickClick(CloseButtonOf(*shown));
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown("Available Workspaces").has_value(); }, 10000));
+    }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
 }  // namespace
