@@ -201,12 +201,16 @@ ComPtr<IULB_DocumentEditRecord> SnapshotEditRecord(const std::string& GUID) {
 }
 ComPtr<IULB_Workspace> SnapshotWorkspace(const std::string& GUID) { return Find<IULB_Workspace>(GUID); }
 
-bool CopyRevisionFile(TDocumentManager& Manager, IULB_DocumentRevision* Source, IULB_DocumentRevision* Target) {
+bool CopyRevisionFile(TDocumentManager& Manager, IULB_DocumentRevision* Source, IULB_DocumentRevision* Target,
+                      std::string& Reason) {
+    std::string refusal;
+    bool copied = false;
     try {
-        return Source && Target && Manager.Transfers().CopyRevisionFile(Source, Target);
+        copied = Source && Target && Manager.Transfers().CopyRevisionFile(Source, Target, &refusal);
     } catch (const std::exception&) {
-        return false;
     }
+    Reason = refusal.empty() ? std::string() : CRLF + refusal;
+    return copied;
 }
 
 void DeleteUnfollowed(TDocumentManager& Manager, const std::string& DocumentGUID, const std::string& RevisionGUID) {

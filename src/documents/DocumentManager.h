@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 struct IDocumentManagerNotification : IManagerNotification {
@@ -152,7 +153,8 @@ public:
     TDateTime GetCacheLastModified(const std::string& RevisionGUID);
 
     // ---- file access
-    // The revision's file brought into the cache; LocalPath empty when that failed.
+    // The revision's file brought into the cache; LocalPath empty when that failed. When the cache
+    // has no place to keep it, the reason is shown to the person once, not at every selection.
     void GetLocalRevisionFile(const std::string& RevisionGUID, bool Force, std::string& LocalPath);
     // Downloads to the default folder and opens the file in the host.
     bool OpenRevisionDocument(const std::string& RevisionGUID);
@@ -189,6 +191,8 @@ private:
 
     ComPtr<TDocumentManagerCaller> FCaller;
     std::unique_ptr<TUploadDownloadManager> FTransfers;
+    // The reasons GetLocalRevisionFile has shown.
+    std::set<std::string> FToldFileFailures;
 };
 
 // The instance, made on first use.

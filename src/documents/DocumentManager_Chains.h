@@ -71,8 +71,11 @@ ComPtr<IULB_Workspace> SnapshotWorkspace(const std::string& GUID);
 // Deletes sent without a context: their completions carry no routine and are ignored.
 void DeleteUnfollowed(TDocumentManager& Manager, const std::string& DocumentGUID, const std::string& RevisionGUID);
 
-// Target's stored file made a copy of Source's; a copy that raised is a failed one.
-bool CopyRevisionFile(TDocumentManager& Manager, IULB_DocumentRevision* Source, IULB_DocumentRevision* Target);
+// Target's stored file made a copy of Source's; a copy that raised is a failed one. A copy the
+// file cache refused (its index cannot be written) leaves the reason on a line of its own in
+// Reason, which the failure message ends with; otherwise Reason stays empty.
+bool CopyRevisionFile(TDocumentManager& Manager, IULB_DocumentRevision* Source, IULB_DocumentRevision* Target,
+                      std::string& Reason);
 
 // Sends the lock of a revision for the current user with Context; false when nothing went out
 // (no revision, no signed-in user, or the cache did not take it).

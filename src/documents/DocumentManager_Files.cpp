@@ -164,9 +164,17 @@ void TDocumentManager::GetLocalRevisionFile(const std::string& RevisionGUID, boo
     ComPtr<IULB_Workspace> workspace = RevisionWorkspace(index.get(), RevisionGUID);
     if (!revision) return;
     std::string error, path;
-    if (GetFileCacheManager()->GetCachedFile(Force, revision.Get(), workspace.Get(), error, path) &&
-        FileExists(path))
+    bool placeFailed = false;
+    if (GetFileCacheManager()->GetCachedFile(Force, revision.Get(), workspace.Get(), error, path, &placeFailed) &&
+        FileExists(path)) {
         LocalPath = path;
+        return;
+    }
+    // The cache's own trouble is the person's to know; the previews and the editors ask at every
+    // selection, so a reason shown once is not shown again.
+    if (placeFailed && FToldFileFailures.insert(error).second)
+        ShowErrorMessage("The file of revision \"" + Text(revision.Get(), &IULB_DocumentRevision::GetTitle) +
+                         "\" could not be brought into the file cache: " + error);
 }
 
 bool TDocumentManager::OpenRevisionDocument(const std::string& RevisionGUID) {

@@ -72,11 +72,12 @@ void Notify_ReleaseDocumentRevision(TDocumentManager& Manager, const std::string
     }
     SetValue(Context, NewRevisionGUIDValue, newGUID);
     ComPtr<IULB_DocumentRevision> working = SnapshotRevision(Value(Context, WorkingRevisionGUIDValue));
-    if (!CopyRevisionFile(Manager, working.Get(), revision.Get())) {
+    std::string reason;
+    if (!CopyRevisionFile(Manager, working.Get(), revision.Get(), reason)) {
         DeleteUnfollowed(Manager, {}, newGUID);
         const std::string head = ReleaseFailureHead(Context);
         NotifyFailure(callData.Get(),
-                      head.substr(0, head.size() - 1) + ". The working revision file could not be copied.");
+                      head.substr(0, head.size() - 1) + ". The working revision file could not be copied." + reason);
         return;
     }
     NotifySuccessWithIds(callData.Get(), newGUID);
@@ -123,7 +124,8 @@ bool TDocumentManager::CopyRevisionFileToWorking(IPortalCaller* Caller, IInterfa
     ComPtr<IULB_DocumentRevision> source = SnapshotRevision(SourceRevisionGUID);
     if (!source) return false;
     ComPtr<IULB_DocumentRevision> target = SnapshotRevision(TargetRevisionGUID);
-    const bool copied = CopyRevisionFile(*this, source.Get(), target.Get());
+    std::string reason;
+    const bool copied = CopyRevisionFile(*this, source.Get(), target.Get(), reason);
     ComPtr<IInterfaceList> context = NewRequestContext(Caller, UserContext, cmdCopyToWorkingRevision);
     ComPtr<IManagerCallData> callData;
     FindCallData(context.Get(), callData);
@@ -132,7 +134,7 @@ bool TDocumentManager::CopyRevisionFileToWorking(IPortalCaller* Caller, IInterfa
     else
         NotifyFailure(callData.Get(), "Unable to copy file for revision \"" +
                                           Text(source.Get(), &IULB_DocumentRevision::GetTitle) +
-                                          "\" to working revision.");
+                                          "\" to working revision." + reason);
     return true;
 }
 
@@ -145,10 +147,10 @@ bool TDocumentManager::UploadWorkingRevisionFile(IPortalCaller* Caller, IInterfa
     if (!IsSameText(ExtractFileExt(LocalFile), ExtractFileExt(filename))) return false;
     ComPtr<IULB_Workspace> workspace =
         SnapshotWorkspace(Text(revision.Get(), &IULB_DocumentRevision::GetOwnerWorkspaceGUID));
-    std::string error;
+    std::string error, refusal;
     bool uploaded = false;
     try {
-        uploaded = FTransfers->UploadFile(workspace.Get(), RevisionGUID, LocalFile, error);
+        uploaded = FTransfers->UploadFile(workspace.Get(), RevisionGUID, LocalFile, error, true, &refusal);
     } catch (const std::exception&) {
         // A file that cannot be read is a failed upload.
     }
@@ -167,8 +169,10 @@ bool TDocumentManager::UploadWorkingRevisionFile(IPortalCaller* Caller, IInterfa
     if (uploaded)
         NotifySuccessWithIds(callData.Get(), RevisionGUID);
     else
+        // The transfer's own error stays inside; a refusal of the file cache is the person's to know.
         NotifyFailure(callData.Get(), "Unable to upload local file to working revision: " +
-                                          Text(revision.Get(), &IULB_DocumentRevision::GetTitle) + ".");
+                                          Text(revision.Get(), &IULB_DocumentRevision::GetTitle) + "." +
+                                          (refusal.empty() ? std::string() : CRLF + refusal));
     return true;
 }
 

@@ -111,10 +111,10 @@ void ShowLockFailure(IInterfaceList* Context, const std::string& Reason) {
 }
 
 // Stores an empty first file for a document made without one. It is made new at the revision's
-// place in the file cache, never over what stands there: a working revision's place is its
-// folder's path and its file name, so another document of the folder with that file name has its
-// cached copy there, which may hold the person's unsent work. Then the new document's empty file
-// is stored from a file of its own beside it, and the cache keeps no copy of it.
+// place in the file cache (a place no other revision's record claims and where nothing stands),
+// never over what stands there: should a file have come to that name meanwhile (another host), it
+// may hold the person's unsent work. Then the new document's empty file is stored from a file of
+// its own beside it, and the cache keeps no copy of it.
 bool UploadEmptyFile(TDocumentManager& Manager, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
                      std::string& Error) {
     std::string path;

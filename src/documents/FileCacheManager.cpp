@@ -12,6 +12,7 @@
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,27 @@ bool MakeFolder(const std::string& Folder) {
     }
 }
 
+// What stands at a name, never followed: nothing, a regular file, or anything else (a folder, a
+// link, a FIFO, a name that cannot be looked at).
+enum class TStanding { Nothing, File, Other };
+
+TStanding StandingAt(const std::string& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) != 0) return errno == ENOENT ? TStanding::Nothing : TStanding::Other;
+    return S_ISREG(st.st_mode) ? TStanding::File : TStanding::Other;
+}
+
+// The places a revision's cached file may take: its path (place 0), then a sub-folder of its own
+// beside it named after the revision (numbered from place 2 on, when that is taken as well), so
+// the file keeps its name.
+constexpr int PlaceCount = 10;
+
+std::string PlaceOf(const std::string& Path, const std::string& RevisionGUID, int Place) {
+    if (Place == 0) return Path;
+    return ExtractFilePath(Path) + Text(SafeLocalName(WideString(RevisionGUID).View())) +
+           (Place > 1 ? " (" + std::to_string(Place) + ")" : "") + PathDelim + ExtractFileName(Path);
+}
+
 }  // namespace
 
 TFileCacheManager::TFileCacheManager()
@@ -100,6 +122,11 @@ const std::string& TFileCacheManager::CacheFolder() {
 }
 
 void TFileCacheManager::GetLocalPath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Path) {
+    ResolvePath(Revision, Workspace, {}, Path);
+}
+
+void TFileCacheManager::ResolvePath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
+                                    const std::string& Adopt, std::string& Path) {
     Path.clear();
     if (!Revision || !Workspace) return;
     const TLifeCycleIndexPtr index = Index();
@@ -112,20 +139,62 @@ void TFileCacheManager::GetLocalPath(IULB_DocumentRevision* Revision, IULB_Works
     DocumentRevisionLocalFileName(Revision, fileName);
     const std::string path = IncludeTrailingPathDelimiter(folder) + Text(fileName);
     if (!IsPathInside(root, path)) return;
-    // Made with every missing level, the cache folder's own included.
-    MakeFolder(folder);
-    Path = path;
+    // Made with every missing level, the cache folder's own included. A folder that cannot be
+    // made is the caller's to report.
+    if (!MakeFolder(folder)) {
+        Path = path;
+        return;
+    }
+    // A path belongs to one revision: another revision's record may claim it (a document of the
+    // folder with the same file name), or a file no record knows may stand there (the person's,
+    // or one another host cached). Such a path is never written; the revision takes the first
+    // free place of its own, and its record finds it there again.
+    TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
+    const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
+    const TFileCacheRecord* own = records->FindRecord(guid);
+    // Where its record has it, while that is one of its places and holds nothing but a file.
+    if (own && !own->FilePath.empty())
+        for (int n = 0; n < PlaceCount; ++n) {
+            const std::string place = PlaceOf(path, guid, n);
+            if (!SameFileName(place, own->FilePath)) continue;
+            if (StandingAt(place) != TStanding::Other && MakeFolder(ExtractFileDir(place))) {
+                Path = place;
+                return;
+            }
+            break;
+        }
+    for (int n = 0; n < PlaceCount; ++n) {
+        const std::string place = PlaceOf(path, guid, n);
+        if (records->FindRecordByPath(place)) continue;
+        const TStanding standing = StandingAt(place);
+        if (!(standing == TStanding::Nothing || (standing == TStanding::File && SameFileName(place, Adopt))) ||
+            !MakeFolder(ExtractFileDir(place)))
+            continue;
+        Path = place;
+        return;
+    }
+}
+
+bool TFileCacheManager::MarkStale(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
+                                  const std::string& RevisionGUID, std::string& Error) {
+    std::string owner;
+    if (Revision) owner = Text(FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID));
+    if (owner.empty() && Workspace) owner = Text(FieldText(Workspace, &IULB_Workspace::GetGUID));
+    if (owner.empty() || RevisionGUID.empty()) return true;
+    return GetWorkspaceRecords(owner)->MarkStale(RevisionGUID, Error);
 }
 
 bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
-                                      std::string& Error, std::string& LocalPath) {
+                                      std::string& Error, std::string& LocalPath, bool* PlaceFailed) {
     LocalPath.clear();
+    if (PlaceFailed) *PlaceFailed = false;
     if (!Revision || !Workspace) return false;
     TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
     std::string path;
     GetLocalPath(Revision, Workspace, path);
     if (path.empty()) {
         Error = "The revision's file has no place in the file cache.";
+        if (PlaceFailed) *PlaceFailed = true;
         return false;
     }
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
@@ -135,6 +204,7 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
     }
     if (!DirectoryExists(ExtractFileDir(path))) {
         Error = "Cannot create folder \"" + ExtractFileDir(path) + "\"";
+        if (PlaceFailed) *PlaceFailed = true;
         return false;
     }
     TDateTime date = 0;
@@ -153,8 +223,9 @@ TDateTime TFileCacheManager::GetLastModified(IULB_DocumentRevision* Revision, IU
 void TFileCacheManager::NotStored(const std::string& WorkspaceGUID, const std::string& RevisionGUID,
                                   const std::string& Reason) {
     // The upload stands, so whatever the cache holds for the revision is an earlier version the
-    // store no longer has: its records go (the files stay) and its next use downloads the object.
-    if (!WorkspaceGUID.empty()) GetWorkspaceRecords(WorkspaceGUID)->ForgetRecords(RevisionGUID);
+    // store no longer has: its record stops calling it current (the file stays, and so does the
+    // revision's place) and its next use downloads the object.
+    if (!WorkspaceGUID.empty()) GetWorkspaceRecords(WorkspaceGUID)->ForgetCopy(RevisionGUID);
     std::fprintf(stderr, "Velmora: the uploaded file was not put into the file cache: %s\n", Reason.c_str());
 }
 
@@ -165,8 +236,9 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
     const WideString owner = FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID);
     IULB_Workspace* workspace = index->Find<IULB_Workspace>(owner);
     if (!workspace) return;
+    // The uploaded file itself at a place of the revision is its copy already.
     std::string path;
-    GetLocalPath(Revision, workspace, path);
+    ResolvePath(Revision, workspace, Sent.FileName(), path);
     if (path.empty()) return;
     TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(owner));
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
@@ -192,7 +264,7 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
         return;
     }
     // The store holds the version sent, which no file here is any more.
-    records->ForgetRecords(guid);
+    records->ForgetCopy(guid);
     std::fprintf(stderr, "Velmora: \"%s\" changed after it was uploaded; the file cache keeps no copy of it.\n",
                  Sent.FileName().c_str());
     // Saved again at the cache path itself, the later version is the person's own work: the

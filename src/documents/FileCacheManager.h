@@ -37,27 +37,41 @@ public:
     // The workspace's list, loaded from its index file on the first request and kept.
     TWorkspaceFileCacheRecords* GetWorkspaceRecords(const std::string& WorkspaceGUID);
     // The cached file's path: cache folder / WorkspaceName / folder path / local file name, its
-    // folder made when missing. Empty for a nil revision or workspace, or a path that would
-    // leave the cache folder.
+    // folder made when missing. That path is the revision's only while no other revision's record
+    // claims it and nothing its own record does not know stands there; otherwise the revision's
+    // file lies in a sub-folder of its own beside it, named after the revision's GUID (" (2)" and
+    // on when that is taken too), under the same file name, and its record finds it there again.
+    // Empty for a nil revision or workspace, a path that would leave the cache folder, or no free
+    // place. A folder that cannot be made leaves the path for the caller to report.
     void GetLocalPath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Path);
+    // Before a new version of the revision goes to the store: its record in the list of the
+    // revision's owner workspace (else Workspace's) stops saying its copy is current, on disk
+    // first (TWorkspaceFileCacheRecords::MarkStale). False with the reason when the index file
+    // cannot be written: then nothing may be sent.
+    bool MarkStale(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& RevisionGUID,
+                   std::string& Error);
     // Makes the revision's file present and current in the cache and answers its path. A
     // download happens when Force is set, the record says so (NeedsDownload) or the file is
     // gone. False with the provider's error (or why the path cannot be had) and LocalPath empty.
+    // PlaceFailed, when given, says whether it failed for want of a place in the cache to keep the
+    // file in (nothing was fetched then) rather than in the fetch.
     bool GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Error,
-                       std::string& LocalPath);
+                       std::string& LocalPath, bool* PlaceFailed = nullptr);
     // The LastModifiedLocal of the revision's record; 0 for nil arguments or no record.
     TDateTime GetLastModified(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);
     // Puts the bytes an upload sent as the revision's object (object time Date) into the cache,
-    // on the calling thread: copied from the upload's own open file to the cache path unless it is
-    // that path (into a part file of its own beside it, which then takes the cached file's place
-    // in one step), then recorded. Nothing without the revision or its owner workspace in the
-    // snapshot. A copy that fails (a full or read-only folder) leaves the cached file, but the
-    // revision's records go, as the store holds the new version now: its next use downloads it.
-    // The reason goes to standard error; the caller is not told (the upload stands).
+    // on the calling thread: copied from the upload's own open file to the revision's place in the
+    // cache (GetLocalPath; the uploaded file itself standing at such a place counts as free)
+    // unless it is that place (into a part file of its own beside it, which then takes the cached
+    // file's place in one step), then recorded. Nothing without the revision or its owner
+    // workspace in the snapshot. A copy that fails (a full or read-only folder) leaves the cached
+    // file, but the revision's record stops calling it current (ForgetCopy), as the store holds
+    // the new version now: its next use downloads it there. The reason goes to standard error;
+    // the caller is not told (the upload stands).
     // A file that changed after the upload read it (Sent.Unchanged() false once the copy is whole;
     // when the cache path is the uploaded file itself, also a name that leads to another file by
-    // now) is no version the store holds: the revision's records go (their files stay), so its
-    // next use downloads the stored object, and standard error says so. Saved again at the cache
+    // now) is no version the store holds: the record stops calling the file current (it stays),
+    // so its next use downloads the stored object, and standard error says so. Saved again at the cache
     // path itself, the later version is moved beside it as "NAME (saved after upload).EXT".
     void StoreFile(IULB_DocumentRevision* Revision, TUploadFileStream& Sent, TDateTime Date);
     // The same with SourceFile opened now as an upload opens it; nothing when it does not exist.
@@ -79,6 +93,10 @@ public:
     ~TFileCacheManager();
 
 private:
+    // GetLocalPath, where a regular file at Adopt that no record claims counts as free: it holds
+    // the revision's own bytes (the file just uploaded for it).
+    void ResolvePath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Adopt,
+                     std::string& Path);
     void HoldAll(bool Held);
     // A file uploaded as the revision's object did not reach the cache.
     void NotStored(const std::string& WorkspaceGUID, const std::string& RevisionGUID, const std::string& Reason);

@@ -10,6 +10,8 @@
 #include "src/model/LifeCycleManager_Index.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +27,18 @@ constexpr std::string_view FilePathField = "FilePath xsi:type=\"xsd:string\"";
 constexpr std::string_view RecordsField = "Records xsi:type=\"FileCacheRecords\"";
 
 TFileCacheRecord* AsRecord(TSerializable* item) { return static_cast<TFileCacheRecord*>(item); }
+
+// Whether the record says its copy is the object's current version.
+bool IsCurrent(const TFileCacheRecord& Record) {
+    return !Record.FilePath.empty() && Record.LastDownloadLocal > 0 &&
+           Record.LastDownloadLocal >= Record.LastModifiedLocal;
+}
+
+// Something other than a regular file (or nothing) at Path, never followed.
+bool IsRegular(const std::string& Path) {
+    struct stat st {};
+    return ::lstat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 }  // namespace
 
 const TSerializableClass& TFileCacheRecord::StaticClass() {
@@ -66,6 +80,7 @@ void TWorkspaceFileCacheRecords::ReadFrom(TSerializer& serializer) {
 }
 
 void TWorkspaceFileCacheRecords::Clear() {
+    for (TSerializable* item : FItems) NoteGone(AsRecord(item));
     FByGUID.Clear();
     FByPath.Clear();
     FIndexesStale = false;
@@ -81,6 +96,7 @@ void TWorkspaceFileCacheRecords::Delete(int index) {
     CheckIndex(index);
     EnsureIndexes();
     TFileCacheRecord* record = GetRecord(index);
+    NoteGone(record);
     Unindex(record);
     TSerializableList::Delete(index);
     record->Destroy();
@@ -100,6 +116,7 @@ void TWorkspaceFileCacheRecords::ReportError(const std::string& Message) {
 
 void TWorkspaceFileCacheRecords::Load() {
     Clear();
+    FGoneCurrentOnDisk.clear();
     const std::string fileName = GetIndexFileName();
     if (!FileExists(fileName)) return;
     std::string error;
@@ -123,15 +140,45 @@ void TWorkspaceFileCacheRecords::Load() {
         FItems.erase(outside, FItems.end());
         BuildIndexes();
     }
+    // Records dropped here are dropped by every reader of the file.
+    NoteWritten();
 }
 
 void TWorkspaceFileCacheRecords::Save() {
     FUnsaved = FSavesHeld;
     if (FSavesHeld) return;
-    const std::string fileName = GetIndexFileName();
     std::string error;
-    if (!SaveCacheList(fileName, *this, &error))
-        ReportError("The file \"" + fileName + "\" could not be written: " + error);
+    if (!Write(error)) ReportError("The file \"" + GetIndexFileName() + "\" could not be written: " + error);
+}
+
+bool TWorkspaceFileCacheRecords::Write(std::string& Error) {
+    if (!SaveCacheList(GetIndexFileName(), *this, &Error)) return false;
+    FUnsaved = false;
+    NoteWritten();
+    return true;
+}
+
+void TWorkspaceFileCacheRecords::NoteWritten() {
+    FGoneCurrentOnDisk.clear();
+    for (TSerializable* item : FItems) AsRecord(item)->CurrentOnDisk = IsCurrent(*AsRecord(item));
+}
+
+void TWorkspaceFileCacheRecords::NoteGone(const TFileCacheRecord* Record) {
+    if (Record->CurrentOnDisk) FGoneCurrentOnDisk.insert(Record->DocumentRevisionGUID);
+}
+
+bool TWorkspaceFileCacheRecords::MarkStale(const std::string& RevisionGUID, std::string& Error) {
+    TFileCacheRecord* record = FindRecord(RevisionGUID);
+    const bool current = record && IsCurrent(*record);
+    const TDateTime downloaded = current ? record->LastDownloadLocal : 0;
+    if (current) record->LastDownloadLocal = 0;
+    // What the file does not say current needs no write first (a held list stays held).
+    if (!(record && record->CurrentOnDisk) && FGoneCurrentOnDisk.count(RevisionGUID) == 0) return true;
+    std::string reason;
+    if (Write(reason)) return true;
+    if (current) record->LastDownloadLocal = downloaded;
+    Error = "The index of the file cache \"" + GetIndexFileName() + "\" cannot be written: " + reason;
+    return false;
 }
 
 void TWorkspaceFileCacheRecords::HoldSaves(bool Held) {
@@ -215,7 +262,7 @@ TDateTime TWorkspaceFileCacheRecords::GetLastModified(const std::string& Revisio
 
 bool TWorkspaceFileCacheRecords::NeedsDownload(const std::string& RevisionGUID, const std::string& Path) const {
     const TFileCacheRecord* record = FindRecord(RevisionGUID);
-    return !(record && record->LastDownloadLocal >= record->LastModifiedLocal && SameFileName(record->FilePath, Path));
+    return !(record && IsCurrent(*record) && SameFileName(record->FilePath, Path));
 }
 
 // ---- Changes -------------------------------------------------------------------------------
@@ -239,7 +286,8 @@ void TWorkspaceFileCacheRecords::ClaimPath(TFileCacheRecord* Record, const std::
 }
 
 void TWorkspaceFileCacheRecords::DeleteCachedFile(const std::string& Path) const {
-    if (!Path.empty() && IsPathInside(GetFileCacheFolder(), Path) && FileExists(Path)) DeleteFile(Path);
+    // Only a copy the cache wrote: a link, a FIFO or a folder someone put there stays.
+    if (!Path.empty() && IsPathInside(GetFileCacheFolder(), Path) && IsRegular(Path)) DeleteFile(Path);
 }
 
 void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date) {
@@ -276,14 +324,11 @@ void TWorkspaceFileCacheRecords::DeleteRecord(int index) {
     Delete(index);
 }
 
-void TWorkspaceFileCacheRecords::ForgetRecords(const std::string& RevisionGUID) {
-    bool removed = false;
-    for (int i = Count() - 1; i >= 0; --i) {
-        if (GetRecord(i)->DocumentRevisionGUID != RevisionGUID) continue;
-        Delete(i);
-        removed = true;
-    }
-    if (removed) Save();
+void TWorkspaceFileCacheRecords::ForgetCopy(const std::string& RevisionGUID) {
+    TFileCacheRecord* record = FindRecord(RevisionGUID);
+    const bool current = record && IsCurrent(*record);
+    if (current) record->LastDownloadLocal = 0;
+    if (current || (record && record->CurrentOnDisk) || FGoneCurrentOnDisk.count(RevisionGUID) != 0) Save();
 }
 
 void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex* Index) {
@@ -325,6 +370,7 @@ void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex& Index, const T
     for (auto it = gone; it != FItems.end(); ++it) {
         TFileCacheRecord* record = AsRecord(*it);
         DeleteCachedFile(record->FilePath);
+        NoteGone(record);
         Unindex(record);
     }
     std::vector<TSerializable*> removed(gone, FItems.end());

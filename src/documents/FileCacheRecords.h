@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace velmora {
@@ -37,6 +38,8 @@ public:
     TDateTime LastModifiedLocal = 0;
     TDateTime LastDownloadLocal = 0;
     std::string FilePath;
+    // Not written: whether the index file says this copy is current, as last read or written.
+    bool CurrentOnDisk = false;
 };
 
 // The records of one workspace, in the order they were added; owns them. Change records only
@@ -78,7 +81,14 @@ public:
     // The found record's LastModifiedLocal; 0 when none.
     TDateTime GetLastModified(const std::string& RevisionGUID) const;
     // False only when the record exists, its copy is not older than the object and it is at Path.
+    // A copy of no known time (LastDownloadLocal 0) is never current.
     bool NeedsDownload(const std::string& RevisionGUID, const std::string& Path) const;
+    // Before a new version of the revision is sent to the store: the index file stops saying its
+    // cached copy is current (the record keeps its path, its copy time goes to 0) and is written at
+    // once, held saves or not, when it may say so now; a crash or a copy that fails after the upload
+    // then leaves a record that downloads the stored version. False with the reason in Error when
+    // the index file cannot be written: the record is then as it was, and nothing may be sent.
+    bool MarkStale(const std::string& RevisionGUID, std::string& Error);
     // Records a file written now with the object's time Date (both dates), then saves. A
     // record moving to another path deletes its old copy; another record that held Path loses
     // its FilePath (it downloads again) but never its file. Nothing for an empty GUID.
@@ -86,11 +96,12 @@ public:
     // An object time learned from the bucket listing; appends a record without a copy when
     // there is none. Does not save.
     void SetLastModified(const std::string& RevisionGUID, TDateTime Date);
-    // Removes the record and its file (only a file inside the cache folder). Does not save.
+    // Removes the record and its file (only a regular file inside the cache folder). Does not save.
     void DeleteRecord(int index);
-    // Removes every record of the revision and leaves their files, then saves when it removed
-    // any: the revision's next use downloads its object.
-    void ForgetRecords(const std::string& RevisionGUID);
+    // The revision's copy is no longer the object's version: its record keeps its path (the place
+    // stays the revision's) but says no copy is current, and the list is saved when the index
+    // file may say otherwise. Its file stays; the revision's next use downloads its object there.
+    void ForgetCopy(const std::string& RevisionGUID);
     // Brings the list in line with the snapshot and the workspace's bucket listing, then saves;
     // nothing without the index, the workspace or a listing.
     void Reconcile(const TLifeCycleIndex* Index);
@@ -116,9 +127,17 @@ private:
     void ClaimPath(TFileCacheRecord* Record, const std::string& Path);
     void DeleteCachedFile(const std::string& Path) const;
     void ReportError(const std::string& Message);
+    // Writes the index file now; false with the reason. Notes which copies it says are current.
+    bool Write(std::string& Error);
+    void NoteWritten();
+    // A record leaves the list: the file may still say its copy is current.
+    void NoteGone(const TFileCacheRecord* Record);
 
     rtl::TTextIndex<TGUIDEntry> FByGUID;
     rtl::TTextIndex<TFileCacheRecord*> FByPath;
+    // Revisions whose records went from the list while the index file still says their copies
+    // are current; emptied when the file is written.
+    std::unordered_set<std::string> FGoneCurrentOnDisk;
     mutable bool FIndexesStale = false;
     bool FErrorShown = false;
     bool FSavesHeld = false;

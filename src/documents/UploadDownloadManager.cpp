@@ -43,25 +43,32 @@ TLifeCycleIndexPtr TUploadDownloadManager::SnapshotIndex() const { return Cache(
 TFileCacheManager& TUploadDownloadManager::Cache() const { return FCache ? *FCache : *GetFileCacheManager(); }
 
 bool TUploadDownloadManager::UploadFile(IULB_Workspace* Workspace, const std::string& RevisionGUID,
-                                        const std::string& LocalFile, std::string& Error, bool IntoCache) {
+                                        const std::string& LocalFile, std::string& Error, bool IntoCache,
+                                        std::string* CacheRefusal) {
     if (!Workspace || RevisionGUID.empty()) return false;
+    const TLifeCycleIndexPtr index = Cache().Index();
+    IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr;
+    // The cache stops saying its copy is current before the store may hold another version.
+    if (!Cache().MarkStale(revision, Workspace, RevisionGUID, Error)) {
+        if (CacheRefusal) *CacheRefusal = Error;
+        return false;
+    }
     TDateTime date = 0;
     std::unique_ptr<TUploadFileStream> sent;
     if (!GetAmazonFileProvider()->PutFile(Workspace, RevisionGUID, LocalFile, date, Error, &sent)) return false;
     // Only a stored file goes into the cache: a refused upload leaves the cached copy as it was.
     // The cache takes the bytes sent from the upload's own open file, never the name again.
-    const TLifeCycleIndexPtr index = Cache().Index();
-    IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr;
     if (revision && IntoCache)
         Cache().StoreFile(revision, *sent, date);
     else if (revision)
         Cache()
             .GetWorkspaceRecords(TransferText(FieldText(revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID)))
-            ->ForgetRecords(RevisionGUID);
+            ->ForgetCopy(RevisionGUID);
     return true;
 }
 
-bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IULB_DocumentRevision* Target) {
+bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IULB_DocumentRevision* Target,
+                                              std::string* CacheRefusal) {
     if (!Source || !Target) return false;
     const TLifeCycleIndexPtr index = Cache().Index();
     if (!index) return false;
@@ -74,6 +81,13 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
     if (path.empty()) return false;
     // The callers report failures in their own words; the provider's text stays here.
     std::string error;
+    const std::string targetGUID = TransferText(FieldText(Target, &IULB_DocumentRevision::GetGUID));
+    // Target's cached file takes Source's bytes first: its record must not call them Target's
+    // current version until they are stored as such.
+    if (!Cache().MarkStale(Target, targetWorkspace, targetGUID, error)) {
+        if (CacheRefusal) *CacheRefusal = error;
+        return false;
+    }
     TDateTime date = 0;
     if (GetAmazonFileProvider()->GetFile(true, sourceWorkspace, TransferText(FieldText(Source, &IULB_DocumentRevision::GetGUID)),
                                          path, date, error) != 1 ||
@@ -82,10 +96,7 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
     }
     RenameCopiedComponent(path, Source, Target);
     std::unique_ptr<TUploadFileStream> sent;
-    if (!GetAmazonFileProvider()->PutFile(targetWorkspace, TransferText(FieldText(Target, &IULB_DocumentRevision::GetGUID)),
-                                          path, date, error, &sent)) {
-        return false;
-    }
+    if (!GetAmazonFileProvider()->PutFile(targetWorkspace, targetGUID, path, date, error, &sent)) return false;
     Cache().StoreFile(Target, *sent, date);
     return true;
 }

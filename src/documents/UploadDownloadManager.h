@@ -38,13 +38,18 @@ public:
 
     // Stores LocalFile as the revision's object and, when the revision is in the snapshot, puts
     // it into the cache with the upload's date (without IntoCache the cache keeps no copy: its
-    // records of the revision go). False with the provider's error otherwise; false at once for
-    // a nil workspace or an empty GUID.
+    // record of the revision stops calling a copy current). Before anything is sent the cache's index stops saying its
+    // copy is current; when that index cannot be written nothing is sent, and the reason is in
+    // Error and in CacheRefusal. False with the provider's error otherwise; false at once for a
+    // nil workspace or an empty GUID.
     bool UploadFile(IULB_Workspace* Workspace, const std::string& RevisionGUID, const std::string& LocalFile,
-                    std::string& Error, bool IntoCache = true);
+                    std::string& Error, bool IntoCache = true, std::string* CacheRefusal = nullptr);
     // Makes Target's stored file a copy of Source's: fetched into Target's cache path, its
-    // library component renamed for Target, stored and recorded. False when a step fails.
-    bool CopyRevisionFile(IULB_DocumentRevision* Source, IULB_DocumentRevision* Target);
+    // library component renamed for Target, stored and recorded. False when a step fails; when
+    // it is the cache's index that cannot be written, nothing was fetched or sent and
+    // CacheRefusal says why.
+    bool CopyRevisionFile(IULB_DocumentRevision* Source, IULB_DocumentRevision* Target,
+                          std::string* CacheRefusal = nullptr);
     // Downloads the revision's object to TargetPath and records it in the downloads list (a new
     // download to a recorded path renews its time); the file takes its record's time. With
     // ShowList the list is shown afterwards. False, and TargetPath as it was, on failure; Error

@@ -311,9 +311,9 @@ TEST_F(HostDocumentCommands, TheRevisionCommandsLockReleaseUploadAndDownload) {
 
 // An upload puts a regular file holding its bytes into the file cache, made beside the cached
 // file under a name of its own: what was planted at the cached file's name (a link to someone's
-// file) is replaced and its target left alone, and what stands at the names a copy took or may
-// take (the old "spec.pdf.partial", part files of an ended process) is neither written through
-// nor removed.
+// file) is no file of the cache's, so it stays with its target, and the revision's file goes to
+// a folder of its own; what stands at the names a copy took or may take (the old
+// "spec.pdf.partial", part files of an ended process) is neither written through nor removed.
 TEST_F(HostDocumentCommands, AnUploadPutsARegularFileIntoTheCacheAndLeavesWhatWasPlantedBesideIt) {
     const std::string upload = Folder.File("spec.pdf");
     TTempFolder::Write(upload, "%PDF-1.4 a new spec\n");
@@ -351,8 +351,12 @@ TEST_F(HostDocumentCommands, AnUploadPutsARegularFileIntoTheCacheAndLeavesWhatWa
         std::error_code ec;
         return fs::read_symlink(Path, ec).string();
     };
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cached)));
-    EXPECT_EQ("%PDF-1.4 a new spec\n", TTempFolder::Read(cached));
+    // The link at the revision's path is no file the cache knows: it stays, and the revision's
+    // file takes a folder of its own beside it under the same name.
+    EXPECT_EQ(Folder.File("precious.txt"), linkOf(cached));
+    const std::string own = specs + "/" + dfx::DOC1_Working + "/spec.pdf";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(own)));
+    EXPECT_EQ("%PDF-1.4 a new spec\n", TTempFolder::Read(own));
     EXPECT_EQ("precious", TTempFolder::Read(Folder.File("precious.txt")));
     EXPECT_EQ(Folder.File("precious.txt"), linkOf(cached + ".partial"));
     EXPECT_EQ(Folder.File("nothing-here"), linkOf(stale + "Dangle"));
@@ -360,6 +364,8 @@ TEST_F(HostDocumentCommands, AnUploadPutsARegularFileIntoTheCacheAndLeavesWhatWa
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(stale + "Fifo00")));
     EXPECT_EQ("kept", TTempFolder::Read(stale + "Folder/inside"));
     // No part file of the upload's is left beside the cached file.
+    for (const auto& entry : fs::directory_iterator(specs + "/" + dfx::DOC1_Working))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("part")) << entry.path();
     std::vector<std::string> parts;
     for (const auto& entry : fs::directory_iterator(specs))
         if (entry.path().filename().string().find("part") != std::string::npos) parts.push_back(entry.path().filename().string());

@@ -3,13 +3,24 @@
 #include "platform/rtl/FileUtils.h"
 #include "src/model/LifeCycleManager_Queries.h"
 #include "src/model/LifeCycleManager_Records.h"
+#include "src/documents/AmazonS3Files.h"
 #include "src/documents/DownloadList.h"
 #include "src/documents/Form_DownloadsList.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/DocumentManagerTesting.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "src/import/OldDesignLibrary.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <memory>
+#include <ostream>
+#include <tuple>
+#include <vector>
 #include <string>
 
 namespace velmora {
@@ -295,6 +306,410 @@ TEST_F(DocumentFilesTest, ChoosingADocumentOpensTheConfirmedFile) {
     // Without the workspace manager there is no chooser.
     Docs->ChooseAndOpenDocument(start);
     EXPECT_EQ(3u, workspace->FileChoosers.size());
+}
+
+// ---- one cached file per revision
+
+// The second document of a folder with the first one's file name, arriving each way it can. The
+// first document's working revision was opened and the person edited its cached file.
+class SecondClaimantTest;
+
+struct TSecondClaimant {
+    const char* Name;
+    // Makes the second working revision "LM358.pdf" in "Opamps" reach the cache; its GUID.
+    std::string (*Arrive)(SecondClaimantTest& Test);
+    // The bytes it opens.
+    const char* Bytes;
+};
+
+void PrintTo(const TSecondClaimant& Claimant, std::ostream* Out) { *Out << Claimant.Name; }
+
+class SecondClaimantTest : public test::TDocumentManagerTest, public ::testing::WithParamInterface<TSecondClaimant> {
+public:
+    void SetUp() override {
+        test::TDocumentManagerTest::SetUp();
+        UpdateRevision(Working, &IULB_DocumentRevision::SetFilename, "LM358.pdf");
+        UpdateRevision(RevisionB, &IULB_DocumentRevision::SetFilename, "LM358.pdf");
+    }
+    // Creates DOC-2 through the document manager from File ("" for none); its working revision.
+    std::string Create(const std::string& File) {
+        EXPECT_TRUE(Docs->AddDocument(Caller.Get(), nullptr, NewDocument("DOC-2").Get(),
+                                      NewWorkingRevision("Second", "LM358.pdf").Get(), File, TEditFile::No));
+        Drain();
+        EXPECT_EQ(1u, Caller->Count());
+        EXPECT_TRUE(Caller->Count() == 1 && Succeeded()) << (Caller->Count() ? Caller->NameOf(0) : "");
+        return Caller->Count() == 1 && Succeeded() ? Ids().at(0) : std::string();
+    }
+    // A working revision of the same file name made elsewhere, with its stored file.
+    std::string MadeElsewhere() {
+        const std::string second = AddDocumentRevision("LM358.pdf", "Working", Opamps);
+        StoreObject(second, "DOC-2 stored");
+        return second;
+    }
+    std::string Opened(const std::string& Revision) {
+        std::string path;
+        Docs->GetLocalRevisionFile(Revision, false, path);
+        return path;
+    }
+    // What a cache manager reading the disk afresh opens for the revision.
+    std::string OpenedByTheNextHost(const std::string& RevisionGUID, std::string& Bytes) {
+        TFileCacheManager next;
+        std::string error, path;
+        EXPECT_TRUE(next.GetCachedFile(false, Revision(RevisionGUID).Get(), Workspace().Get(), error, path)) << error;
+        Bytes = path.empty() ? "<none>" : TTempFolder::Read(path);
+        return path;
+    }
+    std::string LocalFile(const std::string& Name, const std::string& Bytes) {
+        TTempFolder::Write(Local.File(Name), Bytes);
+        return Local.File(Name);
+    }
+
+    TTempFolder Local;
+};
+
+const TSecondClaimant SecondClaimants[] = {
+    {"CreateDocumentFromAFile", [](SecondClaimantTest& T) { return T.Create(T.LocalFile("LM358.pdf", "DOC-2 file")); },
+     "DOC-2 file"},
+    {"CreateDocumentWithoutAFileThenOpen", [](SecondClaimantTest& T) { return T.Create(""); }, ""},
+    {"Download",
+     [](SecondClaimantTest& T) {
+         const std::string second = T.MadeElsewhere();
+         EXPECT_NE("", T.Opened(second));
+         return second;
+     },
+     "DOC-2 stored"},
+    {"StoreAfterAnUpload",
+     [](SecondClaimantTest& T) {
+         const std::string second = T.MadeElsewhere();
+         EXPECT_TRUE(T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, second,
+                                                       T.LocalFile("new.pdf", "DOC-2 uploaded")));
+         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         return second;
+     },
+     "DOC-2 uploaded"},
+    {"CopyToTheWorkingRevision",
+     [](SecondClaimantTest& T) {
+         const std::string second = T.MadeElsewhere();
+         T.StoreObject(T.RevisionB, "revision B");
+         EXPECT_TRUE(T.Docs->CopyRevisionFileToWorking(T.Caller.Get(), nullptr, T.RevisionB, second));
+         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         return second;
+     },
+     "revision B"},
+    {"AnotherHostOnTheSameCache",
+     [](SecondClaimantTest& T) {
+         const std::string second = T.MadeElsewhere();
+         TFileCacheManager other;
+         std::string error, path;
+         EXPECT_TRUE(other.GetCachedFile(false, T.Revision(second).Get(), T.Workspace().Get(), error, path)) << error;
+         return second;
+     },
+     "DOC-2 stored"},
+};
+
+// Each keeps the person's edits of the first document's cached file, and each revision opens its
+// own bytes, here and in the next host.
+TEST_P(SecondClaimantTest, NeverTakesTheFirstDocumentsCachedFile) {
+    StoreObject(Working, "DOC-1 stored");
+    const std::string first = Opened(Working);
+    ASSERT_NE("", first);
+    TTempFolder::Write(first, "DOC-1 edits");
+
+    const std::string second = GetParam().Arrive(*this);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE("", second);
+    const std::string path = Opened(second);
+    ASSERT_NE("", path);
+    EXPECT_NE(first, path);
+    EXPECT_EQ(ExtractFileName(first), ExtractFileName(path));
+    EXPECT_EQ(GetParam().Bytes, TTempFolder::Read(path));
+    EXPECT_EQ("DOC-1 edits", TTempFolder::Read(first));
+    EXPECT_EQ(first, Opened(Working));
+    EXPECT_TRUE(User.Shown.empty());
+
+    const size_t gets = Requests("GET");
+    std::string bytes;
+    EXPECT_EQ(first, OpenedByTheNextHost(Working, bytes));
+    EXPECT_EQ("DOC-1 edits", bytes);
+    EXPECT_EQ(path, OpenedByTheNextHost(second, bytes));
+    EXPECT_EQ(GetParam().Bytes, bytes);
+    EXPECT_EQ(gets, Requests("GET"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SecondClaimantTest, ::testing::ValuesIn(SecondClaimants),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Another host that read the index before the first document's file was cached knows no record
+// of it: the file there is one no record knows, so it is not written either. That host's index
+// then drops the first document's record (a list is read once), and the next host fetches the
+// first document's stored version into a place of its own: the edits stay where they were.
+TEST_F(SecondClaimantTest, AnotherHostThatReadTheIndexEarlierNeverWritesAFileItDoesNotKnow) {
+    TFileCacheManager earlier;
+    earlier.GetWorkspaceRecords(WorkspaceGUID);
+    StoreObject(Working, "DOC-1 stored");
+    const std::string first = Opened(Working);
+    ASSERT_NE("", first);
+    TTempFolder::Write(first, "DOC-1 edits");
+    const std::string second = MadeElsewhere();
+    std::string error, path;
+    ASSERT_TRUE(earlier.GetCachedFile(false, Revision(second).Get(), Workspace().Get(), error, path)) << error;
+    EXPECT_NE(first, path);
+    EXPECT_EQ("DOC-2 stored", TTempFolder::Read(path));
+    EXPECT_EQ("DOC-1 edits", TTempFolder::Read(first));
+    std::string bytes;
+    EXPECT_NE(first, OpenedByTheNextHost(Working, bytes));
+    EXPECT_EQ("DOC-1 stored", bytes);
+    EXPECT_EQ(path, OpenedByTheNextHost(second, bytes));
+    EXPECT_EQ("DOC-2 stored", bytes);
+    EXPECT_EQ("DOC-1 edits", TTempFolder::Read(first));
+}
+
+// A folder where a revision's cached file goes is nobody's file: the revision's file goes to a
+// place of its own, fetched once. A place that cannot be had is said once and fetches nothing.
+TEST_F(DocumentFilesTest, AFolderAtTheCachePathIsLeftAndTheFileFetchedOnceElsewhere) {
+    StoreObject(RevisionB, std::string(2 * 1000 * 1000, 'b'));
+    std::string path;
+    Docs->GetLocalRevisionFile(RevisionB, false, path);
+    ASSERT_NE("", path);
+    ASSERT_TRUE(DeleteFile(path));
+    ASSERT_TRUE(ForceDirectories(path));
+    TTempFolder::Write(path + "/inside", "kept");
+    const size_t gets = Requests("GET");
+    std::string again, third;
+    Docs->GetLocalRevisionFile(RevisionB, false, again);
+    Docs->GetLocalRevisionFile(RevisionB, false, third);
+    ASSERT_NE("", again);
+    EXPECT_EQ(again, third);
+    EXPECT_EQ(ExtractFileName(path), ExtractFileName(again));
+    EXPECT_EQ(std::string(2 * 1000 * 1000, 'b'), TTempFolder::Read(again));
+    EXPECT_EQ("kept", TTempFolder::Read(path + "/inside"));
+    EXPECT_EQ(gets + 1, Requests("GET"));
+    EXPECT_TRUE(User.Shown.empty());
+}
+
+TEST_F(DocumentFilesTest, AFileCachePlaceThatCannotBeHadIsSaidOnceAndFetchesNothing) {
+    StoreObject(RevisionB, "revision B");
+    // A file where the workspace's folder of the cache goes.
+    TTempFolder::Write(GetFileCacheFolder() + "Main WS", "in the way");
+    const size_t gets = Requests("GET");
+    for (int selection = 0; selection < 3; ++selection) {
+        std::string path = "stale";
+        Docs->GetLocalRevisionFile(RevisionB, false, path);
+        EXPECT_EQ("", path);
+    }
+    EXPECT_EQ(gets, Requests("GET"));
+    ASSERT_EQ(1u, User.Shown.size());
+    EXPECT_NE(std::string::npos, User.Shown[0].Message.find("Cannot create folder")) << User.Shown[0].Message;
+    EXPECT_NE(std::string::npos, User.Shown[0].Message.find("Main WS")) << User.Shown[0].Message;
+    EXPECT_EQ("in the way", TTempFolder::Read(GetFileCacheFolder() + "Main WS"));
+}
+
+// ---- the index says current only for bytes that are there
+
+// The cache's index cannot be written: the whole cache folder full (every write past one byte
+// fails, as on a full disk) or read-only.
+enum class TUnwritable { Full, ReadOnly };
+
+class TUnwritableCache {
+public:
+    TUnwritableCache(TUnwritable Kind, const std::vector<std::string>& Folders) : FKind(Kind) {
+        if (Kind == TUnwritable::ReadOnly) {
+            for (const std::string& folder : Folders) FFolders.push_back(std::make_unique<test::TReadOnlyFolder>(folder));
+            return;
+        }
+        getrlimit(RLIMIT_FSIZE, &FBefore);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit full = FBefore;
+        full.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~TUnwritableCache() {
+        // The thread's capabilities come back in the order they went.
+        while (!FFolders.empty()) FFolders.pop_back();
+        if (FKind == TUnwritable::Full) {
+            setrlimit(RLIMIT_FSIZE, &FBefore);
+            signal(SIGXFSZ, SIG_DFL);
+        }
+    }
+
+private:
+    TUnwritable FKind;
+    rlimit FBefore{};
+    std::vector<std::unique_ptr<test::TReadOnlyFolder>> FFolders;
+};
+
+class UnwritableIndexTest;
+
+// A way a file reaches the store after an upload; Refused: the working revision's current copy
+// makes the index be written first, which fails, so nothing may be sent.
+struct TStorePath {
+    const char* Name;
+    // The revision whose stored file it changes; the failure text the person is shown, if any.
+    std::string (*Store)(UnwritableIndexTest& Test, std::string& Told);
+    bool Refused;
+};
+
+void PrintTo(const TStorePath& Path, std::ostream* Out) { *Out << Path.Name; }
+
+class UnwritableIndexTest : public test::TDocumentManagerTest,
+                            public ::testing::WithParamInterface<std::tuple<TStorePath, TUnwritable>> {
+public:
+    void SetUp() override {
+        test::TDocumentManagerTest::SetUp();
+        UpdateRevision(Working, &IULB_DocumentRevision::SetFilename, "LM358.pdf");
+        UpdateRevision(RevisionB, &IULB_DocumentRevision::SetFilename, "LM358.pdf");
+        TTempFolder::Write(Mine, "the person's new version");
+    }
+    std::string Heard() { return Caller->Count() ? Caller->NameOf(Caller->Count() - 1) : std::string(); }
+    std::string Key(const std::string& Revision) const { return std::string(KeyPrefix) + "/" + Revision; }
+
+    TTempFolder Local;
+    const std::string Mine = Local.File("mine.pdf");
+};
+
+// The paths that store after an upload; those that write portal records come last.
+const TStorePath StorePaths[] = {
+    {"UploadToTheWorkingRevision",
+     [](UnwritableIndexTest& T, std::string& Told) {
+         EXPECT_TRUE(T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, T.Working, T.Mine));
+         Told = T.Heard();
+         return T.Working;
+     },
+     true},
+    {"CopyToTheWorkingRevision",
+     [](UnwritableIndexTest& T, std::string& Told) {
+         EXPECT_TRUE(T.Docs->CopyRevisionFileToWorking(T.Caller.Get(), nullptr, T.RevisionB, T.Working));
+         Told = T.Heard();
+         return T.Working;
+     },
+     true},
+    // What the transaction engine calls for each new revision's file, with the saves it holds.
+    {"TransactionEngine",
+     [](UnwritableIndexTest& T, std::string& Told) {
+         TFileCacheSaveHold held;
+         EXPECT_FALSE(T.Docs->UploadRevisionFile(T.Workspace().Get(), T.Working, T.Mine, Told));
+         return T.Working;
+     },
+     true},
+    {"LibraryImport",
+     [](UnwritableIndexTest& T, std::string& Told) {
+         EXPECT_FALSE(StoreRevisionFile(T.Workspace().Get(), T.Working, T.Mine, Told));
+         return T.Working;
+     },
+     true},
+    {"CreateDocument",
+     [](UnwritableIndexTest& T, std::string& Told) {
+         EXPECT_TRUE(T.Docs->AddDocument(T.Caller.Get(), nullptr, T.NewDocument("DOC-2").Get(),
+                                         T.NewWorkingRevision("Second", "LM358.pdf").Get(), T.Mine, TEditFile::No));
+         T.Drain();
+         Told = T.Heard();
+         return T.Caller->Count() == 1 && T.Succeeded() ? T.Ids().at(0) : std::string();
+     },
+     false},
+    {"Release",
+     [](UnwritableIndexTest& T, std::string& Told) {
+         ComPtr<IULB_DocumentRevision> copy = records::CloneRecord(T.Revision(T.Working).Get());
+         records::SetText(copy.Get(), &IPRT_Object::SetGUID, std::string());
+         EXPECT_TRUE(T.Docs->ReleaseDocumentRevision(T.Caller.Get(), nullptr, copy.Get(), T.Working));
+         T.Drain();
+         Told = T.Heard();
+         return T.Caller->Count() == 1 && T.Succeeded() ? T.Ids().at(0) : std::string();
+     },
+     false},
+};
+
+// Whatever each path does with the index unwritable, the person's cached file and own file stay
+// as they were. Where the working revision's copy was current, nothing is sent, the person is
+// told why, and the next host opens the cache as it was; elsewhere it opens what the store holds.
+TEST_P(UnwritableIndexTest, TheNextHostOpensWhatTheStoreHolds) {
+    const auto& [path, kind] = GetParam();
+    StoreObject(Working, "stored version");
+    StoreObject(RevisionB, "revision B");
+    std::string cached;
+    Docs->GetLocalRevisionFile(Working, false, cached);
+    ASSERT_NE("", cached);
+    TTempFolder::Write(cached, "the person's edits");
+    const std::string index = GetFileCacheFolder() + WorkspaceGUID + ".xml";
+    const std::string indexBefore = TTempFolder::Read(index);
+    const size_t puts = Requests("PUT");
+
+    std::string revision, told;
+    {
+        TUnwritableCache unwritable(kind, {GetFileCacheFolder(), ExtractFileDir(ExtractFileDir(ExtractFileDir(cached))),
+                                           ExtractFileDir(ExtractFileDir(cached)), ExtractFileDir(cached)});
+        revision = path.Store(*this, told);
+    }
+    EXPECT_EQ("the person's edits", TTempFolder::Read(cached));
+    EXPECT_EQ("the person's new version", TTempFolder::Read(Mine));
+    if (path.Refused) {
+        EXPECT_EQ(puts, Requests("PUT"));
+        EXPECT_EQ("stored version", FetchObject(Key(Working)));
+        EXPECT_EQ(indexBefore, TTempFolder::Read(index));
+        EXPECT_NE(std::string::npos, told.find("The index of the file cache \"" + index + "\" cannot be written: "))
+            << told;
+        EXPECT_NE(std::string::npos, told.find(kind == TUnwritable::Full ? "File too large" : "Permission denied"))
+            << told;
+    }
+    if (revision.empty()) return;  // nothing of it stayed in the store
+    const size_t gets = Requests("GET");
+    TFileCacheManager next;
+    std::string error, opened;
+    ASSERT_TRUE(next.GetCachedFile(false, Revision(revision).Get(), Workspace().Get(), error, opened)) << error;
+    if (path.Refused) {
+        // The cache as it was: the person's edits of the version the store still holds.
+        EXPECT_EQ(cached, opened);
+        EXPECT_EQ("the person's edits", TTempFolder::Read(opened));
+        EXPECT_EQ(gets, Requests("GET"));
+    } else {
+        EXPECT_EQ(FetchObject(Key(revision)), TTempFolder::Read(opened));
+    }
+}
+
+std::string StorePathName(const ::testing::TestParamInfo<std::tuple<TStorePath, TUnwritable>>& Info) {
+    return std::string(std::get<0>(Info.param).Name);
+}
+
+// The last two write portal records, which the store keeps on the same (full) disk.
+INSTANTIATE_TEST_SUITE_P(FullCache, UnwritableIndexTest,
+                         ::testing::Combine(::testing::ValuesIn(StorePaths, StorePaths + std::size(StorePaths) - 2),
+                                            ::testing::Values(TUnwritable::Full)),
+                         StorePathName);
+INSTANTIATE_TEST_SUITE_P(ReadOnlyCache, UnwritableIndexTest,
+                         ::testing::Combine(::testing::ValuesIn(StorePaths), ::testing::Values(TUnwritable::ReadOnly)),
+                         StorePathName);
+
+// A host killed right after the store answered an upload, before its copy reached the cache: the
+// next host downloads the stored version rather than pass the earlier one off as current.
+TEST_F(DocumentFilesTest, AHostKilledAfterTheStoresAnswerLeavesTheNextHostDownloading) {
+    StoreObject(Working, "earlier version");
+    std::string cached;
+    Docs->GetLocalRevisionFile(Working, false, cached);
+    ASSERT_NE("", cached);
+    const std::string file = Local.File("later.pdf");
+    const std::string later(256 * 1024, 'l');
+    TTempFolder::Write(file, later);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The copy into the cache, the first write past 64 KB after the store's answer, ends the process.
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit limited{};
+        getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        Docs->UploadWorkingRevisionFile(Caller.Get(), nullptr, Working, file);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_EQ(later, FetchObject(std::string(KeyPrefix) + "/" + Working));
+    const size_t gets = Requests("GET");
+    TFileCacheManager next;
+    std::string error, opened;
+    ASSERT_TRUE(next.GetCachedFile(false, Revision(Working).Get(), Workspace().Get(), error, opened)) << error;
+    EXPECT_EQ(later, TTempFolder::Read(opened));
+    EXPECT_EQ(gets + 1, Requests("GET"));
 }
 
 }  // namespace

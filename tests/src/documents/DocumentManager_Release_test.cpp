@@ -262,9 +262,9 @@ TEST_F(DocumentReleaseTest, AnUploadWhoseCacheCopyFailsLeavesTheNextOpenToDownlo
         EXPECT_NE(std::string::npos, said.find(std::strerror(failure.Reason))) << said;
         EXPECT_EQ(earlier, TTempFolder::Read(cached));
 
-        // Neither this host's list nor the index the next host reads names the earlier file.
-        EXPECT_EQ(nullptr, GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working));
-        EXPECT_EQ(nullptr, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->FindRecord(Working));
+        // Neither this host's list nor the index the next host reads calls the earlier file current.
+        EXPECT_TRUE(GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->NeedsDownload(Working, cached));
+        EXPECT_TRUE(TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->NeedsDownload(Working, cached));
         // The next host opens the revision (its preview): the store's version comes down.
         FreeFileCacheManager();
         const size_t gets = Requests("GET");

@@ -9,6 +9,7 @@
 #include "src/model/LifeCycleManager_Records.h"
 #include "tests/support/DocumentManagerTesting.h"
 #include "tests/support/PortalResultTables.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -219,8 +220,8 @@ TEST_F(DocumentRequestTest, ADocumentWithoutFileGetsAnEmptyObject) {
 // A working revision's cached file is its folder's path and its file name, so a second document
 // of the folder with that file name has the first one's cached file at its place. Made without a
 // file, the new document never empties it (it may hold the person's unsent work): its empty file
-// is stored, the cache keeps no copy of it, and standard error says so. A name of its own still
-// gets its empty file in the cache.
+// is stored and cached in a folder of its own beside it, under the same name. A name of its own
+// gets its empty file at its path.
 TEST_F(DocumentRequestTest, ADocumentWithoutFileNeverEmptiesAnotherDocumentsCachedFileOfItsName) {
     StoreObject(Working, "stored version");
     std::string first;
@@ -241,20 +242,28 @@ TEST_F(DocumentRequestTest, ADocumentWithoutFileNeverEmptiesAnotherDocumentsCach
     const std::string created = Ids().at(0);
     EXPECT_EQ("the person's unsent work", TTempFolder::Read(first));
     EXPECT_EQ("", FetchObject(std::string(KeyPrefix) + "/" + created));
-    EXPECT_EQ(nullptr, GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(created));
+    const TFileCacheRecord* own = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(created);
+    ASSERT_NE(nullptr, own);
+    EXPECT_EQ(ExtractFilePath(first) + created + "/LM358.pdf", own->FilePath);
+    EXPECT_TRUE(FileExists(own->FilePath));
+    EXPECT_EQ("", TTempFolder::Read(own->FilePath));
     record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(Working);
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(first, record->FilePath);
     EXPECT_EQ(recorded, record->LastDownloadLocal);
-    EXPECT_EQ("Velmora: \"" + first +
-                  "\" already holds a file, which is left as it is; the new document starts empty with no copy in "
-                  "the file cache.\n",
-              said);
-    // Nothing of the empty file's own copy stays beside it.
+    EXPECT_EQ("", said);
+    // Nothing else stays beside them.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(ExtractFileDir(first)))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(std::vector<std::string>{"LM358.pdf"}, names);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{"LM358.pdf", created};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, names);
+    std::string opened;
+    Docs->GetLocalRevisionFile(created, false, opened);
+    EXPECT_EQ(own->FilePath, opened);
+    EXPECT_EQ("the person's unsent work", TTempFolder::Read(first));
 
     ASSERT_TRUE(Docs->AddDocument(Caller.Get(), nullptr, NewDocument("DOC-0003").Get(),
                                   NewWorkingRevision("Own name", "own.pdf").Get(), "", TEditFile::No));
@@ -372,10 +381,13 @@ TEST_F(DocumentRequestTest, AStepThatRaisesEndsItsChainWithAFailure) {
     std::string path;
     GetFileCacheManager()->GetLocalPath(revision.Get(), Workspace().Get(), path);
     ASSERT_FALSE(path.empty());
-    // A folder where the empty first file would go.
-    ASSERT_TRUE(ForceDirectories(path));
-    ASSERT_TRUE(Create("", TEditFile::No));
-    Drain();
+    // A folder the empty first file cannot be made in.
+    {
+        test::TReadOnlyFolder readOnly(ExtractFileDir(path));
+        ASSERT_FALSE(readOnly.Writable());
+        ASSERT_TRUE(Create("", TEditFile::No));
+        Drain();
+    }
     ASSERT_EQ(1u, Caller->Count());
     EXPECT_FALSE(Succeeded());
     EXPECT_EQ(0u, Caller->NameOf(0).find("Unable to create document: DOC-0001.\r\n")) << Caller->NameOf(0);

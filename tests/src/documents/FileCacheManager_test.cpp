@@ -182,16 +182,26 @@ TEST_F(FileCacheManagerTest, TwoRevisionsOnOneCachePathEachGetTheirOwnBytes) {
     StoreObject(Working, "first");
     StoreObject(other, "second");
     TFileCacheManager cache;
+    std::string first, second;
+    ASSERT_TRUE(Fetch(cache, Working, first));
+    ASSERT_TRUE(Fetch(cache, other, second));
+    // The path stays the first revision's; the second one's file keeps its name in a folder of its own.
+    EXPECT_EQ(CachePath("Main WS/Parts/Opamps/LM358.SymLib"), first);
+    EXPECT_EQ(CachePath("Main WS/Parts/Opamps/" + other + "/LM358.SymLib"), second);
+    EXPECT_EQ("first", TTempFolder::Read(first));
+    EXPECT_EQ("second", TTempFolder::Read(second));
+    TWorkspaceFileCacheRecords* records = cache.GetWorkspaceRecords(WorkspaceGUID);
+    EXPECT_EQ(first, records->FindRecord(Working)->FilePath);
+    EXPECT_EQ(second, records->FindRecord(other)->FilePath);
+    // Both are current where they are.
+    const size_t gets = Requests("GET");
     std::string path;
     ASSERT_TRUE(Fetch(cache, Working, path));
+    EXPECT_EQ(first, path);
     ASSERT_TRUE(Fetch(cache, other, path));
-    EXPECT_EQ("second", TTempFolder::Read(path));
-    TWorkspaceFileCacheRecords* records = cache.GetWorkspaceRecords(WorkspaceGUID);
-    EXPECT_EQ("", records->FindRecord(Working)->FilePath);
-    const size_t gets = Requests("GET");
-    ASSERT_TRUE(Fetch(cache, Working, path));
-    EXPECT_EQ(gets + 1, Requests("GET"));
-    EXPECT_EQ("first", TTempFolder::Read(path));
+    EXPECT_EQ(second, path);
+    EXPECT_EQ(gets, Requests("GET"));
+    EXPECT_EQ("first", TTempFolder::Read(first));
 }
 
 TEST_F(FileCacheManagerTest, ARevisionWhoseFolderIsMissingLiesInTheWorkspaceFolder) {
@@ -308,7 +318,6 @@ struct TPlantedKind {
     const char* Name;
     void (*Plant)(const std::string& Path, const std::string& Victim);
     bool (*Kept)(const std::string& Path, const std::string& Victim);
-    bool Replaceable;  // the cached file's own name taken by it still takes the upload
 };
 
 const TPlantedKind PlantedKinds[] = {
@@ -320,19 +329,16 @@ const TPlantedKind PlantedKinds[] = {
      [](const std::string& Path, const std::string& Victim) {
          return (Path.empty() || LinksTo(Path, Victim)) && IsRegularFile(Victim) &&
                 TTempFolder::Read(Victim) == "someone else's";
-     },
-     true},
+     }},
     {"DanglingLink", [](const std::string& Path, const std::string& Victim) { std::filesystem::create_symlink(Victim, Path); },
      [](const std::string& Path, const std::string& Victim) {
          return (Path.empty() || LinksTo(Path, Victim)) &&
                 !std::filesystem::exists(std::filesystem::symlink_status(Victim));
-     },
-     true},
+     }},
     {"Fifo", [](const std::string& Path, const std::string&) { ASSERT_EQ(0, ::mkfifo(Path.c_str(), 0600)); },
      [](const std::string& Path, const std::string&) {
          return Path.empty() || std::filesystem::is_fifo(std::filesystem::symlink_status(Path));
-     },
-     true},
+     }},
     {"FolderHoldingAFile",
      [](const std::string& Path, const std::string&) {
          std::filesystem::create_directories(Path);
@@ -341,8 +347,7 @@ const TPlantedKind PlantedKinds[] = {
      [](const std::string& Path, const std::string&) {
          return Path.empty() || (std::filesystem::is_directory(std::filesystem::symlink_status(Path)) &&
                                  TTempFolder::Read(Path + "/inside") == "kept");
-     },
-     false},
+     }},
 };
 
 void PrintTo(const TPlantedKind& Kind, std::ostream* Out) { *Out << Kind.Name; }
@@ -352,7 +357,8 @@ class FileCacheStorePlanted : public FileCacheManagerTest, public ::testing::Wit
 // Planted beside one revision's cached file at the names a copy took or may take (the old
 // "<file>.partial", a part file name of an ended process), and at another revision's cached file
 // itself: nothing is written through, followed or removed, and each cached file is a regular file
-// holding the upload; a folder in the cached file's own place fails that store, and says so.
+// holding the upload; what stands at a revision's own path when no record of it knows it is left,
+// and that revision's file takes a place of its own under the same name.
 TEST_P(FileCacheStorePlanted, NothingAtTheCopysNamesIsWrittenThroughOrRemoved) {
     const TPlantedKind& kind = GetParam();
     TTempFolder local;
@@ -382,28 +388,24 @@ TEST_P(FileCacheStorePlanted, NothingAtTheCopysNamesIsWrittenThroughOrRemoved) {
     TWorkspaceFileCacheRecords* records = cache.GetWorkspaceRecords(WorkspaceGUID);
     ASSERT_NE(nullptr, records->FindRecord(RevisionB));
     EXPECT_EQ(41000, records->FindRecord(RevisionB)->LastModifiedLocal);
-    if (kind.Replaceable) {
-        EXPECT_TRUE(IsRegularFile(working));
-        EXPECT_EQ("uploaded bytes", TTempFolder::Read(working));
-        EXPECT_TRUE(kind.Kept("", local.File("victim-of-working")));
-        EXPECT_NE(nullptr, records->FindRecord(Working));
-        EXPECT_EQ("", said);
-    } else {
-        EXPECT_TRUE(kind.Kept(working, local.File("victim-of-working")));
-        EXPECT_EQ(nullptr, records->FindRecord(Working));
-        EXPECT_EQ("Velmora: the uploaded file was not put into the file cache: Cannot replace \"" + working +
-                      "\": Is a directory\n",
-                  said);
-    }
+    EXPECT_TRUE(kind.Kept(working, local.File("victim-of-working")));
+    const TFileCacheRecord* own = records->FindRecord(Working);
+    ASSERT_NE(nullptr, own);
+    EXPECT_EQ(folder + Working + "/LM358.SymLib", own->FilePath);
+    EXPECT_TRUE(IsRegularFile(own->FilePath));
+    EXPECT_EQ("uploaded bytes", TTempFolder::Read(own->FilePath));
+    EXPECT_EQ(41001, own->LastModifiedLocal);
+    EXPECT_EQ("", said);
     EXPECT_EQ(std::vector<std::string>{}, OwnPartFiles(folder));
+    EXPECT_EQ(std::vector<std::string>{}, OwnPartFiles(ExtractFilePath(own->FilePath)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, FileCacheStorePlanted, ::testing::ValuesIn(PlantedKinds),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Ways a copy into the cache fails after the upload: it keeps the cached file but forgets its
-// record (the store holds the newer version), leaves no part file and names the reason on
-// standard error.
+// Ways a copy into the cache fails after the upload: it keeps the cached file but its record no
+// longer calls it current (the store holds the newer version), leaves no part file and names the
+// reason on standard error.
 struct TFailedStore {
     const char* Name;
     // Makes the source that will not copy; true when the store runs under a file size limit.
@@ -425,7 +427,7 @@ void PrintTo(const TFailedStore& Failure, std::ostream* Out) { *Out << Failure.N
 
 class FileCacheStoreFails : public FileCacheManagerTest, public ::testing::WithParamInterface<TFailedStore> {};
 
-TEST_P(FileCacheStoreFails, KeepsTheCachedFileForgetsItsRecordAndSaysWhy) {
+TEST_P(FileCacheStoreFails, KeepsTheCachedFileCallsItCurrentNoMoreAndSaysWhy) {
     TTempFolder local;
     const std::string first = local.File("first.SymLib"), second = local.File("second.SymLib");
     TTempFolder::Write(first, "first upload");
@@ -453,8 +455,11 @@ TEST_P(FileCacheStoreFails, KeepsTheCachedFileForgetsItsRecordAndSaysWhy) {
 
     EXPECT_TRUE(IsRegularFile(path));
     EXPECT_EQ("first upload", TTempFolder::Read(path));
-    EXPECT_EQ(nullptr, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB));
-    EXPECT_EQ(nullptr, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->FindRecord(RevisionB));
+    // The record keeps the revision's place but calls no file there current, here and in the index file.
+    EXPECT_TRUE(cache.GetWorkspaceRecords(WorkspaceGUID)->NeedsDownload(RevisionB, path));
+    ASSERT_NE(nullptr, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->FindRecord(RevisionB));
+    EXPECT_EQ(path, TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->FindRecord(RevisionB)->FilePath);
+    EXPECT_TRUE(TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->NeedsDownload(RevisionB, path));
     EXPECT_EQ(0u, said.rfind("Velmora: the uploaded file was not put into the file cache: ", 0)) << said;
     EXPECT_NE(std::string::npos, said.find(GetParam().Reason)) << said;
     EXPECT_EQ(std::vector<std::string>{}, OwnPartFiles(ExtractFilePath(path)));

@@ -195,15 +195,18 @@ TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAs
             EXPECT_TRUE(FetchObject(Key(target)) == bytes);
 
             const bool changed = !(later == bytes);
-            const TFileCacheRecord* record = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(target);
+            TWorkspaceFileCacheRecords* records = GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID);
+            const TFileCacheRecord* record = records->FindRecord(target);
+            // A record that calls a copy current; one that no longer does keeps only its place.
+            const bool current = record && !records->NeedsDownload(target, record->FilePath);
             if (!changed) {
-                ASSERT_NE(nullptr, record);
+                ASSERT_TRUE(current);
             }
             // A later version saved at the cache path itself is the person's own work: it is kept
             // beside the cached file, not overwritten by the revision's next download.
             const std::string ext = ExtractFileExt(cachePath);
             const std::string keptAs = cachePath.substr(0, cachePath.size() - ext.size()) + " (saved after upload)" + ext;
-            if (record) {
+            if (current) {
                 EXPECT_EQ(cachePath, record->FilePath);
                 EXPECT_EQ(record->LastModifiedLocal, record->LastDownloadLocal);
                 EXPECT_TRUE(TTempFolder::Read(cachePath) == bytes) << "the cache holds a version the store does not";
@@ -223,7 +226,7 @@ TEST_F(UploadDownloadTest, AFileSavedAgainRightAfterItsUploadReadItIsNotCachedAs
                 << why;
             EXPECT_EQ(cachePath, given);
             EXPECT_TRUE(TTempFolder::Read(given) == bytes) << "the cache gives a version the store does not hold";
-            EXPECT_EQ(gets + (record ? 0 : 1), Requests("GET"));
+            EXPECT_EQ(gets + (current ? 0 : 1), Requests("GET"));
         }
     }
 }
@@ -276,7 +279,8 @@ TEST_F(UploadDownloadTest, TheCachedFileChangedAfterItsUploadIsKeptAsideOrSaysWh
         ASSERT_TRUE(stored) << error;
         ASSERT_TRUE(changedThen);
         EXPECT_TRUE(FetchObject(Key(RevisionB)) == bytes);
-        EXPECT_EQ(nullptr, GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB));
+        EXPECT_TRUE(GetFileCacheManager()->GetWorkspaceRecords(WorkspaceGUID)->NeedsDownload(RevisionB, cachePath));
+        EXPECT_TRUE(TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->NeedsDownload(RevisionB, cachePath));
         EXPECT_NE(std::string::npos, said.find("\"" + cachePath + "\" changed after it was uploaded")) << said;
         EXPECT_FALSE(FileExists(keptAs));
         if (c.Gone) {
