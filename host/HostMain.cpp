@@ -184,16 +184,17 @@ int RunHost(int argc, char** argv) {
             return 2;
         }
     }
-    // Each script file is read through one open before anything starts: what was checked is
-    // what runs, and a FIFO put in a file's place is refused, not waited on.
-    std::vector<std::string> scriptTexts;
+    // Each script file is opened once before anything starts and read through that open as it
+    // runs: what was checked is what runs, a FIFO put in a file's place is refused, not waited on,
+    // and a script is never held whole.
+    std::vector<std::unique_ptr<velmora::tools::TScriptFile>> scriptStreams;
     for (const std::string& scriptFile : scriptFiles) {
         if (scriptFile == "-") {
-            scriptTexts.emplace_back();
+            scriptStreams.emplace_back();
             continue;
         }
         try {
-            scriptTexts.push_back(velmora::tools::ReadScriptFile(scriptFile));
+            scriptStreams.push_back(std::make_unique<velmora::tools::TScriptFile>(scriptFile));
         } catch (const std::runtime_error& e) {
             std::fprintf(stderr, "velmora-host: the script: %s\n", e.what());
             return 2;
@@ -338,15 +339,13 @@ int RunHost(int argc, char** argv) {
             std::istringstream lines(captureFile.empty() ? DefaultScript : "start\npump\n");
             exitCode = script.Run(lines, "(default)");
         } else {
-            std::vector<std::unique_ptr<std::istringstream>> files;
             std::vector<THostScript::TSource> sources;
             for (size_t i = 0; i < scriptFiles.size(); ++i) {
                 if (scriptFiles[i] == "-") {
                     sources.push_back({&std::cin, "(standard input)", interactive});
                     continue;
                 }
-                files.push_back(std::make_unique<std::istringstream>(std::move(scriptTexts[i])));
-                sources.push_back({files.back().get(), scriptFiles[i], false});
+                sources.push_back({scriptStreams[i].get(), scriptFiles[i], false});
             }
             exitCode = script.Run(sources);
         }

@@ -35,6 +35,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WinUser.h"
+#include "tools/ToolFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -758,7 +759,15 @@ bool THostScript::ReadLine(std::string& line, bool& tooLong) {
     // the log's waiting lines go to its reader meanwhile, or the answers of the last line would
     // wait in the host for the next one.
     if (FLines == &std::cin) HostLog().FlushUntilReadable(STDIN_FILENO);
-    return ReadScriptLine(*FLines, line, tooLong);
+    const bool read = ReadScriptLine(*FLines, line, tooLong);
+    // A script file whose reading stopped short gave a line cut where it stopped, or none: the line
+    // is not run.
+    return read && ReadProblem().empty();
+}
+
+std::string THostScript::ReadProblem() const {
+    const auto* file = dynamic_cast<const velmora::tools::TScriptFile*>(FLines);
+    return file ? file->Problem() : std::string();
 }
 
 bool THostScript::RunNextLine() {
@@ -801,6 +810,11 @@ bool THostScript::RunNextLine() {
         }
         FFailed = true;
         return false;
+    }
+    // A script file that could not be read to its end fails where it stopped: its rest never ran.
+    if (const std::string problem = ReadProblem(); !problem.empty() && !FFailed) {
+        ReportScriptError(FScriptName + ":" + std::to_string(FLineNumber + 1) + ": " + problem);
+        FFailed = true;
     }
     return false;
 }

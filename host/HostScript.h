@@ -72,6 +72,8 @@ private:
     bool EnsureModule(std::string& error);
     // The next line of the current source (see ReadScriptLine); false at its end.
     bool ReadLine(std::string& line, bool& tooLong);
+    // Why the current source, a script file, stopped before its end; empty when it did not.
+    std::string ReadProblem() const;
     // Fails the run with an expectation the script left unmet, unless it failed already.
     void CheckExpectationsMet();
 

@@ -61,6 +61,11 @@ struct IPortalCacheControl : IUnknown {
     // file is made), in one reading. Notes: a line for each field a record gives twice, naming
     // the value kept (the first), each ended by LF; empty when there is none.
     virtual HRESULT LoadRecordsText(const char* Xml, int64_t Length, int32_t* Added, BSTR* Notes) = 0;  // 17
+    // Fails, naming them and what to do, when the files SQLite keeps beside a store (-wal, -shm,
+    // -journal) stand at Path (the default store for an empty one) where no store is: a store made
+    // or moved there would take them as its own. OpenStore makes no store beside them; a program
+    // that builds a store elsewhere to move it to Path asks before it builds and before it moves.
+    virtual HRESULT CheckNewStorePath(BSTR Path) = 0;  // 18
 };
 
 // Told of every request the caches and the portal take, as it is taken: its operation's name

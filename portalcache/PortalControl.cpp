@@ -225,7 +225,12 @@ public:
             },
             Added, Notes);
     }
-
+    HRESULT CheckNewStorePath(BSTR Path) override {
+        return SafeCallBoundary([&] {
+            const std::string path = WideString::FromBSTR(Path).ToUtf8();
+            TPortalStore::CheckNewPath(path.empty() ? TPortalLibrary::DefaultStorePath() : path);
+        });
+    }
 };
 
 class TPortalCacheTestHooks : public TLibraryObject<IPortalCacheTestHooks> {

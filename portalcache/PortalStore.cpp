@@ -41,6 +41,12 @@ const char* SqlType(TFieldType type) {
     return "TEXT";
 }
 
+[[noreturn]] void FailAt(const std::string& path, std::string_view what) {
+    throw EPortalStoreError("The portal store \"" + path + "\" " + std::string(what));
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
 }  // namespace
 
 // A prepared statement that resets itself for the next use. Texts are bound without a copy: a
@@ -128,8 +134,27 @@ TPortalStore::~TPortalStore() {
     sqlite3_close(FDb);
 }
 
-void TPortalStore::Fail(std::string_view what) {
-    throw EPortalStoreError("The portal store \"" + FPath + "\" " + std::string(what));
+void TPortalStore::Fail(std::string_view what) { FailAt(FPath, what); }
+
+void TPortalStore::CheckNewPath(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return;
+    std::vector<std::string> found;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string side = path + suffix;
+        if (::lstat(side.c_str(), &st) == 0) found.push_back(side);
+    }
+    if (found.empty()) return;
+    std::string names, moves;
+    for (size_t i = 0; i < found.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + Quoted(found[i]);
+        moves += (i == 0 ? "mv " : "; mv ") + Quoted(found[i]) + " " + Quoted(found[i] + ".old");
+    }
+    const bool one = found.size() == 1;
+    FailAt(path, "cannot be created: " + names + (one ? " is there, a file" : " are there, files") +
+                     " SQLite keeps beside a store, left by one that was moved away, removed or is open still: a new "
+                     "store would take " + (one ? "it" : "them") + " as its own. Put that store back, or move " +
+                     (one ? "it" : "them") + " aside (for example " + moves + ").");
 }
 
 void TPortalStore::Open(TStoreOpen mode) {
@@ -148,6 +173,7 @@ void TPortalStore::Open(TStoreOpen mode) {
     if (exists && !hasContent && mode != TStoreOpen::CreateOwnIfMissing) Fail("is empty: it is not a portal store.");
     int flags = (FReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (!exists) {
+        CheckNewPath(FPath);
         // The store holds scrambled keys: made for its owner alone, as are the folders made for it.
         const std::string folder = std::filesystem::path(FPath).parent_path().string();
         if (!folder.empty() && mode == TStoreOpen::CreateInExistingFolder && !DirectoryExists(folder))

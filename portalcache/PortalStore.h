@@ -130,6 +130,14 @@ public:
     };
     void Write(const std::function<void(TWriter&)>& body);
 
+    // Raises EPortalStoreError, naming them and what to do, when the files SQLite keeps beside a
+    // store (its write-ahead log, the log's index, a rollback journal) stand at `path` where no
+    // store is: left by a store that was moved away, removed or is open still, they would be taken
+    // into a store made or moved there as its own (a log is replayed into it, and the store reads
+    // as damaged). A store at `path`, or nothing at all, passes. Every store made where none was
+    // is made only past this check.
+    static void CheckNewPath(const std::string& path);
+
     // A new store GUID: 36 upper-case hexadecimal characters and hyphens, the first twelve the
     // time in milliseconds since 1970, so that later GUIDs sort after earlier ones; the rest
     // random but for the version and variant digits.

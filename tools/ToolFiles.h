@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <istream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
 
 namespace velmora::tools {
 
@@ -104,12 +107,71 @@ private:
 // A script (the demo's, the host's) is a few lines: a file this large is not one.
 inline constexpr int64_t MaxScriptFileSize = int64_t(16) << 20;
 
-// The whole of a script file, read through one open.
-inline std::string ReadScriptFile(const std::string& path) {
-    return TInputFile(path).ReadAll(MaxScriptFileSize, "\"" + path + "\" is larger than the " +
-                                                           std::to_string(MaxScriptFileSize >> 20) +
-                                                           " MiB a script may have");
-}
+// The bytes of an opened file as a stream, read a piece at a time as they are taken. A read that
+// fails, or one past maxSize bytes (a file that grew), leaves the stream bad there, with Problem()
+// saying why: a line it cuts is not given as one (std::getline fails on it).
+class TInputFileBuffer : public std::streambuf {
+public:
+    TInputFileBuffer(TInputFile& file, int64_t maxSize, std::string tooLarge)
+        : FFile(file), FMaxSize(maxSize), FTooLarge(std::move(tooLarge)) {}
+    // Empty while the stream may go on to the file's end.
+    const std::string& Problem() const { return FProblem; }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        // Thrown, it is caught by the stream, which turns bad.
+        if (!FProblem.empty()) throw std::runtime_error(FProblem);
+        size_t got = 0;
+        try {
+            got = FFile.Read(FPiece, sizeof FPiece);
+        } catch (const std::runtime_error& e) {
+            FProblem = e.what();
+            throw;
+        }
+        FDone += int64_t(got);
+        if (FDone > FMaxSize) {
+            FProblem = FTooLarge;
+            throw std::runtime_error(FProblem);
+        }
+        if (got == 0) return traits_type::eof();
+        setg(FPiece, FPiece, FPiece + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    TInputFile& FFile;
+    int64_t FMaxSize;
+    std::string FTooLarge;
+    std::string FProblem;
+    int64_t FDone = 0;
+    char FPiece[64 * 1024];
+};
+
+// A script file, opened once and checked by its descriptor before anything runs (a FIFO put in its
+// place is refused, not waited on), then read line by line as the script runs: a script is never
+// held whole. Raises std::runtime_error for a file that cannot be a script, one past
+// MaxScriptFileSize among them; a read that fails later ends the script with Problem() saying why.
+class TScriptFile : public std::istream {
+public:
+    explicit TScriptFile(const std::string& path)
+        : std::istream(nullptr), FFile(path), FBuffer(FFile, MaxScriptFileSize, TooLarge(path)) {
+        if (FFile.Info().st_size > MaxScriptFileSize) throw std::runtime_error(TooLarge(path));
+        rdbuf(&FBuffer);
+    }
+    TScriptFile(const TScriptFile&) = delete;
+    TScriptFile& operator=(const TScriptFile&) = delete;
+
+    // Why the script ended before its file did; empty when it did not.
+    const std::string& Problem() const { return FBuffer.Problem(); }
+
+private:
+    static std::string TooLarge(const std::string& path) {
+        return "\"" + path + "\" is larger than the " + std::to_string(MaxScriptFileSize >> 20) + " MiB a script may have";
+    }
+    TInputFile FFile;
+    TInputFileBuffer FBuffer;
+};
 
 // Empty when `path` may be written as a file: missing (it will be made) or a regular file.
 inline std::string OutputFileProblem(const std::string& path) {

@@ -24,9 +24,10 @@ inline std::string StreamWriteProblem(std::FILE* stream) {
     // A failed write leaves its bytes in the buffer: the flush tries them again and says why.
     if (std::fflush(stream) != 0) return std::strerror(errno != 0 ? errno : EIO);
     if (failedBefore) {
-        // A write too large for the buffer went past it and left nothing to try again. The
-        // output is cut already: one byte more asks the system why (a full disk is full still).
-        if (::write(::fileno(stream), "\n", 1) < 0) return std::strerror(errno);
+        // A write too large for the buffer went past it and left nothing to try again. A write
+        // of nothing asks the system why (a full device is full still) and adds nothing to an
+        // output that may take bytes again by now (a pipe drained since).
+        if (::write(::fileno(stream), "", 0) < 0) return std::strerror(errno);
         return "part of what was written was lost";
     }
     const int copy = ::dup(::fileno(stream));

@@ -198,6 +198,9 @@ fi
 # leaves no store, and the next run makes it from the start.
 target=$store
 if [ ! -e "$store" ] && [ ! -L "$store" ]; then
+    # What SQLite keeps beside a store, found where none is, would be taken into the new one: it is
+    # named with what to do, in the words of every program that makes a store, and left as it is.
+    why=$("$bin/velmora-portal" --store "$store" check-new 2>&1 >/dev/null) || fail "${why#velmora-portal: }"
     pending=$store.new
     rm -f "$pending" "$pending-wal" "$pending-shm" "$pending-journal" ||
         fail "cannot remove $pending, a new portal store a make run stopped before it was whole"

@@ -8,16 +8,23 @@
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HeldProgram.h"
 #include "tests/support/ProgramEnvironment.h"
+#include "tests/support/RepeatedText.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
+#include "tools/ToolFiles.h"
+#include "tools/ToolOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +178,61 @@ TEST(ToolFiles, AFileSwappedForAFifoBeforeItIsOpenedIsRefusedNotWaitedOn) {
     }
 }
 
+// A script file is read as it runs, through the one open that checked it, never held whole: a
+// script of 12 MiB (comment lines, which run nothing) costs a program no more heap than an empty
+// one, give or take a piece of the file; the host held the whole of it, read before anything ran.
+// A file past the size a script may have is still refused before anything starts.
+TEST(ToolFiles, AScriptFileIsReadAsItRunsAndNeverHeldWhole) {
+    TTempFolder folder;
+    const std::string empty = folder.File("empty"), large = folder.File("large"), tooLarge = folder.File("too-large");
+    TTempFolder::Write(empty, "");
+    const std::string comments = test::Repeated("# " + std::string(1021, '-') + "\n", 1024);  // 1 MiB
+    {
+        std::ofstream out(large, std::ios::binary);
+        for (int mib = 0; mib < 12; ++mib) out << comments;
+        std::ofstream past(tooLarge, std::ios::binary);
+        for (int mib = 0; mib < 16; ++mib) past << comments;
+        past << "#\n";
+    }
+    const TFileUse scriptUses[] = {
+        {"velmora-host", {"--headless", "--script", "{F}"}},
+        {"velmora-demo", {"--script", "{F}"}},
+    };
+    for (const TFileUse& use : scriptUses) {
+        SCOPED_TRACE(use.Tool);
+        long emptyKb = -1, largeKb = -1;
+        const auto none = test::RunProgramCountingHeldMemory(use.Tool, WithFile(use.Args, empty, folder), folder, emptyKb);
+        ASSERT_EQ(0, none.Exit) << none.Err;
+        const auto run = test::RunProgramCountingHeldMemory(use.Tool, WithFile(use.Args, large, folder), folder, largeKb);
+        ASSERT_EQ(0, run.Exit) << run.Err;
+        ASSERT_GE(emptyKb, 0) << "the held memory was not counted";
+        EXPECT_LT(largeKb, emptyKb + 2048) << "an empty script: " << emptyKb << " KiB, 12 MiB of it: " << largeKb << " KiB";
+        const auto refused = RunProgram(use.Tool, WithFile(use.Args, tooLarge, folder), folder);
+        EXPECT_EQ(2, refused.Exit);
+        EXPECT_NE(std::string::npos, refused.Err.find("\"" + tooLarge + "\" is larger than the 16 MiB a script may have"))
+            << refused.Err;
+    }
+}
+
+// Read as it runs, a script file may grow past the size a script may have: it ends there, bad, the
+// line the bound cut is not given as one, and it says why.
+TEST(ToolFiles, AScriptFileThatGrowsPastItsBoundEndsThereAndSaysWhy) {
+    TTempFolder folder;
+    const std::string file = folder.File("growing");
+    TTempFolder::Write(file, "echo first\n");
+    tools::TScriptFile script(file);
+    std::string line;
+    ASSERT_TRUE(std::getline(script, line));
+    EXPECT_EQ("echo first", line);
+    {
+        std::ofstream grown(file, std::ios::binary | std::ios::app);
+        grown << "echo " << std::string(size_t(tools::MaxScriptFileSize), 'x');
+    }
+    EXPECT_FALSE(std::getline(script, line));
+    EXPECT_TRUE(script.bad());
+    EXPECT_EQ("\"" + file + "\" is larger than the 16 MiB a script may have", script.Problem());
+}
+
 // A file a tool writes by name, cut short by a write that fails part way (a file-size limit
 // stands in for a full disk), is not left looking whole: the run fails, and the folder holds no
 // part of it, not even the temporary file it was written through.
@@ -233,6 +295,7 @@ const TFileUse OutputUses[] = {
     {"velmora-portal", {"--help"}},
     {"velmora-portal", {"path"}},
     {"velmora-portal", {"--store", "{N}", "create"}},
+    {"velmora-portal", {"--store", "{N}", "check-new"}},
     {"velmora-portal", {"--store", "{S}", "seed"}},
     {"velmora-portal", {"--store", "{S}", "list"}},
     {"velmora-portal", {"--store", "{S}", "list", "ULB_Workspace"}},
@@ -291,6 +354,32 @@ TEST(ToolOutput, OutputThatCannotBeWrittenFailsTheRunAndIsNamed) {
         EXPECT_NE(std::string::npos, full.Err.find("standard output")) << full.Err;
         EXPECT_NE(std::string::npos, full.Err.find("No space left on device")) << full.Err;
     }
+}
+
+// An output that failed part way, past the stream's buffer, may take bytes again by the time the
+// run is judged (a non-blocking pipe its reader has emptied since): the run fails, and nothing is
+// added to what the output got. A newline used to be written into it to ask the system why.
+TEST(ToolOutput, AnOutputThatFailedIsJudgedWithoutWritingIntoIt) {
+    int ends[2];
+    ASSERT_EQ(0, ::pipe2(ends, O_NONBLOCK | O_CLOEXEC));
+    std::FILE* out = ::fdopen(ends[1], "w");
+    ASSERT_NE(nullptr, out);
+    const std::string given(4 << 20, 'x');  // far more than a pipe holds
+    EXPECT_LT(std::fwrite(given.data(), 1, given.size(), out), given.size());
+    ASSERT_TRUE(std::ferror(out));
+    const auto readAll = [&] {
+        std::string got;
+        char piece[65536];
+        for (ssize_t n; (n = ::read(ends[0], piece, sizeof piece)) > 0;) got.append(piece, size_t(n));
+        return got;
+    };
+    std::string got = readAll();
+    EXPECT_NE("", tools::StreamWriteProblem(out));
+    got += readAll();
+    EXPECT_EQ(std::string::npos, got.find_first_not_of('x')) << "a byte the tool never wrote at " << got.find_first_not_of('x');
+    EXPECT_LT(got.size(), given.size());
+    std::fclose(out);
+    ::close(ends[0]);
 }
 
 // VELMORA_ROOT names where the user's data is kept; a relative one would name another folder from

@@ -2,7 +2,9 @@
 // workspace's storage account on it, and the host; and what it leaves behind (nothing running)
 // however it ends, bad settings included.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FixtureStores.h"
 #include "tests/support/HasTools.h"
+#include "tests/support/HostRunner.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
@@ -500,6 +504,122 @@ TEST_P(MakeRunStoreFound, AnEmptyFileCountsAsNoStoreAndAnythingElseIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, MakeRunStoreFound, ::testing::ValuesIn(StoresFound),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// What a writer killed while it held a store leaves in one of the files SQLite keeps beside it:
+// the write-ahead log and its index after a write, the rollback journal within one.
+std::string LeftBesideByAKilledWriter(const TTempFolder& folder, const std::string& suffix) {
+    const std::string store = folder.File("killed/portal.db");
+    const auto made = test::RunProgram("velmora-portal", {"--store", store, "create"}, folder);
+    EXPECT_EQ(0, made.Exit) << made.Err;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(store.c_str(), &db));
+    const std::string change = "INSERT INTO velmora_changes (kind, guid, writer) VALUES ('ULB_Workspace', 'G', 'W')";
+    const std::string write = (suffix == "-journal" ? "PRAGMA journal_mode=DELETE; BEGIN; "
+                                                    : "PRAGMA wal_autocheckpoint=0; ") + change;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, write.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    const std::string left = TTempFolder::Read(store + suffix);
+    sqlite3_close(db);
+    std::filesystem::remove_all(folder.File("killed"));
+    EXPECT_FALSE(left.empty()) << suffix;
+    return left;
+}
+
+// Every program that makes a store where none is.
+enum class TStoreMaker { PortalCreate, PortalLoad, HostStart, MakeRun };
+
+struct TBesideCase {
+    TStoreMaker Maker;
+    const char* Suffix;
+};
+
+std::string CaseName(const TBesideCase& c) {
+    const char* const makers[] = {"PortalCreate", "PortalLoad", "HostStart", "MakeRun"};
+    std::string suffix = std::string(c.Suffix).substr(1);
+    suffix[0] = char(std::toupper(suffix[0]));
+    return std::string(makers[int(c.Maker)]) + "Beside" + suffix;
+}
+
+void PrintTo(const TBesideCase& c, std::ostream* out) { *out << CaseName(c); }
+
+// A store moved away (or removed) while a writer held it leaves its log beside its path. A store
+// made there took the log as its own: `load` said it had loaded the records, and the next `list`
+// found the store damaged. Every program that makes a store where none is refuses, in the library's
+// words, naming the file and what to do, and makes nothing; with the file moved aside as told, it
+// makes the store.
+class NewStoreBesideAnotherStoresFile : public ::testing::TestWithParam<TBesideCase> {};
+
+TEST_P(NewStoreBesideAnotherStoresFile, IsRefusedByEveryProgramInTheSameWordsAndMadeOnceTheFileIsMovedAside) {
+    TTempFolder folder;
+    test::THostRunner host;
+    const TStoreMaker maker = GetParam().Maker;
+    const std::string suffix = GetParam().Suffix;
+    const std::string root = maker == TStoreMaker::HostStart ? host.Root().Path().string() : folder.File("root");
+    const std::string store = root + "/.local/share/Velmora/Portal/portal.db";
+    const std::string side = store + suffix;
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    const std::string left = LeftBesideByAKilledWriter(folder, suffix);
+    TTempFolder::Write(side, left);
+
+    // The exit code and standard error of a run of the program.
+    const auto make = [&]() -> std::pair<int, std::string> {
+        switch (maker) {
+            case TStoreMaker::PortalCreate: {
+                const auto run = test::RunProgram("velmora-portal", {"--store", store, "create"}, folder);
+                return {run.Exit, run.Err};
+            }
+            case TStoreMaker::PortalLoad: {
+                const auto run = test::RunProgram(
+                    "velmora-portal", {"--store", store, "load", test::FixtureStoreFile("PanelWorkspaces")}, folder);
+                return {run.Exit, run.Err};
+            }
+            case TStoreMaker::HostStart: {
+                const test::THostRun run = host.Run("start\nstop\n");
+                return {run.ExitCode, run.Errors};
+            }
+            case TStoreMaker::MakeRun: {
+                TMakeRun run(folder, {});
+                if (run.WaitFor("run: workspace")) run.CloseInput();
+                const int exit = run.Wait();
+                return {exit, run.Err()};
+            }
+        }
+        return {-1, "no such program"};
+    };
+    const std::string said = "The portal store \"" + store + "\" cannot be created: \"" + side +
+                             "\" is there, a file SQLite keeps beside a store, left by one that was moved away, removed "
+                             "or is open still: a new store would take it as its own. Put that store back, or move it "
+                             "aside (for example mv \"" + side + "\" \"" + side + ".old\").";
+    const std::string saidBy[] = {"velmora-portal: " + said + "\n", "velmora-portal: " + said + "\n",
+                                  "velmora-host: the portal store cannot be opened: " + said + "\n",
+                                  "make run: " + said + "\n"};
+    const auto [refusedExit, refused] = make();
+    EXPECT_EQ(1, refusedExit) << refused;
+    EXPECT_NE(std::string::npos, refused.find(saidBy[int(maker)])) << refused;
+    // Nothing was made, and the file is as it was: the only one in the folder.
+    std::vector<std::string> there;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(store).parent_path()))
+        there.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"portal.db" + suffix}, there);
+    EXPECT_TRUE(TTempFolder::Read(side) == left);
+
+    std::filesystem::rename(side, side + ".old");
+    const auto [madeExit, made] = make();
+    ASSERT_EQ(0, madeExit) << made;
+    const auto workspaces = test::RunProgram("velmora-portal", {"--store", store, "list", "ULB_Workspace"}, folder);
+    EXPECT_EQ(0, workspaces.Exit) << workspaces.Err;
+    EXPECT_NE(std::string::npos, workspaces.Out.find("Local Workspace")) << workspaces.Out;
+    EXPECT_TRUE(TTempFolder::Read(side + ".old") == left);
+}
+
+std::vector<TBesideCase> BesideCases() {
+    std::vector<TBesideCase> cases;
+    for (TStoreMaker maker : {TStoreMaker::PortalCreate, TStoreMaker::PortalLoad, TStoreMaker::HostStart, TStoreMaker::MakeRun})
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) cases.push_back({maker, suffix});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NewStoreBesideAnotherStoresFile, ::testing::ValuesIn(BesideCases()),
+                         [](const auto& info) { return CaseName(info.param); });
 
 // New options are written into a file the run makes for itself and then moved into place: what
 // stands at a name beside them that a run could be expected to use (a link, a FIFO, a folder) is

@@ -184,11 +184,12 @@ int Run(int argc, char** argv) {
     }
     if (!sdl && png.empty() && script.empty()) return Usage("give --png, --script or --sdl");
     if (sdl && !capture.empty() && xwd.empty()) return Usage("--capture needs --xwd");
-    // Read through one open before the form is made: what was checked is what runs.
-    std::string scriptText;
+    // Opened once before the form is made, and read through that open as it runs: what was
+    // checked is what runs.
+    std::unique_ptr<velmora::tools::TScriptFile> lines;
     if (!script.empty()) {
         try {
-            scriptText = velmora::tools::ReadScriptFile(script);
+            lines = std::make_unique<velmora::tools::TScriptFile>(script);
         } catch (const std::runtime_error& e) {
             std::fprintf(stderr, "velmora-demo: the script: %s\n", e.what());
             return 2;
@@ -210,10 +211,14 @@ int Run(int argc, char** argv) {
         PrintRect(form);
         int code = 0;
         if (!script.empty()) {
-            std::istringstream lines(scriptText);
             std::string errors;
-            code = velmora::backend::TPresenterScript(lines, script).Run(errors);
+            code = velmora::backend::TPresenterScript(*lines, script).Run(errors);
             if (code) std::fprintf(stderr, "velmora-demo: %s\n", errors.c_str());
+            // A script whose file stopped short did not run to its end.
+            if (!code && !lines->Problem().empty()) {
+                std::fprintf(stderr, "velmora-demo: the script: %s\n", lines->Problem().c_str());
+                code = 2;
+            }
         }
         if (!png.empty()) {
             std::string error;

@@ -12,6 +12,8 @@
 //   velmora-portal [--store FILE] load FILE   adds the records of a typed XML file (as dump
 //                                             writes them) with their GUIDs; a missing store
 //                                             is made with the seed records first
+//   velmora-portal [--store FILE] check-new   whether a new store may be made at FILE: nothing is
+//                                             there, nor what SQLite keeps beside a store
 //   velmora-portal path                       the default store file
 //
 // Without --store the default store is used, the one velmora-host opens. list and dump open
@@ -60,6 +62,9 @@ const char* const Usage =
     "                          per record), with the GUIDs written there: all of them or none; a\n"
     "                          missing store is made with the seed records first; a field given\n"
     "                          twice in a record is named, with the value kept (the first)\n"
+    "  check-new               whether a new store may be made at the store's path: no store is\n"
+    "                          there, nor the files SQLite keeps beside one (-wal, -shm, -journal),\n"
+    "                          which a new store would take as its own; else names them (exit 1)\n"
     "  path                    the default store file\n"
     "options:\n"
     "  --store FILE            the store (default: the one velmora-host opens, see \"path\")\n"
@@ -173,7 +178,7 @@ int Run(const std::vector<std::string>& args) {
     const std::vector<std::string> rest(args.begin() + ptrdiff_t(at), args.end());
     // A mistyped command is told as such, before any store is looked at.
     if (command != "path" && command != "create" && command != "seed" && command != "list" && command != "dump" &&
-        command != "set-storage" && command != "load")
+        command != "set-storage" && command != "load" && command != "check-new")
         throw EUsage("unknown command " + command);
     if (command == "set-storage" && (rest.size() < 3 || rest.size() > 4))
         throw EUsage("set-storage takes a workspace, an account name, a bucket and perhaps a key prefix");
@@ -192,10 +197,20 @@ int Run(const std::vector<std::string>& args) {
         std::printf("%s\n", path.c_str());
         return 0;
     }
-    if (command == "create") {
-        if (!rest.empty()) throw EUsage("create takes no arguments");
+    // A new store is made only where nothing stands: no store, and nothing SQLite would take into
+    // one as its own (the library names what is there).
+    const auto checkNew = [&] {
         if (std::filesystem::exists(path))
             throw std::runtime_error("\"" + path + "\" exists already; \"seed\" adds the seed records it lacks");
+        Check(control->CheckNewStorePath(WideString(path).c_bstr()));
+    };
+    if (command == "create" || command == "check-new") {
+        if (!rest.empty()) throw EUsage(command + " takes no arguments");
+        checkNew();
+        if (command == "check-new") {
+            std::printf("a new store may be made at %s\n", path.c_str());
+            return 0;
+        }
         Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
         std::printf("created %s\n", path.c_str());
         return 0;
@@ -231,8 +246,10 @@ int Run(const std::vector<std::string>& args) {
             loadInto(store);
         } else {
             // A new store is made whole under a private name, then put in place: a refused load
-            // leaves nothing, and never takes away a store that came meanwhile.
+            // leaves nothing, and never takes away a store that came meanwhile. Nothing is built
+            // for a place where SQLite would take another store's files into it.
             using velmora::tools::TStoreFolder;
+            Check(control->CheckNewStorePath(WideString(path).c_bstr()));
             const char* named = std::getenv("VELMORA_PORTAL_STORE");
             const bool fromEnvironment = store.empty() && named && *named;
             velmora::tools::TNewStore made(path, fromEnvironment ? TStoreFolder::MustExist : TStoreFolder::Make);
@@ -243,6 +260,8 @@ int Run(const std::vector<std::string>& args) {
                 throw;
             }
             Check(control->CloseStore());
+            // Asked again: what stood beside the path may have come while the records went in.
+            Check(control->CheckNewStorePath(WideString(path).c_bstr()));
             if (!made.MoveIntoPlace())
                 throw std::runtime_error("\"" + path + "\" was made by another program while " + rest[0] +
                                          " was loaded; nothing was loaded into it (load the file again to add its records)");
