@@ -49,6 +49,7 @@ struct TRestHttp::TTransfer {
     std::string StreamError;  // why, when the stream said
     bool ErrorBodyCut = false;  // an error answer's body reached MaxHttpErrorBody
     bool HeadArrived = false;  // the final answer's status line and headers, all of them
+    long AnswerCode = 0;  // the final answer's status, once its head arrived
 
     void FailStream(std::string why) {
         StreamFailed = true;
@@ -81,12 +82,24 @@ struct TRestHttp::TTransfer {
         UploadOpen = true;
         if (Owner->FEvents) Owner->FEvents->HttpWorkBegin(BodySize);
     }
+    // Bytes handed to the socket may never reach the server: the body counts as sent whole
+    // only once the server has answered it with success, so a failed upload never shows whole.
+    int64_t UpShown(int64_t handed) const {
+        if (handed < BodySize || (HeadArrived && AnswerCode / 100 == 2)) return handed;
+        return BodySize - 1;
+    }
+    void UpWork(int64_t handed) {
+        const int64_t shown = UpShown(handed);
+        if (!Owner->FEvents || shown <= UpReported) return;
+        UpReported = shown;
+        Owner->FEvents->HttpWork(shown);
+    }
     void EndUpload() {
         if (!UploadOpen) return;
         // The last figure is what moved: a request that failed part-way sent less than its body.
         curl_off_t sent = 0;
         curl_easy_getinfo(Easy, CURLINFO_SIZE_UPLOAD_T, &sent);
-        if (Owner->FEvents && sent > UpReported) Owner->FEvents->HttpWork(sent);
+        UpWork(sent);
         UploadOpen = false;
         Body = nullptr;  // one bracket per direction
         if (Owner->FEvents) Owner->FEvents->HttpWorkEnd();
@@ -195,6 +208,7 @@ struct TRestHttp::TTransfer {
             curl_easy_getinfo(t->Easy, CURLINFO_RESPONSE_CODE, &code);
             if (code / 100 == 1) return n;
             t->HeadArrived = true;
+            t->AnswerCode = code;
             const std::string length = t->Owner->ResponseHeader("Content-Length");
             char* end = nullptr;
             const unsigned long long announced = std::strtoull(length.c_str(), &end, 10);
@@ -221,11 +235,7 @@ struct TRestHttp::TTransfer {
             }
         }
         t->Moved = dlnow + ulnow;
-        if (t->UploadOpen && t->Owner->FEvents && ulnow > t->UpReported &&
-            (ulnow == t->BodySize || ulnow - t->UpReported >= WorkEventBytes)) {
-            t->UpReported = ulnow;
-            t->Owner->FEvents->HttpWork(ulnow);
-        }
+        if (t->UploadOpen && (ulnow >= t->BodySize || ulnow - t->UpReported >= WorkEventBytes)) t->UpWork(ulnow);
         if (t->UploadOpen && ulnow >= t->BodySize && dlnow > 0) t->EndUpload();
         t->Down(dlnow, false);
         return 0;

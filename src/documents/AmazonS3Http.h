@@ -18,7 +18,9 @@ enum THttpStatus {
 };
 
 // What a request reports while it runs. Work positions are running totals of the current
-// direction (request body, then response body), each direction in its own begin/end bracket.
+// direction (request body, then response body), each direction in its own begin/end bracket. A
+// request body reaches its whole size only with a success answer: until then its last byte is
+// not counted, whatever was handed to the connection.
 class IRestHttpEvents {
 public:
     virtual void HttpStatus(THttpStatus state, const std::string& text) = 0;

@@ -10,9 +10,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +62,90 @@ std::vector<std::string> Elements(const std::string& xml, const std::string& tag
         found.push_back(xml.substr(at, xml.find(close, at) - at));
     }
     return found;
+}
+
+// The first Tag element's text of Xml; empty when there is none.
+std::string Element(const std::string& xml, const std::string& tag) {
+    const std::vector<std::string> found = Elements(xml, tag);
+    return found.empty() ? "" : found[0];
+}
+
+// Element text as XML gives it: the five entities and decimal character references resolved.
+std::string XmlText(const std::string& text) {
+    static const std::pair<const char*, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        bool replaced = false;
+        for (const auto& [entity, c] : entities) {
+            if (text.compare(at, std::strlen(entity), entity) == 0) {
+                out += c;
+                at += std::strlen(entity);
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced) continue;
+        if (text.compare(at, 2, "&#") == 0 && text.find(';', at) != std::string::npos) {
+            const size_t end = text.find(';', at);
+            out += char(std::stoi(text.substr(at + 2, end - at - 2)));
+            at = end + 1;
+            continue;
+        }
+        out += text[at++];
+    }
+    return out;
+}
+
+// Text for a query value or a path: every byte but letters, digits, "-._~" and the Kept ones
+// as %XX.
+std::string Escaped(const std::string& text, const std::string& kept = "") {
+    std::string out;
+    char hex[4];
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || std::strchr("-._~", c) || kept.find(char(c)) != std::string::npos) {
+            out += char(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Text as a form decodes it: "+" a blank, %XX a byte.
+std::string FormDecoded(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '+') {
+            out += ' ';
+        } else if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
+            out += char(std::stoi(text.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
+// Base64 text decoded by OpenSSL; what does not decode gives nothing.
+std::string Base64Decoded(const std::string& text) {
+    std::string bytes(text.size(), '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    if (n < 0) return "";
+    bytes.resize(size_t(n));
+    return bytes;
+}
+
+// Whether Boto3 can be imported by this machine's python3.
+bool HasBoto3() {
+    TTempFolder folder;
+    const std::string probe = folder.File("probe.py");
+    TTempFolder::Write(probe, "import boto3\n");
+    return test::RunCommandIn({"/usr/bin/env", "python3", probe}, folder, environ).Exit == 0;
 }
 
 class LocalS3Server : public ::testing::Test {
@@ -110,6 +197,38 @@ protected:
                               test::SignatureV2(stringToSign, TS3TestServer::SecretKey) + "\r\nConnection: close\r\n";
         if (method == "PUT" || method == "POST") request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         return test::ExchangeRaw(Server.Port(), request + "\r\n" + body);
+    }
+
+    // Runs Script in python3 after a preamble that makes `s3`, a boto3 client of the server signing
+    // version 2 ("s3") with path-style addressing, `b` the bucket, and `run(what, call)`, which
+    // prints What and the call's result, or the status and code of the error it met.
+    test::TProgramRun RunBoto3(const std::string& script) const {
+        TTempFolder folder;
+        const std::string file = folder.File("client.py");
+        TTempFolder::Write(file, R"(import base64, hashlib, sys
+import boto3
+from botocore.config import Config
+from botocore.exceptions import ClientError
+s3 = boto3.client('s3', endpoint_url=sys.argv[1], aws_access_key_id=sys.argv[2], aws_secret_access_key=sys.argv[3],
+                  region_name='us-east-1',
+                  config=Config(signature_version='s3', s3={'addressing_style': 'path'}, retries={'max_attempts': 1}))
+# botocore 1.28 to 1.30 (Debian's is 1.29) signs the literal query of an operation's path
+# ("/bucket?list-type=2", "/bucket/key?uploads") and then the subresources again, which S3 refuses;
+# later versions sign the path alone, as here.
+def path_alone(request, **kwargs):
+    if request.auth_path and '?' in request.auth_path:
+        request.auth_path = request.auth_path.split('?')[0]
+s3.meta.events.register('before-sign.s3', path_alone)
+b = 'velmora-test'
+def run(what, call):
+    try:
+        print(what, call())
+    except ClientError as e:
+        print(what, e.response['ResponseMetadata']['HTTPStatusCode'], e.response['Error']['Code'])
+)" + script);
+        return test::RunCommandIn({"/usr/bin/env", "python3", file, Server.RestEndpoint(), TS3TestServer::AccessKeyId,
+                                   TS3TestServer::SecretKey},
+                                  folder, environ, std::chrono::milliseconds(120000));
     }
 
     std::string ObjectPath(const std::string& key) const { return std::string("/") + Bucket + "/" + key; }
@@ -296,6 +415,178 @@ TEST_F(LocalS3Server, ListingsSignedOverTheBucketsResourceAreServed) {
     EXPECT_NE(std::string::npos, uploads.Body.find("<ListMultipartUploadsResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"));
 }
 
+// ListObjectsV2 as clients page through it: every key or common prefix once, in S3's (byte)
+// order, each page at most max-keys of them with KeyCount saying how many, until a page that is
+// not truncated. The continuation token names no key, not even in base64, and serves again when
+// asked again (a client's retry). Keys with blanks, "+", "%", markup and non-ASCII letters come
+// back whole, and under encoding-type=url as S3 encodes them.
+TEST_F(LocalS3Server, ListObjectsV2IsPagedThroughToItsEndWithAnOpaqueToken) {
+    const std::vector<std::string> keys{"alpha.txt",     "alpha b+c%2F.txt", "bravo",          "bravo/charlie",
+                                        "docs/one",      "docs/two",         "docs/sub/three", "docs/sub/four",
+                                        "docs/&<markup>\"'", "echo\xC3\xA9", "zulu/",          "zulu//yankee"};
+    for (const std::string& key : keys) ASSERT_EQ(200, Send("PUT", ObjectPath(Escaped(key, "/")), "", {}, key).Status) << key;
+    // The entries S3 lists: the keys under Prefix, each with Delimiter after the prefix rolled up
+    // into its common prefix, those after StartAfter, in byte order.
+    const auto expected = [&](const std::string& prefix, const std::string& delimiter, const std::string& startAfter) {
+        std::set<std::string> entries;
+        for (const std::string& key : keys) {
+            if (key.rfind(prefix, 0) != 0) continue;
+            const size_t at = delimiter.empty() ? std::string::npos : key.find(delimiter, prefix.size());
+            const std::string entry = at == std::string::npos ? key : key.substr(0, at + delimiter.size());
+            if (entry > startAfter) entries.insert(entry);
+        }
+        return std::vector<std::string>(entries.begin(), entries.end());
+    };
+    const std::string bucket = std::string("/") + Bucket;
+    const struct {
+        const char* What;
+        std::string Prefix, Delimiter, StartAfter;
+        int MaxKeys;  // 0: not given
+        bool Url, Owner;
+    } cases[] = {
+        {"seven a page", "", "", "", 7, false, false},
+        {"one a page", "", "", "", 1, false, false},
+        {"under a prefix, three a page", "docs/", "", "", 3, false, false},
+        {"rolled up at a delimiter, two a page", "", "/", "", 2, false, false},
+        {"under a prefix and rolled up, one a page", "docs/", "/", "", 1, false, false},
+        {"after start-after, four a page", "", "", "bravo", 4, false, false},
+        {"url-encoded, three a page", "", "", "", 3, true, false},
+        {"url-encoded, under a prefix, rolled up, after start-after", "docs/", "/", "docs/&", 1, true, false},
+        {"with owners, five a page", "", "", "", 5, false, true},
+        {"more than S3's page asked for", "", "", "", 5000, false, false},
+        {"max-keys not given", "", "", "", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string query = "list-type=2";
+        if (!c.Prefix.empty()) query += "&prefix=" + Escaped(c.Prefix);
+        if (!c.Delimiter.empty()) query += "&delimiter=" + Escaped(c.Delimiter);
+        if (!c.StartAfter.empty()) query += "&start-after=" + Escaped(c.StartAfter);
+        if (c.MaxKeys) query += "&max-keys=" + std::to_string(c.MaxKeys);
+        if (c.Url) query += "&encoding-type=url";
+        if (c.Owner) query += "&fetch-owner=true";
+        const int pageSize = c.MaxKeys == 0 ? 1000 : std::min(c.MaxKeys, 1000);
+        const auto text = [&](const std::string& xml) { return c.Url ? FormDecoded(XmlText(xml)) : XmlText(xml); };
+        std::vector<std::string> listed;
+        std::string token;
+        for (int page = 0;; ++page) {
+            ASSERT_LT(page, 100) << "the listing never ends";
+            const std::string asked = query + (token.empty() ? "" : "&continuation-token=" + Escaped(token));
+            const TRawAnswer answer = Send("GET", bucket, asked);
+            ASSERT_EQ(200, answer.Status) << asked << "\n" << answer.Body;
+            std::vector<std::string> entries;
+            for (const std::string& content : Elements(answer.Body, "Contents")) {
+                entries.push_back(text(Element(content, "Key")));
+                EXPECT_EQ(c.Owner, content.find("<Owner>") != std::string::npos) << content;
+            }
+            for (const std::string& common : Elements(answer.Body, "CommonPrefixes")) entries.push_back(text(Element(common, "Prefix")));
+            EXPECT_EQ(std::to_string(entries.size()), Element(answer.Body, "KeyCount"));
+            EXPECT_LE(int(entries.size()), pageSize);
+            EXPECT_EQ(std::to_string(pageSize), Element(answer.Body, "MaxKeys"));
+            EXPECT_EQ(c.Prefix, text(Element(answer.Body, "Prefix")));
+            EXPECT_EQ(c.Delimiter, text(Element(answer.Body, "Delimiter")));
+            EXPECT_EQ(c.StartAfter, text(Element(answer.Body, "StartAfter")));
+            EXPECT_EQ(c.Url ? "url" : "", Element(answer.Body, "EncodingType"));
+            EXPECT_EQ(token, XmlText(Element(answer.Body, "ContinuationToken")));
+            std::sort(entries.begin(), entries.end());
+            listed.insert(listed.end(), entries.begin(), entries.end());
+            const std::string next = XmlText(Element(answer.Body, "NextContinuationToken"));
+            EXPECT_EQ(next.empty() ? "false" : "true", Element(answer.Body, "IsTruncated"));
+            if (next.empty()) break;
+            ASSERT_FALSE(entries.empty()) << "a truncated page lists nothing";
+            for (const std::string& form : {next, Base64Decoded(next)}) {
+                EXPECT_EQ(std::string::npos, form.find(entries.back())) << "the token " << next << " names " << entries.back();
+            }
+            if (!token.empty()) {
+                const TRawAnswer again = Send("GET", bucket, asked);
+                EXPECT_EQ(200, again.Status) << again.Body;
+                EXPECT_EQ(Elements(answer.Body, "Key"), Elements(again.Body, "Key")) << "a page asked for again";
+            }
+            token = next;
+        }
+        EXPECT_EQ(expected(c.Prefix, c.Delimiter, c.StartAfter), listed);
+    }
+
+    // A token given for another bucket, one never given, one cut short and an empty one are
+    // refused as S3 refuses them; so are an encoding S3 does not know and a max-keys that is no
+    // number.
+    ASSERT_EQ(200, Send("PUT", "/velmora-other").Status);
+    for (const std::string key : {"other/one", "other/two"}) ASSERT_EQ(200, Send("PUT", "/velmora-other/" + key, "", {}, key).Status);
+    const auto firstToken = [&](const std::string& path) {
+        return XmlText(Element(Send("GET", path, "list-type=2&max-keys=1").Body, "NextContinuationToken"));
+    };
+    const std::string ownToken = firstToken(bucket), otherToken = firstToken("/velmora-other");
+    ASSERT_NE("", ownToken);
+    ASSERT_NE("", otherToken);
+    const char* const wrongToken = "The continuation token provided is incorrect";
+    const struct {
+        const char* What;
+        std::string Query;
+        const char* Message;
+    } refused[] = {
+        {"another bucket's token", "continuation-token=" + Escaped(otherToken), wrongToken},
+        {"a token never given", "continuation-token=" + Escaped(Base64("velmora-test/bravo")), wrongToken},
+        {"a token cut short", "continuation-token=" + Escaped(ownToken.substr(0, ownToken.size() - 2)), wrongToken},
+        {"an empty token", "continuation-token=", wrongToken},
+        {"an unknown encoding", "encoding-type=xml", "Invalid Encoding Method specified in Request"},
+        {"a max-keys that is no number", "max-keys=ten", "Provided max-keys not an integer or within integer range"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.What);
+        const TRawAnswer answer = Send("GET", bucket, "list-type=2&" + c.Query);
+        EXPECT_EQ(400, answer.Status) << answer.Body;
+        EXPECT_EQ("InvalidArgument", answer.ErrorCode()) << answer.Body;
+        EXPECT_EQ(std::vector<std::string>{c.Message}, Elements(answer.Body, "Message"));
+    }
+}
+
+// The same through boto3: its paginator pages list_objects_v2 through to the end whatever the page
+// size, under a prefix, rolled up at a delimiter and after start-after, its keys url-encoded on the
+// way (boto3 asks for that) and decoded back whole; the token names no key; a bad one is
+// InvalidArgument.
+TEST_F(LocalS3Server, Boto3PagesListObjectsV2ThroughToItsEnd) {
+    if (!HasBoto3()) GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
+    const test::TProgramRun run = RunBoto3(R"(keys = ['alpha.txt', 'alpha b+c%2F.txt', 'bravo', 'bravo/charlie', 'docs/one', 'docs/two',
+        'docs/sub/three', 'docs/sub/four', 'docs/&<markup>"\'', 'echo\u00e9', 'zulu/', 'zulu//yankee']
+keys += ['many/%03d' % i for i in range(20)]
+for k in keys:
+    s3.put_object(Bucket=b, Key=k, Body=k.encode())
+in_order = sorted(keys, key=lambda k: k.encode())
+def pages(expected, **kwargs):
+    listed, count = [], 0
+    for page in s3.get_paginator('list_objects_v2').paginate(Bucket=b, **kwargs):
+        count += 1
+        entries = [o['Key'] for o in page.get('Contents', [])] + [p['Prefix'] for p in page.get('CommonPrefixes', [])]
+        assert page['KeyCount'] == len(entries), page
+        listed += sorted(entries, key=lambda k: k.encode())
+    return listed == expected or ascii(listed), count
+rolled = sorted({k[:k.index('/') + 1] if '/' in k else k for k in keys}, key=lambda k: k.encode())
+run('all, 7 a page', lambda: pages(in_order, PaginationConfig={'PageSize': 7}))
+run('all, one page', lambda: pages(in_order))
+run('under a prefix, 9 a page', lambda: pages([k for k in in_order if k.startswith('many/')], Prefix='many/',
+                                               PaginationConfig={'PageSize': 9}))
+run('rolled up, 2 a page', lambda: pages(rolled, Delimiter='/', PaginationConfig={'PageSize': 2}))
+run('after start-after, 3 a page', lambda: pages([k for k in in_order if k > 'many/015'], StartAfter='many/015',
+                                                  PaginationConfig={'PageSize': 3}))
+def token_names_no_key():
+    first = s3.list_objects_v2(Bucket=b, MaxKeys=2)
+    token, last = first['NextContinuationToken'], first['Contents'][-1]['Key']
+    return first['IsTruncated'], last not in token and last.encode() not in base64.b64decode(token + '==')
+run('token', token_names_no_key)
+run('bad token', lambda: s3.list_objects_v2(Bucket=b, ContinuationToken='bm90IGEgdG9rZW4='))
+)");
+    EXPECT_EQ(0, run.Exit) << run.Err;
+    EXPECT_EQ("all, 7 a page (True, 5)\n"
+              "all, one page (True, 1)\n"
+              "under a prefix, 9 a page (True, 3)\n"
+              "rolled up, 2 a page (True, 4)\n"
+              "after start-after, 3 a page (True, 2)\n"
+              "token (True, True)\n"
+              "bad token 400 InvalidArgument\n",
+              run.Out)
+        << run.Err;
+}
+
 // An upload's parts are listed, and an abort answers 204 and takes the upload with every part it
 // holds; after it, and for an id the server never made or made for another key, the upload is
 // NoSuchUpload.
@@ -393,33 +684,8 @@ TEST_F(LocalS3Server, OddMethodsAndEmptyPathSegmentsAreAnsweredAsS3AnswersThem) 
 // The same through boto3 itself, signing version 2 ("s3") with path-style addressing: listings,
 // the uploads in progress, an abort, ranges and a refused digest, as the library reads them.
 TEST_F(LocalS3Server, Boto3SigningVersion2ListsAbortsReadsRangesAndIsToldOfABadDigest) {
-    TTempFolder folder;
-    const std::string probe = folder.File("probe.py");
-    TTempFolder::Write(probe, "import boto3\n");
-    if (test::RunCommandIn({"/usr/bin/env", "python3", probe}, folder, environ).Exit != 0)
-        GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
-    const std::string script = folder.File("client.py");
-    TTempFolder::Write(script, R"(import base64, hashlib, sys
-import boto3
-from botocore.config import Config
-from botocore.exceptions import ClientError
-s3 = boto3.client('s3', endpoint_url=sys.argv[1], aws_access_key_id=sys.argv[2], aws_secret_access_key=sys.argv[3],
-                  region_name='us-east-1',
-                  config=Config(signature_version='s3', s3={'addressing_style': 'path'}, retries={'max_attempts': 1}))
-# botocore 1.28 to 1.30 (Debian's is 1.29) signs the literal query of an operation's path
-# ("/bucket?list-type=2", "/bucket/key?uploads") and then the subresources again, which S3 refuses;
-# later versions sign the path alone, as here.
-def path_alone(request, **kwargs):
-    if request.auth_path and '?' in request.auth_path:
-        request.auth_path = request.auth_path.split('?')[0]
-s3.meta.events.register('before-sign.s3', path_alone)
-b = 'velmora-test'
-def run(what, call):
-    try:
-        print(what, call())
-    except ClientError as e:
-        print(what, e.response['ResponseMetadata']['HTTPStatusCode'], e.response['Error']['Code'])
-body = bytes(range(256)) * 4
+    if (!HasBoto3()) GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
+    const test::TProgramRun run = RunBoto3(R"(body = bytes(range(256)) * 4
 run('put', lambda: s3.put_object(Bucket=b, Key='a.txt', Body=body)['ETag'] == '"%s"' % hashlib.md5(body).hexdigest())
 run('put docs', lambda: s3.put_object(Bucket=b, Key='docs/b.txt', Body=b'b')['ResponseMetadata']['HTTPStatusCode'])
 run('bad md5', lambda: s3.put_object(Bucket=b, Key='a.txt', Body=b'other',
@@ -437,10 +703,6 @@ run('last 5', lambda: (lambda g: (g['ContentRange'], g['Body'].read() == body[-5
 run('past the end', lambda: s3.get_object(Bucket=b, Key='a.txt', Range='bytes=2000-'))
 run('whole', lambda: s3.get_object(Bucket=b, Key='a.txt')['Body'].read() == body)
 )");
-    const test::TProgramRun run =
-        test::RunCommandIn({"/usr/bin/env", "python3", script, Server.RestEndpoint(), TS3TestServer::AccessKeyId,
-                            TS3TestServer::SecretKey},
-                           folder, environ, std::chrono::milliseconds(120000));
     EXPECT_EQ(0, run.Exit) << run.Err;
     EXPECT_EQ("put True\n"
               "put docs 200\n"

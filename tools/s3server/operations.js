@@ -1,8 +1,11 @@
 'use strict';
 // The REST operations s3rver gets wrong or lacks, served as S3 serves them: GET and HEAD of an
-// object with a Range header, the abort of a multipart upload, and the listings of the uploads in
-// progress and of an upload's parts. Installed into an s3rver before its request handler is made.
+// object with a Range header, the abort of a multipart upload, the listings of the uploads in
+// progress and of an upload's parts, and ListObjectsV2 (s3rver makes its continuation tokens with
+// DES, which Node's OpenSSL 3 refuses). Installed into an s3rver before its request handler is made.
 
+const crypto = require('crypto');
+const bucketCtrl = require('s3rver/lib/controllers/bucket');
 const objectCtrl = require('s3rver/lib/controllers/object');
 const { DUMMY_ACCOUNT } = require('s3rver/lib/models/account');
 const S3Error = require('s3rver/lib/models/error');
@@ -121,6 +124,101 @@ async function listUploads(ctx, bucket) {
   ctx.body = xml + '</ListMultipartUploadsResult>';
 }
 
+// The continuation tokens handed out, each naming the bucket and the last entry of its page. A
+// token is random bytes, so a client can neither read a key from it nor make one up; the oldest
+// are forgotten past MAX_TOKENS, which a client paging through even a large bucket never reaches.
+const MAX_TOKENS = 100000;
+const continuations = new Map();
+
+function continuationToken(bucket, after) {
+  const token = crypto.randomBytes(24).toString('base64');
+  continuations.set(token, { bucket, after });
+  if (continuations.size > MAX_TOKENS) continuations.delete(continuations.keys().next().value);
+  return token;
+}
+
+function continuationOf(token, bucket) {
+  const known = continuations.get(token);
+  if (!known || known.bucket !== bucket) {
+    throw new S3Error('InvalidArgument', 'The continuation token provided is incorrect',
+      { ArgumentName: 'continuation-token' });
+  }
+  return known.after;
+}
+
+// A key as S3 gives it under encoding-type=url: UTF-8, each byte but letters, digits and
+// "-_./*" as %XX, a blank as "+".
+function urlEncodeKey(text) {
+  let out = '';
+  for (const byte of Buffer.from(text, 'utf8')) {
+    const c = String.fromCharCode(byte);
+    if (/[A-Za-z0-9\-_.\/*]/.test(c)) out += c;
+    else if (c === ' ') out += '+';
+    else out += `%${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+  }
+  return out;
+}
+
+// The value of a query parameter given once; the first when given more than once.
+function queryValue(ctx, name) {
+  const value = ctx.query[name];
+  return Array.isArray(value) ? value[0] : value;
+}
+
+// ListObjectsV2: the keys and common prefixes under prefix, after the continuation token's entry
+// (or else after start-after), at most max-keys of them together, in S3's (byte) order.
+async function listObjectsV2(ctx, bucket) {
+  if ('marker' in ctx.query) {
+    throw new S3Error('InvalidArgument', 'Marker unsupported with REST.GET.BUCKET in list-type=2', { ArgumentName: 'marker' });
+  }
+  const encodingType = queryValue(ctx, 'encoding-type');
+  if (encodingType !== undefined && encodingType !== 'url') {
+    throw new S3Error('InvalidArgument', 'Invalid Encoding Method specified in Request',
+      { ArgumentName: 'encoding-type', ArgumentValue: encodingType });
+  }
+  const shown = encodingType === 'url' ? urlEncodeKey : text => text;
+  const prefix = queryValue(ctx, 'prefix') || '';
+  const delimiter = queryValue(ctx, 'delimiter') || '';
+  const startAfter = queryValue(ctx, 'start-after');
+  const token = queryValue(ctx, 'continuation-token');
+  const maxKeys = pageSize(ctx, 'max-keys');
+  const fetchOwner = queryValue(ctx, 'fetch-owner') === 'true';
+  await bucketExists(ctx, bucket);
+  const after = token !== undefined ? continuationOf(token, bucket) : startAfter || '';
+  const items = await ctx.store.listKeys(bucket, { prefix, delimiter, startAfter: after });
+  const page = items.slice(0, maxKeys);
+  const truncated = page.length > 0 && page.length < items.length;
+  const objects = await Promise.all(page.filter(i => !i.prefix).map(async item => {
+    const meta = await ctx.store.getMetadata(bucket, item.key).catch(err => {
+      if (err.code === 'ENOENT') return null;  // deleted since the keys were read
+      throw err;
+    });
+    return meta && { key: item.key, meta };
+  }));
+  const contents = objects.filter(Boolean);
+  const prefixes = page.filter(i => i.prefix);
+  let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListBucketResult xmlns="${S3_NS}">` +
+    `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(shown(prefix))}</Prefix>`;
+  if (token !== undefined) xml += `<ContinuationToken>${xmlEscape(token)}</ContinuationToken>`;
+  if (startAfter !== undefined) xml += `<StartAfter>${xmlEscape(shown(startAfter))}</StartAfter>`;
+  if (truncated) {
+    xml += `<NextContinuationToken>${xmlEscape(continuationToken(bucket, page[page.length - 1].key))}</NextContinuationToken>`;
+  }
+  xml += `<KeyCount>${contents.length + prefixes.length}</KeyCount><MaxKeys>${maxKeys}</MaxKeys>`;
+  if (delimiter) xml += `<Delimiter>${xmlEscape(shown(delimiter))}</Delimiter>`;
+  if (encodingType) xml += '<EncodingType>url</EncodingType>';
+  xml += `<IsTruncated>${truncated}</IsTruncated>`;
+  for (const { key, meta } of contents) {
+    xml += `<Contents><Key>${xmlEscape(shown(key))}</Key>` +
+      `<LastModified>${new Date(meta['last-modified']).toISOString()}</LastModified>` +
+      `<ETag>${xmlEscape(meta.etag || '')}</ETag><Size>${meta['content-length']}</Size>` +
+      (fetchOwner ? `<Owner>${OWNER}</Owner>` : '') + '<StorageClass>STANDARD</StorageClass></Contents>';
+  }
+  for (const p of prefixes) xml += `<CommonPrefixes><Prefix>${xmlEscape(shown(p.key))}</Prefix></CommonPrefixes>`;
+  ctx.type = 'application/xml';
+  ctx.body = xml + '</ListBucketResult>';
+}
+
 // ListParts: the parts of an upload after part-number-marker, at most max-parts of them.
 async function listParts(ctx, bucket, key) {
   const uploadId = ctx.query.uploadId;
@@ -160,6 +258,12 @@ async function missingOperations(ctx, next) {
   if (target && !target.key && ctx.method === 'GET' && 'uploads' in ctx.query) {
     await bucketExists(ctx, target.bucket);
     await listUploads(ctx, target.bucket);
+    return;
+  }
+  // A bucket's subresource (?acl, ?location, ...) is that operation's, whatever list-type says.
+  if (target && !target.key && ctx.method === 'GET' && queryValue(ctx, 'list-type') === '2' &&
+      !bucketCtrl.METHODS.some(method => method in ctx.query)) {
+    await listObjectsV2(ctx, target.bucket);
     return;
   }
   await next();

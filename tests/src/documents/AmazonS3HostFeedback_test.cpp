@@ -19,8 +19,10 @@
 namespace velmora {
 namespace {
 
+using test::TCannedHttpServer;
 using test::TClientScope;
 using test::TS3TestServer;
+using test::TSilentSocket;
 using test::TTestClient;
 
 // Transfers against the local server with the host's feedback, seen through a test client.
@@ -137,6 +139,61 @@ TEST_F(S3HostFeedbackTest, TheBarReachesAHundredPercentOnlyOnceEveryByteMoved) {
     connection.HttpWork(huge);
     EXPECT_EQ(100, GetHostProgressState().Percent);
     connection.HttpWorkEnd();
+}
+
+// Bytes handed to the socket are not yet the server's: an upload shows whole only once the server
+// has answered it with success. Whatever else ends it after its last byte left (the connection
+// closed with no answer, an error answer, silence past the read time-out, the connection never
+// taken), the bar stops at 99 %.
+TEST_F(S3HostFeedbackTest, AFailedUploadNeverFillsTheBar) {
+    const std::string errorBody = "<Error><Code>InternalError</Code><Message>We encountered an internal error.</Message></Error>";
+    TCannedHttpServer closing("");
+    TCannedHttpServer refusing("HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/xml\r\nContent-Length: " +
+                               std::to_string(errorBody.size()) + "\r\nConnection: close\r\n\r\n" + errorBody);
+    TSilentSocket silent;
+    const struct {
+        const char* What;
+        std::string Base;
+        size_t Bytes;
+        int ReadMs;
+        bool Stored;
+        bool Received;  // the server read every byte, so every one was handed over
+    } cases[] = {
+        {"stored", Server.RestEndpoint(), 2000000, 10000, true, true},
+        {"closed with no answer", closing.BaseUrl(), 2000000, 60000, false, true},
+        {"an error answer", refusing.BaseUrl(), 2000000, 60000, false, true},
+        // Within the first window of a connection no one takes: handed over, and never read.
+        {"never taken, silent past the read time-out", silent.BaseUrl(), 10000, 300, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Client->Statuses.clear();
+        TAmazonAccount account;
+        account.AccessKeyId = TS3TestServer::AccessKeyId;
+        account.SecretKey = TS3TestServer::SecretKey;
+        account.Settings.RestEndpoint = c.Base;
+        account.Settings.Timeouts = {5000, c.ReadMs};
+        TAmazonConnection connection(&HostAmazonS3Feedback());
+        TStringStream source(std::string(c.Bytes, 'u'));
+        TDateTime date = 0;
+        EXPECT_EQ(c.Stored, S3PutObject(connection, account, "velmora-test", "docs/small", s3caPrivate, source, date))
+            << connection.LastError();
+        // The upload's bar: from its -5 to its -6, one -7 per percent (the answer's body has a
+        // bar of its own after it).
+        const auto codes = Client->StatusCodes();
+        const auto begin = std::find(codes.begin(), codes.end(), -5);
+        const auto end = std::find(begin, codes.end(), -6);
+        ASSERT_NE(end, codes.end());
+        const auto percent = std::count(begin, end, -7);
+        if (c.Stored) {
+            EXPECT_EQ(percent, 100);
+        } else if (c.Received) {
+            EXPECT_EQ(percent, 99);
+        } else {
+            EXPECT_LT(percent, 100);
+        }
+        EXPECT_FALSE(GetHostProgressState().Active);
+    }
 }
 
 TEST(S3HostFeedback, ShowsErrorsInTheHostsErrorBox) {

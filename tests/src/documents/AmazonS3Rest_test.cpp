@@ -5,6 +5,7 @@
 #include "platform/win/Clock.h"
 #include "src/documents/AmazonS3Hash.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OpenFileLimit.h"
 #include "tests/support/RecordingS3Feedback.h"
 #include "tests/support/S3RawExchange.h"
 #include "tests/support/S3TestServer.h"
@@ -32,7 +33,9 @@
 #include <filesystem>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -920,6 +923,17 @@ TEST(S3RestOddAnswers, ADownloadLargerThanTheFreeSpaceOrItsLengthStopsAndLeavesN
     }
 }
 
+// The handle of this process open on File, found by what it is (device and inode); -1 for none.
+int HandleOpenOn(const std::string& file) {
+    struct stat wanted {};
+    if (stat(file.c_str(), &wanted) != 0) return -1;
+    for (int fd = 0; fd < 4096; ++fd) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) return fd;
+    }
+    return -1;
+}
+
 // A target with Room bytes left: past them its writes stop short, with errno set as a full disk
 // sets it, or raise as a stream may.
 class TCrampedStream : public TStringStream {
@@ -940,7 +954,8 @@ private:
     bool FRaises;
 };
 
-// A download whose local writes fail says why, beside the transfer's own failure.
+// A download whose local writes fail says why, beside the transfer's own failure, and leaves the
+// file as it was.
 TEST(S3RestOddAnswers, ADownloadWhoseLocalWriteFailsSaysWhy) {
     const std::string body(100000, 'x');
     TCannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
@@ -977,6 +992,30 @@ TEST(S3RestOddAnswers, ADownloadWhoseLocalWriteFailsSaysWhy) {
     }
     EXPECT_EQ(connection.LastError(), "The transfer's local stream failed: File too large.");
     EXPECT_EQ(TTempFolder::Read(local), "old contents");
+    EXPECT_EQ(folder.Listing(), "doc.bin");
+
+    // A write the file system deferred shows only when the file's handle is closed: a download is
+    // kept only once that check passed. One that cannot even be made (no handle left to close with:
+    // the process ran out of them just as the last byte arrived) fails the download with why.
+    // Every handle up to the part file's is in use (an open takes the lowest free one): with the
+    // limit just above it, no other can be had.
+    std::optional<test::TOpenFileLimit> limit;
+    test::TWatchingS3Feedback feedback([&](int64_t position, int64_t total, int) {
+        if (position < total || limit) return;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            if (entry.path().filename().string().rfind(PartFilePrefix, 0) != 0) continue;
+            const int handle = HandleOpenOn(entry.path().string());
+            if (handle >= 0) limit.emplace(rlim_t(handle) + 1);
+        }
+    });
+    TAmazonConnection checked(&feedback);
+    const int status = S3GetObjectToFile(checked, account, "b", "k", local, date);
+    ASSERT_TRUE(limit) << "the part file was never seen open";
+    limit.reset();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(checked.LastError(), "Cannot write \"" + local + "\": " + std::strerror(EMFILE));
+    const std::string kept = TTempFolder::Read(local);
+    EXPECT_TRUE(kept == "old contents") << kept.size() << " bytes";
     EXPECT_EQ(folder.Listing(), "doc.bin");
 }
 
