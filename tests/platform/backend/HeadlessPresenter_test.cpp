@@ -114,6 +114,12 @@ protected:
         return script.Run(FErrors);
     }
     std::string Result() { return FMain->Find<TLabel>("Label_Result")->Caption(); }
+    // The script fails, with that one error.
+    void ExpectFails(const std::string& text, const std::string& error) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(2, Run(text));
+        EXPECT_EQ(error, FErrors);
+    }
     TMainForm* FMain;
     std::string FErrors;
 };
@@ -172,11 +178,7 @@ TEST_F(HeadlessPresenterTest, AnExpectationNoModalRunMetFailsTheScriptAtItsEnd) 
         {"expect-menu\nclick Button_Open\n", "test:2: unexpected modal form TAskDialog \"Ask\" (expected menu)"},
         {"expect-menu\n", "test:1: expect-menu met no popup menu"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Script);
-        EXPECT_EQ(2, Run(c.Script));
-        EXPECT_EQ(c.Error, FErrors);
-    }
+    for (const auto& c : cases) ExpectFails(c.Script, c.Error);
     // Nothing is left over for the next run.
     EXPECT_EQ(0, Run("expect-modal AskDialog cancel\nclick Button_Open\n")) << FErrors;
 }
@@ -257,11 +259,7 @@ TEST_F(HeadlessPresenterTest, AnUnannouncedMenuIsNamedAndTheErrorSaysExpectMenuC
          "test:2: unexpected popup menu of Panel_Nameless (expected TAskDialog): expect-menu comes before the line that "
          "opens a menu"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Script);
-        EXPECT_EQ(2, Run(c.Script));
-        EXPECT_EQ(c.Error, FErrors);
-    }
+    for (const auto& c : cases) ExpectFails(c.Script, c.Error);
     EXPECT_EQ(0, Run("expect-menu\nclick Button_Pops\nselect menu Item\n")) << FErrors;
 }
 
