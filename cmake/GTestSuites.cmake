@@ -3,9 +3,10 @@
 # sanitizer run uses this: a process of its own for each of thousands of tests costs more there
 # than the tests themselves.
 #
-# With each_test on, an entry per test instead, named PROGRAM:SUITE.TEST (a parameterised test's
-# instances one entry each).
-function(velmora_list_suites executable emulator name working_dir out each_test)
+# With a last argument ON, an entry per test instead, named PROGRAM:SUITE.TEST (a parameterised
+# test's instances one entry each); a list made before there was that argument names none.
+function(velmora_list_suites executable emulator name working_dir out)
+  set(each_test "${ARGV5}")
   execute_process(COMMAND ${emulator} "${executable}" --gtest_list_tests
     WORKING_DIRECTORY "${working_dir}" OUTPUT_VARIABLE listing ERROR_VARIABLE errors
     RESULT_VARIABLE result TIMEOUT 600)
