@@ -142,18 +142,29 @@ function(velmora_discover_tests target name)
   endif()
 endfunction()
 
+# The test programs whose tests each start programs of their own (the host, a server beside it):
+# one test process more is nothing beside those, and a suite of them grows past any limit an entry
+# has (under the sanitizer, on a busy machine, a suite of sixteen took over 20 minutes). Their
+# tests are an entry each, PROGRAM:SUITE.TEST.
+set(VELMORA_TESTS_ONE_BY_ONE host)
+
 # One CTest entry per test suite of a program, named PROGRAM:SUITE, each run with a filter naming
 # the suite, so test-home.sh gives each suite a home of its own; the tests of a suite run one after
-# another in it. Like gtest_discover_tests' PRE_TEST mode, CTest lists the suites anew whenever the
-# program is newer than the list.
+# another in it (a program of VELMORA_TESTS_ONE_BY_ONE: an entry and a home per test). Like
+# gtest_discover_tests' PRE_TEST mode, CTest lists the suites anew whenever the program is newer
+# than the list.
 function(velmora_discover_suites target name emulator)
+  set(each_test OFF)
+  if(name IN_LIST VELMORA_TESTS_ONE_BY_ONE)
+    set(each_test ON)
+  endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   string(CONCAT content
     "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
     "  if(NOT EXISTS \"${base}.cmake\" OR NOT \"${base}.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\")\n"
     "    include(\"${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake\")\n"
     "    velmora_list_suites([==[$<TARGET_FILE:${target}>]==] [==[${emulator}]==] [==[${name}]==]\n"
-    "                        [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}.cmake]==])\n"
+    "                        [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}.cmake]==] ${each_test})\n"
     "  endif()\n"
     "  include(\"${base}.cmake\")\n"
     "else()\n"

@@ -240,6 +240,8 @@ bool ReadScriptLine(std::istream& in, std::string& line, bool& tooLong) {
     return any;
 }
 
+constexpr const char* UnansweredDialogError = "a message dialog was shown that the script did not answer (answer-dialog)";
+
 // A script error as the log and the terminal show it: what came from the script (its words, its
 // file's name) cannot move the terminal's cursor or fake a line.
 void ReportScriptError(const std::string& text) {
@@ -770,8 +772,26 @@ std::string THostScript::ReadProblem() const {
     return file ? file->Problem() : std::string();
 }
 
+bool THostScript::TakeUnansweredDialogs() {
+    const int unanswered = UnansweredDialogs();
+    if (unanswered == FReportedDialogs) return false;
+    FReportedDialogs = unanswered;
+    return true;
+}
+
+bool THostScript::ReportEarlierDialogs() {
+    if (!TakeUnansweredDialogs() || FLineNumber == 0) return true;
+    if (!FFailed) ReportScriptError(FScriptName + ":" + std::to_string(FLineNumber) + ": " + UnansweredDialogError);
+    if (FForgiving && !FStopped) return true;
+    FFailed = true;
+    return false;
+}
+
 bool THostScript::RunNextLine() {
     if (FFailed || !FLines) return false;
+    // A line that opened a modal form, menu or stop runs the next lines inside it, and the form's
+    // own work between them may show a box (a click's posted command): it is the last line's.
+    if (!ReportEarlierDialogs()) return false;
     std::string line;
     bool tooLong = false;
     while (ReadLine(line, tooLong)) {
@@ -784,19 +804,24 @@ bool THostScript::RunNextLine() {
         if (FRealDate && FLines == &std::cin) UseRealDate();
         std::vector<std::string> words;
         std::string error;
-        // Counted around every command, the presenter's too: a line inside a modal form runs
-        // here as well, in the form's loop.
-        const int unanswered = UnansweredDialogs();
+        bool ran = false;
         if (tooLong)
             error = "line " + std::to_string(FLineNumber) + " is longer than " + std::to_string(MaxScriptLine) + " bytes";
-        else if (SplitWords(line, words, error) && Execute(words, error)) {
-            // A dialog nobody answered would wait for ever in front of a user: the script fails at once.
-            if (UnansweredDialogs() != unanswered)
-                error = "a message dialog was shown that the script did not answer (answer-dialog)";
+        else
+            ran = SplitWords(line, words, error) && Execute(words, error);
+        // A dialog nobody answered would wait for ever in front of a user: the script fails at
+        // once. Each box once: a line inside a modal form this line opened reported its own, so
+        // the line that opened it does not again when the form closes.
+        const bool unanswered = TakeUnansweredDialogs();
+        if (ran) {
+            if (unanswered)
+                error = UnansweredDialogError;
             else if (velmora::backend::PresenterFailure().empty())
                 return !(FForgiving && FStopped);
             else
                 error = velmora::backend::PresenterFailure();
+        } else if (unanswered) {
+            error += "; " + std::string(UnansweredDialogError);
         }
         // A line that fails leaves no expectation behind: one it did not meet (a modal form of
         // another name, no form at all) would fail every later modal form or menu of the session.
@@ -831,6 +856,7 @@ int THostScript::Run(std::istream& lines, const std::string& scriptName) { retur
 
 int THostScript::Run(const std::vector<TSource>& sources) {
     FFailed = false;
+    FReportedDialogs = UnansweredDialogs();
     velmora::backend::ClearPresenterFailure();
     auto runAll = [&] {
         for (const TSource& source : sources) {

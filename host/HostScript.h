@@ -76,6 +76,11 @@ private:
     std::string ReadProblem() const;
     // Fails the run with an expectation the script left unmet, unless it failed already.
     void CheckExpectationsMet();
+    // Whether boxes were left unanswered since the last look; they count as reported from now.
+    bool TakeUnansweredDialogs();
+    // Reports the boxes left unanswered since the last line ended under that line; false when
+    // that ends the run.
+    bool ReportEarlierDialogs();
 
     THostApplication& FHost;
     std::string FModulePath;
@@ -84,6 +89,7 @@ private:
     std::istream* FLines = nullptr;
     std::string FScriptName;
     int FLineNumber = 0;
+    int FReportedDialogs = 0;  // UnansweredDialogs() when a line last reported or took them
     bool FForgiving = false;
     bool FRealDate = false;  // clock-date real was given
     bool FFailed = false;

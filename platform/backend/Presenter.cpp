@@ -254,6 +254,10 @@ void WritePresenterLine(const std::string& line) {
     std::fflush(stdout);
 }
 
+bool ScriptNamesForm(TCustomForm& form, const std::string& word) {
+    return SameText(word, form.ClassName()) || SameText(word, form.Name()) || SameText(word, form.Caption());
+}
+
 TControl* FindControlByPath(const std::string& path, std::string& error) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -280,10 +284,24 @@ TControl* FindControlByPath(const std::string& path, std::string& error) {
         }
         if (!std::any_of(named.begin(), named.end(), ShownToAPerson)) named = firstForm;
         if (named.empty()) {
-            error = "no control " + parts[0];
+            // A form by its caption, which may take several of the path's parts: the longest.
+            std::string caption;
+            for (size_t part = 0; part < parts.size(); ++part) {
+                caption += (part ? "." : "") + parts[part];
+                for (TCustomForm* form : FormsInSearchOrder())
+                    if (SameText(form->Caption(), caption)) {
+                        found = form;
+                        next = part + 1;
+                        break;
+                    }
+            }
+            if (!found) {
+                error = "no control " + parts[0];
+                return nullptr;
+            }
+        } else if (!(found = ChooseNamed(named, parts[0], error))) {
             return nullptr;
         }
-        if (!(found = ChooseNamed(named, parts[0], error))) return nullptr;
     }
     for (; next < parts.size(); ++next) {
         std::vector<TComponent*> named;

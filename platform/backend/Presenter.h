@@ -82,9 +82,14 @@ void WritePresenterLine(const std::string& line);
 void ResetHeldInput();
 void ReleaseHeldInput();
 
+// Whether a script's word names the form: its class, name or caption (case aside), as expect-modal
+// and every command on a control take it.
+bool ScriptNamesForm(TCustomForm& form, const std::string& word);
 // The control a script names: "Form.Control", "Form.Frame.Control", "Control" (in the focused
-// form first, then every form) or a form by name or class. Of several of one name the one shown
-// is meant (the others on hidden tabs); several shown are ambiguous. Nil with a reason when none.
+// form first, then every form) or a form by name or class, or by its caption where no control
+// has that name (a caption may hold blanks and dots: "Save As....Button_OK"). Of several of one
+// name the one shown is meant (the others on hidden tabs); several shown are ambiguous. Nil with a
+// reason when none.
 TControl* FindControlByPath(const std::string& path, std::string& error);
 // Whether a person could act on the control now: its window, or that of the nearest control
 // around it that has one, takes input (nothing behind a modal form does; a control no window

@@ -12,6 +12,15 @@ namespace {
 
 std::string Describe(TCustomForm& form) { return form.ClassName() + " \"" + form.Caption() + "\""; }
 
+// A menu as messages name it: by its name, else by the control it pops up for or its owner (a
+// frame's command menu has no name of its own).
+std::string Describe(TPopupMenu& menu) {
+    if (!menu.Name().empty()) return "popup menu " + menu.Name();
+    for (TComponent* by : {menu.PopupComponent(), menu.Owner()})
+        if (by && !by->Name().empty()) return "popup menu of " + by->Name();
+    return "popup menu";
+}
+
 }  // namespace
 
 TScriptDriver& ScriptDriver() {
@@ -78,8 +87,7 @@ bool TScriptDriver::Resume() {
 bool TScriptDriver::ModalStarted(TCustomForm& form) {
     // The caption too, as the messages print a form ("unexpected modal form TForm \"Save As\"").
     if (FExpected.empty() || SameText(FExpected.front().What, "menu") ||
-        !(FExpected.front().What == "*" || SameText(FExpected.front().What, form.ClassName()) ||
-          SameText(FExpected.front().What, form.Name()) || SameText(FExpected.front().What, form.Caption()))) {
+        !(FExpected.front().What == "*" || ScriptNamesForm(form, FExpected.front().What))) {
         SetPresenterFailure("unexpected modal form " + Describe(form) +
                             (FExpected.empty() ? std::string() : " (expected " + FExpected.front().What + ")"));
         return false;
@@ -117,14 +125,16 @@ void TScriptDriver::ModalFinished(TCustomForm& form, TModalResult result) { std:
 
 bool TScriptDriver::MenuStarted(TPopupMenu& menu) {
     if (FExpected.empty() || !SameText(FExpected.front().What, "menu")) {
-        SetPresenterFailure("unexpected popup menu " + menu.Name());
+        SetPresenterFailure("unexpected " + Describe(menu) +
+                            (FExpected.empty() ? std::string() : " (expected " + FExpected.front().What + ")") +
+                            ": expect-menu comes before the line that opens a menu");
         return false;
     }
     FExpected.pop_front();
     return true;
 }
 
-bool TScriptDriver::MenuStep(TPopupMenu& menu) { return NextLine("the popup menu " + menu.Name()); }
+bool TScriptDriver::MenuStep(TPopupMenu& menu) { return NextLine("the " + Describe(menu)); }
 
 // A script that ends while a button is held lets it go; that is no failure.
 bool TScriptDriver::TrackStep(const std::string& what) {

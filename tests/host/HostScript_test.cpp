@@ -4,6 +4,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/win/Clock.h"
+#include "tests/support/FixtureStores.h"
 #include "tests/support/HostRunner.h"
 
 #include <gtest/gtest.h>
@@ -489,6 +490,68 @@ TEST_F(HostScript, StopInsideAModalFormOrAMenuIsRefusedAndTheHostEndsCleanly) {
         EXPECT_TRUE(session.InOrder({"host shut-down begins", "host unloaded the module", "host shut-down ends"}))
             << session.Text();
         EXPECT_EQ(input == typed, session.Has("echo closed"));
+    }
+}
+
+// A person's session reports each box nobody answered once, at the line that showed it, however
+// deep the lines run inside the modal forms and menus earlier lines opened: the line that opened a
+// form does not report its boxes again when the form closes, whichever way it closes. Over the
+// D-Items commands' store: the wizard from the list's menu, its error box, the dialog it opens
+// for a new document and that dialog's error box (the dialog named by its caption there); then a
+// box from a menu's command.
+TEST_F(HostScript, ATypedSessionReportsEachUnansweredBoxOnceAtItsLine) {
+    const std::string store = Runner.Root().File("portal.db");
+    ASSERT_TRUE(velmora::test::RunFixtureTool(
+        "velmora-portal", {"--store", store, "load", velmora::test::FixtureStoreFile("ditems-commands")}, Runner.Root()));
+    const std::string beta = "0D100000-0000-4000-8000-000000000001";
+    const std::string options = Runner.Root().File("Options");
+    std::filesystem::create_directories(options);
+    velmora::test::TTempFolder::Write(options + "/Velmora.ini", "[ActivatedWorkspaces]\r\nWorkspaceGUIDs=" + beta +
+                                                                   "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" +
+                                                                   beta + "\r\n");
+    const std::string setup = Runner.Root().File("setup.txt"), typed = Runner.Root().File("typed.txt");
+    velmora::test::TTempFolder::Write(setup, "portal-store \"" + store + "\"\nstart\ndock-width 1000\nsign-in\npump\n");
+    const std::string unanswered = ": a message dialog was shown that the script did not answer (answer-dialog)\n";
+    const struct {
+        const char* What;
+        const char* Closes;  // the wizard, at line 15
+    } cases[] = {
+        {"Cancel", "click Wizard.CancelButton"},
+        {"Escape", "key Escape"},
+        {"answer", "answer cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        velmora::test::TTempFolder::Write(
+            typed, velmora::test::ScriptLines(
+                       {"expect-menu", "rclick Grid_DItems 300 100", "expect-modal TCreateDItemWizard",
+                        "select menu \"Create Design Item...\"",
+                        // 5: "Please enter a comment."
+                        "click Wizard.NextButton", "set Edit_Comment Text c", "key Alt+N", "pump",
+                        "expect-modal TEditDocumentRevisionDialog", "click Button_CreateNewDocument",
+                        // 11: "Please select the folder..." in the dialog the wizard opened
+                        "click Button_Ok", "focusable \"Document Revision Properties\"", "echo dialog",
+                        "click Button_Cancel", c.Closes, "echo closed",
+                        "treelist-expand Grid_Categories 0", "treelist-click Grid_Categories Categories=Chip", "pump",
+                        "treelist-click Grid_DItems 0", "pump", "expect-menu", "rclick Grid_DItems 60 46",
+                        // 24: the question the menu's command asks once the menu has closed
+                        "select menu \"Delete Design Item...\"", "echo deleted", "stop"}));
+        THostRun session = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + typed + "\"", "sh"},
+                                              {"--headless", "--options-folder", options, "--script", setup, "--script",
+                                               "-", "--interactive"});
+        EXPECT_EQ(0, session.ExitCode) << session.Errors;
+        EXPECT_EQ("velmora-host: (standard input):5" + unanswered + "velmora-host: (standard input):11" + unanswered +
+                      "velmora-host: (standard input):24" + unanswered,
+                  session.Errors);
+        EXPECT_EQ(1u, session.Starting("dialog mtError \"Error\" \"Please enter a comment.\"").size()) << session.Text();
+        EXPECT_EQ(1u, session.Starting("dialog mtConfirmation \"Confirm Delete D-Item\"").size()) << session.Text();
+        EXPECT_TRUE(session.InOrder({"echo dialog", "echo closed", "echo deleted", "host shut-down ends"})) << session.Text();
+        // The dialog named by its caption, as expect-modal takes it.
+        const std::vector<std::string> focusable = session.Between("dialog mtError \"Error\" \"Please select the folder in "
+                                                                   "which to store the document.\" -> mrOk (unanswered)",
+                                                                   "echo dialog");
+        EXPECT_NE(focusable.end(), std::find(focusable.begin(), focusable.end(), "focusable EditDocumentRevisionDialog.Edit_Title"))
+            << session.Text();
     }
 }
 

@@ -9,7 +9,9 @@
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,6 +114,12 @@ protected:
         return script.Run(FErrors);
     }
     std::string Result() { return FMain->Find<TLabel>("Label_Result")->Caption(); }
+    // The script fails, with that one error.
+    void ExpectFails(const std::string& text, const std::string& error) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(2, Run(text));
+        EXPECT_EQ(error, FErrors);
+    }
     TMainForm* FMain;
     std::string FErrors;
 };
@@ -170,11 +178,7 @@ TEST_F(HeadlessPresenterTest, AnExpectationNoModalRunMetFailsTheScriptAtItsEnd) 
         {"expect-menu\nclick Button_Open\n", "test:2: unexpected modal form TAskDialog \"Ask\" (expected menu)"},
         {"expect-menu\n", "test:1: expect-menu met no popup menu"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Script);
-        EXPECT_EQ(2, Run(c.Script));
-        EXPECT_EQ(c.Error, FErrors);
-    }
+    for (const auto& c : cases) ExpectFails(c.Script, c.Error);
     // Nothing is left over for the next run.
     EXPECT_EQ(0, Run("expect-modal AskDialog cancel\nclick Button_Open\n")) << FErrors;
 }
@@ -216,7 +220,95 @@ TEST_F(HeadlessPresenterTest, AContextMenuIsDrivenBySelectingItsItem) {
     EXPECT_EQ(0, Run("expect-menu\nrclick Panel_Menu\nselect menu Hello\n")) << FErrors;
     EXPECT_EQ("hello", Result());
     EXPECT_EQ(2, Run("rclick Panel_Menu\n"));
-    EXPECT_EQ("test:1: unexpected popup menu Menu", FErrors);
+    EXPECT_EQ("test:1: unexpected popup menu Menu: expect-menu comes before the line that opens a menu", FErrors);
+}
+
+// A menu nobody announced fails its line, which names the menu as the script knows it (its name,
+// else the control it pops up for, else its owner: a frame's command menu has no name) and says
+// what comes first; with a form announced instead, that form.
+TEST_F(HeadlessPresenterTest, AnUnannouncedMenuIsNamedAndTheErrorSaysExpectMenuComesFirst) {
+    auto addItem = [](TPopupMenu* menu) {
+        auto* item = new TMenuItem(menu);
+        item->SetCaption("Item");
+        menu->Items()->Add(item);
+    };
+    auto* nameless = new TPopupMenu(FMain);
+    addItem(nameless);
+    auto* panel = Create<TPanel>(FMain);
+    panel->SetName("Panel_Nameless");
+    panel->SetBounds(120, 8, 100, 40);
+    panel->SetParent(FMain);
+    panel->SetPopupMenu(nameless);
+    auto* owned = new TPopupMenu(FMain);
+    addItem(owned);
+    auto* button = Create<TButton>(FMain);
+    button->SetName("Button_Pops");
+    button->SetBounds(120, 60, 80, 24);
+    button->SetParent(FMain);
+    button->OnClick = [owned](TObject*) { owned->Popup(130, 70); };
+    Pump();
+    const struct {
+        const char* Script;
+        const char* Error;
+    } cases[] = {
+        {"rclick Panel_Menu\n", "test:1: unexpected popup menu Menu: expect-menu comes before the line that opens a menu"},
+        {"rclick Panel_Nameless\n",
+         "test:1: unexpected popup menu of Panel_Nameless: expect-menu comes before the line that opens a menu"},
+        {"click Button_Pops\n", "test:1: unexpected popup menu of MainForm: expect-menu comes before the line that opens a menu"},
+        {"expect-modal TAskDialog\nrclick Panel_Nameless\n",
+         "test:2: unexpected popup menu of Panel_Nameless (expected TAskDialog): expect-menu comes before the line that "
+         "opens a menu"},
+    };
+    for (const auto& c : cases) ExpectFails(c.Script, c.Error);
+    EXPECT_EQ(0, Run("expect-menu\nclick Button_Pops\nselect menu Item\n")) << FErrors;
+}
+
+// Every command that names a control or a form takes a form's caption where it takes the form's
+// name, as expect-modal does: blanks and dots in it, alone or with a control's name after it. A
+// caption no form has is no control.
+TEST_F(HeadlessPresenterTest, EveryCommandOnAControlTakesAFormsCaption) {
+    velmora::test::TTempFolder temp;
+    TAskDialog* dialog = Create<TAskDialog>(nullptr);
+    dialog->SetCaption("Ask me. Now");
+    dialog->Show();
+    Pump();
+    // What bounds and focusable print is not what this test reads.
+    const TPresenterOutput output = SetPresenterOutput([](const std::string&) {});
+    std::vector<std::string> covered;
+    for (const TPresenterCommand& command : PresenterCommands()) {
+        // The first way of writing it, every optional word given.
+        std::istringstream usage(command.Usage.substr(0, command.Usage.find(" | ")));
+        std::vector<std::string> words;
+        for (std::string word; usage >> word;) {
+            std::erase(word, '[');
+            std::erase(word, ']');
+            if (word.ends_with("...")) word.resize(word.size() - 3);
+            if (!word.empty()) words.push_back(word);
+        }
+        const auto namesAControl = [](const std::string& w) {
+            return w == "CONTROL" || w == "FORM" || w == "TREE" || w == "COOLBAR";
+        };
+        if (std::none_of(words.begin(), words.end(), namesAControl)) continue;
+        covered.push_back(command.Name);
+        for (const std::string target : {"\"Ask me. Now\"", "\"ask ME. now.Edit_Name\""}) {
+            std::string line = command.Name;
+            for (const std::string& w : words)
+                line += " " + (namesAControl(w) ? target : w == "FILE" ? (temp.Path() / "file").string() : std::string("1"));
+            SCOPED_TRACE(line);
+            Run(line + "\n");
+            EXPECT_EQ(std::string::npos, FErrors.find("no control")) << FErrors;
+        }
+    }
+    for (const char* name : {"click", "type", "focusable", "focus", "check", "set", "png", "bounds", "treelist-dump",
+                             "coolbar-chevron"})
+        EXPECT_NE(covered.end(), std::find(covered.begin(), covered.end(), name)) << name;
+    EXPECT_EQ(0, Run("set \"Ask me. Now.Edit_Name\" Text hello\ncheck AskDialog.Edit_Name Text hello\n"
+                     "check \"Ask me. Now\" Caption \"Ask me. Now\"\n"))
+        << FErrors;
+    EXPECT_EQ(2, Run("focusable \"Ask me not\"\n"));
+    EXPECT_EQ("test:1: no control Ask me not", FErrors);
+    SetPresenterOutput(output);
+    dialog->Free();
 }
 
 TEST_F(HeadlessPresenterTest, KeysAdvanceTheClockAndPictures) {
@@ -473,7 +565,8 @@ TEST_F(ScriptDriverScopeTest, OnAClockThatIsNotVirtualTheScriptDrivesItsMenusAnd
                       .RunAll());
     EXPECT_EQ("Widget/1", Result());
     // An unannounced menu fails the script at once rather than wait.
-    EXPECT_EQ("rclick Panel_Menu: unexpected popup menu Menu", TLines({"rclick Panel_Menu"}).RunAll());
+    EXPECT_EQ("rclick Panel_Menu: unexpected popup menu Menu: expect-menu comes before the line that opens a menu",
+              TLines({"rclick Panel_Menu"}).RunAll());
     EXPECT_EQ(before, win::TickCountMs());
 }
 
