@@ -225,6 +225,9 @@ int RunHost(int argc, char** argv) {
                 [](const std::string& reason) { std::fprintf(stderr, "velmora-host: %s\n", reason.c_str()); });
             // A request the X server refused (a window another client destroyed): logged, the run goes on.
             presenter->OnXError([](const std::string& error) { HostLog().Write("host X error: " + error); });
+            // A reader of the screen that starts at this line finds what the window covered drawn.
+            presenter->OnUncoveredDrawn(
+                [](const std::string& caption) { HostLog().Write("host drew what " + Quoted(caption) + " covered"); });
         } else {
             std::fprintf(stderr, "velmora-host: no window (%s): running headless\n", why.c_str());
             presenter.reset();

@@ -301,8 +301,11 @@ void TSdlPresenter::Sync(HWND hwnd) {
     if (!IsWindow(hwnd)) {
         FWithdrawn.erase(hwnd);
         if (window) {
+            const bool wasShown = SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN;
+            if (wasShown) FUncovered.push_back(SDL_GetWindowTitle(window));
             SDL_DestroyWindow(window);
             FFocusCheck = true;
+            if (wasShown) Uncover(hwnd);
         }
         FWindows.erase(hwnd);
         FDirty.erase(hwnd);
@@ -312,8 +315,10 @@ void TSdlPresenter::Sync(HWND hwnd) {
     if (!shown) {
         FNotYetShown.erase(hwnd);
         if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
+            FUncovered.push_back(SDL_GetWindowTitle(window));
             SDL_HideWindow(window);
             FFocusCheck = true;
+            Uncover(hwnd);
         }
         return;
     }
@@ -354,6 +359,14 @@ void TSdlPresenter::Sync(HWND hwnd) {
         }
     }
     FDirty.insert(hwnd);
+}
+
+void TSdlPresenter::Uncover(HWND hwnd) {
+    // Until the windows below are copied again the X server shows there what it has left (the
+    // gone window's picture, or black). Their pictures are whole: they are copied now, after the
+    // request that took the window away.
+    for (const auto& [other, window] : FWindows)
+        if (other != hwnd && ShowsOnScreen(other) && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) Blit(other);
 }
 
 namespace {
@@ -409,6 +422,15 @@ void TSdlPresenter::Withdraw(HWND hwnd) {
     Sync(hwnd);
     FollowActiveWindow();
     SyncDisplay();
+}
+
+void TSdlPresenter::ReportUncovered() {
+    if (FUncovered.empty()) return;
+    const std::vector<std::string> captions = std::move(FUncovered);
+    FUncovered.clear();
+    if (!FUncoveredDrawn || !FFailure.empty()) return;
+    SyncDisplay();
+    for (const std::string& caption : captions) FUncoveredDrawn(caption);
 }
 
 bool TSdlPresenter::PresentUntilDrawn(uint64_t ms) {
@@ -597,6 +619,8 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
 
 void TSdlPresenter::PumpEvents(uint64_t timeoutMs) {
     Present();
+    // Nothing waits to be handled now: what a window left uncovered shows as it stays.
+    ReportUncovered();
     SDL_Event e;
     // Without a time the wait comes back now and then all the same.
     const int wait = timeoutMs == UINT64_MAX ? 100 : int(std::min<uint64_t>(timeoutMs, 1u << 30));

@@ -33,6 +33,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 union SDL_Event;
@@ -87,6 +88,12 @@ public:
     // the presenter goes on. Without a report it goes to standard error. The report must not
     // reach into SDL.
     void OnXError(std::function<void(const std::string& error)> report) { FXError = std::move(report); }
+    // Says, with the window's caption, that a window left the screen and what it covered is drawn
+    // again: said once the program next waits for input (the messages its going caused handled, the
+    // windows painted) and the X server has drawn every window's picture.
+    void OnUncoveredDrawn(std::function<void(const std::string& caption)> report) {
+        FUncoveredDrawn = std::move(report);
+    }
 
 private:
     // Whether the window is to be on the X screen: shown, not minimised, not withdrawn.
@@ -94,6 +101,10 @@ private:
     // The window system changed a top-level window.
     void WindowChanged(HWND hwnd);
     void Sync(HWND hwnd);
+    // A shown SDL window is about to leave the screen: what it covers is drawn again.
+    void Uncover(HWND hwnd);
+    // Says which windows left the screen once what they covered was drawn (OnUncoveredDrawn).
+    void ReportUncovered();
     // Hands the X keyboard focus to the active window's SDL window when it may have moved.
     void FollowActiveWindow();
     // Copies a window's picture, with the screen's drawing over it, to its SDL window.
@@ -108,6 +119,8 @@ private:
     bool FStarted = false;
     std::function<void(const std::string&)> FDisplayLost;
     std::function<void(const std::string&)> FXError;
+    std::function<void(const std::string&)> FUncoveredDrawn;
+    std::vector<std::string> FUncovered;  // the captions of windows that left since the last report
     std::string FFailure;
     std::map<HWND, SDL_Window*> FWindows;
     std::set<HWND> FChanged;

@@ -373,11 +373,14 @@ TEST_F(ModalFormOnXvfb, ADragInAGridEndsWhenItsMenuOpensTheWizard) {
     for (int i = 0; i < 3; ++i) Host.Key("Down");
     Host.Key("Return");
     ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 1; }, 10000)) << "the wizard; " << Host.State();
+    const size_t wizardGone = Host.UncoveredDrawn(Wizard);
     Host.Key("Escape");
     ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Shown(Wizard) == 0; }, 10000)) << "Escape cancels the wizard";
     Host.MoveTo(POINT{grid.right + 40, grid.bottom + 60});
     Host.Button(1, false);
-    TRealHostOnXvfb::Pause(300);
+    // The rows as the host shows them once it drew what the wizard covered.
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.UncoveredDrawn(Wizard) > wizardGone; }, 10000))
+        << "the grid drawn again where the wizard was; " << Host.State();
     const std::vector<COLORREF> before = Host.Pixels(rows);
     Host.MoveTo(POINT{grid.left + 80, grid.top + 84});
     EXPECT_FALSE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(rows) != before; }, 1500))

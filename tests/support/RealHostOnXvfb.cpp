@@ -173,6 +173,11 @@ std::vector<std::string> TRealHostOnXvfb::LogStarting(const std::string& prefix)
     return lines;
 }
 
+size_t TRealHostOnXvfb::UncoveredDrawn(const std::string& window) const {
+    const std::vector<std::string> lines = Log();
+    return size_t(std::count(lines.begin(), lines.end(), "host drew what \"" + window + "\" covered"));
+}
+
 std::optional<RECT> TRealHostOnXvfb::LoggedRect(const std::string& prefix) const {
     for (const auto& line : LogStarting(prefix + " ")) {
         std::istringstream numbers(line.substr(prefix.size() + 1));

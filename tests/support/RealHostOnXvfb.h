@@ -73,6 +73,10 @@ public:
     std::optional<RECT> LoggedRect(const std::string& prefix) const;
     // The lines of the log that start with Prefix.
     std::vector<std::string> LogStarting(const std::string& prefix) const;
+    // How often the host said that the window of that title left the screen and what it covered
+    // was drawn again, the windows' pictures on the X screen. The count taken before a window is
+    // closed tells its own saying from one of another window's before it.
+    size_t UncoveredDrawn(const std::string& window) const;
     // Asks the main window to close as a window manager does (WM_DELETE_WINDOW), waits up to
     // Ms for the host to end, and answers the run: its exit code (-1 when it had to be killed),
     // its log and its standard error.
