@@ -3,8 +3,9 @@
 # sanitizer run uses this: a process of its own for each of thousands of tests costs more there
 # than the tests themselves.
 #
-# With a last argument ON, an entry per test instead, named PROGRAM:SUITE.TEST (a parameterised
-# test's instances one entry each); a list made before there was that argument names none.
+# A last argument names the suites whose tests are an entry each instead, PROGRAM:SUITE.TEST (a
+# parameterised test's instances one entry each; a parameterised suite is named without its
+# instantiation's prefix), or is "*" for all of them.
 function(velmora_list_suites executable emulator name working_dir out)
   set(each_test "${ARGV5}")
   execute_process(COMMAND ${emulator} "${executable}" --gtest_list_tests
@@ -21,27 +22,28 @@ function(velmora_list_suites executable emulator name working_dir out)
   foreach(part ${emulator} "${executable}")
     string(APPEND command " [==[${part}]==]")
   endforeach()
-  if(each_test)
-    # A suite's line ends with "."; its tests follow, indented (a parameter's comment after them).
-    string(REGEX MATCHALL "[^\n]+" lines "${listing}")
-    set(entries "")
-    set(suite "")
-    foreach(line ${lines})
-      if(line MATCHES "^([A-Za-z0-9_/]+)\\.")
-        set(suite "${CMAKE_MATCH_1}")
-      elseif(line MATCHES "^  ([A-Za-z0-9_/]+)" AND NOT suite STREQUAL "")
-        list(APPEND entries "${suite}.${CMAKE_MATCH_1}")
+  # A suite's line ends with "."; its tests follow, indented (a parameter's comment after them).
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  set(entries "")
+  set(suite "")
+  set(split OFF)
+  foreach(line ${lines})
+    if(line MATCHES "^([A-Za-z0-9_/]+)\\.")
+      set(suite "${CMAKE_MATCH_1}")
+      string(REGEX REPLACE "^.*/" "" plain "${suite}")
+      # (list(FIND), not IN_LIST: CTest reads this file with no policies set.)
+      list(FIND each_test "${suite}" named)
+      list(FIND each_test "${plain}" named_plain)
+      if(each_test STREQUAL "*" OR named GREATER -1 OR named_plain GREATER -1)
+        set(split ON)
+      else()
+        set(split OFF)
+        list(APPEND entries "${suite}.*")
       endif()
-    endforeach()
-  else()
-    string(REGEX MATCHALL "(^|\n)[A-Za-z0-9_/]+\\." suites "${listing}")
-    set(entries "")
-    foreach(suite ${suites})
-      string(STRIP "${suite}" suite)
-      string(REGEX REPLACE "\\.$" "" suite "${suite}")
-      list(APPEND entries "${suite}.*")
-    endforeach()
-  endif()
+    elseif(split AND line MATCHES "^  ([A-Za-z0-9_/]+)" AND NOT suite STREQUAL "")
+      list(APPEND entries "${suite}.${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
   set(script "")
   foreach(filter ${entries})
     string(REGEX REPLACE "\\.\\*$" "" entry "${filter}")

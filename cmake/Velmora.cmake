@@ -142,29 +142,40 @@ function(velmora_discover_tests target name)
   endif()
 endfunction()
 
-# The test programs whose tests each start programs of their own (the host, a server beside it):
-# one test process more is nothing beside those, and a suite of them grows past any limit an entry
-# has (under the sanitizer, on a busy machine, a suite of sixteen took over 20 minutes). Their
-# tests are an entry each, PROGRAM:SUITE.TEST.
-set(VELMORA_TESTS_ONE_BY_ONE host)
+# The tests that are an entry each, PROGRAM:SUITE.TEST: a program named alone, all of its tests; as
+# PROGRAM:SUITE, the tests of that suite. The programs whose tests each start programs of their own
+# (the host, a server beside it, the tools and make run): one test process more is nothing beside
+# those, and a suite of them grows past any limit an entry has (under the sanitizer, on a busy
+# machine, a suite of sixteen took over 20 minutes). And the suites of a few tests that each read
+# a million records, or walk every control of a window twice: under the sanitizer, which unwinds
+# the stack of every allocation, each takes minutes alone and a busy machine's share of that.
+set(VELMORA_TESTS_ONE_BY_ONE host tools rtl:Rt_Portal_CacheLists src:HeldMouseTakenIn)
 
 # One CTest entry per test suite of a program, named PROGRAM:SUITE, each run with a filter naming
 # the suite, so test-home.sh gives each suite a home of its own; the tests of a suite run one after
-# another in it (a program of VELMORA_TESTS_ONE_BY_ONE: an entry and a home per test). Like
+# another in it (a program or suite of VELMORA_TESTS_ONE_BY_ONE: an entry and a home per test). Like
 # gtest_discover_tests' PRE_TEST mode, CTest lists the suites anew whenever the program is newer
 # than the list.
 function(velmora_discover_suites target name emulator)
-  set(each_test OFF)
-  if(name IN_LIST VELMORA_TESTS_ONE_BY_ONE)
-    set(each_test ON)
-  endif()
-  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  set(each_test "")
+  foreach(item ${VELMORA_TESTS_ONE_BY_ONE})
+    if(item STREQUAL name)
+      set(each_test "*")
+      break()
+    elseif(item MATCHES "^${name}:(.+)$")
+      list(APPEND each_test "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  # The list's name carries which tests are an entry each, so a change there lists them anew.
+  string(MD5 key "${each_test}")
+  string(SUBSTRING "${key}" 0 8 key)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_${key}")
   string(CONCAT content
     "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
     "  if(NOT EXISTS \"${base}.cmake\" OR NOT \"${base}.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\")\n"
     "    include(\"${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake\")\n"
     "    velmora_list_suites([==[$<TARGET_FILE:${target}>]==] [==[${emulator}]==] [==[${name}]==]\n"
-    "                        [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}.cmake]==] ${each_test})\n"
+    "                        [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}.cmake]==] [==[${each_test}]==])\n"
     "  endif()\n"
     "  include(\"${base}.cmake\")\n"
     "else()\n"

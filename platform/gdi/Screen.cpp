@@ -61,6 +61,19 @@ uint32_t* TPixelAccess::Row(int y) const { return static_cast<TBitmapObject*>(Ob
 
 COLORREF TPixelAccess::ColorAt(int x, int y) const { return PixelToColor(At(x, y)); }
 
+std::vector<COLORREF> TPixelAccess::ColorsIn(const RECT& r) const {
+    const int width = std::max(0, int(r.right - r.left)), height = std::max(0, int(r.bottom - r.top));
+    std::vector<COLORREF> colours(size_t(width) * size_t(height), RGB(0, 0, 0));
+    if (!Object) return colours;
+    const int left = std::max(0, int(r.left)), right = std::min(Width, int(r.right));
+    for (int y = std::max(0, int(r.top)); y < std::min(Height, int(r.bottom)); ++y) {
+        const uint32_t* row = Row(y);
+        COLORREF* out = colours.data() + size_t(y - r.top) * size_t(width) + size_t(left - r.left);
+        for (int x = left; x < right; ++x) *out++ = PixelToColor(row[x]);
+    }
+    return colours;
+}
+
 TPixelAccess BitmapPixels(HBITMAP bitmap) {
     TPixelAccess access;
     auto* b = AsBitmap(bitmap);

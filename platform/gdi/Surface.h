@@ -33,6 +33,9 @@ struct TPixelAccess {
     uint32_t* Row(int y) const;
     uint32_t At(int x, int y) const { return Row(y)[x]; }
     COLORREF ColorAt(int x, int y) const;
+    // The colours of a rectangle, row by row from its top (pixels outside the bitmap read black):
+    // what a test compares, read in one call rather than a call a pixel.
+    std::vector<COLORREF> ColorsIn(const RECT& r) const;
     void* Object = nullptr;
     explicit operator bool() const { return Object != nullptr; }
 };

@@ -1,6 +1,7 @@
 #include "tests/support/RealHostOnXvfb.h"
 
 #include "tests/support/HasTools.h"
+#include "tests/support/SanitizedBuild.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -126,13 +127,14 @@ bool TRealHostOnXvfb::Start(const std::string& script, std::string& why) {
             return std::find(lines.begin(), lines.end(), "host window drawn") != lines.end() &&
                    Shown(MainWindow).has_value();
         },
-        60000);
+        // A guard against a host that never shows: the sanitized host starts minutes slower.
+        Patience(60000));
     const std::string errors = TTempFolder::Read(FFolder.File("host-errors.txt"));
     if (errors.find("no window (") != std::string::npos || errors.find("built without SDL2") != std::string::npos)
         FUnavailable = "the host has no window under Xvfb here: " + errors;
     if (shown && Running()) return true;
-    why = FUnavailable.empty() ? (Running() ? "the host's window did not show within a minute" : "the host ended")
-                               : FUnavailable;
+    const std::string notShown = "the host's window did not show within " + std::to_string(Patience(60)) + " seconds";
+    why = FUnavailable.empty() ? (Running() ? notShown : "the host ended") : FUnavailable;
     std::string log;
     for (const auto& line : Log()) log += "\n  " + line;
     why += "; its errors: " + errors + "; its log:" + log;

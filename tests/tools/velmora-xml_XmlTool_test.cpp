@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -71,47 +73,69 @@ std::string DownloadList(int records, std::string_view record = "<item/>", int b
 constexpr int64_t AFew = 64;
 
 // Each command on files of the shapes that made it hold the whole file as a tree: within the
-// bounds it holds a few elements; past them it stops where the module's reader stops.
-TEST(VelmoraXmlHeld, ACacheListIsReadRecordByRecordAndRefusedAtTheReadersBounds) {
+// bounds it holds a few elements; past them it stops where the module's reader stops. A case a
+// test: each reads a million records or elements, minutes under the sanitizer.
+struct TBoundsCase {
+    const char* What;
+    std::string (*Text)();
+    std::vector<std::string> Command;  // "{in}" and "{out}" stand for the files
+    int Exit;
+    std::string Out;  // the whole standard output, "{in}" for the input's path
+    std::string Err;  // how standard error starts, "{in}" for the input's path
+    int64_t MaxNodes;
+};
+
+std::string WithPath(std::string text, const std::string& in, const std::string& out) {
+    for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}})
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + path.size()))
+            text.replace(at, mark.size(), path);
+    return text;
+}
+
+const std::string BesideTheList = "{in}: XML Parse error ( the file holds more than " + std::to_string(MaxCacheListElements) +
+                                  " elements, comments and sections outside its records ) in line : 5:";
+
+const TBoundsCase BoundsCases[] = {
+    {"check, a million empty records", [] { return DownloadList(MaxCacheListRecords); }, {"check", "{in}"}, 0,
+     "{in}: cache list TDownloadList, 1000000 records, no problems\n", "", AFew},
+    // Every record has an element the module does not read: each is found as the text goes by.
+    {"check, records each with an element dropped",
+     [] { return DownloadList(200000, "<item><DownloadPath>p</DownloadPath><Unknown/></item>"); }, {"check", "{in}"}, 1,
+     "{in}: cache list TDownloadList, 200000 records, 200000 problems\n",
+     "{in}:7: Element Cache_TDownloadList/TDownloadList/Records/item/Unknown would be dropped by roundtrip\n", AFew},
+    {"check, a million elements beside the list", [] { return DownloadList(1, "<item/>", 1000000); }, {"check", "{in}"}, 1,
+     "", BesideTheList, MaxCacheListElements + AFew},
+    {"roundtrip, a record more than the list may hold", [] { return DownloadList(MaxCacheListRecords + 1); },
+     {"roundtrip", "{in}", "{out}"}, 1, "", "{in}: XML Parse error ( the list holds more than 1000000 records ) in line : 7:", AFew},
+    {"roundtrip, a million elements beside the list", [] { return DownloadList(1, "<item/>", 1000000); },
+     {"roundtrip", "{in}", "{out}"}, 1, "", BesideTheList, MaxCacheListElements + AFew},
+};
+
+class VelmoraXmlHeldBounds : public testing::TestWithParam<TBoundsCase> {};
+
+TEST_P(VelmoraXmlHeldBounds, ACacheListIsReadRecordByRecordAndRefusedAtTheReadersBounds) {
+    const TBoundsCase& c = GetParam();
+    SCOPED_TRACE(c.What);
     TTempFolder folder;
     const std::string in = folder.File("in.xml"), out = folder.File("out.xml");
-    const std::string beside = "XML Parse error ( the file holds more than " + std::to_string(MaxCacheListElements) +
-                               " elements, comments and sections outside its records ) in line : 5:";
-    const struct {
-        const char* What;
-        std::string Text;
-        std::vector<std::string> Command;
-        int Exit;
-        std::string Out;  // the whole standard output
-        std::string Err;  // how standard error starts
-        int64_t MaxNodes;
-    } cases[] = {
-        {"check, a million empty records", DownloadList(MaxCacheListRecords), {"check", in}, 0,
-         in + ": cache list TDownloadList, 1000000 records, no problems\n", "", AFew},
-        // Every record has an element the module does not read: each is found as the text goes by.
-        {"check, records each with an element dropped",
-         DownloadList(200000, "<item><DownloadPath>p</DownloadPath><Unknown/></item>"), {"check", in}, 1,
-         in + ": cache list TDownloadList, 200000 records, 200000 problems\n",
-         in + ":7: Element Cache_TDownloadList/TDownloadList/Records/item/Unknown would be dropped by roundtrip\n",
-         AFew},
-        {"check, a million elements beside the list", DownloadList(1, "<item/>", 1000000), {"check", in}, 1, "",
-         in + ": " + beside, MaxCacheListElements + AFew},
-        {"roundtrip, a record more than the list may hold", DownloadList(MaxCacheListRecords + 1), {"roundtrip", in, out},
-         1, "", in + ": XML Parse error ( the list holds more than 1000000 records ) in line : 7:", AFew},
-        {"roundtrip, a million elements beside the list", DownloadList(1, "<item/>", 1000000), {"roundtrip", in, out}, 1,
-         "", in + ": " + beside, MaxCacheListElements + AFew},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.What);
-        TTempFolder::Write(in, c.Text);
-        const TCountedRun run = RunCounted(c.Command, folder);
-        EXPECT_EQ(c.Exit, run.Exit) << run.Err.substr(0, 500);
-        EXPECT_EQ(c.Out, run.Out);
-        EXPECT_EQ(0u, run.Err.find(c.Err)) << run.Err.substr(0, 500);
-        EXPECT_LE(run.PeakNodes, c.MaxNodes);
-        EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written of a file refused";
-    }
+    TTempFolder::Write(in, c.Text());
+    std::vector<std::string> command;
+    for (const std::string& arg : c.Command) command.push_back(WithPath(arg, in, out));
+    const TCountedRun run = RunCounted(command, folder);
+    EXPECT_EQ(c.Exit, run.Exit) << run.Err.substr(0, 500);
+    EXPECT_EQ(WithPath(c.Out, in, out), run.Out);
+    EXPECT_EQ(0u, run.Err.find(WithPath(c.Err, in, out))) << run.Err.substr(0, 500);
+    EXPECT_LE(run.PeakNodes, c.MaxNodes);
+    EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written of a file refused";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, VelmoraXmlHeldBounds, testing::ValuesIn(BoundsCases),
+                         [](const testing::TestParamInfo<TBoundsCase>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.What))
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
 
 // A round trip writes the list as the module saves it, whole; it holds that and nothing more of the
 // file than a check does.

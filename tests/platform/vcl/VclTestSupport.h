@@ -91,10 +91,7 @@ protected:
     static std::vector<COLORREF> PixelsShown(RECT r) {
         win::ProcessPaintMessages();
         HBITMAP screen = win::ComposeScreen();
-        const gdi::TPixelAccess pixels = gdi::BitmapPixels(screen);
-        std::vector<COLORREF> shown;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) shown.push_back(pixels.ColorAt(x, y));
+        std::vector<COLORREF> shown = gdi::BitmapPixels(screen).ColorsIn(r);
         DeleteObject(screen);
         return shown;
     }

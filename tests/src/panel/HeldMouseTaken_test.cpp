@@ -44,6 +44,7 @@
 #include "tests/support/ModuleServices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -566,16 +567,23 @@ protected:
         state.Origin = POINT{r.left, r.top};
         const int width = r.right - r.left, height = r.bottom - r.top;
         const std::vector<COLORREF> pixels = PixelsShown(r);
-        state.Rows.assign(size_t(height), 1469598103934665603ull);
-        state.Columns.assign(size_t(width), 1469598103934665603ull);
-        uint64_t hash = 1469598103934665603ull;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const COLORREF c = pixels[size_t(y) * size_t(width) + size_t(x)];
-                hash = (hash ^ c) * 1099511628211ull;
-                state.Rows[size_t(y)] = (state.Rows[size_t(y)] ^ c) * 1099511628211ull;
-                state.Columns[size_t(x)] = (state.Columns[size_t(x)] ^ c) * 1099511628211ull;
+        // Plain pointers: this runs for every state of every press, over the whole window, in a
+        // unit built without the optimiser (and checked on every access under the sanitizer).
+        constexpr uint64_t Basis = 1469598103934665603ull, Prime = 1099511628211ull;
+        state.Rows.assign(size_t(height), Basis);
+        state.Columns.assign(size_t(width), Basis);
+        uint64_t hash = Basis;
+        const COLORREF* pixel = pixels.data();
+        uint64_t* const columns = state.Columns.data();
+        for (int y = 0; y < height; ++y) {
+            uint64_t row = Basis;
+            for (int x = 0; x < width; ++x, ++pixel) {
+                hash = (hash ^ *pixel) * Prime;
+                row = (row ^ *pixel) * Prime;
+                columns[x] = (columns[x] ^ *pixel) * Prime;
             }
+            state.Rows[size_t(y)] = row;
+        }
         state.Picture = hash;
         state.Focus = NameOfWindow(GetFocus());
         state.ModalResult = form.ModalResult();
@@ -790,15 +798,14 @@ protected:
     UINT FBlinkTime = 0;
 };
 
-const TWindowCase Tabs[] = {
+const TWindowCase Windows[] = {
+    // The five tabs, each as its frame on a form of the panel's size.
     {"D-Items", FrameOnForm<TVelmoraFrame>},
     {"Documents", FrameOnForm<TDocumentManagerFrame>},
     {"Sourcing", FrameOnForm<TSourcingManagerFrame>},
     {"Inventory", FrameOnForm<TInventoryManagerFrame>},
     {"Admin", FrameOnForm<TWorkspaceAdminFrame>},
-};
-
-const TWindowCase Dialogs[] = {
+    // The module's dialogs.
     {"Document Revision Properties", [] { return Dialog<TEditDocumentRevisionDialog>(); }},
     {"New Document Revision", [] { return Dialog<TNewDocumentRevisionDialog>(); }},
     {"Document Folder Name", [] { return Dialog<TDocumentFolderNameDialog>(); }},
@@ -815,13 +822,16 @@ const TWindowCase Dialogs[] = {
     {"Edit Workspace", [] { return Dialog<TEditWorkspaceDialog>(); }},
 };
 
-TEST_F(HeldMouseTaken, EveryControlOfEveryTabAnswersAsBeforeOnceAModalFormTookItsPress) {
-    for (const TWindowCase& tab : Tabs) WalkWindow(tab);
-}
+// A window a test: each walks minutes under the sanitizer.
+class HeldMouseTakenIn : public HeldMouseTaken, public testing::WithParamInterface<TWindowCase> {};
 
-TEST_F(HeldMouseTaken, EveryControlOfTheDialogsAnswersAsBeforeOnceAModalFormTookItsPress) {
-    for (const TWindowCase& dialog : Dialogs) WalkWindow(dialog);
-}
+TEST_P(HeldMouseTakenIn, EveryControlAnswersAsBeforeOnceAModalFormTookItsPress) { WalkWindow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Windows, HeldMouseTakenIn, testing::ValuesIn(Windows), [](const testing::TestParamInfo<TWindowCase>& info) {
+    std::string name;
+    for (const char c : std::string(info.param.Name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
 
 }  // namespace held_mouse_taken
 }  // namespace velmora

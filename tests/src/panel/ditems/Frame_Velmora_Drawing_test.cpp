@@ -277,11 +277,7 @@ TEST_F(VelmoraDrawing, TheCollapsedBomTreeShowsTheViewedRevisionsBoldIdWholeAtTh
         RECT r{text.left, text.top, text.left + width, text.bottom};
         const POINT origin = tree->ClientToScreen(POINT{0, 0});
         OffsetRect(&r, origin.x, origin.y);
-        const gdi::TPixelAccess screen = gdi::BitmapPixels(win::ComposeScreen());
-        std::vector<COLORREF> pixels;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) pixels.push_back(screen.ColorAt(x, y));
-        return pixels;
+        return gdi::BitmapPixels(win::ComposeScreen()).ColorsIn(r);
     };
     const std::vector<COLORREF> atDefault = shown();
     id->SetWidth(id->Width() + 100);
