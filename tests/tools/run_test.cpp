@@ -6,6 +6,7 @@
 #include "tests/support/HasTools.h"
 #include "tests/support/HostRunner.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 
@@ -41,6 +42,7 @@ extern char** environ;
 namespace velmora {
 namespace {
 
+using test::Patience;
 using test::TTempFolder;
 
 const std::string Bin = velmora::test::BinaryDir() + "/bin";
@@ -178,9 +180,10 @@ public:
         if (FOut >= 0) close(FOut);
     }
 
-    // Reads the output until it holds `text` (true) or ends or 60 seconds pass (false).
+    // Reads the output until it holds `text` (true) or ends or 60 seconds pass (false; the sanitized
+    // build's programs get its patience, as every guard against a hang here).
     bool WaitFor(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
         while (FSeen.find(text) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
             pollfd p{FOut, POLLIN, 0};
@@ -709,7 +712,7 @@ TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
         ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
         // The window is up once the log says so; the host then waits for the person.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
         while ((log = TTempFolder::Read(logFile)).find("host shows its window") == std::string::npos &&
                log.find("running headless") == std::string::npos && std::chrono::steady_clock::now() < deadline)
             poll(nullptr, 0, 20);
@@ -754,7 +757,7 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     TMakeRun run(folder, {{"DISPLAY", xvfb.Display()}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
     ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
     std::string log;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
     while ((log = TTempFolder::Read(logFile)).find("host shows its window") == std::string::npos &&
            log.find("running headless") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         poll(nullptr, 0, 20);
@@ -811,7 +814,7 @@ TEST(MakeRun, TheLogGetsEveryLineWhileTheTerminalIsNotRead) {
     run.CloseInput();
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
     std::string log;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
     while ((log = TTempFolder::Read(logFile)).find("\nhost exits ") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         poll(nullptr, 0, 20);
@@ -836,7 +839,7 @@ TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     EXPECT_NE(0, run.Wait());
     // The server has the interrupt too and ends by itself; on a busy machine that may come a
     // moment after the script has ended.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(10));
     while (Running(pid) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
     EXPECT_FALSE(Running(pid));
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
@@ -1025,7 +1028,7 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
         } else {
             // The account is being given (its error file made): the records are loaded by now.
             const std::string given = folder.File("root/.local/state/velmora/portal.err");
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
             while (!std::filesystem::exists(given) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
             ASSERT_TRUE(std::filesystem::exists(given)) << first.Err();
             // A write the interrupt cuts short leaves its journal beside the store.
@@ -1050,13 +1053,13 @@ INSTANTIATE_TEST_SUITE_P(FirstRuns, MakeRunCutShort, ::testing::ValuesIn(CutShor
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Long enough for a whole run on a busy machine; a run that never ends fails here.
-constexpr std::chrono::seconds RunDeadline(90);
+constexpr std::chrono::seconds RunDeadline = Patience(std::chrono::seconds(90));
 
 const std::string RunLog = "root/.local/state/velmora/run.log";
 
 // Waits until the run's log holds `text` (true), or 60 seconds pass.
 bool LogHolds(const TTempFolder& folder, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
     while (TTempFolder::Read(folder.File(RunLog)).find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         poll(nullptr, 0, 20);
@@ -1252,7 +1255,7 @@ public:
     // Reads the terminal until `done` holds (true) or 60 seconds pass (false).
     template <typename TDone>
     bool Until(TDone done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
         while (!done()) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
             pollfd p{FTerminal, POLLIN, 0};
@@ -1405,7 +1408,7 @@ TEST(MakeRun, TheServerStopsWithTheHostWhileTheTerminalIsPaused) {
     run.Send(script);
     run.CloseInput();
     ASSERT_TRUE(LogHolds(folder, "\nhost exits 0\n"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(30));
     while (Running(server) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
     EXPECT_FALSE(Running(server));
     // Read again, the terminal gets every answer and the run ends.
