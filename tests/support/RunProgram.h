@@ -2,6 +2,7 @@
 // Runs one of the build's programs with arguments, in the test's environment, and captures
 // its exit code and output.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
@@ -127,8 +128,9 @@ inline TProgramRun RunProgramWritingTo(const std::string& outputTo, const std::s
     return RunCommandIn(std::move(all), folder, environ, std::chrono::milliseconds(0), outputTo);
 }
 
-// Long enough for any tool to refuse what it is given, even under a sanitizer on a busy machine.
-inline constexpr std::chrono::milliseconds NoFileRunDeadline = std::chrono::seconds(10);
+// Long enough for any tool to refuse what it is given, on a busy machine (a sanitized tool at a load
+// of 40 took longer than ten seconds); a tool that waits on a pipe nobody writes never ends.
+inline constexpr std::chrono::milliseconds NoFileRunDeadline = Patience(std::chrono::milliseconds(10000));
 
 // As RunProgram, killed past a real-clock deadline: for a run given a FIFO or a device, which a
 // program that blocks on it or reads it without end fails in bounded time.
