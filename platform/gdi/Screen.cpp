@@ -66,6 +66,7 @@ std::vector<COLORREF> TPixelAccess::ColorsIn(const RECT& r) const {
     std::vector<COLORREF> colours(size_t(width) * size_t(height), RGB(0, 0, 0));
     if (!Object) return colours;
     const int left = std::max(0, int(r.left)), right = std::min(Width, int(r.right));
+    if (left >= right) return colours;  // wholly left or right of the bitmap: no row to copy
     for (int y = std::max(0, int(r.top)); y < std::min(Height, int(r.bottom)); ++y) {
         const uint32_t* row = Row(y);
         COLORREF* out = colours.data() + size_t(y - r.top) * size_t(width) + size_t(left - r.left);

@@ -49,6 +49,46 @@ TEST(SurfaceDC, DrawsAtItsOriginInsideItsVisibleRegion) {
     DeleteObject(surface);
 }
 
+// A rectangle's colours read in one call are the pixels one by one, row by row, whatever part
+// of it lies off the bitmap: that part reads black and nothing outside the bitmap is touched.
+TEST(PixelAccess, ARectanglesColoursAreItsPixelsAndBlackOffTheBitmap) {
+    const int width = 5, height = 4;
+    HBITMAP bitmap = CreateSurfaceBitmap(width, height);
+    TPixelAccess px = BitmapPixels(bitmap);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) px.Row(y)[x] = 0xFF000000u | uint32_t(0x40 + x) << 16 | uint32_t(0x80 + y) << 8 | 0x11;
+    const struct {
+        const char* Name;
+        RECT Area;
+    } cases[] = {
+        {"the whole bitmap", {0, 0, width, height}},
+        {"inside", {1, 1, 3, 3}},
+        {"one pixel", {4, 3, 5, 4}},
+        {"over the left and top edges", {-2, -1, 2, 2}},
+        {"over the right and bottom edges", {3, 2, 8, 7}},
+        {"around the bitmap", {-1, -1, width + 1, height + 1}},
+        {"left of the bitmap", {-4, 0, 0, 2}},
+        {"far left of the bitmap", {-10, 0, -8, 2}},
+        {"below the bitmap", {0, height, 2, height + 3}},
+        {"far beyond the bitmap", {100, 100, 102, 101}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<COLORREF> expected;
+        for (int y = c.Area.top; y < c.Area.bottom; ++y)
+            for (int x = c.Area.left; x < c.Area.right; ++x)
+                expected.push_back(x >= 0 && y >= 0 && x < width && y < height ? px.ColorAt(x, y) : RGB(0, 0, 0));
+        EXPECT_EQ(expected, px.ColorsIn(c.Area));
+    }
+    EXPECT_EQ(RGB(0x42, 0x81, 0x11), px.ColorsIn(RECT{2, 1, 3, 2}).at(0));
+    // An empty or upside-down rectangle holds no colours.
+    EXPECT_TRUE(px.ColorsIn(RECT{2, 2, 2, 3}).empty());
+    EXPECT_TRUE(px.ColorsIn(RECT{3, 3, 1, 1}).empty());
+    // No bitmap: the rectangle reads black.
+    EXPECT_EQ(std::vector<COLORREF>(4, RGB(0, 0, 0)), TPixelAccess{}.ColorsIn(RECT{0, 0, 2, 2}));
+    DeleteObject(bitmap);
+}
+
 TEST(PngFiles, RoundTripKeepsEveryPixel) {
     test::TCanvasDC c(7, 3);
     for (int y = 0; y < 3; ++y)
