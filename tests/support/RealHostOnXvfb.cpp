@@ -2,6 +2,7 @@
 
 #include "tests/support/HasTools.h"
 #include "tests/support/SanitizedBuild.h"
+#include "tests/support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -248,12 +249,7 @@ void TRealHostOnXvfb::Click(POINT screen, unsigned button) {
 }
 
 bool TRealHostOnXvfb::WaitUntil(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return test::WaitUntil(done, std::chrono::milliseconds(ms));
 }
 
 void TRealHostOnXvfb::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -8,6 +8,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ namespace {
 
 using test::Patience;
 using test::TTempFolder;
+using test::WaitUntil;
 
 const std::string Bin = velmora::test::BinaryDir() + "/bin";
 
@@ -697,6 +699,19 @@ TEST(MakeRun, OptionsThatCannotBeWrittenAreNamedWithTheReason) {
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
 }
 
+// The run's log once the host says its window shows, or that it runs headless (no SDL window
+// here), or once the build's patience for a minute has passed.
+std::string LogOnceTheWindowShows(const std::string& logFile) {
+    std::string log;
+    WaitUntil(
+        [&] {
+            log = TTempFolder::Read(logFile);
+            return log.find("host shows its window") != std::string::npos || log.find("running headless") != std::string::npos;
+        },
+        Patience(std::chrono::seconds(60)));
+    return log;
+}
+
 // With a display the window shows and the terminal keeps to the head: no line of the host's trace
 // (its start, the previews and callbacks while the window paints), which the log holds.
 TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
@@ -712,10 +727,7 @@ TEST(MakeRun, WithADisplayTheTerminalKeepsToTheHeadAndTheLogHoldsTheTrace) {
                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
         ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
         // The window is up once the log says so; the host then waits for the person.
-        const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
-        while ((log = TTempFolder::Read(logFile)).find("host shows its window") == std::string::npos &&
-               log.find("running headless") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-            poll(nullptr, 0, 20);
+        log = LogOnceTheWindowShows(logFile);
         run.Interrupt();
         run.Wait();
         if (log.find("running headless") != std::string::npos) GTEST_SKIP() << "no SDL window here: " << run.Err();
@@ -756,11 +768,7 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
     TMakeRun run(folder, {{"DISPLAY", xvfb.Display()}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.File("no-session-bus")}});
     ASSERT_TRUE(run.WaitFor("run: the host's window shows the panel")) << run.Out() << run.Err();
-    std::string log;
-    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
-    while ((log = TTempFolder::Read(logFile)).find("host shows its window") == std::string::npos &&
-           log.find("running headless") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        poll(nullptr, 0, 20);
+    const std::string log = LogOnceTheWindowShows(logFile);
     if (log.find("running headless") != std::string::npos) GTEST_SKIP() << "no SDL window here: " << run.Err();
     ASSERT_NE(std::string::npos, log.find("host shows its window")) << log;
     // The window goes as the host ends; the run goes on to its end.
@@ -814,10 +822,8 @@ TEST(MakeRun, TheLogGetsEveryLineWhileTheTerminalIsNotRead) {
     run.CloseInput();
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
     std::string log;
-    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
-    while ((log = TTempFolder::Read(logFile)).find("\nhost exits ") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        poll(nullptr, 0, 20);
+    WaitUntil([&] { return (log = TTempFolder::Read(logFile)).find("\nhost exits ") != std::string::npos; },
+              Patience(std::chrono::seconds(60)));
     ASSERT_NE(std::string::npos, log.find("\nhost exits 0\n")) << "the log stopped at " << log.size() << " bytes";
     size_t at = 0;
     for (int i = 0; i < count; ++i) {
@@ -839,8 +845,7 @@ TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     EXPECT_NE(0, run.Wait());
     // The server has the interrupt too and ends by itself; on a busy machine that may come a
     // moment after the script has ended.
-    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(10));
-    while (Running(pid) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
+    WaitUntil([&] { return !Running(pid); }, Patience(std::chrono::seconds(10)));
     EXPECT_FALSE(Running(pid));
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
 }
@@ -1028,8 +1033,7 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
         } else {
             // The account is being given (its error file made): the records are loaded by now.
             const std::string given = folder.File("root/.local/state/velmora/portal.err");
-            const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
-            while (!std::filesystem::exists(given) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
+            WaitUntil([&] { return std::filesystem::exists(given); }, Patience(std::chrono::seconds(60)));
             ASSERT_TRUE(std::filesystem::exists(given)) << first.Err();
             // A write the interrupt cuts short leaves its journal beside the store.
             TTempFolder::Write(pending + "-journal", "");
@@ -1059,12 +1063,8 @@ const std::string RunLog = "root/.local/state/velmora/run.log";
 
 // Waits until the run's log holds `text` (true), or 60 seconds pass.
 bool LogHolds(const TTempFolder& folder, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
-    while (TTempFolder::Read(folder.File(RunLog)).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        poll(nullptr, 0, 20);
-    }
-    return true;
+    return WaitUntil([&] { return TTempFolder::Read(folder.File(RunLog)).find(text) != std::string::npos; },
+                     Patience(std::chrono::seconds(60)));
 }
 
 // The descriptors a launcher or a service may leave closed.
@@ -1408,8 +1408,7 @@ TEST(MakeRun, TheServerStopsWithTheHostWhileTheTerminalIsPaused) {
     run.Send(script);
     run.CloseInput();
     ASSERT_TRUE(LogHolds(folder, "\nhost exits 0\n"));
-    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(30));
-    while (Running(server) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
+    WaitUntil([&] { return !Running(server); }, Patience(std::chrono::seconds(30)));
     EXPECT_FALSE(Running(server));
     // Read again, the terminal gets every answer and the run ends.
     EXPECT_TRUE(run.WaitFor("\necho line 2999 ")) << run.Out().size();

@@ -9,12 +9,12 @@
 #include "rtl/XmlParsers.h"
 #include "src/documents/DownloadList.h"
 #include "tests/support/RepeatedText.h"
+#include "tests/support/TestNames.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -130,12 +130,7 @@ TEST_P(VelmoraXmlHeldBounds, ACacheListIsReadRecordByRecordAndRefusedAtTheReader
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VelmoraXmlHeldBounds, testing::ValuesIn(BoundsCases),
-                         [](const testing::TestParamInfo<TBoundsCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.What))
-                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<TBoundsCase>& info) { return test::TestNameOf(info.param.What); });
 
 // A round trip writes the list as the module saves it, whole; it holds that and nothing more of the
 // file than a check does.

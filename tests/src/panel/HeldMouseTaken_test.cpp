@@ -42,9 +42,9 @@
 #include "src/panel/workspaces/Form_EditWorkspace.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/ModuleServices.h"
+#include "tests/support/TestNames.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -827,11 +827,8 @@ class HeldMouseTakenIn : public HeldMouseTaken, public testing::WithParamInterfa
 
 TEST_P(HeldMouseTakenIn, EveryControlAnswersAsBeforeOnceAModalFormTookItsPress) { WalkWindow(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Windows, HeldMouseTakenIn, testing::ValuesIn(Windows), [](const testing::TestParamInfo<TWindowCase>& info) {
-    std::string name;
-    for (const char c : std::string(info.param.Name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Windows, HeldMouseTakenIn, testing::ValuesIn(Windows),
+                         [](const testing::TestParamInfo<TWindowCase>& info) { return test::TestNameOf(info.param.Name); });
 
 }  // namespace held_mouse_taken
 }  // namespace velmora
