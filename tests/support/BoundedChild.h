@@ -8,6 +8,8 @@
 // The action runs in the child and answers a text describing what it saw; the test checks that
 // text (and the files the child left) in the parent. Assertions inside the action are not seen:
 // the child ends with _exit and reports nothing but its text.
+#include "tests/support/ProcessFile.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,9 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace velmora::test {
@@ -42,7 +44,7 @@ namespace bounded_detail {
 
 // Resident bytes of a process, from its statm (0 when it cannot be read).
 inline long long ResidentBytes(pid_t pid) {
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::istringstream statm(ReadProcessFile(pid, "statm"));
     long long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * ::sysconf(_SC_PAGESIZE);

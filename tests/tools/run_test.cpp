@@ -5,6 +5,7 @@
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HasTools.h"
 #include "tests/support/HostRunner.h"
+#include "tests/support/ProcessFile.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempFolder.h"
@@ -96,7 +97,7 @@ std::vector<TProcess> RunningProcesses(TTest belongs) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = TTempFolder::Read(entry.path().string() + "/stat");
+        const std::string stat = test::TProcessFile(entry.path().string() + "/stat").Read();
         // pid (name) state ppid pgrp session ...: the name may hold spaces and parentheses.
         const size_t end = stat.rfind(')');
         if (end == std::string::npos) continue;
@@ -106,7 +107,7 @@ std::vector<TProcess> RunningProcesses(TTest belongs) {
         process.Pid = std::stoi(name);
         if (!(fields >> state >> process.Parent >> process.Group >> process.Session) || state == "Z") continue;
         if (!belongs(process)) continue;
-        process.Command = TTempFolder::Read(entry.path().string() + "/cmdline");
+        process.Command = test::TProcessFile(entry.path().string() + "/cmdline").Read();
         std::replace(process.Command.begin(), process.Command.end(), '\0', ' ');
         found.push_back(process);
     }
@@ -269,7 +270,7 @@ bool Running(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH);
 std::vector<std::string> ProcessesUsing(const std::string& folder) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string cmdline = TTempFolder::Read(entry.path().string() + "/cmdline");
+        const std::string cmdline = test::TProcessFile(entry.path().string() + "/cmdline").Read();
         if (cmdline.find(folder) != std::string::npos) found.push_back(entry.path().filename().string());
     }
     return found;
@@ -774,7 +775,7 @@ TEST(MakeRun, OnlyAHeadlessRunLeavesAPictureOfItsScreen) {
     // The window goes as the host ends; the run goes on to its end.
     int hosts = 0;
     for (const std::string& pid : ProcessesUsing(folder.Path().string()))
-        if (TTempFolder::Read("/proc/" + pid + "/cmdline").find("velmora-host") != std::string::npos) {
+        if (test::ReadProcessFile(std::stoi(pid), "cmdline").find("velmora-host") != std::string::npos) {
             kill(std::stoi(pid), SIGTERM);
             ++hosts;
         }

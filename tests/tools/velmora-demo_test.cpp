@@ -5,6 +5,7 @@
 #include "platform/gdi/Surface.h"
 #include "tests/support/HasTools.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/ProcessFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 
@@ -287,10 +288,10 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
     const std::string shown = ReadLine(outPipe[0]);
     std::vector<std::string> threads;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(demo) + "/task"))
-        threads.push_back(TTempFolder::Read((task.path() / "comm").string()));
-    const std::string maps = TTempFolder::Read("/proc/" + std::to_string(demo) + "/maps");
+        threads.push_back(velmora::test::TProcessFile((task.path() / "comm").string()).Read());
+    const std::string maps = velmora::test::ReadProcessFile(demo, "maps");
     // A write to the dead connection must reach the demo's handler, not end it by SIGPIPE.
-    const std::string signals = TTempFolder::Read("/proc/" + std::to_string(demo) + "/status");
+    const std::string signals = velmora::test::ReadProcessFile(demo, "status");
     const size_t ignored = signals.find("SigIgn:\t");
     const bool pipeIgnored =
         ignored != std::string::npos && (std::stoull(signals.substr(ignored + 8, 16), nullptr, 16) >> (SIGPIPE - 1)) & 1;

@@ -1,6 +1,7 @@
 // velmora-tied: the program it runs ends when the process that started it ends, however that ends,
 // and is not run at all when that process is already gone.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/ProcessFile.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,7 +29,7 @@ const std::string Tied = test::BinaryDir() + "/bin/velmora-tied";
 // Whether the process still runs (a zombie has ended).
 bool Runs(pid_t pid) {
     if (kill(pid, 0) != 0 && errno == ESRCH) return false;
-    const std::string stat = TTempFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = test::ReadProcessFile(pid, "stat");
     const size_t end = stat.rfind(')');
     return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] != 'Z';
 }
