@@ -87,6 +87,7 @@ std::vector<std::string> RunEnvironment(const TTempFolder& folder, const std::ma
 // A process as /proc tells it: its parent, process group and session.
 struct TProcess {
     int Pid = 0, Parent = 0, Group = 0, Session = 0;
+    char State = 0;  // R, S, D, T (stopped), ...
     std::string Command;
 };
 
@@ -106,6 +107,7 @@ std::vector<TProcess> RunningProcesses(TTest belongs) {
         TProcess process;
         process.Pid = std::stoi(name);
         if (!(fields >> state >> process.Parent >> process.Group >> process.Session) || state == "Z") continue;
+        process.State = state[0];
         if (!belongs(process)) continue;
         process.Command = test::TProcessFile(entry.path().string() + "/cmdline").Read();
         std::replace(process.Command.begin(), process.Command.end(), '\0', ' ');
@@ -1298,6 +1300,16 @@ public:
     // Signal to run.sh alone (`kill PID`), or to its job's group (`kill -- -PID`).
     void SignalRun(int signal) { kill(Run(), signal); }
     void SignalJob(int signal) { kill(-Run(), signal); }
+    // Until every process of the stopped job has stopped. A person types after that; a test can be
+    // faster: a process of the job that was blocked in a read of the terminal and has not run since
+    // the stop key takes what is typed next (the terminal hands it queued input before the stop),
+    // and the shell never sees it.
+    bool JobStopped() {
+        return Until([&] {
+            const std::vector<TProcess> job = Session();
+            return !job.empty() && std::all_of(job.begin(), job.end(), [](const TProcess& p) { return p.State == 'T'; });
+        });
+    }
     // What of the session still runs beside the shell once it settled: what a run that ended left.
     std::vector<std::string> Left() {
         std::vector<TProcess> left;
@@ -1338,6 +1350,7 @@ const TEnding Endings[] = {
      [](TRunAtTerminal& run) {
          run.Type("\x1a");
          EXPECT_EQ(128 + SIGTSTP, run.Ended()) << run.Seen();
+         EXPECT_TRUE(run.JobStopped()) << run.Seen();
          run.Type("fg\n");
          EXPECT_TRUE(run.WaitFor("run.sh")) << run.Seen();
          run.Type("echo \"going on\"\n");
