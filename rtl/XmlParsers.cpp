@@ -259,28 +259,43 @@ void AppendWithoutControls(std::string_view text, std::string& out) {
         if (!IsControl(static_cast<unsigned char>(c))) out += c;
 }
 
+// The line ends in Text as XML counts them: a line feed, a carriage return, and the two together
+// as one. AfterCR tells whether the byte before Text was a carriage return, and is left telling
+// whether Text's last byte is one, so that a text may be counted in parts.
+size_t CountLineEnds(std::string_view text, bool& afterCR) {
+    if (text.empty()) return 0;
+    size_t ends = size_t(std::count(text.begin(), text.end(), '\n'));
+    if (afterCR && text.front() == '\n') --ends;
+    for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1))
+        if (cr + 1 == text.size() || text[cr + 1] != '\n') ++ends;
+    afterCR = text.back() == '\r';
+    return ends;
+}
+
+// Where the line after the line end at At begins.
+size_t AfterLineEnd(std::string_view text, size_t at) {
+    return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+}
+
 // The bytes of the line the parser stopped in (less the control characters it was not handed),
 // shortened around the column for long lines. TextHasControls is what the reader found of the
 // whole text: a text without them is not scanned again, however long the line.
 std::string LineAt(std::string_view text, bool textHasControls, int line, int column) {
     size_t start = 0;
     for (int n = 1; n < line && start < text.size(); ++n) {
-        const size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos) return {};
-        start = lf + 1;
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) return {};
+        start = AfterLineEnd(text, end);
     }
-    size_t end = text.find('\n', start);
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view whole = text.substr(start, end - start);
     const bool lessControls = textHasControls && HasControl(whole);
-    // The line's length less its controls and a last CR; only that much of it is copied.
-    size_t kept = lessControls ? size_t(std::count_if(whole.begin(), whole.end(), [](char c) {
-                                     return !IsControl(static_cast<unsigned char>(c));
-                                 }))
-                               : whole.size();
-    size_t last = whole.size();  // past the last byte kept
-    while (lessControls && last > 0 && IsControl(static_cast<unsigned char>(whole[last - 1]))) --last;
-    if (last > 0 && whole[last - 1] == '\r') --kept;
+    // The line's length less its controls; only that much of it is copied.
+    const size_t kept = lessControls ? size_t(std::count_if(whole.begin(), whole.end(), [](char c) {
+                                           return !IsControl(static_cast<unsigned char>(c));
+                                       }))
+                                     : whole.size();
     constexpr size_t Around = 100;
     size_t from = 0, count = kept;
     if (kept > 2 * Around) {
@@ -310,10 +325,16 @@ std::string LineAt(std::string_view text, bool textHasControls, int line, int co
 // written before they were left out still read, without them. Each is noted with its line.
 void NoteControls(std::string_view text, TSerializerDiagnostics& diagnostics) {
     int line = 1;
+    bool afterCR = false;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n') ++line;
-        if (IsControl(c)) diagnostics.push_back({line, "Control character " + std::to_string(int(c)) + " left out"});
+        // Left out, it stands between no CR and LF.
+        if (IsControl(c)) {
+            diagnostics.push_back({line, ControlCharacterText(c) + std::string(ControlLeftOut)});
+            continue;
+        }
+        if (c == '\r' || (c == '\n' && !afterCR)) ++line;
+        afterCR = c == '\r';
     }
 }
 
@@ -374,9 +395,12 @@ struct TXMLEventReader::TState {
     // (expat's byte indexes, Offset, CountedTo) count from the start of what expat was handed.
     std::string_view Text;
     size_t TextStart = 0;
-    // Lines counted so far: expat's own line count re-scans the text at every call.
+    // Lines counted so far: expat's own line count re-scans the text at every call. A UTF-16
+    // text's lines are expat's: its bytes are no characters.
+    bool Wide = false;
     size_t CountedTo = 0;
     int Line = 1;
+    bool CountedToCR = false;  // the last byte counted is a carriage return
     // How far Text was handed to expat, and whether it waits to be resumed or is done.
     size_t Offset = 0;
     bool FedLast = false;
@@ -396,18 +420,17 @@ struct TXMLEventReader::TState {
         return false;
     }
 
-    // The line of the current event, counting the line feeds since the last event.
+    // The line of the current event, counting the line ends since the last event.
     int CurrentLine() {
         const XML_Index at = XML_GetCurrentByteIndex(P());
-        if (at < 0) return int(XML_GetCurrentLineNumber(P()));
+        if (at < 0 || Wide) return int(XML_GetCurrentLineNumber(P()));
         CountLinesTo(size_t(at));
         return Line;
     }
     void CountLinesTo(size_t at) {
         const size_t to = std::min(at, TextEnd());
         if (to <= CountedTo) return;
-        Line += int(std::count(Text.begin() + std::ptrdiff_t(CountedTo - TextStart),
-                               Text.begin() + std::ptrdiff_t(to - TextStart), '\n'));
+        Line += int(CountLineEnds(Text.substr(CountedTo - TextStart, to - CountedTo), CountedToCR));
         CountedTo = to;
     }
     size_t TextEnd() const { return TextStart + Text.size(); }
@@ -665,9 +688,10 @@ TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, 
     F->Info = &info;
     F->Container = &container;
     F->Source = text;
+    F->Wide = IsWideText(text);
     // The control characters are noted at once, for the diagnostics to come before what the
     // reading adds; they are left out as each piece is handed on.
-    if (!IsWideText(text) && HasControl(text)) {
+    if (!F->Wide && HasControl(text)) {
         F->HasControls = true;
         NoteControls(text, info.Diagnostics);
     }
@@ -766,9 +790,11 @@ bool IsReadersOwnAttribute(std::string_view name) {
     return name == "xmlns" || name.starts_with("xmlns:") || name == "xsi:type";
 }
 
+std::string ControlCharacterText(unsigned char code) { return "Control character " + std::to_string(int(code)); }
+
 std::string XMLNodeKey(TXMLNode kind, std::string_view name) {
     switch (kind) {
-        case TXMLNode::Element: return std::string(name);
+        case TXMLNode::Element: return std::string(name.substr(name.find(':') + 1));
         case TXMLNode::Text: return "#text";
         case TXMLNode::CData: return "#cdata-section";
         case TXMLNode::Attribute: break;
