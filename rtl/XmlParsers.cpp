@@ -277,10 +277,34 @@ size_t AfterLineEnd(std::string_view text, size_t at) {
     return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
 }
 
-// The bytes of the line the parser stopped in (less the control characters it was not handed),
-// shortened around the column for long lines. TextHasControls is what the reader found of the
-// whole text: a text without them is not scanned again, however long the line.
-std::string LineAt(std::string_view text, bool textHasControls, int line, int column) {
+// Whether Text is UTF-8 throughout.
+bool IsUtf8(std::string_view text) {
+    for (size_t at = rtl::AsciiPrefixLength(text); at < text.size();) {
+        const size_t start = at;
+        if (rtl::DecodeUtf8(text, at) == 0xFFFD && text.compare(start, 3, "\xEF\xBF\xBD") != 0) return false;
+    }
+    return true;
+}
+
+// A part cut out of a UTF-8 line less the pieces of characters at its ends.
+void DropCutCharacters(std::string& part) {
+    auto continues = [&](size_t at) { return (static_cast<unsigned char>(part[at]) & 0xC0) == 0x80; };
+    size_t lead = 0;
+    while (lead < 3 && lead < part.size() && continues(lead)) ++lead;
+    part.erase(0, lead);
+    size_t at = part.size(), following = 0;
+    while (at > 0 && following < 3 && continues(at - 1)) --at, ++following;
+    if (at == 0) return;
+    const auto first = static_cast<unsigned char>(part[at - 1]);
+    if (first >= 0xC0 && size_t(first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : 1) > following) part.resize(at - 1);
+}
+
+// The line the parser stopped in (less the control characters it was not handed), shortened
+// around the column for long lines, as UTF-8: its bytes as they stand when they are UTF-8 and the
+// text is not windows-1252 (its declaration said so), else converted from windows-1252.
+// TextHasControls is what the reader found of the whole text: a text without them is not scanned
+// again, however long the line.
+std::string LineAt(std::string_view text, bool textHasControls, bool windows1252, int line, int column) {
     size_t start = 0;
     for (int n = 1; n < line && start < text.size(); ++n) {
         const size_t end = text.find_first_of("\r\n", start);
@@ -291,32 +315,65 @@ std::string LineAt(std::string_view text, bool textHasControls, int line, int co
     if (end == std::string_view::npos) end = text.size();
     const std::string_view whole = text.substr(start, end - start);
     const bool lessControls = textHasControls && HasControl(whole);
-    // The line's length less its controls; only that much of it is copied.
-    const size_t kept = lessControls ? size_t(std::count_if(whole.begin(), whole.end(), [](char c) {
-                                           return !IsControl(static_cast<unsigned char>(c));
-                                       }))
-                                     : whole.size();
+    // The line's length less its controls; only the part shown of it is copied.
+    const size_t length = lessControls ? size_t(std::count_if(whole.begin(), whole.end(), [](char c) {
+                                             return !IsControl(static_cast<unsigned char>(c));
+                                         }))
+                                       : whole.size();
     constexpr size_t Around = 100;
-    size_t from = 0, count = kept;
-    if (kept > 2 * Around) {
-        from = std::min(size_t(std::max(0, column - int(Around))), kept);
-        count = std::min(2 * Around, kept - from);
+    size_t from = 0, count = length;
+    if (length > 2 * Around) {
+        // The parser counts the column in characters: in a line of other than windows-1252, the
+        // bytes of the characters before it.
+        size_t at = size_t(std::max(0, column - int(Around)));
+        if (!windows1252) {
+            size_t characters = 0, index = 0;
+            for (const char c : whole) {
+                if (lessControls && IsControl(static_cast<unsigned char>(c))) continue;
+                if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && characters++ == at) break;
+                ++index;
+            }
+            at = index;
+        }
+        from = std::min(at, length);
+        count = std::min(2 * Around, length - from);
     }
-    if (!lessControls) return rtl::Cp1252ToUtf8(whole.substr(from, count));
     std::string shown;
-    size_t index = 0;
-    for (const char c : whole) {
-        if (IsControl(static_cast<unsigned char>(c))) continue;
-        if (index >= from && index < from + count) shown += c;
-        ++index;
+    if (!lessControls) {
+        shown = whole.substr(from, count);
+    } else {
+        size_t index = 0;
+        for (const char c : whole) {
+            if (IsControl(static_cast<unsigned char>(c))) continue;
+            if (index >= from && index < from + count) shown += c;
+            ++index;
+        }
     }
-    return rtl::Cp1252ToUtf8(shown);
+    if (windows1252) return rtl::Cp1252ToUtf8(shown);
+    if (count < length) DropCutCharacters(shown);
+    return IsUtf8(shown) ? shown : rtl::Cp1252ToUtf8(shown);
 }
 
-[[noreturn]] void RaiseParseError(std::string_view text, bool textHasControls, const std::string& message, int line,
-                                  int column) {
-    std::string error = "XML Parse error ( " + message + " ) in line : " + std::to_string(line) + ":\r\n<<" +
-                        LineAt(text, textHasControls, line, column) + ">>";
+// A UTF-16 text (IsWideText) as UTF-8, less its byte-order mark: its lines shown as the lines of
+// any other text are.
+std::string WideTextAsUtf8(std::string_view text) {
+    const bool marked = (text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE');
+    const bool bigEndian = text[0] == '\xFE' || text[0] == '\0';
+    std::u16string units;
+    units.reserve(text.size() / 2);
+    for (size_t i = marked ? 2 : 0; i + 1 < text.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
+        units += char16_t(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    return rtl::Utf16ToUtf8(units);
+}
+
+// Raises the error of a text at a line, showing that line. Windows1252: its declaration said so.
+[[noreturn]] void RaiseParseError(std::string_view text, bool textHasControls, bool windows1252,
+                                  const std::string& message, int line, int column) {
+    const std::string shown = IsWideText(text) ? LineAt(WideTextAsUtf8(text), false, false, line, column)
+                                               : LineAt(text, textHasControls, windows1252, line, column);
+    std::string error = "XML Parse error ( " + message + " ) in line : " + std::to_string(line) + ":\r\n<<" + shown + ">>";
     DebugOutput(error);
     throw EPortalServiceError(error);
 }
@@ -670,7 +727,7 @@ struct TXMLEventReader::TState {
         if (Failure.empty() && XML_GetErrorCode(P()) == XML_ERROR_NO_ELEMENTS && !Stack.empty())
             message = "the text ends inside the element \"" +
                       (Stack.size() > 1 ? Stack.back().Element->Name() : Info->RootName) + "\"";
-        RaiseParseError(Source, HasControls, message, int(XML_GetCurrentLineNumber(P())),
+        RaiseParseError(Source, HasControls, AsUtf8, message, int(XML_GetCurrentLineNumber(P())),
                         int(XML_GetCurrentColumnNumber(P())));
     }
 };
@@ -683,7 +740,7 @@ TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, 
     : F(std::make_unique<TState>()) {
     info = {};
     if (text.size() > MaxXMLTextSize)
-        RaiseParseError({}, false, "the text is longer than " + std::to_string(MaxXMLTextSize >> 20) + " MB", 0, 0);
+        RaiseParseError({}, false, false, "the text is longer than " + std::to_string(MaxXMLTextSize >> 20) + " MB", 0, 0);
     F->Owner = this;
     F->Info = &info;
     F->Container = &container;
@@ -762,7 +819,7 @@ bool TXMLEventReader::Read() {
     if (status != XML_STATUS_OK || !s.Failure.empty() || s.Raised) s.RaiseFault();
     s.Finished = true;
     if (s.Info->RootName.empty())
-        RaiseParseError(s.Source, s.HasControls, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
+        RaiseParseError(s.Source, s.HasControls, s.AsUtf8, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
     return false;
 }
 
