@@ -76,8 +76,9 @@ private:
 };
 
 // The paths of the nodes a written file holds ("Root/Item/Name", each node under its key:
-// XMLNodeKey, so that an element is known by its local name as the module reads it), each kept once with how many nodes have it and the most of them
-// one element holds; and, while the file that was read is gone through, how many of those it had.
+// XMLNodeKey, so that an element is known by its local name as the module reads it), each kept
+// once with how many nodes have it and the most of them one element holds; and, while the file
+// that was read is gone through, how many of those it had.
 class TWrittenPaths {
 public:
     static constexpr size_t None = size_t(-1);
