@@ -125,6 +125,14 @@ public:
         } catch (const EPortalServiceError& e) {
             throw EPortalStoreError(e.Message());
         }
+        // A character XML cannot hold is a fault of the text, told wherever it stands: the reader
+        // left it out of what it read, and a record stored without it would not be the file's.
+        if (!Info.Diagnostics.empty()) {
+            const TSerializerDiagnostic& control = Info.Diagnostics.front();
+            std::string_view what = control.Text;
+            if (what.ends_with(ControlLeftOut)) what.remove_suffix(ControlLeftOut.size());
+            Fail(control.Line, std::string(what) + " is not allowed in XML; nothing is loaded");
+        }
         if (!FFault.empty()) throw EPortalStoreError(FFault);
         return std::move(FRecords);
     }

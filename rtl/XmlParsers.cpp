@@ -259,49 +259,121 @@ void AppendWithoutControls(std::string_view text, std::string& out) {
         if (!IsControl(static_cast<unsigned char>(c))) out += c;
 }
 
-// The bytes of the line the parser stopped in (less the control characters it was not handed),
-// shortened around the column for long lines. TextHasControls is what the reader found of the
-// whole text: a text without them is not scanned again, however long the line.
-std::string LineAt(std::string_view text, bool textHasControls, int line, int column) {
+// The line ends in Text as XML counts them: a line feed, a carriage return, and the two together
+// as one. AfterCR tells whether the byte before Text was a carriage return, and is left telling
+// whether Text's last byte is one, so that a text may be counted in parts.
+size_t CountLineEnds(std::string_view text, bool& afterCR) {
+    if (text.empty()) return 0;
+    size_t ends = size_t(std::count(text.begin(), text.end(), '\n'));
+    if (afterCR && text.front() == '\n') --ends;
+    for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1))
+        if (cr + 1 == text.size() || text[cr + 1] != '\n') ++ends;
+    afterCR = text.back() == '\r';
+    return ends;
+}
+
+// Where the line after the line end at At begins.
+size_t AfterLineEnd(std::string_view text, size_t at) {
+    return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+}
+
+// Whether Text is UTF-8 throughout.
+bool IsUtf8(std::string_view text) {
+    for (size_t at = rtl::AsciiPrefixLength(text); at < text.size();) {
+        const size_t start = at;
+        if (rtl::DecodeUtf8(text, at) == 0xFFFD && text.compare(start, 3, "\xEF\xBF\xBD") != 0) return false;
+    }
+    return true;
+}
+
+// A part cut out of a UTF-8 line less the pieces of characters at its ends.
+void DropCutCharacters(std::string& part) {
+    auto continues = [&](size_t at) { return (static_cast<unsigned char>(part[at]) & 0xC0) == 0x80; };
+    size_t lead = 0;
+    while (lead < 3 && lead < part.size() && continues(lead)) ++lead;
+    part.erase(0, lead);
+    size_t at = part.size(), following = 0;
+    while (at > 0 && following < 3 && continues(at - 1)) --at, ++following;
+    if (at == 0) return;
+    const auto first = static_cast<unsigned char>(part[at - 1]);
+    if (first >= 0xC0 && size_t(first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : 1) > following) part.resize(at - 1);
+}
+
+// The line the parser stopped in (less the control characters it was not handed), shortened
+// around the column for long lines, as UTF-8: its bytes as they stand when they are UTF-8 and the
+// text is not windows-1252 (its declaration said so), else converted from windows-1252.
+// TextHasControls is what the reader found of the whole text: a text without them is not scanned
+// again, however long the line.
+std::string LineAt(std::string_view text, bool textHasControls, bool windows1252, int line, int column) {
     size_t start = 0;
     for (int n = 1; n < line && start < text.size(); ++n) {
-        const size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos) return {};
-        start = lf + 1;
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) return {};
+        start = AfterLineEnd(text, end);
     }
-    size_t end = text.find('\n', start);
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view whole = text.substr(start, end - start);
     const bool lessControls = textHasControls && HasControl(whole);
-    // The line's length less its controls and a last CR; only that much of it is copied.
-    size_t kept = lessControls ? size_t(std::count_if(whole.begin(), whole.end(), [](char c) {
-                                     return !IsControl(static_cast<unsigned char>(c));
-                                 }))
-                               : whole.size();
-    size_t last = whole.size();  // past the last byte kept
-    while (lessControls && last > 0 && IsControl(static_cast<unsigned char>(whole[last - 1]))) --last;
-    if (last > 0 && whole[last - 1] == '\r') --kept;
+    // The line's length less its controls; only the part shown of it is copied.
+    const size_t length = lessControls ? size_t(std::count_if(whole.begin(), whole.end(), [](char c) {
+                                             return !IsControl(static_cast<unsigned char>(c));
+                                         }))
+                                       : whole.size();
     constexpr size_t Around = 100;
-    size_t from = 0, count = kept;
-    if (kept > 2 * Around) {
-        from = std::min(size_t(std::max(0, column - int(Around))), kept);
-        count = std::min(2 * Around, kept - from);
+    size_t from = 0, count = length;
+    if (length > 2 * Around) {
+        // The parser counts the column in characters: in a line of other than windows-1252, the
+        // bytes of the characters before it.
+        size_t at = size_t(std::max(0, column - int(Around)));
+        if (!windows1252) {
+            size_t characters = 0, index = 0;
+            for (const char c : whole) {
+                if (lessControls && IsControl(static_cast<unsigned char>(c))) continue;
+                if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && characters++ == at) break;
+                ++index;
+            }
+            at = index;
+        }
+        from = std::min(at, length);
+        count = std::min(2 * Around, length - from);
     }
-    if (!lessControls) return rtl::Cp1252ToUtf8(whole.substr(from, count));
     std::string shown;
-    size_t index = 0;
-    for (const char c : whole) {
-        if (IsControl(static_cast<unsigned char>(c))) continue;
-        if (index >= from && index < from + count) shown += c;
-        ++index;
+    if (!lessControls) {
+        shown = whole.substr(from, count);
+    } else {
+        size_t index = 0;
+        for (const char c : whole) {
+            if (IsControl(static_cast<unsigned char>(c))) continue;
+            if (index >= from && index < from + count) shown += c;
+            ++index;
+        }
     }
-    return rtl::Cp1252ToUtf8(shown);
+    if (windows1252) return rtl::Cp1252ToUtf8(shown);
+    if (count < length) DropCutCharacters(shown);
+    return IsUtf8(shown) ? shown : rtl::Cp1252ToUtf8(shown);
 }
 
-[[noreturn]] void RaiseParseError(std::string_view text, bool textHasControls, const std::string& message, int line,
-                                  int column) {
-    std::string error = "XML Parse error ( " + message + " ) in line : " + std::to_string(line) + ":\r\n<<" +
-                        LineAt(text, textHasControls, line, column) + ">>";
+// A UTF-16 text (IsWideText) as UTF-8, less its byte-order mark: its lines shown as the lines of
+// any other text are.
+std::string WideTextAsUtf8(std::string_view text) {
+    const bool marked = (text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE');
+    const bool bigEndian = text[0] == '\xFE' || text[0] == '\0';
+    std::u16string units;
+    units.reserve(text.size() / 2);
+    for (size_t i = marked ? 2 : 0; i + 1 < text.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
+        units += char16_t(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    return rtl::Utf16ToUtf8(units);
+}
+
+// Raises the error of a text at a line, showing that line. Windows1252: its declaration said so.
+[[noreturn]] void RaiseParseError(std::string_view text, bool textHasControls, bool windows1252,
+                                  const std::string& message, int line, int column) {
+    const std::string shown = IsWideText(text) ? LineAt(WideTextAsUtf8(text), false, false, line, column)
+                                               : LineAt(text, textHasControls, windows1252, line, column);
+    std::string error = "XML Parse error ( " + message + " ) in line : " + std::to_string(line) + ":\r\n<<" + shown + ">>";
     DebugOutput(error);
     throw EPortalServiceError(error);
 }
@@ -310,10 +382,16 @@ std::string LineAt(std::string_view text, bool textHasControls, int line, int co
 // written before they were left out still read, without them. Each is noted with its line.
 void NoteControls(std::string_view text, TSerializerDiagnostics& diagnostics) {
     int line = 1;
+    bool afterCR = false;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n') ++line;
-        if (IsControl(c)) diagnostics.push_back({line, "Control character " + std::to_string(int(c)) + " left out"});
+        // Left out, it stands between no CR and LF.
+        if (IsControl(c)) {
+            diagnostics.push_back({line, ControlCharacterText(c) + std::string(ControlLeftOut)});
+            continue;
+        }
+        if (c == '\r' || (c == '\n' && !afterCR)) ++line;
+        afterCR = c == '\r';
     }
 }
 
@@ -374,9 +452,12 @@ struct TXMLEventReader::TState {
     // (expat's byte indexes, Offset, CountedTo) count from the start of what expat was handed.
     std::string_view Text;
     size_t TextStart = 0;
-    // Lines counted so far: expat's own line count re-scans the text at every call.
+    // Lines counted so far: expat's own line count re-scans the text at every call. A UTF-16
+    // text's lines are expat's: its bytes are no characters.
+    bool Wide = false;
     size_t CountedTo = 0;
     int Line = 1;
+    bool CountedToCR = false;  // the last byte counted is a carriage return
     // How far Text was handed to expat, and whether it waits to be resumed or is done.
     size_t Offset = 0;
     bool FedLast = false;
@@ -396,18 +477,17 @@ struct TXMLEventReader::TState {
         return false;
     }
 
-    // The line of the current event, counting the line feeds since the last event.
+    // The line of the current event, counting the line ends since the last event.
     int CurrentLine() {
         const XML_Index at = XML_GetCurrentByteIndex(P());
-        if (at < 0) return int(XML_GetCurrentLineNumber(P()));
+        if (at < 0 || Wide) return int(XML_GetCurrentLineNumber(P()));
         CountLinesTo(size_t(at));
         return Line;
     }
     void CountLinesTo(size_t at) {
         const size_t to = std::min(at, TextEnd());
         if (to <= CountedTo) return;
-        Line += int(std::count(Text.begin() + std::ptrdiff_t(CountedTo - TextStart),
-                               Text.begin() + std::ptrdiff_t(to - TextStart), '\n'));
+        Line += int(CountLineEnds(Text.substr(CountedTo - TextStart, to - CountedTo), CountedToCR));
         CountedTo = to;
     }
     size_t TextEnd() const { return TextStart + Text.size(); }
@@ -647,7 +727,7 @@ struct TXMLEventReader::TState {
         if (Failure.empty() && XML_GetErrorCode(P()) == XML_ERROR_NO_ELEMENTS && !Stack.empty())
             message = "the text ends inside the element \"" +
                       (Stack.size() > 1 ? Stack.back().Element->Name() : Info->RootName) + "\"";
-        RaiseParseError(Source, HasControls, message, int(XML_GetCurrentLineNumber(P())),
+        RaiseParseError(Source, HasControls, AsUtf8, message, int(XML_GetCurrentLineNumber(P())),
                         int(XML_GetCurrentColumnNumber(P())));
     }
 };
@@ -660,14 +740,15 @@ TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, 
     : F(std::make_unique<TState>()) {
     info = {};
     if (text.size() > MaxXMLTextSize)
-        RaiseParseError({}, false, "the text is longer than " + std::to_string(MaxXMLTextSize >> 20) + " MB", 0, 0);
+        RaiseParseError({}, false, false, "the text is longer than " + std::to_string(MaxXMLTextSize >> 20) + " MB", 0, 0);
     F->Owner = this;
     F->Info = &info;
     F->Container = &container;
     F->Source = text;
+    F->Wide = IsWideText(text);
     // The control characters are noted at once, for the diagnostics to come before what the
     // reading adds; they are left out as each piece is handed on.
-    if (!IsWideText(text) && HasControl(text)) {
+    if (!F->Wide && HasControl(text)) {
         F->HasControls = true;
         NoteControls(text, info.Diagnostics);
     }
@@ -738,7 +819,7 @@ bool TXMLEventReader::Read() {
     if (status != XML_STATUS_OK || !s.Failure.empty() || s.Raised) s.RaiseFault();
     s.Finished = true;
     if (s.Info->RootName.empty())
-        RaiseParseError(s.Source, s.HasControls, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
+        RaiseParseError(s.Source, s.HasControls, s.AsUtf8, "no root element", int(XML_GetCurrentLineNumber(s.P())), 0);
     return false;
 }
 
@@ -766,9 +847,11 @@ bool IsReadersOwnAttribute(std::string_view name) {
     return name == "xmlns" || name.starts_with("xmlns:") || name == "xsi:type";
 }
 
+std::string ControlCharacterText(unsigned char code) { return "Control character " + std::to_string(int(code)); }
+
 std::string XMLNodeKey(TXMLNode kind, std::string_view name) {
     switch (kind) {
-        case TXMLNode::Element: return std::string(name);
+        case TXMLNode::Element: return std::string(name.substr(name.find(':') + 1));
         case TXMLNode::Text: return "#text";
         case TXMLNode::CData: return "#cdata-section";
         case TXMLNode::Attribute: break;

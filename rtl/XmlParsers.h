@@ -143,11 +143,18 @@ struct TXMLFoundNode {
                // attribute's start tag
 };
 
+// A control character other than tab, LF and CR, which XML cannot hold: "Control character 27".
+// The module's reading leaves it out of a byte-oriented text (not UTF-16), noting it at its line
+// with ControlLeftOut after it; the tools say so, and the load refuses the file.
+std::string ControlCharacterText(unsigned char code);
+inline constexpr std::string_view ControlLeftOut = " left out";
+
 // Whether an attribute tells the reader how to read its element rather than holding a value: a
 // namespace declaration ("xmlns", "xmlns:xsi") or xsi:type.
 bool IsReadersOwnAttribute(std::string_view name);
-// The name a node is counted under among its holder's children: an element's own name, "#text",
-// "#cdata-section", or "@" and an attribute's name, which no element can have.
+// The name a node is counted under among its holder's children: an element's local name (the
+// module reads <ns1:Description> as its field Description), "#text", "#cdata-section", or "@" and
+// an attribute's name, which no element can have.
 std::string XMLNodeKey(TXMLNode kind, std::string_view name);
 // A node that is not read, by its holder's path ("Cache_TDownloadList/TDownloadList"): "Element
 // <path>/<name>", "Text in <path>", "CDATA section in <path>", "Attribute <name> of <path>".

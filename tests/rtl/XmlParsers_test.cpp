@@ -2,6 +2,7 @@
 #include "rtl/XmlParsers.h"
 
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Unicode.h"
 #include "rtl/ModuleLifetime.h"
 #include "src/documents/FileCacheRecords.h"
 #include "tests/support/SerializableTestItems.h"
@@ -191,6 +192,60 @@ TEST(XmlParsers, AFaultInAWindows1252TextShowsItsOwnLine) {
         ParseErrorOf(ParsedDeclaration + "<r>\r\n<a>" + std::string(250, '\xE9') + "</a><b></r>\r\n");
     EXPECT_EQ(0u, longLine.find("XML Parse error ( mismatched tag ) in line : 3:\r\n<<")) << longLine;
     EXPECT_NE(std::string::npos, longLine.find("</a><b></r>>>")) << longLine;
+}
+
+// A line ends at LF, CR LF or CR alone, as in XML, in every encoding the reader takes; a UTF-16
+// text's bytes are no characters (U+010A holds a line feed's byte). The lines of elements, of
+// characters left out and of faults, and the line a fault shows, are the same in each.
+TEST(XmlParsers, EveryLineEndAndEncodingGiveTheSameLines) {
+    enum TForm { Lf, CrLf, Cr, Windows1252, Utf16LE, Utf16BE };
+    // Line 3 holds a control character (left out of byte-oriented texts), line 5 the element c,
+    // line 6 a fault in a faulty text.
+    auto text = [](TForm form, bool faulty) {
+        const bool wide = form == Utf16LE || form == Utf16BE;
+        std::string utf8 = std::string("<?xml version=\"1.0\" encoding=\"") +
+                           (form == Windows1252 ? "windows-1252" : wide ? "UTF-16" : "UTF-8") + "\"?>\n<r>\n<a>x" +
+                           (wide ? "" : "\x01") + "</a>\n<b>\xC4\x8A</b>\n<c>y</c>\n<a>\xC3\xA9</" + (faulty ? "b" : "a") +
+                           ">\n</r>\n";
+        if (form == Windows1252) utf8 = rtl::Utf8ToCp1252(utf8);
+        if (form == CrLf || form == Cr)
+            for (size_t at = utf8.find('\n'); at != std::string::npos; at = utf8.find('\n', at + 2))
+                utf8.replace(at, 1, form == Cr ? "\r" : "\r\n");
+        if (!wide) return utf8;
+        std::string bytes;
+        for (const char16_t unit : u"\uFEFF" + rtl::Utf8ToUtf16(utf8)) {
+            const char low = char(unit & 0xFF), high = char(unit >> 8);
+            bytes += form == Utf16LE ? std::string{low, high} : std::string{high, low};
+        }
+        return bytes;
+    };
+    for (const TForm form : {Lf, CrLf, Cr, Windows1252, Utf16LE, Utf16BE}) {
+        SCOPED_TRACE(form);
+        TXMLParseInfo info;
+        auto document = Parse(text(form, false), &info);
+        ASSERT_NE(nullptr, document->FindChild("c"));
+        EXPECT_EQ(5, document->FindChild("c")->Line());
+        if (form == Windows1252) {
+            // U+010A is not in windows-1252.
+            EXPECT_EQ("?", document->GetChildText("b"));
+        } else {
+            EXPECT_EQ("\xC4\x8A", document->GetChildText("b"));
+        }
+        if (form == Utf16LE || form == Utf16BE) {
+            EXPECT_TRUE(info.Diagnostics.empty());
+        } else {
+            ASSERT_EQ(1u, info.Diagnostics.size());
+            EXPECT_EQ(3, info.Diagnostics[0].Line);
+        }
+        EXPECT_EQ("XML Parse error ( mismatched tag ) in line : 6:\r\n<<<a>\xC3\xA9</b>>>", ParseErrorOf(text(form, true)));
+    }
+    // A long UTF-8 line is shown in whole characters around the fault.
+    std::string longLine = "<?xml version=\"1.0\"?>\n<r>\n<a>";
+    for (int i = 0; i < 250; ++i) longLine += "\xC3\xA9";
+    const std::string fault = ParseErrorOf(longLine + "</a><b></r>\n");
+    EXPECT_EQ(0u, fault.find("XML Parse error ( mismatched tag ) in line : 3:\r\n<<\xC3\xA9")) << fault;
+    EXPECT_TRUE(fault.ends_with("\xC3\xA9</a><b></r>>>")) << fault;
+    EXPECT_EQ(fault, rtl::Utf16ToUtf8(rtl::Utf8ToUtf16(fault))) << "UTF-8 throughout";
 }
 
 TEST(XmlParsers, BadInputRaisesWithItsLineAndAppendsNothing) {

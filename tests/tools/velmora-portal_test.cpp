@@ -437,8 +437,9 @@ TEST_F(VelmoraPortalCommand, LoadMakesASeededStoreAndAddsTheRecordsWithTheirGUID
 }
 
 TEST_F(VelmoraPortalCommand, LoadRefusesWhatIsNoRecordsFile) {
+    // A byte its encoding (UTF-8, none being declared) lacks is named at its line, as check names it.
     const std::string latin1 = Folder.File("latin1.xml");
-    TTempFolder::Write(latin1, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<PortalStore>\xE9</PortalStore>\n");
+    TTempFolder::Write(latin1, "<?xml version=\"1.0\"?>\n<PortalStore>\xE9</PortalStore>\n");
     const struct Case {
         std::vector<std::string> Args;
         int Exit;
@@ -448,7 +449,7 @@ TEST_F(VelmoraPortalCommand, LoadRefusesWhatIsNoRecordsFile) {
         {{"load", "a.xml", "b.xml"}, 2, "load takes one file"},
         {{"load", Folder.File("missing.xml")}, 1, "cannot read"},
         {{"load", Folder.Path().string()}, 1, "is a folder, not a file"},
-        {{"load", latin1}, 1, "is not UTF-8 text (byte 59)"},
+        {{"load", latin1}, 1, latin1 + ": XML Parse error ( not well-formed (invalid token) ) in line : 2:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.back());

@@ -1,13 +1,21 @@
 // Every kind of node the XML reader gives (element, text, CDATA section, comment, processing
-// instruction, attribute) at every depth of a one-record dump (the root, the record, a field), through
-// velmora-xml check and roundtrip and velmora-portal load alike: each is read by all three, or left
-// out by all three without a word, or named by all three at its line in the same words, check and
-// roundtrip then writing the file without it and the load refusing the file whole.
+// instruction, attribute, a character XML cannot hold) at every depth of a one-record dump (the root,
+// the record, a field), with or without a namespace prefix, in every encoding the module reads and
+// with every line end, through velmora-xml check and roundtrip and velmora-portal load alike: each is
+// read by all three, or left out by all three without a word, or named by all three at its line in
+// the same words, check and roundtrip then writing the file without it and the load refusing the
+// file whole. What roundtrip writes, the load reads.
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Unicode.h"
+#include "rtl/Rt_Portal_CacheLists.h"
+#include "src/documents/DownloadList.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +33,17 @@ enum class TFate {
     Read,  // read where it stands, or left out: nobody says a word
     Unread,  // named by check and roundtrip, which write the file without it; refused by the load
     Repeated,  // a field given twice: the first is kept, and all three say so in the same words
+    LeftOut,  // a character XML cannot hold: check and roundtrip name it, which write the file
+              // without it; the load refuses the file
+};
+
+// How the dump's text is laid down in its file.
+enum class TForm {
+    Utf8,
+    Windows1252,  // as the module writes its files
+    Utf16LE,  // with a byte-order mark
+    Utf16BE,
+    LoneCR,  // UTF-8, each line ended by a carriage return alone
 };
 
 // A one-record dump with a node put in at one of its places; its lines are numbered as below.
@@ -41,20 +60,44 @@ struct TShape {
     std::string Named;  // the words naming it: the node and its place, or the whole line of a repeat
     std::string Reason;  // why the load refuses it
     std::string Written;  // what the file written back and the store's record both hold
+    TForm Form = TForm::Utf8;
+    std::string FieldName = "Description";  // the element of the field Description
 };
 
 std::string Dump(const TShape& s) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<PortalStore xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"" + s.RootTag + ">\n" +
-           s.InRoot + "\n"
-           "    <ULB_Workspace xsi:type=\"ns1:ULB_Workspace\"" + s.RecordTag + ">\n"
-           "        <GUID>" + Guid + "</GUID>\n"
-           "        <WorkspaceName>Alpha</WorkspaceName>\n" +
-           s.InRecord + "\n"
-           "        <Description" + s.FieldTag + ">" + s.Field + "</Description>\n"
-           "    </ULB_Workspace>\n"
-           "</PortalStore>\n";
+    const char* const encoding = s.Form == TForm::Windows1252                          ? "windows-1252"
+                                 : s.Form == TForm::Utf16LE || s.Form == TForm::Utf16BE ? "UTF-16"
+                                                                                        : "UTF-8";
+    std::string text =
+        std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n"
+        "<PortalStore xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"" + s.RootTag + ">\n" +
+        s.InRoot + "\n"
+        "    <ULB_Workspace xsi:type=\"ns1:ULB_Workspace\"" + s.RecordTag + ">\n"
+        "        <GUID>" + Guid + "</GUID>\n"
+        "        <WorkspaceName>Alpha</WorkspaceName>\n" +
+        s.InRecord + "\n"
+        "        <" + s.FieldName + s.FieldTag + ">" + s.Field + "</" + s.FieldName + ">\n"
+        "    </ULB_Workspace>\n"
+        "</PortalStore>\n";
+    switch (s.Form) {
+        case TForm::Utf8: return text;
+        case TForm::Windows1252: return rtl::Utf8ToCp1252(text);
+        case TForm::LoneCR:
+            for (char& c : text)
+                if (c == '\n') c = '\r';
+            return text;
+        case TForm::Utf16LE:
+        case TForm::Utf16BE: break;
+    }
+    const bool little = s.Form == TForm::Utf16LE;
+    std::string wide;
+    for (const char16_t unit : u"\uFEFF" + rtl::Utf8ToUtf16(text)) {
+        const char low = char(unit & 0xFF), high = char(unit >> 8);
+        wide += little ? low : high;
+        wide += little ? high : low;
+    }
+    return wide;
 }
 
 const std::string FieldHoldsText = "the field \"Description\" of ULB_Workspace holds text";
@@ -116,7 +159,74 @@ const TShape Shapes[] = {
     {"a field given twice", "", "", "", "        <WorkspaceName>Again</WorkspaceName>", "", "d", TFate::Repeated, 7,
      "ULB_Workspace gives the field \"WorkspaceName\" twice (lines 6 and 7); the value of line 6, \"Alpha\", is kept", "",
      "<WorkspaceName>Alpha</WorkspaceName>"},
+    // A field is known by its local name, as the module reads it, whatever its prefix.
+    {"a field of a declared prefix", "", "", "", "", "", "d", TFate::Read, 0, "", "", "<Description>d</Description>",
+     TForm::Utf8, "ns1:Description"},
+    {"a field of the prefix xsi", "", "", "", "", "", "d", TFate::Read, 0, "", "", "<Description>d</Description>",
+     TForm::Utf8, "xsi:Description"},
+    {"a field of an undeclared prefix", "", "", "", "", "", "d", TFate::Read, 0, "", "", "<Description>d</Description>",
+     TForm::Utf8, "zz:Description"},
+    {"a field given twice, once with a prefix", "", "", "", "        <x:GUID>00A10000-0000-4000-8000-000000000002</x:GUID>",
+     "", "d", TFate::Repeated, 7,
+     std::string("ULB_Workspace gives the field \"GUID\" twice (lines 5 and 7); the value of line 5, \"") + Guid +
+         "\", is kept",
+     "", std::string("<GUID>") + Guid + "</GUID>"},
+    // Characters XML cannot hold, wherever they stand.
+    {"a NUL in a field", "", "", "", "", "", std::string("d\0e", 3), TFate::LeftOut, 8, "Control character 0", "",
+     "<Description>de</Description>"},
+    {"a control character between two fields", "", "", "", "        \x01", "", "d", TFate::LeftOut, 7,
+     "Control character 1", "", "<Description>d</Description>"},
+    {"a control character in the root", "", "    \x1B", "", "", "", "d", TFate::LeftOut, 3, "Control character 27", "",
+     "<Description>d</Description>"},
+    {"a control character in a namespace declaration", " xmlns:ns1=\"urn:\x1B" "velmora\"", "", "", "", "", "d",
+     TFate::LeftOut, 2, "Control character 27", "", "<Description>d</Description>"},
+    // Every encoding the module reads; what roundtrip writes (windows-1252, as the module does) reads
+    // back alike.
+    {"a field beyond ASCII", "", "", "", "", "", "caf\u00E9 \u20AC5", TFate::Read, 0, "", "",
+     "<Description>caf\u00E9 \u20AC5</Description>"},
+    {"a field beyond ASCII in windows-1252", "", "", "", "", "", "caf\u00E9 \u20AC5", TFate::Read, 0, "", "",
+     "<Description>caf\u00E9 \u20AC5</Description>", TForm::Windows1252},
+    {"a field beyond ASCII in UTF-16 LE", "", "", "", "", "", "caf\u00E9 \u20AC5", TFate::Read, 0, "", "",
+     "<Description>caf\u00E9 \u20AC5</Description>", TForm::Utf16LE},
+    {"a field beyond ASCII in UTF-16 BE", "", "", "", "", "", "caf\u00E9 \u20AC5", TFate::Read, 0, "", "",
+     "<Description>caf\u00E9 \u20AC5</Description>", TForm::Utf16BE},
+    // A character one of whose bytes is a line feed's (U+010A) comes before the node named.
+    {"text in the record, in UTF-16 LE", " xmlns:ns1=\"urn:\u010A\"", "", "", "        stray words", "", "d",
+     TFate::Unread, 7, "Text in PortalStore/ULB_Workspace", "ULB_Workspace holds fields, not text",
+     "<Description>d</Description>", TForm::Utf16LE},
+    {"text in the record, in UTF-16 BE", " xmlns:ns1=\"urn:\u010A\"", "", "", "        stray words", "", "d",
+     TFate::Unread, 7, "Text in PortalStore/ULB_Workspace", "ULB_Workspace holds fields, not text",
+     "<Description>d</Description>", TForm::Utf16BE},
+    {"a control character in windows-1252", "", "", "", "", "", "caf\u00E9\x01", TFate::LeftOut, 8,
+     "Control character 1", "", "<Description>caf\u00E9</Description>", TForm::Windows1252},
+    // A carriage return alone ends a line, as in XML.
+    {"text in the record, lines ended by CR", "", "", "", "        stray words", "", "d", TFate::Unread, 7,
+     "Text in PortalStore/ULB_Workspace", "ULB_Workspace holds fields, not text", "<Description>d</Description>",
+     TForm::LoneCR},
+    {"a control character in a field, lines ended by CR", "", "", "", "", "", "d\x1B", TFate::LeftOut, 8,
+     "Control character 27", "", "<Description>d</Description>", TForm::LoneCR},
+    {"a field given twice, lines ended by CR", "", "", "", "        <WorkspaceName>Again</WorkspaceName>", "", "d",
+     TFate::Repeated, 7,
+     "ULB_Workspace gives the field \"WorkspaceName\" twice (lines 6 and 7); the value of line 6, \"Alpha\", is kept", "",
+     "<WorkspaceName>Alpha</WorkspaceName>", TForm::LoneCR},
 };
+
+// What each program says after the words naming a node, by its fate: check, roundtrip, the load.
+struct TVerdicts {
+    std::string Check, RoundTrip, Load;
+};
+
+TVerdicts VerdictsOf(const TShape& s) {
+    switch (s.Fate) {
+        case TFate::Unread:
+            return {" would be dropped by roundtrip", " was dropped: the module does not read it",
+                    " would be dropped: " + s.Reason};
+        case TFate::LeftOut: return {" left out", " left out", " is not allowed in XML; nothing is loaded"};
+        case TFate::Read:
+        case TFate::Repeated: break;
+    }
+    return {};
+}
 
 class NodeKinds : public ::testing::Test {
 public:
@@ -150,49 +260,104 @@ std::vector<std::string> Named(const std::string& err, const std::string& prefix
     return named;
 }
 
-TEST_F(NodeKinds, CheckRoundTripAndLoadReadOrNameEachNodeAlike) {
-    int index = 0;
-    for (const TShape& s : Shapes) {
-        SCOPED_TRACE(s.What);
-        const std::string in = Folder.File("in" + std::to_string(index) + ".xml");
-        const std::string out = Folder.File("out" + std::to_string(index) + ".xml");
-        const std::string store = Folder.File("store" + std::to_string(index) + ".db");
-        ++index;
-        TTempFolder::Write(in, Dump(s));
+// Each shape a case of its own: the three programs run for each several times over.
+class NodeKindShapes : public NodeKinds, public ::testing::WithParamInterface<TShape> {};
 
-        const TProgramRun check = Run("velmora-xml", {"check", in});
-        const TProgramRun roundTrip = Run("velmora-xml", {"roundtrip", in, out});
-        const TProgramRun load = Run("velmora-portal", {"--store", store, "load", in});
-        const std::string where = std::to_string(s.Line) + ": ";
-        const std::vector<std::string> expected{where + s.Named};
-        const std::vector<std::string> none;
+void PrintTo(const TShape& s, std::ostream* os) { *os << s.What; }
 
-        // What each says, with the line: check and roundtrip after the file's name, the load after
-        // its own; the verdict of each after the words they share.
-        const std::vector<std::string> checked = Named(check.Err, in + ":", " would be dropped by roundtrip");
-        const std::vector<std::string> tripped = Named(roundTrip.Err, in + ":", " was dropped: the module does not read it");
-        const std::vector<std::string> loaded =
-            Named(load.Err, "velmora-portal: " + in + ": line ", s.Fate == TFate::Unread ? " would be dropped: " + s.Reason : "");
-        EXPECT_EQ(checked, tripped) << check.Err << roundTrip.Err;
-        EXPECT_EQ(checked, loaded) << check.Err << load.Err;
-        EXPECT_EQ(checked, s.Fate == TFate::Read ? none : expected) << check.Err;
+TEST_P(NodeKindShapes, CheckRoundTripAndLoadReadOrNameItAlike) {
+    const TShape& s = GetParam();
+    const std::string in = Folder.File("in.xml");
+    const std::string out = Folder.File("out.xml");
+    const std::string store = Folder.File("store.db");
+    TTempFolder::Write(in, Dump(s));
 
-        EXPECT_EQ(check.Exit, s.Fate == TFate::Read ? 0 : 1) << check.Err;
-        EXPECT_TRUE(check.Out.ends_with(s.Fate == TFate::Read ? ", no problems\n" : ", 1 problem\n")) << check.Out;
-        EXPECT_EQ(roundTrip.Exit, 0) << roundTrip.Err;
-        EXPECT_NE(TTempFolder::Read(out).find(s.Written), std::string::npos) << TTempFolder::Read(out);
-        // What roundtrip wrote reads clean.
-        const TProgramRun again = Run("velmora-xml", {"check", out});
-        EXPECT_EQ(again.Exit, 0) << again.Err;
-        if (s.Fate == TFate::Unread) {
-            EXPECT_EQ(load.Exit, 1) << load.Err;
-            EXPECT_EQ(load.Out, "");
-            continue;
-        }
-        ASSERT_EQ(load.Exit, 0) << load.Err;
-        const TProgramRun dump = Run("velmora-portal", {"--store", store, "dump", "ULB_Workspace", Guid});
-        EXPECT_NE(dump.Out.find(s.Written), std::string::npos) << dump.Out;
+    const TProgramRun check = Run("velmora-xml", {"check", in});
+    const TProgramRun roundTrip = Run("velmora-xml", {"roundtrip", in, out});
+    const TProgramRun load = Run("velmora-portal", {"--store", store, "load", in});
+    const std::string where = std::to_string(s.Line) + ": ";
+    const std::vector<std::string> expected{where + s.Named};
+    const std::vector<std::string> none;
+
+    // What each says, with the line: check and roundtrip after the file's name, the load after
+    // its own; the verdict of each after the words they share.
+    const TVerdicts verdicts = VerdictsOf(s);
+    const std::vector<std::string> checked = Named(check.Err, in + ":", verdicts.Check);
+    const std::vector<std::string> tripped = Named(roundTrip.Err, in + ":", verdicts.RoundTrip);
+    const std::vector<std::string> loaded = Named(load.Err, "velmora-portal: " + in + ": line ", verdicts.Load);
+    EXPECT_EQ(checked, tripped) << check.Err << roundTrip.Err;
+    EXPECT_EQ(checked, loaded) << check.Err << load.Err;
+    EXPECT_EQ(checked, s.Fate == TFate::Read ? none : expected) << check.Err;
+
+    EXPECT_EQ(check.Exit, s.Fate == TFate::Read ? 0 : 1) << check.Err;
+    EXPECT_TRUE(check.Out.ends_with(s.Fate == TFate::Read ? ", no problems\n" : ", 1 problem\n")) << check.Out;
+    EXPECT_EQ(roundTrip.Exit, 0) << roundTrip.Err;
+    // The module writes windows-1252.
+    const std::string written = TTempFolder::Read(out);
+    EXPECT_TRUE(written.starts_with("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")) << written;
+    EXPECT_NE(rtl::Cp1252ToUtf8(written).find(s.Written), std::string::npos) << written;
+    // What roundtrip wrote reads clean, and loads.
+    const TProgramRun again = Run("velmora-xml", {"check", out});
+    EXPECT_EQ(again.Exit, 0) << again.Err;
+    const std::string outStore = Folder.File("out-store.db");
+    const TProgramRun loadWritten = Run("velmora-portal", {"--store", outStore, "load", out});
+    EXPECT_EQ(loadWritten.Exit, 0) << loadWritten.Err;
+    EXPECT_EQ(loadWritten.Err, "");
+    const TProgramRun dumpWritten = Run("velmora-portal", {"--store", outStore, "dump", "ULB_Workspace", Guid});
+    EXPECT_NE(dumpWritten.Out.find(s.Written), std::string::npos) << dumpWritten.Out;
+    if (s.Fate == TFate::Unread || s.Fate == TFate::LeftOut) {
+        EXPECT_EQ(load.Exit, 1) << load.Err;
+        EXPECT_EQ(load.Out, "");
+        return;
     }
+    ASSERT_EQ(load.Exit, 0) << load.Err;
+    const TProgramRun dump = Run("velmora-portal", {"--store", store, "dump", "ULB_Workspace", Guid});
+    EXPECT_NE(dump.Out.find(s.Written), std::string::npos) << dump.Out;
+}
+
+// The case's name: its description's words.
+std::string ShapeName(const ::testing::TestParamInfo<TShape>& info) {
+    std::string name;
+    for (const char c : std::string(info.param.What))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    if (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, NodeKindShapes, ::testing::ValuesIn(Shapes), ShapeName);
+
+// A cache list's field with a prefix is read by its local name as the module reads it: check finds
+// nothing to say, and roundtrip writes it under its own name without a word.
+TEST_F(NodeKinds, APrefixedFieldOfACacheListIsReadAsTheModuleReadsIt) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
+                             "<Cache_TDownloadList xmlns:q=\"urn:q\">\r\n"
+                             "    <TDownloadList>\r\n"
+                             "        <Records>\r\n"
+                             "            <item>\r\n"
+                             "                <DocumentRevisionGUID>{1F2E3D4C-5B6A-4798-8A7B-6C5D4E3F2A1B}</DocumentRevisionGUID>\r\n"
+                             "                <q:DownloadPath>/srv/a.txt</q:DownloadPath>\r\n"
+                             "            </item>\r\n"
+                             "        </Records>\r\n"
+                             "    </TDownloadList>\r\n"
+                             "</Cache_TDownloadList>\r\n";
+    TDownloadList list;
+    ReadCacheListText(text, list);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetRecord(0)->DownloadPath, "/srv/a.txt");
+
+    const std::string in = Folder.File("in.xml"), out = Folder.File("out.xml");
+    TTempFolder::Write(in, text);
+    const TProgramRun check = Run("velmora-xml", {"check", in});
+    EXPECT_EQ(check.Exit, 0) << check.Err;
+    EXPECT_EQ(check.Err, "");
+    EXPECT_EQ(check.Out, in + ": cache list TDownloadList, 1 records, no problems\n");
+    const TProgramRun roundTrip = Run("velmora-xml", {"roundtrip", in, out});
+    EXPECT_EQ(roundTrip.Exit, 0) << roundTrip.Err;
+    EXPECT_EQ(roundTrip.Err, "");
+    EXPECT_EQ(TTempFolder::Read(out), CacheListText(list));
 }
 
 }  // namespace

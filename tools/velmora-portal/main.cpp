@@ -22,7 +22,6 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/WideString.h"
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/Unicode.h"
 #include "portalcache/PortalCacheControl.h"
 #include "rtl/RT_Scrambler.h"
 #include "tools/S3Keys.h"
@@ -136,18 +135,12 @@ std::string MaskSecrets(std::string xml) {
     return xml;
 }
 
-// A records file: UTF-8 text, as dump writes it, of a size a hand-written file has. The file read
-// is the one opened and found a regular file, read no further than that size: a FIFO or a device
-// put in its place after it was named would otherwise hang the load or feed it without end.
-std::string ReadRecordsFile(const std::string& path) {
-    const std::string text = ::LoadRegularFile(path, int64_t(64) << 20);
-    for (size_t at = 0; at < text.size();) {
-        const size_t start = at;
-        if (velmora::rtl::DecodeUtf8(text, at) == 0xFFFD && text.compare(start, 3, "\xEF\xBF\xBD") != 0)
-            throw std::runtime_error("\"" + path + "\" is not UTF-8 text (byte " + std::to_string(start) + ")");
-    }
-    return text;
-}
+// A records file, of a size a hand-written file has. Its encoding is the reader's to know, as the
+// module's reader knows it (UTF-8 as dump writes it, windows-1252 as velmora-xml roundtrip and the
+// module write, UTF-16): a byte the encoding lacks is named at its line, as check names it. The
+// file read is the one opened and found a regular file, read no further than that size: a FIFO or
+// a device put in its place after it was named would otherwise hang the load or feed it without end.
+std::string ReadRecordsFile(const std::string& path) { return ::LoadRegularFile(path, int64_t(64) << 20); }
 
 std::string StorePath(IPortalCacheControl* control, const std::string& given) {
     if (!given.empty()) return given;

@@ -75,9 +75,10 @@ private:
     std::vector<std::vector<TCount>> FByDepth;
 };
 
-// The paths of the nodes a written file holds ("Root/Item/Name", a text, section or attribute
-// under its key: XMLNodeKey), each kept once with how many nodes have it and the most of them
-// one element holds; and, while the file that was read is gone through, how many of those it had.
+// The paths of the nodes a written file holds ("Root/Item/Name", each node under its key:
+// XMLNodeKey, so that an element is known by its local name as the module reads it), each kept
+// once with how many nodes have it and the most of them one element holds; and, while the file
+// that was read is gone through, how many of those it had.
 class TWrittenPaths {
 public:
     static constexpr size_t None = size_t(-1);
@@ -112,7 +113,8 @@ public:
             const TXMLElement& child = *element.GetChild(i);
             if (child.Kind() == TXMLNodeKind::Comment) continue;
             const bool isElement = child.Kind() == TXMLNodeKind::Element;
-            const size_t childNode = Add(node, isElement ? child.Name() : XMLNodeKey(TXMLNode::CData, {}));
+            const size_t childNode =
+                Add(node, XMLNodeKey(isElement ? TXMLNode::Element : TXMLNode::CData, child.Name()));
             NoteSiblings(childNode, siblings.CountOneMore(0, childNode));
             if (isElement) AddTree(child, childNode);
         }
@@ -173,7 +175,7 @@ public:
         for (int i = 0; i < ChildCount(); ++i) {
             TXMLElement& child = *GetChild(i);
             if (child.Kind() != TXMLNodeKind::Element) continue;
-            const size_t childNode = paths.Add(node, child.Name());
+            const size_t childNode = paths.Add(node, XMLNodeKey(TXMLNode::Element, child.Name()));
             paths.NoteSiblings(childNode, siblings.CountOneMore(0, childNode));
             const auto list = FLists.find(&child);
             if (list == FLists.end()) {
@@ -185,7 +187,7 @@ public:
             for (int index = 0; index < list->second->Count(); ++index) {
                 item->Reset();
                 list->second->WriteItem(XMLListItemName, index, *item);
-                paths.AddTree(*item, paths.Add(childNode, item->Name()));
+                paths.AddTree(*item, paths.Add(childNode, XMLNodeKey(TXMLNode::Element, item->Name())));
             }
             if (list->second->Count() > 0) paths.NoteSiblings(paths.Find(childNode, "item"), list->second->Count());
             child.Clear();
@@ -218,7 +220,7 @@ protected:
         TXMLOutlineReader::ElementStarted(element, depth);
         OpenRoot();
         FNodes.resize(depth);
-        FNodes.push_back(Add(depth - 1, element.Name()));
+        FNodes.push_back(Add(depth - 1, XMLNodeKey(TXMLNode::Element, element.Name())));
         FSiblings.Open(depth);
     }
     void NodeFound(const TXMLFoundNode& node) override {
@@ -280,7 +282,8 @@ protected:
         TXMLOutlineReader::ElementStarted(element, depth);
         OpenRoot();
         const size_t parent = FNodes[depth - 1];
-        size_t node = parent == TWrittenPaths::None ? parent : FWritten.Find(parent, element.Name());
+        size_t node =
+            parent == TWrittenPaths::None ? parent : FWritten.Find(parent, XMLNodeKey(TXMLNode::Element, element.Name()));
         FNodes.resize(depth + 1);
         FNames.resize(depth + 1);
         FNames[depth] = element.Name();
