@@ -339,4 +339,4 @@ int RunCommand(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return velmora::tools::FinishOutput("velmora-portal", RunCommand(argc, argv)); }
+int main(int argc, char** argv) { return velmora::tools::RunTool("velmora-portal", [&] { return RunCommand(argc, argv); }); }
