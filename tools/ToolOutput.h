@@ -8,6 +8,7 @@
 // is taken, and the run is judged as any other. A pipe whose reader went away (`velmora-portal
 // dump ... | head -1`) is such a failure too: every tool runs through RunTool, which takes the
 // pipe's signal as a failed write.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,9 @@ inline std::string StreamWriteProblem(std::FILE* stream) {
         // of nothing asks the system why (a full device is full still) and adds nothing to an
         // output that may take bytes again by now (a pipe drained since).
         if (::write(::fileno(stream), "", 0) < 0) return std::strerror(errno);
+        // A write of nothing into a pipe passes even when its reader went away; the pipe says so.
+        pollfd end{::fileno(stream), POLLOUT, 0};
+        if (::poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0) return std::strerror(EPIPE);
         return "part of what was written was lost";
     }
     const int copy = ::dup(::fileno(stream));
