@@ -224,10 +224,10 @@ TEST(ToolFiles, TheHostsMemoryStaysFlatOverAMillionScriptLines) {
     TTempFolder::Write(few, test::Repeated("pump\n", 1000));
     TTempFolder::Write(many, test::Repeated("pump\n", 1000000));
     long fewKb = -1, manyKb = -1;
-    const auto short_ = test::RunProgramCountingHeldMemory("velmora-host", {"--headless", "--script", few}, folder, fewKb);
-    ASSERT_EQ(0, short_.Exit) << short_.Err;
-    const auto long_ = test::RunProgramCountingHeldMemory("velmora-host", {"--headless", "--script", many}, folder, manyKb);
-    ASSERT_EQ(0, long_.Exit) << long_.Err;
+    const auto fewRun = test::RunProgramCountingHeldMemory("velmora-host", {"--headless", "--script", few}, folder, fewKb);
+    ASSERT_EQ(0, fewRun.Exit) << fewRun.Err;
+    const auto manyRun = test::RunProgramCountingHeldMemory("velmora-host", {"--headless", "--script", many}, folder, manyKb);
+    ASSERT_EQ(0, manyRun.Exit) << manyRun.Err;
     ASSERT_GE(fewKb, 0) << "the held memory was not counted";
     EXPECT_LT(manyKb, fewKb + 1024) << "1,000 lines: " << fewKb << " KiB, 1,000,000: " << manyKb << " KiB";
 }
