@@ -223,6 +223,52 @@ TEST_F(VelmoraPortalCommand, AStoreMadeOnAFullDiskLeavesNothingAndTheNextMakingI
     }
 }
 
+// A store another program puts at the path while one is being made there is never replaced: the
+// new one is moved in place without replacing anything, or not at all (and goes with its private
+// folder); the host opens the one that came, and `create`, which made none, says so (exit 1).
+TEST_F(VelmoraPortalCommand, AStoreThatCameWhileOneWasMadeIsNeverReplaced) {
+    const std::string defaultStore = Folder.File("home") + "/.local/share/Velmora/Portal/portal.db";
+    const std::string other = Folder.File("other.db");
+    ASSERT_EQ(Run({"--store", other, "create"}).Exit, 0);
+    Sql(other, "UPDATE ULB_Workspace SET WorkspaceName = 'Came meanwhile'");
+    const std::string script = Output.File("sign-in.script");
+    TTempFolder::Write(script, "start\nsign-in\n");
+    const struct {
+        const char* What;
+        std::string Program;
+        std::vector<std::string> Args;
+        std::string Made;
+        std::string Said;  // in its output
+    } makers[] = {
+        {"create", "velmora-portal", Store({"create"}), StorePath,
+         "\n1\nvelmora-portal: The portal store \"" + StorePath + "\" was made by another program while this one was made"},
+        {"the host's first start", "velmora-host", {"--headless", "--script", script}, defaultStore, "\n0\n"},
+    };
+    for (const auto& maker : makers) {
+        SCOPED_TRACE(maker.What);
+        const std::filesystem::path folder = std::filesystem::path(maker.Made).parent_path();
+        std::filesystem::remove_all(folder);
+        const TBoundedRun run = RunBounded(
+            [&] {
+                // Held as it makes its store's file under the private name.
+                const THeldRun held = RunProgramHeldAt(THoldAt::Create, "portal.db", maker.Program, maker.Args, Output, [&] {
+                    std::filesystem::copy_file(other, maker.Made);
+                });
+                return std::string(held.Held ? "held" : "never held") + "\n" + std::to_string(held.Run.Exit) + "\n" +
+                       held.Run.Err + held.Run.Out;
+            },
+            std::chrono::seconds(60));
+        ASSERT_EQ(TChildEnd::Returned, run.End) << run.Text;
+        EXPECT_EQ(0u, run.Text.find("held" + maker.Said)) << run.Text;
+        TProgramRun workspace = Run({"--store", maker.Made, "list", "ULB_Workspace"});
+        EXPECT_EQ(workspace.Exit, 0) << workspace.Err;
+        EXPECT_EQ(workspace.Out, std::string(SeedWorkspaceGUID) + "\tCame meanwhile\n");
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"portal.db"}, left);
+    }
+}
+
 // A store an older version's making left cut (its own tables, none of its records') is named, by
 // every program that opens it, never completed empty for the host to run on no records.
 TEST_F(VelmoraPortalCommand, AStoreHoldingNoneOfItsRecordsTablesIsNamedAndLeftAsItWas) {

@@ -211,7 +211,7 @@ int Run(const std::vector<std::string>& args) {
             std::printf("a new store may be made at %s\n", path.c_str());
             return 0;
         }
-        Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
+        Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed | PortalStoreNew));
         std::printf("created %s\n", path.c_str());
         return 0;
     }
