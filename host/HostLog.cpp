@@ -40,7 +40,7 @@ TNonBlockingOutput::TWritten THostLog::Print(const std::string& text, int& error
 }
 
 void THostLog::Write(const std::string& line) {
-    FLines.push_back(line);
+    if (FKeepLines) FLines.push_back(line);
     if (!FOutput || !FOutputError.empty()) return;
     // Where printing goes on after lines that were dropped, the gap is marked.
     std::string text;

@@ -1,6 +1,8 @@
 #pragma once
 // The host stand-in's log: one line per thing the module asked of the host, in order. Printed as
-// it happens (the headless mode's output) and kept for the host's own checks.
+// it happens (the headless mode's output), and kept for checks made in the same process unless the
+// keeping is turned off: a host program that runs a script of millions of lines prints them all
+// and keeps none.
 #include "host/NonBlockingOutput.h"
 
 #include <cstdio>
@@ -19,7 +21,13 @@ public:
     THostLog();
     ~THostLog();
     void Write(const std::string& line);
+    // The lines written while lines were kept.
     const std::vector<std::string>& Lines() const { return FLines; }
+    // On by default; off, the lines are printed alone and those kept are let go.
+    void SetKeepLines(bool keep) {
+        FKeepLines = keep;
+        if (!keep) std::vector<std::string>().swap(FLines);
+    }
     // Where lines are printed as they are written; nil prints nothing. A new output has not failed
     // and has skipped nothing. A stream on a pipe or a terminal is written without waiting for its
     // reader: lines it has no room for now wait here, in order, and go with later lines or Flush
@@ -76,6 +84,7 @@ private:
     void WaitForReader();
 
     std::vector<std::string> FLines;
+    bool FKeepLines = true;
     std::FILE* FOutput = nullptr;
     std::unique_ptr<TNonBlockingOutput> FDescriptor;
     std::string FOutputError;

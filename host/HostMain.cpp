@@ -23,7 +23,6 @@
 #include "tools/ToolOutput.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,15 +99,6 @@ std::string DefaultModulePath() {
 // The host keeps its options under the user's preference folder.
 std::string DefaultOptionsFolder() {
     return IncludeTrailingPathDelimiter(velmora::win::SpecialFolderPath(CSIDL_APPDATA)) + "Korvex2004/Options";
-}
-
-// The window's X connection ignores SIGPIPE once a window shows, so that a write to a server that
-// went away reaches the presenter's handler. Ignored from the start, a log whose reader went away
-// fails alike before and after the first window: the failed write is said and the run goes on. A
-// disposition the host was started with is kept.
-void IgnoreBrokenPipes() {
-    struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
 }
 
 // Tries the waiting lines of the log again every 50 ms until none waits.
@@ -219,7 +209,6 @@ int RunHost(int argc, char** argv) {
         std::string why;
         if (presenter->Start(why) == velmora::backend::TSdlPresenter::TStart::Started) {
             window = true;
-            IgnoreBrokenPipes();
             // The X server gone: the presenter ends the process with this report.
             presenter->OnDisplayLost(
                 [](const std::string& reason) { std::fprintf(stderr, "velmora-host: %s\n", reason.c_str()); });
@@ -251,6 +240,8 @@ int RunHost(int argc, char** argv) {
     std::unique_ptr<velmora::win::TClockScope> clockScope;
     if (!window) clockScope = std::make_unique<velmora::win::TClockScope>(clock);
     HostSettings().OptionsFolder = optionsFolder;
+    // The log is printed, never read back here: a script of millions of lines keeps none of them.
+    HostLog().SetKeepLines(false);
     HostLog().SetOutput(stdout);
     // Headless, nothing but the script waits: it goes at its reader's pace, however slow, rather
     // than outrun it. The window never waits for the reader.
@@ -384,4 +375,6 @@ int RunHost(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return velmora::tools::FinishOutput("velmora-host", RunHost(argc, argv)); }
+// A log whose reader went away fails alike headless and in the window (whose X connection ignores
+// SIGPIPE anyway): the failed write is said, the run goes on to its shut-down and ends with 1.
+int main(int argc, char** argv) { return velmora::tools::RunTool("velmora-host", [&] { return RunHost(argc, argv); }); }

@@ -12,6 +12,9 @@ inline constexpr int32_t PortalStoreCreate = 1;  // make the file when it is mis
 inline constexpr int32_t PortalStoreSeed = 2;    // give a file made now the seed records
 // Read the file and change nothing in it (for looking inside); writes through the caches fail.
 inline constexpr int32_t PortalStoreReadOnly = 4;
+// With PortalStoreCreate: the store must be made by this open; one another program put at the
+// path meanwhile is refused (and left as it is) rather than opened.
+inline constexpr int32_t PortalStoreNew = 8;
 
 struct IPortalCacheControl : IUnknown {
     static constexpr GUID IID = velmora::com::MakeGuid("{0C4A6E51-93D2-4B7F-A1E8-5D62F0B39C17}");

@@ -102,6 +102,11 @@ public:
                                     : (Flags & PortalStoreCreate) != 0 ? creation
                                                                         : TStoreOpen::Existing;
             Library().OpenStore(path, mode, (Flags & PortalStoreSeed) != 0);
+            if ((Flags & PortalStoreNew) != 0 && !Library().Store()->Created()) {
+                Library().CloseStore();
+                throw EPortalStoreError("The portal store \"" + path +
+                                        "\" was made by another program while this one was made; it is left as it is.");
+            }
         });
     }
     HRESULT CloseStore() override {

@@ -110,8 +110,10 @@ void TPortalLibrary::OpenStore(const std::string& path, TStoreOpen mode, bool se
     FStore.reset();
     FDefaultTried = true;
     try {
-        FStore = std::make_unique<TPortalStore>(path, StoreSchema(), mode);
-        if (seed && FStore->Created()) SeedStore(*FStore);
+        // A new store is put in place with its seed records, or not at all.
+        TPortalStore::TFill fill;
+        if (seed) fill = [](TPortalStore& store) { SeedStore(store); };
+        FStore = std::make_unique<TPortalStore>(path, StoreSchema(), mode, fill);
         LoadSnapshot();
         FLastError.clear();
     } catch (const Exception& e) {

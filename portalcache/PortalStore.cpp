@@ -117,8 +117,8 @@ private:
     sqlite3_stmt* FStmt = nullptr;
 };
 
-TPortalStore::TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode)
-    : FPath(std::move(path)), FKinds(std::move(kinds)), FWriterId(NewGUID()) {
+TPortalStore::TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode, TFill fill)
+    : FPath(std::move(path)), FKinds(std::move(kinds)), FWriterId(NewGUID()), FFill(std::move(fill)) {
     try {
         Open(mode);
     } catch (...) {
@@ -157,6 +157,19 @@ void TPortalStore::CheckNewPath(const std::string& path) {
                      (one ? "it" : "them") + " aside (for example " + moves + ").");
 }
 
+namespace {
+
+// Syncs a file or folder to the disk; false when that fails.
+bool SyncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+}  // namespace
+
 void TPortalStore::Open(TStoreOpen mode) {
     std::error_code ec;
     FReadOnly = mode == TStoreOpen::ReadOnly;
@@ -171,36 +184,39 @@ void TPortalStore::Open(TStoreOpen mode) {
     if (exists && !std::filesystem::is_regular_file(FPath, ec)) Fail("is not a file.");
     const bool hasContent = exists && std::filesystem::file_size(FPath, ec) > 0;
     if (exists && !hasContent && mode != TStoreOpen::CreateOwnIfMissing) Fail("is empty: it is not a portal store.");
-    int flags = (FReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    if (!exists) {
-        CheckNewPath(FPath);
-        // The store holds scrambled keys: made for its owner alone, as are the folders made for it.
-        const std::string folder = std::filesystem::path(FPath).parent_path().string();
-        if (!folder.empty() && mode == TStoreOpen::CreateInExistingFolder && !DirectoryExists(folder))
-            Fail("cannot be created: its folder \"" + folder + "\" does not exist.");
-        if (!folder.empty() && !ForcePrivateDirectories(folder)) Fail("cannot be created: its folder cannot be made.");
-        const int fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) Fail(std::string("cannot be created: ") + std::strerror(errno) + ".");
-        if (fd >= 0) ::close(fd);
+    if (!hasContent && mayCreate) {
+        if (!exists) {
+            CheckNewPath(FPath);
+            const std::string folder = std::filesystem::path(FPath).parent_path().string();
+            if (!folder.empty() && mode == TStoreOpen::CreateInExistingFolder && !DirectoryExists(folder))
+                Fail("cannot be created: its folder \"" + folder + "\" does not exist.");
+            // The store holds scrambled keys: made for its owner alone, as are the folders made for it.
+            if (!folder.empty() && !ForcePrivateDirectories(folder)) Fail("cannot be created: its folder cannot be made.");
+        }
+        FCreated = MakeNew(!exists);
     }
+    // Read for reading alone, a store is still opened as a writer would: the last connection to
+    // close folds SQLite's write-ahead log back into the file and takes it and its index away, and
+    // a reader that cannot do so (another process has the store open) leaves them to that one. A
+    // connection opened for reading alone could do neither, and left both beside the store for
+    // good. query_only keeps it from writing anything; a file the system will not let us write is
+    // opened for reading alone, as it is.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(FPath.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
         Fail(std::string("cannot be opened: ") + (FDb ? sqlite3_errmsg(FDb) : "out of memory"));
     sqlite3_extended_result_codes(FDb, 0);
     // Another process may hold the write lock for a moment; wait for it rather than fail.
     sqlite3_busy_timeout(FDb, 5000);
+    if (FReadOnly) TSqlStatement(FDb, "PRAGMA query_only=1").Run();
     // Nothing is written before the file has shown that it is ours.
-    CheckFormat(hasContent);
+    CheckFormat();
+    CheckMadeWhole();
     if (FReadOnly) {
         CheckTables();
         return;
     }
     try {
-        TSqlStatement(FDb, "PRAGMA journal_mode=WAL").Run();
-        // Up to 64 MiB of pages stay in memory: past the default 2 MiB a large store read its
-        // pages back from the file one system call each.
-        TSqlStatement(FDb, "PRAGMA cache_size=-65536").Run();
-        TSqlStatement(FDb, "PRAGMA synchronous=NORMAL").Run();
-        if (FCreated) Initialise();
+        Prepare();
         UpgradeTables();
     } catch (const EPortalStoreError& e) {
         Fail(std::string("cannot be prepared: ") + e.Message());
@@ -211,7 +227,87 @@ void TPortalStore::Open(TStoreOpen mode) {
     if (::stat(FPath.c_str(), &st) == 0 && (st.st_mode & 077)) ::chmod(FPath.c_str(), st.st_mode & 07700);
 }
 
-void TPortalStore::CheckFormat(bool hasContent) {
+void TPortalStore::Prepare() {
+    TSqlStatement(FDb, "PRAGMA journal_mode=WAL").Run();
+    // Up to 64 MiB of pages stay in memory: past the default 2 MiB a large store read its
+    // pages back from the file one system call each.
+    TSqlStatement(FDb, "PRAGMA cache_size=-65536").Run();
+    TSqlStatement(FDb, "PRAGMA synchronous=NORMAL").Run();
+}
+
+bool TPortalStore::MakeNew(bool missing) {
+    const std::filesystem::path store(FPath);
+    const std::string folder = store.has_parent_path() ? store.parent_path().string() : std::string(".");
+    std::string made = (std::filesystem::path(folder) / ("." + store.filename().string() + ".making-XXXXXX")).string();
+    if (!::mkdtemp(made.data())) Fail(std::string("cannot be created: ") + std::strerror(errno) + ".");
+    // Whatever becomes of the making, its folder goes with all that is in it.
+    struct TMaking {
+        std::string Folder;
+        ~TMaking() {
+            std::error_code ec;
+            std::filesystem::remove_all(Folder, ec);
+        }
+    } making{made};
+    const std::string building = (std::filesystem::path(made) / store.filename()).string();
+    if (!missing) {
+        // The empty file at the library's own default path is a making cut short: it is taken away
+        // (moved into the making's folder in one step), unless it turns out to have become a store
+        // meanwhile, which goes back where it was.
+        const std::string taken = (std::filesystem::path(made) / "empty").string();
+        if (::rename(FPath.c_str(), taken.c_str()) != 0) {
+            if (errno == ENOENT) return MakeNew(true);
+            Fail(std::string("cannot be created: the empty file in its place cannot be moved: ") + std::strerror(errno) + ".");
+        }
+        struct stat st {};
+        if (::stat(taken.c_str(), &st) != 0 || st.st_size > 0) {
+            if (RenameFile(taken, FPath)) return false;
+            // Another file came in its place meanwhile: what was taken is kept where it is named.
+            making.Folder.clear();
+            Fail("changed while it was made anew: the file that stood there is now \"" + taken + "\".");
+        }
+    }
+    // The new store is made whole under a name of its own: the tables, the records it starts with,
+    // flushed to the disk and closed (its log folded into it). A making that fails (a full disk)
+    // leaves nothing under the store's name, where the next open would find a store of no records.
+    const int fd = ::open(building.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) Fail(std::string("cannot be created: ") + std::strerror(errno) + ".");
+    ::close(fd);
+    try {
+        if (sqlite3_open_v2(building.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            throw EPortalStoreError(FDb ? sqlite3_errmsg(FDb) : "out of memory");
+        sqlite3_extended_result_codes(FDb, 0);
+        Prepare();
+        Initialise();
+        UpgradeTables();
+        if (FFill) FFill(*this);
+        FStatements.clear();
+        const int closed = sqlite3_close(FDb);
+        FDb = nullptr;
+        if (closed != SQLITE_OK) throw EPortalStoreError("it could not be closed");
+        struct stat log {};
+        if (::stat((building + "-wal").c_str(), &log) == 0 && log.st_size > 0)
+            throw EPortalStoreError("its write-ahead log could not be folded into it");
+        if (!SyncPath(building, O_RDONLY)) throw EPortalStoreError(std::strerror(errno));
+    } catch (const EPortalStoreError& e) {
+        FStatements.clear();
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        if (e.Message().rfind("The portal store", 0) == 0) throw;
+        Fail(std::string("cannot be prepared: ") + e.Message() + "; nothing was made.");
+    }
+    // Asked again: what stood beside the path may have come while the store was made. Then moved
+    // into place without replacing anything: a store another program made meanwhile is the one
+    // opened, and this one goes.
+    CheckNewPath(FPath);
+    if (!RenameFile(building, FPath)) {
+        if (errno == EEXIST) return false;
+        Fail(std::string("cannot be put in place: ") + std::strerror(errno) + "; nothing was made.");
+    }
+    SyncPath(folder, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+void TPortalStore::CheckFormat() {
     int tables = 0;
     bool ours = false;
     try {
@@ -223,13 +319,8 @@ void TPortalStore::CheckFormat(bool hasContent) {
     } catch (const EPortalStoreError& e) {
         Fail("is not a portal store or is damaged (" + e.Message() + ").");
     }
-    if (tables == 0) {
-        // Only a new file (or a zero-length one at our own default path) becomes a store; a
-        // database of nothing may be someone's.
-        if (hasContent) Fail("is not a portal store: it is a database without tables.");
-        FCreated = true;
-        return;
-    }
+    // A store is made whole elsewhere and put here: a database of nothing may be someone's.
+    if (tables == 0) Fail("is not a portal store: it is a database without tables.");
     if (!ours) Fail("is not a portal store: it is another program's database.");
     try {
         TSqlStatement check(FDb, "PRAGMA quick_check");
@@ -277,6 +368,21 @@ void TPortalStore::CheckFormat(bool hasContent) {
         Fail("was written by a newer version (schema " + std::to_string(version) + "); this version reads schema " +
              std::to_string(SchemaVersion) + " and older.");
     if (version < 1) Fail("is damaged: its schema version is " + std::to_string(version) + ".");
+}
+
+void TPortalStore::CheckMadeWhole() {
+    // A store is put in place with the tables of its records; an old making cut short (a full
+    // disk) left the store's own tables alone, and completed empty it would run on no records at
+    // all: no workspace, no one to sign in, nothing said. A store that lacks some of them only
+    // (written before a kind was known) gets them when it is opened for writing.
+    for (const TStoreKind& kind : FKinds) {
+        TSqlStatement info(FDb, "PRAGMA table_info(" + QuoteName(kind.Name) + ")");
+        if (info.Step()) return;
+    }
+    if (FKinds.empty()) return;
+    Fail("holds none of the tables of its records (\"" + FKinds.front().Name +
+         "\" among them): its making was cut short. Move it aside, with the files beside it (" + Quoted(FPath + "-wal") +
+         ", " + Quoted(FPath + "-shm") + "), and a new store is made in its place.");
 }
 
 void TPortalStore::CheckTables() {

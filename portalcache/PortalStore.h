@@ -62,10 +62,12 @@ struct TStoreChange {
 // CreateIfMissing makes the file and the folders above it; CreateInExistingFolder makes the file
 // only, in a folder that must be there (a path someone typed: a slip makes no folders).
 // CreateOwnIfMissing is CreateIfMissing for the library's own default file, where a zero-byte
-// file can only be a creation cut short and becomes the store; anywhere else an existing empty
-// file is someone's and is refused as no store.
+// file can only be a creation cut short and is replaced by the store; anywhere else an existing
+// empty file is someone's and is refused as no store. A new store is made whole under a name of
+// its own beside the path and moved there only then (see TPortalStore).
 // ReadOnly: opened for reading alone; nothing in the file changes (no table is added, no mode
-// set), and an empty file or one lacking a kind's table or column is refused.
+// set), nothing is left beside it, and an empty file or one lacking a kind's table or column is
+// refused.
 enum class TStoreOpen { Existing, CreateIfMissing, CreateInExistingFolder, CreateOwnIfMissing, ReadOnly };
 
 class TSqlStatement;
@@ -75,12 +77,19 @@ public:
     static constexpr int SchemaVersion = 1;
     static constexpr std::string_view FormatName = "velmora-portal";
 
+    // What a new store holds before it is put in place (the seed records), written through it.
+    using TFill = std::function<void(TPortalStore&)>;
     // Opens the file, creating and initialising it when allowed: a new file is its owner's alone
     // (0600) in folders made 0700, and an existing one opened for writing loses the permissions
-    // of group and others (it holds scrambled keys). A foreign file, a damaged one (the first
-    // line of SQLite's quick check tells how), one written by a newer schema or a path that is
-    // a symbolic link raises EPortalStoreError and is left as it was.
-    TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode);
+    // of group and others (it holds scrambled keys). A new store is made in a private folder
+    // beside the path (".NAME.making-XXXXXX"), with its tables and what `fill` writes, flushed
+    // and closed, and only then moved to the path, without replacing anything: a making that
+    // fails (a full disk) leaves nothing, and a store another program put there meanwhile is the
+    // one opened. A foreign file, a damaged one (the first line of SQLite's quick check tells how),
+    // one written by a newer schema, one that holds none of its kinds' tables (a making cut short
+    // by an older version), or a path that is a symbolic link raises EPortalStoreError and is left
+    // as it was.
+    TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode, TFill fill = {});
     ~TPortalStore();
     TPortalStore(const TPortalStore&) = delete;
     TPortalStore& operator=(const TPortalStore&) = delete;
@@ -145,7 +154,12 @@ public:
 
 private:
     void Open(TStoreOpen mode);
-    void CheckFormat(bool hasContent);
+    // Makes the new store and moves it to the path (a zero-byte file there taken away first, when
+    // not missing); false when another program's store came there meanwhile.
+    bool MakeNew(bool missing);
+    void Prepare();
+    void CheckFormat();
+    void CheckMadeWhole();
     void CheckTables();
     void Initialise();
     void UpgradeTables();
@@ -163,6 +177,7 @@ private:
     std::string FWriterId;
     bool FCreated = false;
     bool FReadOnly = false;
+    TFill FFill;
     sqlite3* FDb = nullptr;
     std::unordered_map<uint64_t, std::unique_ptr<TSqlStatement>> FStatements;
 };

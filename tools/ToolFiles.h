@@ -108,12 +108,13 @@ private:
 inline constexpr int64_t MaxScriptFileSize = int64_t(16) << 20;
 
 // The bytes of an opened file as a stream, read a piece at a time as they are taken. A read that
-// fails, or one past maxSize bytes (a file that grew), leaves the stream bad there, with Problem()
-// saying why: a line it cuts is not given as one (std::getline fails on it).
+// fails, one past maxSize bytes (a file that grew), or an end before the size the file was seen to
+// have (a file cut meanwhile) leaves the stream bad there, with Problem() saying why: a line it
+// cuts is not given as one (std::getline fails on it).
 class TInputFileBuffer : public std::streambuf {
 public:
     TInputFileBuffer(TInputFile& file, int64_t maxSize, std::string tooLarge)
-        : FFile(file), FMaxSize(maxSize), FTooLarge(std::move(tooLarge)) {}
+        : FFile(file), FMaxSize(maxSize), FTooLarge(std::move(tooLarge)), FLargest(file.Info().st_size) {}
     // Empty while the stream may go on to the file's end.
     const std::string& Problem() const { return FProblem; }
 
@@ -134,6 +135,17 @@ protected:
             FProblem = FTooLarge;
             throw std::runtime_error(FProblem);
         }
+        // A file cut while it is read (shrunk, or emptied to be written anew) ends early, perhaps
+        // inside a line: what is left of that line is not given as one, nor is the end taken for
+        // the file's. The end of a file that was never shorter than what it held is its end, a last
+        // line without its newline included.
+        struct stat now {};
+        if (::fstat(FFile.Handle(), &now) == 0) FLargest = std::max<int64_t>(FLargest, now.st_size);
+        if (got == 0 && FDone < FLargest) {
+            FProblem = "\"" + FFile.Path() + "\" was cut while it was read: it held " + std::to_string(FLargest) +
+                       " bytes, " + std::to_string(FDone) + " of them were read before its end";
+            throw std::runtime_error(FProblem);
+        }
         if (got == 0) return traits_type::eof();
         setg(FPiece, FPiece, FPiece + got);
         return traits_type::to_int_type(*gptr());
@@ -145,13 +157,15 @@ private:
     std::string FTooLarge;
     std::string FProblem;
     int64_t FDone = 0;
+    int64_t FLargest;  // the largest size the file was seen to have
     char FPiece[64 * 1024];
 };
 
 // A script file, opened once and checked by its descriptor before anything runs (a FIFO put in its
 // place is refused, not waited on), then read line by line as the script runs: a script is never
 // held whole. Raises std::runtime_error for a file that cannot be a script, one past
-// MaxScriptFileSize among them; a read that fails later ends the script with Problem() saying why.
+// MaxScriptFileSize among them; a read that fails later, growth past that size or a cut of the
+// file (it shrank while it ran) ends the script there with Problem() saying why.
 class TScriptFile : public std::istream {
 public:
     explicit TScriptFile(const std::string& path)

@@ -5,10 +5,14 @@
 // error state alone, so a tool that returned its own code regardless would pass an empty or cut
 // file for a whole one. Every tool ends through FinishOutput. A closed standard output is open on
 // /dev/null by the time a tool runs (the platform library opens it as it loads): what goes there
-// is taken, and the run is judged as any other.
+// is taken, and the run is judged as any other. A pipe whose reader went away (`velmora-portal
+// dump ... | head -1`) is such a failure too: every tool runs through RunTool, which takes the
+// pipe's signal as a failed write.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,6 +32,9 @@ inline std::string StreamWriteProblem(std::FILE* stream) {
         // of nothing asks the system why (a full device is full still) and adds nothing to an
         // output that may take bytes again by now (a pipe drained since).
         if (::write(::fileno(stream), "", 0) < 0) return std::strerror(errno);
+        // A write of nothing into a pipe passes even when its reader went away; the pipe says so.
+        pollfd end{::fileno(stream), POLLOUT, 0};
+        if (::poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0) return std::strerror(EPIPE);
         return "part of what was written was lost";
     }
     const int copy = ::dup(::fileno(stream));
@@ -47,6 +54,23 @@ inline int FinishOutput(const char* program, int code) {
     }
     if (!StreamWriteProblem(stderr).empty()) code = failed;
     return code;
+}
+
+// A write into a pipe whose reader went away fails with EPIPE, as a write to a full disk fails
+// with ENOSPC, instead of ending the program by SIGPIPE with nothing said, nothing closed and no
+// exit code of its own. A disposition the program was started with other than the default (a
+// handler, or ignored already) is kept. The programs it starts get the default back (platform/win).
+inline void TakeBrokenPipesAsWriteErrors() {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A tool's whole run: `run` answers its exit code, judged by FinishOutput; a closed pipe on its
+// output is taken as a failed write from the start.
+template <typename TRun>
+int RunTool(const char* program, TRun&& run) {
+    TakeBrokenPipesAsWriteErrors();
+    return FinishOutput(program, run());
 }
 
 }  // namespace velmora::tools

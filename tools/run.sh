@@ -119,14 +119,17 @@ stop_server() {
     fi
     server_pid=
 }
-# A new store not yet moved into place is removed with it (see below), with the files SQLite keeps
-# beside a store (a write cut short leaves its journal), as are new options not yet in place.
+# A new store not yet moved into place is removed with it (see below), with its private folder and
+# the files SQLite keeps beside it there (a write cut short leaves its journal), as are new options
+# not yet in place.
 making=
+making_folder=
 ini_new=
 discard_new_store() {
-    if [ -n "$making" ]; then rm -f "$making" "$making-wal" "$making-shm" "$making-journal" 2>/dev/null || true; fi
+    if [ -n "$making_folder" ]; then rm -rf -- "$making_folder" 2>/dev/null || true; fi
     if [ -n "$ini_new" ]; then rm -f "$ini_new" 2>/dev/null || true; fi
     making=
+    making_folder=
     ini_new=
 }
 # The host and what carries its output (see below), ended with the run however it ends.
@@ -201,11 +204,17 @@ if [ ! -e "$store" ] && [ ! -L "$store" ]; then
     # What SQLite keeps beside a store, found where none is, would be taken into the new one: it is
     # named with what to do, in the words of every program that makes a store, and left as it is.
     why=$("$bin/velmora-portal" --store "$store" check-new 2>&1 >/dev/null) || fail "${why#velmora-portal: }"
-    pending=$store.new
-    rm -f "$pending" "$pending-wal" "$pending-shm" "$pending-journal" ||
-        fail "cannot remove $pending, a new portal store a make run stopped before it was whole"
-    making=$pending
-    target=$pending
+    # Made in a folder of this run's own beside the store (its owner's alone, as the store's folders
+    # are): no other run's store, nor anything standing beside the store, is written through.
+    store_folder=$(dirname -- "$store")
+    why=$(umask 077 && mkdir -p -- "$store_folder" 2>&1) || fail "cannot make the folder of the portal store $store: ${why##*: }"
+    making_folder=$(mktemp -d "$store_folder/.$(basename -- "$store").run-XXXXXX" 2>&1) || {
+        why=$making_folder
+        making_folder=
+        fail "cannot make the portal store $store: ${why##*: }"
+    }
+    making=$making_folder/$(basename -- "$store")
+    target=$making
     "$bin/velmora-portal" --store "$making" create >/dev/null || fail "cannot make the portal store $making"
     why=$("$samples/load.sh" records "$bin" "$making" 2>&1) || fail "$why"
 fi
@@ -259,8 +268,14 @@ if [ -n "$making" ]; then
             why=$(mv -T "$ini_new" "$ini" 2>&1) || fail "cannot write the options $ini: ${why##*: }"
         ini_new=
     fi
-    mv -T "$making" "$store" 2>/dev/null || fail "cannot move the new portal store $making to $store"
+    # Moved without replacing anything: a store another program made meanwhile stays as it is, and
+    # this run's goes with its folder.
+    mv -n -T -- "$making" "$store" 2>/dev/null || true
+    [ ! -e "$making" ] || fail "a portal store came to $store while this run made its own: it is left as it is; make run again to use it"
+    [ -e "$store" ] || fail "cannot move the new portal store $making to $store"
+    rm -rf -- "$making_folder" 2>/dev/null || true
     making=
+    making_folder=
 fi
 
 # ---- The head -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -36,6 +37,8 @@ bool DesktopOpen(const std::string& target) {
     if (child < 0) return false;
     if (child == 0) {
         if (fork() == 0) {
+            // As from a shell: our programs ignore the pipe signal, the opener expects its default.
+            signal(SIGPIPE, SIG_DFL);
             execlp("xdg-open", "xdg-open", argument.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 extern char** environ;
 
@@ -25,7 +26,9 @@ UINT StartProgram(const std::vector<std::string>& arguments, UINT) {
     pid_t child = fork();
     if (child < 0) return 0;
     if (child == 0) {
-        // The middle process starts the program and leaves at once; init adopts the program.
+        // The middle process starts the program and leaves at once; init adopts the program, which
+        // starts with the pipe signal at its default as from a shell (our programs ignore it).
+        signal(SIGPIPE, SIG_DFL);
         pid_t program_pid = 0;
         const int error = posix_spawnp(&program_pid, argv[0], nullptr, nullptr, argv.data(), environ);
         _exit(error == 0 ? 0 : (error == ENOENT ? 2 : 1));

@@ -81,7 +81,8 @@ inline std::string OpenedPath(pid_t pid, const TSyscallInfo& call, bool createOn
 enum class THoldAt { Open, Create };
 
 // Runs `program` (a name under the build's bin folder) with `args`, its output captured in
-// `folder`; the first time it is about to open (or create, as `at` says) a file named `fileName`,
+// `folder`; the first time it is about to open (or create, as `at` says) a file named `fileName`
+// (ending in "*": a name that begins with what comes before it, such as a temporary file's),
 // in any folder, `action` runs while it waits there. Held tells whether that happened; the
 // program runs to its end either way, killed past `deadline` once it is let go (exit -1). Only the
 // program's first thread is traced.
@@ -125,7 +126,10 @@ inline THeldRun RunProgramHeldAt(THoldAt at, const std::string& fileName, const 
                 call.op != PTRACE_SYSCALL_INFO_ENTRY)
                 continue;
             const std::string path = held_detail::OpenedPath(pid, call, at == THoldAt::Create);
-            if (path.empty() || std::filesystem::path(path).filename() != fileName) continue;
+            const std::string name = std::filesystem::path(path).filename().string();
+            const bool named = fileName.ends_with('*') ? name.starts_with(fileName.substr(0, fileName.size() - 1))
+                                                       : name == fileName;
+            if (path.empty() || !named) continue;
             held.Held = true;
             action();
             // Let go at the call's entry: it runs as it would have, and the rest untraced.

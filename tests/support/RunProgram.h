@@ -128,6 +128,47 @@ inline TProgramRun RunProgramWritingTo(const std::string& outputTo, const std::s
     return RunCommandIn(std::move(all), folder, environ, std::chrono::milliseconds(0), outputTo);
 }
 
+// As RunProgram, with its standard output a pipe whose reader is gone before it starts (`| head
+// -1` once head has ended), and SIGPIPE at its default as a shell leaves it: a write there fails
+// with EPIPE only for a program that takes the signal as a failed write, and ends any other by
+// the signal (Exit -1).
+inline TProgramRun RunProgramWritingToClosedPipe(const std::string& program, const std::vector<std::string>& args,
+                                                 const TTempFolder& folder) {
+    std::vector<std::string> all{velmora::test::BinaryDir() + "/bin/" + program};
+    all.insert(all.end(), args.begin(), args.end());
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+    ::close(ends[0]);
+    const std::string err = folder.File(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    TProgramRun run;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+        int status = 0;
+        WaitForProgram(pid, status, std::chrono::milliseconds(0));
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (WIFSIGNALED(status)) run.Err = "(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
+    }
+    ::close(ends[1]);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    run.Err += TTempFolder::Read(err);
+    return run;
+}
+
 // Long enough for any tool to refuse what it is given, on a busy machine (a sanitized tool at a load
 // of 40 took longer than ten seconds); a tool that waits on a pipe nobody writes never ends.
 inline constexpr std::chrono::milliseconds NoFileRunDeadline = Patience(std::chrono::milliseconds(10000));

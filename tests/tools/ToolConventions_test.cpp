@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,23 @@ TEST(ToolFiles, AScriptFileIsReadAsItRunsAndNeverHeldWhole) {
     }
 }
 
+// The host's memory stays flat over the lines a script runs: it kept every log line it printed
+// (about 46 bytes a line, 150 MB for a 16-MB script of `pump`), for checks only a test in its own
+// process makes. A million lines cost what a thousand do, give or take a MiB.
+TEST(ToolFiles, TheHostsMemoryStaysFlatOverAMillionScriptLines) {
+    TTempFolder folder;
+    const std::string few = folder.File("few"), many = folder.File("many");
+    TTempFolder::Write(few, test::Repeated("pump\n", 1000));
+    TTempFolder::Write(many, test::Repeated("pump\n", 1000000));
+    long fewKb = -1, manyKb = -1;
+    const auto fewRun = test::RunProgramCountingHeldMemory("velmora-host", {"--headless", "--script", few}, folder, fewKb);
+    ASSERT_EQ(0, fewRun.Exit) << fewRun.Err;
+    const auto manyRun = test::RunProgramCountingHeldMemory("velmora-host", {"--headless", "--script", many}, folder, manyKb);
+    ASSERT_EQ(0, manyRun.Exit) << manyRun.Err;
+    ASSERT_GE(fewKb, 0) << "the held memory was not counted";
+    EXPECT_LT(manyKb, fewKb + 1024) << "1,000 lines: " << fewKb << " KiB, 1,000,000: " << manyKb << " KiB";
+}
+
 // Read as it runs, a script file may grow past the size a script may have: it ends there, bad, the
 // line the bound cut is not given as one, and it says why.
 TEST(ToolFiles, AScriptFileThatGrowsPastItsBoundEndsThereAndSaysWhy) {
@@ -231,6 +249,90 @@ TEST(ToolFiles, AScriptFileThatGrowsPastItsBoundEndsThereAndSaysWhy) {
     EXPECT_FALSE(std::getline(script, line));
     EXPECT_TRUE(script.bad());
     EXPECT_EQ("\"" + file + "\" is larger than the 16 MiB a script may have", script.Problem());
+}
+
+// A script file cut while it is read (shrunk, or emptied to be written anew) ends where the cut
+// is, bad, saying why, and what is left of the line the cut went through is not given as a line.
+TEST(ToolFiles, AScriptFileCutWhileItIsReadEndsThereAndSaysWhy) {
+    TTempFolder folder;
+    const std::string file = folder.File("cut");
+    // Past the first piece read: the cut line is read after the cut.
+    const std::string head = "echo first\n" + test::Repeated("# " + std::string(1021, '-') + "\n", 100);
+    TTempFolder::Write(file, head + "echo line-two\necho three\n");
+    tools::TScriptFile script(file);
+    std::string line, last;
+    ASSERT_TRUE(std::getline(script, line));
+    EXPECT_EQ("echo first", line);
+    ASSERT_EQ(0, ::truncate(file.c_str(), off_t(head.size() + std::string("echo line-").size())));
+    while (std::getline(script, line)) last = line;
+    EXPECT_NE("echo line-", last);
+    EXPECT_TRUE(script.bad());
+    EXPECT_EQ(0u, script.Problem().find("\"" + file + "\" was cut while it was read")) << script.Problem();
+}
+
+// The programs that run script files stop at a cut of the file with the message and exit 2 (a cut
+// `echo line-two` ran as `echo line-`, a cut `png .../second.png` saved ".../sec"); a script whose
+// last line has no newline and was never cut runs that line. Each program is held at a file its
+// first line opens, past the first piece of the script it read, while the script is cut.
+TEST(ToolFiles, AProgramStopsAtACutOfItsScriptAndRunsAWholeLastLineWithoutNewline) {
+    TTempFolder folder;
+    const std::string t = folder.Path().string();
+    TTempFolder::Write(folder.File("marker.txt"), "[Section]\n");
+    const std::string comments = test::Repeated("# " + std::string(1021, '-') + "\n", 100);
+    const struct Case {
+        const char* Tool;
+        std::vector<std::string> Args;  // {F} the script
+        test::THoldAt At;
+        const char* Held;         // the file the first line opens
+        std::string First;        // that line
+        std::string Cut;          // the line cut ...
+        size_t Kept;              // ... to this many bytes
+        std::string Shown;        // in the output when the line ran whole
+        std::string CutRan;       // a file that shows the cut line ran
+    } cases[] = {
+        {"velmora-host", {"--headless", "--script", "{F}"}, test::THoldAt::Open, "marker.txt",
+         "translation-table " + t + "/marker.txt", "echo line-two", 10, "echo line-two", ""},
+        {"velmora-demo", {"--script", "{F}"}, test::THoldAt::Create, "marker.png.*", "png " + t + "/marker.png",
+         "png " + t + "/second.png", 4 + t.size() + 4, "", t + "/sec"},
+    };
+    for (const Case& c : cases) {
+        for (const bool cut : {true, false}) {
+            SCOPED_TRACE(std::string(c.Tool) + (cut ? ", cut" : ", whole without newline"));
+            const std::string file = folder.File(std::string(c.Tool) + (cut ? ".cut" : ".whole"));
+            const std::string head = c.First + "\n" + comments;
+            TTempFolder::Write(file, head + c.Cut + (cut ? "\necho never\n" : ""));
+            std::vector<std::string> args = c.Args;
+            for (std::string& a : args)
+                if (a == "{F}") a = file;
+            const test::TBoundedRun run = test::RunBounded(
+                [&] {
+                    const test::THeldRun held = test::RunProgramHeldAt(c.At, c.Held, c.Tool, args, folder, [&] {
+                        if (cut) ::truncate(file.c_str(), off_t(head.size() + c.Kept));
+                    });
+                    return std::string(held.Held ? "held" : "never held") + "\n" + std::to_string(held.Run.Exit) +
+                           "\n" + held.Run.Out + "\n" + held.Run.Err;
+                },
+                std::chrono::seconds(60));
+            ASSERT_EQ(test::TChildEnd::Returned, run.End) << run.Text;
+            ASSERT_EQ(0u, run.Text.find("held\n")) << run.Text;
+            if (cut) {
+                EXPECT_EQ(0u, run.Text.find("held\n2\n")) << run.Text;
+                EXPECT_NE(std::string::npos, run.Text.find("\"" + file + "\" was cut while it was read")) << run.Text;
+                EXPECT_EQ(std::string::npos, run.Text.find("unknown command")) << run.Text;
+                EXPECT_EQ(std::string::npos, run.Text.find("echo line-\n")) << run.Text;
+                if (!c.CutRan.empty()) {
+                    EXPECT_FALSE(std::filesystem::exists(c.CutRan));
+                }
+            } else {
+                EXPECT_EQ(0u, run.Text.find("held\n0\n")) << run.Text;
+                if (c.Shown.empty()) {
+                    EXPECT_TRUE(std::filesystem::exists(t + "/second.png"));
+                } else {
+                    EXPECT_NE(std::string::npos, run.Text.find(c.Shown + "\n")) << run.Text;
+                }
+            }
+        }
+    }
 }
 
 // A file a tool writes by name, cut short by a write that fails part way (a file-size limit
@@ -316,10 +418,13 @@ const TFileUse OutputUses[] = {
     {"skinpack", {"--help"}},
     {"velmora-host", {"--help"}},
     {"velmora-host", {"--headless", "--script", "{C}"}},
+    {"velmora-tied", {"--help"}},
 };
 
 // `dump ... > backup.xml` on a full disk is a failure the person is told of, never a backup that
-// passes: each command first shows it prints something, then fails with its output full.
+// passes: each command first shows it prints something, then fails with its output full, and
+// alike with its output a pipe whose reader went away (`dump ... | head -1`), where SIGPIPE ended
+// the tool (the host before its shut-down) with nothing said and no exit code of its own.
 TEST(ToolOutput, OutputThatCannotBeWrittenFailsTheRunAndIsNamed) {
     TTempFolder folder;
     test::TS3TestServer server;
@@ -349,10 +454,23 @@ TEST(ToolOutput, OutputThatCannotBeWrittenFailsTheRunAndIsNamed) {
         const auto written = RunProgram(use.Tool, fill(use.Args), folder);
         ASSERT_EQ(0, written.Exit) << written.Err;
         ASSERT_NE("", written.Out);
-        const auto full = test::RunProgramWritingTo("/dev/full", use.Tool, fill(use.Args), folder);
-        EXPECT_EQ(1, full.Exit) << full.Err;
-        EXPECT_NE(std::string::npos, full.Err.find("standard output")) << full.Err;
-        EXPECT_NE(std::string::npos, full.Err.find("No space left on device")) << full.Err;
+        const struct {
+            const char* What;
+            std::function<test::TProgramRun()> Run;
+            const char* Reason;
+        } outputs[] = {
+            {"a full device", [&] { return test::RunProgramWritingTo("/dev/full", use.Tool, fill(use.Args), folder); },
+             "No space left on device"},
+            {"a closed pipe", [&] { return test::RunProgramWritingToClosedPipe(use.Tool, fill(use.Args), folder); },
+             "Broken pipe"},
+        };
+        for (const auto& output : outputs) {
+            SCOPED_TRACE(output.What);
+            const auto failed = output.Run();
+            EXPECT_EQ(1, failed.Exit) << failed.Err;
+            EXPECT_NE(std::string::npos, failed.Err.find("standard output")) << failed.Err;
+            EXPECT_NE(std::string::npos, failed.Err.find(output.Reason)) << failed.Err;
+        }
     }
 }
 

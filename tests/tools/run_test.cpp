@@ -287,8 +287,16 @@ std::map<std::string, int> KindCounts(const TTempFolder& folder, const std::stri
     return counts;
 }
 
-// The files of a store: the store and what SQLite keeps beside it.
-const char* const StoreFiles[] = {"", "-wal", "-shm", "-journal"};
+// What stands in the folder of the store a run makes (root/.local/share/Velmora/Portal) but the
+// store: a run's own making folder (.portal.db.run-XXXXXX), files SQLite keeps beside a store.
+std::vector<std::string> BesideTheStore(const TTempFolder& folder) {
+    std::vector<std::string> names;
+    const std::filesystem::path portal = folder.File("root/.local/share/Velmora/Portal");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(portal, ec))
+        if (entry.path().filename() != "portal.db") names.push_back(entry.path().filename().string());
+    return names;
+}
 
 int Count(const std::map<std::string, int>& counts, const std::string& kind) {
     const auto found = counts.find(kind);
@@ -695,10 +703,8 @@ TEST(MakeRun, OptionsThatCannotBeWrittenAreNamedWithTheReason) {
                                                 folder.File("root/.local/share/Korvex2004/Options") + ": Not a directory\n"))
         << run.Err();
     const std::string store = folder.File("root/.local/share/Velmora/Portal/portal.db");
-    for (const char* file : StoreFiles) {
-        EXPECT_FALSE(std::filesystem::exists(store + file)) << file;
-        EXPECT_FALSE(std::filesystem::exists(store + ".new" + file)) << file;
-    }
+    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_EQ(std::vector<std::string>{}, BesideTheStore(folder));
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
 }
 
@@ -1026,7 +1032,6 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
     ASSERT_EQ("5EED0800-0000-4000-8000-000000000001", wellMade.Activated);
 
     TTempFolder folder;
-    const std::string pending = folder.File("root/.local/share/Velmora/Portal/portal.db.new");
     {
         TTakenPort taken;
         TMakeRun first(folder, GetParam().Prepare(folder, taken.Port()));
@@ -1038,14 +1043,17 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
             const std::string given = folder.File("root/.local/state/velmora/portal.err");
             WaitUntil([&] { return std::filesystem::exists(given); }, Patience(std::chrono::seconds(60)));
             ASSERT_TRUE(std::filesystem::exists(given)) << first.Err();
-            // A write the interrupt cuts short leaves its journal beside the store.
-            TTempFolder::Write(pending + "-journal", "");
+            // A write the interrupt cuts short leaves its journal beside the store it makes.
+            const std::vector<std::string> making = BesideTheStore(folder);
+            ASSERT_EQ(1u, making.size()) << first.Err();
+            ASSERT_EQ(0u, making[0].find(".portal.db.run-")) << making[0];
+            TTempFolder::Write(folder.File("root/.local/share/Velmora/Portal/" + making[0] + "/portal.db-journal"), "");
             first.Interrupt();
             EXPECT_EQ(130, first.Wait()) << first.Err();
         }
         EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
         // Nothing of the new store is left.
-        for (const char* file : StoreFiles) EXPECT_FALSE(std::filesystem::exists(pending + file)) << file;
+        EXPECT_EQ(std::vector<std::string>{}, BesideTheStore(folder));
     }
     const TSamplesLeft left = RunToTheEnd(folder);
     EXPECT_EQ(wellMade.Objects, left.Objects);
@@ -1053,7 +1061,7 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
     EXPECT_EQ(wellMade.Focused, left.Focused);
     EXPECT_EQ(wellMade.Kinds, left.Kinds);
     // Nothing of the cut run is left beside the store.
-    for (const char* file : StoreFiles) EXPECT_FALSE(std::filesystem::exists(pending + file)) << file;
+    EXPECT_EQ(std::vector<std::string>{}, BesideTheStore(folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstRuns, MakeRunCutShort, ::testing::ValuesIn(CutShortRuns),

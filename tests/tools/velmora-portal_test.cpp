@@ -5,6 +5,7 @@
 #include "tests/support/HostRunner.h"
 #include "rtl/RT_Scrambler.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HeldProgram.h"
 #include "tests/support/RepeatedText.h"
@@ -146,19 +147,157 @@ void Sql(const std::string& path, const std::string& sql) {
     sqlite3_close(db);
 }
 
-TEST_F(VelmoraPortalCommand, ListAndDumpChangeNothingInTheStore) {
+// Every reader of a store changes nothing in it and leaves nothing beside it: SQLite's log and its
+// index, left by a reader, made `check-new` refuse the store's place once the store was moved away.
+TEST_F(VelmoraPortalCommand, ReadersChangeNothingInTheStoreAndLeaveNothingBesideIt) {
     ASSERT_EQ(Run(Store({"create"})).Exit, 0);
     const std::string before = TTempFolder::Read(StorePath);
-    for (std::vector<std::string> look : {std::vector<std::string>{"list"}, {"list", "ULB_Workspace"},
-                                          {"dump", "ULB_Workspace"}, {"dump", "--show-secrets", "PRT_Contact"}}) {
-        TProgramRun run = Run(Store(look));
-        EXPECT_EQ(run.Exit, 0) << look[0] << ": " << run.Err;
-        EXPECT_TRUE(TTempFolder::Read(StorePath) == before) << look[0];
-        // Beside the store at most SQLite's own companions of a reader, never a file of ours.
-        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(StorePath).parent_path())) {
-            const std::string name = e.path().filename().string();
-            EXPECT_TRUE(name == "portal.db" || name == "portal.db-wal" || name == "portal.db-shm") << name;
+    const std::string library = SourceDir() + "/tests/fixtures/designlib/Parts/Parts.DesignLib";
+    const struct {
+        const char* Program;
+        std::vector<std::string> Args;
+    } readers[] = {
+        {"velmora-portal", Store({"list"})},
+        {"velmora-portal", Store({"list", "ULB_Workspace"})},
+        {"velmora-portal", Store({"dump", "ULB_Workspace"})},
+        {"velmora-portal", Store({"dump", "--show-secrets", "PRT_Contact"})},
+        {"velmora-designlib", {"report", "--mode", "1", "--store", StorePath, "--workspace", "Local Workspace", library}},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(std::string(reader.Program) + " " + reader.Args.at(2));
+        TProgramRun run = RunProgram(reader.Program, reader.Args, Output);
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_TRUE(TTempFolder::Read(StorePath) == before);
+        std::vector<std::string> beside;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(StorePath).parent_path()))
+            beside.push_back(e.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"portal.db"}, beside);
+    }
+    // Moved away, the store leaves its place free for a new one.
+    std::filesystem::rename(StorePath, Folder.File("moved.db"));
+    TProgramRun free = Run(Store({"check-new"}));
+    EXPECT_EQ(free.Exit, 0) << free.Err;
+}
+
+// A store made on a full disk (a file-size limit stands in for one) is made whole or not at all:
+// `create` and the host's first start on its default store left the store, its -wal and its -shm
+// with the store's own tables alone; `list` then said it lacked a kind's table, `create` that it
+// existed, and the host's next start added the tables and ran on no records at all (no workspace,
+// no one to sign in), saying nothing. Now the failed making leaves nothing in the store's folder,
+// and the next, with room again, makes a whole seeded store.
+TEST_F(VelmoraPortalCommand, AStoreMadeOnAFullDiskLeavesNothingAndTheNextMakingIsWhole) {
+    const std::string defaultStore = Folder.File("home") + "/.local/share/Velmora/Portal/portal.db";
+    const std::string script = Output.File("sign-in.script");
+    TTempFolder::Write(script, "start\nsign-in\n");
+    const struct {
+        const char* What;
+        std::string Program;
+        std::vector<std::string> Args;
+        std::string Made;  // the store it makes
+    } makers[] = {
+        {"create", "velmora-portal", Store({"create"}), StorePath},
+        {"create, the default store", "velmora-portal", {"create"}, defaultStore},
+        {"the host's first start", "velmora-host", {"--headless", "--script", script}, defaultStore},
+    };
+    for (const auto& maker : makers) {
+        SCOPED_TRACE(maker.What);
+        const std::filesystem::path folder = std::filesystem::path(maker.Made).parent_path();
+        std::filesystem::remove_all(folder);
+        {
+            TFileSizeLimit full(16 * 1024);
+            TProgramRun failed = RunProgram(maker.Program, maker.Args, Output);
+            EXPECT_NE(failed.Exit, 0) << failed.Out << failed.Err;
         }
+        std::vector<std::string> left;
+        if (std::filesystem::exists(folder))
+            for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{}, left);
+        TProgramRun made = RunProgram(maker.Program, maker.Args, Output);
+        EXPECT_EQ(made.Exit, 0) << made.Out << made.Err;
+        TProgramRun workspace = Run({"--store", maker.Made, "list", "ULB_Workspace"});
+        EXPECT_EQ(workspace.Exit, 0) << workspace.Err;
+        EXPECT_EQ(workspace.Out, std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n");
+        if (maker.Program == "velmora-host") {
+            EXPECT_NE(made.Out.find("portal signed in"), std::string::npos) << made.Out;
+        }
+    }
+}
+
+// A store another program puts at the path while one is being made there is never replaced: the
+// new one is moved in place without replacing anything, or not at all (and goes with its private
+// folder); the host opens the one that came, and `create`, which made none, says so (exit 1).
+TEST_F(VelmoraPortalCommand, AStoreThatCameWhileOneWasMadeIsNeverReplaced) {
+    const std::string defaultStore = Folder.File("home") + "/.local/share/Velmora/Portal/portal.db";
+    const std::string other = Folder.File("other.db");
+    ASSERT_EQ(Run({"--store", other, "create"}).Exit, 0);
+    Sql(other, "UPDATE ULB_Workspace SET WorkspaceName = 'Came meanwhile'");
+    const std::string script = Output.File("sign-in.script");
+    TTempFolder::Write(script, "start\nsign-in\n");
+    const struct {
+        const char* What;
+        std::string Program;
+        std::vector<std::string> Args;
+        std::string Made;
+        std::string Said;  // in its output
+    } makers[] = {
+        {"create", "velmora-portal", Store({"create"}), StorePath,
+         "\n1\nvelmora-portal: The portal store \"" + StorePath + "\" was made by another program while this one was made"},
+        {"the host's first start", "velmora-host", {"--headless", "--script", script}, defaultStore, "\n0\n"},
+    };
+    for (const auto& maker : makers) {
+        SCOPED_TRACE(maker.What);
+        const std::filesystem::path folder = std::filesystem::path(maker.Made).parent_path();
+        std::filesystem::remove_all(folder);
+        const TBoundedRun run = RunBounded(
+            [&] {
+                // Held as it makes its store's file under the private name.
+                const THeldRun held = RunProgramHeldAt(THoldAt::Create, "portal.db", maker.Program, maker.Args, Output, [&] {
+                    std::filesystem::copy_file(other, maker.Made);
+                });
+                return std::string(held.Held ? "held" : "never held") + "\n" + std::to_string(held.Run.Exit) + "\n" +
+                       held.Run.Err + held.Run.Out;
+            },
+            std::chrono::seconds(60));
+        ASSERT_EQ(TChildEnd::Returned, run.End) << run.Text;
+        EXPECT_EQ(0u, run.Text.find("held" + maker.Said)) << run.Text;
+        TProgramRun workspace = Run({"--store", maker.Made, "list", "ULB_Workspace"});
+        EXPECT_EQ(workspace.Exit, 0) << workspace.Err;
+        EXPECT_EQ(workspace.Out, std::string(SeedWorkspaceGUID) + "\tCame meanwhile\n");
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"portal.db"}, left);
+    }
+}
+
+// A store an older version's making left cut (its own tables, none of its records') is named, by
+// every program that opens it, never completed empty for the host to run on no records.
+TEST_F(VelmoraPortalCommand, AStoreHoldingNoneOfItsRecordsTablesIsNamedAndLeftAsItWas) {
+    std::filesystem::create_directories(std::filesystem::path(StorePath).parent_path());
+    Sql(StorePath, "PRAGMA journal_mode=WAL; CREATE TABLE velmora_store (key TEXT PRIMARY KEY, value TEXT NOT NULL); "
+                   "CREATE TABLE velmora_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
+                   "guid TEXT NOT NULL, writer TEXT NOT NULL); "
+                   "INSERT INTO velmora_store VALUES ('format', 'velmora-portal'), ('schema', '1')");
+    const std::string bytes = TTempFolder::Read(StorePath);
+    const std::string script = Output.File("sign-in.script");
+    TTempFolder::Write(script, "portal-store " + StorePath + "\nstart\nsign-in\n");
+    const struct {
+        const char* Program;
+        std::vector<std::string> Args;
+    } openers[] = {
+        {"velmora-portal", Store({"list"})},
+        {"velmora-portal", Store({"seed"})},
+        {"velmora-portal", Store({"--keys-file", Output.File("keys"), "set-storage", "Local Workspace", "A", "b"})},
+        {"velmora-host", {"--headless", "--script", script}},
+    };
+    TTempFolder::Write(Output.File("keys"), "AccessKeyId=a\nSecretKey=b\n");
+    ::chmod(Output.File("keys").c_str(), 0600);
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(std::string(opener.Program) + " " + opener.Args.back());
+        TProgramRun run = RunProgram(opener.Program, opener.Args, Output);
+        EXPECT_NE(run.Exit, 0) << run.Out << run.Err;
+        EXPECT_NE((run.Out + run.Err).find("holds none of the tables of its records"), std::string::npos)
+            << run.Out << run.Err;
+        EXPECT_EQ(TTempFolder::Read(StorePath), bytes);
     }
 }
 

@@ -445,4 +445,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return velmora::tools::FinishOutput("skinpack", Run(argc, argv)); }
+int main(int argc, char** argv) { return velmora::tools::RunTool("skinpack", [&] { return Run(argc, argv); }); }

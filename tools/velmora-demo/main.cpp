@@ -283,4 +283,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return velmora::tools::FinishOutput("velmora-demo", Run(argc, argv)); }
+int main(int argc, char** argv) { return velmora::tools::RunTool("velmora-demo", [&] { return Run(argc, argv); }); }

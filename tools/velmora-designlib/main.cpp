@@ -279,5 +279,6 @@ int RunCommand(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return velmora::tools::FinishOutput("velmora-designlib", RunCommand(std::vector<std::string>(argv + 1, argv + argc)));
+    return velmora::tools::RunTool(
+        "velmora-designlib", [&] { return RunCommand(std::vector<std::string>(argv + 1, argv + argc)); });
 }

@@ -204,7 +204,7 @@ int Run(const std::vector<std::string>& args) {
             std::printf("a new store may be made at %s\n", path.c_str());
             return 0;
         }
-        Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed));
+        Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreCreate | PortalStoreSeed | PortalStoreNew));
         std::printf("created %s\n", path.c_str());
         return 0;
     }
@@ -332,4 +332,4 @@ int RunCommand(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return velmora::tools::FinishOutput("velmora-portal", RunCommand(argc, argv)); }
+int main(int argc, char** argv) { return velmora::tools::RunTool("velmora-portal", [&] { return RunCommand(argc, argv); }); }

@@ -290,4 +290,4 @@ int RunCommand(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return tools::FinishOutput("velmora-s3", RunCommand(argc, argv)); }
+int main(int argc, char** argv) { return tools::RunTool("velmora-s3", [&] { return RunCommand(argc, argv); }); }

@@ -37,6 +37,12 @@ static int BadUsage(const char* why) {
 }
 
 int main(int argc, char** argv) {
+    /* What it writes (its help, its errors) into a pipe whose reader went away fails as a write to a
+     * full disk does, with its exit code, instead of ending it by SIGPIPE; PROGRAM gets the
+     * disposition velmora-tied was started with. */
+    struct sigaction started;
+    const int saved = sigaction(SIGPIPE, NULL, &started) == 0 && started.sa_handler == SIG_DFL;
+    if (saved) signal(SIGPIPE, SIG_IGN);
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
         fputs(Usage, stdout);
         if (fflush(stdout) != 0 || ferror(stdout)) {
@@ -68,6 +74,7 @@ int main(int argc, char** argv) {
     }
     // Set only now: a parent that ended before is not there to be watched.
     if (getppid() != (pid_t)parent) raise(SIGTERM);
+    if (saved) signal(SIGPIPE, SIG_DFL);
     execvp(argv[2], argv + 2);
     const int error = errno;
     fprintf(stderr, "velmora-tied: cannot run %s: %s\n", argv[2], strerror(error));

@@ -22,10 +22,12 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    // The XML unit and the classes the files name; the module's own folders are made when the
-    // module loads, never by a tool that reads and writes the files it is given.
-    velmora::RunUnitStartupsThrough(velmora::TStartupStep::PortalClasses);
-    const int code = velmora::tools::RunXmlTool(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
-    velmora::RunUnitFinalizations();
-    return velmora::tools::FinishOutput("velmora-xml", code);
+    return velmora::tools::RunTool("velmora-xml", [&] {
+        // The XML unit and the classes the files name; the module's own folders are made when the
+        // module loads, never by a tool that reads and writes the files it is given.
+        velmora::RunUnitStartupsThrough(velmora::TStartupStep::PortalClasses);
+        const int code = velmora::tools::RunXmlTool(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+        velmora::RunUnitFinalizations();
+        return code;
+    });
 }
