@@ -148,22 +148,22 @@ function makeLog(file) {
 }
 
 // --- strict SigV2 check of REST requests -----------------------------------------------------
-// The query's parameters as sent: each name decoded, with its value decoded (undefined when the
-// parameter has no "=").
+// The query's parameters as sent: each name decoded, with its value decoded and as sent (both
+// undefined when the parameter has no "=").
 function queryParameters(url) {
   const q = url.indexOf('?');
   if (q < 0) return [];
   return url.slice(q + 1).split('&').filter(Boolean).map(pair => {
     const eq = pair.indexOf('=');
     return eq < 0 ? { name: decodeURIComponent(pair) }
-      : { name: decodeURIComponent(pair.slice(0, eq)), value: decodeURIComponent(pair.slice(eq + 1)) };
+      : { name: decodeURIComponent(pair.slice(0, eq)), value: decodeURIComponent(pair.slice(eq + 1)), sent: pair.slice(eq + 1) };
   });
 }
 
 // Resource is the path signed, as sent unless given; Stamp the date line, a presigned URL's
 // Expires, the Date header unless given (none when x-amz-date is given). The subresources are
-// signed by name, in order, each with its value decoded, as S3 signs them.
-function restStringToSign(req, resourcePath, stamp) {
+// signed by name, in order, each with its value decoded, as S3 signs them, or as sent (AsSent).
+function restStringToSign(req, resourcePath, stamp, asSent = false) {
   const sentPath = req.url.split('?')[0];
   const rawPath = resourcePath === undefined ? sentPath : resourcePath;
   const h = req.headers;
@@ -177,7 +177,7 @@ function restStringToSign(req, resourcePath, stamp) {
   const amzBlock = Object.keys(amz).sort().map(n => `${n}:${amz[n]}\n`).join('');
   const sub = queryParameters(req.url).filter(p => signedSubresource(p.name))
     .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
-    .map(p => (p.value === undefined ? p.name : `${p.name}=${p.value}`));
+    .map(p => (p.value === undefined ? p.name : `${p.name}=${asSent ? p.sent : p.value}`));
   const resource = rawPath + (sub.length ? `?${sub.join('&')}` : '');
   const dateLine = stamp !== undefined ? stamp : 'x-amz-date' in h ? '' : (h['date'] || '');
   return [req.method, h['content-md5'] || '', h['content-type'] || '', dateLine].join('\n') + '\n' +
@@ -251,9 +251,11 @@ function checkRest(req, keys) {
   }
   // A bucket is the resource "/bucket/" however it is addressed: boto's path-style requests go to
   // "/bucket" signed over "/bucket/", as S3 takes them; signed over the path as sent is as right.
-  const signed = [stringToSign];
+  // So is a subresource's value signed as sent, as some clients sign it, rather than decoded.
   const rawPath = req.url.split('?')[0];
-  if (/^\/[^/]+$/.test(rawPath)) signed.push(restStringToSign(req, `${rawPath}/`, presigned ? stamp : undefined));
+  const paths = /^\/[^/]+$/.test(rawPath) ? [undefined, `${rawPath}/`] : [undefined];
+  const signed = [...new Set(paths.flatMap(resource => [false, true].map(asSent =>
+    restStringToSign(req, resource, presigned ? stamp : undefined, asSent))))];
   const matched = signed.find(text => sameText(hmacSha1Base64(secret, text), signature));
   if (matched === undefined) {
     return { stringToSign, error: [403, 'SignatureDoesNotMatch',
