@@ -774,7 +774,8 @@ TEST_F(LocalS3Server, OddMethodsAndEmptyPathSegmentsAreAnsweredAsS3AnswersThem) 
 }
 
 // The same through boto3 itself, signing version 2 ("s3") with path-style addressing: listings,
-// the uploads in progress, an abort, ranges and a refused digest, as the library reads them.
+// the uploads in progress, an abort, ranges, a refused digest, a presigned URL and versions (not
+// served), as the library reads them.
 TEST_F(LocalS3Server, Boto3SigningVersion2ListsAbortsReadsRangesAndIsToldOfABadDigest) {
     if (!HasBoto3()) GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
     const test::TProgramRun run = RunBoto3(R"(body = bytes(range(256)) * 4
@@ -794,6 +795,11 @@ run('last 5', lambda: (lambda g: (g['ContentRange'], g['Body'].read() == body[-5
     s3.get_object(Bucket=b, Key='a.txt', Range='bytes=-5')))
 run('past the end', lambda: s3.get_object(Bucket=b, Key='a.txt', Range='bytes=2000-'))
 run('whole', lambda: s3.get_object(Bucket=b, Key='a.txt')['Body'].read() == body)
+import urllib.request
+run('presigned', lambda: urllib.request.urlopen(
+    s3.generate_presigned_url('get_object', Params={'Bucket': b, 'Key': 'a.txt'}, ExpiresIn=60)).read() == body)
+run('versions', lambda: s3.list_object_versions(Bucket=b))
+run('versioning', lambda: s3.get_bucket_versioning(Bucket=b))
 )");
     EXPECT_EQ(0, run.Exit) << run.Err;
     EXPECT_EQ("put True\n"
@@ -808,7 +814,10 @@ run('whole', lambda: s3.get_object(Bucket=b, Key='a.txt')['Body'].read() == body
               "abort again 404 NoSuchUpload\n"
               "last 5 ('bytes 1019-1023/1024', True)\n"
               "past the end 416 InvalidRange\n"
-              "whole True\n",
+              "whole True\n"
+              "presigned True\n"
+              "versions 501 NotImplemented\n"
+              "versioning 501 NotImplemented\n",
               run.Out)
         << run.Err;
 }
