@@ -231,8 +231,11 @@ class SafeStore extends FilesystemStore {
     const incomplete = () => new S3Error('IncompleteBody',
       'You did not provide the number of bytes specified by the Content-Length HTTP header');
     const file = fs.createWriteStream(partPath);
+    // The file's own failure, not the request's that the pipeline passes on to it.
     let writeError = null;
-    file.on('error', err => { writeError = err; });
+    file.on('error', err => {
+      if (['open', 'write', 'close'].includes(err.syscall)) writeError = err;
+    });
     try {
       await pipeline(source, count, file);
       const announced = request && request.headers['content-length'];
