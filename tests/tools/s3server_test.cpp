@@ -3,20 +3,32 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3RawExchange.h"
 #include "tests/support/S3TestServer.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -113,14 +125,12 @@ std::string Escaped(const std::string& text, const std::string& kept = "") {
     return out;
 }
 
-// Text as a form decodes it: "+" a blank, %XX a byte.
-std::string FormDecoded(const std::string& text) {
+// Text with each %XX as its byte.
+std::string PercentDecoded(const std::string& text) {
     std::string out;
     for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '+') {
-            out += ' ';
-        } else if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) &&
-                   std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
+        if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
             out += char(std::stoi(text.substr(at + 1, 2), nullptr, 16));
             at += 2;
         } else {
@@ -128,6 +138,12 @@ std::string FormDecoded(const std::string& text) {
         }
     }
     return out;
+}
+
+// Text as a form decodes it: "+" a blank, %XX a byte.
+std::string FormDecoded(std::string text) {
+    std::replace(text.begin(), text.end(), '+', ' ');
+    return PercentDecoded(text);
 }
 
 // Base64 text decoded by OpenSSL; what does not decode gives nothing.
@@ -154,20 +170,30 @@ protected:
     static constexpr const char* Bucket = "velmora-test";
 
     // The resource botocore's signer (signature_version "s3") signs for Path and Query: a bucket as
-    // "/bucket/", then the subresources among the query's parameters, sorted.
+    // "/bucket/", then the subresources among the query's parameters (the names botocore 1.29
+    // signs), sorted by name, each with its value decoded.
     static std::string Boto3Resource(const std::string& path, const std::string& query) {
+        static const std::set<std::string> signedNames{
+            "accelerate", "acl", "cors", "defaultObjectAcl", "location", "logging", "partNumber", "policy",
+            "requestPayment", "torrent", "versioning", "versionId", "versions", "website", "uploads", "uploadId",
+            "response-content-type", "response-content-language", "response-expires", "response-cache-control",
+            "response-content-disposition", "response-content-encoding", "delete", "lifecycle", "tagging", "restore",
+            "storageClass", "notification", "replication", "analytics", "metrics", "inventory", "select",
+            "select-type", "object-lock"};
         std::string resource = path;
         if (std::count(path.begin(), path.end(), '/') == 1) resource += "/";
-        std::vector<std::string> sub;
+        std::vector<std::pair<std::string, std::string>> sub;
         for (size_t at = 0; at < query.size();) {
             const size_t end = std::min(query.find('&', at), query.size());
             const std::string pair = query.substr(at, end - at);
-            const std::string name = pair.substr(0, pair.find('='));
-            if (name == "uploads" || name == "uploadId" || name == "partNumber") sub.push_back(pair);
+            const size_t eq = pair.find('=');
+            const std::string name = pair.substr(0, eq);
+            if (signedNames.count(name))
+                sub.emplace_back(name, eq == std::string::npos ? name : name + "=" + PercentDecoded(pair.substr(eq + 1)));
             at = end + 1;
         }
-        std::sort(sub.begin(), sub.end());
-        for (size_t i = 0; i < sub.size(); ++i) resource += (i ? "&" : "?") + sub[i];
+        std::stable_sort(sub.begin(), sub.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < sub.size(); ++i) resource += (i ? "&" : "?") + sub[i].second;
         return resource;
     }
 
@@ -176,6 +202,18 @@ protected:
     // signs. The connection closes after the answer.
     TRawAnswer Send(const std::string& method, const std::string& path, const std::string& query = "",
                     const THeaders& headers = {}, const std::string& body = "", const std::string& resource = "") const {
+        return SendTo(Server.Port(), method, path, query, headers, body, resource);
+    }
+
+    // The same to the server on Port.
+    static TRawAnswer SendTo(int port, const std::string& method, const std::string& path, const std::string& query = "",
+                             const THeaders& headers = {}, const std::string& body = "", const std::string& resource = "") {
+        return test::ExchangeRaw(port, Request(port, method, path, query, headers, body, resource));
+    }
+
+    // The bytes of that request.
+    static std::string Request(int port, const std::string& method, const std::string& path, const std::string& query = "",
+                               const THeaders& headers = {}, const std::string& body = "", const std::string& resource = "") {
         const std::string date = HttpDateNow();
         std::string md5, type, amz, head;
         THeaders amzHeaders;
@@ -190,13 +228,13 @@ protected:
         const std::string stringToSign = method + "\n" + md5 + "\n" + type + "\n" + date + "\n" + amz +
                                     (resource.empty() ? Boto3Resource(path, query) : resource);
         std::string request = method + " " + path + (query.empty() ? "" : "?" + query) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(Server.Port()) +
+                              std::to_string(port) +
                               "\r\nAccept-Encoding: identity\r\nUser-Agent: Boto3/1.26.27 Python/3.11.2 Linux "
                               "Botocore/1.29.27\r\n" +
                               head + "Date: " + date + "\r\nAuthorization: AWS " + TS3TestServer::AccessKeyId + ":" +
                               test::SignatureV2(stringToSign, TS3TestServer::SecretKey) + "\r\nConnection: close\r\n";
         if (method == "PUT" || method == "POST") request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        return test::ExchangeRaw(Server.Port(), request + "\r\n" + body);
+        return request + "\r\n" + body;
     }
 
     // Runs Script in python3 after a preamble that makes `s3`, a boto3 client of the server signing
@@ -231,7 +269,7 @@ def run(what, call):
                                   folder, environ, std::chrono::milliseconds(120000));
     }
 
-    std::string ObjectPath(const std::string& key) const { return std::string("/") + Bucket + "/" + key; }
+    static std::string ObjectPath(const std::string& key) { return std::string("/") + Bucket + "/" + key; }
 
     std::string Initiate(const std::string& key) const {
         const TRawAnswer started = Send("POST", ObjectPath(key), "uploads");
@@ -250,11 +288,46 @@ def run(what, call):
     }
 
     // Whatever is left in the bucket's folder of bodies received and not stored.
-    std::vector<std::string> Leftovers() const {
+    std::vector<std::string> Leftovers() const { return PartFiles((fs::path(Server.StoreFolder()) / "store" / Bucket).string()); }
+
+    // The part files (bodies being received) anywhere in Folder.
+    static std::vector<std::string> PartFiles(const std::string& folder) {
         std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(fs::path(Server.StoreFolder()) / "store" / Bucket))
+        for (const auto& e : fs::recursive_directory_iterator(folder))
             if (e.path().filename().string().find(".part-") != std::string::npos) names.push_back(e.path().string());
         return names;
+    }
+
+    // Sends Bytes to 127.0.0.1:Port on a connection of its own, left open for the answer.
+    static int SendOnly(int port, const std::string& bytes) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(uint16_t(port));
+        EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+        EXPECT_EQ(ssize_t(bytes.size()), send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+        return fd;
+    }
+
+    // A server of tools/s3server keeping its objects in Folder, with the bucket made at start: a
+    // start or a restart on what an earlier run left.
+    static std::unique_ptr<test::TNodeServer> StartOn(const std::string& folder) {
+        return std::make_unique<test::TNodeServer>(
+            "server.js", std::vector<std::string>{"--port", "0", "--directory", folder, "--bucket", Bucket},
+            std::vector<std::string>{std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" +
+                                     TS3TestServer::SecretKey});
+    }
+
+    // The keys of the bucket's one listing page that Query asks for, of the server on Port; the
+    // page must hold them all.
+    static std::set<std::string> ListedKeys(int port, const std::string& query) {
+        const TRawAnswer listed = SendTo(port, "GET", std::string("/") + Bucket, query);
+        EXPECT_EQ(200, listed.Status) << listed.Body;
+        EXPECT_EQ("false", Element(listed.Body, "IsTruncated"));
+        std::set<std::string> keys;
+        for (const std::string& key : Elements(listed.Body, "Key")) keys.insert(XmlText(key));
+        return keys;
     }
 };
 
@@ -507,9 +580,10 @@ TEST_F(LocalS3Server, ListObjectsV2IsPagedThroughToItsEndWithAnOpaqueToken) {
         EXPECT_EQ(expected(c.Prefix, c.Delimiter, c.StartAfter), listed);
     }
 
-    // A token given for another bucket, one never given, one cut short and an empty one are
-    // refused as S3 refuses them; so are an encoding S3 does not know and a max-keys that is no
-    // number.
+    // A token given for another bucket or another listing of this one (another prefix, delimiter or
+    // encoding: taken, it would end this listing early), one never given, one cut short and an empty
+    // one are refused as S3 refuses them; so are an encoding S3 does not know and a max-keys that is
+    // no number or past S3's integers.
     ASSERT_EQ(200, Send("PUT", "/velmora-other").Status);
     for (const std::string key : {"other/one", "other/two"}) ASSERT_EQ(200, Send("PUT", "/velmora-other/" + key, "", {}, key).Status);
     const auto firstToken = [&](const std::string& path) {
@@ -518,6 +592,17 @@ TEST_F(LocalS3Server, ListObjectsV2IsPagedThroughToItsEndWithAnOpaqueToken) {
     const std::string ownToken = firstToken(bucket), otherToken = firstToken("/velmora-other");
     ASSERT_NE("", ownToken);
     ASSERT_NE("", otherToken);
+    const auto tokenOf = [&](const std::string& query) {
+        return XmlText(Element(Send("GET", bucket, "list-type=2&max-keys=1&" + query).Body, "NextContinuationToken"));
+    };
+    const std::string subToken = tokenOf("prefix=docs%2Fsub%2F"), rolledToken = tokenOf("delimiter=%2F"),
+                      urlToken = tokenOf("encoding-type=url");
+    for (const std::string& token : {subToken, rolledToken, urlToken}) ASSERT_NE("", token);
+    for (const std::string& own : {"prefix=docs%2Fsub%2F&continuation-token=" + Escaped(subToken),
+                                   "delimiter=%2F&continuation-token=" + Escaped(rolledToken),
+                                   "encoding-type=url&continuation-token=" + Escaped(urlToken)}) {
+        EXPECT_EQ(200, Send("GET", bucket, "list-type=2&" + own).Status) << own << ": a token with its own listing";
+    }
     const char* const wrongToken = "The continuation token provided is incorrect";
     const struct {
         const char* What;
@@ -529,7 +614,14 @@ TEST_F(LocalS3Server, ListObjectsV2IsPagedThroughToItsEndWithAnOpaqueToken) {
         {"a token cut short", "continuation-token=" + Escaped(ownToken.substr(0, ownToken.size() - 2)), wrongToken},
         {"an empty token", "continuation-token=", wrongToken},
         {"an unknown encoding", "encoding-type=xml", "Invalid Encoding Method specified in Request"},
+        {"a token of another prefix", "prefix=docs%2F&continuation-token=" + Escaped(subToken), wrongToken},
+        {"a token of no prefix given with one", "prefix=docs%2Fsub%2F&continuation-token=" + Escaped(ownToken), wrongToken},
+        {"a token of another delimiter", "continuation-token=" + Escaped(rolledToken), wrongToken},
+        {"a token of another encoding", "continuation-token=" + Escaped(urlToken), wrongToken},
         {"a max-keys that is no number", "max-keys=ten", "Provided max-keys not an integer or within integer range"},
+        {"a max-keys of 20 digits", "max-keys=99999999999999999999", "Provided max-keys not an integer or within integer range"},
+        {"a max-keys past 2^31 - 1", "max-keys=2147483648", "Provided max-keys not an integer or within integer range"},
+        {"a negative max-keys", "max-keys=-1", "Provided max-keys not an integer or within integer range"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.What);
@@ -682,7 +774,8 @@ TEST_F(LocalS3Server, OddMethodsAndEmptyPathSegmentsAreAnsweredAsS3AnswersThem) 
 }
 
 // The same through boto3 itself, signing version 2 ("s3") with path-style addressing: listings,
-// the uploads in progress, an abort, ranges and a refused digest, as the library reads them.
+// the uploads in progress, an abort, ranges, a refused digest, a presigned URL and versions (not
+// served), as the library reads them.
 TEST_F(LocalS3Server, Boto3SigningVersion2ListsAbortsReadsRangesAndIsToldOfABadDigest) {
     if (!HasBoto3()) GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
     const test::TProgramRun run = RunBoto3(R"(body = bytes(range(256)) * 4
@@ -702,6 +795,11 @@ run('last 5', lambda: (lambda g: (g['ContentRange'], g['Body'].read() == body[-5
     s3.get_object(Bucket=b, Key='a.txt', Range='bytes=-5')))
 run('past the end', lambda: s3.get_object(Bucket=b, Key='a.txt', Range='bytes=2000-'))
 run('whole', lambda: s3.get_object(Bucket=b, Key='a.txt')['Body'].read() == body)
+import urllib.request
+run('presigned', lambda: urllib.request.urlopen(
+    s3.generate_presigned_url('get_object', Params={'Bucket': b, 'Key': 'a.txt'}, ExpiresIn=60)).read() == body)
+run('versions', lambda: s3.list_object_versions(Bucket=b))
+run('versioning', lambda: s3.get_bucket_versioning(Bucket=b))
 )");
     EXPECT_EQ(0, run.Exit) << run.Err;
     EXPECT_EQ("put True\n"
@@ -716,9 +814,274 @@ run('whole', lambda: s3.get_object(Bucket=b, Key='a.txt')['Body'].read() == body
               "abort again 404 NoSuchUpload\n"
               "last 5 ('bytes 1019-1023/1024', True)\n"
               "past the end 416 InvalidRange\n"
-              "whole True\n",
+              "whole True\n"
+              "presigned True\n"
+              "versions 501 NotImplemented\n"
+              "versioning 501 NotImplemented\n",
               run.Out)
         << run.Err;
+}
+
+// Every object a freshly started server stores is in its listings, however its PUTs come while the
+// server is new and its bucket holds an earlier run's objects: one PUT, a stream of others sent at
+// once until it is answered, and a PUT after each other once it is. Each is listed by
+// ListObjectsV2 and by the first listing, start after start.
+TEST_F(LocalS3Server, PutsToAFreshlyStartedServerAreEachListed) {
+    TTempFolder folder;
+    const std::string data = folder.File("data");
+    std::set<std::string> stored;
+    {
+        const auto earlier = StartOn(data);
+        std::vector<std::thread> writers;
+        std::array<int, 8> failed{};
+        for (int w = 0; w < 8; ++w) {
+            for (int i = 0; i < 75; ++i) stored.insert("earlier/" + std::to_string(w) + "/" + std::to_string(i));
+            writers.emplace_back([&failed, w, port = earlier->Port()] {
+                for (int i = 0; i < 75; ++i) {
+                    const std::string key = "earlier/" + std::to_string(w) + "/" + std::to_string(i);
+                    if (SendTo(port, "PUT", ObjectPath(key), "", {}, key).Status != 200) ++failed[size_t(w)];
+                }
+            });
+        }
+        for (std::thread& t : writers) t.join();
+        ASSERT_EQ((std::array<int, 8>{}), failed);
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("start " + std::to_string(round + 1));
+        const auto server = StartOn(data);
+        const int port = server->Port();
+        const std::string name = "round" + std::to_string(round) + "/";
+        std::atomic<bool> answered{false};
+        std::vector<int> sockets;
+        std::thread stream([&] {
+            for (int i = 0; i < 60 && !answered; ++i) {
+                const std::string key = name + "stream/" + std::to_string(i);
+                sockets.push_back(SendOnly(port, Request(port, "PUT", ObjectPath(key), "", {}, key)));
+                stored.insert(key);
+            }
+        });
+        EXPECT_EQ(200, SendTo(port, "PUT", ObjectPath(name + "first"), "", {}, "first").Status);
+        stored.insert(name + "first");
+        answered = true;
+        for (int i = 0; i < 20; ++i) {
+            const std::string key = name + "after/" + std::to_string(i);
+            EXPECT_EQ(200, SendTo(port, "PUT", ObjectPath(key), "", {}, key).Status);
+            stored.insert(key);
+        }
+        stream.join();
+        for (const int fd : sockets) {
+            EXPECT_EQ(0u, test::ReadUntilClosed(fd).rfind("HTTP/1.1 200 ", 0));
+            close(fd);
+        }
+        for (const std::string query : {"list-type=2", ""}) {
+            const std::set<std::string> listed = ListedKeys(port, query);
+            std::vector<std::string> unlisted, unknown;
+            std::set_difference(stored.begin(), stored.end(), listed.begin(), listed.end(), std::back_inserter(unlisted));
+            std::set_difference(listed.begin(), listed.end(), stored.begin(), stored.end(), std::back_inserter(unknown));
+            EXPECT_EQ(std::vector<std::string>{}, unlisted) << "stored and not listed by GET ?" << query;
+            EXPECT_EQ(std::vector<std::string>{}, unknown) << "listed and never stored by GET ?" << query;
+        }
+    }
+}
+
+// A body the disk cannot take (here past the server's file-size limit, as on a full disk) is the
+// server's failure, answered 500 InternalError as S3 answers it, which clients retry; not the
+// client's IncompleteBody. Nothing is stored and no part file stays: as a PUT, as a part, and as
+// the parts a Complete joins.
+TEST_F(LocalS3Server, ABodyTheDiskCannotTakeIsTheServersFailure) {
+    TTempFolder folder;
+    const std::string data = folder.File("data");
+    std::unique_ptr<test::TNodeServer> server;
+    {
+        const test::TFileSizeLimit limit(1 << 20);  // the server's, from its start
+        server = StartOn(data);
+    }
+    const int port = server->Port();
+    const std::string big(2 << 20, 'b'), half(700 << 10, 'h');
+    const auto initiate = [&](const std::string& key) {
+        return Elements(SendTo(port, "POST", ObjectPath(key), "uploads").Body, "UploadId").at(0);
+    };
+    const auto completion = [](const std::vector<std::string>& parts) {
+        std::string xml = "<CompleteMultipartUpload>";
+        for (size_t i = 0; i < parts.size(); ++i) {
+            xml += "<Part><PartNumber>" + std::to_string(i + 1) + "</PartNumber><ETag>\"" + Md5Hex(parts[i]) +
+                   "\"</ETag></Part>";
+        }
+        return xml + "</CompleteMultipartUpload>";
+    };
+    const struct {
+        const char* What;
+        std::function<TRawAnswer()> Attempt;
+        std::function<void()> Unchanged;
+    } cases[] = {
+        {"a PUT",
+         [&] {
+             EXPECT_EQ(200, SendTo(port, "PUT", ObjectPath("whole"), "", {}, "before").Status);
+             return SendTo(port, "PUT", ObjectPath("whole"), "", {}, big);
+         },
+         [&] { EXPECT_EQ("before", SendTo(port, "GET", ObjectPath("whole")).Body); }},
+        {"a part",
+         [&] {
+             const std::string id = initiate("parted");
+             EXPECT_EQ(200, SendTo(port, "PUT", ObjectPath("parted"), "partNumber=1&uploadId=" + id, {}, "before").Status);
+             return SendTo(port, "PUT", ObjectPath("parted"), "partNumber=1&uploadId=" + id, {}, big);
+         },
+         [&] {
+             const std::string listed = SendTo(port, "GET", std::string("/") + Bucket, "uploads").Body;
+             const std::string id = Elements(listed, "UploadId").at(0);
+             EXPECT_EQ(std::vector<std::string>{"6"}, Elements(SendTo(port, "GET", ObjectPath("parted"), "uploadId=" + id).Body, "Size"));
+         }},
+        {"the parts a Complete joins",
+         [&] {
+             const std::string id = initiate("joined");
+             for (const std::string number : {"1", "2"})
+                 EXPECT_EQ(200, SendTo(port, "PUT", ObjectPath("joined"), "partNumber=" + number + "&uploadId=" + id, {}, half).Status);
+             return SendTo(port, "POST", ObjectPath("joined"), "uploadId=" + id, {}, completion({half, half}));
+         },
+         [&] { EXPECT_EQ(404, SendTo(port, "GET", ObjectPath("joined")).Status); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TRawAnswer answer = c.Attempt();
+        EXPECT_EQ(500, answer.Status) << answer.Head << answer.Body;
+        EXPECT_EQ("InternalError", answer.ErrorCode()) << answer.Body;
+        c.Unchanged();
+        EXPECT_EQ(std::vector<std::string>{}, PartFiles(data));
+    }
+}
+
+// A server killed while it receives a body (a PUT's, a part's) leaves its part file behind; the next
+// start removes each, and nothing else: the objects and the part stored before stay as they were, as
+// does an object whose key reads as a part file's name.
+TEST_F(LocalS3Server, APartFileOfAKilledServerIsGoneAfterARestart) {
+    TTempFolder folder;
+    const std::string data = folder.File("data");
+    auto server = StartOn(data);
+    const std::string lookalike = std::string(64, 'a') + "._S3rver_object.part-0123456789abcdef";
+    for (const std::string& key : {std::string("kept"), lookalike})
+        ASSERT_EQ(200, SendTo(server->Port(), "PUT", ObjectPath(key), "", {}, "before " + key).Status);
+    const std::string id = Elements(SendTo(server->Port(), "POST", ObjectPath("parted"), "uploads").Body, "UploadId").at(0);
+    ASSERT_EQ(200, SendTo(server->Port(), "PUT", ObjectPath("parted"), "partNumber=1&uploadId=" + id, {}, "part one").Status);
+    const std::string body(1 << 20, 'n');
+    const std::vector<std::string> queries{"", "partNumber=1&uploadId=" + id};
+    const std::vector<std::string> paths{ObjectPath("kept"), ObjectPath("parted")};
+    std::vector<int> sockets;
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const std::string request = Request(server->Port(), "PUT", paths[i], queries[i], {}, body);
+        sockets.push_back(SendOnly(server->Port(), request.substr(0, request.size() - body.size() / 2)));  // half the body
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return PartFiles(data).size() == queries.size(); }, std::chrono::seconds(20)))
+        << PartFiles(data).size() << " part files";
+    server->Stop(SIGKILL);
+    for (const int fd : sockets) close(fd);
+    ASSERT_EQ(queries.size(), PartFiles(data).size()) << "a killed server leaves its part files";
+
+    server = StartOn(data);
+    EXPECT_EQ(std::vector<std::string>{}, PartFiles(data));
+    for (const std::string& key : {std::string("kept"), lookalike}) {
+        const TRawAnswer got = SendTo(server->Port(), "GET", ObjectPath(key));
+        EXPECT_EQ(200, got.Status) << key;
+        EXPECT_EQ("before " + key, got.Body);
+    }
+    const TRawAnswer parts = SendTo(server->Port(), "GET", ObjectPath("parted"), "uploadId=" + id);
+    EXPECT_EQ(std::vector<std::string>{"8"}, Elements(parts.Body, "Size")) << parts.Body;
+}
+
+// Each subresource the server does not serve is answered 501 NotImplemented in S3's error (Code,
+// Message, Resource, RequestId) once the request's signature, made as botocore makes it, has been
+// checked, whatever the method, on a bucket and on an object; none is taken for the plain resource
+// (?versioning is no listing, ?partNumber no whole object) and none changes anything. The ones it
+// serves answer as S3 answers them.
+TEST_F(LocalS3Server, EachSubresourceNotServedIsAnsweredNotImplemented) {
+    ASSERT_EQ(200, Send("PUT", ObjectPath("a.txt"), "", {}, "the body").Status);
+    const std::vector<std::string> unserved{
+        "accelerate", "acl", "analytics&id=a", "attributes", "cors", "defaultObjectAcl", "encryption",
+        "intelligent-tiering&id=a", "inventory&id=a", "legal-hold", "lifecycle", "logging", "metrics&id=a",
+        "notification", "object-lock", "ownershipControls", "partNumber=1", "policy", "policyStatus",
+        "publicAccessBlock", "replication", "requestPayment", "restore", "retention", "select&select-type=2",
+        "storageClass", "tagging", "torrent", "versionId=3HL4kqtJlcpXroDTDmJ%2BrmSpXd3dIbrHY", "versioning", "versions",
+        "website", "list-type=2&versions", "uploads&tagging"};
+    const std::string body = "<Configuration/>";
+    for (const std::string& query : unserved) {
+        for (const std::string& path : {std::string("/") + Bucket, ObjectPath("a.txt")}) {
+            for (const char* method : {"GET", "PUT", "POST", "DELETE"}) {
+                SCOPED_TRACE(std::string(method) + " " + path + "?" + query);
+                const TRawAnswer answer = Send(method, path, query, {}, std::string(method) == "GET" ? "" : body);
+                EXPECT_EQ(501, answer.Status) << answer.Body;
+                EXPECT_EQ("NotImplemented", answer.ErrorCode()) << answer.Body;
+                EXPECT_EQ(std::vector<std::string>{"A parameter you provided implies functionality that is not implemented"},
+                          Elements(answer.Body, "Message"));
+                EXPECT_EQ(std::vector<std::string>{path}, Elements(answer.Body, "Resource"));
+                EXPECT_EQ(1u, Elements(answer.Body, "RequestId").size()) << answer.Body;
+            }
+        }
+    }
+    const TRawAnswer got = Send("GET", ObjectPath("a.txt"));
+    EXPECT_EQ("the body", got.Body);
+    EXPECT_EQ((std::set<std::string>{"a.txt"}), ListedKeys(Server.Port(), "list-type=2"));
+
+    const TRawAnswer location = Send("GET", std::string("/") + Bucket, "location");
+    EXPECT_EQ(200, location.Status) << location.Body;
+    EXPECT_NE(std::string::npos, location.Body.find("<LocationConstraint xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"/>"))
+        << location.Body;
+    const TRawAnswer typed = Send("GET", ObjectPath("a.txt"), "response-content-type=text%2Fx-velmora&response-content-disposition=attachment%3B%20filename%3D%22a%20b.txt%22");
+    EXPECT_EQ(200, typed.Status) << typed.Body;
+    EXPECT_EQ("text/x-velmora", typed.Header("Content-Type"));
+    EXPECT_EQ("attachment; filename=\"a b.txt\"", typed.Header("Content-Disposition"));
+}
+
+// A presigned URL (signature version 2 in the query: AWSAccessKeyId, Expires, Signature) is served
+// until it expires, for a GET as for a PUT; one expired, signed for another resource or with another
+// key, or sent with an Authorization header too, is refused as S3 refuses it.
+TEST_F(LocalS3Server, APresignedUrlServesUntilItExpires) {
+    ASSERT_EQ(200, Send("PUT", ObjectPath("a.txt"), "", {}, "the body").Status);
+    const long now = long(std::time(nullptr));
+    const auto presigned = [](const std::string& method, const std::string& resource, long expires, const std::string& secret) {
+        return "AWSAccessKeyId=" + std::string(TS3TestServer::AccessKeyId) + "&Expires=" + std::to_string(expires) +
+               "&Signature=" + Escaped(test::SignatureV2(method + "\n\n\n" + std::to_string(expires) + "\n" + resource, secret));
+    };
+    const auto raw = [&](const std::string& method, const std::string& path, const std::string& query, const std::string& extra,
+                         const std::string& body) {
+        return test::ExchangeRaw(Server.Port(), method + " " + path + "?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra +
+                                                    "Content-Length: " + std::to_string(body.size()) +
+                                                    "\r\nConnection: close\r\n\r\n" + body);
+    };
+    const std::string secret = TS3TestServer::SecretKey;
+    const struct {
+        const char* What;
+        const char* Method;
+        std::string Path, Query, Extra, Body;
+        int Status;
+        const char* Code;  // of a refusal
+    } cases[] = {
+        {"a GET", "GET", ObjectPath("a.txt"), presigned("GET", ObjectPath("a.txt"), now + 60, secret), "", "", 200, ""},
+        {"a GET with a response header",
+         "GET", ObjectPath("a.txt"),
+         "response-content-type=text%2Fplain&" + presigned("GET", ObjectPath("a.txt") + "?response-content-type=text/plain", now + 60, secret),
+         "", "", 200, ""},
+        {"a PUT", "PUT", ObjectPath("put.txt"), presigned("PUT", ObjectPath("put.txt"), now + 60, secret), "", "put body", 200, ""},
+        {"a listing", "GET", std::string("/") + Bucket, "list-type=2&" + presigned("GET", std::string("/") + Bucket + "/", now + 60, secret),
+         "", "", 200, ""},
+        {"an expired one", "GET", ObjectPath("a.txt"), presigned("GET", ObjectPath("a.txt"), now - 5, secret), "", "", 403, "AccessDenied"},
+        {"one for another object", "GET", ObjectPath("a.txt"), presigned("GET", ObjectPath("b.txt"), now + 60, secret), "", "", 403,
+         "SignatureDoesNotMatch"},
+        {"one for another method", "PUT", ObjectPath("a.txt"), presigned("GET", ObjectPath("a.txt"), now + 60, secret), "", "x", 403,
+         "SignatureDoesNotMatch"},
+        {"one signed with another secret", "GET", ObjectPath("a.txt"), presigned("GET", ObjectPath("a.txt"), now + 60, "another"), "",
+         "", 403, "SignatureDoesNotMatch"},
+        {"one without its Expires", "GET", ObjectPath("a.txt"), "AWSAccessKeyId=" + std::string(TS3TestServer::AccessKeyId) + "&Signature=x",
+         "", "", 403, "AccessDenied"},
+        {"one with an Authorization header", "GET", ObjectPath("a.txt"), presigned("GET", ObjectPath("a.txt"), now + 60, secret),
+         "Authorization: AWS " + std::string(TS3TestServer::AccessKeyId) + ":x\r\n", "", 400, "InvalidArgument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TRawAnswer answer = raw(c.Method, c.Path, c.Query, c.Extra, c.Body);
+        EXPECT_EQ(c.Status, answer.Status) << answer.Body;
+        EXPECT_EQ(c.Code, answer.ErrorCode()) << answer.Body;
+    }
+    EXPECT_EQ("put body", Send("GET", ObjectPath("put.txt")).Body);
+    EXPECT_EQ("the body", Send("GET", ObjectPath("a.txt")).Body);
 }
 
 class LocalS3ServerStops : public ::testing::TestWithParam<int> {};

@@ -77,15 +77,24 @@ async function bucketExists(ctx, bucket) {
   }
 }
 
+// Text as an integer parameter of S3's (a count of keys, uploads or parts): a number from 0 to
+// 2,147,483,647 in decimal digits; null for anything else.
+function integerParameter(text) {
+  if (typeof text !== 'string' || !/^\d{1,10}$/.test(text)) return null;
+  const value = Number(text);
+  return value <= 2147483647 ? value : null;
+}
+
 // The number a listing's query gives under Name, at most 1,000 (S3's page), 1,000 when not given.
 function pageSize(ctx, name) {
   const given = ctx.query[name];
   if (given === undefined) return 1000;
-  if (!/^\d+$/.test(given)) {
+  const value = integerParameter(given);
+  if (value === null) {
     throw new S3Error('InvalidArgument', `Provided ${name} not an integer or within integer range`,
       { ArgumentName: name, ArgumentValue: given });
   }
-  return Math.min(1000, Number(given));
+  return Math.min(1000, value);
 }
 
 const OWNER = `<ID>${xmlEscape(DUMMY_ACCOUNT.id)}</ID><DisplayName>${xmlEscape(DUMMY_ACCOUNT.displayName)}</DisplayName>`;
@@ -124,22 +133,26 @@ async function listUploads(ctx, bucket) {
   ctx.body = xml + '</ListMultipartUploadsResult>';
 }
 
-// The continuation tokens handed out, each naming the bucket and the last entry of its page. A
-// token is random bytes, so a client can neither read a key from it nor make one up; the oldest
-// are forgotten past MAX_TOKENS, which a client paging through even a large bucket never reaches.
+// The continuation tokens handed out, each naming the listing it continues (the bucket, prefix,
+// delimiter and encoding) and the last entry of its page. A token is random bytes, so a client can
+// neither read a key from it nor make one up; the oldest are forgotten past MAX_TOKENS, which a
+// client paging through even a large bucket never reaches.
 const MAX_TOKENS = 100000;
 const continuations = new Map();
 
-function continuationToken(bucket, after) {
+function continuationToken(listing, after) {
   const token = crypto.randomBytes(24).toString('base64');
-  continuations.set(token, { bucket, after });
+  continuations.set(token, { listing, after });
   if (continuations.size > MAX_TOKENS) continuations.delete(continuations.keys().next().value);
   return token;
 }
 
-function continuationOf(token, bucket) {
+// The entry a token's page ended with; a token given for another listing (another bucket, prefix,
+// delimiter or encoding) continues nothing here, and is refused as one never given: taken, it
+// would answer a page of the other listing, or an empty one that ends this.
+function continuationOf(token, listing) {
   const known = continuations.get(token);
-  if (!known || known.bucket !== bucket) {
+  if (!known || known.listing !== listing) {
     throw new S3Error('InvalidArgument', 'The continuation token provided is incorrect',
       { ArgumentName: 'continuation-token' });
   }
@@ -184,7 +197,8 @@ async function listObjectsV2(ctx, bucket) {
   const maxKeys = pageSize(ctx, 'max-keys');
   const fetchOwner = queryValue(ctx, 'fetch-owner') === 'true';
   await bucketExists(ctx, bucket);
-  const after = token !== undefined ? continuationOf(token, bucket) : startAfter || '';
+  const listing = JSON.stringify([bucket, prefix, delimiter, encodingType || '']);
+  const after = token !== undefined ? continuationOf(token, listing) : startAfter || '';
   const items = await ctx.store.listKeys(bucket, { prefix, delimiter, startAfter: after });
   const page = items.slice(0, maxKeys);
   const truncated = page.length > 0 && page.length < items.length;
@@ -202,7 +216,7 @@ async function listObjectsV2(ctx, bucket) {
   if (token !== undefined) xml += `<ContinuationToken>${xmlEscape(token)}</ContinuationToken>`;
   if (startAfter !== undefined) xml += `<StartAfter>${xmlEscape(shown(startAfter))}</StartAfter>`;
   if (truncated) {
-    xml += `<NextContinuationToken>${xmlEscape(continuationToken(bucket, page[page.length - 1].key))}</NextContinuationToken>`;
+    xml += `<NextContinuationToken>${xmlEscape(continuationToken(listing, page[page.length - 1].key))}</NextContinuationToken>`;
   }
   xml += `<KeyCount>${contents.length + prefixes.length}</KeyCount><MaxKeys>${maxKeys}</MaxKeys>`;
   if (delimiter) xml += `<Delimiter>${xmlEscape(shown(delimiter))}</Delimiter>`;
@@ -260,6 +274,13 @@ async function missingOperations(ctx, next) {
     await listUploads(ctx, target.bucket);
     return;
   }
+  // A bucket's region: S3's default one, in S3's namespace.
+  if (target && !target.key && ctx.method === 'GET' && 'location' in ctx.query) {
+    await bucketExists(ctx, target.bucket);
+    ctx.type = 'application/xml';
+    ctx.body = `<?xml version="1.0" encoding="UTF-8"?>\n<LocationConstraint xmlns="${S3_NS}"/>`;
+    return;
+  }
   // A bucket's subresource (?acl, ?location, ...) is that operation's, whatever list-type says.
   if (target && !target.key && ctx.method === 'GET' && queryValue(ctx, 'list-type') === '2' &&
       !bucketCtrl.METHODS.some(method => method in ctx.query)) {
@@ -277,4 +298,4 @@ function installOperations(s3) {
   s3.middleware.splice(router, 0, missingOperations);
 }
 
-module.exports = { installOperations, parseRange };
+module.exports = { installOperations, parseRange, integerParameter };

@@ -23,7 +23,8 @@ const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const xmlParser = require('fast-xml-parser');
 const { SafeStore, byteCompare, validBucketName } = require('./store');
-const { installOperations } = require('./operations');
+const { installOperations, integerParameter } = require('./operations');
+const { signedSubresource, unservedSubresource } = require('./subresources');
 const { xmlEscape } = require('./xml');
 
 const MAX_SKEW_MS = 15 * 60 * 1000;
@@ -31,8 +32,6 @@ const MAX_SOAP_BODY = 1024 * 1024;
 const SOAP_NS = 'http://s3.amazonaws.com/doc/2006-03-01/';
 // The methods S3's REST interface answers; any other is MethodNotAllowed.
 const REST_METHODS = new Set(['GET', 'HEAD', 'PUT', 'POST', 'DELETE', 'OPTIONS']);
-const SUBRESOURCES = new Set(['acl', 'location', 'logging', 'torrent', 'versioning', 'versionId',
-  'uploads', 'uploadId', 'partNumber', 'website', 'cors', 'lifecycle', 'policy', 'tagging', 'delete']);
 
 const USAGE = `usage: node server.js [options]
 A local S3-compatible server on 127.0.0.1: REST with signature V2, and SOAP (ListBucket,
@@ -149,9 +148,23 @@ function makeLog(file) {
 }
 
 // --- strict SigV2 check of REST requests -----------------------------------------------------
-// Resource is the path signed, as sent unless given.
-function restStringToSign(req, resourcePath) {
-  const [sentPath, rawQuery = ''] = req.url.split('?');
+// The query's parameters as sent: each name decoded, with its value decoded and as sent (both
+// undefined when the parameter has no "=").
+function queryParameters(url) {
+  const q = url.indexOf('?');
+  if (q < 0) return [];
+  return url.slice(q + 1).split('&').filter(Boolean).map(pair => {
+    const eq = pair.indexOf('=');
+    return eq < 0 ? { name: decodeURIComponent(pair) }
+      : { name: decodeURIComponent(pair.slice(0, eq)), value: decodeURIComponent(pair.slice(eq + 1)), sent: pair.slice(eq + 1) };
+  });
+}
+
+// Resource is the path signed, as sent unless given; Stamp the date line, a presigned URL's
+// Expires, the Date header unless given (none when x-amz-date is given). The subresources are
+// signed by name, in order, each with its value decoded, as S3 signs them, or as sent (AsSent).
+function restStringToSign(req, resourcePath, stamp, asSent = false) {
+  const sentPath = req.url.split('?')[0];
   const rawPath = resourcePath === undefined ? sentPath : resourcePath;
   const h = req.headers;
   const amz = {};
@@ -162,11 +175,11 @@ function restStringToSign(req, resourcePath) {
     amz[name] = name in amz ? `${amz[name]},${v}` : v;
   }
   const amzBlock = Object.keys(amz).sort().map(n => `${n}:${amz[n]}\n`).join('');
-  const sub = rawQuery.split('&').filter(Boolean)
-    .filter(p => SUBRESOURCES.has(decodeURIComponent(p.split('=')[0])))
-    .sort();
+  const sub = queryParameters(req.url).filter(p => signedSubresource(p.name))
+    .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
+    .map(p => (p.value === undefined ? p.name : `${p.name}=${asSent ? p.sent : p.value}`));
   const resource = rawPath + (sub.length ? `?${sub.join('&')}` : '');
-  const dateLine = 'x-amz-date' in h ? '' : (h['date'] || '');
+  const dateLine = stamp !== undefined ? stamp : 'x-amz-date' in h ? '' : (h['date'] || '');
   return [req.method, h['content-md5'] || '', h['content-type'] || '', dateLine].join('\n') + '\n' +
     amzBlock + resource;
 }
@@ -187,31 +200,63 @@ function rawRestError(status, reason, code, message) {
     `Date: ${new Date().toUTCString()}\r\nConnection: close\r\n\r\n${body}`;
 }
 
+// Who sent the request, by its Authorization header or, for a presigned URL, by the query's
+// AWSAccessKeyId, Signature and Expires (signed in the date's place; refused once past).
 function checkRest(req, keys) {
   const auth = req.headers['authorization'];
-  const stringToSign = restStringToSign(req);
-  if (!auth) return { stringToSign, error: [403, 'AccessDenied', 'Access Denied'] };
-  const m = /^AWS ([^:\s]+):(\S+)$/.exec(auth);
-  if (!m) return { stringToSign, error: [400, 'InvalidArgument', 'AWS authorization header is invalid.  Expected AwsAccessKeyId:signature'] };
-  const secret = keys.get(m[1]);
+  const query = new Map(queryParameters(req.url).reverse().map(p => [p.name, p.value]));
+  const presigned = ['AWSAccessKeyId', 'Signature', 'Expires'].some(name => query.has(name));
+  let stringToSign = restStringToSign(req);
+  let keyId;
+  let signature;
+  let stamp;
+  if (presigned) {
+    if (auth !== undefined) {
+      return { stringToSign, error: [400, 'InvalidArgument', 'Only one auth mechanism allowed; only the X-Amz-Algorithm query ' +
+        'parameter, Signature query string parameter or the Authorization header should be specified'] };
+    }
+    [keyId, signature, stamp] = ['AWSAccessKeyId', 'Signature', 'Expires'].map(name => query.get(name));
+    if (!keyId || !signature || !stamp) {
+      return { stringToSign, error: [403, 'AccessDenied', 'Query-string authentication requires the Signature, Expires and AWSAccessKeyId parameters'] };
+    }
+    if (!/^\d{1,12}$/.test(stamp)) {
+      return { stringToSign, error: [403, 'AccessDenied', `Invalid date (should be seconds since epoch): ${stamp}`] };
+    }
+    stringToSign = restStringToSign(req, undefined, stamp);
+  } else {
+    if (!auth) return { stringToSign, error: [403, 'AccessDenied', 'Access Denied'] };
+    const m = /^AWS ([^:\s]+):(\S+)$/.exec(auth);
+    if (!m) return { stringToSign, error: [400, 'InvalidArgument', 'AWS authorization header is invalid.  Expected AwsAccessKeyId:signature'] };
+    [, keyId, signature] = m;
+  }
+  const secret = keys.get(keyId);
   if (secret === undefined) {
     return { stringToSign, error: [403, 'InvalidAccessKeyId', 'The AWS Access Key Id you provided does not exist in our records.'] };
   }
-  const stamp = req.headers['x-amz-date'] || req.headers['date'];
-  const when = stamp ? new Date(stamp) : new Date(NaN);
-  if (isNaN(when)) {
-    return { stringToSign, error: [403, 'AccessDenied', 'AWS authentication requires a valid Date or x-amz-date header'] };
-  }
-  if (Math.abs(Date.now() - when) > MAX_SKEW_MS) {
-    return { stringToSign, error: [403, 'RequestTimeTooSkewed', 'The difference between the request time and the current time is too large.',
-      { RequestTime: stamp, ServerTime: new Date().toUTCString() }] };
+  if (presigned) {
+    if (Number(stamp) * 1000 < Date.now()) {
+      return { stringToSign, error: [403, 'AccessDenied', 'Request has expired',
+        { Expires: new Date(Number(stamp) * 1000).toISOString(), ServerTime: new Date().toISOString() }] };
+    }
+  } else {
+    const date = req.headers['x-amz-date'] || req.headers['date'];
+    const when = date ? new Date(date) : new Date(NaN);
+    if (isNaN(when)) {
+      return { stringToSign, error: [403, 'AccessDenied', 'AWS authentication requires a valid Date or x-amz-date header'] };
+    }
+    if (Math.abs(Date.now() - when) > MAX_SKEW_MS) {
+      return { stringToSign, error: [403, 'RequestTimeTooSkewed', 'The difference between the request time and the current time is too large.',
+        { RequestTime: date, ServerTime: new Date().toUTCString() }] };
+    }
   }
   // A bucket is the resource "/bucket/" however it is addressed: boto's path-style requests go to
   // "/bucket" signed over "/bucket/", as S3 takes them; signed over the path as sent is as right.
-  const signed = [stringToSign];
+  // So is a subresource's value signed as sent, as some clients sign it, rather than decoded.
   const rawPath = req.url.split('?')[0];
-  if (/^\/[^/]+$/.test(rawPath)) signed.push(restStringToSign(req, `${rawPath}/`));
-  const matched = signed.find(text => sameText(hmacSha1Base64(secret, text), m[2]));
+  const paths = /^\/[^/]+$/.test(rawPath) ? [undefined, `${rawPath}/`] : [undefined];
+  const signed = [...new Set(paths.flatMap(resource => [false, true].map(asSent =>
+    restStringToSign(req, resource, presigned ? stamp : undefined, asSent))))];
+  const matched = signed.find(text => sameText(hmacSha1Base64(secret, text), signature));
   if (matched === undefined) {
     return { stringToSign, error: [403, 'SignatureDoesNotMatch',
       'The request signature we calculated does not match the signature you provided. Check your key and signing method.',
@@ -322,8 +367,8 @@ async function soapListBucket(store, opts, p, str) {
   const prefix = str(p.Prefix);
   const marker = str(p.Marker);
   const delimiter = str(p.Delimiter);
-  const asked = p.MaxKeys === undefined || str(p.MaxKeys) === '' ? 1000 : Number(str(p.MaxKeys));
-  if (!Number.isInteger(asked) || asked < 0) throw new SoapFault('Client.InvalidArgument', 'Invalid MaxKeys');
+  const asked = p.MaxKeys === undefined || str(p.MaxKeys) === '' ? 1000 : integerParameter(str(p.MaxKeys).trim());
+  if (asked === null) throw new SoapFault('Client.InvalidArgument', 'Invalid MaxKeys');
   const maxKeys = Math.min(asked, opts.pageSize);
   // One sorted run of keys and common prefixes, as S3 pages through them; metadata is read for
   // the page only.
@@ -470,6 +515,8 @@ async function main() {
   installOperations(s3);
   for (const [id, secret] of keys) AWSAccount.DUMMY_ACCOUNT.createKeyPair(id, secret);
   for (const b of opts.buckets) await s3.store.putBucket(b);
+  // Before the first request: a listing finds every object, and no PUT races the index's reading.
+  s3.store.open();
   const s3Handler = s3.callback();
 
   const server = http.createServer((req, res) => {
@@ -544,6 +591,14 @@ async function main() {
     if (!validKeyLength(req.url)) {
       req.resume();
       restError(res, 400, 'KeyTooLongError', 'Your key is too long');
+      return;
+    }
+    // A subresource the server does not serve is never taken for the plain resource.
+    const unserved = unservedSubresource(queryParameters(req.url).map(p => p.name));
+    if (unserved !== null) {
+      req.resume();
+      restError(res, 501, 'NotImplemented', 'A parameter you provided implies functionality that is not implemented',
+        { Resource: req.url.split('?')[0], RequestId: crypto.randomBytes(8).toString('hex').toUpperCase() });
       return;
     }
     req.url = keyAsOneSegment(req.url);

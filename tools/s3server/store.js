@@ -18,6 +18,10 @@ const S3Object = require('s3rver/lib/models/object');
 const { announcedDigests, checkDigests } = require('./digests');
 
 const SUFFIX = '._S3rver_';
+// The file beside an object that holds its key; a body being received (PART) is named after its
+// object's file, or an upload's part number, and a random tag.
+const KEY_FILE = /^[0-9a-f]{64}\._S3rver_key$/;
+const PART = /^(?:[0-9a-f]{64}\._S3rver_object|[1-9][0-9]*)\.part-[0-9a-f]{16}$/;
 
 function validBucketName(name) {
   return typeof name === 'string' && name.length >= 3 && name.length <= 63 &&
@@ -28,8 +32,44 @@ function keyHash(key) {
   return crypto.createHash('sha256').update(Buffer.from(key, 'utf8')).digest('hex');
 }
 
+// S3's order of keys, that of their UTF-8 bytes, worked out from the UTF-16 units: the same but
+// where a surrogate meets a unit from U+E000 up, whose UTF-8 sorts before a surrogate pair's.
 function byteCompare(a, b) {
-  return Buffer.compare(Buffer.from(a, 'utf8'), Buffer.from(b, 'utf8'));
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; i++) {
+    let x = a.charCodeAt(i);
+    let y = b.charCodeAt(i);
+    if (x === y) continue;
+    if (x >= 0xd800 && y >= 0xd800) {
+      x += x >= 0xe000 ? -0x800 : 0x2000;
+      y += y >= 0xe000 ? -0x800 : 0x2000;
+    }
+    return x - y;
+  }
+  return a.length - b.length;
+}
+
+// The keys of one bucket's objects, and the same in S3's order once a listing has asked for it.
+class KeyIndex {
+  constructor(keys) {
+    this.keys = keys;
+    this.sorted = null;
+  }
+
+  add(key) {
+    if (this.keys.has(key)) return;
+    this.keys.add(key);
+    this.sorted = null;
+  }
+
+  delete(key) {
+    if (this.keys.delete(key)) this.sorted = null;
+  }
+
+  inOrder() {
+    if (!this.sorted) this.sorted = [...this.keys].sort(byteCompare);
+    return this.sorted;
+  }
 }
 
 function fileMd5(file) {
@@ -42,10 +82,27 @@ function fileMd5(file) {
   });
 }
 
+// The names in Folder, read at once; none when there is no such folder.
+function namesIn(folder) {
+  try {
+    return fs.readdirSync(folder);
+  } catch (err) {
+    if (err.code === 'ENOENT' || err.code === 'ENOTDIR') return [];
+    throw err;
+  }
+}
+
+// Removes the bodies being received among Names in Folder (the store's own part files, nothing else).
+function removeParts(folder, names = namesIn(folder)) {
+  for (const name of names) {
+    if (PART.test(name)) fs.removeSync(path.join(folder, name));
+  }
+}
+
 class SafeStore extends FilesystemStore {
   constructor(rootDirectory) {
     super(rootDirectory);
-    this.indexes = new Map();  // bucket -> Set of keys, read from disk on first use
+    this.indexes = new Map();  // bucket -> its KeyIndex, read from disk once
     this.objectLocks = new Map();  // "bucket/key" -> the end of the steps queued on that object
   }
 
@@ -65,30 +122,59 @@ class SafeStore extends FilesystemStore {
     return path.join(this.getBucketPath(bucket), `${name}${SUFFIX}${resource}`);
   }
 
-  async index(bucket) {
+  // The index of Bucket's objects: read from its folder by the first caller at once (no other
+  // step runs meanwhile) and shared by every caller from then on, so that what each PUT and DELETE
+  // applies stays. The server reads every bucket's before its first request (open); a bucket made
+  // later starts empty.
+  index(bucket) {
     let keys = this.indexes.get(bucket);
-    if (keys) return keys;
-    keys = new Set();
+    if (!keys) {
+      keys = new KeyIndex(this.readKeys(bucket));
+      this.indexes.set(bucket, keys);
+    }
+    return keys;
+  }
+
+  // The keys Bucket's folder holds (its Names), each of an object whose body is there. Read
+  // without yielding: 40,000 objects take a second or two, far less than through the thread pool.
+  readKeys(bucket, names = namesIn(this.getBucketPath(bucket))) {
     const folder = this.getBucketPath(bucket);
-    let names = [];
+    const present = new Set(names);
+    const keys = new Set();
+    for (const name of names) {
+      if (!KEY_FILE.test(name) || !present.has(`${name.slice(0, 64)}${SUFFIX}object`)) continue;
+      keys.add(fs.readFileSync(path.join(folder, name)).toString('utf8'));
+    }
+    return keys;
+  }
+
+  // Makes the store ready before the server takes requests: each bucket's index is read, and the
+  // bodies a server stopped while receiving them left behind are removed (this server has begun
+  // no request yet, so every part file there is such a leftover; a data folder serves one server
+  // at a time).
+  open() {
+    let entries = [];
     try {
-      names = await fs.readdir(folder);
+      entries = fs.readdirSync(this.rootDirectory, { withFileTypes: true });
     } catch (err) {
       if (err.code !== 'ENOENT') throw err;
     }
-    for (const name of names) {
-      if (!name.endsWith(`${SUFFIX}key`) || name.length !== 64 + SUFFIX.length + 3) continue;
-      const hash = name.slice(0, 64);
-      if (!(await fs.pathExists(path.join(folder, `${hash}${SUFFIX}object`)))) continue;
-      keys.add((await fs.readFile(path.join(folder, name))).toString('utf8'));
+    for (const entry of entries) {
+      if (!entry.isDirectory() || !validBucketName(entry.name)) continue;
+      const bucket = entry.name;
+      const names = namesIn(this.getBucketPath(bucket));
+      removeParts(this.getBucketPath(bucket), names);
+      const uploads = this.getResourcePath(bucket, undefined, 'uploads');
+      for (const uploadId of namesIn(uploads)) {
+        if (/^[0-9a-f]{32}$/.test(uploadId)) removeParts(path.join(uploads, uploadId));
+      }
+      this.indexes.set(bucket, new KeyIndex(this.readKeys(bucket, names)));
     }
-    this.indexes.set(bucket, keys);
-    return keys;
   }
 
   async remember(bucket, key) {
     await fs.writeFile(this.getResourcePath(bucket, key, 'key'), key);
-    (await this.index(bucket)).add(key);
+    this.index(bucket).add(key);
   }
 
   async getBucket(bucket) {
@@ -125,7 +211,8 @@ class SafeStore extends FilesystemStore {
   // Receives a body into a file of its own beside Target; resolves with that file's name, the size
   // and the MD5 once all that Content-Length announced has arrived and the body has each digest its
   // request gave (Content-MD5, x-amz-checksum-*). A body that ends short, or whose client went away,
-  // is refused with IncompleteBody, one whose digest differs with BadDigest, and leaves nothing.
+  // is refused with IncompleteBody, one whose digest differs with BadDigest, one the disk cannot
+  // take with InternalError, and leaves nothing.
   async receiveWhole(content, target) {
     const request = content instanceof http.IncomingMessage ? content : null;
     const digests = request ? announcedDigests(request.headers) : [];
@@ -143,13 +230,22 @@ class SafeStore extends FilesystemStore {
     const source = Buffer.isBuffer(content) ? [content] : content;
     const incomplete = () => new S3Error('IncompleteBody',
       'You did not provide the number of bytes specified by the Content-Length HTTP header');
+    const file = fs.createWriteStream(partPath);
+    // The file's own failure, not the request's that the pipeline passes on to it.
+    let writeError = null;
+    file.on('error', err => {
+      if (['open', 'write', 'close'].includes(err.syscall)) writeError = err;
+    });
     try {
-      await pipeline(source, count, fs.createWriteStream(partPath));
+      await pipeline(source, count, file);
       const announced = request && request.headers['content-length'];
       if (request && (!request.complete || (announced !== undefined && size !== Number(announced)))) throw incomplete();
       checkDigests(digests);
     } catch (err) {
-      await fs.remove(partPath);
+      await fs.remove(partPath).catch(() => {});  // what stays is removed at the next start
+      // The server's own failure (a full disk, a file too large) is no fault of the client's
+      // body: it is S3's InternalError, which clients retry.
+      if (writeError) throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
       throw request && !request.complete ? incomplete() : err;
     }
     return { partPath, size, md5: md5Context.digest('hex') };
@@ -357,7 +453,7 @@ class SafeStore extends FilesystemStore {
   }
 
   async deleteObject(bucket, key) {
-    (await this.index(bucket)).delete(key);
+    this.index(bucket).delete(key);
     await this.withObject(bucket, key, () => Promise.all(['object', 'object.md5', 'metadata.json', 'key'].map(resource =>
       fs.unlink(this.getResourcePath(bucket, key, resource)).catch(err => {
         if (err.code !== 'ENOENT') throw err;
@@ -368,20 +464,16 @@ class SafeStore extends FilesystemStore {
   // metadata is read, so a page of a large bucket costs only its own objects.
   async listKeys(bucket, { prefix = '', delimiter = '', startAfter = '' } = {}) {
     const items = [];
-    const prefixes = new Set();
-    for (const key of await this.index(bucket)) {
+    for (const key of this.index(bucket).inOrder()) {
       if (!key.startsWith(prefix)) continue;
-      if (delimiter) {
-        const at = key.indexOf(delimiter, prefix.length);
-        if (at !== -1) {
-          prefixes.add(key.slice(0, at + delimiter.length));
-          continue;
-        }
-      }
-      items.push({ key });
+      const at = delimiter ? key.indexOf(delimiter, prefix.length) : -1;
+      const entry = at === -1 ? key : key.slice(0, at + delimiter.length);
+      if (byteCompare(entry, startAfter) <= 0) continue;
+      // The keys under one common prefix come together in order: it is listed once.
+      if (at !== -1 && items.length && items[items.length - 1].key === entry) continue;
+      items.push(at === -1 ? { key } : { key: entry, prefix: true });
     }
-    for (const p of prefixes) items.push({ key: p, prefix: true });
-    return items.filter(i => byteCompare(i.key, startAfter) > 0).sort((a, b) => byteCompare(a.key, b.key));
+    return items;
   }
 
   async listObjects(bucket, options) {
