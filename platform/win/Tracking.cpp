@@ -3,15 +3,21 @@
 // itself (a script line) still feeds the loop; when the queue is empty they ask the tracking step
 // for more input instead of waiting on the clock.
 //
-// A loop lasts only while its window holds the capture and its top-level window stays active. The
-// moment a modal form, a menu or another window takes either, the loop ends there and then: its
-// filter goes and its window undoes what the drag did, as Escape would, before whatever took the
-// mouse runs a loop of its own. Left to end when control returns to it, the loop's filter would eat
-// the clicks and the Escape of a modal form opened by a timer inside it.
+// A loop keeps the keyboard while it runs: every key goes to it, and those it has no use for go
+// nowhere, so no control acts on a key pressed while the mouse holds a caption button or a bar.
+//
+// A loop lasts only while its window holds the capture and its top-level window stays active, and
+// while its window stays shown, open and whole. The moment a modal form, a menu or another window
+// takes either, or its window is hidden, closed, moved to another parent or destroyed, the loop
+// ends there and then: its filter goes and its window undoes what the drag did, as Escape would,
+// before whatever took the mouse runs a loop of its own (or a closing window keeps its place).
+// Left to end when control returns to it, the loop's filter would eat the clicks and the Escape of
+// a modal form opened by a timer inside it.
 //
 // The popups that hold the input with hooks of their own (drop-downs, lists, help and hint windows)
 // end on the same paths, so that whatever takes over gets its first key and click however the
-// popup hooked them.
+// popup hooked them; and with the window they were opened for, when it is hidden, moved to another
+// parent or destroyed.
 #include "platform/win/Clock.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/WindowInternal.h"
@@ -95,6 +101,17 @@ bool Holds(const TOpenPopup& p, TWindow* top) {
     return top && (top == TopLevelOfHandle(p.Popup) || (p.Opener && top == TopLevelOfHandle(p.Opener)));
 }
 
+// Whether a window is gone or lies inside it.
+bool Within(HWND hwnd, TWindow* gone) {
+    TWindow* w = FindWindowOf(hwnd);
+    return w && (w == gone || IsAncestorOf(gone, w));
+}
+
+bool IsKeyboardMessage(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_COMPOSITION) || message == WM_IME_CHAR;
+}
+
 }  // namespace
 
 void WatchPopup(HWND popup, HWND opener, std::function<void()> end) {
@@ -141,6 +158,21 @@ void EndTrackingLoopsIn(TWindow* deactivated, TWindow* activated) {
     EndLoops(inside);
 }
 
+void EndTrackingWith(TWindow* gone) {
+    if (!gone) return;
+    if (!OpenPopups().empty()) EndPopups([&](const TOpenPopup& p) { return p.Opener && Within(p.Opener, gone); });
+    if (Running().empty()) return;
+    auto inside = [&](const TRunningLoop& loop) { return !FindWindowOf(loop.Window) || Within(loop.Window, gone); };
+    const HWND capture = GetCapture();
+    if (std::any_of(Running().begin(), Running().end(), [&](TRunningLoop* loop) { return loop->Window == capture && inside(*loop); }))
+        ReleaseCapture();
+    EndLoops(inside);
+}
+
+void EndTrackingWithin(HWND window) {
+    if (TWindow* w = FindWindowOf(window)) EndTrackingWith(w);
+}
+
 bool RunTrackingLoop(TWindow* w, const std::string& what, const std::function<bool(MSG&)>& handle,
                      const std::function<bool()>& done, const std::function<void()>& lost) {
     std::shared_ptr<TWindow> hold = HoldWindow(w);
@@ -150,8 +182,11 @@ bool RunTrackingLoop(TWindow* w, const std::string& what, const std::function<bo
     HHOOK filter = nullptr;
     filter = SetHook(WH_GETMESSAGE, [&](int code, WPARAM removing, LPARAM param) -> LRESULT {
         auto* m = reinterpret_cast<MSG*>(param);
-        if (removing == PM_REMOVE && m->message != WM_NULL && m->message != WM_QUIT && !w->Destroyed && !self.Ended && handle(*m))
-            m->message = WM_NULL;
+        if (removing == PM_REMOVE && m->message != WM_NULL && m->message != WM_QUIT && !w->Destroyed && !self.Ended) {
+            // A key the loop has no use for is still the loop's.
+            const bool key = IsKeyboardMessage(m->message);
+            if (handle(*m) || key) m->message = WM_NULL;
+        }
         return CallNextHookEx(filter, code, removing, param);
     });
     self.Filter = filter;
