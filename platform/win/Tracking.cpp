@@ -62,6 +62,16 @@ void EndLoops(Which which) {
     }
 }
 
+// Ends the loops `which` picks; the one among them that holds the capture lets it go first, which
+// ends it as a loss of the mouse.
+template <typename Which>
+void EndLoopsAndTheirCapture(Which which) {
+    const HWND capture = GetCapture();
+    if (std::any_of(Running().begin(), Running().end(), [&](TRunningLoop* loop) { return loop->Window == capture && which(*loop); }))
+        ReleaseCapture();
+    EndLoops(which);
+}
+
 // A popup open now: the window it shows in, the window it was opened for, and its ending.
 struct TOpenPopup {
     HWND Popup = nullptr;
@@ -147,26 +157,18 @@ void EndTrackingLoopsIn(TWindow* deactivated, TWindow* activated) {
     if (!OpenPopups().empty())
         EndPopups([&](const TOpenPopup& p) { return (!p.Opener || Holds(p, deactivated)) && !Holds(p, activated); });
     if (Running().empty()) return;
-    auto inside = [&](const TRunningLoop& loop) {
+    // The capture goes with the activation.
+    EndLoopsAndTheirCapture([&](const TRunningLoop& loop) {
         TWindow* w = FindWindowOf(loop.Window);
         return !w || TopLevelOf(w) == deactivated;
-    };
-    // The capture goes with the activation; letting it go ends the loop that held it.
-    const HWND capture = GetCapture();
-    if (std::any_of(Running().begin(), Running().end(), [&](TRunningLoop* loop) { return loop->Window == capture && inside(*loop); }))
-        ReleaseCapture();
-    EndLoops(inside);
+    });
 }
 
 void EndTrackingWith(TWindow* gone) {
     if (!gone) return;
     if (!OpenPopups().empty()) EndPopups([&](const TOpenPopup& p) { return p.Opener && Within(p.Opener, gone); });
     if (Running().empty()) return;
-    auto inside = [&](const TRunningLoop& loop) { return !FindWindowOf(loop.Window) || Within(loop.Window, gone); };
-    const HWND capture = GetCapture();
-    if (std::any_of(Running().begin(), Running().end(), [&](TRunningLoop* loop) { return loop->Window == capture && inside(*loop); }))
-        ReleaseCapture();
-    EndLoops(inside);
+    EndLoopsAndTheirCapture([&](const TRunningLoop& loop) { return !FindWindowOf(loop.Window) || Within(loop.Window, gone); });
 }
 
 void EndTrackingWithin(HWND window) {

@@ -576,9 +576,10 @@ TEST_F(HostDItems, APopupOfThePanelEndsWhenThePanelIsHiddenOrUndocked) {
 
 // The refresh's error box opens while a popup that a press or a key opened is open: the help for
 // the D-Items grid (F1), the help asked with the help button of Available Workspaces and a click
-// in it, the supplier options' drop-down, and the lists of the workspace and currency boxes. The
-// popup closes as the box opens, the box takes its first Escape, and the keys reach the grid as
-// before once it closed. The help popup stayed over the box and took that Escape: the box stayed
+// in it, the supplier options' drop-down, and the lists of the workspace and currency boxes. Each
+// row sees its popup on the screen before the box opens; the popup closes as the box opens (the
+// drop-down's content and the lists are gone while the box shows), the box takes its first Escape,
+// and the keys reach the grid as before once it closed. The help popup stayed over the box and took that Escape: the box stayed
 // until a second one.
 TEST_F(HostDItems, APopupOpenClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsFirstEscape) {
     const struct {
