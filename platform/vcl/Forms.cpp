@@ -555,9 +555,14 @@ bool TCustomForm::CloseQuery() {
     return canClose;
 }
 
+void TCustomForm::SetModalResult(TModalResult value) {
+    FModalResult = value;
+    if (value != mrNone && FFormState.Contains(fsModal) && HandleAllocated()) win::EndTrackingWithin(Handle());
+}
+
 void TCustomForm::Close() {
     if (FFormState.Contains(fsModal)) {
-        FModalResult = mrCancel;
+        SetModalResult(mrCancel);
         return;
     }
     if (!CloseQuery()) return;

@@ -119,7 +119,9 @@ public:
     bool SetFocusedControl(TWinControl* control);
     TWinControl* FocusedControl() const { return FFocusedControl; }
     TModalResult ModalResult() const { return FModalResult; }
-    void SetModalResult(TModalResult value) { FModalResult = value; }
+    // A modal form given a result closes when its run next looks; a mouse loop in it (its caption
+    // dragged) ends at once, undone, so it does not wait for the mouse and keeps its place.
+    void SetModalResult(TModalResult value);
     int PixelsPerInch() const { return FPixelsPerInch; }
     void SetPixelsPerInch(int value) { FPixelsPerInch = value; }
     bool AlphaBlend() const { return FAlphaBlend; }

@@ -39,11 +39,15 @@ HHOOK SetEscapeFilter(std::function<bool()> OnEscape);
 // A popup that holds the input with hooks of its own (a drop-down, a list, a help or hint window)
 // ends through end, as on Escape, where the window system's own mouse loops end: when its window or
 // its opener's top-level window loses the activation to a third window, when a window outside both
-// takes the capture (a menu), and when a modal form opens. Without an opener any change of the
+// takes the capture (a menu), and when a modal form opens; and when its opener, or a window it lies
+// in, is hidden, moved to another parent or destroyed. Without an opener any change of the
 // activation ends it. It is forgotten before end runs; one that closes by itself is forgotten with
 // ForgetPopup.
 void WatchPopup(HWND popup, HWND opener, std::function<void()> end);
 void ForgetPopup(HWND popup);
 // A modal form takes all input: every mouse loop and popup ends.
 void EndTrackingLoops();
+// A window that closes (a form given its modal result) ends the mouse loops inside it, undone as on
+// Escape, and the popups opened for it, as hiding it does.
+void EndTrackingWithin(HWND window);
 }  // namespace velmora::win

@@ -3,15 +3,21 @@
 // itself (a script line) still feeds the loop; when the queue is empty they ask the tracking step
 // for more input instead of waiting on the clock.
 //
-// A loop lasts only while its window holds the capture and its top-level window stays active. The
-// moment a modal form, a menu or another window takes either, the loop ends there and then: its
-// filter goes and its window undoes what the drag did, as Escape would, before whatever took the
-// mouse runs a loop of its own. Left to end when control returns to it, the loop's filter would eat
-// the clicks and the Escape of a modal form opened by a timer inside it.
+// A loop keeps the keyboard while it runs: every key goes to it, and those it has no use for go
+// nowhere, so no control acts on a key pressed while the mouse holds a caption button or a bar.
+//
+// A loop lasts only while its window holds the capture and its top-level window stays active, and
+// while its window stays shown, open and whole. The moment a modal form, a menu or another window
+// takes either, or its window is hidden, closed, moved to another parent or destroyed, the loop
+// ends there and then: its filter goes and its window undoes what the drag did, as Escape would,
+// before whatever took the mouse runs a loop of its own (or a closing window keeps its place).
+// Left to end when control returns to it, the loop's filter would eat the clicks and the Escape of
+// a modal form opened by a timer inside it.
 //
 // The popups that hold the input with hooks of their own (drop-downs, lists, help and hint windows)
 // end on the same paths, so that whatever takes over gets its first key and click however the
-// popup hooked them.
+// popup hooked them; and with the window they were opened for, when it is hidden, moved to another
+// parent or destroyed.
 #include "platform/win/Clock.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/WindowInternal.h"
@@ -56,6 +62,16 @@ void EndLoops(Which which) {
     }
 }
 
+// Ends the loops `which` picks; the one among them that holds the capture lets it go first, which
+// ends it as a loss of the mouse.
+template <typename Which>
+void EndLoopsAndTheirCapture(Which which) {
+    const HWND capture = GetCapture();
+    if (std::any_of(Running().begin(), Running().end(), [&](TRunningLoop* loop) { return loop->Window == capture && which(*loop); }))
+        ReleaseCapture();
+    EndLoops(which);
+}
+
 // A popup open now: the window it shows in, the window it was opened for, and its ending.
 struct TOpenPopup {
     HWND Popup = nullptr;
@@ -95,6 +111,17 @@ bool Holds(const TOpenPopup& p, TWindow* top) {
     return top && (top == TopLevelOfHandle(p.Popup) || (p.Opener && top == TopLevelOfHandle(p.Opener)));
 }
 
+// Whether a window is gone or lies inside it.
+bool Within(HWND hwnd, TWindow* gone) {
+    TWindow* w = FindWindowOf(hwnd);
+    return w && (w == gone || IsAncestorOf(gone, w));
+}
+
+bool IsKeyboardMessage(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_COMPOSITION) || message == WM_IME_CHAR;
+}
+
 }  // namespace
 
 void WatchPopup(HWND popup, HWND opener, std::function<void()> end) {
@@ -130,15 +157,22 @@ void EndTrackingLoopsIn(TWindow* deactivated, TWindow* activated) {
     if (!OpenPopups().empty())
         EndPopups([&](const TOpenPopup& p) { return (!p.Opener || Holds(p, deactivated)) && !Holds(p, activated); });
     if (Running().empty()) return;
-    auto inside = [&](const TRunningLoop& loop) {
+    // The capture goes with the activation.
+    EndLoopsAndTheirCapture([&](const TRunningLoop& loop) {
         TWindow* w = FindWindowOf(loop.Window);
         return !w || TopLevelOf(w) == deactivated;
-    };
-    // The capture goes with the activation; letting it go ends the loop that held it.
-    const HWND capture = GetCapture();
-    if (std::any_of(Running().begin(), Running().end(), [&](TRunningLoop* loop) { return loop->Window == capture && inside(*loop); }))
-        ReleaseCapture();
-    EndLoops(inside);
+    });
+}
+
+void EndTrackingWith(TWindow* gone) {
+    if (!gone) return;
+    if (!OpenPopups().empty()) EndPopups([&](const TOpenPopup& p) { return p.Opener && Within(p.Opener, gone); });
+    if (Running().empty()) return;
+    EndLoopsAndTheirCapture([&](const TRunningLoop& loop) { return !FindWindowOf(loop.Window) || Within(loop.Window, gone); });
+}
+
+void EndTrackingWithin(HWND window) {
+    if (TWindow* w = FindWindowOf(window)) EndTrackingWith(w);
 }
 
 bool RunTrackingLoop(TWindow* w, const std::string& what, const std::function<bool(MSG&)>& handle,
@@ -150,8 +184,11 @@ bool RunTrackingLoop(TWindow* w, const std::string& what, const std::function<bo
     HHOOK filter = nullptr;
     filter = SetHook(WH_GETMESSAGE, [&](int code, WPARAM removing, LPARAM param) -> LRESULT {
         auto* m = reinterpret_cast<MSG*>(param);
-        if (removing == PM_REMOVE && m->message != WM_NULL && m->message != WM_QUIT && !w->Destroyed && !self.Ended && handle(*m))
-            m->message = WM_NULL;
+        if (removing == PM_REMOVE && m->message != WM_NULL && m->message != WM_QUIT && !w->Destroyed && !self.Ended) {
+            // A key the loop has no use for is still the loop's.
+            const bool key = IsKeyboardMessage(m->message);
+            if (handle(*m) || key) m->message = WM_NULL;
+        }
         return CallNextHookEx(filter, code, removing, param);
     });
     self.Filter = filter;

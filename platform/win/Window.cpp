@@ -500,6 +500,9 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!w) return FALSE;
     if (w->Destroying) return TRUE;
     std::shared_ptr<TWindow> hold = HoldWindow(w);
+    // What holds the mouse in it, or was opened for it, ends while it is still whole.
+    EndTrackingWith(w);
+    if (w->Destroyed || w->Destroying) return TRUE;
     w->Destroying = true;
     // Owned windows go first.
     if (w->IsTopLevel())
@@ -581,6 +584,11 @@ HWND SetParent(HWND child, HWND newParent) {
     if (!w) return nullptr;
     TWindow* p = newParent ? FindWindowOf(newParent, true) : Desktop();
     if (!p || p == w || IsAncestorOf(w, p)) return nullptr;
+    if (p != w->Parent) {
+        std::shared_ptr<TWindow> hold = HoldWindow(w);
+        EndTrackingWith(w);
+        if (w->Destroyed) return nullptr;
+    }
     TWindow* old = w->Parent;
     const HWND oldHandle = old && !old->IsDesktop() ? old->Handle : GetDesktopWindow();
     const bool visible = (w->Style & WS_VISIBLE) != 0;

@@ -552,7 +552,8 @@ void ResetInputState() {
 void TrackMoveSize(TWindow* w, LRESULT hit) {
     // The mouse moves or sizes the window until its button goes up. The loop keeps the keyboard
     // meanwhile, as the system's own does: Enter ends it where the window is, Escape puts the window
-    // back, an arrow moves it (or the held edges) by a step, and no key reaches a control.
+    // back, an arrow moves it (or the held edges) by a step, no further than the mouse could, and no
+    // key reaches a control.
     std::shared_ptr<TWindow> hold = HoldWindow(w);
     const POINT start = Input().Cursor;
     const RECT startRect = w->Rect;
@@ -561,8 +562,20 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
     SendTo(w, WM_ENTERSIZEMOVE, 0, 0);
     const MINMAXINFO limits = QueryMinMaxInfo(w);
     bool cancelled = false, ended = false, finished = false;
-    // What the arrows added to the pointer's way.
+    // What the arrows added to the pointer's way. A key never takes the pointer where the mouse
+    // could not go: the point held stays on the screen, so the caption (or the edge) held can be
+    // taken again, and arrows pressed against the screen's edge leave nothing owed to come back.
     POINT stepped{0, 0};
+    auto heldPoint = [&] {
+        const POINT at{Input().Cursor.x + stepped.x, Input().Cursor.y + stepped.y};
+        MONITORINFO monitor;
+        if (!GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &monitor)) return at;
+        const RECT& screen = monitor.rcMonitor;
+        const POINT held{std::clamp<int>(at.x, screen.left, std::max(screen.left, screen.right - 1)),
+                         std::clamp<int>(at.y, screen.top, std::max(screen.top, screen.bottom - 1))};
+        stepped = POINT{held.x - Input().Cursor.x, held.y - Input().Cursor.y};
+        return held;
+    };
     // Escape puts the window back where the drag began; so does losing the mouse, at that moment.
     auto restore = [&] {
         SetWindowPosImpl(w, nullptr, startRect.left, startRect.top, startRect.right - startRect.left,
@@ -573,7 +586,8 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
         if (!w->Destroyed) SendTo(w, WM_EXITSIZEMOVE, 0, 0);
     };
     auto follow = [&] {
-        const int dx = Input().Cursor.x - start.x + stepped.x, dy = Input().Cursor.y - start.y + stepped.y;
+        const POINT held = heldPoint();
+        const int dx = held.x - start.x, dy = held.y - start.y;
         RECT r = startRect;
         if (hit == HTCAPTION) {
             OffsetRect(&r, dx, dy);
@@ -600,8 +614,8 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
     RunTrackingLoop(
         w, "moving or sizing",
         [&](MSG& m) {
-            if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
-                if (m.message != WM_KEYDOWN) return true;
+            // The loop keeps every other key as well.
+            if (m.message == WM_KEYDOWN) {
                 switch (m.wParam) {
                     case VK_ESCAPE:
                         restore();

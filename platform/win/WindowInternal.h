@@ -191,10 +191,11 @@ void RecalcNonClient(TWindow* window);
 
 // Tracking loops (Tracking.cpp): runs until done answers true; the window holds the capture
 // before it starts. Every message retrieved meanwhile, by the loop or by a step that pumps itself,
-// goes to handle first (true: taken, not dispatched). When the window loses the capture or its
-// top-level window the activation, the loop ends at once, before whatever took them runs: its
-// filter goes and lost undoes the drag as Escape would (it may run inside SetCapture,
-// ReleaseCapture or an activation). False when it ended without done.
+// goes to handle first (true: taken, not dispatched); keyboard messages are taken whatever it
+// answers. When the window loses the capture or its top-level window the activation, or the window
+// is about to be hidden, moved or destroyed, the loop ends at once, before whatever took them runs:
+// its filter goes and lost undoes the drag as Escape would (it may run inside SetCapture,
+// ReleaseCapture, an activation or the window's change). False when it ended without done.
 bool RunTrackingLoop(TWindow* window, const std::string& what, const std::function<bool(MSG&)>& handle,
                      const std::function<bool()>& done, const std::function<void()>& lost);
 // The capture path: ends the loops lostCapture held (SetCapture, ReleaseCapture); before that, the
@@ -205,6 +206,10 @@ void EndTrackingLoopsOf(HWND lostCapture);
 // The activation path: ends the loops inside a top-level window that loses the activation, and the
 // popups of that window unless the activation goes to the popup or its opener's window.
 void EndTrackingLoopsIn(TWindow* deactivated, TWindow* activated);
+// The window path: a window about to be hidden, moved to another parent or destroyed ends the
+// loops inside it (undone as on Escape, while it still shows) and the popups opened for it or for
+// a window inside it.
+void EndTrackingWith(TWindow* gone);
 
 // Caret (Caret.cpp).
 void HideCaretForPaint(TWindow* window);

@@ -123,6 +123,11 @@ void RecalcNonClient(TWindow* w) {
 bool SetWindowPosImpl(TWindow* w, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     if (!w || w->Destroyed) return false;
     std::shared_ptr<TWindow> hold = HoldWindow(w);
+    if ((flags & SWP_HIDEWINDOW) && (w->Style & WS_VISIBLE)) {
+        // What holds the mouse in it, or was opened for it, ends while it still shows.
+        EndTrackingWith(w);
+        if (w->Destroyed) return false;
+    }
     WINDOWPOS wp;
     wp.hwnd = w->Handle;
     wp.hwndInsertAfter = insertAfter;

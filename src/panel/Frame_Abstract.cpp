@@ -149,6 +149,7 @@ void TAbstractManagerFrame::CreateParts() {
     FGlobalTarget = ComPtr<IDataWrapper>(NewInterfaced<TDataWrapper>(WideString("Global"), nullptr, WideString()));
     FHintForm = Create<TGoldenHintForm>(nullptr);
     FHintForm->SetDelay(LinkHintDelay);
+    FHintForm->SetOpener(this);
     FSaveDialog = new TSaveDialog(this);
     FOpenDialog = new TOpenDialog(this);
     for (TOpenDialog* dialog : {static_cast<TOpenDialog*>(FSaveDialog), FOpenDialog}) {

@@ -65,8 +65,10 @@ void TPanelDropDown::DropDown(TControl* Content, POINT ScreenPoint, const RECT& 
         }
         return next;
     });
-    // A modal form, a menu or another window taking over closes it as Esc does.
-    velmora::win::WatchPopup(Handle(), FOwnerWindow, [this] { CloseUp(TDropDownFocus::Leave); });
+    // A modal form, a menu or another window taking over closes it as Esc does; so does its content's
+    // home going (hidden, moved to another parent, destroyed), as the panel is closed or undocked.
+    const HWND opener = FHomeParent && FHomeParent->HandleAllocated() ? FHomeParent->Handle() : FOwnerWindow;
+    velmora::win::WatchPopup(Handle(), opener, [this] { CloseUp(TDropDownFocus::Leave); });
 }
 
 void TPanelDropDown::CloseUp(TDropDownFocus Focus) {

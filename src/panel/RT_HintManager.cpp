@@ -66,6 +66,7 @@ void THintForm::ShowHint(POINT Point, const std::string& Text, bool Wait) {
     const RECT bounds = AdjustBounds(RECT{Point.x, Point.y, Point.x + size.cx, Point.y + size.cy});
     SetBoundsRect(bounds);
     PaintLines(bounds, lines);
+    WatchHint();
     if (FTimer->Interval() == 0)
         TimerFired();
     else
@@ -106,8 +107,28 @@ void THintForm::TimerFired() {
     SetWindowPos(Handle(), HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
     Show();
     Repaint();
-    // Opened for no window of its own: any window taking the activation or the mouse takes it away.
-    velmora::win::WatchPopup(Handle(), nullptr, [this] { HideHint(); });
+    WatchHint();
+}
+
+void THintForm::WatchHint() {
+    HandleNeeded();
+    const HWND opener = FOpener && FOpener->HandleAllocated() ? FOpener->Handle() : nullptr;
+    velmora::win::WatchPopup(Handle(), opener, [this] { HideHint(); });
+}
+
+void THintForm::SetOpener(TWinControl* Opener) {
+    if (FOpener == Opener) return;
+    if (FOpener) FOpener->RemoveFreeNotification(this);
+    FOpener = Opener;
+    if (FOpener) FOpener->FreeNotification(this);
+}
+
+void THintForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TForm::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FOpener) {
+        FOpener = nullptr;
+        HideHint();
+    }
 }
 
 SIZE THintForm::MeasureLines(const std::vector<std::string>&) { return SIZE{0, 0}; }

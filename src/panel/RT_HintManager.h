@@ -35,6 +35,10 @@ public:
     POINT LastPoint() const { return FPoint; }
     // Whether a showing is pending (the delay is running).
     bool Waiting() const;
+    // The control the hints are shown for: a hint, waiting or shown, goes when it is hidden, moved
+    // to another parent or destroyed. Without one any change of the activation takes it away.
+    void SetOpener(TWinControl* Opener);
+    TWinControl* Opener() const { return FOpener; }
 
     void CreateParams(TCreateParams& Params) override;
 
@@ -46,12 +50,19 @@ protected:
     virtual RECT AdjustBounds(const RECT& Rect);
     virtual void PaintLines(const RECT& WindowRect, const std::vector<std::string>& Lines);
     virtual void ClearPaint() {}
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void TimerFired();
 
     TTimer* FTimer = nullptr;
     bool FTimerDone = false;
     bool FKeepInWorkArea = true;
     POINT FPoint{-1, -1};
+
+private:
+    // From the moment a hint is asked for: a modal form, a menu or another window taking over, or
+    // the opener going, takes it away, whether it shows yet or not.
+    void WatchHint();
+    TWinControl* FOpener = nullptr;
 };
 
 class TGoldenHintForm : public THintForm {

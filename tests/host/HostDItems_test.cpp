@@ -523,11 +523,63 @@ TEST_F(HostDItems, AnOpenMenuClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsE
     EXPECT_TRUE(focusedLast) << "End, after the box, focuses the last row\n" << run.Text();
 }
 
+// Points of the tab strip's empty end where the workspace box's list shows its current item
+// (highlighted) and the currency box's list its rows (white) when dropped down, and the strip's own
+// colour there once they are gone.
+const char* const WorkspaceListShows = "pixel TopLevelTabs 496 3 $00C56A31";
+const char* const WorkspaceListGone = "pixel TopLevelTabs 496 3 $00C8D0D4";
+const char* const CurrencyListShows = "pixel TopLevelTabs 556 3 clWhite";
+const char* const CurrencyListGone = "pixel TopLevelTabs 556 3 $00C8D0D4";
+
+// The panel's popups end with the panel: hidden, or undocked, while the help for the grid (F1),
+// the supplier options' drop-down or a box's list is open, then shown or docked again, the panel
+// shows none of them, and the first key reaches the grid. The help popup and the drop-down stayed
+// on the screen, and the help popup then ate that key.
+TEST_F(HostDItems, APopupOfThePanelEndsWhenThePanelIsHiddenOrUndocked) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Open, Gone;
+    } popups[] = {
+        {"the help for the grid (F1)", {"focus Grid_DItems", "key F1", "pixel Grid_DItems 85 74 clInfoBk"}, {}},
+        {"the supplier options' drop-down",
+         {"click SuppliersButton", "check SupplierOptionsPanel Visible True"},
+         {"check SupplierOptionsPanel Visible False"}},
+        {"the workspace box's list", {"click WorkspaceCombo", WorkspaceListShows}, {WorkspaceListGone}},
+        {"the currency box's list", {"click CurrencyCombo", CurrencyListShows}, {CurrencyListGone}},
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::string> Lines;
+    } events[] = {
+        {"hidden", {"panel hide", "pump", "panel show"}},
+        {"undocked", {"panel undock", "pump", "panel dock"}},
+    };
+    for (const auto& event : events)
+        for (const auto& popup : popups) {
+            SCOPED_TRACE(std::string(popup.Name) + ", the panel " + event.Name);
+            WriteOptions();
+            std::vector<std::string> lines = popup.Open;
+            lines.insert(lines.end(), event.Lines.begin(), event.Lines.end());
+            lines.insert(lines.end(), {"pump", "echo back"});
+            lines.insert(lines.end(), popup.Gone.begin(), popup.Gone.end());
+            lines.insert(lines.end(), {"focus Grid_DItems", "key End", "echo rows", "treelist-dump Grid_DItems", "echo end-rows", "stop"});
+            std::string script;
+            for (const std::string& line : lines) script += line + "\n";
+            THostRun run = Run(ChipRowClicked("Bill of Material") + script);
+            EXPECT_TRUE(run.InOrder({"echo back", "echo rows"})) << run.Text();
+            bool focusedLast = false;
+            for (const std::string& line : Dump(run, "rows"))
+                if (line.rfind("row 1 ", 0) == 0) focusedLast = line.find(" focused") != std::string::npos;
+            EXPECT_TRUE(focusedLast) << "End reaches the grid and focuses the last row\n" << run.Text();
+        }
+}
+
 // The refresh's error box opens while a popup that a press or a key opened is open: the help for
 // the D-Items grid (F1), the help asked with the help button of Available Workspaces and a click
-// in it, the supplier options' drop-down, and the lists of the workspace and currency boxes. The
-// popup closes as the box opens, the box takes its first Escape, and the keys reach the grid as
-// before once it closed. The help popup stayed over the box and took that Escape: the box stayed
+// in it, the supplier options' drop-down, and the lists of the workspace and currency boxes. Each
+// row sees its popup on the screen before the box opens; the popup closes as the box opens (the
+// drop-down's content and the lists are gone while the box shows), the box takes its first Escape,
+// and the keys reach the grid as before once it closed. The help popup stayed over the box and took that Escape: the box stayed
 // until a second one.
 TEST_F(HostDItems, APopupOpenClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsFirstEscape) {
     const struct {
@@ -542,8 +594,9 @@ TEST_F(HostDItems, APopupOpenClosesWhenTheRefreshsErrorBoxOpensAndTheBoxGetsItsF
         {"the supplier options' drop-down",
          {"click SuppliersButton", "check SupplierOptionsPanel Visible True"},
          {"check SupplierOptionsPanel Visible False"}, {}},
-        {"the workspace box's list", {"click WorkspaceCombo"}, {}, {}},
-        {"the currency box's list", {"click CurrencyCombo"}, {}, {}},
+        // A list drops over the tab strip's empty end, its current item at its top, highlighted.
+        {"the workspace box's list", {"click WorkspaceCombo", WorkspaceListShows}, {WorkspaceListGone}, {}},
+        {"the currency box's list", {"click CurrencyCombo", CurrencyListShows}, {CurrencyListGone}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

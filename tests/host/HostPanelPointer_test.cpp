@@ -671,4 +671,71 @@ TEST_F(CaptionButtonsOnXvfb, AKeyWhileADialogIsMovedByItsCaptionReachesNoButton)
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 
+// The arrows of a caption drag, a real key each, never take a window where the pointer could not
+// go: the main window pressed on its caption, moved, then 60 x Up, 200 x Left and Return, the button
+// let go: the caption's point held lies at the screen's top-left corner, the rest of the window
+// off the screen's left and top, and the caption can be taken again there and moves the window back.
+// While Available Workspaces' X is held, Return reaches none of its buttons: let go off the X, the
+// dialog stays. The arrows took the main window wholly off the screen (to -1586 -447), and Return
+// reached the dialog's Close button, closing it at the release.
+TEST_F(CaptionButtonsOnXvfb, TheArrowsOfACaptionDragKeepTheCaptionOnTheScreenAndAHeldXTakesEveryKey) {
+    std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+    ASSERT_TRUE(main.has_value());
+    const RECT start = main->Bounds;
+    ASSERT_EQ((RECT{0, 0, 1024, 768}), start) << "the main window fills the screen";
+    // The part of the main window on the screen (the X window shows only that), as it comes to be.
+    std::string shows;
+    auto mainShows = [&](const RECT& r) {
+        return TRealHostOnXvfb::WaitUntil(
+            [&] {
+                const std::optional<TXWindow> w = Host.Shown(TRealHostOnXvfb::MainWindow);
+                shows = w ? std::to_string(w->Bounds.left) + " " + std::to_string(w->Bounds.top) + " " +
+                                std::to_string(w->Bounds.right) + " " + std::to_string(w->Bounds.bottom)
+                          : "nothing";
+                return w && w->Bounds == r;
+            },
+            10000);
+    };
+    const POINT grip{300, 10};
+    Host.MoveTo(grip);
+    Host.Button(1, true);
+    Host.MoveTo(POINT{grip.x + 10, grip.y + 10});
+    ASSERT_TRUE(mainShows(RECT{10, 10, 1024, 768})) << "the window follows the pointer, not " << shows << "; " << Host.State();
+    for (int i = 0; i < 60; ++i) Host.Key("Up");
+    for (int i = 0; i < 200; ++i) Host.Key("Left");
+    Host.Key("Return");
+    Host.Button(1, false);
+    // The point held went with the keys no further than the screen's corner: the window lies at
+    // (-300, -10), its caption along the screen's top.
+    ASSERT_TRUE(mainShows(RECT{0, 0, 1024 - grip.x, 768 - grip.y})) << "the caption's point held is at the screen's corner, not "
+                                                                     << shows << "; " << Host.State();
+    TRealHostOnXvfb::Pause(600);
+    // Taken again where it lies, the caption brings the window back.
+    Host.MoveTo(POINT{0, 0});
+    Host.Button(1, true);
+    Host.MoveTo(grip);
+    Host.Button(1, false);
+    ASSERT_TRUE(mainShows(start)) << "the caption is taken again at the corner, not " << shows << "; " << Host.State();
+    TRealHostOnXvfb::Pause(600);
+
+    Host.Click(MiddleOf(Place("bounds WorkspacesButton")));
+    std::optional<TXWindow> shown;
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return (shown = Host.Shown("Available Workspaces")).has_value(); }, 10000))
+        << Host.State();
+    TRealHostOnXvfb::Pause(300);
+    const POINT x = CloseButtonOf(*shown);
+    Host.MoveTo(x);
+    Host.Button(1, true);
+    for (const char* key : {"Return", "space", "Escape", "Tab", "a"}) Host.Key(key);
+    Host.MoveTo(POINT{x.x - 120, x.y + 90});
+    Host.Button(1, false);
+    TRealHostOnXvfb::Pause(1000);
+    EXPECT_TRUE(Host.Shown("Available Workspaces").has_value()) << "no key reached a button of the dialog; " << Host.State();
+    if ((shown = Host.Shown("Available Workspaces"))) {
+        QuickClick(CloseButtonOf(*shown));
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown("Available Workspaces").has_value(); }, 10000));
+    }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
 }  // namespace

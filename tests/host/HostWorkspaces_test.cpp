@@ -439,6 +439,45 @@ TEST_F(HostWorkspaces, TheAdminTabShowsTheContactsLevelsAndKeepsTheStatusThePort
 }
 
 // Script 5: the tool buttons and menus.
+// Available Workspaces while the mouse holds something of it: answered during its caption's drag,
+// it closes there and then, not at the release; with its X held, Enter, Space, Escape, Tab and a
+// letter reach none of its controls, and the X let go elsewhere closes nothing: the dialog stays
+// until its Close button. The answer waited for the release, and Enter reached the Close button.
+TEST_F(HostWorkspaces, AvailableWorkspacesHeldByTheMouseClosesOnlyAsToldAndTakesNoKey) {
+    const struct {
+        const char* Name;
+        std::string Lines;
+    } cases[] = {
+        {"answered during its caption's drag",
+         "press ActivatedWorkspacesForm 200 -10\n"
+         "move ActivatedWorkspacesForm 240 20\n"
+         "answer cancel\n"
+         // Behind the dialog the combo box would take no focus.
+         "focus WorkspaceCombo\n"
+         "echo closed\n"
+         "release HostMainWindow 500 300\n"},
+        {"keys while its X is held",
+         "press ActivatedWorkspacesForm 560 -11\n"
+         "key Enter\n"
+         "key Space\n"
+         "key Esc\n"
+         "key Tab\n"
+         "key A\n"
+         "move ActivatedWorkspacesForm 300 200\n"
+         "release ActivatedWorkspacesForm 300 200\n"
+         "check ActivatedWorkspacesForm Visible True\n"
+         "echo stays\n"
+         "click CloseButton\n"
+         "focus WorkspaceCombo\n"
+         "echo closed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THostRun run = Run("expect-modal TActivatedWorkspacesForm\nclick WorkspacesButton\n" + c.Lines + "pump\n");
+        EXPECT_TRUE(run.Has("echo closed")) << run.Text();
+    }
+}
+
 TEST_F(HostWorkspaces, TheToolButtonsAndMenusDoWhatTheySay) {
     const std::string dropped = Folder.File("dropped.png");
     const size_t s3Before = Server.Log().size();

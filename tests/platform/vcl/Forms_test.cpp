@@ -265,6 +265,71 @@ TEST_F(FormsTest, MovingAFormByItsCaptionTakesTheObserversStepsWhileTheCaretBlin
     dialog->Free();
 }
 
+// A modal form that the program closes while a person moves it by its caption (an answer given to
+// it, or Close from a timer that fires meanwhile) closes there and then: the move ends as Escape
+// ends it, the form is where the drag began as it closes (the place a dialog keeps), and the button
+// let go later moves nothing. The form closed only at the
+// release, and where the drag had taken it.
+TEST_F(FormsTest, AModalFormTheProgramClosesDuringItsCaptionsDragClosesAtOnceWhereTheDragBegan) {
+    static TNameDialog* closing = nullptr;
+    const struct {
+        const char* Name;
+        std::function<void()> Close;
+        TModalResult Result;
+    } closers[] = {
+        {"an answer", [] { closing->SetModalResult(mrOk); }, mrOk},
+        {"Close from a timer",
+         [this] {
+             SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+                 KillTimer(nullptr, id);
+                 closing->Close();
+             });
+             FClock.Advance(10);
+         },
+         mrCancel},
+    };
+    for (const auto& closer : closers) {
+        SCOPED_TRACE(closer.Name);
+        TNameDialog* dialog = Create<TNameDialog>(nullptr);
+        closing = dialog;
+        RECT before{};
+        TStepObserver steps;
+        SetModalObserver(&steps);
+        POINT grip{-1, -1};
+        bool ranOn = false;
+        steps.Steps.push_back([&] {
+            GetWindowRect(dialog->Handle(), &before);
+            grip = FindHit(dialog->Handle(), HTCAPTION);
+            win::PostMouseMove(grip);
+            win::PostMouseButton(win::TMouseButton::Left, true, grip);
+        });
+        steps.Steps.push_back([&] { win::PostMouseMove(POINT{grip.x + 30, grip.y + 20}); });
+        steps.Steps.push_back([&] { closer.Close(); });
+        // Only a move that outlived the closing gets here.
+        steps.Steps.push_back([&] {
+            ranOn = true;
+            win::PostMouseButton(win::TMouseButton::Left, false, POINT{grip.x + 30, grip.y + 20});
+        });
+        EXPECT_EQ(closer.Result, dialog->ShowModal());
+        SetModalObserver(nullptr);
+        ASSERT_GE(grip.x, 0);
+        EXPECT_FALSE(ranOn) << "the move ended as the form closed";
+        RECT closed;
+        GetWindowRect(dialog->Handle(), &closed);
+        EXPECT_EQ(before, closed) << "the form was where the drag began when it closed";
+        EXPECT_FALSE(dialog->Visible());
+        EXPECT_EQ(nullptr, GetCapture());
+        win::PostMouseButton(win::TMouseButton::Left, false, POINT{grip.x + 30, grip.y + 20});
+        Pump();
+        RECT after;
+        GetWindowRect(dialog->Handle(), &after);
+        EXPECT_EQ(before, after) << "the release moved nothing";
+        dialog->Free();
+        FClock.Advance(1000);
+        Pump();
+    }
+}
+
 TEST_F(FormsTest, ACaptionButtonReleasedOverItActsAndOneNobodyDrivesIsLetGo) {
     TNameDialog* dialog = Create<TNameDialog>(nullptr);
     dialog->Show();

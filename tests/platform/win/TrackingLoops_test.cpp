@@ -10,6 +10,7 @@
 #include "tests/platform/win/WindowTestSupport.h"
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,24 @@ constexpr DWORD Framed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
 class TrackingLoopTest : public WindowTest {
 protected:
     void SetUp() override {
-        Top = Create("top", Framed, RECT{100, 100, 400, 300});
+        MakeTop();
         Box = Create("box", WS_POPUP | WS_CAPTION, RECT{500, 400, 700, 500});
+        On(Box, WM_KEYDOWN, [this](HWND, UINT, WPARAM w, LPARAM, LRESULT&) {
+            if (w == VK_ESCAPE) BoxHeard += "Escape ";
+            return true;
+        });
+        On(Box, WM_LBUTTONDOWN, [this](HWND, UINT, WPARAM, LPARAM, LRESULT&) {
+            BoxHeard += "click ";
+            return true;
+        });
+        SetActiveWindow(Top);
+        Pump();
+    }
+    void TearDown() override { SetTrackingStep({}); }
+
+    // A framed window with a horizontal bar over 100 lines, 10 a page, that scrolls as asked.
+    void MakeTop() {
+        Top = Create("top", Framed, RECT{100, 100, 400, 300});
         SCROLLINFO info;
         info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
         info.nMin = 0;
@@ -46,18 +63,7 @@ protected:
             SetScrollPos(h, SB_HORZ, pos, TRUE);
             return true;
         });
-        On(Box, WM_KEYDOWN, [this](HWND, UINT, WPARAM w, LPARAM, LRESULT&) {
-            if (w == VK_ESCAPE) BoxHeard += "Escape ";
-            return true;
-        });
-        On(Box, WM_LBUTTONDOWN, [this](HWND, UINT, WPARAM, LPARAM, LRESULT&) {
-            BoxHeard += "click ";
-            return true;
-        });
-        SetActiveWindow(Top);
-        Pump();
     }
-    void TearDown() override { SetTrackingStep({}); }
 
     // Top's window rectangle, a point in it, and its bar's rectangle on the screen.
     RECT Place() {
@@ -255,6 +261,214 @@ TEST_F(TrackingLoopTest, AMoveOrSizeLoopKeepsTheKeyboardWhileItRuns) {
             SetWindowPos(Top, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             // The next press is no double click.
+            FClock.Advance(1000);
+            Pump();
+        }
+}
+
+// Every loop of the window system keeps the keyboard while it runs, and a key never takes the
+// window where the mouse could not: moving by the caption, sizing by the right frame, the close
+// button, the scroll bar's right arrow and its thumb, each pressed, dragged, given a key (or an arrow
+// many times, past the screen's edge) and let go further on. No key reaches the focused control or
+// closes or scrolls anything; Enter and Escape end a move or size (where the window is, or back
+// where it began), an arrow moves it (or the held edge) a step, as far as the pointer could go: the
+// point held stays on the 1024 x 768 screen. Keys went to the focused control while a caption
+// button or the bar was held, and the arrows took the window off the screen.
+TEST_F(TrackingLoopTest, EveryLoopKeepsTheKeyboardAndKeysKeepTheWindowWhereTheMouseCouldGo) {
+    HWND edit = Create("edit", Child, RECT{10, 10, 110, 40}, Top);
+    const RECT bar = Bar();
+    const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+    ASSERT_EQ(1024, GetSystemMetrics(SM_CXSCREEN));
+    ASSERT_EQ(768, GetSystemMetrics(SM_CYSCREEN));
+    const RECT start = Place();
+    ASSERT_EQ((RECT{100, 100, 400, 300}), start);
+    const struct Loop {
+        const char* Name;
+        POINT Press, Drag;
+        LRESULT Hit;  // 0: on the scroll bar
+    } loops[] = {
+        {"moving by the caption", At(100, 12), At(160, 60), HTCAPTION},
+        {"sizing by the right frame", At(298, 100), At(340, 100), HTRIGHT},
+        {"the close button", At(288, 12), At(288, 13), HTCLOSE},
+        {"the scroll bar's right arrow", POINT{bar.right - arrow / 2, bar.top + 5}, POINT{bar.right - arrow / 2, bar.top + 6}, 0},
+        {"the scroll bar's thumb", POINT{bar.left + arrow + 4, bar.top + 5}, POINT{bar.left + arrow + 120, bar.top + 5}, 0},
+    };
+    const struct Key {
+        const char* Name;
+        WORD Key;
+        int Times;
+        bool Ends;          // ends a move or size
+        RECT Moved, Sized;  // the window at the end of a move or size: dragged, keyed, then 30 further
+    } keys[] = {
+        {"no key", 0, 0, false, {190, 178, 490, 378}, {100, 100, 472, 300}},
+        {"Enter", VK_RETURN, 1, true, {160, 148, 460, 348}, {100, 100, 442, 300}},
+        {"Escape", VK_ESCAPE, 1, true, {100, 100, 400, 300}, {100, 100, 400, 300}},
+        // The pointer at (260, 160) goes up to the screen's top, no further, then 30 down and right.
+        {"Up 60 times", VK_UP, 60, false, {190, 18, 490, 218}, {100, 100, 472, 300}},
+        {"Left 200 times", VK_LEFT, 200, false, {-70, 178, 230, 378}, {100, 100, 212, 300}},
+        {"Right 200 times", VK_RIGHT, 200, false, {923, 178, 1223, 378}, {100, 100, 1025, 300}},
+        {"Down 100 times", VK_DOWN, 100, false, {190, 755, 490, 955}, {100, 100, 472, 300}},
+        {"Space", VK_SPACE, 1, false, {190, 178, 490, 378}, {100, 100, 472, 300}},
+        {"a letter", 'A', 1, false, {190, 178, 490, 378}, {100, 100, 472, 300}},
+        {"Tab", VK_TAB, 1, false, {190, 178, 490, 378}, {100, 100, 472, 300}},
+    };
+    for (const Loop& loop : loops) {
+        // Where a drag with no key leaves the bar's position.
+        int dragged = -1;
+        for (const Key& key : keys) {
+            SCOPED_TRACE(std::string(loop.Name) + ", " + key.Name);
+            if (loop.Hit) {
+                ASSERT_EQ(loop.Hit, SendMessage(Top, WM_NCHITTEST, 0, MAKELONG(loop.Press.x, loop.Press.y)));
+            }
+            SetFocus(edit);
+            Watch({WM_KEYDOWN, WM_CHAR, WM_SYSKEYDOWN, WM_SYSCHAR, WM_CLOSE, WM_HSCROLL});
+            const POINT end{loop.Drag.x + 30, loop.Drag.y + 30};
+            int steps = 0;
+            SetTrackingStep([&](const std::string&) {
+                switch (steps++) {
+                    case 0: PostMouseMove(loop.Drag); return true;
+                    case 1:
+                        for (int i = 0; i < key.Times; ++i) {
+                            PostKey(key.Key, true);
+                            PostKey(key.Key, false);
+                        }
+                        return true;
+                    case 2: PostMouseMove(end); return true;
+                    case 3: PostMouseButton(TMouseButton::Left, false, end); return true;
+                    default: return false;  // the loop should have ended at the release
+                }
+            });
+            PostMouseMove(loop.Press);
+            PostMouseButton(TMouseButton::Left, true, loop.Press);
+            Pump();
+            SetTrackingStep({});
+            const bool moveOrSize = loop.Hit == HTCAPTION || loop.Hit == HTRIGHT;
+            const bool ended = moveOrSize && key.Ends;
+            EXPECT_EQ(ended ? 2 : 4, steps) << "the loop ends at the release, or at Enter or Escape of a move or size";
+            if (ended) {
+                // The pointer goes on with the button held, then lets go: nothing follows it.
+                PostMouseMove(end);
+                PostMouseButton(TMouseButton::Left, false, end);
+                Pump();
+            }
+            const RECT place = Place();
+            if (loop.Hit == HTCAPTION) {
+                EXPECT_EQ(key.Moved, place);
+            } else if (loop.Hit == HTRIGHT) {
+                EXPECT_EQ(key.Sized, place);
+            } else {
+                EXPECT_EQ(start, place) << "nothing moved the window";
+            }
+            // What the bar's own loop sends is the bar's; the keys add nothing to it.
+            std::istringstream heard(Log());
+            int scrolls = 0;
+            std::string word, rest;
+            while (heard >> word)
+                if (word == "top:WM_HSCROLL") ++scrolls;
+                else rest += word + " ";
+            EXPECT_EQ("", rest) << "no key reached the focused control, and nothing closed";
+            const int pos = GetScrollPos(Top, SB_HORZ);
+            if (loop.Hit) {
+                EXPECT_EQ(0, pos);
+                EXPECT_EQ(0, scrolls);
+            } else if (dragged < 0) {
+                dragged = pos;
+                EXPECT_LT(0, pos) << "the drag scrolled";
+            } else {
+                EXPECT_EQ(dragged, pos) << "the keys scrolled nothing";
+            }
+            EXPECT_EQ(nullptr, GetCapture());
+            SetWindowPos(Top, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            SetScrollPos(Top, SB_HORZ, 0, TRUE);
+            // The next press is no double click.
+            FClock.Advance(1000);
+            Pump();
+        }
+    }
+}
+
+// A loop whose window the program hides, destroys or closes in the middle of it ends there and
+// then, undone as on Escape while the window is still there: a moved or sized window is back where
+// it began when it goes (a form saving its place then saves that one), nothing scrolled past what
+// the arrow's press did, nothing closes at the release, and the mouse is free. A window destroyed
+// mid-loop went with the drag's place, and its loop ran on until the release.
+TEST_F(TrackingLoopTest, ALoopEndsWhenTheProgramHidesDestroysOrClosesItsWindow) {
+    const RECT bar = Bar();
+    const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+    const RECT start = Place();
+    const struct Loop {
+        const char* Name;
+        POINT Press, Drag;
+        int Lines;  // what the press itself scrolls
+    } loops[] = {
+        {"moving by the caption", At(100, 12), At(160, 60), 0},
+        {"sizing by the right frame", At(298, 100), At(340, 100), 0},
+        {"the close button", At(288, 12), At(288, 13), 0},
+        {"the scroll bar's right arrow", POINT{bar.right - arrow / 2, bar.top + 5}, POINT{bar.right - arrow / 2, bar.top + 6}, 1},
+        {"the scroll bar's thumb", POINT{bar.left + arrow + 4, bar.top + 5}, POINT{bar.left + arrow + 120, bar.top + 5}, 0},
+    };
+    const struct Way {
+        const char* Name;
+        std::function<void(HWND)> Close;
+        bool Gone;  // the window is destroyed
+    } ways[] = {
+        {"hidden", [](HWND h) { ShowWindow(h, SW_HIDE); }, false},
+        {"destroyed", [](HWND h) { DestroyWindow(h); }, true},
+        {"closed", [](HWND h) { SendMessage(h, WM_CLOSE, 0, 0); }, true},
+    };
+    for (const Way& way : ways)
+        for (const Loop& loop : loops) {
+            SCOPED_TRACE(std::string(loop.Name) + ", " + way.Name);
+            RECT placeAtEnd{};
+            int posAtEnd = -1;
+            bool heldAtEnd = true;
+            // The window's place and position as it goes, when it goes.
+            auto look = [&](HWND h) {
+                GetWindowRect(h, &placeAtEnd);
+                posAtEnd = GetScrollPos(h, SB_HORZ);
+            };
+            const HWND top = Top;
+            On(top, WM_DESTROY, [&](HWND h, UINT, WPARAM, LPARAM, LRESULT&) {
+                look(h);
+                return false;
+            });
+            int steps = 0;
+            SetTrackingStep([&](const std::string&) {
+                switch (steps++) {
+                    case 0: PostMouseMove(loop.Drag); return true;
+                    case 1:
+                        FClock.Advance(2000);  // a held arrow repeats
+                        way.Close(Top);
+                        if (!way.Gone) look(Top);
+                        heldAtEnd = GetCapture() != nullptr;
+                        return true;
+                    default: return false;  // the loop should have ended with its window
+                }
+            });
+            Watch({WM_CLOSE});
+            PostMouseMove(loop.Press);
+            PostMouseButton(TMouseButton::Left, true, loop.Press);
+            Pump();
+            SetTrackingStep({});
+            PostMouseButton(TMouseButton::Left, false, POINT{loop.Drag.x + 30, loop.Drag.y + 30});
+            Pump();
+            EXPECT_EQ(2, steps) << "the loop ended with its window";
+            EXPECT_EQ(start, placeAtEnd) << "the window was where the drag began when it went";
+            EXPECT_EQ(loop.Lines, posAtEnd) << "nothing scrolled past the press";
+            EXPECT_FALSE(heldAtEnd) << "the mouse was free at once";
+            const std::string closes = Log();
+            EXPECT_EQ(way.Name == std::string("closed") ? "top:WM_CLOSE" : "", closes) << "the release closed nothing";
+            EXPECT_EQ(!way.Gone, bool(IsWindow(Top)));
+            On(top, WM_DESTROY, [](HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; });
+            if (way.Gone) {
+                MakeTop();
+            } else {
+                SetWindowPos(Top, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                SetScrollPos(Top, SB_HORZ, 0, TRUE);
+            }
+            SetActiveWindow(Top);
             FClock.Advance(1000);
             Pump();
         }
