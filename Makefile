@@ -57,10 +57,11 @@ clang: deps
 units-alone: configure
 	@python3 tools/units-alone.py $(BUILD) --jobs $(jobs)
 
-# Only what the run starts: never the test programs or the benches.
+# Only what the run starts: never the test programs or the benches. run.sh is make's own child (no
+# shell between them), which it ties itself to: a make killed, by a KILL too, ends the run.
 run: configure
 	@cmake --build $(BUILD) -j $(jobs) --target programs
-	@bash tools/run.sh $(BUILD)
+	@exec bash tools/run.sh $(BUILD)
 
 bench: configure
 	@cmake --build $(BUILD) -j $(jobs) --target benches
