@@ -7,8 +7,9 @@
 # headless: standard input feeds its script once the module has started (at a terminal: type
 # commands once it says so; Ctrl+D stops the module, Ctrl+C or Ctrl+\ ends at once; `make run
 # </dev/null` starts and stops), and the screen is left as velmora-run.png beside the run's log,
-# whose path is printed. The server stops with the host, however the host ends, and whatever this
-# script starts ends with it, however it ends (a KILL included).
+# whose path is printed. The server stops with the host, however the host ends, whatever this
+# script starts ends with it, however it ends (a KILL included), and it ends with what started it
+# (make). What ends beside the host (the server, a follower of its output) is said once.
 #
 #   tools/run.sh [BUILD-FOLDER]
 #
@@ -16,8 +17,9 @@
 # VELMORA_S3_PORT the server's port (default 0: a free one); VELMORA_S3_DATA the server's data
 # folder; VELMORA_S3_KEYS the keys file; VELMORA_NODE the Node.js program (default node);
 # VELMORA_RUN_TRACE=1 shows the host's trace on the terminal too (it always goes to the log).
-# Exit codes: the host's (0 a clean run), 1 when something could not be started, 128 + N when ended
-# by signal N (129 HUP, 130 INT, 131 QUIT, 143 TERM; 137 KILL, as the shell reports it).
+# Exit codes: the host's (0 a clean run), 1 when something could not be started or standard output
+# can no longer be written, 128 + N when ended by signal N (129 HUP, 130 INT, 131 QUIT, 143 TERM; 137
+# KILL, as the shell reports it).
 set -euo pipefail
 
 # A launcher or a service may start this with standard input, output or error closed: the pipes
