@@ -1417,6 +1417,13 @@ void GoesOnAfter(TRunAtTerminal& run, const char* text) {
     run.Type("\x04");
 }
 
+// The run's server, ended alone by SIGNAL: the run says TEXT and goes on.
+void ServerEnds(TRunAtTerminal& run, int signal, const char* text) {
+    ASSERT_GT(run.Server(), 0) << run.Log();
+    kill(run.Server(), signal);
+    GoesOnAfter(run, text);
+}
+
 const TEnding Endings[] = {
     {"CtrlC", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x03"); }, 130},
     {"CtrlBackslash", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x1c"); }, 131},
@@ -1453,20 +1460,10 @@ const TEnding Endings[] = {
     {"KillToMake", TMoment::Session, [](TRunAtTerminal& run) { run.SignalRun(SIGKILL); }, 137, TTyped::Make},
     {"CtrlDToMake", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x04"); }, 0, TTyped::Make},
     // What runs beside the host, ended alone: the run says so once and goes on.
-    {"TermToTheServer", TMoment::Session,
-     [](TRunAtTerminal& run) {
-         ASSERT_GT(run.Server(), 0) << run.Log();
-         kill(run.Server(), SIGTERM);
-         GoesOnAfter(run, ServerStopped);
-     },
-     0, TTyped::Script, ServerStopped, ServerStopped},
-    {"KillToTheServer", TMoment::Session,
-     [](TRunAtTerminal& run) {
-         ASSERT_GT(run.Server(), 0) << run.Log();
-         kill(run.Server(), SIGKILL);
-         GoesOnAfter(run, ServerKilled);
-     },
-     0, TTyped::Make, ServerKilled, ServerKilled},
+    {"TermToTheServer", TMoment::Session, [](TRunAtTerminal& run) { ServerEnds(run, SIGTERM, ServerStopped); }, 0,
+     TTyped::Script, ServerStopped, ServerStopped},
+    {"KillToTheServer", TMoment::Session, [](TRunAtTerminal& run) { ServerEnds(run, SIGKILL, ServerKilled); }, 0,
+     TTyped::Make, ServerKilled, ServerKilled},
     // The errors no longer show: a failing line says nothing on the terminal, into the log alone.
     {"TermToTheErrorsFollower", TMoment::Session,
      [](TRunAtTerminal& run) {
