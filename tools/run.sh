@@ -465,7 +465,8 @@ host_pid=$!
 code=
 while [ -z "$code" ]; do
     ended=
-    wait -n -p ended "$host_pid" $server_pid $followers
+    # (Not said by bash as well: how a job ended is told here, in the run's words.)
+    wait -n -p ended "$host_pid" $server_pid $followers 2>/dev/null
     status=$?
     case $ended in
     "$host_pid" | "") code=$status ;;

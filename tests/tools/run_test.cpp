@@ -1409,9 +1409,17 @@ const char AnswersGone[] =
     "into the log /";
 const char OutputGone[] = "cannot write on standard output: no one reads it";
 
+// Said in the run's words alone: bash's own notice of a job a signal ended ("... Killed ...") is
+// not shown beside them.
+void SaidInItsWords(TRunAtTerminal& run, const char* text) {
+    EXPECT_TRUE(run.WaitFor(text)) << run.Seen();
+    EXPECT_EQ(std::string::npos, run.Seen().find("Killed")) << run.Seen();
+    EXPECT_EQ(std::string::npos, run.Seen().find("Terminated")) << run.Seen();
+}
+
 // The run, told TEXT, goes on: a typed line is answered, and Ctrl+D ends it.
 void GoesOnAfter(TRunAtTerminal& run, const char* text) {
-    EXPECT_TRUE(run.WaitFor(text)) << run.Seen();
+    SaidInItsWords(run, text);
     run.Type("echo \"going on\"\n");
     EXPECT_TRUE(run.WaitFor("\necho going on")) << run.Seen();
     run.Type("\x04");
@@ -1469,7 +1477,7 @@ const TEnding Endings[] = {
      [](TRunAtTerminal& run) {
          ASSERT_GT(run.Follower("run.terminal-err"), 0) << run.Seen();
          kill(run.Follower("run.terminal-err"), SIGTERM);
-         EXPECT_TRUE(run.WaitFor(ErrorsGone)) << run.Seen();
+         SaidInItsWords(run, ErrorsGone);
          run.Type("nonsense\n");
          EXPECT_TRUE(WaitUntil([&] { return run.Log().find("unknown command: nonsense") != std::string::npos; },
                                Patience(std::chrono::seconds(60))));
@@ -1481,7 +1489,7 @@ const TEnding Endings[] = {
      [](TRunAtTerminal& run) {
          ASSERT_GT(run.Follower("run.terminal-out"), 0) << run.Seen();
          kill(run.Follower("run.terminal-out"), SIGKILL);
-         EXPECT_TRUE(run.WaitFor(AnswersGone)) << run.Seen();
+         SaidInItsWords(run, AnswersGone);
          run.Type("\x04");
      },
      0, TTyped::Make, AnswersGone, AnswersGone},
