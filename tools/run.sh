@@ -7,9 +7,10 @@
 # headless: standard input feeds its script once the module has started (at a terminal: type
 # commands once it says so; Ctrl+D stops the module, Ctrl+C or Ctrl+\ ends at once; `make run
 # </dev/null` starts and stops), and the screen is left as velmora-run.png beside the run's log,
-# whose path is printed. The server stops with the host, however the host ends, whatever this
-# script starts ends with it, however it ends (a KILL included), and it ends with what started it
-# (make). What ends beside the host (the server, a follower of its output) is said once.
+# whose path is printed. The server stops with the host, however the host ends, and whatever this
+# script starts ends with it, however it ends (a KILL included); make starts the script tied to
+# itself, so that it ends with make. What ends beside the host (the server, a follower of its
+# output) is said once.
 #
 #   tools/run.sh [BUILD-FOLDER]
 #
@@ -47,15 +48,6 @@ bin=$(cd "$build/bin" && pwd)
 # ends, a KILL that runs no trap included. The readers of the host's output are shells that end
 # once no one writes into their pipes: with the host and this script gone.
 tied() { exec "$bin/velmora-tied" "$$" "$@"; }
-# This script is tied the same way to what started it (make, a launcher, a shell), which may end
-# without a word, a KILL included: the script then gets TERM and ends with all it started, instead
-# of running on behind a shell that has the terminal back. The tied script keeps its pid, which the
-# mark names, so it is tied once.
-if [ "$PPID" -gt 1 ] && [ "${VELMORA_RUN_TIED:-}" != "$$" ]; then
-    export VELMORA_RUN_TIED=$$
-    exec "$bin/velmora-tied" "$PPID" "$BASH" "$0" "$@"
-fi
-unset VELMORA_RUN_TIED
 
 # The folders the programs use, by the same rules (absolute XDG variables count; VELMORA_ROOT
 # replaces the home and ignores them).
