@@ -57,10 +57,11 @@ clang: deps
 units-alone: configure
 	@python3 tools/units-alone.py $(BUILD) --jobs $(jobs)
 
-# Only what the run starts: never the test programs or the benches.
+# Only what the run starts: never the test programs or the benches. run.sh is tied to make (the
+# recipe's shell becomes velmora-tied, make's child): a make killed, by a KILL too, ends the run.
 run: configure
 	@cmake --build $(BUILD) -j $(jobs) --target programs
-	@bash tools/run.sh $(BUILD)
+	@exec $(BUILD)/bin/velmora-tied $$PPID bash tools/run.sh $(BUILD)
 
 bench: configure
 	@cmake --build $(BUILD) -j $(jobs) --target benches

@@ -7,6 +7,7 @@
 #include "host/HostPortalStore.h"
 #include "host/HostScript.h"
 #include "host/HostSettings.h"
+#include "host/TerminalInput.h"
 #if VELMORA_HAVE_SDL2
 #include "platform/backend/SdlPresenter.h"
 #endif
@@ -334,8 +335,11 @@ int RunHost(int argc, char** argv) {
             exitCode = script.Run(lines, "(default)");
         } else {
             std::vector<THostScript::TSource> sources;
+            std::unique_ptr<TTerminalInput> terminal;
             for (size_t i = 0; i < scriptFiles.size(); ++i) {
                 if (scriptFiles[i] == "-") {
+                    // Typed at a terminal, a line is read only once it is there (see TTerminalInput).
+                    if (!terminal && isatty(STDIN_FILENO)) terminal = std::make_unique<TTerminalInput>(std::cin, STDIN_FILENO);
                     sources.push_back({&std::cin, "(standard input)", interactive});
                     continue;
                 }

@@ -8,7 +8,9 @@
 # commands once it says so; Ctrl+D stops the module, Ctrl+C or Ctrl+\ ends at once; `make run
 # </dev/null` starts and stops), and the screen is left as velmora-run.png beside the run's log,
 # whose path is printed. The server stops with the host, however the host ends, and whatever this
-# script starts ends with it, however it ends (a KILL included).
+# script starts ends with it, however it ends (a KILL included); make starts the script tied to
+# itself, so that it ends with make. What ends beside the host (the server, a follower of its
+# output) is said once.
 #
 #   tools/run.sh [BUILD-FOLDER]
 #
@@ -16,8 +18,9 @@
 # VELMORA_S3_PORT the server's port (default 0: a free one); VELMORA_S3_DATA the server's data
 # folder; VELMORA_S3_KEYS the keys file; VELMORA_NODE the Node.js program (default node);
 # VELMORA_RUN_TRACE=1 shows the host's trace on the terminal too (it always goes to the log).
-# Exit codes: the host's (0 a clean run), 1 when something could not be started, 128 + N when ended
-# by signal N (129 HUP, 130 INT, 131 QUIT, 143 TERM; 137 KILL, as the shell reports it).
+# Exit codes: the host's (0 a clean run), 1 when something could not be started or standard output
+# can no longer be written, 128 + N when ended by signal N (129 HUP, 130 INT, 131 QUIT, 143 TERM; 137
+# KILL, as the shell reports it).
 set -euo pipefail
 
 # A launcher or a service may start this with standard input, output or error closed: the pipes
@@ -29,8 +32,11 @@ set -euo pipefail
 
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
+# Once the run's log is begun, it says why the run ended as well.
+logged=
 fail() {
-    echo "make run: $*" >&2
+    (echo "make run: $*" >&2) || true
+    if [ -n "$logged" ]; then echo "run: $*" >>"$log" 2>/dev/null || true; fi
     exit 1
 }
 for program in velmora-host velmora-tied; do
@@ -110,12 +116,26 @@ else
 fi
 
 # ---- The server, stopped whenever this script ends ----------------------------------------------
+# True once the process PID has ended: gone, or ended and not yet reaped. The run is ended by
+# watching for this, not by `wait`: in a trap that interrupted a `wait -n`, bash may have reaped a
+# child and lost its status, and a `wait` for it would then wait for good.
+has_ended() {
+    local stat
+    { read -r stat </proc/"$1"/stat; } 2>/dev/null || return 0
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ]
+}
+await() {
+    local pid
+    for pid; do
+        while ! has_ended "$pid"; do sleep 0.05; done
+    done
+}
 server_pid=
 stop_server() {
-    if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    if [ -n "$server_pid" ]; then
         kill -TERM "$server_pid" 2>/dev/null || true
-        # A signal that arrives meanwhile ends `wait` early; the server is waited for until gone.
-        while kill -0 "$server_pid" 2>/dev/null; do wait "$server_pid" 2>/dev/null || true; done
+        await "$server_pid"
     fi
     server_pid=
 }
@@ -141,30 +161,34 @@ stop_host() {
         kill -TERM "$host_pid" 2>/dev/null || true
         # A host that does not end within 5 seconds is ended at once.
         for _ in $(seq 50); do
-            kill -0 "$host_pid" 2>/dev/null || break
+            has_ended "$host_pid" && break
             sleep 0.1
         done
         kill -KILL "$host_pid" 2>/dev/null || true
-        wait "$host_pid" 2>/dev/null || true
+        await "$host_pid"
     fi
     host_pid=
     # The readers end once no one holds their pipes; they write files alone, and soon have
     # written what the host left in them.
     exec 4>&- 5>&-
-    if [ -n "$readers" ]; then wait $readers 2>/dev/null || true; fi
+    await $readers
     readers=
-    # What the terminal had not shown yet is dropped: the run was told to end.
+}
+# What the terminal had not shown yet is dropped: the run was told to end.
+stop_followers() {
     if [ -n "$followers" ]; then
         kill -TERM $followers 2>/dev/null || true
-        wait $followers 2>/dev/null || true
+        await $followers
     fi
     followers=
 }
+# The followers first: nothing shows once the run was told to end, which whoever started it may
+# have seen already (a make killed under the run gives the terminal back to its shell at once).
 finish() {
+    stop_followers
     stop_host
     stop_server
     discard_new_store
-    rm -f "$spool" "$errors_spool" 2>/dev/null || true
 }
 trap finish EXIT
 trap 'finish; exit 129' HUP
@@ -172,10 +196,19 @@ trap 'finish; exit 130' INT
 trap 'finish; exit 131' QUIT
 trap 'finish; exit 143' TERM
 
-# A line for the log and the terminal (a terminal gone by now costs only its copy).
+# Prints a line on standard output; false when it cannot be written, with the reason in $why (a
+# full disk; "no one reads it": a pipe whose reader went away).
+print_out() {
+    { why=$(printf '%s\n' "$1" 2>&1 >&3); } 3>&1 && return
+    why=${why##*: }
+    why=${why:-no one reads it}
+    return 1
+}
+# A line for the log and the terminal. A run whose output can no longer be written ends: no one
+# would see what it does.
 note() {
     echo "$*" >>"$log"
-    (echo "$*") 2>/dev/null || true
+    print_out "$*" || fail "cannot write on standard output: $why"
 }
 
 out=$logdir/s3server.out
@@ -297,11 +330,9 @@ Type host script commands (launch NAME, call METHOD, pump, ...; help lists them)
 fi
 # Output that cannot be written (a full disk, a reader gone) ends the run before it starts, with
 # the last run's log as it was.
-{ why=$(printf '%s\n' "$head" 2>&1 >&3); } 3>&1 || {
-    why=${why##*: }
-    fail "cannot write on standard output: ${why:-no one reads it}"
-}
+print_out "$head" || fail "cannot write on standard output: $why"
 why=$({ : >"$log"; } 2>&1) || fail "cannot write the log $log: ${why##*: }"
+logged=1
 note "run: S3 server $endpoint (pid $server_pid), bucket $bucket, data $s3data"
 note "run: $storage"
 
@@ -361,38 +392,6 @@ summarize() {
     if [ -n "$trace" ] && ((units)); then echo "($units unit start-up and finalization lines in the log)"; fi
     if ((hidden + units)); then echo "run: $((hidden + units)) lines of the host's trace are in the log"; fi
 }
-# The host's standard output and error go into the log as they come, each through a reader that
-# writes nothing but files: the log, and a spool of what the terminal is to show. A terminal that
-# is paused (Ctrl+S) or slow never holds the log up; a follower of each spool shows it at the
-# terminal's pace, until its reader has ended and every line is shown.
-: >"$spool"
-: >"$errors_spool"
-log_lines() {
-    local line
-    while IFS= read -r line || [ -n "$line" ]; do
-        printf '%s\n' "$line" >&7
-        printf '%s\n' "$line" >&6
-    done 7>>"$log" 6>>"$1"
-}
-# (A reader ends once no one else holds its pipe: the other processes close it first.)
-exec 4> >(log_lines "$errors_spool")
-readers=$!
-errors_reader=$!
-exec 5> >(exec 4>&-; log_lines "$spool")
-readers+=" $!"
-out_reader=$!
-# A follower is the tail itself, so that it can be ended.
-follow() { tied tail -n +1 -s 0.2 -f --pid="$2" "$1"; }
-(exec 4>&- 5>&-; follow "$errors_spool" "$errors_reader" >&2) &
-followers=$!
-# The terminal's copy of standard output (ANSWERS as summarize takes it).
-show() {
-    exec 9> >(exec 4>&- 5>&-; summarize "$1")
-    followers+=" $!"
-    (exec 4>&- 5>&-; follow "$spool" "$out_reader" >&9) &
-    followers+=" $!"
-    exec 9>&-
-}
 # With a display the host shows its main window with the docked panel until it is closed (it falls
 # back to headless by itself when SDL2 cannot show it); without one it runs headless and takes its
 # script from standard input once set up, typed or not; a headless run leaves the screen as a
@@ -405,19 +404,86 @@ why=$({ host_script >"$script_file"; } 2>&1) || fail "cannot write the host's sc
 host_args=(--script "$script_file")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     note "run: the host's window shows the panel; close it to stop"
-    show ""
+    answers=
 else
     # Typed at a terminal, a typo costs only its line (numbered as typed).
     host_args=(--headless "${host_args[@]}" --script -)
     if [ -t 0 ]; then host_args+=(--interactive); fi
-    show answers
+    answers=1
 fi
+# The host's standard output and error go into the log as they come, each through a reader that
+# writes nothing but files: the log, and a spool of what the terminal is to show (of standard
+# output, what summarize keeps). A terminal that is paused (Ctrl+S) or slow never holds the log up;
+# a follower of each spool shows it at the terminal's pace, until its reader has ended and every
+# line is shown. The spools have no name once open (the followers read them by descriptor): however
+# the run ends, nothing of them is left, and a second run beside this one has spools of its own.
+exec {out_spool}>"$spool" {out_shown}<"$spool" {errors_out}>"$errors_spool" {errors_shown}<"$errors_spool"
+rm -f "$spool" "$errors_spool"
+log_lines() {
+    local line
+    while IFS= read -r line || [ -n "$line" ]; do
+        printf '%s\n' "$line" >&7
+        printf '%s\n' "$line"
+    done 7>>"$log"
+}
+# (A reader ends once no one else holds its pipe: the other processes close it first. It takes no
+# Ctrl+C or Ctrl+\, as nothing this script starts in the background does: the log gets every line
+# of a run ended by a key.)
+exec 4> >(trap '' INT QUIT; log_lines >&"$errors_out")
+readers=$!
+errors_reader=$!
+exec 5> >(exec 4>&-; trap '' INT QUIT; log_lines | summarize "$answers" >&"$out_spool")
+readers+=" $!"
+out_reader=$!
+# A follower is the tail itself, so that it can be ended; it ends, too, once the pipe it writes
+# into has lost its reader.
+follow() { tied tail -n +1 -s 0.2 -f --pid="$2" "/dev/fd/$1"; }
+(exec 4>&- 5>&-; follow "$errors_shown" "$errors_reader" >&2) &
+errors_follower=$!
+(exec 4>&- 5>&-; follow "$out_shown" "$out_reader") &
+out_follower=$!
+followers="$errors_follower $out_follower"
+# How a process ended, from its status; the server names the signal that stopped it.
+ended_how() {
+    local stopped=
+    if [ "$1" = 0 ] && [ -n "${2:-}" ]; then stopped=$(sed -n 's/^s3server: stopped by //p' "$2" | tail -n 1); fi
+    if [ -n "$stopped" ]; then
+        echo "stopped by $stopped"
+    elif (($1 > 128)); then
+        echo "killed by SIG$(kill -l $(($1 - 128)))"
+    else
+        echo "exit code $1"
+    fi
+}
+# A follower that ended before the host: the terminal no longer shows WHAT.
+follower_ended() {
+    local kept= pid
+    for pid in $followers; do [ "$pid" = "$1" ] || kept+=" $pid"; done
+    followers=$kept
+    note "run: the host's $2 no longer show on the terminal (their follower ended, $(ended_how "$3")); they still go into the log $log"
+}
 set +e
 # In the background, so that a signal reaches the traps at once; standard input stays the run's.
 tied "$bin/velmora-host" "${host_args[@]}" --png "$picture" <&0 >&5 2>&4 &
 host_pid=$!
-wait "$host_pid"
-code=$?
+# Beside the host, the server and the terminal's followers may end on their own (a signal, a crash,
+# a pipe's reader gone): the run says each once, on the terminal and in the log, with what it
+# means, and goes on; a run whose output can no longer be written ends (see note).
+code=
+while [ -z "$code" ]; do
+    ended=
+    # (Not said by bash as well: how a job ended is told here, in the run's words.)
+    wait -n -p ended "$host_pid" $server_pid $followers 2>/dev/null
+    status=$?
+    case $ended in
+    "$host_pid" | "") code=$status ;;
+    "$server_pid")
+        server_pid=
+        note "run: the local S3 server ended ($(ended_how "$status" "$out")): the module's S3 requests fail from now on; end the run and make run again" ;;
+    "$errors_follower") follower_ended "$ended" errors "$status" ;;
+    "$out_follower") follower_ended "$ended" answers "$status" ;;
+    esac
+done
 host_pid=
 # The server goes with the host; the log is whole once the readers have ended.
 stop_server
@@ -433,8 +499,7 @@ elif [ -f "$picture" ]; then
     echo "run: the screen is in $picture" >>"$log"
 fi
 # Only the terminal's copy waits for the terminal.
-wait $followers 2>/dev/null
+if [ -n "$followers" ]; then wait $followers 2>/dev/null; fi
 followers=
-rm -f "$spool" "$errors_spool"
 if [ -z "$shown" ] && [ -f "$picture" ]; then (echo "run: the screen is in $picture") 2>/dev/null; fi
 exit "$code"

@@ -1205,7 +1205,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, MakeRunSignalled, ::testing::Values(SIGTERM, S
 // of the session runs beside the shell is the run's, whatever its name.
 class TRunAtTerminal {
 public:
-    TRunAtTerminal(const TTempFolder& folder, std::map<std::string, std::string> settings) {
+    // COMMAND runs the run, with {run.sh} and {build} in it for the script's and the build folder's
+    // paths (quoted).
+    TRunAtTerminal(const TTempFolder& folder, std::map<std::string, std::string> settings,
+                   std::string command = "bash {run.sh} {build}")
+        : FLog(folder.File(RunLog)) {
         FTerminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (FTerminal < 0 || grantpt(FTerminal) != 0 || unlockpt(FTerminal) != 0) return;
         const std::string side = ptsname(FTerminal);
@@ -1215,8 +1219,11 @@ public:
         settings["HISTFILE"] = "";
         settings["TERM"] = "dumb";
         std::vector<std::string> entries;
+        // Nor the settings of a make that runs the tests, for the make typed here.
         for (std::string& entry : RunEnvironment(folder, settings))
-            if (!entry.starts_with("BASH_ENV=") && !entry.starts_with("ENV=") && !entry.starts_with("PROMPT_COMMAND="))
+            if (!entry.starts_with("BASH_ENV=") && !entry.starts_with("ENV=") && !entry.starts_with("PROMPT_COMMAND=") &&
+                !entry.starts_with("MAKEFLAGS=") && !entry.starts_with("MFLAGS=") && !entry.starts_with("MAKELEVEL=") &&
+                !entry.starts_with("GNUMAKEFLAGS=") && !entry.starts_with("JOBS="))
                 entries.push_back(std::move(entry));
         std::vector<char*> envp;
         for (auto& e : entries) envp.push_back(e.data());
@@ -1244,7 +1251,13 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         if (FShell <= 0 || Ended() != 0) return;
-        Type("bash '" + test::SourceDir() + "/tools/run.sh' '" + BuildFolder(folder) + "'\n");
+        const std::pair<const char*, std::string> paths[] = {{"{run.sh}", test::SourceDir() + "/tools/run.sh"},
+                                                            {"{build}", BuildFolder(folder)},
+                                                            {"{source}", test::SourceDir()}};
+        for (const auto& [name, path] : paths)
+            for (size_t at; (at = command.find(name)) != std::string::npos;)
+                command.replace(at, std::strlen(name), "'" + path + "'");
+        Type(command + "\n");
         FStarted = true;
     }
     ~TRunAtTerminal() {
@@ -1325,12 +1338,39 @@ public:
         return Commands(left);
     }
     const std::string& Seen() const { return FSeen; }
+    // Where the terminal's text after the shell's last prompt begins.
+    size_t Mark() const { return FFrom; }
+    // The run's log.
+    std::string Log() const { return TTempFolder::Read(FLog); }
+    // The S3 server of the run, as its log names it (-1 before).
+    int Server() const {
+        const std::string log = Log();
+        const size_t at = log.find("run: S3 server ");
+        const size_t pid = at == std::string::npos ? at : log.find("(pid ", at);
+        return pid == std::string::npos ? -1 : std::atoi(log.c_str() + pid + 5);
+    }
+    // The follower of the run that shows SPOOL (a name in the log's folder) on the terminal: a tail
+    // that follows the file by its name or by a descriptor of it (-1 when none runs).
+    int Follower(const std::string& spool) {
+        for (const TProcess& process : Session()) {
+            if (!process.Command.starts_with("tail ")) continue;
+            std::string followed = RunWords(process.Command).back();
+            if (followed.starts_with("/dev/fd/")) {
+                std::error_code gone;
+                followed = std::filesystem::read_symlink("/proc/" + std::to_string(process.Pid) + "/fd/" + followed.substr(8), gone)
+                               .string();
+            }
+            if (followed.find("/" + spool) != std::string::npos) return process.Pid;
+        }
+        return -1;
+    }
 
 private:
     static constexpr const char* Prompt = "[velmora-shell ";
     std::vector<TProcess> Session() const {
         return RunningProcesses([this](const TProcess& p) { return p.Session == FShell && p.Pid != FShell; });
     }
+    std::string FLog;
     pid_t FShell = -1;
     int FTerminal = -1;
     bool FStarted = false;
@@ -1338,16 +1378,67 @@ private:
     size_t FFrom = 0;
 };
 
-// When a run is ended: once the host takes what is typed, or while the server starts (a server
-// that never answers, which says when it has started).
-enum class TMoment { Session, ServerStarting };
+// How the run is typed at the shell: run.sh itself, or `make run`, alone or into a pipe that takes
+// five lines of it. Make runs the Makefile's own recipe; its build step is a cmake of the test's own
+// that does nothing (the build is not what is tested here).
+enum class TTyped { Script, Make, MakeIntoHead };
+
+std::string TypedCommand(TTyped typed) {
+    const std::string make = "make --no-print-directory -C {source} -o configure run BUILD={build}";
+    return typed == TTyped::Script ? "bash {run.sh} {build}" : typed == TTyped::Make ? make : make + " | head -5";
+}
+
+// When a run is ended: once the host takes what is typed, while the server starts (a server that
+// never answers, which says when it has started), or whenever it ends by itself.
+enum class TMoment { Session, ServerStarting, ByItself };
 
 struct TEnding {
     const char* Name;
     TMoment At;
     void (*End)(TRunAtTerminal& run);
     int Exit;  // as the shell tells it
+    TTyped Typed = TTyped::Script;
+    // What the terminal shows once, and the run's log holds once, when given.
+    const char* Shows = nullptr;
+    const char* Logged = nullptr;
 };
+
+const char ServerStopped[] =
+    "run: the local S3 server ended (stopped by SIGTERM): the module's S3 requests fail from now on; end the run and make "
+    "run again";
+const char ServerKilled[] =
+    "run: the local S3 server ended (killed by SIGKILL): the module's S3 requests fail from now on; end the run and make "
+    "run again";
+const char ErrorsGone[] =
+    "run: the host's errors no longer show on the terminal (their follower ended, killed by SIGTERM); they still go into "
+    "the log /";
+const char AnswersGone[] =
+    "run: the host's answers no longer show on the terminal (their follower ended, killed by SIGKILL); they still go "
+    "into the log /";
+const char OutputGone[] = "cannot write on standard output: no one reads it";
+
+// Said in the run's words alone: bash's own notice of a job a signal ended ("... Killed ...") is
+// not shown beside them.
+void SaidInItsWords(TRunAtTerminal& run, const char* text) {
+    EXPECT_TRUE(run.WaitFor(text)) << run.Seen();
+    EXPECT_EQ(std::string::npos, run.Seen().find("Killed")) << run.Seen();
+    EXPECT_EQ(std::string::npos, run.Seen().find("Terminated")) << run.Seen();
+}
+
+// The run, told TEXT, goes on: a typed line is answered, and Ctrl+D ends it.
+void GoesOnAfter(TRunAtTerminal& run, const char* text) {
+    SaidInItsWords(run, text);
+    run.Type("echo \"going on\"\n");
+    EXPECT_TRUE(run.WaitFor("\necho going on")) << run.Seen();
+    run.Type("\x04");
+}
+
+// The run's server, ended alone by SIGNAL: the run says TEXT and goes on.
+void ServerEnds(TRunAtTerminal& run, int signal, const char* text) {
+    ASSERT_GT(run.Server(), 0) << run.Log();
+    kill(run.Server(), signal);
+    GoesOnAfter(run, text);
+}
 
 const TEnding Endings[] = {
     {"CtrlC", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x03"); }, 130},
@@ -1381,14 +1472,53 @@ const TEnding Endings[] = {
      [](TRunAtTerminal& run) { run.SignalRun(SIGQUIT); }, 131},
     {"CtrlBackslashWhileTheServerStarts", TMoment::ServerStarting, [](TRunAtTerminal& run) { run.Type("\x1c"); },
      131},
+    // A launcher's or an editor's stop: make alone, killed (the shell's job is make).
+    {"KillToMake", TMoment::Session, [](TRunAtTerminal& run) { run.SignalRun(SIGKILL); }, 137, TTyped::Make},
+    {"CtrlDToMake", TMoment::Session, [](TRunAtTerminal& run) { run.Type("\x04"); }, 0, TTyped::Make},
+    // What runs beside the host, ended alone: the run says so once and goes on.
+    {"TermToTheServer", TMoment::Session, [](TRunAtTerminal& run) { ServerEnds(run, SIGTERM, ServerStopped); }, 0,
+     TTyped::Script, ServerStopped, ServerStopped},
+    {"KillToTheServer", TMoment::Session, [](TRunAtTerminal& run) { ServerEnds(run, SIGKILL, ServerKilled); }, 0,
+     TTyped::Make, ServerKilled, ServerKilled},
+    // The errors no longer show: a failing line says nothing on the terminal, into the log alone.
+    {"TermToTheErrorsFollower", TMoment::Session,
+     [](TRunAtTerminal& run) {
+         ASSERT_GT(run.Follower("run.terminal-err"), 0) << run.Seen();
+         kill(run.Follower("run.terminal-err"), SIGTERM);
+         SaidInItsWords(run, ErrorsGone);
+         run.Type("nonsense\n");
+         EXPECT_TRUE(WaitUntil([&] { return run.Log().find("unknown command: nonsense") != std::string::npos; },
+                               Patience(std::chrono::seconds(60))));
+         GoesOnAfter(run, ErrorsGone);
+         EXPECT_EQ(std::string::npos, run.Seen().find("unknown command: nonsense")) << run.Seen();
+     },
+     0, TTyped::Script, ErrorsGone, ErrorsGone},
+    {"KillToTheAnswersFollower", TMoment::Session,
+     [](TRunAtTerminal& run) {
+         ASSERT_GT(run.Follower("run.terminal-out"), 0) << run.Seen();
+         kill(run.Follower("run.terminal-out"), SIGKILL);
+         SaidInItsWords(run, AnswersGone);
+         run.Type("\x04");
+     },
+     0, TTyped::Make, AnswersGone, AnswersGone},
+    // Its output gone, the run ends, saying why on standard error (the shell tells head's code).
+    {"MakeIntoHead", TMoment::ByItself, [](TRunAtTerminal&) {}, 0, TTyped::MakeIntoHead, OutputGone, OutputGone},
 };
 
 void PrintTo(const TEnding& ending, std::ostream* out) { *out << ending.Name; }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 class MakeRunEnding : public ::testing::TestWithParam<TEnding> {};
 
-// However a run at a terminal ends, by a key or a signal to run.sh or to its whole job, it ends
-// with the exit code that says how, and nothing it started is left running.
+// However a run at a terminal ends, by a key, a signal to run.sh, to its whole job or to the make
+// that runs it, or by itself, it ends with the exit code that says how, and nothing it started is
+// left running nor any of its files for the terminal. Once the shell has the terminal back, what is
+// typed is the shell's, and nothing of the run shows any more, while it ends or after.
 TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
     TTempFolder folder;
     std::map<std::string, std::string> settings{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
@@ -1399,18 +1529,49 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
         chmod(node.c_str(), 0700);
         settings["VELMORA_NODE"] = node;
     }
-    TRunAtTerminal run(folder, settings);
+    if (GetParam().Typed != TTyped::Script) {
+        const std::string cmake = folder.File("build-step/cmake");
+        std::filesystem::create_directories(folder.File("build-step"));
+        TTempFolder::Write(cmake, "#!/bin/sh\nexit 0\n");
+        chmod(cmake.c_str(), 0700);
+        const char* path = std::getenv("PATH");
+        settings["PATH"] = folder.File("build-step") + ":" + (path ? path : "/usr/bin:/bin");
+    }
+    TRunAtTerminal run(folder, settings, TypedCommand(GetParam().Typed));
     ASSERT_TRUE(run.Started()) << run.Seen();
-    const std::string log = folder.File(RunLog);
-    if (GetParam().At == TMoment::ServerStarting)
+    if (GetParam().At == TMoment::ServerStarting) {
         ASSERT_TRUE(run.Until([&] { return std::filesystem::exists(started); })) << run.Seen();
-    else
-        ASSERT_TRUE(run.Until([&] { return TTempFolder::Read(log).find("\necho run: set up\n") != std::string::npos; }))
-            << run.Seen();
-    ASSERT_GT(run.Run(), 0) << run.Seen();
+    } else if (GetParam().At == TMoment::Session) {
+        ASSERT_TRUE(run.Until([&] { return run.Log().find("\necho run: set up\n") != std::string::npos; })) << run.Seen();
+    }
+    if (GetParam().At != TMoment::ByItself) {
+        ASSERT_GT(run.Run(), 0) << run.Seen();
+    }
     GetParam().End(run);
     EXPECT_EQ(GetParam().Exit, run.Ended()) << run.Seen();
+    const size_t prompt = run.Mark();
+    // Typed at once, while the run may still be ending.
+    run.Type("echo typed-$((6*7))\n");
+    EXPECT_TRUE(run.WaitFor("typed-42")) << run.Seen();
+    EXPECT_EQ(0, run.Ended()) << run.Seen();
     EXPECT_EQ(std::vector<std::string>{}, run.Left()) << run.Seen();
+    run.Type("echo ended-$((6*7))\n");
+    EXPECT_EQ(0, run.Ended()) << run.Seen();
+    EXPECT_EQ("echo typed-$((6*7))\r\ntyped-42\r\n[velmora-shell 0] echo ended-$((6*7))\r\nended-42\r\n[velmora-shell 0] ",
+              run.Seen().substr(prompt))
+        << run.Seen();
+    const std::string log = run.Log();
+    EXPECT_EQ(std::string::npos, log.find("typed-")) << log;
+    EXPECT_EQ(std::string::npos, log.find("ended-")) << log;
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("root/.local/state/velmora"), none))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("run.terminal")) << entry.path();
+    if (GetParam().Shows) {
+        EXPECT_EQ(1u, Occurrences(run.Seen(), GetParam().Shows)) << run.Seen();
+    }
+    if (GetParam().Logged) {
+        EXPECT_EQ(1u, Occurrences(log, GetParam().Logged)) << log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MakeRunEnding, ::testing::ValuesIn(Endings),

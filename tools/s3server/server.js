@@ -36,7 +36,7 @@ const REST_METHODS = new Set(['GET', 'HEAD', 'PUT', 'POST', 'DELETE', 'OPTIONS']
 const USAGE = `usage: node server.js [options]
 A local S3-compatible server on 127.0.0.1: REST with signature V2, and SOAP (ListBucket,
 DeleteObject, CopyObject). Prints "listening on http://127.0.0.1:PORT" once it accepts requests
-and runs until SIGINT, SIGQUIT or SIGTERM.
+and runs until SIGINT, SIGQUIT or SIGTERM, saying "s3server: stopped by SIGNAME" then.
 options:
   --port N            port on 127.0.0.1 (default 0: a free one)
   --directory DIR     where the buckets and objects are kept (default a new temporary folder)
@@ -614,7 +614,15 @@ async function main() {
   server.listen(opts.port, '127.0.0.1', () => {
     process.stdout.write(`listening on http://127.0.0.1:${server.address().port}\n`);
   });
-  const stop = () => process.exit(0);
+  // Said on standard output, so that who started the server can tell a stop from a clean end.
+  const stop = signal => {
+    try {
+      process.stdout.write(`s3server: stopped by ${signal}\n`);
+    } catch {
+      // An output gone costs only this line.
+    }
+    process.exit(0);
+  };
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
   // Ctrl+\ at the terminal of the run that started it: an end as Ctrl+C's, with no core dump.
