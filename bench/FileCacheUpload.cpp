@@ -6,10 +6,10 @@
 // Times are processor time of this process (the server's is its own; waits on the disk and the
 // network leave it alone), the best single run of several; wall_s is the wall time of that best
 // run, written_MB what the process wrote (the kernel's count) per upload. After the runs it prints
-// the ratios and fails (exit 1) when a target is missed: an upload at 2,000 records at most 45 times
-// the bare PUT, at 20,000 records at most 600 times (about what one upload cost at commit ddd5a0d,
-// which wrote the index once per upload; docs/building-and-testing.md has the figures); the
-// index's cycle at 20,000 records under 200 ms.
+// the figures and fails (exit 1) when a target is missed: an upload at 2,000 records under 15 ms, at
+// 20,000 records under 120 ms (below what one upload cost at commit ddd5a0d, which wrote the index
+// once per upload, holding its whole text: docs/building-and-testing.md has both); the index's cycle
+// at 20,000 records under 150 ms. The bare PUT is the figure the index's share stands beside.
 #include "bench/BenchS3.h"
 #include "bench/BenchVerdict.h"
 
@@ -232,10 +232,9 @@ int main(int argc, char** argv) {
     test::TTempFolder root;
     win::SetSpecialFolderRoot(root.File("home"));
     const int code = velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
-        const double bare = best.Seconds("BM_BarePut1KB/2000");
-        verdict.AtMost("upload of 1 KB at 2,000 records / the bare PUT", best.Seconds("BM_Upload1KB/2000") / bare, 45);
-        verdict.AtMost("upload of 1 KB at 20,000 records / the bare PUT", best.Seconds("BM_Upload1KB/20000") / bare, 600);
-        verdict.AtMost("the index's save and reading at 20,000 records (ms)", best.Seconds("BM_IndexCycle/20000") * 1e3, 200);
+        verdict.AtMost("upload of 1 KB at 2,000 records (ms)", best.Seconds("BM_Upload1KB/2000") * 1e3, 15);
+        verdict.AtMost("upload of 1 KB at 20,000 records (ms)", best.Seconds("BM_Upload1KB/20000") * 1e3, 120);
+        verdict.AtMost("the index's save and reading at 20,000 records (ms)", best.Seconds("BM_IndexCycle/20000") * 1e3, 150);
     });
     FreeFileCacheManager();
     FreeAmazonFileProvider();
