@@ -296,11 +296,17 @@ std::string CacheListDescriptor(const TSerializableList& list) {
     return list.ClassName() + " xsi:type=\"" + list.ClassName() + "\"";
 }
 
-std::string CacheListText(TSerializableList& list) {
+namespace {
+
+TSerializablePtr<TXMLDocument> CacheListDocument(TSerializableList& list) {
     auto document = MakeSerializable<TXMLDocument>(CacheListRootName(list));
     document->WriteObject(CacheListDescriptor(list), &list);
-    return document->GetXMLText();
+    return document;
 }
+
+}  // namespace
+
+std::string CacheListText(TSerializableList& list) { return CacheListDocument(list)->GetXMLText(); }
 
 void ReadCacheListText(std::string_view text, TSerializableList& list, TSerializerDiagnostics* diagnostics) {
     TSerializablePtr<TXMLElement> document(CreateSerializable<TXMLElement>());
@@ -330,13 +336,14 @@ void ReadCacheListText(std::string_view text, TSerializableList& list, TSerializ
 
 bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::string* error) {
     try {
-        const std::string text = CacheListText(list);
+        const auto document = CacheListDocument(list);
         const std::string folder = ExtractFileDir(fileName);
         if (!folder.empty() && !ForceDirectories(folder)) {
             SetError(error, "Cannot create folder \"" + folder + "\"");
             return false;
         }
-        SaveFileAtomically(fileName, text);
+        // Written out as it is made: a list of many records is never held whole as text.
+        SaveFileAtomically(fileName, [&](const TContentsWriter& write) { document->WriteXMLText(write); });
         return true;
     } catch (const Exception& e) {
         SetError(error, e.Message());

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,6 +160,10 @@ public:
 
     // The element as XML text (a document with its declaration); lines end with CR LF.
     std::string GetXMLText();
+    // The same text handed to Sink in pieces as it is made, never held whole (a long list written
+    // to a file).
+    using TTextSink = std::function<void(std::string_view piece)>;
+    void WriteXMLText(const TTextSink& sink);
     // The descriptor's name part with xsi:type="ns1:<registered name>", or the descriptor
     // unchanged when the object's class is not registered.
     static std::string TypedDescriptor(std::string_view descriptor, const TSerializable* object);
@@ -206,6 +211,8 @@ private:
     struct TChildIndex;
     const TChildIndex& Index() const;
     void DropIndex() const;
+    // GetXMLText and WriteXMLText: the text not handed to Sink (all of it without one).
+    std::string WrittenXMLText(const TTextSink& sink);
     // The name and where its local part begins, without a word to the parent.
     void SetOwnName(std::string_view name);
     static bool NameMatches(const TXMLElement& child, std::string_view key, bool whole);
@@ -428,6 +435,11 @@ public:
 
     TXMLStringSerializer() = default;
     explicit TXMLStringSerializer(std::string text) : FText(std::move(text)) {}
+    // Output is then handed to Sink whenever a piece of some tens of kilobytes is made, and the
+    // rest on Flush; Text holds only what was not handed on. Dropped when the serializer goes.
+    void SetSink(TXMLElement::TTextSink sink) { FSink = std::move(sink); }
+    void Flush() override;
+    void Destroy() override;
 
     // The text not read yet (all of it when nothing was read).
     std::string_view Text() const { return std::string_view(FText).substr(FReadPos); }
@@ -440,8 +452,11 @@ public:
     bool OutputRaw(std::string_view text) override;
 
 private:
+    void HandOn(size_t least);
+
     std::string FText;
     size_t FReadPos = 0;
+    TXMLElement::TTextSink FSink;
 };
 
 // Appends a new item to List and reads it from Element, as ReadList reads each element of a

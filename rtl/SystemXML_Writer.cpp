@@ -243,15 +243,40 @@ std::string TXMLStringSerializer::TakeText() {
     return text;
 }
 
+namespace {
+// What a serializer with a sink gathers before handing it on: large enough that the sink's calls
+// cost nothing beside the text, small enough to stay in the processor's cache.
+constexpr size_t SinkPieceSize = 64 * 1024;
+}  // namespace
+
+void TXMLStringSerializer::HandOn(size_t least) {
+    if (!FSink || FText.size() < least || FText.empty()) return;
+    FSink(FText);
+    FText.clear();  // keeps its storage for the next piece
+}
+
 bool TXMLStringSerializer::OutputLine(std::string_view line) {
     FText += line;
     FText += "\r\n";
+    HandOn(SinkPieceSize);
     return false;
 }
 
 bool TXMLStringSerializer::OutputRaw(std::string_view text) {
     FText += text;
+    HandOn(SinkPieceSize);
     return false;
+}
+
+void TXMLStringSerializer::Flush() {
+    TXMLTextSerializer::Flush();
+    HandOn(0);
+}
+
+void TXMLStringSerializer::Destroy() {
+    // What is left goes nowhere now: the sink may be gone (an error that ends a write unwinds here).
+    FSink = nullptr;
+    TXMLTextSerializer::Destroy();
 }
 
 // --- Element tree as text ---
@@ -260,10 +285,15 @@ void TXMLElement::WriteTo(TSerializer& serializer) {
     if (auto* out = dynamic_cast<TXMLTextSerializer*>(&serializer)) WriteXML(*out);
 }
 
-std::string TXMLElement::GetXMLText() {
+std::string TXMLElement::GetXMLText() { return WrittenXMLText(nullptr); }
+
+void TXMLElement::WriteXMLText(const TTextSink& sink) { WrittenXMLText(sink); }
+
+std::string TXMLElement::WrittenXMLText(const TTextSink& sink) {
     TSerializerDiagnostics diagnostics;
     TSerializablePtr<TXMLStringSerializer> out(CreateSerializable<TXMLStringSerializer>());
     out->SetDiagnostics(&diagnostics);
+    out->SetSink(sink);
     WriteTo(*out);
     out->Flush();
     std::string text = out->TakeText();

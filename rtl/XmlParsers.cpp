@@ -162,9 +162,9 @@ struct TOpenElement {
     bool HasText = false;  // other than white space, told to the reader
 };
 
-bool IsBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlankChar); }
 
 // Text between children counts only when it is more than blanks (the indentation of the
 // file); an element without children keeps its text whole.
@@ -598,8 +598,9 @@ struct TXMLEventReader::TState {
     // Tells the reader of the first text of an element that is more than white space, with the
     // line where that text starts.
     void FindText(TOpenElement& open, std::string_view text) {
-        const size_t first = text.find_first_not_of(" \t\r\n");
-        if (first == std::string_view::npos) return;
+        // A plain scan: the indentation between elements, most of a file, is what this walks.
+        const size_t first = size_t(std::find_if_not(text.begin(), text.end(), IsBlankChar) - text.begin());
+        if (first == text.size()) return;
         open.HasText = true;
         const int line = CurrentLine() + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(first), '\n'));
         Hook([&] { Owner->NodeFound({TXMLNode::Text, *open.Element, Stack.size() - 1, {}, line}); });

@@ -74,6 +74,14 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// Puts a rename in Folder on the disk, so that after a power cut the name leads to the new file.
+// Best effort: a file system that cannot flush a folder keeps its own order, and the new file is in
+// place whatever this says.
+void FlushFolder(const std::string& folder) {
+    TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0) ::fsync(fd.Get());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TStream
@@ -317,6 +325,11 @@ void TStringStream::WriteString(std::string_view text) { Write(text.data(), int6
 // ---------------------------------------------------------------- atomic file replacement
 
 void SaveFileAtomically(const std::string& fileName, std::string_view data, TFileAccess access, TLinkAtPath links) {
+    SaveFileAtomically(fileName, [data](const TContentsWriter& write) { write(data); }, access, links);
+}
+
+void SaveFileAtomically(const std::string& fileName, const TContentsProducer& produce, TFileAccess access,
+                        TLinkAtPath links) {
     namespace fs = std::filesystem;
     fs::path target(fileName);
     std::error_code ec;
@@ -352,7 +365,17 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data, TFil
         ::umask(mask);
         ::fchmod(fd.Get(), 0666 & ~mask);
     }
-    const bool written = WriteAll(fd.Get(), data.data(), data.size()) && ::fsync(fd.Get()) == 0;
+    try {
+        produce([&](std::string_view piece) {
+            if (!WriteAll(fd.Get(), piece.data(), piece.size()))
+                throw EWriteError(QuotedFileError("Cannot write file", fileName, errno));
+        });
+    } catch (...) {
+        ::close(fd.Release());
+        ::unlink(tempName.c_str());
+        throw;
+    }
+    const bool written = ::fsync(fd.Get()) == 0;
     const int writeError = errno;
     const bool closed = ::close(fd.Release()) == 0;
     if (!written || !closed) {
@@ -365,6 +388,7 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data, TFil
         ::unlink(tempName.c_str());
         throw EWriteError(QuotedFileError("Cannot write file", fileName, renameError));
     }
+    FlushFolder(target.parent_path().string());
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // Positions and sizes are 64-bit; a short Read or Write is not an error, ReadBuffer and
 // WriteBuffer turn one into EReadError / EWriteError.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,8 +170,9 @@ enum class TFileAccess { Shared, Private };
 // the write).
 enum class TLinkAtPath { Follow, Replace };
 
-// Writes data to fileName through a temporary file in the same folder, flushed and then renamed
-// over the old file, so readers see the old or the new contents and never a partial file.
+// Writes data to fileName through a temporary file in the same folder, flushed to the disk and then
+// renamed over the old file, the folder flushed after it: readers see the old or the new contents
+// and never a partial file, also after a crash or a power cut. A flush that fails is a failed write.
 // A symbolic link is followed and its target replaced, or replaced itself as `links` says; a
 // folder, FIFO, socket or device at the path (or where a followed link leads) is never replaced:
 // EWriteError "Cannot write file "NAME". It is a FIFO, not a file." (a folder, a socket...). A
@@ -179,6 +181,13 @@ enum class TLinkAtPath { Follow, Replace };
 // existed. Raises EFCreateError when the temporary file cannot be made and EWriteError when
 // writing fails; the temporary file is removed on failure.
 void SaveFileAtomically(const std::string& fileName, std::string_view data,
+                        TFileAccess access = TFileAccess::Shared, TLinkAtPath links = TLinkAtPath::Follow);
+// The same for contents made piece by piece, so that a long text is never held whole: Produce
+// hands each piece to Write in order; what Produce throws (a failed write raises EWriteError)
+// removes the temporary file and leaves the old file as it was.
+using TContentsWriter = std::function<void(std::string_view piece)>;
+using TContentsProducer = std::function<void(const TContentsWriter& write)>;
+void SaveFileAtomically(const std::string& fileName, const TContentsProducer& produce,
                         TFileAccess access = TFileAccess::Shared, TLinkAtPath links = TLinkAtPath::Follow);
 
 // The whole of a regular file (or of one a link names) of at most maxSize bytes. A folder, FIFO,

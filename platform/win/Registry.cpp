@@ -6,14 +6,10 @@
 #include "platform/win/Registry_Hive.h"
 #include "platform/win/SpecialFolders.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(uintptr_t(0x80000000u));
@@ -95,28 +91,16 @@ THive& Hive(size_t index) {
     return hive;
 }
 
-// Writes all of Data to a new file of its owner's alone; false when any of it cannot be written.
-bool WritePrivateFile(const std::string& fileName, const std::string& data) {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    bool written = ::fchmod(fd, 0600) == 0;
-    for (size_t at = 0; written && at < data.size();) {
-        const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) at += size_t(n);
-    }
-    return ::close(fd) == 0 && written;
-}
-
 // Hives hold secrets (scrambled keys among the settings): their files and the folders made for
-// them are their owner's alone.
+// them are their owner's alone. The new hive is on the disk before it takes the old one's name,
+// so a crash or a full disk leaves the one or the other whole; a link at the hive's name is
+// replaced, never followed.
 LSTATUS Save(THive& hive) {
     const std::string folder = ExtractFileDir(hive.FileName);
     if (!DirectoryExists(folder) && !ForcePrivateDirectories(folder)) return ERROR_CANTWRITE;
-    const std::string temp = hive.FileName + ".tmp" + std::to_string(::getpid());
-    if (!WritePrivateFile(temp, registry::WriteHive(hive.Root)) || !velmora::rtl::ReplaceFile(temp, hive.FileName)) {
-        std::remove(temp.c_str());
+    try {
+        SaveFileAtomically(hive.FileName, registry::WriteHive(hive.Root), TFileAccess::Private, TLinkAtPath::Replace);
+    } catch (const Exception&) {
         return ERROR_CANTWRITE;
     }
     hive.Stamp = StampOf(hive.FileName);

@@ -57,6 +57,41 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CacheListGoldenFiles,
                                            "Cache_TWorkspaceFileCacheRecords-three.xml", "Cache_TDownloadList.xml",
                                            "Cache_TDownloadList-empty.xml"));
 
+// A list far longer than the pieces a save writes out at a time comes out byte for byte as the
+// golden file's records repeated, in the file and as text alike.
+TEST(Rt_Portal_CacheLists, AListOfThousandsOfRecordsIsWrittenByteForByte) {
+    TTempFolder folder;
+    const std::string golden = Fixture("Cache_TWorkspaceFileCacheRecords-three.xml");
+    TTempFolder::Write(folder.File("three.xml"), golden);
+    auto three = MakeSerializable<TWorkspaceFileCacheRecords>();
+    ASSERT_TRUE(LoadCacheList(folder.File("three.xml"), *three));
+    ASSERT_EQ(3, three->Count());
+    constexpr int Repeats = 3000;
+    auto list = MakeSerializable<TWorkspaceFileCacheRecords>();
+    for (int r = 0; r < Repeats; ++r)
+        for (int i = 0; i < three->Count(); ++i) {
+            list->AddNew();
+            TFileCacheRecord* record = list->GetRecord(list->Count() - 1);
+            const TFileCacheRecord* source = three->GetRecord(i);
+            record->DocumentRevisionGUID = source->DocumentRevisionGUID;
+            record->LastModifiedLocal = source->LastModifiedLocal;
+            record->LastDownloadLocal = source->LastDownloadLocal;
+            record->FilePath = source->FilePath;
+        }
+    const size_t itemsStart = golden.find("            <item>");
+    const size_t itemsEnd = golden.find("        </Records>");
+    ASSERT_NE(std::string::npos, itemsStart);
+    ASSERT_NE(std::string::npos, itemsEnd);
+    const std::string expected = golden.substr(0, itemsStart) +
+                                 Repeated(golden.substr(itemsStart, itemsEnd - itemsStart), Repeats) +
+                                 golden.substr(itemsEnd);
+    ASSERT_GT(expected.size(), 1000000u);
+    std::string error;
+    ASSERT_TRUE(SaveCacheList(folder.File("many.xml"), *list, &error)) << error;
+    EXPECT_TRUE(TTempFolder::Read(folder.File("many.xml")) == expected) << "the file differs from the golden records repeated";
+    EXPECT_TRUE(CacheListText(*list) == expected) << "the text differs from the golden records repeated";
+}
+
 TEST(Rt_Portal_CacheLists, TheThreeRecordIndexReadsItsValues) {
     TTempFolder folder;
     TTempFolder::Write(folder.File("index.xml"), Fixture("Cache_TWorkspaceFileCacheRecords-three.xml"));
