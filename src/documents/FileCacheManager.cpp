@@ -399,8 +399,8 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
             return;
         }
         if (!changed) {
-            TIndexLock lock(*records);
             records->RecordFile(guid, path, Date);
+            TellKept(*records);
             return;
         }
     } else {
