@@ -205,8 +205,9 @@ void TWorkspaceFileCacheRecords::Load() {
 
 void TWorkspaceFileCacheRecords::Lock() {
     if (FLockDepth++ > 0) return;
-    if (FLockFile < 0)
-        FLockFile = ::open((GetIndexFileName() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Opened for each hold: a lock is the open file's, and one kept open would be shared with a
+    // process forked meanwhile, which might end holding it.
+    FLockFile = ::open((GetIndexFileName() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (FLockFile >= 0)
         while (::flock(FLockFile, LOCK_EX) != 0 && errno == EINTR) {
         }
@@ -214,7 +215,10 @@ void TWorkspaceFileCacheRecords::Lock() {
 }
 
 void TWorkspaceFileCacheRecords::Unlock() {
-    if (FLockDepth > 0 && --FLockDepth == 0 && FLockFile >= 0) ::flock(FLockFile, LOCK_UN);
+    if (FLockDepth > 0 && --FLockDepth == 0 && FLockFile >= 0) {
+        ::close(FLockFile);
+        FLockFile = -1;
+    }
 }
 
 void TWorkspaceFileCacheRecords::Sync() {

@@ -975,10 +975,11 @@ TEST_P(EditedCopyTest, KeepsThePersonsEditsAndServesOnlyTheRevisionsOwnVersion) 
     ASSERT_FALSE(HasFailure());
     std::vector<std::string> editsServedAt;
     for (const auto& [revision, bytes] : expected) {
-        const std::string here = Opened(revision);
-        EXPECT_EQ(bytes, here.empty() ? "<none>" : TTempFolder::Read(here)) << "this host";
+        // The next host first: it reads only what the disk holds, before this host writes again.
         std::string there;
         EXPECT_EQ(bytes, OpenedByTheNextHost(revision, there)) << "the next host";
+        const std::string here = Opened(revision);
+        EXPECT_EQ(bytes, here.empty() ? "<none>" : TTempFolder::Read(here)) << "this host";
         EXPECT_EQ(here, there);
         if (bytes == Edits) editsServedAt.push_back(there);
     }
