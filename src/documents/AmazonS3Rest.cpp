@@ -256,10 +256,14 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
     try {
         TFileStream target(temp, fmOpenReadWrite);
         status = S3GetObject(connection, account, bucket, key, target, lastModified, room);
-        // A write the file system deferred (a network share) may fail only when the file is closed.
+        // On the disk before the file takes its name, so no crash leaves that name to a file
+        // without its bytes. A write the file system deferred (a network share) may fail only
+        // when the file is closed.
         if (status / 100 == 2) {
             const int copy = ::dup(target.Handle());
-            if (copy < 0 || ::close(copy) != 0) {
+            bool kept = copy >= 0 && ::fsync(copy) == 0;
+            if (copy >= 0 && ::close(copy) != 0) kept = false;
+            if (!kept) {
                 connection.SetLastError("Cannot write \"" + localPath + "\": " + std::strerror(errno));
                 status = 0;
             }

@@ -4,14 +4,18 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "rtl/ModuleLifetime.h"
+#include "rtl/RT_ClientProcs.h"
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Files.h"
+#include "src/documents/AmazonS3Rest.h"
 #include "src/documents/FileCopy.h"
 #include "src/documents/UploadFileStream.h"
 #include "src/model/LifeCycleManager.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,25 +28,6 @@
 namespace velmora {
 
 namespace {
-
-// Moves the file at Path to "NAME (saved after upload).EXT" beside it (" 2", " 3" ... when that
-// is taken), never over another file. The new path, or empty with errno set when it could not be
-// moved (ENOENT: no file is at Path).
-std::string KeepLaterVersionAside(const std::string& Path) {
-    const std::string ext = ExtractFileExt(Path);
-    const std::string stem = Path.substr(0, Path.size() - ext.size());
-    for (int n = 1; n < 1000; ++n) {
-        const std::string target = stem + " (saved after upload" + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
-        // A hard link never replaces what stands at the target's name; the old name then goes.
-        if (::link(Path.c_str(), target.c_str()) == 0) {
-            ::unlink(Path.c_str());
-            return target;
-        }
-        if (errno != EEXIST) return {};
-    }
-    errno = EEXIST;
-    return {};
-}
 
 std::unique_ptr<TFileCacheManager> Instance;
 
@@ -78,6 +63,47 @@ std::string PlaceOf(const std::string& Path, const std::string& RevisionGUID, in
     if (Place == 0) return Path;
     return ExtractFilePath(Path) + Text(SafeLocalName(WideString(RevisionGUID).View())) +
            (Place > 1 ? " (" + std::to_string(Place) + ")" : "") + PathDelim + ExtractFileName(Path);
+}
+
+// Holds a list's index lock for a scope.
+class TIndexLock {
+public:
+    explicit TIndexLock(TWorkspaceFileCacheRecords& Records) : FRecords(Records) { FRecords.Lock(); }
+    ~TIndexLock() { FRecords.Unlock(); }
+    TIndexLock(const TIndexLock&) = delete;
+    TIndexLock& operator=(const TIndexLock&) = delete;
+
+private:
+    TWorkspaceFileCacheRecords& FRecords;
+};
+
+// Renames From to To only while nothing stands at To; false with errno set (EEXIST: taken).
+bool RenameNoReplace(const std::string& From, const std::string& To) {
+    if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without it: a hard link never replaces either.
+    if (::link(From.c_str(), To.c_str()) != 0) return false;
+    ::unlink(From.c_str());
+    return true;
+}
+
+// The folder's entries (a rename into it) on the disk.
+void FlushFolder(const std::string& Folder) {
+    const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Dates the part file with the object's time (CopyTime) and flushes it; false with the reason.
+bool StampPart(const std::string& Part, TDateTime Date, std::string& Error) {
+    const int fd = ::open(Part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const timespec time = CopyTime(Date);
+    const timespec times[2] = {time, time};
+    const bool stamped = fd >= 0 && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    if (!stamped) Error = "Cannot write \"" + Part + "\": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return stamped;
 }
 
 }  // namespace
@@ -176,12 +202,109 @@ void TFileCacheManager::ResolvePath(IULB_DocumentRevision* Revision, IULB_Worksp
 }
 
 bool TFileCacheManager::MarkStale(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
-                                  const std::string& RevisionGUID, std::string& Error) {
+                                  const std::string& RevisionGUID, std::string& Error, TCopyState* Before) {
+    const std::string owner = OwnerOf(Revision, Workspace);
+    if (owner.empty() || RevisionGUID.empty()) return true;
+    return GetWorkspaceRecords(owner)->MarkStale(RevisionGUID, Error, Before);
+}
+
+void TFileCacheManager::RestoreCopy(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
+                                    const std::string& RevisionGUID, const TCopyState& Before) {
+    const std::string owner = OwnerOf(Revision, Workspace);
+    if (!owner.empty() && !RevisionGUID.empty()) GetWorkspaceRecords(owner)->RestoreCopy(RevisionGUID, Before);
+}
+
+std::string TFileCacheManager::OwnerOf(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace) {
     std::string owner;
     if (Revision) owner = Text(FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID));
     if (owner.empty() && Workspace) owner = Text(FieldText(Workspace, &IULB_Workspace::GetGUID));
-    if (owner.empty() || RevisionGUID.empty()) return true;
-    return GetWorkspaceRecords(owner)->MarkStale(RevisionGUID, Error);
+    return owner;
+}
+
+void TFileCacheManager::TellKept(TWorkspaceFileCacheRecords& Records) {
+    for (const std::string& notice : Records.TakeKeptNotices()) ShowInformationMessage(notice);
+}
+
+void TFileCacheManager::MoveAlong(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
+                                  const std::string& Path) {
+    const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
+    if (!record || record->FilePath.empty() || SameFileName(record->FilePath, Path)) return;
+    // The revision's file, the person's changes in it included, goes where the revision now is.
+    if (StandingAt(record->FilePath) != TStanding::File || StandingAt(Path) != TStanding::Nothing) return;
+    if (!RenameNoReplace(record->FilePath, Path)) return;
+    FlushFolder(ExtractFileDir(Path));
+    Records.MovePlace(RevisionGUID, Path);
+}
+
+bool TFileCacheManager::ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
+                                   const std::string& Path) {
+    if (StandingAt(Path) != TStanding::File) return true;
+    const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
+    if (record && SameFileName(record->FilePath, Path) && record->IsOwnCopy(Path)) return true;
+    // Not the cache's copy of a stored version: the person's, kept under a name that says so.
+    const std::string kept = KeepAside(Path, Path, NotUploadedLabel);
+    if (kept.empty()) return false;
+    Records.NoteKeptAside(Path, kept);
+    return true;
+}
+
+bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
+                                const std::string& Part, const std::string& Path, std::string& Error) {
+    const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
+    if (StandingAt(Path) == TStanding::File && record && SameFileName(record->FilePath, Path) &&
+        record->IsOwnCopy(Path)) {
+        // The cache's own copy is swapped out in one step, then deleted once it is seen to be
+        // that copy still; a change the person made meanwhile is kept.
+        if (::renameat2(AT_FDCWD, Part.c_str(), AT_FDCWD, Path.c_str(), RENAME_EXCHANGE) == 0) {
+            if (record->IsOwnCopy(Part))
+                ::unlink(Part.c_str());
+            else if (const std::string kept = KeepAside(Part, Path, NotUploadedLabel); !kept.empty())
+                Records.NoteKeptAside(Path, kept);
+            return true;
+        }
+    }
+    // Into a free place only: what came there meanwhile (a host that does not take the lock) is
+    // kept aside as well.
+    for (int attempt = 0; attempt < 2 && ClearPlace(Records, RevisionGUID, Path); ++attempt) {
+        if (RenameNoReplace(Part, Path)) return true;
+        if (errno != EEXIST) break;
+    }
+    Error = "Cannot put the file at \"" + Path + "\": " + std::strerror(errno);
+    return false;
+}
+
+bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part,
+                                  TDateTime Date, bool Stamped, std::string& Path, std::string& Error) {
+    Path.clear();
+    if (!Stamped && !StampPart(Part, Date, Error)) return false;
+    TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
+    const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
+    // The place is chosen on the index as it is then: another host may have taken the one chosen
+    // before the transfer. A file of the person's there is kept aside and the person told before
+    // anything else happens, so a host that ends meanwhile has told them.
+    bool placed = false;
+    for (const bool publish : {false, true}) {
+        {
+            TIndexLock lock(*records);
+            std::string path;
+            ResolvePath(Revision, Workspace, {}, path);
+            if (path.empty() || !DirectoryExists(ExtractFileDir(path))) {
+                Error = "The revision's file has no place in the file cache.";
+                break;
+            }
+            MoveAlong(*records, guid, path);
+            if (!publish) {
+                ClearPlace(*records, guid, path);
+            } else if ((placed = Publish(*records, guid, Part, path, Error))) {
+                // On the disk before the index names it current.
+                FlushFolder(ExtractFileDir(path));
+                records->RecordFile(guid, path, Date);
+                Path = path;
+            }
+        }
+        TellKept(*records);
+    }
+    return placed;
 }
 
 bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace,
@@ -190,15 +313,25 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
     if (PlaceFailed) *PlaceFailed = false;
     if (!Revision || !Workspace) return false;
     TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
+    const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
     std::string path;
-    GetLocalPath(Revision, Workspace, path);
+    bool current = false;
+    {
+        TIndexLock lock(*records);
+        GetLocalPath(Revision, Workspace, path);
+        if (!path.empty()) {
+            // A place that changed takes the revision's file along rather than a new download.
+            if (DirectoryExists(ExtractFileDir(path))) MoveAlong(*records, guid, path);
+            current = !Force && !records->NeedsDownload(guid, path) && FileExists(path);
+        }
+    }
+    TellKept(*records);
     if (path.empty()) {
         Error = "The revision's file has no place in the file cache.";
         if (PlaceFailed) *PlaceFailed = true;
         return false;
     }
-    const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
-    if (!Force && !records->NeedsDownload(guid, path) && FileExists(path)) {
+    if (current) {
         LocalPath = path;
         return true;
     }
@@ -207,10 +340,18 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
         if (PlaceFailed) *PlaceFailed = true;
         return false;
     }
-    TDateTime date = 0;
-    if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, path, date, Error) != 1) return false;
-    LocalPath = path;
-    records->RecordFile(guid, path, date);
+    // Into a file of its own first: the place takes it only through PlaceFile.
+    std::string part;
+    const int fd = CreatePartFile(path, part, Error);
+    if (fd < 0) return false;
+    ::close(fd);
+    // An answer without a Last-Modified dates the copy by the time it was fetched.
+    TDateTime date = Now();
+    if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, part, date, Error) != 1 ||
+        !PlaceFile(Revision, Workspace, part, date, false, LocalPath, Error)) {
+        ::unlink(part.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -236,32 +377,45 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
     const WideString owner = FieldText(Revision, &IULB_DocumentRevision::GetOwnerWorkspaceGUID);
     IULB_Workspace* workspace = index->Find<IULB_Workspace>(owner);
     if (!workspace) return;
-    // The uploaded file itself at a place of the revision is its copy already.
-    std::string path;
-    ResolvePath(Revision, workspace, Sent.FileName(), path);
-    if (path.empty()) return;
     TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(owner));
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
+    // The uploaded file itself at a place of the revision is its copy already.
+    std::string path;
+    {
+        TIndexLock lock(*records);
+        ResolvePath(Revision, workspace, Sent.FileName(), path);
+    }
+    if (path.empty()) return;
+    const timespec time = CopyTime(Date);
     // Whether the file still is the version the upload sent: asked once the copy is whole, so a
     // change before or during the copy is seen too.
     bool changed = false;
     if (SameFileName(path, Sent.FileName())) {
-        // The record is of what the cache path holds now.
+        // The record is of what the cache path holds now, dated as every copy of the cache.
         changed = !Sent.Unchanged() || !Sent.StillAtItsName();
+        const timespec times[2] = {time, time};
+        if (!changed && (::futimens(Sent.Handle(), times) != 0 || ::fsync(Sent.Handle()) != 0)) {
+            NotStored(Text(owner), guid, "Cannot date \"" + path + "\": " + std::strerror(errno));
+            return;
+        }
+        if (!changed) {
+            records->RecordFile(guid, path, Date);
+            TellKept(*records);
+            return;
+        }
     } else {
-        std::string error;
-        const bool copied = CopyOpenFileOver(Sent.Handle(), Sent.FileName(), path, error, [&](std::string&) {
-            changed = !Sent.Unchanged();
-            return !changed;
-        });
-        if (!copied && !changed) {
+        std::string error, part;
+        const bool copied = CopyOpenFileToPart(Sent.Handle(), Sent.FileName(), path, part, error, &time);
+        changed = !Sent.Unchanged();
+        if (copied && !changed) {
+            std::string placed;
+            if (PlaceFile(Revision, workspace, part, Date, true, placed, error)) return;
+        }
+        if (copied) ::unlink(part.c_str());
+        if (!changed) {
             NotStored(Text(owner), guid, error);
             return;
         }
-    }
-    if (!changed) {
-        records->RecordFile(guid, path, Date);
-        return;
     }
     // The store holds the version sent, which no file here is any more.
     records->ForgetCopy(guid);
@@ -271,7 +425,7 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
     // revision's next use downloads the stored version there, so the later one is kept beside it.
     // A file no longer there (removed or moved away by then) has nothing to keep.
     if (SameFileName(path, Sent.FileName())) {
-        const std::string keptAs = KeepLaterVersionAside(path);
+        const std::string keptAs = KeepAside(path, path, "saved after upload");
         if (!keptAs.empty())
             std::fprintf(stderr, "Velmora: its later version is kept as \"%s\".\n", keptAs.c_str());
         else if (errno != ENOENT)
@@ -295,7 +449,9 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, const std::st
 void TFileCacheManager::Reconcile(const std::string& WorkspaceGUID) {
     if (WorkspaceGUID.empty()) return;
     const TLifeCycleIndexPtr index = Index();
-    GetWorkspaceRecords(WorkspaceGUID)->Reconcile(index.get());
+    TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(WorkspaceGUID);
+    records->Reconcile(index.get());
+    TellKept(*records);
 }
 
 TFileCacheManager* GetFileCacheManager() {

@@ -48,11 +48,17 @@ public:
     // revision's owner workspace (else Workspace's) stops saying its copy is current, on disk
     // first (TWorkspaceFileCacheRecords::MarkStale). False with the reason when the index file
     // cannot be written: then nothing may be sent.
+    // Before, when given, keeps what RestoreCopy needs.
     bool MarkStale(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& RevisionGUID,
-                   std::string& Error);
-    // Makes the revision's file present and current in the cache and answers its path. A
-    // download happens when Force is set, the record says so (NeedsDownload) or the file is
-    // gone. False with the provider's error (or why the path cannot be had) and LocalPath empty.
+                   std::string& Error, TCopyState* Before = nullptr);
+    // Nothing was stored after MarkStale: the record is put back as it was, on disk too
+    // (TWorkspaceFileCacheRecords::RestoreCopy).
+    void RestoreCopy(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& RevisionGUID,
+                     const TCopyState& Before);
+    // Makes the revision's file present and current in the cache and answers its path. A place
+    // that changed (another folder, folder name or file name) takes the revision's file along
+    // first. A download happens when Force is set, the record says so (NeedsDownload) or the file
+    // is gone; it is fetched into a part file of its own and put at the place by PlaceFile. False with the provider's error (or why the path cannot be had) and LocalPath empty.
     // PlaceFailed, when given, says whether it failed for want of a place in the cache to keep the
     // file in (nothing was fetched then) rather than in the fetch.
     bool GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Error,
@@ -60,10 +66,10 @@ public:
     // The LastModifiedLocal of the revision's record; 0 for nil arguments or no record.
     TDateTime GetLastModified(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);
     // Puts the bytes an upload sent as the revision's object (object time Date) into the cache,
-    // on the calling thread: copied from the upload's own open file to the revision's place in the
-    // cache (GetLocalPath; the uploaded file itself standing at such a place counts as free)
-    // unless it is that place (into a part file of its own beside it, which then takes the cached
-    // file's place in one step), then recorded. Nothing without the revision or its owner
+    // on the calling thread: copied from the upload's own open file into a part file beside the
+    // revision's place in the cache (GetLocalPath; the uploaded file itself standing at such a
+    // place counts as free), which PlaceFile puts there, unless it is that place (then dated
+    // as the cache's copy and recorded). Nothing without the revision or its owner
     // workspace in the snapshot. A copy that fails (a full or read-only folder) leaves the cached
     // file, but the revision's record stops calling it current (ForgetCopy), as the store holds
     // the new version now: its next use downloads it there. The reason goes to standard error;
@@ -92,7 +98,29 @@ public:
     void ReleaseSaves();
     ~TFileCacheManager();
 
+    // Every file the cache puts at a place passes here: Part (a part file beside it; dated with
+    // CopyTime(Date) unless Stamped) goes to the revision's place, chosen again under the index's
+    // lock on the index as it is now. The place is taken only while free (RENAME_NOREPLACE) or
+    // swapped with the cache's own copy recorded there (TFileCacheRecord::IsOwnCopy); anything
+    // else standing there is the person's and is kept aside as "NAME (not uploaded).EXT", and the
+    // person is told where. The folder is flushed, then the index names the file current. False
+    // with the reason (Part is then the caller's); Path the place taken.
+    bool PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part, TDateTime Date,
+                   bool Stamped, std::string& Path, std::string& Error);
+
 private:
+    static std::string OwnerOf(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);
+    // Shows what the list kept aside since it was last asked (not under its lock).
+    static void TellKept(TWorkspaceFileCacheRecords& Records);
+    // Under the lock: the revision's file moves from its recorded place to Path, when only a
+    // regular file is at the one and nothing at the other.
+    static void MoveAlong(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path);
+    // Under the lock: a file at Path that is not the revision's own copy is kept aside (noted);
+    // false when it cannot be.
+    static bool ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path);
+    // Under the lock: Part takes Path (PlaceFile).
+    static bool Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Part,
+                        const std::string& Path, std::string& Error);
     // GetLocalPath, where a regular file at Adopt that no record claims counts as free: it holds
     // the revision's own bytes (the file just uploaded for it).
     void ResolvePath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Adopt,

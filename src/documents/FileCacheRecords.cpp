@@ -10,7 +10,12 @@
 #include "src/model/LifeCycleManager_Index.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <string_view>
@@ -34,12 +39,50 @@ bool IsCurrent(const TFileCacheRecord& Record) {
            Record.LastDownloadLocal >= Record.LastModifiedLocal;
 }
 
-// Something other than a regular file (or nothing) at Path, never followed.
-bool IsRegular(const std::string& Path) {
-    struct stat st {};
-    return ::lstat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+bool SameInstant(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
+
+bool SameIndexFile(const struct stat& A, const struct stat& B) {
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size && SameInstant(A.st_mtim, B.st_mtim) &&
+           SameInstant(A.st_ctim, B.st_ctim);
 }
 }  // namespace
+
+const char* const NotUploadedLabel = "not uploaded";
+
+timespec CopyTime(TDateTime Date) {
+    const int64_t ms = DateTimeToUnixMs(LocalTimeToUniversal(Date));
+    timespec stamp{};
+    stamp.tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    stamp.tv_nsec = long(ms - int64_t(stamp.tv_sec) * 1000) * 1000000;
+    return stamp;
+}
+
+std::string KeepAside(const std::string& From, const std::string& NamedAfter, const std::string& Label) {
+    const std::string ext = ExtractFileExt(NamedAfter);
+    const std::string stem = NamedAfter.substr(0, NamedAfter.size() - ext.size());
+    for (int n = 1; n < 1000; ++n) {
+        const std::string target = stem + " (" + Label + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
+        // A hard link never replaces what stands at the target's name; the old name then goes.
+        if (::link(From.c_str(), target.c_str()) == 0) {
+            ::unlink(From.c_str());
+            return target;
+        }
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+std::string KeptAsideNotice(const std::string& Place, const std::string& Kept) {
+    return "The file \"" + Place + "\" held changes that were not uploaded. They are kept as \"" + Kept + "\".";
+}
+
+bool TFileCacheRecord::IsOwnCopy(const std::string& Path) const {
+    struct stat st {};
+    if (Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return (LastDownloadLocal > 0 && SameInstant(st.st_mtim, CopyTime(LastDownloadLocal))) ||
+           (LastModifiedLocal > 0 && SameInstant(st.st_mtim, CopyTime(LastModifiedLocal)));
+}
 
 const TSerializableClass& TFileCacheRecord::StaticClass() {
     return SerializableClass<TFileCacheRecord, TSerializable>("TFileCacheRecord");
@@ -114,34 +157,111 @@ void TWorkspaceFileCacheRecords::ReportError(const std::string& Message) {
     ShowErrorMessage(Message);
 }
 
-void TWorkspaceFileCacheRecords::Load() {
-    Clear();
-    FGoneCurrentOnDisk.clear();
+TWorkspaceFileCacheRecords::~TWorkspaceFileCacheRecords() {
+    if (FLockFile >= 0) ::close(FLockFile);
+}
+
+struct stat TWorkspaceFileCacheRecords::IndexStat() const {
+    struct stat st {};
+    if (::stat(GetIndexFileName().c_str(), &st) != 0) st = {};
+    return st;
+}
+
+bool TWorkspaceFileCacheRecords::ReadIndex(TWorkspaceFileCacheRecords& Into, std::string& Error) const {
     const std::string fileName = GetIndexFileName();
-    if (!FileExists(fileName)) return;
-    std::string error;
-    if (!LoadCacheList(fileName, *this, &error)) {
-        Clear();
+    if (!FileExists(fileName)) return true;
+    if (!LoadCacheList(fileName, Into, &Error)) {
+        Into.Clear();
         // The reader names the file when it moved it aside; otherwise this does.
-        ReportError(error.rfind("The file \"", 0) == 0 ? error
-                                                        : "The file \"" + fileName + "\" could not be read: " + error);
-        return;
+        if (Error.rfind("The file \"", 0) != 0) Error = "The file \"" + fileName + "\" could not be read: " + Error;
+        return false;
     }
     // Only the cache's own files are ever served or deleted: a record pointing elsewhere (an
     // edited or damaged index) goes, and its file stays where it is.
     const std::string folder = GetFileCacheFolder();
-    const auto outside = std::remove_if(FItems.begin(), FItems.end(), [&](TSerializable* item) {
+    const auto outside = std::remove_if(Into.FItems.begin(), Into.FItems.end(), [&](TSerializable* item) {
         const std::string& path = AsRecord(item)->FilePath;
         if (path.empty() || IsPathInside(folder, path)) return false;
         item->Destroy();
         return true;
     });
-    if (outside != FItems.end()) {
-        FItems.erase(outside, FItems.end());
-        BuildIndexes();
+    if (outside != Into.FItems.end()) {
+        Into.FItems.erase(outside, Into.FItems.end());
+        Into.BuildIndexes();
     }
+    return true;
+}
+
+void TWorkspaceFileCacheRecords::Load() {
+    Clear();
+    FGoneCurrentOnDisk.clear();
+    FPending.clear();
+    FOnDisk = IndexStat();
+    std::string error;
+    if (!ReadIndex(*this, error)) ReportError(error);
     // Records dropped here are dropped by every reader of the file.
     NoteWritten();
+}
+
+void TWorkspaceFileCacheRecords::Lock() {
+    if (FLockDepth++ > 0) return;
+    // Opened for each hold: a lock is the open file's, and one kept open would be shared with a
+    // process forked meanwhile, which might end holding it.
+    FLockFile = ::open((GetIndexFileName() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (FLockFile >= 0)
+        while (::flock(FLockFile, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    Sync();
+}
+
+void TWorkspaceFileCacheRecords::Unlock() {
+    if (FLockDepth > 0 && --FLockDepth == 0 && FLockFile >= 0) {
+        ::close(FLockFile);
+        FLockFile = -1;
+    }
+}
+
+void TWorkspaceFileCacheRecords::Sync() {
+    const struct stat now = IndexStat();
+    if (SameIndexFile(now, FOnDisk)) return;
+    auto disk = MakeSerializable<TWorkspaceFileCacheRecords>();
+    disk->WorkspaceGUID = WorkspaceGUID;
+    std::string error;
+    if (!ReadIndex(*disk, error)) {
+        // What this list holds stays; its next write replaces the unreadable file.
+        ReportError(error);
+        FOnDisk = now;
+        return;
+    }
+    std::unordered_set<std::string> currentOnDisk;
+    for (TSerializable* item : disk->FItems)
+        if (IsCurrent(*AsRecord(item))) currentOnDisk.insert(AsRecord(item)->DocumentRevisionGUID);
+    // The file's records, with this list's own unwritten changes in place of theirs.
+    std::vector<TSerializable*> merged;
+    merged.reserve(disk->FItems.size() + FPending.size());
+    for (TSerializable* item : disk->FItems) {
+        if (FPending.count(AsRecord(item)->DocumentRevisionGUID) != 0)
+            item->Destroy();
+        else
+            merged.push_back(item);
+    }
+    disk->FItems.clear();
+    for (TSerializable* item : FItems) {
+        if (FPending.count(AsRecord(item)->DocumentRevisionGUID) != 0)
+            merged.push_back(item);
+        else
+            item->Destroy();
+    }
+    FItems.swap(merged);
+    BuildIndexes();
+    FGoneCurrentOnDisk.clear();
+    for (TSerializable* item : FItems) {
+        TFileCacheRecord* record = AsRecord(item);
+        record->CurrentOnDisk = currentOnDisk.count(record->DocumentRevisionGUID) != 0;
+        currentOnDisk.erase(record->DocumentRevisionGUID);
+    }
+    FGoneCurrentOnDisk = std::move(currentOnDisk);
+    FOnDisk = now;
 }
 
 void TWorkspaceFileCacheRecords::Save() {
@@ -152,10 +272,22 @@ void TWorkspaceFileCacheRecords::Save() {
 }
 
 bool TWorkspaceFileCacheRecords::Write(std::string& Error) {
-    if (!SaveCacheList(GetIndexFileName(), *this, &Error)) return false;
-    FUnsaved = false;
-    NoteWritten();
-    return true;
+    Lock();
+    const bool written = SaveCacheList(GetIndexFileName(), *this, &Error);
+    if (written) {
+        FOnDisk = IndexStat();
+        FPending.clear();
+        FUnsaved = false;
+        NoteWritten();
+    }
+    Unlock();
+    return written;
+}
+
+std::vector<std::string> TWorkspaceFileCacheRecords::TakeKeptNotices() {
+    std::vector<std::string> kept;
+    kept.swap(FKept);
+    return kept;
 }
 
 void TWorkspaceFileCacheRecords::NoteWritten() {
@@ -167,18 +299,56 @@ void TWorkspaceFileCacheRecords::NoteGone(const TFileCacheRecord* Record) {
     if (Record->CurrentOnDisk) FGoneCurrentOnDisk.insert(Record->DocumentRevisionGUID);
 }
 
-bool TWorkspaceFileCacheRecords::MarkStale(const std::string& RevisionGUID, std::string& Error) {
+bool TWorkspaceFileCacheRecords::MarkStale(const std::string& RevisionGUID, std::string& Error, TCopyState* Before) {
+    Lock();
     TFileCacheRecord* record = FindRecord(RevisionGUID);
     const bool current = record && IsCurrent(*record);
     const TDateTime downloaded = current ? record->LastDownloadLocal : 0;
-    if (current) record->LastDownloadLocal = 0;
+    if (current) {
+        record->LastDownloadLocal = 0;
+        FPending.insert(RevisionGUID);
+    }
+    bool marked = true;
     // What the file does not say current needs no write first (a held list stays held).
-    if (!(record && record->CurrentOnDisk) && FGoneCurrentOnDisk.count(RevisionGUID) == 0) return true;
-    std::string reason;
-    if (Write(reason)) return true;
-    if (current) record->LastDownloadLocal = downloaded;
-    Error = "The index of the file cache \"" + GetIndexFileName() + "\" cannot be written: " + reason;
-    return false;
+    if ((record && record->CurrentOnDisk) || FGoneCurrentOnDisk.count(RevisionGUID) != 0) {
+        std::string reason;
+        if (!Write(reason)) {
+            if (current) record->LastDownloadLocal = downloaded;
+            Error = "The index of the file cache \"" + GetIndexFileName() + "\" cannot be written: " + reason;
+            marked = false;
+        }
+    }
+    if (marked && current && Before) *Before = {true, downloaded, record->LastModifiedLocal, record->FilePath};
+    Unlock();
+    return marked;
+}
+
+void TWorkspaceFileCacheRecords::RestoreCopy(const std::string& RevisionGUID, const TCopyState& Before) {
+    if (!Before.Marked) return;
+    Lock();
+    TFileCacheRecord* record = FindRecord(RevisionGUID);
+    // Only the mark itself is undone: a record that changed since is another's news.
+    if (record && record->LastDownloadLocal == 0 && record->LastModifiedLocal == Before.Modified &&
+        SameFileName(record->FilePath, Before.Path)) {
+        record->LastDownloadLocal = Before.Downloaded;
+        FPending.insert(RevisionGUID);
+        std::string error;
+        if (!Write(error)) ReportError("The file \"" + GetIndexFileName() + "\" could not be written: " + error);
+    }
+    Unlock();
+}
+
+void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path) {
+    Lock();
+    if (TFileCacheRecord* record = FindRecord(RevisionGUID); record && !SameFileName(record->FilePath, Path)) {
+        const std::string key = FileNameKey(record->FilePath);
+        if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
+        record->FilePath = Path;
+        ClaimPath(record, Path);
+        FPending.insert(RevisionGUID);
+        Save();
+    }
+    Unlock();
 }
 
 void TWorkspaceFileCacheRecords::HoldSaves(bool Held) {
@@ -285,20 +455,35 @@ void TWorkspaceFileCacheRecords::ClaimPath(TFileCacheRecord* Record, const std::
     holder = Record;
 }
 
-void TWorkspaceFileCacheRecords::DeleteCachedFile(const std::string& Path) const {
-    // Only a copy the cache wrote: a link, a FIFO or a folder someone put there stays.
-    if (!Path.empty() && IsPathInside(GetFileCacheFolder(), Path) && IsRegular(Path)) DeleteFile(Path);
+void TWorkspaceFileCacheRecords::RemoveOwnCopy(const TFileCacheRecord& Record, const std::string& Path) {
+    // Only a regular file inside the cache folder: a link, a FIFO or a folder someone put there
+    // stays, and so does a file elsewhere.
+    struct stat st {};
+    if (Path.empty() || !IsPathInside(GetFileCacheFolder(), Path) || ::lstat(Path.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return;
+    if (Record.IsOwnCopy(Path)) {
+        DeleteFile(Path);
+        return;
+    }
+    const std::string kept = KeepAside(Path, Path, NotUploadedLabel);
+    if (!kept.empty()) NoteKeptAside(Path, kept);
+}
+
+void TWorkspaceFileCacheRecords::NoteKeptAside(const std::string& Place, const std::string& Kept) {
+    FKept.push_back(KeptAsideNotice(Place, Kept));
 }
 
 void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date) {
     if (RevisionGUID.empty()) return;
+    Lock();
     TFileCacheRecord* record = FindRecord(RevisionGUID);
     if (record) {
         if (!SameFileName(record->FilePath, Path)) {
-            // The old path is this record's alone, so its copy can go.
+            // The old path is this record's alone: its own copy can go, the person's stays.
             const std::string key = FileNameKey(record->FilePath);
             if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
-            DeleteCachedFile(record->FilePath);
+            RemoveOwnCopy(*record, record->FilePath);
             record->FilePath = Path;
         }
     } else {
@@ -308,27 +493,37 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
     record->LastModifiedLocal = Date;
     record->LastDownloadLocal = Date;
     ClaimPath(record, Path);
+    FPending.insert(RevisionGUID);
     Save();
+    Unlock();
 }
 
 void TWorkspaceFileCacheRecords::SetLastModified(const std::string& RevisionGUID, TDateTime Date) {
     TFileCacheRecord* record = FindRecord(RevisionGUID);
+    if (record && record->LastModifiedLocal == Date) return;
     if (!record) record = Append(RevisionGUID);
     record->LastModifiedLocal = Date;
+    FPending.insert(RevisionGUID);
 }
 
 void TWorkspaceFileCacheRecords::DeleteRecord(int index) {
     const TFileCacheRecord* record = GetRecord(index);
     if (!record) return;
-    DeleteCachedFile(record->FilePath);
+    RemoveOwnCopy(*record, record->FilePath);
+    FPending.insert(record->DocumentRevisionGUID);
     Delete(index);
 }
 
 void TWorkspaceFileCacheRecords::ForgetCopy(const std::string& RevisionGUID) {
+    Lock();
     TFileCacheRecord* record = FindRecord(RevisionGUID);
     const bool current = record && IsCurrent(*record);
-    if (current) record->LastDownloadLocal = 0;
+    if (current) {
+        record->LastDownloadLocal = 0;
+        FPending.insert(RevisionGUID);
+    }
     if (current || (record && record->CurrentOnDisk) || FGoneCurrentOnDisk.count(RevisionGUID) != 0) Save();
+    Unlock();
 }
 
 void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex* Index) {
@@ -344,6 +539,7 @@ void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex* Index) {
 
 void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex& Index, const TAmazonBucket& Bucket,
                                            const TAmazonAccount& Account) {
+    Lock();
     EnsureIndexes();
     // The workspace's revisions are those that name it as their owner, so each one's object
     // key is made with this workspace's account.
@@ -369,14 +565,16 @@ void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex& Index, const T
     });
     for (auto it = gone; it != FItems.end(); ++it) {
         TFileCacheRecord* record = AsRecord(*it);
-        DeleteCachedFile(record->FilePath);
+        RemoveOwnCopy(*record, record->FilePath);
         NoteGone(record);
         Unindex(record);
+        FPending.insert(record->DocumentRevisionGUID);
     }
     std::vector<TSerializable*> removed(gone, FItems.end());
     FItems.erase(gone, FItems.end());
     for (TSerializable* item : removed) item->Destroy();
     Save();
+    Unlock();
 }
 
 }  // namespace velmora

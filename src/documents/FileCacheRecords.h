@@ -8,8 +8,19 @@
 // records of one revision the later counts) and by file path (SameFileName). A path belongs to
 // one record at a time, and the cache deletes files only inside its own folder, whatever an
 // index file says.
+//
+// Several hosts share the index file: each change is made under the lock of a lock file beside
+// it, on the list as the file holds it then (read again when another host wrote it since), so
+// what another host changed is kept.
+//
+// The cache's own copy of a revision's file is the one whose modification time is that of a
+// version its record knows: the cache dates every copy it writes with the object's time
+// (CopyTime), so a person's later save of the file makes it theirs.
 #include "platform/rtl/TextIndex.h"
 #include "rtl/SystemSerialiser.h"
+
+#include <sys/stat.h>
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -22,6 +33,18 @@ namespace velmora {
 class TAmazonAccount;
 class TAmazonBucket;
 class TLifeCycleIndex;
+
+// The modification time the cache gives a copy of an object of time Date (local).
+timespec CopyTime(TDateTime Date);
+
+// Moves the file at From to "NAME (Label).EXT" beside NamedAfter (" (Label 2)" and on when that
+// is taken), never over another file. The new path, or empty with errno set when it could not be
+// moved (ENOENT: no file is at From).
+std::string KeepAside(const std::string& From, const std::string& NamedAfter, const std::string& Label);
+// What the person is told of a changed file the cache had to take from one of its places.
+std::string KeptAsideNotice(const std::string& Place, const std::string& Kept);
+// The label of such a file.
+extern const char* const NotUploadedLabel;
 
 // One cached file.
 class TFileCacheRecord : public TSerializable {
@@ -40,6 +63,18 @@ public:
     std::string FilePath;
     // Not written: whether the index file says this copy is current, as last read or written.
     bool CurrentOnDisk = false;
+    // Whether the regular file at Path is the cache's own copy of a version this record knows
+    // (its time is the CopyTime of LastDownloadLocal or LastModifiedLocal); anything else there
+    // is the person's.
+    bool IsOwnCopy(const std::string& Path) const;
+};
+
+// A record as it was before an upload marked it stale, to be put back when nothing was stored.
+struct TCopyState {
+    bool Marked = false;
+    TDateTime Downloaded = 0;
+    TDateTime Modified = 0;
+    std::string Path;
 };
 
 // The records of one workspace, in the order they were added; owns them. Change records only
@@ -51,6 +86,7 @@ public:
     const TSerializableClass& ClassType() const override { return StaticClass(); }
 
     TWorkspaceFileCacheRecords() : TSerializableList(&TFileCacheRecord::StaticClass(), true) {}
+    ~TWorkspaceFileCacheRecords() override;
     // An empty list of the workspace, then Load.
     static TSerializablePtr<TWorkspaceFileCacheRecords> Create(const std::string& WorkspaceGUID);
 
@@ -69,6 +105,14 @@ public:
     void Save();
     // Held, Save waits; let go, the list is written once if a Save waited.
     void HoldSaves(bool Held);
+    // Takes the lock of the index file (a lock file beside it; the same list takes it again
+    // without waiting), then Sync. Without a lock file (a read-only folder) the list goes on
+    // unlocked. Never held across a transfer or a message box.
+    void Lock();
+    void Unlock();
+    // Reads the index file again when another host wrote it since this list last read or wrote
+    // it, keeping the changes made here and not yet written (by revision).
+    void Sync();
     // The cache folder + the workspace GUID made safe + ".xml".
     std::string GetIndexFileName() const;
 
@@ -88,16 +132,31 @@ public:
     // once, held saves or not, when it may say so now; a crash or a copy that fails after the upload
     // then leaves a record that downloads the stored version. False with the reason in Error when
     // the index file cannot be written: the record is then as it was, and nothing may be sent.
-    bool MarkStale(const std::string& RevisionGUID, std::string& Error);
+    // Before, when given, keeps what is needed to put the record back (RestoreCopy).
+    bool MarkStale(const std::string& RevisionGUID, std::string& Error, TCopyState* Before = nullptr);
+    // Nothing was stored after MarkStale: the record says its copy is current again and the index
+    // file is written, unless the record changed meanwhile (another host, a download).
+    void RestoreCopy(const std::string& RevisionGUID, const TCopyState& Before);
+    // The revision's file was moved along to Path: its record follows, then saves.
+    void MovePlace(const std::string& RevisionGUID, const std::string& Path);
     // Records a file written now with the object's time Date (both dates), then saves. A
-    // record moving to another path deletes its old copy; another record that held Path loses
-    // its FilePath (it downloads again) but never its file. Nothing for an empty GUID.
+    // record moving to another path leaves its old place through RemoveOwnCopy; another record
+    // that held Path loses its FilePath (it downloads again) but never its file. Nothing for an
+    // empty GUID.
     void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date);
     // An object time learned from the bucket listing; appends a record without a copy when
     // there is none. Does not save.
     void SetLastModified(const std::string& RevisionGUID, TDateTime Date);
-    // Removes the record and its file (only a regular file inside the cache folder). Does not save.
+    // Removes the record and its file (RemoveOwnCopy). Does not save.
     void DeleteRecord(int index);
+    // Deletes the file at Path when it is Record's own copy inside the cache folder; a file the
+    // person changed there is kept aside instead (KeepAside) and noted (NoteKeptAside).
+    void RemoveOwnCopy(const TFileCacheRecord& Record, const std::string& Path);
+    // "The file ... held changes that were not uploaded. They are kept as ..." for each file kept
+    // aside since the last call, emptied.
+    std::vector<std::string> TakeKeptNotices();
+    // A changed file at Place was kept aside as Kept (KeepAside): noted for the person.
+    void NoteKeptAside(const std::string& Place, const std::string& Kept);
     // The revision's copy is no longer the object's version: its record keeps its path (the place
     // stays the revision's) but says no copy is current, and the list is saved when the index
     // file may say otherwise. Its file stays; the revision's next use downloads its object there.
@@ -125,11 +184,15 @@ private:
     void Unindex(TFileCacheRecord* Record);
     // Path becomes Record's alone; the record that held it loses its FilePath.
     void ClaimPath(TFileCacheRecord* Record, const std::string& Path);
-    void DeleteCachedFile(const std::string& Path) const;
     void ReportError(const std::string& Message);
     // Writes the index file now; false with the reason. Notes which copies it says are current.
     bool Write(std::string& Error);
     void NoteWritten();
+    // The index file's identity now (all zero when there is none).
+    struct stat IndexStat() const;
+    // Reads the index file into Into (records outside the cache folder dropped); false with the
+    // reason.
+    bool ReadIndex(TWorkspaceFileCacheRecords& Into, std::string& Error) const;
     // A record leaves the list: the file may still say its copy is current.
     void NoteGone(const TFileCacheRecord* Record);
 
@@ -139,6 +202,13 @@ private:
     // are current; emptied when the file is written.
     std::unordered_set<std::string> FGoneCurrentOnDisk;
     mutable bool FIndexesStale = false;
+    // Revisions changed here and not yet written.
+    std::unordered_set<std::string> FPending;
+    std::vector<std::string> FKept;
+    // The index file as this list last read or wrote it.
+    struct stat FOnDisk {};
+    int FLockFile = -1;
+    int FLockDepth = 0;
     bool FErrorShown = false;
     bool FSavesHeld = false;
     bool FUnsaved = false;

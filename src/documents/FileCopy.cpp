@@ -48,20 +48,40 @@ bool CopyBytes(int Source, int Target) {
 
 }  // namespace
 
-bool CopyOpenFileOver(int Source, const std::string& SourceName, const std::string& Target, std::string& Error,
-                      const std::function<bool(std::string& Error)>& Keep) {
-    std::string partial;
-    const int target = CreatePartFile(Target, partial, Error);
+bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::string& Target, std::string& PartFile,
+                        std::string& Error, const timespec* Time) {
+    const int target = CreatePartFile(Target, PartFile, Error);
     if (target < 0) return false;
     bool written = ::lseek(Source, 0, SEEK_SET) == 0 && CopyBytes(Source, target);
     if (!written) Error = "Cannot copy \"" + SourceName + "\" beside \"" + Target + "\": " + std::strerror(errno);
-    // A write the file system deferred may fail only here.
+    if (written && Time) {
+        const timespec times[2] = {*Time, *Time};
+        if (::futimens(target, times) != 0) {
+            written = false;
+            Error = "Cannot date \"" + PartFile + "\": " + std::strerror(errno);
+        }
+    }
+    // On the disk before the file takes Target's name, so no crash leaves that name to a file
+    // without its bytes; a write the file system deferred may fail only here.
+    if (written && ::fsync(target) != 0) {
+        written = false;
+        Error = "Cannot write \"" + PartFile + "\": " + std::strerror(errno);
+    }
     if (::close(target) != 0 && written) {
         written = false;
-        Error = "Cannot write \"" + partial + "\": " + std::strerror(errno);
+        Error = "Cannot write \"" + PartFile + "\": " + std::strerror(errno);
     }
-    if (written && Keep && !Keep(Error)) written = false;
-    if (written && PublishPartFile(partial, Target, Error)) return true;
+    if (written) return true;
+    ::unlink(PartFile.c_str());
+    PartFile.clear();
+    return false;
+}
+
+bool CopyOpenFileOver(int Source, const std::string& SourceName, const std::string& Target, std::string& Error,
+                      const std::function<bool(std::string& Error)>& Keep) {
+    std::string partial;
+    if (!CopyOpenFileToPart(Source, SourceName, Target, partial, Error)) return false;
+    if ((!Keep || Keep(Error)) && PublishPartFile(partial, Target, Error)) return true;
     ::unlink(partial.c_str());
     return false;
 }

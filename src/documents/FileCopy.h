@@ -1,5 +1,7 @@
 #pragma once
 // Copying a file over another without trusting what stands at the target's name.
+#include <time.h>
+
 #include <functional>
 #include <string>
 
@@ -11,6 +13,12 @@ namespace velmora {
 // must be a regular file, opened as OpenRegularFile opens it (a FIFO or a device is refused
 // without waiting or reading). False with the reason in Error.
 bool CopyFileOver(const std::string& Source, const std::string& Target, std::string& Error);
+
+// Copies all of the open regular file Source (SourceName names it in errors) from its start into
+// a new part file beside Target (CreatePartFile), flushed to the disk with Time, when given, as
+// its modification time; its name in PartFile. False with the reason in Error and no part file.
+bool CopyOpenFileToPart(int Source, const std::string& SourceName, const std::string& Target, std::string& PartFile,
+                        std::string& Error, const timespec* Time = nullptr);
 
 // The same from the open regular file Source (SourceName names it in errors), all of it from its
 // start whatever its position. Keep, when given, runs once the copy is whole and before it takes

@@ -5,10 +5,15 @@
 #include "platform/rtl/FileUtils.h"
 #include "rtl/RT_ClientProcs.h"
 #include "src/documents/AmazonS3FileProvider.h"
+#include "src/documents/AmazonS3Rest.h"
 #include "src/documents/FileCacheManager.h"
 #include "src/documents/UploadFileStream.h"
 #include "src/model/LifeCycleManager_LocalFiles.h"
 #include "src/model/LifeCycleManager_Lookups.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace velmora {
 
@@ -48,14 +53,19 @@ bool TUploadDownloadManager::UploadFile(IULB_Workspace* Workspace, const std::st
     if (!Workspace || RevisionGUID.empty()) return false;
     const TLifeCycleIndexPtr index = Cache().Index();
     IULB_DocumentRevision* revision = index ? index->Find<IULB_DocumentRevision>(WideString(RevisionGUID)) : nullptr;
-    // The cache stops saying its copy is current before the store may hold another version.
-    if (!Cache().MarkStale(revision, Workspace, RevisionGUID, Error)) {
+    // The cache stops saying its copy is current before the store may hold another version, and
+    // says so again when the store took nothing.
+    TCopyState before;
+    if (!Cache().MarkStale(revision, Workspace, RevisionGUID, Error, &before)) {
         if (CacheRefusal) *CacheRefusal = Error;
         return false;
     }
     TDateTime date = 0;
     std::unique_ptr<TUploadFileStream> sent;
-    if (!GetAmazonFileProvider()->PutFile(Workspace, RevisionGUID, LocalFile, date, Error, &sent)) return false;
+    if (!GetAmazonFileProvider()->PutFile(Workspace, RevisionGUID, LocalFile, date, Error, &sent)) {
+        Cache().RestoreCopy(revision, Workspace, RevisionGUID, before);
+        return false;
+    }
     // Only a stored file goes into the cache: a refused upload leaves the cached copy as it was.
     // The cache takes the bytes sent from the upload's own open file, never the name again.
     if (revision && IntoCache)
@@ -82,23 +92,38 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
     // The callers report failures in their own words; the provider's text stays here.
     std::string error;
     const std::string targetGUID = TransferText(FieldText(Target, &IULB_DocumentRevision::GetGUID));
-    // Target's cached file takes Source's bytes first: its record must not call them Target's
-    // current version until they are stored as such.
-    if (!Cache().MarkStale(Target, targetWorkspace, targetGUID, error)) {
+    TCopyState before;
+    if (!Cache().MarkStale(Target, targetWorkspace, targetGUID, error, &before)) {
         if (CacheRefusal) *CacheRefusal = error;
         return false;
     }
-    TDateTime date = 0;
-    if (GetAmazonFileProvider()->GetFile(true, sourceWorkspace, TransferText(FieldText(Source, &IULB_DocumentRevision::GetGUID)),
-                                         path, date, error) != 1 ||
-        !FileExists(path)) {
+    // Source's bytes go to a folder of their own beside Target's cached file, under its name (the
+    // component is renamed by the file's kind): Target's cached file, which may hold the person's
+    // edits, changes only once the store holds the copy as Target's.
+    std::string folder = ExtractFilePath(path) + PartFilePrefix + std::to_string(::getpid()) + ".XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        Cache().RestoreCopy(Target, targetWorkspace, targetGUID, before);
         return false;
     }
-    RenameCopiedComponent(path, Source, Target);
+    const std::string copy = IncludeTrailingPathDelimiter(folder) + ExtractFileName(path);
+    TDateTime date = 0;
     std::unique_ptr<TUploadFileStream> sent;
-    if (!GetAmazonFileProvider()->PutFile(targetWorkspace, targetGUID, path, date, error, &sent)) return false;
-    Cache().StoreFile(Target, *sent, date);
-    return true;
+    bool stored =
+        GetAmazonFileProvider()->GetFile(true, sourceWorkspace, TransferText(FieldText(Source, &IULB_DocumentRevision::GetGUID)),
+                                         copy, date, error) == 1 &&
+        FileExists(copy);
+    if (stored) {
+        RenameCopiedComponent(copy, Source, Target);
+        stored = GetAmazonFileProvider()->PutFile(targetWorkspace, targetGUID, copy, date, error, &sent);
+    }
+    if (stored)
+        Cache().StoreFile(Target, *sent, date);
+    else
+        Cache().RestoreCopy(Target, targetWorkspace, targetGUID, before);
+    sent.reset();
+    ::unlink(copy.c_str());
+    ::rmdir(folder.c_str());
+    return stored;
 }
 
 void TUploadDownloadManager::RenameCopiedComponent(const std::string& FileName, IULB_DocumentRevision* Source,

@@ -9,6 +9,8 @@
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/DocumentManagerTesting.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "rtl/RT_Scrambler.h"
+#include "platform/vcl/MessageDialogs.h"
 #include "src/import/OldDesignLibrary.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <tuple>
@@ -440,9 +446,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, SecondClaimantTest, ::testing::ValuesIn(SecondCla
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Another host that read the index before the first document's file was cached knows no record
-// of it: the file there is one no record knows, so it is not written either. That host's index
-// then drops the first document's record (a list is read once), and the next host fetches the
-// first document's stored version into a place of its own: the edits stay where they were.
+// of it: the file there is one no record knows, so it is not written either. That host's write of
+// the index keeps the first document's record, which it did not change, so the next host opens the
+// person's edits where they were, with no download.
 TEST_F(SecondClaimantTest, AnotherHostThatReadTheIndexEarlierNeverWritesAFileItDoesNotKnow) {
     TFileCacheManager earlier;
     earlier.GetWorkspaceRecords(WorkspaceGUID);
@@ -456,12 +462,14 @@ TEST_F(SecondClaimantTest, AnotherHostThatReadTheIndexEarlierNeverWritesAFileItD
     EXPECT_NE(first, path);
     EXPECT_EQ("DOC-2 stored", TTempFolder::Read(path));
     EXPECT_EQ("DOC-1 edits", TTempFolder::Read(first));
+    const size_t gets = Requests("GET");
     std::string bytes;
-    EXPECT_NE(first, OpenedByTheNextHost(Working, bytes));
-    EXPECT_EQ("DOC-1 stored", bytes);
+    EXPECT_EQ(first, OpenedByTheNextHost(Working, bytes));
+    EXPECT_EQ("DOC-1 edits", bytes);
     EXPECT_EQ(path, OpenedByTheNextHost(second, bytes));
     EXPECT_EQ("DOC-2 stored", bytes);
-    EXPECT_EQ("DOC-1 edits", TTempFolder::Read(first));
+    EXPECT_EQ(gets, Requests("GET"));
+    EXPECT_TRUE(User.Shown.empty());
 }
 
 // A folder where a revision's cached file goes is nobody's file: the revision's file goes to a
@@ -711,6 +719,284 @@ TEST_F(DocumentFilesTest, AHostKilledAfterTheStoresAnswerLeavesTheNextHostDownlo
     EXPECT_EQ(later, TTempFolder::Read(opened));
     EXPECT_EQ(gets + 1, Requests("GET"));
 }
+
+// ---- the person's edits of a cached file
+
+// Acts on each request of a transfer as it begins (before it connects).
+class TAtEachRequest final : public IAmazonS3Feedback {
+public:
+    explicit TAtEachRequest(std::function<void(int Request)> Act) : FAct(std::move(Act)) {}
+    void BeginRequest() override { FAct(++FRequests); }
+    void EndRequest() override {}
+    void ShowStatus(const std::string&) override {}
+    void ShowWork(int64_t, int64_t) override {}
+    void BeginProgress(int32_t) override {}
+    void StepProgressBy(int32_t) override {}
+    void EndProgress() override {}
+    void ProcessPaintMessages() override {}
+    void ShowError(const std::string&) override {}
+
+private:
+    std::function<void(int)> FAct;
+    int FRequests = 0;
+};
+
+class EditedCopyTest;
+
+// A way the cache meets the working revision's cached file, which the person edited and never
+// uploaded.
+struct TEditedCopyWay {
+    const char* Name;
+    // Answers each revision whose current copy is then looked at, with the bytes it must hold.
+    std::vector<std::pair<std::string, std::string>> (*Act)(EditedCopyTest& Test);
+};
+
+void PrintTo(const TEditedCopyWay& Way, std::ostream* Out) { *Out << Way.Name; }
+
+class EditedCopyTest : public test::TDocumentManagerTest, public ::testing::WithParamInterface<TEditedCopyWay> {
+public:
+    static constexpr const char* Edits = "the person's edits, never uploaded";
+    static constexpr const char* Stored = "stored version";
+    static constexpr const char* Newer = "a newer version another host stored";
+
+    void SetUp() override {
+        test::TDocumentManagerTest::SetUp();
+        UpdateRevision(Working, &IULB_DocumentRevision::SetFilename, "spec.pdf");
+        UpdateRevision(RevisionB, &IULB_DocumentRevision::SetFilename, "spec.pdf");
+        StoreObject(Working, Stored);
+        Cached = Opened(Working);
+        ASSERT_NE("", Cached);
+        TTempFolder::Write(Cached, Edits);
+    }
+    void TearDown() override {
+        GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+        test::TDocumentManagerTest::TearDown();
+    }
+    std::string Key(const std::string& Revision) const { return std::string(KeyPrefix) + "/" + Revision; }
+    // What this host opens for the revision.
+    std::string Opened(const std::string& Revision) {
+        std::string path;
+        Docs->GetLocalRevisionFile(Revision, false, path);
+        return path;
+    }
+    // The bytes a cache manager reading the disk afresh serves as the revision's current copy.
+    std::string OpenedByTheNextHost(const std::string& Revision, std::string& Path) {
+        TFileCacheManager next;
+        std::string error;
+        EXPECT_TRUE(next.GetCachedFile(false, this->Revision(Revision).Get(), Workspace().Get(), error, Path)) << error;
+        return Path.empty() ? "<none>" : TTempFolder::Read(Path);
+    }
+    // Another host stores a newer version of the working revision (a minute later), and this host
+    // learns its time from the bucket.
+    void NewerStoredElsewhere() {
+        StoreObject(Working, Newer);
+        // The store dates an object by the time of its file.
+        bool dated = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Server.StoreFolder())) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name.find("._S3rver_object") == std::string::npos ||
+                TTempFolder::Read(entry.path().string()) != Newer)
+                continue;
+            std::filesystem::last_write_time(entry.path(), entry.last_write_time() + std::chrono::minutes(1));
+            dated = true;
+        }
+        EXPECT_TRUE(dated);
+        Docs->RefreshFileCache(WorkspaceGUID);
+    }
+    void SetPrivateKey(const std::string& Key) {
+        Set(Workspace(), &IULB_Workspace::SetAmazonS3PrivateKey, ScrambleText(Key, WorkspaceCredentialsKey));
+        GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
+    }
+    bool Failed() { return Caller->Count() == 1 && !Succeeded(); }
+    // Runs Act in a host of its own that may be killed; how it ended (waitpid's status). What it
+    // showed the person goes to ChildTold.
+    int InChild(const std::function<void()>& Act) {
+        int told[2];
+        EXPECT_EQ(0, ::pipe(told));
+        const pid_t child = fork();
+        EXPECT_GE(child, 0);
+        if (child == 0) {
+            ::close(told[0]);
+            vcl::HeadlessMessageDialogs().SetObserver(
+                [&](const vcl::TMessageDialog& d, TModalResult, vcl::TDialogAnswer) {
+                    const std::string line = d.Message + "\n";
+                    (void)!::write(told[1], line.data(), line.size());
+                });
+            Act();
+            _exit(0);
+        }
+        ::close(told[1]);
+        int status = 0;
+        EXPECT_EQ(child, waitpid(child, &status, 0));
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(told[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+        ::close(told[0]);
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            ChildTold.push_back(text.substr(start, end - start));
+        return status;
+    }
+    // Every message the person saw, in this host and in a child.
+    std::vector<std::string> Told() const {
+        std::vector<std::string> told = ChildTold;
+        for (const auto& shown : User.Shown) told.push_back(shown.Message);
+        return told;
+    }
+    // The files of the cache folder that hold the person's edits.
+    static std::vector<std::string> HoldingTheEdits() {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(GetFileCacheFolder()))
+            if (entry.is_regular_file() && TTempFolder::Read(entry.path().string()) == Edits)
+                found.push_back(entry.path().string());
+        return found;
+    }
+
+    TTempFolder Local;
+    std::string Cached;
+    std::vector<std::string> ChildTold;
+};
+
+using TServed = std::vector<std::pair<std::string, std::string>>;
+
+const TEditedCopyWay EditedCopyWays[] = {
+    {"AnUploadRefused",
+     [](EditedCopyTest& T) -> TServed {
+         T.SetPrivateKey("not-the-secret-key-of-this-account-0000");
+         EXPECT_TRUE(T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, T.Working, T.Cached));
+         EXPECT_TRUE(T.Failed());
+         T.SetPrivateKey(test::TS3TestServer::SecretKey);
+         return {{T.Working, EditedCopyTest::Edits}};
+     }},
+    {"AnUploadKilledAtItsConnect",
+     [](EditedCopyTest& T) -> TServed {
+         const int status = T.InChild([&] {
+             TAtEachRequest kill([](int) { raise(SIGKILL); });
+             GetAmazonFileProvider()->SetOperationFeedback(&kill);
+             T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, T.Working, T.Cached);
+         });
+         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+         EXPECT_EQ(EditedCopyTest::Stored, T.FetchObject(T.Key(T.Working)));
+         return {{T.Working, EditedCopyTest::Stored}};
+     }},
+    {"ACopyToTheWorkingRevisionRefused",
+     [](EditedCopyTest& T) -> TServed {
+         T.StoreObject(T.RevisionB, "revision B");
+         // The store answers the copy's GET and refuses its PUT.
+         TAtEachRequest refuse([&](int Request) {
+             if (Request == 2) GetAmazonFileProvider()->GetAccount(T.Workspace().Get())->SecretKey = "not-the-key";
+         });
+         GetAmazonFileProvider()->SetOperationFeedback(&refuse);
+         EXPECT_TRUE(T.Docs->CopyRevisionFileToWorking(T.Caller.Get(), nullptr, T.RevisionB, T.Working));
+         GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+         GetAmazonFileProvider()->RemoveAccount(T.WorkspaceGUID);
+         EXPECT_TRUE(T.Failed());
+         EXPECT_EQ(EditedCopyTest::Stored, T.FetchObject(T.Key(T.Working)));
+         return {{T.Working, EditedCopyTest::Edits}, {T.RevisionB, "revision B"}};
+     }},
+    {"ADownloadKilledAfterItsExchange",
+     [](EditedCopyTest& T) -> TServed {
+         T.NewerStoredElsewhere();
+         const int status = T.InChild([&] {
+             // The download's own file fits; the index written after it does not, which ends the host.
+             signal(SIGXFSZ, SIG_DFL);
+             rlimit limited{};
+             getrlimit(RLIMIT_FSIZE, &limited);
+             limited.rlim_cur = 128;
+             setrlimit(RLIMIT_FSIZE, &limited);
+             T.Opened(T.Working);
+         });
+         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+         return {{T.Working, EditedCopyTest::Newer}};
+     }},
+    {"AMoveToAnotherFolder",
+     [](EditedCopyTest& T) -> TServed {
+         const std::string old = T.AddFolder("Old", T.Opamps);
+         EXPECT_TRUE(T.Docs->MoveDocumentRevision(T.Caller.Get(), nullptr, T.Working, old));
+         T.Drain();
+         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         EXPECT_NE(T.Cached, T.Opened(T.Working));
+         return {{T.Working, EditedCopyTest::Edits}};
+     }},
+    {"ARenamedFolder",
+     [](EditedCopyTest& T) -> TServed {
+         EXPECT_TRUE(T.Docs->RenameDocumentFolder(T.Caller.Get(), nullptr, T.Opamps, "Op amps"));
+         T.Drain();
+         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         EXPECT_NE(T.Cached, T.Opened(T.Working));
+         return {{T.Working, EditedCopyTest::Edits}};
+     }},
+    {"AReconcileOfARemovedRevision",
+     [](EditedCopyTest& T) -> TServed {
+         T.DeleteRevision(T.Working);
+         T.Docs->RefreshFileCache(T.WorkspaceGUID);
+         return {};
+     }},
+    {"TwoHostsSavingTheirListsInTurn",
+     [](EditedCopyTest& T) -> TServed {
+         TFileCacheManager earlier;
+         earlier.GetWorkspaceRecords(T.WorkspaceGUID);
+         T.NewerStoredElsewhere();
+         // The host that read the list before writes it after.
+         T.StoreObject(T.RevisionB, "revision B");
+         std::string error, path;
+         EXPECT_TRUE(earlier.GetCachedFile(false, T.Revision(T.RevisionB).Get(), T.Workspace().Get(), error, path))
+             << error;
+         return {{T.Working, EditedCopyTest::Newer}, {T.RevisionB, "revision B"}};
+     }},
+    {"TwoHostsPublishingOnePlace",
+     [](EditedCopyTest& T) -> TServed {
+         // Two documents of one folder with one file name; each host fetches one of them.
+         const std::string x = T.AddDocumentRevision("spec.pdf", "Working", T.Parts);
+         const std::string y = T.AddDocumentRevision("spec.pdf", "Working", T.Parts);
+         T.StoreObject(x, "X stored");
+         T.StoreObject(y, "Y stored");
+         TFileCacheManager other;
+         bool meanwhile = false;
+         // While the other host's GET of X runs, this host caches Y at the place it chose for X.
+         TAtEachRequest during([&](int) {
+             if (meanwhile) return;
+             meanwhile = true;
+             EXPECT_NE("", T.Opened(y));
+         });
+         GetAmazonFileProvider()->SetOperationFeedback(&during);
+         std::string error, path;
+         EXPECT_TRUE(other.GetCachedFile(false, T.Revision(x).Get(), T.Workspace().Get(), error, path)) << error;
+         GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+         EXPECT_TRUE(meanwhile);
+         return {{x, "X stored"}, {y, "Y stored"}, {T.Working, EditedCopyTest::Edits}};
+     }},
+};
+
+// In every way the person's edits stay in the cache (where the revision's current copy is, or
+// kept aside under a name that says so, with the person told where), and neither this host nor
+// the next serves another version or another document's file as a revision's current copy.
+TEST_P(EditedCopyTest, KeepsThePersonsEditsAndServesOnlyTheRevisionsOwnVersion) {
+    const TServed expected = GetParam().Act(*this);
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::string> editsServedAt;
+    for (const auto& [revision, bytes] : expected) {
+        // The next host first: it reads only what the disk holds, before this host writes again.
+        std::string there;
+        EXPECT_EQ(bytes, OpenedByTheNextHost(revision, there)) << "the next host";
+        const std::string here = Opened(revision);
+        EXPECT_EQ(bytes, here.empty() ? "<none>" : TTempFolder::Read(here)) << "this host";
+        EXPECT_EQ(here, there);
+        if (bytes == Edits) editsServedAt.push_back(there);
+    }
+    const std::vector<std::string> holders = HoldingTheEdits();
+    EXPECT_FALSE(holders.empty()) << "the person's edits are gone";
+    const std::vector<std::string> told = Told();
+    for (const std::string& holder : holders) {
+        const bool current = std::find(editsServedAt.begin(), editsServedAt.end(), holder) != editsServedAt.end();
+        const bool toldWhere = std::any_of(told.begin(), told.end(), [&](const std::string& message) {
+            return message.find("\"" + holder + "\"") != std::string::npos;
+        });
+        EXPECT_TRUE(current || toldWhere) << holder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EditedCopyTest, ::testing::ValuesIn(EditedCopyWays),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace velmora

@@ -118,16 +118,40 @@ TEST_F(FileCacheManagerTest, AReconcileThatListsANewerObjectMakesTheNextRequestD
     EXPECT_EQ("new bytes", TTempFolder::Read(got));
 }
 
-TEST_F(FileCacheManagerTest, ARevisionMovedToAnotherFolderLosesItsOldCopy) {
+// The copy goes along to the revision's new place, without a download.
+TEST_F(FileCacheManagerTest, ARevisionMovedToAnotherFolderTakesItsCopyAlong) {
     StoreObject(RevisionB, "bytes");
     TFileCacheManager cache;
     std::string before, after;
     ASSERT_TRUE(Fetch(cache, RevisionB, before));
     UpdateRevision(RevisionB, &IULB_DocumentRevision::SetDocumentFolderGUID, Parts);
+    const size_t gets = Requests("GET");
     ASSERT_TRUE(Fetch(cache, RevisionB, after));
     EXPECT_EQ(CachePath("Main WS/Parts/LM358 [B].SymLib"), after);
     EXPECT_FALSE(FileExists(before));
     EXPECT_EQ("bytes", TTempFolder::Read(after));
+    EXPECT_EQ(gets, Requests("GET"));
+    TFileCacheManager next;
+    EXPECT_FALSE(next.GetWorkspaceRecords(WorkspaceGUID)->NeedsDownload(RevisionB, after));
+}
+
+// An answer without a Last-Modified dates the copy by its fetch: it is current from then on, here
+// and for the next host, until the bucket lists a newer object.
+TEST_F(FileCacheManagerTest, ACopyFetchedWithoutALastModifiedIsNotFetchedAgain) {
+    test::TCannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    TAmazonS3Settings settings = GetAmazonFileProvider()->Settings();
+    settings.RestEndpoint = server.BaseUrl();
+    GetAmazonFileProvider()->SetSettings(settings);
+    GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
+    TFileCacheManager cache;
+    std::string path;
+    ASSERT_TRUE(Fetch(cache, RevisionB, path)) << LastError;
+    EXPECT_EQ("hello", TTempFolder::Read(path));
+    TFileCacheManager next;
+    const TFileCacheRecord* record = next.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB);
+    ASSERT_NE(nullptr, record);
+    EXPECT_GT(record->LastDownloadLocal, 0);
+    EXPECT_FALSE(next.GetWorkspaceRecords(WorkspaceGUID)->NeedsDownload(RevisionB, path));
 }
 
 TEST_F(FileCacheManagerTest, ARevisionDeletedFromTheStoreLosesRecordAndFileAnUnlistedOneKeepsItsRecord) {

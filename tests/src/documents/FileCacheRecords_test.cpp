@@ -11,7 +11,9 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -26,11 +28,17 @@ constexpr const char* WorkspaceGUID = "W1";
 
 class FileCacheRecordsTest : public ::testing::Test {
 protected:
-    // A file in the cache folder with some bytes, its folders made.
-    std::string CachedFile(const std::string& relative, const std::string& bytes = "cached") const {
+    // A file in the cache folder with some bytes, its folders made; dated as the cache dates its
+    // copy of an object of time Copy, when given (else as the person's file).
+    std::string CachedFile(const std::string& relative, const std::string& bytes = "cached", TDateTime Copy = 0) const {
         const std::string path = GetFileCacheFolder() + relative;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         TTempFolder::Write(path, bytes);
+        if (Copy > 0) {
+            const timespec time = CopyTime(Copy);
+            const timespec times[2] = {time, time};
+            EXPECT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+        }
         return path;
     }
     // A list of the workspace as the index file holds it now.
@@ -128,9 +136,11 @@ TEST_F(FileCacheRecordsTest, RecordFileWritesBothDatesAndTheIndexFile) {
     EXPECT_EQ(nullptr, reloaded->GetRecord(1));
 }
 
+// The cache's own copy at the old place goes; a file the person changed there is kept aside
+// under a name that says so, and noted for the person.
 TEST_F(FileCacheRecordsTest, AFileRecordedElsewhereDeletesTheOldCopyOnly) {
     auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
-    const std::string before = CachedFile("Main WS/Parts/LM358 [B].SymLib", "old place");
+    const std::string before = CachedFile("Main WS/Parts/LM358 [B].SymLib", "old place", Day);
     const std::string after = CachedFile("Main WS/Moved/LM358 [B].SymLib", "new place");
     list->RecordFile("{R1}", before, Day);
     list->RecordFile("{R1}", after, Day + 1);
@@ -142,6 +152,18 @@ TEST_F(FileCacheRecordsTest, AFileRecordedElsewhereDeletesTheOldCopyOnly) {
     // Recorded again at the same place, nothing is deleted.
     list->RecordFile("{R1}", after, Day + 2);
     EXPECT_TRUE(FileExists(after));
+    EXPECT_TRUE(list->TakeKeptNotices().empty());
+
+    const std::string changed = CachedFile("Main WS/Parts/LM358 [C].SymLib", "the person's edits");
+    list->RecordFile("{R2}", changed, Day);
+    list->RecordFile("{R2}", CachedFile("Main WS/Moved/LM358 [C].SymLib", "new place"), Day + 1);
+    const std::string kept = GetFileCacheFolder() + "Main WS/Parts/LM358 [C] (not uploaded).SymLib";
+    EXPECT_FALSE(FileExists(changed));
+    EXPECT_EQ("the person's edits", TTempFolder::Read(kept));
+    EXPECT_EQ(std::vector<std::string>{"The file \"" + changed + "\" held changes that were not uploaded. They are kept as \"" +
+                                       kept + "\"."},
+              list->TakeKeptNotices());
+    EXPECT_TRUE(list->TakeKeptNotices().empty());
 }
 
 TEST_F(FileCacheRecordsTest, APathBelongsToOneRecord) {
@@ -289,9 +311,10 @@ protected:
 TEST_F(FileCacheReconcileTest, ListedTimesMakeStaleCopiesAndGoneRevisionsLoseRecordAndFile) {
     const std::string a = CachedFile("Main WS/a [A].pdf");
     const std::string b = CachedFile("Main WS/b [A].pdf");
-    const std::string gone = CachedFile("Main WS/gone.pdf");
+    const std::string gone = CachedFile("Main WS/gone.pdf", "cached", Day);
+    const std::string changed = CachedFile("Main WS/changed.pdf", "the person's edits");
     WriteIndex({Record("R1", Day, Day, a), Record("R2", Day, Day, b), Record("GONE", Day, Day, gone),
-                Record("r3", Day, Day, ""), Record("X1", Day, Day, "")});
+                Record("r3", Day, Day, ""), Record("X1", Day, Day, ""), Record("GONE2", Day, Day, changed)});
     auto list = Reloaded();
     List("ws1/R1", Day + 1.0 / 1440);  // changed a minute later
     List("ws1/R3", Day);               // listed, no record yet
@@ -310,6 +333,12 @@ TEST_F(FileCacheReconcileTest, ListedTimesMakeStaleCopiesAndGoneRevisionsLoseRec
     EXPECT_EQ("", r3->FilePath);
     EXPECT_EQ(nullptr, list->FindRecord("GONE"));
     EXPECT_FALSE(FileExists(gone));
+    // The person's changes to a gone revision's file stay, aside, and the person is told.
+    EXPECT_EQ(nullptr, list->FindRecord("GONE2"));
+    const std::string kept = GetFileCacheFolder() + "Main WS/changed (not uploaded).pdf";
+    EXPECT_FALSE(FileExists(changed));
+    EXPECT_EQ("the person's edits", TTempFolder::Read(kept));
+    EXPECT_EQ(std::vector<std::string>{KeptAsideNotice(changed, kept)}, list->TakeKeptNotices());
     EXPECT_EQ(nullptr, list->FindRecord("r3"));  // GUIDs match exactly
     EXPECT_EQ(nullptr, list->FindRecord("X1"));  // not a revision of this workspace
     EXPECT_TRUE(FileExists(a));
