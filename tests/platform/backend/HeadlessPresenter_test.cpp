@@ -403,6 +403,7 @@ TEST_F(HeadlessPresenterTest, TextTypedIntoAReadOnlyFieldFailsItsLineAndChangesN
     edit->SetName("Edit_Fixed");
     edit->SetBounds(120, 8, 100, 24);
     edit->SetParent(FMain);
+    edit->SetText("");
     edit->SetReadOnly(true);
     auto* rich = Create<TRichEdit>(FMain);
     rich->SetName("Rich_Fixed");
@@ -433,7 +434,8 @@ TEST_F(HeadlessPresenterTest, TextTypedIntoAReadOnlyFieldFailsItsLineAndChangesN
 
 // An empty word names nothing, although a hidden form may have an empty caption and a component
 // an empty name; and a caption two shown forms share is ambiguous, as a name two shown controls
-// share is (one of them hidden, the shown one is meant).
+// share is (one of them hidden, the shown one is meant). The forms are listed as the search takes
+// them: the focused one first.
 TEST_F(HeadlessPresenterTest, AnEmptyWordNamesNothingAndACaptionTwoShownFormsShareIsAmbiguous) {
     TAskDialog* nameless = Create<TAskDialog>(nullptr);
     nameless->SetName("");
@@ -456,8 +458,8 @@ TEST_F(HeadlessPresenterTest, AnEmptyWordNamesNothingAndACaptionTwoShownFormsSha
         {"click MainForm.\n", "test:1: an empty name names no control: \"MainForm.\""},
         {"click .Button_Open\n", "test:1: an empty name names no control: \".Button_Open\""},
         {"expect-modal \"\" cancel\n", "test:1: an empty name names no form: expect-modal takes a class, a name, a caption or *"},
-        {"click Twin\n", "test:1: Twin names several shown forms; name one: AskFirst AskSecond"},
-        {"type Twin.Edit_Name x\n", "test:1: Twin names several shown forms; name one: AskFirst AskSecond"},
+        {"click Twin\n", "test:1: Twin names several shown forms; name one: AskSecond AskFirst"},
+        {"type Twin.Edit_Name x\n", "test:1: Twin names several shown forms; name one: AskSecond AskFirst"},
     };
     for (const auto& c : cases) ExpectFails(c.Script, c.Error);
     EXPECT_EQ("", nameless->Caption());
