@@ -7,7 +7,6 @@
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
-#include "platform/vcl/TypInfo.h"
 #include "platform/win/WindowSystem.h"
 
 #include <algorithm>
@@ -50,15 +49,6 @@ bool ParseColour(const std::string& text, TColor& colour, std::string& error) {
         error = "not a colour: " + text;
         return false;
     }
-}
-
-// Typed text goes where a person's keys go: Control, named Name, or else the control with the focus.
-// A read-only field takes none, and the line says so, as it does for a disabled control.
-bool TakesTypedText(TControl* control, const std::string& name, std::string& error) {
-    if (!control) control = FindControl(GetFocus());
-    if (!control || !IsPublishedProp(*control, "ReadOnly") || GetOrdProp(*control, "ReadOnly") == 0) return true;
-    error = (name.empty() ? control->Name() : name) + " is read-only";
-    return false;
 }
 
 bool EnabledPoint(const TWords& a, TControl*& control, POINT& screen, std::string& error) {
@@ -344,9 +334,7 @@ void AddInputCommands(std::vector<TPresenterCommand>& commands) {
              PumpScript();
              return true;
          }},
-        {"type", "[CONTROL] TEXT",
-         "types text into the control with the focus (or focuses CONTROL first); a read-only one takes none: the "
-         "line fails",
+        {"type", "[CONTROL] TEXT", "types text into the control with the focus (or focuses CONTROL first)",
          [](const TWords& a, std::string& e) {
              if (a.size() == 2) {
                  TControl* control = FindInputControl(a[0], e);
@@ -356,19 +344,15 @@ void AddInputCommands(std::vector<TPresenterCommand>& commands) {
                      e = a[0] + " cannot take the focus";
                      return false;
                  }
-                 if (!TakesTypedText(control, a[0], e)) return false;
                  windowed->SetFocus();
                  PumpScript();
-             } else if (!TakesTypedText(nullptr, std::string(), e)) {
-                 return false;
              }
              win::PostText(rtl::Utf8ToUtf16(a.back()));
              PumpScript();
              return true;
          }},
         {"ime", "TEXT", "one input-method result (TEXT, any script) to the window with the focus",
-         [](const TWords& a, std::string& e) {
-             if (!TakesTypedText(nullptr, std::string(), e)) return false;
+         [](const TWords& a, std::string&) {
              win::PostImeResult(rtl::Utf8ToUtf16(a[0]));
              PumpScript();
              return true;

@@ -5,7 +5,6 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Menus.h"
-#include "platform/vcl/RichEdit.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -393,43 +392,6 @@ TEST_F(HeadlessPresenterTest, CommandsOnAControlBehindAModalFormFailAndChangeNot
     // A disabled control's own properties are still set.
     EXPECT_EQ(0, Run("set Button_Open Enabled False\nset Button_Open Enabled True\n")) << FErrors;
     EXPECT_TRUE(FMain->Find<TButton>("Button_Open")->Enabled());
-}
-
-// Text typed into a read-only field (named, or the one with the focus; by type or by an input
-// method) fails its line, which says so, as for a disabled control; the field stays as it was. A
-// field that takes text still does.
-TEST_F(HeadlessPresenterTest, TextTypedIntoAReadOnlyFieldFailsItsLineAndChangesNothing) {
-    auto* edit = Create<TEdit>(FMain);
-    edit->SetName("Edit_Fixed");
-    edit->SetBounds(120, 8, 100, 24);
-    edit->SetParent(FMain);
-    edit->SetText("");
-    edit->SetReadOnly(true);
-    auto* rich = Create<TRichEdit>(FMain);
-    rich->SetName("Rich_Fixed");
-    rich->SetBounds(120, 40, 100, 60);
-    rich->SetParent(FMain);
-    rich->SetReadOnly(true);
-    Pump();
-    const struct {
-        const char* Script;
-        const char* Error;
-    } cases[] = {
-        {"type Edit_Fixed x\n", "test:1: Edit_Fixed is read-only"},
-        {"type MainForm.Edit_Fixed x\n", "test:1: MainForm.Edit_Fixed is read-only"},
-        {"focus Edit_Fixed\ntype x\n", "test:2: Edit_Fixed is read-only"},
-        {"focus Edit_Fixed\nime x\n", "test:2: Edit_Fixed is read-only"},
-        {"type Rich_Fixed x\n", "test:1: Rich_Fixed is read-only"},
-        {"focus Rich_Fixed\ntype x\n", "test:2: Rich_Fixed is read-only"},
-    };
-    for (const auto& c : cases) {
-        ExpectFails(c.Script, c.Error);
-        EXPECT_EQ("", edit->Text());
-        EXPECT_EQ(0, rich->Lines()->Count()) << rich->Lines()->Text();
-    }
-    edit->SetReadOnly(false);
-    EXPECT_EQ(0, Run("type Edit_Fixed x\nfocus Edit_Fixed\ntype y\n")) << FErrors;
-    EXPECT_EQ("xy", edit->Text());
 }
 
 // An empty word names nothing, although a hidden form may have an empty caption and a component

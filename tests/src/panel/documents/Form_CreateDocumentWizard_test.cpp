@@ -152,32 +152,6 @@ TEST_F(CreateDocumentWizard, AChosenFileProposesItsNamesAndBackAndForwardKeepsTh
     EXPECT_EQ(0u, Caller->Count());
 }
 
-// The existing file is chosen with the path's browse button: its text is read-only, and a path
-// typed into it fails the line, which says so, instead of vanishing without a word.
-TEST_F(CreateDocumentWizard, APathTypedIntoTheReadOnlyFilePathFailsItsLine) {
-    const struct {
-        const char* Typing;
-        const char* Error;
-    } cases[] = {
-        {"type Edit_FilePath x\n", "test:5: Edit_FilePath is read-only"},
-        {"focus Edit_FilePath\ntype x\n", "test:6: Edit_FilePath is read-only"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Typing);
-        Run();
-        std::istringstream lines(std::string("expect-modal TCreateDocumentWizard\n"
-                                             "test-run\n"
-                                             "click RadioButton_ExistingFile\n"
-                                             "check Edit_FilePath ReadOnly True\n") +
-                                 c.Typing);
-        backend::TPresenterScript script(lines, "test");
-        std::string errors;
-        EXPECT_EQ(2, script.Run(errors));
-        EXPECT_EQ(c.Error, errors);
-    }
-    EXPECT_EQ(0u, Caller->Count());
-}
-
 TEST_F(CreateDocumentWizard, PropertiesAreCheckedBeforeTheSummary) {
     Run();
     RunScript(
