@@ -29,19 +29,21 @@ test: configure
 	@cmake --build $(BUILD) -j $(jobs) --target all benches
 	@cd $(BUILD) && ctest --output-on-failure -j $(jobs) --timeout 600
 
-# The tests built with AddressSanitizer and LeakSanitizer; any error or leak fails the run. Full
-# stacks on allocation let the suppressions (third-party caches only) match by function. Each test
-# suite runs in one process (a CTest entry per suite): starting a sanitized process per test cost
-# more than the tests. The reports need only function names and line tables (-g1), which halves
-# the compile time of full debug information; mapping the source folder to "." keeps the folder's
-# name out of the objects, so ccache shares them between clones and worktrees.
+# The tests built with AddressSanitizer and LeakSanitizer; any error or leak fails the run. The
+# suppressions (third-party caches only) name libraries, which the allocation's caller shows on the
+# frame-pointer stack an allocation keeps by default: no stack is unwound in full through every
+# library at each allocation (which made each sanitized program several times slower). Each test suite runs in one process (a CTest entry per suite):
+# starting a sanitized process per test cost more than the tests. The reports need only function
+# names and line tables (-g1), which halves the compile time of full debug information; mapping the
+# source folder to "." keeps the folder's name out of the objects, so ccache shares them between
+# clones and worktrees.
 SANITIZE_FLAGS = -fsanitize=address -fno-omit-frame-pointer -g1 -fdebug-prefix-map=$(CURDIR)=.
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS_BY_SUITE=ON -DVELMORA_BENCH_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(jobs)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:fast_unwind_on_malloc=0 \
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(jobs) --timeout 1200
 
 # Everything (module, platform, host, tools, tests and benches) built with clang, whose -Wall -Wextra

@@ -37,17 +37,19 @@ bool ShownToAPerson(TComponent* component) {
     return !form || form->Visible();
 }
 
-// The one of Found (components of one name) that a short name means: the one a person sees when
-// the others are hidden (the same grid on another tab), else the first. Several shown are
-// ambiguous: nil, and the error names them as their owners qualify them.
+// The one of Found (components of one name, or forms of one caption) that a short name means: the
+// one a person sees when the others are hidden (the same grid on another tab), else the first.
+// Several shown are ambiguous: nil, and the error names them as their owners qualify them.
 TComponent* ChooseNamed(const std::vector<TComponent*>& found, const std::string& name, std::string& error) {
     std::vector<TComponent*> shown;
     for (TComponent* c : found)
         if (ShownToAPerson(c)) shown.push_back(c);
     if (shown.empty()) return found.empty() ? nullptr : found.front();
     if (shown.size() == 1) return shown.front();
-    error = name + " names several shown controls; name one:";
-    for (TComponent* c : shown) error += " " + (c->Owner() ? c->Owner()->Name() + "." : std::string()) + c->Name();
+    const bool forms = std::all_of(shown.begin(), shown.end(), [](TComponent* c) { return dynamic_cast<TCustomForm*>(c); });
+    error = name + (forms ? " names several shown forms; name one:" : " names several shown controls; name one:");
+    for (TComponent* c : shown)
+        error += " " + (c->Owner() && !c->Owner()->Name().empty() ? c->Owner()->Name() + "." : std::string()) + c->Name();
     return nullptr;
 }
 
@@ -255,7 +257,9 @@ void WritePresenterLine(const std::string& line) {
 }
 
 bool ScriptNamesForm(TCustomForm& form, const std::string& word) {
-    return SameText(word, form.ClassName()) || SameText(word, form.Name()) || SameText(word, form.Caption());
+    // An empty word names nothing, though a form's name or caption may be empty.
+    return !word.empty() &&
+           (SameText(word, form.ClassName()) || SameText(word, form.Name()) || SameText(word, form.Caption()));
 }
 
 TControl* FindControlByPath(const std::string& path, std::string& error) {
@@ -266,6 +270,11 @@ TControl* FindControlByPath(const std::string& path, std::string& error) {
         start = dot + 1;
     }
     parts.push_back(path.substr(start));
+    // An empty part would name whatever has no name or caption: a hidden form with none.
+    if (std::any_of(parts.begin(), parts.end(), [](const std::string& part) { return part.empty(); })) {
+        error = "an empty name names no control: \"" + path + "\"";
+        return nullptr;
+    }
     TComponent* found = nullptr;
     for (TCustomForm* form : FormsInSearchOrder())
         if (SameText(form->Name(), parts[0]) || SameText(form->ClassName(), parts[0])) {
@@ -284,21 +293,25 @@ TControl* FindControlByPath(const std::string& path, std::string& error) {
         }
         if (!std::any_of(named.begin(), named.end(), ShownToAPerson)) named = firstForm;
         if (named.empty()) {
-            // A form by its caption, which may take several of the path's parts: the longest.
-            std::string caption;
+            // A form by its caption, which may take several of the path's parts: the longest. A
+            // caption two shown forms share is ambiguous, as a name is.
+            std::string caption, longest;
+            std::vector<TComponent*> titled;
             for (size_t part = 0; part < parts.size(); ++part) {
                 caption += (part ? "." : "") + parts[part];
+                std::vector<TComponent*> these;
                 for (TCustomForm* form : FormsInSearchOrder())
-                    if (SameText(form->Caption(), caption)) {
-                        found = form;
-                        next = part + 1;
-                        break;
-                    }
+                    if (SameText(form->Caption(), caption)) these.push_back(form);
+                if (these.empty()) continue;
+                titled = std::move(these);
+                longest = caption;
+                next = part + 1;
             }
-            if (!found) {
+            if (titled.empty()) {
                 error = "no control " + parts[0];
                 return nullptr;
             }
+            if (!(found = ChooseNamed(titled, longest, error))) return nullptr;
         } else if (!(found = ChooseNamed(named, parts[0], error))) {
             return nullptr;
         }

@@ -210,6 +210,10 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
          "with that result, without it the following lines drive it until it closes; one no form met "
          "fails the script at its end",
          [](const TWords& a, std::string& e) {
+             if (a[0].empty()) {
+                 e = "an empty name names no form: expect-modal takes a class, a name, a caption or *";
+                 return false;
+             }
              TModalResult result = mrNone;
              if (a.size() == 2 && !vcl::FindModalResult(a[1], result)) {
                  e = "not a modal result: " + a[1];

@@ -46,6 +46,8 @@ std::string TScriptDriver::DropExpectations() {
     std::string dropped;
     for (const TExpectation& e : FExpected) {
         if (!dropped.empty()) dropped += ", ";
+        // The line that announced it, which may lie many lines back.
+        if (!e.Position.empty()) dropped += e.Position + ": ";
         dropped += SameText(e.What, "menu") ? std::string("expect-menu") : "expect-modal " + e.What;
         if (e.Answer) dropped += " " + vcl::ModalResultName(e.Result);
     }

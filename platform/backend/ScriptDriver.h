@@ -29,7 +29,8 @@ public:
     // menu X", "the stop at ...", a held button); empty for a line of the script's own level.
     std::string Driving() const { return FDriving.empty() ? std::string() : FDriving.back(); }
     // Forgets every expectation not met yet (a line that failed leaves none behind for the lines
-    // after it); answers them as "expect-modal X, expect-menu" for the message, empty when none.
+    // after it); answers them for the message, each after the position of the line that announced
+    // it ("script:3: expect-modal X, script:5: expect-menu"), empty when none.
     std::string DropExpectations();
     void Reset();
 

@@ -223,7 +223,7 @@ TEST_F(HostDocuments, ATypedSessionGoesOnAfterAFailedExpectationAndShortNamesMea
     EXPECT_EQ(0, session.ExitCode) << session.Errors;
     // The one failed line, and what it dropped; nothing after it fails, nor the end.
     EXPECT_EQ("velmora-host: (standard input):4: unexpected modal form TDocumentFolderNameDialog \"Rename Folder\" "
-              "(expected Save As) (dropped: expect-modal Save As)\n",
+              "(expected Save As) (dropped: (standard input):3: expect-modal Save As)\n",
               session.Errors);
     EXPECT_TRUE(session.InOrder({"echo after-the-mismatch", "echo renamed-cancelled", "echo revisions"})) << session.Text();
     const std::vector<std::string> revisions = session.Between("echo revisions", "echo end-revisions");

@@ -1,4 +1,5 @@
 #include "host/HostLog.h"
+#include "tests/support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ public:
         struct sigaction interrupt {};
         interrupt.sa_handler = [](int) {};
         sigaction(SIGALRM, &interrupt, &FOld);
-        alarm(20);
+        alarm(velmora::test::Patience(20u));
     }
     ~TWaitBound() {
         alarm(0);

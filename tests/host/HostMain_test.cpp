@@ -5,6 +5,7 @@
 #include "tests/support/HasTools.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/RealHostTest.h"
+#include "tests/support/SanitizedBuild.h"
 
 #include "platform/rtl/FileUtils.h"
 
@@ -338,12 +339,12 @@ public:
         FInput = -1;
     }
     // Reads standard output (or error) until what was read holds Text or the pipe ends, for at most
-    // Ms of the real clock; true when it holds Text.
+    // Ms of the real clock (the build's patience: a guard against a hang); true when it holds Text.
     bool ReadOutputUntil(const std::string& text, int ms) { return ReadUntil(FOutput, Output, text, ms); }
     bool ReadErrorsUntil(const std::string& text, int ms) { return ReadUntil(FErrors, Errors, text, ms); }
-    // The exit code once the host ended within Ms; -1 when it did not.
+    // The exit code once the host ended within Ms (the build's patience); -1 when it did not.
     int Wait(int ms) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const auto deadline = std::chrono::steady_clock::now() + velmora::test::Patience(std::chrono::milliseconds(ms));
         int status = 0;
         while (waitpid(FChild, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() >= deadline) return -1;
@@ -356,7 +357,7 @@ public:
 
 private:
     static bool ReadUntil(int fd, std::string& read, const std::string& text, int ms) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const auto deadline = std::chrono::steady_clock::now() + velmora::test::Patience(std::chrono::milliseconds(ms));
         while (read.find(text) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd readable{fd, POLLIN, 0};

@@ -394,6 +394,34 @@ TEST_F(HostScript, TypedLinesForgiveTyposAndScriptFilesDoNot) {
     EXPECT_FALSE(broken.Has("echo two"));
 }
 
+// An expectation no line met is dropped by the next line that fails, however far below the line
+// that announced it, in the set-up or typed: the error names that line, so that a person sees
+// which announcement went.
+TEST_F(HostScript, AStaleExpectationDroppedByALaterFailingLineNamesTheLineThatAnnouncedIt) {
+    const std::string setup = Runner.Root().File("setup.txt"), typed = Runner.Root().File("typed.txt");
+    const struct {
+        const char* Setup;
+        const char* Typed;
+        std::string Error;
+    } cases[] = {
+        {"start\n", "echo one\nexpect-modal \"Save As\"\necho two\n\necho three\nclick NoSuchControl\necho four\n",
+         "(standard input):6: no control NoSuchControl (dropped: (standard input):2: expect-modal Save As)"},
+        {"start\nexpect-modal TForm_X cancel\nexpect-menu\n", "echo one\nclick NoSuchControl\necho four\n",
+         "(standard input):2: no control NoSuchControl (dropped: " + setup + ":2: expect-modal TForm_X mrCancel, " + setup +
+             ":3: expect-menu)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        velmora::test::TTempFolder::Write(setup, c.Setup);
+        velmora::test::TTempFolder::Write(typed, std::string(c.Typed) + "stop\n");
+        THostRun session = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + typed + "\"", "sh"},
+                                              {"--headless", "--script", setup, "--script", "-", "--interactive"});
+        EXPECT_EQ(0, session.ExitCode) << session.Errors;
+        EXPECT_EQ("velmora-host: " + c.Error + "\n", session.Errors);
+        EXPECT_TRUE(session.InOrder({"echo one", "echo four", "host shut-down ends"})) << session.Text();
+    }
+}
+
 // The clock's date as clock-date logs it, in milliseconds since 1970; -1 when no line shows it.
 long long LoggedClockDateMs(const THostRun& run) {
     const std::vector<std::string> lines = run.Starting("clock-date ");

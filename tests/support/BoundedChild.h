@@ -9,6 +9,7 @@
 // text (and the files the child left) in the parent. Assertions inside the action are not seen:
 // the child ends with _exit and reports nothing but its text.
 #include "tests/support/ProcessFile.h"
+#include "tests/support/SanitizedBuild.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -60,7 +61,8 @@ inline void WriteAll(int fd, const std::string& text) {
 
 }  // namespace bounded_detail
 
-// A few seconds: every reader under test answers in milliseconds when it is sound.
+// A few seconds: every reader under test answers in milliseconds when it is sound. The deadline
+// only guards against a hang: given as the plain build needs it, it takes this build's patience.
 inline TBoundedRun RunBounded(const std::function<std::string()>& action,
                               std::chrono::milliseconds deadline = std::chrono::seconds(5),
                               long long maxGrowthBytes = 256ll << 20) {
@@ -88,7 +90,7 @@ inline TBoundedRun RunBounded(const std::function<std::string()>& action,
     }
     ::close(ends[1]);
     const long long startResident = bounded_detail::ResidentBytes(child);
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = std::chrono::steady_clock::now() + Patience(deadline);
     TBoundedRun run;
     bool killed = false;
     while (true) {

@@ -153,7 +153,7 @@ inline THeldRun RunProgramHeldAt(THoldAt at, const std::string& fileName, const 
     held.Run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     held.Run.Out = TTempFolder::Read(out);
     held.Run.Err = TTempFolder::Read(err);
-    if (killed) held.Run.Err += "\n(killed: still running after " + std::to_string(deadline.count()) + " ms)";
+    if (killed) held.Run.Err += "\n(killed: still running after " + std::to_string(Patience(deadline).count()) + " ms)";
     return held;
 }
 

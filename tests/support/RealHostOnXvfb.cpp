@@ -128,8 +128,9 @@ bool TRealHostOnXvfb::Start(const std::string& script, std::string& why) {
             return std::find(lines.begin(), lines.end(), "host window drawn") != lines.end() &&
                    Shown(MainWindow).has_value();
         },
-        // A guard against a host that never shows: the sanitized host starts minutes slower.
-        Patience(60000));
+        // A guard against a host that never shows (the sanitized host starts minutes slower: the
+        // wait takes the build's patience).
+        60000);
     const std::string errors = TTempFolder::Read(FFolder.File("host-errors.txt"));
     if (errors.find("no window (") != std::string::npos || errors.find("built without SDL2") != std::string::npos)
         FUnavailable = "the host has no window under Xvfb here: " + errors;

@@ -4,7 +4,8 @@
 // (XTest), the windows found by their X geometry, the screen read back from the server. Beside it
 // the machine can be made busy, as a build beside a person's session makes it, where timing
 // matters. The host runs on the real clock, so these tests do too: every wait polls the real
-// clock and is bounded.
+// clock and is bounded, by what the plain build needs times the build's patience (a sanitized
+// host takes many times as long, its exit's leak check included).
 //
 // Xlib and XTest are loaded when used; Unavailable() says why the host's window cannot be had
 // (no Xvfb, no XTest, a build without SDL2), and the test skips with it.
@@ -78,10 +79,11 @@ public:
     // closed tells its own saying from one of another window's before it.
     size_t UncoveredDrawn(const std::string& window) const;
     // Asks the main window to close as a window manager does (WM_DELETE_WINDOW), waits up to
-    // Ms for the host to end, and answers the run: its exit code (-1 when it had to be killed),
-    // its log and its standard error.
+    // Ms (the build's patience) for the host to end, and answers the run: its exit code (-1 when
+    // it had to be killed), its log and its standard error.
     THostRun Close(int ms = 20000);
-    // Waits up to Ms for the host to end by itself; killed after that (exit code -1).
+    // Waits up to Ms (the build's patience) for the host to end by itself; killed after that (exit
+    // code -1).
     THostRun Finish(int ms);
 
     // The host's top-level windows, bottom to top; mapped or not.
@@ -113,7 +115,8 @@ public:
     void Key(const char* name) { FInput->Key(name); }
     void Chord(std::initializer_list<const char*> names) { FInput->Chord(names); }
 
-    // Polls Done on the real clock every 20 ms for up to Ms; false when it never held.
+    // Polls Done on the real clock every 20 ms for up to Ms (the build's patience); false when it
+    // never held.
     static bool WaitUntil(const std::function<bool()>& done, int ms);
     // A rest of Ms on the real clock, as a person's hand rests.
     static void Pause(int ms);

@@ -30,13 +30,14 @@ struct TProgramRun {
 };
 
 // Waits for the child pid; past a deadline (zero: none) kills it and answers false. The deadline
-// is real time: a program blocked on a FIFO is not woken by any clock of the test's.
+// is real time: a program blocked on a FIFO is not woken by any clock of the test's. It only
+// guards against a hang: given as the plain build needs it, it takes this build's patience.
 inline bool WaitForProgram(pid_t pid, int& status, std::chrono::milliseconds deadline) {
     const int pidfd = deadline.count() > 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
     bool ended = true;
     if (pidfd >= 0) {
         pollfd p{pidfd, POLLIN, 0};
-        ended = ::poll(&p, 1, int(deadline.count())) > 0;
+        ended = ::poll(&p, 1, int(Patience(deadline).count())) > 0;
         ::close(pidfd);
         if (!ended) ::kill(pid, SIGKILL);
     }
@@ -75,7 +76,7 @@ inline TProgramRun RunCommandIn(std::vector<std::string> command, const TTempFol
     posix_spawn_file_actions_destroy(&actions);
     if (outputTo.empty()) run.Out = TTempFolder::Read(out);
     run.Err = TTempFolder::Read(err);
-    if (killed) run.Err += "\n(killed: still running after " + std::to_string(deadline.count()) + " ms)";
+    if (killed) run.Err += "\n(killed: still running after " + std::to_string(Patience(deadline).count()) + " ms)";
     return run;
 }
 
@@ -169,9 +170,10 @@ inline TProgramRun RunProgramWritingToClosedPipe(const std::string& program, con
     return run;
 }
 
-// Long enough for any tool to refuse what it is given, on a busy machine (a sanitized tool at a load
-// of 40 took longer than ten seconds); a tool that waits on a pipe nobody writes never ends.
-inline constexpr std::chrono::milliseconds NoFileRunDeadline = Patience(std::chrono::milliseconds(10000));
+// Long enough for any tool to refuse what it is given, on a busy machine (the sanitized build's
+// patience on top: a sanitized tool at a load of 40 took longer than ten seconds); a tool that
+// waits on a pipe nobody writes never ends.
+inline constexpr std::chrono::milliseconds NoFileRunDeadline = std::chrono::milliseconds(10000);
 
 // As RunProgram, killed past a real-clock deadline: for a run given a FIFO or a device, which a
 // program that blocks on it or reads it without end fails in bounded time.

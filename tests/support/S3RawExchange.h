@@ -1,6 +1,8 @@
 #pragma once
 // Requests sent to a local S3 server byte for byte, as a given client sends them, and the answer
 // read back whole: for the tests of what the server answers, apart from our own client.
+#include "tests/support/SanitizedBuild.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -49,10 +51,11 @@ inline std::string Md5Hex(const std::string& bytes) {
     return hex;
 }
 
-// What the server sends on Fd until it closes, within a bound far above its answer time.
+// What the server sends on Fd until it closes, within a bound far above its answer time (the
+// build's patience).
 inline std::string ReadUntilClosed(int fd) {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(10));
     for (char buffer[65536];;) {
         pollfd p{fd, POLLIN, 0};
         if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;

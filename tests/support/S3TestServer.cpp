@@ -1,5 +1,6 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/S3TestServer.h"
+#include "tests/support/SanitizedBuild.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -144,7 +145,9 @@ TNodeServer::TNodeServer(const std::string& script, const std::vector<std::strin
     }
     close(out[1]);
     std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A guard against a server that never says it listens (the build's patience: beside a
+    // sanitized suite the machine is slow).
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(30));
     while (seen.find('\n') == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         pollfd p{out[0], POLLIN, 0};

@@ -717,7 +717,7 @@ std::string LogOnceTheWindowShows(const std::string& logFile) {
             log = TTempFolder::Read(logFile);
             return log.find("host shows its window") != std::string::npos || log.find("running headless") != std::string::npos;
         },
-        Patience(std::chrono::seconds(60)));
+        std::chrono::seconds(60));
     return log;
 }
 
@@ -832,7 +832,7 @@ TEST(MakeRun, TheLogGetsEveryLineWhileTheTerminalIsNotRead) {
     const std::string logFile = folder.File("root/.local/state/velmora/run.log");
     std::string log;
     WaitUntil([&] { return (log = TTempFolder::Read(logFile)).find("\nhost exits ") != std::string::npos; },
-              Patience(std::chrono::seconds(60)));
+              std::chrono::seconds(60));
     ASSERT_NE(std::string::npos, log.find("\nhost exits 0\n")) << "the log stopped at " << log.size() << " bytes";
     size_t at = 0;
     for (int i = 0; i < count; ++i) {
@@ -854,7 +854,7 @@ TEST(MakeRun, CtrlCLeavesNoServerBehind) {
     EXPECT_NE(0, run.Wait());
     // The server has the interrupt too and ends by itself; on a busy machine that may come a
     // moment after the script has ended.
-    WaitUntil([&] { return !Running(pid); }, Patience(std::chrono::seconds(10)));
+    WaitUntil([&] { return !Running(pid); }, std::chrono::seconds(10));
     EXPECT_FALSE(Running(pid));
     EXPECT_EQ(std::vector<std::string>{}, ProcessesUsing(folder.Path().string()));
 }
@@ -1041,7 +1041,7 @@ TEST_P(MakeRunCutShort, TheNextRunMakesTheSamplesWhole) {
         } else {
             // The account is being given (its error file made): the records are loaded by now.
             const std::string given = folder.File("root/.local/state/velmora/portal.err");
-            WaitUntil([&] { return std::filesystem::exists(given); }, Patience(std::chrono::seconds(60)));
+            WaitUntil([&] { return std::filesystem::exists(given); }, std::chrono::seconds(60));
             ASSERT_TRUE(std::filesystem::exists(given)) << first.Err();
             // A write the interrupt cuts short leaves its journal beside the store it makes.
             const std::vector<std::string> making = BesideTheStore(folder);
@@ -1068,14 +1068,14 @@ INSTANTIATE_TEST_SUITE_P(FirstRuns, MakeRunCutShort, ::testing::ValuesIn(CutShor
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Long enough for a whole run on a busy machine; a run that never ends fails here.
-constexpr std::chrono::seconds RunDeadline = Patience(std::chrono::seconds(90));
+constexpr std::chrono::seconds RunDeadline = std::chrono::seconds(90);
 
 const std::string RunLog = "root/.local/state/velmora/run.log";
 
 // Waits until the run's log holds `text` (true), or 60 seconds pass.
 bool LogHolds(const TTempFolder& folder, const std::string& text) {
     return WaitUntil([&] { return TTempFolder::Read(folder.File(RunLog)).find(text) != std::string::npos; },
-                     Patience(std::chrono::seconds(60)));
+                     std::chrono::seconds(60));
 }
 
 // The descriptors a launcher or a service may leave closed.
@@ -1488,7 +1488,7 @@ const TEnding Endings[] = {
          SaidInItsWords(run, ErrorsGone);
          run.Type("nonsense\n");
          EXPECT_TRUE(WaitUntil([&] { return run.Log().find("unknown command: nonsense") != std::string::npos; },
-                               Patience(std::chrono::seconds(60))));
+                               std::chrono::seconds(60)));
          GoesOnAfter(run, ErrorsGone);
          EXPECT_EQ(std::string::npos, run.Seen().find("unknown command: nonsense")) << run.Seen();
      },
@@ -1591,7 +1591,7 @@ TEST(MakeRun, TheServerStopsWithTheHostWhileTheTerminalIsPaused) {
     run.Send(script);
     run.CloseInput();
     ASSERT_TRUE(LogHolds(folder, "\nhost exits 0\n"));
-    WaitUntil([&] { return !Running(server); }, Patience(std::chrono::seconds(30)));
+    WaitUntil([&] { return !Running(server); }, std::chrono::seconds(30));
     EXPECT_FALSE(Running(server));
     // Read again, the terminal gets every answer and the run ends.
     EXPECT_TRUE(run.WaitFor("\necho line 2999 ")) << run.Out().size();

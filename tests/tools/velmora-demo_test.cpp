@@ -6,6 +6,7 @@
 #include "tests/support/HasTools.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/ProcessFile.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 
@@ -297,18 +298,19 @@ TEST(VelmoraDemo, OnItsOwnXvfbItDrawsWithoutGlAndEndsWhenTheServerGoesAway) {
         ignored != std::string::npos && (std::stoull(signals.substr(ignored + 8, 16), nullptr, 16) >> (SIGPIPE - 1)) & 1;
 
     // The demo must end by itself once the server is gone; a demo stuck on the dead connection is
-    // stopped after a generous bound, so that the failure says so instead of running into CTest's limit.
+    // stopped after a generous bound (a minute, the build's patience), so that the failure says so
+    // instead of running into CTest's limit.
     const int demoEnd = int(syscall(SYS_pidfd_open, demo, 0));
     xvfb.Stop();
     pollfd ended{demoEnd, POLLIN, 0};
-    const bool endedByItself = demoEnd >= 0 && poll(&ended, 1, 60'000) == 1;
+    const bool endedByItself = demoEnd >= 0 && poll(&ended, 1, velmora::test::Patience(60'000)) == 1;
     if (demoEnd >= 0) close(demoEnd);
     if (!endedByItself) kill(demo, SIGKILL);
     ReadAll(outPipe[0]);
     close(outPipe[0]);
     int status = 0;
     waitpid(demo, &status, 0);
-    ASSERT_TRUE(endedByItself) << "velmora-demo still ran a minute after its X server went away";
+    ASSERT_TRUE(endedByItself) << "velmora-demo still ran " << velmora::test::Patience(60) << " s after its X server went away";
     const std::string err = TTempFolder::Read(folder.File("stderr"));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "SDL has no video under Xvfb here: " << err;
 

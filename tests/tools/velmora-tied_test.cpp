@@ -3,6 +3,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/ProcessFile.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST_P(VelmoraTied, TheProgramEndsWithItsParent) {
     const std::string written = TTempFolder::Read(pidFile);
     ASSERT_FALSE(written.empty()) << "the parent wrote no pid: " << parent.Err;
     const pid_t tied = std::stoi(written);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test::Patience(std::chrono::seconds(30));
     while (Runs(tied) && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 20);
     const bool left = Runs(tied);
     if (left) kill(tied, SIGKILL);

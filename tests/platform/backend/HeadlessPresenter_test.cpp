@@ -394,6 +394,45 @@ TEST_F(HeadlessPresenterTest, CommandsOnAControlBehindAModalFormFailAndChangeNot
     EXPECT_TRUE(FMain->Find<TButton>("Button_Open")->Enabled());
 }
 
+// An empty word names nothing, although a hidden form may have an empty caption and a component
+// an empty name; and a caption two shown forms share is ambiguous, as a name two shown controls
+// share is (one of them hidden, the shown one is meant). The forms are listed as the search takes
+// them: the focused one first.
+TEST_F(HeadlessPresenterTest, AnEmptyWordNamesNothingAndACaptionTwoShownFormsShareIsAmbiguous) {
+    TAskDialog* nameless = Create<TAskDialog>(nullptr);
+    nameless->SetName("");
+    nameless->SetCaption("");
+    TAskDialog* twins[2] = {Create<TAskDialog>(nullptr), Create<TAskDialog>(nullptr)};
+    twins[0]->SetName("AskFirst");
+    twins[1]->SetName("AskSecond");
+    for (TAskDialog* twin : twins) {
+        twin->SetCaption("Twin");
+        twin->Show();
+    }
+    Pump();
+    const struct {
+        const char* Script;
+        const char* Error;
+    } cases[] = {
+        {"click \"\"\n", "test:1: an empty name names no control: \"\""},
+        {"check \"\" Visible False\n", "test:1: an empty name names no control: \"\""},
+        {"set \"\" Caption x\n", "test:1: an empty name names no control: \"\""},
+        {"click MainForm.\n", "test:1: an empty name names no control: \"MainForm.\""},
+        {"click .Button_Open\n", "test:1: an empty name names no control: \".Button_Open\""},
+        {"expect-modal \"\" cancel\n", "test:1: an empty name names no form: expect-modal takes a class, a name, a caption or *"},
+        {"click Twin\n", "test:1: Twin names several shown forms; name one: AskSecond AskFirst"},
+        {"type Twin.Edit_Name x\n", "test:1: Twin names several shown forms; name one: AskSecond AskFirst"},
+    };
+    for (const auto& c : cases) ExpectFails(c.Script, c.Error);
+    EXPECT_EQ("", nameless->Caption());
+    twins[0]->Hide();
+    Pump();
+    EXPECT_EQ(0, Run("type Twin.Edit_Name x\n")) << FErrors;
+    EXPECT_EQ("x", twins[1]->Find<TEdit>("Edit_Name")->Text());
+    EXPECT_EQ("", twins[0]->Find<TEdit>("Edit_Name")->Text());
+    for (TAskDialog* form : {nameless, twins[0], twins[1]}) form->Free();
+}
+
 TEST_F(HeadlessPresenterTest, BadLinesNameTheirProblem) {
     const struct {
         const char* Script;
