@@ -218,7 +218,11 @@ server_pid=$!
 
 # ---- The store and the workspace's account, while the server starts -----------------------------
 # (The account names the bucket, not the server's address.)
-store=$("$bin/velmora-portal" path)
+# What the set-up programs say goes through this script, never straight to the terminal: a run
+# killed meanwhile leaves the program writing into a pipe nobody reads, and its complaint would
+# print after the prompt returned.
+set_up_err=$logdir/set-up.err
+store=$("$bin/velmora-portal" path 2>"$set_up_err") || fail "$(sed 's/^velmora-portal: //' "$set_up_err")"
 samples=$here/run-samples
 # An empty store file is a store whose making was cut short: it holds nothing, so it is made anew
 # with the samples. A write-ahead log with content beside it may hold records, and a link may
@@ -248,7 +252,8 @@ if [ ! -e "$store" ] && [ ! -L "$store" ]; then
     }
     making=$making_folder/$(basename -- "$store")
     target=$making
-    "$bin/velmora-portal" --store "$making" create >/dev/null || fail "cannot make the portal store $making"
+    "$bin/velmora-portal" --store "$making" create >/dev/null 2>"$set_up_err" ||
+        fail "cannot make the portal store $making: $(sed 's/^velmora-portal: //' "$set_up_err")"
     why=$("$samples/load.sh" records "$bin" "$making" 2>&1) || fail "$why"
 fi
 portal_err=$logdir/portal.err

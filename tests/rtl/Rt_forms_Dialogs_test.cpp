@@ -12,6 +12,7 @@
 #include "rtl/RT_WindowUtils.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClient.h"
 
@@ -333,21 +334,21 @@ TEST_F(DialogBases, ADialogWhoseBoundsCannotBeStoredStillClosesAndSaysSoOnce) {
             TRegistryIniFile ini(BoundsKey);
             ini.WriteInteger("TSizeableDialog", "Width", 333);
         }
-        // The registry's replacement file cannot be made: every write of the user's hive fails. (A
-        // folder that is not empty, so that clearing up after a failed write cannot remove it.)
-        const std::string blocker = win::RegistryFolder() + "/HKEY_CURRENT_USER.reg.tmp" + std::to_string(getpid());
-        std::filesystem::create_directories(blocker);
-        TTempFolder::Write(blocker + "/keep", "");
         Messages.clear();
         auto* dialog = Make<TSizeableDialog>();
-        EXPECT_EQ(mrOk, RunModal(dialog, {[&] {
-                                             dialog->SetBounds(10, 10, 555, 444);
-                                             dialog->Find<TButton>("Button_OK")->Click();
-                                         }}));
+        {
+            // The registry's folder takes no file: no replacement of the user's hive can be made,
+            // so every write of it fails.
+            velmora::test::TReadOnlyFolder blocked(win::RegistryFolder());
+            ASSERT_FALSE(blocked.Writable());
+            EXPECT_EQ(mrOk, RunModal(dialog, {[&] {
+                                                 dialog->SetBounds(10, 10, 555, 444);
+                                                 dialog->Find<TButton>("Button_OK")->Click();
+                                             }}));
+        }
         EXPECT_FALSE(dialog->Visible());
         ASSERT_EQ(1u, Messages.size());
         EXPECT_NE(std::string::npos, Messages[0].find("Fail")) << Messages[0];
-        std::filesystem::remove_all(blocker);
         win::DiscardRegistryCache();
         EXPECT_EQ(keyExists ? 333 : -99999, StoredValue("TSizeableDialog", "Width"));
         // Once the registry can be written again, the next close stores the bounds.

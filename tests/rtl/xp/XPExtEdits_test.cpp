@@ -6,6 +6,7 @@
 #include "platform/win/SpecialFolders.h"
 #include "rtl/RT_ClientProcs.h"
 #include "tests/rtl/xp/XPScriptedForm.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempFolder.h"
 
 #include <sys/stat.h>
@@ -204,9 +205,6 @@ TEST_F(ExtEditsTest, StoredValuesAreReadAsLinesWhateverTheyHold) {
 }
 
 TEST_F(ExtEditsTest, AKeyThatCannotBeWrittenLosesThatHistoryOnlyAndTheFormStillCloses) {
-    // A folder where the registry writes its temporary file makes every save fail.
-    const std::string blocker = win::RegistryFolder() + "/HKEY_CURRENT_USER.reg.tmp" + std::to_string(::getpid());
-    std::filesystem::create_directories(blocker);
     TForm* form = Create<TForm>(nullptr, TCustomForm::TNew{});
     auto* edit = new TXPHistoryEdit(form);
     edit->SetName("hedBlocked");
@@ -216,9 +214,14 @@ TEST_F(ExtEditsTest, AKeyThatCannotBeWrittenLosesThatHistoryOnlyAndTheFormStillC
     edit->SetText("lost");
     form->SetModalResult(mrOk);
     testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(form->Free());
+    {
+        // The registry's folder takes no file: no replacement of the hive can be made, so every
+        // save fails.
+        velmora::test::TReadOnlyFolder blocked(win::RegistryFolder());
+        EXPECT_FALSE(blocked.Writable());
+        EXPECT_NO_THROW(form->Free());
+    }
     const std::string said = testing::internal::GetCapturedStderr();
-    std::filesystem::remove_all(blocker);
     EXPECT_NE(std::string::npos, said.find("history of hedBlocked was not saved")) << said;
 }
 
