@@ -197,9 +197,12 @@ trap 'finish; exit 131' QUIT
 trap 'finish; exit 143' TERM
 
 # Prints a line on standard output; false when it cannot be written, with the reason in $why (a
-# full disk; "no one reads it": a pipe whose reader went away).
+# full disk; "no one reads it": a pipe whose reader went away). The program printf, not the shell's
+# own: the shell writes a pipe a line at a time, so a reader that takes the first lines and leaves
+# (`| head -5`) would end the run at the head's sixth line, before its log is begun; the program
+# writes the head in one piece, and the first line that finds the reader gone is in the log.
 print_out() {
-    { why=$(printf '%s\n' "$1" 2>&1 >&3); } 3>&1 && return
+    { why=$(env printf '%s\n' "$1" 2>&1 >&3); } 3>&1 && return
     why=${why##*: }
     why=${why:-no one reads it}
     return 1
