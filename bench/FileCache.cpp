@@ -21,6 +21,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
+#include "bench/BenchGuids.h"
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 
@@ -42,11 +43,7 @@ constexpr const char* WorkspaceGUID = "{5EED0800-0000-4000-8000-0000000000AA}";
 
 using velmora::bench::ThreadSeconds;
 
-std::string Guid(int i) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-1D2C-4B3A-9F8E-%012X}", unsigned(i) * 2654435761u, unsigned(i));
-    return text;
-}
+std::string Guid(int i) { return velmora::bench::NumberedGuid(i); }
 
 // A workspace of Count document revisions in ten folders, its snapshot and index, and a cache
 // index with one current record per revision (written to disk once).

@@ -10,6 +10,7 @@
 // 20,000 records under 120 ms (below what one upload cost at commit ddd5a0d, which wrote the index
 // once per upload, holding its whole text: docs/building-and-testing.md has both); the index's cycle
 // at 20,000 records under 150 ms. The bare PUT is the figure the index's share stands beside.
+#include "bench/BenchGuids.h"
 #include "bench/BenchS3.h"
 #include "bench/BenchVerdict.h"
 
@@ -61,11 +62,7 @@ int64_t WrittenBytes() {
     return -1;
 }
 
-std::string Guid(int i) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-1D2C-4B3A-9F8E-%012X}", unsigned(i) * 2654435761u, unsigned(i));
-    return text;
-}
+std::string Guid(int i) { return velmora::bench::NumberedGuid(i); }
 
 // The local S3 server, the file provider pointed at it, and the 1 KB file that is uploaded.
 struct TServer {
