@@ -549,10 +549,27 @@ POINT TSdlPresenter::ScreenPoint(unsigned windowId, int x, int y) const {
     return POINT{place.x + x, place.y + y};
 }
 
+POINT TSdlPresenter::PointerPoint(bool button, unsigned windowId, int x, int y) {
+    // SDL places a press, a release and the moves it makes of them and of the pointer entering or
+    // leaving a window where it last had the pointer, in the window it holds the pointer for. While
+    // a button is down it holds the pointer for the window with the keyboard, which behind a modal
+    // form is not the one clicked, and its hold may reach the server a click later: that place is
+    // then another window's, or cut to that window's edge. The X event SDL handed on before them
+    // says where the server had the pointer. A press ends with its button's event; a crossing
+    // brings one move.
+    const TXPointerEvent x11 = FXPointer;
+    if (button || x11.Kind == TXPointerEvent::Crossing) FXPointer = TXPointerEvent{};
+    if (x11.Kind == TXPointerEvent::Button || (!button && x11.Kind == TXPointerEvent::Crossing))
+        return POINT{x11.RootX, x11.RootY};
+    return ScreenPoint(windowId, x, y);
+}
+
 void TSdlPresenter::Translate(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: PostQuitMessage(0); break;
-        case SDL_MOUSEMOTION: win::PostMouseMove(ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y)); break;
+        case SDL_MOUSEMOTION:
+            win::PostMouseMove(PointerPoint(false, e.motion.windowID, e.motion.x, e.motion.y));
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             // A click on a window of ours brings the keyboard back, wherever the click lands.
@@ -560,10 +577,12 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             const win::TMouseButton button = e.button.button == SDL_BUTTON_RIGHT    ? win::TMouseButton::Right
                                              : e.button.button == SDL_BUTTON_MIDDLE ? win::TMouseButton::Middle
                                                                                     : win::TMouseButton::Left;
-            win::PostMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ScreenPoint(e.button.windowID, e.button.x, e.button.y));
+            win::PostMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN,
+                                 PointerPoint(true, e.button.windowID, e.button.x, e.button.y));
             break;
         }
         case SDL_MOUSEWHEEL: {
+            FXPointer = TXPointerEvent{};
             POINT pt;
             GetCursorPos(&pt);
             win::PostMouseWheel(e.wheel.y * WHEEL_DELTA, pt);
@@ -609,6 +628,7 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             break;
         }
         case SDL_SYSWMEVENT:
+            FXPointer = XPointerEventOf(e);
             if (NoteXEvent(e))
                 for (const auto& [hwnd, window] : FWindows)
                     if (XWindowGone(window)) FChanged.insert(hwnd);

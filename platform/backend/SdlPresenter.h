@@ -27,6 +27,7 @@
 // framebuffer as large as it takes its window to be, so a window that another client resized
 // beyond the screen, or told so in a forged ConfigureNotify, is put back at its place before its
 // picture is copied.
+#include "platform/backend/SdlXConnection.h"
 #include "platform/win/WinUser.h"
 
 #include <functional>
@@ -115,6 +116,9 @@ private:
     void Translate(const SDL_Event& event);
     HWND WindowOfSdl(unsigned id) const;
     POINT ScreenPoint(unsigned windowId, int x, int y) const;
+    // The screen point of a mouse event (a button's, else a move) SDL gives in Window's terms, or
+    // of the X event it came of.
+    POINT PointerPoint(bool button, unsigned windowId, int x, int y);
 
     bool FStarted = false;
     std::function<void(const std::string&)> FDisplayLost;
@@ -130,6 +134,7 @@ private:
     void* FCursor = nullptr;
     HWND FActive = nullptr;    // the active window at the last look
     bool FFocusCheck = false;  // a window showed or went, or a click came, since the last look
+    TXPointerEvent FXPointer;  // the X event SDL handed on last, until a mouse event of SDL's takes it
 };
 
 }  // namespace velmora::backend

@@ -116,11 +116,14 @@ TXFocus XFocusAmong(const std::vector<SDL_Window*>& windows, SDL_Window** holder
 }
 
 void GiveXFocus(SDL_Window* window) {
-    if (SDL_SetWindowInputFocus(window) != 0) return;
+    if (SDL_SetWindowInputFocus(window) == 0) SyncXDisplay(window);
+}
+
+void SyncXDisplay(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     auto sync = XFunction<int (*)(Display*, Bool)>("XSync");
-    if (sync && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) sync(info.info.x11.display, False);
+    if (sync && window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) sync(info.info.x11.display, False);
 }
 
 void WatchXConnection(SDL_Window* window, void (*Lost)()) {
@@ -201,6 +204,21 @@ bool NoteXEvent(const SDL_Event& event) {
     if (x.type != DestroyNotify) return false;
     Trap.Gone.insert(x.xdestroywindow.window);
     return true;
+}
+
+TXPointerEvent XPointerEventOf(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return {};
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    switch (x.type) {
+        case ButtonPress:
+        case ButtonRelease:
+            // Buttons 4 to 7 turn the wheel: SDL makes no button of them.
+            if (x.xbutton.button >= 4 && x.xbutton.button <= 7) return {};
+            return {TXPointerEvent::Button, x.xbutton.x_root, x.xbutton.y_root};
+        case EnterNotify:
+        case LeaveNotify: return {TXPointerEvent::Crossing, x.xcrossing.x_root, x.xcrossing.y_root};
+        default: return {};
+    }
 }
 
 bool WaitForXInput(int timeoutMs) {

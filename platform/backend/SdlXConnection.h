@@ -36,6 +36,9 @@ TXFocus XFocusAmong(const std::vector<SDL_Window*>& windows, SDL_Window** holder
 // Gives Window the X keyboard focus and waits until the server has it there: keys that come after
 // reach that window.
 void GiveXFocus(SDL_Window* window);
+// Sends what SDL asked of the window's display and waits until the server handled it: the events
+// it sent for those requests are then in the connection's queue.
+void SyncXDisplay(SDL_Window* window);
 
 // Watches the X connection of the window's display; nothing for other video drivers, for a
 // second window. A process left to SIGPIPE's default then ignores it, so that a write to a dead
@@ -64,6 +67,13 @@ void DestroyGoneWindow(SDL_Window* window);
 // Takes note of an X event SDL hands on (SDL_SYSWMEVENT, when enabled); true when it says a
 // window was destroyed.
 bool NoteXEvent(const SDL_Event& event);
+// Where on the screen the server had the pointer at an X event SDL hands on: a button pressed or
+// let go, or the pointer entering or leaving a window. None for any other event, or off X.
+struct TXPointerEvent {
+    enum TKind { None, Button, Crossing } Kind = None;
+    int RootX = 0, RootY = 0;
+};
+TXPointerEvent XPointerEventOf(const SDL_Event& event);
 // Waits up to TimeoutMs for the watched display's connection to bring something (or a signal to
 // come); false, at once, when no display is watched. Unlike SDL's own wait, it sends nothing: SDL
 // 2.26 wakes itself with an event sent to its newest window, which the program may destroy while

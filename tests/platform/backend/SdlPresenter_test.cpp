@@ -5,6 +5,7 @@
 // holds active after menus, drop-down lists and dialogs closed, with no window manager running.
 #if VELMORA_HAVE_SDL2
 #include "platform/backend/SdlPresenter.h"
+#include "platform/backend/SdlXConnection.h"
 #include "platform/backend/XFramebuffer.h"
 #include "platform/dx/TreeListEdit.h"
 #include "platform/gdi/GdiFlush.h"
@@ -12,6 +13,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/Hooks.h"
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/HasTools.h"
 #include "tests/support/XClient.h"
@@ -21,6 +23,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -551,6 +554,16 @@ protected:
             return at.x == screen.x && at.y == screen.y;
         });
     }
+    // Until SDL's own requests (its hold of the pointer while a button is down, and its end) were
+    // answered and what the server sent for them was taken.
+    void SettleSdl() {
+        for (int round = 0; round < 3; ++round) {
+            FInput->Sync();
+            backend::SyncXDisplay(SDL_GetKeyboardFocus());
+            FPresenter->PumpEvents(0);
+            Pump();
+        }
+    }
     static bool HintShown() {
         THintWindow* hint = Application()->HintWindow();
         return hint && hint->HandleAllocated() && IsWindowVisible(hint->Handle());
@@ -613,6 +626,77 @@ TEST_F(SdlPresenterPointerOnXvfb, AHoverLookGoesWhenThePointerLeavesTheWindowOrE
             return !LooksHot(FSignIn);
         }));
     }
+}
+
+// A form behind a modal one: the modal form has the keyboard, and while a button is down SDL holds
+// the pointer for it, though the press lands on the form behind. Every press, release and move
+// reaches the window system where the X pointer was, never at the modal form's edge.
+TEST_F(SdlPresenterPointerOnXvfb, PressesOnTheFormBehindTheOneWithTheKeyboardArriveWhereThePointerWas) {
+    FPopup->Show();
+    EnableWindow(FForm->Handle(), FALSE);
+    Pump();
+    FPresenter->Present();
+    ASSERT_TRUE(Await([&] { return FInput->FocusWindow() > 1 && FInput->FocusWindow() != FFormXWindow; }))
+        << "the front form has the keyboard";
+    struct TEvent {
+        UINT Message;
+        POINT At;
+    };
+    std::vector<TEvent> seen;
+    HHOOK hook = win::SetHook(WH_MOUSE, [&](int code, WPARAM message, LPARAM info) {
+        if (code == HC_ACTION) seen.push_back(TEvent{UINT(message), reinterpret_cast<const MOUSEHOOKSTRUCT*>(info)->pt});
+        return LRESULT(0);
+    });
+    const POINT a{150, 200}, b{300, 250}, c{200, 300};
+    const struct {
+        const char* Name;
+        std::vector<POINT> Presses;  // where each press (and its release) happens, in turn
+        std::optional<POINT> DragTo;  // where the pointer goes with the button down, if anywhere
+    } cases[] = {
+        {"a click", {a}, std::nullopt},
+        {"a drag", {a}, b},
+        {"clicks one after another", {a, b, c}, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        seen.clear();
+        std::vector<POINT> places;
+        for (const POINT& at : row.Presses) {
+            FInput->MoveTo(at);
+            FInput->Button(1, true);
+            places.push_back(at);
+            if (row.DragTo) {
+                FInput->MoveTo(*row.DragTo);
+                places.push_back(*row.DragTo);
+            }
+            FInput->Button(1, false);
+        }
+        // What SDL asked of the server for these presses comes back before the look.
+        const POINT last = places.back();
+        ASSERT_TRUE(Await([&] {
+            POINT at;
+            GetCursorPos(&at);
+            return at.x == last.x && at.y == last.y;
+        }));
+        SettleSdl();
+        size_t presses = 0;
+        for (const TEvent& e : seen) {
+            const bool known = std::any_of(places.begin(), places.end(), [&](POINT p) { return p.x == e.At.x && p.y == e.At.y; });
+            EXPECT_TRUE(known) << "message " << std::hex << e.Message << std::dec << " at " << e.At.x << "," << e.At.y;
+            if (e.Message == WM_NCLBUTTONDOWN) {
+                ASSERT_LT(presses, row.Presses.size());
+                EXPECT_EQ(row.Presses[presses].x, e.At.x);
+                EXPECT_EQ(row.Presses[presses].y, e.At.y);
+                ++presses;
+            }
+        }
+        EXPECT_EQ(row.Presses.size(), presses) << "each press reached the form behind";
+        POINT at;
+        GetCursorPos(&at);
+        EXPECT_EQ(last.x, at.x);
+        EXPECT_EQ(last.y, at.y);
+    }
+    UnhookWindowsHookEx(hook);
 }
 
 }  // namespace
