@@ -7,6 +7,7 @@
 #include "platform/rtl/Unicode.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/TypInfo.h"
 #include "platform/win/WindowSystem.h"
 
 #include <algorithm>
@@ -49,6 +50,36 @@ bool ParseColour(const std::string& text, TColor& colour, std::string& error) {
         error = "not a colour: " + text;
         return false;
     }
+}
+
+// A read-only field takes no typed text: the line fails and says so, as a click on a disabled
+// control does. Word: the control as the line names it.
+bool TakesTypedText(TControl& control, const std::string& word, std::string& error) {
+    if (!IsPublishedProp(control, "ReadOnly") || GetOrdProp(control, "ReadOnly") == 0) return true;
+    error = word + " is read-only";
+    return false;
+}
+
+// A control as a refusal names it when the line did not: its name, or for a part with none (a
+// grid's cell editor) its class in the nearest named control around it.
+std::string ControlWord(TControl& control) {
+    if (!control.Name().empty()) return control.Name();
+    std::string word = control.ClassName();
+    for (TWinControl* around = control.Parent(); around; around = around->Parent())
+        if (!around->Name().empty()) return word + " in " + around->Name();
+    return word;
+}
+
+// Every line that types (type, ime) posts its text here: to the control with the focus, as a
+// person's keys go, unless that is a read-only field. Named is the control the line named (and
+// focused), Word how it named it.
+bool PostTypedText(TControl* named, const std::string& word, void (*post)(const std::u16string&),
+                   const std::u16string& text, std::string& error) {
+    TControl* focused = FindControl(GetFocus());
+    if (focused && !TakesTypedText(*focused, focused == named ? word : ControlWord(*focused), error)) return false;
+    post(text);
+    PumpScript();
+    return true;
 }
 
 bool EnabledPoint(const TWords& a, TControl*& control, POINT& screen, std::string& error) {
@@ -334,28 +365,28 @@ void AddInputCommands(std::vector<TPresenterCommand>& commands) {
              PumpScript();
              return true;
          }},
-        {"type", "[CONTROL] TEXT", "types text into the control with the focus (or focuses CONTROL first)",
+        {"type", "[CONTROL] TEXT",
+         "types text into the control with the focus (or focuses CONTROL first); a read-only one takes none: the line fails",
          [](const TWords& a, std::string& e) {
+             TControl* control = nullptr;
              if (a.size() == 2) {
-                 TControl* control = FindInputControl(a[0], e);
+                 control = FindInputControl(a[0], e);
                  auto* windowed = dynamic_cast<TWinControl*>(control);
                  if (!control) return false;
                  if (!windowed || !windowed->CanFocus()) {
                      e = a[0] + " cannot take the focus";
                      return false;
                  }
+                 // Refused before the focus moves, so that the failed line changes nothing.
+                 if (!TakesTypedText(*control, a[0], e)) return false;
                  windowed->SetFocus();
                  PumpScript();
              }
-             win::PostText(rtl::Utf8ToUtf16(a.back()));
-             PumpScript();
-             return true;
+             return PostTypedText(control, a.size() == 2 ? a[0] : std::string(), win::PostText, rtl::Utf8ToUtf16(a.back()), e);
          }},
-        {"ime", "TEXT", "one input-method result (TEXT, any script) to the window with the focus",
-         [](const TWords& a, std::string&) {
-             win::PostImeResult(rtl::Utf8ToUtf16(a[0]));
-             PumpScript();
-             return true;
+        {"ime", "TEXT", "one input-method result (TEXT, any script) to the window with the focus; a read-only one takes none",
+         [](const TWords& a, std::string& e) {
+             return PostTypedText(nullptr, std::string(), win::PostImeResult, rtl::Utf8ToUtf16(a[0]), e);
          }},
         {"key", "KEY...", "presses keys: Enter, Tab, Shift+Tab, Esc, Space, F1, Ctrl+A, Alt+N, Up, Down...",
          [](const TWords& a, std::string& e) {

@@ -36,20 +36,30 @@ protected:
                                                          "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + dfx::Beta +
                                                          "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
     }
-    // The script after the module's S3 settings, the store and the sign-in, with the panel wide
-    // enough for the grids (unless Dock says otherwise) and the Documents tab shown. The storage
-    // signs its requests with the date, and its server wants today's: the clock runs on the real date.
-    // Prologue runs before the module starts.
-    THostRun Run(const std::string& Body, const std::string& Dock = "dock-width 1000\n", const std::string& Prologue = "") {
+    // The module's S3 settings, the store and the sign-in, with the panel wide enough for the grids
+    // (unless Dock says otherwise) and the Documents tab shown. The storage signs its requests with
+    // the date, and its server wants today's: the clock runs on the real date. Prologue runs before
+    // the module starts.
+    std::string SetUpLines(const std::string& Dock = "dock-width 1000\n", const std::string& Prologue = "") {
         const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
-        const std::string script = "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" +
-                                   "registry " + settings + " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" +
-                                   "portal-store \"" + Store + "\"\nclock-date real\n" + Prologue + "start\n" + Dock +
-                                   "sign-in\npump\n" +
-                                   "select TopLevelTabs Documents\npump\n" + Body;
-        THostRun run = Runner.Run(script, {"--options-folder", Options});
+        return "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" + "registry " + settings +
+               " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" + "portal-store \"" + Store + "\"\nclock-date real\n" +
+               Prologue + "start\n" + Dock + "sign-in\npump\n" + "select TopLevelTabs Documents\npump\n";
+    }
+    // The script after the set-up lines.
+    THostRun Run(const std::string& Body, const std::string& Dock = "dock-width 1000\n", const std::string& Prologue = "") {
+        THostRun run = Runner.Run(SetUpLines(Dock, Prologue) + Body, {"--options-folder", Options});
         EXPECT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
         return run;
+    }
+    // A person's typed session (the lines Typed) after the set-up lines in a script file; a line
+    // that fails is reported and the session goes on.
+    THostRun RunTyped(const std::string& Typed) {
+        const std::string setup = Folder.File("setup.txt"), typed = Folder.File("typed.txt");
+        TTempFolder::Write(setup, SetUpLines());
+        TTempFolder::Write(typed, Typed);
+        return Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + typed + "\"", "sh"},
+                                  {"--headless", "--options-folder", Options, "--script", setup, "--script", "-", "--interactive"});
     }
     // The GETs of a revision's object in the server's log (the key's hyphens escaped).
     int Downloads(const std::string& RevisionGUID) {
@@ -206,20 +216,13 @@ TEST_F(HostDocuments, AUsersLinkLeadsToTheDItemsTabAndTheDocumentsTitleLinkBack)
 // announced again, the form by its caption as the messages print it, are driven as usual. A short
 // name that the hidden D-Items tab has too means the Documents tab's grid, which shows.
 TEST_F(HostDocuments, ATypedSessionGoesOnAfterAFailedExpectationAndShortNamesMeanTheShownControl) {
-    const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
-    const std::string setup = Folder.File("setup.txt"), typed = Folder.File("typed.txt");
-    TTempFolder::Write(setup, "registry " + settings + " RestEndpoint \"" + Server.RestEndpoint() + "\"\n" + "registry " + settings +
-                                  " SoapEndpoint \"" + Server.SoapEndpoint() + "\"\n" + "portal-store \"" + Store +
-                                  "\"\nclock-date real\nstart\ndock-width 1000\nsign-in\npump\nselect TopLevelTabs Documents\npump\n");
-    TTempFolder::Write(typed, ScriptLines({"expect-menu", "rclick " + Folders + " 60 64", "expect-modal \"Save As\"",
-                                           "select menu \"Rename Folder...\"", "echo after-the-mismatch", "expect-menu",
-                                           "rclick " + Folders + " 60 64", "expect-modal \"Rename Folder\" cancel",
-                                           "select menu \"Rename Folder...\"", "echo renamed-cancelled",
-                                           "treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
-                                           "treelist-click Grid_Revisions Revision=A", "pump", "echo revisions",
-                                           "treelist-dump Grid_Revisions", "echo end-revisions"}));
-    THostRun session = Runner.RunWindowed({"sh", "-c", "exec \"$@\" < \"" + typed + "\"", "sh"},
-                                          {"--headless", "--options-folder", Options, "--script", setup, "--script", "-", "--interactive"});
+    THostRun session = RunTyped(ScriptLines({"expect-menu", "rclick " + Folders + " 60 64", "expect-modal \"Save As\"",
+                                             "select menu \"Rename Folder...\"", "echo after-the-mismatch", "expect-menu",
+                                             "rclick " + Folders + " 60 64", "expect-modal \"Rename Folder\" cancel",
+                                             "select menu \"Rename Folder...\"", "echo renamed-cancelled",
+                                             "treelist-click " + Folders + " \"Document Folders=Specs\"", "pump",
+                                             "treelist-click Grid_Revisions Revision=A", "pump", "echo revisions",
+                                             "treelist-dump Grid_Revisions", "echo end-revisions"}));
     EXPECT_EQ(0, session.ExitCode) << session.Errors;
     // The one failed line, and what it dropped; nothing after it fails, nor the end.
     EXPECT_EQ("velmora-host: (standard input):4: unexpected modal form TDocumentFolderNameDialog \"Rename Folder\" "
@@ -230,6 +233,25 @@ TEST_F(HostDocuments, ATypedSessionGoesOnAfterAFailedExpectationAndShortNamesMea
     bool selected = false;
     for (const std::string& line : revisions) selected = selected || line.find("focused selected: \"A\"") != std::string::npos;
     EXPECT_TRUE(selected) << session.Text();
+}
+
+// The Create Document wizard's path of an existing file is read-only (its browse button chooses
+// the file): a path typed into it in a person's typed session, named by the line or with the focus
+// on it, by keys or by an input method, fails its line, which says so, and the path stays empty;
+// the session goes on in the wizard, which is cancelled as usual.
+TEST_F(HostDocuments, ATypedSessionRefusesAPathTypedIntoTheCreateDocumentWizardsReadOnlyPath) {
+    THostRun session = RunTyped(ScriptLines({"treelist-click " + Folders + " \"Document Folders=Specs\"", "pump", "expect-menu",
+                                             "expect-modal TCreateDocumentWizard", "rclick " + Documents + " 60 46",
+                                             "select menu \"Create Document...\"", "click RadioButton_ExistingFile",
+                                             "check Edit_FilePath ReadOnly True", "type Edit_FilePath report.pdf",
+                                             "focus Edit_FilePath", "type report.pdf", "ime report.pdf", "echo refused",
+                                             "check Edit_FilePath Text \"\"", "click CancelButton", "pump", "echo cancelled"}));
+    EXPECT_EQ(0, session.ExitCode) << session.Errors;
+    EXPECT_EQ("velmora-host: (standard input):9: Edit_FilePath is read-only\n"
+              "velmora-host: (standard input):11: Edit_FilePath is read-only\n"
+              "velmora-host: (standard input):12: Edit_FilePath is read-only\n",
+              session.Errors);
+    EXPECT_TRUE(session.InOrder({"echo refused", "echo cancelled", "host shut-down ends"})) << session.Text();
 }
 
 // A downloads list that is a FIFO (which a plain open would wait on for ever) and a workspace's

@@ -308,6 +308,8 @@ TEST_F(ComboTest, AfterOnlyHoveringEscapeKeepsTheTextAndEnterTakesTheHoveredItem
     EXPECT_EQ((std::vector<std::string>{"closeup", "change two", "select two"}), FLog);
 }
 
+// The characters come as the keyboard sends them, through the window system: a script's type
+// refuses a read-only field before any reaches it.
 TEST_F(ComboTest, AReadOnlyComboBoxIgnoresCharactersAndInTheListStylesEveryKey) {
     Fill({"one", "two", "three"});
     FCombo->SetItemIndex(0);
@@ -315,14 +317,16 @@ TEST_F(ComboTest, AReadOnlyComboBoxIgnoresCharactersAndInTheListStylesEveryKey) 
     FCombo->OnKeyPress = [&](TObject*, char16_t&) { ++keyPresses; };
     FCombo->SetReadOnly(true);
     Show();
-    Run("type t\nkey Down\nkey Alt+Down");
+    Type(u"t");
+    Run("key Down\nkey Alt+Down");
     EXPECT_EQ(0, keyPresses);
     EXPECT_EQ("one", FCombo->GetText());
     EXPECT_FALSE(FCombo->DroppedDown());
     Run("click Combo " + ButtonPoint());
     EXPECT_FALSE(FCombo->DroppedDown());
     FCombo->SetStyle(csDropDownList);
-    Run("key End\nkey Down\ntype t");
+    Run("key End\nkey Down");
+    Type(u"t");
     EXPECT_EQ("one", FCombo->GetText());
     EXPECT_EQ(0, keyPresses);
     // Without ReadOnly the same keys move.
@@ -331,6 +335,8 @@ TEST_F(ComboTest, AReadOnlyComboBoxIgnoresCharactersAndInTheListStylesEveryKey) 
     EXPECT_EQ("three", FCombo->GetText());
     Run("key Home\nkey Right");
     EXPECT_EQ("two", FCombo->GetText());
+    Type(u"t");
+    EXPECT_EQ(1, keyPresses) << "the same character reaches a combo box that is not read-only";
 }
 
 TEST_F(ComboTest, ItemIndexByCodeRaisesOnChangeAndOnSelectAndMinusOneEmptiesTheText) {

@@ -1,6 +1,7 @@
 #pragma once
-// The editing cases of the library's edit, driven as a user would: each sets the edit up, runs a
-// presenter script on the control named "Edit" and names the text and selection it leaves. The
+// The editing cases of the library's edit, driven as a user would: each sets the edit up, types
+// on the keyboard where it says, runs a presenter script on the control named "Edit" and names the
+// text and selection it leaves. The
 // edit's own test and the grid's wide-text cell editor both replay them.
 #include "platform/rtl/Unicode.h"
 #include "rtl/xp/XPEdits2.h"
@@ -22,6 +23,9 @@ struct TEditCase {
     int SelLength;
     // The case needs the edit's number formats.
     bool NumberFormat = false;
+    // Characters typed on the keyboard before the script, as the window system delivers them to
+    // the focus: a script's type refuses a read-only edit before any reaches it.
+    std::u16string Keyboard = {};
 };
 
 inline std::vector<TEditCase> EditCases() {
@@ -29,6 +33,7 @@ inline std::vector<TEditCase> EditCases() {
     auto none = [](TCustomXPEdit&) {};
     return {
         {"typing", none, "type abc\ncheck Edit Text abc\n", u"abc", 3, 0},
+        {"the keyboard's characters are typing", none, "check Edit Text abc\n", u"abc", 3, 0, false, u"abc"},
         {"undo restores the text before the first key", none, "type abc\nkey Ctrl+Z\n", u"", 0, 0},
         {"a second undo brings the typing back", none, "type abc\nkey Ctrl+Z Ctrl+Z\n", u"abc", 0, 3},
         {"alt+backspace undoes too", text(u"x"), "key End\ntype yz\nkey Alt+Backspace\n", u"x", 0, 1},
@@ -52,7 +57,7 @@ inline std::vector<TEditCase> EditCases() {
         {"ctrl+right lands after the spaces", text(u"ab-cd  ef"), "key Home Ctrl+Right\n", u"ab-cd  ef", 7, 0},
         {"the input method inserts its result once", none, "ime 日本語\n", u"日本語", 3, 0},
         {"read-only refuses typing and pasting", [](TCustomXPEdit& e) { e.SetWideText(u"ro"); e.SetReadOnly(true); PutOnClipboard(u"z"); },
-         "type abc\nkey Ctrl+V BackSpace Delete\n", u"ro", 2, 0},
+         "key Ctrl+V BackSpace Delete\n", u"ro", 2, 0, false, u"abc"},
         {"upper case converts ASCII letters only", [](TCustomXPEdit& e) { e.SetCharCase(ecUpperCase); }, "type aé\n", u"Aé", 2, 0},
         {"number filter drops what the format refuses", [](TCustomXPEdit& e) { e.SetNumberType(ntSignedInt); e.SetWideText(u""); },
          "type -1x2.5\n", u"-125", 4, 0, true},

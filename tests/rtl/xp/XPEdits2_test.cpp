@@ -27,6 +27,7 @@ TEST_F(XPEditTest, ScriptedEditingTable) {
         FEdit->SetText("");
         PutOnClipboard(u"");
         c.Setup(*FEdit);
+        Type(c.Keyboard);
         ASSERT_EQ(0, Run(EditCaseScript(c, *FEdit))) << FErrors;
         EXPECT_EQ(rtl::Utf16ToUtf8(c.Text), rtl::Utf16ToUtf8(FEdit->WideText()));
         EXPECT_EQ(c.SelStart, FEdit->SelStart());

@@ -64,6 +64,7 @@ TEST_F(XPDXEditTest, TheEditsEditingCasesReplayThroughATextColumnsEditor) {
         edit->SetText("");  // naming gave it its name as text
         PutOnClipboard(u"");
         c.Setup(*edit);
+        Type(c.Keyboard);
         ASSERT_EQ(0, Run(EditCaseScript(c, *edit))) << FErrors;
         EXPECT_EQ(rtl::Utf16ToUtf8(c.Text), rtl::Utf16ToUtf8(edit->WideText()));
         EXPECT_EQ(c.SelStart, edit->SelStart());
