@@ -343,10 +343,10 @@ TEST_F(NodeKinds, APrefixedFieldOfACacheListIsReadAsTheModuleReadsIt) {
                              "        </Records>\r\n"
                              "    </TDownloadList>\r\n"
                              "</Cache_TDownloadList>\r\n";
-    TDownloadList list;
-    ReadCacheListText(text, list);
-    ASSERT_EQ(list.Count(), 1);
-    EXPECT_EQ(list.GetRecord(0)->DownloadPath, "/srv/a.txt");
+    auto list = MakeSerializable<TDownloadList>();
+    ReadCacheListText(text, *list);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->GetRecord(0)->DownloadPath, "/srv/a.txt");
 
     const std::string in = Folder.File("in.xml"), out = Folder.File("out.xml");
     TTempFolder::Write(in, text);
@@ -357,7 +357,7 @@ TEST_F(NodeKinds, APrefixedFieldOfACacheListIsReadAsTheModuleReadsIt) {
     const TProgramRun roundTrip = Run("velmora-xml", {"roundtrip", in, out});
     EXPECT_EQ(roundTrip.Exit, 0) << roundTrip.Err;
     EXPECT_EQ(roundTrip.Err, "");
-    EXPECT_EQ(TTempFolder::Read(out), CacheListText(list));
+    EXPECT_EQ(TTempFolder::Read(out), CacheListText(*list));
 }
 
 }  // namespace
