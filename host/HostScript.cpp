@@ -698,6 +698,7 @@ bool THostScript::CaptureScreen(const std::string& file, std::string& error, boo
     }
     if (!paintOnly) Application()->ProcessMessages();
     velmora::win::ProcessPaintMessages();
+    velmora::win::RestartCaretBlink();
     if (!velmora::gdi::SaveBitmapToPng(velmora::win::ComposeScreen(), file, &error)) return false;
     HostLog().Write("capture " + Quoted(file) + " (the headless screen)");
     return true;

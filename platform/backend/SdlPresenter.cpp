@@ -414,6 +414,10 @@ void TSdlPresenter::SettleForCapture(bool paintOnly) {
         Present();
         SyncDisplay();
     }
+    // The caret shows as the headless screen has it at a capture, whatever time the rounds took.
+    win::RestartCaretBlink();
+    Present();
+    SyncDisplay();
 }
 
 void TSdlPresenter::Withdraw(HWND hwnd) {

@@ -70,6 +70,13 @@ void NotifyTextInput() {
 
 }  // namespace
 
+void RestartCaretBlink() {
+    TCaret& c = Caret();
+    if (!IsWindow(c.Window) || c.HideCount > 0 || c.HiddenForPaint) return;
+    if (!c.Drawn) Invert();
+    RestartBlink();
+}
+
 void HideCaretForPaint(TWindow* w) {
     TCaret& c = Caret();
     if (c.Window != w->Handle || c.HiddenForPaint) return;

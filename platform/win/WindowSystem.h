@@ -68,6 +68,9 @@ HBITMAP WindowSurface(HWND topLevel);
 // Paints what is pending and composes the shown top-level windows, back to front, onto the
 // screen surface; answers the screen surface.
 HBITMAP ComposeScreen();
+// A shown caret is drawn now and its blink begins again, as after a key: a picture taken before
+// the next blink shows it, so two captures of one moment agree whatever either clock did since.
+void RestartCaretBlink();
 
 // What a presenter hears: a top-level window was shown, hidden, moved, resized, retitled or
 // destroyed (changed), its picture changed (painted, in window coordinates), the cursor shape

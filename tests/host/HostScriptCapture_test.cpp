@@ -87,6 +87,40 @@ TEST_F(HostScriptCapture, HeadlessACaptureSavesTheHeadlessScreenOfThatMoment) {
     EXPECT_GT(velmora::test::DifferingPixels(after, before), 1000);
 }
 
+// The headless screen runs on the script's clock: a capture taken after more than the caret's blink
+// time shows the caret of the focused field as one taken at once, so it matches a window's capture.
+TEST_F(HostScriptCapture, HeadlessACaptureShowsTheCaretWhateverTimePassedSinceItWasPlaced) {
+    velmora::test::TS3TestServer server;
+    const std::string store = Folder.File("portal.db");
+    ASSERT_TRUE(velmora::test::LoadFixtureStore(cx::StoreName, store, Folder, &server));
+    const std::string options = Runner.Root().File("Options");
+    std::filesystem::create_directories(options);
+    TTempFolder::Write(options + "/Velmora.ini", std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
+                                                     "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta + "\r\n");
+    const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+    const std::string placed = Folder.File("placed.png");
+    std::string script = ScriptLines({"registry " + settings + " RestEndpoint \"" + server.RestEndpoint() + "\"",
+                                      "registry " + settings + " SoapEndpoint \"" + server.SoapEndpoint() + "\"",
+                                      "portal-store \"" + store + "\"", "start", "dock-width 1000", "sign-in", "pump",
+                                      "pump 500", "expect-menu", "rclick Grid_Categories 60 60",
+                                      "expect-modal TEditCategoryDialog", "select menu \"Add Top Level Category...\"",
+                                      "set Edit_CategoryName Text Capacitors", "capture \"" + placed + "\""});
+    // Later captures of the same moment, one to three blink times on.
+    const UINT blink = 530;
+    std::vector<std::string> later;
+    for (int n = 1; n <= 3; ++n) {
+        later.push_back(Folder.File("after-" + std::to_string(n) + ".png"));
+        script += ScriptLines({"pump " + std::to_string(blink), "capture \"" + later.back() + "\""});
+    }
+    script += ScriptLines({"click Button_Cancel", "pump"});
+    THostRun run = Runner.Run(script + "stop\n", {"--options-folder", options});
+    ASSERT_EQ(0, run.ExitCode) << run.Text() << run.Errors;
+    for (const std::string& file : later) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(0, velmora::test::DifferingPixels(file, placed));
+    }
+}
+
 // The same script headless and in the window: a right click on the categories opens the menu, its
 // command the category dialog, in which the script types a name and captures the screen, then
 // cancels and captures again. Both captures match the headless ones (the screen tolerance: the

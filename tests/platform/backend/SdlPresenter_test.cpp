@@ -505,6 +505,25 @@ TEST_F(SdlPresenterKeyboardOnXvfb, AMenuClosingAfterItsFormWentLeavesTheKeyboard
     EXPECT_TRUE(Typed(edit, "a"));
 }
 
+// A capture shows the caret of the edit with the focus whatever phase of its blink the clock is
+// in, as the headless screen does at a capture: the window's captures run on the real clock.
+TEST_F(SdlPresenterKeyboardOnXvfb, ACaptureShowsTheCaretWhateverPhaseOfItsBlink) {
+    FEdit->SetFocus();
+    Pump();
+    POINT caret;
+    ASSERT_TRUE(GetCaretPos(&caret));
+    ClientToScreen(FEdit->Handle(), &caret);
+    const POINT at{caret.x, caret.y + 4};
+    FPresenter->Present();
+    ASSERT_TRUE(Await([&] { return Shown(at.x, at.y) == RGB(0, 0, 0); })) << "the caret, shown with the focus";
+    FClock.Advance(GetCaretBlinkTime());
+    Pump();
+    FPresenter->Present();
+    ASSERT_TRUE(Await([&] { return Shown(at.x, at.y) == RGB(255, 255, 255); })) << "the caret blinked off";
+    FPresenter->SettleForCapture();
+    EXPECT_EQ(RGB(0, 0, 0), Shown(at.x, at.y)) << "the capture's screen shows the caret";
+}
+
 // The pointer on the X server with the application's window lent by a host, as the host lends its
 // own: hints show where the pointer rests, and hover looks and hints go where it goes.
 class SdlPresenterPointerOnXvfb : public SdlPresenterKeyboardOnXvfb {
