@@ -68,6 +68,27 @@ protected:
         return velmora::test::PngScreensMatch(actualPng, expectedPng, keptName, WorkArea);
     }
 
+    // The seeded store, its files on Server, and an options folder (Options) with the Beta workspace
+    // activated and focused (and MoreOptions); answers the script's first lines, which point the host
+    // at both, sign in and open the category dialog through the categories' menu. Empty when the
+    // store could not be made.
+    std::vector<std::string> CategoryDialogLines(velmora::test::TS3TestServer& server, const std::string& moreOptions,
+                                                 std::string& options) {
+        const std::string store = Folder.File("portal.db");
+        if (!velmora::test::LoadFixtureStore(cx::StoreName, store, Folder, &server)) return {};
+        options = Runner.Root().File("Options");
+        std::filesystem::create_directories(options);
+        TTempFolder::Write(options + "/Velmora.ini", std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
+                                                         "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
+                                                         "\r\n" + moreOptions);
+        const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+        return {"registry " + settings + " RestEndpoint \"" + server.RestEndpoint() + "\"",
+                "registry " + settings + " SoapEndpoint \"" + server.SoapEndpoint() + "\"",
+                "portal-store \"" + store + "\"", "start", "dock-width 1000", "sign-in", "pump", "pump 500",
+                "expect-menu", "rclick Grid_Categories 60 60", "expect-modal TEditCategoryDialog",
+                "select menu \"Add Top Level Category...\""};
+    }
+
     THostRunner Runner;
     TTempFolder Folder;
     std::string Skipped;
@@ -91,20 +112,12 @@ TEST_F(HostScriptCapture, HeadlessACaptureSavesTheHeadlessScreenOfThatMoment) {
 // time shows the caret of the focused field as one taken at once, so it matches a window's capture.
 TEST_F(HostScriptCapture, HeadlessACaptureShowsTheCaretWhateverTimePassedSinceItWasPlaced) {
     velmora::test::TS3TestServer server;
-    const std::string store = Folder.File("portal.db");
-    ASSERT_TRUE(velmora::test::LoadFixtureStore(cx::StoreName, store, Folder, &server));
-    const std::string options = Runner.Root().File("Options");
-    std::filesystem::create_directories(options);
-    TTempFolder::Write(options + "/Velmora.ini", std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
-                                                     "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta + "\r\n");
-    const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+    std::string options;
+    std::vector<std::string> lines = CategoryDialogLines(server, "", options);
+    ASSERT_FALSE(lines.empty()) << "the seeded store";
     const std::string placed = Folder.File("placed.png");
-    std::string script = ScriptLines({"registry " + settings + " RestEndpoint \"" + server.RestEndpoint() + "\"",
-                                      "registry " + settings + " SoapEndpoint \"" + server.SoapEndpoint() + "\"",
-                                      "portal-store \"" + store + "\"", "start", "dock-width 1000", "sign-in", "pump",
-                                      "pump 500", "expect-menu", "rclick Grid_Categories 60 60",
-                                      "expect-modal TEditCategoryDialog", "select menu \"Add Top Level Category...\"",
-                                      "set Edit_CategoryName Text Capacitors", "capture \"" + placed + "\""});
+    lines.insert(lines.end(), {"set Edit_CategoryName Text Capacitors", "capture \"" + placed + "\""});
+    std::string script = ScriptLines(lines);
     // Later captures of the same moment, one to three blink times on.
     const UINT blink = 530;
     std::vector<std::string> later;
@@ -128,23 +141,17 @@ TEST_F(HostScriptCapture, HeadlessACaptureShowsTheCaretWhateverTimePassedSinceIt
 TEST_F(HostScriptCapture, InTheWindowACaptureInsideAModalDialogMatchesTheHeadlessScreen) {
     if (NoXvfb()) GTEST_SKIP() << Skipped;
     velmora::test::TS3TestServer server;
-    const std::string store = Folder.File("portal.db");
-    ASSERT_TRUE(velmora::test::LoadFixtureStore(cx::StoreName, store, Folder, &server));
-    const std::string options = Runner.Root().File("Options");
-    std::filesystem::create_directories(options);
-    TTempFolder::Write(options + "/Velmora.ini", std::string("[ActivatedWorkspaces]\r\nWorkspaceGUIDs=") + fx::Beta +
-                                                     "\r\n[DesignLibraryForm]\r\nFocusedWorkspaceGUID=" + fx::Beta +
-                                                     "\r\nPreferredCurrency=USD\r\nProductionQuantity=1000\r\n");
-    const std::string settings = "\"Software\\\\Korvex2004\\\\Velmora\\\\AmazonS3\"";
+    std::string options;
+    const std::vector<std::string> opening =
+        CategoryDialogLines(server, "PreferredCurrency=USD\r\nProductionQuantity=1000\r\n", options);
+    ASSERT_FALSE(opening.empty()) << "the seeded store";
     auto script = [&](const std::string& mode) {
         const std::string dialog = Folder.File(mode + "-dialog.png"), closed = Folder.File(mode + "-closed.png");
-        return ScriptLines({"registry " + settings + " RestEndpoint \"" + server.RestEndpoint() + "\"",
-                      "registry " + settings + " SoapEndpoint \"" + server.SoapEndpoint() + "\"",
-                      "portal-store \"" + store + "\"", "start", "dock-width 1000", "sign-in", "pump", "pump 500",
-                      "expect-menu", "rclick Grid_Categories 60 60", "expect-modal TEditCategoryDialog",
-                      "select menu \"Add Top Level Category...\"", "set Edit_CategoryName Text Capacitors",
-                      "set Edit_CategoryPrefix Text CAP", "capture \"" + dialog + "\"", "echo captured",
-                      "click Button_Cancel", "pump 500", "capture \"" + closed + "\""});
+        std::vector<std::string> lines = opening;
+        lines.insert(lines.end(), {"set Edit_CategoryName Text Capacitors", "set Edit_CategoryPrefix Text CAP",
+                                   "capture \"" + dialog + "\"", "echo captured", "click Button_Cancel", "pump 500",
+                                   "capture \"" + closed + "\""});
+        return ScriptLines(lines);
     };
     THostRun headless = Runner.Run(script("headless") + "stop\n", {"--options-folder", options});
     ASSERT_EQ(0, headless.ExitCode) << headless.Text() << headless.Errors;

@@ -61,11 +61,13 @@ std::string THostRun::Text() const {
 
 std::string HostExecutable() { return velmora::test::BinaryDir() + "/bin/velmora-host"; }
 
-std::string ScriptLines(std::initializer_list<std::string> lines) {
+std::string ScriptLines(const std::vector<std::string>& lines) {
     std::string script;
     for (const std::string& line : lines) script += line + "\n";
     return script;
 }
+
+std::string ScriptLines(std::initializer_list<std::string> lines) { return ScriptLines(std::vector<std::string>(lines)); }
 
 std::string DragsLooking(const std::string& Panel, const std::vector<std::string>& Looks, const std::vector<TDrag>& Drags) {
     std::string looks;

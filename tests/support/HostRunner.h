@@ -70,6 +70,7 @@ std::string HostExecutable();
 
 // A script of these lines, each ended by a newline.
 std::string ScriptLines(std::initializer_list<std::string> lines);
+std::string ScriptLines(const std::vector<std::string>& lines);
 
 // One drag of a splitter, from a point to another of the control named in the script.
 struct TDrag {
