@@ -12,13 +12,17 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: deps configure build test test-asan clang units-alone run bench fuzz clean
 
+# What the set-up, the configuration and the run start is tied to make (tools/make-tied.sh): a make
+# ended, by a KILL too, ends it, and nothing of it prints once the shell has its prompt back.
+tied = bash $(CURDIR)/tools/make-tied.sh $(abspath $(BUILD))
+
 deps:
-	@bash tools/setup.sh
+	@exec $(tied) bash tools/setup.sh
 
 # Once made, the build checks its own configuration (Ninja re-runs CMake when a build file or
 # the set of sources changes), so a second run spends no time here.
 configure: deps
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@[ -f $(BUILD)/build.ninja ] || exec $(tied) cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(jobs)
@@ -59,11 +63,11 @@ clang: deps
 units-alone: configure
 	@python3 tools/units-alone.py $(BUILD) --jobs $(jobs)
 
-# Only what the run starts: never the test programs or the benches. run.sh is tied to make (the
-# recipe's shell becomes velmora-tied, make's child): a make killed, by a KILL too, ends the run.
+# Only what the run starts: never the test programs or the benches. Built by ninja itself, tied:
+# `cmake --build` holds TERM back, and the ninja under it would build on; ninja ends its steps.
 run: configure
-	@cmake --build $(BUILD) -j $(jobs) --target programs
-	@exec $(BUILD)/bin/velmora-tied $$PPID bash tools/run.sh $(BUILD)
+	@cd $(BUILD) && exec $(tied) ninja -j $(jobs) programs
+	@exec $(tied) bash tools/run.sh $(BUILD)
 
 bench: configure
 	@cmake --build $(BUILD) -j $(jobs) --target benches

@@ -32,22 +32,39 @@ set -euo pipefail
 
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
+# Where the run's own words for standard error go: the script's standard error, until bash's own
+# notices are sent elsewhere (see below).
+said_err=2
+bin=
+# Prints a line on descriptor $1: once the programs are found, by a process tied to this script
+# (see tied), so that a line being written when the script is killed is not printed after the
+# shell's prompt.
+say() {
+    local fd=$1
+    shift
+    if [ -n "$bin" ]; then
+        (tied env printf '%s\n' "$*" >&"$fd") 2>/dev/null || true
+    else
+        (printf '%s\n' "$*" >&"$fd") 2>/dev/null || true
+    fi
+}
 # Once the run's log is begun, it says why the run ended as well.
 logged=
 fail() {
-    (echo "make run: $*" >&2) || true
+    say "$said_err" "make run: $*"
     if [ -n "$logged" ]; then echo "run: $*" >>"$log" 2>/dev/null || true; fi
     exit 1
 }
 for program in velmora-host velmora-tied; do
     [ -x "$build/bin/$program" ] || fail "$build/bin/$program is missing; build first (make build)"
 done
-bin=$(cd "$build/bin" && pwd)
-# What runs beside this script is started through tied (always with `&`: the program takes the
-# place of the shell forked for it): the kernel ends it with TERM when this script ends, however it
-# ends, a KILL that runs no trap included. The readers of the host's output are shells that end
-# once no one writes into their pipes: with the host and this script gone.
+# What runs beside this script is started through tied (with `&`, in a command substitution or a
+# subshell: the program takes the place of the shell forked for it): the kernel ends it with TERM
+# when this script ends, however it ends, a KILL that runs no trap included. The readers of the
+# host's output are shells that end once no one writes into their pipes: with the host and this
+# script gone.
 tied() { exec "$bin/velmora-tied" "$$" "$@"; }
+bin=$(cd "$build/bin" && pwd)
 
 # The folders the programs use, by the same rules (absolute XDG variables count; VELMORA_ROOT
 # replaces the home and ignores them).
@@ -78,6 +95,7 @@ s3log=$logdir/s3server.log
 # What the terminal is to show of the host's output, while the run lasts (see below).
 spool=$logdir/run.terminal-out
 errors_spool=$logdir/run.terminal-err
+host_file=$logdir/run.terminal-host
 options=$data/Korvex2004/Options
 
 # ---- What must hold before anything starts ------------------------------------------------------
@@ -202,7 +220,7 @@ trap 'finish; exit 143' TERM
 # (`| head -5`) would end the run at the head's sixth line, before its log is begun; the program
 # writes the head in one piece, and the first line that finds the reader gone is in the log.
 print_out() {
-    { why=$(env printf '%s\n' "$1" 2>&1 >&3); } 3>&1 && return
+    { why=$(tied env printf '%s\n' "$1" 2>&1 >&3); } 3>&1 && return
     why=${why##*: }
     why=${why:-no one reads it}
     return 1
@@ -214,6 +232,10 @@ note() {
     print_out "$*" || fail "cannot write on standard output: $why"
 }
 
+# Bash tells on standard error of a job a signal ended ("... Killed ..."), whenever it notices: the
+# run says how what it started ended, in its own words, and bash's notices go to the log (nowhere
+# until it is begun).
+exec {said_err}>&2 2>/dev/null
 out=$logdir/s3server.out
 tied "$node" "$here/s3server/server.js" --port "$port" --directory "$s3data" --bucket "$bucket" --keys-file "$keys" \
     --log "$s3log" >"$out" 2>&1 </dev/null &
@@ -341,6 +363,7 @@ fi
 print_out "$head" || fail "cannot write on standard output: $why"
 why=$({ : >"$log"; } 2>&1) || fail "cannot write the log $log: ${why##*: }"
 logged=1
+exec 2>>"$log"
 note "run: S3 server $endpoint (pid $server_pid), bucket $bucket, data $s3data"
 note "run: $storage"
 
@@ -370,12 +393,20 @@ trace=
 # (Script errors and the host's own failures come on standard error.)
 warning='^(error-info source=|host option |options failure: |portal sign-in|dialog |supplier reply dropped|process results do not fit)|^client [^ ]+ fails '
 traced='^(client|callback|preview|pcb|server|export|option|translation|ui|editor|workspace|registry|host|status|progress|pump|module|ServerFactory|ReceiveNotification|HandleNotification|portal-cache|script error|view CommandCompleted)( |$)'
+# Whether the host still runs: a host that ended at once after its set-up (its first typed line
+# aborted it) never takes commands, and the terminal is not told it does.
+host_runs() {
+    local pid=
+    # Written by the script the moment the host is started, before it can log anything.
+    while [ -z "$pid" ] && ! has_ended "$$"; do read -r pid <"/dev/fd/$host_read"; done
+    [ -n "$pid" ] && ! has_ended "$pid"
+}
 summarize() {
     local answers=$1 line units=0 hidden=0 setup=1
     while IFS= read -r line; do
         if [ -n "$setup" ] && [ "$line" = "$ready" ]; then
             setup=
-            if [ -n "$answers" ]; then printf '%s\n' "$ready_line"; fi
+            if [ -n "$answers" ] && host_runs; then printf '%s\n' "$ready_line"; fi
             continue
         fi
         case $line in
@@ -425,8 +456,10 @@ fi
 # a follower of each spool shows it at the terminal's pace, until its reader has ended and every
 # line is shown. The spools have no name once open (the followers read them by descriptor): however
 # the run ends, nothing of them is left, and a second run beside this one has spools of its own.
-exec {out_spool}>"$spool" {out_shown}<"$spool" {errors_out}>"$errors_spool" {errors_shown}<"$errors_spool"
-rm -f "$spool" "$errors_spool"
+# (The host's pid goes the same way, to the reader that tells when the host takes commands.)
+exec {out_spool}>"$spool" {out_shown}<"$spool" {errors_out}>"$errors_spool" {errors_shown}<"$errors_spool" \
+    {host_said}>"$host_file" {host_read}<"$host_file"
+rm -f "$spool" "$errors_spool" "$host_file"
 log_lines() {
     local line
     while IFS= read -r line || [ -n "$line" ]; do
@@ -446,7 +479,7 @@ out_reader=$!
 # A follower is the tail itself, so that it can be ended; it ends, too, once the pipe it writes
 # into has lost its reader.
 follow() { tied tail -n +1 -s 0.2 -f --pid="$2" "/dev/fd/$1"; }
-(exec 4>&- 5>&-; follow "$errors_shown" "$errors_reader" >&2) &
+(exec 4>&- 5>&-; follow "$errors_shown" "$errors_reader" >&"$said_err") &
 errors_follower=$!
 (exec 4>&- 5>&-; follow "$out_shown" "$out_reader") &
 out_follower=$!
@@ -463,36 +496,55 @@ ended_how() {
         echo "exit code $1"
     fi
 }
-# A follower that ended before the host: the terminal no longer shows WHAT.
-follower_ended() {
-    local kept= pid
-    for pid in $followers; do [ "$pid" = "$1" ] || kept+=" $pid"; done
+# What ended beside the host (PID), said once, on the terminal and in the log, with what it means.
+# Its status comes from `wait PID`, which bash keeps for every process it started, reaped by then or
+# not.
+ended_beside() {
+    local pid=$1 status kept= each
+    wait "$pid" 2>/dev/null
+    status=$?
+    if [ "$pid" = "$server_pid" ]; then
+        server_pid=
+        note "run: the local S3 server ended ($(ended_how "$status" "$out")): the module's S3 requests fail from now on; end the run and make run again"
+        return
+    fi
+    for each in $followers; do [ "$each" = "$pid" ] || kept+=" $each"; done
     followers=$kept
-    note "run: the host's $2 no longer show on the terminal (their follower ended, $(ended_how "$3")); they still go into the log $log"
+    local what=answers
+    [ "$pid" != "$errors_follower" ] || what=errors
+    note "run: the host's $what no longer show on the terminal (their follower ended, $(ended_how "$status")); they still go into the log $log"
+}
+# Every end beside the host that came so far. They are found by looking, not by `wait -n` alone:
+# two that end together are reported one at a time, and bash may forget the second (as it does any
+# job it has told of) while the first is said.
+ends_beside() {
+    local pid
+    for pid in $server_pid $followers; do
+        if has_ended "$pid"; then ended_beside "$pid"; fi
+    done
 }
 set +e
 # In the background, so that a signal reaches the traps at once; standard input stays the run's.
 tied "$bin/velmora-host" "${host_args[@]}" --png "$picture" <&0 >&5 2>&4 &
 host_pid=$!
+echo "$host_pid" >&"$host_said"
+exec {host_said}>&-
 # Beside the host, the server and the terminal's followers may end on their own (a signal, a crash,
 # a pipe's reader gone): the run says each once, on the terminal and in the log, with what it
 # means, and goes on; a run whose output can no longer be written ends (see note).
-code=
-while [ -z "$code" ]; do
-    ended=
+while :; do
+    ends_beside
+    has_ended "$host_pid" && break
     # (Not said by bash as well: how a job ended is told here, in the run's words.)
-    wait -n -p ended "$host_pid" $server_pid $followers 2>/dev/null
-    status=$?
-    case $ended in
-    "$host_pid" | "") code=$status ;;
-    "$server_pid")
-        server_pid=
-        note "run: the local S3 server ended ($(ended_how "$status" "$out")): the module's S3 requests fail from now on; end the run and make run again" ;;
-    "$errors_follower") follower_ended "$ended" errors "$status" ;;
-    "$out_follower") follower_ended "$ended" answers "$status" ;;
-    esac
+    wait -n "$host_pid" $server_pid $followers 2>/dev/null
 done
+wait "$host_pid" 2>/dev/null
+code=$?
 host_pid=
+# What ended while the host did is said as well; then the host's end, unless it ended as asked
+# (its exit code; it says its own errors).
+ends_beside
+if ((code > 128)); then note "run: the host ended ($(ended_how "$code"))"; fi
 # The server goes with the host; the log is whole once the readers have ended.
 stop_server
 exec 4>&- 5>&-
@@ -509,5 +561,5 @@ fi
 # Only the terminal's copy waits for the terminal.
 if [ -n "$followers" ]; then wait $followers 2>/dev/null; fi
 followers=
-if [ -z "$shown" ] && [ -f "$picture" ]; then (echo "run: the screen is in $picture") 2>/dev/null; fi
+if [ -z "$shown" ] && [ -f "$picture" ]; then say 1 "run: the screen is in $picture"; fi
 exit "$code"

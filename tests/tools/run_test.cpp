@@ -1342,6 +1342,12 @@ public:
     size_t Mark() const { return FFrom; }
     // The run's log.
     std::string Log() const { return TTempFolder::Read(FLog); }
+    // The host of the run (-1 when none runs).
+    int Host() {
+        for (const TProcess& process : Session())
+            if (RunWords(process.Command).front().ends_with("/velmora-host")) return process.Pid;
+        return -1;
+    }
     // The S3 server of the run, as its log names it (-1 before).
     int Server() const {
         const std::string log = Log();
@@ -1379,18 +1385,40 @@ private:
 };
 
 // How the run is typed at the shell: run.sh itself, or `make run`, alone or into a pipe that takes
-// five lines of it. Make runs the Makefile's own recipe; its build step is a cmake of the test's own
-// that does nothing (the build is not what is tested here).
-enum class TTyped { Script, Make, MakeIntoHead };
+// five lines of it. Make runs the Makefile's own recipe; its build step is a cmake and a ninja of the
+// test's own that do nothing (the build is not what is tested here), except in MakeBuilding: there
+// the build folder is a scratch project of the test's own, built by the real cmake and ninja, whose
+// one step holds (see THold).
+enum class TTyped { Script, Make, MakeIntoHead, MakeBuilding };
 
 std::string TypedCommand(TTyped typed) {
     const std::string make = "make --no-print-directory -C {source} -o configure run BUILD={build}";
-    return typed == TTyped::Script ? "bash {run.sh} {build}" : typed == TTyped::Make ? make : make + " | head -5";
+    return typed == TTyped::Script ? "bash {run.sh} {build}" : typed == TTyped::MakeIntoHead ? make + " | head -5" : make;
 }
 
 // When a run is ended: once the host takes what is typed, while the server starts (a server that
-// never answers, which says when it has started), or whenever it ends by itself.
-enum class TMoment { Session, ServerStarting, ByItself };
+// never answers, which says when it has started), while something of the run holds on its way to
+// the terminal (see THold), or whenever it ends by itself.
+enum class TMoment { Session, ServerStarting, Held, ByItself };
+
+// What holds, at TMoment::Held, until the shell has its prompt back, and then goes on: the build's
+// step, which then prints a line; or the run's write of its `run: workspace` line, right after the
+// head (the `env` that runs the printf holds first). Each says it holds with a file, and waits
+// at a FIFO of the test's.
+enum class THold { Nothing, BuildStep, WorkspaceLine };
+
+// The scratch project of a build that holds: one target, `programs`, whose step holds.
+void MakeHoldingBuild(const TTempFolder& folder, const std::string& held, const std::string& hold) {
+    const std::string project = folder.File("project");
+    std::filesystem::create_directories(project);
+    TTempFolder::Write(project + "/step.sh", ": >'" + held + "'\nread line <'" + hold + "'\necho \"[2/2] Building CXX object late.o\"\n");
+    TTempFolder::Write(project + "/CMakeLists.txt",
+                       "cmake_minimum_required(VERSION 3.16)\nproject(scratch NONE)\n"
+                       "add_custom_target(programs COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/step.sh VERBATIM)\n");
+    const auto configured = test::RunCommandIn(
+        {"/bin/sh", "-c", "exec cmake \"$@\"", "cmake", "-S", project, "-B", BuildFolder(folder), "-G", "Ninja"}, folder, environ);
+    ASSERT_EQ(0, configured.Exit) << configured.Err;
+}
 
 struct TEnding {
     const char* Name;
@@ -1401,6 +1429,9 @@ struct TEnding {
     // What the terminal shows once, and the run's log holds once, when given.
     const char* Shows = nullptr;
     const char* Logged = nullptr;
+    THold Holds = THold::Nothing;
+    // What the terminal shows at most once, when given: an end that may come before the run's own.
+    const char* AtMostOnce = nullptr;
 };
 
 const char ServerStopped[] =
@@ -1416,6 +1447,13 @@ const char AnswersGone[] =
     "run: the host's answers no longer show on the terminal (their follower ended, killed by SIGKILL); they still go "
     "into the log /";
 const char OutputGone[] = "cannot write on standard output: no one reads it";
+const char HostKilled[] = "run: the host ended (killed by SIGKILL)";
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
 
 // Said in the run's words alone: bash's own notice of a job a signal ended ("... Killed ...") is
 // not shown beside them.
@@ -1503,15 +1541,44 @@ const TEnding Endings[] = {
      0, TTyped::Make, AnswersGone, AnswersGone},
     // Its output gone, the run ends, saying why on standard error (the shell tells head's code).
     {"MakeIntoHead", TMoment::ByItself, [](TRunAtTerminal&) {}, 0, TTyped::MakeIntoHead, OutputGone, OutputGone},
+    // Make killed while its build runs a step, or while the run writes a line right after the head:
+    // what goes on afterwards (the step's line, the run's) never reaches the terminal.
+    {"KillToMakeDuringTheBuild", TMoment::Held, [](TRunAtTerminal& run) { run.SignalRun(SIGKILL); }, 137,
+     TTyped::MakeBuilding, nullptr, nullptr, THold::BuildStep},
+    {"KillToMakeRightAfterTheHead", TMoment::Held, [](TRunAtTerminal& run) { run.SignalRun(SIGKILL); }, 137,
+     TTyped::Make, nullptr, nullptr, THold::WorkspaceLine},
+    // Both followers ended at once: each end is said, and the run goes on (into the log alone).
+    {"KillToBothFollowers", TMoment::Session,
+     [](TRunAtTerminal& run) {
+         const int errors = run.Follower("run.terminal-err"), answers = run.Follower("run.terminal-out");
+         ASSERT_GT(errors, 0) << run.Seen();
+         ASSERT_GT(answers, 0) << run.Seen();
+         kill(errors, SIGTERM);
+         kill(answers, SIGKILL);
+         SaidInItsWords(run, AnswersGone);
+         SaidInItsWords(run, ErrorsGone);
+         run.Type("echo \"going on\"\n");
+         EXPECT_TRUE(WaitUntil([&] { return run.Log().find("\necho going on\n") != std::string::npos; },
+                               std::chrono::seconds(60)));
+         run.Type("\x04");
+         EXPECT_EQ(1u, Occurrences(run.Seen(), ErrorsGone)) << run.Seen();
+     },
+     0, TTyped::Make, AnswersGone, AnswersGone},
+    // The host killed, then the server: the run names the host's end, and the server's, if it came
+    // before the run stopped the server, once; bash's notice of either never shows.
+    {"KillToTheHostThenTheServer", TMoment::Session,
+     [](TRunAtTerminal& run) {
+         const int host = run.Host(), server = run.Server();
+         ASSERT_GT(host, 0) << run.Seen();
+         ASSERT_GT(server, 0) << run.Log();
+         kill(host, SIGKILL);
+         kill(server, SIGKILL);
+         SaidInItsWords(run, HostKilled);
+     },
+     137, TTyped::Script, HostKilled, HostKilled, THold::Nothing, ServerKilled},
 };
 
 void PrintTo(const TEnding& ending, std::ostream* out) { *out << ending.Name; }
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
 
 class MakeRunEnding : public ::testing::TestWithParam<TEnding> {};
 
@@ -1529,11 +1596,27 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
         chmod(node.c_str(), 0700);
         settings["VELMORA_NODE"] = node;
     }
-    if (GetParam().Typed != TTyped::Script) {
-        const std::string cmake = folder.File("build-step/cmake");
+    const std::string held = folder.File("held"), hold = folder.File("hold");
+    if (GetParam().Holds != THold::Nothing) {
+        ASSERT_EQ(0, mkfifo(hold.c_str(), 0600));
+    }
+    if (GetParam().Typed == TTyped::MakeBuilding) {
+        MakeHoldingBuild(folder, held, hold);
+        if (HasFatalFailure()) return;
+    } else if (GetParam().Typed != TTyped::Script) {
         std::filesystem::create_directories(folder.File("build-step"));
-        TTempFolder::Write(cmake, "#!/bin/sh\nexit 0\n");
-        chmod(cmake.c_str(), 0700);
+        for (const char* step : {"cmake", "ninja"}) {
+            const std::string program = folder.File(std::string("build-step/") + step);
+            TTempFolder::Write(program, "#!/bin/sh\nexit 0\n");
+            chmod(program.c_str(), 0700);
+        }
+        // The run's printf of its line holds (the other programs it starts through env do not).
+        if (GetParam().Holds == THold::WorkspaceLine) {
+            const std::string env = folder.File("build-step/env");
+            TTempFolder::Write(env, "#!/bin/sh\ncase \"$*\" in *'run: workspace'*) : >'" + held + "'; read line <'" + hold +
+                                        "' ;; esac\nPATH=${PATH#*:} exec env \"$@\"\n");
+            chmod(env.c_str(), 0700);
+        }
         const char* path = std::getenv("PATH");
         settings["PATH"] = folder.File("build-step") + ":" + (path ? path : "/usr/bin:/bin");
     }
@@ -1541,6 +1624,8 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
     ASSERT_TRUE(run.Started()) << run.Seen();
     if (GetParam().At == TMoment::ServerStarting) {
         ASSERT_TRUE(run.Until([&] { return std::filesystem::exists(started); })) << run.Seen();
+    } else if (GetParam().At == TMoment::Held) {
+        ASSERT_TRUE(run.Until([&] { return std::filesystem::exists(held); })) << run.Seen();
     } else if (GetParam().At == TMoment::Session) {
         ASSERT_TRUE(run.Until([&] { return run.Log().find("\necho run: set up\n") != std::string::npos; })) << run.Seen();
     }
@@ -1550,6 +1635,14 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
     GetParam().End(run);
     EXPECT_EQ(GetParam().Exit, run.Ended()) << run.Seen();
     const size_t prompt = run.Mark();
+    // What held goes on now, if it still runs (a reader at the FIFO).
+    if (GetParam().Holds != THold::Nothing) {
+        const int fifo = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fifo >= 0) {
+            EXPECT_EQ(3, write(fifo, "go\n", 3));
+            close(fifo);
+        }
+    }
     // Typed at once, while the run may still be ending.
     run.Type("echo typed-$((6*7))\n");
     EXPECT_TRUE(run.WaitFor("typed-42")) << run.Seen();
@@ -1571,6 +1664,9 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
     }
     if (GetParam().Logged) {
         EXPECT_EQ(1u, Occurrences(log, GetParam().Logged)) << log;
+    }
+    if (GetParam().AtMostOnce) {
+        EXPECT_GE(1u, Occurrences(run.Seen(), GetParam().AtMostOnce)) << run.Seen();
     }
 }
 
