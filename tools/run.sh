@@ -43,9 +43,9 @@ say() {
     local fd=$1
     shift
     if [ -n "$bin" ]; then
-        (tied env printf '%s\n' "$*" >&"$fd") 2>/dev/null || true
+        (tied env printf '%s\n' "$*" >&"$fd" 2>/dev/null) || true
     else
-        (printf '%s\n' "$*" >&"$fd") 2>/dev/null || true
+        (printf '%s\n' "$*" >&"$fd" 2>/dev/null) || true
     fi
 }
 # Once the run's log is begun, it says why the run ended as well.
