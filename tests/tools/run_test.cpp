@@ -1432,7 +1432,24 @@ struct TEnding {
     THold Holds = THold::Nothing;
     // What the terminal shows at most once, when given: an end that may come before the run's own.
     const char* AtMostOnce = nullptr;
+    // A host of the test's own that says its set-up is done and is killed at once (as a host that
+    // aborts at its first line), and what the terminal must then never show.
+    bool HostEndsAfterItsSetUp = false;
+    const char* Never = nullptr;
 };
+
+// The build folder of a run whose host says its set-up is done and is killed at once; its other
+// programs are the build's.
+void MakeHostThatEndsAfterItsSetUp(const TTempFolder& folder) {
+    const std::string bin = folder.File("build/bin");
+    std::filesystem::create_directories(bin);
+    for (const auto& entry : std::filesystem::directory_iterator(Bin))
+        if (entry.path().filename() != "velmora-host")
+            std::filesystem::create_symlink(entry.path(), bin + "/" + entry.path().filename().string());
+    const std::string host = bin + "/velmora-host";
+    TTempFolder::Write(host, "#!/bin/sh\necho 'echo run: set up'\nkill -KILL $$\n");
+    chmod(host.c_str(), 0700);
+}
 
 const char ServerStopped[] =
     "run: the local S3 server ended (stopped by SIGTERM): the module's S3 requests fail from now on; end the run and make "
@@ -1448,6 +1465,7 @@ const char AnswersGone[] =
     "into the log /";
 const char OutputGone[] = "cannot write on standard output: no one reads it";
 const char HostKilled[] = "run: the host ended (killed by SIGKILL)";
+const char Ready[] = "run: set up; the host takes commands now";
 
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -1576,6 +1594,10 @@ const TEnding Endings[] = {
          SaidInItsWords(run, HostKilled);
      },
      137, TTyped::Script, HostKilled, HostKilled, THold::Nothing, ServerKilled},
+    // A host gone right after its set-up is named, and never said to take commands (make tells the
+    // script's 137 and ends with 2).
+    {"TheHostKilledRightAfterItsSetUp", TMoment::ByItself, [](TRunAtTerminal&) {}, 2, TTyped::Make, HostKilled,
+     HostKilled, THold::Nothing, nullptr, true, Ready},
 };
 
 void PrintTo(const TEnding& ending, std::ostream* out) { *out << ending.Name; }
@@ -1596,6 +1618,7 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
         chmod(node.c_str(), 0700);
         settings["VELMORA_NODE"] = node;
     }
+    if (GetParam().HostEndsAfterItsSetUp) MakeHostThatEndsAfterItsSetUp(folder);
     const std::string held = folder.File("held"), hold = folder.File("hold");
     if (GetParam().Holds != THold::Nothing) {
         ASSERT_EQ(0, mkfifo(hold.c_str(), 0600));
@@ -1667,6 +1690,9 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
     }
     if (GetParam().AtMostOnce) {
         EXPECT_GE(1u, Occurrences(run.Seen(), GetParam().AtMostOnce)) << run.Seen();
+    }
+    if (GetParam().Never) {
+        EXPECT_EQ(std::string::npos, run.Seen().find(GetParam().Never)) << run.Seen();
     }
 }
 
