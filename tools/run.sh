@@ -515,12 +515,19 @@ ended_beside() {
     note "run: the host's $what no longer show on the terminal (their follower ended, $(ended_how "$status")); they still go into the log $log"
 }
 # Every end beside the host that came so far. They are found by looking, not by `wait -n` alone:
-# two that end together are reported one at a time, and bash may forget the second (as it does any
-# job it has told of) while the first is said.
+# two that end together are reported one at a time, and bash forgets a job that ended while another
+# was said (the programs that say it are started after), so that `wait -n` would wait past it. So
+# the look is taken again until it finds nothing: what ends after that is still bash's to report.
 ends_beside() {
-    local pid
-    for pid in $server_pid $followers; do
-        if has_ended "$pid"; then ended_beside "$pid"; fi
+    local pid found=1
+    while [ -n "$found" ]; do
+        found=
+        for pid in $server_pid $followers; do
+            if has_ended "$pid"; then
+                ended_beside "$pid"
+                found=1
+            fi
+        done
     done
 }
 set +e
@@ -541,10 +548,8 @@ done
 wait "$host_pid" 2>/dev/null
 code=$?
 host_pid=
-# What ended while the host did is said as well; then the host's end, unless it ended as asked
-# (its exit code; it says its own errors).
+# What ended while the host did is said as well.
 ends_beside
-if ((code > 128)); then note "run: the host ended ($(ended_how "$code"))"; fi
 # The server goes with the host; the log is whole once the readers have ended.
 stop_server
 exec 4>&- 5>&-
@@ -561,5 +566,8 @@ fi
 # Only the terminal's copy waits for the terminal.
 if [ -n "$followers" ]; then wait $followers 2>/dev/null; fi
 followers=
+# The host's end, after all it said, unless it ended as asked (its exit code; it says its own
+# errors).
+if ((code > 128)); then note "run: the host ended ($(ended_how "$code"))"; fi
 if [ -z "$shown" ] && [ -f "$picture" ]; then say 1 "run: the screen is in $picture"; fi
 exit "$code"

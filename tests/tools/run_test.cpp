@@ -1438,16 +1438,19 @@ struct TEnding {
     const char* Never = nullptr;
 };
 
-// The build folder of a run whose host says its set-up is done and is killed at once; its other
-// programs are the build's.
+// The build folder of a run whose host is killed right after its set-up: the line that says the
+// set-up is done comes once it has gone (written by its child, which waits at a FIFO the host
+// holds). Its other programs are the build's.
 void MakeHostThatEndsAfterItsSetUp(const TTempFolder& folder) {
-    const std::string bin = folder.File("build/bin");
+    const std::string bin = folder.File("build/bin"), gone = folder.File("host-gone");
     std::filesystem::create_directories(bin);
+    ASSERT_EQ(0, mkfifo(gone.c_str(), 0600));
     for (const auto& entry : std::filesystem::directory_iterator(Bin))
         if (entry.path().filename() != "velmora-host")
             std::filesystem::create_symlink(entry.path(), bin + "/" + entry.path().filename().string());
     const std::string host = bin + "/velmora-host";
-    TTempFolder::Write(host, "#!/bin/sh\necho 'echo run: set up'\nkill -KILL $$\n");
+    TTempFolder::Write(host, "#!/bin/sh\n(read line <'" + gone + "'; echo 'echo run: set up') &\nexec 3>'" + gone +
+                                 "'\nkill -KILL $$\n");
     chmod(host.c_str(), 0700);
 }
 
@@ -1618,7 +1621,10 @@ TEST_P(MakeRunEnding, EndsWithItsCodeAndLeavesNothingOfItsSession) {
         chmod(node.c_str(), 0700);
         settings["VELMORA_NODE"] = node;
     }
-    if (GetParam().HostEndsAfterItsSetUp) MakeHostThatEndsAfterItsSetUp(folder);
+    if (GetParam().HostEndsAfterItsSetUp) {
+        MakeHostThatEndsAfterItsSetUp(folder);
+        if (HasFatalFailure()) return;
+    }
     const std::string held = folder.File("held"), hold = folder.File("hold");
     if (GetParam().Holds != THold::Nothing) {
         ASSERT_EQ(0, mkfifo(hold.c_str(), 0600));
