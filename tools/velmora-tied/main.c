@@ -55,7 +55,9 @@ static int ChildEnded[2] = {-1, -1};
 static void OnChild(int signal) {
     (void)signal;
     const int was = errno;
-    if (write(ChildEnded[1], "", 1) < 0) errno = was; /* full: a wake-up already waits */
+    /* A full pipe holds a wake-up already. */
+    if (write(ChildEnded[1], "", 1) < 0) {
+    }
     errno = was;
 }
 
