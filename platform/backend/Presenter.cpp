@@ -358,8 +358,8 @@ bool ReachesControl(TControl& control, const std::string& name, TScriptReach rea
         error = name + " is out of reach: " + loop + " holds the mouse";
         return false;
     }
-    // Set may still change a hidden or disabled control's own properties (Visible, Enabled among
-    // them), but only where a person could reach it if it were shown and enabled.
+    // Set may still change a hidden or disabled control's own properties, but only where a person
+    // could reach it once it is shown and enabled.
     TControl* around = reach == TScriptReach::Surroundings ? control.Parent() : &control;
     if (around && !IsShownForScript(*around, name, error)) return false;
     if (reach != TScriptReach::Surroundings && !control.Enabled()) {

@@ -101,7 +101,7 @@ bool IsShownForScript(TControl& control, const std::string& name, std::string& e
 // the system sends it, so a click behind a modal form reaches nothing and is no failure. Direct:
 // on the control itself (focus, type CONTROL, select, drop), only where a person could act on it
 // now. Surroundings: as Direct, but the control itself may be hidden or disabled (set changes its
-// own properties).
+// own properties, Visible and Enabled among them).
 enum class TScriptReach { Pointer, Direct, Surroundings };
 // The one check of every line aimed at a control: no loop holds the mouse (a caption drag), the
 // control is shown and enabled, and (but for the pointer) its window, or that of the nearest

@@ -287,13 +287,11 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
         {"set", "CONTROL PROPERTY VALUE",
          "sets the control's published PROPERTY (text, number, colour name, True/False, enumeration name)",
          [](const TWords& a, std::string& e) {
-             // Only where a person could reach the control; but a hidden or disabled one may still
-             // be shown or enabled (set Button_Open Enabled True), if its surroundings are.
+             // A hidden or disabled control's own properties are set as any others (Visible True
+             // and Enabled True among them), but only where a person could reach it once shown and
+             // enabled: not in a hidden panel, behind a modal form or while a loop holds the mouse.
              TControl* control = FindControlByPath(a[0], e);
-             const bool showsOrEnables = SameText(a[1], "Visible") || SameText(a[1], "Enabled");
-             if (!control ||
-                 !ReachesControl(*control, a[0], showsOrEnables ? TScriptReach::Surroundings : TScriptReach::Direct, e))
-                 return false;
+             if (!control || !ReachesControl(*control, a[0], TScriptReach::Surroundings, e)) return false;
              TPersistent* target = nullptr;
              const TPropInfo* info = FindProperty(control, a[1], target);
              if (!info) {

@@ -103,11 +103,15 @@ const TCommandCase Commands[] = {
 // The refusal of an aimed line at a place; empty where it acts.
 std::string Refusal(const TCommandCase& c, TPlace place) {
     const std::string control = c.Control;
+    // set still sets a hidden or disabled control's own properties.
+    const bool set = std::string(c.Command) == "set";
     switch (place) {
         case TPlace::Hidden:
+            if (set) return std::string();
+            [[fallthrough]];
         case TPlace::HiddenPanel:
         case TPlace::UndockedPanel: return control + " is not visible";
-        case TPlace::Disabled: return control + " is disabled";
+        case TPlace::Disabled: return set ? std::string() : control + " is disabled";
         case TPlace::CaptionDrag:
             // The press of the drag holds the button already.
             if (std::string(c.Command) == "press") return "press while the button is held (release it first)";
@@ -125,6 +129,7 @@ TEST_P(HostTypedLineAt, EachPlaceAnswersTheLineAndTheSessionGoesOn) {
     const TCommandCase& c = GetParam();
     std::vector<std::string> lines;
     std::string errors;
+    bool acted = false;  // whether a line of an earlier place, or this one, acted
     auto add = [&](const std::string& line) {
         lines.push_back(line);
         return int(lines.size());
@@ -139,11 +144,10 @@ TEST_P(HostTypedLineAt, EachPlaceAnswersTheLineAndTheSessionGoesOn) {
         for (const std::string& line : place.Undo(c.Control)) add(line);
         // The host is alive and the next line runs.
         add("echo after-" + name);
-        if (*c.Check) {
-            const bool acts = place.Place == TPlace::Shown;
-            add("check " + std::string(c.Control) + " " + c.Check + " " + (acts ? c.Acted : c.Before));
-        }
         const std::string refusal = c.Aimed ? Refusal(c, place.Place) : std::string();
+        // The keys act where they go: on the control only where it is shown.
+        acted = acted || (c.Aimed ? refusal.empty() : place.Place == TPlace::Shown);
+        if (*c.Check) add("check " + std::string(c.Control) + " " + c.Check + " " + (acted ? c.Acted : c.Before));
         if (!refusal.empty()) errors += "velmora-host: (standard input):" + std::to_string(at) + ": " + refusal + "\n";
     }
     THostRun session = Typed(lines);

@@ -442,9 +442,10 @@ TEST_F(HeadlessPresenterTest, ALineAimedAtAControlNoPersonCouldReachFailsSayingW
         {"on a hidden form", "set MainForm Visible False", "set MainForm Visible True", "Edit_Note is not visible"},
         {"disabled", "set Edit_Note Enabled False", "set Edit_Note Enabled True", "Edit_Note is disabled"},
     };
+    // (set, which still sets a hidden or disabled control's own properties, has the host's table.)
     const char* const lines[] = {
-        "click Edit_Note",       "dblclick Edit_Note",     "focus Edit_Note",          "type Edit_Note abc",
-        "select Edit_Note abc", "set Edit_Note Text abc", "drop Edit_Note notes.txt",
+        "click Edit_Note", "dblclick Edit_Note", "focus Edit_Note", "type Edit_Note abc", "select Edit_Note abc",
+        "drop Edit_Note notes.txt",
     };
     for (const auto& place : places)
         for (const auto& line : lines) {
