@@ -805,11 +805,12 @@ bool THostScript::RunNextLine() {
         if (FRealDate && FLines == &std::cin) UseRealDate();
         std::vector<std::string> words;
         std::string error;
-        bool ran = false;
+        bool ran = false, executed = false;
         if (tooLong)
             error = "line " + std::to_string(FLineNumber) + " is longer than " + std::to_string(MaxScriptLine) + " bytes";
         else
-            ran = SplitWords(line, words, error) && Execute(words, error);
+            ran = SplitWords(line, words, error) &&
+                  velmora::backend::RunCatching([&] { executed = Execute(words, error); }, error) && executed;
         // A dialog nobody answered would wait for ever in front of a user: the script fails at
         // once. Each box once: a line inside a modal form this line opened reported its own, so
         // the line that opened it does not again when the form closes.
@@ -829,10 +830,11 @@ bool THostScript::RunNextLine() {
         const std::string dropped = velmora::backend::ScriptDriver().DropExpectations();
         if (FForgiving && !dropped.empty()) error += " (dropped: " + dropped + ")";
         if (!FFailed) ReportScriptError(FScriptName + ":" + std::to_string(FLineNumber) + ": " + error);
-        // A person's typo costs the line, not the session.
+        // A person's typo costs the line, not the session. The line is done: a modal form, menu or
+        // mouse loop it ran inside sees what the line left (a menu it closed) before the next.
         if (FForgiving && !FStopped) {
             velmora::backend::ClearPresenterFailure();
-            continue;
+            return true;
         }
         FFailed = true;
         return false;

@@ -4,6 +4,7 @@
 
 #include "platform/backend/PresenterInternal.h"
 #include "platform/backend/ScriptDriver.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -125,16 +126,7 @@ bool ParseScriptNumber(const std::string& text, int& value, std::string& error) 
 
 bool ScriptPointOf(const TWords& a, size_t first, TControl*& control, POINT& screen, std::string& error) {
     control = FindControlByPath(a[0], error);
-    if (!control) return false;
-    if (!control->IsVisibleInTree()) {
-        error = a[0] + " is not visible";
-        return false;
-    }
-    TCustomForm* form = GetParentForm(control);
-    if (form && !form->Visible()) {
-        error = a[0] + " is on a form that is not shown";
-        return false;
-    }
+    if (!control || !IsShownForScript(*control, a[0], error)) return false;
     POINT local{control->Width() / 2, control->Height() / 2};
     if (a.size() > first + 1) {
         int x = 0, y = 0;
@@ -205,6 +197,21 @@ std::string PresenterCommandHelp() {
 
 bool IsPresenterCommand(const std::string& name) { return FindCommand(name) != nullptr; }
 
+bool RunCatching(const std::function<void()>& line, std::string& error) {
+    // What a line lets out fails that line alone: the session, and the host under it, go on.
+    try {
+        line();
+        return true;
+    } catch (const Exception& e) {
+        error = std::string(e.ClassName()) + ": " + e.Message();
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "an exception of an unknown kind";
+    }
+    return false;
+}
+
 bool ExecutePresenterCommand(const std::vector<std::string>& words, std::string& error) {
     if (!Failure().empty()) {
         error = Failure();
@@ -226,7 +233,8 @@ bool ExecutePresenterCommand(const std::vector<std::string>& words, std::string&
         error = "usage: " + command.Name + (command.Usage.empty() ? "" : " ") + command.Usage;
         return false;
     }
-    const bool ok = command.Run(TWords(words.begin() + 1, words.end()), error);
+    bool ok = false;
+    if (!RunCatching([&] { ok = command.Run(TWords(words.begin() + 1, words.end()), error); }, error)) return false;
     if (ok && !Failure().empty()) {
         error = Failure();
         return false;
@@ -330,15 +338,48 @@ TControl* FindControlByPath(const std::string& path, std::string& error) {
     return control;
 }
 
-bool TakesScriptInput(TControl& control, const std::string& name, std::string& error) {
-    auto* windowed = dynamic_cast<TWinControl*>(&control);
-    for (TWinControl* w = windowed ? windowed : control.Parent(); w; w = w->Parent()) {
+bool IsShownForScript(TControl& control, const std::string& name, std::string& error) {
+    if (!control.IsVisibleInTree()) {
+        error = name + " is not visible";
+        return false;
+    }
+    TCustomForm* form = GetParentForm(&control);
+    if (form && !form->Visible()) {
+        error = name + " is on a form that is not shown";
+        return false;
+    }
+    return true;
+}
+
+bool ReachesControl(TControl& control, const std::string& name, TScriptReach reach, std::string& error) {
+    // A loop holding the mouse (a caption drag, a held scroll bar) takes every click and key until
+    // the button goes up: nothing else can be pointed at or chosen meanwhile.
+    if (const std::string loop = win::MouseLoopHolding(); !loop.empty()) {
+        error = name + " is out of reach: " + loop + " holds the mouse";
+        return false;
+    }
+    // Set may still change a hidden or disabled control's own properties, but only where a person
+    // could reach it once it is shown and enabled.
+    TControl* around = reach == TScriptReach::Surroundings ? control.Parent() : &control;
+    if (around && !IsShownForScript(*around, name, error)) return false;
+    if (reach != TScriptReach::Surroundings && !control.Enabled()) {
+        error = name + " is disabled";
+        return false;
+    }
+    // The pointer goes where the system sends it: behind a modal form a click reaches nothing.
+    if (reach == TScriptReach::Pointer || !around) return true;
+    auto* windowed = dynamic_cast<TWinControl*>(around);
+    for (TWinControl* w = windowed ? windowed : around->Parent(); w; w = w->Parent()) {
         if (!w->HandleAllocated()) continue;
         if (win::WindowTakesInput(w->Handle())) return true;
         error = name + " takes no input: a window it lies in is disabled (as behind a modal form)";
         return false;
     }
     return true;
+}
+
+bool TakesScriptInput(TControl& control, const std::string& name, std::string& error) {
+    return ReachesControl(control, name, TScriptReach::Direct, error);
 }
 
 TControl* FindInputControl(const std::string& path, std::string& error) {

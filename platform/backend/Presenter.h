@@ -62,6 +62,9 @@ struct TPresenterCommandRegistrar {
 std::vector<TPresenterCommand> PresenterCommands();
 std::string PresenterCommandHelp();
 bool IsPresenterCommand(const std::string& name);
+// Runs one line's work; an exception it lets out fails the line (false, its class and message as
+// the error) instead of ending the host.
+bool RunCatching(const std::function<void()>& line, std::string& error);
 
 // Runs a presenter command (words[0] is its name). False with a reason when it failed or when
 // an earlier failure (an unexpected modal form) ended the script.
@@ -91,10 +94,23 @@ bool ScriptNamesForm(TCustomForm& form, const std::string& word);
 // name the one shown is meant (the others on hidden tabs); several shown are ambiguous. Nil with a
 // reason when none.
 TControl* FindControlByPath(const std::string& path, std::string& error);
-// Whether a person could act on the control now: its window, or that of the nearest control
-// around it that has one, takes input (nothing behind a modal form does; a control no window
-// holds yet is left to the command). When not, false with the reason, the control named as Name.
-// Every command that acts on a control itself, not through the pointer or the keys, asks here.
+// Whether a person sees the control: shown with every control around it, on a shown form. When
+// not, false with the reason ("Name is not visible").
+bool IsShownForScript(TControl& control, const std::string& name, std::string& error);
+// How a line reaches a control. Pointer: through the mouse (click, press, drag), which goes where
+// the system sends it, so a click behind a modal form reaches nothing and is no failure. Direct:
+// on the control itself (focus, type CONTROL, select, drop), only where a person could act on it
+// now. Surroundings: as Direct, but the control itself may be hidden or disabled (set changes its
+// own properties, Visible and Enabled among them).
+enum class TScriptReach { Pointer, Direct, Surroundings };
+// The one check of every line aimed at a control: no loop holds the mouse (a caption drag), the
+// control is shown and enabled, and (but for the pointer) its window, or that of the nearest
+// control around it that has one, takes input (nothing behind a modal form does; a control no
+// window holds yet is left to the command). When not, false with the reason, the control named as
+// Name: "Name is out of reach: moving or sizing holds the mouse", "Name is not visible", "Name is
+// on a form that is not shown", "Name is disabled", "Name takes no input: ...".
+bool ReachesControl(TControl& control, const std::string& name, TScriptReach reach, std::string& error);
+// ReachesControl on the control itself (Direct).
 bool TakesScriptInput(TControl& control, const std::string& name, std::string& error);
 // The control a script names when a person could act on it now (TakesScriptInput); nil with the
 // reason otherwise.

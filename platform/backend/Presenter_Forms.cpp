@@ -154,6 +154,9 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
                      return false;
                  }
                  if (!vcl::ChooseMenuItem(a[1])) {
+                     // The menu closes as Escape would close it: left open, it would take the
+                     // clicks and keys of the lines that follow, and its own line the next menu's.
+                     vcl::DismissActiveMenu();
                      e = "the menu has no enabled item " + a[1];
                      return false;
                  }
@@ -284,11 +287,11 @@ void AddFormCommands(std::vector<TPresenterCommand>& commands) {
         {"set", "CONTROL PROPERTY VALUE",
          "sets the control's published PROPERTY (text, number, colour name, True/False, enumeration name)",
          [](const TWords& a, std::string& e) {
-             // A disabled control's properties are set as any others (Enabled True among them);
-             // behind a modal form none are.
+             // A hidden or disabled control's own properties are set as any others (Visible True
+             // and Enabled True among them), but only where a person could reach it once shown and
+             // enabled: not in a hidden panel, behind a modal form or while a loop holds the mouse.
              TControl* control = FindControlByPath(a[0], e);
-             if (!control) return false;
-             if (!TakesScriptInput(control->Parent() ? *control->Parent() : *control, a[0], e)) return false;
+             if (!control || !ReachesControl(*control, a[0], TScriptReach::Surroundings, e)) return false;
              TPersistent* target = nullptr;
              const TPropInfo* info = FindProperty(control, a[1], target);
              if (!info) {

@@ -82,13 +82,9 @@ bool PostTypedText(TControl* named, const std::string& word, void (*post)(const 
     return true;
 }
 
+// The point of a line that points at a control to act on it (a click, a press, a drag's start).
 bool EnabledPoint(const TWords& a, TControl*& control, POINT& screen, std::string& error) {
-    if (!ScriptPointOf(a, 1, control, screen, error)) return false;
-    if (!control->Enabled()) {
-        error = a[0] + " is disabled";
-        return false;
-    }
-    return true;
+    return ScriptPointOf(a, 1, control, screen, error) && ReachesControl(*control, a[0], TScriptReach::Pointer, error);
 }
 
 bool Press(const TWords& a, std::string& e) {
@@ -295,11 +291,7 @@ bool KeyUp(const TWords& a, std::string& e) {
 bool MouseCommand(const TWords& a, win::TMouseButton button, int clicks, std::string& error) {
     TControl* control = nullptr;
     POINT screen;
-    if (!ScriptPointOf(a, 1, control, screen, error)) return false;
-    if (!control->Enabled()) {
-        error = a[0] + " is disabled";
-        return false;
-    }
+    if (!EnabledPoint(a, control, screen, error)) return false;
     win::PostMouseMove(screen);
     for (int i = 0; i < clicks; ++i) {
         win::PostMouseButton(button, true, screen);

@@ -648,17 +648,28 @@ TModalResult TCustomForm::ShowModal() {
             // On the virtual clock nothing outside can answer: a run nobody drives would only
             // turn the clock forward.
             else if (win::Clock().IsVirtual()) run = false;
+            // However the result came (a button, the form itself, an announced answer, the
+            // script's line), the form is asked and told before it closes. A run nobody drives
+            // any more (the script failed or ended) cannot answer a refusal: it closes all the same.
+            bool driven = run;
             if (!run) FModalResult = mrCancel;
+            else if (FModalResult != mrNone) CloseModal();
             while (FModalResult == mrNone) {
                 if (observer) {
                     Application()->ProcessMessages();
-                    if (FModalResult != mrNone) break;
-                    if (!observer->ModalStep(*this) && FModalResult == mrNone) FModalResult = mrCancel;
+                    if (FModalResult == mrNone && !observer->ModalStep(*this) && FModalResult == mrNone) {
+                        FModalResult = mrCancel;
+                        driven = false;
+                    }
                 } else {
                     Application()->HandleMessage();
                 }
-                if (Application()->Terminated()) FModalResult = mrCancel;
-                else if (FModalResult != mrNone) CloseModal();
+                if (Application()->Terminated()) {
+                    FModalResult = mrCancel;
+                } else if (FModalResult != mrNone) {
+                    CloseModal();
+                    if (!driven && FModalResult == mrNone) FModalResult = mrCancel;
+                }
             }
             SendMessage(Handle(), CM_DEACTIVATE, 0, 0);
         } catch (...) {

@@ -40,6 +40,7 @@ struct TRunningLoop {
     HWND Window = nullptr;
     HHOOK Filter = nullptr;
     const std::function<void()>* Lost = nullptr;
+    std::string What;
     bool Ended = false;
 };
 
@@ -175,12 +176,21 @@ void EndTrackingWithin(HWND window) {
     if (TWindow* w = FindWindowOf(window)) EndTrackingWith(w);
 }
 
+std::string MouseLoopHolding() {
+    // A loop that was ended (a modal form took the mouse) no longer holds it, though its frame is
+    // still on the stack below that form's lines.
+    for (auto it = Running().rbegin(); it != Running().rend(); ++it)
+        if (!(*it)->Ended && FindWindowOf((*it)->Window)) return (*it)->What;
+    return std::string();
+}
+
 bool RunTrackingLoop(TWindow* w, const std::string& what, const std::function<bool(MSG&)>& handle,
                      const std::function<bool()>& done, const std::function<void()>& lost) {
     std::shared_ptr<TWindow> hold = HoldWindow(w);
     TRunningLoop self;
     self.Window = w->Handle;
     self.Lost = &lost;
+    self.What = what;
     HHOOK filter = nullptr;
     filter = SetHook(WH_GETMESSAGE, [&](int code, WPARAM removing, LPARAM param) -> LRESULT {
         auto* m = reinterpret_cast<MSG*>(param);

@@ -34,6 +34,9 @@ void PostFileDrop(POINT screenPt, std::vector<std::string> paths);
 // virtual clock ends at once, since nothing would ever come.
 using TTrackingStep = std::function<bool(const std::string& what)>;
 TTrackingStep SetTrackingStep(TTrackingStep step);
+// What names the innermost loop holding the mouse now ("moving or sizing", "the scroll bar");
+// empty when none does.
+std::string MouseLoopHolding();
 // How scroll-bar arrows and page areas repeat while held: the first repeat after
 // ScrollRepeatDelay ms, then one every ScrollRepeatRate ms.
 constexpr UINT ScrollRepeatDelay = 400;

@@ -315,6 +315,43 @@ TEST_F(HostDItemLifeCycle, ChipMovedUnderOldWithTheCategoryMenuBecomesOldsLastCh
         << record;
 }
 
+// However the wizard closes, it is asked and told first, so the size a person gave it is kept for
+// the next time it opens: closed by Finish, or closing itself when done (its "close when done" box
+// ticked), in a line that pumps or between two lines (the portal's last answers let go by a line
+// that does not pump, as a window on the real clock takes them).
+TEST_F(HostDItemLifeCycle, TheWizardKeepsItsSizeHoweverItClosesWhenDone) {
+    // A width of each case's own: what one case stored is no other's.
+    const struct {
+        const char* What;
+        const char* AutoClose;
+        std::vector<std::string> Done;
+        const char* Width;
+    } cases[] = {
+        {"Finish", "False", {"click Button_Execute", "pump 1000", "key Alt+F", "pump"}, "720"},
+        {"by itself in a pump", "True", {"click Button_Execute", "pump 1000"}, "740"},
+        {"by itself between lines", "True",
+         {"portal-hold AddDItems", "click Button_Execute", "pump 500", "portal-fail off"}, "760"},
+    };
+    const std::vector<std::string> open = {"expect-menu", "rclick Grid_DItems 300 100", "expect-modal TCreateDItemWizard",
+                                           "select menu \"Create Design Item...\""};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::string> lines = {"treelist-click Grid_Categories Categories=Resistors", "pump"};
+        lines.insert(lines.end(), open.begin(), open.end());
+        // The box shows on the last page.
+        lines.insert(lines.end(), {"set CreateDItemWizard Width " + std::string(c.Width), "set Edit_Comment Text \"New resistor\"", "key Alt+N",
+                                   "pump", "key Alt+N", "pump", "set CheckBox_AutoClose Checked " + std::string(c.AutoClose)});
+        lines.insert(lines.end(), c.Done.begin(), c.Done.end());
+        lines.push_back("echo closed");
+        lines.insert(lines.end(), open.begin(), open.end());
+        lines.insert(lines.end(), {"check CreateDItemWizard Width " + std::string(c.Width), "click Wizard.CancelButton", "pump",
+                                   "echo again", "stop"});
+        THostRun run = Run(ScriptLines(lines));
+        // Closed when done: the lines after it run behind no wizard.
+        EXPECT_TRUE(run.InOrder({"echo closed", "echo again"})) << run.Text();
+    }
+}
+
 // A design item made with "Create Design Item..." on Resistors (which lists RES0003-W) shows in
 // the list when the wizard's Finish is pressed, not before.
 TEST_F(HostDItemLifeCycle, ADesignItemMadeWithTheWizardShowsInTheListAtFinish) {

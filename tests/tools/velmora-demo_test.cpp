@@ -127,6 +127,22 @@ TEST(VelmoraDemo, AScriptDrivesTheFormHeadless) {
     EXPECT_NE(std::string::npos, run.Err.find(":3: Edit_Note.Text is \"from the script\", not \"other\"")) << run.Err;
 }
 
+// A line aimed at a control of the hidden form fails at its line saying why, as a script error,
+// instead of the focus it would move ending the program.
+TEST(VelmoraDemo, ALineAimedAtAControlOfTheHiddenFormFailsAtItsLine) {
+    for (const char* line : {"focus Edit_Name", "type Edit_Name x", "select Check_Release x", "drop Edit_Name a.txt"}) {
+        SCOPED_TRACE(line);
+        TTempFolder folder;
+        TTempFolder::Write(folder.File("script"), "set SampleForm Visible False\n" + std::string(line) + "\n");
+        const TResult run = Spawn({Demo, "--script", folder.File("script")}, folder);
+        EXPECT_EQ(2, run.Exit) << run.Err;
+        const std::string control = std::string(line).substr(std::string(line).find(' ') + 1);
+        EXPECT_EQ("velmora-demo: " + folder.File("script") + ":2: " + control.substr(0, control.find(' ')) +
+                      " is not visible\n",
+                  run.Err);
+    }
+}
+
 // A screen of 16384 x 16384 needs two pictures of a gigabyte each: under a 2 GB address-space limit
 // they cannot be had, and the script says so on its line instead of the program crashing.
 TEST(VelmoraDemo, AScreenLargerThanTheMemoryIsAScriptErrorAndTheScreenStays) {

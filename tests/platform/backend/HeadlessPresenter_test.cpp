@@ -10,6 +10,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -392,6 +393,74 @@ TEST_F(HeadlessPresenterTest, CommandsOnAControlBehindAModalFormFailAndChangeNot
     // A disabled control's own properties are still set.
     EXPECT_EQ(0, Run("set Button_Open Enabled False\nset Button_Open Enabled True\n")) << FErrors;
     EXPECT_TRUE(FMain->Find<TButton>("Button_Open")->Enabled());
+}
+
+// What a line lets out fails that line with its class and message, at its level or inside a modal
+// form it runs in (the form closes as a failed script closes it); the next script runs.
+TEST_F(HeadlessPresenterTest, AnExceptionALineLetsOutFailsOnlyThatLine) {
+    RegisterPresenterCommand("test-throw", "KIND", "throws", [](const std::vector<std::string>& a, std::string&) -> bool {
+        if (a[0] == "vcl") throw EInvalidOperation("Cannot focus a disabled or invisible window");
+        if (a[0] == "std") throw std::out_of_range("index 9 out of range");
+        throw 7;
+    });
+    const struct {
+        const char* Script;
+        const char* Error;
+        const char* Result;
+    } cases[] = {
+        {"set Label_Result Caption before\ntest-throw vcl\nset Label_Result Caption never\n",
+         "test:2: EInvalidOperation: Cannot focus a disabled or invisible window", "before"},
+        {"set Label_Result Caption before\ntest-throw std\n", "test:2: index 9 out of range", "before"},
+        {"set Label_Result Caption before\ntest-throw other\n", "test:2: an exception of an unknown kind", "before"},
+        {"expect-modal TAskDialog\nclick Button_Open\ntype Edit_Name x\ntest-throw vcl\n",
+         "test:4: EInvalidOperation: Cannot focus a disabled or invisible window", "x/2"},
+    };
+    for (const auto& c : cases) {
+        ExpectFails(c.Script, c.Error);
+        EXPECT_EQ(c.Result, Result());
+        EXPECT_EQ(0, Run("set Label_Result Caption alive\ncheck Label_Result Caption alive\n")) << FErrors;
+    }
+    EXPECT_TRUE(UnregisterPresenterCommand("test-throw"));
+}
+
+// A line aimed at a control no person could reach now fails at its line saying why, and changes
+// nothing: the control hidden, on a hidden form, or disabled (the host's sessions add the panel's
+// places and a held caption drag). Each place is undone before the next row.
+TEST_F(HeadlessPresenterTest, ALineAimedAtAControlNoPersonCouldReachFailsSayingWhy) {
+    auto* edit = Create<TEdit>(FMain);
+    edit->SetName("Edit_Note");
+    edit->SetBounds(120, 8, 100, 21);
+    edit->SetParent(FMain);
+    Pump();
+    const struct {
+        const char* Place;
+        const char* Apply;
+        const char* Undo;
+        const char* Why;  // how the refusal ends
+    } places[] = {
+        {"hidden", "set Edit_Note Visible False", "set Edit_Note Visible True", "Edit_Note is not visible"},
+        {"on a hidden form", "set MainForm Visible False", "set MainForm Visible True", "Edit_Note is not visible"},
+        {"disabled", "set Edit_Note Enabled False", "set Edit_Note Enabled True", "Edit_Note is disabled"},
+    };
+    // (set, which still sets a hidden or disabled control's own properties, has the host's table.)
+    const char* const lines[] = {
+        "click Edit_Note", "dblclick Edit_Note", "focus Edit_Note", "type Edit_Note abc", "select Edit_Note abc",
+        "drop Edit_Note notes.txt",
+    };
+    for (const auto& place : places)
+        for (const auto& line : lines) {
+            SCOPED_TRACE(std::string(line) + " " + place.Place);
+            edit->SetText("");
+            EXPECT_EQ(2, Run(std::string(place.Apply) + "\n" + line + "\n"));
+            EXPECT_EQ("test:2: " + std::string(place.Why), FErrors);
+            // Undone by a script of its own: the failed line ended the first.
+            EXPECT_EQ(0, Run(std::string(place.Undo) + "\n")) << FErrors;
+            EXPECT_EQ("", edit->Text());
+            EXPECT_TRUE(FMain->Visible() && edit->Visible() && edit->Enabled());
+        }
+    // Where a person reaches it, the same lines act.
+    EXPECT_EQ(0, Run("type Edit_Note abc\nset Edit_Note Text xyz\ncheck Edit_Note Text xyz\n")) << FErrors;
+    edit->Free();
 }
 
 // An empty word names nothing, although a hidden form may have an empty caption and a component
