@@ -6,6 +6,7 @@
 #include "src/documents/AmazonS3Hash.h"
 #include "src/documents/AmazonS3Http.h"
 #include "src/documents/AmazonS3Rest.h"
+#include "src/documents/AnswerBlocks.h"
 
 #include <cstdlib>
 #include <memory>
@@ -18,45 +19,6 @@ namespace {
 // The most one page's answer may bring: a longer one is refused while it arrives.
 constexpr int64_t MaxPageAnswerBytes = 64 * 1024 * 1024;
 constexpr int PageSize = 1000;
-
-// Collects an answer in blocks of its own, written once from start to end: a growing string would
-// copy itself at each doubling and, near the limit, hold twice the answer.
-class TPageBlocks : public TStream {
-public:
-    int64_t Read(void*, int64_t) override { return 0; }
-    int64_t Write(const void* buffer, int64_t count) override {
-        const char* bytes = static_cast<const char*>(buffer);
-        for (int64_t left = count; left > 0;) {
-            if (FBlocks.empty() || FBlocks.back().size() == BlockSize) FBlocks.emplace_back().reserve(BlockSize);
-            const size_t n = std::min<size_t>(size_t(left), BlockSize - FBlocks.back().size());
-            FBlocks.back().append(bytes, n);
-            bytes += n;
-            left -= int64_t(n);
-        }
-        FSize += count;
-        return count;
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        if (offset == 0 && origin != soBeginning) return FSize;
-        throw EStreamError("An answer is collected from start to end");
-    }
-    int64_t Size() override { return FSize; }
-    // The answer in one string, each block let go once copied.
-    std::string TakeText() {
-        std::string text;
-        text.reserve(size_t(FSize));
-        for (std::string& block : FBlocks) {
-            text += block;
-            std::string().swap(block);
-        }
-        return text;
-    }
-
-private:
-    static constexpr size_t BlockSize = 1024 * 1024;
-    std::vector<std::string> FBlocks;
-    int64_t FSize = 0;
-};
 
 const TSoapShape& PageShape() {
     static const TSoapShape shape{"ListBucketResult",
@@ -124,7 +86,7 @@ bool ListObjectsUrlEncoded(TAmazonConnection& connection, const TAmazonAccount& 
             http->AddHeader("Date: " + date);
             http->AddHeader("Authorization: AWS " + account.AccessKeyId + ":" + signature);
             http->SetMaxAnswerBytes(MaxPageAnswerBytes);
-            TPageBlocks answer;
+            TAnswerBlocks answer;
             if (!http->Execute("GET", url, nullptr, &answer)) {
                 connection.SetLastError(http->ErrorMessage());
                 return false;
