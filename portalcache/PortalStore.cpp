@@ -1,5 +1,7 @@
 #include "portalcache/PortalStore.h"
 
+#include "portalcache/MakingFolder.h"
+
 #include "platform/com/Guid.h"
 #include "platform/rtl/FileUtils.h"
 
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -41,8 +44,34 @@ const char* SqlType(TFieldType type) {
     return "TEXT";
 }
 
-[[noreturn]] void FailAt(const std::string& path, std::string_view what) {
-    throw EPortalStoreError("The portal store \"" + path + "\" " + std::string(what));
+std::string MessageAt(const std::string& path, std::string_view what) {
+    return "The portal store \"" + path + "\" " + std::string(what);
+}
+
+[[noreturn]] void FailAt(const std::string& path, std::string_view what) { throw EPortalStoreError(MessageAt(path, what)); }
+
+// The folder a store stands in, where SQLite keeps the files beside it.
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path store(path);
+    return store.has_parent_path() ? store.parent_path().string() : std::string(".");
+}
+
+// A path as SQLite's URI file name: every byte but letters, digits and "/._-~" escaped, and an
+// absolute one under the authority "localhost" (a path starting "//" names none).
+std::string UriOf(const std::string& path) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string uri = path.starts_with('/') ? "file://localhost" : "file:";
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || std::strchr("/._-~", c)) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += Hex[b >> 4];
+            uri += Hex[b & 15];
+        }
+    }
+    return uri;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -201,15 +230,42 @@ void TPortalStore::Open(TStoreOpen mode) {
     // connection opened for reading alone could do neither, and left both beside the store for
     // good. query_only keeps it from writing anything; a file the system will not let us write is
     // opened for reading alone, as it is.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(FPath.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
+    // SQLite keeps a store's log and the log's index beside it, in its folder: in a folder this
+    // process may not write, a store can be read only as it stands (below), and never written.
+    const std::string folder = FolderOf(FPath);
+    std::string unwritable;
+    if (::access(folder.c_str(), W_OK) != 0 && errno != ENOENT) unwritable = std::strerror(errno);
+    if (!unwritable.empty() && !FReadOnly)
+        Fail("cannot be written: its folder \"" + folder + "\" cannot be written (" + unwritable +
+             "), and SQLite keeps the store's log beside it there. Give the folder write permission, or copy the store "
+             "to a folder that has it; \"list\" and \"dump\" read it where it is.");
+    std::string opened = FPath;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (!unwritable.empty()) {
+        // No log beside the store: no program has it open, and none that cannot write the folder
+        // could. The file is then the whole store, read as it stands without a log or its index
+        // (which could not be made). A log that is there (a writer has the store open) is read
+        // as it is, without writing.
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+        struct stat side {};
+        const bool logBeside = ::lstat((FPath + "-wal").c_str(), &side) == 0 || ::lstat((FPath + "-shm").c_str(), &side) == 0;
+        opened = UriOf(FPath) + (logBeside ? "" : "?immutable=1");
+    }
+    if (sqlite3_open_v2(opened.c_str(), &FDb, flags, nullptr) != SQLITE_OK)
         Fail(std::string("cannot be opened: ") + (FDb ? sqlite3_errmsg(FDb) : "out of memory"));
     sqlite3_extended_result_codes(FDb, 0);
     // Another process may hold the write lock for a moment; wait for it rather than fail.
     sqlite3_busy_timeout(FDb, 5000);
     if (FReadOnly) TSqlStatement(FDb, "PRAGMA query_only=1").Run();
     // Nothing is written before the file has shown that it is ours.
-    CheckFormat();
+    try {
+        CheckFormat();
+    } catch (const EPortalStoreError& e) {
+        const std::string said = MessageAt(FPath, "");
+        if (unwritable.empty() || !e.Message().starts_with(said)) throw;
+        Fail("cannot be read in its folder \"" + folder + "\", which cannot be written (" + unwritable +
+             "): it " + e.Message().substr(said.size()));
+    }
     CheckMadeWhole();
     if (FReadOnly) {
         CheckTables();
@@ -237,17 +293,12 @@ void TPortalStore::Prepare() {
 
 bool TPortalStore::MakeNew(bool missing) {
     const std::filesystem::path store(FPath);
-    const std::string folder = store.has_parent_path() ? store.parent_path().string() : std::string(".");
-    std::string made = (std::filesystem::path(folder) / ("." + store.filename().string() + ".making-XXXXXX")).string();
-    if (!::mkdtemp(made.data())) Fail(std::string("cannot be created: ") + std::strerror(errno) + ".");
-    // Whatever becomes of the making, its folder goes with all that is in it.
-    struct TMaking {
-        std::string Folder;
-        ~TMaking() {
-            std::error_code ec;
-            std::filesystem::remove_all(Folder, ec);
-        }
-    } making{made};
+    const std::string folder = FolderOf(FPath);
+    // Whatever becomes of the making, its folder goes with all that is in it; one a killed making
+    // left goes with the next.
+    TMakingFolder making(FPath, "making");
+    if (making.Path().empty()) Fail(std::string("cannot be created: ") + std::strerror(errno) + ".");
+    const std::string& made = making.Path();
     const std::string building = (std::filesystem::path(made) / store.filename()).string();
     if (!missing) {
         // The empty file at the library's own default path is a making cut short: it is taken away
@@ -262,7 +313,7 @@ bool TPortalStore::MakeNew(bool missing) {
         if (::stat(taken.c_str(), &st) != 0 || st.st_size > 0) {
             if (RenameFile(taken, FPath)) return false;
             // Another file came in its place meanwhile: what was taken is kept where it is named.
-            making.Folder.clear();
+            making.Keep();
             Fail("changed while it was made anew: the file that stood there is now \"" + taken + "\".");
         }
     }

@@ -82,13 +82,15 @@ public:
     // Opens the file, creating and initialising it when allowed: a new file is its owner's alone
     // (0600) in folders made 0700, and an existing one opened for writing loses the permissions
     // of group and others (it holds scrambled keys). A new store is made in a private folder
-    // beside the path (".NAME.making-XXXXXX"), with its tables and what `fill` writes, flushed
-    // and closed, and only then moved to the path, without replacing anything: a making that
-    // fails (a full disk) leaves nothing, and a store another program put there meanwhile is the
-    // one opened. A foreign file, a damaged one (the first line of SQLite's quick check tells how),
-    // one written by a newer schema, one that holds none of its kinds' tables (a making cut short
-    // by an older version), or a path that is a symbolic link raises EPortalStoreError and is left
-    // as it was.
+    // beside the path (TMakingFolder: the folders killed makings left go first), with its tables
+    // and what `fill` writes, flushed and closed, and only then moved to the path, without
+    // replacing anything: a making that fails (a full disk) leaves nothing, and a store another
+    // program put there meanwhile is the one opened. A foreign file, a damaged one (the first line
+    // of SQLite's quick check tells how), one written by a newer schema, one that holds none of its
+    // kinds' tables (a making cut short by an older version), or a path that is a symbolic link
+    // raises EPortalStoreError and is left as it was. A store in a folder this process may not
+    // write is opened for reading alone (read as it stands) and refused to a writer, naming the
+    // folder.
     TPortalStore(std::string path, std::vector<TStoreKind> kinds, TStoreOpen mode, TFill fill = {});
     ~TPortalStore();
     TPortalStore(const TPortalStore&) = delete;

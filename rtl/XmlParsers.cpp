@@ -191,28 +191,30 @@ bool IsWindows1252Name(std::string_view name) {
     return SameAscii(name, "windows-1252") || SameAscii(name, "cp1252") || SameAscii(name, "x-cp1252");
 }
 
-// Whether the text opens with an XML declaration naming windows-1252. A declaration that is not
-// well formed is left to expat to refuse.
-bool DeclaresWindows1252(std::string_view text) {
+// The encoding the XML declaration the text opens with names; empty for none. A declaration that
+// is not well formed is left to expat to refuse.
+std::string_view DeclaredEncoding(std::string_view text) {
     constexpr std::string_view Open = "<?xml";
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    if (!text.starts_with(Open) || text.size() <= Open.size() || !blank(text[Open.size()])) return false;
+    if (!text.starts_with(Open) || text.size() <= Open.size() || !blank(text[Open.size()])) return {};
     const std::string_view declaration = text.substr(0, text.find("?>"));
     size_t at = declaration.find("encoding", Open.size());
-    if (at == std::string_view::npos) return false;
+    if (at == std::string_view::npos) return {};
     at += std::string_view("encoding").size();
     auto skipBlanks = [&] {
         while (at < declaration.size() && blank(declaration[at])) ++at;
     };
     skipBlanks();
-    if (at >= declaration.size() || declaration[at] != '=') return false;
+    if (at >= declaration.size() || declaration[at] != '=') return {};
     ++at;
     skipBlanks();
-    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return false;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
     const size_t end = declaration.find(declaration[at], at + 1);
-    if (end == std::string_view::npos) return false;
-    return IsWindows1252Name(declaration.substr(at + 1, end - at - 1));
+    if (end == std::string_view::npos) return {};
+    return declaration.substr(at + 1, end - at - 1);
 }
+
+bool DeclaresWindows1252(std::string_view text) { return IsWindows1252Name(DeclaredEncoding(text)); }
 
 int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     if (!IsWindows1252Name(name)) return XML_STATUS_ERROR;
@@ -251,6 +253,35 @@ bool HasControl(std::string_view text) {
 bool IsWideText(std::string_view text) {
     return text.size() >= 2 && ((text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE') ||
                                 text[0] == '\0' || text[1] == '\0');
+}
+
+// Whether a UTF-16 text (IsWideText) is big-endian.
+bool IsBigEndianText(std::string_view text) { return text[0] == '\xFE' || text[0] == '\0'; }
+
+// Whether the unit of a UTF-16 text at byte At is a leading surrogate without its trailing one.
+// Expat takes such a unit with whatever unit follows as one character beyond U+FFFF: a lone one
+// before "b" read as U+10062, the "b" gone.
+bool IsLoneLeadingSurrogate(std::string_view text, bool bigEndian, size_t at) {
+    const auto unit = [&](size_t i) {
+        const auto first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
+        return bigEndian ? first << 8 | second : second << 8 | first;
+    };
+    if (at + 1 >= text.size() || (unit(at) & 0xFC00) != 0xD800) return false;
+    return at + 3 >= text.size() || (unit(at + 2) & 0xFC00) != 0xDC00;
+}
+
+// Whether the bytes From..From+Count of a UTF-16 text touch a lone leading surrogate.
+bool TouchesLoneSurrogate(std::string_view text, bool bigEndian, size_t from, size_t count) {
+    for (size_t at = from & ~size_t(1); at < from + count; at += 2)
+        if (IsLoneLeadingSurrogate(text, bigEndian, at)) return true;
+    return false;
+}
+
+// The bytes From..From+Count of a UTF-16 text appended to Out, each lone leading surrogate as
+// U+FFFF, which expat refuses where it stands as it refuses any character XML cannot hold.
+void AppendWithoutLoneSurrogates(std::string_view text, bool bigEndian, size_t from, size_t count, std::string& out) {
+    for (size_t at = from; at < from + count; ++at)
+        out += IsLoneLeadingSurrogate(text, bigEndian, at & ~size_t(1)) ? '\xFF' : text[at];
 }
 
 // Text less the control characters XML cannot hold, appended to Out.
@@ -300,8 +331,8 @@ void DropCutCharacters(std::string& part) {
 }
 
 // The line the parser stopped in (less the control characters it was not handed), shortened
-// around the column for long lines, as UTF-8: its bytes as they stand when they are UTF-8 and the
-// text is not windows-1252 (its declaration said so), else converted from windows-1252.
+// around the column for long lines, as UTF-8: converted from the encoding its declaration names
+// (windows-1252, ISO-8859-1), else its bytes as they stand.
 // TextHasControls is what the reader found of the whole text: a text without them is not scanned
 // again, however long the line.
 std::string LineAt(std::string_view text, bool textHasControls, bool windows1252, int line, int column) {
@@ -350,15 +381,29 @@ std::string LineAt(std::string_view text, bool textHasControls, bool windows1252
         }
     }
     if (windows1252) return rtl::Cp1252ToUtf8(shown);
+    // The line in the text's own encoding: ISO-8859-1 byte by byte, any other as UTF-8, where a
+    // byte that is no character (the fault, often) shows as U+FFFD and the rest as it stands.
+    std::string utf8;
+    if (SameAscii(DeclaredEncoding(text.substr(0, std::min<size_t>(text.size(), 1024))), "ISO-8859-1")) {
+        for (const char c : shown) rtl::AppendUtf8(utf8, char32_t(static_cast<unsigned char>(c)));
+        return utf8;
+    }
     if (count < length) DropCutCharacters(shown);
-    return IsUtf8(shown) ? shown : rtl::Cp1252ToUtf8(shown);
+    if (IsUtf8(shown)) return shown;
+    for (size_t at = 0; at < shown.size();) {
+        const size_t start = at;
+        const char32_t c = rtl::DecodeUtf8(shown, at);
+        if (c == 0xFFFD && shown.compare(start, 3, "\xEF\xBF\xBD") != 0) at = start + 1;
+        rtl::AppendUtf8(utf8, c);
+    }
+    return utf8;
 }
 
 // A UTF-16 text (IsWideText) as UTF-8, less its byte-order mark: its lines shown as the lines of
 // any other text are.
 std::string WideTextAsUtf8(std::string_view text) {
     const bool marked = (text[0] == '\xFE' && text[1] == '\xFF') || (text[0] == '\xFF' && text[1] == '\xFE');
-    const bool bigEndian = text[0] == '\xFE' || text[0] == '\0';
+    const bool bigEndian = IsBigEndianText(text);
     std::u16string units;
     units.reserve(text.size() / 2);
     for (size_t i = marked ? 2 : 0; i + 1 < text.size(); i += 2) {
@@ -455,6 +500,7 @@ struct TXMLEventReader::TState {
     // Lines counted so far: expat's own line count re-scans the text at every call. A UTF-16
     // text's lines are expat's: its bytes are no characters.
     bool Wide = false;
+    bool BigEndian = false;  // of a UTF-16 text
     size_t CountedTo = 0;
     int Line = 1;
     bool CountedToCR = false;  // the last byte counted is a carriage return
@@ -676,11 +722,13 @@ struct TXMLEventReader::TState {
     }
 
     // Makes Piece, the source's next bytes, part of what expat reads: as it stands while every
-    // byte so far is what expat is to read; from the first piece that holds a control character
-    // or (in a windows-1252 text) other than ASCII on, converted into a copy.
+    // byte so far is what expat is to read; from the first piece that holds a control character,
+    // (in a windows-1252 text) other than ASCII or (in a UTF-16 text) a lone surrogate on,
+    // converted into a copy.
     void HandOn(std::string_view piece) {
         if (!Converting) {
-            if (!HasControls && (!AsUtf8 || rtl::AsciiPrefixLength(piece) == piece.size())) {
+            if (!HasControls && (!AsUtf8 || rtl::AsciiPrefixLength(piece) == piece.size()) &&
+                !(Wide && TouchesLoneSurrogate(Source, BigEndian, SourceOffset, piece.size()))) {
                 Text = Source.substr(TextStart, SourceOffset + piece.size() - TextStart);
                 return;
             }
@@ -692,6 +740,8 @@ struct TXMLEventReader::TState {
             std::string cleaned;
             AppendWithoutControls(piece, cleaned);
             Append(cleaned);
+        } else if (Wide) {
+            AppendWithoutLoneSurrogates(Source, BigEndian, SourceOffset, piece.size(), Converted);
         } else {
             Append(piece);
         }
@@ -747,6 +797,7 @@ TXMLEventReader::TXMLEventReader(std::string_view text, TXMLElement& container, 
     F->Container = &container;
     F->Source = text;
     F->Wide = IsWideText(text);
+    F->BigEndian = F->Wide && IsBigEndianText(text);
     // The control characters are noted at once, for the diagnostics to come before what the
     // reading adds; they are left out as each piece is handed on.
     if (!F->Wide && HasControl(text)) {

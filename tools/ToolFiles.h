@@ -8,14 +8,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <istream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace velmora::tools {
 
@@ -76,6 +80,21 @@ public:
         }
     }
 
+    // Up to `count` bytes from `offset` on into `buffer`: their number, fewer only at the end.
+    size_t ReadAt(char* buffer, size_t count, int64_t offset) {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(FHandle, buffer + done, count - done, off_t(offset) + off_t(done));
+            if (got == 0) break;
+            if (got > 0) {
+                done += size_t(got);
+            } else if (errno != EINTR) {
+                throw std::runtime_error("cannot read \"" + FPath + "\": " + std::strerror(errno));
+            }
+        }
+        return done;
+    }
+
     // The rest of the file; one that is, or grows while it is read, past maxSize bytes raises
     // std::runtime_error(tooLarge).
     std::string ReadAll(int64_t maxSize, const std::string& tooLarge) {
@@ -108,13 +127,18 @@ private:
 inline constexpr int64_t MaxScriptFileSize = int64_t(16) << 20;
 
 // The bytes of an opened file as a stream, read a piece at a time as they are taken. A read that
-// fails, one past maxSize bytes (a file that grew), or an end before the size the file was seen to
-// have (a file cut meanwhile) leaves the stream bad there, with Problem() saying why: a line it
-// cuts is not given as one (std::getline fails on it).
+// fails, one past maxSize bytes (a file that grew), or a cut of the file leaves the stream bad
+// there, with Problem() saying why: a line it cuts is not given as one (std::getline fails on it).
+// A cut is an end before the size the file was seen to have, or bytes that are no longer those it
+// held when they were first seen (at the open, or when the file was seen to grow): a file cut and
+// grown again before the reader came to the cut. Every piece of 512 bytes is known by a digest of
+// it, so the stream stops at the start of the first piece that changed, before any of it is given.
 class TInputFileBuffer : public std::streambuf {
 public:
     TInputFileBuffer(TInputFile& file, int64_t maxSize, std::string tooLarge)
-        : FFile(file), FMaxSize(maxSize), FTooLarge(std::move(tooLarge)), FLargest(file.Info().st_size) {}
+        : FFile(file), FMaxSize(maxSize), FTooLarge(std::move(tooLarge)), FLargest(file.Info().st_size) {
+        See(std::min<int64_t>(FLargest, FMaxSize + Block));
+    }
     // Empty while the stream may go on to the file's end.
     const std::string& Problem() const { return FProblem; }
 
@@ -123,41 +147,104 @@ protected:
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         // Thrown, it is caught by the stream, which turns bad.
         if (!FProblem.empty()) throw std::runtime_error(FProblem);
-        size_t got = 0;
         try {
-            got = FFile.Read(FPiece, sizeof FPiece);
+            return Fill();
         } catch (const std::runtime_error& e) {
-            FProblem = e.what();
+            if (FProblem.empty()) FProblem = e.what();
             throw;
         }
-        FDone += int64_t(got);
-        if (FDone > FMaxSize) {
-            FProblem = FTooLarge;
-            throw std::runtime_error(FProblem);
-        }
-        // A file cut while it is read (shrunk, or emptied to be written anew) ends early, perhaps
-        // inside a line: what is left of that line is not given as one, nor is the end taken for
-        // the file's. The end of a file that was never shorter than what it held is its end, a last
-        // line without its newline included.
-        struct stat now {};
-        if (::fstat(FFile.Handle(), &now) == 0) FLargest = std::max<int64_t>(FLargest, now.st_size);
-        if (got == 0 && FDone < FLargest) {
-            FProblem = "\"" + FFile.Path() + "\" was cut while it was read: it held " + std::to_string(FLargest) +
-                       " bytes, " + std::to_string(FDone) + " of them were read before its end";
-            throw std::runtime_error(FProblem);
-        }
-        if (got == 0) return traits_type::eof();
-        setg(FPiece, FPiece, FPiece + got);
-        return traits_type::to_int_type(*gptr());
     }
 
 private:
+    static constexpr int64_t Block = 512;
+    static uint64_t Digest(const char* bytes, size_t count) {
+        return std::hash<std::string_view>()(std::string_view(bytes, count));
+    }
+
+    // The bytes from FDone on, read again from the start of their piece (what was given of it is
+    // checked as well), as far as they are what was seen.
+    int_type Fill() {
+        while (true) {
+            // A file cut while it is read (shrunk, or emptied to be written anew) ends early,
+            // perhaps inside a line: what is left of that line is not given as one, nor is the end
+            // taken for the file's. The end of a file that was never shorter than what it held is
+            // its end, a last line without its newline included.
+            struct stat now {};
+            if (::fstat(FFile.Handle(), &now) == 0) {
+                FLargest = std::max<int64_t>(FLargest, now.st_size);
+                See(std::min<int64_t>(now.st_size, FMaxSize + Block));
+            }
+            const int64_t start = FDone - FDone % Block;
+            const size_t got = FFile.ReadAt(FPiece, sizeof FPiece, start);
+            const int64_t end = start + int64_t(got);
+            // What may be given: bytes seen, each piece as it was seen.
+            int64_t good = std::min(end, FSeen);
+            bool changed = false;
+            for (int64_t at = start; at < good; at += Block) {
+                const int64_t seen = std::min(Block, FSeen - at);
+                const uint64_t digest = seen == Block ? FDigests[size_t(at / Block)] : FTail;
+                if (at >= FChangedAt || end - at < seen || Digest(FPiece + (at - start), size_t(seen)) != digest) {
+                    good = at;
+                    changed = true;
+                    break;
+                }
+            }
+            if (good > FDone) {
+                if (good > FMaxSize) throw std::runtime_error(FTooLarge);
+                setg(FPiece, FPiece + (FDone - start), FPiece + (good - start));
+                FDone = good;
+                return traits_type::to_int_type(*gptr());
+            }
+            if (changed) throw std::runtime_error(CutText(good, true));
+            // Grown since it was seen: seen again.
+            if (end > FSeen) continue;
+            if (FDone < FLargest) throw std::runtime_error(CutText(FDone, false));
+            return traits_type::eof();
+        }
+    }
+
+    std::string CutText(int64_t at, bool changed) const {
+        const std::string path = "\"" + FFile.Path() + "\"";
+        if (changed)
+            return path + " was cut while it was read: its bytes from " + std::to_string(at) +
+                   " on are not those it held when they were first read";
+        return path + " was cut while it was read: it held " + std::to_string(FLargest) + " bytes, " + std::to_string(at) +
+               " of them were read before its end";
+    }
+
+    // Takes the digests of the file's bytes up to `size` it had not seen; a piece seen in part
+    // before whose first bytes changed is where the file changed.
+    void See(int64_t size) {
+        char block[Block];
+        for (int64_t at = FSeen - FSeen % Block; at < size;) {
+            const size_t got = FFile.ReadAt(block, size_t(std::min(Block, size - at)), at);
+            if (got == 0) break;
+            const int64_t known = FSeen - at;
+            if (known > 0 && (int64_t(got) < known || Digest(block, size_t(known)) != FTail)) {
+                FChangedAt = std::min(FChangedAt, at);
+                break;
+            }
+            if (int64_t(got) == Block) {
+                FDigests.push_back(Digest(block, got));
+            } else {
+                FTail = Digest(block, got);
+            }
+            FSeen = at + int64_t(got);
+            at = FSeen;
+            if (int64_t(got) < Block) break;
+        }
+    }
+
     TInputFile& FFile;
     int64_t FMaxSize;
     std::string FTooLarge;
     std::string FProblem;
-    int64_t FDone = 0;
+    int64_t FDone = 0;  // bytes given
     int64_t FLargest;  // the largest size the file was seen to have
+    int64_t FSeen = 0;  // bytes whose digests are taken
+    std::vector<uint64_t> FDigests;  // of each whole piece seen
+    uint64_t FTail = 0;  // of the part seen of the last piece
+    int64_t FChangedAt = INT64_MAX;  // the start of a piece seen in part that changed
     char FPiece[64 * 1024];
 };
 

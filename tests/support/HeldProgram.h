@@ -85,10 +85,10 @@ enum class THoldAt { Open, Create };
 // (ending in "*": a name that begins with what comes before it, such as a temporary file's),
 // in any folder, `action` runs while it waits there. Held tells whether that happened; the
 // program runs to its end either way, killed past `deadline` once it is let go (exit -1). Only the
-// program's first thread is traced.
+// program's first thread is traced. The action is given the program's process (to kill it there).
 inline THeldRun RunProgramHeldAt(THoldAt at, const std::string& fileName, const std::string& program,
                                  const std::vector<std::string>& args, const TTempFolder& folder,
-                                 const std::function<void()>& action,
+                                 const std::function<void(pid_t)>& action,
                                  std::chrono::milliseconds deadline = NoFileRunDeadline) {
     THeldRun held;
     const std::string out = folder.File(".held-stdout"), err = folder.File(".held-stderr");
@@ -131,7 +131,7 @@ inline THeldRun RunProgramHeldAt(THoldAt at, const std::string& fileName, const 
                                                        : name == fileName;
             if (path.empty() || !named) continue;
             held.Held = true;
-            action();
+            action(pid);
             // Let go at the call's entry: it runs as it would have, and the rest untraced.
             ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
             traced = false;
@@ -155,6 +155,13 @@ inline THeldRun RunProgramHeldAt(THoldAt at, const std::string& fileName, const 
     held.Run.Err = TTempFolder::Read(err);
     if (killed) held.Run.Err += "\n(killed: still running after " + std::to_string(Patience(deadline).count()) + " ms)";
     return held;
+}
+
+inline THeldRun RunProgramHeldAt(THoldAt at, const std::string& fileName, const std::string& program,
+                                 const std::vector<std::string>& args, const TTempFolder& folder,
+                                 const std::function<void()>& action,
+                                 std::chrono::milliseconds deadline = NoFileRunDeadline) {
+    return RunProgramHeldAt(at, fileName, program, args, folder, [&](pid_t) { action(); }, deadline);
 }
 
 }  // namespace velmora::test

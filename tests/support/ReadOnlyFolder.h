@@ -10,7 +10,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <sys/prctl.h>
+
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace velmora::test {
 
@@ -62,5 +66,22 @@ private:
     __user_cap_data_struct FCaps[2] = {};
     bool FHadCaps = false;
 };
+
+// Runs Body on a thread of its own for which Folder is read-only, as it is for the programs Body
+// starts: as root the thread also drops those capabilities from the sets a started program's are
+// made of (bounding and inheritable), which it cannot take back, so it ends with Body.
+inline void WithFolderReadOnlyForPrograms(const std::string& folder, const std::function<void()>& body) {
+    std::thread([&] {
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (::syscall(SYS_capget, &header, caps) == 0) {
+            caps[0].inheritable = caps[1].inheritable = 0;
+            ::syscall(SYS_capset, &header, caps);
+        }
+        TReadOnlyFolder readOnly(folder);
+        body();
+    }).join();
+}
 
 }  // namespace velmora::test

@@ -271,9 +271,11 @@ TEST(ToolFiles, AScriptFileCutWhileItIsReadEndsThereAndSaysWhy) {
 }
 
 // The programs that run script files stop at a cut of the file with the message and exit 2 (a cut
-// `echo line-two` ran as `echo line-`, a cut `png .../second.png` saved ".../sec"); a script whose
-// last line has no newline and was never cut runs that line. Each program is held at a file its
-// first line opens, past the first piece of the script it read, while the script is cut.
+// `echo line-two` ran as `echo line-`, a cut `png .../second.png` saved ".../sec"), also when the
+// file grew again past its old size before the program came to the cut (the cut line ran joined to
+// what was written after it: `echo line-echo grown`); a script whose last line has no newline and
+// was never cut runs that line. Each program is held at a file its first line opens, past the
+// first piece of the script it read, while the script is cut.
 TEST(ToolFiles, AProgramStopsAtACutOfItsScriptAndRunsAWholeLastLineWithoutNewline) {
     TTempFolder folder;
     const std::string t = folder.Path().string();
@@ -295,10 +297,15 @@ TEST(ToolFiles, AProgramStopsAtACutOfItsScriptAndRunsAWholeLastLineWithoutNewlin
         {"velmora-demo", {"--script", "{F}"}, test::THoldAt::Create, "marker.png.*", "png " + t + "/marker.png",
          "png " + t + "/second.png", 4 + t.size() + 4, "", t + "/sec"},
     };
+    enum class TChange { Cut, CutAndGrownAgain, None };
+    // Written after the cut, longer than what the cut took away.
+    const std::string grown = "echo grown " + std::string(40, 'g') + "\necho grown-again\n";
     for (const Case& c : cases) {
-        for (const bool cut : {true, false}) {
-            SCOPED_TRACE(std::string(c.Tool) + (cut ? ", cut" : ", whole without newline"));
-            const std::string file = folder.File(std::string(c.Tool) + (cut ? ".cut" : ".whole"));
+        for (const TChange change : {TChange::Cut, TChange::CutAndGrownAgain, TChange::None}) {
+            const bool cut = change != TChange::None;
+            const char* const name = change == TChange::Cut ? ".cut" : cut ? ".cut-and-grown" : ".whole";
+            SCOPED_TRACE(std::string(c.Tool) + name);
+            const std::string file = folder.File(std::string(c.Tool) + name);
             const std::string head = c.First + "\n" + comments;
             TTempFolder::Write(file, head + c.Cut + (cut ? "\necho never\n" : ""));
             std::vector<std::string> args = c.Args;
@@ -308,6 +315,10 @@ TEST(ToolFiles, AProgramStopsAtACutOfItsScriptAndRunsAWholeLastLineWithoutNewlin
                 [&] {
                     const test::THeldRun held = test::RunProgramHeldAt(c.At, c.Held, c.Tool, args, folder, [&] {
                         if (cut) ::truncate(file.c_str(), off_t(head.size() + c.Kept));
+                        if (change == TChange::CutAndGrownAgain) {
+                            std::ofstream more(file, std::ios::binary | std::ios::app);
+                            more << grown;
+                        }
                     });
                     return std::string(held.Held ? "held" : "never held") + "\n" + std::to_string(held.Run.Exit) +
                            "\n" + held.Run.Out + "\n" + held.Run.Err;
@@ -320,8 +331,14 @@ TEST(ToolFiles, AProgramStopsAtACutOfItsScriptAndRunsAWholeLastLineWithoutNewlin
                 EXPECT_NE(std::string::npos, run.Text.find("\"" + file + "\" was cut while it was read")) << run.Text;
                 EXPECT_EQ(std::string::npos, run.Text.find("unknown command")) << run.Text;
                 EXPECT_EQ(std::string::npos, run.Text.find("echo line-\n")) << run.Text;
+                EXPECT_EQ(std::string::npos, run.Text.find("gggg")) << run.Text;
+                EXPECT_EQ(std::string::npos, run.Text.find("grown-again")) << run.Text;
                 if (!c.CutRan.empty()) {
                     EXPECT_FALSE(std::filesystem::exists(c.CutRan));
+                    // Nor joined to what came after the cut.
+                    const std::string cutName = std::filesystem::path(c.CutRan).filename().string();
+                    for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+                        EXPECT_FALSE(e.path().filename().string().starts_with(cutName)) << e.path();
                 }
             } else {
                 EXPECT_EQ(0u, run.Text.find("held\n0\n")) << run.Text;

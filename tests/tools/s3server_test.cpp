@@ -1047,6 +1047,10 @@ TEST_F(LocalS3Server, APresignedUrlServesUntilItExpires) {
                                                     "\r\nConnection: close\r\n\r\n" + body);
     };
     const std::string secret = TS3TestServer::SecretKey;
+    const std::string presignedV4 = "X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=" +
+                                    std::string(TS3TestServer::AccessKeyId) +
+                                    "%2F20260101%2Fus-east-1%2Fs3%2Faws4_request&X-Amz-Date=20260101T000000Z&X-Amz-Expires=60"
+                                    "&X-Amz-SignedHeaders=host&X-Amz-Signature=" + std::string(64, 'a');
     const struct {
         const char* What;
         const char* Method;
@@ -1073,12 +1077,20 @@ TEST_F(LocalS3Server, APresignedUrlServesUntilItExpires) {
          "", "", 403, "AccessDenied"},
         {"one with an Authorization header", "GET", ObjectPath("a.txt"), presigned("GET", ObjectPath("a.txt"), now + 60, secret),
          "Authorization: AWS " + std::string(TS3TestServer::AccessKeyId) + ":x\r\n", "", 400, "InvalidArgument"},
+        // Signature version 4 is not served: said so, whatever the URL's signature.
+        {"a GET presigned with version 4", "GET", ObjectPath("a.txt"), presignedV4, "", "", 501, "NotImplemented"},
+        {"a PUT presigned with version 4", "PUT", ObjectPath("put.txt"), presignedV4, "", "v4 body", 501, "NotImplemented"},
+        {"a listing presigned with version 4", "GET", std::string("/") + Bucket, "list-type=2&" + presignedV4, "", "", 501,
+         "NotImplemented"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         const TRawAnswer answer = raw(c.Method, c.Path, c.Query, c.Extra, c.Body);
         EXPECT_EQ(c.Status, answer.Status) << answer.Body;
         EXPECT_EQ(c.Code, answer.ErrorCode()) << answer.Body;
+        if (c.Status == 501) {
+            EXPECT_NE(std::string::npos, answer.Body.find("signature version 4")) << answer.Body;
+        }
     }
     EXPECT_EQ("put body", Send("GET", ObjectPath("put.txt")).Body);
     EXPECT_EQ("the body", Send("GET", ObjectPath("a.txt")).Body);

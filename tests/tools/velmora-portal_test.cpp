@@ -2,17 +2,22 @@
 // it changes while another process holds it open.
 #include "tests/support/BuildPaths.h"
 #include "tests/portalcache/PortalCacheTesting.h"
+#include "portalcache/MakingFolder.h"
 #include "tests/support/HostRunner.h"
 #include "rtl/RT_Scrambler.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/FixtureStores.h"
 #include "tests/support/HeldProgram.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/RepeatedText.h"
 #include "tests/support/RunProgram.h"
 
 #include <sqlite3.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -179,6 +184,118 @@ TEST_F(VelmoraPortalCommand, ReadersChangeNothingInTheStoreAndLeaveNothingBeside
     EXPECT_EQ(free.Exit, 0) << free.Err;
 }
 
+// A whole store in a folder the program may not write (where SQLite would keep its log) is read by
+// every reader as it stands, and refused by every writer, which names the folder: each took it for
+// damaged ("unable to open database file", "attempt to write a readonly database"). Nothing
+// changes in the store and nothing is made beside it.
+TEST_F(VelmoraPortalCommand, AStoreInAFolderThatCannotBeWrittenIsReadAndWritesAreRefusedNamingTheFolder) {
+    ASSERT_EQ(Run(Store({"create"})).Exit, 0);
+    const std::string folder = std::filesystem::path(StorePath).parent_path().string();
+    const std::string before = TTempFolder::Read(StorePath);
+    const std::string library = SourceDir() + "/tests/fixtures/designlib/Parts/Parts.DesignLib";
+    const std::string records = Output.File("records.xml");
+    TTempFolder::Write(records, "<PortalStore>\n  <ULB_Workspace>\n    <GUID>00A10000-0000-4000-8000-000000000001</GUID>\n"
+                                "    <WorkspaceName>Alpha</WorkspaceName>\n  </ULB_Workspace>\n</PortalStore>\n");
+    TTempFolder::Write(Output.File("keys"), "AccessKeyId=a\nSecretKey=b\n");
+    ::chmod(Output.File("keys").c_str(), 0600);
+    const std::string script = Output.File("sign-in.script");
+    TTempFolder::Write(script, "portal-store " + StorePath + "\nstart\nsign-in\n");
+    const std::string refused = "cannot be written: its folder \"" + folder + "\" cannot be written";
+    const struct {
+        const char* What;
+        const char* Program;
+        std::vector<std::string> Args;
+        std::string Said;  // in its output: what a reader shows, or a writer's refusal
+        bool Reads;
+    } openers[] = {
+        {"list", "velmora-portal", Store({"list"}), "ULB_Workspace                1\n", true},
+        {"list of a kind", "velmora-portal", Store({"list", "ULB_Workspace"}),
+         std::string(SeedWorkspaceGUID) + "\tLocal Workspace\n", true},
+        {"dump", "velmora-portal", Store({"dump", "ULB_Workspace"}), "<WorkspaceName>Local Workspace</WorkspaceName>", true},
+        {"a design library's report", "velmora-designlib",
+         {"report", "--mode", "1", "--store", StorePath, "--workspace", "Local Workspace", library}, "", true},
+        {"create", "velmora-portal", Store({"create"}), "exists already; \"seed\" adds the seed records it lacks", false},
+        {"seed", "velmora-portal", Store({"seed"}), refused, false},
+        {"set-storage", "velmora-portal",
+         Store({"--keys-file", Output.File("keys"), "set-storage", "Local Workspace", "A", "b"}), refused, false},
+        {"load", "velmora-portal", Store({"load", records}), refused, false},
+        {"the host", "velmora-host", {"--headless", "--script", script}, refused, false},
+    };
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.What);
+        TProgramRun run;
+        WithFolderReadOnlyForPrograms(folder, [&] { run = RunProgram(opener.Program, opener.Args, Output); });
+        if (opener.Reads) {
+            EXPECT_EQ(run.Exit, 0) << run.Err;
+        } else {
+            EXPECT_NE(run.Exit, 0) << run.Out;
+        }
+        EXPECT_NE((run.Out + run.Err).find(opener.Said), std::string::npos) << run.Out << run.Err;
+        EXPECT_EQ(std::string::npos, (run.Out + run.Err).find("damaged")) << run.Out << run.Err;
+        EXPECT_TRUE(TTempFolder::Read(StorePath) == before);
+        std::vector<std::string> beside;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) beside.push_back(e.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"portal.db"}, beside);
+    }
+}
+
+// `create` where a file stands names it as `list` names it: only a store is one that `seed`
+// completes. Every kind of file said "exists already; \"seed\" adds the seed records it lacks", and
+// `seed` then refused it.
+TEST_F(VelmoraPortalCommand, CreateNamesWhatStandsAtThePathAsListNamesIt) {
+    const std::string store = Folder.File("a-store.db");
+    ASSERT_EQ(Run({"--store", store, "create"}).Exit, 0);
+    const std::string whole = TTempFolder::Read(store);
+    std::string random;
+    for (int i = 0; i < 8192; ++i) random += char((i * 7919 + 13) % 251);
+    const std::string foreign = TTempFolder::Read(SourceDir() + "/tests/fixtures/portalcache/foreign.db");
+    const struct {
+        const char* What;
+        std::function<void(const std::string&)> Make;
+        const char* Said;  // in what list says of it
+    } kinds[] = {
+        {"a zero-byte file", [](const std::string& at) { TTempFolder::Write(at, ""); }, "is empty: it is not a portal store"},
+        {"random bytes", [&](const std::string& at) { TTempFolder::Write(at, random); }, "is not a portal store"},
+        {"another program's SQLite file", [&](const std::string& at) { TTempFolder::Write(at, foreign); },
+         "another program's database"},
+        {"a cut store", [&](const std::string& at) { TTempFolder::Write(at, whole.substr(0, whole.size() / 3)); },
+         "is damaged"},
+        {"a link to a store", [&](const std::string& at) { std::filesystem::create_symlink(store, at); },
+         "is a symbolic link"},
+        {"a link to nothing", [&](const std::string& at) { std::filesystem::create_symlink(Folder.File("none.db"), at); },
+         "is a symbolic link"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.What);
+        const std::string folder = Folder.File("kind");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string at = folder + "/portal.db";
+        kind.Make(at);
+        const std::string bytes = std::filesystem::is_symlink(at) ? std::string() : TTempFolder::Read(at);
+        const TProgramRun list = Run({"--store", at, "list"});
+        ASSERT_EQ(list.Exit, 1) << list.Out;
+        ASSERT_NE(list.Err.find(kind.Said), std::string::npos) << list.Err;
+        const std::string listSaid = list.Err.substr(0, list.Err.size() - 1);
+        for (const char* command : {"create", "check-new"}) {
+            const TProgramRun run = Run({"--store", at, command});
+            EXPECT_EQ(run.Exit, 1) << command << ": " << run.Out;
+            EXPECT_EQ(0u, run.Err.find(listSaid)) << command << ": " << run.Err << "\nlist: " << list.Err;
+            EXPECT_EQ(std::string::npos, run.Err.find("\"seed\" adds")) << command << ": " << run.Err;
+            if (!std::filesystem::is_symlink(at)) {
+                EXPECT_EQ(TTempFolder::Read(at), bytes) << command;
+            }
+            std::vector<std::string> beside;
+            for (const auto& e : std::filesystem::directory_iterator(folder)) beside.push_back(e.path().filename().string());
+            EXPECT_EQ(std::vector<std::string>{"portal.db"}, beside) << command;
+        }
+    }
+    // A store is one `seed` completes.
+    const TProgramRun again = Run({"--store", store, "create"});
+    EXPECT_EQ(again.Exit, 1);
+    EXPECT_NE(again.Err.find("exists already; \"seed\" adds the seed records it lacks"), std::string::npos) << again.Err;
+}
+
 // A store made on a full disk (a file-size limit stands in for one) is made whole or not at all:
 // `create` and the host's first start on its default store left the store, its -wal and its -shm
 // with the store's own tables alone; `list` then said it lacked a kind's table, `create` that it
@@ -220,6 +337,93 @@ TEST_F(VelmoraPortalCommand, AStoreMadeOnAFullDiskLeavesNothingAndTheNextMakingI
         if (maker.Program == "velmora-host") {
             EXPECT_NE(made.Out.find("portal signed in"), std::string::npos) << made.Out;
         }
+    }
+}
+
+// A making killed as it makes its store's file leaves its private folder; the next making of that
+// store takes it away, and nothing else: not a folder whose process runs, nor one locked by its
+// maker (a process of another PID namespace), another host's, another store's, one of another
+// name, or a link named as an ended making's and what it leads to. Each stayed for ever.
+TEST_F(VelmoraPortalCommand, AKilledMakingsFolderGoesWithTheNextMakingAndNothingElseDoes) {
+    const std::string defaultStore = Folder.File("home") + "/.local/share/Velmora/Portal/portal.db";
+    const std::string script = Output.File("sign-in.script");
+    TTempFolder::Write(script, "start\nsign-in\n");
+    const std::string records = Output.File("records.xml");
+    TTempFolder::Write(records, "<PortalStore>\n  <ULB_Workspace>\n    <GUID>00A10000-0000-4000-8000-000000000001</GUID>\n"
+                                "    <WorkspaceName>Alpha</WorkspaceName>\n  </ULB_Workspace>\n</PortalStore>\n");
+    const struct {
+        const char* What;
+        std::string Program;
+        std::vector<std::string> Args;
+        std::string Made;  // the store it makes
+        const char* Kind;  // of its private folder
+    } makers[] = {
+        {"create", "velmora-portal", Store({"create"}), StorePath, "making"},
+        {"create, the default store", "velmora-portal", {"create"}, defaultStore, "making"},
+        {"the host's first start", "velmora-host", {"--headless", "--script", script}, defaultStore, "making"},
+        {"load onto no store", "velmora-portal", Store({"load", records}), StorePath, "loading"},
+    };
+    // A process that has ended.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    for (const auto& maker : makers) {
+        SCOPED_TRACE(maker.What);
+        const std::filesystem::path folder = std::filesystem::path(maker.Made).parent_path();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        // What must stay, each holding a file of the store's name.
+        const std::string other = Folder.File("elsewhere");
+        std::filesystem::create_directories(other);
+        TTempFolder::Write(other + "/portal.db", "theirs");
+        const std::string stem = portalcache::MakingFolderStem(maker.Made, maker.Kind, gone);
+        const std::string locked = stem + "locked";
+        const std::vector<std::string> staying{
+            portalcache::MakingFolderStem(maker.Made, maker.Kind, ::getpid()) + "living",
+            locked,
+            folder.string() + "/.portal.db." + maker.Kind + "-" + std::to_string(gone) + "-another-host-abcdef",
+            folder.string() + "/.other.db." + maker.Kind + "-" + std::to_string(gone) + "-" + portalcache::MakingHost() +
+                "-abcdef",
+            folder.string() + "/.portal.db." + maker.Kind + "-abcdef",
+        };
+        for (const std::string& stays : staying) {
+            std::filesystem::create_directories(stays);
+            TTempFolder::Write(stays + "/portal.db", "kept");
+        }
+        const std::string link = stem + "linked";
+        std::filesystem::create_symlink(other, link);
+        const int lock = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(0, ::flock(lock, LOCK_EX));
+        const auto listed = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> before = listed();
+        // Killed as it makes the store's file in its private folder.
+        const TBoundedRun killed = RunBounded(
+            [&] {
+                const THeldRun held = RunProgramHeldAt(THoldAt::Create, "portal.db", maker.Program, maker.Args, Output,
+                                                       [](pid_t pid) { ::kill(pid, SIGKILL); });
+                return std::string(held.Held ? "held" : "never held");
+            },
+            std::chrono::seconds(60));
+        ASSERT_EQ(TChildEnd::Returned, killed.End) << killed.Text;
+        ASSERT_EQ("held", killed.Text);
+        ASSERT_EQ(before.size() + 1, listed().size()) << "the killed making's folder";
+        const TProgramRun made = RunProgram(maker.Program, maker.Args, Output);
+        EXPECT_EQ(made.Exit, 0) << made.Out << made.Err;
+        std::vector<std::string> expected = before;
+        expected.push_back(maker.Made);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, listed());
+        for (const std::string& stays : staying) EXPECT_EQ("kept", TTempFolder::Read(stays + "/portal.db")) << stays;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ("theirs", TTempFolder::Read(other + "/portal.db"));
+        ::close(lock);
     }
 }
 

@@ -1,5 +1,7 @@
 // The velmora-s3 command against the local S3 server.
 #include "tests/support/BuildPaths.h"
+#include "platform/rtl/Streams.h"
+#include "src/documents/AmazonS3Rest.h"
 #include "tests/support/PausingProxy.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
@@ -254,6 +256,45 @@ TEST_F(VelmoraS3Command, PutRefusesAKeyThatNoListingCouldReturn) {
     TRun list = RunCommand(With({"list"}), Keys, Folder);
     EXPECT_EQ(list.Exit, 0) << list.Err;
     EXPECT_EQ(list.Out, "");
+}
+
+// A key another client stored holding what XML 1.0 cannot carry (NUL, ESC, U+FFFE) is listed, and
+// so is every other key: the listing asks for its keys URL-encoded and decodes them. One such key
+// made the whole listing fail ("Malformed XML from the server").
+TEST_F(VelmoraS3Command, KeysAnotherClientStoredHoldingWhatXmlCannotCarryAreListed) {
+    const struct {
+        std::string Key;  // after the prefix
+        const char* Shown;  // in the listing, the prefix before it
+    } cases[] = {
+        {std::string("nul\0key", 7), "nul\\0key"},
+        {"esc\x1B[2J", "esc\\x1B[2J"},
+        {"nonchar\xEF\xBF\xBE", "nonchar\xEF\xBF\xBE"},
+        {"a+b %41 and\x1B", "a+b %41 and\\x1B"},
+    };
+    TAmazonAccount account;
+    account.AccessKeyId = TS3TestServer::AccessKeyId;
+    account.SecretKey = TS3TestServer::SecretKey;
+    account.Settings.RestEndpoint = Server.RestEndpoint();
+    TAmazonConnection connection;
+    const auto put = [&](const std::string& key, const std::string& body) {
+        TStringStream source(body);
+        TDateTime date = 0;
+        return S3PutObject(connection, account, "velmora-test", key, 0, source, date);
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        // Each beside a plain key, under a prefix of its own.
+        const std::string prefix = "row " + std::to_string(++row);
+        ASSERT_TRUE(put(prefix + "/plain", "12345")) << connection.LastError();
+        ASSERT_TRUE(put(prefix + "/" + c.Key, "abc")) << connection.LastError();
+        TRun list = RunCommand({"--endpoint", Server.RestEndpoint(), "--bucket", "velmora-test", "--prefix", prefix, "list"},
+                               Keys, Folder);
+        EXPECT_EQ(list.Exit, 0) << list.Err;
+        EXPECT_NE(list.Out.find(prefix + "/" + c.Shown + "\t3\t20"), std::string::npos) << list.Out;
+        EXPECT_NE(list.Out.find(prefix + "/plain\t5\t20"), std::string::npos) << list.Out;
+        EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\n'), 2) << list.Out;
+    }
 }
 
 // What the tool prints shows what is there: keys with control characters escaped, a backslash

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,7 +36,14 @@ enum class TFate {
     Repeated,  // a field given twice: the first is kept, and all three say so in the same words
     LeftOut,  // a character XML cannot hold: check and roundtrip name it, which write the file
               // without it; the load refuses the file
+    Refused,  // not XML: all three refuse the file at the node's line in the same words, showing
+              // the line (Named) as the file holds it; nothing is written or stored
 };
+
+// In the text of a UTF-16 form, a leading surrogate with no trailing one after it.
+constexpr char16_t LoneSurrogate = 0xD83D;
+// Stands for LoneSurrogate in a shape's text, which is UTF-8.
+const std::string LoneSurrogateMark = "\uE000";
 
 // How the dump's text is laid down in its file.
 enum class TForm {
@@ -92,7 +100,8 @@ std::string Dump(const TShape& s) {
     }
     const bool little = s.Form == TForm::Utf16LE;
     std::string wide;
-    for (const char16_t unit : u"\uFEFF" + rtl::Utf8ToUtf16(text)) {
+    for (char16_t unit : u"\uFEFF" + rtl::Utf8ToUtf16(text)) {
+        if (unit == 0xE000) unit = LoneSurrogate;
         const char low = char(unit & 0xFF), high = char(unit >> 8);
         wide += little ? low : high;
         wide += little ? high : low;
@@ -209,6 +218,26 @@ const TShape Shapes[] = {
      TFate::Repeated, 7,
      "ULB_Workspace gives the field \"WorkspaceName\" twice (lines 6 and 7); the value of line 6, \"Alpha\", is kept", "",
      "<WorkspaceName>Alpha</WorkspaceName>", TForm::LoneCR},
+    // Not XML: the readers took a leading surrogate with the "b" after it for U+10062, the "b" gone.
+    {"a lone surrogate in a field, in UTF-16 LE", "", "", "", "", "", "caf\u00E9" + LoneSurrogateMark + "b",
+     TFate::Refused, 8, "        <Description>caf\u00E9\uFFFDb</Description>", "not well-formed (invalid token)", "",
+     TForm::Utf16LE},
+    {"a lone surrogate in a field, in UTF-16 BE", "", "", "", "", "", "caf\u00E9" + LoneSurrogateMark + "b",
+     TFate::Refused, 8, "        <Description>caf\u00E9\uFFFDb</Description>", "not well-formed (invalid token)", "",
+     TForm::Utf16BE},
+    {"a lone surrogate in a namespace declaration, in UTF-16 BE",
+     " xmlns:ns1=\"urn:" + LoneSurrogateMark + "b\"", "", "", "", "", "d", TFate::Refused, 2,
+     "<PortalStore xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+     "xmlns:ns1=\"urn:\uFFFDb\">",
+     "not well-formed (invalid token)", "", TForm::Utf16BE},
+    {"a lone surrogate at the end of the record, in UTF-16 LE", "", "", "", "        " + LoneSurrogateMark, "", "d",
+     TFate::Refused, 7, "        \uFFFD", "not well-formed (invalid token)", "", TForm::Utf16LE},
+    // The line shown is the file's own text: a byte that is not UTF-8 as U+FFFD, the rest as it
+    // stands (it was all read as windows-1252: "caf\u00C3\u00A9").
+    {"a byte that is not UTF-8 in a field", "", "", "", "", "", "caf\u00E9 \xFF", TFate::Refused, 8,
+     "        <Description>caf\u00E9 \uFFFD</Description>", "not well-formed (invalid token)", ""},
+    {"a byte that is not UTF-8 between fields", "", "", "", "        \u20AC\xC3(", "", "d", TFate::Refused, 7,
+     "        \u20AC\uFFFD(", "not well-formed (invalid token)", ""},
 };
 
 // What each program says after the words naming a node, by its fate: check, roundtrip, the load.
@@ -222,6 +251,7 @@ TVerdicts VerdictsOf(const TShape& s) {
             return {" would be dropped by roundtrip", " was dropped: the module does not read it",
                     " would be dropped: " + s.Reason};
         case TFate::LeftOut: return {" left out", " left out", " is not allowed in XML; nothing is loaded"};
+        case TFate::Refused:
         case TFate::Read:
         case TFate::Repeated: break;
     }
@@ -275,6 +305,19 @@ TEST_P(NodeKindShapes, CheckRoundTripAndLoadReadOrNameItAlike) {
     const TProgramRun check = Run("velmora-xml", {"check", in});
     const TProgramRun roundTrip = Run("velmora-xml", {"roundtrip", in, out});
     const TProgramRun load = Run("velmora-portal", {"--store", store, "load", in});
+    if (s.Fate == TFate::Refused) {
+        const std::string error =
+            "XML Parse error ( " + s.Reason + " ) in line : " + std::to_string(s.Line) + ":\r\n<<" + s.Named + ">>\n";
+        EXPECT_EQ(check.Err, in + ": " + error);
+        EXPECT_EQ(roundTrip.Err, in + ": " + error);
+        EXPECT_EQ(load.Err, "velmora-portal: " + in + ": " + error);
+        EXPECT_NE(check.Exit, 0);
+        EXPECT_NE(roundTrip.Exit, 0);
+        EXPECT_EQ(load.Exit, 1);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(store));
+        return;
+    }
     const std::string where = std::to_string(s.Line) + ": ";
     const std::vector<std::string> expected{where + s.Named};
     const std::vector<std::string> none;

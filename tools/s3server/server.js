@@ -207,6 +207,13 @@ function checkRest(req, keys) {
   const query = new Map(queryParameters(req.url).reverse().map(p => [p.name, p.value]));
   const presigned = ['AWSAccessKeyId', 'Signature', 'Expires'].some(name => query.has(name));
   let stringToSign = restStringToSign(req);
+  // A URL presigned with signature version 4 is not served: said as such, never taken for a
+  // request that lacks its signature.
+  if (query.has('X-Amz-Algorithm') && !presigned && auth === undefined) {
+    return { stringToSign, error: [501, 'NotImplemented', 'Presigned URLs of signature version 4 (X-Amz-Algorithm) ' +
+      'are not served here; presign with version 2 (AWSAccessKeyId, Signature, Expires)',
+    { Resource: req.url.split('?')[0], RequestId: crypto.randomBytes(8).toString('hex').toUpperCase() }] };
+  }
   let keyId;
   let signature;
   let stamp;

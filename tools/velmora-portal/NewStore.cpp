@@ -25,17 +25,13 @@ TNewStore::TNewStore(const std::string& path, TStoreFolder storeFolder) : FPath(
         if (!ForcePrivateDirectories(folder))
             throw std::runtime_error("The portal store \"" + path + "\" cannot be created: its folder cannot be made.");
     }
-    std::string name = (fs::path(folder) / ("." + store.filename().string() + ".loading-XXXXXX")).string();
-    if (!::mkdtemp(name.data()))
+    FFolder = std::make_unique<portalcache::TMakingFolder>(path, "loading");
+    if (FFolder->Path().empty())
         throw std::runtime_error("The portal store \"" + path + "\" cannot be created: " + std::strerror(errno) + ".");
-    FFolder = name;
-    FBuildPath = (fs::path(FFolder) / store.filename()).string();
+    FBuildPath = (fs::path(FFolder->Path()) / store.filename()).string();
 }
 
-TNewStore::~TNewStore() {
-    std::error_code ec;
-    fs::remove_all(FFolder, ec);
-}
+TNewStore::~TNewStore() = default;
 
 bool TNewStore::MoveIntoPlace() {
     // Closed as it should be, SQLite has folded its log into the file and taken it away; a log left

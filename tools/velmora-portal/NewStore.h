@@ -3,6 +3,9 @@
 // are in it: until then nothing stands under the store's name, so a load that is refused leaves
 // nothing to take away, and a store another load or the host made meanwhile is never touched (it
 // would be removed with a refused load's, or replaced with this one).
+#include "portalcache/MakingFolder.h"
+
+#include <memory>
 #include <string>
 
 namespace velmora::tools {
@@ -13,7 +16,8 @@ enum class TStoreFolder { Make, MustExist };
 
 class TNewStore {
 public:
-    // A private folder beside `path` (".NAME.loading-XXXXXX", its owner's alone) for the new store;
+    // A private folder beside `path` (".NAME.loading-PID-HOST-XXXXXX", its owner's alone, locked
+    // while this lives; those of ended loads taken away first: see TMakingFolder) for the new store;
     // the folder of `path` as `folder` says. Raises std::runtime_error.
     TNewStore(const std::string& path, TStoreFolder folder);
     // Takes the private folder away with whatever is in it.
@@ -30,7 +34,7 @@ public:
 
 private:
     std::string FPath;
-    std::string FFolder;
+    std::unique_ptr<portalcache::TMakingFolder> FFolder;
     std::string FBuildPath;
 };
 

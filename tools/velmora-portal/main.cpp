@@ -192,9 +192,19 @@ int Run(const std::vector<std::string>& args) {
     }
     // A new store is made only where nothing stands: no store, and nothing SQLite would take into
     // one as its own (the library names what is there).
+    // What stands there is named as "list" names it: only a store is one that seed completes.
     const auto checkNew = [&] {
-        if (std::filesystem::exists(path))
+        struct stat there {};
+        if (::lstat(path.c_str(), &there) == 0) {
+            try {
+                Check(control->OpenStore(WideString(store).c_bstr(), PortalStoreReadOnly));
+            } catch (const std::runtime_error& e) {
+                control->CloseStore();
+                throw std::runtime_error(std::string(e.what()) + " Nothing was made; move it aside to make a store there.");
+            }
+            control->CloseStore();
             throw std::runtime_error("\"" + path + "\" exists already; \"seed\" adds the seed records it lacks");
+        }
         Check(control->CheckNewStorePath(WideString(path).c_bstr()));
     };
     if (command == "create" || command == "check-new") {

@@ -24,6 +24,7 @@
 #include "tools/S3Keys.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolOutput.h"
+#include "tools/velmora-s3/RestListing.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,11 +49,13 @@ const char* const Usage =
     "  put LOCAL-FILE NAME     uploads a file as NAME under the prefix (an empty NAME, a key\n"
     "                          ending in \"/\", and one holding what XML cannot carry (a control\n"
     "                          character other than tab, LF and CR, U+FFFE, U+FFFF, bytes that are\n"
-    "                          not UTF-8) are refused: no listing could return them); a file\n"
+    "                          not UTF-8) are refused: the module's listing, delete and copy go\n"
+    "                          through SOAP, which cannot carry them); a file\n"
     "                          that changes while it is sent fails the put, and the stored\n"
     "                          object stays as it was\n"
     "  get NAME LOCAL-FILE     downloads NAME into a file\n"
-    "  list                    the bucket's objects: key, size, time, ETag\n"
+    "  list                    the bucket's objects: key, size, time, ETag (through REST, the keys\n"
+    "                          asked for URL-encoded: any key another client stored is listed)\n"
     "  delete NAME             deletes NAME (through SOAP)\n"
     "  copy NAME DEST-NAME     copies NAME (through SOAP), see --dest-bucket and --dest-prefix\n"
     "output: put, get and list print a line per object, its columns split by tabs; a key's\n"
@@ -245,11 +248,11 @@ int Run(const TOptions& o) {
     }
     if (command == "list") {
         Need(o, 1);
-        TAmazonBucket bucket(o.Bucket);
-        if (!bucket.List(account, "/")) return Fail("list", bucket.GetLastError());
-        // In the map's order: GetObject (i) walks from the first object, which for every object
-        // would make a long listing's output quadratic.
-        for (const auto& [key, obj] : bucket.Objects) {
+        TAmazonObjectMap objects;
+        if (!tools::ListObjectsUrlEncoded(connection, account, o.Bucket, account.KeyPrefix, objects))
+            return Fail("list", connection.LastError());
+        // In the map's order, the module's.
+        for (const auto& [key, obj] : objects) {
             std::printf("%s\t%lld\t%s\t%s%s\n", KeyText(obj->Key).c_str(), static_cast<long long>(obj->Size),
                         LocalText(obj->LastModified).c_str(), KeyText(obj->ETag).c_str(), obj->Kind == okFolder ? "\tfolder" : "");
         }
