@@ -105,6 +105,17 @@ protected:
             << "the wizard";
         EXPECT_TRUE(Host.Popups().empty()) << "the menu closed";
     }
+    // Whether the window of that title comes to lie at Offset from Start (bounded); Shows says
+    // where it lay last.
+    bool LiesAt(const std::string& title, const RECT& start, POINT offset, std::string& shows, int ms = 10000) {
+        return TRealHostOnXvfb::WaitUntil(
+            [&] {
+                const std::optional<TXWindow> w = Host.Shown(title);
+                shows = w ? std::to_string(w->Bounds.left) + " " + std::to_string(w->Bounds.top) : "nothing";
+                return w && w->Bounds.left == start.left + offset.x && w->Bounds.top == start.top + offset.y;
+            },
+            ms);
+    }
     void ExpectAClosedWindowEndsTheHostCleanly() {
         ASSERT_TRUE(Host.Running());
         const THostRun run = Host.Close();
@@ -647,12 +658,8 @@ TEST_F(CaptionButtonsOnXvfb, AKeyWhileADialogIsMovedByItsCaptionReachesNoButton)
         const RECT start = Host.Shown("Available Workspaces").value_or(*shown).Bounds;
         // Whether the dialog comes to lie at that offset from where it began.
         auto lies = [&](POINT offset) {
-            return TRealHostOnXvfb::WaitUntil(
-                [&] {
-                    const std::optional<TXWindow> w = Host.Shown("Available Workspaces");
-                    return w && w->Bounds.left == start.left + offset.x && w->Bounds.top == start.top + offset.y;
-                },
-                5000);
+            std::string shows;
+            return LiesAt("Available Workspaces", start, offset, shows, 5000);
         };
         const POINT grip{start.left + 60, start.top + 10};
         Host.MoveTo(grip);
@@ -892,13 +899,8 @@ TEST_F(LinksOnXvfb, TheBackAndForwardButtonsClickNothingAndEndNoDrag) {
     Host.Button(1, true);
     Host.MoveTo(POINT{grip.x + 20, grip.y + 20});
     Host.Button(1, false);
-    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil(
-        [&] {
-            const std::optional<TXWindow> w = Dialog("Available Workspaces");
-            return w && w->Bounds.left == at.left + 20 && w->Bounds.top == at.top + 20;
-        },
-        10000))
-        << "the dialog stays; " << Host.State();
+    std::string lies;
+    EXPECT_TRUE(LiesAt("Available Workspaces", at, POINT{20, 20}, lies)) << "the dialog stays, not " << lies << "; " << Host.State();
     if ((dialog = Dialog("Available Workspaces"))) {
         Host.Click(POINT{dialog->Bounds.right - 13, dialog->Bounds.top + 12});
         ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Dialog("Available Workspaces").has_value(); }, 10000));
@@ -912,15 +914,7 @@ TEST_F(LinksOnXvfb, TheBackAndForwardButtonsClickNothingAndEndNoDrag) {
     // During a drag of the main window by its caption.
     const RECT start = Host.Shown(TRealHostOnXvfb::MainWindow).value_or(TXWindow{}).Bounds;
     std::string shows;
-    auto mainLiesAt = [&](POINT offset) {
-        return TRealHostOnXvfb::WaitUntil(
-            [&] {
-                const std::optional<TXWindow> w = Host.Shown(TRealHostOnXvfb::MainWindow);
-                shows = w ? std::to_string(w->Bounds.left) + " " + std::to_string(w->Bounds.top) : "nothing";
-                return w && w->Bounds.left == start.left + offset.x && w->Bounds.top == start.top + offset.y;
-            },
-            10000);
-    };
+    auto mainLiesAt = [&](POINT offset) { return LiesAt(TRealHostOnXvfb::MainWindow, start, offset, shows); };
     const POINT caption{start.left + 300, start.top + 10};
     Host.MoveTo(caption);
     Host.Button(1, true);
