@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -576,12 +577,23 @@ void TSdlPresenter::Translate(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+            // Only the left, right and middle buttons click. The back and forward buttons (X
+            // buttons 8 and 9) and any further ones are the window system's X buttons, which no
+            // control here acts on: they press nothing and leave a held button's drag be.
+            std::optional<win::TMouseButton> button;
+            switch (e.button.button) {
+                case SDL_BUTTON_LEFT: button = win::TMouseButton::Left; break;
+                case SDL_BUTTON_RIGHT: button = win::TMouseButton::Right; break;
+                case SDL_BUTTON_MIDDLE: button = win::TMouseButton::Middle; break;
+                default: break;
+            }
+            if (!button) {
+                FXPointer = TXPointerEvent{};
+                break;
+            }
             // A click on a window of ours brings the keyboard back, wherever the click lands.
             if (e.type == SDL_MOUSEBUTTONDOWN) FFocusCheck = true;
-            const win::TMouseButton button = e.button.button == SDL_BUTTON_RIGHT    ? win::TMouseButton::Right
-                                             : e.button.button == SDL_BUTTON_MIDDLE ? win::TMouseButton::Middle
-                                                                                    : win::TMouseButton::Left;
-            win::PostMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN,
+            win::PostMouseButton(*button, e.type == SDL_MOUSEBUTTONDOWN,
                                  PointerPoint(true, e.button.windowID, e.button.x, e.button.y));
             break;
         }

@@ -83,6 +83,27 @@ bool ClickCell(const TWords& a, std::string& e) {
     return ClickAt(a[0], *tree, tree->CellRect(node, column), e);
 }
 
+// Prints where a cell shows on the screen, as bounds prints a control.
+bool CellBounds(const TWords& a, std::string& e) {
+    TdxTreeList* tree = TreeOf(a[0], e);
+    if (!tree) return false;
+    TdxTreeListNode* node = RowOf(*tree, a[1], e);
+    if (!node) return false;
+    TdxTreeListColumn* column = ColumnOf(*tree, a[2], e);
+    if (!column) return false;
+    const RECT cell = tree->CellRect(node, column), client = tree->ClientRect();
+    RECT r;
+    if (!IntersectRect(&r, &cell, &client)) {
+        e = "that cell of " + a[0] + " is not shown";
+        return false;
+    }
+    const POINT origin = tree->ClientToScreen(POINT{0, 0});
+    OffsetRect(&r, origin.x, origin.y);
+    backend::WritePresenterLine("treelist-bounds " + a[0] + " " + a[1] + " " + a[2] + " " + std::to_string(r.left) + " " +
+                                std::to_string(r.top) + " " + std::to_string(r.right) + " " + std::to_string(r.bottom));
+    return true;
+}
+
 bool ClickHeader(const TWords& a, std::string& e) {
     TdxTreeList* tree = TreeOf(a[0], e);
     if (!tree) return false;
@@ -109,6 +130,9 @@ const backend::TPresenterCommandRegistrar ClickCommand(
     "treelist-click", "TREE ROW [COLUMN]",
     "a left click on a cell (ROW: a visible index or COLUMN=TEXT; COLUMN: caption or name, the first shown by default)",
     ClickCell);
+const backend::TPresenterCommandRegistrar CellBoundsCommand(
+    "treelist-bounds", "TREE ROW COLUMN",
+    "prints the part of a cell shown on the screen: treelist-bounds TREE ROW COLUMN LEFT TOP RIGHT BOTTOM", CellBounds);
 const backend::TPresenterCommandRegistrar HeaderCommand("treelist-header", "TREE COLUMN", "a left click on a column's header",
                                                         ClickHeader);
 const backend::TPresenterCommandRegistrar ExpandCommand("treelist-expand", "TREE ROW [all]", "expands a row (all: with its subtree)",

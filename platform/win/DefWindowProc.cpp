@@ -286,10 +286,18 @@ LRESULT SysCommand(TWindow* w, WPARAM command, LPARAM lParam) {
         case SC_MAXIMIZE: ShowWindow(w->Handle, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(w->Handle, SW_RESTORE); return 0;
         case SC_CONTEXTHELP: EnterContextHelpMode(w); return 0;
-        case SC_MOVE: TrackMoveSize(w, HTCAPTION); return 0;
+        case SC_MOVE:
         case SC_SIZE: {
+            // A press on the caption or a frame edge says which in the low bits and where in the
+            // point; the keyboard's command has neither.
+            std::optional<POINT> pressedAt;
+            if (command & 0x000F) pressedAt = POINT{int16_t(LOWORD(uintptr_t(lParam))), int16_t(HIWORD(uintptr_t(lParam)))};
+            if ((command & 0xFFF0) == SC_MOVE) {
+                TrackMoveSize(w, HTCAPTION, pressedAt);
+                return 0;
+            }
             const LRESULT hit = LRESULT(command & 0x000F) + HTLEFT - 1;
-            TrackMoveSize(w, (command & 0x000F) ? hit : HTBOTTOMRIGHT);
+            TrackMoveSize(w, (command & 0x000F) ? hit : HTBOTTOMRIGHT, pressedAt);
             return 0;
         }
         default: return 0;

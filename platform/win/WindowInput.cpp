@@ -549,13 +549,16 @@ void ResetInputState() {
     s.CookerInstalled = installed;
 }
 
-void TrackMoveSize(TWindow* w, LRESULT hit) {
+void TrackMoveSize(TWindow* w, LRESULT hit, std::optional<POINT> pressedAt) {
     // The mouse moves or sizes the window until its button goes up. The loop keeps the keyboard
     // meanwhile, as the system's own does: Enter ends it where the window is, Escape puts the window
     // back, an arrow moves it (or the held edges) by a step, no further than the mouse could, and no
     // key reaches a control.
     std::shared_ptr<TWindow> hold = HoldWindow(w);
-    const POINT start = Input().Cursor;
+    // The point held is where the press was: input read on by a handler before the loop began (one
+    // that looked at the queue while the press activated the window) has moved the pointer on
+    // already, and taken from there the caption would end that far from the pointer, off the screen.
+    const POINT start = pressedAt.value_or(Input().Cursor);
     const RECT startRect = w->Rect;
     const HWND hwnd = w->Handle;
     SetCapture(hwnd);
@@ -611,6 +614,8 @@ void TrackMoveSize(TWindow* w, LRESULT hit) {
         if (PeekMessage(&next, key.hwnd, WM_CHAR, WM_CHAR, PM_NOREMOVE) && next.wParam == c)
             PeekMessage(&next, key.hwnd, WM_CHAR, WM_CHAR, PM_REMOVE);
     };
+    // Where the pointer went before the loop began, the window follows at once.
+    if (Input().Cursor.x != start.x || Input().Cursor.y != start.y) follow();
     RunTrackingLoop(
         w, "moving or sizing",
         [&](MSG& m) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,8 +167,9 @@ void ForgetInputWindow(TWindow* window);
 void ForgetImeContext(HWND hwnd);
 size_t ImeContextCount();
 void ResetInputState();
-// Interactive moving and sizing of a top-level window from a non-client button press.
-void TrackMoveSize(TWindow* window, LRESULT hitCode);
+// Interactive moving and sizing of a top-level window from a non-client button press at PressedAt
+// (none: from the keyboard, where the pointer is).
+void TrackMoveSize(TWindow* window, LRESULT hitCode, std::optional<POINT> pressedAt = std::nullopt);
 // Context help mode: entered from a window's help button, it turns the next left press within
 // that window's client area or controls into WM_HELP. It lasts only while that window keeps the
 // mouse and the activation: a press elsewhere (its own caption buttons included), Escape, a capture

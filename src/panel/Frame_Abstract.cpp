@@ -1,6 +1,7 @@
 #include "src/panel/Frame_Abstract.h"
 
 #include "platform/com/InterfaceList.h"
+#include "platform/vcl/VclMessages.h"
 #include "platform/rtl/SysUtils.h"
 #include "rtl/RT_ClientProcs.h"
 #include "rtl/Rt_Currency.h"
@@ -207,6 +208,17 @@ void TAbstractManagerFrame::SetupTree(TdxTreeList* Tree, TXPExtPanel* BorderPane
     Tree->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { TreeMouseMove(s, sh, x, y); };
     Tree->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { TreeKeyDown(s, k, sh); };
     Tree->OnExit = [this](TObject* s) { TreeExit(s); };
+    // Out of the tree is off its link cells: no move of the tree's comes then to take its hint
+    // away. Another tree's leave, which may come after this one asked for a hint, leaves it.
+    TControl::TWndMethod previous = Tree->WindowProc;
+    Tree->WindowProc = [this, previous, Tree](TMessage& Message) {
+        if (Message.Msg == CM_MOUSELEAVE && FHintTree == Tree) {
+            // Back at the same point is a new hover.
+            FLastHintPoint = POINT{-1, -1};
+            HideHint();
+        }
+        previous(Message);
+    };
     if (!Tree->OnCustomDrawCell)
         Tree->OnCustomDrawCell = [this, Tree](TObject*, TdxTreeListDrawCellInfo& info) { TreeCustomDrawCell(Tree, info); };
 }
@@ -297,14 +309,15 @@ void TAbstractManagerFrame::ShowLinkHint(TdxTreeList* Tree, TdxTreeListNode* Nod
     if (!owner) return;
     const std::string text = GetHyperLinkHint(owner, owner->FindHyperLink(Tree, Column), Node);
     if (text.empty()) return;
-    ShowHint(Tree->ClientToScreen(POINT{Point.x, Point.y + LinkHintOffset}), text);
+    ShowHint(Tree, Tree->ClientToScreen(POINT{Point.x, Point.y + LinkHintOffset}), text);
 }
 
 void TAbstractManagerFrame::HideHint() {
     if (FHintForm) FHintForm->HideHint();
 }
 
-void TAbstractManagerFrame::ShowHint(POINT ScreenPoint, const std::string& Text) {
+void TAbstractManagerFrame::ShowHint(TdxTreeList* Tree, POINT ScreenPoint, const std::string& Text) {
+    FHintTree = Tree;
     if (FHintForm) FHintForm->ShowHint(ScreenPoint, Text, false);
 }
 

@@ -144,7 +144,8 @@ public:
     static void UpdateBandVisibility(TdxTreeList* Tree, int BandIndex);
 
     void HideHint();
-    void ShowHint(POINT ScreenPoint, const std::string& Text);
+    // Asks for the hint of a link of Tree; the pointer leaving Tree takes it away.
+    void ShowHint(TdxTreeList* Tree, POINT ScreenPoint, const std::string& Text);
     bool IsLinkCell(TdxTreeList* Tree, TdxTreeListNode* Node, TdxTreeListColumn* Column);
     // Whether the client point lies on the text of a link cell.
     bool IsOverLinkText(TdxTreeList* Tree, TdxTreeListNode* Node, int X, int Y, TdxTreeListColumn* Column);
@@ -214,6 +215,8 @@ private:
     ComPtr<IDataWrapper> FGlobalTarget;
     TGoldenHintForm* FHintForm = nullptr;
     POINT FLastHintPoint{-1, -1};
+    // The tree the last link hint was asked for.
+    TdxTreeList* FHintTree = nullptr;
     TColor FBorderColor = clBtnShadow;
     TColor FFaceColor = clBtnFace;
     TColor FShadowColor = clBtnShadow;

@@ -1,6 +1,7 @@
-// The panel's tool buttons and the chevron's submenu under a person's pointer: the real host in its
-// window on an X server of the test's own with no window manager, on the real clock, signed in to
-// a seeded store. What the screen shows is read back from the server.
+// The panel's tool buttons, the chevron's submenu, a grid's links and the mouse's back and forward
+// buttons under a person's pointer: the real host in its window on an X server of the test's own
+// with no window manager, on the real clock, signed in to a seeded store. What the screen shows is
+// read back from the server.
 #include "platform/vcl/ComCtrls_ToolBar.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FixtureStores.h"
@@ -14,12 +15,15 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using velmora::test::MiddleOf;
 using velmora::test::ScreenPixelsEqual;
+using velmora::test::ShrunkRect;
 using velmora::test::THostRun;
 using velmora::test::TRealHostOnXvfb;
 using velmora::test::TRealHostTest;
@@ -33,10 +37,16 @@ const char* const Options =
 
 class PanelPointerOnXvfb : public TRealHostTest {
 protected:
-    void SetUp() override { StartSignedIn({}, {}); }
+    explicit PanelPointerOnXvfb(const std::string& screen = "1024x768x24") : TRealHostTest(screen) {}
+    void SetUp() override { StartSignedIn({}); }
+    // The places most tests use, printed by the start script.
+    static constexpr const char* Places =
+        "bounds WorkspacesButton\nbounds RefreshButton\n"
+        "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n"
+        "bounds DockTitle\nbounds TopLevelTabs\nbounds DItemsTabSheet\nbounds CurrencyCombo\n";
     // Starts the host on a new store (with the records of Samples, files under the source tree,
-    // loaded) and signs in; the start script then prints the places the tests use and runs More.
-    void StartSignedIn(const std::vector<std::string>& samples, const std::string& more) {
+    // loaded) and signs in; the start script then runs More (by default: prints the places).
+    void StartSignedIn(const std::vector<std::string>& samples, const std::string& more = Places) {
         const std::string store = Host.Folder().File("portal.db");
         ASSERT_TRUE(velmora::test::RunFixtureTool("velmora-portal", {"--store", store, "create"}, Host.Folder()));
         for (const std::string& records : samples)
@@ -45,10 +55,7 @@ protected:
         const std::string options = Host.Folder().File("root/.local/share/Korvex2004/Options/Velmora.ini");
         std::filesystem::create_directories(std::filesystem::path(options).parent_path());
         TTempFolder::Write(options, Options);
-        StartHost("portal-store \"" + store + "\"\nstart\npump\nsign-in\npump 500\n"
-                  "bounds WorkspacesButton\nbounds RefreshButton\n"
-                  "coolbar-chevron-bounds TopLevelCoolBar TopLevelToolBar\n"
-                  "bounds DockTitle\nbounds TopLevelTabs\nbounds DItemsTabSheet\nbounds CurrencyCombo\n" + more);
+        StartHost("portal-store \"" + store + "\"\nstart\npump\nsign-in\npump 500\n" + more);
     }
     // The popups shown, once there are Count of them (bounded).
     std::vector<TXWindow> PopupsOnceThereAre(size_t count) {
@@ -97,6 +104,17 @@ protected:
             [&] { return (wizard = Host.Shown("Quillmark library Import Wizard")).has_value(); }, 10000))
             << "the wizard";
         EXPECT_TRUE(Host.Popups().empty()) << "the menu closed";
+    }
+    // Whether the window of that title comes to lie at Offset from Start (bounded); Shows says
+    // where it lay last.
+    bool LiesAt(const std::string& title, const RECT& start, POINT offset, std::string& shows, int ms = 10000) {
+        return TRealHostOnXvfb::WaitUntil(
+            [&] {
+                const std::optional<TXWindow> w = Host.Shown(title);
+                shows = w ? std::to_string(w->Bounds.left) + " " + std::to_string(w->Bounds.top) : "nothing";
+                return w && w->Bounds.left == start.left + offset.x && w->Bounds.top == start.top + offset.y;
+            },
+            ms);
     }
     void ExpectAClosedWindowEndsTheHostCleanly() {
         ASSERT_TRUE(Host.Running());
@@ -271,7 +289,7 @@ protected:
         // The wizard opened once by the script, for the places of its controls; it opens centred
         // on the screen, where a person's click opens it again.
         StartSignedIn({"tools/run-samples/documents.xml", "tools/run-samples/ditems.xml"},
-                      "pump 500\nbounds Grid_DItems\nbounds TopLevelTabs\n"
+                      std::string(Places) + "pump 500\nbounds Grid_DItems\nbounds TopLevelTabs\n"
                       "expect-menu\nrclick Grid_DItems 300 100\nexpect-modal TCreateDItemWizard\n"
                       "select menu \"Create Design Item...\"\nbounds Wizard.NextButton\nbounds Wizard.CancelButton\n"
                       "bounds Edit_Comment\nbounds Edit_Category\nbounds Combo_Currency\nclick Wizard.CancelButton\npump\n");
@@ -526,7 +544,7 @@ class CaptionButtonsOnXvfb : public PanelPointerOnXvfb {
 protected:
     void SetUp() override {
         StartSignedIn({"tools/run-samples/documents.xml", "tools/run-samples/ditems.xml"},
-                      "pump 500\nbounds Grid_DItems\n");
+                      std::string(Places) + "pump 500\nbounds Grid_DItems\n");
     }
     // The dialogs' caption buttons: close at the right end, help on its left.
     static POINT CloseButtonOf(const TXWindow& w) { return POINT{w.Bounds.right - 13, w.Bounds.top + 12}; }
@@ -640,12 +658,8 @@ TEST_F(CaptionButtonsOnXvfb, AKeyWhileADialogIsMovedByItsCaptionReachesNoButton)
         const RECT start = Host.Shown("Available Workspaces").value_or(*shown).Bounds;
         // Whether the dialog comes to lie at that offset from where it began.
         auto lies = [&](POINT offset) {
-            return TRealHostOnXvfb::WaitUntil(
-                [&] {
-                    const std::optional<TXWindow> w = Host.Shown("Available Workspaces");
-                    return w && w->Bounds.left == start.left + offset.x && w->Bounds.top == start.top + offset.y;
-                },
-                5000);
+            std::string shows;
+            return LiesAt("Available Workspaces", start, offset, shows, 5000);
         };
         const POINT grip{start.left + 60, start.top + 10};
         Host.MoveTo(grip);
@@ -735,6 +749,193 @@ TEST_F(CaptionButtonsOnXvfb, TheArrowsOfACaptionDragKeepTheCaptionOnTheScreenAnd
         QuickClick(CloseButtonOf(*shown));
         ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Host.Shown("Available Workspaces").has_value(); }, 10000));
     }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// The samples' D-Items grid with its prices in view: the panel 1,000 pixels wide on a screen with
+// room for the document area beside it. RES0001-W's best quote, "0.02", links to its sourcing.
+class LinksOnXvfb : public PanelPointerOnXvfb {
+protected:
+    LinksOnXvfb() : PanelPointerOnXvfb("1600x900x24") {}
+    void SetUp() override {
+        StartSignedIn({"tools/run-samples/documents.xml", "tools/run-samples/ditems.xml"},
+                      "dock-width 1000\npump 500\nbounds WorkspacesButton\nbounds RefreshButton\n"
+                      "bounds DItemTabs\ndock-rect\ntreelist-bounds Grid_DItems 0 DItemColumn_BestQuotePrice\n"
+                      "treelist-bounds Grid_DItems 2 DItemColumn_Description\n");
+        if (HasFatalFailure() || IsSkipped()) return;
+        const RECT cell = Place("treelist-bounds Grid_DItems 0 DItemColumn_BestQuotePrice");
+        // The price stands at the cell's right, a few pixels in.
+        Link = POINT{cell.right - 8, (cell.top + cell.bottom) / 2};
+        const RECT plain = Place("treelist-bounds Grid_DItems 2 DItemColumn_Description");
+        Plain = MiddleOf(plain);
+        const RECT panel = Place("dock panel");
+        Workspaces = MiddleOf(Place("bounds WorkspacesButton"));
+        Refresh = MiddleOf(Place("bounds RefreshButton"));
+        const std::optional<TXWindow> main = Host.Shown(TRealHostOnXvfb::MainWindow);
+        ASSERT_TRUE(main.has_value());
+        Document = POINT{(panel.right + main->Bounds.right) / 2, (panel.top + panel.bottom) / 2};
+        ASSERT_LT(panel.right + 100, main->Bounds.right) << "the document area shows beside the panel";
+    }
+    // The golden hint's colour.
+    static COLORREF HintColour() { return RGB(196, 183, 157); }
+    // A popup drawn in the hint's colour over most of its inside.
+    std::optional<TXWindow> DrawnLinkHint() {
+        for (const TXWindow& w : Host.Popups()) {
+            const RECT box = ShrunkRect(w.Bounds, 12);
+            const int area = (box.right - box.left) * (box.bottom - box.top);
+            if (area > 0 && Host.PixelsOf(box, HintColour()) * 2 > area) return w;
+        }
+        return std::nullopt;
+    }
+    // Whether the hint's colour shows anywhere under the link, where its hint comes.
+    bool HintColourBelowTheLink() {
+        const RECT below{Link.x - 10, Link.y + 10, Link.x + 400, Link.y + 80};
+        return Host.PixelsOf(below, HintColour()) > 0;
+    }
+    // The application's hint of the Refresh button drawn: it comes 500 ms after the pointer rests
+    // there, so a link hint asked for before has had its 400 ms by then.
+    testing::AssertionResult RestOnRefreshUntilItsHint() {
+        Host.MoveTo(Refresh);
+        if (TRealHostOnXvfb::WaitUntil([&] { return Host.Shown("Refresh").has_value(); }, 15000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no Refresh hint; " << Host.State();
+    }
+    // The D-Items grid's menu opens on a right click off its links, and Escape closes it: every
+    // pointer event sent before has been handled, and no modal form holds the input.
+    testing::AssertionResult TheGridsMenuOpensAndCloses() {
+        Host.Click(Plain, 3);
+        if (!TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().size() == 1 && !DrawnLinkHint(); }, 10000))
+            return testing::AssertionFailure() << "the grid's menu did not open; " << Host.State();
+        Host.Key("Escape");
+        if (!TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 10000))
+            return testing::AssertionFailure() << "the grid's menu did not close; " << Host.State();
+        return testing::AssertionSuccess();
+    }
+
+    // The dialog of that title shown (not a hint of that text).
+    std::optional<TXWindow> Dialog(const std::string& title) {
+        for (const TXWindow& w : Host.Windows())
+            if (w.Viewable && !w.Popup && w.Name == title) return w;
+        return std::nullopt;
+    }
+    // Pixels of R once two reads in a row agree.
+    std::vector<COLORREF> SettledPixels(RECT r) {
+        std::vector<COLORREF> last = Host.Pixels(r), now;
+        TRealHostOnXvfb::WaitUntil(
+            [&] {
+                now = Host.Pixels(r);
+                return std::exchange(last, now) == now;
+            },
+            5000);
+        return now;
+    }
+
+    POINT Link{}, Plain{}, Document{}, Workspaces{}, Refresh{};
+};
+
+// Off the tree is off its link cell: the pointer goes from "0.02" to the document area while the
+// link's hint shows, or while it still waits out its 400 ms, and no hint is on the screen after,
+// once a hint asked for then would long have shown. The hint stayed on the screen, top-most, and
+// one that was waiting showed after the pointer had left.
+TEST_F(LinksOnXvfb, TheLinkHintGoesWhenThePointerLeavesTheTreeShownOrWaiting) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "the hint shown" : "the hint waiting for its delay");
+        Host.MoveTo(Plain);
+        Host.MoveTo(Link);
+        std::optional<TXWindow> hint;
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return (hint = DrawnLinkHint()).has_value(); }, 15000))
+            << "the link's hint shows; " << Host.State();
+        EXPECT_GE(hint->Bounds.top, Link.y) << "below the pointer";
+        if (!shown) {
+            // A move on the link's text asks for its hint again: the shown one goes at once, the new
+            // one waits.
+            Host.MoveTo(POINT{Link.x + 1, Link.y});
+            ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 10000)) << Host.State();
+        }
+        Host.MoveTo(Document);
+        ASSERT_TRUE(RestOnRefreshUntilItsHint());
+        for (const TXWindow& w : Host.Popups()) EXPECT_EQ("Refresh", w.Name) << "a popup stays on the screen";
+        EXPECT_FALSE(DrawnLinkHint().has_value()) << "the link's hint is on the screen";
+        EXPECT_FALSE(HintColourBelowTheLink()) << "the link's hint is drawn below it";
+        Host.MoveTo(Plain);
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Popups().empty(); }, 10000)) << Host.State();
+    }
+    ExpectAClosedWindowEndsTheHostCleanly();
+}
+
+// The mouse's back and forward buttons (X buttons 8 and 9) are no clicks: on the Workspaces
+// button they open no dialog, on Available Workspaces' X they close nothing, on a link they
+// switch no page; during a drag of the main window by its caption they end nothing, and the
+// window follows the pointer until the left button is let go. Each was a left click: button 8
+// opened Available Workspaces, 9 closed it, 8 followed the link, and 8 ended the drag.
+TEST_F(LinksOnXvfb, TheBackAndForwardButtonsClickNothingAndEndNoDrag) {
+    const RECT tabs = Place("bounds DItemTabs");
+    const RECT strip{tabs.left, tabs.top, tabs.right, tabs.top + 22};
+    Host.MoveTo(Document);
+    const std::vector<COLORREF> pages = SettledPixels(strip);
+    const POINT workspaces = Workspaces;
+    for (const unsigned button : {8u, 9u}) {
+        SCOPED_TRACE("button " + std::to_string(button));
+        Host.Click(workspaces, button);
+        Host.Click(Link, button);
+        ASSERT_TRUE(TheGridsMenuOpensAndCloses());
+        EXPECT_FALSE(Dialog("Available Workspaces").has_value()) << "on the Workspaces button";
+        Host.MoveTo(Document);
+        EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(strip) == pages; }, 5000))
+            << "on the link: the details show the page they showed";
+    }
+
+    // On the dialog's X; the dialog then moves by its caption, as it stays.
+    Host.Click(workspaces);
+    std::optional<TXWindow> dialog;
+    ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return (dialog = Dialog("Available Workspaces")).has_value(); }, 10000))
+        << Host.State();
+    const RECT at = dialog->Bounds;
+    const POINT x{at.right - 13, at.top + 12};
+    Host.Click(x, 8);
+    Host.Click(x, 9);
+    const POINT grip{at.left + 60, at.top + 10};
+    Host.MoveTo(grip);
+    Host.Button(1, true);
+    Host.MoveTo(POINT{grip.x + 20, grip.y + 20});
+    Host.Button(1, false);
+    std::string lies;
+    EXPECT_TRUE(LiesAt("Available Workspaces", at, POINT{20, 20}, lies)) << "the dialog stays, not " << lies << "; " << Host.State();
+    if ((dialog = Dialog("Available Workspaces"))) {
+        Host.Click(POINT{dialog->Bounds.right - 13, dialog->Bounds.top + 12});
+        ASSERT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return !Dialog("Available Workspaces").has_value(); }, 10000));
+    }
+
+    // The checks can tell: a left click on the link switches the details' page.
+    Host.Click(Link);
+    Host.MoveTo(Document);
+    EXPECT_TRUE(TRealHostOnXvfb::WaitUntil([&] { return Host.Pixels(strip) != pages; }, 10000)) << "the link leads on";
+
+    // During a drag of the main window by its caption.
+    const RECT start = Host.Shown(TRealHostOnXvfb::MainWindow).value_or(TXWindow{}).Bounds;
+    std::string shows;
+    auto mainLiesAt = [&](POINT offset) { return LiesAt(TRealHostOnXvfb::MainWindow, start, offset, shows); };
+    const POINT caption{start.left + 300, start.top + 10};
+    Host.MoveTo(caption);
+    Host.Button(1, true);
+    Host.MoveTo(POINT{caption.x + 10, caption.y + 10});
+    ASSERT_TRUE(mainLiesAt(POINT{10, 10})) << "the window follows the pointer, not " << shows << "; " << Host.State();
+    Host.Click(POINT{caption.x + 10, caption.y + 10}, 8);
+    Host.MoveTo(POINT{caption.x + 40, caption.y + 30});
+    EXPECT_TRUE(mainLiesAt(POINT{40, 30})) << "after button 8, not " << shows;
+    Host.Click(POINT{caption.x + 40, caption.y + 30}, 9);
+    Host.MoveTo(POINT{caption.x + 60, caption.y + 50});
+    EXPECT_TRUE(mainLiesAt(POINT{60, 50})) << "after button 9, not " << shows;
+    Host.Button(1, false);
+    // Let go, the drag is over: the pointer's further way leaves the window, whose caption takes
+    // it back where it began.
+    Host.MoveTo(POINT{caption.x + 80, caption.y + 70});
+    const POINT held{caption.x + 60, caption.y + 50};
+    Host.MoveTo(held);
+    Host.Button(1, true);
+    Host.MoveTo(caption);
+    Host.Button(1, false);
+    EXPECT_TRUE(mainLiesAt(POINT{0, 0})) << "the window is back, not " << shows << "; " << Host.State();
     ExpectAClosedWindowEndsTheHostCleanly();
 }
 

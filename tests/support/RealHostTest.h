@@ -12,6 +12,8 @@ namespace velmora::test {
 
 class TRealHostTest : public ::testing::Test {
 protected:
+    // Screen: Xvfb's "WIDTHxHEIGHTxDEPTH".
+    explicit TRealHostTest(const std::string& screen = "1024x768x24") : Host(screen) {}
     // Starts the host with Script; skips the test where no window can be had, fails it otherwise.
     // Called last in SetUp: a skip or failure there keeps the test's body from running.
     void StartHost(const std::string& script) {

@@ -266,6 +266,68 @@ TEST_F(TrackingLoopTest, AMoveOrSizeLoopKeepsTheKeyboardWhileItRuns) {
         }
 }
 
+// A move or size loop holds the point where its press was, whatever input was read before the loop
+// began. The press on another window's caption or frame activates it, and a handler of the
+// activation looks at the queue (as a form's may), which reads the pointer's next move, far below;
+// the pointer then goes up to the screen's top and lets go. The window ends where the drag from
+// the press puts it: moved by the caption, the point held is at the top, the caption on the
+// screen; sized by the top frame or the corner, the edges follow the pointer's way from the press.
+// The loop began from the point read ahead: the caption ended 300 pixels above the screen.
+TEST_F(TrackingLoopTest, AMoveOrSizeLoopHoldsThePointOfItsPressWhateverWasReadBeforeItBegan) {
+    bool peek = false;
+    On(Top, WM_ACTIVATE, [&](HWND, UINT, WPARAM w, LPARAM, LRESULT&) {
+        MSG m;
+        if (peek && LOWORD(w) != WA_INACTIVE) PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+        return false;
+    });
+    const struct Loop {
+        const char* Name;
+        POINT Press, Ahead, To;
+        LRESULT Hit;
+        RECT Ends;
+    } loops[] = {
+        {"moving by the caption", At(100, 12), POINT{200, 412}, POINT{200, 0}, HTCAPTION, {100, -12, 400, 188}},
+        {"sizing by the top frame", At(150, 1), POINT{250, 401}, POINT{250, 50}, HTTOP, {100, 49, 400, 300}},
+        {"sizing by the bottom right corner", At(299, 199), POINT{399, 599}, POINT{451, 351}, HTBOTTOMRIGHT, {100, 100, 452, 352}},
+    };
+    const RECT start = Place();
+    ASSERT_EQ((RECT{100, 100, 400, 300}), start);
+    for (const bool activates : {true, false})
+        for (const Loop& loop : loops) {
+            SCOPED_TRACE(std::string(loop.Name) + (activates ? ", the press activating the window" : ", the window active"));
+            ASSERT_EQ(loop.Hit, SendMessage(Top, WM_NCHITTEST, 0, MAKELONG(loop.Press.x, loop.Press.y)));
+            if (activates) {
+                ShowWindow(Box, SW_SHOWNA);
+                SetActiveWindow(Box);
+            } else {
+                SetActiveWindow(Top);
+            }
+            Pump();
+            peek = activates;
+            int steps = 0;
+            SetTrackingStep([&](const std::string&) {
+                if (steps++ > 0) return false;  // the button goes up where the pointer is
+                PostMouseMove(loop.To);
+                return true;
+            });
+            PostMouseMove(loop.Press);
+            PostMouseButton(TMouseButton::Left, true, loop.Press);
+            PostMouseMove(loop.Ahead);
+            Pump();
+            SetTrackingStep({});
+            peek = false;
+            PostMouseButton(TMouseButton::Left, false, loop.To);
+            Pump();
+            EXPECT_EQ(loop.Ends, Place());
+            EXPECT_EQ(nullptr, GetCapture());
+            SetWindowPos(Top, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            ShowWindow(Box, SW_HIDE);
+            FClock.Advance(1000);
+            Pump();
+        }
+}
+
 // Every loop of the window system keeps the keyboard while it runs, and a key never takes the
 // window where the mouse could not: moving by the caption, sizing by the right frame, the close
 // button, the scroll bar's right arrow and its thumb, each pressed, dragged, given a key (or an arrow

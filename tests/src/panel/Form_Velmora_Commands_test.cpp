@@ -1,10 +1,13 @@
 // The panel's commands with its real frames over a real store: the 21 link cells found in the
-// frames, following a link into another workspace or to one that is not activated, live quotes
-// answered through the panel's own window, and signing in and out through the host's service.
+// frames, their hints going as the pointer leaves their trees, following a link into another
+// workspace or to one that is not activated, live quotes answered through the panel's own window,
+// and signing in and out through the host's service.
 #include "src/panel/Form_Velmora.h"
 
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/VclMessages.h"
+#include "platform/win/Clock.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Modules.h"
 #include "rtl/Images.h"
@@ -15,6 +18,7 @@
 #include "src/model/LifeCycleManager_Index.h"
 #include "src/model/LifeCycleManager_Records.h"
 #include "src/panel/PanelLinks.h"
+#include "src/panel/RT_HintManager.h"
 #include "rtl/RT_WorkspaceProjects.h"
 #include "rtl/xp/XPGroups.h"
 #include "src/panel/admin/Frame_WorkspaceAdmin.h"
@@ -204,6 +208,42 @@ TEST_F(PanelCommandsTest, EveryLinkCellIsFoundInItsFrameAndLeadsToItsTab) {
         EXPECT_EQ(&link, Form->FindHyperLink(link.Tree, link.DisplayColumn));
     }
     EXPECT_EQ(nullptr, Form->FindHyperLink(Form->HyperLinks()[0]->Tree, Form->HyperLinks()[0]->GuidColumn));
+}
+
+// Off a tree is off its link cells: in every tree that has links, the pointer leaving the tree
+// takes away the link hint it asked for, shown or still waiting out its delay, and a hint then
+// never shows; leaving another tree, which may be heard after the pointer reached this one, does
+// not. The frames hid it on moves inside the tree only, so it stayed.
+TEST_F(PanelCommandsTest, ThePointerLeavingATreeWithLinksTakesItsFramesHintAway) {
+    win::TVirtualClockScope clock;
+    std::vector<TdxTreeList*> trees;
+    for (const auto& link : Form->HyperLinks())
+        if (std::find(trees.begin(), trees.end(), link->Tree) == trees.end()) trees.push_back(link->Tree);
+    ASSERT_EQ(15u, trees.size());
+    for (TdxTreeList* tree : trees)
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(tree->Name() + (shown ? ", the hint shown" : ", the hint waiting"));
+            TAbstractManagerFrame* frame = nullptr;
+            for (TControl* c = tree; c && !frame; c = c->Parent()) frame = dynamic_cast<TAbstractManagerFrame*>(c);
+            ASSERT_NE(nullptr, frame);
+            TGoldenHintForm* hint = frame->HintForm();
+            frame->ShowHint(tree, POINT{200, 200}, "Click to view the link");
+            if (shown) clock.Advance(TAbstractManagerFrame::LinkHintDelay);
+            Application()->ProcessMessages();
+            ASSERT_EQ(shown, hint->Visible());
+            ASSERT_EQ(!shown, hint->Waiting());
+            // Leaving another tree of the frame, which the pointer left for this one, leaves it.
+            for (TdxTreeList* other : trees)
+                if (other != tree) other->Perform(CM_MOUSELEAVE, 0, 0);
+            EXPECT_EQ(shown, hint->Visible()) << "another tree's leave";
+            EXPECT_EQ(!shown, hint->Waiting()) << "another tree's leave";
+            tree->Perform(CM_MOUSELEAVE, 0, 0);
+            EXPECT_FALSE(hint->Visible());
+            EXPECT_FALSE(hint->Waiting());
+            clock.Advance(1000);
+            Application()->ProcessMessages();
+            EXPECT_FALSE(hint->Visible()) << "and it stays gone";
+        }
 }
 
 TEST_F(PanelCommandsTest, ALinkSelectsTheRecordsWorkspaceOrSaysItIsNotInstalled) {

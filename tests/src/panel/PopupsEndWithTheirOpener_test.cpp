@@ -1,13 +1,15 @@
 // Every popup and hint that the panel's windows open ends with what opened it: the help popup (F1's
 // and "?"'s), the panel's drop-down (the supplier options), a combo box's list (the workspace and
-// currency boxes), a tree list's in-place drop-down, the application's hint and the tabs' link
+// currency boxes; also shown while the focus stays elsewhere, so that no loss of the focus closes
+// it), a tree list's in-place drop-down, the application's hint and the tabs' link
 // hint, shown or still waiting for its delay. Their opener sits in Home, a panel of Owner as the
 // docked panel sits in the host's window. When Home is hidden, moved to another form (undocked) or
 // destroyed, or a modal box opens, each row's popup showed first and is gone after: no window of it
 // is on the screen, a waiting hint never shows, and the next key reaches the focused control (the
 // box's first Escape closes the box). The help popup, the drop-down and the waiting link hint
 // outlived a hidden or undocked opener (the help popup then ate the next key), and a link hint
-// whose delay ran while a modal box opened showed over the box.
+// whose delay ran while a modal box opened showed over the box. Without the combo box's list
+// watched as a popup, the list shown with the focus elsewhere outlives a hidden Home.
 #include "platform/dx/TreeList.h"
 #include "platform/dx/TreeListEdit.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -150,6 +152,15 @@ TEST_F(PopupOpenerTest, EveryPopupAndHintEndsWithItsOpenerAndWhenAModalBoxOpens)
          [this] { return DropDown && (DropDown->DroppedDown() || Showing(DropDown->Handle())); }},
         {"a combo box's list", [this] { Combo->SetDroppedDown(true); },
          [] { return CurrentDropDownList() && Showing(CurrentDropDownList()->Handle()); },
+         [] { return CurrentDropDownList() != nullptr; }},
+        // A list shown while its combo box cannot take the focus, which stays in the edit: no loss of
+        // the focus closes it, only the end of what it was opened for.
+        {"a combo box's list with the focus elsewhere",
+         [this] {
+             Home->SetEnabled(false);
+             Combo->SetDroppedDown(true);
+         },
+         [this] { return CurrentDropDownList() && Showing(CurrentDropDownList()->Handle()) && Edit->Focused(); },
          [] { return CurrentDropDownList() != nullptr; }},
         {"a tree list's in-place drop-down",
          [&] {
