@@ -62,11 +62,9 @@ std::string KeepAside(const std::string& From, const std::string& NamedAfter, co
     const std::string stem = NamedAfter.substr(0, NamedAfter.size() - ext.size());
     for (int n = 1; n < 1000; ++n) {
         const std::string target = stem + " (" + Label + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
-        // A hard link never replaces what stands at the target's name; the old name then goes.
-        if (::link(From.c_str(), target.c_str()) == 0) {
-            ::unlink(From.c_str());
-            return target;
-        }
+        // Never over what stands at the target's name: an exclusive rename, else a hard link, else
+        // (a file system with neither) a rename to a name seen free under the index's lock.
+        if (RenameFile(From, target)) return target;
         if (errno != EEXIST) return {};
     }
     errno = EEXIST;
@@ -77,11 +75,13 @@ std::string KeptAsideNotice(const std::string& Place, const std::string& Kept) {
     return "The file \"" + Place + "\" held changes that were not uploaded. They are kept as \"" + Kept + "\".";
 }
 
-bool TFileCacheRecord::IsOwnCopy(const std::string& Path) const {
+bool DatedAsCopy(const std::string& Path, TDateTime Date) {
     struct stat st {};
-    if (Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return (LastDownloadLocal > 0 && SameInstant(st.st_mtim, CopyTime(LastDownloadLocal))) ||
-           (LastModifiedLocal > 0 && SameInstant(st.st_mtim, CopyTime(LastModifiedLocal)));
+    if (Date <= 0 || Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const timespec copy = CopyTime(Date);
+    if (SameInstant(st.st_mtim, copy)) return true;
+    // A file system that keeps whole seconds (two on FAT) rounds the date it was given.
+    return st.st_mtim.tv_nsec == 0 && st.st_mtim.tv_sec <= copy.tv_sec && copy.tv_sec - st.st_mtim.tv_sec <= 2;
 }
 
 const TSerializableClass& TFileCacheRecord::StaticClass() {
@@ -212,6 +212,18 @@ void TWorkspaceFileCacheRecords::Lock() {
         while (::flock(FLockFile, LOCK_EX) != 0 && errno == EINTR) {
         }
     Sync();
+    Copies().Sync();
+}
+
+TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {
+    if (!FCopies) FCopies = std::make_unique<TOwnCopyJournal>(GetIndexFileName() + ".own-copies");
+    return *FCopies;
+}
+
+bool TWorkspaceFileCacheRecords::IsOwnCopy(const TFileCacheRecord& Record, const std::string& Path) {
+    Copies().Sync();
+    if (const TCopyIdentity* known = Copies().Find(Record.DocumentRevisionGUID)) return StillIs(*known, Path);
+    return DatedAsCopy(Path, Record.LastDownloadLocal) || DatedAsCopy(Path, Record.LastModifiedLocal);
 }
 
 void TWorkspaceFileCacheRecords::Unlock() {
@@ -338,13 +350,15 @@ void TWorkspaceFileCacheRecords::RestoreCopy(const std::string& RevisionGUID, co
     Unlock();
 }
 
-void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path) {
+void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own) {
     Lock();
     if (TFileCacheRecord* record = FindRecord(RevisionGUID); record && !SameFileName(record->FilePath, Path)) {
         const std::string key = FileNameKey(record->FilePath);
         if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
         record->FilePath = Path;
         ClaimPath(record, Path);
+        // A rename moves the file's change time: what it is known by now.
+        Copies().Note(RevisionGUID, Own ? IdentityOf(Path) : TCopyIdentity{});
         FPending.insert(RevisionGUID);
         Save();
     }
@@ -462,7 +476,7 @@ void TWorkspaceFileCacheRecords::RemoveOwnCopy(const TFileCacheRecord& Record, c
     if (Path.empty() || !IsPathInside(GetFileCacheFolder(), Path) || ::lstat(Path.c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
         return;
-    if (Record.IsOwnCopy(Path)) {
+    if (IsOwnCopy(Record, Path)) {
         DeleteFile(Path);
         return;
     }
@@ -490,9 +504,11 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
         record = Append(RevisionGUID);
         record->FilePath = Path;
     }
-    record->LastModifiedLocal = Date;
+    // An older copy never takes the record's date back: it is stale then.
+    record->LastModifiedLocal = std::max(record->LastModifiedLocal, Date);
     record->LastDownloadLocal = Date;
     ClaimPath(record, Path);
+    Copies().Note(RevisionGUID, DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
     FPending.insert(RevisionGUID);
     Save();
     Unlock();
@@ -500,7 +516,8 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
 
 void TWorkspaceFileCacheRecords::SetLastModified(const std::string& RevisionGUID, TDateTime Date) {
     TFileCacheRecord* record = FindRecord(RevisionGUID);
-    if (record && record->LastModifiedLocal == Date) return;
+    // A listing taken before another host recorded a newer version does not take it back.
+    if (record && record->LastModifiedLocal >= Date) return;
     if (!record) record = Append(RevisionGUID);
     record->LastModifiedLocal = Date;
     FPending.insert(RevisionGUID);
@@ -510,8 +527,10 @@ void TWorkspaceFileCacheRecords::DeleteRecord(int index) {
     const TFileCacheRecord* record = GetRecord(index);
     if (!record) return;
     RemoveOwnCopy(*record, record->FilePath);
-    FPending.insert(record->DocumentRevisionGUID);
+    const std::string guid = record->DocumentRevisionGUID;
+    FPending.insert(guid);
     Delete(index);
+    if (!FindRecord(guid)) Copies().Drop(guid);
 }
 
 void TWorkspaceFileCacheRecords::ForgetCopy(const std::string& RevisionGUID) {
@@ -569,6 +588,7 @@ void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex& Index, const T
         NoteGone(record);
         Unindex(record);
         FPending.insert(record->DocumentRevisionGUID);
+        Copies().Drop(record->DocumentRevisionGUID);
     }
     std::vector<TSerializable*> removed(gone, FItems.end());
     FItems.erase(gone, FItems.end());
