@@ -783,6 +783,7 @@ public:
     static constexpr const char* Stored = "the stored version of the document";
     static constexpr const char* Newer = "a newer version another host stored";
     static constexpr const char* Newest = "the newest version, stored after all that";
+    static constexpr const char* Latest = "the latest version, stored over the newest";
     static constexpr const char* FromTheEngine = "the version a transaction uploaded";
 
     void SetUp() override {
@@ -1109,6 +1110,9 @@ TEST_P(EditedCopyTest, KeepsThePersonsEditsAndServesOnlyTheRevisionsOwnVersion) 
             const std::string later = Revision(Working) ? Working : RevisionB;
             StoredElsewhere(later, Newest, std::chrono::minutes(3));
             ExpectServed({{later, Newest}}, "after a newer version was stored", !uploaded);
+            // And one more, over the cache's own copy of the one before.
+            StoredElsewhere(later, Latest, std::chrono::minutes(4));
+            ExpectServed({{later, Latest}}, "after another newer version was stored", !uploaded);
         },
         why);
     if (!ran) GTEST_SKIP() << why;
