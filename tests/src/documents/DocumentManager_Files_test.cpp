@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <tuple>
 #include <vector>
@@ -749,6 +750,62 @@ private:
     int FRequests = 0;
 };
 
+// The store dates an object by the time of its file: the object holding Bytes is dated by Shift.
+void DateStoredObject(const std::string& StoreFolder, const std::string& Bytes, std::chrono::minutes Shift) {
+    bool dated = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(StoreFolder)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.find("._S3rver_object") == std::string::npos ||
+            TTempFolder::Read(entry.path().string()) != Bytes)
+            continue;
+        std::filesystem::last_write_time(entry.path(), entry.last_write_time() + Shift);
+        dated = true;
+    }
+    EXPECT_TRUE(dated);
+}
+
+// A fetched copy that finds no place in the cache (its folder became read-only once the person's
+// edits there were kept aside) is said once, with the reason; the selections after it fetch
+// nothing again, and a forced request once the folder is writable brings it in.
+TEST_F(DocumentFilesTest, ACopyThatFindsNoPlaceAfterItsDownloadIsSaidOnceAndNotFetchedAtEachSelection) {
+    StoreObject(RevisionB, "revision B");
+    std::string cached;
+    Docs->GetLocalRevisionFile(RevisionB, false, cached);
+    ASSERT_NE("", cached);
+    TTempFolder::Write(cached, "the person's edits");
+    StoreObject(RevisionB, "revision B, changed");
+    DateStoredObject(Server.StoreFolder(), "revision B, changed", std::chrono::minutes(1));
+    Docs->RefreshFileCache(WorkspaceGUID);
+    const std::string folder = ExtractFileDir(cached);
+    std::optional<test::TReadOnlyFolder> readOnly;
+    vcl::THeadlessMessageDialogs::TObserver previous = vcl::HeadlessMessageDialogs().SetObserver(nullptr);
+    vcl::HeadlessMessageDialogs().SetObserver(
+        [&](const vcl::TMessageDialog& d, TModalResult Result, vcl::TDialogAnswer How) {
+            if (!readOnly) readOnly.emplace(folder);
+            if (previous) previous(d, Result, How);
+        });
+    const size_t gets = Requests("GET");
+    std::string path = "untouched";
+    for (int selection = 0; selection < 3; ++selection) {
+        Docs->GetLocalRevisionFile(RevisionB, false, path);
+        EXPECT_EQ("", path);
+    }
+    vcl::HeadlessMessageDialogs().SetObserver(previous);
+    ASSERT_TRUE(readOnly.has_value());
+    readOnly.reset();
+    EXPECT_EQ(gets + 1, Requests("GET"));
+    ASSERT_EQ(2u, User.Shown.size());
+    EXPECT_EQ("the person's edits", TTempFolder::Read(folder + "/x [B] (not uploaded).pdf"));
+    EXPECT_EQ(0u, User.Shown[1].Message.find("The file of revision \"")) << User.Shown[1].Message;
+    EXPECT_NE(std::string::npos, User.Shown[1].Message.find("Cannot put the file at \"" + cached + "\": "))
+        << User.Shown[1].Message;
+    Docs->GetLocalRevisionFile(RevisionB, true, path);
+    EXPECT_EQ(cached, path);
+    EXPECT_EQ("revision B, changed", path.empty() ? "<none>" : TTempFolder::Read(path));
+    EXPECT_EQ(gets + 2, Requests("GET"));
+    EXPECT_EQ(2u, User.Shown.size());
+}
+
 class EditedCopyTest;
 
 // A way the cache meets the working revision's cached file, which the person edited and never
@@ -832,18 +889,8 @@ public:
         Docs->RefreshFileCache(WorkspaceGUID);
     }
     void NewerStoredElsewhere() { StoredElsewhere(Working, Newer, std::chrono::minutes(1)); }
-    // The store dates an object by the time of its file: the object holding Bytes is dated by Shift.
     void DateStoredObject(const char* Bytes, std::chrono::minutes Shift) {
-        bool dated = false;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(Server.StoreFolder())) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file() || name.find("._S3rver_object") == std::string::npos ||
-                TTempFolder::Read(entry.path().string()) != Bytes)
-                continue;
-            std::filesystem::last_write_time(entry.path(), entry.last_write_time() + Shift);
-            dated = true;
-        }
-        EXPECT_TRUE(dated);
+        velmora::DateStoredObject(Server.StoreFolder(), Bytes, Shift);
     }
     void SetPrivateKey(const std::string& Key) {
         Set(Workspace(), &IULB_Workspace::SetAmazonS3PrivateKey, ScrambleText(Key, WorkspaceCredentialsKey));

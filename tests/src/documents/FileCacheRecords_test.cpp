@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -164,6 +165,36 @@ TEST_F(FileCacheRecordsTest, AFileRecordedElsewhereDeletesTheOldCopyOnly) {
                                        kept + "\"."},
               list->TakeKeptNotices());
     EXPECT_TRUE(list->TakeKeptNotices().empty());
+}
+
+// Two hosts learn of versions in any order: the object time a record knows never goes back, and
+// a copy of an older version than it knows is never current.
+TEST_F(FileCacheRecordsTest, TheObjectTimeARecordKnowsNeverGoesBack) {
+    auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    const std::string path = CachedFile("Main WS/a.pdf", "cached", Day + 2);
+    list->RecordFile("{R1}", path, Day + 2);
+    const struct {
+        const char* Name;
+        std::function<void()> Learn;
+        TDateTime Modified;
+        bool Needed;
+    } cases[] = {
+        {"an older listing", [&] { list->SetLastModified("{R1}", Day + 1); }, Day + 2, false},
+        {"the same time listed", [&] { list->SetLastModified("{R1}", Day + 2); }, Day + 2, false},
+        {"an older copy recorded", [&] { list->RecordFile("{R1}", path, Day); }, Day + 2, true},
+        {"a newer listing", [&] { list->SetLastModified("{R1}", Day + 3); }, Day + 3, true},
+        {"that version's copy recorded", [&] { list->RecordFile("{R1}", path, Day + 3); }, Day + 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Learn();
+        list->Save();
+        const auto reloaded = Reloaded();
+        for (const TWorkspaceFileCacheRecords* read : {list.get(), reloaded.get()}) {
+            EXPECT_EQ(c.Modified, read->GetLastModified("{R1}"));
+            EXPECT_EQ(c.Needed, read->NeedsDownload("{R1}", path));
+        }
+    }
 }
 
 TEST_F(FileCacheRecordsTest, APathBelongsToOneRecord) {
