@@ -60,8 +60,18 @@ timespec CopyTime(TDateTime Date) {
 std::string KeepAside(const std::string& From, const std::string& NamedAfter, const std::string& Label) {
     const std::string ext = ExtractFileExt(NamedAfter);
     const std::string stem = NamedAfter.substr(0, NamedAfter.size() - ext.size());
+    const size_t nameStart = ExtractFilePath(NamedAfter).size();
     for (int n = 1; n < 1000; ++n) {
-        const std::string target = stem + " (" + Label + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
+        const std::string suffix = " (" + Label + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
+        // A long name gives up the end of its stem (never half a character) so that the whole
+        // name still fits what a file system takes.
+        size_t cut = stem.size();
+        constexpr size_t NameMax = 255;
+        if (cut - nameStart + suffix.size() > NameMax && suffix.size() < NameMax) {
+            cut = nameStart + NameMax - suffix.size();
+            while (cut > nameStart && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        }
+        const std::string target = stem.substr(0, cut) + suffix;
         // Never over what stands at the target's name: an exclusive rename, else a hard link, else
         // (a file system with neither) a rename to a name seen free under the index's lock.
         if (RenameFile(From, target)) return target;

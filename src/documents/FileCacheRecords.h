@@ -41,7 +41,7 @@ timespec CopyTime(TDateTime Date);
 bool DatedAsCopy(const std::string& Path, TDateTime Date);
 
 // Moves the file at From to "NAME (Label).EXT" beside NamedAfter (" (Label 2)" and on when that
-// is taken), never over another file; called under the index's lock (RenameFile). The new path, or empty with errno set when it could not be
+// is taken; NAME shortened where the whole would be over 255 bytes), never over another file; called under the index's lock (RenameFile). The new path, or empty with errno set when it could not be
 // moved (ENOENT: no file is at From).
 std::string KeepAside(const std::string& From, const std::string& NamedAfter, const std::string& Label);
 // What the person is told of a changed file the cache had to take from one of its places.
