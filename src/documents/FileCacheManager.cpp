@@ -190,6 +190,14 @@ void TFileCacheManager::ResolvePath(IULB_DocumentRevision* Revision, IULB_Worksp
             }
             break;
         }
+    // Its file gone from where its record has it, and a file no record claims at its path: what a
+    // host ended between moving the file along and writing the index left there. Taken as the
+    // place, so the gate keeps that file aside and tells the person rather than leave it unknown.
+    if (own && !own->FilePath.empty() && StandingAt(own->FilePath) == TStanding::Nothing &&
+        StandingAt(path) == TStanding::File && !records->FindRecordByPath(path) && !SameFileName(path, Adopt)) {
+        Path = path;
+        return;
+    }
     for (int n = 0; n < PlaceCount; ++n) {
         const std::string place = PlaceOf(path, guid, n);
         if (records->FindRecordByPath(place)) continue;

@@ -1033,6 +1033,25 @@ const TEditedCopyWay EditedCopyWays[] = {
          EXPECT_NE(T.Cached, T.Opened(T.Working));
          return {{T.Working, EditedCopyTest::Edits}};
      }},
+    {"AHostKilledBetweenAMoveAlongAndItsIndexWrite",
+     [](EditedCopyTest& T) -> TServed {
+         const std::string old = T.AddFolder("Old", T.Opamps);
+         EXPECT_TRUE(T.Docs->MoveDocumentRevision(T.Caller.Get(), nullptr, T.Working, old));
+         T.Drain();
+         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         const int status = T.InChild([&] {
+             // The move along fits; the files written after it do not, which ends the host.
+             signal(SIGXFSZ, SIG_DFL);
+             rlimit limited{};
+             getrlimit(RLIMIT_FSIZE, &limited);
+             limited.rlim_cur = 128;
+             setrlimit(RLIMIT_FSIZE, &limited);
+             T.Opened(T.Working);
+         });
+         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+         EXPECT_FALSE(FileExists(T.Cached)) << "the move along did not happen";
+         return {{T.Working, EditedCopyTest::Stored}};
+     }},
     {"ARenamedFolder",
      [](EditedCopyTest& T) -> TServed {
          EXPECT_TRUE(T.Docs->RenameDocumentFolder(T.Caller.Get(), nullptr, T.Opamps, "Op amps"));
