@@ -322,7 +322,8 @@ void TFileCacheManager::RetireCopy(TWorkspaceFileCacheRecords& Records, const st
 }
 
 bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part,
-                                  TDateTime Date, bool Stamped, std::string& Path, std::string& Error, bool* Older) {
+                                  TDateTime Date, bool Stamped, std::string& Path, std::string& Error,
+                                  const TDateTime* KnownBefore, bool* Older) {
     Path.clear();
     if (Older) *Older = false;
     if (!Stamped && !StampPart(Part, Date, Error)) return false;
@@ -345,7 +346,8 @@ bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspac
             // Another host recorded a newer version meanwhile (its GET or upload came after this
             // one's): this copy is dropped, and the record's dates stay.
             const TFileCacheRecord* known = records->FindRecord(guid);
-            if (publish && known && Date < known->LastModifiedLocal) {
+            if (publish && KnownBefore && known && known->LastModifiedLocal > *KnownBefore &&
+                Date < known->LastModifiedLocal) {
                 if (Older) *Older = true;
                 Error = "A newer version of the file was recorded meanwhile.";
                 break;
@@ -373,8 +375,10 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
     std::string path;
     bool current = false;
+    TDateTime known = 0;
     {
         TIndexLock lock(*records);
+        known = records->GetLastModified(guid);
         GetLocalPath(Revision, Workspace, path);
         if (!path.empty()) {
             // A place that changed takes the revision's file along rather than a new download.
@@ -419,7 +423,7 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
             return false;
         }
         bool older = false;
-        const bool placed = PlaceFile(Revision, Workspace, part, date, false, LocalPath, Error, &older);
+        const bool placed = PlaceFile(Revision, Workspace, part, date, false, LocalPath, Error, &known, &older);
         if (placed) {
             FPlaceFailures.erase(guid);
             return true;
@@ -434,6 +438,7 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
         // current, else that version.
         {
             TIndexLock lock(*records);
+            known = records->GetLastModified(guid);
             GetLocalPath(Revision, Workspace, path);
             current = !path.empty() && !records->NeedsDownload(guid, path) && FileExists(path);
         }
@@ -471,8 +476,10 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
     // The uploaded file itself at a place of the revision is its copy already.
     std::string path;
+    TDateTime known = 0;
     {
         TIndexLock lock(*records);
+        known = records->GetLastModified(guid);
         ResolvePath(Revision, workspace, Sent.FileName(), path);
     }
     if (path.empty()) return;
@@ -500,7 +507,7 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
         bool older = false;
         if (copied && !changed) {
             std::string placed;
-            if (PlaceFile(Revision, workspace, part, Date, true, placed, error, &older)) return;
+            if (PlaceFile(Revision, workspace, part, Date, true, placed, error, &known, &older)) return;
         }
         if (copied) ::unlink(part.c_str());
         // Another host stored and recorded a newer version meanwhile: the cache keeps that one.

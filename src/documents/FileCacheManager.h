@@ -109,11 +109,13 @@ public:
     // else standing there is the person's and is kept aside as "NAME (not uploaded).EXT", and the
     // person is told where. Where the file system refuses the exchange, the own copy goes to a
     // private name first, is checked again there, and is deleted once Part has the place. The
-    // folder is flushed, then the index names the file current. A copy older than the version
-    // the record knows by then (another host's) is not placed: false with Older set. False with
-    // the reason (Part is then the caller's); Path the place taken.
+    // folder is flushed, then the index names the file current. When KnownBefore (the object
+    // time the record knew as the copy began) is given, a copy older than a version another host
+    // recorded meanwhile is not placed: false with Older set. False with the reason (Part is then
+    // the caller's); Path the place taken.
     bool PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part, TDateTime Date,
-                   bool Stamped, std::string& Path, std::string& Error, bool* Older = nullptr);
+                   bool Stamped, std::string& Path, std::string& Error, const TDateTime* KnownBefore = nullptr,
+                   bool* Older = nullptr);
 
 private:
     static std::string OwnerOf(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);

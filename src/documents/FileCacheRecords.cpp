@@ -514,8 +514,7 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
         record = Append(RevisionGUID);
         record->FilePath = Path;
     }
-    // An older copy never takes the record's date back: it is stale then.
-    record->LastModifiedLocal = std::max(record->LastModifiedLocal, Date);
+    record->LastModifiedLocal = Date;
     record->LastDownloadLocal = Date;
     ClaimPath(record, Path);
     Copies().Note(RevisionGUID, DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});

@@ -141,8 +141,7 @@ public:
     void MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own);
     // Records a file written now with the object's time Date, then saves; the file at Path is the
     // cache's own copy when it carries that date (DatedAsCopy), and is known as such from now on
-    // by its identity. The object's time never goes back: a Date older than the one the record
-    // knows leaves the copy stale. A record moving to another path leaves its old place through
+    // by its identity. A record moving to another path leaves its old place through
     // RemoveOwnCopy; another record that held Path loses its FilePath (it downloads again) but
     // never its file. Nothing for an empty GUID.
     void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date);

@@ -167,9 +167,9 @@ TEST_F(FileCacheRecordsTest, AFileRecordedElsewhereDeletesTheOldCopyOnly) {
     EXPECT_TRUE(list->TakeKeptNotices().empty());
 }
 
-// Two hosts learn of versions in any order: the object time a record knows never goes back, and
-// a copy of an older version than it knows is never current.
-TEST_F(FileCacheRecordsTest, TheObjectTimeARecordKnowsNeverGoesBack) {
+// Two hosts learn of versions in any order: a listing never takes back the object time a record
+// knows.
+TEST_F(FileCacheRecordsTest, AListingNeverTakesBackTheObjectTimeARecordKnows) {
     auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
     const std::string path = CachedFile("Main WS/a.pdf", "cached", Day + 2);
     list->RecordFile("{R1}", path, Day + 2);
@@ -181,7 +181,6 @@ TEST_F(FileCacheRecordsTest, TheObjectTimeARecordKnowsNeverGoesBack) {
     } cases[] = {
         {"an older listing", [&] { list->SetLastModified("{R1}", Day + 1); }, Day + 2, false},
         {"the same time listed", [&] { list->SetLastModified("{R1}", Day + 2); }, Day + 2, false},
-        {"an older copy recorded", [&] { list->RecordFile("{R1}", path, Day); }, Day + 2, true},
         {"a newer listing", [&] { list->SetLastModified("{R1}", Day + 3); }, Day + 3, true},
         {"that version's copy recorded", [&] { list->RecordFile("{R1}", path, Day + 3); }, Day + 3, false},
     };
