@@ -6,7 +6,8 @@
 
 #include <sys/syscall.h>
 
-#include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace velmora::test {
 
@@ -14,14 +15,11 @@ namespace velmora::test {
 // and Body not run, when the system refuses the filter.
 template <class TBody>
 bool RunWithFailingFlushes(TBody&& Body, std::string& Why) {
-    return RunFiltered({
-                           BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                           BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 1, 0),
-                           BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 0, 1),
-                           BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-                           BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-                       },
-                       std::forward<TBody>(Body), Why);
+    std::vector<sock_filter> filter = LoadCall();
+    Refuse(filter, __NR_fsync, EIO);
+    Refuse(filter, __NR_fdatasync, EIO);
+    AllowTheRest(filter);
+    return RunFiltered(std::move(filter), std::forward<TBody>(Body), Why);
 }
 
 }  // namespace velmora::test

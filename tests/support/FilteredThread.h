@@ -7,13 +7,26 @@
 #include <sys/prctl.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velmora::test {
+
+// Pieces of a filter: the call's number loaded, a call answered with Error, everything else let
+// through.
+inline std::vector<sock_filter> LoadCall() { return {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))}; }
+inline void Refuse(std::vector<sock_filter>& Filter, unsigned Call, int Error) {
+    Filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Call, 0, 1));
+    Filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(Error)));
+}
+inline void AllowTheRest(std::vector<sock_filter>& Filter) {
+    Filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+}
 
 // Runs Body under Filter (a classic BPF program over seccomp_data); what Body throws is thrown
 // here. False with the reason in Why, and Body not run, when the system refuses the filter.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace velmora::test {
 
@@ -35,46 +37,26 @@ inline void PrintTo(TFileSystem FileSystem, std::ostream* Out) { *Out << FileSys
 // Why, and Body not run, when the system refuses the filter.
 template <class TBody>
 bool RunOnFileSystem(TFileSystem FileSystem, TBody&& Body, std::string& Why) {
-    // The low half of renameat2's fifth argument, its flags (little-endian x86-64 and arm64).
-    constexpr uint32_t Flags = offsetof(seccomp_data, args) + 4 * sizeof(uint64_t);
-    switch (FileSystem) {
-        case TFileSystem::Local:
-            Body();
-            return true;
-        case TFileSystem::NoRenameFlags:
-            return RunFiltered({
-                                   BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
-                                   BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Flags),
-                                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
-                                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-                                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-                               },
-                               std::forward<TBody>(Body), Why);
-        case TFileSystem::NoHardLinks:
-            return RunFiltered({
-                                   BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 1, 0),
-                                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
-                                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-                                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-                               },
-                               std::forward<TBody>(Body), Why);
-        case TFileSystem::NeitherOne:
-            return RunFiltered({
-                                   BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 5, 0),
-                                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 4, 0),
-                                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 4),
-                                   BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Flags),
-                                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 2, 0),
-                                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-                                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-                                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-                               },
-                               std::forward<TBody>(Body), Why);
+    if (FileSystem == TFileSystem::Local) {
+        Body();
+        return true;
     }
-    return false;
+    std::vector<sock_filter> filter = LoadCall();
+    if (FileSystem == TFileSystem::NoHardLinks || FileSystem == TFileSystem::NeitherOne) {
+        Refuse(filter, __NR_link, EPERM);
+        Refuse(filter, __NR_linkat, EPERM);
+    }
+    if (FileSystem == TFileSystem::NoRenameFlags || FileSystem == TFileSystem::NeitherOne) {
+        // renameat2 with any flag in the low half of its fifth argument (little-endian x86-64 and
+        // arm64); a plain rename still works.
+        constexpr uint32_t Flags = offsetof(seccomp_data, args) + 4 * sizeof(uint64_t);
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3));
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Flags));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL));
+    }
+    AllowTheRest(filter);
+    return RunFiltered(std::move(filter), std::forward<TBody>(Body), Why);
 }
 
 }  // namespace velmora::test

@@ -892,6 +892,25 @@ public:
     void DateStoredObject(const char* Bytes, std::chrono::minutes Shift) {
         velmora::DateStoredObject(Server.StoreFolder(), Bytes, Shift);
     }
+    void MoveWorkingToANewFolder() {
+        const std::string old = AddFolder("Old", Opamps);
+        EXPECT_TRUE(Docs->MoveDocumentRevision(Caller.Get(), nullptr, Working, old));
+        Drain();
+        EXPECT_TRUE(Caller->Count() == 1 && Succeeded());
+    }
+    // Opens the working revision in a host of its own that ends at its first write of a file past
+    // 128 bytes (the index, the notes beside it).
+    void OpenedInAHostEndedByItsFilesWrites() {
+        const int status = InChild([&] {
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit limited{};
+            getrlimit(RLIMIT_FSIZE, &limited);
+            limited.rlim_cur = 128;
+            setrlimit(RLIMIT_FSIZE, &limited);
+            Opened(Working);
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    }
     void SetPrivateKey(const std::string& Key) {
         Set(Workspace(), &IULB_Workspace::SetAmazonS3PrivateKey, ScrambleText(Key, WorkspaceCredentialsKey));
         GetAmazonFileProvider()->RemoveAccount(WorkspaceGUID);
@@ -1012,43 +1031,21 @@ const TEditedCopyWay EditedCopyWays[] = {
     {"ADownloadKilledAfterItsExchange",
      [](EditedCopyTest& T) -> TServed {
          T.NewerStoredElsewhere();
-         const int status = T.InChild([&] {
-             // The download's own file fits; the index written after it does not, which ends the host.
-             signal(SIGXFSZ, SIG_DFL);
-             rlimit limited{};
-             getrlimit(RLIMIT_FSIZE, &limited);
-             limited.rlim_cur = 128;
-             setrlimit(RLIMIT_FSIZE, &limited);
-             T.Opened(T.Working);
-         });
-         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+         // The download's own file fits; the index written after it does not.
+         T.OpenedInAHostEndedByItsFilesWrites();
          return {{T.Working, EditedCopyTest::Newer}};
      }},
     {"AMoveToAnotherFolder",
      [](EditedCopyTest& T) -> TServed {
-         const std::string old = T.AddFolder("Old", T.Opamps);
-         EXPECT_TRUE(T.Docs->MoveDocumentRevision(T.Caller.Get(), nullptr, T.Working, old));
-         T.Drain();
-         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         T.MoveWorkingToANewFolder();
          EXPECT_NE(T.Cached, T.Opened(T.Working));
          return {{T.Working, EditedCopyTest::Edits}};
      }},
     {"AHostKilledBetweenAMoveAlongAndItsIndexWrite",
      [](EditedCopyTest& T) -> TServed {
-         const std::string old = T.AddFolder("Old", T.Opamps);
-         EXPECT_TRUE(T.Docs->MoveDocumentRevision(T.Caller.Get(), nullptr, T.Working, old));
-         T.Drain();
-         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
-         const int status = T.InChild([&] {
-             // The move along fits; the files written after it do not, which ends the host.
-             signal(SIGXFSZ, SIG_DFL);
-             rlimit limited{};
-             getrlimit(RLIMIT_FSIZE, &limited);
-             limited.rlim_cur = 128;
-             setrlimit(RLIMIT_FSIZE, &limited);
-             T.Opened(T.Working);
-         });
-         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+         T.MoveWorkingToANewFolder();
+         // The move along is a rename; the files written after it do not fit.
+         T.OpenedInAHostEndedByItsFilesWrites();
          EXPECT_FALSE(FileExists(T.Cached)) << "the move along did not happen";
          return {{T.Working, EditedCopyTest::Stored}};
      }},
