@@ -133,7 +133,7 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
     if (oldName.empty() || newName.empty()) return false;
     const std::string from = Str(oldName), to = Str(newName);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     // File systems without the exclusive rename: a file is linked under the new name, which
     // fails on anything there, and then unlinked under the old one.
     if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;

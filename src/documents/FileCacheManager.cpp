@@ -78,14 +78,12 @@ private:
 };
 
 // Renames From to To only while nothing stands at To; false with errno set (EEXIST: taken).
-bool RenameNoReplace(const std::string& From, const std::string& To) {
-    if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without it: a hard link never replaces either.
-    if (::link(From.c_str(), To.c_str()) != 0) return false;
-    ::unlink(From.c_str());
-    return true;
-}
+// Under the index's lock: where the file system has neither the exclusive rename nor hard links,
+// the name is seen free and then taken, and every host that writes there holds the lock.
+bool RenameNoReplace(const std::string& From, const std::string& To) { return RenameFile(From, To); }
+
+// The file system has no such rename (NFS, SMB, FUSE answer EINVAL).
+bool RenameFlagRefused(int Error) { return Error == EINVAL || Error == ENOSYS || Error == EOPNOTSUPP; }
 
 // The folder's entries (a rename into it) on the disk.
 void FlushFolder(const std::string& Folder) {
@@ -133,7 +131,10 @@ void TFileCacheManager::HoldSaves() {
 }
 
 void TFileCacheManager::ReleaseSaves() {
-    if (FSaveHolds > 0 && --FSaveHolds == 0) HoldAll(false);
+    if (FSaveHolds > 0 && --FSaveHolds == 0) {
+        HoldAll(false);
+        ShowUntold();
+    }
 }
 
 TFileCacheSaveHold::TFileCacheSaveHold() : FManager(GetFileCacheManager()) { FManager->HoldSaves(); }
@@ -189,6 +190,14 @@ void TFileCacheManager::ResolvePath(IULB_DocumentRevision* Revision, IULB_Worksp
             }
             break;
         }
+    // Its file gone from where its record has it, and a file no record claims at its path: what a
+    // host ended between moving the file along and writing the index left there. Taken as the
+    // place, so the gate keeps that file aside and tells the person rather than leave it unknown.
+    if (own && !own->FilePath.empty() && StandingAt(own->FilePath) == TStanding::Nothing &&
+        StandingAt(path) == TStanding::File && !records->FindRecordByPath(path) && !SameFileName(path, Adopt)) {
+        Path = path;
+        return;
+    }
     for (int n = 0; n < PlaceCount; ++n) {
         const std::string place = PlaceOf(path, guid, n);
         if (records->FindRecordByPath(place)) continue;
@@ -222,7 +231,16 @@ std::string TFileCacheManager::OwnerOf(IULB_DocumentRevision* Revision, IULB_Wor
 }
 
 void TFileCacheManager::TellKept(TWorkspaceFileCacheRecords& Records) {
-    for (const std::string& notice : Records.TakeKeptNotices()) ShowInformationMessage(notice);
+    for (std::string& notice : Records.TakeKeptNotices()) FUntold.push_back(std::move(notice));
+    // A box pumps messages: while saves are held (the transactions engine handling an answer) the
+    // notices wait for the hold to end.
+    if (FSaveHolds == 0) ShowUntold();
+}
+
+void TFileCacheManager::ShowUntold() {
+    std::vector<std::string> untold;
+    untold.swap(FUntold);
+    for (const std::string& notice : untold) ShowInformationMessage(notice);
 }
 
 void TFileCacheManager::MoveAlong(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
@@ -230,17 +248,20 @@ void TFileCacheManager::MoveAlong(TWorkspaceFileCacheRecords& Records, const std
     const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
     if (!record || record->FilePath.empty() || SameFileName(record->FilePath, Path)) return;
     // The revision's file, the person's changes in it included, goes where the revision now is.
-    if (StandingAt(record->FilePath) != TStanding::File || StandingAt(Path) != TStanding::Nothing) return;
-    if (!RenameNoReplace(record->FilePath, Path)) return;
+    const std::string from = record->FilePath;
+    if (StandingAt(from) != TStanding::File || StandingAt(Path) != TStanding::Nothing) return;
+    struct stat before {};
+    const bool own = ::lstat(from.c_str(), &before) == 0 && Records.IsOwnCopy(*record, from);
+    if (!RenameNoReplace(from, Path)) return;
     FlushFolder(ExtractFileDir(Path));
-    Records.MovePlace(RevisionGUID, Path);
+    Records.MovePlace(RevisionGUID, Path, own && SameContents(before, Path));
 }
 
 bool TFileCacheManager::ClearPlace(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
                                    const std::string& Path) {
     if (StandingAt(Path) != TStanding::File) return true;
     const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
-    if (record && SameFileName(record->FilePath, Path) && record->IsOwnCopy(Path)) return true;
+    if (record && SameFileName(record->FilePath, Path) && Records.IsOwnCopy(*record, Path)) return true;
     // Not the cache's copy of a stored version: the person's, kept under a name that says so.
     const std::string kept = KeepAside(Path, Path, NotUploadedLabel);
     if (kept.empty()) return false;
@@ -251,31 +272,60 @@ bool TFileCacheManager::ClearPlace(TWorkspaceFileCacheRecords& Records, const st
 bool TFileCacheManager::Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID,
                                 const std::string& Part, const std::string& Path, std::string& Error) {
     const TFileCacheRecord* record = Records.FindRecord(RevisionGUID);
-    if (StandingAt(Path) == TStanding::File && record && SameFileName(record->FilePath, Path) &&
-        record->IsOwnCopy(Path)) {
+    struct stat own {};
+    // The copy put aside on a file system without the exchange, deleted once Part has the place.
+    std::string aside;
+    if (record && SameFileName(record->FilePath, Path) && ::lstat(Path.c_str(), &own) == 0 &&
+        S_ISREG(own.st_mode) && Records.IsOwnCopy(*record, Path)) {
         // The cache's own copy is swapped out in one step, then deleted once it is seen to be
-        // that copy still; a change the person made meanwhile is kept.
+        // that copy still (its name moved, nothing else); a change the person made meanwhile is
+        // kept.
         if (::renameat2(AT_FDCWD, Part.c_str(), AT_FDCWD, Path.c_str(), RENAME_EXCHANGE) == 0) {
-            if (record->IsOwnCopy(Part))
-                ::unlink(Part.c_str());
-            else if (const std::string kept = KeepAside(Part, Path, NotUploadedLabel); !kept.empty())
-                Records.NoteKeptAside(Path, kept);
+            RetireCopy(Records, Part, Path, own);
             return true;
+        }
+        // Without the exchange: the own copy goes to a private name first, and Part into the
+        // place it freed.
+        std::string unused;
+        const int fd = RenameFlagRefused(errno) ? CreatePartFile(Path, aside, unused) : -1;
+        if (fd >= 0) {
+            ::close(fd);
+            if (::rename(Path.c_str(), aside.c_str()) != 0) {
+                ::unlink(aside.c_str());
+                aside.clear();
+            } else if (!SameContents(own, aside)) {
+                RetireCopy(Records, aside, Path, own);
+                aside.clear();
+            }
         }
     }
     // Into a free place only: what came there meanwhile (a host that does not take the lock) is
     // kept aside as well.
-    for (int attempt = 0; attempt < 2 && ClearPlace(Records, RevisionGUID, Path); ++attempt) {
-        if (RenameNoReplace(Part, Path)) return true;
-        if (errno != EEXIST) break;
+    bool placed = false;
+    for (int attempt = 0; attempt < 2 && !placed && ClearPlace(Records, RevisionGUID, Path); ++attempt)
+        if (!(placed = RenameNoReplace(Part, Path)) && errno != EEXIST) break;
+    const int reason = errno;
+    if (!aside.empty()) {
+        // The own copy goes, or back to its place when Part could not have it.
+        if (placed || !RenameNoReplace(aside, Path)) ::unlink(aside.c_str());
     }
-    Error = "Cannot put the file at \"" + Path + "\": " + std::strerror(errno);
-    return false;
+    if (!placed) Error = "Cannot put the file at \"" + Path + "\": " + std::strerror(reason);
+    return placed;
+}
+
+void TFileCacheManager::RetireCopy(TWorkspaceFileCacheRecords& Records, const std::string& Aside,
+                                   const std::string& Place, const struct stat& Own) {
+    if (SameContents(Own, Aside))
+        ::unlink(Aside.c_str());
+    else if (const std::string kept = KeepAside(Aside, Place, NotUploadedLabel); !kept.empty())
+        Records.NoteKeptAside(Place, kept);
 }
 
 bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part,
-                                  TDateTime Date, bool Stamped, std::string& Path, std::string& Error) {
+                                  TDateTime Date, bool Stamped, std::string& Path, std::string& Error,
+                                  const TDateTime* KnownBefore, bool* Older) {
     Path.clear();
+    if (Older) *Older = false;
     if (!Stamped && !StampPart(Part, Date, Error)) return false;
     TWorkspaceFileCacheRecords* records = GetWorkspaceRecords(Text(FieldText(Workspace, &IULB_Workspace::GetGUID)));
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
@@ -293,6 +343,15 @@ bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspac
                 break;
             }
             MoveAlong(*records, guid, path);
+            // Another host recorded a newer version meanwhile (its GET or upload came after this
+            // one's): this copy is dropped, and the record's dates stay.
+            const TFileCacheRecord* known = records->FindRecord(guid);
+            if (publish && KnownBefore && known && known->LastModifiedLocal > *KnownBefore &&
+                Date < known->LastModifiedLocal) {
+                if (Older) *Older = true;
+                Error = "A newer version of the file was recorded meanwhile.";
+                break;
+            }
             if (!publish) {
                 ClearPlace(*records, guid, path);
             } else if ((placed = Publish(*records, guid, Part, path, Error))) {
@@ -316,8 +375,10 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
     std::string path;
     bool current = false;
+    TDateTime known = 0;
     {
         TIndexLock lock(*records);
+        known = records->GetLastModified(guid);
         GetLocalPath(Revision, Workspace, path);
         if (!path.empty()) {
             // A place that changed takes the revision's file along rather than a new download.
@@ -340,19 +401,53 @@ bool TFileCacheManager::GetCachedFile(bool Force, IULB_DocumentRevision* Revisio
         if (PlaceFailed) *PlaceFailed = true;
         return false;
     }
-    // Into a file of its own first: the place takes it only through PlaceFile.
-    std::string part;
-    const int fd = CreatePartFile(path, part, Error);
-    if (fd < 0) return false;
-    ::close(fd);
-    // An answer without a Last-Modified dates the copy by the time it was fetched.
-    TDateTime date = Now();
-    if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, part, date, Error) != 1 ||
-        !PlaceFile(Revision, Workspace, part, date, false, LocalPath, Error)) {
-        ::unlink(part.c_str());
+    // A fetched copy that found no place was said once; the requests after it (the previews ask
+    // at every selection) give the same reason without a transfer, until the object's time the
+    // record knows changes or the request is forced.
+    if (const auto failed = FPlaceFailures.find(guid);
+        !Force && failed != FPlaceFailures.end() && failed->second.first == records->GetLastModified(guid)) {
+        Error = failed->second.second;
+        if (PlaceFailed) *PlaceFailed = true;
         return false;
     }
-    return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Into a file of its own first: the place takes it only through PlaceFile.
+        std::string part;
+        const int fd = CreatePartFile(path, part, Error);
+        if (fd < 0) return false;
+        ::close(fd);
+        // An answer without a Last-Modified dates the copy by the time it was fetched.
+        TDateTime date = Now();
+        if (GetAmazonFileProvider()->GetFile(true, Workspace, guid, part, date, Error) != 1) {
+            ::unlink(part.c_str());
+            return false;
+        }
+        bool older = false;
+        const bool placed = PlaceFile(Revision, Workspace, part, date, false, LocalPath, Error, &known, &older);
+        if (placed) {
+            FPlaceFailures.erase(guid);
+            return true;
+        }
+        ::unlink(part.c_str());
+        if (!older) {
+            FPlaceFailures[guid] = {records->GetLastModified(guid), Error};
+            if (PlaceFailed) *PlaceFailed = true;
+            return false;
+        }
+        // Another host recorded a newer version while this one was fetched: its copy, when
+        // current, else that version.
+        {
+            TIndexLock lock(*records);
+            known = records->GetLastModified(guid);
+            GetLocalPath(Revision, Workspace, path);
+            current = !path.empty() && !records->NeedsDownload(guid, path) && FileExists(path);
+        }
+        if (current) {
+            LocalPath = path;
+            return true;
+        }
+    }
+    return false;
 }
 
 TDateTime TFileCacheManager::GetLastModified(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace) {
@@ -381,8 +476,10 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
     const std::string guid = Text(FieldText(Revision, &IULB_DocumentRevision::GetGUID));
     // The uploaded file itself at a place of the revision is its copy already.
     std::string path;
+    TDateTime known = 0;
     {
         TIndexLock lock(*records);
+        known = records->GetLastModified(guid);
         ResolvePath(Revision, workspace, Sent.FileName(), path);
     }
     if (path.empty()) return;
@@ -407,11 +504,14 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
         std::string error, part;
         const bool copied = CopyOpenFileToPart(Sent.Handle(), Sent.FileName(), path, part, error, &time);
         changed = !Sent.Unchanged();
+        bool older = false;
         if (copied && !changed) {
             std::string placed;
-            if (PlaceFile(Revision, workspace, part, Date, true, placed, error)) return;
+            if (PlaceFile(Revision, workspace, part, Date, true, placed, error, &known, &older)) return;
         }
         if (copied) ::unlink(part.c_str());
+        // Another host stored and recorded a newer version meanwhile: the cache keeps that one.
+        if (older) return;
         if (!changed) {
             NotStored(Text(owner), guid, error);
             return;
@@ -425,7 +525,14 @@ void TFileCacheManager::StoreFile(IULB_DocumentRevision* Revision, TUploadFileSt
     // revision's next use downloads the stored version there, so the later one is kept beside it.
     // A file no longer there (removed or moved away by then) has nothing to keep.
     if (SameFileName(path, Sent.FileName())) {
-        const std::string keptAs = KeepAside(path, path, "saved after upload");
+        std::string keptAs;
+        int reason = 0;
+        {
+            TIndexLock lock(*records);
+            keptAs = KeepAside(path, path, "saved after upload");
+            reason = errno;
+        }
+        errno = reason;
         if (!keptAs.empty())
             std::fprintf(stderr, "Velmora: its later version is kept as \"%s\".\n", keptAs.c_str());
         else if (errno != ENOENT)

@@ -60,7 +60,10 @@ public:
     // first. A download happens when Force is set, the record says so (NeedsDownload) or the file
     // is gone; it is fetched into a part file of its own and put at the place by PlaceFile. False with the provider's error (or why the path cannot be had) and LocalPath empty.
     // PlaceFailed, when given, says whether it failed for want of a place in the cache to keep the
-    // file in (nothing was fetched then) rather than in the fetch.
+    // file in (before the fetch, or after it: then the next unforced requests give that reason
+    // again without a transfer until the record learns another object time) rather than in the
+    // fetch. A copy older than what another host recorded meanwhile is dropped and that host's
+    // current copy served (or its version fetched).
     bool GetCachedFile(bool Force, IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, std::string& Error,
                        std::string& LocalPath, bool* PlaceFailed = nullptr);
     // The LastModifiedLocal of the revision's record; 0 for nil arguments or no record.
@@ -92,8 +95,9 @@ public:
 
     // While a hold lasts, every list (also one first read meanwhile) writes its index file once,
     // when the last hold ends, instead of at each change: a transaction that stores thousands of
-    // uploaded files would otherwise write a growing list for every file. A manager freed while
-    // held writes its changed lists then.
+    // uploaded files would otherwise write a growing list for every file. The person is told of
+    // files kept aside only then too, never from inside the transactions engine's answer. A
+    // manager freed while held writes its changed lists then (and shows nothing).
     void HoldSaves();
     void ReleaseSaves();
     ~TFileCacheManager();
@@ -103,15 +107,22 @@ public:
     // lock on the index as it is now. The place is taken only while free (RENAME_NOREPLACE) or
     // swapped with the cache's own copy recorded there (TFileCacheRecord::IsOwnCopy); anything
     // else standing there is the person's and is kept aside as "NAME (not uploaded).EXT", and the
-    // person is told where. The folder is flushed, then the index names the file current. False
-    // with the reason (Part is then the caller's); Path the place taken.
+    // person is told where. Where the file system refuses the exchange, the own copy goes to a
+    // private name first, is checked again there, and is deleted once Part has the place. The
+    // folder is flushed, then the index names the file current. When KnownBefore (the object
+    // time the record knew as the copy began) is given, a copy older than a version another host
+    // recorded meanwhile is not placed: false with Older set. False with the reason (Part is then
+    // the caller's); Path the place taken.
     bool PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Part, TDateTime Date,
-                   bool Stamped, std::string& Path, std::string& Error);
+                   bool Stamped, std::string& Path, std::string& Error, const TDateTime* KnownBefore = nullptr,
+                   bool* Older = nullptr);
 
 private:
     static std::string OwnerOf(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace);
-    // Shows what the list kept aside since it was last asked (not under its lock).
-    static void TellKept(TWorkspaceFileCacheRecords& Records);
+    // Shows what the list kept aside since it was last asked (not under its lock); while saves are
+    // held, once the last hold ends.
+    void TellKept(TWorkspaceFileCacheRecords& Records);
+    void ShowUntold();
     // Under the lock: the revision's file moves from its recorded place to Path, when only a
     // regular file is at the one and nothing at the other.
     static void MoveAlong(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Path);
@@ -121,6 +132,10 @@ private:
     // Under the lock: Part takes Path (PlaceFile).
     static bool Publish(TWorkspaceFileCacheRecords& Records, const std::string& RevisionGUID, const std::string& Part,
                         const std::string& Path, std::string& Error);
+    // The own copy of Place, stat Own before it left, now at Aside: deleted when only its name
+    // changed since, else kept aside (noted).
+    static void RetireCopy(TWorkspaceFileCacheRecords& Records, const std::string& Aside, const std::string& Place,
+                           const struct stat& Own);
     // GetLocalPath, where a regular file at Adopt that no record claims counts as free: it holds
     // the revision's own bytes (the file just uploaded for it).
     void ResolvePath(IULB_DocumentRevision* Revision, IULB_Workspace* Workspace, const std::string& Adopt,
@@ -129,6 +144,11 @@ private:
     // A file uploaded as the revision's object did not reach the cache.
     void NotStored(const std::string& WorkspaceGUID, const std::string& RevisionGUID, const std::string& Reason);
     int FSaveHolds = 0;
+    // Notices waiting for the saves' hold to end.
+    std::vector<std::string> FUntold;
+    // Revisions whose fetched copy found no place, with the reason and the object time the record
+    // had then: not fetched again until that changes (or a forced request).
+    std::map<std::string, std::pair<TDateTime, std::string>> FPlaceFailures;
 
     TIndexSource FIndexSource;
     std::string FCacheFolder;

@@ -60,13 +60,21 @@ timespec CopyTime(TDateTime Date) {
 std::string KeepAside(const std::string& From, const std::string& NamedAfter, const std::string& Label) {
     const std::string ext = ExtractFileExt(NamedAfter);
     const std::string stem = NamedAfter.substr(0, NamedAfter.size() - ext.size());
+    const size_t nameStart = ExtractFilePath(NamedAfter).size();
     for (int n = 1; n < 1000; ++n) {
-        const std::string target = stem + " (" + Label + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
-        // A hard link never replaces what stands at the target's name; the old name then goes.
-        if (::link(From.c_str(), target.c_str()) == 0) {
-            ::unlink(From.c_str());
-            return target;
+        const std::string suffix = " (" + Label + (n > 1 ? " " + std::to_string(n) : "") + ")" + ext;
+        // A long name gives up the end of its stem (never half a character) so that the whole
+        // name still fits what a file system takes.
+        size_t cut = stem.size();
+        constexpr size_t NameMax = 255;
+        if (cut - nameStart + suffix.size() > NameMax && suffix.size() < NameMax) {
+            cut = nameStart + NameMax - suffix.size();
+            while (cut > nameStart && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
         }
+        const std::string target = stem.substr(0, cut) + suffix;
+        // Never over what stands at the target's name: an exclusive rename, else a hard link, else
+        // (a file system with neither) a rename to a name seen free under the index's lock.
+        if (RenameFile(From, target)) return target;
         if (errno != EEXIST) return {};
     }
     errno = EEXIST;
@@ -77,11 +85,13 @@ std::string KeptAsideNotice(const std::string& Place, const std::string& Kept) {
     return "The file \"" + Place + "\" held changes that were not uploaded. They are kept as \"" + Kept + "\".";
 }
 
-bool TFileCacheRecord::IsOwnCopy(const std::string& Path) const {
+bool DatedAsCopy(const std::string& Path, TDateTime Date) {
     struct stat st {};
-    if (Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return (LastDownloadLocal > 0 && SameInstant(st.st_mtim, CopyTime(LastDownloadLocal))) ||
-           (LastModifiedLocal > 0 && SameInstant(st.st_mtim, CopyTime(LastModifiedLocal)));
+    if (Date <= 0 || Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const timespec copy = CopyTime(Date);
+    if (SameInstant(st.st_mtim, copy)) return true;
+    // A file system that keeps whole seconds (two on FAT) rounds the date it was given.
+    return st.st_mtim.tv_nsec == 0 && st.st_mtim.tv_sec <= copy.tv_sec && copy.tv_sec - st.st_mtim.tv_sec <= 2;
 }
 
 const TSerializableClass& TFileCacheRecord::StaticClass() {
@@ -212,6 +222,18 @@ void TWorkspaceFileCacheRecords::Lock() {
         while (::flock(FLockFile, LOCK_EX) != 0 && errno == EINTR) {
         }
     Sync();
+    Copies().Sync();
+}
+
+TOwnCopyJournal& TWorkspaceFileCacheRecords::Copies() {
+    if (!FCopies) FCopies = std::make_unique<TOwnCopyJournal>(GetIndexFileName() + ".own-copies");
+    return *FCopies;
+}
+
+bool TWorkspaceFileCacheRecords::IsOwnCopy(const TFileCacheRecord& Record, const std::string& Path) {
+    Copies().Sync();
+    if (const TCopyIdentity* known = Copies().Find(Record.DocumentRevisionGUID)) return StillIs(*known, Path);
+    return DatedAsCopy(Path, Record.LastDownloadLocal) || DatedAsCopy(Path, Record.LastModifiedLocal);
 }
 
 void TWorkspaceFileCacheRecords::Unlock() {
@@ -338,13 +360,15 @@ void TWorkspaceFileCacheRecords::RestoreCopy(const std::string& RevisionGUID, co
     Unlock();
 }
 
-void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path) {
+void TWorkspaceFileCacheRecords::MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own) {
     Lock();
     if (TFileCacheRecord* record = FindRecord(RevisionGUID); record && !SameFileName(record->FilePath, Path)) {
         const std::string key = FileNameKey(record->FilePath);
         if (TFileCacheRecord* const* held = FByPath.Find(key); held && *held == record) FByPath.Erase(key);
         record->FilePath = Path;
         ClaimPath(record, Path);
+        // A rename moves the file's change time: what it is known by now.
+        Copies().Note(RevisionGUID, Own ? IdentityOf(Path) : TCopyIdentity{});
         FPending.insert(RevisionGUID);
         Save();
     }
@@ -462,7 +486,7 @@ void TWorkspaceFileCacheRecords::RemoveOwnCopy(const TFileCacheRecord& Record, c
     if (Path.empty() || !IsPathInside(GetFileCacheFolder(), Path) || ::lstat(Path.c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
         return;
-    if (Record.IsOwnCopy(Path)) {
+    if (IsOwnCopy(Record, Path)) {
         DeleteFile(Path);
         return;
     }
@@ -493,6 +517,7 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
     record->LastModifiedLocal = Date;
     record->LastDownloadLocal = Date;
     ClaimPath(record, Path);
+    Copies().Note(RevisionGUID, DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
     FPending.insert(RevisionGUID);
     Save();
     Unlock();
@@ -500,7 +525,8 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
 
 void TWorkspaceFileCacheRecords::SetLastModified(const std::string& RevisionGUID, TDateTime Date) {
     TFileCacheRecord* record = FindRecord(RevisionGUID);
-    if (record && record->LastModifiedLocal == Date) return;
+    // A listing taken before another host recorded a newer version does not take it back.
+    if (record && record->LastModifiedLocal >= Date) return;
     if (!record) record = Append(RevisionGUID);
     record->LastModifiedLocal = Date;
     FPending.insert(RevisionGUID);
@@ -510,8 +536,10 @@ void TWorkspaceFileCacheRecords::DeleteRecord(int index) {
     const TFileCacheRecord* record = GetRecord(index);
     if (!record) return;
     RemoveOwnCopy(*record, record->FilePath);
-    FPending.insert(record->DocumentRevisionGUID);
+    const std::string guid = record->DocumentRevisionGUID;
+    FPending.insert(guid);
     Delete(index);
+    if (!FindRecord(guid)) Copies().Drop(guid);
 }
 
 void TWorkspaceFileCacheRecords::ForgetCopy(const std::string& RevisionGUID) {
@@ -569,6 +597,7 @@ void TWorkspaceFileCacheRecords::Reconcile(const TLifeCycleIndex& Index, const T
         NoteGone(record);
         Unindex(record);
         FPending.insert(record->DocumentRevisionGUID);
+        Copies().Drop(record->DocumentRevisionGUID);
     }
     std::vector<TSerializable*> removed(gone, FItems.end());
     FItems.erase(gone, FItems.end());

@@ -13,10 +13,11 @@
 // it, on the list as the file holds it then (read again when another host wrote it since), so
 // what another host changed is kept.
 //
-// The cache's own copy of a revision's file is the one whose modification time is that of a
-// version its record knows: the cache dates every copy it writes with the object's time
-// (CopyTime), so a person's later save of the file makes it theirs.
+// The cache dates every copy it writes with the object's time (CopyTime), and knows its own copy
+// by what a person cannot set back (FileCacheCopies.h): a person's later save of the file makes
+// it theirs, whatever date it keeps. A copy cached before those were kept is known by its date.
 #include "platform/rtl/TextIndex.h"
+#include "src/documents/FileCacheCopies.h"
 #include "rtl/SystemSerialiser.h"
 
 #include <sys/stat.h>
@@ -36,9 +37,11 @@ class TLifeCycleIndex;
 
 // The modification time the cache gives a copy of an object of time Date (local).
 timespec CopyTime(TDateTime Date);
+// Whether the regular file at Path carries that time (as a file system of whole seconds keeps it).
+bool DatedAsCopy(const std::string& Path, TDateTime Date);
 
 // Moves the file at From to "NAME (Label).EXT" beside NamedAfter (" (Label 2)" and on when that
-// is taken), never over another file. The new path, or empty with errno set when it could not be
+// is taken; NAME shortened where the whole would be over 255 bytes), never over another file; called under the index's lock (RenameFile). The new path, or empty with errno set when it could not be
 // moved (ENOENT: no file is at From).
 std::string KeepAside(const std::string& From, const std::string& NamedAfter, const std::string& Label);
 // What the person is told of a changed file the cache had to take from one of its places.
@@ -63,10 +66,6 @@ public:
     std::string FilePath;
     // Not written: whether the index file says this copy is current, as last read or written.
     bool CurrentOnDisk = false;
-    // Whether the regular file at Path is the cache's own copy of a version this record knows
-    // (its time is the CopyTime of LastDownloadLocal or LastModifiedLocal); anything else there
-    // is the person's.
-    bool IsOwnCopy(const std::string& Path) const;
 };
 
 // A record as it was before an upload marked it stale, to be put back when nothing was stored.
@@ -137,15 +136,21 @@ public:
     // Nothing was stored after MarkStale: the record says its copy is current again and the index
     // file is written, unless the record changed meanwhile (another host, a download).
     void RestoreCopy(const std::string& RevisionGUID, const TCopyState& Before);
-    // The revision's file was moved along to Path: its record follows, then saves.
-    void MovePlace(const std::string& RevisionGUID, const std::string& Path);
-    // Records a file written now with the object's time Date (both dates), then saves. A
-    // record moving to another path leaves its old place through RemoveOwnCopy; another record
-    // that held Path loses its FilePath (it downloads again) but never its file. Nothing for an
-    // empty GUID.
+    // The revision's file was moved along to Path: its record follows, then saves. Own: it was
+    // the cache's own copy before the move and nothing but its name changed.
+    void MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own);
+    // Records a file written now with the object's time Date, then saves; the file at Path is the
+    // cache's own copy when it carries that date (DatedAsCopy), and is known as such from now on
+    // by its identity. A record moving to another path leaves its old place through
+    // RemoveOwnCopy; another record that held Path loses its FilePath (it downloads again) but
+    // never its file. Nothing for an empty GUID.
     void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date);
+    // Whether the regular file at Path is the cache's own copy of Record's revision, unchanged
+    // since the cache wrote it (FileCacheCopies.h); anything else there is the person's. A copy
+    // cached before identities were kept is the cache's when its time is a date Record knows.
+    bool IsOwnCopy(const TFileCacheRecord& Record, const std::string& Path);
     // An object time learned from the bucket listing; appends a record without a copy when
-    // there is none. Does not save.
+    // there is none; never an older time than the record knows. Does not save.
     void SetLastModified(const std::string& RevisionGUID, TDateTime Date);
     // Removes the record and its file (RemoveOwnCopy). Does not save.
     void DeleteRecord(int index);
@@ -205,6 +210,9 @@ private:
     // Revisions changed here and not yet written.
     std::unordered_set<std::string> FPending;
     std::vector<std::string> FKept;
+    // The identities of the cache's own copies, beside the index file.
+    TOwnCopyJournal& Copies();
+    std::unique_ptr<TOwnCopyJournal> FCopies;
     // The index file as this list last read or wrote it.
     struct stat FOnDisk {};
     int FLockFile = -1;

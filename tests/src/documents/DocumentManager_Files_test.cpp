@@ -9,13 +9,17 @@
 #include "tests/platform/vcl/VclTestSupport.h"
 #include "tests/support/DocumentManagerTesting.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/RefusingFileSystem.h"
 #include "rtl/RT_Scrambler.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "src/import/OldDesignLibrary.h"
+#include "src/model/ULB_Transactions_Engine.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <tuple>
 #include <vector>
@@ -722,12 +727,16 @@ TEST_F(DocumentFilesTest, AHostKilledAfterTheStoresAnswerLeavesTheNextHostDownlo
 
 // ---- the person's edits of a cached file
 
-// Acts on each request of a transfer as it begins (before it connects).
+// Acts on each request of a transfer as it begins (before it connects), and when given, as it
+// ends (its answer in, before the caller goes on with it).
 class TAtEachRequest final : public IAmazonS3Feedback {
 public:
-    explicit TAtEachRequest(std::function<void(int Request)> Act) : FAct(std::move(Act)) {}
+    explicit TAtEachRequest(std::function<void(int Request)> Act, std::function<void(int Request)> AtEnd = {})
+        : FAct(std::move(Act)), FAtEnd(std::move(AtEnd)) {}
     void BeginRequest() override { FAct(++FRequests); }
-    void EndRequest() override {}
+    void EndRequest() override {
+        if (FAtEnd) FAtEnd(FRequests);
+    }
     void ShowStatus(const std::string&) override {}
     void ShowWork(int64_t, int64_t) override {}
     void BeginProgress(int32_t) override {}
@@ -737,9 +746,65 @@ public:
     void ShowError(const std::string&) override {}
 
 private:
-    std::function<void(int)> FAct;
+    std::function<void(int)> FAct, FAtEnd;
     int FRequests = 0;
 };
+
+// The store dates an object by the time of its file: the object holding Bytes is dated by Shift.
+void DateStoredObject(const std::string& StoreFolder, const std::string& Bytes, std::chrono::minutes Shift) {
+    bool dated = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(StoreFolder)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.find("._S3rver_object") == std::string::npos ||
+            TTempFolder::Read(entry.path().string()) != Bytes)
+            continue;
+        std::filesystem::last_write_time(entry.path(), entry.last_write_time() + Shift);
+        dated = true;
+    }
+    EXPECT_TRUE(dated);
+}
+
+// A fetched copy that finds no place in the cache (its folder became read-only once the person's
+// edits there were kept aside) is said once, with the reason; the selections after it fetch
+// nothing again, and a forced request once the folder is writable brings it in.
+TEST_F(DocumentFilesTest, ACopyThatFindsNoPlaceAfterItsDownloadIsSaidOnceAndNotFetchedAtEachSelection) {
+    StoreObject(RevisionB, "revision B");
+    std::string cached;
+    Docs->GetLocalRevisionFile(RevisionB, false, cached);
+    ASSERT_NE("", cached);
+    TTempFolder::Write(cached, "the person's edits");
+    StoreObject(RevisionB, "revision B, changed");
+    DateStoredObject(Server.StoreFolder(), "revision B, changed", std::chrono::minutes(1));
+    Docs->RefreshFileCache(WorkspaceGUID);
+    const std::string folder = ExtractFileDir(cached);
+    std::optional<test::TReadOnlyFolder> readOnly;
+    vcl::THeadlessMessageDialogs::TObserver previous = vcl::HeadlessMessageDialogs().SetObserver(nullptr);
+    vcl::HeadlessMessageDialogs().SetObserver(
+        [&](const vcl::TMessageDialog& d, TModalResult Result, vcl::TDialogAnswer How) {
+            if (!readOnly) readOnly.emplace(folder);
+            if (previous) previous(d, Result, How);
+        });
+    const size_t gets = Requests("GET");
+    std::string path = "untouched";
+    for (int selection = 0; selection < 3; ++selection) {
+        Docs->GetLocalRevisionFile(RevisionB, false, path);
+        EXPECT_EQ("", path);
+    }
+    vcl::HeadlessMessageDialogs().SetObserver(previous);
+    ASSERT_TRUE(readOnly.has_value());
+    readOnly.reset();
+    EXPECT_EQ(gets + 1, Requests("GET"));
+    ASSERT_EQ(2u, User.Shown.size());
+    EXPECT_EQ("the person's edits", TTempFolder::Read(folder + "/x [B] (not uploaded).pdf"));
+    EXPECT_EQ(0u, User.Shown[1].Message.find("The file of revision \"")) << User.Shown[1].Message;
+    EXPECT_NE(std::string::npos, User.Shown[1].Message.find("Cannot put the file at \"" + cached + "\": "))
+        << User.Shown[1].Message;
+    Docs->GetLocalRevisionFile(RevisionB, true, path);
+    EXPECT_EQ(cached, path);
+    EXPECT_EQ("revision B, changed", path.empty() ? "<none>" : TTempFolder::Read(path));
+    EXPECT_EQ(gets + 2, Requests("GET"));
+    EXPECT_EQ(2u, User.Shown.size());
+}
 
 class EditedCopyTest;
 
@@ -753,20 +818,50 @@ struct TEditedCopyWay {
 
 void PrintTo(const TEditedCopyWay& Way, std::ostream* Out) { *Out << Way.Name; }
 
-class EditedCopyTest : public test::TDocumentManagerTest, public ::testing::WithParamInterface<TEditedCopyWay> {
+// How the person's edit leaves the file's modification time.
+enum class TEdit {
+    ChangesTheDate,
+    // As `touch -r`, `cp -p`, `rsync -t`, an editor that keeps dates, or a save within the same
+    // second on a file system of whole seconds leave it.
+    KeepsTheDate,
+};
+
+const char* EditName(TEdit Edit) {
+    return Edit == TEdit::KeepsTheDate ? "EditKeepingTheDate" : "EditChangingTheDate";
+}
+void PrintTo(TEdit Edit, std::ostream* Out) { *Out << EditName(Edit); }
+
+using TEditedCopyCase = std::tuple<TEditedCopyWay, TEdit, test::TFileSystem>;
+
+class EditedCopyTest : public test::TDocumentManagerTest, public ::testing::WithParamInterface<TEditedCopyCase> {
 public:
+    // The edits are as long as the version they were made of.
     static constexpr const char* Edits = "the person's edits, never uploaded";
-    static constexpr const char* Stored = "stored version";
+    static constexpr const char* Stored = "the stored version of the document";
     static constexpr const char* Newer = "a newer version another host stored";
+    static constexpr const char* Newest = "the newest version, stored after all that";
+    static constexpr const char* Latest = "the latest version, stored over the newest";
+    static constexpr const char* FromTheEngine = "the version a transaction uploaded";
 
     void SetUp() override {
         test::TDocumentManagerTest::SetUp();
         UpdateRevision(Working, &IULB_DocumentRevision::SetFilename, "spec.pdf");
         UpdateRevision(RevisionB, &IULB_DocumentRevision::SetFilename, "spec.pdf");
         StoreObject(Working, Stored);
+        // Stored a while before the person opened it.
+        DateStoredObject(Stored, std::chrono::minutes(-2));
+    }
+    // On the case's file system: the person opens the working revision and edits its cached file.
+    void Begin() {
         Cached = Opened(Working);
         ASSERT_NE("", Cached);
+        struct stat before {};
+        ASSERT_EQ(0, ::lstat(Cached.c_str(), &before));
         TTempFolder::Write(Cached, Edits);
+        if (std::get<TEdit>(GetParam()) == TEdit::KeepsTheDate) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(0, ::utimensat(AT_FDCWD, Cached.c_str(), times, AT_SYMLINK_NOFOLLOW));
+        }
     }
     void TearDown() override {
         GetAmazonFileProvider()->SetOperationFeedback(nullptr);
@@ -786,22 +881,35 @@ public:
         EXPECT_TRUE(next.GetCachedFile(false, this->Revision(Revision).Get(), Workspace().Get(), error, Path)) << error;
         return Path.empty() ? "<none>" : TTempFolder::Read(Path);
     }
-    // Another host stores a newer version of the working revision (a minute later), and this host
-    // learns its time from the bucket.
-    void NewerStoredElsewhere() {
-        StoreObject(Working, Newer);
-        // The store dates an object by the time of its file.
-        bool dated = false;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(Server.StoreFolder())) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file() || name.find("._S3rver_object") == std::string::npos ||
-                TTempFolder::Read(entry.path().string()) != Newer)
-                continue;
-            std::filesystem::last_write_time(entry.path(), entry.last_write_time() + std::chrono::minutes(1));
-            dated = true;
-        }
-        EXPECT_TRUE(dated);
+    // Another host stores a newer version of the revision (Later than now), and this host learns
+    // its time from the bucket.
+    void StoredElsewhere(const std::string& Revision, const char* Bytes, std::chrono::minutes Later) {
+        StoreObject(Revision, Bytes);
+        DateStoredObject(Bytes, Later);
         Docs->RefreshFileCache(WorkspaceGUID);
+    }
+    void NewerStoredElsewhere() { StoredElsewhere(Working, Newer, std::chrono::minutes(1)); }
+    void DateStoredObject(const char* Bytes, std::chrono::minutes Shift) {
+        velmora::DateStoredObject(Server.StoreFolder(), Bytes, Shift);
+    }
+    void MoveWorkingToANewFolder() {
+        const std::string old = AddFolder("Old", Opamps);
+        EXPECT_TRUE(Docs->MoveDocumentRevision(Caller.Get(), nullptr, Working, old));
+        Drain();
+        EXPECT_TRUE(Caller->Count() == 1 && Succeeded());
+    }
+    // Opens the working revision in a host of its own that ends at its first write of a file past
+    // 128 bytes (the index, the notes beside it).
+    void OpenedInAHostEndedByItsFilesWrites() {
+        const int status = InChild([&] {
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit limited{};
+            getrlimit(RLIMIT_FSIZE, &limited);
+            limited.rlim_cur = 128;
+            setrlimit(RLIMIT_FSIZE, &limited);
+            Opened(Working);
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     }
     void SetPrivateKey(const std::string& Key) {
         Set(Workspace(), &IULB_Workspace::SetAmazonS3PrivateKey, ScrambleText(Key, WorkspaceCredentialsKey));
@@ -851,6 +959,33 @@ public:
         return found;
     }
 
+    // Each revision's current copy, asked by the next host (reading only the disk, before this
+    // host writes again) and by this one, holds the bytes expected; the person's edits are in the
+    // cache, each file holding them served as current or named to the person.
+    void ExpectServed(const std::vector<std::pair<std::string, std::string>>& Expected, const char* When,
+                      bool EditsInTheCache = true) {
+        SCOPED_TRACE(When);
+        std::vector<std::string> editsServedAt;
+        for (const auto& [revision, bytes] : Expected) {
+            std::string there;
+            EXPECT_EQ(bytes, OpenedByTheNextHost(revision, there)) << "the next host";
+            const std::string here = Opened(revision);
+            EXPECT_EQ(bytes, here.empty() ? "<none>" : TTempFolder::Read(here)) << "this host";
+            EXPECT_EQ(here, there);
+            if (bytes == Edits) editsServedAt.push_back(there);
+        }
+        const std::vector<std::string> holders = HoldingTheEdits();
+        EXPECT_TRUE(!holders.empty() || !EditsInTheCache) << "the person's edits are gone";
+        const std::vector<std::string> told = Told();
+        for (const std::string& holder : holders) {
+            const bool current = std::find(editsServedAt.begin(), editsServedAt.end(), holder) != editsServedAt.end();
+            const auto toldWhere = std::count_if(told.begin(), told.end(), [&](const std::string& message) {
+                return message.find("\"" + holder + "\"") != std::string::npos;
+            });
+            EXPECT_TRUE(current || toldWhere == 1) << holder << " named " << toldWhere << " times";
+        }
+    }
+
     TTempFolder Local;
     std::string Cached;
     std::vector<std::string> ChildTold;
@@ -896,26 +1031,23 @@ const TEditedCopyWay EditedCopyWays[] = {
     {"ADownloadKilledAfterItsExchange",
      [](EditedCopyTest& T) -> TServed {
          T.NewerStoredElsewhere();
-         const int status = T.InChild([&] {
-             // The download's own file fits; the index written after it does not, which ends the host.
-             signal(SIGXFSZ, SIG_DFL);
-             rlimit limited{};
-             getrlimit(RLIMIT_FSIZE, &limited);
-             limited.rlim_cur = 128;
-             setrlimit(RLIMIT_FSIZE, &limited);
-             T.Opened(T.Working);
-         });
-         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+         // The download's own file fits; the index written after it does not.
+         T.OpenedInAHostEndedByItsFilesWrites();
          return {{T.Working, EditedCopyTest::Newer}};
      }},
     {"AMoveToAnotherFolder",
      [](EditedCopyTest& T) -> TServed {
-         const std::string old = T.AddFolder("Old", T.Opamps);
-         EXPECT_TRUE(T.Docs->MoveDocumentRevision(T.Caller.Get(), nullptr, T.Working, old));
-         T.Drain();
-         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         T.MoveWorkingToANewFolder();
          EXPECT_NE(T.Cached, T.Opened(T.Working));
          return {{T.Working, EditedCopyTest::Edits}};
+     }},
+    {"AHostKilledBetweenAMoveAlongAndItsIndexWrite",
+     [](EditedCopyTest& T) -> TServed {
+         T.MoveWorkingToANewFolder();
+         // The move along is a rename; the files written after it do not fit.
+         T.OpenedInAHostEndedByItsFilesWrites();
+         EXPECT_FALSE(FileExists(T.Cached)) << "the move along did not happen";
+         return {{T.Working, EditedCopyTest::Stored}};
      }},
     {"ARenamedFolder",
      [](EditedCopyTest& T) -> TServed {
@@ -943,6 +1075,59 @@ const TEditedCopyWay EditedCopyWays[] = {
              << error;
          return {{T.Working, EditedCopyTest::Newer}, {T.RevisionB, "revision B"}};
      }},
+    {"TwoHostsTheOlderDownloadReachingTheGateLast",
+     [](EditedCopyTest& T) -> TServed {
+         // Another host fetches the stored version; once its answer is in, and before its copy
+         // reaches the gate, this host uploads the edits as a newer version and records them.
+         TFileCacheManager other;
+         bool meanwhile = false;
+         TAtEachRequest during([](int) {},
+                               [&](int) {
+                                   if (meanwhile) return;
+                                   meanwhile = true;
+                                   EXPECT_TRUE(T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, T.Working,
+                                                                                 T.Cached));
+                               });
+         GetAmazonFileProvider()->SetOperationFeedback(&during);
+         std::string error, path;
+         EXPECT_TRUE(other.GetCachedFile(true, T.Revision(T.Working).Get(), T.Workspace().Get(), error, path))
+             << error;
+         GetAmazonFileProvider()->SetOperationFeedback(nullptr);
+         EXPECT_TRUE(meanwhile);
+         EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
+         EXPECT_EQ(EditedCopyTest::Edits, T.FetchObject(T.Key(T.Working)));
+         EXPECT_EQ(EditedCopyTest::Edits, path.empty() ? "<none>" : TTempFolder::Read(path)) << "the other host";
+         return {{T.Working, EditedCopyTest::Edits}};
+     }},
+    {"TheEnginesAnswerStoresOverTheEditedFile",
+     [](EditedCopyTest& T) -> TServed {
+         // A transaction updates the edited working revision and then another, each with the
+         // folder's file; the answer uploads both.
+         const std::string folder = T.Local.File("import");
+         std::filesystem::create_directories(folder);
+         TTempFolder::Write(folder + "/spec.pdf", EditedCopyTest::FromTheEngine);
+         ComPtr<IInterfaceList> write = test::ListOf({T.Revision(T.Working).Get(), T.Revision(T.RevisionB).Get()});
+         // What the store held of the answer's uploads whenever a box opened.
+         std::vector<std::string> atBoxes;
+         vcl::THeadlessMessageDialogs::TObserver previous = vcl::HeadlessMessageDialogs().SetObserver(nullptr);
+         vcl::HeadlessMessageDialogs().SetObserver(
+             [&](const vcl::TMessageDialog& d, TModalResult Result, vcl::TDialogAnswer How) {
+                 atBoxes.push_back(T.FetchObject(T.Key(T.RevisionB)));
+                 if (previous) previous(d, Result, How);
+             });
+         auto engine = MakeInterfaced<TTransactionEngine>(write.Get(), folder, NewInterfaceList().Get(),
+                                                          TTransactionControls{});
+         bool success = false;
+         EXPECT_EQ(S_OK, engine->Execute(&success));
+         engine->Disconnect();
+         vcl::HeadlessMessageDialogs().SetObserver(previous);
+         EXPECT_TRUE(success) << (engine->ErrorLines().empty() ? "" : engine->ErrorLines()[0]);
+         EXPECT_EQ(EditedCopyTest::FromTheEngine, T.FetchObject(T.Key(T.Working)));
+         EXPECT_FALSE(atBoxes.empty()) << "the person was not told of the edits kept aside";
+         for (const std::string& held : atBoxes)
+             EXPECT_EQ(EditedCopyTest::FromTheEngine, held) << "a box opened while the engine handled its answer";
+         return {{T.Working, EditedCopyTest::FromTheEngine}, {T.RevisionB, EditedCopyTest::FromTheEngine}};
+     }},
     {"TwoHostsPublishingOnePlace",
      [](EditedCopyTest& T) -> TServed {
          // Two documents of one folder with one file name; each host fetches one of them.
@@ -967,36 +1152,46 @@ const TEditedCopyWay EditedCopyWays[] = {
      }},
 };
 
-// In every way the person's edits stay in the cache (where the revision's current copy is, or
-// kept aside under a name that says so, with the person told where), and neither this host nor
-// the next serves another version or another document's file as a revision's current copy.
+// In every way, on every file system and whatever the edit did to the file's date, the person's
+// edits stay in the cache (where the revision's current copy is, or kept aside under a name that
+// says so, with the person told where), neither this host nor the next serves another version or
+// another document's file as a revision's current copy, and a version stored after all that
+// reaches the cache and is served.
 TEST_P(EditedCopyTest, KeepsThePersonsEditsAndServesOnlyTheRevisionsOwnVersion) {
-    const TServed expected = GetParam().Act(*this);
-    ASSERT_FALSE(HasFailure());
-    std::vector<std::string> editsServedAt;
-    for (const auto& [revision, bytes] : expected) {
-        // The next host first: it reads only what the disk holds, before this host writes again.
-        std::string there;
-        EXPECT_EQ(bytes, OpenedByTheNextHost(revision, there)) << "the next host";
-        const std::string here = Opened(revision);
-        EXPECT_EQ(bytes, here.empty() ? "<none>" : TTempFolder::Read(here)) << "this host";
-        EXPECT_EQ(here, there);
-        if (bytes == Edits) editsServedAt.push_back(there);
-    }
-    const std::vector<std::string> holders = HoldingTheEdits();
-    EXPECT_FALSE(holders.empty()) << "the person's edits are gone";
-    const std::vector<std::string> told = Told();
-    for (const std::string& holder : holders) {
-        const bool current = std::find(editsServedAt.begin(), editsServedAt.end(), holder) != editsServedAt.end();
-        const bool toldWhere = std::any_of(told.begin(), told.end(), [&](const std::string& message) {
-            return message.find("\"" + holder + "\"") != std::string::npos;
-        });
-        EXPECT_TRUE(current || toldWhere) << holder;
-    }
+    std::string why;
+    const bool ran = test::RunOnFileSystem(
+        std::get<test::TFileSystem>(GetParam()),
+        [&] {
+            Begin();
+            if (HasFailure()) return;
+            const TServed expected = std::get<TEditedCopyWay>(GetParam()).Act(*this);
+            if (HasFailure()) return;
+            ExpectServed(expected, "after the way");
+            // Edits the way uploaded are the store's; a version stored over them supersedes them.
+            const bool uploaded = FetchObject(Key(Working)) == Edits;
+            // The working revision, or the other one where the way removed it.
+            const std::string later = Revision(Working) ? Working : RevisionB;
+            StoredElsewhere(later, Newest, std::chrono::minutes(3));
+            ExpectServed({{later, Newest}}, "after a newer version was stored", !uploaded);
+            // And one more, over the cache's own copy of the one before.
+            StoredElsewhere(later, Latest, std::chrono::minutes(4));
+            ExpectServed({{later, Latest}}, "after another newer version was stored", !uploaded);
+        },
+        why);
+    if (!ran) GTEST_SKIP() << why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, EditedCopyTest, ::testing::ValuesIn(EditedCopyWays),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Ways, EditedCopyTest,
+                         ::testing::Combine(::testing::ValuesIn(EditedCopyWays),
+                                            ::testing::Values(TEdit::ChangesTheDate, TEdit::KeepsTheDate),
+                                            ::testing::Values(test::TFileSystem::Local, test::TFileSystem::NoRenameFlags,
+                                                              test::TFileSystem::NoHardLinks,
+                                                              test::TFileSystem::NeitherOne)),
+                         [](const auto& info) {
+                             return std::string(std::get<TEditedCopyWay>(info.param).Name) + "_" +
+                                    EditName(std::get<TEdit>(info.param)) + "_" +
+                                    test::FileSystemName(std::get<test::TFileSystem>(info.param));
+                         });
 
 }  // namespace
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include "src/documents/AmazonS3Files.h"
 #include "src/documents/AmazonS3Rest.h"
 #include "tests/support/DocumentStorageTesting.h"
+#include "tests/support/RefusingFileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
@@ -41,40 +42,48 @@ protected:
     std::string LastError;
 };
 
-TEST_F(FileCacheManagerTest, AFirstRequestDownloadsIntoTheWorkspacesFolderTreeAndRecordsIt) {
-    const TDateTime modified = StoreObject(RevisionB, "LM358 rev B");
-    StoreObject(Working, "LM358 working");
-    const size_t gets = Requests("GET");
-    TFileCacheManager cache;
-    std::string path;
-    ASSERT_TRUE(Fetch(cache, RevisionB, path)) << LastError;
-    EXPECT_EQ(CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib"), path);
-    EXPECT_EQ("LM358 rev B", TTempFolder::Read(path));
-    EXPECT_EQ(gets + 1, Requests("GET"));
+// The same on each file system a cache folder may lie on.
+class FileCacheOnFileSystemTest : public FileCacheManagerTest,
+                                  public ::testing::WithParamInterface<test::TFileSystem> {};
 
-    // The index file holds one record, both dates the object's Last-Modified, and the path.
-    auto index = MakeSerializable<TWorkspaceFileCacheRecords>();
-    ASSERT_TRUE(LoadCacheList(IndexFile(), *index));
-    ASSERT_EQ(1, index->Count());
-    const TFileCacheRecord* record = index->GetRecord(0);
-    EXPECT_EQ(RevisionB, record->DocumentRevisionGUID);
-    EXPECT_EQ(modified, record->LastModifiedLocal);
-    EXPECT_EQ(modified, record->LastDownloadLocal);
-    EXPECT_EQ(path, record->FilePath);
-    EXPECT_EQ(modified, cache.GetLastModified(Revision(RevisionB).Get(), Workspace().Get()));
+TEST_P(FileCacheOnFileSystemTest, AFirstRequestDownloadsIntoTheWorkspacesFolderTreeAndRecordsIt) {
+    std::string why;
+    const bool ran = test::RunOnFileSystem(GetParam(), [&] {
+        const TDateTime modified = StoreObject(RevisionB, "LM358 rev B");
+        StoreObject(Working, "LM358 working");
+        const size_t gets = Requests("GET");
+        TFileCacheManager cache;
+        std::string path;
+        ASSERT_TRUE(Fetch(cache, RevisionB, path)) << LastError;
+        EXPECT_EQ(CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib"), path);
+        EXPECT_EQ("LM358 rev B", TTempFolder::Read(path));
+        EXPECT_EQ(gets + 1, Requests("GET"));
 
-    // A second unforced request makes no GET; a forced one always does.
-    std::string again;
-    ASSERT_TRUE(Fetch(cache, RevisionB, again));
-    EXPECT_EQ(path, again);
-    EXPECT_EQ(gets + 1, Requests("GET"));
-    ASSERT_TRUE(Fetch(cache, RevisionB, again, true));
-    EXPECT_EQ(gets + 2, Requests("GET"));
+        // The index file holds one record, both dates the object's Last-Modified, and the path.
+        auto index = MakeSerializable<TWorkspaceFileCacheRecords>();
+        ASSERT_TRUE(LoadCacheList(IndexFile(), *index));
+        ASSERT_EQ(1, index->Count());
+        const TFileCacheRecord* record = index->GetRecord(0);
+        EXPECT_EQ(RevisionB, record->DocumentRevisionGUID);
+        EXPECT_EQ(modified, record->LastModifiedLocal);
+        EXPECT_EQ(modified, record->LastDownloadLocal);
+        EXPECT_EQ(path, record->FilePath);
+        EXPECT_EQ(modified, cache.GetLastModified(Revision(RevisionB).Get(), Workspace().Get()));
 
-    // The working revision goes without a revision tag.
-    ASSERT_TRUE(Fetch(cache, Working, path)) << LastError;
-    EXPECT_EQ(CachePath("Main WS/Parts/Opamps/LM358.SymLib"), path);
-    EXPECT_EQ("LM358 working", TTempFolder::Read(path));
+        // A second unforced request makes no GET; a forced one always does.
+        std::string again;
+        ASSERT_TRUE(Fetch(cache, RevisionB, again));
+        EXPECT_EQ(path, again);
+        EXPECT_EQ(gets + 1, Requests("GET"));
+        ASSERT_TRUE(Fetch(cache, RevisionB, again, true));
+        EXPECT_EQ(gets + 2, Requests("GET"));
+
+        // The working revision goes without a revision tag.
+        ASSERT_TRUE(Fetch(cache, Working, path)) << LastError;
+        EXPECT_EQ(CachePath("Main WS/Parts/Opamps/LM358.SymLib"), path);
+        EXPECT_EQ("LM358 working", TTempFolder::Read(path));
+    }, why);
+    if (!ran) GTEST_SKIP() << why;
 }
 
 TEST_F(FileCacheManagerTest, ACopyDeletedByHandIsFetchedAgain) {
@@ -290,25 +299,34 @@ int OpenDescriptorsOfRemoved(const std::string& File) {
 // A newer upload replaces the cached file whole: a reader of the old one (an editor of the
 // host) keeps reading it whole, the new bytes are in place, nothing is left beside them, and
 // the manager holds no descriptor of the old file.
-TEST_F(FileCacheManagerTest, AStoreOverACachedFileReplacesItWhole) {
-    TTempFolder local;
-    const std::string first = local.File("first.SymLib"), second = local.File("second.SymLib");
-    TTempFolder::Write(first, "first upload");
-    TTempFolder::Write(second, "the second, longer upload");
-    const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
-    {
-        TFileCacheManager cache;
-        cache.StoreFile(Revision(RevisionB).Get(), first, 41000);
-        std::ifstream reader(path, std::ios::binary);
-        ASSERT_TRUE(reader.is_open());
-        cache.StoreFile(Revision(RevisionB).Get(), second, 41001);
-        EXPECT_EQ("the second, longer upload", TTempFolder::Read(path));
-        EXPECT_EQ("first upload", std::string(std::istreambuf_iterator<char>(reader), {}));
-        EXPECT_FALSE(FileExists(path + ".partial"));
-        EXPECT_EQ(41001, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB)->LastModifiedLocal);
-    }
-    EXPECT_EQ(0, OpenDescriptorsOfRemoved(path));
+TEST_P(FileCacheOnFileSystemTest, AStoreOverACachedFileReplacesItWhole) {
+    std::string why;
+    const bool ran = test::RunOnFileSystem(GetParam(), [&] {
+        TTempFolder local;
+        const std::string first = local.File("first.SymLib"), second = local.File("second.SymLib");
+        TTempFolder::Write(first, "first upload");
+        TTempFolder::Write(second, "the second, longer upload");
+        const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+        {
+            TFileCacheManager cache;
+            cache.StoreFile(Revision(RevisionB).Get(), first, 41000);
+            std::ifstream reader(path, std::ios::binary);
+            ASSERT_TRUE(reader.is_open());
+            cache.StoreFile(Revision(RevisionB).Get(), second, 41001);
+            EXPECT_EQ("the second, longer upload", TTempFolder::Read(path));
+            EXPECT_EQ("first upload", std::string(std::istreambuf_iterator<char>(reader), {}));
+            EXPECT_FALSE(FileExists(path + ".partial"));
+            EXPECT_EQ(41001, cache.GetWorkspaceRecords(WorkspaceGUID)->FindRecord(RevisionB)->LastModifiedLocal);
+        }
+        EXPECT_EQ(0, OpenDescriptorsOfRemoved(path));
+    }, why);
+    if (!ran) GTEST_SKIP() << why;
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FileCacheOnFileSystemTest,
+                         ::testing::Values(test::TFileSystem::Local, test::TFileSystem::NoRenameFlags,
+                                           test::TFileSystem::NoHardLinks, test::TFileSystem::NeitherOne),
+                         [](const auto& info) { return std::string(test::FileSystemName(info.param)); });
 
 // The part files this process has in Folder (its copies on their way into the cache).
 std::vector<std::string> OwnPartFiles(const std::string& Folder) {

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -164,6 +165,66 @@ TEST_F(FileCacheRecordsTest, AFileRecordedElsewhereDeletesTheOldCopyOnly) {
                                        kept + "\"."},
               list->TakeKeptNotices());
     EXPECT_TRUE(list->TakeKeptNotices().empty());
+}
+
+// Two hosts learn of versions in any order: a listing never takes back the object time a record
+// knows.
+TEST_F(FileCacheRecordsTest, AListingNeverTakesBackTheObjectTimeARecordKnows) {
+    auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+    const std::string path = CachedFile("Main WS/a.pdf", "cached", Day + 2);
+    list->RecordFile("{R1}", path, Day + 2);
+    const struct {
+        const char* Name;
+        std::function<void()> Learn;
+        TDateTime Modified;
+        bool Needed;
+    } cases[] = {
+        {"an older listing", [&] { list->SetLastModified("{R1}", Day + 1); }, Day + 2, false},
+        {"the same time listed", [&] { list->SetLastModified("{R1}", Day + 2); }, Day + 2, false},
+        {"a newer listing", [&] { list->SetLastModified("{R1}", Day + 3); }, Day + 3, true},
+        {"that version's copy recorded", [&] { list->RecordFile("{R1}", path, Day + 3); }, Day + 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Learn();
+        list->Save();
+        const auto reloaded = Reloaded();
+        for (const TWorkspaceFileCacheRecords* read : {list.get(), reloaded.get()}) {
+            EXPECT_EQ(c.Modified, read->GetLastModified("{R1}"));
+            EXPECT_EQ(c.Needed, read->NeedsDownload("{R1}", path));
+        }
+    }
+}
+
+// A changed file whose name is long (up to what the file system takes) is kept aside under a
+// name shortened to fit, never cut inside a character; the person is told that name.
+TEST_F(FileCacheRecordsTest, AChangedFileWithALongNameIsKeptAsideUnderANameThatFits) {
+    std::string accented = std::string(120, 'b');
+    for (int i = 0; i < 64; ++i) accented += "\xC3\xA9";  // two bytes each
+    const std::string stems[] = {std::string(250, 'a'), accented + "x"};
+    for (const std::string& fitting : stems) {
+        SCOPED_TRACE(fitting.size());
+        auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+        const std::string changed = CachedFile("Main WS/Parts/" + fitting + ".pdf", "the person's edits");
+        const std::string guid = "{R" + std::to_string(fitting.size()) + "}";
+        list->RecordFile(guid, changed, Day);
+        list->RecordFile(guid, CachedFile("Main WS/Moved/" + fitting + ".pdf", "new place"), Day + 1);
+        EXPECT_FALSE(FileExists(changed));
+        const std::vector<std::string> notices = list->TakeKeptNotices();
+        ASSERT_EQ(1u, notices.size());
+        const size_t at = notices[0].find("They are kept as \"");
+        ASSERT_NE(std::string::npos, at) << notices[0];
+        const std::string kept = notices[0].substr(at + 18, notices[0].size() - at - 18 - 2);
+        EXPECT_EQ("the person's edits", TTempFolder::Read(kept));
+        const std::string name = ExtractFileName(kept);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_NE(std::string::npos, name.find(" (not uploaded).pdf")) << name;
+        const size_t end = name.find(" (not uploaded)");
+        ASSERT_GT(end, 0u);
+        EXPECT_NE(0xC3, static_cast<unsigned char>(name[end - 1])) << "a character cut in two";
+        EXPECT_EQ(0u, name.find(fitting.substr(0, end))) << "the start of the name kept";
+        DeleteFile(kept);
+    }
 }
 
 TEST_F(FileCacheRecordsTest, APathBelongsToOneRecord) {

@@ -1,0 +1,195 @@
+#include "src/documents/FileCacheCopies.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+bool SameTimeStamp(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
+
+// FNV-1a over the file's bytes; false when it cannot be read whole.
+bool DigestOf(const std::string& Path, uint64_t& Digest) {
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint64_t hash = 1469598103934665603ull;
+    std::vector<unsigned char> buffer(1 << 16);
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
+        for (ssize_t i = 0; i < got; ++i) hash = (hash ^ buffer[size_t(i)]) * 1099511628211ull;
+    ::close(fd);
+    Digest = hash;
+    return got == 0;
+}
+
+// A change time of whole seconds: the file system may keep no finer one.
+bool Coarse(const timespec& Time) { return Time.tv_nsec == 0; }
+
+bool SameStat(const struct stat& A, const struct stat& B) {
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size &&
+           SameTimeStamp(A.st_mtim, B.st_mtim) && SameTimeStamp(A.st_ctim, B.st_ctim);
+}
+
+// "GUID<TAB>-" (not the cache's), or "GUID<TAB>device<TAB>inode<TAB>size<TAB>seconds<TAB>
+// nanoseconds<TAB>digest or -".
+std::string LineOf(const std::string& RevisionGUID, const TCopyIdentity& Identity) {
+    if (!Identity.Own) return RevisionGUID + "\t-\n";
+    char digest[24] = "-";
+    if (Identity.Digested) std::snprintf(digest, sizeof digest, "%llx", (unsigned long long)Identity.Digest);
+    return RevisionGUID + "\t" + std::to_string((unsigned long long)Identity.Device) + "\t" +
+           std::to_string((unsigned long long)Identity.Inode) + "\t" + std::to_string((long long)Identity.Size) +
+           "\t" + std::to_string((long long)Identity.Changed.tv_sec) + "\t" +
+           std::to_string((long)Identity.Changed.tv_nsec) + "\t" + digest + "\n";
+}
+
+bool ParseLine(const std::string& Line, std::string& RevisionGUID, TCopyIdentity& Identity) {
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        const size_t tab = Line.find('\t', start);
+        fields.push_back(Line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    if (fields.empty() || fields[0].empty()) return false;
+    RevisionGUID = fields[0];
+    Identity = {};
+    if (fields.size() == 2 && fields[1] == "-") return true;
+    if (fields.size() != 7) return false;
+    char* end = nullptr;
+    auto number = [&](const std::string& Text, int Base = 10) {
+        errno = 0;
+        const unsigned long long value = std::strtoull(Text.c_str(), &end, Base);
+        return !Text.empty() && *end == 0 && errno == 0 ? std::optional<unsigned long long>(value) : std::nullopt;
+    };
+    const auto device = number(fields[1]), inode = number(fields[2]), size = number(fields[3]),
+               seconds = number(fields[4]), nanoseconds = number(fields[5]);
+    if (!device || !inode || !size || !seconds || !nanoseconds || *nanoseconds >= 1000000000ull) return false;
+    Identity.Own = true;
+    Identity.Device = dev_t(*device);
+    Identity.Inode = ino_t(*inode);
+    Identity.Size = off_t(*size);
+    Identity.Changed.tv_sec = time_t(*seconds);
+    Identity.Changed.tv_nsec = long(*nanoseconds);
+    if (fields[6] != "-") {
+        const auto digest = number(fields[6], 16);
+        if (!digest) return false;
+        Identity.Digested = true;
+        Identity.Digest = *digest;
+    }
+    return true;
+}
+
+}  // namespace
+
+TCopyIdentity IdentityOf(const std::string& Path) {
+    TCopyIdentity identity;
+    struct stat st {};
+    if (Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return identity;
+    identity.Device = st.st_dev;
+    identity.Inode = st.st_ino;
+    identity.Size = st.st_size;
+    identity.Changed = st.st_ctim;
+    if (Coarse(st.st_ctim) && !(identity.Digested = DigestOf(Path, identity.Digest))) return identity;
+    identity.Own = true;
+    return identity;
+}
+
+bool StillIs(const TCopyIdentity& Identity, const std::string& Path) {
+    if (!Identity.Own) return false;
+    struct stat st {};
+    if (Path.empty() || ::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_dev != Identity.Device || st.st_ino != Identity.Inode || st.st_size != Identity.Size ||
+        !SameTimeStamp(st.st_ctim, Identity.Changed))
+        return false;
+    uint64_t digest = 0;
+    return !Identity.Digested || (DigestOf(Path, digest) && digest == Identity.Digest);
+}
+
+bool SameContents(const struct stat& Before, const std::string& Path) {
+    struct stat st {};
+    return ::lstat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == Before.st_dev &&
+           st.st_ino == Before.st_ino && st.st_size == Before.st_size && SameTimeStamp(st.st_mtim, Before.st_mtim);
+}
+
+void TOwnCopyJournal::Sync() {
+    struct stat now {};
+    if (::stat(FFileName.c_str(), &now) != 0) now = {};
+    if (SameStat(now, FOnDisk)) return;
+    FOnDisk = now;
+    FKnown.clear();
+    FLines = 0;
+    const int fd = ::open(FFileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+    ::close(fd);
+    // Only whole lines: one cut short by a crash says nothing.
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string guid;
+        TCopyIdentity identity;
+        ++FLines;
+        if (ParseLine(text.substr(start, end - start), guid, identity)) FKnown[guid] = identity;
+    }
+}
+
+const TCopyIdentity* TOwnCopyJournal::Find(const std::string& RevisionGUID) const {
+    const auto found = FKnown.find(RevisionGUID);
+    return found == FKnown.end() ? nullptr : &found->second;
+}
+
+void TOwnCopyJournal::Note(const std::string& RevisionGUID, const TCopyIdentity& Identity) {
+    if (RevisionGUID.empty()) return;
+    const bool plain = RevisionGUID.find_first_of("\t\n\r") == std::string::npos;
+    FKnown[RevisionGUID] = plain ? Identity : TCopyIdentity{};
+    if (plain) Append(LineOf(RevisionGUID, Identity));
+}
+
+void TOwnCopyJournal::Drop(const std::string& RevisionGUID) {
+    if (FKnown.erase(RevisionGUID) == 0) return;
+    // Read again, it says the file is not the cache's; the next compaction leaves it out.
+    if (RevisionGUID.find_first_of("\t\n\r") == std::string::npos) Append(LineOf(RevisionGUID, {}));
+}
+
+void TOwnCopyJournal::Append(const std::string& Line) {
+    // Not flushed: a copy whose line the disk lost counts as the person's, which loses nothing.
+    const int fd = ::open(FFileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    // A line a crash cut short is ended first, so that this one is read whole.
+    std::string text = Line;
+    struct stat st {};
+    char last = '\n';
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        text.insert(text.begin(), '\n');
+    const bool whole = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (!whole || ::fstat(fd, &FOnDisk) != 0) FOnDisk = {};
+    ::close(fd);
+    ++FLines;
+    if (FLines > 2 * FKnown.size() + 64) Compact();
+}
+
+void TOwnCopyJournal::Compact() {
+    std::string text;
+    // Copies known to be the person's stay known as such.
+    for (const auto& [guid, identity] : FKnown) text += LineOf(guid, identity);
+    try {
+        SaveFileAtomically(FFileName, text);
+    } catch (const Exception&) {
+        return;
+    }
+    if (::stat(FFileName.c_str(), &FOnDisk) != 0) FOnDisk = {};
+    FLines = 0;
+    for (const char c : text) FLines += c == '\n';
+}
+
+}  // namespace velmora
