@@ -49,26 +49,79 @@ function byteCompare(a, b) {
   return a.length - b.length;
 }
 
-// The keys of one bucket's objects, and the same in S3's order once a listing has asked for it.
+// Where a key goes among Keys, kept in S3's order: its index, and whether it is there.
+function place(keys, key) {
+  let low = 0;
+  let high = keys.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    const order = byteCompare(keys[middle], key);
+    if (order === 0) return { at: middle, found: true };
+    if (order < 0) low = middle + 1;
+    else high = middle;
+  }
+  return { at: low, found: false };
+}
+
+// The keys of one bucket's objects in S3's order, one array of them and nothing else per key. It
+// is read from the bucket's folder while the server serves: until then it keeps each change made
+// meanwhile (Changed: key -> whether it stands), which outweighs what the reading finds of that
+// key, and a listing waits for it (inOrder).
 class KeyIndex {
-  constructor(keys) {
-    this.keys = keys;
-    this.sorted = null;
+  constructor() {
+    this.keys = [];
+    this.changed = new Map();
+    this.ready = new Promise((resolve, reject) => {
+      this.settle = { resolve, reject };
+    });
+    this.ready.catch(() => {});
   }
 
   add(key) {
-    if (this.keys.has(key)) return;
-    this.keys.add(key);
-    this.sorted = null;
+    if (this.changed) {
+      this.changed.set(key, true);
+      return;
+    }
+    const { at, found } = place(this.keys, key);
+    if (!found) this.keys.splice(at, 0, key);
   }
 
   delete(key) {
-    if (this.keys.delete(key)) this.sorted = null;
+    if (this.changed) {
+      this.changed.set(key, false);
+      return;
+    }
+    const { at, found } = place(this.keys, key);
+    if (found) this.keys.splice(at, 1);
   }
 
-  inOrder() {
-    if (!this.sorted) this.sorted = [...this.keys].sort(byteCompare);
-    return this.sorted;
+  // A key the folder holds, found by the reading.
+  found(key) {
+    this.keys.push(key);
+  }
+
+  // The reading is done: what it found of the keys that did not change meanwhile, and those that
+  // changed as they stand now, in order and each once (a folder read while it changes may name a
+  // file twice).
+  loaded() {
+    const changed = this.changed;
+    const keys = this.keys.filter(key => !changed.has(key));
+    for (const [key, stands] of changed) {
+      if (stands) keys.push(key);
+    }
+    keys.sort(byteCompare);
+    this.keys = keys.filter((key, i) => i === 0 || key !== keys[i - 1]);
+    this.changed = null;
+    this.settle.resolve();
+  }
+
+  failed(err) {
+    this.settle.reject(err);
+  }
+
+  async inOrder() {
+    await this.ready;
+    return this.keys;
   }
 }
 
@@ -104,6 +157,8 @@ class SafeStore extends FilesystemStore {
     super(rootDirectory);
     this.indexes = new Map();  // bucket -> its KeyIndex, read from disk once
     this.objectLocks = new Map();  // "bucket/key" -> the end of the steps queued on that object
+    // Ends the tag of each part file this server makes, which its reading of a folder keeps.
+    this.runTag = crypto.randomBytes(4).toString('hex');
   }
 
   getBucketPath(bucket) {
@@ -122,36 +177,91 @@ class SafeStore extends FilesystemStore {
     return path.join(this.getBucketPath(bucket), `${name}${SUFFIX}${resource}`);
   }
 
-  // The index of Bucket's objects: read from its folder by the first caller at once (no other
-  // step runs meanwhile) and shared by every caller from then on, so that what each PUT and DELETE
-  // applies stays. The server reads every bucket's before its first request (open); a bucket made
-  // later starts empty.
+  // The index of Bucket's objects, shared by every caller so that what each PUT and DELETE
+  // applies stays: read from the bucket's folder in the background from its first use on (the
+  // server starts every bucket's at open); a bucket made later starts empty.
   index(bucket) {
     let keys = this.indexes.get(bucket);
     if (!keys) {
-      keys = new KeyIndex(this.readKeys(bucket));
+      keys = new KeyIndex();
       this.indexes.set(bucket, keys);
+      this.readIndex(bucket, keys);
     }
     return keys;
   }
 
-  // The keys Bucket's folder holds (its Names), each of an object whose body is there. Read
-  // without yielding: 40,000 objects take a second or two, far less than through the thread pool.
-  readKeys(bucket, names = namesIn(this.getBucketPath(bucket))) {
+  // Reads into Keys the key of each object Bucket's folder holds (whose body is there), and
+  // removes the bodies an earlier server left half received (part files not of this run). Read in
+  // steps of STEP names, each at once (a folder's names and small files read through the thread
+  // pool cost several times as much), the server serving between them: a request waits for a few
+  // milliseconds at most, and a small folder is read whole before the server says it listens. No
+  // array of every name is held: a key file and its body meet in Waiting, whichever comes first.
+  async readIndex(bucket, keys) {
+    const STEP = 512;
     const folder = this.getBucketPath(bucket);
-    const present = new Set(names);
-    const keys = new Set();
-    for (const name of names) {
-      if (!KEY_FILE.test(name) || !present.has(`${name.slice(0, 64)}${SUFFIX}object`)) continue;
-      keys.add(fs.readFileSync(path.join(folder, name)).toString('utf8'));
+    const buffer = Buffer.alloc(4096);
+    const waiting = new Map();  // hash -> the key read (its body not met yet), or true (a body met)
+    const readKey = name => {
+      let fd;
+      try {
+        // Never blocks on a FIFO, and takes nothing but a regular file for a key file.
+        fd = fs.openSync(path.join(folder, name), fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+      } catch (err) {
+        if (err.code === 'ENOENT') return null;  // deleted meanwhile
+        throw err;
+      }
+      try {
+        if (!fs.fstatSync(fd).isFile()) return null;
+        const length = fs.readSync(fd, buffer, 0, buffer.length, 0);
+        return length > 1024 ? null : buffer.toString('utf8', 0, length);
+      } finally {
+        fs.closeSync(fd);
+      }
+    };
+    let dir = null;
+    try {
+      try {
+        dir = fs.opendirSync(folder, { bufferSize: STEP });
+      } catch (err) {
+        if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
+      }
+      for (let step = 0, entry; dir && (entry = dir.readSync()); step++) {
+        if (step === STEP) {
+          step = 0;
+          await new Promise(resolve => setImmediate(resolve));
+          if (this.indexes.get(bucket) !== keys) break;  // the bucket was deleted meanwhile
+        }
+        const name = entry.name;
+        if (PART.test(name)) {
+          if (!name.endsWith(this.runTag)) fs.rmSync(path.join(folder, name), { force: true, recursive: true });
+          continue;
+        }
+        const object = name.length === 64 + SUFFIX.length + 6 && name.endsWith(`${SUFFIX}object`);
+        if (!object && !KEY_FILE.test(name)) continue;
+        const hash = name.slice(0, 64);
+        const met = waiting.get(hash);
+        if (met === undefined) {
+          const key = object ? true : readKey(name);
+          if (key !== null) waiting.set(hash, key);
+        } else if (object !== (met === true)) {
+          waiting.delete(hash);
+          const key = object ? met : readKey(name);
+          if (key !== null) keys.found(key);
+        }
+      }
+      keys.loaded();
+    } catch (err) {
+      process.stderr.write(`s3server: the bucket ${bucket} cannot be read (${err.code || err.message}); its listings fail\n`);
+      keys.failed(err);
+    } finally {
+      if (dir) dir.closeSync();
     }
-    return keys;
   }
 
-  // Makes the store ready before the server takes requests: each bucket's index is read, and the
-  // bodies a server stopped while receiving them left behind are removed (this server has begun
-  // no request yet, so every part file there is such a leftover; a data folder serves one server
-  // at a time).
+  // Makes the store ready before the server takes requests: each bucket's index starts being read,
+  // and the bodies of uploads' parts a server stopped while receiving them left behind are
+  // removed (this server has begun no request yet, so every part file there is such a leftover;
+  // the server holds the data folder alone).
   open() {
     let entries = [];
     try {
@@ -162,13 +272,11 @@ class SafeStore extends FilesystemStore {
     for (const entry of entries) {
       if (!entry.isDirectory() || !validBucketName(entry.name)) continue;
       const bucket = entry.name;
-      const names = namesIn(this.getBucketPath(bucket));
-      removeParts(this.getBucketPath(bucket), names);
       const uploads = this.getResourcePath(bucket, undefined, 'uploads');
       for (const uploadId of namesIn(uploads)) {
         if (/^[0-9a-f]{32}$/.test(uploadId)) removeParts(path.join(uploads, uploadId));
       }
-      this.indexes.set(bucket, new KeyIndex(this.readKeys(bucket, names)));
+      this.index(bucket);
     }
   }
 
@@ -216,7 +324,7 @@ class SafeStore extends FilesystemStore {
   async receiveWhole(content, target) {
     const request = content instanceof http.IncomingMessage ? content : null;
     const digests = request ? announcedDigests(request.headers) : [];
-    const partPath = `${target}.part-${crypto.randomBytes(8).toString('hex')}`;
+    const partPath = `${target}.part-${crypto.randomBytes(4).toString('hex')}${this.runTag}`;
     const md5Context = crypto.createHash('md5');
     let size = 0;
     const count = new Transform({
@@ -464,7 +572,7 @@ class SafeStore extends FilesystemStore {
   // metadata is read, so a page of a large bucket costs only its own objects.
   async listKeys(bucket, { prefix = '', delimiter = '', startAfter = '' } = {}) {
     const items = [];
-    for (const key of this.index(bucket).inOrder()) {
+    for (const key of await this.index(bucket).inOrder()) {
       if (!key.startsWith(prefix)) continue;
       const at = delimiter ? key.indexOf(delimiter, prefix.length) : -1;
       const entry = at === -1 ? key : key.slice(0, at + delimiter.length);
