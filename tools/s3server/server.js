@@ -52,7 +52,8 @@ options:
 environment:
   VELMORA_S3SERVER_KEYS   ACCESSKEY:SECRET[,ACCESSKEY:SECRET] when no --keys-file is given
 exit codes:
-  0 stopped by a signal   1 failed to start (a taken port, an unwritable folder, bad keys)
+  0 stopped by a signal   1 failed to start (a taken port, an unwritable folder, a folder
+                          another server holds, bad keys)
   2 bad usage
 `;
 
