@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -47,18 +46,7 @@ std::unique_ptr<test::TNodeServer> StartOn(const std::string& data) {
 // Method on Path?Query with Body, signed with version 2 over Resource; the answer.
 test::TRawAnswer Send(int port, const std::string& method, const std::string& path, const std::string& query,
                       const std::string& resource, const std::string& body = "") {
-    char date[64];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    const std::string signature =
-        test::SignatureV2(method + "\n\n\n" + date + "\n" + resource, test::TS3TestServer::SecretKey);
-    return test::ExchangeRaw(port, method + " " + path + (query.empty() ? "" : "?" + query) +
-                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " + date + "\r\nAuthorization: AWS " +
-                                       test::TS3TestServer::AccessKeyId + ":" + signature +
-                                       "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-                                       "\r\n\r\n" + body);
+    return test::ExchangeRaw(port, test::SignedRequest(method, path + (query.empty() ? "" : "?" + query), resource, body));
 }
 
 std::string Key(int i) { return "ws/" + std::to_string(i / 100) + "/object-" + std::to_string(i) + ".bin"; }

@@ -1,4 +1,5 @@
 #include "tests/support/BuildPaths.h"
+#include "tests/support/S3RawExchange.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/SanitizedBuild.h"
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -269,6 +271,19 @@ TSilentSocket::TSilentSocket() {
 
 TSilentSocket::~TSilentSocket() {
     if (FSocket >= 0) close(FSocket);
+}
+
+std::string SignedRequest(const std::string& method, const std::string& target, const std::string& resource,
+                          const std::string& body) {
+    char date[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    const std::string signature = SignatureV2(method + "\n\n\n" + date + "\n" + resource, TS3TestServer::SecretKey);
+    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " + date + "\r\nAuthorization: AWS " +
+           TS3TestServer::AccessKeyId + ":" + signature + "\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string CannedSoapAnswer(int status, const std::string& body) {

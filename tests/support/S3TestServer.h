@@ -103,6 +103,12 @@ private:
     TNodeServer FServer;
 };
 
+// The request Method Target (path and query as sent) with Body, signed with version 2 over Resource
+// with TS3TestServer's keys, as a client that sends no other header signs it; the connection
+// closes after the answer.
+std::string SignedRequest(const std::string& method, const std::string& target, const std::string& resource,
+                          const std::string& body = "");
+
 // A whole HTTP answer (status line first) carrying a SOAP envelope whose body is Body.
 std::string CannedSoapAnswer(int status, const std::string& body);
 

@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -53,20 +52,12 @@ std::unique_ptr<test::TNodeServer> StartOn(const std::string& data) {
         std::vector<std::string>{KeysVariable()});
 }
 
-// The request Method Path?Query with Body, signed with version 2 as the server's clients sign it
-// (a bucket as "/bucket/"); the connection closes after the answer.
+// The request Method Path?Query with Body, signed as the server's clients sign it (a bucket as
+// "/bucket/").
 std::string Request(const std::string& method, const std::string& path, const std::string& query = "",
                     const std::string& body = "") {
-    char date[64];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
     const std::string resource = std::count(path.begin(), path.end(), '/') == 1 ? path + "/" : path;
-    const std::string signature = test::SignatureV2(method + "\n\n\n" + date + "\n" + resource, TS3TestServer::SecretKey);
-    return method + " " + path + (query.empty() ? "" : "?" + query) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " + date +
-           "\r\nAuthorization: AWS " + TS3TestServer::AccessKeyId + ":" + signature +
-           "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return test::SignedRequest(method, path + (query.empty() ? "" : "?" + query), resource, body);
 }
 
 TRawAnswer Send(int port, const std::string& method, const std::string& key, const std::string& body = "") {
