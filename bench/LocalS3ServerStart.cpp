@@ -5,8 +5,10 @@
 // written straight into a data folder in the server's layout (checked first against what a PUT
 // leaves there), once per size; each iteration starts a server of its own on them.
 //
-// VELMORA_BENCH_S3SERVER names another server folder to measure (a checkout's tools/s3server with
-// its npm packages installed), to set an earlier version's figures beside these.
+// VELMORA_BENCH_S3SERVERS names other server folders to measure on the same objects, separated by
+// ":" (checkouts' tools/s3server with their npm packages installed), to set earlier versions'
+// figures beside these: the second argument of a benchmark is the server's place in that list
+// (0: this tree's).
 #include "bench/BenchVerdict.h"
 #include "tests/support/S3RawExchange.h"
 #include "tests/support/S3StoredObjects.h"
@@ -31,14 +33,24 @@ namespace {
 
 constexpr const char* Bucket = "velmora-bench";
 
-std::string ServerScript() {
-    const char* folder = std::getenv("VELMORA_BENCH_S3SERVER");
-    return folder && *folder ? std::string(folder) + "/server.js" : "server.js";
+// The servers measured: this tree's, then those VELMORA_BENCH_S3SERVERS names.
+const std::vector<std::string>& ServerScripts() {
+    static const std::vector<std::string> scripts = [] {
+        std::vector<std::string> found{"server.js"};
+        const char* folders = std::getenv("VELMORA_BENCH_S3SERVERS");
+        for (std::string rest = folders ? folders : ""; !rest.empty();) {
+            const size_t colon = rest.find(':');
+            if (colon != 0) found.push_back(rest.substr(0, colon) + "/server.js");
+            rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        }
+        return found;
+    }();
+    return scripts;
 }
 
-std::unique_ptr<test::TNodeServer> StartOn(const std::string& data) {
+std::unique_ptr<test::TNodeServer> StartOn(const std::string& data, size_t server = 0) {
     return std::make_unique<test::TNodeServer>(
-        ServerScript(), std::vector<std::string>{"--port", "0", "--directory", data, "--bucket", Bucket},
+        ServerScripts().at(server), std::vector<std::string>{"--port", "0", "--directory", data, "--bucket", Bucket},
         std::vector<std::string>{std::string("VELMORA_S3SERVER_KEYS=") + test::TS3TestServer::AccessKeyId + ":" +
                                  test::TS3TestServer::SecretKey});
 }
@@ -91,34 +103,40 @@ const std::string& StoredFolder(int objects) {
     return folders[objects] = data;
 }
 
-// The peak memory of the server on an empty bucket, measured once.
-double EmptyPeak() {
-    static const double peak = [] {
+// The peak memory of a server on an empty bucket, measured once.
+double EmptyPeak(size_t server) {
+    static std::map<size_t, double> peaks;
+    if (!peaks.count(server)) {
         test::TTempFolder empty;
-        const auto server = StartOn(empty.File("data"));
-        Send(server->Port(), "GET", std::string("/") + Bucket, "list-type=2", std::string("/") + Bucket + "/");
-        return PeakRss(server->Pid());
-    }();
-    return peak;
+        const auto started = StartOn(empty.File("data"), server);
+        Send(started->Port(), "GET", std::string("/") + Bucket, "list-type=2", std::string("/") + Bucket + "/");
+        peaks[server] = PeakRss(started->Pid());
+    }
+    return peaks[server];
 }
 
 void BM_StartAndFirstListing(benchmark::State& state) {
     const int objects = int(bench::ArgumentSize(state));
+    const size_t server = size_t(state.range(1));
+    if (server >= ServerScripts().size()) {
+        state.SkipWithError("no such server: VELMORA_BENCH_S3SERVERS names fewer");
+        return;
+    }
     const std::string& data = StoredFolder(objects);
-    const double empty = EmptyPeak();
+    const double empty = EmptyPeak(server);
     double bestStart = INFINITY, bestPage = INFINITY, peak = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        const auto server = StartOn(data);
+        const auto started = StartOn(data, server);
         const auto listening = std::chrono::steady_clock::now();
         const test::TRawAnswer page =
-            Send(server->Port(), "GET", std::string("/") + Bucket, "list-type=2", std::string("/") + Bucket + "/");
+            Send(started->Port(), "GET", std::string("/") + Bucket, "list-type=2", std::string("/") + Bucket + "/");
         const auto paged = std::chrono::steady_clock::now();
         if (page.Status != 200 || page.Body.find("<KeyCount>" + std::to_string(std::min(objects, 1000)) + "<") == std::string::npos) {
             state.SkipWithError(("the first listing answered " + std::to_string(page.Status) + " without its page").c_str());
             return;
         }
-        peak = std::max(peak, PeakRss(server->Pid()));
+        peak = std::max(peak, PeakRss(started->Pid()));
         const double start = std::chrono::duration<double>(listening - begin).count();
         const double first = std::chrono::duration<double>(paged - listening).count();
         bestStart = std::min(bestStart, start);
@@ -132,7 +150,13 @@ void BM_StartAndFirstListing(benchmark::State& state) {
     state.counters["peak_bytes_per_object"] = (peak - empty) / objects;
 }
 
-VELMORA_BENCHMARK(BM_StartAndFirstListing)->Arg(40000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each size for each server measured.
+void Servers(benchmark::internal::Benchmark* family) {
+    for (const int objects : {40000, 100000})
+        for (int server = 0; server < int(ServerScripts().size()); ++server) family->Args({objects, server});
+}
+
+VELMORA_BENCHMARK(BM_StartAndFirstListing)->Apply(Servers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -140,7 +164,7 @@ VELMORA_BENCHMARK(BM_StartAndFirstListing)->Arg(40000)->Arg(100000)->UseManualTi
 // 100,000 objects well within its read timeout (60 s).
 int main(int argc, char** argv) {
     return velmora::bench::RunAndJudge(argc, argv, [&](const auto& best, auto& verdict) {
-        const char* name = "BM_StartAndFirstListing/100000";
+        const char* name = "BM_StartAndFirstListing/100000/0";
         verdict.AtMost("start and first listing at 100,000 objects, s", best.Ran(name) ? best.Seconds(name) : std::nan(""), 30);
     });
 }
