@@ -55,10 +55,12 @@ std::unique_ptr<test::TNodeServer> StartOn(const std::string& data, size_t serve
                                  test::TS3TestServer::SecretKey});
 }
 
-// Method on Path?Query with Body, signed with version 2 over Resource; the answer.
+// Method on Path?Query with Body, signed with version 2 over Resource; the answer, awaited as a
+// client awaits it (an earlier version took over a minute for the first page of 100,000 objects).
 test::TRawAnswer Send(int port, const std::string& method, const std::string& path, const std::string& query,
                       const std::string& resource, const std::string& body = "") {
-    return test::ExchangeRaw(port, test::SignedRequest(method, path + (query.empty() ? "" : "?" + query), resource, body));
+    return test::ExchangeRaw(port, test::SignedRequest(method, path + (query.empty() ? "" : "?" + query), resource, body),
+                             false, std::chrono::seconds(180));
 }
 
 std::string Key(int i) { return "ws/" + std::to_string(i / 100) + "/object-" + std::to_string(i) + ".bin"; }

@@ -51,11 +51,11 @@ inline std::string Md5Hex(const std::string& bytes) {
     return hex;
 }
 
-// What the server sends on Fd until it closes, within a bound far above its answer time (the
-// build's patience).
-inline std::string ReadUntilClosed(int fd) {
+// What the server sends on Fd until it closes, within a bound far above its answer time (Bound,
+// stretched by the build's patience).
+inline std::string ReadUntilClosed(int fd, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + Patience(bound);
     for (char buffer[65536];;) {
         pollfd p{fd, POLLIN, 0};
         if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
@@ -92,8 +92,9 @@ struct TRawAnswer {
 };
 
 // Sends Request to 127.0.0.1:Port on a connection of its own, ends the client's side when
-// EndSending, and reads the answer until the server closes.
-inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSending = false) {
+// EndSending, and reads the answer until the server closes (within Bound).
+inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSending = false,
+                              std::chrono::milliseconds bound = std::chrono::seconds(10)) {
     TRawAnswer answer;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -106,7 +107,7 @@ inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSend
         return answer;
     }
     if (endSending) shutdown(fd, SHUT_WR);
-    const std::string text = ReadUntilClosed(fd);
+    const std::string text = ReadUntilClosed(fd, bound);
     close(fd);
     const size_t end = text.find("\r\n\r\n");
     if (text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;

@@ -174,10 +174,11 @@ void ExpectRefusedNaming(const test::TProgramRun& run, const test::TNodeServer& 
     EXPECT_EQ(std::string::npos, run.Out.find("listening on")) << run.Out;
 }
 
-// Changes sent from the moment the server listens, while it reads a bucket of 4,000 objects
-// (and a FIFO where a key file would be, read by nothing): each row's keys are listed once each
-// while their objects stand and never once gone, by the first listing (sent at once too) as far
-// as no change touched them, and by every listing after the changes, on this server and the next.
+// Changes sent from the moment the server listens, while it reads a bucket of 4,000 objects (and,
+// where key files would be, a FIFO and a link out of the folder, which name no key): each row's
+// keys are listed once each while their objects stand and never once gone, by the first listing
+// (sent at once too) as far as no change touched them, and by every listing after the changes, on
+// this server and the next.
 TEST(LocalS3ServerStart, EachKeyIsListedOnceWhateverChangesWhileTheIndexIsRead) {
     TTempFolder folder;
     const std::string data = folder.File("data");
@@ -190,6 +191,10 @@ TEST(LocalS3ServerStart, EachKeyIsListedOnceWhateverChangesWhileTheIndexIsRead) 
     test::WriteS3Objects(data, Bucket, stored);
     TTempFolder::Write(test::S3ObjectFile(data, Bucket, "fifo", "object"), "fifo");
     ASSERT_EQ(0, mkfifo(test::S3ObjectFile(data, Bucket, "fifo", "key").c_str(), 0600));
+    // A key file that is a link out of the folder names no key either.
+    TTempFolder::Write(test::S3ObjectFile(data, Bucket, "link", "object"), "link");
+    TTempFolder::Write(folder.File("outside"), "read from outside");
+    fs::create_symlink(folder.File("outside"), test::S3ObjectFile(data, Bucket, "link", "key"));
     const auto numbered = [](const std::string& prefix, int from, int to) {
         std::vector<std::string> keys;
         char text[32];

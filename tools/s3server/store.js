@@ -204,10 +204,11 @@ class SafeStore extends FilesystemStore {
     const readKey = name => {
       let fd;
       try {
-        // Never blocks on a FIFO, and takes nothing but a regular file for a key file.
-        fd = fs.openSync(path.join(folder, name), fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+        // Never blocks on a FIFO, follows no link out of the folder, and takes nothing but a
+        // regular file for a key file.
+        fd = fs.openSync(path.join(folder, name), fs.constants.O_RDONLY | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW);
       } catch (err) {
-        if (err.code === 'ENOENT') return null;  // deleted meanwhile
+        if (err.code === 'ENOENT' || err.code === 'ELOOP') return null;  // deleted meanwhile, or a link
         throw err;
       }
       try {
