@@ -21,6 +21,12 @@ const SUFFIX = '._S3rver_';
 // The file beside an object that holds its key; a body being received (PART) is named after its
 // object's file, or an upload's part number, and a random tag.
 const KEY_FILE = /^[0-9a-f]{64}\._S3rver_key$/;
+const OBJECT_FILE = /^[0-9a-f]{64}\._S3rver_object$/;
+// An object's files, as a version of it is moved into place: its body last, so that wherever a
+// body is, its key is beside it.
+const VERSION_FILES = ['object.md5', 'metadata.json', 'key', 'object'];
+// A staged version's folder once it has taken its object's place.
+const COMMITTED = '.commit';
 const PART = /^(?:[0-9a-f]{64}\._S3rver_object|[1-9][0-9]*)\.part-[0-9a-f]{16}$/;
 
 function validBucketName(name) {
@@ -82,6 +88,23 @@ function fileMd5(file) {
   });
 }
 
+// What of a request's metadata an object keeps: the headers S3 stores and the user's own.
+function storedMetadata(metadata = {}) {
+  const kept = {};
+  for (const [name, value] of Object.entries(metadata)) {
+    if (S3Object.ALLOWED_METADATA.includes(name) || name.startsWith('x-amz-meta-')) kept[name] = value;
+  }
+  return kept;
+}
+
+function unlinkIfThere(file) {
+  try {
+    fs.unlinkSync(file);
+  } catch (err) {
+    if (err.code !== 'ENOENT') throw err;
+  }
+}
+
 // The names in Folder, read at once; none when there is no such folder.
 function namesIn(folder) {
   try {
@@ -104,6 +127,7 @@ class SafeStore extends FilesystemStore {
     super(rootDirectory);
     this.indexes = new Map();  // bucket -> its KeyIndex, read from disk once
     this.objectLocks = new Map();  // "bucket/key" -> the end of the steps queued on that object
+    this.unfinished = new Map();  // "bucket/key" -> a committed version whose files are not all in place
   }
 
   getBucketPath(bucket) {
@@ -120,6 +144,11 @@ class SafeStore extends FilesystemStore {
     // with an object's, which start with a 64-digit hash.
     const name = key === '' ? '' : keyHash(key);
     return path.join(this.getBucketPath(bucket), `${name}${SUFFIX}${resource}`);
+  }
+
+  // Where the versions of Bucket's objects are made before they take their objects' places.
+  stagingFolder(bucket) {
+    return this.getResourcePath(bucket, undefined, 'staging');
   }
 
   // The index of Bucket's objects: read from its folder by the first caller at once (no other
@@ -162,8 +191,10 @@ class SafeStore extends FilesystemStore {
     for (const entry of entries) {
       if (!entry.isDirectory() || !validBucketName(entry.name)) continue;
       const bucket = entry.name;
+      this.finishVersions(bucket);
       const names = namesIn(this.getBucketPath(bucket));
       removeParts(this.getBucketPath(bucket), names);
+      this.removeKeyless(bucket, names);
       const uploads = this.getResourcePath(bucket, undefined, 'uploads');
       for (const uploadId of namesIn(uploads)) {
         if (/^[0-9a-f]{32}$/.test(uploadId)) removeParts(path.join(uploads, uploadId));
@@ -172,9 +203,56 @@ class SafeStore extends FilesystemStore {
     }
   }
 
-  async remember(bucket, key) {
-    await fs.writeFile(this.getResourcePath(bucket, key, 'key'), key);
+  // Moves each committed version a stopped server left into its object's place, and removes the
+  // versions it was still making (never committed, so never answered as stored).
+  finishVersions(bucket) {
+    const staging = this.stagingFolder(bucket);
+    for (const name of namesIn(staging)) {
+      const folder = path.join(staging, name);
+      if (name.endsWith(COMMITTED)) this.finishVersion(bucket, folder);
+      else fs.removeSync(folder);
+    }
+  }
+
+  // Removes the bodies that have no key beside them among Bucket's Names: objects an earlier
+  // server was storing when it stopped, before it answered; none of them was ever stored.
+  removeKeyless(bucket, names) {
+    const present = new Set(names);
+    for (const name of names) {
+      if (!OBJECT_FILE.test(name) || present.has(`${name.slice(0, 64)}${SUFFIX}key`)) continue;
+      for (const resource of VERSION_FILES) unlinkIfThere(path.join(this.getBucketPath(bucket), `${name.slice(0, 64)}${SUFFIX}${resource}`));
+    }
+  }
+
+  // Moves the files of a committed version (Folder) into its object's place, then removes the upload
+  // it completes, if any, and the folder. Files already moved are passed over: a version whose moving
+  // was cut short is finished the same way. Synchronous, so that no other step sees it half moved.
+  finishVersion(bucket, folder) {
+    const hash = path.basename(folder).slice(0, 64);
+    for (const resource of VERSION_FILES) {
+      try {
+        fs.renameSync(path.join(folder, resource), path.join(this.getBucketPath(bucket), `${hash}${SUFFIX}${resource}`));
+      } catch (err) {
+        if (err.code !== 'ENOENT') throw err;
+      }
+    }
+    let upload = '';
+    try {
+      upload = fs.readFileSync(path.join(folder, 'upload'), 'utf8');
+    } catch (err) {
+      if (err.code !== 'ENOENT') throw err;
+    }
+    if (/^[0-9a-f]{32}$/.test(upload)) fs.removeSync(path.join(this.getResourcePath(bucket, undefined, 'uploads'), upload));
+    fs.removeSync(folder);
+  }
+
+  // The index follows the objects: changed only by a step that holds the object.
+  remember(bucket, key) {
     this.index(bucket).add(key);
+  }
+
+  forget(bucket, key) {
+    this.index(bucket).delete(key);
   }
 
   async getBucket(bucket) {
@@ -195,10 +273,19 @@ class SafeStore extends FilesystemStore {
   // Runs Work alone among the store's other steps on the same object: a reader takes an object's
   // body and its metadata together, and a writer puts both in place together, so that no one sees
   // one version's body with another's ETag.
+  // A version committed and not yet all in place is put in place first.
   async withObject(bucket, key, work) {
     const name = `${bucket}/${key}`;
     const before = this.objectLocks.get(name) || Promise.resolve();
-    const run = before.then(work, work);
+    const settle = () => {
+      const folder = this.unfinished.get(name);
+      if (folder) {
+        this.finishVersion(bucket, folder);
+        this.unfinished.delete(name);
+      }
+      return work();
+    };
+    const run = before.then(settle, settle);
     const settled = run.catch(() => {});
     this.objectLocks.set(name, settled);
     try {
@@ -251,32 +338,73 @@ class SafeStore extends FilesystemStore {
     return { partPath, size, md5: md5Context.digest('hex') };
   }
 
-  // An object is replaced by a whole body or not at all, as on S3: the bytes go to a file of
-  // their own, which takes the object's place only once all that Content-Length announced has
-  // arrived, and together with its metadata. A body that ends short, or whose client went away,
-  // is refused with IncompleteBody and the stored object stays as it was.
-  async putObject(object) {
-    const objectPath = this.getResourcePath(object.bucket, object.key, 'object');
+  // An object is replaced by a whole version or not at all, as on S3: the bytes go to a file of
+  // their own until all that Content-Length announced has arrived (a body that ends short, or whose
+  // client went away, is refused with IncompleteBody); then the body, its MD5, its metadata and its
+  // key are written into a staging folder, which one rename commits. A failure before that rename
+  // leaves the stored object as it was and is the server's (InternalError); after it the new
+  // version stands, in the index too, and its files are moved into place (by the next step on the
+  // object, or the next start, should that be cut short). Upload names the multipart upload the
+  // version completes, which goes with it.
+  async putObject(object, upload = '') {
+    const { bucket, key } = object;
+    const objectPath = this.getResourcePath(bucket, key, 'object');
     await fs.mkdirp(path.dirname(objectPath));
     const { partPath, size, md5 } = await this.receiveWhole(object.content, objectPath);
-    const md5Path = this.getResourcePath(object.bucket, object.key, 'object.md5');
     try {
-      await this.withObject(object.bucket, object.key, async () => {
-        // Without its MD5 file an object's ETag is worked out from its bytes: a store stopped
-        // half-way never pairs a body with another's ETag.
-        await fs.remove(md5Path);
-        await fs.rename(partPath, objectPath);
-        await this.putMetadata(object.bucket, object.key, object.metadata, md5);
+      await this.withObject(bucket, key, async () => {
+        const folder = await this.stage(bucket, key, { partPath, md5, metadata: object.metadata, upload });
+        this.remember(bucket, key);
+        try {
+          this.finishVersion(bucket, folder);
+        } catch (err) {
+          this.unfinished.set(`${bucket}/${key}`, folder);
+        }
       });
     } finally {
-      await fs.remove(partPath);
+      await fs.remove(partPath).catch(() => {});  // what stays is removed at the next start
     }
-    await this.remember(object.bucket, object.key);
     return { size, md5 };
   }
 
+  // Writes a version of Key into a staging folder of its own and commits it; resolves with the
+  // committed folder. On any failure the folder is removed and nothing has changed.
+  async stage(bucket, key, { partPath, md5, metadata, upload }) {
+    const folder = path.join(this.stagingFolder(bucket), `${keyHash(key)}-${crypto.randomBytes(8).toString('hex')}`);
+    try {
+      await fs.mkdirp(folder);
+      await fs.rename(partPath, path.join(folder, 'object'));
+      await fs.writeFile(path.join(folder, 'object.md5'), md5);
+      await fs.writeFile(path.join(folder, 'metadata.json'), JSON.stringify(storedMetadata(metadata), null, 2));
+      await fs.writeFile(path.join(folder, 'key'), key);
+      if (upload) await fs.writeFile(path.join(folder, 'upload'), upload);
+      await fs.rename(folder, folder + COMMITTED);
+    } catch (err) {
+      await fs.remove(folder).catch(() => {});  // else removed at the next start
+      throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
+    }
+    return folder + COMMITTED;
+  }
+
+  // An object stands while its body and its key are there; an object's metadata is read alone among
+  // the steps on it.
   async getMetadata(bucket, key) {
-    return this.withObject(bucket, key, () => super.getMetadata(bucket, key));
+    return this.withObject(bucket, key, () => this.standingMetadata(bucket, key));
+  }
+
+  async standingMetadata(bucket, key) {
+    const [metadata] = await Promise.all([super.getMetadata(bucket, key), fs.stat(this.getResourcePath(bucket, key, 'key'))]);
+    return metadata;
+  }
+
+  async existsObject(bucket, key) {
+    try {
+      await this.getMetadata(bucket, key);
+      return true;
+    } catch (err) {
+      if (err.code === 'ENOENT') return false;
+      throw err;
+    }
   }
 
   // The body is read from the file opened together with its metadata, whatever is put later.
@@ -288,7 +416,7 @@ class SafeStore extends FilesystemStore {
     let opened;
     try {
       opened = await this.withObject(bucket, key, async () => {
-        const metadata = await super.getMetadata(bucket, key);
+        const metadata = await this.standingMetadata(bucket, key);
         return { metadata, fd: await fs.open(objectPath, 'r') };
       });
     } catch (err) {
@@ -447,17 +575,21 @@ class SafeStore extends FilesystemStore {
     const joined = async function* () {
       for (const file of files) yield* fs.createReadStream(file);
     };
-    const result = await this.putObject(new S3Object(bucket, key, Readable.from(joined()), metadata));
-    await fs.remove(uploadDir);
-    return result;
+    // The upload is gone with the version it makes, never before, never without it.
+    return this.putObject(new S3Object(bucket, key, Readable.from(joined()), metadata), path.basename(uploadDir));
   }
 
+  // The body goes first: without it the object is gone, whatever of its other files a failure or a
+  // stop leaves (a later version replaces them all).
   async deleteObject(bucket, key) {
-    this.index(bucket).delete(key);
-    await this.withObject(bucket, key, () => Promise.all(['object', 'object.md5', 'metadata.json', 'key'].map(resource =>
-      fs.unlink(this.getResourcePath(bucket, key, resource)).catch(err => {
+    await this.withObject(bucket, key, async () => {
+      await fs.unlink(this.getResourcePath(bucket, key, 'object')).catch(err => {
         if (err.code !== 'ENOENT') throw err;
-      }))));
+      });
+      this.forget(bucket, key);
+      await Promise.all(['object.md5', 'metadata.json', 'key'].map(resource =>
+        fs.unlink(this.getResourcePath(bucket, key, resource)).catch(() => {})));
+    });
   }
 
   // The keys and common prefixes after StartAfter under Prefix, in S3's (byte) order; no
@@ -476,19 +608,36 @@ class SafeStore extends FilesystemStore {
     return items;
   }
 
+  // A page of Items (listKeys's) standing when read: the first MaxKeys of them, each key with its
+  // object's metadata, a key whose object has gone since the index was read passed over for the
+  // next; More tells whether one more stands after them.
+  async standingPage(bucket, items, maxKeys) {
+    const page = [];
+    let at = 0;
+    const read = async wanted => {
+      const batch = items.slice(at, at + wanted);
+      at += batch.length;
+      return (await Promise.all(batch.map(item => (item.prefix ? item : this.getMetadata(bucket, item.key).then(
+        meta => ({ key: item.key, meta }),
+        err => {
+          if (err.code === 'ENOENT') return null;
+          throw err;
+        }))))).filter(Boolean);
+    };
+    while (page.length < maxKeys && at < items.length) page.push(...await read(maxKeys - page.length));
+    let more = false;
+    while (!more && at < items.length) more = (await read(1)).length > 0;
+    return { page, more };
+  }
+
   async listObjects(bucket, options) {
     const { maxKeys = Infinity } = options;
     const items = await this.listKeys(bucket, options);
-    const keys = items.filter(i => !i.prefix).map(i => i.key);
-    const page = keys.slice(0, maxKeys);
-    const metadata = await Promise.all(page.map(key => this.getMetadata(bucket, key).catch(err => {
-      if (err.code === 'ENOENT') return undefined;
-      throw err;
-    })));
+    const { page, more } = await this.standingPage(bucket, items.filter(i => !i.prefix), maxKeys);
     return {
-      objects: page.map((key, i) => metadata[i] && new S3Object(bucket, key, null, metadata[i])).filter(Boolean),
+      objects: page.map(({ key, meta }) => new S3Object(bucket, key, null, meta)),
       commonPrefixes: items.filter(i => i.prefix).map(i => i.key),
-      isTruncated: keys.length > page.length,
+      isTruncated: more,
     };
   }
 }
