@@ -484,7 +484,7 @@ std::vector<std::string> Unfinished(const fs::path& data) {
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         const std::string name = entry.path().filename().string();
-        if (name.find(".part-") != std::string::npos || entry.path().parent_path().filename() == "._S3rver_staging")
+        if (name.find(".part-") != std::string::npos || name.find("._S3rver_version-") != std::string::npos)
             found.push_back(entry.path().string());
     }
     return found;

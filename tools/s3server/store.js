@@ -25,7 +25,9 @@ const OBJECT_FILE = /^[0-9a-f]{64}\._S3rver_object$/;
 // An object's files, as a version of it is moved into place: its body last, so that wherever a
 // body is, its key is beside it.
 const VERSION_FILES = ['object.md5', 'metadata.json', 'key', 'object'];
-// A staged version's folder once it has taken its object's place.
+// The folder a version of an object is made in, beside the object's files (named after them and a
+// random tag), and the same once the version has taken the object's place (COMMITTED).
+const VERSION_FOLDER = /^[0-9a-f]{64}\._S3rver_version-[0-9a-f]{16}(\.commit)?$/;
 const COMMITTED = '.commit';
 const PART = /^(?:[0-9a-f]{64}\._S3rver_object|[1-9][0-9]*)\.part-[0-9a-f]{16}$/;
 
@@ -146,11 +148,6 @@ class SafeStore extends FilesystemStore {
     return path.join(this.getBucketPath(bucket), `${name}${SUFFIX}${resource}`);
   }
 
-  // Where the versions of Bucket's objects are made before they take their objects' places.
-  stagingFolder(bucket) {
-    return this.getResourcePath(bucket, undefined, 'staging');
-  }
-
   // The index of Bucket's objects: read from its folder by the first caller at once (no other
   // step runs meanwhile) and shared by every caller from then on, so that what each PUT and DELETE
   // applies stays. The server reads every bucket's before its first request (open); a bucket made
@@ -191,7 +188,7 @@ class SafeStore extends FilesystemStore {
     for (const entry of entries) {
       if (!entry.isDirectory() || !validBucketName(entry.name)) continue;
       const bucket = entry.name;
-      this.finishVersions(bucket);
+      this.finishVersions(bucket, namesIn(this.getBucketPath(bucket)));
       const names = namesIn(this.getBucketPath(bucket));
       removeParts(this.getBucketPath(bucket), names);
       this.removeKeyless(bucket, names);
@@ -205,11 +202,13 @@ class SafeStore extends FilesystemStore {
 
   // Moves each committed version a stopped server left into its object's place, and removes the
   // versions it was still making (never committed, so never answered as stored).
-  finishVersions(bucket) {
-    const staging = this.stagingFolder(bucket);
-    for (const name of namesIn(staging)) {
-      const folder = path.join(staging, name);
-      if (name.endsWith(COMMITTED)) this.finishVersion(bucket, folder);
+  // Names are those in Bucket's folder.
+  finishVersions(bucket, names) {
+    for (const name of names) {
+      const version = VERSION_FOLDER.exec(name);
+      if (!version) continue;
+      const folder = path.join(this.getBucketPath(bucket), name);
+      if (version[1]) this.finishVersion(bucket, folder);
       else fs.removeSync(folder);
     }
   }
@@ -341,11 +340,11 @@ class SafeStore extends FilesystemStore {
   // An object is replaced by a whole version or not at all, as on S3: the bytes go to a file of
   // their own until all that Content-Length announced has arrived (a body that ends short, or whose
   // client went away, is refused with IncompleteBody); then the body, its MD5, its metadata and its
-  // key are written into a staging folder, which one rename commits. A failure before that rename
-  // leaves the stored object as it was and is the server's (InternalError); after it the new
-  // version stands, in the index too, and its files are moved into place (by the next step on the
-  // object, or the next start, should that be cut short). Upload names the multipart upload the
-  // version completes, which goes with it.
+  // key are written into a folder of their own beside the object's files, which one rename commits.
+  // A failure before that rename leaves the stored object as it was and is the server's
+  // (InternalError); after it the new version stands, in the index too, and its files are moved
+  // into place and its folder removed (by the next step on the object, or the next start, should
+  // that be cut short). Upload names the multipart upload the version completes, which goes with it.
   async putObject(object, upload = '') {
     const { bucket, key } = object;
     const objectPath = this.getResourcePath(bucket, key, 'object');
@@ -367,12 +366,12 @@ class SafeStore extends FilesystemStore {
     return { size, md5 };
   }
 
-  // Writes a version of Key into a staging folder of its own and commits it; resolves with the
-  // committed folder. On any failure the folder is removed and nothing has changed.
+  // Writes a version of Key into a folder of its own and commits it; resolves with the committed
+  // folder. On any failure the folder is removed and nothing has changed.
   async stage(bucket, key, { partPath, md5, metadata, upload }) {
-    const folder = path.join(this.stagingFolder(bucket), `${keyHash(key)}-${crypto.randomBytes(8).toString('hex')}`);
+    const folder = this.getResourcePath(bucket, key, `version-${crypto.randomBytes(8).toString('hex')}`);
     try {
-      await fs.mkdirp(folder);
+      await fs.mkdir(folder);
       await fs.rename(partPath, path.join(folder, 'object'));
       await fs.writeFile(path.join(folder, 'object.md5'), md5);
       await fs.writeFile(path.join(folder, 'metadata.json'), JSON.stringify(storedMetadata(metadata), null, 2));
