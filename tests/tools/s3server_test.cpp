@@ -674,6 +674,24 @@ run('versioning', lambda: s3.get_bucket_versioning(Bucket=b))
         << run.Err;
 }
 
+// boto3's delete_objects (which sends the body's Content-MD5) deletes the keys it names, blanks and
+// digits as they are, and answers each as deleted, or none when Quiet.
+TEST_F(LocalS3Server, Boto3DeletesObjectsByTheirKeysAsNamed) {
+    if (!HasBoto3()) GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
+    const test::TProgramRun run = RunBoto3(R"(for key in [' a', 'a', '123', 'true', 'q']:
+    s3.put_object(Bucket=b, Key=key, Body=b'x')
+run('deleted', lambda: [d['Key'] for d in s3.delete_objects(Bucket=b, Delete={'Objects': [{'Key': k} for k in [' a', '123', 'true']]})['Deleted']])
+run('quiet', lambda: s3.delete_objects(Bucket=b, Delete={'Objects': [{'Key': 'q'}], 'Quiet': True}).get('Deleted', []))
+run('left', lambda: [o['Key'] for o in s3.list_objects_v2(Bucket=b)['Contents']])
+)");
+    EXPECT_EQ(0, run.Exit) << run.Err;
+    EXPECT_EQ("deleted [' a', '123', 'true']\n"
+              "quiet []\n"
+              "left ['a']\n",
+              run.Out)
+        << run.Err;
+}
+
 // Every object a freshly started server stores is in its listings, however its PUTs come while the
 // server is new and its bucket holds an earlier run's objects: one PUT, a stream of others sent at
 // once until it is answered, and a PUT after each other once it is. Each is listed by
