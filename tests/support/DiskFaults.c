@@ -112,26 +112,6 @@ static int Opened(int fd, const char* path, int flags) {
 
 static int Writing(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
 
-int open(const char* path, int flags, ...) {
-    REAL(open);
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
-    va_end(args);
-    if (Writing(flags)) CHANGE(path, NULL, -1);
-    return Opened(real_open(path, flags, mode), path, flags);
-}
-
-int open64(const char* path, int flags, ...) {
-    REAL(open64);
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
-    va_end(args);
-    if (Writing(flags)) CHANGE(path, NULL, -1);
-    return Opened(real_open64(path, flags, mode), path, flags);
-}
-
 int openat(int dir, const char* path, int flags, ...) {
     REAL(openat);
     va_list args;
@@ -142,15 +122,16 @@ int openat(int dir, const char* path, int flags, ...) {
     return Opened(real_openat(dir, path, flags, mode), path, flags);
 }
 
-int openat64(int dir, const char* path, int flags, ...) {
-    REAL(openat64);
+/* open is openat from the current folder, and the 64-bit names are the same calls here. */
+int open(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
     va_end(args);
-    if (Writing(flags)) CHANGE(path, NULL, -1);
-    return Opened(real_openat64(dir, path, flags, mode), path, flags);
+    return openat(AT_FDCWD, path, flags, mode);
 }
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
 
 int close(int fd) {
     REAL(close);
@@ -170,11 +151,7 @@ ssize_t pwrite(int fd, const void* buffer, size_t n, off_t at) {
     return real_pwrite(fd, buffer, n, at);
 }
 
-ssize_t pwrite64(int fd, const void* buffer, size_t n, off_t at) {
-    REAL(pwrite64);
-    WRITE_TO(fd, -1);
-    return real_pwrite64(fd, buffer, n, at);
-}
+ssize_t pwrite64(int fd, const void* buffer, size_t n, off_t at) __attribute__((alias("pwrite")));
 
 ssize_t writev(int fd, const struct iovec* parts, int n) {
     REAL(writev);
@@ -188,11 +165,7 @@ ssize_t pwritev(int fd, const struct iovec* parts, int n, off_t at) {
     return real_pwritev(fd, parts, n, at);
 }
 
-ssize_t pwritev64(int fd, const struct iovec* parts, int n, off_t at) {
-    REAL(pwritev64);
-    WRITE_TO(fd, -1);
-    return real_pwritev64(fd, parts, n, at);
-}
+ssize_t pwritev64(int fd, const struct iovec* parts, int n, off_t at) __attribute__((alias("pwritev")));
 
 int fsync(int fd) {
     REAL(fsync);

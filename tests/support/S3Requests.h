@@ -5,10 +5,7 @@
 #include "tests/support/S3TestServer.h"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -183,14 +180,8 @@ inline TRawAnswer SendSigned(int port, const std::string& method, const std::str
 
 // Sends Bytes to 127.0.0.1:Port on a connection of its own, left open for the answer.
 inline int SendOnly(int port, const std::string& bytes) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(uint16_t(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size()))
-        ADD_FAILURE() << "cannot send to 127.0.0.1:" << port;
+    const int fd = SendRaw(port, bytes);
+    if (fd < 0) ADD_FAILURE() << "cannot send to 127.0.0.1:" << port;
     return fd;
 }
 

@@ -146,50 +146,47 @@ struct TListing {
 
 constexpr int PageSize = 5;
 
-// ListObjectsV2 (Version 2) or GET Bucket (version 1) in pages of PageSize.
-TListing RestListing(int port, bool version2) {
+// A listing paged through: Page asks for the page after what Next gave for the one before it
+// (empty for the first).
+TListing Paged(const std::function<TRawAnswer(const std::string& after)>& page,
+               const std::function<std::string(const std::string& body, const std::string& lastKey)>& next) {
     TListing listing;
     std::string after;
     for (bool more = true; more;) {
-        const std::string query = version2 ? "list-type=2&max-keys=" + std::to_string(PageSize) +
-                                                 (after.empty() ? "" : "&continuation-token=" + Escaped(after))
-                                           : "max-keys=" + std::to_string(PageSize) + (after.empty() ? "" : "&marker=" + Escaped(after));
-        const TRawAnswer page = SendSigned(port, "GET", std::string("/") + Bucket, query);
-        if (page.Status != 200) {
-            listing.Failure = "answered " + std::to_string(page.Status) + ": " + page.Body;
+        const TRawAnswer answer = page(after);
+        if (answer.Status != 200) {
+            listing.Failure = "answered " + std::to_string(answer.Status) + ": " + answer.Body;
             return listing;
         }
-        const std::vector<std::string> keys = Elements(page.Body, "Key");
-        more = Element(page.Body, "IsTruncated") == "true";
+        const std::vector<std::string> keys = Elements(answer.Body, "Key");
+        more = Element(answer.Body, "IsTruncated") == "true";
         if (more && keys.size() != size_t(PageSize)) {
-            listing.Failure = "a truncated page of " + std::to_string(keys.size()) + " keys: " + page.Body;
+            listing.Failure = "a truncated page of " + std::to_string(keys.size()) + " keys: " + answer.Body;
             return listing;
         }
         for (const std::string& key : keys) listing.Keys.push_back(XmlText(key));
-        if (more) after = version2 ? XmlText(Element(page.Body, "NextContinuationToken")) : listing.Keys.back();
+        if (more) after = next(answer.Body, listing.Keys.back());
     }
     return listing;
 }
 
+// ListObjectsV2 (Version 2) or GET Bucket (version 1) in pages of PageSize.
+TListing RestListing(int port, bool version2) {
+    const std::string size = std::to_string(PageSize);
+    return Paged(
+        [&](const std::string& after) {
+            const std::string query = version2 ? "list-type=2&max-keys=" + size + (after.empty() ? "" : "&continuation-token=" + Escaped(after))
+                                               : "max-keys=" + size + (after.empty() ? "" : "&marker=" + Escaped(after));
+            return SendSigned(port, "GET", std::string("/") + Bucket, query);
+        },
+        [&](const std::string& body, const std::string& lastKey) {
+            return version2 ? XmlText(Element(body, "NextContinuationToken")) : lastKey;
+        });
+}
+
 TListing SoapListing(int port) {
-    TListing listing;
-    std::string marker;
-    for (bool more = true; more;) {
-        const TRawAnswer page = SoapListBucket(port, marker, PageSize);
-        if (page.Status != 200) {
-            listing.Failure = "answered " + std::to_string(page.Status) + ": " + page.Body;
-            return listing;
-        }
-        const std::vector<std::string> keys = Elements(page.Body, "Key");
-        more = Element(page.Body, "IsTruncated") == "true";
-        if (more && keys.size() != size_t(PageSize)) {
-            listing.Failure = "a truncated page of " + std::to_string(keys.size()) + " keys: " + page.Body;
-            return listing;
-        }
-        for (const std::string& key : keys) listing.Keys.push_back(XmlText(key));
-        if (more) marker = listing.Keys.back();
-    }
-    return listing;
+    return Paged([&](const std::string& marker) { return SoapListBucket(port, marker, PageSize); },
+                 [](const std::string&, const std::string& lastKey) { return lastKey; });
 }
 
 // The module's own client: velmora-s3 list, through SOAP, whose pages the server makes PageSize long.
