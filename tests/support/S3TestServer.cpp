@@ -135,7 +135,7 @@ TNodeServer::TNodeServer(const std::string& script, const std::vector<std::strin
         close(out[0]);
         close(out[1]);
         for (const std::string& e : environment) putenv(strdup(e.c_str()));
-        std::vector<std::string> args{"node", ToolsFolder() + script};
+        std::vector<std::string> args{"node", script.starts_with("/") ? script : ToolsFolder() + script};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

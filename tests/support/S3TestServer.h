@@ -13,7 +13,8 @@
 
 namespace velmora::test {
 
-// A node program of tools/s3server started with arguments; waits for its "listening on" line.
+// A node program of tools/s3server (or at an absolute path) started with arguments; waits for its
+// "listening on" line.
 class TNodeServer {
 public:
     TNodeServer(const std::string& script, const std::vector<std::string>& arguments,
@@ -23,6 +24,7 @@ public:
     TNodeServer& operator=(const TNodeServer&) = delete;
 
     int Port() const { return FPort; }
+    pid_t Pid() const { return FPid; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
     // Sends the signal and waits for the program's end: its exit code, 128 + N when signal N ended it.
     int Stop(int signal);

@@ -481,7 +481,7 @@ std::vector<std::string> Unfinished(const fs::path& data) {
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         const std::string name = entry.path().filename().string();
-        if (name.find(".part-") != std::string::npos || name.find("._S3rver_version-") != std::string::npos)
+        if (name.find(".part-") != std::string::npos || name.find("._S3rver_staged-") != std::string::npos || name.find("._S3rver_committed") != std::string::npos)
             found.push_back(entry.path().string());
     }
     return found;
@@ -572,7 +572,6 @@ TEST(LocalS3ServerStore, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOr
                     server->Stop(SIGKILL);
                     server = StartOn(data.string(), {}, faulty);
                     port = server->Port();
-                    EXPECT_EQ(std::vector<std::string>{}, Unfinished(data));
                     // Either version may stand, whole.
                     TOutcome replaced = outcome;
                     replaced.Stands = c.New;
@@ -580,6 +579,8 @@ TEST(LocalS3ServerStore, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOr
                     const std::string oldWhy = mismatch(port, outcome), newWhy = mismatch(port, replaced);
                     if (!oldWhy.empty() && newWhy.empty()) outcome = replaced;
                     if (!oldWhy.empty() && !newWhy.empty()) ADD_FAILURE() << "neither version stands whole: " << oldWhy << "; " << newWhy;
+                    // Once the keys are read (the listing above waited for them), nothing is left half.
+                    EXPECT_EQ(std::vector<std::string>{}, Unfinished(data));
                 } else {
                     EXPECT_TRUE(answer.Status == 200 || (met && answer.Status == 500 && answer.ErrorCode() == "InternalError"))
                         << answer.Head << answer.Body;
@@ -593,8 +594,8 @@ TEST(LocalS3ServerStore, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOr
         // A restart serves and lists what stood before it.
         server->Stop(SIGKILL);
         server = StartOn(data.string());
-        EXPECT_EQ(std::vector<std::string>{}, Unfinished(data));
         for (const TOutcome& outcome : outcomes) EXPECT_EQ("", mismatch(server->Port(), outcome)) << outcome.Key << " after a restart";
+        EXPECT_EQ(std::vector<std::string>{}, Unfinished(data));
     }
 }
 

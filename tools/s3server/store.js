@@ -21,14 +21,14 @@ const SUFFIX = '._S3rver_';
 // The file beside an object that holds its key; a body being received (PART) is named after its
 // object's file, or an upload's part number, and a random tag.
 const KEY_FILE = /^[0-9a-f]{64}\._S3rver_key$/;
-const OBJECT_FILE = /^[0-9a-f]{64}\._S3rver_object$/;
 // An object's files, as a version of it is moved into place: its body last, so that wherever a
 // body is, its key is beside it.
 const VERSION_FILES = ['object.md5', 'metadata.json', 'key', 'object'];
-// The folder a version of an object is made in, beside the object's files (named after them and a
-// random tag), and the same once the version has taken the object's place (COMMITTED).
-const VERSION_FOLDER = /^[0-9a-f]{64}\._S3rver_version-[0-9a-f]{16}(\.commit)?$/;
-const COMMITTED = '.commit';
+// The folder a version of an object is made in, beside the object's files, named after them and a
+// tag that ends as the part files' (STAGED); once the version has taken the object's place, the
+// same folder as COMMITTED, one per object at most (the steps on an object run one at a time).
+const STAGED = /^[0-9a-f]{64}\._S3rver_staged-[0-9a-f]{16}$/;
+const COMMITTED = /^[0-9a-f]{64}\._S3rver_committed$/;
 const PART = /^(?:[0-9a-f]{64}\._S3rver_object|[1-9][0-9]*)\.part-[0-9a-f]{16}$/;
 
 function validBucketName(name) {
@@ -57,26 +57,84 @@ function byteCompare(a, b) {
   return a.length - b.length;
 }
 
-// The keys of one bucket's objects, and the same in S3's order once a listing has asked for it.
+// Where a key goes among Keys, kept in S3's order: its index, and whether it is there.
+function place(keys, key) {
+  let low = 0;
+  let high = keys.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    const order = byteCompare(keys[middle], key);
+    if (order === 0) return { at: middle, found: true };
+    if (order < 0) low = middle + 1;
+    else high = middle;
+  }
+  return { at: low, found: false };
+}
+
+// The keys of one bucket's objects in S3's order, one array of them and nothing else per key. It
+// is read from the bucket's folder while the server serves: until then it keeps each change made
+// meanwhile (Changed: key -> whether it stands), which outweighs what the reading finds of that
+// key, and a listing waits for it (inOrder).
 class KeyIndex {
-  constructor(keys) {
-    this.keys = keys;
-    this.sorted = null;
+  constructor() {
+    this.keys = [];
+    this.changed = new Map();
+    this.ready = new Promise((resolve, reject) => {
+      this.settle = { resolve, reject };
+    });
+    this.ready.catch(() => {});
   }
 
   add(key) {
-    if (this.keys.has(key)) return;
-    this.keys.add(key);
-    this.sorted = null;
+    if (this.changed) {
+      this.changed.set(key, true);
+      return;
+    }
+    const { at, found } = place(this.keys, key);
+    if (!found) this.keys.splice(at, 0, key);
   }
 
   delete(key) {
-    if (this.keys.delete(key)) this.sorted = null;
+    if (this.changed) {
+      this.changed.set(key, false);
+      return;
+    }
+    const { at, found } = place(this.keys, key);
+    if (found) this.keys.splice(at, 1);
   }
 
-  inOrder() {
-    if (!this.sorted) this.sorted = [...this.keys].sort(byteCompare);
-    return this.sorted;
+  // A key the folder holds, found by the reading.
+  found(key) {
+    this.keys.push(key);
+  }
+
+  // The reading is done: what it found of the keys that did not change meanwhile, and those that
+  // changed as they stand now, in order and each once (a folder read while it changes may name a
+  // file twice).
+  loaded() {
+    const changed = this.changed;
+    const keys = this.keys.filter(key => !changed.has(key));
+    for (const [key, stands] of changed) {
+      if (stands) keys.push(key);
+    }
+    keys.sort(byteCompare);
+    this.keys = keys.filter((key, i) => i === 0 || key !== keys[i - 1]);
+    this.changed = null;
+    this.settle.resolve();
+  }
+
+  failed(err) {
+    this.settle.reject(err);
+  }
+
+  // Whether the folder has not been read whole yet.
+  reading() {
+    return this.changed !== null;
+  }
+
+  async inOrder() {
+    await this.ready;
+    return this.keys;
   }
 }
 
@@ -130,6 +188,8 @@ class SafeStore extends FilesystemStore {
     this.indexes = new Map();  // bucket -> its KeyIndex, read from disk once
     this.objectLocks = new Map();  // "bucket/key" -> the end of the steps queued on that object
     this.unfinished = new Map();  // "bucket/key" -> a committed version whose files are not all in place
+    // Ends the tag of each part file this server makes, which its reading of a folder keeps.
+    this.runTag = crypto.randomBytes(4).toString('hex');
   }
 
   getBucketPath(bucket) {
@@ -148,36 +208,126 @@ class SafeStore extends FilesystemStore {
     return path.join(this.getBucketPath(bucket), `${name}${SUFFIX}${resource}`);
   }
 
-  // The index of Bucket's objects: read from its folder by the first caller at once (no other
-  // step runs meanwhile) and shared by every caller from then on, so that what each PUT and DELETE
-  // applies stays. The server reads every bucket's before its first request (open); a bucket made
-  // later starts empty.
+  // The index of Bucket's objects, shared by every caller so that what each PUT and DELETE
+  // applies stays: read from the bucket's folder in the background from its first use on (the
+  // server starts every bucket's at open); a bucket made later starts empty.
   index(bucket) {
     let keys = this.indexes.get(bucket);
     if (!keys) {
-      keys = new KeyIndex(this.readKeys(bucket));
+      keys = new KeyIndex();
       this.indexes.set(bucket, keys);
+      this.readIndex(bucket, keys);
     }
     return keys;
   }
 
-  // The keys Bucket's folder holds (its Names), each of an object whose body is there. Read
-  // without yielding: 40,000 objects take a second or two, far less than through the thread pool.
-  readKeys(bucket, names = namesIn(this.getBucketPath(bucket))) {
+  // Reads into Keys the key of each object Bucket's folder holds (whose body is there), and
+  // removes the bodies an earlier server left half received (part files not of this run). Read in
+  // steps of STEP names, each at once (a folder's names and small files read through the thread
+  // pool cost several times as much), the server serving between them: a request waits for a few
+  // milliseconds at most, and a small folder is read whole before the server says it listens. No
+  // array of every name is held: a key file and its body meet in Waiting, whichever comes first.
+  async readIndex(bucket, keys) {
+    const STEP = 512;
     const folder = this.getBucketPath(bucket);
-    const present = new Set(names);
-    const keys = new Set();
-    for (const name of names) {
-      if (!KEY_FILE.test(name) || !present.has(`${name.slice(0, 64)}${SUFFIX}object`)) continue;
-      keys.add(fs.readFileSync(path.join(folder, name)).toString('utf8'));
+    const buffer = Buffer.alloc(4096);
+    const waiting = new Map();  // hash -> the key read (its body not met yet), or true (a body met)
+    const committed = [];  // the versions a stopped server committed and left
+    const readKey = name => {
+      let fd;
+      try {
+        // Never blocks on a FIFO, and takes nothing but a regular file for a key file.
+        fd = fs.openSync(path.join(folder, name), fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+      } catch (err) {
+        if (err.code === 'ENOENT') return null;  // deleted meanwhile
+        throw err;
+      }
+      try {
+        if (!fs.fstatSync(fd).isFile()) return null;
+        const length = fs.readSync(fd, buffer, 0, buffer.length, 0);
+        return length > 1024 ? null : buffer.toString('utf8', 0, length);
+      } finally {
+        fs.closeSync(fd);
+      }
+    };
+    let dir = null;
+    try {
+      try {
+        dir = fs.opendirSync(folder, { bufferSize: STEP });
+      } catch (err) {
+        if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
+      }
+      for (let step = 0, entry; dir && (entry = dir.readSync()); step++) {
+        if (step === STEP) {
+          step = 0;
+          await new Promise(resolve => setImmediate(resolve));
+          if (this.indexes.get(bucket) !== keys) break;  // the bucket was deleted meanwhile
+        }
+        const name = entry.name;
+        if (PART.test(name) || STAGED.test(name)) {
+          if (!name.endsWith(this.runTag)) fs.rmSync(path.join(folder, name), { force: true, recursive: true });
+          continue;
+        }
+        if (COMMITTED.test(name)) {
+          committed.push(name);
+          continue;
+        }
+        const object = name.length === 64 + SUFFIX.length + 6 && name.endsWith(`${SUFFIX}object`);
+        if (!object && !KEY_FILE.test(name)) continue;
+        const hash = name.slice(0, 64);
+        const met = waiting.get(hash);
+        if (met === undefined) {
+          const key = object ? true : readKey(name);
+          if (key !== null) waiting.set(hash, key);
+        } else if (object !== (met === true)) {
+          waiting.delete(hash);
+          const key = object ? met : readKey(name);
+          if (key !== null) keys.found(key);
+        }
+      }
+      await this.finishLeftVersions(bucket, committed, waiting);
+      keys.loaded();
+    } catch (err) {
+      process.stderr.write(`s3server: the bucket ${bucket} cannot be read (${err.code || err.message}); its listings fail\n`);
+      keys.failed(err);
+    } finally {
+      if (dir) dir.closeSync();
     }
-    return keys;
   }
 
-  // Makes the store ready before the server takes requests: each bucket's index is read, and the
-  // bodies a server stopped while receiving them left behind are removed (this server has begun
-  // no request yet, so every part file there is such a leftover; a data folder serves one server
-  // at a time).
+  // Puts in place each of the Committed versions a stopped server left in Bucket's folder, under its
+  // object's lock (a request may have done so meanwhile), and removes the bodies it met that have
+  // no key (Waiting's true): objects an earlier server was storing when it stopped, never answered as
+  // stored. A body is never without its key while this server runs (a version's key goes into place
+  // before its body, a DELETE takes the body first), so one found so at once is such a leftover.
+  async finishLeftVersions(bucket, committed, waiting) {
+    const folder = this.getBucketPath(bucket);
+    for (const name of committed) {
+      // The key is in the version's folder, or in its place once that much was moved.
+      let key = null;
+      for (const file of [path.join(folder, name, 'key'), path.join(folder, `${name.slice(0, 64)}${SUFFIX}key`)]) {
+        try {
+          key = fs.readFileSync(file, 'utf8');
+          break;
+        } catch (err) {
+          if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
+        }
+      }
+      if (key !== null) await this.withObject(bucket, key, () => {});
+    }
+    for (const [hash, met] of waiting) {
+      if (met !== true) continue;
+      const file = resource => path.join(folder, `${hash}${SUFFIX}${resource}`);
+      if (fs.existsSync(file('object')) && !fs.existsSync(file('key'))) {
+        for (const resource of VERSION_FILES) unlinkIfThere(file(resource));
+      }
+    }
+  }
+
+  // Makes the store ready before the server takes requests: each bucket's index starts being read,
+  // and the bodies of uploads' parts a server stopped while receiving them left behind are
+  // removed (this server has begun no request yet, so every part file there is such a leftover;
+  // the server holds the data folder alone).
   open() {
     let entries = [];
     try {
@@ -188,38 +338,11 @@ class SafeStore extends FilesystemStore {
     for (const entry of entries) {
       if (!entry.isDirectory() || !validBucketName(entry.name)) continue;
       const bucket = entry.name;
-      this.finishVersions(bucket, namesIn(this.getBucketPath(bucket)));
-      const names = namesIn(this.getBucketPath(bucket));
-      removeParts(this.getBucketPath(bucket), names);
-      this.removeKeyless(bucket, names);
       const uploads = this.getResourcePath(bucket, undefined, 'uploads');
       for (const uploadId of namesIn(uploads)) {
         if (/^[0-9a-f]{32}$/.test(uploadId)) removeParts(path.join(uploads, uploadId));
       }
-      this.indexes.set(bucket, new KeyIndex(this.readKeys(bucket, names)));
-    }
-  }
-
-  // Moves each committed version a stopped server left into its object's place, and removes the
-  // versions it was still making (never committed, so never answered as stored).
-  // Names are those in Bucket's folder.
-  finishVersions(bucket, names) {
-    for (const name of names) {
-      const version = VERSION_FOLDER.exec(name);
-      if (!version) continue;
-      const folder = path.join(this.getBucketPath(bucket), name);
-      if (version[1]) this.finishVersion(bucket, folder);
-      else fs.removeSync(folder);
-    }
-  }
-
-  // Removes the bodies that have no key beside them among Bucket's Names: objects an earlier
-  // server was storing when it stopped, before it answered; none of them was ever stored.
-  removeKeyless(bucket, names) {
-    const present = new Set(names);
-    for (const name of names) {
-      if (!OBJECT_FILE.test(name) || present.has(`${name.slice(0, 64)}${SUFFIX}key`)) continue;
-      for (const resource of VERSION_FILES) unlinkIfThere(path.join(this.getBucketPath(bucket), `${name.slice(0, 64)}${SUFFIX}${resource}`));
+      this.index(bucket);
     }
   }
 
@@ -277,11 +400,7 @@ class SafeStore extends FilesystemStore {
     const name = `${bucket}/${key}`;
     const before = this.objectLocks.get(name) || Promise.resolve();
     const settle = () => {
-      const folder = this.unfinished.get(name);
-      if (folder) {
-        this.finishVersion(bucket, folder);
-        this.unfinished.delete(name);
-      }
+      this.settleVersion(bucket, key);
       return work();
     };
     const run = before.then(settle, settle);
@@ -294,6 +413,21 @@ class SafeStore extends FilesystemStore {
     }
   }
 
+  // A committed version of Key not yet all in place is put in place: one this server committed, or,
+  // until the bucket's folder has been read, one a stopped server left.
+  settleVersion(bucket, key) {
+    const name = `${bucket}/${key}`;
+    let folder = this.unfinished.get(name);
+    if (!folder && this.index(bucket).reading()) {
+      const left = this.getResourcePath(bucket, key, 'committed');
+      if (fs.existsSync(left)) folder = left;
+    }
+    if (!folder) return;
+    this.finishVersion(bucket, folder);
+    this.unfinished.delete(name);
+    this.remember(bucket, key);
+  }
+
   // Receives a body into a file of its own beside Target; resolves with that file's name, the size
   // and the MD5 once all that Content-Length announced has arrived and the body has each digest its
   // request gave (Content-MD5, x-amz-checksum-*). A body that ends short, or whose client went away,
@@ -302,7 +436,7 @@ class SafeStore extends FilesystemStore {
   async receiveWhole(content, target) {
     const request = content instanceof http.IncomingMessage ? content : null;
     const digests = request ? announcedDigests(request.headers) : [];
-    const partPath = `${target}.part-${crypto.randomBytes(8).toString('hex')}`;
+    const partPath = `${target}.part-${crypto.randomBytes(4).toString('hex')}${this.runTag}`;
     const md5Context = crypto.createHash('md5');
     let size = 0;
     const count = new Transform({
@@ -369,7 +503,8 @@ class SafeStore extends FilesystemStore {
   // Writes a version of Key into a folder of its own and commits it; resolves with the committed
   // folder. On any failure the folder is removed and nothing has changed.
   async stage(bucket, key, { partPath, md5, metadata, upload }) {
-    const folder = this.getResourcePath(bucket, key, `version-${crypto.randomBytes(8).toString('hex')}`);
+    const folder = this.getResourcePath(bucket, key, `staged-${crypto.randomBytes(4).toString('hex')}${this.runTag}`);
+    const committed = this.getResourcePath(bucket, key, 'committed');
     try {
       await fs.mkdir(folder);
       await fs.rename(partPath, path.join(folder, 'object'));
@@ -377,12 +512,12 @@ class SafeStore extends FilesystemStore {
       await fs.writeFile(path.join(folder, 'metadata.json'), JSON.stringify(storedMetadata(metadata), null, 2));
       await fs.writeFile(path.join(folder, 'key'), key);
       if (upload) await fs.writeFile(path.join(folder, 'upload'), upload);
-      await fs.rename(folder, folder + COMMITTED);
+      await fs.rename(folder, committed);
     } catch (err) {
       await fs.remove(folder).catch(() => {});  // else removed at the next start
       throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
     }
-    return folder + COMMITTED;
+    return committed;
   }
 
   // An object stands while its body and its key are there; an object's metadata is read alone among
@@ -595,7 +730,7 @@ class SafeStore extends FilesystemStore {
   // metadata is read, so a page of a large bucket costs only its own objects.
   async listKeys(bucket, { prefix = '', delimiter = '', startAfter = '' } = {}) {
     const items = [];
-    for (const key of this.index(bucket).inOrder()) {
+    for (const key of await this.index(bucket).inOrder()) {
       if (!key.startsWith(prefix)) continue;
       const at = delimiter ? key.indexOf(delimiter, prefix.length) : -1;
       const entry = at === -1 ? key : key.slice(0, at + delimiter.length);
