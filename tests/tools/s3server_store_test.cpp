@@ -4,6 +4,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3RawExchange.h"
 #include "tests/support/S3Requests.h"
+#include "tests/support/S3StoredObjects.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -597,6 +598,55 @@ TEST(LocalS3ServerStore, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOr
         for (const TOutcome& outcome : outcomes) EXPECT_EQ("", mismatch(server->Port(), outcome)) << outcome.Key << " after a restart";
         EXPECT_EQ(std::vector<std::string>{}, Unfinished(data));
     }
+}
+
+// What a stopped server left half done in a bucket of thousands of objects, served at once by the
+// next start, while it reads the bucket's keys: a version it had committed stands whole from the
+// first request on its object (one whose files were all still in its folder, and one of a new key
+// whose body alone was left to move), one it was still making is gone and the object it would have
+// replaced stands, and a body without its key (an earlier server's PUT never answered) is neither
+// served nor listed, and is removed.
+TEST(LocalS3ServerStore, WhatAStoppedServerLeftHalfIsFinishedOrGoneBeforeItIsServed) {
+    TTempFolder folder;
+    const std::string data = (fs::absolute(folder.Path()) / "data").string();
+    std::vector<std::pair<std::string, std::string>> objects;
+    for (int i = 0; i < 4000; ++i) objects.emplace_back("many/" + std::to_string(i), "body " + std::to_string(i));
+    objects.emplace_back("committed", "the old body");
+    objects.emplace_back("staged", "the old body");
+    test::WriteS3Objects(data, Bucket, objects);
+    const TVersion next{"the new body!", "text/new"};
+    // A version's folder as the server makes it: the body, its MD5, the metadata and the key.
+    const auto version = [&](const std::string& key, const std::string& name, const std::vector<std::string>& files) {
+        const fs::path at = fs::path(data) / Bucket / (test::S3KeyHash(key) + "._S3rver_" + name);
+        fs::create_directories(at);
+        const std::map<std::string, std::string> content{{"object", next.Body},
+                                                         {"object.md5", Md5Hex(next.Body)},
+                                                         {"metadata.json", "{\n  \"content-type\": \"" + next.Type + "\"\n}"},
+                                                         {"key", key}};
+        for (const std::string& file : files) TTempFolder::Write((at / file).string(), content.at(file));
+    };
+    version("committed", "committed", {"object", "object.md5", "metadata.json", "key"});
+    version("staged", "staged-0123456789abcdef", {"object", "object.md5", "metadata.json", "key"});
+    version("moved", "committed", {"object"});
+    for (const std::string file : {"object.md5", "metadata.json", "key"}) {
+        TTempFolder::Write(test::S3ObjectFile(data, Bucket, "moved", file),
+                           file == "key" ? "moved" : file == "object.md5" ? Md5Hex(next.Body) : "{\n  \"content-type\": \"text/new\"\n}");
+    }
+    test::WriteS3Objects(data, Bucket, {{"keyless", "a body never stored"}});
+    fs::remove(test::S3ObjectFile(data, Bucket, "keyless", "key"));
+
+    const auto server = StartOn(data);
+    const int port = server->Port();
+    const TRawAnswer first = SendSigned(port, "GET", ObjectPath("committed"));
+    EXPECT_EQ(next.Body, first.Body) << first.Head;
+    EXPECT_EQ(next.Type, first.Header("Content-Type"));
+    EXPECT_EQ(404, SendSigned(port, "GET", ObjectPath("keyless")).Status);
+    EXPECT_EQ("", Mismatch(port, "committed", next));
+    EXPECT_EQ("", Mismatch(port, "moved", next));
+    EXPECT_EQ("", Mismatch(port, "staged", TVersion{"the old body", "binary/octet-stream"}));
+    EXPECT_EQ("", Mismatch(port, "keyless", std::nullopt));
+    EXPECT_EQ(std::vector<std::string>{}, Unfinished(fs::path(data)));
+    EXPECT_FALSE(fs::exists(test::S3ObjectFile(data, Bucket, "keyless", "object")));
 }
 
 }  // namespace
