@@ -225,11 +225,11 @@ TEST(LocalS3ServerStore, RequestsOnOneKeyAtOnceLeaveItListedOnceWhileItsObjectSt
     const auto server = StartOn(folder.File("data"), {"--page-size", std::to_string(PageSize)});
     const int port = server->Port();
     const std::string prefix = "race";
-    const int times = 60;
+    const int times = 60, senders = 6;
     struct TPair {
         const char* Name;
         std::function<void(const std::string& key, int i)> Prepare;
-        std::function<std::vector<std::string>(const std::string& key, int i)> Requests;
+        std::function<std::vector<std::string>(const std::string& key)> Requests;
         std::set<int> Answers;
     };
     std::map<std::string, std::string> uploads;
@@ -241,20 +241,20 @@ TEST(LocalS3ServerStore, RequestsOnOneKeyAtOnceLeaveItListedOnceWhileItsObjectSt
                  EXPECT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, "before").Status);
              }
          },
-         [&](const std::string& key, int) {
+         [&](const std::string& key) {
              return std::vector<std::string>{SignedRequest(port, "PUT", ObjectPath(key), "", {}, "stored " + key),
                                              SignedRequest(port, "DELETE", ObjectPath(key))};
          },
          {200, 204}},
         {"put-put", [&](const std::string&, int) {},
-         [&](const std::string& key, int) {
+         [&](const std::string& key) {
              return std::vector<std::string>{SignedRequest(port, "PUT", ObjectPath(key), "", {}, "one " + key),
                                              SignedRequest(port, "PUT", ObjectPath(key), "", {}, "two " + key)};
          },
          {200}},
         {"delete-multidelete",
          [&](const std::string& key, int) { EXPECT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, "before").Status); },
-         [&](const std::string& key, int) {
+         [&](const std::string& key) {
              return std::vector<std::string>{SignedRequest(port, "DELETE", ObjectPath(key)),
                                              DeleteRequest(port, DeleteDocument({key}))};
          },
@@ -268,7 +268,7 @@ TEST(LocalS3ServerStore, RequestsOnOneKeyAtOnceLeaveItListedOnceWhileItsObjectSt
              const std::lock_guard<std::mutex> hold(uploadsLock);
              uploads[key] = id;
          },
-         [&](const std::string& key, int) {
+         [&](const std::string& key) {
              const std::lock_guard<std::mutex> hold(uploadsLock);
              return std::vector<std::string>{
                  SignedRequest(port, "POST", ObjectPath(key), "uploadId=" + uploads[key], {}, CompleteDocument("joined " + key)),
@@ -303,12 +303,12 @@ TEST(LocalS3ServerStore, RequestsOnOneKeyAtOnceLeaveItListedOnceWhileItsObjectSt
     std::atomic<size_t> next{0};
     std::atomic<bool> sent{false};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) {
+    for (int t = 0; t < senders; ++t) {
         threads.emplace_back([&] {
             for (size_t w = next++; w < work.size(); w = next++) {
                 const auto& [pair, key] = work[w];
                 std::vector<int> sockets;
-                for (const std::string& request : pair->Requests(key, int(w))) sockets.push_back(test::SendOnly(port, request));
+                for (const std::string& request : pair->Requests(key)) sockets.push_back(test::SendOnly(port, request));
                 for (const int fd : sockets) {
                     const std::string answer = test::ReadUntilClosed(fd);
                     close(fd);
@@ -329,7 +329,7 @@ TEST(LocalS3ServerStore, RequestsOnOneKeyAtOnceLeaveItListedOnceWhileItsObjectSt
     }
     for (size_t t = 0; t < threads.size(); ++t) {
         threads[t].join();
-        if (t == 5) sent = true;
+        if (t + 1 == size_t(senders)) sent = true;
     }
     EXPECT_EQ(std::vector<std::string>{}, failures);
 
