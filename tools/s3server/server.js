@@ -375,13 +375,11 @@ async function soapListBucket(store, opts, p, str) {
   // One sorted run of keys and common prefixes, as S3 pages through them; metadata is read for
   // the page only.
   const items = await store.listKeys(bucket, { prefix, delimiter, startAfter: marker });
-  const page = items.slice(0, maxKeys);
-  const truncated = items.length > page.length;
-  await Promise.all(page.filter(i => !i.prefix).map(async item => {
-    const meta = await store.getMetadata(bucket, item.key);
-    item.object = { key: item.key, size: meta['content-length'], metadata: meta,
-      lastModifiedDate: new Date(meta['last-modified']) };
-  }));
+  const { page, more: truncated } = await store.standingPage(bucket, items, maxKeys);
+  for (const item of page.filter(i => !i.prefix)) {
+    item.object = { key: item.key, size: item.meta['content-length'], metadata: item.meta,
+      lastModifiedDate: new Date(item.meta['last-modified']) };
+  }
   let xml = `<ListBucketResponse xmlns="${SOAP_NS}"><ListBucketResponse>` +
     `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(prefix)}</Prefix><Marker>${xmlEscape(marker)}</Marker>`;
   if (truncated && delimiter && opts.nextMarker && page.length) {

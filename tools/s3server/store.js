@@ -21,6 +21,14 @@ const SUFFIX = '._S3rver_';
 // The file beside an object that holds its key; a body being received (PART) is named after its
 // object's file, or an upload's part number, and a random tag.
 const KEY_FILE = /^[0-9a-f]{64}\._S3rver_key$/;
+// An object's files, as a version of it is moved into place: its body last, so that wherever a
+// body is, its key is beside it.
+const VERSION_FILES = ['object.md5', 'metadata.json', 'key', 'object'];
+// The folder a version of an object is made in, beside the object's files, named after them and a
+// tag that ends as the part files' (STAGED); once the version has taken the object's place, the
+// same folder as COMMITTED, one per object at most (the steps on an object run one at a time).
+const STAGED = /^[0-9a-f]{64}\._S3rver_staged-[0-9a-f]{16}$/;
+const COMMITTED = /^[0-9a-f]{64}\._S3rver_committed$/;
 const PART = /^(?:[0-9a-f]{64}\._S3rver_object|[1-9][0-9]*)\.part-[0-9a-f]{16}$/;
 
 function validBucketName(name) {
@@ -119,6 +127,11 @@ class KeyIndex {
     this.settle.reject(err);
   }
 
+  // Whether the folder has not been read whole yet.
+  reading() {
+    return this.changed !== null;
+  }
+
   async inOrder() {
     await this.ready;
     return this.keys;
@@ -133,6 +146,23 @@ function fileMd5(file) {
       .on('data', chunk => md5Context.update(chunk))
       .on('end', () => resolve(md5Context.digest('hex')));
   });
+}
+
+// What of a request's metadata an object keeps: the headers S3 stores and the user's own.
+function storedMetadata(metadata = {}) {
+  const kept = {};
+  for (const [name, value] of Object.entries(metadata)) {
+    if (S3Object.ALLOWED_METADATA.includes(name) || name.startsWith('x-amz-meta-')) kept[name] = value;
+  }
+  return kept;
+}
+
+function unlinkIfThere(file) {
+  try {
+    fs.unlinkSync(file);
+  } catch (err) {
+    if (err.code !== 'ENOENT') throw err;
+  }
 }
 
 // The names in Folder, read at once; none when there is no such folder.
@@ -157,6 +187,7 @@ class SafeStore extends FilesystemStore {
     super(rootDirectory);
     this.indexes = new Map();  // bucket -> its KeyIndex, read from disk once
     this.objectLocks = new Map();  // "bucket/key" -> the end of the steps queued on that object
+    this.unfinished = new Map();  // "bucket/key" -> a committed version whose files are not all in place
     // Ends the tag of each part file this server makes, which its reading of a folder keeps.
     this.runTag = crypto.randomBytes(4).toString('hex');
   }
@@ -201,6 +232,7 @@ class SafeStore extends FilesystemStore {
     const folder = this.getBucketPath(bucket);
     const buffer = Buffer.alloc(4096);
     const waiting = new Map();  // hash -> the key read (its body not met yet), or true (a body met)
+    const committed = [];  // the versions a stopped server committed and left
     const readKey = name => {
       let fd;
       try {
@@ -233,8 +265,12 @@ class SafeStore extends FilesystemStore {
           if (this.indexes.get(bucket) !== keys) break;  // the bucket was deleted meanwhile
         }
         const name = entry.name;
-        if (PART.test(name)) {
+        if (PART.test(name) || STAGED.test(name)) {
           if (!name.endsWith(this.runTag)) fs.rmSync(path.join(folder, name), { force: true, recursive: true });
+          continue;
+        }
+        if (COMMITTED.test(name)) {
+          committed.push(name);
           continue;
         }
         const object = name.length === 64 + SUFFIX.length + 6 && name.endsWith(`${SUFFIX}object`);
@@ -250,12 +286,42 @@ class SafeStore extends FilesystemStore {
           if (key !== null) keys.found(key);
         }
       }
+      await this.finishLeftVersions(bucket, committed, waiting);
       keys.loaded();
     } catch (err) {
       process.stderr.write(`s3server: the bucket ${bucket} cannot be read (${err.code || err.message}); its listings fail\n`);
       keys.failed(err);
     } finally {
       if (dir) dir.closeSync();
+    }
+  }
+
+  // Puts in place each of the Committed versions a stopped server left in Bucket's folder, under its
+  // object's lock (a request may have done so meanwhile), and removes the bodies it met that have
+  // no key (Waiting's true): objects an earlier server was storing when it stopped, never answered as
+  // stored. A body is never without its key while this server runs (a version's key goes into place
+  // before its body, a DELETE takes the body first), so one found so at once is such a leftover.
+  async finishLeftVersions(bucket, committed, waiting) {
+    const folder = this.getBucketPath(bucket);
+    for (const name of committed) {
+      // The key is in the version's folder, or in its place once that much was moved.
+      let key = null;
+      for (const file of [path.join(folder, name, 'key'), path.join(folder, `${name.slice(0, 64)}${SUFFIX}key`)]) {
+        try {
+          key = fs.readFileSync(file, 'utf8');
+          break;
+        } catch (err) {
+          if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
+        }
+      }
+      if (key !== null) await this.withObject(bucket, key, () => {});
+    }
+    for (const [hash, met] of waiting) {
+      if (met !== true) continue;
+      const file = resource => path.join(folder, `${hash}${SUFFIX}${resource}`);
+      if (fs.existsSync(file('object')) && !fs.existsSync(file('key'))) {
+        for (const resource of VERSION_FILES) unlinkIfThere(file(resource));
+      }
     }
   }
 
@@ -281,9 +347,35 @@ class SafeStore extends FilesystemStore {
     }
   }
 
-  async remember(bucket, key) {
-    await fs.writeFile(this.getResourcePath(bucket, key, 'key'), key);
+  // Moves the files of a committed version (Folder) into its object's place, then removes the upload
+  // it completes, if any, and the folder. Files already moved are passed over: a version whose moving
+  // was cut short is finished the same way. Synchronous, so that no other step sees it half moved.
+  finishVersion(bucket, folder) {
+    const hash = path.basename(folder).slice(0, 64);
+    for (const resource of VERSION_FILES) {
+      try {
+        fs.renameSync(path.join(folder, resource), path.join(this.getBucketPath(bucket), `${hash}${SUFFIX}${resource}`));
+      } catch (err) {
+        if (err.code !== 'ENOENT') throw err;
+      }
+    }
+    let upload = '';
+    try {
+      upload = fs.readFileSync(path.join(folder, 'upload'), 'utf8');
+    } catch (err) {
+      if (err.code !== 'ENOENT') throw err;
+    }
+    if (/^[0-9a-f]{32}$/.test(upload)) fs.removeSync(path.join(this.getResourcePath(bucket, undefined, 'uploads'), upload));
+    fs.removeSync(folder);
+  }
+
+  // The index follows the objects: changed only by a step that holds the object.
+  remember(bucket, key) {
     this.index(bucket).add(key);
+  }
+
+  forget(bucket, key) {
+    this.index(bucket).delete(key);
   }
 
   async getBucket(bucket) {
@@ -304,10 +396,15 @@ class SafeStore extends FilesystemStore {
   // Runs Work alone among the store's other steps on the same object: a reader takes an object's
   // body and its metadata together, and a writer puts both in place together, so that no one sees
   // one version's body with another's ETag.
+  // A version committed and not yet all in place is put in place first.
   async withObject(bucket, key, work) {
     const name = `${bucket}/${key}`;
     const before = this.objectLocks.get(name) || Promise.resolve();
-    const run = before.then(work, work);
+    const settle = () => {
+      this.settleVersion(bucket, key);
+      return work();
+    };
+    const run = before.then(settle, settle);
     const settled = run.catch(() => {});
     this.objectLocks.set(name, settled);
     try {
@@ -315,6 +412,21 @@ class SafeStore extends FilesystemStore {
     } finally {
       if (this.objectLocks.get(name) === settled) this.objectLocks.delete(name);
     }
+  }
+
+  // A committed version of Key not yet all in place is put in place: one this server committed, or,
+  // until the bucket's folder has been read, one a stopped server left.
+  settleVersion(bucket, key) {
+    const name = `${bucket}/${key}`;
+    let folder = this.unfinished.get(name);
+    if (!folder && this.index(bucket).reading()) {
+      const left = this.getResourcePath(bucket, key, 'committed');
+      if (fs.existsSync(left)) folder = left;
+    }
+    if (!folder) return;
+    this.finishVersion(bucket, folder);
+    this.unfinished.delete(name);
+    this.remember(bucket, key);
   }
 
   // Receives a body into a file of its own beside Target; resolves with that file's name, the size
@@ -360,32 +472,74 @@ class SafeStore extends FilesystemStore {
     return { partPath, size, md5: md5Context.digest('hex') };
   }
 
-  // An object is replaced by a whole body or not at all, as on S3: the bytes go to a file of
-  // their own, which takes the object's place only once all that Content-Length announced has
-  // arrived, and together with its metadata. A body that ends short, or whose client went away,
-  // is refused with IncompleteBody and the stored object stays as it was.
-  async putObject(object) {
-    const objectPath = this.getResourcePath(object.bucket, object.key, 'object');
+  // An object is replaced by a whole version or not at all, as on S3: the bytes go to a file of
+  // their own until all that Content-Length announced has arrived (a body that ends short, or whose
+  // client went away, is refused with IncompleteBody); then the body, its MD5, its metadata and its
+  // key are written into a folder of their own beside the object's files, which one rename commits.
+  // A failure before that rename leaves the stored object as it was and is the server's
+  // (InternalError); after it the new version stands, in the index too, and its files are moved
+  // into place and its folder removed (by the next step on the object, or the next start, should
+  // that be cut short). Upload names the multipart upload the version completes, which goes with it.
+  async putObject(object, upload = '') {
+    const { bucket, key } = object;
+    const objectPath = this.getResourcePath(bucket, key, 'object');
     await fs.mkdirp(path.dirname(objectPath));
     const { partPath, size, md5 } = await this.receiveWhole(object.content, objectPath);
-    const md5Path = this.getResourcePath(object.bucket, object.key, 'object.md5');
     try {
-      await this.withObject(object.bucket, object.key, async () => {
-        // Without its MD5 file an object's ETag is worked out from its bytes: a store stopped
-        // half-way never pairs a body with another's ETag.
-        await fs.remove(md5Path);
-        await fs.rename(partPath, objectPath);
-        await this.putMetadata(object.bucket, object.key, object.metadata, md5);
+      await this.withObject(bucket, key, async () => {
+        const folder = await this.stage(bucket, key, { partPath, md5, metadata: object.metadata, upload });
+        this.remember(bucket, key);
+        try {
+          this.finishVersion(bucket, folder);
+        } catch (err) {
+          this.unfinished.set(`${bucket}/${key}`, folder);
+        }
       });
     } finally {
-      await fs.remove(partPath);
+      await fs.remove(partPath).catch(() => {});  // what stays is removed at the next start
     }
-    await this.remember(object.bucket, object.key);
     return { size, md5 };
   }
 
+  // Writes a version of Key into a folder of its own and commits it; resolves with the committed
+  // folder. On any failure the folder is removed and nothing has changed.
+  async stage(bucket, key, { partPath, md5, metadata, upload }) {
+    const folder = this.getResourcePath(bucket, key, `staged-${crypto.randomBytes(4).toString('hex')}${this.runTag}`);
+    const committed = this.getResourcePath(bucket, key, 'committed');
+    try {
+      await fs.mkdir(folder);
+      await fs.rename(partPath, path.join(folder, 'object'));
+      await fs.writeFile(path.join(folder, 'object.md5'), md5);
+      await fs.writeFile(path.join(folder, 'metadata.json'), JSON.stringify(storedMetadata(metadata), null, 2));
+      await fs.writeFile(path.join(folder, 'key'), key);
+      if (upload) await fs.writeFile(path.join(folder, 'upload'), upload);
+      await fs.rename(folder, committed);
+    } catch (err) {
+      await fs.remove(folder).catch(() => {});  // else removed at the next start
+      throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
+    }
+    return committed;
+  }
+
+  // An object stands while its body and its key are there; an object's metadata is read alone among
+  // the steps on it.
   async getMetadata(bucket, key) {
-    return this.withObject(bucket, key, () => super.getMetadata(bucket, key));
+    return this.withObject(bucket, key, () => this.standingMetadata(bucket, key));
+  }
+
+  async standingMetadata(bucket, key) {
+    const [metadata] = await Promise.all([super.getMetadata(bucket, key), fs.stat(this.getResourcePath(bucket, key, 'key'))]);
+    return metadata;
+  }
+
+  async existsObject(bucket, key) {
+    try {
+      await this.getMetadata(bucket, key);
+      return true;
+    } catch (err) {
+      if (err.code === 'ENOENT') return false;
+      throw err;
+    }
   }
 
   // The body is read from the file opened together with its metadata, whatever is put later.
@@ -397,7 +551,7 @@ class SafeStore extends FilesystemStore {
     let opened;
     try {
       opened = await this.withObject(bucket, key, async () => {
-        const metadata = await super.getMetadata(bucket, key);
+        const metadata = await this.standingMetadata(bucket, key);
         return { metadata, fd: await fs.open(objectPath, 'r') };
       });
     } catch (err) {
@@ -556,17 +710,21 @@ class SafeStore extends FilesystemStore {
     const joined = async function* () {
       for (const file of files) yield* fs.createReadStream(file);
     };
-    const result = await this.putObject(new S3Object(bucket, key, Readable.from(joined()), metadata));
-    await fs.remove(uploadDir);
-    return result;
+    // The upload is gone with the version it makes, never before, never without it.
+    return this.putObject(new S3Object(bucket, key, Readable.from(joined()), metadata), path.basename(uploadDir));
   }
 
+  // The body goes first: without it the object is gone, whatever of its other files a failure or a
+  // stop leaves (a later version replaces them all).
   async deleteObject(bucket, key) {
-    this.index(bucket).delete(key);
-    await this.withObject(bucket, key, () => Promise.all(['object', 'object.md5', 'metadata.json', 'key'].map(resource =>
-      fs.unlink(this.getResourcePath(bucket, key, resource)).catch(err => {
+    await this.withObject(bucket, key, async () => {
+      await fs.unlink(this.getResourcePath(bucket, key, 'object')).catch(err => {
         if (err.code !== 'ENOENT') throw err;
-      }))));
+      });
+      this.forget(bucket, key);
+      await Promise.all(['object.md5', 'metadata.json', 'key'].map(resource =>
+        fs.unlink(this.getResourcePath(bucket, key, resource)).catch(() => {})));
+    });
   }
 
   // The keys and common prefixes after StartAfter under Prefix, in S3's (byte) order; no
@@ -585,19 +743,36 @@ class SafeStore extends FilesystemStore {
     return items;
   }
 
+  // A page of Items (listKeys's) standing when read: the first MaxKeys of them, each key with its
+  // object's metadata, a key whose object has gone since the index was read passed over for the
+  // next; More tells whether one more stands after them.
+  async standingPage(bucket, items, maxKeys) {
+    const page = [];
+    let at = 0;
+    const read = async wanted => {
+      const batch = items.slice(at, at + wanted);
+      at += batch.length;
+      return (await Promise.all(batch.map(item => (item.prefix ? item : this.getMetadata(bucket, item.key).then(
+        meta => ({ key: item.key, meta }),
+        err => {
+          if (err.code === 'ENOENT') return null;
+          throw err;
+        }))))).filter(Boolean);
+    };
+    while (page.length < maxKeys && at < items.length) page.push(...await read(maxKeys - page.length));
+    let more = false;
+    while (!more && at < items.length) more = (await read(1)).length > 0;
+    return { page, more };
+  }
+
   async listObjects(bucket, options) {
     const { maxKeys = Infinity } = options;
     const items = await this.listKeys(bucket, options);
-    const keys = items.filter(i => !i.prefix).map(i => i.key);
-    const page = keys.slice(0, maxKeys);
-    const metadata = await Promise.all(page.map(key => this.getMetadata(bucket, key).catch(err => {
-      if (err.code === 'ENOENT') return undefined;
-      throw err;
-    })));
+    const { page, more } = await this.standingPage(bucket, items.filter(i => !i.prefix), maxKeys);
     return {
-      objects: page.map((key, i) => metadata[i] && new S3Object(bucket, key, null, metadata[i])).filter(Boolean),
+      objects: page.map(({ key, meta }) => new S3Object(bucket, key, null, meta)),
       commonPrefixes: items.filter(i => i.prefix).map(i => i.key),
-      isTruncated: keys.length > page.length,
+      isTruncated: more,
     };
   }
 }
