@@ -82,10 +82,10 @@ static int TrackedFd(int fd) { return fd >= 0 && fd < MAX_TRACKED && Tracked[fd]
     static __typeof__(name)* real_##name; \
     if (!real_##name) real_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
-/* A change of Path (and Other, for a rename or a link): the fault, if this is the one. */
-#define CHANGE(path, other, failed)                                        \
+/* Meets the fault, if this change is the one: returns Failed with the fault as errno. */
+#define FAULT_WHEN(changes, failed)                                        \
     do {                                                                   \
-        if (InFolder(path) || InFolder(other)) {                           \
+        if (changes) {                                                     \
             const int fault = Fault();                                     \
             if (fault > 0) {                                               \
                 errno = fault;                                             \
@@ -94,16 +94,9 @@ static int TrackedFd(int fd) { return fd >= 0 && fd < MAX_TRACKED && Tracked[fd]
         }                                                                  \
     } while (0)
 
-#define WRITE_TO(fd, failed)                                               \
-    do {                                                                   \
-        if (TrackedFd(fd)) {                                               \
-            const int fault = Fault();                                     \
-            if (fault > 0) {                                               \
-                errno = fault;                                             \
-                return failed;                                             \
-            }                                                              \
-        }                                                                  \
-    } while (0)
+/* A change of Path (and Other, for a rename or a link), or a write to Fd. */
+#define CHANGE(path, other, failed) FAULT_WHEN(InFolder(path) || InFolder(other), failed)
+#define WRITE_TO(fd, failed) FAULT_WHEN(TrackedFd(fd), failed)
 
 static int Opened(int fd, const char* path, int flags) {
     if (fd >= 0 && fd < MAX_TRACKED) Tracked[fd] = InFolder(path) && (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC));

@@ -4,6 +4,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3RawExchange.h"
+#include "tests/support/S3Requests.h"
 #include "tests/support/S3StoredObjects.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/TempFolder.h"
@@ -35,6 +36,7 @@
 namespace velmora::s3server_start {
 namespace {
 
+using test::Elements;
 using test::TRawAnswer;
 using test::TS3TestServer;
 using test::TTempFolder;
@@ -77,16 +79,6 @@ std::string QueryValue(const std::string& text) {
         }
     }
     return out;
-}
-
-std::vector<std::string> Elements(const std::string& xml, const std::string& tag) {
-    std::vector<std::string> found;
-    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
-    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-        at += open.size();
-        found.push_back(xml.substr(at, xml.find(close, at) - at));
-    }
-    return found;
 }
 
 // Every key the bucket lists, page after page, in the order listed: by ListObjectsV2 (V2) with its
