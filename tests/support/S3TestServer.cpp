@@ -207,7 +207,7 @@ std::vector<std::string> ServerArguments(const TS3ServerOptions& options, const 
 }
 
 std::string ServerKeys(const TS3ServerOptions& options) {
-    std::string keys = std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" + TS3TestServer::SecretKey;
+    std::string keys = S3ServerKeysVariable();
     for (const auto& [id, secret] : options.ExtraKeys) keys += "," + id + ":" + secret;
     return keys;
 }
@@ -271,6 +271,20 @@ TSilentSocket::TSilentSocket() {
 
 TSilentSocket::~TSilentSocket() {
     if (FSocket >= 0) close(FSocket);
+}
+
+std::string S3ServerKeysVariable() {
+    return std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" + TS3TestServer::SecretKey;
+}
+
+std::unique_ptr<TNodeServer> StartS3ServerOn(const std::string& folder, const std::string& bucket,
+                                             const std::vector<std::string>& arguments,
+                                             const std::vector<std::string>& environment) {
+    std::vector<std::string> args{"--port", "0", "--directory", folder, "--bucket", bucket};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env{S3ServerKeysVariable()};
+    env.insert(env.end(), environment.begin(), environment.end());
+    return std::make_unique<TNodeServer>("server.js", args, env);
 }
 
 std::string SignedRequest(const std::string& method, const std::string& target, const std::string& resource,

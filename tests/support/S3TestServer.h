@@ -6,6 +6,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -102,6 +103,16 @@ public:
 private:
     TNodeServer FServer;
 };
+
+// The variable that gives a server of tools/s3server TS3TestServer's keys.
+std::string S3ServerKeysVariable();
+
+// A server of tools/s3server keeping its objects in Folder, with Bucket made at start and
+// TS3TestServer's keys, and the Arguments and Environment given besides: a start, or a restart on
+// what an earlier run left.
+std::unique_ptr<TNodeServer> StartS3ServerOn(const std::string& folder, const std::string& bucket,
+                                             const std::vector<std::string>& arguments = {},
+                                             const std::vector<std::string>& environment = {});
 
 // The request Method Target (path and query as sent) with Body, signed with version 2 over Resource
 // with TS3TestServer's keys, as a client that sends no other header signs it; the connection

@@ -44,15 +44,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* Bucket = "velmora-test";
 
-std::string KeysVariable() {
-    return std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" + TS3TestServer::SecretKey;
-}
-
-std::unique_ptr<test::TNodeServer> StartOn(const std::string& data) {
-    return std::make_unique<test::TNodeServer>(
-        "server.js", std::vector<std::string>{"--port", "0", "--directory", data, "--bucket", Bucket},
-        std::vector<std::string>{KeysVariable()});
-}
+std::unique_ptr<test::TNodeServer> StartOn(const std::string& data) { return test::StartS3ServerOn(data, Bucket); }
 
 // The request Method Path?Query with Body, signed as the server's clients sign it (a bucket as
 // "/bucket/").
@@ -147,7 +139,7 @@ struct THalfSentPut {
 // runs until the deadline kills it).
 test::TProgramRun RunServerOn(const std::string& directory) {
     TTempFolder folder;
-    std::vector<std::string> variables{KeysVariable()};
+    std::vector<std::string> variables{test::S3ServerKeysVariable()};
     for (char** e = environ; *e; ++e) variables.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());

@@ -54,19 +54,10 @@ constexpr const char* Bucket = "velmora-test";
 
 std::string ObjectPath(const std::string& key) { return std::string("/") + Bucket + "/" + Escaped(key, "/"); }
 
-std::string KeysVariable() {
-    return std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" + TS3TestServer::SecretKey;
-}
-
-// A server of tools/s3server keeping its objects in Folder, with the bucket made at start, the
-// arguments and the environment given besides.
+// A server of tools/s3server on Folder, with the bucket made at start.
 std::unique_ptr<test::TNodeServer> StartOn(const std::string& folder, const std::vector<std::string>& arguments = {},
                                            const std::vector<std::string>& environment = {}) {
-    std::vector<std::string> args{"--port", "0", "--directory", folder, "--bucket", Bucket};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env{KeysVariable()};
-    env.insert(env.end(), environment.begin(), environment.end());
-    return std::make_unique<test::TNodeServer>("server.js", args, env);
+    return test::StartS3ServerOn(folder, Bucket, arguments, environment);
 }
 
 std::string Md5Base64(const std::string& bytes) { return test::Digest64(EVP_md5(), bytes); }

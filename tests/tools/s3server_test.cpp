@@ -164,12 +164,7 @@ def run(what, call):
 
     // A server of tools/s3server keeping its objects in Folder, with the bucket made at start: a
     // start or a restart on what an earlier run left.
-    static std::unique_ptr<test::TNodeServer> StartOn(const std::string& folder) {
-        return std::make_unique<test::TNodeServer>(
-            "server.js", std::vector<std::string>{"--port", "0", "--directory", folder, "--bucket", Bucket},
-            std::vector<std::string>{std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" +
-                                     TS3TestServer::SecretKey});
-    }
+    static std::unique_ptr<test::TNodeServer> StartOn(const std::string& folder) { return test::StartS3ServerOn(folder, Bucket); }
 
     // The keys of the bucket's one listing page that Query asks for, of the server on Port; the
     // page must hold them all.
