@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,19 +39,7 @@ std::vector<std::string> ServerKeys() {
 // Method on Path?Query signed with version 2 over Resource, with Body; the answer's status.
 int Send(int port, const std::string& method, const std::string& path, const std::string& query, const std::string& resource,
          const std::string& body = "") {
-    char date[64];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    const std::string signature =
-        test::SignatureV2(method + "\n\n\n" + date + "\n" + resource, test::TS3TestServer::SecretKey);
-    return test::ExchangeRaw(port, method + " " + path + (query.empty() ? "" : "?" + query) +
-                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " + date + "\r\nAuthorization: AWS " +
-                                       test::TS3TestServer::AccessKeyId + ":" + signature +
-                                       "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-                                       "\r\n\r\n" + body)
-        .Status;
+    return test::ExchangeRaw(port, test::SignedRequest(method, path + (query.empty() ? "" : "?" + query), resource, body)).Status;
 }
 
 // The data folder with the bench's objects, stored once by 16 connections at a time.

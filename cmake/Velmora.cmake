@@ -246,6 +246,12 @@ function(velmora_add_test_support)
   # sanitizer it would pull the sanitizer's run-time into programs that were not, which refuse it.
   target_compile_options(velmora-shifted-clock PRIVATE -fno-sanitize=all)
   target_link_options(velmora-shifted-clock PRIVATE -fno-sanitize=all)
+  # Preloaded into the S3 server a test starts, to fail or end it at one of its changes to its data
+  # folder (bin/libvelmora-disk-faults.so); never built with the sanitizer, which node refuses.
+  add_library(velmora-disk-faults MODULE ${CMAKE_SOURCE_DIR}/tests/support/DiskFaults.c)
+  target_link_libraries(velmora-disk-faults PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_options(velmora-disk-faults PRIVATE -fno-sanitize=all)
+  target_link_options(velmora-disk-faults PRIVATE -fno-sanitize=all)
 endfunction()
 
 # GCC warns when a class outside the anonymous namespace has a base or field inside it (a gtest
@@ -295,7 +301,7 @@ function(velmora_add_tests)
         endif()
         # The programs the tests run by path.
         foreach(dep velmora velmora-portalcache velmora-host velmora-demo velmora-portal velmora-s3 velmora-xml velmora-designlib
-                    skinpack velmora-tied velmora-held-memory velmora-shifted-clock)
+                    skinpack velmora-tied velmora-held-memory velmora-shifted-clock velmora-disk-faults)
           if(TARGET ${dep})
             add_dependencies(${target} ${dep})
           endif()

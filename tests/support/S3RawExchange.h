@@ -51,11 +51,11 @@ inline std::string Md5Hex(const std::string& bytes) {
     return hex;
 }
 
-// What the server sends on Fd until it closes, within a bound far above its answer time (the
-// build's patience).
-inline std::string ReadUntilClosed(int fd) {
+// What the server sends on Fd until it closes, within a bound far above its answer time (Bound,
+// stretched by the build's patience).
+inline std::string ReadUntilClosed(int fd, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + Patience(bound);
     for (char buffer[65536];;) {
         pollfd p{fd, POLLIN, 0};
         if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
@@ -91,10 +91,9 @@ struct TRawAnswer {
     }
 };
 
-// Sends Request to 127.0.0.1:Port on a connection of its own, ends the client's side when
-// EndSending, and reads the answer until the server closes.
-inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSending = false) {
-    TRawAnswer answer;
+// A connection to 127.0.0.1:Port on which Request has been sent whole, left open for the answer;
+// -1 when it cannot be made or sent.
+inline int SendRaw(int port, const std::string& request) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -103,10 +102,20 @@ inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSend
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
         close(fd);
-        return answer;
+        return -1;
     }
+    return fd;
+}
+
+// Sends Request to 127.0.0.1:Port on a connection of its own, ends the client's side when
+// EndSending, and reads the answer until the server closes (within Bound).
+inline TRawAnswer ExchangeRaw(int port, const std::string& request, bool endSending = false,
+                              std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    TRawAnswer answer;
+    const int fd = SendRaw(port, request);
+    if (fd < 0) return answer;
     if (endSending) shutdown(fd, SHUT_WR);
-    const std::string text = ReadUntilClosed(fd);
+    const std::string text = ReadUntilClosed(fd, bound);
     close(fd);
     const size_t end = text.find("\r\n\r\n");
     if (text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;

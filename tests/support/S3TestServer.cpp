@@ -1,4 +1,5 @@
 #include "tests/support/BuildPaths.h"
+#include "tests/support/S3RawExchange.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/SanitizedBuild.h"
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -135,7 +137,7 @@ TNodeServer::TNodeServer(const std::string& script, const std::vector<std::strin
         close(out[0]);
         close(out[1]);
         for (const std::string& e : environment) putenv(strdup(e.c_str()));
-        std::vector<std::string> args{"node", ToolsFolder() + script};
+        std::vector<std::string> args{"node", script.starts_with("/") ? script : ToolsFolder() + script};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -205,7 +207,7 @@ std::vector<std::string> ServerArguments(const TS3ServerOptions& options, const 
 }
 
 std::string ServerKeys(const TS3ServerOptions& options) {
-    std::string keys = std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" + TS3TestServer::SecretKey;
+    std::string keys = S3ServerKeysVariable();
     for (const auto& [id, secret] : options.ExtraKeys) keys += "," + id + ":" + secret;
     return keys;
 }
@@ -269,6 +271,33 @@ TSilentSocket::TSilentSocket() {
 
 TSilentSocket::~TSilentSocket() {
     if (FSocket >= 0) close(FSocket);
+}
+
+std::string S3ServerKeysVariable() {
+    return std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" + TS3TestServer::SecretKey;
+}
+
+std::unique_ptr<TNodeServer> StartS3ServerOn(const std::string& folder, const std::string& bucket,
+                                             const std::vector<std::string>& arguments,
+                                             const std::vector<std::string>& environment) {
+    std::vector<std::string> args{"--port", "0", "--directory", folder, "--bucket", bucket};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env{S3ServerKeysVariable()};
+    env.insert(env.end(), environment.begin(), environment.end());
+    return std::make_unique<TNodeServer>("server.js", args, env);
+}
+
+std::string SignedRequest(const std::string& method, const std::string& target, const std::string& resource,
+                          const std::string& body) {
+    char date[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    const std::string signature = SignatureV2(method + "\n\n\n" + date + "\n" + resource, TS3TestServer::SecretKey);
+    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " + date + "\r\nAuthorization: AWS " +
+           TS3TestServer::AccessKeyId + ":" + signature + "\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string CannedSoapAnswer(int status, const std::string& body) {

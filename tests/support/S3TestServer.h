@@ -6,6 +6,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -13,7 +14,8 @@
 
 namespace velmora::test {
 
-// A node program of tools/s3server started with arguments; waits for its "listening on" line.
+// A node program of tools/s3server (or at an absolute path) started with arguments; waits for its
+// "listening on" line.
 class TNodeServer {
 public:
     TNodeServer(const std::string& script, const std::vector<std::string>& arguments,
@@ -23,6 +25,7 @@ public:
     TNodeServer& operator=(const TNodeServer&) = delete;
 
     int Port() const { return FPort; }
+    pid_t Pid() const { return FPid; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
     // Sends the signal and waits for the program's end: its exit code, 128 + N when signal N ended it.
     int Stop(int signal);
@@ -100,6 +103,22 @@ public:
 private:
     TNodeServer FServer;
 };
+
+// The variable that gives a server of tools/s3server TS3TestServer's keys.
+std::string S3ServerKeysVariable();
+
+// A server of tools/s3server keeping its objects in Folder, with Bucket made at start and
+// TS3TestServer's keys, and the Arguments and Environment given besides: a start, or a restart on
+// what an earlier run left.
+std::unique_ptr<TNodeServer> StartS3ServerOn(const std::string& folder, const std::string& bucket,
+                                             const std::vector<std::string>& arguments = {},
+                                             const std::vector<std::string>& environment = {});
+
+// The request Method Target (path and query as sent) with Body, signed with version 2 over Resource
+// with TS3TestServer's keys, as a client that sends no other header signs it; the connection
+// closes after the answer.
+std::string SignedRequest(const std::string& method, const std::string& target, const std::string& resource,
+                          const std::string& body = "");
 
 // A whole HTTP answer (status line first) carrying a SOAP envelope whose body is Body.
 std::string CannedSoapAnswer(int status, const std::string& body);

@@ -2,6 +2,7 @@
 // (signature version 2, path style) byte for byte, and boto3 itself where it is installed.
 #include "tests/support/RunProgram.h"
 #include "tests/support/S3RawExchange.h"
+#include "tests/support/S3Requests.h"
 #include "tests/support/S3TestServer.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
@@ -36,109 +37,20 @@ namespace velmora {
 namespace {
 
 using test::Base64;
+using test::Digest64;
+using test::Escaped;
+using test::Element;
+using test::Elements;
+using test::HttpDateNow;
 using test::Md5Hex;
+using test::PercentDecoded;
+using test::SendOnly;
 using test::TRawAnswer;
 using test::TS3TestServer;
+using test::THeaders;
 using test::TTempFolder;
+using test::XmlText;
 namespace fs = std::filesystem;
-
-using THeaders = std::vector<std::pair<std::string, std::string>>;
-
-// The digest of Bytes by OpenSSL's Md (EVP_md5, EVP_sha1, ...), in base64 as S3's headers carry it.
-std::string Digest64(const EVP_MD* md, const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr);
-    return Base64(std::string(reinterpret_cast<char*>(digest), length));
-}
-
-// Now as an HTTP date, with English names whatever the locale.
-std::string HttpDateNow() {
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
-                  months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return text;
-}
-
-// The text between <Tag> and </Tag> of each Tag element of Xml, in order.
-std::vector<std::string> Elements(const std::string& xml, const std::string& tag) {
-    std::vector<std::string> found;
-    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
-    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-        at += open.size();
-        found.push_back(xml.substr(at, xml.find(close, at) - at));
-    }
-    return found;
-}
-
-// The first Tag element's text of Xml; empty when there is none.
-std::string Element(const std::string& xml, const std::string& tag) {
-    const std::vector<std::string> found = Elements(xml, tag);
-    return found.empty() ? "" : found[0];
-}
-
-// Element text as XML gives it: the five entities and decimal character references resolved.
-std::string XmlText(const std::string& text) {
-    static const std::pair<const char*, char> entities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    std::string out;
-    for (size_t at = 0; at < text.size();) {
-        bool replaced = false;
-        for (const auto& [entity, c] : entities) {
-            if (text.compare(at, std::strlen(entity), entity) == 0) {
-                out += c;
-                at += std::strlen(entity);
-                replaced = true;
-                break;
-            }
-        }
-        if (replaced) continue;
-        if (text.compare(at, 2, "&#") == 0 && text.find(';', at) != std::string::npos) {
-            const size_t end = text.find(';', at);
-            out += char(std::stoi(text.substr(at + 2, end - at - 2)));
-            at = end + 1;
-            continue;
-        }
-        out += text[at++];
-    }
-    return out;
-}
-
-// Text for a query value or a path: every byte but letters, digits, "-._~" and the Kept ones
-// as %XX.
-std::string Escaped(const std::string& text, const std::string& kept = "") {
-    std::string out;
-    char hex[4];
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || std::strchr("-._~", c) || kept.find(char(c)) != std::string::npos) {
-            out += char(c);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-// Text with each %XX as its byte.
-std::string PercentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
-            out += char(std::stoi(text.substr(at + 1, 2), nullptr, 16));
-            at += 2;
-        } else {
-            out += text[at];
-        }
-    }
-    return out;
-}
 
 // Text as a form decodes it: "+" a blank, %XX a byte.
 std::string FormDecoded(std::string text) {
@@ -169,34 +81,6 @@ protected:
     TS3TestServer Server;
     static constexpr const char* Bucket = "velmora-test";
 
-    // The resource botocore's signer (signature_version "s3") signs for Path and Query: a bucket as
-    // "/bucket/", then the subresources among the query's parameters (the names botocore 1.29
-    // signs), sorted by name, each with its value decoded.
-    static std::string Boto3Resource(const std::string& path, const std::string& query) {
-        static const std::set<std::string> signedNames{
-            "accelerate", "acl", "cors", "defaultObjectAcl", "location", "logging", "partNumber", "policy",
-            "requestPayment", "torrent", "versioning", "versionId", "versions", "website", "uploads", "uploadId",
-            "response-content-type", "response-content-language", "response-expires", "response-cache-control",
-            "response-content-disposition", "response-content-encoding", "delete", "lifecycle", "tagging", "restore",
-            "storageClass", "notification", "replication", "analytics", "metrics", "inventory", "select",
-            "select-type", "object-lock"};
-        std::string resource = path;
-        if (std::count(path.begin(), path.end(), '/') == 1) resource += "/";
-        std::vector<std::pair<std::string, std::string>> sub;
-        for (size_t at = 0; at < query.size();) {
-            const size_t end = std::min(query.find('&', at), query.size());
-            const std::string pair = query.substr(at, end - at);
-            const size_t eq = pair.find('=');
-            const std::string name = pair.substr(0, eq);
-            if (signedNames.count(name))
-                sub.emplace_back(name, eq == std::string::npos ? name : name + "=" + PercentDecoded(pair.substr(eq + 1)));
-            at = end + 1;
-        }
-        std::stable_sort(sub.begin(), sub.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < sub.size(); ++i) resource += (i ? "&" : "?") + sub[i].second;
-        return resource;
-    }
-
     // Method on Path?Query as boto3 sends it, with Headers (Content-MD5, Content-Type and x-amz-*
     // signed as version 2 signs them) and Body; signed over Resource when given, else as botocore
     // signs. The connection closes after the answer.
@@ -208,33 +92,13 @@ protected:
     // The same to the server on Port.
     static TRawAnswer SendTo(int port, const std::string& method, const std::string& path, const std::string& query = "",
                              const THeaders& headers = {}, const std::string& body = "", const std::string& resource = "") {
-        return test::ExchangeRaw(port, Request(port, method, path, query, headers, body, resource));
+        return test::SendSigned(port, method, path, query, headers, body, resource);
     }
 
     // The bytes of that request.
     static std::string Request(int port, const std::string& method, const std::string& path, const std::string& query = "",
                                const THeaders& headers = {}, const std::string& body = "", const std::string& resource = "") {
-        const std::string date = HttpDateNow();
-        std::string md5, type, amz, head;
-        THeaders amzHeaders;
-        for (const auto& [name, value] : headers) {
-            head += name + ": " + value + "\r\n";
-            if (name == "Content-MD5") md5 = value;
-            if (name == "Content-Type") type = value;
-            if (name.rfind("x-amz-", 0) == 0) amzHeaders.emplace_back(name, value);
-        }
-        std::sort(amzHeaders.begin(), amzHeaders.end());
-        for (const auto& [name, value] : amzHeaders) amz += name + ":" + value + "\n";
-        const std::string stringToSign = method + "\n" + md5 + "\n" + type + "\n" + date + "\n" + amz +
-                                    (resource.empty() ? Boto3Resource(path, query) : resource);
-        std::string request = method + " " + path + (query.empty() ? "" : "?" + query) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(port) +
-                              "\r\nAccept-Encoding: identity\r\nUser-Agent: Boto3/1.26.27 Python/3.11.2 Linux "
-                              "Botocore/1.29.27\r\n" +
-                              head + "Date: " + date + "\r\nAuthorization: AWS " + TS3TestServer::AccessKeyId + ":" +
-                              test::SignatureV2(stringToSign, TS3TestServer::SecretKey) + "\r\nConnection: close\r\n";
-        if (method == "PUT" || method == "POST") request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        return request + "\r\n" + body;
+        return test::SignedRequest(port, method, path, query, headers, body, resource);
     }
 
     // Runs Script in python3 after a preamble that makes `s3`, a boto3 client of the server signing
@@ -298,26 +162,9 @@ def run(what, call):
         return names;
     }
 
-    // Sends Bytes to 127.0.0.1:Port on a connection of its own, left open for the answer.
-    static int SendOnly(int port, const std::string& bytes) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(uint16_t(port));
-        EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-        EXPECT_EQ(ssize_t(bytes.size()), send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
-        return fd;
-    }
-
     // A server of tools/s3server keeping its objects in Folder, with the bucket made at start: a
     // start or a restart on what an earlier run left.
-    static std::unique_ptr<test::TNodeServer> StartOn(const std::string& folder) {
-        return std::make_unique<test::TNodeServer>(
-            "server.js", std::vector<std::string>{"--port", "0", "--directory", folder, "--bucket", Bucket},
-            std::vector<std::string>{std::string("VELMORA_S3SERVER_KEYS=") + TS3TestServer::AccessKeyId + ":" +
-                                     TS3TestServer::SecretKey});
-    }
+    static std::unique_ptr<test::TNodeServer> StartOn(const std::string& folder) { return test::StartS3ServerOn(folder, Bucket); }
 
     // The keys of the bucket's one listing page that Query asks for, of the server on Port; the
     // page must hold them all.
@@ -818,6 +665,24 @@ run('versioning', lambda: s3.get_bucket_versioning(Bucket=b))
               "presigned True\n"
               "versions 501 NotImplemented\n"
               "versioning 501 NotImplemented\n",
+              run.Out)
+        << run.Err;
+}
+
+// boto3's delete_objects (which sends the body's Content-MD5) deletes the keys it names, blanks and
+// digits as they are, and answers each as deleted, or none when Quiet.
+TEST_F(LocalS3Server, Boto3DeletesObjectsByTheirKeysAsNamed) {
+    if (!HasBoto3()) GTEST_SKIP() << "boto3 is not installed (Debian package python3-boto3)";
+    const test::TProgramRun run = RunBoto3(R"(for key in [' a', 'a', '123', 'true', 'q']:
+    s3.put_object(Bucket=b, Key=key, Body=b'x')
+run('deleted', lambda: [d['Key'] for d in s3.delete_objects(Bucket=b, Delete={'Objects': [{'Key': k} for k in [' a', '123', 'true']]})['Deleted']])
+run('quiet', lambda: s3.delete_objects(Bucket=b, Delete={'Objects': [{'Key': 'q'}], 'Quiet': True}).get('Deleted', []))
+run('left', lambda: [o['Key'] for o in s3.list_objects_v2(Bucket=b)['Contents']])
+)");
+    EXPECT_EQ(0, run.Exit) << run.Err;
+    EXPECT_EQ("deleted [' a', '123', 'true']\n"
+              "quiet []\n"
+              "left ['a']\n",
               run.Out)
         << run.Err;
 }

@@ -10,8 +10,10 @@ const objectCtrl = require('s3rver/lib/controllers/object');
 const { DUMMY_ACCOUNT } = require('s3rver/lib/models/account');
 const S3Error = require('s3rver/lib/models/error');
 const { capitalizeHeader } = require('s3rver/lib/utils');
+const { announcedDigests, checkDigests } = require('./digests');
 const { byteCompare } = require('./store');
 const { xmlEscape } = require('./xml');
+const { readXml, XmlError } = require('./xmlread');
 
 const S3_NS = 'http://s3.amazonaws.com/doc/2006-03-01/';
 
@@ -200,16 +202,9 @@ async function listObjectsV2(ctx, bucket) {
   const listing = JSON.stringify([bucket, prefix, delimiter, encodingType || '']);
   const after = token !== undefined ? continuationOf(token, listing) : startAfter || '';
   const items = await ctx.store.listKeys(bucket, { prefix, delimiter, startAfter: after });
-  const page = items.slice(0, maxKeys);
-  const truncated = page.length > 0 && page.length < items.length;
-  const objects = await Promise.all(page.filter(i => !i.prefix).map(async item => {
-    const meta = await ctx.store.getMetadata(bucket, item.key).catch(err => {
-      if (err.code === 'ENOENT') return null;  // deleted since the keys were read
-      throw err;
-    });
-    return meta && { key: item.key, meta };
-  }));
-  const contents = objects.filter(Boolean);
+  const { page, more } = await ctx.store.standingPage(bucket, items, maxKeys);
+  const truncated = page.length > 0 && more;
+  const contents = page.filter(i => !i.prefix);
   const prefixes = page.filter(i => i.prefix);
   let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListBucketResult xmlns="${S3_NS}">` +
     `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(shown(prefix))}</Prefix>`;
@@ -255,6 +250,100 @@ async function listParts(ctx, bucket, key) {
   ctx.body = xml + '</ListPartsResult>';
 }
 
+// The keys one multi-object delete may name, and the most its body may hold: 1,000 keys of 1,024
+// bytes, each byte written as a six-character reference, and room for the markup.
+const MAX_DELETE_KEYS = 1000;
+const MAX_DELETE_BODY = 8 << 20;
+
+const malformedXml = () => new S3Error('MalformedXML',
+  'The XML you provided was not well-formed or did not validate against our published schema');
+
+// A request's body, whole; past Limit bytes S3's MaxMessageLengthExceeded.
+function requestBody(req, limit) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on('data', chunk => {
+      size += chunk.length;
+      if (size > limit) {
+        req.removeAllListeners('data');
+        req.resume();
+        reject(new S3Error('MaxMessageLengthExceeded', 'Your request was too big.'));
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+    req.on('error', reject);
+  });
+}
+
+// The keys a Delete document names and whether it asks to be Quiet; every key is checked before
+// any is deleted. Keys are exactly the Key elements' text.
+function deleteRequest(bytes) {
+  let root;
+  try {
+    root = readXml(bytes, { maxBytes: MAX_DELETE_BODY });
+  } catch (err) {
+    if (err instanceof XmlError) throw malformedXml();
+    throw err;
+  }
+  if (root.local !== 'Delete' || root.text.trim() !== '') throw malformedXml();
+  let quiet = false;
+  const keys = [];
+  for (const child of root.children) {
+    if (child.local === 'Quiet' && !child.children.length) {
+      const value = child.text.trim();
+      if (!['true', 'false', '1', '0'].includes(value)) throw malformedXml();
+      quiet = value === 'true' || value === '1';
+    } else if (child.local === 'Object') {
+      if (child.text.trim() !== '') throw malformedXml();
+      const named = child.children.filter(e => e.local === 'Key');
+      if (named.length !== 1 || named[0].children.length || named[0].text === '') throw malformedXml();
+      // A version is a subresource the server does not serve.
+      if (child.children.some(e => e.local === 'VersionId')) {
+        throw new S3Error('NotImplemented', 'A parameter you provided implies functionality that is not implemented');
+      }
+      if (child.children.length !== 1) throw malformedXml();
+      const key = named[0].text;
+      if (Buffer.byteLength(key, 'utf8') > 1024) throw new S3Error('KeyTooLongError', 'Your key is too long');
+      keys.push(key);
+    } else {
+      throw malformedXml();
+    }
+  }
+  if (keys.length === 0 || keys.length > MAX_DELETE_KEYS) throw malformedXml();
+  return { keys, quiet };
+}
+
+// DeleteObjects (POST on a bucket with ?delete): the keys named, each deleted as a DELETE deletes it
+// (one not there is deleted too, as on S3), answered with a Deleted element each (none when Quiet)
+// and an Error for a key whose delete failed. The body's integrity is required (Content-MD5 or an
+// x-amz-checksum-* header) and checked, and all of the request is checked before any key is deleted.
+async function deleteObjects(ctx, bucket) {
+  await bucketExists(ctx, bucket);
+  const digests = announcedDigests(ctx.headers);
+  if (!digests.length) {
+    throw new S3Error('InvalidRequest', 'Missing required header for this request: Content-MD5 OR x-amz-checksum-*');
+  }
+  const body = await requestBody(ctx.req, MAX_DELETE_BODY);
+  for (const digest of digests) digest.hash.update(body);
+  checkDigests(digests);
+  const { keys, quiet } = deleteRequest(body);
+  const outcomes = await Promise.all(keys.map(key => ctx.store.deleteObject(bucket, key).then(() => null, () => 'InternalError')));
+  let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<DeleteResult xmlns="${S3_NS}">`;
+  keys.forEach((key, i) => {
+    if (outcomes[i]) {
+      xml += `<Error><Key>${xmlEscape(key)}</Key><Code>${outcomes[i]}</Code>` +
+        '<Message>We encountered an internal error. Please try again.</Message></Error>';
+    } else if (!quiet) {
+      xml += `<Deleted><Key>${xmlEscape(key)}</Key></Deleted>`;
+    }
+  });
+  ctx.type = 'application/xml';
+  ctx.body = xml + '</DeleteResult>';
+}
+
 // Runs before s3rver's router: the operations it has no route for.
 async function missingOperations(ctx, next) {
   const target = pathTarget(ctx);
@@ -272,6 +361,11 @@ async function missingOperations(ctx, next) {
   if (target && !target.key && ctx.method === 'GET' && 'uploads' in ctx.query) {
     await bucketExists(ctx, target.bucket);
     await listUploads(ctx, target.bucket);
+    return;
+  }
+  // Served here: s3rver's XML reading trims keys and turns some into numbers.
+  if (target && !target.key && ctx.method === 'POST' && 'delete' in ctx.query) {
+    await deleteObjects(ctx, target.bucket);
     return;
   }
   // A bucket's region: S3's default one, in S3's namespace.

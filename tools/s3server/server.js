@@ -22,6 +22,7 @@ const path = require('path');
 const S3rver = require('s3rver');
 const AWSAccount = require('s3rver/lib/models/account');
 const xmlParser = require('fast-xml-parser');
+const { holdDataFolder } = require('./folderlock');
 const { SafeStore, byteCompare, validBucketName } = require('./store');
 const { installOperations, integerParameter } = require('./operations');
 const { signedSubresource, unservedSubresource } = require('./subresources');
@@ -51,7 +52,8 @@ options:
 environment:
   VELMORA_S3SERVER_KEYS   ACCESSKEY:SECRET[,ACCESSKEY:SECRET] when no --keys-file is given
 exit codes:
-  0 stopped by a signal   1 failed to start (a taken port, an unwritable folder, bad keys)
+  0 stopped by a signal   1 failed to start (a taken port, an unwritable folder, a folder
+                          another server holds, bad keys)
   2 bad usage
 `;
 
@@ -380,13 +382,11 @@ async function soapListBucket(store, opts, p, str) {
   // One sorted run of keys and common prefixes, as S3 pages through them; metadata is read for
   // the page only.
   const items = await store.listKeys(bucket, { prefix, delimiter, startAfter: marker });
-  const page = items.slice(0, maxKeys);
-  const truncated = items.length > page.length;
-  await Promise.all(page.filter(i => !i.prefix).map(async item => {
-    const meta = await store.getMetadata(bucket, item.key);
-    item.object = { key: item.key, size: meta['content-length'], metadata: meta,
-      lastModifiedDate: new Date(meta['last-modified']) };
-  }));
+  const { page, more: truncated } = await store.standingPage(bucket, items, maxKeys);
+  for (const item of page.filter(i => !i.prefix)) {
+    item.object = { key: item.key, size: item.meta['content-length'], metadata: item.meta,
+      lastModifiedDate: new Date(item.meta['last-modified']) };
+  }
   let xml = `<ListBucketResponse xmlns="${SOAP_NS}"><ListBucketResponse>` +
     `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(prefix)}</Prefix><Marker>${xmlEscape(marker)}</Marker>`;
   if (truncated && delimiter && opts.nextMarker && page.length) {
@@ -508,6 +508,8 @@ async function main() {
     throw new Error(`the data folder ${directory} is not a writable folder (${err.code || err.message}); ` +
       'give --directory a folder this user may write');
   }
+  // Before anything in the folder changes: another server's upload in progress is its own.
+  const holder = await holdDataFolder(directory);
   const log = makeLog(opts.log);
 
   const s3 = new S3rver({
@@ -522,7 +524,7 @@ async function main() {
   installOperations(s3);
   for (const [id, secret] of keys) AWSAccount.DUMMY_ACCOUNT.createKeyPair(id, secret);
   for (const b of opts.buckets) await s3.store.putBucket(b);
-  // Before the first request: a listing finds every object, and no PUT races the index's reading.
+  // Each bucket's index is read while the server serves: a listing waits for its bucket's.
   s3.store.open();
   const s3Handler = s3.callback();
 
@@ -619,6 +621,7 @@ async function main() {
     process.exit(1);
   });
   server.listen(opts.port, '127.0.0.1', () => {
+    holder.port = server.address().port;
     process.stdout.write(`listening on http://127.0.0.1:${server.address().port}\n`);
   });
   // Said on standard output, so that who started the server can tell a stop from a clean end.

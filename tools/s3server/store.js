@@ -21,6 +21,14 @@ const SUFFIX = '._S3rver_';
 // The file beside an object that holds its key; a body being received (PART) is named after its
 // object's file, or an upload's part number, and a random tag.
 const KEY_FILE = /^[0-9a-f]{64}\._S3rver_key$/;
+// An object's files, as a version of it is moved into place: its body last, so that wherever a
+// body is, its key is beside it.
+const VERSION_FILES = ['object.md5', 'metadata.json', 'key', 'object'];
+// The folder a version of an object is made in, beside the object's files, named after them and a
+// tag that ends as the part files' (STAGED); once the version has taken the object's place, the
+// same folder as COMMITTED, one per object at most (the steps on an object run one at a time).
+const STAGED = /^[0-9a-f]{64}\._S3rver_staged-[0-9a-f]{16}$/;
+const COMMITTED = /^[0-9a-f]{64}\._S3rver_committed$/;
 const PART = /^(?:[0-9a-f]{64}\._S3rver_object|[1-9][0-9]*)\.part-[0-9a-f]{16}$/;
 
 function validBucketName(name) {
@@ -49,26 +57,84 @@ function byteCompare(a, b) {
   return a.length - b.length;
 }
 
-// The keys of one bucket's objects, and the same in S3's order once a listing has asked for it.
+// Where a key goes among Keys, kept in S3's order: its index, and whether it is there.
+function place(keys, key) {
+  let low = 0;
+  let high = keys.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    const order = byteCompare(keys[middle], key);
+    if (order === 0) return { at: middle, found: true };
+    if (order < 0) low = middle + 1;
+    else high = middle;
+  }
+  return { at: low, found: false };
+}
+
+// The keys of one bucket's objects in S3's order, one array of them and nothing else per key. It
+// is read from the bucket's folder while the server serves: until then it keeps each change made
+// meanwhile (Changed: key -> whether it stands), which outweighs what the reading finds of that
+// key, and a listing waits for it (inOrder).
 class KeyIndex {
-  constructor(keys) {
-    this.keys = keys;
-    this.sorted = null;
+  constructor() {
+    this.keys = [];
+    this.changed = new Map();
+    this.ready = new Promise((resolve, reject) => {
+      this.settle = { resolve, reject };
+    });
+    this.ready.catch(() => {});
   }
 
   add(key) {
-    if (this.keys.has(key)) return;
-    this.keys.add(key);
-    this.sorted = null;
+    if (this.changed) {
+      this.changed.set(key, true);
+      return;
+    }
+    const { at, found } = place(this.keys, key);
+    if (!found) this.keys.splice(at, 0, key);
   }
 
   delete(key) {
-    if (this.keys.delete(key)) this.sorted = null;
+    if (this.changed) {
+      this.changed.set(key, false);
+      return;
+    }
+    const { at, found } = place(this.keys, key);
+    if (found) this.keys.splice(at, 1);
   }
 
-  inOrder() {
-    if (!this.sorted) this.sorted = [...this.keys].sort(byteCompare);
-    return this.sorted;
+  // A key the folder holds, found by the reading.
+  found(key) {
+    this.keys.push(key);
+  }
+
+  // The reading is done: what it found of the keys that did not change meanwhile, and those that
+  // changed as they stand now, in order and each once (a folder read while it changes may name a
+  // file twice).
+  loaded() {
+    const changed = this.changed;
+    const keys = this.keys.filter(key => !changed.has(key));
+    for (const [key, stands] of changed) {
+      if (stands) keys.push(key);
+    }
+    keys.sort(byteCompare);
+    this.keys = keys.filter((key, i) => i === 0 || key !== keys[i - 1]);
+    this.changed = null;
+    this.settle.resolve();
+  }
+
+  failed(err) {
+    this.settle.reject(err);
+  }
+
+  // Whether the folder has not been read whole yet.
+  reading() {
+    return this.changed !== null;
+  }
+
+  async inOrder() {
+    await this.ready;
+    return this.keys;
   }
 }
 
@@ -80,6 +146,23 @@ function fileMd5(file) {
       .on('data', chunk => md5Context.update(chunk))
       .on('end', () => resolve(md5Context.digest('hex')));
   });
+}
+
+// What of a request's metadata an object keeps: the headers S3 stores and the user's own.
+function storedMetadata(metadata = {}) {
+  const kept = {};
+  for (const [name, value] of Object.entries(metadata)) {
+    if (S3Object.ALLOWED_METADATA.includes(name) || name.startsWith('x-amz-meta-')) kept[name] = value;
+  }
+  return kept;
+}
+
+function unlinkIfThere(file) {
+  try {
+    fs.unlinkSync(file);
+  } catch (err) {
+    if (err.code !== 'ENOENT') throw err;
+  }
 }
 
 // The names in Folder, read at once; none when there is no such folder.
@@ -104,6 +187,9 @@ class SafeStore extends FilesystemStore {
     super(rootDirectory);
     this.indexes = new Map();  // bucket -> its KeyIndex, read from disk once
     this.objectLocks = new Map();  // "bucket/key" -> the end of the steps queued on that object
+    this.unfinished = new Map();  // "bucket/key" -> a committed version whose files are not all in place
+    // Ends the tag of each part file this server makes, which its reading of a folder keeps.
+    this.runTag = crypto.randomBytes(4).toString('hex');
   }
 
   getBucketPath(bucket) {
@@ -122,36 +208,127 @@ class SafeStore extends FilesystemStore {
     return path.join(this.getBucketPath(bucket), `${name}${SUFFIX}${resource}`);
   }
 
-  // The index of Bucket's objects: read from its folder by the first caller at once (no other
-  // step runs meanwhile) and shared by every caller from then on, so that what each PUT and DELETE
-  // applies stays. The server reads every bucket's before its first request (open); a bucket made
-  // later starts empty.
+  // The index of Bucket's objects, shared by every caller so that what each PUT and DELETE
+  // applies stays: read from the bucket's folder in the background from its first use on (the
+  // server starts every bucket's at open); a bucket made later starts empty.
   index(bucket) {
     let keys = this.indexes.get(bucket);
     if (!keys) {
-      keys = new KeyIndex(this.readKeys(bucket));
+      keys = new KeyIndex();
       this.indexes.set(bucket, keys);
+      this.readIndex(bucket, keys);
     }
     return keys;
   }
 
-  // The keys Bucket's folder holds (its Names), each of an object whose body is there. Read
-  // without yielding: 40,000 objects take a second or two, far less than through the thread pool.
-  readKeys(bucket, names = namesIn(this.getBucketPath(bucket))) {
+  // Reads into Keys the key of each object Bucket's folder holds (whose body is there), and
+  // removes the bodies an earlier server left half received (part files not of this run). Read in
+  // steps of STEP names, each at once (a folder's names and small files read through the thread
+  // pool cost several times as much), the server serving between them: a request waits for a few
+  // milliseconds at most, and a small folder is read whole before the server says it listens. No
+  // array of every name is held: a key file and its body meet in Waiting, whichever comes first.
+  async readIndex(bucket, keys) {
+    const STEP = 512;
     const folder = this.getBucketPath(bucket);
-    const present = new Set(names);
-    const keys = new Set();
-    for (const name of names) {
-      if (!KEY_FILE.test(name) || !present.has(`${name.slice(0, 64)}${SUFFIX}object`)) continue;
-      keys.add(fs.readFileSync(path.join(folder, name)).toString('utf8'));
+    const buffer = Buffer.alloc(4096);
+    const waiting = new Map();  // hash -> the key read (its body not met yet), or true (a body met)
+    const committed = [];  // the versions a stopped server committed and left
+    const readKey = name => {
+      let fd;
+      try {
+        // Never blocks on a FIFO, follows no link out of the folder, and takes nothing but a
+        // regular file for a key file.
+        fd = fs.openSync(path.join(folder, name), fs.constants.O_RDONLY | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW);
+      } catch (err) {
+        if (err.code === 'ENOENT' || err.code === 'ELOOP') return null;  // deleted meanwhile, or a link
+        throw err;
+      }
+      try {
+        if (!fs.fstatSync(fd).isFile()) return null;
+        const length = fs.readSync(fd, buffer, 0, buffer.length, 0);
+        return length > 1024 ? null : buffer.toString('utf8', 0, length);
+      } finally {
+        fs.closeSync(fd);
+      }
+    };
+    let dir = null;
+    try {
+      try {
+        dir = fs.opendirSync(folder, { bufferSize: STEP });
+      } catch (err) {
+        if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
+      }
+      for (let step = 0, entry; dir && (entry = dir.readSync()); step++) {
+        if (step === STEP) {
+          step = 0;
+          await new Promise(resolve => setImmediate(resolve));
+          if (this.indexes.get(bucket) !== keys) break;  // the bucket was deleted meanwhile
+        }
+        const name = entry.name;
+        if (PART.test(name) || STAGED.test(name)) {
+          if (!name.endsWith(this.runTag)) fs.rmSync(path.join(folder, name), { force: true, recursive: true });
+          continue;
+        }
+        if (COMMITTED.test(name)) {
+          committed.push(name);
+          continue;
+        }
+        const object = name.length === 64 + SUFFIX.length + 6 && name.endsWith(`${SUFFIX}object`);
+        if (!object && !KEY_FILE.test(name)) continue;
+        const hash = name.slice(0, 64);
+        const met = waiting.get(hash);
+        if (met === undefined) {
+          const key = object ? true : readKey(name);
+          if (key !== null) waiting.set(hash, key);
+        } else if (object !== (met === true)) {
+          waiting.delete(hash);
+          const key = object ? met : readKey(name);
+          if (key !== null) keys.found(key);
+        }
+      }
+      await this.finishLeftVersions(bucket, committed, waiting);
+      keys.loaded();
+    } catch (err) {
+      process.stderr.write(`s3server: the bucket ${bucket} cannot be read (${err.code || err.message}); its listings fail\n`);
+      keys.failed(err);
+    } finally {
+      if (dir) dir.closeSync();
     }
-    return keys;
   }
 
-  // Makes the store ready before the server takes requests: each bucket's index is read, and the
-  // bodies a server stopped while receiving them left behind are removed (this server has begun
-  // no request yet, so every part file there is such a leftover; a data folder serves one server
-  // at a time).
+  // Puts in place each of the Committed versions a stopped server left in Bucket's folder, under its
+  // object's lock (a request may have done so meanwhile), and removes the bodies it met that have
+  // no key (Waiting's true): objects an earlier server was storing when it stopped, never answered as
+  // stored. A body is never without its key while this server runs (a version's key goes into place
+  // before its body, a DELETE takes the body first), so one found so at once is such a leftover.
+  async finishLeftVersions(bucket, committed, waiting) {
+    const folder = this.getBucketPath(bucket);
+    for (const name of committed) {
+      // The key is in the version's folder, or in its place once that much was moved.
+      let key = null;
+      for (const file of [path.join(folder, name, 'key'), path.join(folder, `${name.slice(0, 64)}${SUFFIX}key`)]) {
+        try {
+          key = fs.readFileSync(file, 'utf8');
+          break;
+        } catch (err) {
+          if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR') throw err;
+        }
+      }
+      if (key !== null) await this.withObject(bucket, key, () => {});
+    }
+    for (const [hash, met] of waiting) {
+      if (met !== true) continue;
+      const file = resource => path.join(folder, `${hash}${SUFFIX}${resource}`);
+      if (fs.existsSync(file('object')) && !fs.existsSync(file('key'))) {
+        for (const resource of VERSION_FILES) unlinkIfThere(file(resource));
+      }
+    }
+  }
+
+  // Makes the store ready before the server takes requests: each bucket's index starts being read,
+  // and the bodies of uploads' parts a server stopped while receiving them left behind are
+  // removed (this server has begun no request yet, so every part file there is such a leftover;
+  // the server holds the data folder alone).
   open() {
     let entries = [];
     try {
@@ -162,19 +339,43 @@ class SafeStore extends FilesystemStore {
     for (const entry of entries) {
       if (!entry.isDirectory() || !validBucketName(entry.name)) continue;
       const bucket = entry.name;
-      const names = namesIn(this.getBucketPath(bucket));
-      removeParts(this.getBucketPath(bucket), names);
       const uploads = this.getResourcePath(bucket, undefined, 'uploads');
       for (const uploadId of namesIn(uploads)) {
         if (/^[0-9a-f]{32}$/.test(uploadId)) removeParts(path.join(uploads, uploadId));
       }
-      this.indexes.set(bucket, new KeyIndex(this.readKeys(bucket, names)));
+      this.index(bucket);
     }
   }
 
-  async remember(bucket, key) {
-    await fs.writeFile(this.getResourcePath(bucket, key, 'key'), key);
+  // Moves the files of a committed version (Folder) into its object's place, then removes the upload
+  // it completes, if any, and the folder. Files already moved are passed over: a version whose moving
+  // was cut short is finished the same way. Synchronous, so that no other step sees it half moved.
+  finishVersion(bucket, folder) {
+    const hash = path.basename(folder).slice(0, 64);
+    for (const resource of VERSION_FILES) {
+      try {
+        fs.renameSync(path.join(folder, resource), path.join(this.getBucketPath(bucket), `${hash}${SUFFIX}${resource}`));
+      } catch (err) {
+        if (err.code !== 'ENOENT') throw err;
+      }
+    }
+    let upload = '';
+    try {
+      upload = fs.readFileSync(path.join(folder, 'upload'), 'utf8');
+    } catch (err) {
+      if (err.code !== 'ENOENT') throw err;
+    }
+    if (/^[0-9a-f]{32}$/.test(upload)) fs.removeSync(path.join(this.getResourcePath(bucket, undefined, 'uploads'), upload));
+    fs.removeSync(folder);
+  }
+
+  // The index follows the objects: changed only by a step that holds the object.
+  remember(bucket, key) {
     this.index(bucket).add(key);
+  }
+
+  forget(bucket, key) {
+    this.index(bucket).delete(key);
   }
 
   async getBucket(bucket) {
@@ -195,10 +396,15 @@ class SafeStore extends FilesystemStore {
   // Runs Work alone among the store's other steps on the same object: a reader takes an object's
   // body and its metadata together, and a writer puts both in place together, so that no one sees
   // one version's body with another's ETag.
+  // A version committed and not yet all in place is put in place first.
   async withObject(bucket, key, work) {
     const name = `${bucket}/${key}`;
     const before = this.objectLocks.get(name) || Promise.resolve();
-    const run = before.then(work, work);
+    const settle = () => {
+      this.settleVersion(bucket, key);
+      return work();
+    };
+    const run = before.then(settle, settle);
     const settled = run.catch(() => {});
     this.objectLocks.set(name, settled);
     try {
@@ -206,6 +412,21 @@ class SafeStore extends FilesystemStore {
     } finally {
       if (this.objectLocks.get(name) === settled) this.objectLocks.delete(name);
     }
+  }
+
+  // A committed version of Key not yet all in place is put in place: one this server committed, or,
+  // until the bucket's folder has been read, one a stopped server left.
+  settleVersion(bucket, key) {
+    const name = `${bucket}/${key}`;
+    let folder = this.unfinished.get(name);
+    if (!folder && this.index(bucket).reading()) {
+      const left = this.getResourcePath(bucket, key, 'committed');
+      if (fs.existsSync(left)) folder = left;
+    }
+    if (!folder) return;
+    this.finishVersion(bucket, folder);
+    this.unfinished.delete(name);
+    this.remember(bucket, key);
   }
 
   // Receives a body into a file of its own beside Target; resolves with that file's name, the size
@@ -216,7 +437,7 @@ class SafeStore extends FilesystemStore {
   async receiveWhole(content, target) {
     const request = content instanceof http.IncomingMessage ? content : null;
     const digests = request ? announcedDigests(request.headers) : [];
-    const partPath = `${target}.part-${crypto.randomBytes(8).toString('hex')}`;
+    const partPath = `${target}.part-${crypto.randomBytes(4).toString('hex')}${this.runTag}`;
     const md5Context = crypto.createHash('md5');
     let size = 0;
     const count = new Transform({
@@ -251,32 +472,74 @@ class SafeStore extends FilesystemStore {
     return { partPath, size, md5: md5Context.digest('hex') };
   }
 
-  // An object is replaced by a whole body or not at all, as on S3: the bytes go to a file of
-  // their own, which takes the object's place only once all that Content-Length announced has
-  // arrived, and together with its metadata. A body that ends short, or whose client went away,
-  // is refused with IncompleteBody and the stored object stays as it was.
-  async putObject(object) {
-    const objectPath = this.getResourcePath(object.bucket, object.key, 'object');
+  // An object is replaced by a whole version or not at all, as on S3: the bytes go to a file of
+  // their own until all that Content-Length announced has arrived (a body that ends short, or whose
+  // client went away, is refused with IncompleteBody); then the body, its MD5, its metadata and its
+  // key are written into a folder of their own beside the object's files, which one rename commits.
+  // A failure before that rename leaves the stored object as it was and is the server's
+  // (InternalError); after it the new version stands, in the index too, and its files are moved
+  // into place and its folder removed (by the next step on the object, or the next start, should
+  // that be cut short). Upload names the multipart upload the version completes, which goes with it.
+  async putObject(object, upload = '') {
+    const { bucket, key } = object;
+    const objectPath = this.getResourcePath(bucket, key, 'object');
     await fs.mkdirp(path.dirname(objectPath));
     const { partPath, size, md5 } = await this.receiveWhole(object.content, objectPath);
-    const md5Path = this.getResourcePath(object.bucket, object.key, 'object.md5');
     try {
-      await this.withObject(object.bucket, object.key, async () => {
-        // Without its MD5 file an object's ETag is worked out from its bytes: a store stopped
-        // half-way never pairs a body with another's ETag.
-        await fs.remove(md5Path);
-        await fs.rename(partPath, objectPath);
-        await this.putMetadata(object.bucket, object.key, object.metadata, md5);
+      await this.withObject(bucket, key, async () => {
+        const folder = await this.stage(bucket, key, { partPath, md5, metadata: object.metadata, upload });
+        this.remember(bucket, key);
+        try {
+          this.finishVersion(bucket, folder);
+        } catch (err) {
+          this.unfinished.set(`${bucket}/${key}`, folder);
+        }
       });
     } finally {
-      await fs.remove(partPath);
+      await fs.remove(partPath).catch(() => {});  // what stays is removed at the next start
     }
-    await this.remember(object.bucket, object.key);
     return { size, md5 };
   }
 
+  // Writes a version of Key into a folder of its own and commits it; resolves with the committed
+  // folder. On any failure the folder is removed and nothing has changed.
+  async stage(bucket, key, { partPath, md5, metadata, upload }) {
+    const folder = this.getResourcePath(bucket, key, `staged-${crypto.randomBytes(4).toString('hex')}${this.runTag}`);
+    const committed = this.getResourcePath(bucket, key, 'committed');
+    try {
+      await fs.mkdir(folder);
+      await fs.rename(partPath, path.join(folder, 'object'));
+      await fs.writeFile(path.join(folder, 'object.md5'), md5);
+      await fs.writeFile(path.join(folder, 'metadata.json'), JSON.stringify(storedMetadata(metadata), null, 2));
+      await fs.writeFile(path.join(folder, 'key'), key);
+      if (upload) await fs.writeFile(path.join(folder, 'upload'), upload);
+      await fs.rename(folder, committed);
+    } catch (err) {
+      await fs.remove(folder).catch(() => {});  // else removed at the next start
+      throw new S3Error('InternalError', 'We encountered an internal error. Please try again.');
+    }
+    return committed;
+  }
+
+  // An object stands while its body and its key are there; an object's metadata is read alone among
+  // the steps on it.
   async getMetadata(bucket, key) {
-    return this.withObject(bucket, key, () => super.getMetadata(bucket, key));
+    return this.withObject(bucket, key, () => this.standingMetadata(bucket, key));
+  }
+
+  async standingMetadata(bucket, key) {
+    const [metadata] = await Promise.all([super.getMetadata(bucket, key), fs.stat(this.getResourcePath(bucket, key, 'key'))]);
+    return metadata;
+  }
+
+  async existsObject(bucket, key) {
+    try {
+      await this.getMetadata(bucket, key);
+      return true;
+    } catch (err) {
+      if (err.code === 'ENOENT') return false;
+      throw err;
+    }
   }
 
   // The body is read from the file opened together with its metadata, whatever is put later.
@@ -288,7 +551,7 @@ class SafeStore extends FilesystemStore {
     let opened;
     try {
       opened = await this.withObject(bucket, key, async () => {
-        const metadata = await super.getMetadata(bucket, key);
+        const metadata = await this.standingMetadata(bucket, key);
         return { metadata, fd: await fs.open(objectPath, 'r') };
       });
     } catch (err) {
@@ -447,24 +710,28 @@ class SafeStore extends FilesystemStore {
     const joined = async function* () {
       for (const file of files) yield* fs.createReadStream(file);
     };
-    const result = await this.putObject(new S3Object(bucket, key, Readable.from(joined()), metadata));
-    await fs.remove(uploadDir);
-    return result;
+    // The upload is gone with the version it makes, never before, never without it.
+    return this.putObject(new S3Object(bucket, key, Readable.from(joined()), metadata), path.basename(uploadDir));
   }
 
+  // The body goes first: without it the object is gone, whatever of its other files a failure or a
+  // stop leaves (a later version replaces them all).
   async deleteObject(bucket, key) {
-    this.index(bucket).delete(key);
-    await this.withObject(bucket, key, () => Promise.all(['object', 'object.md5', 'metadata.json', 'key'].map(resource =>
-      fs.unlink(this.getResourcePath(bucket, key, resource)).catch(err => {
+    await this.withObject(bucket, key, async () => {
+      await fs.unlink(this.getResourcePath(bucket, key, 'object')).catch(err => {
         if (err.code !== 'ENOENT') throw err;
-      }))));
+      });
+      this.forget(bucket, key);
+      await Promise.all(['object.md5', 'metadata.json', 'key'].map(resource =>
+        fs.unlink(this.getResourcePath(bucket, key, resource)).catch(() => {})));
+    });
   }
 
   // The keys and common prefixes after StartAfter under Prefix, in S3's (byte) order; no
   // metadata is read, so a page of a large bucket costs only its own objects.
   async listKeys(bucket, { prefix = '', delimiter = '', startAfter = '' } = {}) {
     const items = [];
-    for (const key of this.index(bucket).inOrder()) {
+    for (const key of await this.index(bucket).inOrder()) {
       if (!key.startsWith(prefix)) continue;
       const at = delimiter ? key.indexOf(delimiter, prefix.length) : -1;
       const entry = at === -1 ? key : key.slice(0, at + delimiter.length);
@@ -476,19 +743,36 @@ class SafeStore extends FilesystemStore {
     return items;
   }
 
+  // A page of Items (listKeys's) standing when read: the first MaxKeys of them, each key with its
+  // object's metadata, a key whose object has gone since the index was read passed over for the
+  // next; More tells whether one more stands after them.
+  async standingPage(bucket, items, maxKeys) {
+    const page = [];
+    let at = 0;
+    const read = async wanted => {
+      const batch = items.slice(at, at + wanted);
+      at += batch.length;
+      return (await Promise.all(batch.map(item => (item.prefix ? item : this.getMetadata(bucket, item.key).then(
+        meta => ({ key: item.key, meta }),
+        err => {
+          if (err.code === 'ENOENT') return null;
+          throw err;
+        }))))).filter(Boolean);
+    };
+    while (page.length < maxKeys && at < items.length) page.push(...await read(maxKeys - page.length));
+    let more = false;
+    while (!more && at < items.length) more = (await read(1)).length > 0;
+    return { page, more };
+  }
+
   async listObjects(bucket, options) {
     const { maxKeys = Infinity } = options;
     const items = await this.listKeys(bucket, options);
-    const keys = items.filter(i => !i.prefix).map(i => i.key);
-    const page = keys.slice(0, maxKeys);
-    const metadata = await Promise.all(page.map(key => this.getMetadata(bucket, key).catch(err => {
-      if (err.code === 'ENOENT') return undefined;
-      throw err;
-    })));
+    const { page, more } = await this.standingPage(bucket, items.filter(i => !i.prefix), maxKeys);
     return {
-      objects: page.map((key, i) => metadata[i] && new S3Object(bucket, key, null, metadata[i])).filter(Boolean),
+      objects: page.map(({ key, meta }) => new S3Object(bucket, key, null, meta)),
       commonPrefixes: items.filter(i => i.prefix).map(i => i.key),
-      isTruncated: keys.length > page.length,
+      isTruncated: more,
     };
   }
 }

@@ -1,0 +1,644 @@
+// What the local S3 server of tools/s3server stores and lists when requests on one key meet, when
+// a multi-object delete names keys, and when the disk fails or the server ends at any of its writes.
+#include "tests/support/BuildPaths.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/S3RawExchange.h"
+#include "tests/support/S3Requests.h"
+#include "tests/support/S3StoredObjects.h"
+#include "tests/support/S3TestServer.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace velmora {
+namespace {
+
+using test::Element;
+using test::Elements;
+using test::Escaped;
+using test::Md5Hex;
+using test::SendSigned;
+using test::SignedRequest;
+using test::TRawAnswer;
+using test::TS3TestServer;
+using test::TTempFolder;
+using test::XmlText;
+namespace fs = std::filesystem;
+
+constexpr const char* Bucket = "velmora-test";
+
+std::string ObjectPath(const std::string& key) { return std::string("/") + Bucket + "/" + Escaped(key, "/"); }
+
+// A server of tools/s3server on Folder, with the bucket made at start.
+std::unique_ptr<test::TNodeServer> StartOn(const std::string& folder, const std::vector<std::string>& arguments = {},
+                                           const std::vector<std::string>& environment = {}) {
+    return test::StartS3ServerOn(folder, Bucket, arguments, environment);
+}
+
+std::string Md5Base64(const std::string& bytes) { return test::Digest64(EVP_md5(), bytes); }
+
+// Text as XML element text: its markup characters as references.
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+// A multi-object delete's document naming Keys (each as XML text), Quiet when asked.
+std::string DeleteDocument(const std::vector<std::string>& keys, bool quiet = false) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Delete xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">";
+    if (quiet) xml += "<Quiet>true</Quiet>";
+    for (const std::string& key : keys) xml += "<Object><Key>" + key + "</Key></Object>";
+    return xml + "</Delete>";
+}
+
+// The request bytes of a multi-object delete of Document, with its Content-MD5.
+std::string DeleteRequest(int port, const std::string& document) {
+    return SignedRequest(port, "POST", std::string("/") + Bucket, "delete", {{"Content-MD5", Md5Base64(document)}}, document);
+}
+
+std::string CompleteDocument(const std::string& part) {
+    return "<CompleteMultipartUpload><Part><PartNumber>1</PartNumber><ETag>\"" + Md5Hex(part) +
+           "\"</ETag></Part></CompleteMultipartUpload>";
+}
+
+// An upload of Key begun (with Type as its Content-Type) and given Part as its part 1: its id.
+std::string UploadWithPart(int port, const std::string& key, const std::string& part, const std::string& type = "") {
+    const TRawAnswer started = SendSigned(port, "POST", ObjectPath(key), "uploads",
+                                          type.empty() ? test::THeaders{} : test::THeaders{{"Content-Type", type}});
+    const std::vector<std::string> ids = Elements(started.Body, "UploadId");
+    EXPECT_EQ(1u, ids.size()) << started.Body;
+    if (ids.empty()) return "";
+    EXPECT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "partNumber=1&uploadId=" + ids[0], {}, part).Status);
+    return ids[0];
+}
+
+// Now as a SOAP Timestamp.
+std::string SoapTimestamp() {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    std::tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return std::string(text) + ".000Z";
+}
+
+// A SOAP ListBucket of the bucket after Marker, at most MaxKeys keys.
+TRawAnswer SoapListBucket(int port, const std::string& marker, int maxKeys) {
+    const std::string stamp = SoapTimestamp();
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<soapenv:Body><ListBucket xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Bucket>" + std::string(Bucket) +
+        "</Bucket><Marker>" + XmlEscaped(marker) + "</Marker><MaxKeys>" + std::to_string(maxKeys) +
+        "</MaxKeys><AWSAccessKeyId>" + TS3TestServer::AccessKeyId + "</AWSAccessKeyId><Timestamp>" + stamp +
+        "</Timestamp><Signature>" + test::SignatureV2("AmazonS3ListBucket" + stamp, TS3TestServer::SecretKey) +
+        "</Signature></ListBucket></soapenv:Body></soapenv:Envelope>";
+    return test::ExchangeRaw(port, "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                   "SOAPAction: \"\"\r\nConnection: close\r\nContent-Length: " +
+                                       std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// One pass of a listing through the whole bucket, page by page: the keys in the order listed, or
+// the reason it failed (an answer not 200, a truncated page short of its size).
+struct TListing {
+    std::vector<std::string> Keys;
+    std::string Failure;
+};
+
+constexpr int PageSize = 5;
+
+// A listing paged through: Page asks for the page after what Next gave for the one before it
+// (empty for the first).
+TListing Paged(const std::function<TRawAnswer(const std::string& after)>& page,
+               const std::function<std::string(const std::string& body, const std::string& lastKey)>& next) {
+    TListing listing;
+    std::string after;
+    for (bool more = true; more;) {
+        const TRawAnswer answer = page(after);
+        if (answer.Status != 200) {
+            listing.Failure = "answered " + std::to_string(answer.Status) + ": " + answer.Body;
+            return listing;
+        }
+        const std::vector<std::string> keys = Elements(answer.Body, "Key");
+        more = Element(answer.Body, "IsTruncated") == "true";
+        if (more && keys.size() != size_t(PageSize)) {
+            listing.Failure = "a truncated page of " + std::to_string(keys.size()) + " keys: " + answer.Body;
+            return listing;
+        }
+        for (const std::string& key : keys) listing.Keys.push_back(XmlText(key));
+        if (more) after = next(answer.Body, listing.Keys.back());
+    }
+    return listing;
+}
+
+// ListObjectsV2 (Version 2) or GET Bucket (version 1) in pages of PageSize.
+TListing RestListing(int port, bool version2) {
+    const std::string size = std::to_string(PageSize);
+    return Paged(
+        [&](const std::string& after) {
+            const std::string query = version2 ? "list-type=2&max-keys=" + size + (after.empty() ? "" : "&continuation-token=" + Escaped(after))
+                                               : "max-keys=" + size + (after.empty() ? "" : "&marker=" + Escaped(after));
+            return SendSigned(port, "GET", std::string("/") + Bucket, query);
+        },
+        [&](const std::string& body, const std::string& lastKey) {
+            return version2 ? XmlText(Element(body, "NextContinuationToken")) : lastKey;
+        });
+}
+
+TListing SoapListing(int port) {
+    return Paged([&](const std::string& marker) { return SoapListBucket(port, marker, PageSize); },
+                 [](const std::string&, const std::string& lastKey) { return lastKey; });
+}
+
+// The module's own client: velmora-s3 list, through SOAP, whose pages the server makes PageSize long.
+TListing ToolListing(const std::string& endpoint, const std::string& prefix) {
+    TListing listing;
+    TTempFolder folder;
+    std::vector<std::string> env{std::string("VELMORA_S3_ACCESS_KEY_ID=") + TS3TestServer::AccessKeyId,
+                                 std::string("VELMORA_S3_SECRET_KEY=") + TS3TestServer::SecretKey};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const test::TProgramRun run =
+        test::RunCommandIn({test::BinaryDir() + "/bin/velmora-s3", "--endpoint", endpoint, "--bucket", Bucket, "--prefix", prefix, "list"},
+                           folder, envp.data(), std::chrono::milliseconds(60000));
+    if (run.Exit != 0) {
+        listing.Failure = "exit " + std::to_string(run.Exit) + ": " + run.Err;
+        return listing;
+    }
+    for (size_t at = 0; at < run.Out.size();) {
+        const size_t end = run.Out.find('\n', at);
+        const std::string line = run.Out.substr(at, end - at);
+        listing.Keys.push_back(line.substr(0, line.find('\t')));
+        at = end == std::string::npos ? run.Out.size() : end + 1;
+    }
+    return listing;
+}
+
+// Requests on one key each, sent at the same moment (both written before either answer is read),
+// many times, while every listing pages through the bucket again and again: each listing lists each
+// key once exactly while its object stands and never when it does not, fills each page it
+// truncates, and no answer is a 500. Deletes and PUTs, Completes and deletes, two PUTs, a DELETE and
+// a multi-object delete.
+TEST(LocalS3ServerStore, RequestsOnOneKeyAtOnceLeaveItListedOnceWhileItsObjectStands) {
+    TTempFolder folder;
+    const auto server = StartOn(folder.File("data"), {"--page-size", std::to_string(PageSize)});
+    const int port = server->Port();
+    const std::string prefix = "race";
+    const int times = 60, senders = 6;
+    struct TPair {
+        const char* Name;
+        std::function<void(const std::string& key, int i)> Prepare;
+        std::function<std::vector<std::string>(const std::string& key)> Requests;
+        std::set<int> Answers;
+    };
+    std::map<std::string, std::string> uploads;
+    std::mutex uploadsLock;
+    const std::vector<TPair> pairs{
+        {"put-delete",
+         [&](const std::string& key, int i) {
+             if (i % 2) {
+                 EXPECT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, "before").Status);
+             }
+         },
+         [&](const std::string& key) {
+             return std::vector<std::string>{SignedRequest(port, "PUT", ObjectPath(key), "", {}, "stored " + key),
+                                             SignedRequest(port, "DELETE", ObjectPath(key))};
+         },
+         {200, 204}},
+        {"put-put", [&](const std::string&, int) {},
+         [&](const std::string& key) {
+             return std::vector<std::string>{SignedRequest(port, "PUT", ObjectPath(key), "", {}, "one " + key),
+                                             SignedRequest(port, "PUT", ObjectPath(key), "", {}, "two " + key)};
+         },
+         {200}},
+        {"delete-multidelete",
+         [&](const std::string& key, int) { EXPECT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, "before").Status); },
+         [&](const std::string& key) {
+             return std::vector<std::string>{SignedRequest(port, "DELETE", ObjectPath(key)),
+                                             DeleteRequest(port, DeleteDocument({key}))};
+         },
+         {200, 204}},
+        {"complete-delete",
+         [&](const std::string& key, int i) {
+             if (i % 2) {
+                 EXPECT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, "before").Status);
+             }
+             const std::string id = UploadWithPart(port, key, "joined " + key);
+             const std::lock_guard<std::mutex> hold(uploadsLock);
+             uploads[key] = id;
+         },
+         [&](const std::string& key) {
+             const std::lock_guard<std::mutex> hold(uploadsLock);
+             return std::vector<std::string>{
+                 SignedRequest(port, "POST", ObjectPath(key), "uploadId=" + uploads[key], {}, CompleteDocument("joined " + key)),
+                 SignedRequest(port, "DELETE", ObjectPath(key))};
+         },
+         {200, 204}},
+    };
+    std::vector<std::pair<const TPair*, std::string>> work;
+    for (const TPair& pair : pairs) {
+        for (int i = 0; i < times; ++i) {
+            const std::string key = prefix + "/" + pair.Name + "-" + std::to_string(i);
+            pair.Prepare(key, i);
+            work.emplace_back(&pair, key);
+        }
+    }
+
+    std::mutex failuresLock;
+    std::vector<std::string> failures;
+    const auto fail = [&](const std::string& what) {
+        const std::lock_guard<std::mutex> hold(failuresLock);
+        failures.push_back(what);
+    };
+    const struct {
+        const char* Name;
+        std::function<TListing()> List;
+    } listings[] = {
+        {"ListObjectsV2", [&] { return RestListing(port, true); }},
+        {"GET Bucket (version 1)", [&] { return RestListing(port, false); }},
+        {"SOAP ListBucket", [&] { return SoapListing(port); }},
+        {"velmora-s3 list", [&] { return ToolListing(server->BaseUrl(), prefix); }},
+    };
+    std::atomic<size_t> next{0};
+    std::atomic<bool> sent{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < senders; ++t) {
+        threads.emplace_back([&] {
+            for (size_t w = next++; w < work.size(); w = next++) {
+                const auto& [pair, key] = work[w];
+                std::vector<int> sockets;
+                for (const std::string& request : pair->Requests(key)) sockets.push_back(test::SendOnly(port, request));
+                for (const int fd : sockets) {
+                    const std::string answer = test::ReadUntilClosed(fd);
+                    close(fd);
+                    const int status = answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+                    if (!pair->Answers.count(status) || answer.find("<Error>") != std::string::npos)
+                        fail(std::string(pair->Name) + " on " + key + " answered " + answer);
+                }
+            }
+        });
+    }
+    for (const auto& listing : listings) {
+        threads.emplace_back([&] {
+            do {
+                const TListing seen = listing.List();
+                if (!seen.Failure.empty()) fail(std::string(listing.Name) + " while requests came: " + seen.Failure);
+            } while (!sent);
+        });
+    }
+    for (size_t t = 0; t < threads.size(); ++t) {
+        threads[t].join();
+        if (t + 1 == size_t(senders)) sent = true;
+    }
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+
+    std::vector<std::string> standing;
+    for (const auto& [pair, key] : work) {
+        const TRawAnswer got = SendSigned(port, "GET", ObjectPath(key));
+        ASSERT_TRUE(got.Status == 200 || got.Status == 404) << key << ": " << got.Head << got.Body;
+        if (got.Status == 200) standing.push_back(key);
+    }
+    std::sort(standing.begin(), standing.end());
+    for (const auto& listing : listings) {
+        SCOPED_TRACE(listing.Name);
+        TListing seen = listing.List();
+        EXPECT_EQ("", seen.Failure);
+        std::sort(seen.Keys.begin(), seen.Keys.end());
+        EXPECT_EQ(standing, seen.Keys) << "listed other than the objects that stand, or some twice";
+    }
+}
+
+// The keys of the bucket, all of them, by ListObjectsV2.
+std::vector<std::string> AllKeys(int port) {
+    const TListing listing = RestListing(port, true);
+    EXPECT_EQ("", listing.Failure);
+    std::vector<std::string> keys = listing.Keys;
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// Numbered keys from First to Last, four digits each: text a number's parser would take.
+std::vector<std::string> Numbered(int first, int last) {
+    std::vector<std::string> keys;
+    char text[16];
+    for (int i = first; i <= last; ++i) {
+        std::snprintf(text, sizeof text, "%04d", i);
+        keys.push_back(text);
+    }
+    return keys;
+}
+
+// A multi-object delete deletes the keys it names exactly as the document gives them (blanks before
+// and after, digits, a boolean's text, any character), after checking all of the request, and
+// answers as S3 documents: a Deleted element for each key (none when Quiet), 400 MalformedXML for
+// no key, more than 1,000 keys or a document type, KeyTooLongError for a key over 1,024 bytes,
+// InvalidRequest without the body's digest and BadDigest for another body's. A refused request
+// deletes nothing.
+TEST(LocalS3ServerStore, AMultiObjectDeleteDeletesTheKeysItNamesAsS3Documents) {
+    const std::string ideographicSpace = "\xE3\x80\x80", u = "\xC3\xBC", smile = "\xF0\x9F\x98\x80";
+    const std::string longKey(1025, 'k');
+    const struct {
+        const char* What;
+        std::vector<std::string> Stored;
+        std::string Document;
+        std::string Md5;  // the Content-MD5 sent; the document's when empty, none when "-"
+        int Status;
+        std::string Code;
+        std::vector<std::string> Deleted;
+        std::vector<std::string> Standing;
+    } cases[] = {
+        {"a key with a blank before", {"a", " a", "a "}, DeleteDocument({" a"}), "", 200, "", {" a"}, {"a", "a "}},
+        {"keys with blanks after and of blanks alone", {"a", "a ", " ", "a\t"}, DeleteDocument({"a ", " ", "a\t"}), "", 200, "",
+         {"a ", " ", "a\t"}, {"a"}},
+        {"keys of digits and a boolean's text", {"123", "007", "1.5", "true", "e0", "x"},
+         DeleteDocument({"123", "007", "1.5", "true", "e0"}), "", 200, "", {"123", "007", "1.5", "true", "e0"}, {"x"}},
+        {"keys of any character, one starting with a wide blank", {u + "n/" + smile, ideographicSpace + u, u, "a&b<c>"},
+         DeleteDocument({u + "n/" + smile, ideographicSpace + u, "a&amp;b&lt;c&gt;"}), "", 200, "",
+         {u + "n/" + smile, ideographicSpace + u, "a&b<c>"}, {u}},
+        {"no key", {"a"}, DeleteDocument({}), "", 400, "MalformedXML", {}, {"a"}},
+        {"one key", {"0", "a"}, DeleteDocument({"0"}), "", 200, "", {"0"}, {"a"}},
+        {"1,000 keys", {"0000", "0500", "0999", "x"}, DeleteDocument(Numbered(0, 999)), "", 200, "", Numbered(0, 999), {"x"}},
+        {"1,001 keys", {"0000", "x"}, DeleteDocument(Numbered(0, 1000)), "", 400, "MalformedXML", {}, {"0000", "x"}},
+        {"Quiet", {"q1", "q2", "q3"}, DeleteDocument({"q1", "q2"}, true), "", 200, "", {}, {"q3"}},
+        {"a key too long among others", {"a", "b"}, DeleteDocument({"a", longKey, "b"}), "", 400, "KeyTooLongError", {}, {"a", "b"}},
+        {"no Content-MD5", {"a"}, DeleteDocument({"a"}), "-", 400, "InvalidRequest", {}, {"a"}},
+        {"another body's Content-MD5", {"a"}, DeleteDocument({"a"}), Md5Base64("another body"), 400, "BadDigest", {}, {"a"}},
+        {"a document type", {"a", "&k;"},
+         "<?xml version=\"1.0\"?><!DOCTYPE Delete [<!ENTITY k \"a\">]><Delete><Object><Key>&k;</Key></Object></Delete>", "", 400,
+         "MalformedXML", {}, {"&k;", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        const auto server = StartOn(folder.File("data"));
+        const int port = server->Port();
+        for (const std::string& key : c.Stored) ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, "body of " + key).Status) << key;
+        test::THeaders headers;
+        if (c.Md5 != "-") headers.emplace_back("Content-MD5", c.Md5.empty() ? Md5Base64(c.Document) : c.Md5);
+        const TRawAnswer answer = SendSigned(port, "POST", std::string("/") + Bucket, "delete", headers, c.Document);
+        EXPECT_EQ(c.Status, answer.Status) << answer.Body;
+        EXPECT_EQ(c.Code, answer.ErrorCode()) << answer.Body;
+        std::vector<std::string> deleted;
+        for (const std::string& element : Elements(answer.Body, "Deleted")) deleted.push_back(XmlText(Element(element, "Key")));
+        EXPECT_EQ(Sorted(c.Deleted), Sorted(deleted)) << answer.Body;
+        if (c.Status == 200) {
+            EXPECT_EQ(std::vector<std::string>{}, Elements(answer.Body, "Error")) << answer.Body;
+        }
+        EXPECT_EQ(Sorted(c.Standing), AllKeys(port));
+        for (const std::string& key : c.Stored) {
+            const bool stands = std::count(c.Standing.begin(), c.Standing.end(), key) > 0;
+            EXPECT_EQ(stands ? 200 : 404, SendSigned(port, "GET", ObjectPath(key)).Status) << key;
+        }
+    }
+}
+
+// An object as it stands: its body and its Content-Type.
+struct TVersion {
+    std::string Body, Type;
+};
+
+// Why Key is not as Expected (none: no object stands) on the server on Port; empty when it is: GET
+// answers the body with its own type and ETag, and ListObjectsV2 lists the key once with the same
+// ETag and size; or GET answers 404 and no listing has the key.
+std::string Mismatch(int port, const std::string& key, const std::optional<TVersion>& expected) {
+    const TRawAnswer got = SendSigned(port, "GET", ObjectPath(key));
+    const TRawAnswer listed = SendSigned(port, "GET", std::string("/") + Bucket, "list-type=2&prefix=" + Escaped(key));
+    if (listed.Status != 200) return "listing answered " + std::to_string(listed.Status);
+    const std::vector<std::string> keys = Elements(listed.Body, "Key");
+    if (!expected) {
+        if (got.Status != 404 || !keys.empty()) return "no object should stand: GET " + std::to_string(got.Status) + ", listed " + listed.Body;
+        return "";
+    }
+    const std::string etag = "\"" + Md5Hex(expected->Body) + "\"";
+    if (got.Status != 200 || got.Body != expected->Body || got.Header("Content-Type") != expected->Type || got.Header("ETag") != etag) {
+        return "GET answered " + std::to_string(got.Status) + " " + got.Header("Content-Type") + " " + got.Header("ETag") + " \"" +
+               got.Body + "\", not " + expected->Type + " " + etag + " \"" + expected->Body + "\"";
+    }
+    if (keys != std::vector<std::string>{key} || XmlText(Element(listed.Body, "ETag")) != etag ||
+        Element(listed.Body, "Size") != std::to_string(expected->Body.size())) {
+        return "listed as " + listed.Body;
+    }
+    return "";
+}
+
+// Why the part 1 of Upload (of Key) is not Expected; empty when it is.
+std::string PartMismatch(int port, const std::string& key, const std::string& upload, const std::string& expected) {
+    const TRawAnswer parts = SendSigned(port, "GET", ObjectPath(key), "uploadId=" + upload);
+    if (parts.Status != 200 || Elements(parts.Body, "PartNumber") != std::vector<std::string>{"1"} ||
+        XmlText(Element(parts.Body, "ETag")) != "\"" + Md5Hex(expected) + "\"" || Element(parts.Body, "Size") != std::to_string(expected.size())) {
+        return "the upload's parts are " + parts.Body + ", not one of \"" + expected + "\"";
+    }
+    return "";
+}
+
+// The files a store left unfinished in Data: bodies being received, versions being made.
+std::vector<std::string> Unfinished(const fs::path& data) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".part-") != std::string::npos || name.find("._S3rver_staged-") != std::string::npos || name.find("._S3rver_committed") != std::string::npos)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// The disk failing (full, or an input/output error) at each change a PUT, a part or a Complete
+// makes to the data folder in turn, or the server ended there: a request answered 500 leaves the
+// object (or part) as it was, whole with its own type and ETag, or none where there was none; one
+// answered 200 leaves the new one whole, its upload gone with a Complete; a server ended leaves
+// either, and a restart serves and lists nothing unfinished and leaves nothing of it on the disk.
+TEST(LocalS3ServerStore, AWriteThatFailsOrEndsTheServerLeavesTheObjectWholeOldOrNew) {
+    TTempFolder folder;
+    const fs::path data = fs::absolute(folder.Path()) / "data";
+    const std::string control = (fs::absolute(folder.Path()) / "faults").string();
+    const std::vector<std::string> faulty{"LD_PRELOAD=" + test::BinaryDir() + "/bin/libvelmora-disk-faults.so",
+                                          "VELMORA_DISK_FAULTS_FOLDER=" + data.string(), "VELMORA_DISK_FAULTS_FILE=" + control,
+                                          "UV_USE_IO_URING=0"};
+    enum TKind { kPut, kPart, kComplete };
+    const struct {
+        const char* What;
+        TKind Kind;
+        std::optional<TVersion> Old;
+        TVersion New;
+        bool Killed;  // also ended there, not only failed
+    } cases[] = {
+        {"a PUT over a stored object", kPut, TVersion{"the old body", "text/old"}, {"the new body!", "text/new"}, true},
+        {"a PUT of a new key", kPut, std::nullopt, {"a new body", "text/new"}, true},
+        {"an empty PUT of a new key", kPut, std::nullopt, {"", "text/new"}, false},
+        {"a part over a stored part", kPart, TVersion{"the old part", ""}, {"the new part!", ""}, true},
+        {"a Complete over a stored object", kComplete, TVersion{"the old body", "text/old"}, {"the joined body", "text/new"}, true},
+        {"a Complete of a new key", kComplete, std::nullopt, {"the joined body", "text/new"}, false},
+    };
+    long generation = 0;
+    const auto fired = [&] {
+        const std::string text = TTempFolder::Read(control + ".fired");
+        return text.find("\n" + std::to_string(generation) + "\n") != std::string::npos ||
+               text.rfind(std::to_string(generation) + "\n", 0) == 0;
+    };
+    struct TOutcome {
+        std::string Key, Upload;
+        TKind Kind;
+        std::optional<TVersion> Stands;
+        bool Replaced = false;  // the new version stands
+    };
+    // Why the outcome does not stand on the server on Port; empty when it does.
+    const auto mismatch = [](int port, const TOutcome& o) {
+        if (o.Kind == kPart) return PartMismatch(port, o.Key, o.Upload, o.Stands->Body);
+        std::string why = Mismatch(port, o.Key, o.Stands);
+        const TRawAnswer parts = SendSigned(port, "GET", ObjectPath(o.Key), "uploadId=" + o.Upload);
+        if (o.Kind == kComplete && (parts.Status == 404) != o.Replaced)
+            why += " and the upload is " + std::string(parts.Status == 404 ? "gone" : "still there");
+        return why;
+    };
+    for (const std::string fault : {"ENOSPC", "EIO", "KILL"}) {
+        SCOPED_TRACE(fault);
+        auto server = StartOn(data.string(), {}, faulty);
+        std::vector<TOutcome> outcomes;
+        for (const auto& c : cases) {
+            if (fault == "KILL" && !c.Killed) continue;
+            SCOPED_TRACE(c.What);
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE("at change " + std::to_string(n));
+                int port = server->Port();
+                char number[16];
+                std::snprintf(number, sizeof number, "%03d", n);
+                TOutcome outcome{std::string(c.What) + " " + fault + " " + number, "", c.Kind, c.Old};
+                std::string request;
+                if (c.Kind == kPart) {
+                    outcome.Upload = UploadWithPart(port, outcome.Key, c.Old->Body);
+                    request = SignedRequest(port, "PUT", ObjectPath(outcome.Key), "partNumber=1&uploadId=" + outcome.Upload, {}, c.New.Body);
+                } else {
+                    if (c.Old) {
+                        ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath(outcome.Key), "", {{"Content-Type", c.Old->Type}}, c.Old->Body).Status);
+                    }
+                    if (c.Kind == kComplete) {
+                        outcome.Upload = UploadWithPart(port, outcome.Key, c.New.Body, c.New.Type);
+                        request = SignedRequest(port, "POST", ObjectPath(outcome.Key), "uploadId=" + outcome.Upload, {},
+                                                CompleteDocument(c.New.Body));
+                    } else {
+                        request = SignedRequest(port, "PUT", ObjectPath(outcome.Key), "", {{"Content-Type", c.New.Type}}, c.New.Body);
+                    }
+                }
+                TTempFolder::Write(control, std::to_string(++generation) + " " + std::to_string(n) + " " + fault);
+                const TRawAnswer answer = test::ExchangeRaw(port, request);
+                fs::remove(control);
+                const bool met = fired();
+                if (fault == "KILL" && met) {
+                    server->Stop(SIGKILL);
+                    server = StartOn(data.string(), {}, faulty);
+                    port = server->Port();
+                    // Either version may stand, whole.
+                    TOutcome replaced = outcome;
+                    replaced.Stands = c.New;
+                    replaced.Replaced = true;
+                    const std::string oldWhy = mismatch(port, outcome), newWhy = mismatch(port, replaced);
+                    if (!oldWhy.empty() && newWhy.empty()) outcome = replaced;
+                    if (!oldWhy.empty() && !newWhy.empty()) ADD_FAILURE() << "neither version stands whole: " << oldWhy << "; " << newWhy;
+                    // Once the keys are read (the listing above waited for them), nothing is left half.
+                    EXPECT_EQ(std::vector<std::string>{}, Unfinished(data));
+                } else {
+                    EXPECT_TRUE(answer.Status == 200 || (met && answer.Status == 500 && answer.ErrorCode() == "InternalError"))
+                        << answer.Head << answer.Body;
+                    if (answer.Status == 200) outcome.Stands = c.New, outcome.Replaced = true;
+                    EXPECT_EQ("", mismatch(port, outcome)) << "answered " << answer.Status;
+                }
+                outcomes.push_back(outcome);
+                if (!met) break;
+            }
+        }
+        // A restart serves and lists what stood before it.
+        server->Stop(SIGKILL);
+        server = StartOn(data.string());
+        for (const TOutcome& outcome : outcomes) EXPECT_EQ("", mismatch(server->Port(), outcome)) << outcome.Key << " after a restart";
+        EXPECT_EQ(std::vector<std::string>{}, Unfinished(data));
+    }
+}
+
+// What a stopped server left half done in a bucket of thousands of objects, served at once by the
+// next start, while it reads the bucket's keys: a version it had committed stands whole from the
+// first request on its object (one whose files were all still in its folder, and one of a new key
+// whose body alone was left to move), one it was still making is gone and the object it would have
+// replaced stands, and a body without its key (an earlier server's PUT never answered) is neither
+// served nor listed, and is removed.
+TEST(LocalS3ServerStore, WhatAStoppedServerLeftHalfIsFinishedOrGoneBeforeItIsServed) {
+    TTempFolder folder;
+    const std::string data = (fs::absolute(folder.Path()) / "data").string();
+    std::vector<std::pair<std::string, std::string>> objects;
+    for (int i = 0; i < 4000; ++i) objects.emplace_back("many/" + std::to_string(i), "body " + std::to_string(i));
+    objects.emplace_back("committed", "the old body");
+    objects.emplace_back("staged", "the old body");
+    test::WriteS3Objects(data, Bucket, objects);
+    const TVersion next{"the new body!", "text/new"};
+    // A version's folder as the server makes it: the body, its MD5, the metadata and the key.
+    const auto version = [&](const std::string& key, const std::string& name, const std::vector<std::string>& files) {
+        const fs::path at = fs::path(data) / Bucket / (test::S3KeyHash(key) + "._S3rver_" + name);
+        fs::create_directories(at);
+        const std::map<std::string, std::string> content{{"object", next.Body},
+                                                         {"object.md5", Md5Hex(next.Body)},
+                                                         {"metadata.json", "{\n  \"content-type\": \"" + next.Type + "\"\n}"},
+                                                         {"key", key}};
+        for (const std::string& file : files) TTempFolder::Write((at / file).string(), content.at(file));
+    };
+    version("committed", "committed", {"object", "object.md5", "metadata.json", "key"});
+    version("staged", "staged-0123456789abcdef", {"object", "object.md5", "metadata.json", "key"});
+    version("moved", "committed", {"object"});
+    for (const std::string file : {"object.md5", "metadata.json", "key"}) {
+        TTempFolder::Write(test::S3ObjectFile(data, Bucket, "moved", file),
+                           file == "key" ? "moved" : file == "object.md5" ? Md5Hex(next.Body) : "{\n  \"content-type\": \"text/new\"\n}");
+    }
+    test::WriteS3Objects(data, Bucket, {{"keyless", "a body never stored"}});
+    fs::remove(test::S3ObjectFile(data, Bucket, "keyless", "key"));
+
+    const auto server = StartOn(data);
+    const int port = server->Port();
+    const TRawAnswer first = SendSigned(port, "GET", ObjectPath("committed"));
+    EXPECT_EQ(next.Body, first.Body) << first.Head;
+    EXPECT_EQ(next.Type, first.Header("Content-Type"));
+    EXPECT_EQ(404, SendSigned(port, "GET", ObjectPath("keyless")).Status);
+    EXPECT_EQ("", Mismatch(port, "committed", next));
+    EXPECT_EQ("", Mismatch(port, "moved", next));
+    EXPECT_EQ("", Mismatch(port, "staged", TVersion{"the old body", "binary/octet-stream"}));
+    EXPECT_EQ("", Mismatch(port, "keyless", std::nullopt));
+    EXPECT_EQ(std::vector<std::string>{}, Unfinished(fs::path(data)));
+    EXPECT_FALSE(fs::exists(test::S3ObjectFile(data, Bucket, "keyless", "object")));
+}
+
+}  // namespace
+}  // namespace velmora
