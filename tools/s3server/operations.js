@@ -12,7 +12,7 @@ const S3Error = require('s3rver/lib/models/error');
 const { capitalizeHeader } = require('s3rver/lib/utils');
 const { announcedDigests, checkDigests } = require('./digests');
 const { byteCompare } = require('./store');
-const { xmlEscape } = require('./xml');
+const { xmlCarries, xmlEscape } = require('./xml');
 const { readXml, XmlError } = require('./xmlread');
 
 const S3_NS = 'http://s3.amazonaws.com/doc/2006-03-01/';
@@ -67,10 +67,12 @@ async function getObject(ctx) {
   else ctx.body = object.content;
 }
 
-// The bucket and key a path-style path names; the server has put each "/" of the key as "%2F".
+// The bucket and key a path-style path names, each decoded once, as s3rver's routes decode them
+// (so "/velmora%2Dtest" is the bucket "velmora-test" on every route); the server has put each "/"
+// of the key as "%2F", and has refused a bucket name S3 does not allow (a decoded "/" or "..").
 function pathTarget(ctx) {
   const m = /^\/([^/]+)(?:\/([^/]*))?$/.exec(ctx.path);
-  return m ? { bucket: m[1], key: m[2] ? decodeURIComponent(m[2]) : '' } : null;
+  return m ? { bucket: decodeURIComponent(m[1]), key: m[2] ? decodeURIComponent(m[2]) : '' } : null;
 }
 
 async function bucketExists(ctx, bucket) {
@@ -180,27 +182,49 @@ function queryValue(ctx, name) {
   return Array.isArray(value) ? value[0] : value;
 }
 
-// ListObjectsV2: the keys and common prefixes under prefix, after the continuation token's entry
-// (or else after start-after), at most max-keys of them together, in S3's (byte) order.
-async function listObjectsV2(ctx, bucket) {
-  if ('marker' in ctx.query) {
-    throw new S3Error('InvalidArgument', 'Marker unsupported with REST.GET.BUCKET in list-type=2', { ArgumentName: 'marker' });
-  }
+// How a listing shows a key, a prefix or a marker: under encoding-type=url as S3 encodes it;
+// otherwise as it is, when XML 1.0 can carry it. A text holding a character XML 1.0 carries in no
+// form (NUL, ESC, U+FFFE) is refused, never written as a document no XML reader takes: such a
+// listing is asked for with encoding-type=url.
+function listingText(ctx) {
   const encodingType = queryValue(ctx, 'encoding-type');
-  if (encodingType !== undefined && encodingType !== 'url') {
+  if (encodingType === 'url') return { encodingType, shown: urlEncodeKey };
+  if (encodingType !== undefined) {
     throw new S3Error('InvalidArgument', 'Invalid Encoding Method specified in Request',
       { ArgumentName: 'encoding-type', ArgumentValue: encodingType });
   }
-  const shown = encodingType === 'url' ? urlEncodeKey : text => text;
+  return {
+    encodingType,
+    shown: text => {
+      if (!xmlCarries(text)) {
+        throw new S3Error('InvalidArgument', 'The listing holds a key or prefix with a character XML 1.0 cannot ' +
+          'carry (such as NUL, ESC or U+FFFE); list it with encoding-type=url', { ArgumentName: 'encoding-type' });
+      }
+      return text;
+    },
+  };
+}
+
+// ListObjects (GET Bucket, Version2 false) and ListObjectsV2: the keys and common prefixes under
+// prefix, after the marker (version 1), or after the continuation token's entry or else
+// start-after (version 2), at most max-keys of them together, in S3's (byte) order.
+async function listObjects(ctx, bucket, version2) {
+  const misplaced = version2 ? ['marker', 'Marker unsupported with REST.GET.BUCKET in list-type=2']
+    : 'continuation-token' in ctx.query
+      ? ['continuation-token', 'continuation-token only supported in REST.GET.BUCKET with list-type=2']
+      : ['start-after', 'startAfter only supported in REST.GET.BUCKET with list-type=2'];
+  if (misplaced[0] in ctx.query) throw new S3Error('InvalidArgument', misplaced[1], { ArgumentName: misplaced[0] });
+  const { encodingType, shown } = listingText(ctx);
   const prefix = queryValue(ctx, 'prefix') || '';
   const delimiter = queryValue(ctx, 'delimiter') || '';
-  const startAfter = queryValue(ctx, 'start-after');
-  const token = queryValue(ctx, 'continuation-token');
+  const marker = version2 ? undefined : queryValue(ctx, 'marker') || '';
+  const startAfter = version2 ? queryValue(ctx, 'start-after') : undefined;
+  const token = version2 ? queryValue(ctx, 'continuation-token') : undefined;
   const maxKeys = pageSize(ctx, 'max-keys');
-  const fetchOwner = queryValue(ctx, 'fetch-owner') === 'true';
+  const fetchOwner = !version2 || queryValue(ctx, 'fetch-owner') === 'true';
   await bucketExists(ctx, bucket);
   const listing = JSON.stringify([bucket, prefix, delimiter, encodingType || '']);
-  const after = token !== undefined ? continuationOf(token, listing) : startAfter || '';
+  const after = version2 ? (token !== undefined ? continuationOf(token, listing) : startAfter || '') : marker;
   const items = await ctx.store.listKeys(bucket, { prefix, delimiter, startAfter: after });
   const { page, more } = await ctx.store.standingPage(bucket, items, maxKeys);
   const truncated = page.length > 0 && more;
@@ -208,12 +232,19 @@ async function listObjectsV2(ctx, bucket) {
   const prefixes = page.filter(i => i.prefix);
   let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListBucketResult xmlns="${S3_NS}">` +
     `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(shown(prefix))}</Prefix>`;
-  if (token !== undefined) xml += `<ContinuationToken>${xmlEscape(token)}</ContinuationToken>`;
-  if (startAfter !== undefined) xml += `<StartAfter>${xmlEscape(shown(startAfter))}</StartAfter>`;
-  if (truncated) {
-    xml += `<NextContinuationToken>${xmlEscape(continuationToken(listing, page[page.length - 1].key))}</NextContinuationToken>`;
+  if (version2) {
+    if (token !== undefined) xml += `<ContinuationToken>${xmlEscape(token)}</ContinuationToken>`;
+    if (startAfter !== undefined) xml += `<StartAfter>${xmlEscape(shown(startAfter))}</StartAfter>`;
+    if (truncated) {
+      xml += `<NextContinuationToken>${xmlEscape(continuationToken(listing, page[page.length - 1].key))}</NextContinuationToken>`;
+    }
+    xml += `<KeyCount>${contents.length + prefixes.length}</KeyCount>`;
+  } else {
+    xml += `<Marker>${xmlEscape(shown(marker))}</Marker>`;
+    // As S3: only with a delimiter; without one the last key listed is the next marker.
+    if (truncated && delimiter) xml += `<NextMarker>${xmlEscape(shown(page[page.length - 1].key))}</NextMarker>`;
   }
-  xml += `<KeyCount>${contents.length + prefixes.length}</KeyCount><MaxKeys>${maxKeys}</MaxKeys>`;
+  xml += `<MaxKeys>${maxKeys}</MaxKeys>`;
   if (delimiter) xml += `<Delimiter>${xmlEscape(shown(delimiter))}</Delimiter>`;
   if (encodingType) xml += '<EncodingType>url</EncodingType>';
   xml += `<IsTruncated>${truncated}</IsTruncated>`;
@@ -316,6 +347,60 @@ function deleteRequest(bytes) {
   return { keys, quiet };
 }
 
+// The most parts a Complete may name, and the most its body may hold: each part's number and ETag
+// with their markup, written out generously.
+const MAX_PARTS = 10000;
+const MAX_COMPLETE_BODY = 4 << 20;
+
+// The parts a CompleteMultipartUpload document names, in its order: { number, etag }, the number
+// an integer written in decimal digits alone (nothing trimmed, no sign, point or exponent) and the
+// ETag exactly as given, less one pair of quotes around it (S3 takes it quoted or not).
+// The checksums a client may add to a part are its own business here.
+function completeRequest(bytes) {
+  let root;
+  try {
+    root = readXml(bytes, { maxBytes: MAX_COMPLETE_BODY });
+  } catch (err) {
+    if (err instanceof XmlError) throw malformedXml();
+    throw err;
+  }
+  if (root.local !== 'CompleteMultipartUpload' || root.text.trim() !== '') throw malformedXml();
+  const parts = [];
+  for (const child of root.children) {
+    if (child.local !== 'Part' || child.text.trim() !== '') throw malformedXml();
+    const field = name => {
+      const found = child.children.filter(e => e.local === name);
+      if (found.length !== 1 || found[0].children.length) throw malformedXml();
+      return found[0].text;
+    };
+    if (child.children.some(e => !['PartNumber', 'ETag'].includes(e.local) && !e.local.startsWith('Checksum'))) {
+      throw malformedXml();
+    }
+    const number = field('PartNumber');
+    if (!/^[0-9]{1,9}$/.test(number)) throw malformedXml();
+    const etag = field('ETag');
+    parts.push({ number: Number(number), etag: /^".*"$/s.test(etag) ? etag.slice(1, -1) : etag });
+  }
+  if (parts.length === 0 || parts.length > MAX_PARTS) throw malformedXml();
+  return parts;
+}
+
+// CompleteMultipartUpload (POST on a key with ?uploadId=): the upload's parts named, checked
+// whole before anything is stored, joined into the object.
+async function completeUpload(ctx, bucket, key) {
+  await bucketExists(ctx, bucket);
+  const body = await requestBody(ctx.req, MAX_COMPLETE_BODY);
+  const digests = announcedDigests(ctx.headers);
+  for (const digest of digests) digest.hash.update(body);
+  checkDigests(digests);
+  const parts = completeRequest(body);
+  const { md5 } = await ctx.store.putObjectMultipart(bucket, queryValue(ctx, 'uploadId'), parts);
+  ctx.type = 'application/xml';
+  ctx.body = `<?xml version="1.0" encoding="UTF-8"?>\n<CompleteMultipartUploadResult xmlns="${S3_NS}">` +
+    `<Location>${xmlEscape(ctx.href.split('?')[0])}</Location><Bucket>${xmlEscape(bucket)}</Bucket>` +
+    `<Key>${xmlEscape(key)}</Key><ETag>${xmlEscape(JSON.stringify(md5))}</ETag></CompleteMultipartUploadResult>`;
+}
+
 // DeleteObjects (POST on a bucket with ?delete): the keys named, each deleted as a DELETE deletes it
 // (one not there is deleted too, as on S3), answered with a Deleted element each (none when Quiet)
 // and an Error for a key whose delete failed. The body's integrity is required (Content-MD5 or an
@@ -363,7 +448,11 @@ async function missingOperations(ctx, next) {
     await listUploads(ctx, target.bucket);
     return;
   }
-  // Served here: s3rver's XML reading trims keys and turns some into numbers.
+  // Served here: s3rver's XML reading trims keys, part numbers and ETags and turns some into numbers.
+  if (target && target.key && ctx.method === 'POST' && 'uploadId' in ctx.query) {
+    await completeUpload(ctx, target.bucket, target.key);
+    return;
+  }
   if (target && !target.key && ctx.method === 'POST' && 'delete' in ctx.query) {
     await deleteObjects(ctx, target.bucket);
     return;
@@ -375,10 +464,10 @@ async function missingOperations(ctx, next) {
     ctx.body = `<?xml version="1.0" encoding="UTF-8"?>\n<LocationConstraint xmlns="${S3_NS}"/>`;
     return;
   }
-  // A bucket's subresource (?acl, ?location, ...) is that operation's, whatever list-type says.
-  if (target && !target.key && ctx.method === 'GET' && queryValue(ctx, 'list-type') === '2' &&
-      !bucketCtrl.METHODS.some(method => method in ctx.query)) {
-    await listObjectsV2(ctx, target.bucket);
+  // A bucket's subresource (?acl, ?location, ...) is that operation's, whatever list-type says;
+  // any list-type but 2 is version 1, as on S3.
+  if (target && !target.key && ctx.method === 'GET' && !bucketCtrl.METHODS.some(method => method in ctx.query)) {
+    await listObjects(ctx, target.bucket, queryValue(ctx, 'list-type') === '2');
     return;
   }
   await next();
