@@ -342,14 +342,15 @@ TEST(LocalS3ServerStore, RequestsOnOneKeyAtOnceLeaveItListedOnceWhileItsObjectSt
 }
 
 // Every listing shows what it lists in a document any XML reader takes. Under encoding-type=url
-// both versions of GET Bucket encode their keys, prefixes, markers and delimiter as S3 does and say
-// so in EncodingType; another encoding is refused. Without it, a page holding a key or a prefix XML
+// both versions of GET Bucket and the listing of the uploads in progress encode their keys,
+// prefixes, markers and delimiter as S3 does and say so in EncodingType; another encoding is
+// refused. Without it, a page holding a key or a prefix XML
 // 1.0 carries in no form (NUL, ESC, U+FFFE) is refused, through REST and SOAP alike, rather than
 // written as a document no reader takes; a page without one is listed as it is.
 TEST(LocalS3ServerStore, EveryListingShowsItsKeysInXmlAnyReaderTakes) {
     const std::string nul("n\0ul", 4), esc = "c\x1B" "d", notChar = "e\xEF\xBF\xBE";
     const std::vector<std::string> stored{"a b/1", "a b/2", esc, notChar, nul, "z&<"};
-    enum EListing { kVersion1, kVersion2, kSoap };
+    enum EListing { kVersion1, kVersion2, kUploads, kSoap };
     const struct {
         const char* What;
         EListing Listing;
@@ -373,12 +374,16 @@ TEST(LocalS3ServerStore, EveryListingShowsItsKeysInXmlAnyReaderTakes) {
         {"version 2 unencoded, a key with NUL in the page", kVersion2, "list-type=2&prefix=n", 400, "InvalidArgument", {}, {}},
         {"version 2 unencoded, a prefix asked for holding U+FFFE", kVersion2, "list-type=2&prefix=e%EF%BF%BE", 400, "InvalidArgument",
          {}, {}},
+        {"the uploads in progress url-encoded", kUploads, "uploads&encoding-type=url&prefix=c", 200, "", {esc},
+         {{"EncodingType", "url"}, {"Prefix", "c"}, {"KeyMarker", ""}}},
+        {"the uploads in progress unencoded, a key with ESC in the page", kUploads, "uploads", 400, "InvalidArgument", {}, {}},
         {"SOAP, a key with U+FFFE in the page", kSoap, "", 500, "aws:Client.InvalidArgument", {}, {}},
     };
     TTempFolder folder;
     const auto server = StartOn(folder.File("data"));
     const int port = server->Port();
     for (const std::string& key : stored) ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, key).Status) << key;
+    ASSERT_EQ(200, SendSigned(port, "POST", ObjectPath(esc), "uploads").Status);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         const TRawAnswer answer = c.Listing == kSoap ? SoapListBucket(port, "", 1000) : SendSigned(port, "GET", std::string("/") + Bucket, c.Query);
@@ -390,12 +395,14 @@ TEST(LocalS3ServerStore, EveryListingShowsItsKeysInXmlAnyReaderTakes) {
             EXPECT_EQ(c.Code, answer.ErrorCode()) << answer.Body;
         }
         if (c.Status != 200) continue;
-        if (c.Listing != kSoap) {
+        if (c.Listing == kVersion1 || c.Listing == kVersion2) {
             EXPECT_NE(std::string::npos, answer.Body.find("<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"));
         }
         const bool encoded = c.Query.find("encoding-type=url") != std::string::npos;
         std::vector<std::string> entries;
-        for (const std::string& content : Elements(answer.Body, "Contents")) entries.push_back(Element(content, "Key"));
+        for (const std::string& content : Elements(answer.Body, c.Listing == kUploads ? "Upload" : "Contents")) {
+            entries.push_back(Element(content, "Key"));
+        }
         for (const std::string& common : Elements(answer.Body, "CommonPrefixes")) entries.push_back(Element(common, "Prefix"));
         for (std::string& entry : entries) entry = encoded ? FormDecoded(XmlText(entry)) : XmlText(entry);
         std::sort(entries.begin(), entries.end());

@@ -1,8 +1,10 @@
 'use strict';
 // The REST operations s3rver gets wrong or lacks, served as S3 serves them: GET and HEAD of an
 // object with a Range header, the abort of a multipart upload, the listings of the uploads in
-// progress and of an upload's parts, and ListObjectsV2 (s3rver makes its continuation tokens with
-// DES, which Node's OpenSSL 3 refuses). Installed into an s3rver before its request handler is made.
+// progress and of an upload's parts, GET Bucket (s3rver ignores encoding-type) and ListObjectsV2
+// (s3rver makes its continuation tokens with DES, which Node's OpenSSL 3 refuses), and the requests
+// with an XML body, the multi-object delete and the Complete of a multipart upload, which s3rver's
+// parser trims and turns into numbers. Installed into an s3rver before its request handler is made.
 
 const crypto = require('crypto');
 const bucketCtrl = require('s3rver/lib/controllers/bucket');
@@ -110,6 +112,7 @@ async function listUploads(ctx, bucket) {
   const keyMarker = q['key-marker'] || '';
   const idMarker = keyMarker ? q['upload-id-marker'] || '' : '';
   const maxUploads = pageSize(ctx, 'max-uploads');
+  const { encodingType, shown } = listingText(ctx);
   const uploads = (await ctx.store.listUploads(bucket)).filter(u => u.key.startsWith(prefix));
   // After the marker: later keys, and with an upload id marker the later uploads of its key too.
   let from = uploads.findIndex(u => byteCompare(u.key, keyMarker) > 0 || (idMarker !== '' && u.key === keyMarker));
@@ -121,15 +124,16 @@ async function listUploads(ctx, bucket) {
   const page = uploads.slice(from, from + maxUploads);
   const truncated = from + page.length < uploads.length;
   let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListMultipartUploadsResult xmlns="${S3_NS}">` +
-    `<Bucket>${xmlEscape(bucket)}</Bucket><KeyMarker>${xmlEscape(keyMarker)}</KeyMarker>` +
+    `<Bucket>${xmlEscape(bucket)}</Bucket><KeyMarker>${xmlEscape(shown(keyMarker))}</KeyMarker>` +
     `<UploadIdMarker>${xmlEscape(idMarker)}</UploadIdMarker>`;
   if (truncated) {
     const last = page[page.length - 1];
-    xml += `<NextKeyMarker>${xmlEscape(last.key)}</NextKeyMarker><NextUploadIdMarker>${last.uploadId}</NextUploadIdMarker>`;
+    xml += `<NextKeyMarker>${xmlEscape(shown(last.key))}</NextKeyMarker><NextUploadIdMarker>${last.uploadId}</NextUploadIdMarker>`;
   }
-  xml += `<Prefix>${xmlEscape(prefix)}</Prefix><MaxUploads>${maxUploads}</MaxUploads><IsTruncated>${truncated}</IsTruncated>`;
+  xml += `<Prefix>${xmlEscape(shown(prefix))}</Prefix><MaxUploads>${maxUploads}</MaxUploads><IsTruncated>${truncated}</IsTruncated>`;
+  if (encodingType) xml += '<EncodingType>url</EncodingType>';
   for (const u of page) {
-    xml += `<Upload><Key>${xmlEscape(u.key)}</Key><UploadId>${u.uploadId}</UploadId>` +
+    xml += `<Upload><Key>${xmlEscape(shown(u.key))}</Key><UploadId>${u.uploadId}</UploadId>` +
       `<Initiator>${OWNER}</Initiator><Owner>${OWNER}</Owner><StorageClass>STANDARD</StorageClass>` +
       `<Initiated>${u.initiated.toISOString()}</Initiated></Upload>`;
   }
@@ -309,17 +313,24 @@ function requestBody(req, limit) {
   });
 }
 
-// The keys a Delete document names and whether it asks to be Quiet; every key is checked before
-// any is deleted. Keys are exactly the Key elements' text.
-function deleteRequest(bytes) {
+// A request's document read by the strict reader: its root element, named Root and holding elements
+// alone; S3's MalformedXML for anything else.
+function requestDocument(bytes, rootName, maxBytes) {
   let root;
   try {
-    root = readXml(bytes, { maxBytes: MAX_DELETE_BODY });
+    root = readXml(bytes, { maxBytes });
   } catch (err) {
     if (err instanceof XmlError) throw malformedXml();
     throw err;
   }
-  if (root.local !== 'Delete' || root.text.trim() !== '') throw malformedXml();
+  if (root.local !== rootName || root.text.trim() !== '') throw malformedXml();
+  return root;
+}
+
+// The keys a Delete document names and whether it asks to be Quiet; every key is checked before
+// any is deleted. Keys are exactly the Key elements' text.
+function deleteRequest(bytes) {
+  const root = requestDocument(bytes, 'Delete', MAX_DELETE_BODY);
   let quiet = false;
   const keys = [];
   for (const child of root.children) {
@@ -357,14 +368,7 @@ const MAX_COMPLETE_BODY = 4 << 20;
 // ETag exactly as given, less one pair of quotes around it (S3 takes it quoted or not).
 // The checksums a client may add to a part are its own business here.
 function completeRequest(bytes) {
-  let root;
-  try {
-    root = readXml(bytes, { maxBytes: MAX_COMPLETE_BODY });
-  } catch (err) {
-    if (err instanceof XmlError) throw malformedXml();
-    throw err;
-  }
-  if (root.local !== 'CompleteMultipartUpload' || root.text.trim() !== '') throw malformedXml();
+  const root = requestDocument(bytes, 'CompleteMultipartUpload', MAX_COMPLETE_BODY);
   const parts = [];
   for (const child of root.children) {
     if (child.local !== 'Part' || child.text.trim() !== '') throw malformedXml();
