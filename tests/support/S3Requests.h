@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -34,7 +35,7 @@ inline std::string Escaped(const std::string& text, const std::string& kept = ""
     std::string out;
     char hex[4];
     for (const unsigned char c : text) {
-        if (std::isalnum(c) || std::strchr("-._~", c) || kept.find(char(c)) != std::string::npos) {
+        if (std::isalnum(c) || (c != 0 && std::strchr("-._~", c)) || kept.find(char(c)) != std::string::npos) {
             out += char(c);
         } else {
             std::snprintf(hex, sizeof hex, "%%%02X", c);
@@ -114,6 +115,28 @@ inline std::string PercentDecoded(const std::string& text) {
         }
     }
     return out;
+}
+
+// Text as a form decodes it: "+" a blank, %XX a byte.
+inline std::string FormDecoded(std::string text) {
+    std::replace(text.begin(), text.end(), '+', ' ');
+    return PercentDecoded(text);
+}
+
+// Whether Xml holds only characters XML 1.0 carries: no control character but tab, line feed and
+// carriage return, as itself or as a reference, and no U+FFFE or U+FFFF.
+inline bool XmlCarries(const std::string& xml) {
+    for (size_t at = 0; at < xml.size(); ++at) {
+        const unsigned char c = xml[at];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (xml.compare(at, 3, "\xEF\xBF\xBE") == 0 || xml.compare(at, 3, "\xEF\xBF\xBF") == 0) return false;
+        if (xml.compare(at, 2, "&#") == 0) {
+            const bool hex = at + 2 < xml.size() && xml[at + 2] == 'x';
+            const long code = std::strtol(xml.c_str() + at + (hex ? 3 : 2), nullptr, hex ? 16 : 10);
+            if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE || code == 0xFFFF) return false;
+        }
+    }
+    return true;
 }
 
 // The resource botocore's signer (signature_version "s3") signs for Path and Query: a bucket as

@@ -41,6 +41,7 @@ namespace {
 using test::Element;
 using test::Elements;
 using test::Escaped;
+using test::FormDecoded;
 using test::Md5Hex;
 using test::SendSigned;
 using test::SignedRequest;
@@ -340,6 +341,76 @@ TEST(LocalS3ServerStore, RequestsOnOneKeyAtOnceLeaveItListedOnceWhileItsObjectSt
     }
 }
 
+// Every listing shows what it lists in a document any XML reader takes. Under encoding-type=url
+// both versions of GET Bucket and the listing of the uploads in progress encode their keys,
+// prefixes, markers and delimiter as S3 does and say so in EncodingType; another encoding is
+// refused. Without it, a page holding a key or a prefix XML
+// 1.0 carries in no form (NUL, ESC, U+FFFE) is refused, through REST and SOAP alike, rather than
+// written as a document no reader takes; a page without one is listed as it is.
+TEST(LocalS3ServerStore, EveryListingShowsItsKeysInXmlAnyReaderTakes) {
+    const std::string nul("n\0ul", 4), esc = "c\x1B" "d", notChar = "e\xEF\xBF\xBE";
+    const std::vector<std::string> stored{"a b/1", "a b/2", esc, notChar, nul, "z&<"};
+    enum EListing { kVersion1, kVersion2, kUploads, kSoap };
+    const struct {
+        const char* What;
+        EListing Listing;
+        std::string Query;
+        int Status;
+        std::string Code;
+        std::vector<std::string> Entries;  // the keys and common prefixes listed, decoded, in order
+        std::vector<std::pair<std::string, std::string>> Echoed;  // elements of the answer as written
+    } cases[] = {
+        {"version 1 url-encoded, after a marker, rolled up at a blank, two a page", kVersion1,
+         "encoding-type=url&marker=%1B&delimiter=%20&max-keys=2", 200, "", {"a ", esc},
+         {{"EncodingType", "url"}, {"Marker", "%1B"}, {"NextMarker", "c%1Bd"}, {"Delimiter", "+"}, {"Prefix", ""}, {"IsTruncated", "true"}}},
+        {"version 1 url-encoded, every key", kVersion1, "encoding-type=url", 200, "", {"a b/1", "a b/2", esc, notChar, nul, "z&<"},
+         {{"EncodingType", "url"}, {"Marker", ""}, {"IsTruncated", "false"}}},
+        {"version 1 url-encoded under a prefix holding NUL", kVersion1, "encoding-type=url&prefix=n%00", 200, "", {nul},
+         {{"EncodingType", "url"}, {"Prefix", "n%00"}}},
+        {"version 1, an encoding S3 does not know", kVersion1, "encoding-type=xml", 400, "InvalidArgument", {}, {}},
+        {"version 1 unencoded, a key with ESC in the page", kVersion1, "prefix=c", 400, "InvalidArgument", {}, {}},
+        {"version 1 unencoded, a page of keys XML carries", kVersion1, "prefix=a", 200, "", {"a b/1", "a b/2"},
+         {{"Prefix", "a"}, {"Marker", ""}, {"EncodingType", ""}}},
+        {"version 2 unencoded, a key with NUL in the page", kVersion2, "list-type=2&prefix=n", 400, "InvalidArgument", {}, {}},
+        {"version 2 unencoded, a prefix asked for holding U+FFFE", kVersion2, "list-type=2&prefix=e%EF%BF%BE", 400, "InvalidArgument",
+         {}, {}},
+        {"the uploads in progress url-encoded", kUploads, "uploads&encoding-type=url&prefix=c", 200, "", {esc},
+         {{"EncodingType", "url"}, {"Prefix", "c"}, {"KeyMarker", ""}}},
+        {"the uploads in progress unencoded, a key with ESC in the page", kUploads, "uploads", 400, "InvalidArgument", {}, {}},
+        {"SOAP, a key with U+FFFE in the page", kSoap, "", 500, "aws:Client.InvalidArgument", {}, {}},
+    };
+    TTempFolder folder;
+    const auto server = StartOn(folder.File("data"));
+    const int port = server->Port();
+    for (const std::string& key : stored) ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath(key), "", {}, key).Status) << key;
+    ASSERT_EQ(200, SendSigned(port, "POST", ObjectPath(esc), "uploads").Status);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TRawAnswer answer = c.Listing == kSoap ? SoapListBucket(port, "", 1000) : SendSigned(port, "GET", std::string("/") + Bucket, c.Query);
+        EXPECT_EQ(c.Status, answer.Status) << answer.Body;
+        EXPECT_TRUE(test::XmlCarries(answer.Body)) << answer.Body;
+        if (c.Listing == kSoap) {
+            EXPECT_EQ(!c.Code.empty(), answer.Body.find(">" + c.Code + "</faultcode>") != std::string::npos) << answer.Body;
+        } else {
+            EXPECT_EQ(c.Code, answer.ErrorCode()) << answer.Body;
+        }
+        if (c.Status != 200) continue;
+        if (c.Listing == kVersion1 || c.Listing == kVersion2) {
+            EXPECT_NE(std::string::npos, answer.Body.find("<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"));
+        }
+        const bool encoded = c.Query.find("encoding-type=url") != std::string::npos;
+        std::vector<std::string> entries;
+        for (const std::string& content : Elements(answer.Body, c.Listing == kUploads ? "Upload" : "Contents")) {
+            entries.push_back(Element(content, "Key"));
+        }
+        for (const std::string& common : Elements(answer.Body, "CommonPrefixes")) entries.push_back(Element(common, "Prefix"));
+        for (std::string& entry : entries) entry = encoded ? FormDecoded(XmlText(entry)) : XmlText(entry);
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(c.Entries, entries) << answer.Body;
+        for (const auto& [element, text] : c.Echoed) EXPECT_EQ(text, Element(answer.Body, element)) << element;
+    }
+}
+
 // The keys of the bucket, all of them, by ListObjectsV2.
 std::vector<std::string> AllKeys(int port) {
     const TListing listing = RestListing(port, true);
@@ -425,6 +496,77 @@ TEST(LocalS3ServerStore, AMultiObjectDeleteDeletesTheKeysItNamesAsS3Documents) {
         for (const std::string& key : c.Stored) {
             const bool stands = std::count(c.Standing.begin(), c.Standing.end(), key) > 0;
             EXPECT_EQ(stands ? 200 : 404, SendSigned(port, "GET", ObjectPath(key)).Status) << key;
+        }
+    }
+}
+
+// A Complete reads its document exactly: each part's number as an integer written in digits alone
+// (nothing trimmed, no point, exponent, sign or hexadecimal), its ETag as given, quoted or not (one
+// with blanks or a quote inside is no part's), elements with a namespace prefix as without one,
+// and the body's Content-MD5 checked. A refused Complete stores nothing and leaves the upload and
+// its parts for another; an accepted one stores the parts named, joined.
+TEST(LocalS3ServerStore, ACompleteJoinsThePartsItNamesAsS3Documents) {
+    const std::string one = "the first part's body", two = "and the second's";
+    const std::string md5One = Md5Hex(one), md5Two = Md5Hex(two);
+    const auto part = [](const std::string& number, const std::string& etag, const std::string& prefix = "") {
+        return "<" + prefix + "Part><" + prefix + "PartNumber>" + number + "</" + prefix + "PartNumber><" + prefix + "ETag>" + etag +
+               "</" + prefix + "ETag></" + prefix + "Part>";
+    };
+    const auto document = [](const std::string& parts) { return "<CompleteMultipartUpload>" + parts + "</CompleteMultipartUpload>"; };
+    const auto quoted = [](const std::string& etag) { return "\"" + etag + "\""; };
+    std::string capitals = md5One;
+    std::transform(capitals.begin(), capitals.end(), capitals.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    const struct {
+        const char* What;
+        std::string Document;
+        std::string Md5;  // the Content-MD5 sent; none when empty
+        int Status;
+        std::string Code;
+        std::string Stored;  // the object's body once completed; empty: none stands
+    } cases[] = {
+        {"a part number with blanks around it", document(part(" 1 ", quoted(md5One))), "", 400, "MalformedXML", ""},
+        {"a part number in hexadecimal", document(part("0x1", quoted(md5One))), "", 400, "MalformedXML", ""},
+        {"a part number with an exponent", document(part("1e0", quoted(md5One))), "", 400, "MalformedXML", ""},
+        {"a part number with a point and a sign", document(part("+1.0", quoted(md5One))), "", 400, "MalformedXML", ""},
+        {"an ETag with blanks around it", document(part("1", " " + quoted(md5One) + " ")), "", 400, "InvalidPart", ""},
+        {"an ETag with a quote inside", document(part("1", quoted(md5One.substr(0, 8) + "\"" + md5One.substr(8)))), "", 400,
+         "InvalidPart", ""},
+        {"an ETag in capitals", document(part("1", quoted(capitals))), "", 400, "InvalidPart", ""},
+        {"the second part's number on the first", document(part("2", quoted(md5One)) + part("2 ", quoted(md5Two))), "", 400,
+         "MalformedXML", ""},
+        {"another body's Content-MD5", document(part("1", quoted(md5One))), Md5Base64("another body"), 400, "BadDigest", ""},
+        {"elements with a namespace prefix, an ETag quoted and one not",
+         "<s3:CompleteMultipartUpload xmlns:s3=\"http://s3.amazonaws.com/doc/2006-03-01/\">" + part("1", quoted(md5One), "s3:") +
+             part("2", md5Two, "s3:") + "</s3:CompleteMultipartUpload>",
+         "", 200, "", one + two},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempFolder folder;
+        const auto server = StartOn(folder.File("data"));
+        const int port = server->Port();
+        const std::string upload = UploadWithPart(port, "joined", one);
+        ASSERT_NE("", upload);
+        ASSERT_EQ(200, SendSigned(port, "PUT", ObjectPath("joined"), "partNumber=2&uploadId=" + upload, {}, two).Status);
+        test::THeaders headers;
+        if (!c.Md5.empty()) headers.emplace_back("Content-MD5", c.Md5);
+        const TRawAnswer answer = SendSigned(port, "POST", ObjectPath("joined"), "uploadId=" + upload, headers, c.Document);
+        EXPECT_EQ(c.Status, answer.Status) << answer.Body;
+        EXPECT_EQ(c.Code, answer.ErrorCode()) << answer.Body;
+        const TRawAnswer got = SendSigned(port, "GET", ObjectPath("joined"));
+        const TRawAnswer parts = SendSigned(port, "GET", ObjectPath("joined"), "uploadId=" + upload);
+        if (c.Stored.empty()) {
+            EXPECT_EQ(404, got.Status) << got.Body;
+            EXPECT_EQ((std::vector<std::string>{"1", "2"}), Elements(parts.Body, "PartNumber")) << parts.Body;
+            std::vector<std::string> etags;
+            for (const std::string& etag : Elements(parts.Body, "ETag")) etags.push_back(XmlText(etag));
+            EXPECT_EQ((std::vector<std::string>{quoted(md5One), quoted(md5Two)}), etags) << parts.Body;
+            EXPECT_EQ(std::vector<std::string>{}, AllKeys(port));
+        } else {
+            EXPECT_EQ(200, got.Status) << got.Body;
+            EXPECT_EQ(c.Stored, got.Body);
+            EXPECT_EQ("NoSuchUpload", parts.ErrorCode()) << parts.Body;
+            EXPECT_EQ(std::vector<std::string>{"joined"}, AllKeys(port));
         }
     }
 }

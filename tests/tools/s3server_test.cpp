@@ -39,11 +39,11 @@ namespace {
 using test::Base64;
 using test::Digest64;
 using test::Escaped;
+using test::FormDecoded;
 using test::Element;
 using test::Elements;
 using test::HttpDateNow;
 using test::Md5Hex;
-using test::PercentDecoded;
 using test::SendOnly;
 using test::TRawAnswer;
 using test::TS3TestServer;
@@ -51,12 +51,6 @@ using test::THeaders;
 using test::TTempFolder;
 using test::XmlText;
 namespace fs = std::filesystem;
-
-// Text as a form decodes it: "+" a blank, %XX a byte.
-std::string FormDecoded(std::string text) {
-    std::replace(text.begin(), text.end(), '+', ' ');
-    return PercentDecoded(text);
-}
 
 // Base64 text decoded by OpenSSL; what does not decode gives nothing.
 std::string Base64Decoded(const std::string& text) {
@@ -618,6 +612,47 @@ TEST_F(LocalS3Server, OddMethodsAndEmptyPathSegmentsAreAnsweredAsS3AnswersThem) 
     }
     std::vector<std::string> listed = Elements(Send("GET", std::string("/") + Bucket, "list-type=2").Body, "Key");
     EXPECT_EQ((std::vector<std::string>{"/lead", "a//b", "a/b", "end//"}), listed);
+}
+
+// A bucket's name escaped in the path ("velmora%2Dtest") is that bucket on every route the server
+// serves itself, as on those s3rver serves: each path segment is decoded once (and a key named in a
+// multi-object delete is the key as named, digits and all).
+TEST_F(LocalS3Server, AnEscapedBucketNameIsTheBucketOnEveryRoute) {
+    const std::string escaped = "/velmora%2Dtest";
+    const std::string document = "<Delete><Object><Key>007</Key></Object></Delete>";
+    const struct {
+        const char* What;
+        const char* Method;
+        std::string Key;  // empty: the bucket itself
+        std::string Query;
+        int Status;
+        const char* Element;  // an element the answer has
+        THeaders Headers;
+        std::string Body;
+    } cases[] = {
+        {"ListObjectsV2", "GET", "", "list-type=2", 200, "Contents", {}, ""},
+        {"the uploads in progress", "GET", "", "uploads", 200, "Upload", {}, ""},
+        {"the bucket's region", "GET", "", "location", 200, "LocationConstraint", {}, ""},
+        {"a multi-object delete", "POST", "", "delete", 200, "Deleted", {{"Content-MD5", Digest64(EVP_md5(), document)}}, document},
+        {"an upload's parts", "GET", "big.bin", "uploadId=", 200, "ListPartsResult", {}, ""},
+        {"an upload's abort", "DELETE", "big.bin", "uploadId=", 204, "", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(200, Send("PUT", ObjectPath("007"), "", {}, "body").Status);
+        const std::string upload = Initiate("big.bin");
+        const std::string query = c.Query == "uploadId=" ? c.Query + upload : c.Query;
+        const TRawAnswer answer = Send(c.Method, escaped + (c.Key.empty() ? "" : "/" + c.Key), query, c.Headers, c.Body);
+        EXPECT_EQ(c.Status, answer.Status) << answer.Body;
+        EXPECT_EQ("", answer.ErrorCode()) << answer.Body;
+        if (*c.Element) {
+            EXPECT_NE(std::string::npos, answer.Body.find("<" + std::string(c.Element))) << answer.Body;
+        }
+        EXPECT_EQ(c.Query == "delete" ? 404 : 200, Send("GET", ObjectPath("007")).Status);
+        const bool aborted = c.Method == std::string("DELETE");
+        EXPECT_EQ(aborted ? 404 : 200, Send("GET", ObjectPath("big.bin"), "uploadId=" + upload).Status);
+        Send("DELETE", ObjectPath("big.bin"), "uploadId=" + upload);
+    }
 }
 
 // The same through boto3 itself, signing version 2 ("s3") with path-style addressing: listings,

@@ -1,8 +1,10 @@
 'use strict';
 // The REST operations s3rver gets wrong or lacks, served as S3 serves them: GET and HEAD of an
 // object with a Range header, the abort of a multipart upload, the listings of the uploads in
-// progress and of an upload's parts, and ListObjectsV2 (s3rver makes its continuation tokens with
-// DES, which Node's OpenSSL 3 refuses). Installed into an s3rver before its request handler is made.
+// progress and of an upload's parts, GET Bucket (s3rver ignores encoding-type) and ListObjectsV2
+// (s3rver makes its continuation tokens with DES, which Node's OpenSSL 3 refuses), and the requests
+// with an XML body, the multi-object delete and the Complete of a multipart upload, which s3rver's
+// parser trims and turns into numbers. Installed into an s3rver before its request handler is made.
 
 const crypto = require('crypto');
 const bucketCtrl = require('s3rver/lib/controllers/bucket');
@@ -12,7 +14,7 @@ const S3Error = require('s3rver/lib/models/error');
 const { capitalizeHeader } = require('s3rver/lib/utils');
 const { announcedDigests, checkDigests } = require('./digests');
 const { byteCompare } = require('./store');
-const { xmlEscape } = require('./xml');
+const { xmlCarries, xmlEscape } = require('./xml');
 const { readXml, XmlError } = require('./xmlread');
 
 const S3_NS = 'http://s3.amazonaws.com/doc/2006-03-01/';
@@ -67,10 +69,12 @@ async function getObject(ctx) {
   else ctx.body = object.content;
 }
 
-// The bucket and key a path-style path names; the server has put each "/" of the key as "%2F".
+// The bucket and key a path-style path names, each decoded once, as s3rver's routes decode them
+// (so "/velmora%2Dtest" is the bucket "velmora-test" on every route); the server has put each "/"
+// of the key as "%2F", and has refused a bucket name S3 does not allow (a decoded "/" or "..").
 function pathTarget(ctx) {
   const m = /^\/([^/]+)(?:\/([^/]*))?$/.exec(ctx.path);
-  return m ? { bucket: m[1], key: m[2] ? decodeURIComponent(m[2]) : '' } : null;
+  return m ? { bucket: decodeURIComponent(m[1]), key: m[2] ? decodeURIComponent(m[2]) : '' } : null;
 }
 
 async function bucketExists(ctx, bucket) {
@@ -108,6 +112,7 @@ async function listUploads(ctx, bucket) {
   const keyMarker = q['key-marker'] || '';
   const idMarker = keyMarker ? q['upload-id-marker'] || '' : '';
   const maxUploads = pageSize(ctx, 'max-uploads');
+  const { encodingType, shown } = listingText(ctx);
   const uploads = (await ctx.store.listUploads(bucket)).filter(u => u.key.startsWith(prefix));
   // After the marker: later keys, and with an upload id marker the later uploads of its key too.
   let from = uploads.findIndex(u => byteCompare(u.key, keyMarker) > 0 || (idMarker !== '' && u.key === keyMarker));
@@ -119,15 +124,16 @@ async function listUploads(ctx, bucket) {
   const page = uploads.slice(from, from + maxUploads);
   const truncated = from + page.length < uploads.length;
   let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListMultipartUploadsResult xmlns="${S3_NS}">` +
-    `<Bucket>${xmlEscape(bucket)}</Bucket><KeyMarker>${xmlEscape(keyMarker)}</KeyMarker>` +
+    `<Bucket>${xmlEscape(bucket)}</Bucket><KeyMarker>${xmlEscape(shown(keyMarker))}</KeyMarker>` +
     `<UploadIdMarker>${xmlEscape(idMarker)}</UploadIdMarker>`;
   if (truncated) {
     const last = page[page.length - 1];
-    xml += `<NextKeyMarker>${xmlEscape(last.key)}</NextKeyMarker><NextUploadIdMarker>${last.uploadId}</NextUploadIdMarker>`;
+    xml += `<NextKeyMarker>${xmlEscape(shown(last.key))}</NextKeyMarker><NextUploadIdMarker>${last.uploadId}</NextUploadIdMarker>`;
   }
-  xml += `<Prefix>${xmlEscape(prefix)}</Prefix><MaxUploads>${maxUploads}</MaxUploads><IsTruncated>${truncated}</IsTruncated>`;
+  xml += `<Prefix>${xmlEscape(shown(prefix))}</Prefix><MaxUploads>${maxUploads}</MaxUploads><IsTruncated>${truncated}</IsTruncated>`;
+  if (encodingType) xml += '<EncodingType>url</EncodingType>';
   for (const u of page) {
-    xml += `<Upload><Key>${xmlEscape(u.key)}</Key><UploadId>${u.uploadId}</UploadId>` +
+    xml += `<Upload><Key>${xmlEscape(shown(u.key))}</Key><UploadId>${u.uploadId}</UploadId>` +
       `<Initiator>${OWNER}</Initiator><Owner>${OWNER}</Owner><StorageClass>STANDARD</StorageClass>` +
       `<Initiated>${u.initiated.toISOString()}</Initiated></Upload>`;
   }
@@ -180,27 +186,49 @@ function queryValue(ctx, name) {
   return Array.isArray(value) ? value[0] : value;
 }
 
-// ListObjectsV2: the keys and common prefixes under prefix, after the continuation token's entry
-// (or else after start-after), at most max-keys of them together, in S3's (byte) order.
-async function listObjectsV2(ctx, bucket) {
-  if ('marker' in ctx.query) {
-    throw new S3Error('InvalidArgument', 'Marker unsupported with REST.GET.BUCKET in list-type=2', { ArgumentName: 'marker' });
-  }
+// How a listing shows a key, a prefix or a marker: under encoding-type=url as S3 encodes it;
+// otherwise as it is, when XML 1.0 can carry it. A text holding a character XML 1.0 carries in no
+// form (NUL, ESC, U+FFFE) is refused, never written as a document no XML reader takes: such a
+// listing is asked for with encoding-type=url.
+function listingText(ctx) {
   const encodingType = queryValue(ctx, 'encoding-type');
-  if (encodingType !== undefined && encodingType !== 'url') {
+  if (encodingType === 'url') return { encodingType, shown: urlEncodeKey };
+  if (encodingType !== undefined) {
     throw new S3Error('InvalidArgument', 'Invalid Encoding Method specified in Request',
       { ArgumentName: 'encoding-type', ArgumentValue: encodingType });
   }
-  const shown = encodingType === 'url' ? urlEncodeKey : text => text;
+  return {
+    encodingType,
+    shown: text => {
+      if (!xmlCarries(text)) {
+        throw new S3Error('InvalidArgument', 'The listing holds a key or prefix with a character XML 1.0 cannot ' +
+          'carry (such as NUL, ESC or U+FFFE); list it with encoding-type=url', { ArgumentName: 'encoding-type' });
+      }
+      return text;
+    },
+  };
+}
+
+// ListObjects (GET Bucket, Version2 false) and ListObjectsV2: the keys and common prefixes under
+// prefix, after the marker (version 1), or after the continuation token's entry or else
+// start-after (version 2), at most max-keys of them together, in S3's (byte) order.
+async function listObjects(ctx, bucket, version2) {
+  const misplaced = version2 ? ['marker', 'Marker unsupported with REST.GET.BUCKET in list-type=2']
+    : 'continuation-token' in ctx.query
+      ? ['continuation-token', 'continuation-token only supported in REST.GET.BUCKET with list-type=2']
+      : ['start-after', 'startAfter only supported in REST.GET.BUCKET with list-type=2'];
+  if (misplaced[0] in ctx.query) throw new S3Error('InvalidArgument', misplaced[1], { ArgumentName: misplaced[0] });
+  const { encodingType, shown } = listingText(ctx);
   const prefix = queryValue(ctx, 'prefix') || '';
   const delimiter = queryValue(ctx, 'delimiter') || '';
-  const startAfter = queryValue(ctx, 'start-after');
-  const token = queryValue(ctx, 'continuation-token');
+  const marker = version2 ? undefined : queryValue(ctx, 'marker') || '';
+  const startAfter = version2 ? queryValue(ctx, 'start-after') : undefined;
+  const token = version2 ? queryValue(ctx, 'continuation-token') : undefined;
   const maxKeys = pageSize(ctx, 'max-keys');
-  const fetchOwner = queryValue(ctx, 'fetch-owner') === 'true';
+  const fetchOwner = !version2 || queryValue(ctx, 'fetch-owner') === 'true';
   await bucketExists(ctx, bucket);
   const listing = JSON.stringify([bucket, prefix, delimiter, encodingType || '']);
-  const after = token !== undefined ? continuationOf(token, listing) : startAfter || '';
+  const after = version2 ? (token !== undefined ? continuationOf(token, listing) : startAfter || '') : marker;
   const items = await ctx.store.listKeys(bucket, { prefix, delimiter, startAfter: after });
   const { page, more } = await ctx.store.standingPage(bucket, items, maxKeys);
   const truncated = page.length > 0 && more;
@@ -208,12 +236,19 @@ async function listObjectsV2(ctx, bucket) {
   const prefixes = page.filter(i => i.prefix);
   let xml = `<?xml version="1.0" encoding="UTF-8"?>\n<ListBucketResult xmlns="${S3_NS}">` +
     `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(shown(prefix))}</Prefix>`;
-  if (token !== undefined) xml += `<ContinuationToken>${xmlEscape(token)}</ContinuationToken>`;
-  if (startAfter !== undefined) xml += `<StartAfter>${xmlEscape(shown(startAfter))}</StartAfter>`;
-  if (truncated) {
-    xml += `<NextContinuationToken>${xmlEscape(continuationToken(listing, page[page.length - 1].key))}</NextContinuationToken>`;
+  if (version2) {
+    if (token !== undefined) xml += `<ContinuationToken>${xmlEscape(token)}</ContinuationToken>`;
+    if (startAfter !== undefined) xml += `<StartAfter>${xmlEscape(shown(startAfter))}</StartAfter>`;
+    if (truncated) {
+      xml += `<NextContinuationToken>${xmlEscape(continuationToken(listing, page[page.length - 1].key))}</NextContinuationToken>`;
+    }
+    xml += `<KeyCount>${contents.length + prefixes.length}</KeyCount>`;
+  } else {
+    xml += `<Marker>${xmlEscape(shown(marker))}</Marker>`;
+    // As S3: only with a delimiter; without one the last key listed is the next marker.
+    if (truncated && delimiter) xml += `<NextMarker>${xmlEscape(shown(page[page.length - 1].key))}</NextMarker>`;
   }
-  xml += `<KeyCount>${contents.length + prefixes.length}</KeyCount><MaxKeys>${maxKeys}</MaxKeys>`;
+  xml += `<MaxKeys>${maxKeys}</MaxKeys>`;
   if (delimiter) xml += `<Delimiter>${xmlEscape(shown(delimiter))}</Delimiter>`;
   if (encodingType) xml += '<EncodingType>url</EncodingType>';
   xml += `<IsTruncated>${truncated}</IsTruncated>`;
@@ -278,17 +313,24 @@ function requestBody(req, limit) {
   });
 }
 
-// The keys a Delete document names and whether it asks to be Quiet; every key is checked before
-// any is deleted. Keys are exactly the Key elements' text.
-function deleteRequest(bytes) {
+// A request's document read by the strict reader: its root element, named Root and holding elements
+// alone; S3's MalformedXML for anything else.
+function requestDocument(bytes, rootName, maxBytes) {
   let root;
   try {
-    root = readXml(bytes, { maxBytes: MAX_DELETE_BODY });
+    root = readXml(bytes, { maxBytes });
   } catch (err) {
     if (err instanceof XmlError) throw malformedXml();
     throw err;
   }
-  if (root.local !== 'Delete' || root.text.trim() !== '') throw malformedXml();
+  if (root.local !== rootName || root.text.trim() !== '') throw malformedXml();
+  return root;
+}
+
+// The keys a Delete document names and whether it asks to be Quiet; every key is checked before
+// any is deleted. Keys are exactly the Key elements' text.
+function deleteRequest(bytes) {
+  const root = requestDocument(bytes, 'Delete', MAX_DELETE_BODY);
   let quiet = false;
   const keys = [];
   for (const child of root.children) {
@@ -314,6 +356,53 @@ function deleteRequest(bytes) {
   }
   if (keys.length === 0 || keys.length > MAX_DELETE_KEYS) throw malformedXml();
   return { keys, quiet };
+}
+
+// The most parts a Complete may name, and the most its body may hold: each part's number and ETag
+// with their markup, written out generously.
+const MAX_PARTS = 10000;
+const MAX_COMPLETE_BODY = 4 << 20;
+
+// The parts a CompleteMultipartUpload document names, in its order: { number, etag }, the number
+// an integer written in decimal digits alone (nothing trimmed, no sign, point or exponent) and the
+// ETag exactly as given, less one pair of quotes around it (S3 takes it quoted or not).
+// The checksums a client may add to a part are its own business here.
+function completeRequest(bytes) {
+  const root = requestDocument(bytes, 'CompleteMultipartUpload', MAX_COMPLETE_BODY);
+  const parts = [];
+  for (const child of root.children) {
+    if (child.local !== 'Part' || child.text.trim() !== '') throw malformedXml();
+    const field = name => {
+      const found = child.children.filter(e => e.local === name);
+      if (found.length !== 1 || found[0].children.length) throw malformedXml();
+      return found[0].text;
+    };
+    if (child.children.some(e => !['PartNumber', 'ETag'].includes(e.local) && !e.local.startsWith('Checksum'))) {
+      throw malformedXml();
+    }
+    const number = field('PartNumber');
+    if (!/^[0-9]{1,9}$/.test(number)) throw malformedXml();
+    const etag = field('ETag');
+    parts.push({ number: Number(number), etag: /^".*"$/s.test(etag) ? etag.slice(1, -1) : etag });
+  }
+  if (parts.length === 0 || parts.length > MAX_PARTS) throw malformedXml();
+  return parts;
+}
+
+// CompleteMultipartUpload (POST on a key with ?uploadId=): the upload's parts named, checked
+// whole before anything is stored, joined into the object.
+async function completeUpload(ctx, bucket, key) {
+  await bucketExists(ctx, bucket);
+  const body = await requestBody(ctx.req, MAX_COMPLETE_BODY);
+  const digests = announcedDigests(ctx.headers);
+  for (const digest of digests) digest.hash.update(body);
+  checkDigests(digests);
+  const parts = completeRequest(body);
+  const { md5 } = await ctx.store.putObjectMultipart(bucket, queryValue(ctx, 'uploadId'), parts);
+  ctx.type = 'application/xml';
+  ctx.body = `<?xml version="1.0" encoding="UTF-8"?>\n<CompleteMultipartUploadResult xmlns="${S3_NS}">` +
+    `<Location>${xmlEscape(ctx.href.split('?')[0])}</Location><Bucket>${xmlEscape(bucket)}</Bucket>` +
+    `<Key>${xmlEscape(key)}</Key><ETag>${xmlEscape(JSON.stringify(md5))}</ETag></CompleteMultipartUploadResult>`;
 }
 
 // DeleteObjects (POST on a bucket with ?delete): the keys named, each deleted as a DELETE deletes it
@@ -363,7 +452,11 @@ async function missingOperations(ctx, next) {
     await listUploads(ctx, target.bucket);
     return;
   }
-  // Served here: s3rver's XML reading trims keys and turns some into numbers.
+  // Served here: s3rver's XML reading trims keys, part numbers and ETags and turns some into numbers.
+  if (target && target.key && ctx.method === 'POST' && 'uploadId' in ctx.query) {
+    await completeUpload(ctx, target.bucket, target.key);
+    return;
+  }
   if (target && !target.key && ctx.method === 'POST' && 'delete' in ctx.query) {
     await deleteObjects(ctx, target.bucket);
     return;
@@ -375,10 +468,10 @@ async function missingOperations(ctx, next) {
     ctx.body = `<?xml version="1.0" encoding="UTF-8"?>\n<LocationConstraint xmlns="${S3_NS}"/>`;
     return;
   }
-  // A bucket's subresource (?acl, ?location, ...) is that operation's, whatever list-type says.
-  if (target && !target.key && ctx.method === 'GET' && queryValue(ctx, 'list-type') === '2' &&
-      !bucketCtrl.METHODS.some(method => method in ctx.query)) {
-    await listObjectsV2(ctx, target.bucket);
+  // A bucket's subresource (?acl, ?location, ...) is that operation's, whatever list-type says;
+  // any list-type but 2 is version 1, as on S3.
+  if (target && !target.key && ctx.method === 'GET' && !bucketCtrl.METHODS.some(method => method in ctx.query)) {
+    await listObjects(ctx, target.bucket, queryValue(ctx, 'list-type') === '2');
     return;
   }
   await next();

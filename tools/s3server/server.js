@@ -26,7 +26,7 @@ const { holdDataFolder } = require('./folderlock');
 const { SafeStore, byteCompare, validBucketName } = require('./store');
 const { installOperations, integerParameter } = require('./operations');
 const { signedSubresource, unservedSubresource } = require('./subresources');
-const { xmlEscape } = require('./xml');
+const { xmlCarries, xmlEscape } = require('./xml');
 
 const MAX_SKEW_MS = 15 * 60 * 1000;
 const MAX_SOAP_BODY = 1024 * 1024;
@@ -387,21 +387,30 @@ async function soapListBucket(store, opts, p, str) {
     item.object = { key: item.key, size: item.meta['content-length'], metadata: item.meta,
       lastModifiedDate: new Date(item.meta['last-modified']) };
   }
+  // A key XML 1.0 carries in no form (NUL, ESC, U+FFFE) is refused, never written as a document
+  // no XML reader takes; REST lists it with encoding-type=url.
+  const shown = text => {
+    if (!xmlCarries(text)) {
+      throw new SoapFault('Client.InvalidArgument', 'The listing holds a key or prefix with a character XML 1.0 cannot ' +
+        'carry (such as NUL, ESC or U+FFFE); list it through REST with encoding-type=url');
+    }
+    return xmlEscape(text);
+  };
   let xml = `<ListBucketResponse xmlns="${SOAP_NS}"><ListBucketResponse>` +
-    `<Name>${xmlEscape(bucket)}</Name><Prefix>${xmlEscape(prefix)}</Prefix><Marker>${xmlEscape(marker)}</Marker>`;
+    `<Name>${xmlEscape(bucket)}</Name><Prefix>${shown(prefix)}</Prefix><Marker>${shown(marker)}</Marker>`;
   if (truncated && delimiter && opts.nextMarker && page.length) {
-    xml += `<NextMarker>${xmlEscape(page[page.length - 1].key)}</NextMarker>`;
+    xml += `<NextMarker>${shown(page[page.length - 1].key)}</NextMarker>`;
   }
   xml += `<MaxKeys>${maxKeys}</MaxKeys>`;
-  if (delimiter) xml += `<Delimiter>${xmlEscape(delimiter)}</Delimiter>`;
+  if (delimiter) xml += `<Delimiter>${shown(delimiter)}</Delimiter>`;
   xml += `<IsTruncated>${truncated}</IsTruncated>`;
   for (const item of page) {
     if (item.prefix) {
-      xml += `<CommonPrefixes><Prefix>${xmlEscape(item.key)}</Prefix></CommonPrefixes>`;
+      xml += `<CommonPrefixes><Prefix>${shown(item.key)}</Prefix></CommonPrefixes>`;
       continue;
     }
     const o = item.object;
-    xml += `<Contents><Key>${xmlEscape(o.key)}</Key>` +
+    xml += `<Contents><Key>${shown(o.key)}</Key>` +
       `<LastModified>${o.lastModifiedDate.toISOString()}</LastModified>` +
       `<ETag>${xmlEscape(o.metadata.etag || '')}</ETag><Size>${o.size}</Size>` +
       '<Owner><ID>123456789000</ID><DisplayName>S3rver</DisplayName></Owner>' +

@@ -700,7 +700,7 @@ class SafeStore extends FilesystemStore {
         if (err.code === 'ENOENT') throw invalidPart();
         throw err;
       }
-      if (md5 !== String(part.etag).toLowerCase()) throw invalidPart();
+      if (md5 !== part.etag) throw invalidPart();
       files.push(file);
     }
     const [key, metadata] = await Promise.all([
