@@ -69,6 +69,10 @@ public:
     bool IsOwnCopy(const std::string& Path) const;
 };
 
+// What a recorded copy is: the object's current version, or the cache's own copy that is not to be
+// served as current (its place could not be flushed to the disk).
+enum class TCopyKnown { Current, NotCurrent };
+
 // A record as it was before an upload marked it stale, to be put back when nothing was stored.
 struct TCopyState {
     bool Marked = false;
@@ -106,8 +110,9 @@ public:
     // Held, Save waits; let go, the list is written once if a Save waited.
     void HoldSaves(bool Held);
     // Takes the lock of the index file (a lock file beside it; the same list takes it again
-    // without waiting), then Sync. Without a lock file (a read-only folder) the list goes on
-    // unlocked. Never held across a transfer or a message box.
+    // without waiting), then Sync. A lock file that cannot be opened or locked (a folder or a link
+    // in its place, a read-only folder without one, a file system that refuses locks) is said once
+    // and the list goes on unlocked. Never held across a transfer or a message box.
     void Lock();
     void Unlock();
     // Reads the index file again when another host wrote it since this list last read or wrote
@@ -139,11 +144,13 @@ public:
     void RestoreCopy(const std::string& RevisionGUID, const TCopyState& Before);
     // The revision's file was moved along to Path: its record follows, then saves.
     void MovePlace(const std::string& RevisionGUID, const std::string& Path);
-    // Records a file written now with the object's time Date (both dates), then saves. A
+    // Records a file written now with the object's time Date (both dates; the download's 0 when
+    // Known says the copy is not current, a copy whose place may not survive a power cut), then saves. A
     // record moving to another path leaves its old place through RemoveOwnCopy; another record
     // that held Path loses its FilePath (it downloads again) but never its file. Nothing for an
     // empty GUID.
-    void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date);
+    void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,
+                    TCopyKnown Known = TCopyKnown::Current);
     // An object time learned from the bucket listing; appends a record without a copy when
     // there is none. Does not save.
     void SetLastModified(const std::string& RevisionGUID, TDateTime Date);
@@ -185,6 +192,8 @@ private:
     // Path becomes Record's alone; the record that held it loses its FilePath.
     void ClaimPath(TFileCacheRecord* Record, const std::string& Path);
     void ReportError(const std::string& Message);
+    // The index cannot be locked: said once per list, whatever it met.
+    void ReportLockFailure(const std::string& LockFile, const std::string& Reason);
     // Writes the index file now; false with the reason. Notes which copies it says are current.
     bool Write(std::string& Error);
     void NoteWritten();
@@ -210,6 +219,7 @@ private:
     int FLockFile = -1;
     int FLockDepth = 0;
     bool FErrorShown = false;
+    bool FLockFailureShown = false;
     bool FSavesHeld = false;
     bool FUnsaved = false;
 };
