@@ -326,8 +326,8 @@ TEST_F(FileCacheRecordsTest, ALockThatCannotBeHadIsSaidOnceAndTheChangesAreStill
         } else {
             changes();
         }
-        ASSERT_EQ(1u, User.Shown.size());
-        const std::string& said = User.Shown[0].Message;
+        EXPECT_EQ(1u, User.Shown.size());
+        const std::string said = User.Shown.empty() ? std::string() : User.Shown[0].Message;
         EXPECT_NE(std::string::npos, said.find("\"" + index + ".lock\"")) << said;
         EXPECT_NE(std::string::npos, said.find(std::strerror(row.Reason))) << said;
         auto disk = Reloaded();
