@@ -60,9 +60,11 @@ bool IsSharedFileSystem(const std::string& folder) {
 }
 
 // Whether Name is a part name whose process has ended on this machine. Shared tells whether the
-// folder may be another machine's as well (asked only for names that say no machine).
+// folder may be another machine's as well (asked only for names that say no machine); Tagged
+// whether the name says this machine.
 template <class TShared>
-bool IsStalePart(std::string_view name, TShared&& shared) {
+bool IsStalePart(std::string_view name, TShared&& shared, bool& tagged) {
+    tagged = false;
     const std::string_view prefix = PartFilePrefix;
     if (name.substr(0, prefix.size()) != prefix) return false;
     name.remove_prefix(prefix.size());
@@ -74,6 +76,7 @@ bool IsStalePart(std::string_view name, TShared&& shared) {
     if (const size_t dash = process.find('-'); dash != std::string_view::npos) {
         if (process.substr(dash + 1) != HostTag()) return false;
         process = process.substr(0, dash);
+        tagged = true;
     } else if (shared()) {
         return false;
     }
@@ -128,12 +131,13 @@ void RemoveStaleParts(const std::string& folder) {
         return shared == 1;
     };
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsStalePart(entry->d_name, isShared)) continue;
+        bool tagged = false;
+        if (!IsStalePart(entry->d_name, isShared, tagged)) continue;
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) continue;
         if (S_ISREG(st.st_mode))
             ::unlinkat(fd, entry->d_name, 0);
-        else if (S_ISDIR(st.st_mode))
+        else if (S_ISDIR(st.st_mode) && tagged)
             RemovePartFolder(fd, entry->d_name);
     }
     ::closedir(dir);

@@ -6,8 +6,9 @@
 //
 //   FOLDER/.velmora-part.PID-HOST.XXXXXX     (HOST: eight hexadecimal digits of the machine's name)
 //
-// Names made by older versions, ".velmora-part.PID.XXXXXX", say no machine: they are taken for
-// leftovers only on a local file system, where no other machine writes.
+// Names made by older versions, ".velmora-part.PID.XXXXXX", say no machine: such a file is taken
+// for a leftover only on a local file system, where no other machine writes, and such a folder
+// never.
 #include <string>
 
 extern const char* const PartFilePrefix;

@@ -11,6 +11,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SpecialFolders.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,7 @@ std::set<std::string> NamesIn(const std::string& folder) {
     return names;
 }
 
-pid_t EndedProcess() {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
-    return gone;
-}
+using velmora::test::EndedProcess;
 
 // A save of File in another process that stops in the middle of its contents: killed there, or
 // waiting there until Release gets a byte (Ready gets one once it waits).

@@ -47,6 +47,12 @@ protected:
     }
     // Every kind of whole-file save of the platform, in this test's folder.
     std::vector<Case> Cases();
+    // Saves "old contents", then "new contents" through Run (one of the failing-flush runs): the
+    // names beside the file before, what the second save raised (empty: it reported success), and
+    // whether it ran (else why not).
+    template <class TRun>
+    void SaveOverOldContents(const Case& c, TRun&& Run, std::vector<std::string>& Before, std::string& Failure,
+                             bool& Ran, std::string& Why);
     TTempFolder Temp;
 };
 
@@ -95,25 +101,36 @@ std::vector<Case> FlushedSavesTest::Cases() {
     };
 }
 
+template <class TRun>
+void FlushedSavesTest::SaveOverOldContents(const Case& c, TRun&& Run, std::vector<std::string>& Before,
+                                           std::string& Failure, bool& Ran, std::string& Why) {
+    const std::string file = c.file();
+    ForceDirectories(ExtractFileDir(file));
+    c.save("old contents");
+    ASSERT_EQ("old contents", c.readFresh());
+    Before = Names(ExtractFileDir(file));
+    Ran = Run(
+        [&] {
+            try {
+                c.save("new contents");
+            } catch (const Exception& e) {
+                Failure = e.Message();
+            }
+        },
+        Why);
+}
+
 TEST_F(FlushedSavesTest, AFileIsReplacedOnlyOnceItsNewContentsAreOnTheDisk) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         const std::string file = c.file();
-        ForceDirectories(ExtractFileDir(file));
-        c.save("old contents");
-        ASSERT_EQ("old contents", c.readFresh());
-        const std::vector<std::string> before = Names(ExtractFileDir(file));
-
+        std::vector<std::string> before;
         std::string failure, why;
-        const bool ran = velmora::test::RunWithFailingFlushes(
-            [&] {
-                try {
-                    c.save("new contents");
-                } catch (const Exception& e) {
-                    failure = e.Message();
-                }
-            },
-            why);
+        bool ran = false;
+        SaveOverOldContents(
+            c, [](const auto& Body, std::string& Why) { return velmora::test::RunWithFailingFlushes(Body, Why); },
+            before, failure, ran, why);
+        if (HasFatalFailure()) return;
         if (!ran) GTEST_SKIP() << why;
         EXPECT_FALSE(failure.empty()) << "a save whose flush failed reported success";
         EXPECT_EQ("old contents", c.readFresh());
@@ -132,21 +149,13 @@ TEST_F(FlushedSavesTest, AFolderFlushThatFailsIsAFailedWriteWithItsReason) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         const std::string file = c.file();
-        ForceDirectories(ExtractFileDir(file));
-        c.save("old contents");
-        ASSERT_EQ("old contents", c.readFresh());
-        const std::vector<std::string> before = Names(ExtractFileDir(file));
-
+        std::vector<std::string> before;
         std::string failure, why;
-        const bool ran = velmora::test::RunWithFailingFolderFlushes(
-            [&] {
-                try {
-                    c.save("new contents");
-                } catch (const Exception& e) {
-                    failure = e.Message();
-                }
-            },
-            why);
+        bool ran = false;
+        SaveOverOldContents(
+            c, [](const auto& Body, std::string& Why) { return velmora::test::RunWithFailingFolderFlushes(Body, Why); },
+            before, failure, ran, why);
+        if (HasFatalFailure()) return;
         if (!ran) GTEST_SKIP() << why;
         // The registry answers in its own status codes: its failure names no system reason.
         EXPECT_FALSE(failure.empty()) << "a save whose folder's flush failed reported success";

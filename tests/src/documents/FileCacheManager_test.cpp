@@ -6,6 +6,7 @@
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/AmazonS3Files.h"
 #include "src/documents/AmazonS3Rest.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DocumentStorageTesting.h"
 #include "tests/support/FailingFlush.h"
 #include "tests/support/TempFolder.h"
@@ -317,7 +318,9 @@ TEST_F(FileCacheManagerTest, AStoreOverACachedFileReplacesItWhole) {
 
 // The part files this process has in Folder (its copies on their way into the cache).
 std::vector<std::string> OwnPartFiles(const std::string& Folder) {
-    const std::string own = std::string(PartFilePrefix) + std::to_string(getpid()) + ".";
+    // The part names this process makes: the pattern without its random end.
+    std::string own = PartNamePattern("");
+    own.resize(own.size() - std::string("XXXXXX").size());
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Folder))
         if (entry.path().filename().string().rfind(own, 0) == 0) names.push_back(entry.path().filename().string());
@@ -325,12 +328,7 @@ std::vector<std::string> OwnPartFiles(const std::string& Folder) {
 }
 
 // A PID that ran once and has ended.
-pid_t EndedProcess() {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
-    return gone;
-}
+using test::EndedProcess;
 
 bool IsRegularFile(const std::string& Path) {
     return std::filesystem::is_regular_file(std::filesystem::symlink_status(Path));
