@@ -5,19 +5,23 @@
 // at 20,000 records: a save of the list and a fresh list reading the file back.
 // Times are processor time of this process (the server's is its own; waits on the disk and the
 // network leave it alone), the best single run of several; wall_s is the wall time of that best
-// run, written_MB what the process wrote (the kernel's count) per upload. After the runs it prints
+// run and least_wall_s the least wall time of any run (the flushes to the disk are there), tmpfs 1
+// when the cache lay in memory (then the flushes cost nothing: run it with VELMORA_TEST_ROOT on a
+// disk), written_MB what the process wrote (the kernel's count) per upload. After the runs it prints
 // the figures and fails (exit 1) when a target is missed: an upload at 2,000 records under 15 ms, at
 // 20,000 records under 120 ms (below what one upload cost at commit ddd5a0d, which wrote the index
 // once per upload, holding its whole text: docs/building-and-testing.md has both); the index's cycle
 // at 20,000 records under 150 ms. The bare PUT is the figure the index's share stands beside.
 #include "bench/BenchGuids.h"
 #include "bench/BenchS3.h"
+#include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/win/SpecialFolders.h"
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/AmazonS3FileProvider.h"
+#include "src/documents/AmazonS3Files.h"
 #include "src/documents/FileCacheManager.h"
 #include "src/documents/FileCacheRecords.h"
 #include "src/documents/UploadDownloadManager.h"
@@ -26,6 +30,7 @@
 #include "tests/support/UlbSnapshotBuilder.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,15 +49,8 @@ namespace {
 constexpr const char* Bucket = "velmora-bench";
 constexpr const char* WorkspaceGUID = "{5EED1120-0000-4000-8000-0000000000AA}";
 
-double ProcessSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using velmora::bench::ProcessSeconds;
+using velmora::bench::WallSeconds;
 
 // The bytes this process has written so far (write calls and in-kernel copies); -1 without a count.
 int64_t WrittenBytes() {
@@ -136,13 +134,19 @@ TWorkspace& Workspace(int Count) {
 }
 
 struct TBest {
-    double Cpu = 1e9, Wall = 0;
+    double Cpu = 1e9, Wall = 0, LeastWall = 1e9;
     void Add(double cpu, double wall) {
         if (cpu < Cpu) Cpu = cpu, Wall = wall;
+        LeastWall = std::min(LeastWall, wall);
     }
     void Report(benchmark::State& state) const {
         state.counters["best_s"] = Cpu;
         state.counters["wall_s"] = Wall;
+        state.counters["least_wall_s"] = LeastWall;
+        // Whether the cache lies in memory (tmpfs), where a flush costs nothing.
+        struct statfs disk {};
+        ::statfs(GetFileCacheFolder().c_str(), &disk);
+        state.counters["tmpfs"] = uint32_t(disk.f_type) == 0x01021994 ? 1 : 0;
     }
 };
 

@@ -326,8 +326,15 @@ function(velmora_add_benchmarks)
   # Benchmarks share the tests' support code (local servers, temporary folders).
   foreach(src ${srcs})
     get_filename_component(name ${src} NAME_WE)
+    # A bench of the host's own parts (bench/Host*.cpp) links them, as the host's tests do.
+    if(name MATCHES "^Host" AND NOT TARGET velmora-host-objs)
+      continue()
+    endif()
     add_executable(bench_${name} EXCLUDE_FROM_ALL ${src})
     target_link_libraries(bench_${name} PRIVATE velmora-test-support velmora-objs benchmark::benchmark)
+    if(name MATCHES "^Host")
+      target_link_libraries(bench_${name} PRIVATE velmora-host-objs)
+    endif()
     add_dependencies(benches bench_${name})
     # A bench may load the libraries by path, as the tests do.
     foreach(dep velmora velmora-portalcache)

@@ -111,13 +111,25 @@ THostOptionsWriter::THostOptionsWriter(std::string ServerName, std::string FileN
     ForcePrivateDirectories(ExtractFileDir(FileName));
     FFile = std::make_unique<TIniFile>(FileName);
     FFile->SetFileAccess(TFileAccess::Private);
+    FFile->HoldSaves(true);
 }
 
-THostOptionsWriter::~THostOptionsWriter() = default;
+THostOptionsWriter::~THostOptionsWriter() {
+    Guarded([&] { FFile->UpdateFile(); });
+}
+
+void THostOptionsWriter::Changed() {
+    if (FChecked || !FFile->HasUnsavedChanges()) return;
+    FChecked = true;
+    FFile->CheckWritableFile();
+}
 
 HRESULT THostOptionsWriter::Write(BSTR Section, BSTR Key, const std::string& value) {
     const std::string section = OptionText(Section), key = OptionText(Key);
-    HRESULT result = Guarded([&] { FFile->WriteString(section, key, value); });
+    HRESULT result = Guarded([&] {
+        FFile->WriteString(section, key, value);
+        Changed();
+    });
     if (SUCCEEDED(result))
         HostLog().Write("option " + FServerName + " [" + section + "] " + key + "=" + Quoted(value));
     return result;
@@ -125,7 +137,10 @@ HRESULT THostOptionsWriter::Write(BSTR Section, BSTR Key, const std::string& val
 
 HRESULT THostOptionsWriter::ClearOptionSection(BSTR Section) {
     const std::string section = OptionText(Section);
-    HRESULT result = Guarded([&] { FFile->EraseSection(section); });
+    HRESULT result = Guarded([&] {
+        FFile->EraseSection(section);
+        Changed();
+    });
     if (SUCCEEDED(result)) HostLog().Write("option " + FServerName + " [" + section + "] cleared");
     return result;
 }

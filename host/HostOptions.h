@@ -11,6 +11,7 @@
 #include <string>
 
 class TCustomIniFile;
+class TIniFile;
 
 class THostOptionsReader : public TImplements<TInterfacedObject, IOptionsReader> {
 public:
@@ -30,6 +31,10 @@ private:
     std::unique_ptr<TCustomIniFile> FFile;
 };
 
+// A writer's changes are written together, once, when the writer is released (a failure then is
+// logged), and only when they leave the file other than it was: a value written as it stands, or
+// a section cleared and written again as it was, writes nothing. The first change checks that the
+// file can be written, so a file that cannot be fails the call that meets it.
 class THostOptionsWriter : public TImplements<TInterfacedObject, IOptionsWriter> {
 public:
     THostOptionsWriter(std::string ServerName, std::string FileName);
@@ -46,9 +51,12 @@ protected:
 private:
     // Stores one value and logs it ("option <server> [section] key=value").
     HRESULT Write(BSTR Section, BSTR Key, const std::string& value);
+    // After a change: the first one of the writer checks that the file can be written.
+    void Changed();
 
     std::string FServerName;
-    std::unique_ptr<TCustomIniFile> FFile;
+    std::unique_ptr<TIniFile> FFile;
+    bool FChecked = false;
 };
 
 class THostOptionsManager : public TImplements<TInterfacedObject, IOptionsManager> {

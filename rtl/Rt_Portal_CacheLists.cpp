@@ -334,7 +334,7 @@ void ReadCacheListText(std::string_view text, TSerializableList& list, TSerializ
     }
 }
 
-bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::string* error) {
+bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::string* error, TFolderFlush folderFlush) {
     try {
         const auto document = CacheListDocument(list);
         const std::string folder = ExtractFileDir(fileName);
@@ -343,7 +343,9 @@ bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::st
             return false;
         }
         // Written out as it is made: a list of many records is never held whole as text.
-        SaveFileAtomically(fileName, [&](const TContentsWriter& write) { document->WriteXMLText(write); });
+        SaveFileAtomically(
+            fileName, [&](const TContentsWriter& write) { document->WriteXMLText(write); }, TFileAccess::Shared,
+            TLinkAtPath::Follow, folderFlush);
         return true;
     } catch (const Exception& e) {
         SetError(error, e.Message());

@@ -1,6 +1,7 @@
 #pragma once
 // Cache-list files: one serializable list stored as an XML document named "Cache_" followed
 // by the list's class name, holding the list as an element of that class name.
+#include "platform/rtl/Streams.h"
 #include "rtl/SystemSerialiser.h"
 
 #include <string>
@@ -24,7 +25,8 @@ inline constexpr int MaxCacheListRecordAttributes = 10000;
 // Writes List to FileName, creating the missing folders. The file is replaced in one step
 // (a temporary file renamed over it), so a failed save leaves the previous file whole.
 // False with the reason in Error when the folder or the file cannot be written.
-bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::string* error = nullptr);
+bool SaveCacheList(const std::string& fileName, TSerializableList& list, std::string* error = nullptr,
+                   TFolderFlush folderFlush = TFolderFlush::Now);
 
 // Reads List from FileName (the list's own reading clears it first). False with the reason in
 // Error when the file cannot be opened or is no readable cache list; an unreadable file is

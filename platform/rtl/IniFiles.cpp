@@ -389,16 +389,48 @@ void TIniFile::Refresh() {
         stamp.ModifiedSeconds = info.st_mtim.tv_sec;
         stamp.ModifiedNanoseconds = info.st_mtim.tv_nsec;
     }
-    if (FLoaded && stamp == FStamp) return;
+    // Changes held are not dropped for what the file says meanwhile.
+    if (FUnsaved || (FLoaded && stamp == FStamp)) return;
     TStringList lines;
     LoadLines(FileName(), lines, FLoadError);
     FLines.clear();
     for (int i = 0; i < lines.Count(); ++i) FLines.push_back(lines[i]);
+    FDiskLines = FLines;
     FStamp = stamp;
     FLoaded = true;
 }
 
 void TIniFile::Save() {
+    FUnsaved = FHeld;
+    if (!FHeld) WriteOut();
+}
+
+void TIniFile::UpdateFile() {
+    if (FUnsaved) WriteOut();
+}
+
+void TIniFile::CheckWritableFile() {
+    try {
+        CheckNewFileCanBeMade(FileName());
+    } catch (const Exception& e) {
+        throw EIniFileException("Unable to write to " + FileName() + ": " + e.Message());
+    }
+}
+
+void TIniFile::WriteOut() {
+    FUnsaved = false;
+    // Sections cleared while held and not written again go now, as a clear at once would have.
+    for (const std::string& section : FEmptied)
+        if (const int header = FindSection(section); header >= 0) {
+            const int end = SectionEnd(header);
+            bool empty = true;
+            for (int i = header + 1; i < end && empty; ++i) empty = Trim(FLines[size_t(i)]).empty();
+            if (empty) FLines.erase(FLines.begin() + header, FLines.begin() + end);
+        }
+    FEmptied.clear();
+    // Changes that came back to what the file holds (a section cleared and written again as it
+    // was) leave it alone.
+    if (FStamp.Exists && FLoadError.empty() && FLines == FDiskLines) return;
     std::string text;
     for (const auto& line : FLines) text += line + "\r\n";
     try {
@@ -453,6 +485,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         FLines.push_back("[" + section + "]");
         FLines.push_back(line);
     } else if (const int key = FindKey(header, ident); key >= 0) {
+        // The same line again changes nothing: the file is not written for it.
+        if (FLines[size_t(key)] == line) return;
         FLines[size_t(key)] = line;
     } else {
         // After the section's last line that is not blank, so blank lines keep separating sections.
@@ -495,9 +529,29 @@ void TIniFile::ReadSections(TStrings& strings) {
 void TIniFile::EraseSection(const std::string& section) {
     Refresh();
     bool changed = false;
-    for (int header = FindSection(section); header >= 0; header = FindSection(section)) {
-        FLines.erase(FLines.begin() + header, FLines.begin() + SectionEnd(header));
+    if (const int first = FHeld ? FindSection(section) : -1; first >= 0) {
+        // Held, the first header stays while what it holds goes, so a section written again before
+        // the save keeps its place in the file; one left empty goes at the save (WriteOut). Later
+        // sections of that name go whole.
+        bool inFirst = true;
+        for (size_t i = size_t(first) + 1; i < FLines.size();) {
+            const TProfileLine line = ParseProfileLine(FLines[i]);
+            if (line.Kind == TProfileLine::Section) inFirst = false;
+            if (line.Kind == TProfileLine::Section && AnsiSameText(line.Name, Trim(section))) {
+                FLines.erase(FLines.begin() + long(i), FLines.begin() + SectionEnd(int(i)));
+            } else if (inFirst && !Trim(FLines[i]).empty()) {
+                FLines.erase(FLines.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
+        FEmptied.push_back(section);
         changed = true;
+    } else {
+        for (int header = FindSection(section); header >= 0; header = FindSection(section)) {
+            FLines.erase(FLines.begin() + header, FLines.begin() + SectionEnd(header));
+            changed = true;
+        }
     }
     if (changed) Save();
 }

@@ -2,7 +2,7 @@
 // INI files. TCustomIniFile is the interface every store of sections and keys offers (the
 // registry's TRegistryIniFile too): typed values over ReadString/WriteString. TMemIniFile holds
 // the whole file in memory and writes it on UpdateFile; TIniFile writes every change through at
-// once, keeping the file's other lines and comments as they are. Section and key names compare
+// once (or, held, at UpdateFile), keeping the file's other lines and comments as they are. Section and key names compare
 // case-insensitively. Files are replaced through a temporary file, never written in place.
 //
 // A file that cannot be read (missing rights, a folder, a FIFO or a device, bytes that are not
@@ -144,8 +144,16 @@ public:
     void ReadSections(TStrings& strings) override;
     void EraseSection(const std::string& section) override;
     void DeleteKey(const std::string& section, const std::string& ident) override;
-    // Every change is on disk already.
-    void UpdateFile() override {}
+    // Writes the changes held (HoldSaves), once, when there are any; otherwise every change is
+    // on disk already.
+    void UpdateFile() override;
+    // Held, changes stay in memory (the file is not read again meanwhile) until UpdateFile; a
+    // change that leaves the lines as they were is none.
+    void HoldSaves(bool held) { FHeld = held; }
+    bool HasUnsavedChanges() const { return FUnsaved; }
+    // Raises EIniFileException "Unable to write to <file>: <why>" when a save could not even begin
+    // (no new file can be made beside the file); writes nothing.
+    void CheckWritableFile();
 
     const std::string& LoadError() { Refresh(); return FLoadError; }
 
@@ -158,14 +166,22 @@ private:
     };
     // Re-reads the file when it changed on disk since it was last read or written.
     void Refresh();
+    // The lines changed: written now, or held.
     void Save();
+    void WriteOut();
     // Line indexes: the header of the first section named so (-1 none), and the end of its body.
     int FindSection(const std::string& section) const;
     int SectionEnd(int header) const;
     int FindKey(int header, const std::string& ident) const;
 
     std::vector<std::string> FLines;
+    // The lines as the file held them when last read or written.
+    std::vector<std::string> FDiskLines;
     TFileStamp FStamp;
     bool FLoaded = false;
+    bool FHeld = false;
+    bool FUnsaved = false;
+    // Sections cleared while held, whose headers wait for the save.
+    std::vector<std::string> FEmptied;
     std::string FLoadError;
 };

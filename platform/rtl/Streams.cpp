@@ -1,6 +1,7 @@
 #include "platform/rtl/Streams.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/PartFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,15 +75,18 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Puts a rename in Folder on the disk, so that after a power cut the name leads to the new file.
-// Best effort: a file system that cannot flush a folder keeps its own order, and the new file is in
-// place whatever this says.
-void FlushFolder(const std::string& folder) {
-    TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0) ::fsync(fd.Get());
-}
-
 }  // namespace
+
+bool FlushFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool flushed = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    // These say the file system cannot flush a folder at all; it keeps its own order.
+    return flushed || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
 
 // ---------------------------------------------------------------- TStream
 
@@ -328,8 +332,10 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data, TFil
     SaveFileAtomically(fileName, [data](const TContentsWriter& write) { write(data); }, access, links);
 }
 
-void SaveFileAtomically(const std::string& fileName, const TContentsProducer& produce, TFileAccess access,
-                        TLinkAtPath links) {
+namespace {
+
+// The file a save replaces: fileName, or where a link there leads when links are followed.
+std::filesystem::path SaveTarget(const std::string& fileName, TLinkAtPath links) {
     namespace fs = std::filesystem;
     fs::path target(fileName);
     std::error_code ec;
@@ -337,6 +343,22 @@ void SaveFileAtomically(const std::string& fileName, const TContentsProducer& pr
         const fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
     }
+    return target;
+}
+
+}  // namespace
+
+void CheckNewFileCanBeMade(const std::string& fileName, TLinkAtPath links) {
+    std::string probe = PartNamePattern(SaveTarget(fileName, links).parent_path().string());
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) throw EFCreateError(QuotedFileError("Cannot create file", fileName, errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
+void SaveFileAtomically(const std::string& fileName, const TContentsProducer& produce, TFileAccess access,
+                        TLinkAtPath links, TFolderFlush folderFlush) {
+    const std::filesystem::path target = SaveTarget(fileName, links);
     // A link that is replaced lends the new file nothing, not even its target's permissions.
     struct stat existing;
     const bool exists = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
@@ -352,9 +374,13 @@ void SaveFileAtomically(const std::string& fileName, const TContentsProducer& pr
     };
     refuseNonFile(nullptr);
 
-    std::string tempName = target.string() + ".XXXXXX";
+    // Under a part name, which says whose it is: what a save killed before its rename left there
+    // is removed by the next save in the folder.
+    const std::string folder = target.parent_path().string();
+    RemoveStaleParts(folder);
+    std::string tempName = PartNamePattern(folder);
     TFileDescriptor fd(::mkstemp(tempName.data()));
-    if (fd.Get() < 0) throw EFCreateError(QuotedFileError("Cannot create file", tempName, errno));
+    if (fd.Get() < 0) throw EFCreateError(QuotedFileError("Cannot create file", fileName, errno));
     // mkstemp makes the file private; give it the permissions the file has or a new file would get.
     if (access == TFileAccess::Private) {
         ::fchmod(fd.Get(), exists ? existing.st_mode & 07700 : 0600);
@@ -388,7 +414,9 @@ void SaveFileAtomically(const std::string& fileName, const TContentsProducer& pr
         ::unlink(tempName.c_str());
         throw EWriteError(QuotedFileError("Cannot write file", fileName, renameError));
     }
-    FlushFolder(target.parent_path().string());
+    // The new contents have the name now, but a power cut may still take the rename back.
+    if (folderFlush == TFolderFlush::Now && !FlushFolder(folder))
+        throw EWriteError(QuotedFileError("Cannot write file", fileName, errno));
 }
 
 namespace {

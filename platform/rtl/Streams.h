@@ -170,9 +170,16 @@ enum class TFileAccess { Shared, Private };
 // the write).
 enum class TLinkAtPath { Follow, Replace };
 
+// Puts what changed among a folder's names (a rename into it) on the disk, so that after a power
+// cut a name leads to the file it was given. False with errno set when the flush failed (a disk gone
+// bad: EIO, ENOSPC): the names may not survive a power cut. A folder that cannot be opened, or a file
+// system that cannot flush a folder (EINVAL), counts as flushed: it keeps its own order.
+bool FlushFolder(const std::string& folder);
+
 // Writes data to fileName through a temporary file in the same folder, flushed to the disk and then
 // renamed over the old file, the folder flushed after it: readers see the old or the new contents
-// and never a partial file, also after a crash or a power cut. A flush that fails is a failed write.
+// and never a partial file, also after a crash or a power cut. A flush that fails is a failed write;
+// when it is the folder's, the new contents are in place already, but may not survive a power cut.
 // A symbolic link is followed and its target replaced, or replaced itself as `links` says; a
 // folder, FIFO, socket or device at the path (or where a followed link leads) is never replaced:
 // EWriteError "Cannot write file "NAME". It is a FIFO, not a file." (a folder, a socket...). A
@@ -180,6 +187,11 @@ enum class TLinkAtPath { Follow, Replace };
 // umask's); a private one is 0600 when new and loses every permission of group and others when it
 // existed. Raises EFCreateError when the temporary file cannot be made and EWriteError when
 // writing fails; the temporary file is removed on failure.
+// When the folder is flushed after the rename: at once, or left to the file system (it reaches the
+// disk with the file system's next flush), for a file whose older contents are as good after a
+// power cut as its new ones.
+enum class TFolderFlush { Now, Later };
+
 void SaveFileAtomically(const std::string& fileName, std::string_view data,
                         TFileAccess access = TFileAccess::Shared, TLinkAtPath links = TLinkAtPath::Follow);
 // The same for contents made piece by piece, so that a long text is never held whole: Produce
@@ -188,7 +200,12 @@ void SaveFileAtomically(const std::string& fileName, std::string_view data,
 using TContentsWriter = std::function<void(std::string_view piece)>;
 using TContentsProducer = std::function<void(const TContentsWriter& write)>;
 void SaveFileAtomically(const std::string& fileName, const TContentsProducer& produce,
-                        TFileAccess access = TFileAccess::Shared, TLinkAtPath links = TLinkAtPath::Follow);
+                        TFileAccess access = TFileAccess::Shared, TLinkAtPath links = TLinkAtPath::Follow,
+                        TFolderFlush folderFlush = TFolderFlush::Now);
+
+// Raises what SaveFileAtomically raises when it cannot make its temporary file (EFCreateError
+// "Cannot create file "NAME". <reason>"), without writing anything: whether a save could begin.
+void CheckNewFileCanBeMade(const std::string& fileName, TLinkAtPath links = TLinkAtPath::Follow);
 
 // The whole of a regular file (or of one a link names) of at most maxSize bytes. A folder, FIFO,
 // device or socket is refused without blocking or reading from it, and a larger file before any

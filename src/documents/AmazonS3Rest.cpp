@@ -24,7 +24,6 @@ const char* const S3CannedAccessNames[4] = {"private", "public-read", "public-re
 const char* const HttpStatusNames[9] = {"Resolving",  "Connecting", "Connected", "Disconnecting", "Disconnected",
                                         "StatusText", "Transfer",   "Ready",     "Aborted"};
 const char* const S3ContentType = "binary/octet-stream";
-const char* const PartFilePrefix = ".velmora-part.";
 
 namespace {
 
@@ -283,7 +282,7 @@ int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& accou
 int CreatePartFile(const std::string& target, std::string& partFile, std::string& error) {
     const std::string folder = ExtractFilePath(target);
     RemoveStalePartFiles(folder);
-    partFile = folder + PartFilePrefix + std::to_string(getpid()) + ".XXXXXX";
+    partFile = PartNamePattern(folder);
     const int fd = mkostemp(partFile.data(), O_CLOEXEC);
     if (fd < 0) {
         error = "Cannot create a temporary file beside \"" + target + "\": " + std::strerror(errno);
@@ -317,28 +316,6 @@ bool PublishPartFile(const std::string& partFile, const std::string& target, std
     return true;
 }
 
-void RemoveStalePartFiles(const std::string& folder) {
-    const std::string path = folder.empty() ? std::string(".") : folder;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return;
-    const std::string prefix = PartFilePrefix;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        // ".velmora-part.PID.XXXXXX": only the leftovers of a process that has ended, and only
-        // regular files of our own.
-        const size_t dot = name.find('.', prefix.size());
-        if (dot == std::string::npos || dot == prefix.size() || name.size() - dot - 1 != 6) continue;
-        const std::string pidText = name.substr(prefix.size(), dot - prefix.size());
-        if (pidText.find_first_not_of("0123456789") != std::string::npos || pidText.size() > 9) continue;
-        const pid_t pid = pid_t(std::atol(pidText.c_str()));
-        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
-        const std::string file = IncludeTrailingPathDelimiter(path) + name;
-        struct stat st {};
-        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-        std::remove(file.c_str());
-    }
-    closedir(dir);
-}
+void RemoveStalePartFiles(const std::string& folder) { RemoveStaleParts(folder); }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // Signed S3 REST requests: the object PUT of an upload and the object GET of a download,
 // and the pieces they are built from (escaping, the request date, the string to sign).
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/PartFiles.h"
 #include "src/documents/AmazonS3Classes.h"
 
 #include <memory>
@@ -78,7 +79,7 @@ int S3GetObject(TAmazonConnection& connection, const TAmazonAccount& account, co
 using TFreeSpaceQuery = int64_t (*)(const std::string& folder);
 int64_t FolderFreeSpace(const std::string& folder);
 
-// Downloads into a private temporary file beside LocalPath (".velmora-part.PID.XXXXXX") and
+// Downloads into a private temporary file beside LocalPath (a part name, PartFiles.h) and
 // renames it over LocalPath only after a 2xx answer; on failure the temporary file is removed,
 // so the folder stays as it was. Leftovers of a killed run in that folder are removed first.
 // An object announced or arriving larger than the folder's free space (FreeSpace asked once,
@@ -86,16 +87,16 @@ int64_t FolderFreeSpace(const std::string& folder);
 int S3GetObjectToFile(TAmazonConnection& connection, const TAmazonAccount& account, const std::string& bucket,
                       const std::string& key, const std::string& localPath, TDateTime& lastModified,
                       TFreeSpaceQuery freeSpace = FolderFreeSpace);
-// Removes the temporary download files in Folder left by processes that no longer run.
+// Removes the temporary download files and folders in Folder left by processes that no longer
+// run (RemoveStaleParts).
 void RemoveStalePartFiles(const std::string& folder);
-extern const char* const PartFilePrefix;
 
 // Part files: bytes that take a file's name only once they are whole, made beside it, in a
 // folder other users may write to as well. What stands at a name there is never opened or
 // followed: a part file is made new under a name of its own, and renamed over the file.
 //
 // Removes the part files of ended processes beside Target, then makes a new, private one (mode
-// 0600, exclusively, ".velmora-part.PID.XXXXXX") and answers its descriptor, open for reading
+// 0600, exclusively, named by PartNamePattern) and answers its descriptor, open for reading
 // and writing, and its name in PartFile; -1 with the reason in Error.
 int CreatePartFile(const std::string& target, std::string& partFile, std::string& error);
 // Gives the whole part file the permissions of any new file and renames it over Target (a link

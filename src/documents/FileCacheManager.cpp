@@ -85,14 +85,6 @@ bool RenameNoReplace(const std::string& From, const std::string& To) { return Re
 // The file system has no such rename (NFS, SMB, FUSE answer EINVAL).
 bool RenameFlagRefused(int Error) { return Error == EINVAL || Error == ENOSYS || Error == EOPNOTSUPP; }
 
-// The folder's entries (a rename into it) on the disk.
-void FlushFolder(const std::string& Folder) {
-    const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Dates the part file with the object's time (CopyTime) and flushes it; false with the reason.
 bool StampPart(const std::string& Part, TDateTime Date, std::string& Error) {
     const int fd = ::open(Part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -355,10 +347,12 @@ bool TFileCacheManager::PlaceFile(IULB_DocumentRevision* Revision, IULB_Workspac
             if (!publish) {
                 ClearPlace(*records, guid, path);
             } else if ((placed = Publish(*records, guid, Part, path, Error))) {
-                // On the disk before the index names it current.
-                FlushFolder(ExtractFileDir(path));
-                records->RecordFile(guid, path, Date);
-                Path = path;
+                // On the disk before the index names it current. A folder that cannot be flushed
+                // is a failed write: the copy stays known as the cache's own, but not current.
+                placed = FlushFolder(ExtractFileDir(path));
+                if (!placed) Error = "Cannot write \"" + ExtractFileDir(path) + "\": " + std::strerror(errno);
+                records->RecordFile(guid, path, Date, placed ? TCopyKnown::Current : TCopyKnown::NotCurrent);
+                if (placed) Path = path;
             }
         }
         TellKept(*records);

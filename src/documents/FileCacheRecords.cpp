@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <string_view>
@@ -217,10 +218,27 @@ void TWorkspaceFileCacheRecords::Lock() {
     if (FLockDepth++ > 0) return;
     // Opened for each hold: a lock is the open file's, and one kept open would be shared with a
     // process forked meanwhile, which might end holding it.
-    FLockFile = ::open((GetIndexFileName() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (FLockFile >= 0)
-        while (::flock(FLockFile, LOCK_EX) != 0 && errno == EINTR) {
+    const std::string name = GetIndexFileName() + ".lock";
+    FLockFile = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Another user's lock file (the cache is the machine's) is locked as well through a handle
+    // that only reads it.
+    if (FLockFile < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        FLockFile = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool locked = FLockFile >= 0;
+    if (locked) {
+        int result;
+        while ((result = ::flock(FLockFile, LOCK_EX)) != 0 && errno == EINTR) {
         }
+        locked = result == 0;
+    }
+    if (!locked) {
+        // Without it the list goes on as before the lock existed: it still reads the index again
+        // when another host wrote it, but a change made meanwhile by another may be overwritten.
+        const std::string reason = std::strerror(errno);
+        if (FLockFile >= 0) ::close(FLockFile);
+        FLockFile = -1;
+        ReportLockFailure(name, reason);
+    }
     Sync();
     Copies().Sync();
 }
@@ -234,6 +252,13 @@ bool TWorkspaceFileCacheRecords::IsOwnCopy(const TFileCacheRecord& Record, const
     Copies().Sync();
     if (const TCopyIdentity* known = Copies().Find(Record.DocumentRevisionGUID)) return StillIs(*known, Path);
     return DatedAsCopy(Path, Record.LastDownloadLocal) || DatedAsCopy(Path, Record.LastModifiedLocal);
+}
+
+void TWorkspaceFileCacheRecords::ReportLockFailure(const std::string& LockFile, const std::string& Reason) {
+    if (FLockFailureShown) return;
+    FLockFailureShown = true;
+    ShowErrorMessage("The file cache cannot lock \"" + LockFile + "\": " + Reason +
+                     ". Until it can, other programs that use the cache may undo its changes.");
 }
 
 void TWorkspaceFileCacheRecords::Unlock() {
@@ -295,7 +320,14 @@ void TWorkspaceFileCacheRecords::Save() {
 
 bool TWorkspaceFileCacheRecords::Write(std::string& Error) {
     Lock();
-    const bool written = SaveCacheList(GetIndexFileName(), *this, &Error);
+    // An index that only names more copies current is as good after a power cut in its older
+    // form (the copies are downloaded again): its folder reaches the disk with the next flush.
+    // One that stops naming a copy current must be on the disk before anything goes on.
+    bool takesAway = !FGoneCurrentOnDisk.empty();
+    for (size_t i = 0; i < FItems.size() && !takesAway; ++i)
+        takesAway = AsRecord(FItems[i])->CurrentOnDisk && !IsCurrent(*AsRecord(FItems[i]));
+    const bool written =
+        SaveCacheList(GetIndexFileName(), *this, &Error, takesAway ? TFolderFlush::Now : TFolderFlush::Later);
     if (written) {
         FOnDisk = IndexStat();
         FPending.clear();
@@ -498,7 +530,8 @@ void TWorkspaceFileCacheRecords::NoteKeptAside(const std::string& Place, const s
     FKept.push_back(KeptAsideNotice(Place, Kept));
 }
 
-void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date) {
+void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,
+                                            TCopyKnown Known) {
     if (RevisionGUID.empty()) return;
     Lock();
     TFileCacheRecord* record = FindRecord(RevisionGUID);
@@ -515,7 +548,7 @@ void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, con
         record->FilePath = Path;
     }
     record->LastModifiedLocal = Date;
-    record->LastDownloadLocal = Date;
+    record->LastDownloadLocal = Known == TCopyKnown::Current ? Date : 0;
     ClaimPath(record, Path);
     Copies().Note(RevisionGUID, DatedAsCopy(Path, Date) ? IdentityOf(Path) : TCopyIdentity{});
     FPending.insert(RevisionGUID);

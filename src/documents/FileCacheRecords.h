@@ -68,6 +68,10 @@ public:
     bool CurrentOnDisk = false;
 };
 
+// What a recorded copy is: the object's current version, or the cache's own copy that is not to be
+// served as current (its place could not be flushed to the disk).
+enum class TCopyKnown { Current, NotCurrent };
+
 // A record as it was before an upload marked it stale, to be put back when nothing was stored.
 struct TCopyState {
     bool Marked = false;
@@ -105,8 +109,9 @@ public:
     // Held, Save waits; let go, the list is written once if a Save waited.
     void HoldSaves(bool Held);
     // Takes the lock of the index file (a lock file beside it; the same list takes it again
-    // without waiting), then Sync. Without a lock file (a read-only folder) the list goes on
-    // unlocked. Never held across a transfer or a message box.
+    // without waiting), then Sync. A lock file that cannot be opened or locked (a folder or a link
+    // in its place, a read-only folder without one, a file system that refuses locks) is said once
+    // and the list goes on unlocked. Never held across a transfer or a message box.
     void Lock();
     void Unlock();
     // Reads the index file again when another host wrote it since this list last read or wrote
@@ -139,12 +144,14 @@ public:
     // The revision's file was moved along to Path: its record follows, then saves. Own: it was
     // the cache's own copy before the move and nothing but its name changed.
     void MovePlace(const std::string& RevisionGUID, const std::string& Path, bool Own);
-    // Records a file written now with the object's time Date, then saves; the file at Path is the
-    // cache's own copy when it carries that date (DatedAsCopy), and is known as such from now on
-    // by its identity. A record moving to another path leaves its old place through
-    // RemoveOwnCopy; another record that held Path loses its FilePath (it downloads again) but
-    // never its file. Nothing for an empty GUID.
-    void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date);
+    // Records a file written now with the object's time Date (both dates; the download's 0 when
+    // Known says the copy is not current, a copy whose place may not survive a power cut), then
+    // saves; the file at Path is the cache's own copy when it carries that date (DatedAsCopy), and
+    // is known as such from now on by its identity. A record moving to another path leaves its old
+    // place through RemoveOwnCopy; another record that held Path loses its FilePath (it downloads
+    // again) but never its file. Nothing for an empty GUID.
+    void RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date,
+                    TCopyKnown Known = TCopyKnown::Current);
     // Whether the regular file at Path is the cache's own copy of Record's revision, unchanged
     // since the cache wrote it (FileCacheCopies.h); anything else there is the person's. A copy
     // cached before identities were kept is the cache's when its time is a date Record knows.
@@ -190,6 +197,8 @@ private:
     // Path becomes Record's alone; the record that held it loses its FilePath.
     void ClaimPath(TFileCacheRecord* Record, const std::string& Path);
     void ReportError(const std::string& Message);
+    // The index cannot be locked: said once per list, whatever it met.
+    void ReportLockFailure(const std::string& LockFile, const std::string& Reason);
     // Writes the index file now; false with the reason. Notes which copies it says are current.
     bool Write(std::string& Error);
     void NoteWritten();
@@ -218,6 +227,7 @@ private:
     int FLockFile = -1;
     int FLockDepth = 0;
     bool FErrorShown = false;
+    bool FLockFailureShown = false;
     bool FSavesHeld = false;
     bool FUnsaved = false;
 };

@@ -100,7 +100,9 @@ bool TUploadDownloadManager::CopyRevisionFile(IULB_DocumentRevision* Source, IUL
     // Source's bytes go to a folder of their own beside Target's cached file, under its name (the
     // component is renamed by the file's kind): Target's cached file, which may hold the person's
     // edits, changes only once the store holds the copy as Target's.
-    std::string folder = ExtractFilePath(path) + PartFilePrefix + std::to_string(::getpid()) + ".XXXXXX";
+    // What a host killed meanwhile left there goes first.
+    RemoveStaleParts(ExtractFilePath(path));
+    std::string folder = PartNamePattern(ExtractFilePath(path));
     if (!::mkdtemp(folder.data())) {
         Cache().RestoreCopy(Target, targetWorkspace, targetGUID, before);
         return false;

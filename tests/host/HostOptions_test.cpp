@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -102,10 +105,13 @@ TEST_F(HostOptions, MissingKeysAnswerTheirDefaults) {
 }
 
 TEST_F(HostOptions, ClearingASectionRemovesItsKeysOnly) {
-    ComPtr<IOptionsWriter> writer = Writer("Velmora");
-    writer->WriteOptionString(B(WideString("A")), B(WideString("k")), B(WideString("1")));
-    writer->WriteOptionString(B(WideString("B")), B(WideString("k")), B(WideString("2")));
-    EXPECT_EQ(S_OK, writer->ClearOptionSection(B(WideString("A"))));
+    {
+        // The writer's changes reach the file when it is released.
+        ComPtr<IOptionsWriter> writer = Writer("Velmora");
+        writer->WriteOptionString(B(WideString("A")), B(WideString("k")), B(WideString("1")));
+        writer->WriteOptionString(B(WideString("B")), B(WideString("k")), B(WideString("2")));
+        EXPECT_EQ(S_OK, writer->ClearOptionSection(B(WideString("A"))));
+    }
     EXPECT_EQ("[B]\r\nk=2\r\n", TTempFolder::Read(Folder.File("Options/Velmora.ini")));
 }
 
@@ -156,6 +162,63 @@ TEST_F(HostOptions, BadNamesAreRefusedWithoutTouchingAnyFile) {
     EXPECT_EQ(E_FAIL, writer->WriteOptionString(B(WideString("Bad]Section")), B(WideString("k")), B(WideString("v"))));
     EXPECT_EQ(E_FAIL, writer->WriteOptionString(B(WideString("S")), B(WideString("k")), B(WideString("two\nlines"))));
     EXPECT_EQ("", TTempFolder::Read(Folder.File("Options/Velmora.ini")));
+}
+
+// A writer's values reach the file together when it is released: the file is replaced once for a
+// batch that changes it, and not at all for one that leaves it as it was.
+TEST_F(HostOptions, AWritersChangesAreWrittenOnceWhenItIsReleasedAndAnUnchangedFileNotAtAll) {
+    const std::string file = Folder.File("Options/Velmora.ini");
+    const WideString section("Layout");
+    const auto identity = [&] {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return std::string("none");
+        return std::to_string(st.st_ino) + "." + std::to_string(st.st_mtim.tv_sec) + "." +
+               std::to_string(st.st_mtim.tv_nsec);
+    };
+    // Forty widths, and a section after them that the batch leaves as it is.
+    const auto widths = [&](IOptionsWriter* writer, int changed) {
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(S_OK, writer->WriteOptionInteger(B(section), B(WideString("Column" + std::to_string(i))),
+                                                       i == changed ? 999 : 60 + i));
+        EXPECT_EQ(S_OK, writer->WriteOptionString(B(WideString("Other")), B(WideString("Kept")), B(WideString("yes"))));
+    };
+    const struct {
+        const char* Name;
+        void (*Batch)(IOptionsWriter* Writer, const std::function<void(IOptionsWriter*, int)>& Widths);
+        bool Replaced;   // whether the batch changes the file
+        int Column7;     // what Column7 holds after it
+    } batches[] = {
+        {"FortyNewValues", [](IOptionsWriter* w, const auto& widths) { widths(w, -1); }, true, 67},
+        {"TheSameValuesAgain", [](IOptionsWriter* w, const auto& widths) { widths(w, -1); }, false, 67},
+        {"TheSectionClearedAndWrittenAgainAsItWas",
+         [](IOptionsWriter* w, const auto& widths) {
+             EXPECT_EQ(S_OK, w->ClearOptionSection(B(WideString("Layout"))));
+             widths(w, -1);
+         },
+         false, 67},
+        {"OneValueChangedAmongTheSame", [](IOptionsWriter* w, const auto& widths) { widths(w, 7); }, true, 999},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.Name);
+        const std::string before = identity();
+        {
+            ComPtr<IOptionsWriter> writer = Writer("Velmora");
+            std::set<std::string> seen{before};
+            // Watched after each value: nothing reaches the file while the batch goes on.
+            std::function<void(IOptionsWriter*, int)> watched = [&](IOptionsWriter* w, int changed) {
+                widths(w, changed);
+                seen.insert(identity());
+            };
+            batch.Batch(writer.Get(), watched);
+            EXPECT_EQ(1u, seen.size()) << "the file was replaced before the writer was released";
+        }
+        EXPECT_EQ(batch.Replaced, identity() != before);
+        int32_t value = 0;
+        EXPECT_EQ(S_OK, Reader("Velmora")->ReadOptionInteger(B(section), B(WideString("Column7")), 0, &value));
+        EXPECT_EQ(batch.Column7, value);
+        EXPECT_EQ(S_OK, Reader("Velmora")->ReadOptionInteger(B(section), B(WideString("Column39")), 0, &value));
+        EXPECT_EQ(99, value);
+    }
 }
 
 // An options file that cannot be written fails the write and says why in the log, where the

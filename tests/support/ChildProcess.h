@@ -10,6 +10,15 @@
 
 namespace velmora::test {
 
+// The number of a process that has ended (a child that exited at once, waited for), for names a
+// process's number is part of.
+inline pid_t EndedProcess() {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    return gone;
+}
+
 // Runs Action in a child process; answers what it wrote to standard output and its exit code
 // (99 when Action returned, -1 when it did not exit normally).
 inline std::pair<std::string, int> RunInChild(const std::function<void()>& Action) {

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +26,14 @@ namespace {
 
 using namespace velmora::win;
 using velmora::test::TTempFolder;
+
+// Every kind of whole-file save of the platform.
+struct Case {
+    const char* name;
+    std::function<std::string()> file;                   // the file a save replaces
+    std::function<void(const std::string& value)> save;  // throws when the save fails
+    std::function<std::string()> readFresh;              // what a new reader finds
+};
 
 class FlushedSavesTest : public ::testing::Test {
 protected:
@@ -35,6 +45,14 @@ protected:
         SetSpecialFolderRoot("");
         DiscardRegistryCache();
     }
+    // Every kind of whole-file save of the platform, in this test's folder.
+    std::vector<Case> Cases();
+    // Saves "old contents", then "new contents" through Run (one of the failing-flush runs): the
+    // names beside the file before, what the second save raised (empty: it reported success), and
+    // whether it ran (else why not).
+    template <class TRun>
+    void SaveOverOldContents(const Case& c, TRun&& Run, std::vector<std::string>& Before, std::string& Failure,
+                             bool& Ran, std::string& Why);
     TTempFolder Temp;
 };
 
@@ -46,13 +64,8 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
-TEST_F(FlushedSavesTest, AFileIsReplacedOnlyOnceItsNewContentsAreOnTheDisk) {
-    struct Case {
-        const char* name;
-        std::function<std::string()> file;                   // the file a save replaces
-        std::function<void(const std::string& value)> save;  // throws when the save fails
-        std::function<std::string()> readFresh;              // what a new reader finds
-    } cases[] = {
+std::vector<Case> FlushedSavesTest::Cases() {
+    return {
         {"registry hive", [] { return RegistryFolder() + "/HKEY_CURRENT_USER.reg"; },
          [](const std::string& value) {
              TRegistry reg;
@@ -86,24 +99,38 @@ TEST_F(FlushedSavesTest, AFileIsReplacedOnlyOnceItsNewContentsAreOnTheDisk) {
          },
          [this] { return TTempFolder::Read(Temp.File("stream/data.bin")); }},
     };
-    for (const Case& c : cases) {
+}
+
+template <class TRun>
+void FlushedSavesTest::SaveOverOldContents(const Case& c, TRun&& Run, std::vector<std::string>& Before,
+                                           std::string& Failure, bool& Ran, std::string& Why) {
+    const std::string file = c.file();
+    ForceDirectories(ExtractFileDir(file));
+    c.save("old contents");
+    ASSERT_EQ("old contents", c.readFresh());
+    Before = Names(ExtractFileDir(file));
+    Ran = Run(
+        [&] {
+            try {
+                c.save("new contents");
+            } catch (const Exception& e) {
+                Failure = e.Message();
+            }
+        },
+        Why);
+}
+
+TEST_F(FlushedSavesTest, AFileIsReplacedOnlyOnceItsNewContentsAreOnTheDisk) {
+    for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         const std::string file = c.file();
-        ForceDirectories(ExtractFileDir(file));
-        c.save("old contents");
-        ASSERT_EQ("old contents", c.readFresh());
-        const std::vector<std::string> before = Names(ExtractFileDir(file));
-
+        std::vector<std::string> before;
         std::string failure, why;
-        const bool ran = velmora::test::RunWithFailingFlushes(
-            [&] {
-                try {
-                    c.save("new contents");
-                } catch (const Exception& e) {
-                    failure = e.Message();
-                }
-            },
-            why);
+        bool ran = false;
+        SaveOverOldContents(
+            c, [](const auto& Body, std::string& Why) { return velmora::test::RunWithFailingFlushes(Body, Why); },
+            before, failure, ran, why);
+        if (HasFatalFailure()) return;
         if (!ran) GTEST_SKIP() << why;
         EXPECT_FALSE(failure.empty()) << "a save whose flush failed reported success";
         EXPECT_EQ("old contents", c.readFresh());
@@ -111,6 +138,36 @@ TEST_F(FlushedSavesTest, AFileIsReplacedOnlyOnceItsNewContentsAreOnTheDisk) {
 
         c.save("new contents");
         EXPECT_EQ("new contents", c.readFresh());
+        EXPECT_EQ(before, Names(ExtractFileDir(file)));
+    }
+}
+
+// The folder's flush after the rename is part of the save too: a disk that fails it may take the
+// rename back at a power cut, so the save reports the failure with its reason (the new contents
+// have the name already), leaves no temporary, and the next save on a good disk goes through.
+TEST_F(FlushedSavesTest, AFolderFlushThatFailsIsAFailedWriteWithItsReason) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.file();
+        std::vector<std::string> before;
+        std::string failure, why;
+        bool ran = false;
+        SaveOverOldContents(
+            c, [](const auto& Body, std::string& Why) { return velmora::test::RunWithFailingFolderFlushes(Body, Why); },
+            before, failure, ran, why);
+        if (HasFatalFailure()) return;
+        if (!ran) GTEST_SKIP() << why;
+        // The registry answers in its own status codes: its failure names no system reason.
+        EXPECT_FALSE(failure.empty()) << "a save whose folder's flush failed reported success";
+        if (std::string(c.name) != "registry hive") {
+            EXPECT_NE(std::string::npos, failure.find(std::strerror(EIO))) << "reported: \"" << failure << "\"";
+        }
+        const std::string read = c.readFresh();
+        EXPECT_TRUE(read == "old contents" || read == "new contents") << read;
+        EXPECT_EQ(before, Names(ExtractFileDir(file)));
+
+        c.save("newer contents");
+        EXPECT_EQ("newer contents", c.readFresh());
         EXPECT_EQ(before, Names(ExtractFileDir(file)));
     }
 }

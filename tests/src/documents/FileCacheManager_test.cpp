@@ -6,8 +6,10 @@
 #include "rtl/Rt_Portal_CacheLists.h"
 #include "src/documents/AmazonS3Files.h"
 #include "src/documents/AmazonS3Rest.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DocumentStorageTesting.h"
 #include "tests/support/RefusingFileSystem.h"
+#include "tests/support/FailingFlush.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
 
@@ -18,9 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -330,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, FileCacheOnFileSystemTest,
 
 // The part files this process has in Folder (its copies on their way into the cache).
 std::vector<std::string> OwnPartFiles(const std::string& Folder) {
-    const std::string own = std::string(PartFilePrefix) + std::to_string(getpid()) + ".";
+    // The part names this process makes: the pattern without its random end.
+    std::string own = PartNamePattern("");
+    own.resize(own.size() - std::string("XXXXXX").size());
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Folder))
         if (entry.path().filename().string().rfind(own, 0) == 0) names.push_back(entry.path().filename().string());
@@ -338,12 +346,7 @@ std::vector<std::string> OwnPartFiles(const std::string& Folder) {
 }
 
 // A PID that ran once and has ended.
-pid_t EndedProcess() {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
-    return gone;
-}
+using test::EndedProcess;
 
 bool IsRegularFile(const std::string& Path) {
     return std::filesystem::is_regular_file(std::filesystem::symlink_status(Path));
@@ -509,6 +512,62 @@ TEST_P(FileCacheStoreFails, KeepsTheCachedFileCallsItCurrentNoMoreAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, FileCacheStoreFails, ::testing::ValuesIn(FailedStores),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& Folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A copy put at its place in a folder whose flush fails (a disk gone bad) is a failed write, with
+// the reason, for every way a copy reaches the cache: the index does not call it current, for this
+// host or the next, and the next request downloads it again over it as the cache's own copy.
+TEST_F(FileCacheManagerTest, ACopyWhoseFolderCannotBeFlushedIsAFailedWriteAndNotCurrent) {
+    const std::string path = CachePath("Main WS/Parts/Opamps/LM358 [B].SymLib");
+    TTempFolder local;
+    const std::string source = local.File("mine.SymLib");
+    TTempFolder::Write(source, "uploaded bytes");
+    const struct {
+        const char* Name;
+        // Puts the copy at its place; what it said.
+        std::function<std::string(TFileCacheManager& Cache)> Put;
+    } rows[] = {
+        {"ADownload", [&](TFileCacheManager& Cache) {
+             std::string got;
+             EXPECT_FALSE(Fetch(Cache, RevisionB, got));
+             EXPECT_EQ("", got);
+             return LastError;
+         }},
+        {"AStoreAfterAnUpload", [&](TFileCacheManager& Cache) {
+             testing::internal::CaptureStderr();
+             Cache.StoreFile(Revision(RevisionB).Get(), source, 41000);
+             return testing::internal::GetCapturedStderr();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        StoreObject(RevisionB, "stored bytes");
+        TFileCacheManager cache;
+        std::string said, why;
+        if (!test::RunWithFailingFolderFlushes([&] { said = row.Put(cache); }, why)) GTEST_SKIP() << why;
+        EXPECT_NE(std::string::npos, said.find("\"" + ExcludeTrailingPathDelimiter(ExtractFilePath(path)) + "\"")) << said;
+        EXPECT_NE(std::string::npos, said.find(std::strerror(EIO))) << said;
+        EXPECT_TRUE(cache.GetWorkspaceRecords(WorkspaceGUID)->NeedsDownload(RevisionB, path));
+        EXPECT_TRUE(TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->NeedsDownload(RevisionB, path));
+
+        // On a good disk the next request downloads over it, with nothing kept aside.
+        const size_t gets = Requests("GET");
+        std::string got;
+        ASSERT_TRUE(Fetch(cache, RevisionB, got)) << LastError;
+        EXPECT_EQ(path, got);
+        EXPECT_EQ("stored bytes", TTempFolder::Read(path));
+        EXPECT_EQ(gets + 1, Requests("GET"));
+        EXPECT_EQ((std::vector<std::string>{"LM358 [B].SymLib"}), NamesIn(ExtractFilePath(path)));
+        std::filesystem::remove_all(GetFileCacheFolder());
+    }
+}
 
 // A store killed half-way leaves its part file; the next store in that folder removes it, and
 // leaves what is not such a leftover: a running process's part file, someone's "<file>.partial".

@@ -7,6 +7,7 @@
 #include "src/documents/AmazonS3FileProvider.h"
 #include "src/documents/AmazonS3Files.h"
 #include "src/model/LifeCycleManager_Index.h"
+#include "tests/support/FailingFlush.h"
 #include "tests/support/IsolatedUser.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UlbSnapshotBuilder.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -344,6 +347,57 @@ TEST_F(FileCacheRecordsTest, AnIndexThatCannotBeWrittenIsReportedOnceAndTheListG
     EXPECT_NE(std::string::npos, User.Shown[0].Message.find(list->GetIndexFileName())) << User.Shown[0].Message;
     EXPECT_EQ(2, list->Count());
     EXPECT_FALSE(list->NeedsDownload("{R2}", GetFileCacheFolder() + "Main WS/b.pdf"));
+}
+
+// The index's lock that cannot be had is said once, and the list goes on: each change still
+// reaches the index file, as it did before there was a lock.
+TEST_F(FileCacheRecordsTest, ALockThatCannotBeHadIsSaidOnceAndTheChangesAreStillWritten) {
+    const struct {
+        const char* Name;
+        // Puts what stands in the way at the lock file's name; false when the system refuses it.
+        void (*Plant)(const std::string& LockFile, const std::string& Elsewhere);
+        bool LocksRefused;  // the file system refuses every lock (flock answers ENOLCK)
+        int Reason;
+    } rows[] = {
+        {"AFolderAtTheLockFilesName", [](const std::string& LockFile, const std::string&) {
+             ASSERT_TRUE(ForceDirectories(LockFile));
+         }, false, EISDIR},
+        {"ALinkAtTheLockFilesName", [](const std::string& LockFile, const std::string& Elsewhere) {
+             TTempFolder::Write(Elsewhere, "");
+             std::filesystem::create_symlink(Elsewhere, LockFile);
+         }, false, ELOOP},
+        {"AFileSystemThatRefusesLocks", [](const std::string&, const std::string&) {}, true, ENOLCK},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        User.Shown.clear();
+        const std::string index = TWorkspaceFileCacheRecords::Create(WorkspaceGUID)->GetIndexFileName();
+        ASSERT_TRUE(ForceDirectories(ExtractFileDir(index)));
+        row.Plant(index + ".lock", User.File(std::string(row.Name) + ".target"));
+        if (HasFatalFailure()) return;
+        const auto changes = [&] {
+            auto list = TWorkspaceFileCacheRecords::Create(WorkspaceGUID);
+            list->RecordFile("{R1}", CachedFile("Main WS/a.pdf"), Day);
+            list->RecordFile("{R2}", CachedFile("Main WS/b.pdf"), Day);
+            list->ForgetCopy("{R1}");
+        };
+        if (row.LocksRefused) {
+            std::string why;
+            if (!test::RunWithRefusedCalls({__NR_flock}, ENOLCK, changes, why)) GTEST_SKIP() << why;
+        } else {
+            changes();
+        }
+        EXPECT_EQ(1u, User.Shown.size());
+        const std::string said = User.Shown.empty() ? std::string() : User.Shown[0].Message;
+        EXPECT_NE(std::string::npos, said.find("\"" + index + ".lock\"")) << said;
+        EXPECT_NE(std::string::npos, said.find(std::strerror(row.Reason))) << said;
+        auto disk = Reloaded();
+        EXPECT_EQ(2, disk->Count());
+        EXPECT_TRUE(disk->NeedsDownload("{R1}", GetFileCacheFolder() + "Main WS/a.pdf"));
+        EXPECT_FALSE(disk->NeedsDownload("{R2}", GetFileCacheFolder() + "Main WS/b.pdf"));
+        std::filesystem::remove_all(index + ".lock");
+        std::filesystem::remove(index);
+    }
 }
 
 // Reconciling against a listing held in memory.

@@ -1,0 +1,144 @@
+#include "platform/rtl/PartFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+const char* const PartFilePrefix = ".velmora-part.";
+
+namespace {
+
+constexpr size_t HostDigits = 8;
+constexpr size_t RandomPart = 6;  // mkstemp's XXXXXX
+
+// This machine's part of a name: its host name hashed (FNV-1a), so any name fits.
+const std::string& HostTag() {
+    static const std::string tag = [] {
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        uint32_t hash = 2166136261u;
+        for (const char* c = name; *c; ++c) hash = (hash ^ uint8_t(*c)) * 16777619u;
+        char text[HostDigits + 1];
+        std::snprintf(text, sizeof text, "%08x", unsigned(hash));
+        return std::string(text);
+    }();
+    return tag;
+}
+
+bool AllOf(std::string_view text, std::string_view allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+// A folder other machines may write to as well (a network or cluster file system, or one of FUSE,
+// which may be either).
+bool IsSharedFileSystem(const std::string& folder) {
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0) return true;
+    switch (uint32_t(info.f_type)) {
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x65735546:  // FUSE
+        case 0x01021997:  // 9P
+        case 0x5346414F:  // AFS
+        case 0x00C36400:  // Ceph
+        case 0x01161970:  // GFS2
+        case 0x7461636F:  // OCFS2
+        case 0x0BD00BD0:  // Lustre
+            return true;
+        default: return false;
+    }
+}
+
+// Whether Name is a part name whose process has ended on this machine. Shared tells whether the
+// folder may be another machine's as well (asked only for names that say no machine); Tagged
+// whether the name says this machine.
+template <class TShared>
+bool IsStalePart(std::string_view name, TShared&& shared, bool& tagged) {
+    tagged = false;
+    const std::string_view prefix = PartFilePrefix;
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    name.remove_prefix(prefix.size());
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos || name.size() - dot - 1 != RandomPart ||
+        !AllOf(name.substr(dot + 1), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+        return false;
+    std::string_view process = name.substr(0, dot);
+    if (const size_t dash = process.find('-'); dash != std::string_view::npos) {
+        if (process.substr(dash + 1) != HostTag()) return false;
+        process = process.substr(0, dash);
+        tagged = true;
+    } else if (shared()) {
+        return false;
+    }
+    if (!AllOf(process, "0123456789") || process.size() > 9) return false;
+    const pid_t pid = pid_t(std::stol(std::string(process)));
+    // A process of that number that runs (whichever it is) keeps the name.
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the folder at Name in Parent when it holds nothing but regular files of the user.
+void RemovePartFolder(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view inner = entry->d_name;
+        if (inner == "." || inner == "..") continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+    // Refused while anything is left in it.
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+std::string PartNamePattern(const std::string& folder) {
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+    return pattern + PartFilePrefix + std::to_string(::getpid()) + "-" + HostTag() + "." +
+           std::string(RandomPart, 'X');
+}
+
+void RemoveStaleParts(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    int shared = -1;
+    const auto isShared = [&] {
+        if (shared < 0) shared = IsSharedFileSystem(folder.empty() ? "." : folder) ? 1 : 0;
+        return shared == 1;
+    };
+    while (const dirent* entry = ::readdir(dir)) {
+        bool tagged = false;
+        if (!IsStalePart(entry->d_name, isShared, tagged)) continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) continue;
+        if (S_ISREG(st.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+        else if (S_ISDIR(st.st_mode) && tagged)
+            RemovePartFolder(fd, entry->d_name);
+    }
+    ::closedir(dir);
+}

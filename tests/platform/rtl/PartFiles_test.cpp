@@ -1,0 +1,170 @@
+// What a save killed before its rename leaves in a folder (its part file) is removed by the next
+// whole-file save there, whichever kind that is; nothing else is: a running process's part file,
+// another machine's, a link or a FIFO under a part name, a part folder holding anything but files,
+// anyone's own files.
+#include "platform/rtl/PartFiles.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
+#include "platform/win/Registry.h"
+#include "platform/win/SpecialFolders.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace velmora::win;
+using velmora::test::TTempFolder;
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+using velmora::test::EndedProcess;
+
+// A save of File in another process that stops in the middle of its contents: killed there, or
+// waiting there until Release gets a byte (Ready gets one once it waits).
+pid_t SaveInAnotherProcess(const std::string& file, int ready, int release) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    try {
+        SaveFileAtomically(file, [&](const TContentsWriter& write) {
+            write("half of it");
+            if (release < 0) ::raise(SIGKILL);
+            char byte = 1;
+            if (::write(ready, &byte, 1) != 1) _exit(2);
+            ::read(release, &byte, 1);
+            write(" and the rest");
+        });
+    } catch (...) {
+        _exit(1);
+    }
+    _exit(0);
+}
+
+class PartFilesTest : public ::testing::Test {
+protected:
+    PartFilesTest() {
+        SetSpecialFolderRoot(Temp.File("home"));
+        DiscardRegistryCache();
+    }
+    ~PartFilesTest() override {
+        SetSpecialFolderRoot("");
+        DiscardRegistryCache();
+    }
+    TTempFolder Temp;
+};
+
+TEST_F(PartFilesTest, TheNextSaveInAFolderRemovesWhatAKilledSaveLeftAndNothingElse) {
+    const struct {
+        const char* Name;
+        std::function<std::string()> Folder;  // where the save writes
+        std::function<void(const std::string& folder)> Save;
+    } writers[] = {
+        {"INI file", [this] { return Temp.File("options"); },
+         [](const std::string& folder) { TIniFile(folder + "/Velmora.ini").WriteString("Section", "Key", "value"); }},
+        {"registry hive", [] { return RegistryFolder(); },
+         [](const std::string&) {
+             TRegistry reg;
+             if (!reg.OpenKey("Software\\Parts", true)) throw Exception("cannot open the key");
+             reg.WriteString("Value", "value");
+         }},
+        {"string list", [this] { return Temp.File("lists"); },
+         [](const std::string& folder) {
+             TStringList lines;
+             lines.Add("value");
+             lines.SaveToFile(folder + "/lines.txt");
+         }},
+        {"memory stream", [this] { return Temp.File("streams"); },
+         [](const std::string& folder) {
+             TMemoryStream stream;
+             stream.WriteBuffer("value", 5);
+             stream.SaveToFile(folder + "/data.bin");
+         }},
+    };
+    // This machine's part of a part name, and another's.
+    const std::string own = PartNamePattern("");
+    const size_t dash = own.rfind('-'), dot = own.rfind('.');
+    ASSERT_NE(std::string::npos, dash);
+    const std::string host = own.substr(dash + 1, dot - dash - 1);
+    const std::string otherHost = std::string(1, host[0] == '0' ? '1' : '0') + host.substr(1);
+    const std::string ended = std::to_string(EndedProcess());
+
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.Name);
+        const std::string folder = writer.Folder();
+        ASSERT_TRUE(ForceDirectories(folder));
+        // Kept: another machine's part file, a link and a FIFO under an ended process's part
+        // name, a part folder holding a link, someone's own files.
+        const std::string other = std::string(PartFilePrefix) + ended + "-" + otherHost + ".Ab12Cd";
+        const std::string link = std::string(PartFilePrefix) + ended + "-" + host + ".Lk12Cd";
+        const std::string fifo = std::string(PartFilePrefix) + ended + "-" + host + ".Ff12Cd";
+        const std::string linkFolder = std::string(PartFilePrefix) + ended + "-" + host + ".Dl12Cd";
+        TTempFolder::Write(folder + "/" + other, "another machine's save under way");
+        TTempFolder::Write(Temp.File("target"), "what the link leads to");
+        std::filesystem::create_symlink(Temp.File("target"), folder + "/" + link);
+        ASSERT_EQ(0, ::mkfifo((folder + "/" + fifo).c_str(), 0600));
+        ASSERT_TRUE(ForceDirectories(folder + "/" + linkFolder));
+        std::filesystem::create_symlink(Temp.File("target"), folder + "/" + linkFolder + "/copy");
+        TTempFolder::Write(folder + "/Velmora.ini.backup", "someone's own copy");
+        // Removed: an ended process's part folder holding its copy.
+        const std::string copyFolder = std::string(PartFilePrefix) + ended + "-" + host + ".Cf12Cd";
+        ASSERT_TRUE(ForceDirectories(folder + "/" + copyFolder));
+        TTempFolder::Write(folder + "/" + copyFolder + "/spec.pdf", "half a copy");
+
+        // A save killed half-way, and one that waits half-way while the next save runs.
+        std::set<std::string> before = NamesIn(folder);
+        const pid_t killed = SaveInAnotherProcess(folder + "/killed.txt", -1, -1);
+        int status = 0;
+        ASSERT_EQ(killed, waitpid(killed, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status));
+        std::set<std::string> left = NamesIn(folder);
+        for (const std::string& name : before) left.erase(name);
+        ASSERT_EQ(1u, left.size()) << "the killed save left no part file";
+        int ready[2], release[2];
+        ASSERT_EQ(0, ::pipe(ready));
+        ASSERT_EQ(0, ::pipe(release));
+        before = NamesIn(folder);
+        const pid_t running = SaveInAnotherProcess(folder + "/running.txt", ready[1], release[0]);
+        char byte = 0;
+        ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+        std::set<std::string> underWay = NamesIn(folder);
+        for (const std::string& name : before) underWay.erase(name);
+
+        writer.Save(folder);
+
+        const std::set<std::string> after = NamesIn(folder);
+        for (const std::string& name : left) EXPECT_EQ(0u, after.count(name)) << name << " was left";
+        EXPECT_EQ(0u, after.count(copyFolder));
+        for (const std::string& name : underWay) EXPECT_EQ(1u, after.count(name)) << name << " was removed";
+        for (const std::string& name : {other, link, fifo, linkFolder, std::string("Velmora.ini.backup")})
+            EXPECT_EQ(1u, after.count(name)) << name << " was removed";
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + linkFolder + "/copy"));
+        EXPECT_EQ("what the link leads to", TTempFolder::Read(Temp.File("target")));
+
+        ASSERT_EQ(1, ::write(release[1], &byte, 1));
+        ASSERT_EQ(running, waitpid(running, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ("half of it and the rest", TTempFolder::Read(folder + "/running.txt"));
+        for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    }
+}
+
+}  // namespace
