@@ -294,7 +294,7 @@ TEST(ToolFiles, AProgramStopsAtACutOfItsScriptAndRunsAWholeLastLineWithoutNewlin
     } cases[] = {
         {"velmora-host", {"--headless", "--script", "{F}"}, test::THoldAt::Open, "marker.txt",
          "translation-table " + t + "/marker.txt", "echo line-two", 10, "echo line-two", ""},
-        {"velmora-demo", {"--script", "{F}"}, test::THoldAt::Create, "marker.png.*", "png " + t + "/marker.png",
+        {"velmora-demo", {"--script", "{F}"}, test::THoldAt::Create, ".velmora-part.*", "png " + t + "/marker.png",
          "png " + t + "/second.png", 4 + t.size() + 4, "", t + "/sec"},
     };
     enum class TChange { Cut, CutAndGrownAgain, None };
