@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <string_view>
@@ -83,6 +84,11 @@ std::string KeepAside(const std::string& From, const std::string& NamedAfter, co
 
 std::string KeptAsideNotice(const std::string& Place, const std::string& Kept) {
     return "The file \"" + Place + "\" held changes that were not uploaded. They are kept as \"" + Kept + "\".";
+}
+
+std::string NotKeptAsideNotice(const std::string& Place, const std::string& Reason) {
+    return "The file \"" + Place + "\" holds changes that were not uploaded, and they could not be kept aside: " +
+           Reason + ". The file stays as it is, and no other version was put in its place.";
 }
 
 bool DatedAsCopy(const std::string& Path, TDateTime Date) {
@@ -491,11 +497,19 @@ void TWorkspaceFileCacheRecords::RemoveOwnCopy(const TFileCacheRecord& Record, c
         return;
     }
     const std::string kept = KeepAside(Path, Path, NotUploadedLabel);
-    if (!kept.empty()) NoteKeptAside(Path, kept);
+    if (!kept.empty())
+        NoteKeptAside(Path, kept);
+    else if (errno != ENOENT)
+        NoteNotKeptAside(Path, errno);
 }
 
 void TWorkspaceFileCacheRecords::NoteKeptAside(const std::string& Place, const std::string& Kept) {
     FKept.push_back(KeptAsideNotice(Place, Kept));
+}
+
+void TWorkspaceFileCacheRecords::NoteNotKeptAside(const std::string& Place, int Error) {
+    FKept.push_back(NotKeptAsideNotice(
+        Place, Error == EEXIST ? "every name to keep them under is taken" : std::string(std::strerror(Error))));
 }
 
 void TWorkspaceFileCacheRecords::RecordFile(const std::string& RevisionGUID, const std::string& Path, TDateTime Date) {
