@@ -951,6 +951,27 @@ public:
         for (const auto& shown : User.Shown) told.push_back(shown.Message);
         return told;
     }
+    // Every name the edits could be kept under holds another file of the person's; answers them.
+    std::vector<std::string> EveryKeptNameTaken() const {
+        const std::string stem = Cached.substr(0, Cached.size() - ExtractFileExt(Cached).size());
+        std::vector<std::string> taken;
+        for (int n = 1; n < 1000; ++n) {
+            taken.push_back(stem + " (not uploaded" + (n > 1 ? " " + std::to_string(n) : "") + ").pdf");
+            TTempFolder::Write(taken.back(), "another file of the person's");
+        }
+        return taken;
+    }
+    // The edits stay where they are with nothing over them, and the person is told why, once.
+    void ExpectEditsLeftAndToldOnce() const {
+        EXPECT_EQ(Edits, TTempFolder::Read(Cached));
+        const std::vector<std::string> told = Told();
+        EXPECT_EQ(1, std::count_if(told.begin(), told.end(), [&](const std::string& Message) {
+                      return Message.find("\"" + Cached + "\"") != std::string::npos &&
+                             Message.find("could not be kept aside: every name to keep them under is taken") !=
+                                 std::string::npos;
+                  })) << ::testing::PrintToString(told);
+        EXPECT_EQ(1u, told.size()) << ::testing::PrintToString(told);
+    }
     // The files of the cache folder whose names say they were kept aside.
     static std::vector<std::string> KeptAside() {
         std::vector<std::string> found;
@@ -1063,29 +1084,30 @@ const TEditedCopyWay EditedCopyWays[] = {
      }},
     {"AnUploadOfAnotherFileWithEveryKeptNameTaken",
      [](EditedCopyTest& T) -> TServed {
-         // Every name the edits could be kept under holds another file of the person's.
-         const std::string stem = T.Cached.substr(0, T.Cached.size() - ExtractFileExt(T.Cached).size());
-         std::vector<std::string> taken;
-         for (int n = 1; n < 1000; ++n) {
-             taken.push_back(stem + " (not uploaded" + (n > 1 ? " " + std::to_string(n) : "") + ").pdf");
-             TTempFolder::Write(taken.back(), "another file of the person's");
-         }
+         const std::vector<std::string> taken = T.EveryKeptNameTaken();
          const std::string file = T.Local.File("new.pdf");
          TTempFolder::Write(file, EditedCopyTest::FromElsewhere);
          EXPECT_TRUE(T.Docs->UploadWorkingRevisionFile(T.Caller.Get(), nullptr, T.Working, file));
          EXPECT_TRUE(T.Caller->Count() == 1 && T.Succeeded());
          EXPECT_EQ(EditedCopyTest::FromElsewhere, T.FetchObject(T.Key(T.Working)));
-         // The edits stay where they are with nothing over them, and the person is told why, once.
-         EXPECT_EQ(EditedCopyTest::Edits, TTempFolder::Read(T.Cached));
-         const std::vector<std::string> told = T.Told();
-         EXPECT_EQ(1, std::count_if(told.begin(), told.end(), [&](const std::string& Message) {
-                       return Message.find("\"" + T.Cached + "\"") != std::string::npos &&
-                              Message.find("could not be kept aside: every name to keep them under is taken") !=
-                                  std::string::npos;
-                   })) << ::testing::PrintToString(told);
+         T.ExpectEditsLeftAndToldOnce();
          // Once the person frees the names, the next open keeps the edits aside and serves the upload.
          for (const std::string& name : taken) DeleteFile(name);
          return {{T.Working, EditedCopyTest::FromElsewhere}};
+     }},
+    {"ANewerVersionOpenedWithEveryKeptNameTaken",
+     [](EditedCopyTest& T) -> TServed {
+         T.NewerStoredElsewhere();
+         const std::vector<std::string> taken = T.EveryKeptNameTaken();
+         const size_t gets = T.Requests("GET");
+         // The previews ask at every selection: fetched once, said once.
+         for (int selection = 0; selection < 3; ++selection) EXPECT_EQ("", T.Opened(T.Working));
+         EXPECT_EQ(gets + 1, T.Requests("GET"));
+         T.ExpectEditsLeftAndToldOnce();
+         for (const std::string& name : taken) DeleteFile(name);
+         // The record learns the object's time again from the bucket.
+         T.NewerStoredElsewhere();
+         return {{T.Working, EditedCopyTest::Newer}};
      }},
     {"AMoveToAnotherFolder",
      [](EditedCopyTest& T) -> TServed {
